@@ -3,7 +3,8 @@
 // into the texture ring, and one display tick with its picture drawn and
 // read back, at the editor's default size and at 1920 × 1080. Figures are
 // microseconds per column and per tick; a tick has to fit well inside its
-// 16 ms period.
+// 16 ms period. The heap calls of the UI thread in the timed loop are
+// counted per column and per tick.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
+#include "tests/support/HeapCounter.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
@@ -84,8 +86,11 @@ void BM_SpectrogramColumn(benchmark::State& state) {
     state.SkipWithError("no OpenGL renderer");
     return;
   }
+  TestSupport::HeapCounter::Begin();
   for (auto _ : state) rig.next();
+  const unsigned heap = TestSupport::HeapCounter::End();
   state.counters["columns"] = double(rig.widget->getTextureSize().first);
+  state.counters["heap/column"] = double(heap) / double(state.iterations());
 }
 BENCHMARK(BM_SpectrogramColumn)->Args({980, 620})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
@@ -103,11 +108,13 @@ void BM_SpectrogramTick(benchmark::State& state) {
     clock.advance(16);
     rig.widget->NonAudioTick();
   }
+  TestSupport::HeapCounter::Begin();
   for (auto _ : state) {
     rig.next();
     clock.advance(16);
     rig.widget->NonAudioTick();
   }
+  state.counters["heap/tick"] = double(TestSupport::HeapCounter::End()) / double(state.iterations());
 }
 BENCHMARK(BM_SpectrogramTick)->Args({980, 620})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 

@@ -143,6 +143,80 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
   }
 }
 
+namespace {
+
+constexpr int kFirBlock = 64;  // outputs per block: eight vectors
+
+// The inputs of block b in lane form: vector k (k = u + i, output offset u
+// within its group of eight plus tap i) holds x[64 b + 8 t + k], t = 0 .. 7.
+TAVRO_SIMD_INLINE const Float8U& LaneVector(const float* lanes, int stride, int k) {
+  return Load(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
+}
+
+// Values per lane the blocks read: q < 8 blocks + (L + 6) / 8.
+int FirLaneValues(int L, int blocks) { return 8 * blocks + (std::max(1, L) + 6) / 8; }
+
+// Outputs 64 b + 8 t + u of block b into vector u, lane t, each summed over
+// the taps in increasing order; the taps in groups of eight, so that the
+// lanes each vector comes from are known when compiling, and the eight
+// sums in flight hide the multiply-adds' latency.
+TAVRO_SIMD_INLINE void FirBlock(const float* taps, int L, const float* lanes, int stride, Float8* a) {
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) a[u] = Float8{};
+  int i = 0;
+  for (; i + 8 <= L; i += 8) {
+    const float* base = lanes + (i >> 3);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const float h = taps[i + j];
+#pragma GCC unroll 8
+      for (int u = 0; u < 8; ++u) a[u] += h * LaneVector(base, stride, u + j);
+    }
+  }
+  for (; i < L; ++i) {
+    const float h = taps[i];
+#pragma GCC unroll 8
+    for (int u = 0; u < 8; ++u) a[u] += h * LaneVector(lanes, stride, u + i);
+  }
+}
+
+}  // namespace
+
+int FirScratch(int L, int outputs) {
+  const int values = FirLaneValues(L, std::max(0, outputs) / kFirBlock);
+  return 8 * ((values + 7) / 8 * 8);
+}
+
+TAVRO_SIMD_KERNEL
+void Fir(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
+  if (outputs <= 0 || L < 1) return;
+  const int blocks = outputs / kFirBlock;
+  const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
+  if (blocks > 0) {
+    // lanes[r * stride + q] = x[r + 8 q]: one 8 x 8 transpose per 64 inputs,
+    // then the last values one by one (reading no further than they need).
+    int q = 0;
+    for (; q + 8 <= values; q += 8) {
+      Float8 r[8], c[8];
+      for (int t = 0; t < 8; ++t) r[t] = Load(x + 8 * (q + t));
+      Transpose8(r, c);
+      for (int k = 0; k < 8; ++k) Store(lanes + size_t(k) * size_t(stride) + size_t(q), c[k]);
+    }
+    for (; q < values; ++q)
+      for (int k = 0; k < 8; ++k) lanes[size_t(k) * size_t(stride) + size_t(q)] = x[8 * q + k];
+  }
+  for (int b = 0; b < blocks; ++b) {
+    Float8 a[8], c[8];
+    const float* l = lanes + 8 * b;
+    FirBlock(taps, L, l, stride, a);
+    // a[u][t] is output 8 t + u of the block.
+    Transpose8(a, c);
+    for (int t = 0; t < 8; ++t) Store(out + kFirBlock * b + 8 * t, c[t]);
+  }
+  const int done = blocks * kFirBlock;
+  if (done < outputs) Decimate(taps, L, 1, x + done, outputs - done, out + done, nullptr);
+}
+
 }  // namespace Simd
 
 namespace Simd {
@@ -332,30 +406,25 @@ TAVRO_SIMD_INLINE void PlainPeak8(const float* w, float* peak, unsigned char* po
 
 TAVRO_SIMD_KERNEL
 void WindowPeaks8(const float* x, int count, float* peak, unsigned char* position) {
-  for (int j = 0; j < count; ++j) {
-    const float* w = x + size_t(j) * 8;
-    const Float8 v = Load(w);
-    // The largest of the eight in every lane, by pairs.
-    Float8 m = v;
-    m = m > __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6) ? m : __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
-    m = m > __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5) ? m : __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
-    m = m > __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3) ? m : __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-    // Lane i contributes 2^i where it holds the largest value (to `mask`) and
-    // where it is not a NaN (to the byte above), both gathered by pairs.
-    const Int8 weights = {1, 2, 4, 8, 16, 32, 64, 128};
-    Int8 bits = ((v == m) & weights) | ((v == v) & (weights << 8));
-    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
-    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
-    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    const unsigned mask = unsigned(bits[0]) & 0xFFu, ordered = unsigned(bits[0]) >> 8;
-    if (ordered != 0xFFu) {
-      PlainPeak8(w, peak + j, position + j);
-      continue;
+  int j = 0;
+  // Eight windows at a time, turned into vectors of their k-th values, then
+  // the plain loop's steps in every lane (a NaN compares false there too).
+  for (; j + 8 <= count; j += 8) {
+    Float8 r[8], c[8];
+    for (int w = 0; w < 8; ++w) r[w] = Load(x + size_t(j + w) * 8);
+    Transpose8(r, c);
+    Float8 best = c[0];
+    Int8 at = {};
+#pragma GCC unroll 7
+    for (int k = 1; k < 8; ++k) {
+      const Int8 larger = c[k] > best;
+      best = larger ? c[k] : best;
+      at = larger ? Int8{} + k : at;
     }
-    const unsigned at = unsigned(__builtin_ctz(mask));
-    peak[j] = w[at];
-    position[j] = (unsigned char)at;
+    Store(peak + j, best);
+    for (int w = 0; w < 8; ++w) position[j + w] = (unsigned char)at[w];
   }
+  for (; j < count; ++j) PlainPeak8(x + size_t(j) * 8, peak + j, position + j);
 }
 
 }  // namespace Simd

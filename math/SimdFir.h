@@ -25,6 +25,13 @@ void InterpolatePhases(const float* rows, int P, int L, const float* x, int firs
 int DecimateScratch(int L, int D, int outputs);
 void Decimate(const float* taps, int L, int D, const float* x, int outputs, float* out, float* lanes);
 
+// Decimate(taps, L, 1, x, outputs, out, nullptr) to the same bits, for long
+// filters: the inputs are first laid out by their position modulo eight, so
+// that consecutive taps share seven of the eight input vectors they read.
+// `lanes` is scratch of FirScratch(L, outputs) floats.
+int FirScratch(int L, int outputs);
+void Fir(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
+
 }  // namespace Simd
 
 namespace Simd {

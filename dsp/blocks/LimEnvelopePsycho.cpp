@@ -66,12 +66,34 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
   }
 }
 
+// The two halves of v in double precision.
+TAVRO_SIMD_INLINE void Widen(const V& v, D& low, D& high) {
+  low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D);
+  high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D);
+}
+
 TAVRO_SIMD_KERNEL
 void CandidateEnergies(const float* const* s, const float* reference, unsigned bins, double* energy,
                        double& referenceSum) {
   D e0 = Simd::Load(energy), e1 = Simd::Load(energy + 4);
   double r = referenceSum;
-  for (unsigned b = 0; b < bins; ++b) {
+  unsigned b = 0;
+  // Four bins of the eight spectra per pass, turned into vectors of the
+  // eight candidates.
+  for (; b + 4 <= bins; b += 4) {
+    V rows[8], c[8];
+    for (int k = 0; k < 8; ++k) rows[k] = Simd::Load(s[k] + 2 * b);
+    Simd::Transpose8(rows, c);
+    for (int m = 0; m < 4; ++m) {
+      r += reference[b + m];
+      D re0, im0, re1, im1;
+      Widen(c[2 * m], re0, re1);
+      Widen(c[2 * m + 1], im0, im1);
+      e0 += re0 * re0 + im0 * im0;
+      e1 += re1 * re1 + im1 * im1;
+    }
+  }
+  for (; b < bins; ++b) {
     r += reference[b];
     D re0, im0, re1, im1;
     for (int k = 0; k < 4; ++k) {
@@ -86,6 +108,43 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
   Simd::Store(energy, e0);
   Simd::Store(energy + 4, e1);
   referenceSum = r;
+}
+
+TAVRO_SIMD_KERNEL
+void DifferencePowerLanes(const float* ref, const float* const* s, const float* g, unsigned bins, float* lanes) {
+  unsigned b = 0;
+  for (; b + 8 <= bins; b += 8) {
+    V rr, ri, d[8], c[8];
+    Split(ref + 2 * b, rr, ri);
+    for (int k = 0; k < 8; ++k) {
+      V sr, si;
+      Split(s[k] + 2 * b, sr, si);
+      const V re = rr - g[k] * sr, im = ri - g[k] * si;
+      d[k] = re * re + im * im;
+    }
+    Simd::Transpose8(d, c);
+    for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + i), c[i]);
+  }
+  for (; b < bins; ++b)
+    for (int k = 0; k < 8; ++k) {
+      const float re = ref[2 * b] - g[k] * s[k][2 * b], im = ref[2 * b + 1] - g[k] * s[k][2 * b + 1];
+      lanes[8 * b + k] = re * re + im * im;
+    }
+}
+
+TAVRO_SIMD_KERNEL
+void AddSquaredRatioLanes(const float* e, const float* t, unsigned n, double* score) {
+  D s0 = Simd::Load(score), s1 = Simd::Load(score + 4);
+  for (unsigned i = 0; i < n; ++i) {
+    const double den = double(t[i]) + 1e-12;
+    const float* v = e + 8 * i;
+    const D q0 = (D{double(v[0]), double(v[1]), double(v[2]), double(v[3])} + 1e-13) / den;
+    const D q1 = (D{double(v[4]), double(v[5]), double(v[6]), double(v[7])} + 1e-13) / den;
+    s0 += q0 * q0;
+    s1 += q1 * q1;
+  }
+  Simd::Store(score, s0);
+  Simd::Store(score + 4, s1);
 }
 
 TAVRO_SIMD_KERNEL
@@ -185,6 +244,8 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   candidateSpectrumPtrs_.clear();
   for (auto& s : candidateSpectra_) candidateSpectrumPtrs_.push_back(s.data());
   difference_.assign(bins_, 0.0f);
+  differenceLanes_.assign(size_t(kCandidates) * bins_, 0.0f);
+  energyLanes_.assign(size_t(kCandidates) * B_, 0.0f);
   energies_.assign(B_, 0.0f);
   ratios_.assign(B_, 0.0);
   score_.assign(kCandidates, 0.0);
@@ -253,13 +314,9 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // 1. Candidates and their outputs.
   for (unsigned c = 0; c < curves; ++c) {
     if (sideBySide && !lanes_.empty()) {
-      const float* ov[kCandidates];
       float* gr[kCandidates];
-      for (unsigned k = 0; k < kCandidates; ++k) {
-        ov[k] = overshoot[c] + offset;
-        gr[k] = hopGr_.data() + size_t(k * C + c) * h;
-      }
-      lanes_[c].process(ov, gr, h);
+      for (unsigned k = 0; k < kCandidates; ++k) gr[k] = hopGr_.data() + size_t(k * C + c) * h;
+      lanes_[c].processShared(overshoot[c] + offset, gr, h);
     } else {
       for (unsigned k = 0; k < kCandidates; ++k)
         candidates_[k * C + c].process(overshoot[c] + offset, hopGr_.data() + size_t(k * C + c) * h, h, nullptr);
@@ -330,17 +387,33 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
     PsychoKernels::CandidateEnergies(s, powerRing_[reference * C + c].data(), bins_, energy, c0);
   }
-  for (unsigned k = 0; k < kCandidates; ++k) {
-    const float g = float(std::sqrt(c0 / energy[k]));
-    // 5. Scores of the difference against the masking thresholds.
-    double score = 0.0;
+  float gains[kCandidates];
+  for (unsigned k = 0; k < kCandidates; ++k) gains[k] = float(std::sqrt(c0 / energy[k]));
+  // 5. Scores of the differences against the masking thresholds, each summed
+  // over its channels and bands in order.
+  double scores[kCandidates] = {};
+  if (sideBySide) {
+    // The eight candidates side by side in vector lanes.
     for (unsigned c = 0; c < C; ++c) {
-      PsychoKernels::DifferencePowers(spectrumRing_[reference * C + c].data(), candidateSpectra_[k * C + c].data(),
-                                      g, bins_, difference_.data());
-      model_.BandEnergies(difference_.data(), energies_.data());
-      PsychoKernels::SquaredRatios(energies_.data(), thresholds_[c].data(), B_, ratios_.data());
-      for (unsigned band = 0; band < B_; ++band) score += ratios_[band];
+      const float* s[kCandidates];
+      for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
+      PsychoKernels::DifferencePowerLanes(spectrumRing_[reference * C + c].data(), s, gains, bins_,
+                                          differenceLanes_.data());
+      model_.BandEnergyLanes(differenceLanes_.data(), energyLanes_.data());
+      PsychoKernels::AddSquaredRatioLanes(energyLanes_.data(), thresholds_[c].data(), B_, scores);
     }
+  } else {
+    for (unsigned k = 0; k < kCandidates; ++k)
+      for (unsigned c = 0; c < C; ++c) {
+        PsychoKernels::DifferencePowers(spectrumRing_[reference * C + c].data(), candidateSpectra_[k * C + c].data(),
+                                        gains[k], bins_, difference_.data());
+        model_.BandEnergies(difference_.data(), energies_.data());
+        PsychoKernels::SquaredRatios(energies_.data(), thresholds_[c].data(), B_, ratios_.data());
+        for (unsigned band = 0; band < B_; ++band) scores[k] += ratios_[band];
+      }
+  }
+  for (unsigned k = 0; k < kCandidates; ++k) {
+    const double score = scores[k];
     score_[k] = score;
     const float sk = float(std::pow(2.0 * score / double(C), 0.25));
     // 6. Maximum over 3 hops, then their Hann average (1/6, 2/3, 1/6).

@@ -33,6 +33,12 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
                        double& referenceSum);
 // q2[i] = q * q with q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12).
 void SquaredRatios(const float* e, const float* t, unsigned n, double* q2);
+// DifferencePowers of the eight spectra s[k] with their gains g[k], side by
+// side: lanes[8 b + k] is spectrum k's value at bin b.
+void DifferencePowerLanes(const float* ref, const float* const* s, const float* g, unsigned bins, float* lanes);
+// score[k] += q * q for i = 0 .. n - 1 in order, q = (double(e[8 i + k]) +
+// 1e-13) / (double(t[i]) + 1e-12), for k < 8.
+void AddSquaredRatioLanes(const float* e, const float* t, unsigned n, double* score);
 }  // namespace PsychoKernels
 
 class LimEnvelopePsycho {
@@ -63,9 +69,9 @@ class LimEnvelopePsycho {
   static void candidateTimes(unsigned k, float& hold, float& release, float& character);
 
   bool linked = true;
-  // The candidates of a curve run side by side in vector lanes (false: one
-  // after another; the same output either way). Changed only before the
-  // first hop or after reset().
+  // The candidates of a curve run side by side in vector lanes, and so do
+  // their scores (false: one after another; the same output either way).
+  // Changed only before the first hop or after reset().
   bool sideBySide = true;
   float character = 1.0f;
   float upperIndex = 100.0f;
@@ -107,6 +113,7 @@ class LimEnvelopePsycho {
   std::vector<std::vector<float>> candidateSpectra_;  // k * channels + channel, N + 2
   std::vector<float*> candidateSpectrumPtrs_;
   std::vector<float> difference_, energies_;
+  std::vector<float> differenceLanes_, energyLanes_;  // the eight candidates' side by side
   std::vector<double> ratios_;  // per band, one channel's squared ratios
   std::vector<double> score_;
   std::vector<float> maxHistory_, avgHistory_;  // kCandidates x 3

@@ -199,6 +199,32 @@ void Psychoacoust::Integrate(const float* x, float* out) const {
 
 void Psychoacoust::BandEnergies(const float* power, float* out) const { Integrate(power, out); }
 
+namespace {
+
+// Integrate of eight interleaved spectra, lane k summed as one at a time.
+TAVRO_SIMD_KERNEL void IntegrateLanes(const float* edge, const int* index, unsigned bands, const float* x,
+                                      float* out) {
+  typedef Simd::Float8 V;
+  for (unsigned b = 0; b < bands; ++b) {
+    const int i0 = index[b], i1 = index[b + 1];
+    const float e0 = edge[b], e1 = edge[b + 1];
+    if (i0 == i1) {
+      Simd::Store(out + 8 * b, (e1 - e0) * Simd::Load(x + 8 * i0));
+      continue;
+    }
+    V e = (e1 - static_cast<float>(i1)) * Simd::Load(x + 8 * i1) +
+          (static_cast<float>(i0) + 1.0f - e0) * Simd::Load(x + 8 * i0);
+    for (int j = i0 + 1; j < i1; ++j) e += Simd::Load(x + 8 * j);
+    Simd::Store(out + 8 * b, e);
+  }
+}
+
+}  // namespace
+
+void Psychoacoust::BandEnergyLanes(const float* power, float* out) const {
+  IntegrateLanes(bandEdge_.data(), bandEdgeIndex_.data(), bands_, power, out);
+}
+
 void Psychoacoust::WeightedBandEnergies(const float* power, float* out) {
   for (unsigned j = 0; j < bins_; ++j) scratch_[j] = power[j] * binWeight_[j];
   Integrate(scratch_.data(), out);

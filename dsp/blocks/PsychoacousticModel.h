@@ -34,6 +34,9 @@ class Psychoacoust {
   void ComputeMaskingGains(float** power, float** signal, float** gains);
   void WeightedBandEnergies(const float* power, float* out);
   void BandEnergies(const float* power, float* out) const;
+  // BandEnergies of eight power spectra side by side: power[8 j + k] is
+  // spectrum k's bin j, out[8 b + k] its band b, each rounded as alone.
+  void BandEnergyLanes(const float* power, float* out) const;
 
   static unsigned NumBands(float sampleRate);
 

@@ -12,6 +12,8 @@ namespace {
 // Taps and window of the doublings after the first.
 constexpr unsigned kLaterTaps = 16;
 constexpr double kLaterBeta = 8.0;
+// From this many taps a doubling runs through the lane-form kernel.
+constexpr unsigned kLongTaps = 64;
 
 double BesselI0(double x) {
   double sum = 1.0, term = 1.0;
@@ -84,6 +86,11 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       for (unsigned s = 0; s < stages; ++s)
         ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s) + Simd::kReadAhead, 0.0f));
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
+    int scratch = 0;
+    for (unsigned s = 0; s < stages; ++s)
+      if (doublings_[s].taps >= kLongTaps)
+        scratch = std::max(scratch, Simd::FirScratch(int(doublings_[s].taps), int(maxBlock_ << s)));
+    firLanes_.assign(size_t(scratch), 0.0f);
     return;
   }
   const double half = T_ / 2.0;
@@ -149,7 +156,10 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     // The input itself, then the point half-way to the next one, each a
     // sum over the taps in increasing order.
     float* mid = halfway_.data();
-    Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
+    if (T >= kLongTaps)
+      Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
+    else
+      Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
     const float* __restrict x = own.data() + (T / 2 - 1);
     const float* __restrict half = mid;
     float* __restrict to = y;

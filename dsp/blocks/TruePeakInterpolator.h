@@ -53,6 +53,7 @@ class TruePeakInterpolator {
   // kernels' read-ahead.
   std::vector<std::vector<std::vector<float>>> history_;
   std::vector<float> halfway_;  // one stage's half-way points
+  std::vector<float> firLanes_;  // the first doubling's inputs in lane form
 };
 
 }  // namespace DSP

@@ -578,6 +578,16 @@ bool LimEnvelopeLanes::init(LimEnvelope* const* envelopes, unsigned count, unsig
     smoothOffset_[j] = j == 0 ? 0u : smoothOffset_[j - 1] + smoothLength_[j - 1];
   }
   smoothRing_.assign(smoothOffset_[kLanes - 1] + smoothLength_[kLanes - 1], 0.0f);
+  longestHold_ = 1;
+  for (unsigned j = 0; j < count; ++j) {
+    holdLength_[j] = 2 * envelopes[j]->Nh + 1;
+    longestHold_ = std::max(longestHold_, holdLength_[j]);
+  }
+  holdLevels_ = 0;
+  while ((2u << holdLevels_) <= longestHold_) ++holdLevels_;
+  const size_t span = size_t(longestHold_) - 1 + maxBlock;
+  sharedHistory_.assign(span, 0.0f);
+  sharedMaxima_.assign(span * holdLevels_, 0.0f);
   count_ = count;
   reset();
   return true;
@@ -593,7 +603,63 @@ void LimEnvelopeLanes::reset() {
                    smFreshR_, smFreshI_, smFreshS_})
     std::fill(v, v + kLanes, 0.0f);
   std::fill(smoothPos_, smoothPos_ + kLanes, 0u);
+  std::fill(sharedHistory_.begin(), sharedHistory_.end(), 0.0f);  // as the held maxima start
   windowPos_ = delayPos_ = 0;
+}
+
+namespace {
+
+// out[i] = the larger of a[i] and b[i], as std::max takes it.
+TAVRO_SIMD_KERNEL void Larger(const float* a, const float* b, unsigned n, float* out) {
+  typedef Simd::Float8 V;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const V x = Simd::Load(a + i), y = Simd::Load(b + i);
+    Simd::Store(out + i, x < y ? y : x);
+  }
+  for (; i < n; ++i) out[i] = std::max(a[i], b[i]);
+}
+
+}  // namespace
+
+void LimEnvelopeLanes::holdShared(const float* overshoot, unsigned n) {
+  // z: the last longest - 1 values, then the block. Row p of the maxima
+  // holds the maximum of z[i - 2^p + 1 .. i] at i (from i = 2^p - 1 on), so
+  // a window of L values, 2^p <= L < 2^(p+1), is the larger of two rows'
+  // values; a maximum is exact, so this is each envelope's own held value.
+  const unsigned keep = longestHold_ - 1, total = keep + n;
+  float* z = sharedHistory_.data();
+  std::copy(overshoot, overshoot + n, z + keep);
+  const size_t span = sharedHistory_.size();
+  for (unsigned p = 1; p <= holdLevels_; ++p) {
+    const float* below = p == 1 ? z : sharedMaxima_.data() + (p - 2) * span;
+    float* row = sharedMaxima_.data() + (p - 1) * span;
+    const unsigned half = 1u << (p - 1), from = (1u << p) - 1;
+    if (total > from) Larger(below + from, below + from - half, total - from, row + from);
+  }
+  float* held = held_.data();
+  for (unsigned j = 0; j < count_; ++j) {
+    const unsigned L = holdLength_[j];
+    unsigned p = 0;
+    while ((2u << p) <= L) ++p;
+    const float* row = p == 0 ? z : sharedMaxima_.data() + (p - 1) * span;
+    const unsigned back = L - (1u << p);
+    for (unsigned i = 0; i < n; ++i) {
+      const unsigned at = keep + i;
+      held[kLanes * i + j] = std::max(row[at], row[at - back]);
+    }
+  }
+  std::copy(z + n, z + n + keep, z);
+}
+
+void LimEnvelopeLanes::processShared(const float* overshoot, float* const* out, unsigned n) {
+  if (!count_) return;
+  for (unsigned j = 0; j < kLanes; ++j) env_[j < count_ ? j : 0]->shape(k_[j], f_[j], q_[j]);
+  for (unsigned start = 0; start < n; start += maxBlock_) {
+    const unsigned len = std::min(maxBlock_, n - start);
+    holdShared(overshoot + start, len);
+    runGains(out, start, len);
+  }
 }
 
 void LimEnvelopeLanes::process(const float* const* overshoot, float* const* out, unsigned n) {
@@ -609,8 +675,15 @@ void LimEnvelopeLanes::process(const float* const* overshoot, float* const* out,
       env_[j]->held.ProcessBlock(overshoot[j] + start, row, len);
       for (unsigned i = 0; i < len; ++i) held[kLanes * i + j] = row[i];
     }
+    runGains(out, start, len);
+  }
+}
+
+void LimEnvelopeLanes::runGains(float* const* out, unsigned start, unsigned len) {
+  const unsigned count = count_;
+  {
     GainLaneArgs a;
-    a.held = held;
+    a.held = held_.data();
     a.gains = gains_.data();
     a.n = len;
     a.r = r_;

@@ -140,8 +140,16 @@ class LimEnvelopeLanes {
   // For each envelope j: process(overshoot[j], out[j], n, nullptr); out[j]
   // is another array than overshoot[j].
   void process(const float* const* overshoot, float* const* out, unsigned n);
+  // process with one overshoot row for every envelope: the same outputs, the
+  // held maxima of all lanes from one history of that row. Between resets
+  // the lanes are driven by one of the two forms only.
+  void processShared(const float* overshoot, float* const* out, unsigned n);
 
  private:
+  // Each lane's held maxima of the shared row into held_ (lane interleaved).
+  void holdShared(const float* overshoot, unsigned n);
+  void runGains(float* const* out, unsigned start, unsigned n);
+
   LimEnvelope* env_[kLanes] = {};
   unsigned count_ = 0, maxBlock_ = 0;
   // Per lane: the release factor, the adaptation's coefficients and shape,
@@ -169,6 +177,11 @@ class LimEnvelopeLanes {
         smInvLength_[kLanes] = {};
   // One block of held values and of gains, lane interleaved.
   std::vector<float> held_, gains_;
+  // The shared row's last longest-window - 1 values, then a block of it;
+  // its maxima over 2^p values (p = 1, 2, ...), one row per p; each lane's
+  // window length.
+  std::vector<float> sharedHistory_, sharedMaxima_;
+  unsigned holdLength_[kLanes] = {}, longestHold_ = 1, holdLevels_ = 0;
 };
 
 class LimEnvelopePsycho;

@@ -5,8 +5,28 @@
 #include <cstring>
 
 #include "dsp/kernels/Windows.h"
+#include "math/Simd.h"
 
 namespace DSP {
+
+namespace {
+
+// out[i] = x[i] * w[i]. This file is compiled without contraction, so that
+// every variant rounds as the plain loop.
+TAVRO_SIMD_KERNEL void Windowed(const float* x, const float* w, int n, float* out) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Simd::Store(out + i, Simd::Load(x + i) * Simd::Load(w + i));
+  for (; i < n; ++i) out[i] = x[i] * w[i];
+}
+
+// dst[i] += x[i] * w[i].
+TAVRO_SIMD_KERNEL void AddWindowed(const float* x, const float* w, int n, float* dst) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Simd::Store(dst + i, Simd::Load(dst + i) + Simd::Load(x + i) * Simd::Load(w + i));
+  for (; i < n; ++i) dst[i] += x[i] * w[i];
+}
+
+}  // namespace
 
 void KaiserBesselDerivedWindow(double* w, int n, double alpha) {
   if (n < 2) return;
@@ -157,8 +177,9 @@ void OversampledFilterbank::Process(float** in, unsigned frames, float** spectra
     for (int f = 0; f < F; ++f) {
       const int p = (f + 1) * hop - W;
       const int m = std::max(0, -p);
-      for (int i = 0; i < m; ++i) frame[i] = history[o - m + i] * analysisWindow[i];
-      for (int i = m; i < W; ++i) frame[i] = x[p + i] * analysisWindow[i];
+      const int before = std::min(m, W);
+      if (before > 0) Windowed(history + (o - m), analysisWindow.data(), before, frame.data());
+      Windowed(x + p + before, analysisWindow.data() + before, W - before, frame.data() + before);
       std::fill(frame.begin() + W, frame.end(), 0.0f);
       fft.Forward(frame.data(), spectra[c] + spectraOffset + static_cast<size_t>(f) * (N + 2));
     }
@@ -192,8 +213,8 @@ void OversampledFilterbank::Synthesize(float** out, unsigned frames, float** spe
       fft.Inverse(spectra[c] + spectraOffset + static_cast<size_t>(f) * (N + 2), frame.data());
       const int g = std::min(W, B - f * hop);
       float* dst = y + f * hop;
-      for (int i = 0; i < g; ++i) dst[i] += frame[i] * synthesisWindow[i];
-      for (int i = g; i < W; ++i) pending[i - g] += frame[i] * synthesisWindow[i];
+      AddWindowed(frame.data(), synthesisWindow.data(), std::max(0, g), dst);
+      if (g < W) AddWindowed(frame.data() + g, synthesisWindow.data() + g, W - g, pending);
     }
   }
 }

@@ -125,20 +125,66 @@ TEST(SimdWindowPeaks8, AreTheFirstLargestValues) {
   }
   std::vector<float> x;
   for (const auto& w : windows) x.insert(x.end(), w.begin(), w.end());
-  const int count = int(windows.size());
-  std::vector<float> peak(size_t(count), -1.0f);
-  std::vector<unsigned char> position(size_t(count), 99);
-  Simd::WindowPeaks8(x.data(), count, peak.data(), position.data());
-  for (int j = 0; j < count; ++j) {
-    const float* w = x.data() + 8 * j;
-    float best = w[0];
-    unsigned at = 0;
-    for (unsigned i = 1; i < 8; ++i)
-      if (w[i] > best) best = w[i], at = i;
-    uint32_t a, b;
-    std::memcpy(&a, &peak[size_t(j)], 4);
-    std::memcpy(&b, &best, 4);
-    EXPECT_EQ(a, b) << j;
-    EXPECT_EQ(unsigned(position[size_t(j)]), at) << j;
+  // Counts on and off the eight windows taken at a time; nothing written
+  // past the count.
+  for (int count : {1, 7, 8, 9, 17, int(windows.size())}) {
+    SCOPED_TRACE(count);
+    std::vector<float> peak(size_t(count) + 1, -1.0f);
+    std::vector<unsigned char> position(size_t(count) + 1, 99);
+    Simd::WindowPeaks8(x.data(), count, peak.data(), position.data());
+    EXPECT_EQ(-1.0f, peak.back());
+    EXPECT_EQ(99, position.back());
+    for (int j = 0; j < count; ++j) {
+      const float* w = x.data() + 8 * j;
+      float best = w[0];
+      unsigned at = 0;
+      for (unsigned i = 1; i < 8; ++i)
+        if (w[i] > best) best = w[i], at = i;
+      uint32_t a, b;
+      std::memcpy(&a, &peak[size_t(j)], 4);
+      std::memcpy(&b, &best, 4);
+      EXPECT_EQ(a, b) << j;
+      EXPECT_EQ(unsigned(position[size_t(j)]), at) << j;
+    }
   }
+}
+
+// The lane-form filter against Decimate with D = 1, bit for bit, and against
+// the plain sum in increasing order within 1e-6 of sum |h x|: tap counts on
+// and off the group of eight, output counts on and off the block of 64,
+// infinities and NaNs among the inputs (each output sees only its own
+// inputs), and nothing written past the outputs asked for.
+TEST(SimdFir, MatchesDecimateToTheBitAndThePlainSum) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (int L : {1, 7, 8, 9, 17, 64, 100, 256})
+    for (int outputs : {1, 63, 64, 65, 130, 256, 300})
+      for (bool special : {false, true}) {
+        SCOPED_TRACE(testing::Message() << L << " taps, " << outputs << " outputs, special " << special);
+        const std::vector<double> t = Noise(size_t(L), unsigned(L) + 3), v = Noise(size_t(outputs + L + 40), 9);
+        std::vector<float> taps(t.begin(), t.end()), x(v.begin(), v.end());
+        if (special) {
+          x[size_t(outputs / 2)] = inf;
+          x[size_t(outputs / 3 + L)] = -inf;
+          x[size_t(outputs - 1)] = nan;
+        }
+        std::vector<float> lanes(size_t(Simd::FirScratch(L, outputs)) + 1, -5.0f);
+        const float guard = lanes.back();
+        std::vector<float> got(size_t(outputs) + 8, 7.0f), want(size_t(outputs), -1.0f);
+        Simd::Fir(taps.data(), L, x.data(), outputs, got.data(), lanes.data());
+        Simd::Decimate(taps.data(), L, 1, x.data(), outputs, want.data(), nullptr);
+        EXPECT_EQ(0, std::memcmp(want.data(), got.data(), size_t(outputs) * sizeof(float)));
+        for (size_t j = size_t(outputs); j < got.size(); ++j) ASSERT_EQ(7.0f, got[j]) << "written past the end";
+        EXPECT_EQ(guard, lanes.back()) << "scratch overrun";
+        for (int m = 0; m < outputs; ++m) {
+          double plain = 0.0, scale = 0.0;
+          for (int i = 0; i < L; ++i) {
+            plain += double(taps[size_t(i)]) * x[size_t(m + i)];
+            scale += std::fabs(double(taps[size_t(i)]) * x[size_t(m + i)]);
+          }
+          if (std::isfinite(plain))
+            ASSERT_NEAR(plain, got[size_t(m)], 1e-6 * scale) << m;
+          else
+            ASSERT_FALSE(std::isfinite(got[size_t(m)])) << m;
+        }
+      }
 }

@@ -60,6 +60,18 @@ struct Functions {
   PFNGLUNIFORM1FPROC Uniform1f = nullptr;
   PFNGLUNIFORM2FPROC Uniform2f = nullptr;
   PFNGLUNIFORMMATRIX4FVPROC UniformMatrix4fv = nullptr;
+  // What the perspective views add: vertex attributes, multi-draws, partial
+  // buffer updates, blending and smooth lines (hasPerspective).
+  void (*BlendFunc)(GLenum, GLenum) = nullptr;
+  void (*Hint)(GLenum, GLenum) = nullptr;
+  void (*LineWidth)(GLfloat) = nullptr;
+  PFNGLBUFFERSUBDATAPROC BufferSubData = nullptr;
+  PFNGLMULTIDRAWELEMENTSPROC MultiDrawElements = nullptr;
+  PFNGLGETATTRIBLOCATIONPROC GetAttribLocation = nullptr;
+  PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
+  PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
+  PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
+  PFNGLUNIFORM4FPROC Uniform4f = nullptr;
   // Framebuffer objects (3.0, or the extension under its own names).
   PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
@@ -76,10 +88,13 @@ struct Functions {
   // ones are optional (hasFramebuffers).
   bool complete = false;
   bool hasFramebuffers = false;
+  bool hasPerspective = false;
 };
 
 // The table for the current context; complete is false without one.
 Functions load();
+// The table from a given look-up of entry points by name.
+Functions load(void* (*lookup)(const char* name));
 
 }  // namespace GL
 }  // namespace UI

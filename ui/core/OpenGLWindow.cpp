@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ui/core/Frame.h"
+#include "ui/core/GLFunctions.h"
 #include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -105,7 +106,7 @@ std::vector<int> OpenGLView::pixelFormatAttributes(bool multisample) {
 }
 
 OpenGLView::OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multisample, NativeView* target)
-    : m_pWindow(window), m_attributes(pixelFormatAttributes(multisample)), m_frame(frame) {
+    : m_pWindow(window), m_attributes(pixelFormatAttributes(multisample)), m_frame(frame), m_bMultisample(multisample) {
   if (target) {
     m_pSurfaceParent = target;
     m_pSurface = getPlatformSupport().createGLSurface(target, Rect(0, frame.width() - 1, 0, frame.height() - 1),
@@ -201,7 +202,50 @@ bool OpenGLView::makeContextCurrent() {
   if (!m.makeCurrent(static_cast<OSMesaContext>(m_pContext), m_backBuffer.data(), GL_UNSIGNED_BYTE, w, h))
     return false;
   m.pixelStore(OSMESA_Y_UP, 0);  // rows from the top, as the front buffer keeps them
+  if (m_bMultisample && !m_bMultisampleFailed) bindMultisampleFramebuffer(w, h);
   return true;
+}
+
+// Mesa's own entry points, whatever other context a thread holds.
+static const GL::Functions& mesaFunctions() {
+  static const GL::Functions gl = GL::load([](const char* name) -> void* {
+    return mesa().available() ? reinterpret_cast<void*>(mesa().getProcAddress(name)) : nullptr;
+  });
+  return gl;
+}
+
+void OpenGLView::bindMultisampleFramebuffer(int width, int height) {
+  const GL::Functions& gl = mesaFunctions();
+  if (!gl.complete || !gl.hasFramebuffers) {
+    m_bMultisampleFailed = true;
+    return;
+  }
+  if (!m_fbo) {
+    gl.GenFramebuffers(1, &m_fbo);
+    gl.GenRenderbuffers(1, &m_colorBuffer);
+    gl.GenRenderbuffers(1, &m_depthBuffer);
+  }
+  gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  if (width == m_fboWidth && height == m_fboHeight) return;
+  gl.BindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
+  gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, width, height);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
+  gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, width, height);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthBuffer);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // Draw into the pixel buffer without multisampling instead.
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &m_fbo);
+    gl.DeleteRenderbuffers(1, &m_colorBuffer);
+    gl.DeleteRenderbuffers(1, &m_depthBuffer);
+    m_fbo = m_colorBuffer = m_depthBuffer = 0;
+    m_bMultisampleFailed = true;
+    return;
+  }
+  m_fboWidth = width;
+  m_fboHeight = height;
 }
 
 void OpenGLView::clearCurrentContext() {
@@ -216,8 +260,23 @@ void OpenGLView::flushBuffer() {
     m_pSurface->swapBuffers();
     return;
   }
+  if (!m_fbo) {
+    mesa().finish();
+    m_frontBuffer = m_backBuffer;
+    return;
+  }
+  // The samples resolved into the pixel buffer, finished while it is bound
+  // (Mesa writes the pixel buffer for the framebuffer bound at the finish);
+  // drawing goes on in the multisampled framebuffer.
+  const GL::Functions& gl = mesaFunctions();
+  const int w = m_frame.width(), h = m_frame.height();
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   mesa().finish();
   m_frontBuffer = m_backBuffer;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
 }
 
 void OpenGLView::display() {

@@ -41,9 +41,12 @@ class OpenGLView {
   bool isValid() const { return m_pContext != nullptr || m_pSurface != nullptr; }
   // The platform's surface; null for an off-screen view.
   GLSurface* getSurface() const { return m_pSurface.get(); }
-  // The attributes asked for; Mesa's off-screen contexts give no
-  // multisampling, so a multisampled view renders without it.
+  // The attributes asked for. An off-screen view asked for multisampling
+  // draws into a 4-sample framebuffer object, resolved into its pixel buffer
+  // by flushBuffer; without framebuffer objects it renders without.
   const std::vector<int>& getAttributes() const { return m_attributes; }
+  // Whether the off-screen view draws into its multisampled framebuffer.
+  bool hasMultisampleFramebuffer() const { return m_fbo != 0; }
 
   NativeOpenGLWindow* getWindow() const { return m_pWindow; }
   void clearWindowBackpointer() { m_pWindow = nullptr; }
@@ -87,6 +90,9 @@ class OpenGLView {
   void resizeBuffers();
   void placeSurface();
   void viewport();
+  // With the off-screen context current: binds the multisampled framebuffer
+  // of the view's size, made on first use.
+  void bindMultisampleFramebuffer(int width, int height);
 
   NativeOpenGLWindow* m_pWindow;
   std::unique_ptr<GLSurface> m_pSurface;
@@ -99,6 +105,10 @@ class OpenGLView {
   int m_nSwapInterval = 0;
   std::vector<uint32_t> m_backBuffer;
   std::vector<uint32_t> m_frontBuffer;
+  bool m_bMultisample = false;
+  bool m_bMultisampleFailed = false;
+  unsigned m_fbo = 0, m_colorBuffer = 0, m_depthBuffer = 0;
+  int m_fboWidth = 0, m_fboHeight = 0;
 };
 
 // True when the off-screen OpenGL implementation could be loaded.

@@ -18,6 +18,7 @@
 #include "ui/core/PropertyTypes.h"
 #include "ui/core/ScrollView.h"
 #include "ui/design/DesignAid.h"
+#include "ui/design/PropertyRowView.h"
 #include "ui/design/mode/Design.h"
 #include "ui/graphics/Font.h"
 #include "ui/widgets/ColorPicker.h"
@@ -504,14 +505,7 @@ void PropertyEditor::updateTabOrder() {
 bool PropertyEditor::applyText(Window* window, const String& name, const String& type, const String& text) {
   Canvas* canvas = getCanvas();
   if (!canvas) return false;
-  Util::PendingPropertyNotification notification =
-      canvas->getPropertySerializer().deserializeProperty(*window, name, type, text);
-  if (!notification.isValid()) return false;
-  // The reader stores the default; a value that code set no longer follows
-  // it, so it takes the new value here too.
-  if (Util::PropertyRecord* record = window->findProperty(name)) record->storeRawValue(record->defaultValue);
-  notification.fire();
-  return true;
+  return DesignPanel::applyPropertyText(canvas->getPropertySerializer(), *window, name, type, text);
 }
 
 void PropertyEditor::applyRowValue(unsigned row, checked_value<String> value) {

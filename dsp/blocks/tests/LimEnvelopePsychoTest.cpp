@@ -222,6 +222,25 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
       plainRatios[i] = q * q;
     }
     EXPECT_EQ(0, std::memcmp(plainRatios.data(), ratios.data(), n * sizeof(double))) << "ratios";
+    // The eight candidates side by side.
+    const float gains[8] = {0.5f, 0.7310f, 1.0f, 1.3f, 2.0f, 0.01f, 7.5f, 0.9f};
+    std::vector<float> lanes(8 * n);
+    K::DifferencePowerLanes(ref.data(), ptrs, gains, n, lanes.data());
+    for (unsigned k = 0; k < 8; ++k) {
+      K::DifferencePowers(ref.data(), ptrs[k], gains[k], n, want.data());
+      for (unsigned b = 0; b < n; ++b) got[b] = lanes[8 * b + k];
+      EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "difference lanes " << k;
+    }
+    std::vector<float> eLanes = row(8 * n, 1.0e3f);
+    double scores[8], plainScores[8];
+    for (unsigned k = 0; k < 8; ++k) scores[k] = plainScores[k] = 0.25 * k;
+    K::AddSquaredRatioLanes(eLanes.data(), t.data(), n, scores);
+    for (unsigned k = 0; k < 8; ++k) {
+      for (unsigned i = 0; i < n; ++i) got[i] = eLanes[8 * i + k];
+      K::SquaredRatios(got.data(), t.data(), n, plainRatios.data());
+      for (unsigned i = 0; i < n; ++i) plainScores[k] += plainRatios[i];
+    }
+    EXPECT_EQ(0, std::memcmp(plainScores, scores, sizeof scores)) << "ratio lanes";
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "dsp/kernels/OversampledFilterbank.h"
@@ -104,6 +105,52 @@ TEST(OversampledFilterbank, ShortBlocksOnlyFeedTheHistory) {
   // b's frames 1..3 end at 32, 48, 64 as a's frames 0..2 of the third call.
   for (int f = 0; f < 3; ++f)
     for (int k = 0; k < 66; ++k) ASSERT_NEAR(sb[(f + 1) * 66 + k], sa[f * 66 + k], 1e-4) << f << " " << k;
+}
+
+// Analysis and synthesis against the plain windowing loops around the same
+// transform, bit for bit: window and hop lengths on and off the vector width,
+// windows shorter than the transform, 1, 2 and 6 channels, blocks of one and
+// of several hops.
+TEST(OversampledFilterbank, WindowingKeepsThePlainLoopsBits) {
+  const struct {
+    int n, hop, window, channels, hops;
+  } cases[] = {{64, 16, -1, 1, 1}, {64, 12, 60, 2, 3}, {32, 5, 21, 6, 2}, {128, 8, -1, 2, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << "/" << c.hop << "/" << c.window << ", " << c.channels << " channels");
+    DSP::OversampledFilterbank fb;
+    fb.Init(c.channels, 48000, 512);
+    fb.ConfigureSizes(c.n, c.hop, c.window, -1.0f);
+    const int W = fb.windowLength, N = c.n, H = c.hop, block = c.hops * H, total = 12 * block;
+    DSP::RealFFT fft{unsigned(N)};
+    Planar in(c.channels, total), out(c.channels, total), spectra(c.channels, c.hops * (N + 2));
+    std::vector<std::vector<float>> want(c.channels, std::vector<float>(total + W, 0.0f));
+    std::vector<float> frame(N), spectrum(N + 2), back(N);
+    for (int ch = 0; ch < c.channels; ++ch)
+      for (int i = 0; i < total; ++i) in.data[ch][i] = float(std::sin(0.031 * i * (ch + 1)) + 0.1 * std::cos(1.3 * i));
+    for (int b = 0; b < total; b += block) {
+      fb.Process(in.get(), block, spectra.get(), b, 0);
+      for (int ch = 0; ch < c.channels; ++ch)
+        for (int f = 0; f < c.hops; ++f) {
+          // The frame ends at the hop's last sample; samples before 0 are 0.
+          const int end = b + (f + 1) * H;
+          for (int i = 0; i < N; ++i) {
+            const int t = end - W + i;
+            frame[i] = i < W ? (t < 0 ? 0.0f : in.data[ch][t]) * fb.analysisWindow[i] : 0.0f;
+          }
+          fft.Forward(frame.data(), spectrum.data());
+          const float* got = spectra.data[ch].data() + f * (N + 2);
+          ASSERT_EQ(0, std::memcmp(spectrum.data(), got, sizeof(float) * (N + 2))) << b << " " << f;
+          // Overlap-add of the same frame, in the order synthesis adds it.
+          fft.Inverse(spectrum.data(), back.data());
+          for (int i = 0; i < W; ++i) want[ch][end - H + i] += back[i] * fb.synthesisWindow[i];
+        }
+      fb.Synthesize(out.get(), block, spectra.get(), b, 0);
+    }
+    // A frame adds from its hop's first sample on; each output sample is
+    // complete once its block was synthesised.
+    for (int ch = 0; ch < c.channels; ++ch)
+      for (int t = 0; t < total; ++t) ASSERT_EQ(want[ch][t], out.data[ch][t]) << ch << " " << t;
+  }
 }
 
 TEST(OversampleInt, TapRuleLatencyAndRoundTrip) {

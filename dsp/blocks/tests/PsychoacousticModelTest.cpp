@@ -392,3 +392,29 @@ TEST(TonalityRatios, MatchOneBinAtATimeToTheBit) {
     EXPECT_EQ(0, std::memcmp(wantRoot.data(), root.data(), n * sizeof(double))) << n;
   }
 }
+
+// Eight spectra's band energies side by side against one spectrum at a time,
+// bit for bit, for layouts with bands narrower than a bin (at the low end)
+// and bands of many bins.
+TEST(BandEnergyLanes, MatchOneSpectrumAtATimeToTheBit) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const struct {
+    unsigned fft;
+    float rate;
+  } layouts[] = {{2048, 48000.0f}, {1024, 44100.0f}, {256, 96000.0f}};
+  for (const auto& l : layouts) {
+    SCOPED_TRACE(l.fft);
+    DSP::Psychoacoust m;
+    m.Init(1, l.fft / 4, l.fft, l.rate, float(l.fft) * float(l.fft));
+    const unsigned bins = m.GetNumBins(), bands = m.GetNumBands();
+    std::vector<float> lanes(8 * bins), got(8 * bands), one(bins), want(bands);
+    for (float& v : lanes) v = std::pow(10.0f, 8 * unit(gen) - 4);
+    m.BandEnergyLanes(lanes.data(), got.data());
+    for (unsigned k = 0; k < 8; ++k) {
+      for (unsigned j = 0; j < bins; ++j) one[j] = lanes[8 * j + k];
+      m.BandEnergies(one.data(), want.data());
+      for (unsigned b = 0; b < bands; ++b) ASSERT_EQ(want[b], got[8 * b + k]) << "band " << b << " lane " << k;
+    }
+  }
+}

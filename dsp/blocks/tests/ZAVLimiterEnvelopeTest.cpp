@@ -190,12 +190,15 @@ LimEnvelope LaneEnvelope(float fs, float x, float hold, float release) {
 // to the maximum, characters across the adaptation's range, calls shorter
 // and longer than the lanes' block, and a character changed between calls.
 TEST(LimEnvelopeLanes, EveryLaneKeepsItsEnvelopesBits) {
+  // shared: every lane takes the first row, through processShared.
   const struct Case {
     float fs;
     unsigned count;
-  } cases[] = {{48000.0f, 8}, {44100.0f, 3}, {96000.0f, 8}};
+    bool shared;
+  } cases[] = {{48000.0f, 8, false}, {44100.0f, 3, false}, {96000.0f, 8, false},
+               {48000.0f, 8, true},  {44100.0f, 3, true},  {96000.0f, 8, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.fs << " Hz, " << c.count << " envelopes");
+    SCOPED_TRACE(testing::Message() << c.fs << " Hz, " << c.count << " envelopes, shared " << c.shared);
     std::vector<LimEnvelope> lone, laned;
     for (unsigned j = 0; j < c.count; ++j) {
       const float x = 1.5f * float(j) / 7.0f;
@@ -224,11 +227,15 @@ TEST(LimEnvelopeLanes, EveryLaneKeepsItsEnvelopesBits) {
       const float* ov[8];
       float* out[8];
       for (unsigned j = 0; j < c.count; ++j) {
-        lone[j].process(over[j].data() + pos, a[j].data() + pos, n, nullptr);
-        ov[j] = over[j].data() + pos;
+        const unsigned row = c.shared ? 0 : j;
+        lone[j].process(over[row].data() + pos, a[j].data() + pos, n, nullptr);
+        ov[j] = over[row].data() + pos;
         out[j] = b[j].data() + pos;
       }
-      lanes.process(ov, out, n);
+      if (c.shared)
+        lanes.processShared(over[0].data() + pos, out, n);
+      else
+        lanes.process(ov, out, n);
       pos += n;
     }
     for (unsigned j = 0; j < c.count; ++j) {
@@ -246,7 +253,10 @@ TEST(LimEnvelopeLanes, EveryLaneKeepsItsEnvelopesBits) {
       ov[j] = over[0].data();
       out[j] = j == c.count - 1 ? again.data() : b[j].data();
     }
-    lanes.process(ov, out, 1000);
+    if (c.shared)
+      lanes.processShared(over[0].data(), out, 1000);
+    else
+      lanes.process(ov, out, 1000);
     lone[c.count - 1].process(over[0].data(), alone.data(), 1000, nullptr);
     EXPECT_EQ(alone, again);
   }

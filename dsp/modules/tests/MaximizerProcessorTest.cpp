@@ -12,6 +12,7 @@
 #include "PeakMeasures.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "dsp/modules/MaximizerProcessor.h"
+#include "tests/support/LockCounter.h"
 
 using ModulesTest::Buffers;
 using ModulesTest::TestHost;
@@ -199,20 +200,31 @@ TEST(MaximizerProcessor, BypassAndProcessingWithoutAllocation) {
   f.m.SetBoolParam(DSP::kDSPThread, Processor::kBypass, false);
   f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -10.0f);
   Buffers b(2, 512);
-  for (bool spectral : {false, true}) {
-    f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, spectral);
-    for (unsigned mode = 0; mode < 5; ++mode) {
-      f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
-      ModulesTest::HeapCounter::Begin();
-      for (size_t pos = 0; pos + 512 <= input[0].size(); pos += 512) {
-        for (unsigned c = 0; c < 2; ++c)
-          std::copy(input[c].begin() + pos, input[c].begin() + pos + 512, b.data[c].begin());
-        f.host.ProcessBlock(f.m, 512, b.get());
-        if (pos == 1024) f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, 6.0f + mode);
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  // Every mode with and without spectral shaping and intersample clipping
+  // prevention: no allocation and no lock call that may wait.
+  for (bool intersample : {false, true})
+    for (bool spectral : {false, true}) {
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, intersample);
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, spectral);
+      for (unsigned mode = 0; mode < 5; ++mode) {
+        f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
+        ModulesTest::HeapCounter::Begin();
+        TestSupport::LockCounter::Begin();
+        for (size_t pos = 0; pos + 512 <= input[0].size(); pos += 512) {
+          for (unsigned c = 0; c < 2; ++c)
+            std::copy(input[c].begin() + pos, input[c].begin() + pos + 512, b.data[c].begin());
+          // As the plug-in's audio entry runs a block: the processing mutex
+          // only tried, so that any lock call that may wait is the element's.
+          ASSERT_TRUE(f.host.TryProcessBlock(f.m, 512, b.get()));
+          if (pos == 1024) f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, 6.0f + mode);
+        }
+        const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
+        EXPECT_EQ(0u, ModulesTest::HeapCounter::End())
+            << mode << " shaping " << spectral << " intersample " << intersample;
+        EXPECT_EQ(0u, locks.blocking) << mode << " shaping " << spectral << " intersample " << intersample;
       }
-      EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << mode << " shaping " << spectral;
     }
-  }
   EXPECT_EQ(0, f.host.heapFallbacks);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ui/core/tests/WindowTestSupport.h"
 
 namespace {
@@ -128,6 +130,56 @@ TEST_F(OpenGLWindows, ClosingTheHostWindowDestroysTheView) {
   EXPECT_EQ(w->clears, 1);
   paint(w);
   EXPECT_NE(w->getView(), nullptr);
+}
+
+// Draws a white triangle over black whose long edge is a diagonal.
+class TriangleGLWindow : public UI::NativeOpenGLWindow {
+ public:
+  using NativeOpenGLWindow::NativeOpenGLWindow;
+  void renderGL(const Rect&) override {
+    using Begin = void (*)(unsigned int);
+    using Vertex = void (*)(float, float);
+    using End = void (*)();
+    auto clearColor = reinterpret_cast<ClearColorFn>(UI::Native::getOpenGLFunction("glClearColor"));
+    auto clear = reinterpret_cast<ClearFn>(UI::Native::getOpenGLFunction("glClear"));
+    auto begin = reinterpret_cast<Begin>(UI::Native::getOpenGLFunction("glBegin"));
+    auto vertex = reinterpret_cast<Vertex>(UI::Native::getOpenGLFunction("glVertex2f"));
+    auto end = reinterpret_cast<End>(UI::Native::getOpenGLFunction("glEnd"));
+    clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    clear(kColorBufferBit);
+    begin(0x0004);  // triangles
+    vertex(-1.0f, -1.0f);
+    vertex(1.0f, -1.0f);
+    vertex(1.0f, 0.7f);
+    end();
+    flushBuffer();
+  }
+  void onReshape() override {}
+  void onPrepareOpenGL() override {}
+  void onClearGLContext() override {}
+};
+
+TEST_F(OpenGLWindows, AMultisampledViewResolvesItsSamplesIntoThePicture) {
+  // Grey levels along the edge: more than black and white only when the
+  // samples are resolved.
+  for (bool multisample : {false, true}) {
+    TriangleGLWindow* w = new TriangleGLWindow(frame, nullptr, "GL");
+    w->setMultisample(multisample);
+    w->setBounds(0, 0, 40, 30);
+    paint(w);
+    OpenGLView* view = w->getView();
+    ASSERT_NE(view, nullptr);
+    view->display();
+    EXPECT_EQ(view->hasMultisampleFramebuffer(), multisample);
+    std::set<uint32_t> colours(view->getFrontBuffer().begin(), view->getFrontBuffer().end());
+    if (multisample)
+      EXPECT_GT(colours.size(), 2u);
+    else
+      EXPECT_EQ(colours.size(), 2u);
+    EXPECT_TRUE(colours.count(0xFF000000u) && colours.count(0xFFFFFFFFu));
+    w->clearCurrent();
+    delete w;
+  }
 }
 
 TEST(OpenGLViewAttributes, ListEndsWithZero) {

@@ -51,4 +51,6 @@ bool SaffronFreqRuler::onMouseRightPress(const Point&, unsigned) {
   return true;
 }
 
+bool SaffronFreqRuler::onMouseRightRelease(const Point&, unsigned) { return true; }
+
 }  // namespace UI

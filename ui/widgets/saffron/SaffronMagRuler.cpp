@@ -92,4 +92,6 @@ bool SaffronMagRuler::onMouseRightPress(const Point&, unsigned) {
   return true;
 }
 
+bool SaffronMagRuler::onMouseRightRelease(const Point&, unsigned) { return true; }
+
 }  // namespace UI

@@ -19,6 +19,8 @@ class SaffronMagRuler : public MagRuler {
   void onAnimationStep() override;
   void onPaletteChanged() override;
   bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
+  // Taken without a second request: the press asked already.
+  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
 
   bool isOnDialog() const { return m_bOnDialog; }
   bool areTicksVisible() const { return m_bTicksVisible; }

@@ -332,6 +332,11 @@ TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
   EXPECT_TRUE(mag.onMouseRightPress(Point(5, 5), 0));
   EXPECT_EQ(freqMenus, 1) << "at the press, before the release";
   EXPECT_EQ(magMenus, 1);
+  // One click asks once: a menu that waits for its choice would show twice.
+  EXPECT_TRUE(freq.onMouseRightRelease(Point(5, 5), 0));
+  EXPECT_TRUE(mag.onMouseRightRelease(Point(5, 5), 0));
+  EXPECT_EQ(freqMenus, 1);
+  EXPECT_EQ(magMenus, 1);
   delay.onMouseRightPress(Point(5, 5), 0);
   EXPECT_EQ(delayMenus, 0);
   delay.onMouseRightRelease(Point(5, 5), 0);

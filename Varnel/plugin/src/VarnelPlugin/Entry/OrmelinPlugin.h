@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "PluginCore/Plugin.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "app-frame/Translator.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/MeteringInterface.h"
 

@@ -14,8 +14,9 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetWidgets.h"
@@ -224,7 +225,7 @@ void MainWindow::onInit() {
   resizeButton_->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
   resizeButton_->setVisible(editorHost_ && editorHost_->hostAllowsEditorResize());
   resizeButton_->dragged.connect(this, [this](Point offset) { onResizeDrag(offset); });
-  resizeButton_->released.connect(this, [this]() { onResizeReleased(); });
+  resizeButton_->dragEnded.connect(this, [this]() { onResizeReleased(); });
 
   // Not owned by the host window: the preferences outlive it with the plug-in.
   std::shared_ptr<Util::ConfigFile> prefs(&plugin.GetPreferences(), [](Util::ConfigFile*) {});
@@ -479,7 +480,7 @@ void MainWindow::onIdle() {
       const Size s = frame->getSize();
       hovered = m.x >= 0 && m.y >= 0 && m.x <= s.width - 1 && m.y <= s.height - 1;
     }
-    resizeButton_->setEditorHovered(hovered);
+    resizeButton_->setHighlighted(hovered);
   }
   if (overview_) overview_->onIdle();
 }

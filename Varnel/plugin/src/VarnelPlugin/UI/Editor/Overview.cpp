@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/LoudnessPanel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SoundField/VectorscopeArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrum/SpectrumArea.h"
 #include "controller/Param.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
@@ -60,8 +61,9 @@ Overview::Overview(Frame* frame, Window* parent, String name, Plugin* plugin, Ut
   m_spMakerLogo = loadEmbeddedImage(String("UI/png/tessaly_logo.png"));
   m_spProductLogo = loadEmbeddedImage(String("UI/png/ormelin_logo.png"));
 
-  addPanel(kSpectrogram, std::make_shared<SpectrogramPanel>(frame, this, String("Spectrogram Hud Panel"), global,
-                                                            spectrogram, state, preferences));
+  addPanel(kSpectrogram,
+           std::make_shared<SpectrogramPanel>(frame, this, String("Spectrogram Hud Panel"), global,
+                                              dynamic_cast<ScrollingSpectrogram::Meter*>(spectrogram), state));
   addPanel(kSoundField,
            std::make_shared<VectorscopePanel>(frame, this, String("Vectorscope Hud Panel"), plugin, global, state));
   addPanel(kSpectrum, std::make_shared<SpectrumPanel>(frame, this, String("Spectrum Hud Panel"), plugin, state));
@@ -309,7 +311,7 @@ void Overview::applyMaximizeState() {
 }
 
 void Overview::setSpectrogramSuspended(bool suspended) {
-  if (SpectrogramPanel* s = getSpectrogramPanel()) s->setSuspended(suspended);
+  if (SpectrogramPanel* s = getSpectrogramPanel()) s->setSpectrogramSuspended(suspended);
 }
 
 void Overview::maximizePanel(unsigned index) {

@@ -32,8 +32,10 @@ class Panel;
 class SaffronProperMenu;
 class SaffronProperPushButton;
 class SpacePartition;
-class SpectrogramPanel;
 class StretchableBitmap;
+inline namespace Varnel {
+class SpectrogramPanel;
+}
 
 // The metering plug-in's main layout: five meter panels in a tree of four
 // space partitions, tab buttons that bring hidden panels back, one panel

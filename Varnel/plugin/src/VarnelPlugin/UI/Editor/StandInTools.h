@@ -1,8 +1,8 @@
 #pragma once
 
-// Least forms of the metering editor's preset browser and corner button,
-// each with the signals and operations the main window uses and nothing
-// inside. The preset window and the resize button replace them.
+// The least form of the metering editor's preset browser, with the signals
+// and operations the main window uses and nothing inside. The preset window
+// replaces it.
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "ui/core/Window.h"
@@ -36,29 +36,6 @@ class PresetWindow : public Window {
   bool m_bCompact = true;
   bool m_bModified = false;
   unsigned m_uListLoads = 0, m_uRefreshes = 0, m_uUpdates = 0;
-};
-
-// The editor's corner handle: a drag reports the pointer's offset from the
-// press point.
-class ResizeButton : public Window {
- public:
-  ResizeButton(Frame* frame, Window* parent, String name);
-  void draw(DrawContext& dc) override;
-  bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
-  bool onMouseMove(const Point& pt, unsigned modifiers) override;
-  bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
-  // Repaints only on a change.
-  void setEditorHovered(bool hovered);
-  bool isEditorHovered() const { return m_bHovered; }
-  unsigned getHoverRepaintCount() const { return m_uHoverRepaints; }
-
-  Signal<Point> dragged;
-  Signal<> released;
-
- private:
-  checked_value<Point> m_press;  // the pointer's last place, in frame coordinates
-  bool m_bHovered = false;
-  unsigned m_uHoverRepaints = 0;
 };
 
 }  // namespace UI

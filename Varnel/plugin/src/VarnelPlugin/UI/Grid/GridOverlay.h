@@ -72,8 +72,8 @@ class GridOverlay : public Window {
   ~GridOverlay() override = default;
 
   void draw(DrawContext& dc) override {
-    const Rect bounds = getRect();
-    const int extentW = bounds.right - bounds.left, extentH = bounds.bottom - bounds.top;
+    // The extents along each axis: the size minus one.
+    const int extentW = getWidth() - 1, extentH = getHeight() - 1;
     if (isDragging) {
       const Rect selection(std::min(dragStart.x, dragEnd.x), std::max(dragStart.x, dragEnd.x),
                            std::min(dragStart.y, dragEnd.y), std::max(dragStart.y, dragEnd.y));
@@ -84,7 +84,7 @@ class GridOverlay : public Window {
     if (showZeroLine && magScale) {
       const double y0 = std::ceil(magScale->getPixelForMag(false, 0.0)) + 0.5;
       AGGInlineRenderer renderer(String("GridOverlay Renderer"), &dc);
-      renderer.drawLine(zeroLineColor, 0.5f, float(y0), float(bounds.right) + 0.5f, float(y0), 1.0f);
+      renderer.drawLine(zeroLineColor, 0.5f, float(y0), float(extentW) + 0.5f, float(y0), 1.0f);
     }
     const unsigned char a = grid_overlay::dottedAlpha(getEffectiveAlpha(), dottedLineColor);
     grid_overlay::drawDottedGrid(dc, magRuler ? magRuler->getLabelledTicks() : noTicks_, columns_, extentW, extentH,

@@ -51,8 +51,9 @@ void LoudnessHistory::halve() {
     points_[j] = p;
   }
   points_.resize(pairs);
-  secondsPerPoint_ *= 2.0f;
-  secondsPerPointKnown_ = true;
+  // Before the first batch there is no time per point to double; marking
+  // it known would leave it at 0 and the time axis would stop growing.
+  if (secondsPerPointKnown_) secondsPerPoint_ *= 2.0f;
 }
 
 bool LoudnessHistory::isMeasurable(const std::vector<Result*>& batch, float sampleRate) {

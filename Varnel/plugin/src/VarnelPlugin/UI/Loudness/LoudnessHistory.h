@@ -50,7 +50,7 @@ class LoudnessHistory {
   // stamp unwrapping; the total length becomes 1.
   void clear();
   // Pairs of points become one (maxima, the later stamp); an odd last point
-  // is dropped. Doubles the seconds per point.
+  // is dropped. Doubles the seconds per point once it is known.
   void halve();
   // Whether a batch can be measured: its first result covers at least one
   // sample and the rate is at least 1 Hz.

@@ -2,7 +2,7 @@
 
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/ConfigFile.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/DiagnosticDialogs.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionTabSupport.h"
 #include "controller/Param.h"

@@ -114,7 +114,12 @@ Levels::Levels(Frame* frame, Window* parent)
   SaffronProperCheckBox* automation =
       checkBox(loudnessBracket_, kAutomationOutputBox, "Loudness Automation Output Enable CheckBox",
                "Enable Sending\nAutomation Data", "Enable Loudness Automation Output");
-  if (MultiText* label = automation->getLabelWindow()) label->setLineSpacing(2);
+  if (MultiText* label = automation->getLabelWindow()) {
+    label->setLineSpacing(2);
+    // The label keeps the height it had at the check box's own spacing:
+    // fit it again, or the second line is cut off.
+    automation->fitToLabel();
+  }
   setProductToolTip(automation,
                     "Allows %1 to send automation data about the loudness of your audio to a track in your DAW");
 

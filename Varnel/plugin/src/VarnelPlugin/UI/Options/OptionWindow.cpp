@@ -5,9 +5,12 @@
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/GeneralOptionTab.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/IOOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/LevelsOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionTabSupport.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Options/PendingOptionTabs.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/SpectrogramOptionTab.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/SpectrumOptionTab.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/SurroundOptionTab.h"
 #include "ui/core/Frame.h"
 #include "ui/panels/dialogs/OptionTabBase.h"
 #include "ui/widgets/Box.h"
@@ -23,17 +26,6 @@ namespace {
 const char* const kLastOptionTab = "LastOptionTab";
 const char* const kPrimaryColor = "TouchscreenPrimaryColor";
 
-using Dialog::OptionTab::PendingTab;
-
-// The pages in order; General and Levels have their rows, the others none yet.
-const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
-                                            {"I/O", 3, 0, 0, 0, 2, 0},
-                                            {"Levels", 4, 3, 0, 2, 4, 2},
-                                            {"Sound Field", 5, 3, 0, 0, 0, 0},
-                                            {"Spectrogram", 6, 0, 3, 0, 6, 1},
-                                            {"Spectrum", 2, 6, 0, 3, 0, 0}};
-constexpr unsigned int kGeneralPage = 0;
-constexpr unsigned int kLevelsPage = 2;
 
 }  // namespace
 
@@ -63,19 +55,16 @@ OptionWindow::OptionWindow(Frame* frame, Window* parent)
   versionText_->setDynamicLayout(LayoutAlwaysSaved);
   versionText_->setEnabled(true);
 
-  for (unsigned int page = 0; page < kTabCount; ++page) {
-    Dialog::OptionTab::Base* tab = nullptr;
-    if (page == kGeneralPage) {
-      auto* general = new Dialog::OptionTab::VarnelGeneral(frame, this);
-      general->checkForUpdatesRequested.connect(this, [this]() { updateCheckRequested(); });
-      tab = general;
-    } else if (page == kLevelsPage) {
-      tab = new Dialog::OptionTab::Levels(frame, this);
-    } else {
-      tab = new PendingTab(frame, this, kPendingShapes[page]);
-    }
-    addTab(tab, page);
-  }
+  // Each page is added as soon as it is built: General, I/O, Levels, Sound
+  // Field, Spectrogram, Spectrum.
+  auto* general = new Dialog::OptionTab::VarnelGeneral(frame, this);
+  general->checkForUpdatesRequested.connect(this, [this]() { updateCheckRequested(); });
+  addTab(general, 0);
+  addTab(new Dialog::OptionTab::IO(frame, this), 1);
+  addTab(new Dialog::OptionTab::Levels(frame, this), 2);
+  addTab(new Dialog::OptionTab::Surround(frame, this), 3);
+  addTab(new Dialog::OptionTab::Spectrogram(frame, this), 4);
+  addTab(new Dialog::OptionTab::Spectrum(frame, this), 5);
 
   setLayoutName(String("Layout_OptionDialog"));
   loadLayout();

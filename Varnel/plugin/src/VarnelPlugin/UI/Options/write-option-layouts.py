@@ -62,11 +62,16 @@ def levels_tab():
         child("Levels RMS Time Button", (10, 122, 2 * BUTTON_W + 8, BUTTON_H)),
         child("Levels Readout Type Button", (10, 148, 2 * BUTTON_W + 8, BUTTON_H)),
     ]
-    loudness = pair("LUFS Gate Type ButtonGroup", (" False Button", " True Button"), 14)
-    loudness += [
-        combo("Program Loudness Scale Type ComboBox", 48),
-        combo("Program Loudness Target Type ComboBox", 76),
-        child("Loudness Automation Output Enable CheckBox", (10, 110, 15, 15)),
+    # The gate captions are long: one button a row.
+    gate = "LUFS Gate Type ButtonGroup"
+    wide = 2 * BUTTON_W + 8
+    loudness = [
+        child(gate, (10, 14, wide, 2 * BUTTON_H + 4)),
+        child(gate + " False Button", (10, 14, wide, BUTTON_H)),
+        child(gate + " True Button", (10, 38, wide, BUTTON_H)),
+        combo("Program Loudness Scale Type ComboBox", 70),
+        combo("Program Loudness Target Type ComboBox", 96),
+        child("Loudness Automation Output Enable CheckBox", (10, 128, 15, 15)),
     ]
     return [
         child("Peak+RMS/K-System Bracket Set", (6, BRACKET_Y, BRACKET_W, BRACKET_H), children=level),
@@ -78,10 +83,11 @@ def general_tab():
     left, right = 6, WINDOW_W - 6 - BRACKET_W
     return [
         child("Graphics Bracket Set", (left, 32, BRACKET_W, 128)),
-        child("Enable ToolTips CheckBox", (left + 10, 44, 15, 15)),
-        child("Enable Animated Focus CheckBox", (left + 10, 64, 15, 15)),
-        child("FPS Slider", (left + 10, 84, BRACKET_W - 20, 34)),
-        child("Opacity Slider", (left + 10, 120, BRACKET_W - 20, 34)),
+        child("Enable ToolTips CheckBox", (left + 10, 42, 15, 15)),
+        child("Enable Animated Focus CheckBox", (left + 10, 60, 15, 15)),
+        # The caption sits above the track, the readout to its right.
+        child("FPS Slider", (left + 10, 98, BRACKET_W - 60, 14), props=[("Label Y Offset", "Int", "-16")]),
+        child("Opacity Slider", (left + 10, 134, BRACKET_W - 60, 14), props=[("Label Y Offset", "Int", "-16")]),
         child("Performance Bracket Set", (left, 164, BRACKET_W, 56),
               children=[child("Levels Buffer Size Button", (10, 18, BRACKET_W - 20, BUTTON_H))]),
         child("Host Bracket Set", (right, 32, BRACKET_W, 80)),
@@ -99,10 +105,56 @@ def general_tab():
     ]
 
 
+def io_tab():
+    return [
+        child("Surround Bracket Set", (6, 32, 300, 90)),
+        child("Input Surround Format ComboBox", (116, 52, 180, 18)),
+        child("Display Surround Format ComboBox", (116, 84, 180, 18)),
+    ]
+
+
+def surround_tab():
+    rows = [child(name, (10, 16 + 26 * i, 2 * BUTTON_W + 8, BUTTON_H))
+            for i, name in enumerate(("Surround Meter Selection Button", "Vectorscope Mode Button",
+                                      "Vectorscope Detection Mode Button"))]
+    return [child("Surround Bracket Set", (6, 32, BRACKET_W, 100), children=rows)]
+
+
+def spectrum_tab():
+    boxes = [child(name, (10, 16 + 22 * i, 15, 15))
+             for i, name in enumerate(("Show Hz/dB Readout CheckBox", "Show Peak Hold CheckBox",
+                                       "Fill Spectrum CheckBox"))]
+    steps = [child(name, (10 + 242 * (i // 3), 90 + 26 * (i % 3), 2 * BUTTON_W + 8, BUTTON_H))
+             for i, name in enumerate(("Spectrum Type Button", "Spectrum Average Window Size Button",
+                                       "Spectrum Peak Hold Time Button", "Window Size Button", "FFT Overlap Button",
+                                       "FFT Window Type Button"))]
+    return [child("Spectrum Bracket Set", (6, 32, WINDOW_W - 12, 188), children=boxes + steps)]
+
+
+def spectrogram_tab():
+    slider = lambda name, y: child(name, (10, y, 170, 14), props=[("Label Y Offset", "Int", "-16")])
+    combo_at = lambda name, y: child(name, (BRACKET_W + 146, y) + COMBO)
+    group = "Dimension Button Group"
+    rows = [
+        slider("Zoom slider", 30), slider("Height scale", 66), slider("3D History Slider", 102),
+        child(group, (10, 130, 216, BUTTON_H)),
+        child(group + " True Button", (10, 130, BUTTON_W, BUTTON_H)),
+        child(group + " False Button", (10 + BUTTON_W + 8, 130, BUTTON_W, BUTTON_H)),
+    ]
+    rows += [combo_at(name, 14 + 26 * i) for i, name in enumerate(
+        ("FFT Size ComboBox", "FFT Overlap ComboBox", "Mouse Options ComboBox", "2D Scrolling Speed ComboBox",
+         "Color Scheme ComboBox", "3D Detail ComboBox"))]
+    return [child("Spectrogram Bracket Set", (6, 32, WINDOW_W - 12, 188), children=rows)]
+
+
 def main():
     write_layout("Layout_OptionDialog", WINDOW_W, WINDOW_H, option_dialog())
     write_layout("Layout_GeneralOptionTab", TAB_W, TAB_H, general_tab())
     write_layout("Layout_LevelsOptionTab", TAB_W, TAB_H, levels_tab())
+    write_layout("Layout_IOOptionTab", TAB_W, TAB_H, io_tab())
+    write_layout("Layout_SurroundOptionTab", TAB_W, TAB_H, surround_tab())
+    write_layout("Layout_SpectrumOptionTab", TAB_W, TAB_H, spectrum_tab())
+    write_layout("Layout_SpectrogramOptionTab", TAB_W, TAB_H, spectrogram_tab())
 
 
 if __name__ == "__main__":

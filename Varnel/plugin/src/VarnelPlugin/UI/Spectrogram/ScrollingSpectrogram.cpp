@@ -9,12 +9,15 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram2DRenderer.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
 #include "controller/Param.h"
+#include "dsp/meters/SharedDataRegistryBridge.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Frame.h"
 #include "ui/core/UIClock.h"
 #include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/widgets/controls/Menu.h"
 
 namespace UI {
 inline namespace Varnel {
@@ -55,7 +58,7 @@ ScrollingSpectrogram::ContextScope::~ContextScope() {
 // ---- Construction -----------------------------------------------------------
 
 ScrollingSpectrogram::ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::Varnel::Varnel* global,
-                                           Meter* ownMeter, Hud* state)
+                                           Meter* ownMeter, Hud* state, ::DSP::Meter::MeterDataRegistry* registry)
     : NativeOpenGLWindow(frame, parent, String("ScrollingSpectrogram")),
       global_(global),
       ownMeter_(ownMeter),
@@ -81,8 +84,19 @@ ScrollingSpectrogram::ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::
     ownMeter_->StartDelivery();
   }
 
-  registry_.reset(new SharedDataMux::Registry(SharedDataMux::kRegistryName));
-  if (registry_->IsValid()) {
+  if (registry) {
+    registry_ = registry;
+  } else {
+    bundle_.reset(new SharedDataMux::Registry(SharedDataMux::kRegistryName));
+    bridge_.reset(new ::DSP::Meter::SharedDataRegistryBridge<SharedDataMux::Registry, SharedDataMux::DataSink,
+                                                              SharedDataMux::DataSinkSubscriber>(*bundle_));
+    if (bundle_->IsValid()) registry_ = bridge_.get();
+  }
+  tapped_.reset(new Ormelin::DSP::Meter::TappedSources(
+      registry_, ownMeter_, [this](StreamingMeter* meter, const std::vector<Result*>& results) {
+        onResults(meter, results);
+      }));
+  if (registry_) {
     const checked_value<uint32_t> handle = registry_->RegisterSink(this);
     if (handle.valid()) sinkHandle_ = int(handle.get());
   }
@@ -109,11 +123,8 @@ ScrollingSpectrogram::ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::
   onFloat(ownMeter_, "Spectrogram History Length", &ScrollingSpectrogram::updateHistoryGeometry);
   const auto fftReaction = [this](unsigned index) {
     return [this, index] {
-      const unsigned value = ownMeter_->GetEnumParam(::DSP::kUIThread, index);
-      for (auto& entry : planes_) {
-        auto* meter = dynamic_cast<StreamingMeter*>(entry.second.meter);
-        if (meter && meter != ownMeter_) meter->SetEnumParam(::DSP::kUIThread, index, value);
-      }
+      (void)index;
+      tapped_->copyFFTSettings();
       rebuildRenderer();
     };
   };
@@ -164,6 +175,9 @@ ScrollingSpectrogram::ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::
 
 ScrollingSpectrogram::~ScrollingSpectrogram() {
   life_->alive = false;
+  endDragGesture();
+  scaleSubmenu_.reset();
+  scaleMenu_.reset();
   if (renderer_) {
     ContextScope scope(this);
     renderer_.reset();
@@ -172,8 +186,11 @@ ScrollingSpectrogram::~ScrollingSpectrogram() {
   for (const auto& entry : sources_) attached.push_back(entry.first);
   for (uint32_t id : attached) detachSource(id);
   sources_.clear();
+  tapped_.reset();
   if (ownMeter_) ownMeter_->StopDelivery();
   if (sinkHandle_.valid() && registry_) registry_->UnregisterSink(uint32_t(sinkHandle_.get()));
+  bridge_.reset();
+  bundle_.reset();
   destroyView();
 }
 
@@ -267,6 +284,10 @@ std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create2DRend
   return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram2DRenderer());
 }
 
+std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create3DRenderer() {
+  return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram3DRenderer(this));
+}
+
 void ScrollingSpectrogram::createRenderer() {
   ContextScope scope(this);
   if (!scope.usable()) return;
@@ -281,6 +302,7 @@ void ScrollingSpectrogram::createRenderer() {
   planes_.clear();
   meterToPlane_.clear();
   singlePlane_ = false;
+  for (const auto& entry : sources_) tapped_->detachSource(entry.first);
   sources_.clear();
   if (!renderer_) return;
   applyView();
@@ -321,9 +343,7 @@ void ScrollingSpectrogram::applyView() {
   if (!renderer_) return;
   ContextScope scope(this);
   if (!scope.usable()) return;
-  float rotation[4];
-  for (unsigned a = 0; a < 4; ++a) rotation[a] = floatState(Hud::kRotationBase + a);
-  renderer_->setRotation(rotation);
+  applyRotation();
   if (ownMeter_) {
     renderer_->setZoom(ownMeter_->GetFloatParam(::DSP::kUIThread, StreamingMeter::kZoom));
     renderer_->setHeight(ownMeter_->GetFloatParam(::DSP::kUIThread, StreamingMeter::kHeight));
@@ -460,19 +480,29 @@ void ScrollingSpectrogram::clearPlane(unsigned plane, bool keepFocus) {
   updateColorMaps();
 }
 
-void ScrollingSpectrogram::attachSource(unsigned, uint32_t source) {
-  // The tapped pipeline (meter host, FFT pool and sink on the bundle's
-  // delivery thread) comes with the tapped-source pipeline; until then a
-  // source plane keeps its settings and shows nothing.
+void ScrollingSpectrogram::attachSource(unsigned plane, uint32_t source) {
   detachSource(source);
+  StreamingMeter* meter = tapped_->attachSource(source);
+  if (!meter) return;  // no rate or no channels: nothing to show
+  sources_[source] = meter;
+  if (renderer_) {
+    addPlaneForMeter(plane, meter);
+    applyView();
+  }
 }
 
 void ScrollingSpectrogram::detachSource(uint32_t source) {
   const auto it = sources_.find(source);
   if (it == sources_.end()) return;
-  if (renderer_) removePlaneForMeter(it->second);
+  tapped_->detachSource(source, [this](StreamingMeter* meter) {
+    if (renderer_) removePlaneForMeter(meter);
+  });
   applyView();
-  sources_.erase(it);
+  sources_.erase(source);
+}
+
+ScrollingSpectrogram::Meter* ScrollingSpectrogram::getSourceMeter(uint32_t source) const {
+  return tapped_ ? tapped_->getMeter(source) : nullptr;
 }
 
 void ScrollingSpectrogram::addPlaneForMeter(unsigned plane, MeterElement* meter) {
@@ -506,14 +536,14 @@ void ScrollingSpectrogram::removePlaneForMeter(MeterElement* meter) {
 }
 
 String ScrollingSpectrogram::getSourceToken(uint32_t source) {
-  if (!registry_ || !registry_->IsValid()) return String();
+  if (!registry_) return String();
   const auto properties = registry_->GetProperties(source);
   const auto it = properties.find(String("SerializationToken"));
   return it == properties.end() ? String() : it->second;
 }
 
 checked_value<String> ScrollingSpectrogram::getSourceName(uint32_t source) {
-  if (registry_ && registry_->IsValid()) {
+  if (registry_) {
     const std::vector<uint32_t> present = registry_->GetSources();
     if (std::find(present.begin(), present.end(), source) != present.end()) {
       const auto properties = registry_->GetProperties(source);
@@ -525,7 +555,7 @@ checked_value<String> ScrollingSpectrogram::getSourceName(uint32_t source) {
 }
 
 checked_value<uint32_t> ScrollingSpectrogram::findSourceByToken(const String& token) {
-  if (token.IsEmpty() || !registry_ || !registry_->IsValid()) return checked_value<uint32_t>();
+  if (token.IsEmpty() || !registry_) return checked_value<uint32_t>();
   for (uint32_t id : registry_->GetSources())
     if (getSourceToken(id) == token) return id;
   return checked_value<uint32_t>();
@@ -550,11 +580,13 @@ void ScrollingSpectrogram::post(void (ScrollingSpectrogram::*handler)(uint32_t),
   });
 }
 
-void ScrollingSpectrogram::SourceRegistered(uint32_t source) { post(&ScrollingSpectrogram::onSourceAdded, source); }
-void ScrollingSpectrogram::SourceUnregistered(uint32_t source) {
+void ScrollingSpectrogram::OnSinkNotification0(unsigned source) { post(&ScrollingSpectrogram::onSourceAdded, source); }
+void ScrollingSpectrogram::OnSinkNotification1(unsigned source) {
   post(&ScrollingSpectrogram::onSourceRemoved, source);
 }
-void ScrollingSpectrogram::SourceChanged(uint32_t source) { post(&ScrollingSpectrogram::onSourceChanged, source); }
+void ScrollingSpectrogram::OnSinkNotification2(unsigned source) {
+  post(&ScrollingSpectrogram::onSourceChanged, source);
+}
 
 void ScrollingSpectrogram::onSourceAdded(uint32_t source) { sourceAdded(int(source)); }
 
@@ -727,6 +759,7 @@ void ScrollingSpectrogram::onResults(MeterElement* meter, const std::vector<Resu
 }
 
 void ScrollingSpectrogram::NonAudioTick() {
+  stepViewAnimation();
   const uint32_t now = getUITimeMs();
   const double sr = sampleRate();
   const unsigned hop = hopSize();
@@ -737,6 +770,8 @@ void ScrollingSpectrogram::NonAudioTick() {
       perfLog_.Logf(0, "ScrollingSpectrogram NonAudioTick was slow: %lf s", double(elapsed) / 1000.0);
   }
   if (ownMeter_) ownMeter_->UpdateUI();
+  // The tapped sources' results, through their pipelines.
+  if (tapped_) tapped_->service();
   if (!renderer_) return;
   const ScrollingSpectrogramRenderer::TextureSize size = renderer_->getTextureSize();
   if (size.first < 0 || size.second < 0) return;

@@ -20,8 +20,10 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/StreamingSpectrogram.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Tapped/TappedSources.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogramRenderer.h"
 #include "app-frame/MeteringDataClient.h"
+#include "dsp/meters/MeterDataRegistry.h"
 #include "app-frame/StreamSync.h"
 #include "ui/core/OpenGLWindow.h"
 
@@ -39,11 +41,22 @@ class Varnel;
 namespace UI {
 
 class FreqScale;
+class Menu;
 
 inline namespace Varnel {
 
+// A camera position of the 3D view.
+struct SpectrogramCameraState {
+  String name;
+  float zoom = 0;
+  float xTranslation = 0;
+  float yTranslation = 0;
+  float rotationAccum[4] = {};
+  float rotationBase[4] = {};
+};
+
 class ScrollingSpectrogram : public NativeOpenGLWindow,
-                             public SharedDataMux::DataSink,
+                             public ::DSP::Meter::MeterDataSinkEvents,
                              public SpectrogramRenderTarget {
  public:
   typedef Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram Meter;
@@ -52,8 +65,9 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
 
   static constexpr unsigned kSinglePlane = 8;
 
+  // registry: the shared metering data (not owned); null opens the bundle's.
   ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::Varnel::Varnel* global, Meter* ownMeter,
-                       ::DSP::HudState::HudState* state);
+                       ::DSP::HudState::HudState* state, ::DSP::Meter::MeterDataRegistry* registry = nullptr);
   ~ScrollingSpectrogram() override;
 
   // The display tick, every 16 ms.
@@ -109,7 +123,21 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   Signal<void> frequencyScaleChanged;
   Signal<void> planeSourceChanged;
 
+  // Moves the camera to a preset of the UI state in 500 ms; an index past
+  // the list does nothing.
+  void goToCameraPreset(unsigned index);
+  bool isCameraAnimating() const { return animation_.running; }
+  // The frequency-scale menu, while it is open.
+  Menu* getFrequencyScaleMenu() const { return scaleMenu_.get(); }
+
   void layoutChildren() override;
+  bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
+  bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
+  bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
+  bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
+  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
+  bool onMouseMove(const Point& pt, unsigned modifiers) override;
+  bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
   void renderGL(const Rect& dirty) override;
   void onReshape() override {}
   void onPrepareOpenGL() override;
@@ -117,16 +145,17 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   void onBeforeMakeCurrent() override;
   void onAfterClearCurrent() override;
 
-  // Bundle events (any thread).
-  void SourceRegistered(uint32_t source) override;
-  void SourceUnregistered(uint32_t source) override;
-  void SourceChanged(uint32_t source) override;
+  // Bundle events (any thread): source added (0), removed (1), changed (2).
+  void OnSinkNotification0(unsigned source) override;
+  void OnSinkNotification1(unsigned source) override;
+  void OnSinkNotification2(unsigned source) override;
+  // The meter of an attached tapped source, or null.
+  Meter* getSourceMeter(uint32_t source) const;
 
  protected:
-  // The renderers, made with the context current; the 3D one is none until
-  // it is built.
+  // The renderers, made with the context current.
   virtual std::unique_ptr<ScrollingSpectrogramRenderer> create2DRenderer();
-  virtual std::unique_ptr<ScrollingSpectrogramRenderer> create3DRenderer() { return nullptr; }
+  virtual std::unique_ptr<ScrollingSpectrogramRenderer> create3DRenderer();
 
  private:
   struct PlaneState {
@@ -155,7 +184,29 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
     bool alive = true;
   };
 
+  struct CameraAnimation {
+    bool running = false;
+    uint32_t startMs = 0;
+    SpectrogramCameraState start, target;
+  };
+
   void drawGL();
+  // Camera and mouse.
+  bool press(const Point& pt, bool right);
+  bool release();
+  void applyRotation();
+  void commitRotation();
+  void applyCameraState(const SpectrogramCameraState& s);
+  SpectrogramCameraState currentCamera() const;
+  void stepViewAnimation();
+  void showFrequencyScaleMenu();
+  void chooseFrequencyScale(unsigned type);
+  // A parameter of the UI state (or of the own meter) set in its change
+  // bracket; a value that is not finite is not written.
+  void writeState(unsigned index, float value);
+  void writeMeter(unsigned index, float value);
+  void beginDragGesture();
+  void endDragGesture();
   void createRenderer();
   void deleteRenderer();
   void rebuildRenderer();
@@ -191,8 +242,11 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   Plugin* plugin_ = nullptr;
   std::unique_ptr<FreqScale> freqScale_;
   StreamSync::StreamSyncManager timeline_;
-  std::unique_ptr<SharedDataMux::Registry> registry_;
+  std::unique_ptr<SharedDataMux::Registry> bundle_;
+  std::unique_ptr<::DSP::Meter::MeterDataRegistry> bridge_;
+  ::DSP::Meter::MeterDataRegistry* registry_ = nullptr;
   checked_value<int> sinkHandle_;
+  std::unique_ptr<Ormelin::DSP::Meter::TappedSources> tapped_;
   std::unique_ptr<ScrollingSpectrogramRenderer> renderer_;
   checked_value<int> crashGuard_;
   Util::PerfLog perfLog_;
@@ -210,6 +264,11 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   unsigned decimation_ = 1;
   checked_value<uint32_t> lastTick_;
   std::vector<float> zeros_, normalized_;
+
+  CameraAnimation animation_;
+  checked_value<Point> lastPoint_, pressPoint_;
+  bool rightButton_ = false, notMoved_ = false, dragGesture_ = false;
+  std::unique_ptr<Menu> scaleMenu_, scaleSubmenu_;
   std::vector<ScopedConnection> connections_;
 };
 

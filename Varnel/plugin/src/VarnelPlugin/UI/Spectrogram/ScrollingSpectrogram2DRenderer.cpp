@@ -169,10 +169,43 @@ ScrollingSpectrogram2DRenderer::~ScrollingSpectrogram2DRenderer() {
   if (!gl_.complete) return;
   if (program_) gl_.DeleteProgram(program_);
   if (quad_) gl_.DeleteBuffers(1, &quad_);
+  if (probeFramebuffer_) gl_.DeleteFramebuffers(1, &probeFramebuffer_);
+  if (probeDepth_) gl_.DeleteRenderbuffers(1, &probeDepth_);
   for (auto& slot : slots_) slot.reset();
 }
 
 double ScrollingSpectrogram2DRenderer::now() const { return clock_(); }
+
+float ScrollingSpectrogram2DRenderer::readDepth(int x, int y) {
+  float z = 1.0f;
+  GLint samples = 0;
+  gl_.GetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+  if (samples <= 0 || !gl_.hasFramebuffers) {
+    gl_.ReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+    return z;
+  }
+  // A multisampled depth buffer is not read directly: one pixel of it is
+  // resolved into a framebuffer of one pixel first.
+  if (!probeFramebuffer_) {
+    gl_.GenFramebuffers(1, &probeFramebuffer_);
+    gl_.GenRenderbuffers(1, &probeDepth_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, probeDepth_);
+    gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, 1, 1);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  }
+  GLint drawn = 0, read = 0;
+  gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, probeFramebuffer_);
+  gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, probeDepth_);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
+  gl_.BlitFramebuffer(x, y, x + 1, y + 1, 0, 0, 1, 1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, probeFramebuffer_);
+  gl_.ReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawn));
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+  return z;
+}
 
 void ScrollingSpectrogram2DRenderer::buildMapping(PerPlane& plane) {
   const int rows = std::max(0, size_.second);
@@ -417,8 +450,7 @@ void ScrollingSpectrogram2DRenderer::render(const SpectrogramRenderTarget& targe
         if (!target_.present[i]) continue;
         const Cell& c = target_.cells[i];
         if (!(c.x < X && X < c.x + c.width && c.y < Y && Y < c.y + c.height)) continue;
-        float z = 1.0f;
-        gl_.ReadPixels(mouse.x, height - 1 - mouse.y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+        const float z = readDepth(mouse.x, height - 1 - mouse.y);
         const float uu = (X - (c.x + c.width / 2)) / (c.width / 2);
         const float vv = (Y - (c.y + c.height / 2)) / (c.height / 2);
         if (uu >= -1.0f && uu <= 1.0f && vv >= -1.0f && vv <= 1.0f) {

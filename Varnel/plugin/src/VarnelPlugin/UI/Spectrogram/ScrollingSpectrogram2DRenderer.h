@@ -92,6 +92,8 @@ class ScrollingSpectrogram2DRenderer : public ScrollingSpectrogramRenderer {
   void startAnimation();
   void recomputeLayout();
   double now() const;
+  // The depth of a window pixel of the current drawing, multisampled or not.
+  float readDepth(int x, int y);
 
   GL::Functions gl_;
   double (*clock_)();
@@ -102,6 +104,7 @@ class ScrollingSpectrogram2DRenderer : public ScrollingSpectrogramRenderer {
   uint32_t fftSize_ = 0;
   std::unique_ptr<FreqScale> scale_;
   GLuint program_ = 0, quad_ = 0;
+  GLuint probeFramebuffer_ = 0, probeDepth_ = 0;
   GLint uTransform_ = -1, uOffset_ = -1, uValid_ = -1, uTexture_ = -1, uColorMap_ = -1;
   Spectrogram2D::Layout target_, start_;
   bool animating_ = false, animationEnded_ = false;

@@ -186,6 +186,11 @@ void TavroSpectrumUI::refreshAnalysers() {
   invalidate();
 }
 
+void TavroSpectrumUI::onScaleChanged() {
+  rebuildLayout(false);
+  invalidate();
+}
+
 void TavroSpectrumUI::resetPeakHold() {
   std::fill(heldRows.begin(), heldRows.end(), getHeight());
   std::fill(holdTimes.begin(), holdTimes.end(), 0u);

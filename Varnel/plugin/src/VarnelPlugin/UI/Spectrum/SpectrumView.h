@@ -72,6 +72,8 @@ class TavroSpectrumUI : public Window {
   // type; with updateAnalysers first the analysers for the display mode.
   void rebuildLayout(bool updateAnalysers);
   void refreshAnalysers();
+  // An axis changed: the spectrum is laid out again and repainted.
+  void onScaleChanged();
   void resetPeakHold();
   void resetPeakHoldAndAveraging();
 

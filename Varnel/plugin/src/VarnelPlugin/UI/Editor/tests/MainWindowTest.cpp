@@ -18,12 +18,17 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrum/SpectrumArea.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrum/SpectrumView.h"
+#include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/MagScale.h"
 #include "ui/panels/dialogs/OptionTabBase.h"
 #include "ui/widgets/saffron/SaffronDialogButton.h"
 #include "ui/widgets/saffron/SaffronProperTab.h"
@@ -431,6 +436,28 @@ TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
   const unsigned refreshes = area->getMeterRefreshCount();
   panel->onIdle();
   EXPECT_EQ(area->getMeterRefreshCount(), refreshes + 1);
+}
+
+// The spectrum panel's axes are the plug-in state's ranges, its view shows
+// the plug-in's spectrum element and its scale types are the plug-in's
+// preferences.
+TEST_F(MeteringEditor, TheSpectrumPanelShowsThePluginsSpectrumOverTheStateRanges) {
+  prefs().SetInt(String("SpectrumFreqScaleType"), 3);
+  ASSERT_TRUE(open());
+  auto* panel = dynamic_cast<UI::SpectrumPanel*>(window()->getOverview()->getPanel(2));
+  ASSERT_NE(panel, nullptr);
+  UI::SpectrumArea* area = panel->getArea();
+  ASSERT_NE(area, nullptr);
+  Controller::ControllerSet& state = *set().GetState()->GetControllerSet();
+  EXPECT_EQ(area->getMagScale()->lowParam, state.getFloatController(String("Spectrum Magnitude Range Minimum")));
+  EXPECT_EQ(area->getFreqScale()->highParam, state.getFloatController(String("Spectrum Frequency Range Maximum")));
+  EXPECT_EQ(area->getView()->meter, set().GetSpectrum());
+  EXPECT_EQ(area->getView()->sampleRate, 48000.0f);
+  EXPECT_EQ(area->getFreqScale()->scaleType, UI::FreqScaleType::Log);
+  area->applyMagnitudeChoice(checked_value<unsigned int>(4));
+  EXPECT_EQ(prefs().GetInt(String("SpectrumMagScaleType"), -1), 1);
+  prefs().RemoveKey(String("SpectrumMagScaleType"));
+  prefs().RemoveKey(String("SpectrumFreqScaleType"));
 }
 
 TEST_F(MeteringEditor, EveryOtherParameterChangeMarksTheStateDirty) {

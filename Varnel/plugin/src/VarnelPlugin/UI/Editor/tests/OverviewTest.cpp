@@ -6,7 +6,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/LoudnessPanel.h"
 #include "ui/views/audio-canvas/TimeScale.h"
@@ -353,7 +353,8 @@ TEST_F(OverviewTest, ButtonsAskForTheToolsAndTheLevelsResetClearsTheHistory) {
 namespace {
 
 // The smallest editor with one panel hidden: frame, black meter area, the
-// four framed panels, the strip with its buttons and one tab, both logos.
+// four framed panels (the spectrum panel with its axes and grid), the strip
+// with its buttons and one tab, both logos.
 TEST_F(OverviewTest, LooksAsDrawnAtTheSmallestEditorSize) {
   UI::Varnel::AddPushButtonColors(*canvas);
   open();

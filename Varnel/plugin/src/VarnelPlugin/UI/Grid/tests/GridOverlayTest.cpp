@@ -186,7 +186,9 @@ TEST_F(GridOverlayTest, TheZeroLineLiesOnTheRowOfZeroDecibels) {
     EXPECT_EQ(rgb(px.at(0, zeroRow)), shown ? 0x808080u : 0u);
     EXPECT_EQ(rgb(px.at(39, zeroRow)), shown ? 0x808080u : 0u);
     for (int x = 0; x < 40; ++x) {
-      if (x > 0 && x < 39) ASSERT_EQ(rgb(px.at(x, zeroRow)), shown ? 0xFFFFFFu : 0u) << x;
+      if (x > 0 && x < 39) {
+        ASSERT_EQ(rgb(px.at(x, zeroRow)), shown ? 0xFFFFFFu : 0u) << x;
+      }
       ASSERT_EQ(rgb(px.at(x, zeroRow - 1)), 0u) << x;
       ASSERT_EQ(rgb(px.at(x, zeroRow + 1)), 0u) << x;
     }

@@ -82,6 +82,29 @@ TEST_F(LoudnessIntake, AFullHistoryHalvesOnceAndTheNextGroupsAreTwiceAsLong) {
   EXPECT_EQ(meter->getTimeScale()->view.max, history().totalLength() - 1);
 }
 
+TEST_F(LoudnessIntake, ABatchLargerThanTheEmptyHistoryLeavesTheTimeOfAPointToItsResults) {
+  // Nothing to halve yet: the room check must not make a time per point of
+  // zero, which would keep the time axis at its first sample for good.
+  for (const char* when : {"after construction", "after a reset"}) {
+    SCOPED_TRACE(when);
+    deliver(counted(3600, 0));
+    ASSERT_EQ(history().points().size(), 3600u);
+    EXPECT_FLOAT_EQ(history().secondsPerPoint(), 0.01f);
+    EXPECT_NEAR(double(history().totalLength()), 3600.0 * 480.0, 1.0) << "the axis starts at 0 or 1";
+    EXPECT_EQ(meter->getTimeScale()->length, history().totalLength());
+    // The next batch halves as usual.
+    deliver(counted(1, 3600));
+    EXPECT_EQ(history().points().size(), 1800u);
+    EXPECT_FLOAT_EQ(history().secondsPerPoint(), 0.02f);
+    EXPECT_EQ(history().pending().size(), 1u);
+
+    std::vector<LevelResult*> reset = counted(1, 0);
+    reset[0]->reset = true;
+    deliver(reset);
+    ASSERT_TRUE(history().points().empty());
+  }
+}
+
 TEST_F(LoudnessIntake, AResultWithTheResetFlagDropsItsBatchAndTheHistory) {
   deliver(counted(5, 0));
   ASSERT_EQ(history().points().size(), 5u);

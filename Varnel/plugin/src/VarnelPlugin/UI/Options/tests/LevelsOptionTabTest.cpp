@@ -8,6 +8,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/tests/OptionsRig.h"
 #include "ui/widgets/BracketSet.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/saffron/SaffronButtonGroup.h"
 #include "ui/widgets/saffron/SaffronDialogButton.h"
@@ -189,6 +190,10 @@ TEST_F(LevelsTab, TooltipsNameTheProductAndRowsSitInTheirBrackets) {
   ASSERT_NE(automation->getLabelWindow(), nullptr);
   EXPECT_EQ(automation->getLabelWindow()->getLineSpacing(), 2);
   EXPECT_EQ(automation->getLabelWindow()->getLineCount(), 2u);
+  // The wider spacing still fits: no line is cut at the label's bottom.
+  const UI::MultiText* label = automation->getLabelWindow();
+  for (unsigned i = 0; i < label->getLineCount(); ++i)
+    EXPECT_LT(label->getLine(i)->getRect().bottom, label->getHeight()) << "line " << i;
 }
 
 TEST_F(LevelsTab, TheStepButtonsWrapAtEitherEnd) {

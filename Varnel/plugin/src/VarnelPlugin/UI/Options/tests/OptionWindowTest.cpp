@@ -173,3 +173,24 @@ TEST_F(Options, FocusAfterATabChangeRunsCloseHeadersTabHelpReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window on each page that has rows, as the tool window shows it:
+// headers, brackets with their rows, the buttons and the version line.
+TEST_F(Options, LooksAsDrawnOnItsPages) {
+  const struct {
+    int page;
+    const char* golden;
+  } rows[] = {{0, "option-window-general"}, {2, "option-window-levels"}};
+  for (const auto& r : rows) {
+    prefs().SetInt(String("LastOptionTab"), r.page);
+    make();
+    window->setBounds(0, 0, 529, 253);
+    const golden::Pixels pixels = widget_test::renderAlone(window.get(), 0xFF1A1D1Fu);
+    EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + r.golden + ".png",
+                                      TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2));
+  }
+}
+
+}  // namespace

@@ -80,8 +80,9 @@ class RendererFixture : public widget_test::WidgetFixture {
 
   // A window of w × h pixels with its renderer, the texture of the same
   // size (nearest filtering), the spectrum format of the fixture.
-  void make(int w, int h, unsigned scaleType = 1) {
+  void make(int w, int h, unsigned scaleType = 1, bool multisample = false) {
     window = new RendererWindow(frame, root, "Renderer");
+    window->setMultisample(multisample);
     window->setBounds(0, 0, w, h);
     widget_test::RecordingDrawContext dc;
     window->draw(dc);

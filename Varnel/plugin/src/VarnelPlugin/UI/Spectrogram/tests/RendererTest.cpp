@@ -63,6 +63,25 @@ TEST_F(RendererFixture, ToneOnMelRowsInTheDefaultSchemeWithItsReadout) {
   EXPECT_FALSE(f.valid() || position.valid() || m.valid());
 }
 
+TEST_F(RendererFixture, TheReadoutReadsAMultisampledDepthBufferToo) {
+  make(96, 64, 1, true);
+  ASSERT_TRUE(window->getView()->hasMultisampleFramebuffer());
+  {
+    Current c(window);
+    r().addPlane(8);
+    r().setColorMap(8, UI::SpectrogramColors::schemeColorMap(0));
+  }
+  fill(8, toneAt1k());
+  const int row = int(std::lround(r().getFreqScale()->getLanePositionForFreq(1000.0)));
+  window->mouse = UI::SpectrogramMousePoint{40, 63 - row, true};
+  const golden::Pixels p = draw();
+  EXPECT_GT(p.at(40, 63 - row) >> 8 & 0xFF, p.at(40, 63 - row + 4) >> 8 & 0xFF);
+  checked_value<float> f, position, m;
+  r().getReadout(f, position, m);
+  ASSERT_TRUE(m.valid());
+  EXPECT_NEAR(level(m.get()), -30.0, 0.5);
+}
+
 TEST_F(RendererFixture, OverlayShowsTheLouderPlaneAndTheLaterOneAtEqualLevel) {
   make(64, 32);
   {

@@ -14,12 +14,14 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Tapped/tests/FakeBundle.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/UIClock.h"
+#include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -61,12 +63,13 @@ class RecordingRenderer : public Renderer {
   void setScrollPosition(unsigned plane, float p) override { scroll[plane] = p; }
   void render(const UI::SpectrogramRenderTarget&, const UI::SpectrogramMousePoint&) override { ++renders; }
   void setValidRange(unsigned plane, float first, float last) override { valid[plane] = {first, last}; }
-  void setRotation(const float[4]) override {}
-  void setTranslation(float, float) override {}
-  void setZoom(float) override {}
-  void setHeight(float) override {}
+  void setRotation(const float q[4]) override { rotation.assign(q, q + 4); }
+  void setTranslation(float x, float y) override { translation = {x, y}; }
+  void setZoom(float z) override { zoom = z; }
+  void setHeight(float h) override { height = h; }
   void setColorMap(unsigned plane, const std::vector<uint32_t>& colors) override { maps[plane] = colors; }
-  std::pair<PixelRange, PixelRange> getTrackballRect(int, int) const override { return {{0, -1}, {0, -1}}; }
+  // A 200-pixel square from the view's corner.
+  std::pair<PixelRange, PixelRange> getTrackballRect(int, int) const override { return {{0, 199}, {0, 199}}; }
   void getReadout(checked_value<float>& f, checked_value<float>& p, checked_value<float>& m) const override {
     f = p = m = checked_value<float>();
   }
@@ -81,6 +84,9 @@ class RecordingRenderer : public Renderer {
   std::map<unsigned, float> scroll;
   std::map<unsigned, std::pair<float, float>> valid;
   std::map<unsigned, std::vector<uint32_t>> maps;
+  std::vector<float> rotation;
+  std::pair<float, float> translation{0.0f, 0.0f};
+  float zoom = 0, height = 0;
   int renders = 0;
 };
 
@@ -277,8 +283,11 @@ TEST_F(SpectrogramFixture, CrashGuardArmsAroundEveryUseOfTheContext) {
   uint32_t id = 0;
   std::memcpy(&id, arms.front().bytes, 4);
   EXPECT_EQ(id, 7u);
-  for (const auto& call : instance.host.calls)
-    if (call.op >= 6 && call.op <= 8) EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
+  for (const auto& call : instance.host.calls) {
+    if (call.op >= 6 && call.op <= 8) {
+      EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
+    }
+  }
 }
 
 TEST_F(SpectrogramFixture, NoGuardFromTheHostMeansNoGuardCalls) {
@@ -379,14 +388,14 @@ TEST_F(SpectrogramFixture, BundleEventsFromOtherThreadsArePostedToTheUIThread) {
   make();
   std::vector<int> added;
   widget->sourceAdded.connect([&added](int id) { added.push_back(id); });
-  std::thread bundle([this] { widget->SourceRegistered(41); });
+  std::thread bundle([this] { widget->OnSinkNotification0(41); });
   bundle.join();
   EXPECT_TRUE(added.empty());
   UI::Native::processPendingEvents();
   EXPECT_EQ(added, std::vector<int>{41});
 
   // A widget gone before the event is run is not called.
-  std::thread late([this] { widget->SourceRegistered(42); });
+  std::thread late([this] { widget->OnSinkNotification0(42); });
   late.join();
   delete widget;
   widget = nullptr;
@@ -422,6 +431,185 @@ TEST_F(SpectrogramFixture, ARealRendererDrawsTheOwnColumnsAndReportsTheLevel) {
   EXPECT_GE(lastX, 186);
   ASSERT_TRUE(levels.back().valid());
   EXPECT_NEAR(levels.back().get(), -40.0f, 0.5f);
+}
+
+// ---- Camera and mouse -------------------------------------------------------------
+
+TEST_F(SpectrogramFixture, TheDefaultCameraRotationReachesTheRendererAsAQuaternion) {
+  make();
+  ASSERT_EQ(rec().rotation.size(), 4u);
+  EXPECT_NEAR(rec().rotation[0], -0.38268343f, 1e-6);
+  EXPECT_NEAR(rec().rotation[1], 0.0f, 1e-6);
+  EXPECT_NEAR(rec().rotation[2], 0.0f, 1e-6);
+  EXPECT_NEAR(rec().rotation[3], 0.92387953f, 1e-6);
+}
+
+TEST_F(SpectrogramFixture, WheelZoomsOrWithOptionChangesTheHeight) {
+  make();
+  struct Case {
+    unsigned modifiers;  // mouse event flags; 0x40 holds Option on the platform
+    float zoom, height;
+  };
+  const Case cases[] = {
+      {0, 0.036f, 0},           {0x10, 0.144f, 0},     {0x20, 0.0036f, 0},    {0x30, 0.0036f, 0},
+      {0x40, 0, 0.0312f}, {0x50, 0, 0.0936f}, {0x60, 0, 0.0078f},
+  };
+  for (const Case& c : cases) {
+    const float zoom = meter().GetFloatParam(DSP::kUIThread, Meter::kZoom);
+    const float height = meter().GetFloatParam(DSP::kUIThread, Meter::kHeight);
+    platform().setModifiers(c.modifiers & 0x40);
+    EXPECT_TRUE(widget->onMouseWheel(UI::Point(10, 10), 120, c.modifiers & 0x30));
+    EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kZoom) - zoom, c.zoom, 1e-5) << c.modifiers;
+    EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kHeight) - height, c.height, 1e-5) << c.modifiers;
+  }
+  platform().setModifiers(0);
+  EXPECT_NEAR(rec().zoom, meter().GetFloatParam(DSP::kUIThread, Meter::kZoom), 1e-6);
+
+  setBool(Hud::kSpectrogramIs2D, true);
+  EXPECT_FALSE(widget->onMouseWheel(UI::Point(10, 10), 120, 0));
+}
+
+TEST_F(SpectrogramFixture, ALeftDragPansAsOneGestureARightDragRotates) {
+  make();
+  int changes = 0;
+  widget->cameraChangedByUser.connect([&changes](UI::ScrollingSpectrogram*) { ++changes; });
+  Controller::FloatParam* x = state().GetFloatController(String("Spectrogram X Translation"));
+  ASSERT_TRUE(widget->onMouseLeftPress(UI::Point(50, 100), 0));
+  EXPECT_TRUE(x->grabbed);
+  widget->onMouseMove(UI::Point(100, 75), 0);
+  widget->onMouseMove(UI::Point(150, 50), 0);
+  EXPECT_TRUE(widget->onMouseLeftRelease(UI::Point(150, 50), 0));
+  EXPECT_FALSE(x->grabbed);
+  EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation), 0.3f, 1e-5);
+  EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kYTranslation), 0.15f, 1e-5);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(rec().translation, std::make_pair(state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation),
+                                              state().GetFloatParam(DSP::kUIThread, Hud::kYTranslation)));
+
+  // Right drag over the trackball square: the rotation is committed to the
+  // base at the release and the accum is cleared; no menu after a move.
+  const float base0 = state().GetFloatParam(DSP::kUIThread, Hud::kRotationBase);
+  ASSERT_TRUE(widget->onMouseRightPress(UI::Point(100, 100), 0));
+  widget->onMouseMove(UI::Point(150, 100), 0);
+  EXPECT_NE(state().GetFloatParam(DSP::kUIThread, Hud::kRotationAccum), 0.0f);
+  widget->onMouseRightRelease(UI::Point(150, 100), 0);
+  EXPECT_EQ(state().GetFloatParam(DSP::kUIThread, Hud::kRotationAccum), 0.0f);
+  EXPECT_NE(state().GetFloatParam(DSP::kUIThread, Hud::kRotationBase), base0);
+  for (unsigned a = 0; a < 4; ++a) EXPECT_TRUE(std::isfinite(state().GetFloatParam(DSP::kUIThread, Hud::kRotationBase + a)));
+  EXPECT_EQ(widget->getFrequencyScaleMenu(), nullptr);
+
+  // Mouse mode 1 swaps the buttons: the right button pans.
+  global().SetEnumParam(DSP::kUIThread, DSP::Varnel::Varnel::kSpectrogramMouseMode, 1);
+  widget->onMouseRightPress(UI::Point(0, 0), 0);
+  widget->onMouseMove(UI::Point(10, 0), 0);
+  widget->onMouseRightRelease(UI::Point(10, 0), 0);
+  EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation), 0.33f, 1e-5);
+}
+
+TEST_F(SpectrogramFixture, ARightClickOpensTheFrequencyScaleMenu) {
+  setBool(Hud::kSpectrogramIs2D, true);  // also in 2D, where drags change nothing
+  make();
+  widget->onMouseLeftPress(UI::Point(10, 10), 0);
+  widget->onMouseMove(UI::Point(60, 10), 0);
+  widget->onMouseLeftRelease(UI::Point(60, 10), 0);
+  EXPECT_EQ(state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation), 0.0f);
+
+  int changed = 0;
+  widget->frequencyScaleChanged.connect([&changed] { ++changed; });
+  widget->onMouseRightPress(UI::Point(20, 20), 0);
+  widget->onMouseRightRelease(UI::Point(20, 20), 0);
+  UI::Menu* menu = widget->getFrequencyScaleMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->getItemCount(), 1u);
+  UI::Menu* scales = menu->getItemSubmenu(0);
+  ASSERT_NE(scales, nullptr);
+  ASSERT_EQ(scales->getItemCount(), 6u);
+  scales->layoutChildren();
+  const UI::Rect item = scales->getItemRect(3);  // "Log"
+  scales->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  EXPECT_EQ(state().GetEnumParam(DSP::kUIThread, Hud::kMagScaleType), 3u);
+  EXPECT_EQ(changed, 1);
+}
+
+TEST_F(SpectrogramFixture, CameraPresetsAnimateEveryNumberOnItsOwn) {
+  UI::ManualUIClock clock(1000);
+  make();
+  const UI::SpectrogramCameraState start{String(), meter().GetFloatParam(DSP::kUIThread, Meter::kZoom), 0, 0,
+                                         {0, 0, 0, 0}, {-0.7853982f, 1, 0, 0}};
+  widget->goToCameraPreset(99);  // past the list
+  EXPECT_FALSE(widget->isCameraAnimating());
+  widget->goToCameraPreset(2);  // "Diagonal"
+  const DSP::HudState::CameraPreset target = state().GetCameraPreset(2);
+  clock.advance(250);
+  widget->NonAudioTick();
+  EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation), (start.xTranslation + target.xTranslation) / 2,
+              1e-5);
+  for (unsigned a = 0; a < 4; ++a)
+    EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kRotationBase + a),
+                (start.rotationBase[a] + target.rotationBase[a]) / 2, 1e-5);
+  clock.advance(250);
+  widget->NonAudioTick();
+  EXPECT_FALSE(widget->isCameraAnimating());
+  EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kYTranslation), target.yTranslation, 1e-6);
+  EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kZoom), target.zoom, 1e-6);
+
+  // A mouse pan stops a running animation.
+  widget->goToCameraPreset(0);
+  widget->onMouseLeftPress(UI::Point(10, 10), 0);
+  widget->onMouseMove(UI::Point(11, 10), 0);
+  widget->onMouseLeftRelease(UI::Point(11, 10), 0);
+  EXPECT_FALSE(widget->isCameraAnimating());
+}
+
+// ---- Tapped sources --------------------------------------------------------------
+
+TEST_F(SpectrogramFixture, ATappedSourceFeedsItsPlaneAndComesBackByItsToken) {
+  TappedTest::FakeBundle bundle;
+  TappedTest::FakeBundle::Source bass;
+  bass.name = String("Bass");
+  bass.token = String("tok-bass");
+  const uint32_t id = bundle.AddSource(bass);
+  setBool(Hud::kShowingSondrels, true);
+  widget = new TestSpectrogram(frame, root, &global(), &meter(), &state(), &bundle);
+  widget->setBounds(0, 0, 400, 200);
+  widget_test::RecordingDrawContext dc;
+  widget->draw(dc);
+  EXPECT_EQ(bundle.SinkCount(), 1u);
+
+  widget->setPlaneSource(2, 1, id);
+  EXPECT_EQ(rec().planes, (std::set<unsigned>{0, 2}));
+  EXPECT_EQ(state().GetPlaneSourceName(2), String("tok-bass"));
+  EXPECT_EQ(widget->getPlaneSourceId(2).get(), int(id));
+  EXPECT_EQ(widget->getSourceName(id).get(), String("Bass"));
+  ASSERT_NE(widget->getSourceMeter(id), nullptr);
+  EXPECT_EQ(bundle.SubscriberCount(id), 1u);
+
+  // Blocks on the bundle's thread reach plane 2 through the display tick.
+  for (int b = 0; b < 40; ++b) {
+    const uint64_t at = uint64_t(b) * 1024u;
+    TappedTest::Tone tone(2, 1024, 1000.0, 48000.0, at);
+    bundle.OnDeliveryThread([&] { bundle.Deliver(id, checked_value<uint64_t>(at), 2, 1024, tone.get()); });
+    widget->NonAudioTick();
+  }
+  const auto toPlane2 = std::count_if(rec().writes.begin(), rec().writes.end(),
+                                      [](const RecordingRenderer::Write& w) { return w.plane == 2; });
+  EXPECT_GT(toPlane2, 10);
+
+  // The bundle restarts under new ids: a rebuild finds the source by its token.
+  const uint32_t renumbered = bundle.Renumber().at(id);
+  meter().SetEnumParam(DSP::kUIThread, Meter::kFFTSize, 2);
+  EXPECT_EQ(widget->getPlaneSourceId(2).get(), int(renumbered));
+  EXPECT_NE(widget->getSourceMeter(renumbered), nullptr);
+  EXPECT_EQ(widget->getSourceMeter(id), nullptr);
+  EXPECT_EQ(rec().planes, (std::set<unsigned>{0, 2}));
+
+  // Emptying the plane detaches the source.
+  widget->setPlaneSource(2, 0, 0);
+  EXPECT_EQ(widget->getSourceMeter(renumbered), nullptr);
+  EXPECT_EQ(bundle.SubscriberCount(renumbered), 0u);
+  delete widget;  // before the bundle
+  widget = nullptr;
+  EXPECT_EQ(bundle.SinkCount(), 0u);
 }
 
 }  // namespace

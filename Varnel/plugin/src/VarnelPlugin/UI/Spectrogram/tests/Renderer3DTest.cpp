@@ -1,0 +1,454 @@
+// The perspective renderer and its axes on the off-screen OpenGL
+// implementation: column intake (band peaks, the column ring, the mesh
+// update), the camera's refusals, the axes' ticks and rebuilds, the pictures
+// of two camera positions and the depth-picked readout.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
+#include "tests/support/GoldenImage.h"
+#include "ui/core/OpenGLWindow.h"
+#include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Perspective::timeLabel;
+using UI::Perspective::timeStep;
+using UI::Spectrogram3D::Band;
+using UI::Spectrogram3D::bandPeak;
+
+// ---- Pure helpers ---------------------------------------------------------------------------
+
+TEST(PerspectiveTimeStep, SmallestOneOrFiveTimesAPowerOfTenAtLeastV) {
+  struct Case {
+    double v, step;
+    int decimals;
+  } cases[] = {{0.3, 0.5, 1}, {0.07, 0.1, 1}, {0.03, 0.05, 2}, {3.0, 5.0, 0}, {1.0, 1.0, 0},
+               {12.0, 50.0, 0}, {0.004, 0.005, 3}, {0.6, 1.0, 0}};
+  for (const Case& c : cases) {
+    double step = 0;
+    int decimals = -1;
+    timeStep(c.v, step, decimals);
+    EXPECT_DOUBLE_EQ(step, c.step) << c.v;
+    EXPECT_EQ(decimals, c.decimals) << c.v;
+  }
+}
+
+TEST(PerspectiveTimeStep, LabelsInSecondsMinutesOrHours) {
+  struct Case {
+    double x, end;
+    int decimals;
+    const char* text;
+  } cases[] = {{5.5, 10.0, 1, "5.5"},        {0.0, 10.0, 0, "0"},         {65.0, 120.0, 0, "1:05"},
+               {130.5, 200.0, 1, "2:10.5"},  {3725.0, 4000.0, 0, "1:02:05"}, {0.0, 3600.0, 0, "0:00:00"},
+               {7322.0, 8000.0, 0, "2:02:02"}};
+  for (const Case& c : cases) EXPECT_EQ(timeLabel(c.x, c.end, c.decimals), String(c.text)) << c.x << " " << c.end;
+}
+
+TEST(PerspectiveBandPeak, InterpolatesAtTheEdgesAndLimitsTheResult) {
+  const std::vector<float> x = {0.2f, 0.6f, 0.4f, 1.5f, -0.3f, -0.5f};
+  struct Case {
+    Band band;
+    float expected;
+  } cases[] = {
+      {{1.0f, 2.0f, 1, 2}, 0.4f},    // bins 2..2, then the start bin 1 above it: 0.6 + (0.4 - 0.6) * 0 = 0.6
+      {{0.5f, 0.9f, 0, 0}, 0.4f},    // start slope 0.2 + 0.4 * 0.5, end slope 0.2 + 0.4 * 0.9 = 0.56
+      {{2.0f, 3.0f, 2, 3}, 0.99f},   // 1.5 held at 0.99
+      {{4.0f, 4.5f, 4, 4}, 0.0f},    // negative values give 0
+      {{5.0f, 5.0f, 5, 5}, 0.0f},    // the top bin has no slope to follow
+  };
+  cases[0].expected = 0.6f;
+  cases[1].expected = 0.56f;
+  for (const Case& c : cases)
+    EXPECT_NEAR(bandPeak(c.band, x.data(), unsigned(x.size())), c.expected, 1e-6f) << c.band.loF;
+}
+
+TEST(PerspectiveColumns, TextureAndMeshColumnsMapBothWays) {
+  using UI::Spectrogram3D::toMesh;
+  using UI::Spectrogram3D::toTexture;
+  for (int a : {0, 5, 1023}) EXPECT_EQ(toMesh(a, 1024, 1024), a);
+  // Two texture columns a mesh column: column 2m starts mesh column m.
+  for (int m : {1, 7, 511, 1023}) {
+    EXPECT_EQ(toTexture(m, 2048, 1024), 2 * m);
+    EXPECT_EQ(toMesh(2 * m, 2048, 1024), m);
+    EXPECT_NE(toTexture(toMesh(2 * m - 1, 2048, 1024), 2048, 1024), 2 * m - 1);
+  }
+  EXPECT_EQ(toMesh(2999, 3000, 1024), 1023);
+}
+
+// ---- On the off-screen implementation -------------------------------------------------------
+
+class Renderer3DWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRenderTarget {
+ public:
+  using NativeOpenGLWindow::NativeOpenGLWindow;
+  ~Renderer3DWindow() override { dropRenderer(); }
+
+  unsigned get2DViewMode() const override { return 0; }
+  bool isShowingSondrels() const override { return false; }
+  bool isPlaneVisible(unsigned) const override { return true; }
+  UI::Rect getDrawingRect() const override { return getLocalRect(); }
+  float getHistorySeconds() const override { return 2.0f; }
+
+  void renderGL(const UI::Rect&) override {
+    if (!renderer) return;
+    renderer->render(*this, mouse);
+    flushBuffer();
+  }
+  void onReshape() override {}
+  void onPrepareOpenGL() override {
+    const bool made = makeCurrent();
+    renderer.reset(new UI::ScrollingSpectrogram3DRenderer(this));
+    if (made) clearCurrent();
+  }
+  void onClearGLContext() override { dropRenderer(); }
+  void dropRenderer() {
+    if (!renderer) return;
+    const bool made = makeCurrent();
+    renderer.reset();
+    if (made) clearCurrent();
+  }
+
+  std::unique_ptr<UI::ScrollingSpectrogram3DRenderer> renderer;
+  UI::SpectrogramMousePoint mouse;
+};
+
+// Camera positions as axis and angle (the rotation handed over is
+// (sin(angle / 2) × unit axis, cos(angle / 2))) with their translations.
+struct Camera {
+  float angle, ax, ay, az, tx, ty;
+};
+const Camera kFrontHigh = {0.5f, -0.99f, 0.0f, 0.0f, 0.0f, 0.0f};
+const Camera kDiagonal = {1.364465f, -0.769502f, -0.384637f, -0.509824f, -0.465f, 0.234f};
+
+class Renderer3DTest : public widget_test::WidgetFixture {
+ protected:
+  static constexpr float kRate = 48000.0f;
+  static constexpr unsigned kFFT = 4096;
+  static constexpr unsigned kBins = kFFT / 2 + 1;
+
+  void SetUp() override {
+    if (!UI::Native::isOpenGLAvailable()) GTEST_SKIP() << "no off-screen OpenGL implementation";
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    useTestFonts();
+  }
+  void TearDown() override { delete window; }
+
+  struct Current {
+    explicit Current(Renderer3DWindow* w) : w(w), made(w->makeCurrent()) {}
+    ~Current() {
+      if (made) w->clearCurrent();
+    }
+    Renderer3DWindow* w;
+    bool made;
+  };
+
+  void make(int w, int h, int columns, int rows, double historySeconds = 2.0) {
+    window = new Renderer3DWindow(frame, root, "Renderer3D");
+    window->setBounds(0, 0, w, h);
+    widget_test::RecordingDrawContext dc;
+    window->draw(dc);
+    ASSERT_NE(window->getView(), nullptr);
+    ASSERT_TRUE(window->renderer);
+    ASSERT_TRUE(window->renderer->hasProgram());
+    Current c(window);
+    r().setTextureSize({columns, rows});
+    r().setSpectrumFormat(kFFT, uint64_t(historySeconds * kRate), 1, kRate);
+    r().setZoom(2.4f);
+    r().setHeight(0.333f);
+    setCamera(kFrontHigh);
+  }
+
+  void setCamera(const Camera& cam) {
+    const float n = std::sqrt(cam.ax * cam.ax + cam.ay * cam.ay + cam.az * cam.az);
+    const float s = std::sin(cam.angle / 2) / n;
+    const float q[4] = {cam.ax * s, cam.ay * s, cam.az * s, std::cos(cam.angle / 2)};
+    r().setRotation(q);
+    r().setTranslation(cam.tx, cam.ty);
+  }
+
+  UI::ScrollingSpectrogram3DRenderer& r() { return *window->renderer; }
+
+  golden::Pixels draw() {
+    UI::Native::OpenGLView* view = window->getView();
+    view->setNeedsDisplay(true);
+    view->display();
+    window->clearCurrent();
+    golden::Pixels p;
+    p.width = window->getWidth();
+    p.height = window->getHeight();
+    p.argb = view->getFrontBuffer();
+    return p;
+  }
+
+  static ::testing::AssertionResult looksLike(const golden::Pixels& pixels, const char* name) {
+    const std::string path = std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png";
+    golden::Pixels expected;
+    const char* update = std::getenv("TAVRO_UPDATE_GOLDENS");
+    if ((!update || std::string(update) != "1") && golden::readPng(path, expected) &&
+        expected.width == pixels.width && expected.height == pixels.height) {
+      size_t off = 0;
+      for (size_t i = 0; i < pixels.argb.size(); ++i)
+        off += golden::channelDifference(expected.argb[i], pixels.argb[i]) > 2 ? 1 : 0;
+      if (off * 200 <= pixels.argb.size()) return ::testing::AssertionSuccess();
+    }
+    return golden::matchesGolden(path, TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
+  }
+
+  static float normalized(double dB) { return float(dB / 90.0 + 1.2); }
+
+  // A spectrum at floor dB with a plateau at top dB between lo and hi Hz.
+  static std::vector<float> plateau(double floor, double top, double lo, double hi) {
+    std::vector<float> v(kBins);
+    for (unsigned k = 0; k < kBins; ++k) {
+      const double f = double(k) * kRate / kFFT;
+      v[k] = normalized(f >= lo && f <= hi ? top : floor);
+    }
+    return v;
+  }
+
+  // The texels of one texture column of a plane.
+  std::vector<float> readTextureColumn(unsigned plane, int column) {
+    const auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, GLvoid*)>(
+        UI::Native::getOpenGLFunction("glGetTexImage"));
+    const auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(UI::Native::getOpenGLFunction("glBindTexture"));
+    if (!getTexImage || !bind || !r().getMagnitudeTexture(plane)) return {};
+    const auto size = r().getTextureSize();
+    std::vector<float> all(size_t(size.first) * size_t(size.second));
+    bind(GL_TEXTURE_2D, r().getMagnitudeTexture(plane));
+    getTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_FLOAT, all.data());
+    bind(GL_TEXTURE_2D, 0);
+    std::vector<float> out(size_t(size.second));
+    for (int y = 0; y < size.second; ++y) out[size_t(y)] = all[size_t(y) * size_t(size.first) + size_t(column)];
+    return out;
+  }
+
+  Renderer3DWindow* window = nullptr;
+};
+
+TEST_F(Renderer3DTest, MeshAndRingFollowTheTextureSize) {
+  make(120, 80, 3000, 600);
+  Current c(window);
+  r().addPlane(0);
+  EXPECT_EQ(r().getMeshSize(), UI::ScrollingSpectrogramRenderer::TextureSize(1024, 512));
+  EXPECT_EQ(r().getRingLength(0), 3);
+  r().setTextureSize({2048, 64});
+  r().setSpectrumFormat(kFFT, uint64_t(2 * kRate), 1, kRate);
+  EXPECT_EQ(r().getRingLength(0), 2);
+  r().setTextureSize({256, 64});
+  r().setSpectrumFormat(kFFT, uint64_t(2 * kRate), 1, kRate);
+  EXPECT_EQ(r().getRingLength(0), 1);
+  EXPECT_EQ(r().getMeshSize(), UI::ScrollingSpectrogramRenderer::TextureSize(256, 64));
+}
+
+TEST_F(Renderer3DTest, MeshColumnsTakeTheMaximumOfTheirTextureColumns) {
+  make(120, 80, 2048, 64);
+  Current c(window);
+  r().addPlane(0);
+  const std::vector<float> low(kBins, 0.2f), high(kBins, 0.7f), mid(kBins, 0.4f);
+  r().writeColumn(0, 5, high);  // texture column 5 belongs to mesh column 2, not its first
+  EXPECT_EQ(r().readHeights(0, 2), std::vector<float>(64, 0.0f));
+  r().writeColumn(0, 6, low);  // starts mesh column 3: max of columns 5 and 6
+  for (int copy : {3, 3 + 1024})
+    for (float h : r().readHeights(0, copy)) EXPECT_FLOAT_EQ(h, 0.7f) << copy;
+  r().writeColumn(0, 8, mid);
+  for (float h : r().readHeights(0, 4)) EXPECT_FLOAT_EQ(h, 0.4f);
+  EXPECT_EQ(r().readHeights(0, 2), std::vector<float>(64, 0.0f));
+}
+
+TEST_F(Renderer3DTest, EqualWidthsUpdateTheirOwnMeshColumnAtOnce) {
+  make(120, 80, 256, 64);
+  Current c(window);
+  r().addPlane(0);
+  r().writeColumn(0, 17, std::vector<float>(kBins, 0.5f));
+  for (float h : r().readHeights(0, 17)) EXPECT_FLOAT_EQ(h, 0.5f);
+  for (float h : r().readHeights(0, 17 + 256)) EXPECT_FLOAT_EQ(h, 0.5f);
+  EXPECT_EQ(r().readHeights(0, 16), std::vector<float>(64, 0.0f));
+}
+
+TEST_F(Renderer3DTest, PlanesFromNineAndColumnsPastTheTextureAreIgnored) {
+  make(120, 80, 2048, 64);
+  Current c(window);
+  r().addPlane(0);
+  r().addPlane(9);
+  r().writeColumn(9, 0, std::vector<float>(kBins, 0.5f));
+  r().setValidRange(9, 0, 10);
+  EXPECT_EQ(r().getRingLength(9), 0);
+  // Ring of two: texture column 1 receives what the previous accepted write
+  // computed; a write past the texture must not step the ring.
+  r().writeColumn(0, 0, std::vector<float>(kBins, 0.3f));
+  r().writeColumn(0, 2048, std::vector<float>(kBins, 0.9f));
+  r().writeColumn(0, 1, std::vector<float>(kBins, 0.6f));
+  const std::vector<float> column = readTextureColumn(0, 1);
+  ASSERT_EQ(column.size(), 64u);
+  for (float v : column) EXPECT_NEAR(v, 0.3f, 1.0f / 255.0f);
+}
+
+TEST_F(Renderer3DTest, CameraValuesStayFinite) {
+  make(120, 80, 256, 64);
+  const float zero[4] = {0, 0, 0, 0};
+  r().setRotation(zero);
+  EXPECT_EQ(r().getRotation(), (std::array<float, 4>{{0, 0, 0, 1}}));
+  const float half[4] = {0, 0, 2, 0};
+  r().setRotation(half);
+  EXPECT_EQ(r().getRotation(), (std::array<float, 4>{{0, 0, 1, 0}}));
+  const float bad[4] = {NAN, 0, 0, 1};
+  r().setRotation(bad);
+  r().setZoom(INFINITY);
+  r().setHeight(NAN);
+  r().setTranslation(NAN, 0.5f);
+  EXPECT_EQ(r().getRotation(), (std::array<float, 4>{{0, 0, 1, 0}}));
+  EXPECT_EQ(r().getZoom(), 2.4f);
+  EXPECT_EQ(r().getHeight(), 0.333f);
+  EXPECT_EQ(r().getTranslation(), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(r().getRefusedCameraValues(), 4);
+}
+
+TEST_F(Renderer3DTest, TrackballAreaIsTheSquareAroundTheSphere) {
+  make(200, 100, 256, 64);
+  const auto rect = r().getTrackballRect(200, 100);
+  EXPECT_EQ(rect.first.second - rect.first.first, rect.second.second - rect.second.first);
+  // Centred on the view's centre with no translation.
+  EXPECT_NEAR((rect.first.first + rect.first.second) / 2.0, 100.0, 1.0);
+  EXPECT_NEAR((rect.second.first + rect.second.second) / 2.0, 50.0, 1.0);
+}
+
+TEST_F(Renderer3DTest, FrequencyTicksFollowTheLabelTables) {
+  make(320, 240, 256, 64);
+  draw();
+  const std::vector<String>& labels = r().getFreqAxis().getLabelTexts();
+  ASSERT_GE(labels.size(), 4u);
+  EXPECT_EQ(labels[0], String("Hz"));
+  EXPECT_EQ(labels[1], String("100"));
+  EXPECT_EQ(labels[2], String("1000"));
+  EXPECT_EQ(labels[3], String("10000"));
+  for (const String& l : labels) {
+    EXPECT_NE(l, String("0"));
+    EXPECT_NE(l, String("100000"));
+  }
+  // Every labelled major tick has its segment; unlabelled and minor ones add more.
+  EXPECT_GT(r().getFreqAxis().getLineVertexCount(), int(2 * labels.size()));
+}
+
+TEST_F(Renderer3DTest, AnUnchangedViewDoesNotRebuildTheAxes) {
+  make(200, 150, 256, 64);
+  draw();
+  const int f = r().getFreqAxis().getRebuildCount(), t = r().getTimeAxis().getRebuildCount();
+  EXPECT_EQ(f, 1);
+  EXPECT_EQ(t, 1);
+  draw();
+  EXPECT_EQ(r().getFreqAxis().getRebuildCount(), f);
+  EXPECT_EQ(r().getTimeAxis().getRebuildCount(), t);
+  {
+    Current c(window);
+    r().setHeight(0.5f);
+  }
+  draw();
+  EXPECT_EQ(r().getFreqAxis().getRebuildCount(), f + 1);
+  EXPECT_EQ(r().getTimeAxis().getRebuildCount(), t + 1);
+}
+
+TEST_F(Renderer3DTest, TimeLabelsCarryTheirUnitOnTheFirst) {
+  // History length, the unit, and the colons of every label.
+  struct Case {
+    double seconds;
+    const char* unit;
+    size_t colons;
+  } cases[] = {{10.0, " s", 0}, {120.0, " hms", 1}, {4000.0, " hms", 2}};
+  for (const Case& c : cases) {
+    make(320, 240, 256, 64, c.seconds);
+    draw();
+    const std::vector<String>& labels = r().getTimeAxis().getLabelTexts();
+    ASSERT_GE(labels.size(), 2u) << c.seconds;
+    for (size_t i = 0; i < labels.size(); ++i) {
+      std::string text = labels[i].StdString();
+      if (i == 0) {
+        const std::string unit(c.unit);
+        ASSERT_GT(text.size(), unit.size());
+        EXPECT_EQ(text.substr(text.size() - unit.size()), unit) << text;
+        text.resize(text.size() - unit.size());
+      }
+      EXPECT_EQ(text.find(' '), std::string::npos) << text;
+      EXPECT_EQ(size_t(std::count(text.begin(), text.end(), ':')), c.colons) << text;
+    }
+    delete window;
+    window = nullptr;
+  }
+}
+
+class Renderer3DPictureTest : public Renderer3DTest {
+ protected:
+  // A landscape rising from the oldest column to the newest, with a plateau
+  // around 1 kHz.
+  void landscape() {
+    Current c(window);
+    r().addPlane(0);
+    std::vector<uint32_t> map(256);
+    for (unsigned i = 0; i < 256; ++i) map[i] = 0xFF000000u | (i << 16) | ((64 + i * 3 / 4) << 8) | (255 - i);
+    r().setColorMap(0, map);
+    const int columns = r().getTextureSize().first;
+    for (int x = 0; x < columns; ++x)
+      r().writeColumn(0, uint32_t(x), plateau(-100.0 + 30.0 * x / columns, -40.0, 800.0, 1250.0));
+    r().setScrollPosition(0, 0.0f);
+    r().setValidRange(0, 0.0f, float(columns - 1));
+  }
+};
+
+TEST_F(Renderer3DPictureTest, FrontHighWithAxes) {
+  make(240, 160, 128, 64);
+  landscape();
+  EXPECT_TRUE(looksLike(draw(), "spectrogram-3d-front-high"));
+}
+
+TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
+  make(240, 160, 128, 64);
+  {
+    Current c(window);
+    setCamera(kDiagonal);
+  }
+  landscape();
+  EXPECT_TRUE(looksLike(draw(), "spectrogram-3d-diagonal"));
+}
+
+TEST_F(Renderer3DPictureTest, DepthPickReadsThePlateauAtOneKilohertz) {
+  make(240, 160, 128, 64);
+  landscape();
+  draw();  // the viewport of the view
+  struct Case {
+    float modelX;
+    double expectedDB;
+  } cases[] = {{0.0f, -40.0}, {0.5f, -40.0}};
+  for (const Case& c : cases) {
+    float t[16];
+    r().getTransformMatrix(t);
+    const float y = float(r().getFreqAxis().getScale().getLanePositionForFreq(1000.0) / 500.0 - 1.0);
+    const UI::Perspective::WindowPoint p =
+        UI::Perspective::project(t, c.modelX, y, normalized(c.expectedDB) * r().getHeight(), 240, 160);
+    window->mouse = UI::SpectrogramMousePoint{int(std::lround(p.x - 0.5f)), 160 - int(std::lround(p.y - 0.5f)), true};
+    draw();
+    checked_value<float> f, pos, mag;
+    r().getReadout(f, pos, mag);
+    ASSERT_TRUE(f.valid() && pos.valid() && mag.valid()) << c.modelX;
+    EXPECT_NEAR((double(mag.get()) - 1.2) * 90.0, c.expectedDB, 0.5);
+    const UI::FreqScale& axis = r().getFreqAxis().getScale();
+    const double rows = double(r().getMeshSize().second);
+    const double delta = (axis.getLanePositionForFreq(f.get()) - axis.getLanePositionForFreq(1000.0)) / 1000.0 * rows;
+    EXPECT_LE(std::fabs(delta), 1.0) << f.get();
+    EXPECT_NEAR(pos.get(), (c.modelX + 1.0) / 2.0 * 2.0 * kRate, 2.0 / 128.0 * 2.0 * kRate);
+  }
+  // Over the background nothing is read.
+  window->mouse = UI::SpectrogramMousePoint{2, 2, true};
+  draw();
+  checked_value<float> f, pos, mag;
+  r().getReadout(f, pos, mag);
+  EXPECT_FALSE(f.valid() || pos.valid() || mag.valid());
+}
+
+}  // namespace
