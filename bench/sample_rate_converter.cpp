@@ -4,7 +4,9 @@
 // the counter "stopband_dB", the stop-band rejection measured once before
 // timing: for 44.1 -> 48 kHz the level of a 10 kHz tone over its image (at
 // 13.9 kHz after the conversion), for 96 -> 44.1 kHz the level of a 30 kHz
-// input tone over what is left of it (aliased to 14.1 kHz). Near the band
+// input tone over what is left of it (aliased to 14.1 kHz); this converter's
+// "float_stopband_dB" is the same through its single-precision blocks (the
+// ones timed). Near the band
 // edge, "edge_worst_dB" is the worst rejection over tones from 0.9 to 1.1
 // times the lower Nyquist frequency (those the input rate can carry), with
 // "edge_worst_Hz" the tone it met: a tone above the output's Nyquist
@@ -134,6 +136,30 @@ void EdgeCounters(benchmark::State& st, const std::string& key, const Ratio& r, 
 
 // ---- this converter ----
 
+// Through the single-precision blocks: float input and output.
+std::vector<double> RunOwnFloat(const Ratio& r, bool fixedInput, const std::vector<double>& x) {
+  TsResampler::ResamplerEngine* e = nullptr;
+  TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, 1,
+                                       fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, kBlock,
+                                       TsResampler::GetDefaultFilterParams());
+  std::vector<float> in, out(e->GetMaxCount() + kBlock);
+  std::vector<double> y;
+  size_t pos = 0;
+  for (;;) {
+    const unsigned n = e->GetCount(0);
+    const unsigned need = fixedInput ? kBlock : n;
+    if (pos + need > x.size()) break;
+    in.assign(x.begin() + ptrdiff_t(pos), x.begin() + ptrdiff_t(pos + need));
+    const float* ip = in.data();
+    float* o = out.data();
+    e->ProcessFloat(&ip, &o);
+    pos += need;
+    y.insert(y.end(), out.begin(), out.begin() + (fixedInput ? n : kBlock));
+  }
+  TsResampler::ResamplerEngine::Destroy(e);
+  return y;
+}
+
 std::vector<double> RunOwn(const Ratio& r, bool fixedInput, const std::vector<double>& x) {
   TsResampler::ResamplerEngine* e = nullptr;
   TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, 1,
@@ -159,6 +185,8 @@ void Own(benchmark::State& st, int ratio, bool fixedInput) {
   const Ratio& r = kRatios[ratio];
   const Run run = [&](const std::vector<double>& x) { return RunOwn(r, fixedInput, x); };
   st.counters["stopband_dB"] = Rejection(r, run);
+  st.counters["float_stopband_dB"] =
+      Rejection(r, [&](const std::vector<double>& x) { return RunOwnFloat(r, fixedInput, x); });
   EdgeCounters(st, "own " + std::to_string(ratio) + (fixedInput ? " in" : " out"), r, run);
   TsResampler::ResamplerEngine* e = nullptr;
   TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, kChannels,

@@ -366,6 +366,128 @@ void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs
 
 namespace Simd {
 
+namespace {
+
+TAVRO_SIMD_INLINE float Reduce(const Float8& s) {
+  return ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+}
+
+// G single-precision products sharing one row's loads; twelve sums in
+// sixteen 256-bit registers beside the taps.
+struct FloatRowShape {
+  int from, to, n;  // the taps skipped, the row's length
+};
+
+template <int G>
+TAVRO_SIMD_INLINE void DotFloatPass(const float* taps, const double* wideTaps, const FloatRowShape& shape,
+                                    const float* const* from, const double* const* wideFrom, float* const* to) {
+  const float* in[G];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) in[g] = from[g];
+  Float8 a[G][2];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = Float8{};
+  int j = 0;
+  // The taps before the skipped ones, then those after them.
+  for (int span = 0; span < 2; ++span) {
+    const int end = span == 0 ? shape.from : shape.n;
+    j = span == 0 ? 0 : shape.to;
+    for (; j + 16 <= end; j += 16) {
+#pragma GCC unroll 2
+      for (int i = 0; i < 2; ++i) {
+        const Float8 t = Load(taps + j + 8 * i);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) a[g][i] += t * Load(in[g] + j + 8 * i);
+      }
+    }
+    if (j + 8 <= end) {
+      const Float8 t = Load(taps + j);
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) a[g][0] += t * Load(in[g] + j);
+      j += 8;
+    }
+  }
+  float outer[G];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) {
+    float sum = Reduce(a[g][0] + a[g][1]);
+    for (int k = j; k < shape.n; ++k) sum += taps[k] * in[g][k];
+    outer[g] = sum;
+  }
+  // The skipped taps in double precision, summed as DotDouble sums them.
+  const double* wide[G];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) wide[g] = wideFrom[g];
+  Double4 d[G][2];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) d[g][0] = d[g][1] = Double4{};
+  const double* row = wideTaps + shape.from;
+  const int m = shape.to - shape.from;
+  for (j = 0; j + 8 <= m; j += 8) {
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
+      const Double4 t = Load(row + j + 4 * i);
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) d[g][i] += t * Load(wide[g] + shape.from + j + 4 * i);
+    }
+  }
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) *to[g] = static_cast<float>(double(outer[g]) + Reduce(d[g][0] + d[g][1]));
+}
+
+struct SharedFloatRow {
+  const float* in[kGathered];
+  const double* wide[kGathered];
+  float* to[kGathered];
+  int count = 0;
+};
+
+TAVRO_SIMD_INLINE void FlushFloat(const float* row, const double* wideRow, const FloatRowShape& n,
+                                  SharedFloatRow& s) {
+  const int passes = (s.count + kPassWidth - 1) / kPassWidth;
+  for (int p = 0, done = 0; p < passes; ++p) {
+    const int size = s.count / passes + (p < s.count % passes ? 1 : 0);
+    const float* const* from = s.in + done;
+    const double* const* wide = s.wide + done;
+    float* const* to = s.to + done;
+    switch (size) {
+      case 1: DotFloatPass<1>(row, wideRow, n, from, wide, to); break;
+      case 2: DotFloatPass<2>(row, wideRow, n, from, wide, to); break;
+      case 3: DotFloatPass<3>(row, wideRow, n, from, wide, to); break;
+      case 4: DotFloatPass<4>(row, wideRow, n, from, wide, to); break;
+      case 5: DotFloatPass<5>(row, wideRow, n, from, wide, to); break;
+      case 6: DotFloatPass<6>(row, wideRow, n, from, wide, to); break;
+      default: break;
+    }
+    done += size;
+  }
+  s.count = 0;
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void DotSplitOutputs(const float* const* rows, const double* const* wideRows, int wideFrom, int wideTo,
+                     const uint64_t* at, int outputs, int period, int n, const float* const* x,
+                     const double* const* wideX, int channels, float* const* y) {
+  if (period < 1) period = 1;
+  const FloatRowShape shape{wideFrom, wideTo, n};
+  SharedFloatRow s;
+  for (int first = 0; first < period && first < outputs; ++first)
+    for (int k = first; k < outputs;) {
+      const float* row = rows[k];
+      const double* wideRow = wideRows[k];
+      for (; k < outputs && rows[k] == row; k += period)
+        for (int c = 0; c < channels; ++c) {
+          s.in[s.count] = x[c] + at[k];
+          s.wide[s.count] = wideX[c] + at[k];
+          s.to[s.count] = y[c] + k;
+          if (++s.count == kGathered) FlushFloat(row, wideRow, shape, s);
+        }
+      FlushFloat(row, wideRow, shape, s);
+    }
+}
+
 TAVRO_SIMD_KERNEL
 float DotFloat(const float* a, const float* b, int n) {
   Float8 s0 = {}, s1 = {};

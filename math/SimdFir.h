@@ -55,6 +55,21 @@ void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs
 
 namespace Simd {
 
+// Products of rows with channels' inputs, most taps in single precision and
+// the middle ones in double: y[c][k] = float(F + D) with
+//   F = sum over j < n outside [wideFrom, wideTo) of rows[k][j] * x[c][at[k] + j]
+//       in single precision (two interleaved 8-lane partial sums, then a
+//       vector of 8, then single values, the lanes added pairwise),
+//   D = sum over wideFrom <= j < wideTo of wideRows[k][j] * wideX[c][at[k] + j]
+//       in double precision (two interleaved 4-lane partial sums),
+// wideRows[k] and wideX[c] holding the same values as rows[k] and x[c] in
+// double precision. Each output is summed in that fixed order whatever the
+// outputs around it; outputs sharing a row run as DotDoubleOutputs runs
+// them. wideFrom and wideTo are multiples of 8 with wideFrom <= wideTo <= n.
+void DotSplitOutputs(const float* const* rows, const double* const* wideRows, int wideFrom, int wideTo,
+                     const uint64_t* at, int outputs, int period, int n, const float* const* x,
+                     const double* const* wideX, int channels, float* const* y);
+
 // sum over j < n of a[j] * b[j] in single precision: two interleaved 8-lane
 // partial sums, then a vector of 8, then single values, the lanes added in a
 // fixed order at the end. The same operations for every call of a given n.

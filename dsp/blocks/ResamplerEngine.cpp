@@ -394,6 +394,45 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   for (size_t k = 0; k < keys; ++k)
     std::copy(full.begin() + ptrdiff_t(k * taps + lead), full.begin() + ptrdiff_t(k * taps + lead + kept),
               table + k * stride + misalignment[k]);
+  compositeTable = table;
+  // Single-precision rows for float blocks. Rounding in a float sum grows
+  // with the terms summed: the middle taps, whose largest values (of any row)
+  // sum to more than kSinglePrecisionShare, stay in double precision, the
+  // rest (whole vectors at both ends) run in single precision. Measured at
+  // 96 -> 44.1 kHz (30 kHz tone): 157 dB of stop band with whole rows in
+  // float, 189 dB with this split (24 of 312 taps in double), 186 dB in
+  // double.
+  compositeFloat.assign(keys * stride + 16, 0.0f);
+  float* tableFloat = compositeFloat.data();
+  while (reinterpret_cast<uintptr_t>(tableFloat) % 64 != 0) ++tableFloat;
+  std::vector<double> peak(compositeLength, 0.0);
+  for (size_t k = 0; k < keys; ++k)
+    for (size_t j = 0; j < compositeLength; ++j) {
+      tableFloat[k * stride + j] = static_cast<float>(table[k * stride + j]);
+      peak[j] = std::max(peak[j], std::fabs(table[k * stride + j]));
+    }
+  constexpr double kSinglePrecisionShare = 1.0;
+  unsigned from = 0, to = compositeLength / 8 * 8;
+  for (double left = kSinglePrecisionShare; from < to;) {
+    double first = 0.0, last = 0.0;
+    for (unsigned j = 0; j < 8; ++j) {
+      first += peak[from + j];
+      last += peak[to - 8 + j];
+    }
+    const double smaller = std::min(first, last);
+    if (smaller > left) break;
+    left -= smaller;
+    if (first <= last)
+      from += 8;
+    else
+      to -= 8;
+  }
+  // The taps past the last whole vector run in single precision.
+  compositeDoubleFrom = from;
+  compositeDoubleTo = to;
+  compositeFloatTable = tableFloat;
+  historyFloat.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize + 2 * kAlign),
+                    static_cast<int>(compositePreroll), true);
   compositeRows.resize(2 * static_cast<size_t>(s.L));
   compositeShift.resize(2 * static_cast<size_t>(s.L));
   for (unsigned ph = 0; ph < s.L; ++ph)
@@ -405,13 +444,13 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   unsigned outputs = s.GetMaxCount();
   for (unsigned c : s.counts) outputs = std::max(outputs, c);
   plannedRows.assign(outputs, nullptr);
+  plannedRowsFloat.assign(outputs, nullptr);
   plannedAt.assign(outputs, 0);
 }
 
-void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* out) {
+unsigned TsResamplerImpl::PlanComposite() {
   const unsigned B = blockSize;
   TsResamplerImpl& s = *second;
-  history.Write(in, B, 0);
   const uint64_t fill = uint64_t(s.T) - 1 + 2 * uint64_t(B);
   const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2) + int64_t(compositeLead);
   unsigned produced = 0;
@@ -420,18 +459,52 @@ void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* o
     const int64_t parity = r & 1;
     const size_t key = 2 * size_t(s.phase) + size_t(parity);
     plannedRows[produced] = compositeRows[key];
+    plannedRowsFloat[produced] = compositeFloatTable + (compositeRows[key] - compositeTable);
     plannedAt[produced] = uint64_t(base + (r - parity) / 2 - int64_t(compositeShift[key]));
     ++produced;
     s.position += s.advance[s.phase];
     s.phase = s.next[s.phase];
   }
-  // The parity of a phase's outputs alternates when M is odd.
-  const int period = int(s.M % 2 != 0 ? 2 * s.L : s.L);
-  Simd::DotDoubleOutputs(plannedRows.data(), plannedAt.data(), int(produced), period, int(compositeLength),
-                         history.channelPointers.data(), int(numChannels), out);
+  return produced;
+}
+
+void TsResamplerImpl::FinishComposite() {
+  const unsigned B = blockSize;
+  TsResamplerImpl& s = *second;
   history.Advance(static_cast<int>(B));
+  historyFloat.Advance(static_cast<int>(B));
   s.position -= 2 * uint64_t(B);
   s.counter = (s.counter + 1) % s.M;
+}
+
+void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* out) {
+  const unsigned B = blockSize;
+  for (unsigned c = 0; c < numChannels; ++c) {
+    float* to = historyFloat.channelPointers[c] + historyFloat.fill;
+    for (unsigned i = 0; i < B; ++i) to[i] = static_cast<float>(in[c][i]);
+  }
+  historyFloat.fill += static_cast<int>(B);
+  history.Write(in, B, 0);
+  const unsigned produced = PlanComposite();
+  // The parity of a phase's outputs alternates when M is odd.
+  const int period = int(second->M % 2 != 0 ? 2 * second->L : second->L);
+  Simd::DotDoubleOutputs(plannedRows.data(), plannedAt.data(), int(produced), period, int(compositeLength),
+                         history.channelPointers.data(), int(numChannels), out);
+  FinishComposite();
+}
+
+void TsResamplerImpl::ProduceCompositeFloat(const float* const* in, float* const* out) {
+  const unsigned B = blockSize;
+  for (unsigned c = 0; c < numChannels; ++c)
+    IPP::Convert_32f64f(static_cast<int>(B), in[c], history.channelPointers[c] + history.fill);
+  history.fill += static_cast<int>(B);
+  historyFloat.Write(in, B, 0);
+  const unsigned produced = PlanComposite();
+  const int period = int(second->M % 2 != 0 ? 2 * second->L : second->L);
+  Simd::DotSplitOutputs(plannedRowsFloat.data(), plannedRows.data(), int(compositeDoubleFrom), int(compositeDoubleTo),
+                        plannedAt.data(), int(produced), period, int(compositeLength),
+                        historyFloat.channelPointers.data(), history.channelPointers.data(), int(numChannels), out);
+  FinishComposite();
 }
 
 bool TsResamplerImpl::IsApproximate() const { return reduced || (twoStage && second && second->IsApproximate()); }
@@ -448,6 +521,8 @@ void TsResamplerImpl::Reset() {
     if (compositeTaps > 0) {
       history.Reset(0.0);
       history.fill = static_cast<int>(compositePreroll);
+      historyFloat.Reset(0.0f);
+      historyFloat.fill = static_cast<int>(compositePreroll);
     }
     return;
   }
@@ -561,6 +636,10 @@ void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
   const unsigned B = blockSize;
   if (L == 1 && M == 1) {
     for (unsigned c = 0; c < numChannels; ++c) std::copy(in[c], in[c] + B, out[c]);
+    return;
+  }
+  if (twoStage && compositeTaps > 0) {
+    ProduceCompositeFloat(in, out);
     return;
   }
   const unsigned n = GetCount(0);

@@ -107,7 +107,12 @@ class TsResamplerImpl : public ResamplerEngine {
   // Both stages of the two-stage form as one polyphase filter at the input
   // rate, stepped by the second stage's phases (v: the first filter).
   void InitComposite(const std::vector<double>& v);
+  // The row and input position of each output of the block whose input both
+  // histories hold; returns the count.
+  unsigned PlanComposite();
+  void FinishComposite();
   void ProduceComposite(const double* const* in, double* const* out);
+  void ProduceCompositeFloat(const float* const* in, float* const* out);
 
   unsigned reserved = 0;
   unsigned inRate = 0;
@@ -163,6 +168,15 @@ class TsResamplerImpl : public ResamplerEngine {
   unsigned compositeLead = 0;
   unsigned compositeLength = 0;
   unsigned compositePreroll = 0;
+  // The table and input history again in single precision, at the same
+  // offsets, for float blocks (their outer taps); both histories take every
+  // block.
+  std::vector<float> compositeFloat;
+  const double* compositeTable = nullptr;
+  const float* compositeFloatTable = nullptr;
+  unsigned compositeDoubleFrom = 0, compositeDoubleTo = 0;  // the taps float blocks sum in double
+  DSP::DataTailT<float> historyFloat;
+  std::vector<const float*> plannedRowsFloat;
 };
 
 }  // namespace TsResampler

@@ -106,6 +106,77 @@ TEST(SimdDotDouble, OutputsInOneCallKeepTheBitsOfSingleCalls) {
     }
 }
 
+// The split form against the plain double sum: within 1e-6 of sum |a b|
+// over the single-precision taps, and the bits of a call with each output
+// alone, for lengths on and off the 8- and 16-wide steps, double spans at
+// the ends, inside and empty, and 1, 2 and 6 channels (6: two passes).
+TEST(SimdDotSplit, MatchesThePlainSumAndKeepsItsBitsPerOutput) {
+  struct Case {
+    int n, from, to;
+  } cases[] = {{1, 0, 0},     {7, 0, 0},     {8, 0, 8},      {17, 8, 16},     {24, 0, 0},    {45, 16, 32},
+               {80, 0, 80},   {144, 40, 104}, {312, 112, 192}, {316, 304, 312}, {268, 0, 8}};
+  for (const Case& t : cases)
+    for (int channels : {1, 2, 6}) {
+      SCOPED_TRACE(testing::Message() << "n " << t.n << " [" << t.from << ", " << t.to << ") channels " << channels);
+      const int outputs = 29, rowsCount = 4;
+      std::vector<std::vector<float>> rows;
+      std::vector<std::vector<double>> wideRows;
+      for (int r = 0; r < rowsCount; ++r) {
+        const std::vector<double> v = Noise(size_t(t.n), unsigned(5 * r + t.n));
+        rows.emplace_back(v.begin(), v.end());
+        wideRows.emplace_back(rows.back().begin(), rows.back().end());
+      }
+      std::vector<std::vector<float>> x;
+      std::vector<std::vector<double>> wideX;
+      std::vector<const float*> xp;
+      std::vector<const double*> wxp;
+      for (int c = 0; c < channels; ++c) {
+        const std::vector<double> v = Noise(size_t(t.n + 3 * outputs + Simd::kReadAhead), unsigned(90 + c));
+        x.emplace_back(v.begin(), v.end());
+        wideX.emplace_back(x.back().begin(), x.back().end());
+      }
+      for (int c = 0; c < channels; ++c) {
+        xp.push_back(x[size_t(c)].data());
+        wxp.push_back(wideX[size_t(c)].data());
+      }
+      std::vector<const float*> rowOf;
+      std::vector<const double*> wideOf;
+      std::vector<uint64_t> at;
+      for (int k = 0; k < outputs; ++k) {
+        const size_t r = size_t((k * 3) % rowsCount);
+        rowOf.push_back(rows[r].data());
+        wideOf.push_back(wideRows[r].data());
+        at.push_back(uint64_t((k * 7) % (2 * outputs)));
+      }
+      for (int period : {1, 4, 40}) {
+        std::vector<std::vector<float>> y(size_t(channels), std::vector<float>(size_t(outputs), -1.0f));
+        std::vector<float*> yp;
+        for (auto& v : y) yp.push_back(v.data());
+        Simd::DotSplitOutputs(rowOf.data(), wideOf.data(), t.from, t.to, at.data(), outputs, period, t.n, xp.data(),
+                              wxp.data(), channels, yp.data());
+        for (int k = 0; k < outputs; ++k)
+          for (int c = 0; c < channels; ++c) {
+            double plain = 0, scale = 0;
+            for (int j = 0; j < t.n; ++j) {
+              const double p = wideOf[size_t(k)][j] * wxp[size_t(c)][at[size_t(k)] + size_t(j)];
+              plain += p;
+              if (j < t.from || j >= t.to) scale += std::fabs(p);
+            }
+            const float value = y[size_t(c)][size_t(k)];
+            ASSERT_NEAR(value, plain, 1e-6 * scale + 1e-7 * std::fabs(plain) + 1e-30) << period << " " << k;
+            const float* in = xp[size_t(c)] + at[size_t(k)];
+            const double* wideIn = wxp[size_t(c)] + at[size_t(k)];
+            float alone = -1.0f;
+            float* ap = &alone;
+            const uint64_t zero = 0;
+            Simd::DotSplitOutputs(&rowOf[size_t(k)], &wideOf[size_t(k)], t.from, t.to, &zero, 1, 1, t.n, &in, &wideIn,
+                                  1, &ap);
+            ASSERT_EQ(alone, value) << period << " " << k << " " << c;
+          }
+      }
+    }
+}
+
 // Window peaks against the loop that keeps the first strictly larger value:
 // the same value bits and position, for noise, ties (the first wins), zeros
 // of both signs, infinities and NaN anywhere in a window.

@@ -379,6 +379,60 @@ TEST(ResamplerEngine, FloatMatchesDoubleAndResetRestarts) {
   EXPECT_EQ(passes[0], passes[1]);
 }
 
+// Fixed-input float blocks of the one-table form (most taps summed in single
+// precision) against double blocks of a twin converter: within 1e-6 of the
+// largest output, for block sizes on and off the vector width, 1, 2 and 6
+// channels; a converter taking float and double blocks in turn keeps one
+// stream.
+TEST(ResamplerEngine, FloatBlocksOfTheOneTableFormMatchDouble) {
+  struct Case {
+    unsigned inRate, outRate, block, channels;
+  } cases[] = {{96000, 44100, 512, 2}, {96000, 44100, 509, 1}, {96000, 44100, 256, 6}, {44100, 48000, 333, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << " block " << c.block << " channels "
+                                    << c.channels);
+    TsResamplerImpl f(0, c.inRate, c.outRate, c.channels, true, c.block, Defaults());
+    TsResamplerImpl mixed(0, c.inRate, c.outRate, c.channels, true, c.block, Defaults());
+    TsResamplerImpl d(0, c.inRate, c.outRate, c.channels, true, c.block, Defaults());
+    ASSERT_TRUE(f.IsTwoStage());
+    BlocksTest::Noise noise(11);
+    const unsigned room = f.GetMaxCount();
+    BlocksTest::Planar in(c.channels, c.block), out(c.channels, room), outMixed(c.channels, room);
+    std::vector<std::vector<double>> din(c.channels, std::vector<double>(c.block)),
+        dout(c.channels, std::vector<double>(room)), mixedOut(c.channels, std::vector<double>(room));
+    std::vector<const double*> dinp;
+    std::vector<double*> doutp, mixedp;
+    for (unsigned ch = 0; ch < c.channels; ++ch) {
+      dinp.push_back(din[ch].data());
+      doutp.push_back(dout[ch].data());
+      mixedp.push_back(mixedOut[ch].data());
+    }
+    double largest = 0.0, worst = 0.0, worstMixed = 0.0;
+    for (int b = 0; b < 24; ++b) {
+      const unsigned count = f.GetCount(0);
+      ASSERT_EQ(count, d.GetCount(0));
+      for (unsigned ch = 0; ch < c.channels; ++ch)
+        for (unsigned i = 0; i < c.block; ++i) din[ch][i] = in.data[ch][i] = noise();
+      f.ProcessFloat(in.get(), out.get());
+      d.ProcessDouble(dinp.data(), doutp.data());
+      if (b % 2 == 0)
+        mixed.ProcessFloat(in.get(), outMixed.get());
+      else
+        mixed.ProcessDouble(dinp.data(), mixedp.data());
+      for (unsigned ch = 0; ch < c.channels; ++ch)
+        for (unsigned i = 0; i < count; ++i) {
+          largest = std::max(largest, std::fabs(dout[ch][i]));
+          worst = std::max(worst, std::fabs(double(out.data[ch][i]) - dout[ch][i]));
+          const double m = b % 2 == 0 ? double(outMixed.data[ch][i]) : mixedOut[ch][i];
+          worstMixed = std::max(worstMixed, std::fabs(m - dout[ch][i]));
+        }
+    }
+    ASSERT_GT(largest, 0.1);
+    EXPECT_LE(worst, 1e-6 * largest);
+    EXPECT_LE(worstMixed, 1e-6 * largest);
+  }
+}
+
 TEST(ResamplerEngine, ReducedTableAndLongerPrototypes) {
   FilterParams p = Defaults();
   p.maxCoefficients = 10000;

@@ -79,6 +79,8 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   unsigned getPlaneSourceType(unsigned plane) const;
   checked_value<int> getPlaneSourceId(unsigned plane);
   checked_value<String> getSourceName(uint32_t source);
+  // The shared metering data the sources come from (null without it).
+  ::DSP::Meter::MeterDataRegistry* getRegistry() const { return registry_; }
   bool isPlaneVisible(unsigned plane) const override;
   void setPlaneVisible(unsigned plane, bool visible);
   bool isPlaneFocused(unsigned plane) const;

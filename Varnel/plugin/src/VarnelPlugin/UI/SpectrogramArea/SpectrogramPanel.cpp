@@ -1,6 +1,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramHeaderControls.h"
 #include "controller/Param.h"
 #include "ui/widgets/saffron/SaffronDialogOnOffButton.h"
@@ -43,6 +44,7 @@ SpectrogramPanel::~SpectrogramPanel() {
   // Header first: it keeps a plain pointer to the area's spectrogram.
   setContent(m_pArea, nullptr, nullptr);
   m_spHeader.reset();
+  m_spList.reset();
 }
 
 bool SpectrogramPanel::showingSondrels() const {
@@ -59,13 +61,18 @@ void SpectrogramPanel::createHeaderAndList() {
   if (!m_spHeader)
     m_spHeader = std::make_shared<SpectrogramHeaderControls>(getFrame(), this, String("Spectrogram Header Controls"),
                                                              m_pArea->getSpectrogram(), m_pState);
-  setContent(m_pArea, nullptr, m_spHeader.get());
+  if (!m_spList)
+    m_spList = std::make_shared<SondrelList>(getFrame(), this, String("Sondrel List"), m_pGlobal, m_pState,
+                                             m_pArea->getSpectrogram());
+  setContent(m_pArea, m_spList.get(), m_spHeader.get());
 }
 
 void SpectrogramPanel::releaseHeaderAndList() {
   setContent(m_pArea, nullptr, nullptr);
   if (m_spHeader) removeChild(m_spHeader.get());
   m_spHeader.reset();
+  if (m_spList) removeChild(m_spList.get());
+  m_spList.reset();
 }
 
 void SpectrogramPanel::onSpectrogramSuspendedChanged(bool suspended) {

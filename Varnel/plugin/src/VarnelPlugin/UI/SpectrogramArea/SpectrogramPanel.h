@@ -2,7 +2,8 @@
 
 // The "Spectrogram" panel of the metering overview: the spectrogram area as
 // its content and, while maximised, the header controls above it and a
-// "Sondrels" toggle. Header controls exist exactly while the area has a
+// "Sondrels" toggle, and the tapped-source list as its side. Header
+// controls and the list exist exactly while the area has a
 // spectrogram: a suspend releases them before the spectrogram goes, a resume
 // makes new ones.
 
@@ -18,6 +19,7 @@ class SaffronDialogOnOffButton;
 inline namespace Varnel {
 
 class SpectrogramHeaderControls;
+class SondrelList;
 
 class SpectrogramPanel : public Panel {
  public:
@@ -49,6 +51,7 @@ class SpectrogramPanel : public Panel {
   SpectrogramArea* getArea() const { return m_pArea; }
   SpectrogramHeaderControls* getHeaderControls() const { return m_spHeader.get(); }
   SaffronDialogOnOffButton* getSondrelsButton() const { return m_spSondrels.get(); }
+  SondrelList* getSondrelList() const { return m_spList.get(); }
 
  private:
   void onSpectrogramSuspendedChanged(bool suspended);
@@ -62,6 +65,7 @@ class SpectrogramPanel : public Panel {
   SpectrogramArea* m_pArea = nullptr;
   std::shared_ptr<SpectrogramHeaderControls> m_spHeader;
   std::shared_ptr<SaffronDialogOnOffButton> m_spSondrels;
+  std::shared_ptr<SondrelList> m_spList;
   unsigned m_uSuspends = 0;
   unsigned m_uResumes = 0;
 };

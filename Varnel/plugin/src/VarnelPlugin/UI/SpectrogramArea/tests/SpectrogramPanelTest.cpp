@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramHeaderControls.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/tests/AreaTestSupport.h"
@@ -185,12 +186,20 @@ TEST_F(SpectrogramPanels, HeaderExistsExactlyWhileTheAreaHasASpectrogram) {
   p.getHeaderControls()->getFreezeButton()->click();
   ASSERT_TRUE(p.getArea()->getSpectrogram()->isFrozen());
 
-  // The header goes before the spectrogram it points to.
-  bool headerAtDestruction = true;
-  p.getArea()->getSpectrogram()->getDestroyingSignal().connect(
-      [&]() { headerAtDestruction = p.getHeaderControls() != nullptr; });
+  ASSERT_NE(p.getSondrelList(), nullptr);
+  EXPECT_EQ(str(p.getSondrelList()->getName()), "Sondrel List");
+  EXPECT_EQ(p.getFooter(), p.getSondrelList()) << "the list is the panel's side";
+
+  // Header and list go before the spectrogram they point to.
+  bool headerAtDestruction = true, listAtDestruction = true;
+  p.getArea()->getSpectrogram()->getDestroyingSignal().connect([&]() {
+    headerAtDestruction = p.getHeaderControls() != nullptr;
+    listAtDestruction = p.getSondrelList() != nullptr;
+  });
   p.setSpectrogramSuspended(true);
   EXPECT_FALSE(headerAtDestruction);
+  EXPECT_FALSE(listAtDestruction);
+  EXPECT_EQ(p.getSondrelList(), nullptr);
   EXPECT_EQ(p.getArea()->getSpectrogram(), nullptr);
   EXPECT_EQ(p.getHeaderControls(), nullptr);
   EXPECT_EQ(p.getHeader(), nullptr);
@@ -198,6 +207,7 @@ TEST_F(SpectrogramPanels, HeaderExistsExactlyWhileTheAreaHasASpectrogram) {
 
   p.setSpectrogramSuspended(false);
   ASSERT_NE(p.getHeaderControls(), nullptr);
+  EXPECT_NE(p.getSondrelList(), nullptr);
   EXPECT_FALSE(p.getHeaderControls()->getFreezeButton()->isPressed()) << "a new header starts unpressed";
   EXPECT_FALSE(p.getArea()->getSpectrogram()->isFrozen());
   EXPECT_EQ(p.getSuspendCount(), 1u);
@@ -219,6 +229,7 @@ TEST_F(SpectrogramPanels, AFailedContextReleasesTheHeaderWithTheSpectrogram) {
   EXPECT_TRUE(p.getArea()->hasFailed());
   EXPECT_EQ(p.getHeaderControls(), nullptr);
   EXPECT_EQ(p.getHeader(), nullptr);
+  EXPECT_EQ(p.getSondrelList(), nullptr);
 }
 
 TEST_F(SpectrogramPanels, MaximisedThePanelShowsHeaderAndToggleAndTheToggleShowsTheSide) {

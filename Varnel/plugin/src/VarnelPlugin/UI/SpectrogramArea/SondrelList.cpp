@@ -1,0 +1,238 @@
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
+
+#include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
+#include "controller/Param.h"
+#include "controller/ParamMemory.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/graphics/DrawContext.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronProperCheckBox.h"
+#include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
+
+namespace UI {
+inline namespace Varnel {
+
+namespace {
+
+constexpr int kEntryWidth = 400;
+constexpr int kColorWidth = 60;
+constexpr int kColorHeight = 13;
+constexpr unsigned kUnsetColor = 0xFFFF00FF;
+// Two columns of four rows, each under its own set of headers.
+constexpr unsigned kRowsPerColumn = 4;
+constexpr int kHeaderHeight = 16;
+constexpr int kColumnGap = 10;
+struct Header {
+  const char* name;
+  const char* caption;
+  int x;
+};
+constexpr Header kHeaders[] = {{"Sondrel %1", "Sondrel", 4}, {"Show %1", "Show", 192}, {"Focus %1", "Focus", 230},
+                               {"Color %1", "Color", 288}};
+
+void tip(Window* w, const char* text) { w->setProperty<String>("ToolTip", String(text)); }
+
+String planeKey(const char* format, unsigned plane) { return String(format).Arg(int(plane)); }
+
+Controller::BoolParam* boolParam(::DSP::HudState::HudState* state, const String& key) {
+  Controller::ControllerSet* cs = state ? state->GetControllerSet() : nullptr;
+  return cs ? cs->getBoolController(key) : nullptr;
+}
+
+}  // namespace
+
+// The push button with the plane's colour as its face.
+class SondrelEntry::ColorButton : public SaffronProperPushButton {
+ public:
+  ColorButton(Frame* frame, Window* parent)
+      : SaffronProperPushButton(frame, parent, String("Color Picker Button"), String()) {}
+  void draw(DrawContext& dc) override {
+    SaffronProperPushButton::draw(dc);
+    const Rect r = getLocalRect();
+    const Rect face(r.left + 1, r.right - 1, r.top + 1, r.bottom - 1);
+    dc.fillRect(face, 1, color | 0xFF000000u, static_cast<unsigned char>(color >> 24));
+  }
+  unsigned color = kUnsetColor;
+};
+
+SondrelEntry::SondrelEntry(Frame* frame, Window* parent, String name, ::DSP::HudState::HudState* state,
+                           unsigned plane)
+    : Window(frame, parent, std::move(name)), m_uPlane(plane) {
+  setDynamicLayout(LayoutCodeMadeNoGeometry);
+
+  m_spSource = std::make_shared<SaffronProperComboBox>(frame, this, String("Taps Combo Box"), String(),
+                                                       static_cast<Controller::EnumParam*>(nullptr));
+  m_spSource->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spSource->setFramed(true);
+  tip(m_spSource.get(), "Chooses a source for the spectrogram");
+  m_spSource->userSelectedIndex.connect(this, [this](const unsigned& index) { sourceChosen(index); });
+
+  const SaffronProperCheckBox::Traits plain;
+  m_spVisible = std::make_shared<SaffronProperCheckBox>(
+      frame, this, String("Slot Visible CheckBox"), String(), boolParam(state, planeKey("Plane %1 Is Visible", plane)),
+      plain);
+  m_spVisible->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  tip(m_spVisible.get(), "Toggles the visibility");
+
+  m_spFocus = std::make_shared<SaffronProperCheckBox>(frame, this, String("Slot Saturation Solo CheckBox"), String(),
+                                                      boolParam(state, planeKey("Plane %1 Is Focus", plane)), plain);
+  m_spFocus->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  tip(m_spFocus.get(),
+      "Toggles whether or not this spectrogram should be colored while others are gray");
+  m_spFocus->userToggled.connect(this, [this]() { focusToggled(); });
+
+  m_spColor = std::make_shared<ColorButton>(frame, this);
+  m_spColor->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spColor->setFixedSize(kColorWidth, kColorHeight);
+  m_spColor->invalidate();
+  tip(m_spColor.get(), "Picks the color for the spectrogram");
+  m_spColor->clicked.connect(this, [this]() { colorClicked(); });
+  m_spColor->alternateClicked.connect(this, [this]() { colorAltClicked(); });
+
+  // Source box, then the two boxes and the button, on one 25-pixel row.
+  m_spSource->setBounds(4, 2, 180, 21);
+  m_spVisible->setBounds(200, 5, 15, 15);
+  m_spFocus->setBounds(240, 5, 15, 15);
+  m_spColor->setPosition(272, 6);
+
+  setFixedHeight(kHeight);
+  setBounds(getRect().left, getRect().top, kEntryWidth, kHeight);
+}
+
+SondrelEntry::~SondrelEntry() = default;
+
+SaffronProperPushButton* SondrelEntry::getColorButton() const { return m_spColor.get(); }
+
+void SondrelEntry::setColor(unsigned color) {
+  m_spColor->color = color;
+  m_spColor->invalidate();
+}
+
+unsigned SondrelEntry::getColor() const { return m_spColor->color; }
+
+// What the model asks of the spectrogram.
+class SondrelList::Planes : public SondrelListModel::Planes {
+ public:
+  explicit Planes(ScrollingSpectrogram* s) : s_(s) {}
+  unsigned getPlaneSourceType(unsigned plane) override { return s_->getPlaneSourceType(plane); }
+  checked_value<unsigned> getPlaneSourceId(unsigned plane) override {
+    const checked_value<int> id = s_->getPlaneSourceId(plane);
+    return id.valid() ? checked_value<unsigned>(static_cast<unsigned>(id.get())) : checked_value<unsigned>();
+  }
+  String getSourceName(unsigned id) override {
+    const checked_value<String> name = s_->getSourceName(id);
+    return name.valid() ? name.get() : String("Sondrel [%1]").Arg(int(id));
+  }
+  void setPlaneSource(unsigned plane, unsigned type, unsigned id) override { s_->setPlaneSource(plane, type, id); }
+
+ private:
+  ScrollingSpectrogram* s_;
+};
+
+SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varnel::Varnel* global,
+                         ::DSP::HudState::HudState* state, ScrollingSpectrogram* spectrogram)
+    : Window(frame, parent, std::move(name)),
+      m_pSpectrogram(spectrogram),
+      m_planes(new Planes(spectrogram)),
+      m_model(spectrogram->getRegistry(), *m_planes) {
+  (void)global;
+  setDynamicLayout(LayoutCodeMadeNoGeometry);
+  for (unsigned plane = 0; plane < kPlanes; ++plane) {
+    auto entry = std::make_shared<SondrelEntry>(frame, this, String("Sondrel Entry %1").Arg(int(plane)), state, plane);
+    const int column = int(plane / kRowsPerColumn), row = int(plane % kRowsPerColumn);
+    entry->setBounds(column * (kEntryWidth + kColumnGap), kHeaderHeight + row * SondrelEntry::kHeight, kEntryWidth,
+                     SondrelEntry::kHeight);
+    entry->sourceChosen.connect(this, [this, plane](const unsigned& index) { onSourceChosen(plane, index); });
+    entry->focusToggled.connect(this, [this, plane]() { onFocusToggled(plane); });
+    entry->colorClicked.connect(this, [this, plane]() { onColorClicked(plane); });
+    entry->colorAltClicked.connect(this, [this, plane]() { onColorReset(plane); });
+    if (Controller::BoolParam* v = boolParam(state, planeKey("Plane %1 Is Visible", plane)))
+      v->valueChanged.connect(this, [this](const bool&) { refresh(); });
+    m_entries[plane] = std::move(entry);
+  }
+  spectrogram->sourcesChanged.connect(this, [this]() { refresh(); });
+  spectrogram->planesChanged.connect(this, [this]() { refresh(); });
+  spectrogram->rendererCreated.connect(this, [this]() { refresh(); });
+  spectrogram->sourceAdded.connect(this, [this](const int&) { refresh(); });
+  spectrogram->sourceRemoved.connect(this, [this](const int&) { refresh(); });
+  for (int set = 0; set < 2; ++set)
+    for (const Header& h : kHeaders) {
+      auto t = std::make_shared<Text>(frame, this, String(h.name).Arg(set), String(h.caption),
+                                      checked_value<unsigned int>(), LayoutCodeMadeNoGeometry,
+                                      checked_value<Point>(), checked_value<unsigned int>(),
+                                      checked_value<String>(String("TextColor")), true);
+      t->setPosition(set * (kEntryWidth + kColumnGap) + h.x, 1);
+      m_headers.push_back(std::move(t));
+    }
+  setFixedSize(2 * kEntryWidth + kColumnGap, kHeaderHeight + int(kRowsPerColumn) * SondrelEntry::kHeight);
+  refresh();
+}
+
+SondrelList::~SondrelList() {
+  for (auto& e : m_entries) e->getSourceBox()->setParam(nullptr);
+}
+
+void SondrelList::refresh() {
+  m_model.refresh();
+  for (unsigned plane = 0; plane < kPlanes; ++plane) {
+    const SondrelListModel::Row& row = m_model.getRow(plane);
+    SondrelEntry* entry = m_entries[plane].get();
+    auto items = std::make_shared<Controller::EnumParamMemory>(0u, row.items);
+    entry->getSourceBox()->setParam(items.get());
+    m_items[plane] = std::move(items);
+    if (row.selected != 0) m_items[plane]->setInOneGesture(row.selected);
+    entry->getVisibleBox()->setEnabled(row.boxesEnabled);
+    entry->getFocusBox()->setEnabled(row.boxesEnabled);
+    entry->setColor(m_pSpectrogram->getPlaneColor(plane));
+  }
+}
+
+void SondrelList::onSourceChosen(unsigned plane, unsigned index) {
+  // "[Missing]" picked again changes nothing.
+  if (m_model.onSourceChosen(plane, index)) refresh();
+}
+
+void SondrelList::onFocusToggled(unsigned plane) {
+  if (plane >= kPlanes) return;
+  // Ctrl is reported as Command here: either answers "Control held".
+  const bool keepOthers = Native::isShiftKeyDown() || Native::isControlKeyDown() || Native::isCommandKeyDown();
+  Controller::BoolParam* focus = m_entries[plane]->getFocusBox()->getParam();
+  m_pSpectrogram->setPlaneFocus(plane, focus ? focus->get() : false, keepOthers);
+  refresh();
+}
+
+void SondrelList::onColorReset(unsigned plane) {
+  m_pSpectrogram->setPlaneColor(plane, checked_value<unsigned>());
+  refresh();
+}
+
+void SondrelList::onColorClicked(unsigned plane) {
+  if (plane >= kPlanes) return;
+  m_uEditedPlane = plane;
+  m_bEditing = true;
+  m_uSavedColor = m_pSpectrogram->getPlaneColor(plane);
+}
+
+void SondrelList::onPickerColorChanged(unsigned color) {
+  if (!m_bEditing) return;
+  m_pSpectrogram->setPlaneColor(m_uEditedPlane, checked_value<unsigned>(color));
+  m_entries[m_uEditedPlane]->setColor(color);
+}
+
+void SondrelList::acceptColor() {
+  m_uEditedPlane = 0;
+  m_bEditing = false;
+}
+
+void SondrelList::cancelColor() {
+  if (m_bEditing) {
+    m_pSpectrogram->setPlaneColor(m_uEditedPlane, checked_value<unsigned>(m_uSavedColor));
+    m_entries[m_uEditedPlane]->setColor(m_uSavedColor);
+  }
+  acceptColor();
+}
+
+}  // namespace Varnel
+}  // namespace UI

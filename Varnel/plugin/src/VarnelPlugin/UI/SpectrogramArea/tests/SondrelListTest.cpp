@@ -1,0 +1,189 @@
+// The tapped-source list over a spectrogram without shared metering data:
+// what each row shows, what picking an item, toggling focus and editing a
+// colour do to the spectrogram, and the list's life in the panel.
+
+#include <string>
+
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/tests/AreaTestSupport.h"
+#include "controller/ParamMemory.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronProperCheckBox.h"
+#include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
+
+namespace {
+
+using namespace area_test;
+
+std::string str(const String& s) { return s.StdString(); }
+
+class SondrelLists : public AreaFixture {
+ protected:
+  void SetUp() override {
+    AreaFixture::SetUp();
+    if (IsSkipped()) return;
+    area = makeArea();
+    spectrogram = area->getSpectrogram();
+    ASSERT_NE(spectrogram, nullptr);
+  }
+  void TearDown() override {
+    platform().setModifiers(0);
+    list.reset();
+    area.reset();
+  }
+  UI::SondrelList& makeList() {
+    list.reset(new UI::SondrelList(frame, root, String("Sondrel List"), &global(), &state(), spectrogram));
+    return *list;
+  }
+  std::string item(unsigned plane) {
+    Controller::EnumParamMemory* items = list->getItems(plane);
+    return str(items->getItemName(items->get()));
+  }
+  Controller::EnumParam& sourceType(unsigned plane) {
+    return enumParam(("Plane " + std::to_string(plane) + " Source Type").c_str());
+  }
+  Controller::BoolParam& focus(unsigned plane) {
+    return boolParam(("Plane " + std::to_string(plane) + " Is Focus").c_str());
+  }
+
+  std::unique_ptr<UI::SpectrogramArea> area;
+  UI::ScrollingSpectrogram* spectrogram = nullptr;
+  std::unique_ptr<UI::SondrelList> list;
+};
+
+TEST_F(SondrelLists, RowsShowEachPlanesSourceAndEnableItsBoxes) {
+  // Plane 0 starts on the own output; plane 2 is a tapped source nobody lists.
+  sourceType(2).set(1);
+  UI::SondrelList& l = makeList();
+  struct Case {
+    unsigned plane;
+    const char* shown;
+    unsigned count;
+    bool enabled;
+  } cases[] = {{0, "Output", 2, true}, {1, "", 2, false}, {2, "[Missing]", 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plane);
+    EXPECT_EQ(item(c.plane), c.shown);
+    EXPECT_EQ(l.getItems(c.plane)->getRange().max + 1, c.count);
+    EXPECT_EQ(l.getEntry(c.plane)->getSourceBox()->getParam(), l.getItems(c.plane)) << "the box shows the new items";
+    EXPECT_EQ(l.getEntry(c.plane)->getVisibleBox()->isEnabled(), c.enabled);
+    EXPECT_EQ(l.getEntry(c.plane)->getFocusBox()->isEnabled(), c.enabled);
+    EXPECT_EQ(l.getEntry(c.plane)->getColor(), spectrogram->getPlaneColor(c.plane));
+  }
+}
+
+TEST_F(SondrelLists, PickingAnItemSetsThePlanesSource) {
+  sourceType(2).set(1);
+  UI::SondrelList& l = makeList();
+  // User picks through the box's signal, as a click on a popup row gives.
+  l.getEntry(1)->getSourceBox()->userSelectedIndex(1u);
+  EXPECT_EQ(spectrogram->getPlaneSourceType(1), 2u);
+  EXPECT_EQ(spectrogram->getPlaneSourceType(0), 0u) << "one plane per source";
+  EXPECT_EQ(item(1), "Output");
+  EXPECT_TRUE(l.getEntry(1)->getFocusBox()->isEnabled());
+  EXPECT_FALSE(l.getEntry(0)->getFocusBox()->isEnabled());
+
+  l.getEntry(1)->getSourceBox()->userSelectedIndex(0u);
+  EXPECT_EQ(spectrogram->getPlaneSourceType(1), 0u);
+  EXPECT_EQ(item(1), "");
+
+  // "[Missing]" again: nothing changes, no new items.
+  Controller::EnumParamMemory* before = l.getItems(2);
+  l.onSourceChosen(2, 2);
+  EXPECT_EQ(spectrogram->getPlaneSourceType(2), 1u);
+  EXPECT_EQ(l.getItems(2), before);
+}
+
+TEST_F(SondrelLists, FocusKeepsTheOthersWhileShiftOrControlIsHeld) {
+  // 0x08 Control, 0x10 Shift, 0x20 Command (the Ctrl key here), 0x40 Option.
+  struct Case {
+    unsigned modifiers;
+    bool keeps;
+  } cases[] = {{0, false}, {0x10, true}, {0x08, true}, {0x20, true}, {0x40, false}};
+  UI::SondrelList& l = makeList();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifiers);
+    focus(0).set(true);
+    focus(1).set(true);  // the user's toggle, already in the box's parameter
+    platform().setModifiers(c.modifiers);
+    l.getEntry(1)->focusToggled();
+    EXPECT_EQ(focus(0).get(), c.keeps);
+    EXPECT_TRUE(focus(1).get());
+  }
+}
+
+TEST_F(SondrelLists, AColourEditFollowsThePickerAndCancelRestoresTheSavedColour) {
+  UI::SondrelList& l = makeList();
+  const unsigned initial = spectrogram->getPlaneColor(3);
+  EXPECT_EQ(initial, UI::SpectrogramColors::defaultPlaneColor(3));
+
+  l.getEntry(3)->colorClicked();
+  EXPECT_TRUE(l.isEditingColor());
+  EXPECT_EQ(l.getEditedPlane(), 3u);
+  l.onPickerColorChanged(0xFF102030);
+  EXPECT_EQ(spectrogram->getPlaneColor(3), 0xFF102030u) << "the plane follows live";
+  EXPECT_EQ(l.getEntry(3)->getColor(), 0xFF102030u);
+  l.cancelColor();
+  EXPECT_FALSE(l.isEditingColor());
+  EXPECT_EQ(spectrogram->getPlaneColor(3), initial);
+  EXPECT_EQ(l.getEntry(3)->getColor(), initial);
+
+  l.getEntry(3)->colorClicked();
+  l.onPickerColorChanged(0xFF405060);
+  l.acceptColor();
+  EXPECT_EQ(spectrogram->getPlaneColor(3), 0xFF405060u);
+  l.onPickerColorChanged(0xFF000000);
+  EXPECT_EQ(spectrogram->getPlaneColor(3), 0xFF405060u) << "no edit open: the picker changes nothing";
+
+  // Accept without touching the picker keeps what the plane had.
+  l.getEntry(3)->colorClicked();
+  l.acceptColor();
+  EXPECT_EQ(spectrogram->getPlaneColor(3), 0xFF405060u);
+
+  l.getEntry(3)->colorAltClicked();
+  EXPECT_EQ(spectrogram->getPlaneColor(3), UI::SpectrogramColors::defaultPlaneColor(3));
+  EXPECT_EQ(l.getEntry(3)->getColor(), UI::SpectrogramColors::defaultPlaneColor(3));
+}
+
+TEST_F(SondrelLists, TwoColumnsOfFourRowsLieInsideTheListUnderTheirHeaders) {
+  UI::SondrelList& l = makeList();
+  const UI::Rect all = l.getLocalRect();
+  for (unsigned plane = 0; plane < UI::SondrelList::kPlanes; ++plane) {
+    SCOPED_TRACE(plane);
+    UI::SondrelEntry* e = l.getEntry(plane);
+    EXPECT_EQ(str(e->getName()), "Sondrel Entry " + std::to_string(plane));
+    EXPECT_EQ(e->getWidth(), UI::SondrelList::kEntryWidth);
+    EXPECT_EQ(e->getHeight(), UI::SondrelEntry::kHeight);
+    const UI::Rect r = e->getRect();
+    EXPECT_GE(r.left, all.left);
+    EXPECT_LE(r.right, all.right);
+    EXPECT_LE(r.bottom, all.bottom);
+    EXPECT_EQ(r.left == 0, plane < 4) << "planes 0-3 in the left column";
+    for (UI::Window* child : {static_cast<UI::Window*>(e->getSourceBox()), static_cast<UI::Window*>(e->getVisibleBox()),
+                              static_cast<UI::Window*>(e->getFocusBox()), static_cast<UI::Window*>(e->getColorButton())})
+      EXPECT_LE(child->getRect().right, e->getWidth()) << str(child->getName());
+  }
+  ASSERT_EQ(l.getHeaders().size(), 8u);
+  const char* names[] = {"Sondrel 0", "Show 0", "Focus 0", "Color 0", "Sondrel 1", "Show 1", "Focus 1", "Color 1"};
+  for (unsigned i = 0; i < 8; ++i) {
+    EXPECT_EQ(str(l.getHeaders()[i]->getName()), names[i]);
+    EXPECT_LT(l.getHeaders()[i]->getRect().top, l.getEntry(0)->getRect().top);
+    EXPECT_EQ(l.getHeaders()[i]->getRect().left >= l.getEntry(4)->getRect().left, i >= 4);
+  }
+  EXPECT_EQ(str(l.getHeaders()[5]->getText()), "Show");
+}
+
+TEST_F(SondrelLists, RowsFollowTheSpectrogramsSignals) {
+  UI::SondrelList& l = makeList();
+  sourceType(4).set(1);
+  EXPECT_EQ(item(4), "") << "not yet refreshed";
+  spectrogram->planesChanged();
+  EXPECT_EQ(item(4), "[Missing]");
+  EXPECT_TRUE(l.getEntry(4)->getVisibleBox()->isEnabled());
+}
+
+}  // namespace
