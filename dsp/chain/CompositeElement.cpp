@@ -302,13 +302,14 @@ void CompositeElement::OnAudioConfigurationChanged() {
   for (ElementImpl* e : GetAttachedElements()) e->SetAudioConfiguration(GetChannelConfig(), GetSampleRate());
 }
 
-uintptr_t CompositeElement::OnBeforeBypassMix(unsigned frames, float** channels) {
-  if (autoGain_) autoGain_->MeasureReference(int(frames), channels);
-  return 0;
+// The processed channels are the auto gain's reference, measured with the
+// dry path that follows at once.
+uintptr_t CompositeElement::OnBeforeBypassMix(unsigned, float** channels) {
+  return reinterpret_cast<uintptr_t>(channels);
 }
 
-void CompositeElement::OnDryPathReady(unsigned frames, float** dry, uintptr_t) {
-  if (autoGain_) autoGain_->Process(frames, dry);
+void CompositeElement::OnDryPathReady(unsigned frames, float** dry, uintptr_t word) {
+  if (autoGain_) autoGain_->ProcessWithReference(frames, reinterpret_cast<float**>(word), dry);
 }
 
 void CompositeElement::OnBypassChanged(bool value) {

@@ -19,6 +19,9 @@ class AutoGain {
 
   void MeasureReference(int frames, float** channels) { Advance(reference_, frames, channels); }
   void MeasureOutput(int frames, float** channels) { Advance(output_, frames, channels); }
+  // Both measurements in one pass, with the bits of the two one after the
+  // other: their recursions overlap.
+  void MeasureBoth(int frames, float** reference, float** output);
   float GetGain() const;
   void Reset() { output_ = reference_ = 0.0f; }
   float GetOutputLevel() const { return output_; }
@@ -44,6 +47,9 @@ class AutoGainElement : public ElementDispatcher {
   ~AutoGainElement() override;
 
   void MeasureReference(int frames, float** channels);
+  // Process with the reference of the same frames measured alongside the
+  // output, in one pass when the block is not cut into pieces.
+  void ProcessWithReference(unsigned frames, float** reference, float** channels);
   const AutoGain& GetAutoGain() const { return *gain_; }
 
  protected:
@@ -53,6 +59,8 @@ class AutoGainElement : public ElementDispatcher {
  private:
   bool bypass_ = false;
   std::unique_ptr<AutoGain> gain_;
+  float** pendingReference_ = nullptr;
+  unsigned pendingFrames_ = 0;
 };
 
 }  // namespace DSP

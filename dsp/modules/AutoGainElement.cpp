@@ -17,8 +17,28 @@ void AutoGainElement::MeasureReference(int frames, float** channels) { gain_->Me
 
 void AutoGainElement::ResetDSP() { gain_->Reset(); }
 
+void AutoGainElement::ProcessWithReference(unsigned frames, float** reference, float** channels) {
+  pendingReference_ = reference;
+  pendingFrames_ = frames;
+  try {
+    Process(frames, channels);
+  } catch (...) {
+    pendingReference_ = nullptr;  // never read after this block
+    throw;
+  }
+  // Not processed (or not at all): the reference still counts.
+  if (pendingReference_) gain_->MeasureReference(int(pendingFrames_), pendingReference_);
+  pendingReference_ = nullptr;
+}
+
 void AutoGainElement::ProcessDSP(unsigned frames, float** channels) {
-  gain_->MeasureOutput(int(frames), channels);
+  if (pendingReference_ && pendingFrames_ == frames) {
+    gain_->MeasureBoth(int(frames), pendingReference_, channels);
+  } else {
+    if (pendingReference_) gain_->MeasureReference(int(pendingFrames_), pendingReference_);
+    gain_->MeasureOutput(int(frames), channels);
+  }
+  pendingReference_ = nullptr;
   if (bypass_) return;
   const float g = gain_->GetGain();
   const unsigned count = GetNumChannels();

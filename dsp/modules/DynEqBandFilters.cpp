@@ -93,6 +93,66 @@ float BandFilterStates::shapeValue(unsigned shape, float q, float a) {
   }
 }
 
+void BandFilterStates::processPeakingSeries(const PeakingBand* bands, unsigned count, float* data,
+                                            unsigned frames) {
+  constexpr unsigned kMaxSeries = 16;
+  if (frames == 0) return;
+  // Longer series run as series of series, which gives the same frames.
+  for (; count > kMaxSeries; bands += kMaxSeries, count -= kMaxSeries)
+    processPeakingSeries(bands, kMaxSeries, data, frames);
+  if (count == 0) return;
+  double g[kMaxSeries];
+  double* states[kMaxSeries];
+  for (unsigned j = 0; j < count; ++j) {
+    const PeakingBand& b = bands[j];
+    BandFilterStates& f = *b.filters;
+    g[j] = tanApprox(f.piOverFs_ * std::min(b.frequency, 0.99 * f.sampleRate_ / 2.0));
+    states[j] = b.shape == kPeaking ? f.peaking_.data() : f.proportional_.data();
+  }
+  const unsigned C = bands[0].filters->channels_;
+  for (unsigned t = 0; t + 1 < frames + count; ++t) {
+    for (unsigned j = 0; j < count; ++j) {
+      const unsigned i = t - j;  // wraps past frames until band j starts
+      if (i >= frames) continue;
+      const PeakingBand& b = bands[j];
+      float& qc = *b.qCurrent;
+      if (qc != b.qTarget) {
+        const float q = qc + (b.qTarget - qc) * b.qGlide;
+        qc = q == qc ? b.qTarget : q;
+      }
+      const double A = std::max(double(b.amps[i]), kMinAmp);
+      const double m = qc;
+      const double k = b.shape == kPeaking ? 1.0 / (m * A) : std::min(A, 1.0 / A) / (m * A);
+      const double boost = (A * A - 1.0) * k;
+      float* x = data + size_t(i) * C;
+      double* s = states[j];
+      unsigned c = 0;
+      for (; c + 2 <= C; c += 2) {
+        // svfTick on two channels at once, rounded as it rounds: the two
+        // divisions of a frame share one instruction.
+        typedef double Pair __attribute__((vector_size(16)));
+        const double gj = g[j];
+        const Pair in = {double(x[c]), double(x[c + 1])};
+        Pair s1 = {s[2 * c], s[2 * c + 2]}, s2 = {s[2 * c + 1], s[2 * c + 3]};
+        const Pair hp = (in - (gj + k) * s1 - s2) / (1.0 + gj * (gj + k));
+        const Pair bp = gj * hp + s1;
+        s1 += 2.0 * gj * hp;
+        s2 += 2.0 * gj * bp;
+        s[2 * c] = s1[0];
+        s[2 * c + 2] = s1[1];
+        s[2 * c + 1] = s2[0];
+        s[2 * c + 3] = s2[1];
+        x[c] = float(in[0] + boost * bp[0]);
+        x[c + 1] = float(in[1] + boost * bp[1]);
+      }
+      for (; c < C; ++c) {
+        const SvfOutputs o = svfTick(x[c], g[j], k, s[2 * c], s[2 * c + 1]);
+        x[c] = float(x[c] + boost * o.bp);
+      }
+    }
+  }
+}
+
 void BandFilterStates::process(unsigned shape, float* data, unsigned frames, const float* amps, const float* values,
                                double frequency) {
   const unsigned C = channels_;

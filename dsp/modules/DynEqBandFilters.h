@@ -90,6 +90,23 @@ class BandFilterStates {
   // The shape's per-sample value m for the band's current Q and amplitude A.
   static float shapeValue(unsigned shape, float q, float a);
 
+  // One band of a series of peaking or proportional-Q bands: its states, its
+  // shape, amplitudes and frequency, and its Q gliding per sample from
+  // *qCurrent toward qTarget (m is the Q, as shapeValue gives).
+  struct PeakingBand {
+    BandFilterStates* filters;
+    unsigned shape;
+    const float* amps;
+    double frequency;
+    float* qCurrent;
+    float qTarget, qGlide;
+  };
+  // The bands one after another on the same interleaved frames, with the
+  // bits of process() called band by band; band j works on frame i - j
+  // while band 0 works on frame i, so that the bands' recursions overlap.
+  // All bands have the same channel count.
+  static void processPeakingSeries(const PeakingBand* bands, unsigned count, float* interleaved, unsigned frames);
+
   unsigned channels() const { return channels_; }
 
  private:

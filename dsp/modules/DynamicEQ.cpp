@@ -362,9 +362,25 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   IPP::Interleave(C, n, channels, buffer);
   Scratch values(host, 4 * n + 8);
   float* m = values.floats();
+  BandFilterStates::PeakingBand series[64];
   for (unsigned b = 0; b < N; ++b) {
     BandState& s = *bands_[b];
     if (!s.enable) continue;
+    if (s.activeShape == kPeaking || s.activeShape == kProportionalQ) {
+      // This band and the enabled peaking bands after it, side by side.
+      unsigned count = 0, next = b;
+      for (; next < N; ++next) {
+        BandState& t = *bands_[next];
+        if (!t.enable) continue;
+        if (t.activeShape != kPeaking && t.activeShape != kProportionalQ) break;
+        t.qJump = false;
+        series[count++] = BandFilterStates::PeakingBand{&t.filters, t.activeShape, amps[next], t.frequency,
+                                                        &t.qCurrent, t.qTarget, t.qGlide};
+      }
+      BandFilterStates::processPeakingSeries(series, count, buffer, n);
+      b = next - 1;
+      continue;
+    }
     const float* A = amps[b];
     for (unsigned i = 0; i < n; ++i) {
       s.qJump = false;

@@ -8,6 +8,7 @@
 
 #include "dsp/blocks/CircuitOptions.h"
 #include "dsp/element/ElementHost.h"
+#include "dsp/modules/NodalKernels.h"
 
 namespace VirtualAnalog {
 
@@ -176,15 +177,23 @@ class NodalDK : public NodalDKBase {
       for (unsigned n = 0; n < frames; ++n) row[n] = channels[c][n] * inputGain;
       inputs[c] = row;
     }
-    for (unsigned n = 0; n < frames; ++n) {
+    // Runs of samples between control updates, each with one state space.
+    constexpr unsigned kRunChannels = 16;
+    for (unsigned n = 0; n < frames;) {
       ControlStep();
-      for (unsigned c = 0; c < numChannels; ++c) {
-        Eigen::Matrix<double, N, 1>& x = states_[c];
-        const double u = channels[c][n];
-        const double y = space_.C.dot(x) + space_.D * u;
-        x = space_.A * x + space_.B * u;
-        channels[c][n] = float(y);
+      const unsigned run = 1 + std::min(updateCounter, frames - n - 1);
+      updateCounter -= run - 1;
+      for (unsigned c0 = 0; c0 < numChannels; c0 += kRunChannels) {
+        const unsigned count = std::min(kRunChannels, numChannels - c0);
+        double* x[kRunChannels];
+        float* rows[kRunChannels];
+        for (unsigned c = 0; c < count; ++c) {
+          x[c] = states_[c0 + c].data();
+          rows[c] = channels[c0 + c] + n;
+        }
+        StateSpaceKernel<N>::Run(space_.A.data(), space_.B.data(), space_.C.data(), space_.D, x, rows, count, run);
       }
+      n += run;
     }
     crossfade.Process(frames, channels);
     // States decaying through silence are cleared before they turn denormal.

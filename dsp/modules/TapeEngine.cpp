@@ -10,6 +10,7 @@
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/blocks/OversamplingPair.h"
 #include "dsp/blocks/PhaseRotator.h"
+#include "math/Simd.h"
 #include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementHost.h"
 
@@ -66,6 +67,27 @@ void PutSection(std::vector<double>& sections, unsigned k, const BiquadCoeffs& c
 typedef GlidingValue<float> Smoothed;
 
 }  // namespace
+
+// Branch-free SaturateSigned: the magnitude saturated, the sign put back,
+// zero for a zero input (of either sign), as the scalar form gives.
+TAVRO_SIMD_KERNEL void SaturateRows(float* const* rows, unsigned channels, unsigned count, float shift, float level,
+                                    float offset) {
+  using Simd::Float8;
+  const float twice = 2.0f * level, half = 0.5f * level;
+  for (unsigned c = 0; c < channels; ++c) {
+    float* x = rows[c];
+    unsigned n = 0;
+    for (; n + Simd::kFloatLanes <= count; n += Simd::kFloatLanes) {
+      const Float8 u = Simd::Load(x + n) + shift;
+      const Float8 zero = {};
+      const Float8 g = u < zero ? -u : u;
+      const Float8 s = g <= level ? g - g * g / twice : zero + half;
+      const Float8 r = u < zero ? -s : (u > zero ? s : zero);
+      Simd::Store(x + n, r - offset);
+    }
+    for (; n < count; ++n) x[n] = SaturateSigned(x[n] + shift, level) - offset;
+  }
+}
 
 struct Tape::State {
   State(unsigned channels, unsigned maxBlock)
@@ -270,11 +292,18 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
   s.recordFilters->ProcessChannels(frames, channels, channels);
 
   s.oversampler.Upsample(frames, channels, rows);
-  for (unsigned n = 0; n < n4; ++n) {
+  if (s.harmonicsOffset.current == s.harmonicsOffset.target && s.saturationLevel.current == s.saturationLevel.target) {
+    // Settled: the same offset and level for every sample of the block.
+    const float v = s.harmonicsOffset.Advance();
+    const float L = s.saturationLevel.Advance();
+    SaturateRows(rows, numChannels, n4, v, L, SaturateSigned(v, L));
+  } else {
+    for (unsigned n = 0; n < n4; ++n) {
     const float v = s.harmonicsOffset.Advance();
     const float L = s.saturationLevel.Advance();
     const float offset = SaturateSigned(v, L);
     for (unsigned c = 0; c < numChannels; ++c) rows[c][n] = SaturateSigned(rows[c][n] + v, L) - offset;
+    }
   }
   s.highFrequencyFilter->ProcessChannels(n4, rows, rows);
   s.oversampler.Downsample(n4, rows, channels);

@@ -13,6 +13,9 @@ inline float Saturate(float g, float level) { return g <= level ? g - g * g / (2
 inline float SaturateSigned(float u, float level) {
   return u < 0.0f ? -Saturate(-u, level) : (u > 0.0f ? Saturate(u, level) : 0.0f);
 }
+// rows[c][n] = SaturateSigned(rows[c][n] + shift, level) - offset for n < count
+// with the same bits as that per-sample form, in vectors of eight.
+void SaturateRows(float* const* rows, unsigned channels, unsigned count, float shift, float level, float offset);
 
 // Record and playback of analog tape: bias-dependent record equalisation, a
 // smooth saturation at four times the rate with optional even harmonics, a

@@ -32,12 +32,15 @@ bool TavroChainElement::IsActive(ElementThreadID thread) const noexcept {
   return TavroElement::IsActive(thread) && !GetBoolParam(thread, ownParamCount_ + 1);
 }
 
-uintptr_t TavroChainElement::OnBeforeBypassMix(unsigned frames, float** channels) {
-  autoGain_->MeasureReference(int(frames), channels);
-  return 0;
+// The processed channels are the auto gain's reference, measured with the
+// dry path that follows at once.
+uintptr_t TavroChainElement::OnBeforeBypassMix(unsigned, float** channels) {
+  return reinterpret_cast<uintptr_t>(channels);
 }
 
-void TavroChainElement::OnDryPathReady(unsigned frames, float** dry, uintptr_t) { autoGain_->Process(frames, dry); }
+void TavroChainElement::OnDryPathReady(unsigned frames, float** dry, uintptr_t word) {
+  autoGain_->ProcessWithReference(frames, reinterpret_cast<float**>(word), dry);
+}
 
 void TavroChainElement::ProcessPreElementMeter(unsigned frames, float** channels) {
   ElementHost* host = GetHost();

@@ -66,6 +66,7 @@ struct VintageDynamics::State {
   double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
   double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
   uint8_t counter = 0;
+  uint64_t evaluations = 0, bisections = 0;
   GainReductionCallback callback;
   std::vector<float> fallback;
 
@@ -160,6 +161,8 @@ double VintageDynamics::GetHighpassCoefficient(bool target) const {
 double VintageDynamics::GetCurrentThreshold() const { return state_->thresholdS.current; }
 double VintageDynamics::GetCurrentRatio() const { return state_->ratioS.current; }
 double VintageDynamics::GetCurrentKnee() const { return state_->knee.current; }
+uint64_t VintageDynamics::GetSolveEvaluations() const { return state_->evaluations; }
+uint64_t VintageDynamics::GetSolveBisections() const { return state_->bisections; }
 float VintageDynamics::GetCompensation() const {
   const State& s = *state_;
   return std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
@@ -199,39 +202,68 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
   }
 
   const double invChannels = numChannels ? 1.0 / numChannels : 0.0;
-  for (unsigned n = 0; n < frames; ++n) {
-    const double knee = s.knee.Advance();
-    const double threshold = s.thresholdS.Advance();
-    const double ratio = s.ratioS.Advance();
-    const double aHp = s.aHp.Advance();
-    const double e = s.eShelf.Advance();
-    const double cs = s.cShelf.Advance();
-    const double g = s.gBell.Advance();
-    const double ab = s.aBell.Advance();
-    const double q = s.qBell.Advance();
+  // The smoothed values and what follows from them alone, derived per
+  // sample while a smoother moves and once for a block where none does.
+  struct Coefficients {
+    double knee, threshold, ratio, aHp, e, cs, g, ab, q, alphaS, betaS;
+    double hpDen, hpGain, shelfDen, shelfGain, shelfTilt, bellDen, bellP, bellK, bellGain, H, fastDen, slowDen, F;
+  } co;
+  const double alphaF = s.attackFast, betaF = s.releaseFast;
+  const auto derive = [&] {
+    co.knee = s.knee.Advance();
+    co.threshold = s.thresholdS.Advance();
+    co.ratio = s.ratioS.Advance();
+    co.aHp = s.aHp.Advance();
+    co.e = s.eShelf.Advance();
+    co.cs = s.cShelf.Advance();
+    co.g = s.gBell.Advance();
+    co.ab = s.aBell.Advance();
+    co.q = s.qBell.Advance();
     const double r =
         1.0 - (1.0 - Activity(s.knee)) * (1.0 - Activity(s.ratioS)) * (1.0 - Activity(s.thresholdS));
-    const double alphaF = s.attackFast, betaF = s.releaseFast;
-    const double alphaS = s.attackSlow + r * (s.attackFast - s.attackSlow);
-    const double betaS = s.releaseSlow + r * (s.releaseFast - s.releaseSlow);
+    co.alphaS = s.attackSlow + r * (s.attackFast - s.attackSlow);
+    co.betaS = s.releaseSlow + r * (s.releaseFast - s.releaseSlow);
+    co.hpDen = 1.0 + co.aHp;
+    co.hpGain = 1.0 / co.hpDen;
+    co.shelfDen = 1.0 + co.e;
+    co.shelfGain = (co.cs + co.e) / co.shelfDen;
+    co.shelfTilt = 1.0 - co.cs;
+    co.bellDen = 1.0 + co.g / co.q + co.g * co.g;
+    co.bellP = 1.0 / co.q + co.g;
+    co.bellK = (co.ab - 1.0) / co.q;
+    // bp = g * hpBell + s1 with hpBell = (in - (1/q + g) s1 - s2) / bellDen.
+    co.bellGain = 1.0 + co.bellK * (co.g / co.bellDen);
+    co.H = co.bellGain * co.shelfGain * co.hpGain;
+    co.fastDen = 1.0 + betaF;
+    co.slowDen = 1.0 + co.betaS;
+    co.F = alphaF / co.fastDen + co.alphaS / co.slowDen;
+  };
+  bool settled = true;
+  for (const Smoother<double>* m : {&s.knee, &s.thresholdS, &s.ratioS, &s.aHp, &s.eShelf, &s.cShelf, &s.gBell,
+                                    &s.aBell, &s.qBell})
+    settled = settled && m->current == m->target;
+  if (settled && frames > 0) derive();
+  for (unsigned n = 0; n < frames; ++n) {
+    if (!settled) derive();
+    const double knee = co.knee, threshold = co.threshold, ratio = co.ratio;
+    const double aHp = co.aHp, e = co.e, g = co.g;
+    const double alphaS = co.alphaS, betaS = co.betaS;
 
     double x = 0.0;
     for (unsigned c = 0; c < numChannels; ++c) x += channels[c][n];
     x *= invChannels;
 
     // The filter cascade as gain * input + offset: high-pass, shelf, bell.
-    const Linear hp{1.0 / (1.0 + aHp), -s.hpState / (1.0 + aHp)};
-    const Linear shelf{(cs + e) / (1.0 + e), (1.0 - cs) * s.shelfState / (1.0 + e)};
-    const double bellDen = 1.0 + g / q + g * g;
-    // bp = g * hpBell + s1 with hpBell = (in - (1/q + g) s1 - s2) / bellDen.
-    const double bpGain = g / bellDen;
-    const double bpOffset = g * (-(1.0 / q + g) * s.bellState1 - s.bellState2) / bellDen + s.bellState1;
-    const Linear bell{1.0 + (ab - 1.0) / q * bpGain, (ab - 1.0) / q * bpOffset};
-    const double H = bell.gain * shelf.gain * hp.gain;
+    const Linear hp{co.hpGain, -s.hpState / co.hpDen};
+    const Linear shelf{co.shelfGain, co.shelfTilt * s.shelfState / co.shelfDen};
+    const double bellDen = co.bellDen;
+    const double bpOffset = g * (-co.bellP * s.bellState1 - s.bellState2) / bellDen + s.bellState1;
+    const Linear bell{co.bellGain, co.bellK * bpOffset};
+    const double H = co.H;
     const double O = bell.gain * (shelf.gain * hp.offset + shelf.offset) + bell.offset;
 
-    const double S = s.detectorFast / (1.0 + betaF) + s.detectorSlow / (1.0 + betaS);
-    const double F = alphaF / (1.0 + betaF) + alphaS / (1.0 + betaS);
+    const double S = s.detectorFast / co.fastDen + s.detectorSlow / co.slowDen;
+    const double F = co.F;
 
     // The gain computer at V, keeping what its slope in V needs: the slope
     // is only asked for where the output is above V.
@@ -270,6 +302,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     // Residual f(M) = max(|y| - V, 0) - M with its derivative.
     auto residual = [&](double M, double& derivative, double& gain) {
       const double V = S + F * M;
+      ++s.evaluations;
       Evaluation e;
       gain = evaluate(V, e);
       const double y = H * x * gain + O;
@@ -284,6 +317,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
 
     double M = s.drive;
     double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+    bool loEvaluated = false;
     double gain = 1.0, evaluatedAt = -1.0;
     double steps[2] = {0.0, 0.0};
     unsigned taken = 0;
@@ -292,14 +326,21 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
       const double f = residual(M, d, gain);
       evaluatedAt = M;
       if (std::fabs(f) < 1e-6) break;
-      if (f > 0.0)
+      if (f > 0.0) {
         lo = std::max(lo, M);
-      else
+        loEvaluated = true;
+      } else
         hi = std::min(hi, M);
       double next = d != 0.0 ? M - f / d : M + f;
       const double step = std::fabs(next - M);
       const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
-      if (tooLarge || !(next > lo && next < hi) || !std::isfinite(next)) {
+      // The bracket is open where a residual was seen, closed at the bound
+      // 0 until one was seen there: a step onto 0 is the solution of a
+      // sample whose excess over the detector is gone, and bisecting toward
+      // it instead would creep down by halves until the residual is small.
+      const bool inBracket = (next > lo || (next == lo && !loEvaluated)) && next < hi;
+      if (tooLarge || !inBracket || !std::isfinite(next)) {
+        ++s.bisections;
         if (std::isfinite(hi))
           next = 0.5 * (lo + hi);
         else
@@ -343,25 +384,25 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
 
     // Trapezoidal state updates for the input x * gain.
     {
-      const double v = (filterIn - s.hpState) * aHp / (1.0 + aHp);
+      const double v = (filterIn - s.hpState) * aHp / co.hpDen;
       const double lp = v + s.hpState;
       s.hpState = lp + v;
     }
     {
-      const double v = (hpOut - s.shelfState) * e / (1.0 + e);
+      const double v = (hpOut - s.shelfState) * e / co.shelfDen;
       const double lp = v + s.shelfState;
       s.shelfState = lp + v;
     }
     {
-      const double hpB = (shelfOut - (1.0 / q + g) * s.bellState1 - s.bellState2) / bellDen;
+      const double hpB = (shelfOut - co.bellP * s.bellState1 - s.bellState2) / bellDen;
       const double bp = g * hpB + s.bellState1;
       s.bellState1 = g * hpB + bp;
       const double lpB = g * bp + s.bellState2;
       s.bellState2 = g * bp + lpB;
     }
     {
-      const double vf = (s.detectorFast + alphaF * M) / (1.0 + betaF);
-      const double vs = (s.detectorSlow + alphaS * M) / (1.0 + betaS);
+      const double vf = (s.detectorFast + alphaF * M) / co.fastDen;
+      const double vs = (s.detectorSlow + alphaS * M) / co.slowDen;
       s.detectorFast += 2.0 * (alphaF * M - betaF * vf);
       s.detectorSlow += 2.0 * (alphaS * M - betaS * vs);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +70,10 @@ class VintageDynamics : public ElementDispatcher {
   double GetCurrentRatio() const;
   double GetCurrentKnee() const;
   float GetCompensation() const;
+  // Residual evaluations and bisection steps of the per-sample solves since
+  // construction.
+  uint64_t GetSolveEvaluations() const;
+  uint64_t GetSolveBisections() const;
 
  protected:
   void ResetDSP() override;

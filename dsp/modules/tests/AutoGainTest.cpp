@@ -73,3 +73,36 @@ TEST(AutoGain, BypassKeepsMeasuringWithoutScalingAndResetClears) {
   EXPECT_EQ(ag.GetAutoGain().GetOutputLevel(), 0.0f);
   EXPECT_EQ(ag.GetAutoGain().GetGain(), 1.0f);
 }
+
+// Both measurements in one pass against the two one after the other, bit
+// for bit: 1, 2 and 6 channels, lengths on and off a vector width, levels
+// that fall through the floor.
+TEST(AutoGain, MeasuringBothAtOnceGivesTheBitsOfEachAlone) {
+  for (int channels : {1, 2, 6})
+    for (int frames : {1, 7, 8, 9, 64, 509}) {
+      ModulesTest::Buffers ref{unsigned(channels), unsigned(frames)}, out{unsigned(channels), unsigned(frames)};
+      unsigned seed = unsigned(channels * 977 + frames);
+      for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i) {
+          seed = seed * 1664525u + 1013904223u;
+          const float v = float(seed >> 8) / 16777216.0f - 0.5f;
+          ref.data[c][i] = i % 13 < 6 ? v : 0.0f;
+          out.data[c][i] = 0.3f * v;
+        }
+      AutoGain apart(channels, 48000.0f), both(channels, 48000.0f);
+      for (int round = 0; round < 3; ++round) {
+        apart.MeasureReference(frames, ref.get());
+        apart.MeasureOutput(frames, out.get());
+        both.MeasureBoth(frames, ref.get(), out.get());
+        ASSERT_EQ(both.GetReferenceLevel(), apart.GetReferenceLevel()) << channels << " " << frames;
+        ASSERT_EQ(both.GetOutputLevel(), apart.GetOutputLevel()) << channels << " " << frames;
+      }
+      // From silence the floor snaps both levels to zero alike.
+      ModulesTest::Buffers quiet{unsigned(channels), unsigned(frames)};
+      apart.MeasureReference(frames, quiet.get());
+      apart.MeasureOutput(frames, quiet.get());
+      both.MeasureBoth(frames, quiet.get(), quiet.get());
+      ASSERT_EQ(both.GetReferenceLevel(), apart.GetReferenceLevel());
+      ASSERT_EQ(both.GetOutputLevel(), apart.GetOutputLevel());
+    }
+}

@@ -89,6 +89,72 @@ TEST(DynEqBandFilters, ShelvesDoubleTheGainAndFrequencyIsLimited) {
   EXPECT_NEAR(filterDb(kPeaking, 32000, 20000, 2.0f, cut, 15840), -12.0, 0.2);
 }
 
+// Peaking and proportional-Q bands run as one series against band after
+// band, bit for bit: 1, 2 and 6 channels, lengths on and off a vector width,
+// series of one to eighteen bands (past one pass), amplitudes that move and
+// Qs that glide.
+TEST(DynEqBandFilters, PeakingSeriesGivesTheBandByBandBits) {
+  const double fs = 48000.0;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> signal(-1.0f, 1.0f), amp(0.2f, 3.0f);
+  for (unsigned C : {1u, 2u, 6u})
+    for (unsigned frames : {1u, 7u, 8u, 9u, 64u, 509u})
+      for (unsigned count : {1u, 2u, 6u, 18u}) {
+        std::vector<BandFilterStates> byBand, series;
+        std::vector<std::vector<float>> amps(count, std::vector<float>(frames));
+        std::vector<float> qsByBand(count), qsSeries(count);
+        std::vector<BandFilterStates::PeakingBand> bands(count);
+        std::vector<float> data(size_t(C) * frames);
+        for (float& x : data) x = signal(rng);
+        for (unsigned j = 0; j < count; ++j) {
+          byBand.emplace_back(C, fs);
+          series.emplace_back(C, fs);
+          for (float& a : amps[j]) a = amp(rng);
+          if (j % 5 == 4) std::fill(amps[j].begin(), amps[j].end(), 0.0f);  // at the amplitude floor
+          qsByBand[j] = qsSeries[j] = 0.5f + 0.3f * float(j);
+        }
+        // Warm states first, so that the series starts from history.
+        std::vector<float> warm(size_t(C) * 32, 0.25f);
+        std::vector<float> ones(32, 1.5f), q(32, 1.0f);
+        for (unsigned j = 0; j < count; ++j) {
+          const unsigned shape = j % 3 == 2 ? kProportionalQ : kPeaking;
+          std::vector<float> w = warm;
+          byBand[j].process(shape, w.data(), 32, ones.data(), q.data(), 200.0 * (j + 1));
+          w = warm;
+          series[j].process(shape, w.data(), 32, ones.data(), q.data(), 200.0 * (j + 1));
+        }
+        std::vector<float> expected = data, got = data;
+        for (unsigned j = 0; j < count; ++j) {
+          const unsigned shape = j % 3 == 2 ? kProportionalQ : kPeaking;
+          const float target = 4.0f - 0.2f * float(j), glide = 0.01f;
+          std::vector<float> m(frames);
+          for (unsigned i = 0; i < frames; ++i) {
+            float& qc = qsByBand[j];
+            if (qc != target) {
+              const float next = qc + (target - qc) * glide;
+              qc = next == qc ? target : next;
+            }
+            m[i] = BandFilterStates::shapeValue(shape, qc, amps[j][i]);
+          }
+          byBand[j].process(shape, expected.data(), frames, amps[j].data(), m.data(), 200.0 * (j + 1));
+          bands[j] = BandFilterStates::PeakingBand{&series[j], shape, amps[j].data(), 200.0 * (j + 1), &qsSeries[j],
+                                                   target, glide};
+        }
+        BandFilterStates::processPeakingSeries(bands.data(), count, got.data(), frames);
+        for (size_t k = 0; k < data.size(); ++k)
+          ASSERT_EQ(got[k], expected[k]) << C << " " << frames << " " << count << " " << k;
+        for (unsigned j = 0; j < count; ++j) ASSERT_EQ(qsSeries[j], qsByBand[j]);
+        // The states carry on alike into the next block.
+        std::vector<float> more(size_t(C) * 16, 0.5f), moreExpected = more;
+        for (unsigned j = 0; j < count; ++j) {
+          const unsigned shape = j % 3 == 2 ? kProportionalQ : kPeaking;
+          byBand[j].process(shape, moreExpected.data(), 16, ones.data(), q.data(), 200.0 * (j + 1));
+          series[j].process(shape, more.data(), 16, ones.data(), q.data(), 200.0 * (j + 1));
+        }
+        ASSERT_EQ(more, moreExpected) << C << " " << frames << " " << count;
+      }
+}
+
 TEST(DynEqBandDesign, SectionCountsAndNeutralGains) {
   const double fs = 48000;
   struct Case {

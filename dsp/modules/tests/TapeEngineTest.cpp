@@ -54,6 +54,46 @@ TEST(TapeEngineTest, SaturationCurve) {
   EXPECT_FLOAT_EQ(Shared::Tape::SaturateSigned(-2.0f, 4.0f), -1.5f);
 }
 
+// The block form against the per-sample one, bit for bit: lengths on and off
+// the vector width, 1, 2 and 6 channels, inputs of both signs, zeros of both
+// signs, beyond the level, infinities and NaN.
+TEST(TapeEngineTest, SaturateRowsGivesThePerSampleBits) {
+  using DSP::Shared::Tape::SaturateRows;
+  using DSP::Shared::Tape::SaturateSigned;
+  const float specials[] = {0.0f, -0.0f, 7.72f, -7.72f, 1e30f, -INFINITY, INFINITY, NAN, 1e-40f, -0.1f};
+  struct Case {
+    float shift, level;
+  };
+  const Case cases[] = {{0.0f, 7.72f}, {0.1f, 7.72f}, {-0.2f, 1.0f}, {0.0f, 0.5f}};
+  for (unsigned channels : {1u, 2u, 6u})
+    for (unsigned count : {1u, 7u, 8u, 9u, 64u, 509u})
+      for (const Case& k : cases) {
+        std::vector<std::vector<float>> data(channels, std::vector<float>(count));
+        std::vector<float*> rows;
+        unsigned seed = 7 + channels * 131 + count;
+        for (auto& row : data) {
+          for (unsigned n = 0; n < count; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            row[n] = (float(seed >> 8) / 8388608.0f - 1.0f) * 12.0f;
+            if (n % 11 == 3) row[n] = specials[(n / 11 + seed % 3) % 10];
+          }
+          rows.push_back(row.data());
+        }
+        const auto input = data;
+        const float offset = SaturateSigned(k.shift, k.level);
+        SaturateRows(rows.data(), channels, count, k.shift, k.level, offset);
+        for (unsigned c = 0; c < channels; ++c)
+          for (unsigned n = 0; n < count; ++n) {
+            const float expected = SaturateSigned(input[c][n] + k.shift, k.level) - offset;
+            ASSERT_EQ(std::signbit(data[c][n]), std::signbit(expected)) << channels << " " << count << " " << n;
+            if (std::isnan(expected))
+              ASSERT_TRUE(std::isnan(data[c][n]));
+            else
+              ASSERT_EQ(data[c][n], expected) << channels << " " << count << " " << c << " " << n << " " << input[c][n];
+          }
+      }
+}
+
 TEST(TapeEngineTest, BiasSetsTheSaturationLevel) {
   TapeFixture f;
   struct Row {

@@ -126,6 +126,46 @@ TEST(VintageDynamicsTest, SteadyLevelRisesOneOverRatioAboveThreshold) {
   EXPECT_LT(out[1], -10.0);
 }
 
+// A tone over the threshold: its excess over the detector ends every half
+// period, where the drive's solution is 0. The solves land there by Newton
+// steps; bisecting toward 0 would take some fifteen evaluations each.
+TEST(VintageDynamicsTest, SolvesFindTheEndOfTheExcessWithoutBisecting) {
+  for (double amplitude : {0.3, 0.56, 1.0}) {
+    Compressor c;
+    Buffers b(2, 48000);
+    c.Run(b, amplitude, 1000.0);
+    EXPECT_EQ(c.engine.GetSolveBisections(), 0u) << amplitude;
+    EXPECT_LT(double(c.engine.GetSolveEvaluations()) / 48000.0, 1.5) << amplitude;
+  }
+}
+
+// What the block derives once from settled smoothers gives the bits of
+// blocks of one frame, while parameters glide and after they settle.
+TEST(VintageDynamicsTest, BlockLengthDoesNotChangeTheOutput) {
+  std::vector<std::vector<float>> out;
+  for (unsigned block : {480u, 1u}) {
+    Compressor c;
+    c.Set(VintageDynamics::kSidechainBellGain, 6.0f);
+    c.Set(VintageDynamics::kSidechainHighShelfGain, -3.0f);
+    Buffers b(2, 4 * 4800);
+    unsigned seed = 3;
+    for (unsigned n = 0; n < 4 * 4800; ++n) {
+      seed = seed * 1664525u + 1013904223u;
+      b.data[0][n] = (float(seed >> 8) / 8388608.0f - 1.0f) * (n % 2400 < 300 ? 0.9f : 0.2f);
+      b.data[1][n] = 0.5f * b.data[0][n];
+    }
+    for (unsigned at = 0; at < 4 * 4800; at += block) {
+      if (at == 4800) c.Set(VintageDynamics::kThreshold, -25.0f);
+      if (at == 9600) c.Set(VintageDynamics::kSidechainBellFrequency, 2000.0f);
+      if (at == 14400) c.Set(VintageDynamics::kSoftKnee, 10.0f);
+      float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+      c.host.ProcessBlock(c.engine, block, p);
+    }
+    out.push_back(b.data[0]);
+  }
+  for (size_t n = 0; n < out[0].size(); ++n) ASSERT_EQ(out[0][n], out[1][n]) << n;
+}
+
 TEST(VintageDynamicsTest, HighpassOffIsImmediateOtherValuesGlide) {
   Compressor c;
   Buffers b(2, 480);

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "dsp/modules/NodalKernels.h"
+
+namespace {
+
+// A stable random state space of order N: A scaled to a spectral radius
+// below one.
+template <int N>
+struct Space {
+  Eigen::Matrix<double, N, N> A;
+  Eigen::Matrix<double, N, 1> B;
+  Eigen::Matrix<double, 1, N> C;
+  double D;
+  explicit Space(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int r = 0; r < N; ++r) {
+      B(r) = u(rng);
+      C(r) = u(rng);
+      for (int k = 0; k < N; ++k) A(r, k) = u(rng);
+    }
+    A *= 0.9 / A.eigenvalues().cwiseAbs().maxCoeff();
+    D = u(rng);
+  }
+};
+
+template <int N>
+void CheckOrder() {
+  std::mt19937 rng(11 + N);
+  std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+  const Space<N> s(rng);
+  for (unsigned channels : {1u, 2u, 6u})
+    for (unsigned frames : {1u, 7u, 8u, 9u, 64u, 509u}) {
+      std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
+      std::vector<std::vector<double>> states(channels, std::vector<double>(N));
+      for (auto& row : data)
+        for (float& x : row) x = signal(rng);
+      for (auto& x : states)
+        for (double& v : x) v = 0.1 * signal(rng);
+      auto plainData = data;
+      auto plainStates = states;
+      std::vector<Eigen::Matrix<double, N, 1>> eigenStates(channels);
+      auto eigenData = data;
+      for (unsigned c = 0; c < channels; ++c)
+        for (int r = 0; r < N; ++r) eigenStates[c](r) = states[c][r];
+
+      std::vector<double*> x;
+      std::vector<float*> rows;
+      for (unsigned c = 0; c < channels; ++c) {
+        x.push_back(states[c].data());
+        rows.push_back(data[c].data());
+      }
+      VirtualAnalog::StateSpaceKernel<N>::Run(s.A.data(), s.B.data(), s.C.data(), s.D, x.data(), rows.data(),
+                                              channels, frames);
+      for (unsigned n = 0; n < frames; ++n)
+        for (unsigned c = 0; c < channels; ++c) {
+          // The documented order, one operation at a time.
+          std::vector<double>& p = plainStates[c];
+          const double u = plainData[c][n];
+          double y = s.C(0) * p[0];
+          for (int k = 1; k < N; ++k) y = y + s.C(k) * p[k];
+          y = y + s.D * u;
+          std::vector<double> next(N);
+          for (int r = 0; r < N; ++r) {
+            double a = s.A(r, 0) * p[0];
+            for (int k = 1; k < N; ++k) a = a + s.A(r, k) * p[k];
+            next[r] = a + s.B(r) * u;
+          }
+          p = next;
+          plainData[c][n] = float(y);
+          // The matrix form, to within rounding.
+          Eigen::Matrix<double, N, 1>& e = eigenStates[c];
+          const double ue = eigenData[c][n];
+          const double ye = s.C.dot(e) + s.D * ue;
+          e = s.A * e + s.B * ue;
+          eigenData[c][n] = float(ye);
+        }
+      for (unsigned c = 0; c < channels; ++c) {
+        for (unsigned n = 0; n < frames; ++n) {
+          ASSERT_EQ(data[c][n], plainData[c][n]) << N << " " << channels << " " << frames << " " << c << " " << n;
+          ASSERT_NEAR(data[c][n], eigenData[c][n], 1e-6 * std::fabs(eigenData[c][n]) + 1e-30);
+        }
+        for (int r = 0; r < N; ++r) ASSERT_EQ(states[c][r], plainStates[c][r]);
+      }
+    }
+}
+
+}  // namespace
+
+// The kernels against their order written out and against the matrix form:
+// orders 5 and 6, 1, 2 and 6 channels, lengths on and off a vector width.
+TEST(NodalKernels, StateSpaceStepsKeepTheirOrder) {
+  CheckOrder<5>();
+  CheckOrder<6>();
+}
