@@ -161,6 +161,7 @@ TEST_F(SondrelLists, ThePickersOwnButtonsEndTheEdit) {
   EXPECT_TRUE(picker->isVisible());
   EXPECT_EQ(picker->getColor(), initial);
   EXPECT_EQ(spectrogram->getPlaneColor(5), initial) << "opening stores nothing";
+  EXPECT_FALSE(global().GetPlaneColour(5).custom) << "a colour set from code is no user change";
   picker->setColor(0x80123456);  // as a drag in the picker gives
   EXPECT_EQ(spectrogram->getPlaneColor(5), 0xFF123456u) << "always opaque";
   picker->onReject();
