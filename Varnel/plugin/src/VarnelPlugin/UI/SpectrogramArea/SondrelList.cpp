@@ -6,6 +6,8 @@
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/core/Frame.h"
+#include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
@@ -152,6 +154,16 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
       v->valueChanged.connect(this, [this](const bool&) { refresh(); });
     m_entries[plane] = std::move(entry);
   }
+  // The picker lies over the whole canvas; its own buttons end the edit.
+  m_pPickerParent = frame && frame->getRootWindow() ? frame->getRootWindow() : this;
+  m_spPicker = std::make_shared<ColorPicker>(frame, m_pPickerParent, String("Color Picker"));
+  m_spPicker->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spPicker->setColor(0xFFFF0000);
+  m_spPicker->hide();
+  m_spPicker->colorChanged.connect(this, [this](const unsigned& c) { onPickerColorChanged(c | 0xFF000000u); });
+  m_spPicker->accepted.connect(this, [this]() { acceptColor(); });
+  m_spPicker->rejected.connect(this, [this]() { cancelColor(); });
+
   spectrogram->sourcesChanged.connect(this, [this]() { refresh(); });
   spectrogram->planesChanged.connect(this, [this]() { refresh(); });
   spectrogram->rendererCreated.connect(this, [this]() { refresh(); });
@@ -172,6 +184,7 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
 
 SondrelList::~SondrelList() {
   for (auto& e : m_entries) e->getSourceBox()->setParam(nullptr);
+  if (m_spPicker) m_pPickerParent->removeChild(m_spPicker.get());
 }
 
 void SondrelList::refresh() {
@@ -210,9 +223,15 @@ void SondrelList::onColorReset(unsigned plane) {
 
 void SondrelList::onColorClicked(unsigned plane) {
   if (plane >= kPlanes) return;
+  if (m_bEditing) cancelColor();
+  m_uSavedColor = m_pSpectrogram->getPlaneColor(plane);
+  // Set before the edit opens: a colour from code is no user change.
+  m_spPicker->setColor(m_uSavedColor);
   m_uEditedPlane = plane;
   m_bEditing = true;
-  m_uSavedColor = m_pSpectrogram->getPlaneColor(plane);
+  const Rect area = m_pPickerParent->getLocalRect();
+  m_spPicker->setBounds((area.left + area.right) / 2 - 200, (area.top + area.bottom) / 2 - 150, 400, 300);
+  m_spPicker->show();
 }
 
 void SondrelList::onPickerColorChanged(unsigned color) {
@@ -224,6 +243,7 @@ void SondrelList::onPickerColorChanged(unsigned color) {
 void SondrelList::acceptColor() {
   m_uEditedPlane = 0;
   m_bEditing = false;
+  m_spPicker->hide();
 }
 
 void SondrelList::cancelColor() {

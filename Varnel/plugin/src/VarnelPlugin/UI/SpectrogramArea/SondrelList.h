@@ -26,6 +26,7 @@ class Varnel;
 
 namespace UI {
 
+class ColorPicker;
 class SaffronProperCheckBox;
 class SaffronProperComboBox;
 class SaffronProperPushButton;
@@ -97,6 +98,8 @@ class SondrelList : public Window {
   void acceptColor();
   void cancelColor();
   bool isEditingColor() const { return m_bEditing; }
+  // The in-canvas picker, shown over the root window while an edit is open.
+  ColorPicker* getPicker() const { return m_spPicker.get(); }
   unsigned getEditedPlane() const { return m_uEditedPlane; }
 
   SondrelEntry* getEntry(unsigned plane) const { return plane < kPlanes ? m_entries[plane].get() : nullptr; }
@@ -116,6 +119,8 @@ class SondrelList : public Window {
   std::shared_ptr<SondrelEntry> m_entries[kPlanes];
   std::shared_ptr<Controller::EnumParamMemory> m_items[kPlanes];
   std::vector<std::shared_ptr<Text>> m_headers;
+  Window* m_pPickerParent = nullptr;
+  std::shared_ptr<ColorPicker> m_spPicker;
   unsigned m_uEditedPlane = 0;
   bool m_bEditing = false;
   unsigned m_uSavedColor = 0;

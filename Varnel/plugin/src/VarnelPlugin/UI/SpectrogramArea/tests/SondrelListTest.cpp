@@ -10,6 +10,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/tests/AreaTestSupport.h"
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
@@ -147,6 +148,33 @@ TEST_F(SondrelLists, AColourEditFollowsThePickerAndCancelRestoresTheSavedColour)
   l.getEntry(3)->colorAltClicked();
   EXPECT_EQ(spectrogram->getPlaneColor(3), UI::SpectrogramColors::defaultPlaneColor(3));
   EXPECT_EQ(l.getEntry(3)->getColor(), UI::SpectrogramColors::defaultPlaneColor(3));
+}
+
+TEST_F(SondrelLists, ThePickersOwnButtonsEndTheEdit) {
+  UI::SondrelList& l = makeList();
+  UI::ColorPicker* picker = l.getPicker();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_FALSE(picker->isVisible());
+  const unsigned initial = spectrogram->getPlaneColor(5);
+
+  l.getEntry(5)->colorClicked();
+  EXPECT_TRUE(picker->isVisible());
+  EXPECT_EQ(picker->getColor(), initial);
+  EXPECT_EQ(spectrogram->getPlaneColor(5), initial) << "opening stores nothing";
+  EXPECT_FALSE(global().GetPlaneColour(5).custom) << "a colour set from code is no user change";
+  picker->setColor(0x80123456);  // as a drag in the picker gives
+  EXPECT_EQ(spectrogram->getPlaneColor(5), 0xFF123456u) << "always opaque";
+  picker->onReject();
+  EXPECT_FALSE(l.isEditingColor());
+  EXPECT_FALSE(picker->isVisible());
+  EXPECT_EQ(spectrogram->getPlaneColor(5), initial);
+
+  l.getEntry(5)->colorClicked();
+  picker->setColor(0xFF654321);
+  picker->onAccept();
+  EXPECT_FALSE(l.isEditingColor());
+  EXPECT_FALSE(picker->isVisible());
+  EXPECT_EQ(spectrogram->getPlaneColor(5), 0xFF654321u);
 }
 
 TEST_F(SondrelLists, TwoColumnsOfFourRowsLieInsideTheListUnderTheirHeaders) {
