@@ -98,6 +98,11 @@ ScrollingSpectrogram3DRenderer::ScrollingSpectrogram3DRenderer(Window* owner) : 
   gl_.Enable(GL_BLEND);
   gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // A renderer before this one in the context may have left it off.
+  if (multisample_)
+    gl_.Enable(GL_MULTISAMPLE);
+  else
+    gl_.Disable(GL_MULTISAMPLE);
 }
 
 ScrollingSpectrogram3DRenderer::~ScrollingSpectrogram3DRenderer() {

@@ -551,6 +551,31 @@ TEST_F(Renderer3DPictureTest, DepthPickReadsThePlateauAtOneKilohertz) {
   }
 }
 
+// A renderer made in a context its predecessor drew in (a rebuild after an
+// FFT change) draws its first frame with the same samples as every later one.
+TEST_F(Renderer3DPictureTest, ARebuiltRendererDrawsItsFirstFrameMultisampled) {
+  make(240, 160, 128, 64, 2.0, true);
+  landscape();
+  draw();
+  const golden::Pixels steady = draw();
+  {
+    Current c(window);
+    window->renderer.reset();
+    window->renderer.reset(new UI::ScrollingSpectrogram3DRenderer(window));
+    r().setTextureSize({128, 64});
+    r().setSpectrumFormat(kFFT, uint64_t(2.0 * kRate), 1, kRate);
+    r().setZoom(2.4f);
+    r().setHeight(0.333f);
+    setCamera(kFrontHigh);
+  }
+  landscape();
+  const golden::Pixels first = draw();
+  ASSERT_EQ(first.argb.size(), steady.argb.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < first.argb.size(); ++i) differing += first.argb[i] != steady.argb[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
+}
+
 // The pixel read is the one under the pointer, also on the top row and the
 // right-hand column of the view.
 TEST_F(Renderer3DTest, DepthPickReadsThePixelUnderThePointer) {

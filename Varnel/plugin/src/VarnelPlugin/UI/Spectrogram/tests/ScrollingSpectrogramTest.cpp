@@ -156,7 +156,8 @@ class SpectrogramFixture : public widget_test::HostedFixture {
 };
 
 TEST_F(SpectrogramFixture, HistoryGeometryFollowsSpeedWindowAndQuality) {
-  // 48 kHz, FFT 4096 at 75 %: hop 1024, 46.875 columns per second.
+  // 48 kHz at 75 %: FFT 4096 gives hop 1024 (46.875 columns per second),
+  // FFT 8192 hop 2048.
   struct Case {
     bool is2D;
     unsigned speed, quality;
@@ -164,6 +165,7 @@ TEST_F(SpectrogramFixture, HistoryGeometryFollowsSpeedWindowAndQuality) {
     int columns, rows;
     unsigned d;
     double historySeconds;
+    unsigned fftIndex = 3, fft = 4096;
   };
   const Case cases[] = {
       {true, 2, 1, 8.0f, 188, 200, 1, 4.0},              // "Normal": f 0.46875, 187.5 rounds away
@@ -172,20 +174,24 @@ TEST_F(SpectrogramFixture, HistoryGeometryFollowsSpeedWindowAndQuality) {
       {false, 5, 0, 120.0f, 1125, 512, 5, 120.0},         // "High": n 5625
       {false, 5, 1, 8.0f, 375, 128, 1, 8.0},              // "Medium": n 375
       {false, 5, 2, 3.0f, 140, 64, 1, 3.0},               // "Low": n 140.625
+      {false, 5, 0, 8.0f, 187, 512, 1, 8.0, 4, 8192},     // "High", FFT 8192: n 187.5 truncates
+      {false, 5, 0, 120.0f, 1406, 512, 2, 120.0, 4, 8192},  // "High", FFT 8192: n 2812
   };
   for (const Case& c : cases) {
     setBool(Hud::kSpectrogramIs2D, c.is2D);
     setEnum(Hud::kScrollSpeed, c.speed);
     setEnum(Hud::kRenderQuality, c.quality);
     meter().SetFloatParam(DSP::kUIThread, Meter::kHistoryLength, c.seconds);
+    meter().SetEnumParam(DSP::kUIThread, Meter::kFFTSize, c.fftIndex);
     make();
-    const std::string what = (c.is2D ? "2D speed " : "3D quality ") + std::to_string(c.is2D ? c.speed : c.quality);
+    const std::string what = (c.is2D ? "2D speed " : "3D quality ") + std::to_string(c.is2D ? c.speed : c.quality) +
+                             " FFT " + std::to_string(c.fft);
     EXPECT_EQ(rec().size, Renderer::TextureSize(c.columns, c.rows)) << what;
     EXPECT_EQ(widget->getDecimation(), c.d) << what;
     EXPECT_NEAR(widget->getHistorySeconds(), c.historySeconds, 1e-4) << what;
-    EXPECT_EQ(widget->getHistorySamples(), uint64_t(c.d) * uint64_t(c.columns) * 1024u) << what;
+    EXPECT_EQ(widget->getHistorySamples(), uint64_t(c.d) * uint64_t(c.columns) * (c.fft / 4)) << what;
     ASSERT_FALSE(rec().formats.empty()) << what;
-    EXPECT_EQ(rec().formats.back().fft, 4096u) << what;
+    EXPECT_EQ(rec().formats.back().fft, c.fft) << what;
     EXPECT_EQ(rec().formats.back().samples, uint64_t(c.historySeconds * 48000.0)) << what;
     EXPECT_EQ(widget->getTimeRange(), c.is2D ? value_range<float>(0.0f, float(c.historySeconds))
                                              : value_range<float>(1.0f, 0.0f))
@@ -193,6 +199,7 @@ TEST_F(SpectrogramFixture, HistoryGeometryFollowsSpeedWindowAndQuality) {
     delete widget;
     widget = nullptr;
   }
+  meter().SetEnumParam(DSP::kUIThread, Meter::kFFTSize, 3);
 }
 
 TEST_F(SpectrogramFixture, ColumnsMergeByTheirMaximumAndGapsAreWrittenAsZeros) {
