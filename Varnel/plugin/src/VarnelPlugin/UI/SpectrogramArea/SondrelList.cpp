@@ -138,11 +138,9 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
       m_model(spectrogram->getRegistry(), *m_planes) {
   (void)global;
   setDynamicLayout(LayoutCodeMadeNoGeometry);
-  m_spBackground = loadEmbeddedImage("UI/png/Sondrel-List-Background.png");
-  if (m_spBackground && !m_spBackground->isEmpty())
-    m_spBackground->tint(backgroundColor(), false);
-  else
-    m_spBackground.reset();
+  // A tinted copy: the loaded bitmap is shared with its other holders.
+  const std::shared_ptr<DIBits> image = loadEmbeddedImage("UI/png/Sondrel-List-Background.png");
+  if (image && !image->isEmpty()) m_spBackground = image->tinted(backgroundColor(), false);
   for (unsigned plane = 0; plane < kPlanes; ++plane) {
     auto entry = std::make_shared<SondrelEntry>(frame, this, String("Sondrel Entry %1").Arg(int(plane)), state, plane);
     entry->setBounds(entry->getRect().left, entry->getRect().top, kEntryWidth, SondrelEntry::kHeight);

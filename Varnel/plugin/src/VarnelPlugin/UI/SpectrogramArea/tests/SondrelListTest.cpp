@@ -12,6 +12,7 @@
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
@@ -239,6 +240,10 @@ TEST_F(SondrelLists, TheTintedBackgroundSizesTheListAndLiesUnderTheRows) {
     }
   EXPECT_GT(opaque, 0u);
   EXPECT_GT(clear, 0u) << "the gap between the columns is clear";
+  // The shared picture others load stays untinted.
+  const std::shared_ptr<UI::DIBits> shared = UI::loadEmbeddedImage(String("UI/png/Sondrel-List-Background.png"));
+  ASSERT_TRUE(shared && !shared->isEmpty());
+  EXPECT_EQ(shared->getPixel(20, 5), 0xFFFFFFFFu);
 
   widget_test::RecordingDrawContext dc;
   l.draw(dc);
