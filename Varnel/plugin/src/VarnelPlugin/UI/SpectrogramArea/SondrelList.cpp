@@ -5,7 +5,9 @@
 #include "controller/Param.h"
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
@@ -22,17 +24,16 @@ constexpr int kEntryWidth = 400;
 constexpr int kColorWidth = 60;
 constexpr int kColorHeight = 13;
 constexpr unsigned kUnsetColor = 0xFFFF00FF;
-// Two columns of four rows, each under its own set of headers.
-constexpr unsigned kRowsPerColumn = 4;
-constexpr int kHeaderHeight = 16;
-constexpr int kColumnGap = 10;
+// Without its background the list keeps the size its layout's two columns
+// of four rows under their headers take.
+constexpr int kFallbackWidth = 2 * 340 + 10;
+constexpr int kFallbackHeight = 16 + 4 * 25;
 struct Header {
   const char* name;
   const char* caption;
-  int x;
 };
-constexpr Header kHeaders[] = {{"Sondrel %1", "Sondrel", 4}, {"Show %1", "Show", 192}, {"Focus %1", "Focus", 230},
-                               {"Color %1", "Color", 288}};
+constexpr Header kHeaders[] = {{"Sondrel %1", "Sondrel"}, {"Show %1", "Show"}, {"Focus %1", "Focus"},
+                               {"Color %1", "Color"}};
 
 void tip(Window* w, const char* text) { w->setProperty<String>("ToolTip", String(text)); }
 
@@ -93,14 +94,10 @@ SondrelEntry::SondrelEntry(Frame* frame, Window* parent, String name, ::DSP::Hud
   m_spColor->clicked.connect(this, [this]() { colorClicked(); });
   m_spColor->alternateClicked.connect(this, [this]() { colorAltClicked(); });
 
-  // Source box, then the two boxes and the button, on one 25-pixel row.
-  m_spSource->setBounds(4, 2, 180, 21);
-  m_spVisible->setBounds(200, 5, 15, 15);
-  m_spFocus->setBounds(240, 5, 15, 15);
-  m_spColor->setPosition(272, 6);
-
   setFixedHeight(kHeight);
   setBounds(getRect().left, getRect().top, kEntryWidth, kHeight);
+  setLayoutName(String("Layout_SondrelEntry"));
+  loadLayout();
 }
 
 SondrelEntry::~SondrelEntry() = default;
@@ -141,11 +138,12 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
       m_model(spectrogram->getRegistry(), *m_planes) {
   (void)global;
   setDynamicLayout(LayoutCodeMadeNoGeometry);
+  // A tinted copy: the loaded bitmap is shared with its other holders.
+  const std::shared_ptr<DIBits> image = loadEmbeddedImage("UI/png/Sondrel-List-Background.png");
+  if (image && !image->isEmpty()) m_spBackground = image->tinted(backgroundColor(), false);
   for (unsigned plane = 0; plane < kPlanes; ++plane) {
     auto entry = std::make_shared<SondrelEntry>(frame, this, String("Sondrel Entry %1").Arg(int(plane)), state, plane);
-    const int column = int(plane / kRowsPerColumn), row = int(plane % kRowsPerColumn);
-    entry->setBounds(column * (kEntryWidth + kColumnGap), kHeaderHeight + row * SondrelEntry::kHeight, kEntryWidth,
-                     SondrelEntry::kHeight);
+    entry->setBounds(entry->getRect().left, entry->getRect().top, kEntryWidth, SondrelEntry::kHeight);
     entry->sourceChosen.connect(this, [this, plane](const unsigned& index) { onSourceChosen(plane, index); });
     entry->focusToggled.connect(this, [this, plane]() { onFocusToggled(plane); });
     entry->colorClicked.connect(this, [this, plane]() { onColorClicked(plane); });
@@ -175,11 +173,28 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
                                       checked_value<unsigned int>(), LayoutCodeMadeNoGeometry,
                                       checked_value<Point>(), checked_value<unsigned int>(),
                                       checked_value<String>(String("TextColor")), true);
-      t->setPosition(set * (kEntryWidth + kColumnGap) + h.x, 1);
       m_headers.push_back(std::move(t));
     }
-  setFixedSize(2 * kEntryWidth + kColumnGap, kHeaderHeight + int(kRowsPerColumn) * SondrelEntry::kHeight);
+  if (m_spBackground)
+    setFixedSize(m_spBackground->getWidth(), m_spBackground->getHeight());
+  else
+    setFixedSize(kFallbackWidth, kFallbackHeight);
+  setLayoutName(String("Layout_SondrelList"));
+  loadLayout();
   refresh();
+}
+
+unsigned SondrelList::backgroundColor() const {
+  const checked_value<unsigned> c = getPaletteColor(String("FrameBackgroundColor"));
+  return c.valid() ? c.get() : 0u;
+}
+
+void SondrelList::draw(DrawContext& dc) {
+  if (m_spBackground) {
+    const unsigned alpha = (backgroundColor() >> 24) * getEffectiveAlpha() / 255u;
+    dc.drawDIBits(m_spBackground.get(), m_spBackground->getRect(), Point(0, 0), static_cast<unsigned char>(alpha));
+  }
+  Window::draw(dc);
 }
 
 SondrelList::~SondrelList() {

@@ -27,6 +27,8 @@ class Varnel;
 namespace UI {
 
 class ColorPicker;
+class DIBits;
+class DrawContext;
 class SaffronProperCheckBox;
 class SaffronProperComboBox;
 class SaffronProperPushButton;
@@ -80,6 +82,8 @@ class SondrelList : public Window {
               ::DSP::HudState::HudState* state, ScrollingSpectrogram* spectrogram);
   ~SondrelList() override;
 
+  // The tinted background, then the children.
+  void draw(DrawContext& dc) override;
   void layoutChildren() override {}
 
   void refresh();
@@ -109,9 +113,14 @@ class SondrelList : public Window {
   const SondrelListModel& getModel() const { return m_model; }
   // The column headers, set 0 then set 1.
   const std::vector<std::shared_ptr<Text>>& getHeaders() const { return m_headers; }
+  // Null when the image is missing.
+  const DIBits* getBackground() const { return m_spBackground.get(); }
 
  private:
   class Planes;
+
+  // The palette's "FrameBackgroundColor", 0 when absent.
+  unsigned backgroundColor() const;
 
   ScrollingSpectrogram* m_pSpectrogram;
   std::unique_ptr<Planes> m_planes;
@@ -119,6 +128,7 @@ class SondrelList : public Window {
   std::shared_ptr<SondrelEntry> m_entries[kPlanes];
   std::shared_ptr<Controller::EnumParamMemory> m_items[kPlanes];
   std::vector<std::shared_ptr<Text>> m_headers;
+  std::shared_ptr<DIBits> m_spBackground;
   Window* m_pPickerParent = nullptr;
   std::shared_ptr<ColorPicker> m_spPicker;
   unsigned m_uEditedPlane = 0;

@@ -8,8 +8,11 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/tests/AreaTestSupport.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
@@ -215,3 +218,62 @@ TEST_F(SondrelLists, RowsFollowTheSpectrogramsSignals) {
 }
 
 }  // namespace
+
+// The background takes the palette's frame colour and gives the list its size;
+// the rows and headers stand where the layouts put them.
+TEST_F(SondrelLists, TheTintedBackgroundSizesTheListAndLiesUnderTheRows) {
+  canvas->setPalette(new UI::VarnelPalette());
+  widget_test::createTestFonts(*canvas);
+  const checked_value<unsigned> tint = canvas->getPaletteColor(String("FrameBackgroundColor"));
+  ASSERT_TRUE(tint.valid());
+  UI::SondrelList& l = makeList();
+  const UI::DIBits* bg = l.getBackground();
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(l.getWidth(), bg->getWidth());
+  EXPECT_EQ(l.getHeight(), bg->getHeight());
+  unsigned opaque = 0, clear = 0;
+  for (int y = 0; y < bg->getHeight(); ++y)
+    for (int x = 0; x < bg->getWidth(); ++x) {
+      const uint32_t p = bg->getPixel(x, y);
+      if (p >> 24) EXPECT_EQ(p & 0xFFFFFFu, tint.get() & 0xFFFFFFu) << x << "," << y;
+      (p >> 24 ? opaque : clear) += 1;
+    }
+  EXPECT_GT(opaque, 0u);
+  EXPECT_GT(clear, 0u) << "the gap between the columns is clear";
+  // The shared picture others load stays untinted.
+  const std::shared_ptr<UI::DIBits> shared = UI::loadEmbeddedImage(String("UI/png/Sondrel-List-Background.png"));
+  ASSERT_TRUE(shared && !shared->isEmpty());
+  EXPECT_EQ(shared->getPixel(20, 5), 0xFFFFFFFFu);
+
+  widget_test::RecordingDrawContext dc;
+  l.draw(dc);
+  ASSERT_FALSE(dc.blits.empty());
+  EXPECT_EQ(dc.blits[0].alpha, tint.get() >> 24);
+
+  // Where the layouts place the second column's first row and its children.
+  const struct {
+    UI::Window* window;
+    UI::Rect rect;
+  } placed[] = {
+      {l.getEntry(5), UI::Rect(350, 689, 41, 65)},
+      {l.getEntry(5)->getSourceBox(), UI::Rect(4, 183, 2, 22)},
+      {l.getEntry(5)->getVisibleBox(), UI::Rect(200, 215, 5, 20)},
+      {l.getEntry(5)->getFocusBox(), UI::Rect(240, 255, 5, 20)},
+      {l.getEntry(5)->getColorButton(), UI::Rect(272, 331, 6, 18)},
+  };
+  for (const auto& p : placed) {
+    SCOPED_TRACE(str(p.window->getName()));
+    const UI::Rect r = p.window->getRect();
+    EXPECT_EQ(r.left, p.rect.left);
+    EXPECT_EQ(r.right, p.rect.right);
+    EXPECT_EQ(r.top, p.rect.top);
+    EXPECT_EQ(r.bottom, p.rect.bottom);
+  }
+  // A label keeps the size of its text.
+  EXPECT_EQ(l.getHeaders()[7]->getRect().left, 638);
+  EXPECT_EQ(l.getHeaders()[7]->getRect().top, 1);
+  sourceType(1).set(2);
+  l.refresh();
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/sondrel-list.png",
+                                    TAVRO_GOLDEN_OUTPUT_DIR, widget_test::renderAlone(&l), 2));
+}
