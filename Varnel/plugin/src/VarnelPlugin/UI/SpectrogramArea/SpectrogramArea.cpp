@@ -77,6 +77,13 @@ SpectrogramArea::~SpectrogramArea() {
   m_spScaleMenu.reset();
   dropRulers();
   m_spSpectrogram.reset();
+  // Closed before its first frame without a crash: nothing to warn about.
+  if (m_bAwaitingContext) {
+    try {
+      storeFailed(0);
+    } catch (...) {
+    }
+  }
 }
 
 std::unique_ptr<ScrollingSpectrogram> SpectrogramArea::makeSpectrogram() {
@@ -173,14 +180,19 @@ void SpectrogramArea::destroySpectrogram() {
   if (!m_spSpectrogram) return;
   spectrogramDestroying();
   m_spSpectrogram.reset();
+  // A suspend before the first frame is no failure.
+  if (m_bAwaitingContext) {
+    m_bAwaitingContext = false;
+    storeFailed(0);
+  }
 }
 
 void SpectrogramArea::fail() {
+  m_bAwaitingContext = false;
   destroySpectrogram();
   storeFailed(1);
   dropRulers();
   m_bFailed = true;
-  m_bAwaitingContext = false;
   showWarning(true);
   layoutChildren();
   invalidate();

@@ -8,7 +8,8 @@
 //
 // OpenGL failures: "OpenGLFailed" in the plug-in's preferences is 1 from the
 // making of a spectrogram until its first good frame (its context made
-// current and a display tick run), then 0. A value of 1 found at
+// current and a display tick run), then 0; a spectrogram suspended or
+// destroyed before that frame sets it back to 0. A value of 1 found at
 // construction (a crash in OpenGL last time), or a context that cannot be
 // made or made current, puts the area in its warning state: a notice and a
 // "Re-enable spectrogram" button in place of the spectrogram.

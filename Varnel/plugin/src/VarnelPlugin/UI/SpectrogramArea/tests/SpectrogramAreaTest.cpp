@@ -2,6 +2,7 @@
 // the frequency-scale menu, suspension and the OpenGL-failure warning.
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/tests/AreaTestSupport.h"
@@ -203,6 +204,30 @@ TEST_F(SpectrogramAreas, TheFailureFlagIsClearedByTheFirstGoodFrame) {
   area->onTick();
   EXPECT_EQ(failedFlag(), 0);
   EXPECT_TRUE(area->getSpectrogram()->hasRenderer());
+}
+
+TEST_F(SpectrogramAreas, ASpectrogramGoneBeforeItsFirstFrameLeavesNoWarningForNextTime) {
+  // A panel that starts out of the overview suspends its new spectrogram at
+  // once; an editor may close as fast. Neither is a crash.
+  const struct {
+    const char* name;
+    std::function<void(std::unique_ptr<UI::SpectrogramArea>&)> end;
+  } cases[] = {
+      {"suspended", [](std::unique_ptr<UI::SpectrogramArea>& a) { a->setSuspended(true); }},
+      {"destroyed", [](std::unique_ptr<UI::SpectrogramArea>& a) { a.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs().SetInt(String("OpenGLFailed"), 0);
+    std::unique_ptr<UI::SpectrogramArea> area = makeArea();
+    ASSERT_EQ(failedFlag(), 1) << "no good frame yet";
+    c.end(area);
+    EXPECT_EQ(failedFlag(), 0);
+    area.reset();
+    std::unique_ptr<UI::SpectrogramArea> next = makeArea();
+    EXPECT_FALSE(next->hasFailed());
+    EXPECT_NE(next->getSpectrogram(), nullptr);
+  }
 }
 
 TEST_F(SpectrogramAreas, AFailureRecordedLastTimeShowsTheWarningUntilReEnabled) {
