@@ -183,12 +183,12 @@ void SurroundMeter::updateChannelLayout() {
     n_ = channels;
   n_ = std::min(n_, kMaxChannels);
 
-  // 1 and 2.
+  // The displayed set and the correlation matrix.
   angles_.assign(n_, 0.0f);
   side_ = std::max(n_, std::min(channels, kMaxChannels));
   matrix_.assign(size_t(side_) * side_, 0.0f);
 
-  // 3.
+  // One label per displayed channel.
   channelLabels_.clear();
   Frame* frame = getFrame();
   for (unsigned i = 0; i < n_; ++i) {
@@ -206,7 +206,7 @@ void SurroundMeter::updateChannelLayout() {
     channelLabels_.push_back(std::move(label));
   }
 
-  // 4.
+  // The channels' angles for the layout.
   static const float kTwoAngles[] = {-90.0f, 90.0f};
   static const float kThreeAngles[] = {-72.0f, 0.0f, 72.0f};
   static const float kQuadAngles[] = {-72.0f, 72.0f, 144.0f, 216.0f};

@@ -84,7 +84,7 @@ VectorscopeArea::~VectorscopeArea() {
 void VectorscopeArea::construct(::DSP::ElementHost* host, Plugin* plugin) {
   Frame* frame = getFrame();
   Ormelin::DSP::Meter::Phase::Phase* phase = m_elements.phase;
-  // 2 to 4. The vectorscope reads the root's settings and cannot be made without it.
+  // The vectorscope reads the root's settings and cannot be made without it.
   if (m_elements.global) {
     m_pVectorscope = new Vectorscope(frame, this, String("Vectorscope"), plugin, m_elements.global, phase, 0);
     m_pVectorscope->setDynamicLayout(LayoutCodeMadeNoGeometry);
@@ -95,12 +95,12 @@ void VectorscopeArea::construct(::DSP::ElementHost* host, Plugin* plugin) {
   m_pCorrelation = new CorrelationMeter(frame, this, String("Correlation Meter"), host, m_elements.global, phase);
   m_pCorrelation->setDynamicLayout(LayoutCodeMadeNoGeometry);
 
-  // 5.
+  // The surround meter, kept out of the child list.
   m_spSurround = std::make_shared<SurroundMeter>(frame, this, String("Surround Meter"), m_elements.level, phase,
                                                  m_elements.state);
   m_spSurround->setDeleteWithParent(false);
 
-  // 6.
+  // The mode and detection buttons.
   Controller::ControllerSet* global = controllers(m_elements.global);
   m_buttons.resize(kButtonCount);
   for (int i = 0; i < kButtonCount; ++i) {
@@ -113,7 +113,7 @@ void VectorscopeArea::construct(::DSP::ElementHost* host, Plugin* plugin) {
     m_buttons[size_t(i)] = std::move(button);
   }
 
-  // 7.
+  // Follow the maximised panel and the view mode.
   if (Controller::ControllerSet* state = controllers(m_elements.state)) {
     if (Controller::EnumParam* panel = state->getEnumController(String("Maximized Panel")))
       panel->valueChanged.connect(this, [this](const unsigned&) { updateButtonVisibility(); });
@@ -123,7 +123,7 @@ void VectorscopeArea::construct(::DSP::ElementHost* host, Plugin* plugin) {
   if (Controller::EnumParam* view = global ? global->getEnumController(String("Surround Meter View Mode")) : nullptr)
     view->valueChanged.connect(this, [this](const unsigned&) { updateMeterView(); });
 
-  // 8.
+  // The first view and layout.
   updateMeterView();
   layoutChildren();
   updateButtonVisibility();
@@ -154,7 +154,7 @@ void VectorscopeArea::updateButtonVisibility() {
 }
 
 void VectorscopeArea::layoutChildren() {
-  // 1 and 2.
+  // The panel less a 5-pixel margin, and the largest box of the aspect ratio inside it.
   const int Wp = getWidth() - 10, Hp = getHeight() - 10;
   int h = int(float(Wp) / kBoxAspect);
   int w = Wp;
@@ -162,9 +162,9 @@ void VectorscopeArea::layoutChildren() {
     w = int(float(Hp) * kBoxAspect);
     h = Hp;
   }
-  // 3.
+  // The box centred in the panel.
   const int ox = (Wp - w) / 2, oy = (Hp - h) / 2;
-  // 4 to 6.
+  // Vectorscope, balance and correlation meters inside the box.
   const int ws = fit(kVectorscopeWidthFactor, w, 1);
   const int hs = fit(kMeterHeightFactor, h, 2);
   if (m_pVectorscope) m_pVectorscope->setBounds(ox + 5, oy + 5, ws, hs);
@@ -173,14 +173,14 @@ void VectorscopeArea::layoutChildren() {
   if (m_pCorrelation)
     m_pCorrelation->setBounds(fit(kCorrelationGapFactor, w, ox + 5 + ws), oy + 5, fit(kCorrelationWidthFactor, w),
                               fit(kMeterHeightFactor, h));
-  // 7.
+  // The surround meter square and centred.
   if (m_spSurround) {
     const int s = std::min(Wp, Hp);
     m_spSurround->setBounds(5, 5, s, s);
     const int a = m_spSurround->getWidth(), b = m_spSurround->getHeight();
     m_spSurround->setBounds(Wp / 2 - a / 2 + 5, Hp / 2 - b / 2 + 5, a, b);
   }
-  // 8.
+  // The buttons in a column at the left.
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     SaffronDialogButton* b = m_buttons[i].get();
     if (!b) continue;
