@@ -209,10 +209,7 @@ Base::ParamList VarnelGeneral::getParams() {
                    boolEntry(global, kLowLatency),                floatEntry(global, "Global FPS"),
                    floatEntry(global, kOpacity),                  enumEntry(global, "Global Keyboard Support Mode"),
                    enumEntry(global, "Level Forced Buffer Size")};
-  ParamList present;
-  for (const ParamRef& p : params)
-    if (isSet(p)) present.push_back(p);
-  return present;
+  return presentEntries(params);
 }
 
 }  // namespace OptionTab

@@ -183,11 +183,7 @@ Base::ParamList Levels::getParams() {
                    boolEntry(level, "Enable LUFS gate"),
                    enumEntry(level, "LUFS Target Type"),
                    boolEntry(level, "Enable Loudness Automation Output")};
-  // A missing parameter is left out rather than handed on as null.
-  ParamList present;
-  for (const ParamRef& p : params)
-    if (isSet(p)) present.push_back(p);
-  return present;
+  return presentEntries(params);
 }
 
 }  // namespace OptionTab

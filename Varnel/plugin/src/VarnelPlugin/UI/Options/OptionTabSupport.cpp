@@ -5,6 +5,7 @@
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginDSPSet.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "ui/panels/dialogs/ModuleOptionTab.h"
 #include "ui/panels/plugin-frame/DSPFrame.h"
 #include "ui/widgets/BracketSet.h"
 
@@ -53,6 +54,13 @@ Base::ParamRef enumEntry(DSP::ElementDispatcher* element, const char* name) {
 
 Base::ParamRef floatEntry(DSP::ElementDispatcher* element, const char* name) {
   return element ? element->GetFloatController(String(name)) : static_cast<Controller::FloatParam*>(nullptr);
+}
+
+Base::ParamList presentEntries(const Base::ParamList& entries) {
+  Base::ParamList present;
+  for (const Base::ParamRef& p : entries)
+    if (isSet(p)) present.push_back(p);
+  return present;
 }
 
 }  // namespace OptionTab

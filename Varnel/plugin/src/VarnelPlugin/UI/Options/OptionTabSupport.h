@@ -44,6 +44,9 @@ String productText(const char* text);
 Base::ParamRef boolEntry(DSP::ElementDispatcher* element, const char* name);
 Base::ParamRef enumEntry(DSP::ElementDispatcher* element, const char* name);
 Base::ParamRef floatEntry(DSP::ElementDispatcher* element, const char* name);
+// The entries that hold a parameter, in order: a missing parameter is left
+// out rather than handed on as null.
+Base::ParamList presentEntries(const Base::ParamList& entries);
 
 }  // namespace OptionTab
 }  // namespace Dialog

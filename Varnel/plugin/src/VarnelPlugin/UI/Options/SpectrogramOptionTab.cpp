@@ -152,10 +152,7 @@ Base::ParamList Spectrogram::getParams() {
                    enumEntry(state, "Spectrogram Scroll Speed"),
                    enumEntry(state, "Spectrogram Color Scheme"),
                    enumEntry(state, "Spectrogram 3D Render Quality")};
-  ParamList present;
-  for (const ParamRef& p : params)
-    if (isSet(p)) present.push_back(p);
-  return present;
+  return presentEntries(params);
 }
 
 }  // namespace OptionTab
