@@ -33,15 +33,7 @@ class LevelsTab : public OptionsRig::Rig {
 
   template <typename T = UI::Window>
   T* find(const char* name) {
-    UI::Window* w = findIn(tab, String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return dynamic_cast<T*>(w);
-  }
-  static UI::Window* findIn(UI::Window* w, const String& name) {
-    if (w->getName() == name) return w;
-    for (UI::Window* c : w->getChildren())
-      if (UI::Window* found = findIn(c, name)) return found;
-    return nullptr;
+    return findBelow<T>(tab, name);
   }
   UI::SaffronProperComboBox* scaleBox() { return find<UI::SaffronProperComboBox>("Levels Scale Type ComboBox"); }
   UI::SaffronProperComboBox* kSystemBox() {

@@ -58,6 +58,20 @@ class Rig : public ::testing::Test {
     canvas.reset();
   }
 
+  // The window of that name at or below w, as T.
+  template <typename T = UI::Window>
+  static T* findBelow(UI::Window* w, const char* name) {
+    UI::Window* found = findIn(w, String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return dynamic_cast<T*>(found);
+  }
+  static UI::Window* findIn(UI::Window* w, const String& name) {
+    if (w->getName() == name) return w;
+    for (UI::Window* c : w->getChildren())
+      if (UI::Window* found = findIn(c, name)) return found;
+    return nullptr;
+  }
+
   Plugin* plugin() { return &instance->plugin(); }
   Util::ConfigFile& prefs() { return plugin()->GetPreferences(); }
   DSP::ElementDispatcher& element(const char* name) {
