@@ -34,7 +34,10 @@ unsigned char capped(int alpha) { return static_cast<unsigned char>(std::min(255
 
 CheckBox::CheckBox(Frame* frame, Window* parent, const String& name, const String& label,
                    Controller::BoolParam* param, const Style* style)
-    : UI::CheckBox(frame, parent, name, label, param, false), m_pStyle(style) {}
+    : UI::CheckBox(frame, parent, name, label, param, false), m_pStyle(style) {
+  // As wide as the square and its label, so that the panel's layout keeps the label inside.
+  fitToLabel();
+}
 
 CheckBox::~CheckBox() = default;
 

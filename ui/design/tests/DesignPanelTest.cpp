@@ -7,6 +7,7 @@
 
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/RecordingDrawContext.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/core/Canvas.h"
@@ -22,6 +23,7 @@
 #include "ui/design/tests/DesignToolTestSupport.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 
 namespace {
 
@@ -142,9 +144,12 @@ TEST_F(DesignPanelTest, ResizingKeepsTheNameTheBoxAndTheSplitAreaInPlace) {
     const int W = size.width, H = size.height;
     EXPECT_EQ(panel->getTargetNameText()->getRect().left, 5);
     EXPECT_EQ(panel->getTargetNameText()->getRect().top, 5);
-    const Window* box = panel->getForceCheckBox();
+    UI::DesignPanel::CheckBox* box = panel->getForceCheckBox();
     EXPECT_EQ(box->getRect().left, W - 25 - box->getWidth()) << W;
     EXPECT_EQ(box->getRect().top, 5);
+    // The box is as wide as its square and label: the label ends 25 pixels short of the edge.
+    ASSERT_NE(box->getLabelWindow(), nullptr);
+    EXPECT_EQ(box->getLabelWindow()->getFrameRect().right, W - 26) << W;
     EXPECT_EQ(panes()->getRect(), Rect(0, W - 1, 50, H - 1)) << W;
     EXPECT_EQ(panel->findChild("Background Box")->getRect(), Rect(0, W - 1, 0, H - 1));
   }
@@ -376,6 +381,20 @@ TEST_F(DesignPanelTest, TheDividerIsOneGreyLineAlongItsLeftEdge) {
   EXPECT_EQ(dc.lines[0].to, Point(0, divider->getHeight() - 1));
   EXPECT_EQ(dc.lines[0].color, 0xFF666666u);
   EXPECT_EQ(dc.lines[0].alpha, divider->getEffectiveAlpha());
+}
+
+// The whole panel for one small window: the bold name, the force box, the
+// left pane's combo box and tree, the divider and the property rows.
+TEST_F(DesignPanelTest, ThePanelDrawsItsPartsOnWhite) {
+  DesignPanel* panel = open();
+  Window* parentWindow = window(root, "Panel");
+  window(parentWindow, "Knob");
+  window(parentWindow, "Slider");
+  design().selectWindow(parentWindow->findChild("Knob"));
+  panel->setBounds(0, 0, 420, 260);
+  const golden::Pixels pixels = widget_test::renderAlone(panel);
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/design_panel_knob.png",
+                                    TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2));
 }
 
 }  // namespace
