@@ -1,6 +1,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
 #include "controller/Param.h"
 #include "controller/ParamMemory.h"
@@ -136,7 +137,6 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
       m_pSpectrogram(spectrogram),
       m_planes(new Planes(spectrogram)),
       m_model(spectrogram->getRegistry(), *m_planes) {
-  (void)global;
   setDynamicLayout(LayoutCodeMadeNoGeometry);
   // A tinted copy: the loaded bitmap is shared with its other holders.
   const std::shared_ptr<DIBits> image = loadEmbeddedImage("UI/png/Sondrel-List-Background.png");
@@ -162,6 +162,8 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
   m_spPicker->accepted.connect(this, [this]() { acceptColor(); });
   m_spPicker->rejected.connect(this, [this]() { cancelColor(); });
 
+  // A loaded state brings its own plane colours.
+  if (global) global->PlaneColoursRestored().connect(this, [this]() { refresh(); });
   spectrogram->sourcesChanged.connect(this, [this]() { refresh(); });
   spectrogram->planesChanged.connect(this, [this]() { refresh(); });
   spectrogram->rendererCreated.connect(this, [this]() { refresh(); });

@@ -3,6 +3,7 @@
 // colour do to the spectrogram, and the list's life in the panel.
 
 #include <string>
+#include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
@@ -215,6 +216,16 @@ TEST_F(SondrelLists, RowsFollowTheSpectrogramsSignals) {
   spectrogram->planesChanged();
   EXPECT_EQ(item(4), "[Missing]");
   EXPECT_TRUE(l.getEntry(4)->getVisibleBox()->isEnabled());
+
+  // A state that brings plane colours of its own: the colour buttons show them.
+  std::vector<uint8_t> saved(global().GetExtraBytesSize());
+  global().SetPlaneColour(6, 0xFF123456u, true);
+  global().GetExtraBytes(saved.data());
+  global().SetPlaneColour(6, 0, false);
+  l.refresh();
+  ASSERT_EQ(l.getEntry(6)->getColor(), UI::SpectrogramColors::defaultPlaneColor(6));
+  global().SetExtraBytes(saved.data(), unsigned(saved.size()));
+  EXPECT_EQ(l.getEntry(6)->getColor(), 0xFF123456u);
 }
 
 }  // namespace
