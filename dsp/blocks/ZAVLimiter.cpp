@@ -83,12 +83,24 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
   typedef Simd::Float8 F;
   typedef Simd::Int8 I;
   unsigned i = 0;
+  // A NaN anywhere in the row sends its vectors through the lane test below.
+  I unordered = {};
+  for (unsigned j = 0; j + 8 <= n; j += 8) {
+    const F v = Simd::Load(db + j);
+    unordered |= v != v;
+  }
+  const I u2 = unordered | __builtin_shufflevector(unordered, unordered, 4, 5, 6, 7, 0, 1, 2, 3);
+  const I u4 = u2 | __builtin_shufflevector(u2, u2, 2, 3, 0, 1, 6, 7, 4, 5);
+  const I u8 = u4 | __builtin_shufflevector(u4, u4, 1, 0, 3, 2, 5, 4, 7, 6);
+  const bool anyNaN = u8[0] != 0;
   for (; i + 8 <= n; i += 8) {
     const F v = Simd::Load(db + i);
     const F x = -v;
-    const I ordered = x == x;
     bool finite = true;
-    for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
+    if (anyNaN) {
+      const I ordered = x == x;
+      for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
+    }
     if (!finite) {
       for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
       continue;
@@ -739,10 +751,23 @@ void LimEnvelopeLanes::runGains(float* const* out, unsigned start, unsigned len)
     for (unsigned j = 0; j < count; ++j) {
       LimEnvelope& e = *env_[j];
       float* y = out[j] + start;
-      if (e.maxSet && e.C > 0)
-        for (unsigned i = 0; i < len; ++i) y[i] = e.align.push(gains[kLanes * i + j]);
-      else
+      if (e.maxSet && e.C > 0 && !e.align.cells.empty()) {
+        // The lane through the alignment ring in runs up to its end.
+        float* cells = e.align.cells.data();
+        const unsigned size = unsigned(e.align.cells.size());
+        unsigned p = e.align.pos;
+        for (unsigned i = 0; i < len;) {
+          const unsigned end = i + std::min(len - i, size - p);
+          for (; i < end; ++i, ++p) {
+            y[i] = cells[p];
+            cells[p] = gains[kLanes * i + j];
+          }
+          if (p == size) p = 0;
+        }
+        e.align.pos = p;
+      } else {
         for (unsigned i = 0; i < len; ++i) y[i] = gains[kLanes * i + j];
+      }
     }
   }
 }
