@@ -317,7 +317,9 @@ TEST_F(SondrelLists, TheTintedBackgroundSizesTheListAndLiesUnderTheRows) {
   for (int y = 0; y < bg->getHeight(); ++y)
     for (int x = 0; x < bg->getWidth(); ++x) {
       const uint32_t p = bg->getPixel(x, y);
-      if (p >> 24) EXPECT_EQ(p & 0xFFFFFFu, tint.get() & 0xFFFFFFu) << x << "," << y;
+      if (p >> 24) {
+        EXPECT_EQ(p & 0xFFFFFFu, tint.get() & 0xFFFFFFu) << x << "," << y;
+      }
       (p >> 24 ? opaque : clear) += 1;
     }
   EXPECT_GT(opaque, 0u);
