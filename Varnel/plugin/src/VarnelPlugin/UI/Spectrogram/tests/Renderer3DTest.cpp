@@ -384,6 +384,43 @@ TEST_F(Renderer3DTest, TimeLabelsCarryTheirUnitOnTheFirst) {
   }
 }
 
+// However the camera, the zoom or the history stretch the time axis, it
+// gets at most kMaxTicks major ticks (each with four minor ones): a view
+// whose 30-pixel step would give more takes a wider step, and the axis
+// counts it. An ordinary view never needs it.
+TEST_F(Renderer3DTest, TimeTicksStayBoundedWhateverTheView) {
+  const float above[4] = {0, 0, 0, 1};
+  const int kMaxSegments = 1 + 5 * (UI::PerspectiveTimeAxis::kMaxTicks + 1);
+  struct Case {
+    const char* name;
+    float zoom;
+    double seconds;
+    bool widened;
+  } cases[] = {
+      {"ordinary", 2.4f, 2.0, false},
+      {"zoomed far in", 2.4e5f, 2.0, true},
+      {"zoomed to the float limit", 1e30f, 2.0, true},
+      {"overflowing transform", 3e38f, 2.0, false},
+      {"history of years", 2.4f, 1e9, false},
+      {"history at the float step", 2.4f, 6.6e7, false},
+  };
+  for (const Case& c : cases) {
+    make(320, 240, 64, 32, c.seconds);
+    {
+      Current cur(window);
+      r().setRotation(above);
+      r().setZoom(c.zoom);
+    }
+    draw();
+    const UI::PerspectiveTimeAxis& axis = r().getTimeAxis();
+    EXPECT_EQ(axis.getRebuildCount(), 1) << c.name;
+    EXPECT_LE(axis.getLineVertexCount() / 2, kMaxSegments) << c.name;
+    EXPECT_EQ(axis.getWidenedSteps(), c.widened ? 1 : 0) << c.name;
+    delete window;
+    window = nullptr;
+  }
+}
+
 // Seen from straight above (no rotation) the floor fills the middle of the
 // view, model x running left to right.
 TEST_F(Renderer3DTest, WhichPlanesAndStripsAreDrawn) {
@@ -502,6 +539,7 @@ TEST_F(Renderer3DPictureTest, FrontHighWithAxes) {
   make(240, 160, 128, 64);
   landscape();
   EXPECT_TRUE(spectrogram_test::looksLikeGolden(draw(), "spectrogram-3d-front-high"));
+  EXPECT_EQ(r().getTimeAxis().getWidenedSteps(), 0);
 }
 
 TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
@@ -512,6 +550,7 @@ TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
   }
   landscape();
   EXPECT_TRUE(spectrogram_test::looksLikeGolden(draw(), "spectrogram-3d-diagonal"));
+  EXPECT_EQ(r().getTimeAxis().getWidenedSteps(), 0);
 }
 
 // With and without multisampling ("High" draws with 4 samples).
