@@ -835,13 +835,9 @@ void ScrollingSpectrogram::NonAudioTick() {
   }
 }
 
-// The view draws with its context already current and leaves it so; the
-// guard covers the draw and the context is released after it.
-void ScrollingSpectrogram::renderGL(const Rect&) {
-  onBeforeMakeCurrent();
-  drawGL();
-  clearCurrent();
-}
+// The view has armed the guard and made its context current; it releases
+// the context and disarms the guard after the draw.
+void ScrollingSpectrogram::renderGL(const Rect&) { drawGL(); }
 
 void ScrollingSpectrogram::drawGL() {
   ContextScope scope(this);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,16 @@ class TestSpectrogram : public UI::ScrollingSpectrogram {
   }
   std::unique_ptr<Renderer> create3DRenderer() override { return std::unique_ptr<Renderer>(new RecordingRenderer); }
   RecordingRenderer* recording() const { return dynamic_cast<RecordingRenderer*>(getRenderer()); }
+  // Called after each guard hook has reached the host.
+  void onBeforeMakeCurrent() override {
+    ScrollingSpectrogram::onBeforeMakeCurrent();
+    if (hooked) hooked();
+  }
+  void onAfterClearCurrent() override {
+    ScrollingSpectrogram::onAfterClearCurrent();
+    if (hooked) hooked();
+  }
+  std::function<void()> hooked;
   static bool recording2D;
 };
 bool TestSpectrogram::recording2D = true;
@@ -295,6 +307,37 @@ TEST_F(SpectrogramFixture, CrashGuardArmsAroundEveryUseOfTheContext) {
       EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
     }
   }
+}
+
+// The guard is armed before the view makes its context current to draw and
+// disarmed after the release; a context that cannot be made current (an
+// empty view) leaves the guard disarmed too.
+TEST_F(SpectrogramFixture, TheGuardEnclosesTheViewsOwnMakingCurrent) {
+  instance.host.guardAnswer = (uint64_t(1) << 32) | 7u;
+  make();
+  ASSERT_TRUE(widget->hasCrashGuard());
+  UI::Native::OpenGLView* view = widget->getView();
+  ASSERT_NE(view, nullptr);
+  // The host operation each hook sent, with "+" when the context was
+  // current then.
+  std::vector<std::string> seen;
+  widget->hooked = [&] {
+    const std::string op = std::to_string(instance.host.calls.back().op);
+    seen.push_back(view->isContextCurrent() ? op + "+" : op);
+  };
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(seen, (std::vector<std::string>{"7", "8"}));
+  EXPECT_FALSE(view->isContextCurrent());
+
+  widget->setBounds(0, 0, 0, 0);
+  seen.clear();
+  widget->NonAudioTick();
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "7"), std::count(seen.begin(), seen.end(), "8"));
+  EXPECT_EQ(instance.host.Of(7).size(), instance.host.Of(8).size());
+  widget->hooked = nullptr;
 }
 
 TEST_F(SpectrogramFixture, NoGuardFromTheHostMeansNoGuardCalls) {
