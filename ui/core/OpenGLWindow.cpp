@@ -358,9 +358,11 @@ void NativeOpenGLWindow::createView() {
 void NativeOpenGLWindow::destroyView() {
   if (!m_pView) return;
   Native::OpenGLView* view = m_pView;
-  m_pView = nullptr;
   view->removeFromSuperview();
+  // Still the window's view: onClearGLContext can make its context current
+  // to delete what it made there.
   view->clearGLContext();
+  m_pView = nullptr;
   view->clearWindowBackpointer();
   delete view;
 }

@@ -33,7 +33,14 @@ class SolidGLWindow : public UI::NativeOpenGLWindow {
   }
   void onReshape() override { ++reshapes; }
   void onPrepareOpenGL() override { ++prepares; }
-  void onClearGLContext() override { ++clears; }
+  // The context can still be made current, to delete what was made in it.
+  void onClearGLContext() override {
+    ++clears;
+    if (makeCurrent()) {
+      ++clearsInContext;
+      clearCurrent();
+    }
+  }
   void onBeforeMakeCurrent() override {
     log("before");
     ++beforeMakeCurrent;
@@ -46,7 +53,7 @@ class SolidGLWindow : public UI::NativeOpenGLWindow {
   }
   float red = 1.0f;
   Rect lastDirty;
-  int renders = 0, reshapes = 0, prepares = 0, clears = 0, beforeMakeCurrent = 0;
+  int renders = 0, reshapes = 0, prepares = 0, clears = 0, clearsInContext = 0, beforeMakeCurrent = 0;
   std::vector<std::string> events;
 };
 
@@ -177,6 +184,7 @@ TEST_F(OpenGLWindows, ClosingTheHostWindowDestroysTheView) {
   host->destroying(host.get());
   EXPECT_EQ(w->getView(), nullptr);
   EXPECT_EQ(w->clears, 1);
+  EXPECT_EQ(w->clearsInContext, 1);
   paint(w);
   EXPECT_NE(w->getView(), nullptr);
 }
