@@ -71,6 +71,7 @@ SondrelEntry::SondrelEntry(Frame* frame, Window* parent, String name, ::DSP::Hud
   m_spSource = std::make_shared<SaffronProperComboBox>(frame, this, String("Taps Combo Box"), String(),
                                                        static_cast<Controller::EnumParam*>(nullptr));
   m_spSource->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spSource->setFont(14u);
   m_spSource->setFramed(true);
   tip(m_spSource.get(), "Chooses a source for the spectrogram");
   m_spSource->userSelectedIndex.connect(this, [this](const unsigned& index) { sourceChosen(index); });

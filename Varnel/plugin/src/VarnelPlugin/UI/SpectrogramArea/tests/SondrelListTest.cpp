@@ -63,6 +63,17 @@ class SondrelLists : public AreaFixture {
   std::unique_ptr<UI::SondrelList> list;
 };
 
+// The source boxes write in the canvas's font 14, not its default one.
+TEST_F(SondrelLists, SourceBoxesWriteInTheCanvasFont14) {
+  useTestFonts();
+  canvas->createFont(14, widget_test::testFont("DejaVuSans.ttf", 9.0f));
+  UI::Font* font14 = canvas->getFont(14u, true);
+  ASSERT_NE(font14, nullptr);
+  ASSERT_NE(font14, canvas->getFont());
+  UI::SondrelList& l = makeList();
+  for (unsigned plane = 0; plane < 8; ++plane) EXPECT_EQ(l.getEntry(plane)->getSourceBox()->getTextFont(), font14);
+}
+
 TEST_F(SondrelLists, RowsShowEachPlanesSourceAndEnableItsBoxes) {
   // Plane 0 starts on the own output; plane 2 is a tapped source nobody lists.
   sourceType(2).set(1);
