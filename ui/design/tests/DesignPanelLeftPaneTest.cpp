@@ -184,9 +184,10 @@ TEST_F(LeftPaneTest, TheBoxIsEnabledForExactlyOneSelectedWindowAndTheTreeFollows
   design().setSelection({other, parent});
   EXPECT_FALSE(box()->isEnabled()) << "two selected";
   EXPECT_EQ(pane->getWindowTreeView()->getTargetWindow(), other);
+  design().selectWindow(parent);
   design().clearSelection();
-  EXPECT_FALSE(box()->isEnabled());
-  EXPECT_EQ(pane->getWindowTreeView()->getTargetWindow(), other) << "keeps its last target";
+  EXPECT_FALSE(box()->isEnabled()) << "cleared";
+  EXPECT_EQ(pane->getWindowTreeView()->getTargetWindow(), parent) << "keeps its last target";
 
   // With two selected, choosing a type asks nothing and makes nothing.
   design().setSelection({other, parent});

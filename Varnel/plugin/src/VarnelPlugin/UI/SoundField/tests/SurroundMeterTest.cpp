@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Meters/CorrelationMeter.h"
 #include "controller/Param.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/TestElementHost.h"
@@ -499,6 +500,35 @@ TEST_F(SurroundMeterTest, MeasuredFiveOneAudioReachesTheMeterInDisplayOrder) {
   EXPECT_NEAR(meter->correlation(5, 5), 1.0f, 1e-3f);
 }
 
+// The correlation meter and the surround meter share the phase element's
+// correlation stream: the surround meter going first leaves the
+// correlation meter measuring.
+TEST_F(SurroundMeterTest, TheCorrelationMeterKeepsMeasuringAfterTheSurroundMeterGoes) {
+  host.forceProcessing = true;
+  open(2);
+  UI::Varnel::CorrelationMeter strip(frame, root, String("Correlation Meter"), &host, nullptr, phase.get());
+  std::vector<float> left(480), right(480);
+  float* ptrs[2] = {left.data(), right.data()};
+  auto feed = [&](float sign) {
+    for (unsigned done = 0; done < 48000; done += 480) {
+      for (unsigned i = 0; i < 480; ++i) {
+        left[i] = 0.5f * std::sin(2.0f * kPi * 997.0f * float(done + i) / 48000.0f);
+        right[i] = sign * left[i];
+      }
+      host.ProcessBlock(*phase, 480, ptrs);
+      phase->UpdateUI();
+    }
+  };
+  feed(1.0f);
+  EXPECT_NEAR(strip.getLastCorrelation(), 1.0f, 1e-3f);
+  EXPECT_NEAR(meter->correlation(0, 1), 1.0f, 1e-3f);
+
+  delete meter;
+  meter = nullptr;
+  feed(-1.0f);
+  EXPECT_NEAR(strip.getLastCorrelation(), -1.0f, 1e-3f) << "the stream stopped with the surround meter";
+}
+
 // ---- Decisions: the channel set ------------------------------------------------
 
 TEST_F(SurroundMeterTest, AtMost24ChannelsAreDisplayed) {
@@ -591,6 +621,20 @@ TEST_F(SurroundMeterTest, NonFiniteValuesCountAsSilenceAndAreCounted) {
   EXPECT_EQ(meter->getNonFiniteValues(), 2u);
   EXPECT_NEAR(meter->getPingPongX(), 100.0f, 1e-4f);
   for (unsigned d = 0; d < 361; ++d) ASSERT_TRUE(std::isfinite(meter->getJellyfishX()[d]));
+}
+
+// A non-finite correlation would colour its band as correlated; it leaves
+// the pair's last value and is counted.
+TEST_F(SurroundMeterTest, NonFiniteCorrelationsKeepThePairsLastValueAndAreCounted) {
+  open(6);
+  correlate({pair(0, 2, -0.5f), pair(4, 5, -1.0f)});
+  correlate({pair(0, 2, NAN), pair(5, 4, INFINITY), pair(1, 3, -INFINITY), pair(0, 1, -0.25f)});
+  EXPECT_EQ(meter->correlation(0, 2), -0.5f);
+  EXPECT_EQ(meter->correlation(4, 5), -1.0f);
+  EXPECT_EQ(meter->correlation(1, 3), 0.0f);
+  EXPECT_EQ(meter->correlation(1, 0), -0.25f) << "finite values of the same batch are taken";
+  EXPECT_EQ(meter->getNonFiniteCorrelations(), 3u);
+  EXPECT_EQ(SurroundMeter::bandColor(meter->correlation(0, 2)), 0xFF7F0000u);
 }
 
 // The intake of a 5.1 batch and its correlations makes no heap call. (The
