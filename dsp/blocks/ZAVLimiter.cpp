@@ -637,6 +637,25 @@ TAVRO_SIMD_KERNEL void Larger(const float* a, const float* b, unsigned n, float*
   for (; i < n; ++i) out[i] = std::max(a[i], b[i]);
 }
 
+// held[8 i + j] = the larger of rows[j][i] and rows[j][i - back[j]], as
+// std::max takes it, for i < n and eight lanes j; eight samples at a time
+// turned into lane vectors.
+TAVRO_SIMD_KERNEL void HeldLanes(const float* const* rows, const unsigned* back, unsigned n, float* held) {
+  typedef Simd::Float8 V;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    V m[8], t[8];
+    for (int j = 0; j < 8; ++j) {
+      const V x = Simd::Load(rows[j] + i), y = Simd::Load(rows[j] + i - back[j]);
+      m[j] = x < y ? y : x;
+    }
+    Simd::Transpose8(m, t);
+    for (int k = 0; k < 8; ++k) Simd::Store(held + 8 * size_t(i + k), t[k]);
+  }
+  for (; i < n; ++i)
+    for (int j = 0; j < 8; ++j) held[8 * size_t(i) + j] = std::max(rows[j][i], *(rows[j] + i - back[j]));
+}
+
 }  // namespace
 
 void LimEnvelopeLanes::holdShared(const float* overshoot, unsigned n) {
@@ -655,16 +674,20 @@ void LimEnvelopeLanes::holdShared(const float* overshoot, unsigned n) {
     if (total > from) Larger(below + from, below + from - half, total - from, row + from);
   }
   float* held = held_.data();
+  const float* rows[kLanes];
+  unsigned backs[kLanes];
   for (unsigned j = 0; j < count_; ++j) {
     const unsigned L = holdLength_[j];
     unsigned p = 0;
     while ((2u << p) <= L) ++p;
-    const float* row = p == 0 ? z : sharedMaxima_.data() + (p - 1) * span;
-    const unsigned back = L - (1u << p);
-    for (unsigned i = 0; i < n; ++i) {
-      const unsigned at = keep + i;
-      held[kLanes * i + j] = std::max(row[at], row[at - back]);
-    }
+    rows[j] = (p == 0 ? z : sharedMaxima_.data() + (p - 1) * span) + keep;
+    backs[j] = L - (1u << p);
+  }
+  if (count_ == kLanes) {
+    HeldLanes(rows, backs, n, held);
+  } else {
+    for (unsigned j = 0; j < count_; ++j)
+      for (unsigned i = 0; i < n; ++i) held[kLanes * i + j] = std::max(rows[j][i], *(rows[j] + i - backs[j]));
   }
   std::copy(z + n, z + n + keep, z);
 }

@@ -230,6 +230,8 @@ class ZAVLimiter {
 
   // Gain reduction of the last block of channel c (dB, >= 0).
   const float* gainReduction(unsigned c) const { return grTrace[c < grTrace.size() ? c : 0].data(); }
+  // True when every channel's gain reduction is the first channel's.
+  bool gainReductionShared() const { return fullyLinked || simple; }
   // Hop of the psychoacoustic envelope (normal mode, after init), else 0;
   // in psychoacoustic mode blocks should be whole hops.
   unsigned psychoHop() const;
