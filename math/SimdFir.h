@@ -32,6 +32,15 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
 int FirScratch(int L, int outputs);
 void Fir(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
 
+// The same outputs for taps symmetric about their middle (taps[i] ==
+// taps[L - 1 - i]), each input pair that shares a tap added first:
+//   out[m] = sum over i < L / 2 of taps[i] * (x[m + i] + x[m + L - 1 - i])
+//            (+ taps[L / 2] * x[m + L / 2] last when L is odd),
+// summed in increasing i; within a few float roundings of the plain sum
+// (half the multiplies, and in the lane form each input vector is loaded
+// once per pass). `lanes` as for Fir.
+void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
+
 }  // namespace Simd
 
 namespace Simd {

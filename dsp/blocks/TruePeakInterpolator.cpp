@@ -12,7 +12,8 @@ namespace {
 // Taps and window of the doublings after the first.
 constexpr unsigned kLaterTaps = 16;
 constexpr double kLaterBeta = 8.0;
-// From this many taps a doubling runs through the lane-form kernel.
+// From this many taps a doubling with taps that are not symmetric runs
+// through the lane-form kernel.
 constexpr unsigned kLongTaps = 64;
 
 double BesselI0(double x) {
@@ -80,6 +81,8 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       }
       d.h.resize(d.taps);
       for (unsigned i = 0; i < d.taps; ++i) d.h[i] = float(h[i] / sum);
+      d.symmetric = true;
+      for (unsigned i = 0; i < d.taps; ++i) d.symmetric = d.symmetric && d.h[i] == d.h[d.taps - 1 - i];
       doublings_.push_back(d);
     }
     for (auto& ch : history_)
@@ -88,7 +91,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
     int scratch = 0;
     for (unsigned s = 0; s < stages; ++s)
-      if (doublings_[s].taps >= kLongTaps)
+      if (doublings_[s].symmetric || doublings_[s].taps >= kLongTaps)
         scratch = std::max(scratch, Simd::FirScratch(int(doublings_[s].taps), int(maxBlock_ << s)));
     firLanes_.assign(size_t(scratch), 0.0f);
     return;
@@ -156,7 +159,9 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     // The input itself, then the point half-way to the next one, each a
     // sum over the taps in increasing order.
     float* mid = halfway_.data();
-    if (T >= kLongTaps)
+    if (d.symmetric)
+      Simd::FirSymmetric(h, int(T), own.data(), int(count), mid, firLanes_.data());
+    else if (T >= kLongTaps)
       Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
     else
       Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
