@@ -682,6 +682,22 @@ TAVRO_SIMD_INLINE void PlainPeak8(const float* w, float* peak, unsigned char* po
 }  // namespace
 
 TAVRO_SIMD_KERNEL
+void Interleave2(const float* a, const float* b, int n, float* out) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Float8 x = Load(a + i), y = Load(b + i);
+    const Float8 lo = __builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Float8 hi = __builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15);
+    Store(out + 2 * i, lo);
+    Store(out + 2 * i + 8, hi);
+  }
+  for (; i < n; ++i) {
+    out[2 * i] = a[i];
+    out[2 * i + 1] = b[i];
+  }
+}
+
+TAVRO_SIMD_KERNEL
 void WindowPeaks8(const float* x, int count, float* peak, unsigned char* position) {
   int j = 0;
   // Eight windows at a time, turned into vectors of their k-th values, then

@@ -88,6 +88,9 @@ float DotFloat(const float* a, const float* b, int n);
 
 namespace Simd {
 
+// out[2 i] = a[i], out[2 i + 1] = b[i] for i < n; out is another array.
+void Interleave2(const float* a, const float* b, int n, float* out);
+
 // For each of `count` windows of eight values, window j at x + 8 j: its
 // largest value and the position (0 .. 7) of the first value that large, as
 // the loop that keeps the first strictly larger value finds them (a window

@@ -165,13 +165,7 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
       Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
     else
       Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
-    const float* __restrict x = own.data() + (T / 2 - 1);
-    const float* __restrict half = mid;
-    float* __restrict to = y;
-    for (size_t m = 0; m < count; ++m) {
-      to[2 * m] = x[m];
-      to[2 * m + 1] = half[m];
-    }
+    Simd::Interleave2(own.data() + (T / 2 - 1), mid, int(count), y);
     std::copy(own.begin() + count, own.begin() + count + keep, own.begin());
     count *= 2;
   }

@@ -328,3 +328,28 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
     }
   RecordProperty("worst_deviation_ppb", int(worst * 1e9));
 }
+
+// Interleaving against the plain loop, bit for bit (NaN payloads and signed
+// zeros kept: values are moved, not computed), at counts on and off the
+// lane width; nothing written past 2 n.
+TEST(SimdInterleave2, PutsTheRowsSideBySide) {
+  for (int n : {0, 1, 7, 8, 9, 17, 64, 100}) {
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      a[size_t(i)] = float(i) + 0.25f;
+      b[size_t(i)] = -float(i) - 0.5f;
+    }
+    if (n > 3) {
+      a[1] = -0.0f;
+      uint32_t payload = 0x7FC01234u;
+      std::memcpy(&b[2], &payload, sizeof payload);
+    }
+    std::vector<float> out(size_t(2 * n) + 4, 9.0f);
+    Simd::Interleave2(a.data(), b.data(), n, out.data());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(0, std::memcmp(&a[size_t(i)], &out[size_t(2 * i)], sizeof(float))) << n << " " << i;
+      EXPECT_EQ(0, std::memcmp(&b[size_t(i)], &out[size_t(2 * i + 1)], sizeof(float))) << n << " " << i;
+    }
+    for (size_t j = size_t(2 * n); j < out.size(); ++j) EXPECT_EQ(9.0f, out[j]) << "written past the end";
+  }
+}
