@@ -326,10 +326,34 @@ TAVRO_SIMD_INLINE Float8 FirSymmetricVector(const float* taps, int L, const floa
   return a;
 }
 
-}  // namespace
+// Eight outputs from m on, or the first n < 8 of them; in the doubling form
+// each after its input x[m + L / 2 - 1 + j].
+template <bool kDoubling>
+TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int m, int n, float* out) {
+  if (!kDoubling) {
+    if (n == 8) {
+      Store(out + m, y);
+    } else {
+      for (int j = 0; j < n; ++j) out[m + j] = y[j];
+    }
+    return;
+  }
+  const float* e = x + m + L / 2 - 1;
+  if (n == 8) {
+    const Float8 v = Load(e);
+    Store(out + 2 * m, __builtin_shufflevector(v, y, 0, 8, 1, 9, 2, 10, 3, 11));
+    Store(out + 2 * m + 8, __builtin_shufflevector(v, y, 4, 12, 5, 13, 6, 14, 7, 15));
+  } else {
+    for (int j = 0; j < n; ++j) {
+      out[2 * (m + j)] = e[j];
+      out[2 * (m + j) + 1] = y[j];
+    }
+  }
+}
 
-TAVRO_SIMD_KERNEL
-void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
+template <bool kDoubling>
+TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x, int outputs, float* out,
+                                       float* lanes) {
   if (outputs <= 0 || L < 1) return;
   const int blocks = outputs / kFirBlock;
   const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
@@ -358,18 +382,24 @@ void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* 
       default: FirSymmetricBlock<7>(taps, L, l, stride, a); break;
     }
     Transpose8(a, c);
-    for (int t = 0; t < 8; ++t) Store(out + kFirBlock * b + 8 * t, c[t]);
+    for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * b + 8 * t, 8, out);
   }
   // The rest eight at a time from the inputs as they lie; the inputs read
   // past the last output's stay within the read-ahead.
-  for (int m = blocks * kFirBlock; m < outputs; m += 8) {
-    const Float8 a = FirSymmetricVector(taps, L, x + m);
-    if (m + 8 <= outputs) {
-      Store(out + m, a);
-    } else {
-      for (int j = 0; j < outputs - m; ++j) out[m + j] = a[j];
-    }
-  }
+  for (int m = blocks * kFirBlock; m < outputs; m += 8)
+    StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
+  FirSymmetricRun<false>(taps, L, x, outputs, out, lanes);
+}
+
+TAVRO_SIMD_KERNEL
+void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
+  FirSymmetricRun<true>(taps, L, x, outputs, out, lanes);
 }
 
 }  // namespace Simd

@@ -40,6 +40,10 @@ void Fir(const float* taps, int L, const float* x, int outputs, float* out, floa
 // (half the multiplies, and in the lane form each input vector is loaded
 // once per pass). `lanes` as for Fir.
 void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
+// FirSymmetric's outputs each after the input in the middle of its window:
+// out[2 m] = x[m + L / 2 - 1], out[2 m + 1] = output m (a doubling of the
+// rate); out is another array than x.
+void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
 
 }  // namespace Simd
 

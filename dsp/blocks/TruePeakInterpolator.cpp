@@ -156,16 +156,18 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     const float* h = d.h.data();
     std::vector<float>& own = hist[s];
     float* y = s + 1 < stages ? hist[s + 1].data() + (doublings_[s + 1].taps - 1) : out;
-    // The input itself, then the point half-way to the next one, each a
-    // sum over the taps in increasing order.
+    // The input itself, then the point half-way to the next one (a sum over
+    // the taps, or over the pairs of inputs they share, in increasing order).
     float* mid = halfway_.data();
-    if (d.symmetric)
-      Simd::FirSymmetric(h, int(T), own.data(), int(count), mid, firLanes_.data());
-    else if (T >= kLongTaps)
-      Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
-    else
-      Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
-    Simd::Interleave2(own.data() + (T / 2 - 1), mid, int(count), y);
+    if (d.symmetric) {
+      Simd::FirSymmetricDoubling(h, int(T), own.data(), int(count), y, firLanes_.data());
+    } else {
+      if (T >= kLongTaps)
+        Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
+      else
+        Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
+      Simd::Interleave2(own.data() + (T / 2 - 1), mid, int(count), y);
+    }
     std::copy(own.begin() + count, own.begin() + count + keep, own.begin());
     count *= 2;
   }

@@ -279,7 +279,8 @@ bool SameValues(const float* a, const float* b, int n) {
 // of 64 in the lane form, the rest from the inputs as they lie): tap counts
 // odd and even, on and off the group of eight, output counts on and off the
 // block; infinities and NaNs among the inputs reach only their own outputs;
-// nothing written past the outputs or the scratch.
+// nothing written past the outputs or the scratch. The doubling form puts
+// each output after the input in the middle of its window.
 TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   double worst = 0.0;
@@ -320,6 +321,19 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
         EXPECT_TRUE(SameValues(all.data(), got.data(), outputs)) << outputs;
         for (size_t j = size_t(outputs); j < got.size(); ++j) ASSERT_EQ(7.0f, got[j]) << "written past the end";
         EXPECT_EQ(guard, scratch.back()) << "scratch overrun";
+        if (L % 2 == 0) {
+          // The doubling form: each output after the input in the middle of
+          // its window, the same bits.
+          std::vector<float> doubled(size_t(2 * outputs) + 8, 7.0f);
+          Simd::FirSymmetricDoubling(taps.data(), L, x.data(), outputs, doubled.data(), scratch.data());
+          std::vector<float> want(size_t(2 * outputs));
+          for (int m = 0; m < outputs; ++m) {
+            want[size_t(2 * m)] = x[size_t(m + L / 2 - 1)];
+            want[size_t(2 * m + 1)] = all[size_t(m)];
+          }
+          EXPECT_TRUE(SameValues(want.data(), doubled.data(), 2 * outputs)) << outputs;
+          for (size_t j = size_t(2 * outputs); j < doubled.size(); ++j) ASSERT_EQ(7.0f, doubled[j]) << "past the end";
+        }
         // A later start: outputs m of a call at x + s are outputs s + m of one at x.
         const int s = 37;
         Simd::FirSymmetric(taps.data(), L, x.data() + s, outputs, got.data(), scratch.data());
