@@ -155,6 +155,7 @@ VessaronEditorWindow::~VessaronEditorWindow() {
 
 void VessaronEditorWindow::finishPendingWork() {
   if (options_ && optionsHost_ && optionsHost_->isVisible()) options_->accept();
+  UI::finishPendingPresetLoad(getPlugin());
   for (const ModulePreset& entry : modulePresets_)
     if (entry.group && entry.group->isPresetWindowVisible()) entry.group->hideHostWindow();
   if (globalPresets_ && globalPresets_->isPresetWindowVisible()) globalPresets_->hideHostWindow();

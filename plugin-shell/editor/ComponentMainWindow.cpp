@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "PluginCore/Preset/PresetHubBase.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Random.h"
 #include "TsBase/Util/SystemInfo.h"
@@ -63,11 +62,6 @@ constexpr int kReadoutRefreshWidth = 377;
 DSP::AutoDSPSet* moduleSetOf(Plugin& plugin) {
   auto* transform = dynamic_cast<DSP::OstrelTransform*>(plugin.GetTransform());
   return transform ? transform->getProductDSPSet() : nullptr;
-}
-
-Preset::PresetHubBase* hubOf(Plugin& plugin) {
-  auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin.GetTransform());
-  return transform ? transform->getPresetHub() : nullptr;
 }
 
 void setToolTip(Window* window, const String& text) {
@@ -179,13 +173,12 @@ ComponentMainWindow::~ComponentMainWindow() {
 }
 
 // A preset load that waits for the idle step is finished now when the chain
-// is ready for it, else dropped with its change bypass: a closed editor must
-// not leave the instance half-changed or bypassed.
+// is ready for it, else dropped with its change bypass, and a shown options
+// dialog keeps its edits as OK does: a closed editor must not leave the
+// instance half-changed or bypassed.
 void ComponentMainWindow::finishPendingWork() {
-  if (Preset::PresetHubBase* hub = hubOf(getPlugin())) {
-    if (hub->isPending()) hub->updatePendingPreset();
-    if (hub->isPending()) hub->cancelPendingPreset();
-  }
+  if (options_ && optionsHost_ && optionsHost_->isVisible()) options_->accept();
+  finishPendingPresetLoad(getPlugin());
 }
 
 // ---- onInit -------------------------------------------------------------------------------------

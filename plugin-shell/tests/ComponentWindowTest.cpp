@@ -11,6 +11,7 @@
 #include "PluginCore/Preset/PresetHubBase.h"
 #include "ShellTestSupport.h"
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Trackable.h"
 #include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "tests/support/GoldenImage.h"
@@ -20,6 +21,7 @@
 #include "ui/graphics/DIBSection.h"
 #include "ui/panels/modules/BaseView.h"
 #include "ui/panels/modules/base/PanelBase.h"
+#include "ui/panels/dialogs/options/OptionsDialog.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
 #include "ui/widgets/Button.h"
@@ -93,6 +95,24 @@ TEST_F(ComponentWindow, ClosingTheEditorLeavesNoPresetLoadPending) {
   Close();
   EXPECT_FALSE(hub->isPending());
   EXPECT_FALSE(instance.transform().getPresetChangingBypass());
+}
+
+// An options dialog shown when the editor closes keeps its edits, as OK
+// does, rather than leaving them neither kept nor put back.
+TEST_F(ComponentWindow, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->optionsButton->click();
+  UI::Dialog::Option* options = window->getOptionsDialog();
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(window->getOptionsHostWindow()->isVisible());
+  unsigned changes = 0;
+  struct Receiver : Trackable {
+  } receiver;
+  options->optionsChanged.connect(&receiver, [&changes]() { ++changes; });
+  options->modified = true;  // an edit made on a tab
+  Close();
+  EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
 }
 
 // Tool-window places stored off the screen come back on it.

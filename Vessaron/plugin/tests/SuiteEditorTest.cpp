@@ -16,6 +16,7 @@
 
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginCore.h"
+#include "PluginCore/Preset/PresetHubBase.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "Vessaron/plugin/VessaronEditor.h"
 #include "Vessaron/plugin/VessaronPlugin.h"
@@ -465,6 +466,25 @@ TEST_F(SuiteEditorTest, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
   options->modified = true;  // an edit made on a tab
   Close();
   EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+}
+
+// A whole-suite preset load that waits for the idle step when the editor
+// closes is finished or dropped with it: the chain is not left behind the
+// preset change bypass.
+TEST_F(SuiteEditorTest, ClosingTheEditorLeavesNoPresetLoadPending) {
+  ASSERT_NE(Open(), nullptr);
+  TestSupport::PluginAudio audio = TestSupport::Noise(2, 512, 3);
+  instance->Process(audio, 0);
+  auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+  ASSERT_NE(transform, nullptr);
+  Preset::PresetHubBase* hub = transform->getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  hub->loadPreset(nullptr, Preset::PresetData());
+  ASSERT_TRUE(hub->isPending());
+  ASSERT_TRUE(transform->getPresetChangingBypass()) << "the host processes: the load waits behind it";
+  Close();
+  EXPECT_FALSE(hub->isPending());
+  EXPECT_FALSE(transform->getPresetChangingBypass());
 }
 
 TEST_F(SuiteEditorTest, AStoredPresetManagerPlaceOffTheScreenOpensOnIt) {
