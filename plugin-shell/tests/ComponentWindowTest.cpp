@@ -16,6 +16,7 @@
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
@@ -113,6 +114,22 @@ TEST_F(ComponentWindow, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
   options->modified = true;  // an edit made on a tab
   Close();
   EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+}
+
+// The options window's own close control ends its showing: the options
+// button no longer shows pressed.
+TEST_F(ComponentWindow, TheOptionsWindowsCloseControlReleasesItsButton) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->optionsButton->click();
+  UI::Native::HostWindow* host = window->getOptionsHostWindow();
+  ASSERT_TRUE(host->isVisible());
+  ASSERT_TRUE(window->optionsButton->isPressed());
+  ASSERT_TRUE(host->requestClose());
+  host->close();
+  UI::Native::processPendingEvents();
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_FALSE(window->optionsButton->isPressed());
 }
 
 // Tool-window places stored off the screen come back on it.
