@@ -722,16 +722,28 @@ bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomat
     response.setInt(r.right - r.left + 1, "Width");
     response.setInt(r.bottom - r.top + 1, "Height");
     response.setUInt(target && target->isVisible() ? 1 : 0, "Visible");
-    // The top-level window a press at the centre reaches first.
+    // The windows a press at the centre meets first, as the frame offers it:
+    // at each level the topmost visible, enabled window holding the point.
     const Point centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    const auto& top = getDSPFrame()->getTopLevelWindows();
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-      const Rect t = (*it)->getFrameRect();
-      if ((*it)->isVisible() && centre.x >= t.left && centre.x <= t.right && centre.y >= t.top && centre.y <= t.bottom) {
-        response.setString((*it)->getName().CStr(), "Top Window");
-        break;
-      }
+    Frame* frame = getDSPFrame();
+    const auto holds = [&centre, frame](Window* w) {
+      if (!w || w == frame->getFocusIndicatorWindow() || !w->isVisible() || !w->isEnabled()) return false;
+      const Rect t = w->getFrameRect();
+      return centre.x >= t.left && centre.x <= t.right && centre.y >= t.top && centre.y <= t.bottom;
+    };
+    Window* hit = nullptr;
+    const auto& top = frame->getTopLevelWindows();
+    for (auto it = top.rbegin(); it != top.rend() && !hit; ++it)
+      if (holds(*it)) hit = *it;
+    response.setString(hit ? hit->getName().CStr() : "", "Top Window");
+    for (Window* next = hit; next;) {
+      hit = next;
+      next = nullptr;
+      for (unsigned i = hit->getChildCount(); i-- > 0 && !next;)
+        if (holds(hit->getChild(i))) next = hit->getChild(i);
     }
+    response.setString(hit ? hit->getName().CStr() : "", "Hit Window");
+    response.setUInt(target && hit && target->isAncestorOf(hit, true) ? 1 : 0, "Hit Reaches");
   } else if (text == "FirstControl") {
     // The first window of the shown panel's focus chain.
     std::vector<Window*> chain;
