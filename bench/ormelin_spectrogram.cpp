@@ -7,81 +7,20 @@
 // counted per column and per tick.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <memory>
-#include <vector>
-
-#include "TsBase/Util/ResourceManager.h"
-#include "TsBase/Util/SystemInfo.h"
-#include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
-#include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
+#include "bench/SpectrogramBenchRig.h"
 #include "tests/support/HeapCounter.h"
-#include "tests/support/TestElementHost.h"
-#include "ui/cocoa/NativeView.h"
-#include "ui/core/Canvas.h"
-#include "ui/core/Frame.h"
 #include "ui/core/UIClock.h"
 
 namespace {
 
-using Meter = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram;
-using Result = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogramMeterResult;
-
-struct Rig {
-  Rig(int width, int height, unsigned scrollSpeed)
-      : canvas(new UI::Canvas("Bench", 1, 1, "", "UI/Layout")),
-        frame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, width - 1, 0, height - 1))),
-        host(String("Bench Host"), 8192),
-        global(&host, ::DSP::kChannelConfigStereo, 48000.0f),
-        state(&host, ::DSP::kChannelConfigStereo, 48000.0f),
-        meter(&host, ::DSP::kChannelConfigStereo, nullptr, 48000.0f) {
-    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
-    frame->attachNativeView(&view, nullptr);
-    state.SetBoolParam(::DSP::kUIThread, DSP::HudState::HudState::kSpectrogramIs2D, true);
-    state.SetEnumParam(::DSP::kUIThread, DSP::HudState::HudState::kScrollSpeed, scrollSpeed);
-    widget = new UI::ScrollingSpectrogram(frame, nullptr, &global, &meter, &state);
-    widget->setBounds(0, 0, width, height);
-    widget->createView();
-    if (widget->getView()) widget->getView()->addToSuperview(&view);
-    result.column.resize(2049);
-    result.positionValid = true;
-    result.samplesPerColumn = 1024;
-    batch.push_back(&result);
-  }
-  ~Rig() {
-    delete widget;
-    frame->attachNativeView(nullptr, nullptr);
-    delete frame;
-  }
-  // The next column: a noisy falling spectrum.
-  void next() {
-    for (size_t i = 0; i < result.column.size(); ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      result.column[i] = -30.0f - 60.0f * float(i) / 2049.0f - 20.0f * float(seed >> 8) / float(1u << 24);
-    }
-    result.position = position;
-    position += 1024;
-    widget->onResults(&meter, batch);
-  }
-
-  std::unique_ptr<UI::Canvas> canvas;
-  UI::Frame* frame;
-  UI::Native::NativeView view{nullptr};
-  TestSupport::TestElementHost host;
-  DSP::Varnel::Varnel global;
-  DSP::HudState::HudState state;
-  Meter meter;
-  UI::ScrollingSpectrogram* widget = nullptr;
-  Result result;
-  std::vector<Result*> batch;
-  int64_t position = 0;
-  uint32_t seed = 1;
+// "Max Info" scrolling: one texture column per pixel.
+struct Rig : BenchSupport::SpectrogramRig {
+  Rig(int width, int height) : SpectrogramRig(width, height, Options{}) {}
 };
 
 // Arguments: width, height. "Max Info": one texture column per pixel.
 void BM_SpectrogramColumn(benchmark::State& state) {
-  Rig rig(int(state.range(0)), int(state.range(1)), 5);
+  Rig rig(int(state.range(0)), int(state.range(1)));
   if (!rig.widget->hasRenderer()) {
     state.SkipWithError("no OpenGL renderer");
     return;
@@ -98,7 +37,7 @@ BENCHMARK(BM_SpectrogramColumn)->Args({980, 620})->Args({1920, 1080})->Unit(benc
 // columns per second at 48 kHz come as about one per tick).
 void BM_SpectrogramTick(benchmark::State& state) {
   UI::ManualUIClock clock(1000);
-  Rig rig(int(state.range(0)), int(state.range(1)), 5);
+  Rig rig(int(state.range(0)), int(state.range(1)));
   if (!rig.widget->hasRenderer()) {
     state.SkipWithError("no OpenGL renderer");
     return;

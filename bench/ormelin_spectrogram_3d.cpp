@@ -9,86 +9,31 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include "TsBase/Util/ResourceManager.h"
-#include "TsBase/Util/SystemInfo.h"
-#include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
-#include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
-#include "tests/support/TestElementHost.h"
-#include "ui/cocoa/NativeView.h"
-#include "ui/core/Canvas.h"
-#include "ui/core/Frame.h"
+#include "bench/SpectrogramBenchRig.h"
 #include "ui/core/UIClock.h"
 
 namespace {
 
-using Meter = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram;
-using Result = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogramMeterResult;
-
 const unsigned kFFT = 8192;
 const unsigned kBins = kFFT / 2 + 1;
 
-struct Rig {
-  Rig(int width, int height)
-      : canvas(new UI::Canvas("Bench", 1, 1, "", "UI/Layout")),
-        frame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, width - 1, 0, height - 1))),
-        host(String("Bench Host"), 8192),
-        global(&host, ::DSP::kChannelConfigStereo, 48000.0f),
-        state(&host, ::DSP::kChannelConfigStereo, 48000.0f),
-        meter(&host, ::DSP::kChannelConfigStereo, nullptr, 48000.0f) {
-    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
-    frame->attachNativeView(&view, nullptr);
-    state.SetBoolParam(::DSP::kUIThread, DSP::HudState::HudState::kSpectrogramIs2D, false);
-    state.SetEnumParam(::DSP::kUIThread, DSP::HudState::HudState::kRenderQuality, 0);
-    state.SetEnumParam(::DSP::kUIThread, DSP::HudState::HudState::kScrollSpeed, 5);
-    meter.SetEnumParam(::DSP::kUIThread, Meter::kFFTSize, 4);
-    widget = new UI::ScrollingSpectrogram(frame, nullptr, &global, &meter, &state);
-    widget->setBounds(0, 0, width, height);
-    widget->createView();
-    if (widget->getView()) widget->getView()->addToSuperview(&view);
-    result.column.resize(kBins);
-    result.positionValid = true;
-    result.samplesPerColumn = kFFT / 4;
-    batch.push_back(&result);
+// "High" 3D at FFT 8192.
+struct Rig : BenchSupport::SpectrogramRig {
+  static Options options() {
+    Options o;
+    o.is2D = false;
+    o.fftSize = kFFT;
+    o.fftSizeParam = 4u;
+    o.renderQuality = 0u;
+    return o;
   }
-  ~Rig() {
-    delete widget;
-    frame->attachNativeView(nullptr, nullptr);
-    delete frame;
-  }
+  Rig(int width, int height) : SpectrogramRig(width, height, options()) {}
   UI::ScrollingSpectrogram3DRenderer* renderer() const {
     return dynamic_cast<UI::ScrollingSpectrogram3DRenderer*>(widget->getRenderer());
   }
-  // The next column: a noisy falling spectrum.
-  void fillColumn(std::vector<float>& column) {
-    for (size_t i = 0; i < column.size(); ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      column[i] = -30.0f - 60.0f * float(i) / float(kBins) - 20.0f * float(seed >> 8) / float(1u << 24);
-    }
-  }
-  void next() {
-    fillColumn(result.column);
-    result.position = position;
-    position += kFFT / 4;
-    widget->onResults(&meter, batch);
-  }
-
-  std::unique_ptr<UI::Canvas> canvas;
-  UI::Frame* frame;
-  UI::Native::NativeView view{nullptr};
-  TestSupport::TestElementHost host;
-  DSP::Varnel::Varnel global;
-  DSP::HudState::HudState state;
-  Meter meter;
-  UI::ScrollingSpectrogram* widget = nullptr;
-  Result result;
-  std::vector<Result*> batch;
-  int64_t position = 0;
-  uint32_t seed = 1;
 };
 
 // One column of the own meter through onResults into the 3D renderer.

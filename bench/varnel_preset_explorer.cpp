@@ -8,14 +8,13 @@
 // Preferences go to a private folder.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "PluginCore/Preset/PresetDSPOperations.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
+#include "bench/VarnelPresetBench.h"
 #include "Varnel/plugin/src/VarnelPlugin/Preset/PresetFile.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetExplorerView.h"
 #include "ui/core/Canvas.h"
@@ -29,11 +28,7 @@ using UI::PresetExplorerView;
 
 constexpr int kPresets = 1000;
 
-fs::path makeTempFolder(const char* stem) {
-  std::string pattern = (fs::temp_directory_path() / stem).string();
-  if (!::mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
+using BenchSupport::makeTempFolder;
 
 // Set before the plug-in reads its preferences.
 struct PrivatePreferences {
@@ -55,19 +50,9 @@ struct Scene {
         root(makeTempFolder("tavro-bench-varnel-explorer-XXXXXX")) {
     // Full presets: every covered parameter away from its default, so each
     // file carries them all.
+    // Full presets, so each file carries every covered parameter.
     PresetFile probe(&instance.plugin());
-    Preset::PresetData data = Preset::capturePresetData(*probe.getDSPInterface());
-    for (auto& p : data.params) {
-      if (auto* f = boost::get<Preset::FloatParamRecord>(&p.second)) {
-        const auto range = f->handle.GetRange();
-        f->value = range.min + 0.37f * (range.max - range.min);
-      } else if (auto* b = boost::get<Preset::BoolParamRecord>(&p.second)) {
-        b->value = !b->handle.GetDefault();
-      } else if (auto* u = boost::get<Preset::UIntParamRecord>(&p.second)) {
-        const auto range = u->handle.GetRange();
-        u->value = u->handle.GetDefault() == range.max ? range.min : range.max;
-      }
-    }
+    const Preset::PresetData data = BenchSupport::fullPresetData(probe);
     for (int i = 0; i < kPresets; ++i) {
       PresetFile file(&instance.plugin());
       file.setAttribute(String("LastModified"), String::Number(1700000000 + (i * 7919) % 750));

@@ -5,12 +5,11 @@
 // warm.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "PluginCore/Preset/PresetDSPOperations.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
+#include "bench/VarnelPresetBench.h"
 #include "Varnel/plugin/src/VarnelPlugin/Preset/PresetFile.h"
 
 namespace {
@@ -19,25 +18,9 @@ namespace fs = std::filesystem;
 using Preset::VarnelPlugin::PresetFile;
 
 struct Scene {
-  Scene() {
-    std::string pattern = (fs::temp_directory_path() / "tavro-bench-varnel-preset-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    folder = pattern;
-    // Every covered parameter away from its default, so the terse form
-    // writes them all too.
+  Scene() : folder(BenchSupport::makeTempFolder("tavro-bench-varnel-preset-XXXXXX")) {
     PresetFile probe(&instance.plugin());
-    data = Preset::capturePresetData(*probe.getDSPInterface());
-    for (auto& p : data.params) {
-      if (auto* f = boost::get<Preset::FloatParamRecord>(&p.second)) {
-        const auto range = f->handle.GetRange();
-        f->value = range.min + 0.37f * (range.max - range.min);
-      } else if (auto* b = boost::get<Preset::BoolParamRecord>(&p.second)) {
-        b->value = !b->handle.GetDefault();
-      } else if (auto* u = boost::get<Preset::UIntParamRecord>(&p.second)) {
-        const auto range = u->handle.GetRange();
-        u->value = u->handle.GetDefault() == range.max ? range.min : range.max;
-      }
-    }
+    data = BenchSupport::fullPresetData(probe);
   }
   ~Scene() {
     std::error_code ec;

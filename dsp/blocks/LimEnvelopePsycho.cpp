@@ -13,6 +13,9 @@ namespace {
 const float kMaxHold = 0.0036742347f;  // the hold of the slowest candidate
 const float kMaxSmooth = 0.006f;
 const unsigned kSlots = 8;  // hops of input spectra kept; the reference is the oldest
+// Hops of candidate output kept: the frame of four hops that ends 7 hops back
+// and this hop's output.
+const unsigned kOutSlots = 16;
 }  // namespace
 
 // This file is compiled without contraction, so that the kernels round as
@@ -31,6 +34,13 @@ void MaskedProducts(const float* x, const float* gain, const float* gr, unsigned
     Simd::Store(dst + i, Simd::Load(gr + i) > 400.0f ? zero : v);
   }
   for (; i < n; ++i) dst[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
+}
+
+TAVRO_SIMD_KERNEL
+void Windowed(const float* x, const float* w, unsigned n, float* dst) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) Simd::Store(dst + i, Simd::Load(x + i) * Simd::Load(w + i));
+  for (; i < n; ++i) dst[i] = x[i] * w[i];
 }
 
 TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
@@ -231,7 +241,7 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   while (ring < extraLatency_ + 2 * h_ + 1) ring <<= 1;
   grMask_ = ring - 1;
   grRing_.assign(kCandidates * channels_, std::vector<float>(ring, 0.0f));
-  candidateOut_.assign(kCandidates * channels_, std::vector<float>(kSlots * h_, 0.0f));
+  candidateOut_.assign(kCandidates * channels_, std::vector<float>(kOutSlots * h_, 0.0f));
   candidateHop_.assign(kCandidates * channels_, nullptr);
   spectrumRing_.assign(kSlots * channels_, std::vector<float>(N_ + 2, 0.0f));
   powerRing_.assign(kSlots * channels_, std::vector<float>(bins_, 0.0f));
@@ -310,7 +320,7 @@ float LimEnvelopePsycho::chooseIndex() {
 void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out, unsigned offset, float* maskOut,
                                    const float* maskIn) {
   const unsigned C = channels_, h = h_, curves = linked ? 1u : C;
-  const unsigned hopSlot = hopIndex_ % kSlots;
+  const unsigned hopSlot = hopIndex_ % kOutSlots;
   // 1. Candidates and their outputs.
   for (unsigned c = 0; c < curves; ++c) {
     if (sideBySide && !lanes_.empty()) {
@@ -375,9 +385,24 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   double c0 = 1e-12;
 
   // 4. Candidate outputs of 7 hops ago, level-matched against the reference.
-  const unsigned oldSlot = (hopIndex_ + 1) % kSlots;
-  for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
-  candidateBank_.Process(candidateHop_.data(), h, candidateSpectrumPtrs_.data(), 0, 0);
+  const unsigned oldSlot = (hopIndex_ + kOutSlots - 7) % kOutSlots;
+  if (sideBySide) {
+    // The bank's frames straight from the rows, which hold the four hops
+    // that its history would: hops 10 to 7 back, in at most two runs.
+    const unsigned first = (oldSlot + kOutSlots - 3) % kOutSlots;
+    const unsigned head = std::min(4u, kOutSlots - first) * h;
+    const float* window = candidateBank_.analysisWindow.data();
+    float* frame = candidateBank_.frame.data();
+    for (unsigned r = 0; r < kCandidates * C; ++r) {
+      const float* row = candidateOut_[r].data();
+      PsychoKernels::Windowed(row + size_t(first) * h, window, head, frame);
+      if (head < N_) PsychoKernels::Windowed(row, window + head, N_ - head, frame + head);
+      candidateBank_.fft.Forward(frame, candidateSpectrumPtrs_[r]);
+    }
+  } else {
+    for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
+    candidateBank_.Process(candidateHop_.data(), h, candidateSpectrumPtrs_.data(), 0, 0);
+  }
   // The candidates' energies side by side, each summed in the order of its
   // channels and bins.
   double energy[kCandidates];

@@ -31,6 +31,8 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
 // the same order.
 void CandidateEnergies(const float* const* s, const float* reference, unsigned bins, double* energy,
                        double& referenceSum);
+// dst[i] = x[i] * w[i].
+void Windowed(const float* x, const float* w, unsigned n, float* dst);
 // q2[i] = q * q with q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12).
 void SquaredRatios(const float* e, const float* t, unsigned n, double* q2);
 // DifferencePowers of the eight spectra s[k] with their gains g[k], side by
@@ -99,7 +101,7 @@ class LimEnvelopePsycho {
   // Gain-reduction rings per candidate row, read L samples back.
   std::vector<std::vector<float>> grRing_;
   unsigned grMask_ = 0, grPos_ = 0;
-  // Candidate outputs, 8 hops per row (k * channels + channel).
+  // Candidate outputs, 16 hops per row (k * channels + channel).
   std::vector<std::vector<float>> candidateOut_;
   std::vector<float*> candidateHop_;
   unsigned hopIndex_ = 0;

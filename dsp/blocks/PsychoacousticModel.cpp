@@ -51,7 +51,61 @@ void SmoothHannImpl(const float* in, float* out, unsigned n, unsigned halfWidth,
   }
 }
 
+typedef double Double2 __attribute__((vector_size(16)));
+
+// SmoothHannImpl of two rows in the lanes of one vector: each lane's values
+// by the operations of one row alone.
+void SmoothHannPairImpl(const float* const* in, float* const* out, unsigned n, unsigned halfWidth, bool flush) {
+  const unsigned j = (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
+  if (j == 0) {
+    for (int l = 0; l < 2; ++l) SmoothHannImpl(in[l], out[l], n, halfWidth, flush);
+    return;
+  }
+  const long N = 2 * static_cast<long>(j) + 1;
+  const long last = static_cast<long>(n) - 1;
+  const float* in0 = in[0];
+  const float* in1 = in[1];
+  auto at = [&](long q) -> Double2 {
+    const long i = q < 0 ? -q : (q > last ? 2 * last + 1 - q : q);
+    return Double2{in0[i], in1[i]};
+  };
+  Double2 zr = {}, zi = {}, s = {};
+  for (long k = 0; k < N; ++k) {
+    const Double2 v = at(k - static_cast<long>(j));
+    zr += v * std::cos(2 * kPi * k / N);
+    zi += v * std::sin(2 * kPi * k / N);
+    s += v;
+  }
+  const double cr = std::cos(kPi / N), ci = std::sin(kPi / N);
+  const double wr = std::cos(2 * kPi / N), wi = -std::sin(2 * kPi / N);
+  const double invN = 1.0 / N;
+  float* out0 = out[0];
+  float* out1 = out[1];
+  for (long p = 0; p <= last; ++p) {
+    const Double2 value = (s - (cr * zr - ci * zi)) * invN;
+    const Double2 old = at(p - static_cast<long>(j));
+    const Double2 nw = at(p + static_cast<long>(j) + 1);
+    const Double2 ar = zr - old + nw;
+    zr = wr * ar - wi * zi;
+    zi = wr * zi + wi * ar;
+    s += nw - old;
+    float v0 = static_cast<float>(value[0]), v1 = static_cast<float>(value[1]);
+    if (flush && v0 < 1e-30f) v0 = 0.0f;
+    if (flush && v1 < 1e-30f) v1 = 0.0f;
+    out0[p] = v0;
+    out1[p] = v1;
+  }
+}
+
 }  // namespace
+
+void SmoothHannPair(const float* const* in, float* const* out, unsigned n, unsigned halfWidth) {
+  SmoothHannPairImpl(in, out, n, halfWidth, false);
+}
+
+void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n, unsigned halfWidth) {
+  SmoothHannPairImpl(in, out, n, halfWidth, true);
+}
 
 void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth) {
   SmoothHannImpl(in, out, n, halfWidth, false);
@@ -164,8 +218,9 @@ void Psychoacoust::Init(unsigned channels, unsigned hop, unsigned fftSize, float
   trendSmoothers_.Init(channels * bands, 6, 0.0f);
   tonalitySmoothers_.Init(channels * bands, 6, 0.0f);
   trendMean_.assign(static_cast<size_t>(channels) * bands, 0.0f);
-  sqrtSums_.assign(std::max(bins_, bands), 0.0);
-  ratioSums_.assign(std::max(bins_, bands), 0.0);
+  sqrtSums_.assign(size_t(std::max(1u, channels)) * bins_, 0.0);
+  ratioSums_.assign(size_t(std::max(1u, channels)) * bins_, 0.0);
+  smoothedPower_.assign(2 * size_t(bins_), 0.0f);
 
   maskOffset_.resize(bands);
   for (unsigned k = 0; k < bands; ++k) {
@@ -265,20 +320,54 @@ TAVRO_SIMD_KERNEL void TonalityRatios(const float* power, const float* S, unsign
   }
 }
 
-void Psychoacoust::TonalityStage(unsigned ch, const float* power, float* energy) {
-  const unsigned bands = bands_;
-  float* S = scratch_.data();
-  SmoothHannFlushed(power, S, bins_, 24);
-  // The ratios and their roots by a vector pass, then the running sums in
-  // order.
-  TonalityRatios(power, S, bins_, ratioSums_.data(), sqrtSums_.data());
-  double r1 = 0, r2 = 0;
-  for (unsigned j = 0; j < bins_; ++j) {
-    r1 += sqrtSums_[j];
-    r2 += ratioSums_[j];
-    sqrtSums_[j] = r1;
-    ratioSums_[j] = r2;
+void Psychoacoust::TonalitySums(float** power) {
+  const unsigned bins = bins_;
+  float* S[2];
+  double *root[2], *ratio[2];
+  for (unsigned ch = 0; ch < channels_; ch += 2) {
+    // Two channels at a time share the smoothing's and the sums' passes.
+    const unsigned m = std::min(2u, channels_ - ch);
+    for (unsigned l = 0; l < m; ++l) {
+      S[l] = smoothedPower_.data() + size_t(l) * bins;
+      root[l] = sqrtSums_.data() + size_t(ch + l) * bins;
+      ratio[l] = ratioSums_.data() + size_t(ch + l) * bins;
+    }
+    if (m == 2)
+      SmoothHannPairFlushed(power + ch, S, bins, 24);
+    else
+      SmoothHannFlushed(power[ch], S[0], bins, 24);
+    // The ratios and their roots by a vector pass, then the running sums in
+    // order.
+    for (unsigned l = 0; l < m; ++l) TonalityRatios(power[ch + l], S[l], bins, ratio[l], root[l]);
+    if (m == 2) {
+      double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+      double *ra = root[0], *qa = ratio[0], *rb = root[1], *qb = ratio[1];
+      for (unsigned j = 0; j < bins; ++j) {
+        a1 += ra[j];
+        a2 += qa[j];
+        b1 += rb[j];
+        b2 += qb[j];
+        ra[j] = a1;
+        qa[j] = a2;
+        rb[j] = b1;
+        qb[j] = b2;
+      }
+    } else {
+      double r1 = 0, r2 = 0;
+      for (unsigned j = 0; j < bins; ++j) {
+        r1 += root[0][j];
+        r2 += ratio[0][j];
+        root[0][j] = r1;
+        ratio[0][j] = r2;
+      }
+    }
   }
+}
+
+void Psychoacoust::TonalityStage(unsigned ch, float* energy) {
+  const unsigned bands = bands_;
+  const double* sqrtSums = sqrtSums_.data() + size_t(ch) * bins_;
+  const double* ratioSums = ratioSums_.data() + size_t(ch) * bins_;
   const float bpu = static_cast<float>(bandsPerUnit_);
   for (unsigned b = 0; b < bands; ++b) {
     const int lo = bandEdgeIndex_[b >= 8 ? b - 8 : 0];
@@ -287,8 +376,8 @@ void Psychoacoust::TonalityStage(unsigned ch, const float* power, float* energy)
     const int starts[3] = {lo, lo + q, lo + e}, ends[3] = {hi, hi - q, hi - e};
     double sum1 = 0, sum2 = 0, count = 0;
     for (int r = 0; r < 3; ++r) {
-      sum1 += sqrtSums_[ends[r]] - sqrtSums_[starts[r]];
-      sum2 += ratioSums_[ends[r]] - ratioSums_[starts[r]];
+      sum1 += sqrtSums[ends[r]] - sqrtSums[starts[r]];
+      sum2 += ratioSums[ends[r]] - ratioSums[starts[r]];
       count += ends[r] - starts[r];
     }
     const double u = count * sum2 / (sum1 * sum1 + 1e-20);
@@ -451,7 +540,7 @@ void Psychoacoust::ChannelThresholds(unsigned ch, const float* power) {
   float* E = bandEnergy_.channelPointers[ch];
   WeightedBandEnergies(power, E);
   if (temporalFactor != 0.0f) RisingEnergyStage(ch, E);  // NaN also counts as set
-  TonalityStage(ch, power, E);
+  TonalityStage(ch, E);
   float* Q = scratch_.data();
   for (unsigned b = 0; b < bands; ++b) Q[b] = bandFloor_[b] + E[b];
   Spread(Q);
@@ -470,6 +559,7 @@ void Psychoacoust::ChannelThresholds(unsigned ch, const float* power) {
 }
 
 void Psychoacoust::ComputeThresholds(float** power, float** out) {
+  TonalitySums(power);
   for (unsigned ch = 0; ch < channels_; ++ch) {
     ChannelThresholds(ch, power[ch]);
     std::copy(output_.channelPointers[ch], output_.channelPointers[ch] + bands_, out[ch]);
@@ -483,6 +573,7 @@ void Psychoacoust::ComputeMaskingThresholds(float** power, float** out) {
 }
 
 void Psychoacoust::ComputeMaskingGains(float** power, float** signal, float** gains) {
+  TonalitySums(power);
   for (unsigned ch = 0; ch < channels_; ++ch) {
     ChannelThresholds(ch, power[ch]);
     float* thr = gainThreshold_.channelPointers[ch];

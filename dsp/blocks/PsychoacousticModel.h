@@ -57,7 +57,10 @@ class Psychoacoust {
   void ChannelThresholds(unsigned ch, const float* power);
   void Integrate(const float* x, float* out) const;
   void RisingEnergyStage(unsigned ch, float* energy);
-  void TonalityStage(unsigned ch, const float* power, float* energy);
+  // Every channel's running sums of its tonality ratios and their roots,
+  // which TonalityStage reads.
+  void TonalitySums(float** power);
+  void TonalityStage(unsigned ch, float* energy);
   void Spread(const float* q);
 
   uint32_t channels_ = 0;
@@ -77,8 +80,9 @@ class Psychoacoust {
   std::vector<float> spreadNorm_;
   std::vector<float> release_;
   std::vector<float> maskOffset_;
-  std::vector<double> sqrtSums_;
-  std::vector<double> ratioSums_;
+  std::vector<double> sqrtSums_;   // channels x bins
+  std::vector<double> ratioSums_;  // channels x bins
+  std::vector<float> smoothedPower_;  // two rows of bins
   std::vector<int> bandEdgeIndex_;
   std::vector<int> binBandIndex_;
   DataTail lowerSpread_;
@@ -101,6 +105,10 @@ class Psychoacoust {
 void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth);
 // SmoothHann with every result below 1e-30 stored as 0.
 void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth);
+// SmoothHann and SmoothHannFlushed of the two rows in[0], in[1] into out[0],
+// out[1] in one pass, each row's values to the bits of the row alone.
+void SmoothHannPair(const float* const* in, float* const* out, unsigned n, unsigned halfWidth);
+void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n, unsigned halfWidth);
 
 // Spreading of band energies Q over `bands` bands: band k's row interpolates
 // lower[k] and upper[k] by log10(max(1, Q[k])); its 0.4 powers either side of

@@ -83,12 +83,24 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
   typedef Simd::Float8 F;
   typedef Simd::Int8 I;
   unsigned i = 0;
+  // A NaN anywhere in the row sends its vectors through the lane test below.
+  I unordered = {};
+  for (unsigned j = 0; j + 8 <= n; j += 8) {
+    const F v = Simd::Load(db + j);
+    unordered |= v != v;
+  }
+  const I u2 = unordered | __builtin_shufflevector(unordered, unordered, 4, 5, 6, 7, 0, 1, 2, 3);
+  const I u4 = u2 | __builtin_shufflevector(u2, u2, 2, 3, 0, 1, 6, 7, 4, 5);
+  const I u8 = u4 | __builtin_shufflevector(u4, u4, 1, 0, 3, 2, 5, 4, 7, 6);
+  const bool anyNaN = u8[0] != 0;
   for (; i + 8 <= n; i += 8) {
     const F v = Simd::Load(db + i);
     const F x = -v;
-    const I ordered = x == x;
     bool finite = true;
-    for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
+    if (anyNaN) {
+      const I ordered = x == x;
+      for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
+    }
     if (!finite) {
       for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
       continue;
@@ -403,9 +415,11 @@ struct GainLaneArgs {
   float *mDelay, *dDelay;  // delay x 8
   unsigned delay;
   unsigned* delayPos;
-  // The final smoothing, lane by lane.
-  float* smoothRing;
-  const unsigned *smoothOffset, *smoothLength;
+  // The final smoothing, lane by lane: the last smoothKeep gains then room
+  // for n, lane interleaved; each lane's window length and position.
+  float* smoothHistory;
+  unsigned smoothKeep;
+  const unsigned* smoothLength;
   unsigned* smoothPos;
   float *smRunR, *smRunI, *smRunS, *smFreshR, *smFreshI, *smFreshS;
   const float *smCos, *smSin, *smNegCosHalf, *smSinHalf, *smInvLength;
@@ -444,13 +458,16 @@ void RunGainLanes(const GainLaneArgs& a) {
   V smFR = Simd::Load(a.smFreshR), smFI = Simd::Load(a.smFreshI), smFS = Simd::Load(a.smFreshS);
   const V smC = Simd::Load(a.smCos), smSn = Simd::Load(a.smSin), smN = Simd::Load(a.smNegCosHalf),
           smH = Simd::Load(a.smSinHalf), smInv = Simd::Load(a.smInvLength);
-  unsigned sp[8], sl[8];
-  float* sr[8];
+  // Lane l's gain of its window length ago, from the history, and each
+  // lane's position in its window (for the turn of its sums).
+  Simd::Int8 sp, sl;
+  int back[8];
   for (int l = 0; l < 8; ++l) {
-    sp[l] = a.smoothPos[l];
-    sl[l] = a.smoothLength[l];
-    sr[l] = a.smoothRing + a.smoothOffset[l];
+    sp[l] = int(a.smoothPos[l]);
+    sl[l] = int(a.smoothLength[l]);
+    back[l] = l - 8 * int(a.smoothLength[l]);
   }
+  float* history = a.smoothHistory + 8 * size_t(a.smoothKeep);
   for (unsigned i = 0; i < a.n; ++i) {
     const V m = Simd::Load(a.held + 8 * i);
     // Release.
@@ -497,14 +514,13 @@ void RunGainLanes(const GainLaneArgs& a) {
     const V dA = dd * A;
     const V g = md < dA ? dA : md;
     // The final smoothing: each lane's window at its own position.
-    V gOld, wrapped;
-    for (int l = 0; l < 8; ++l) {
-      gOld[l] = sr[l][sp[l]];
-      sr[l][sp[l]] = g[l];
-      const bool wrap = ++sp[l] == sl[l];
-      if (wrap) sp[l] = 0;
-      wrapped[l] = wrap ? 1.0f : 0.0f;
-    }
+    float* now = history + 8 * size_t(i);
+    V gOld;
+    for (int l = 0; l < 8; ++l) gOld[l] = now[back[l]];
+    Simd::Store(now, g);
+    sp += 1;
+    const Simd::Int8 turn = sp == sl;
+    sp = turn ? Simd::Int8{} : sp;
     const V gu = g - gOld;
     V nr2 = smR * smC + smI * smSn + gu * smN;
     V ni2 = smI * smC - smR * smSn + gu * smH;
@@ -516,7 +532,6 @@ void RunGainLanes(const GainLaneArgs& a) {
     smFR = nr2;
     smFI = ni2;
     smFS = smFS + g;
-    const Simd::Int8 turn = wrapped > zero;
     smR = turn ? smFR : smR;
     smI = turn ? smFI : smI;
     smS = turn ? smFS : smS;
@@ -533,7 +548,9 @@ void RunGainLanes(const GainLaneArgs& a) {
   Simd::Store(a.smFreshR, smFR);
   Simd::Store(a.smFreshI, smFI);
   Simd::Store(a.smFreshS, smFS);
-  for (int l = 0; l < 8; ++l) a.smoothPos[l] = sp[l];
+  for (int l = 0; l < 8; ++l) a.smoothPos[l] = unsigned(sp[l]);
+  // The last smoothKeep gains to the front.
+  std::memmove(a.smoothHistory, a.smoothHistory + 8 * size_t(a.n), 8 * size_t(a.smoothKeep) * sizeof(float));
   Simd::Store(a.d, d);
   Simd::Store(a.prevM, pm);
   Simd::Store(a.A, A);
@@ -575,9 +592,9 @@ bool LimEnvelopeLanes::init(LimEnvelope* const* envelopes, unsigned count, unsig
     a10_[j] = e.a10;
     HannRotation(e.Nh, smCos_[j], smSin_[j], smNegCosHalf_[j], smSinHalf_[j], smInvLength_[j]);
     smoothLength_[j] = 2 * e.Nh + 1;
-    smoothOffset_[j] = j == 0 ? 0u : smoothOffset_[j - 1] + smoothLength_[j - 1];
   }
-  smoothRing_.assign(smoothOffset_[kLanes - 1] + smoothLength_[kLanes - 1], 0.0f);
+  smoothKeep_ = *std::max_element(smoothLength_, smoothLength_ + kLanes);
+  smoothHistory_.assign((size_t(smoothKeep_) + maxBlock) * kLanes, 0.0f);
   longestHold_ = 1;
   for (unsigned j = 0; j < count; ++j) {
     holdLength_[j] = 2 * envelopes[j]->Nh + 1;
@@ -598,7 +615,7 @@ void LimEnvelopeLanes::reset() {
   std::fill(window_.begin(), window_.end(), 0.0f);
   std::fill(mDelay_.begin(), mDelay_.end(), 0.0f);
   std::fill(dDelay_.begin(), dDelay_.end(), 0.0f);
-  std::fill(smoothRing_.begin(), smoothRing_.end(), 0.0f);
+  std::fill(smoothHistory_.begin(), smoothHistory_.end(), 0.0f);
   for (float* v : {d_, prevM_, A_, runR_, runI_, runS_, freshR_, freshI_, freshS_, smRunR_, smRunI_, smRunS_,
                    smFreshR_, smFreshI_, smFreshS_})
     std::fill(v, v + kLanes, 0.0f);
@@ -713,8 +730,8 @@ void LimEnvelopeLanes::runGains(float* const* out, unsigned start, unsigned len)
     a.dDelay = dDelay_.data();
     a.delay = delay_;
     a.delayPos = &delayPos_;
-    a.smoothRing = smoothRing_.data();
-    a.smoothOffset = smoothOffset_;
+    a.smoothHistory = smoothHistory_.data();
+    a.smoothKeep = smoothKeep_;
     a.smoothLength = smoothLength_;
     a.smoothPos = smoothPos_;
     a.smRunR = smRunR_;
@@ -734,10 +751,23 @@ void LimEnvelopeLanes::runGains(float* const* out, unsigned start, unsigned len)
     for (unsigned j = 0; j < count; ++j) {
       LimEnvelope& e = *env_[j];
       float* y = out[j] + start;
-      if (e.maxSet && e.C > 0)
-        for (unsigned i = 0; i < len; ++i) y[i] = e.align.push(gains[kLanes * i + j]);
-      else
+      if (e.maxSet && e.C > 0 && !e.align.cells.empty()) {
+        // The lane through the alignment ring in runs up to its end.
+        float* cells = e.align.cells.data();
+        const unsigned size = unsigned(e.align.cells.size());
+        unsigned p = e.align.pos;
+        for (unsigned i = 0; i < len;) {
+          const unsigned end = i + std::min(len - i, size - p);
+          for (; i < end; ++i, ++p) {
+            y[i] = cells[p];
+            cells[p] = gains[kLanes * i + j];
+          }
+          if (p == size) p = 0;
+        }
+        e.align.pos = p;
+      } else {
         for (unsigned i = 0; i < len; ++i) y[i] = gains[kLanes * i + j];
+      }
     }
   }
 }

@@ -167,10 +167,10 @@ class LimEnvelopeLanes {
   std::vector<float> mDelay_, dDelay_;
   unsigned delay_ = 0, delayPos_ = 0;
   // The final smoothing: a running Hann window of each envelope's own
-  // length, lane by lane its ring (at its offset in one buffer), position,
-  // sums and rotation.
-  std::vector<float> smoothRing_;
-  unsigned smoothOffset_[kLanes] = {}, smoothLength_[kLanes] = {}, smoothPos_[kLanes] = {};
+  // length; the gains of the longest window and a block, lane interleaved,
+  // and lane by lane the window's length, position, sums and rotation.
+  std::vector<float> smoothHistory_;
+  unsigned smoothKeep_ = 0, smoothLength_[kLanes] = {}, smoothPos_[kLanes] = {};
   float smRunR_[kLanes] = {}, smRunI_[kLanes] = {}, smRunS_[kLanes] = {};
   float smFreshR_[kLanes] = {}, smFreshI_[kLanes] = {}, smFreshS_[kLanes] = {};
   float smCos_[kLanes] = {}, smSin_[kLanes] = {}, smNegCosHalf_[kLanes] = {}, smSinHalf_[kLanes] = {},

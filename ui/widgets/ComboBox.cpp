@@ -804,8 +804,10 @@ bool ComboBoxPopup::onKeyDown(unsigned key, unsigned, bool) {
       boxFrame->activateNativeWindow();
     }
   };
+  // The highlight is read through getHoverIndex, which a derived list may keep itself.
+  const checked_value<unsigned int> hover = getHoverIndex();
   if (key == KEY_RETURN || key == KEY_NUMPAD_ENTER) {
-    if (m_hoverIndex.valid()) chooseRow(m_hoverIndex.get());
+    if (hover.valid()) chooseRow(hover.get());
     closeWithoutChoice();
     return true;
   }
@@ -818,9 +820,9 @@ bool ComboBoxPopup::onKeyDown(unsigned key, unsigned, bool) {
   const unsigned int n = m_pComboBox->getItemCount();
   if (n == 0) return true;
   unsigned int next = 0;
-  if (m_hoverIndex.valid()) {
-    next = forward ? (m_hoverIndex.get() + 1) % n : (m_hoverIndex.get() + n - 1) % n;
-    if (next == m_hoverIndex.get()) return true;
+  if (hover.valid()) {
+    next = forward ? (hover.get() + 1) % n : (hover.get() + n - 1) % n;
+    if (next == hover.get()) return true;
   }
   setHoverIndex(checked_value<unsigned int>(next));
   onHoverMovedByKey(next);

@@ -418,3 +418,88 @@ TEST(BandEnergyLanes, MatchOneSpectrumAtATimeToTheBit) {
     }
   }
 }
+
+// Two rows smoothed in one pass against each row alone, bit for bit, with
+// and without flushing: windows clipped by short rows, copies (no window),
+// values under the flush level.
+TEST(SmoothHann, PairMatchesEachRowAloneToTheBit) {
+  std::mt19937 gen(9);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const struct {
+    unsigned n, halfWidth;
+  } cases[] = {{1, 4}, {2, 3}, {3, 4}, {12, 0}, {9, 12}, {40, 3}, {200, 24}, {1025, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " " << c.halfWidth);
+    std::vector<float> a(c.n), b(c.n);
+    for (unsigned j = 0; j < c.n; ++j) {
+      a[j] = j % 9 == 4 ? 1e-32f : std::pow(10.0f, 12 * unit(gen) - 6);
+      // The first half of the second row under the flush level.
+      b[j] = j % 5 == 2 ? 0.0f : std::pow(10.0f, (j < c.n / 2 ? -40.0f : -6.0f) + 8 * unit(gen));
+    }
+    for (bool flush : {false, true}) {
+      std::vector<float> wantA(c.n), wantB(c.n), gotA(c.n, -1.0f), gotB(c.n, -1.0f);
+      const float* in[2] = {a.data(), b.data()};
+      float* out[2] = {gotA.data(), gotB.data()};
+      if (flush) {
+        DSP::SmoothHannFlushed(a.data(), wantA.data(), c.n, c.halfWidth);
+        DSP::SmoothHannFlushed(b.data(), wantB.data(), c.n, c.halfWidth);
+        DSP::SmoothHannPairFlushed(in, out, c.n, c.halfWidth);
+      } else {
+        DSP::SmoothHann(a.data(), wantA.data(), c.n, c.halfWidth);
+        DSP::SmoothHann(b.data(), wantB.data(), c.n, c.halfWidth);
+        DSP::SmoothHannPair(in, out, c.n, c.halfWidth);
+      }
+      EXPECT_EQ(0, std::memcmp(wantA.data(), gotA.data(), c.n * sizeof(float))) << "first row, flush " << flush;
+      EXPECT_EQ(0, std::memcmp(wantB.data(), gotB.data(), c.n * sizeof(float))) << "second row, flush " << flush;
+    }
+  }
+}
+
+// A model of several channels gives each channel the thresholds and gains of
+// a model of that channel alone, bit for bit, frame after frame (the channels
+// share passes two at a time).
+TEST(Psychoacoust, ChannelsMatchOneChannelModelsToTheBit) {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const unsigned fft = 2048;
+  const float rate = 48000.0f;
+  for (unsigned channels : {1u, 2u, 3u, 6u}) {
+    SCOPED_TRACE(channels);
+    DSP::Psychoacoust all;
+    all.Init(channels, fft / 4, fft, rate, float(fft) * fft);
+    std::vector<DSP::Psychoacoust> alone(channels);
+    for (auto& m : alone) m.Init(1, fft / 4, fft, rate, float(fft) * fft);
+    const unsigned bins = all.GetNumBins(), bands = all.GetNumBands();
+    std::vector<std::vector<float>> power(channels, std::vector<float>(bins)), signal = power;
+    std::vector<std::vector<float>> got(channels, std::vector<float>(std::max(bins, bands))), want = got;
+    std::vector<float*> p(channels), s(channels), g(channels);
+    for (int frame = 0; frame < 6; ++frame) {
+      for (unsigned c = 0; c < channels; ++c) {
+        // Noise with a tone per channel, louder frame by frame.
+        for (unsigned j = 0; j < bins; ++j) {
+          power[c][j] = std::pow(10.0f, 6 * unit(gen) + float(frame));
+          signal[c][j] = power[c][j] * unit(gen);
+        }
+        power[c][40 + 30 * c] *= 1e4f;
+        p[c] = power[c].data();
+        s[c] = signal[c].data();
+        g[c] = got[c].data();
+      }
+      const bool gains = frame % 2 == 1;
+      if (gains)
+        all.ComputeMaskingGains(p.data(), s.data(), g.data());
+      else
+        all.ComputeMaskingThresholds(p.data(), g.data());
+      for (unsigned c = 0; c < channels; ++c) {
+        float* w = want[c].data();
+        if (gains)
+          alone[c].ComputeMaskingGains(&p[c], &s[c], &w);
+        else
+          alone[c].ComputeMaskingThresholds(&p[c], &w);
+        const unsigned n = gains ? bins : bands;
+        ASSERT_EQ(0, std::memcmp(want[c].data(), got[c].data(), n * sizeof(float)))
+            << "frame " << frame << " channel " << c;
+      }
+    }
+  }
+}

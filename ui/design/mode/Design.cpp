@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "TsBase/Util/ConfigFile.h"
 #include "controller/ParamConfigFile.h"
@@ -15,6 +16,7 @@
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/design/mode/DesignAidBase.h"
+#include "ui/design/mode/DesignForce.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/graphics/Font.h"
 
@@ -62,10 +64,27 @@ std::vector<Design::ControlTest>& controlTests() {
   return tests;
 }
 
+// The design modes whose frames are forced into design mode.
+std::set<const Design*>& forcedDesigns() {
+  static std::set<const Design*> forced;
+  return forced;
+}
+
 // Cursor kind of each grip zone.
 const unsigned kZoneCursors[9] = {3, 6, 7, 4, 5, 6, 7, 4, 5};
 
 }  // namespace
+
+// ---- Forcing ---------------------------------------------------------------------------
+
+void setDesignForced(Design& design, bool forced) {
+  if (forced)
+    forcedDesigns().insert(&design);
+  else
+    forcedDesigns().erase(&design);
+}
+
+bool isDesignForced(const Design& design) { return forcedDesigns().count(&design) != 0; }
 
 // ---- Control classes -------------------------------------------------------------------
 
@@ -91,6 +110,7 @@ Design::Design(Frame* pFrame) : m_pFrame(pFrame) {
 }
 
 Design::~Design() {
+  forcedDesigns().erase(this);
   m_pHoverTimer.reset();
   m_pDesignHostWindow.reset();
 }
@@ -115,7 +135,7 @@ void Design::updateActiveState() {
   bool bHideAid = false;
   if (!m_bSuppressed && !m_bPrevented && !m_bNotEnabled) {
     DesignAidBase* aid = currentAid();
-    bWanted = isCapsLockDown() || (aid && aid->isForceDesignOn());
+    bWanted = isCapsLockDown() || isDesignForced(*this) || (aid && aid->isForceDesignOn());
     if (!canvas || !canvas->isDesignModeAllowed()) bWanted = false;
     bHideAid = !bWanted;
     Native::HostWindow* host = m_pFrame->getHostWindow();
@@ -136,6 +156,7 @@ void Design::updateActiveState() {
   invalidateSelectedDecorations();
   m_selection.clear();
   selectionChanged();
+  m_sigSelectionChanged();
   m_pressPoint = Point();
   m_bDragging = false;
   m_nGripZone = 0;
@@ -331,6 +352,7 @@ void Design::clearSelection() {
   invalidateSelectedDecorations();
   m_selection.clear();
   selectionChanged();
+  m_sigSelectionChanged();
 }
 
 void Design::selectionChanged() {

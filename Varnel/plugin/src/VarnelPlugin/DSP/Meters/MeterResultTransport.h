@@ -176,6 +176,18 @@ class MeterResultDelegate {
   }
   bool isRunning() const { return current_.load() != nullptr; }
 
+  // UI: a view's hold on the stream. The first subscriber starts it; it
+  // stops when the last one leaves, so views sharing a stream (the
+  // correlation meter and the surround meter) outlive each other.
+  void subscribe() {
+    ++subscribers_;
+    startStream();
+  }
+  void unsubscribe() {
+    if (subscribers_ == 0 || --subscribers_ == 0) stopStream();
+  }
+  unsigned subscriberCount() const { return subscribers_; }
+
   // Processing side.
   R* takeFreeResult() noexcept { return manager_->takeFreeResult(); }
   void publish(R* r) noexcept { manager_->publish(r); }
@@ -207,6 +219,7 @@ class MeterResultDelegate {
   ::DSP::ElementImpl* element_;
   String name_;
   bool shuttlePosted_ = false;
+  unsigned subscribers_ = 0;
 };
 
 }  // namespace Meter

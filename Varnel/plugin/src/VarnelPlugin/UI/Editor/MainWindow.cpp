@@ -29,6 +29,8 @@
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/WindowAnimator.h"
+#include "devtools/ConsoleCommand.h"
+#include "ui/design/DesignPanel.h"
 #include "ui/design/PaletteEditor.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
 #include "ui/widgets/saffron/SaffronToolTip.h"
@@ -178,6 +180,7 @@ MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int
 }
 
 MainWindow::~MainWindow() {
+  designCommand_.reset();
   Util::ConfigFile& prefs = getPlugin().GetPreferences();
   prefs.SetBool(String(kPresetDialogVisible), isShown(presetHost_));
   prefs.SetBool(String(kOptionDialogVisible), isShown(optionHost_));
@@ -286,7 +289,23 @@ void MainWindow::onInit() {
 
   applyTooltipSetting();
   applyAnimationSettings();
+  registerDesignCommands();
   if (IsUpdateCheckDue()) LaunchUpdater(true);
+}
+
+void MainWindow::registerDesignCommands() {
+  ConsoleCommand::Manager* console = getConsoleManager();
+  if (!console || designCommand_) return;
+  ConsoleCommand::Delegate& delegate = console->getDelegate();
+  designCommand_ = std::make_shared<DesignPanel::DesignPanelCommand>(delegate.getFrame(), delegate.getConfigFile());
+  const std::weak_ptr<DesignPanel::DesignPanelCommand> command = designCommand_;
+  console->addCommand(String("design"), String(DesignPanel::DesignPanelCommand::kHelp),
+                      [console, command](const String&) {
+                        if (const auto panel = command.lock()) panel->run();
+                        console->executeCommand(String("enabledesign"));
+                      });
+  console->addCommand(String("designoff"), String("Disables runtime design in release builds."),
+                      [console](const String&) { console->executeCommand(String("disabledesign")); });
 }
 
 void MainWindow::finishInstantiation() {

@@ -27,6 +27,9 @@ class PresetHub;
 }  // namespace Preset
 
 namespace UI {
+namespace DesignPanel {
+class DesignPanelCommand;
+}
 
 class MeteringEditorHost;
 class OptionWindow;
@@ -124,6 +127,8 @@ class MainWindow : public MainPluginWindow {
   Native::HostWindow* getPresetHost() const { return presetHost_.get(); }
   Native::HostWindow* getOptionHost() const { return optionHost_.get(); }
   bool isInitialResizePending() const { return pendingInitialResize_; }
+  // What the console's "design" command opens; null before the editor's init.
+  DesignPanel::DesignPanelCommand* getDesignPanelCommand() const { return designCommand_.get(); }
 
  private:
   void openTool(Native::HostWindow* host, const String& xKey, const String& yKey, Size contentSize,
@@ -134,6 +139,8 @@ class MainWindow : public MainPluginWindow {
   Size fitToScreen(Size size) const;
   void setDirtyFlag();
   DSP::DSPSet* meteringSet() const;
+  // The console commands "design" and "designoff".
+  void registerDesignCommands();
 
   bool pendingInitialResize_ = false;
   MeteringEditorHost* editorHost_ = nullptr;
@@ -143,6 +150,9 @@ class MainWindow : public MainPluginWindow {
   // the DSP set. Declared before the preset tool window, so that the
   // window goes first.
   std::unique_ptr<Preset::PresetHub> presetHub_;
+  // The design panel of the console's "design" command, which holds it
+  // weakly: it goes with this window, before the frame it inspects.
+  std::shared_ptr<DesignPanel::DesignPanelCommand> designCommand_;
   Overview* overview_ = nullptr;
   ResizeButton* resizeButton_ = nullptr;
   Native::HostWindowStyle presetStyle_;

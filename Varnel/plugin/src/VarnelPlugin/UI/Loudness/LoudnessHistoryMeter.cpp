@@ -366,21 +366,21 @@ void LoudnessHistoryMeter::layoutChildren() {
 void LoudnessHistoryMeter::onTimeScaleChanged() {
   const TimeScale::SampleRange view = m_spTimeScale->view;
   m_bFollowing = view.max - view.min + kFollowSlack >= m_history.totalLength();
-  if (m_bFollowing)
-    m_spZoomOut->hide();
-  else
-    m_spZoomOut->show();
+  showZoomOutUnlessFollowing();
   rebuildTraces();
   invalidate();
 }
 
+void LoudnessHistoryMeter::showZoomOutUnlessFollowing() {
+  if (!m_spZoomOut) return;
+  if (m_bFollowing)
+    m_spZoomOut->hide();
+  else
+    m_spZoomOut->show();
+}
+
 void LoudnessHistoryMeter::onMagScaleChanged() {
-  if (m_spZoomOut) {
-    if (m_bFollowing)
-      m_spZoomOut->hide();
-    else
-      m_spZoomOut->show();
-  }
+  showZoomOutUnlessFollowing();
   rebuildTraces();
   invalidate();
 }

@@ -98,6 +98,7 @@ class LoudnessHistoryMeter : public Window, public MeterUI<Ormelin::DSP::Meter::
 
   void onTimeScaleChanged();
   void onMagScaleChanged();
+  void showZoomOutUnlessFollowing();
   void onTargetChanged();
   void updateMaximizedControls();
   void showTimeRulerMenu();

@@ -4,8 +4,9 @@
 // element: it starts the stream, takes every delivered batch on the UI
 // thread, hands it to the view through four hooks, optionally keeps copies
 // of the results and asks the view to redraw once per batch. Destroying it
-// stops the stream (for every subscriber of the delegate) and disconnects,
-// so a batch still in flight never reaches a destroyed view.
+// releases its hold on the stream (which stops with its last subscriber)
+// and disconnects, so a batch still in flight never reaches a destroyed
+// view.
 //
 // The suite's analysis views have a subscription of the same name; the
 // inline namespace keeps the two apart.
@@ -62,7 +63,7 @@ class MeterUI {
     if (!dispatchHook_)
       dispatchHook_ = [this](std::vector<R*> b, checked_value<unsigned> id) { dispatchResults(std::move(b), id); };
     if (!delegate_) return;
-    delegate_->startStream();
+    delegate_->subscribe();
     connection_ = delegate_->resultSignal.connect(
         &receiver_, [this](::DSP::ElementImpl* element, const std::vector<R*>& batch) {
           onDelegateResults(element, batch);
@@ -70,7 +71,7 @@ class MeterUI {
   }
 
   virtual ~MeterUI() {
-    if (delegate_) delegate_->stopStream();
+    if (delegate_) delegate_->unsubscribe();
     connection_.disconnect();
   }
 

@@ -464,6 +464,10 @@ void SurroundMeter::onCorrelationResults(const std::vector<CorrelationResult*>& 
   refreshChannelSet();
   for (const CorrelationResult* r : batch) {
     if (!r || r->channelA >= side_ || r->channelB >= side_) continue;
+    if (!std::isfinite(r->value)) {
+      ++nonFiniteCorrelations_;
+      continue;
+    }
     matrix_[size_t(r->channelA) * side_ + r->channelB] = r->value;
     matrix_[size_t(r->channelB) * side_ + r->channelA] = r->value;
   }

@@ -150,6 +150,9 @@ class SurroundMeter : public Window,
   // values taken as silence: neither comes from the level element.
   unsigned getShortRecords() const { return shortRecords_; }
   unsigned getNonFiniteValues() const { return nonFinite_; }
+  // Correlations that were no finite number (from a non-finite input
+  // block): each leaves its pair's last value in place.
+  unsigned getNonFiniteCorrelations() const { return nonFiniteCorrelations_; }
 
   // ---- Steps -------------------------------------------------------------------
   void updateChannelLayout();
@@ -209,6 +212,7 @@ class SurroundMeter : public Window,
   unsigned builds_ = 0;
   unsigned shortRecords_ = 0;
   unsigned nonFinite_ = 0;
+  unsigned nonFiniteCorrelations_ = 0;
 };
 
 }  // namespace Varnel

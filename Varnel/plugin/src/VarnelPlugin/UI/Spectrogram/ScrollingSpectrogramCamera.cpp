@@ -288,7 +288,8 @@ void ScrollingSpectrogram::applyCameraState(const SpectrogramCameraState& s) {
 
 void ScrollingSpectrogram::chooseFrequencyScale(unsigned type) {
   if (type > 5 || !state_) return;
-  state_->SetEnumParam(::DSP::kUIThread, Hud::kMagScaleType, type);
+  if (Controller::EnumParam* p = state_->GetEnumController(state_->GetParamName(Hud::kMagScaleType)))
+    p->setInOneGesture(type);
   if (renderer_) {
     ContextScope scope(this);
     const float sr = sampleRate();

@@ -1,6 +1,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
 #include "controller/Param.h"
 #include "controller/ParamMemory.h"
@@ -8,8 +9,10 @@
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/core/Dialog.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
@@ -111,6 +114,38 @@ void SondrelEntry::setColor(unsigned color) {
 
 unsigned SondrelEntry::getColor() const { return m_spColor->color; }
 
+// The picker's modal shell: a mouse-exclusive in-canvas dialog whose
+// content, the picker, is 400 x 300 under its title; Escape cancels like
+// the picker's Cancel. No loop waits while it shows; the picker's buttons
+// end the edit.
+class SondrelList::PickerShell : public Dialog::Base {
+ public:
+  static constexpr int kPickerWidth = 400, kPickerHeight = 300, kCaptionHeight = 40;
+  static constexpr int kWidth = kPickerWidth + 2, kHeight = kCaptionHeight + kPickerHeight + 1;
+
+  PickerShell(Frame* frame, Window* parent, SondrelList* list)
+      : Base(frame, parent, String("SondrelList ColorPicker Shell"), String("Color Picker"), Immediate, true, false),
+        list_(list) {
+    setBounds(100, 100, kWidth, kHeight);
+  }
+  void layoutChildren() override {
+    Base::layoutChildren();
+    if (picker) picker->setBounds(1, kCaptionHeight, kPickerWidth, kPickerHeight);
+  }
+  // The picker's text fields.
+  void collectTabOrder(std::vector<Window*>& order) override {
+    if (!picker) return;
+    for (Window* w : {static_cast<Window*>(picker->getColorEdit()), static_cast<Window*>(picker->getAlphaEdit())})
+      if (w) order.push_back(w);
+  }
+  void cancel() override { list_->cancelColor(); }
+
+  ColorPicker* picker = nullptr;
+
+ private:
+  SondrelList* list_;
+};
+
 // What the model asks of the spectrogram.
 class SondrelList::Planes : public SondrelListModel::Planes {
  public:
@@ -136,7 +171,6 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
       m_pSpectrogram(spectrogram),
       m_planes(new Planes(spectrogram)),
       m_model(spectrogram->getRegistry(), *m_planes) {
-  (void)global;
   setDynamicLayout(LayoutCodeMadeNoGeometry);
   // A tinted copy: the loaded bitmap is shared with its other holders.
   const std::shared_ptr<DIBits> image = loadEmbeddedImage("UI/png/Sondrel-List-Background.png");
@@ -152,16 +186,25 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
       v->valueChanged.connect(this, [this](const bool&) { refresh(); });
     m_entries[plane] = std::move(entry);
   }
-  // The picker lies over the whole canvas; its own buttons end the edit.
-  m_pPickerParent = frame && frame->getRootWindow() ? frame->getRootWindow() : this;
-  m_spPicker = std::make_shared<ColorPicker>(frame, m_pPickerParent, String("Color Picker"));
+  // The shell lies over the root window; the picker's own buttons end the edit.
+  Window* shellParent = frame && frame->getRootWindow() ? frame->getRootWindow() : this;
+  // Both are the list's own: a root window destroyed first lets them go.
+  m_spShell = std::make_shared<PickerShell>(frame, shellParent, this);
+  m_spShell->setDeleteWithParent(false);
+  m_spShell->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spPicker = std::make_shared<ColorPicker>(frame, m_spShell.get(), String("Color Picker"));
+  m_spPicker->setDeleteWithParent(false);
   m_spPicker->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spShell->picker = m_spPicker.get();
+  m_spShell->addFadeRoot(m_spPicker.get());
   m_spPicker->setColor(0xFFFF0000);
   m_spPicker->hide();
   m_spPicker->colorChanged.connect(this, [this](const unsigned& c) { onPickerColorChanged(c | 0xFF000000u); });
   m_spPicker->accepted.connect(this, [this]() { acceptColor(); });
   m_spPicker->rejected.connect(this, [this]() { cancelColor(); });
 
+  // A loaded state brings its own plane colours.
+  if (global) global->PlaneColoursRestored().connect(this, [this]() { refresh(); });
   spectrogram->sourcesChanged.connect(this, [this]() { refresh(); });
   spectrogram->planesChanged.connect(this, [this]() { refresh(); });
   spectrogram->rendererCreated.connect(this, [this]() { refresh(); });
@@ -199,8 +242,15 @@ void SondrelList::draw(DrawContext& dc) {
 
 SondrelList::~SondrelList() {
   for (auto& e : m_entries) e->getSourceBox()->setParam(nullptr);
-  if (m_spPicker) m_pPickerParent->removeChild(m_spPicker.get());
+  if (m_bEditing) m_spShell->dismiss(false);
+  // The picker goes with its shell; the shell leaves its parent (if that
+  // still stands) as it is destroyed.
+  m_spShell->picker = nullptr;
+  m_spPicker.reset();
+  m_spShell.reset();
 }
+
+Window* SondrelList::getPickerShell() const { return m_spShell.get(); }
 
 void SondrelList::refresh() {
   m_model.refresh();
@@ -240,13 +290,18 @@ void SondrelList::onColorClicked(unsigned plane) {
   if (plane >= kPlanes) return;
   if (m_bEditing) cancelColor();
   m_uSavedColor = m_pSpectrogram->getPlaneColor(plane);
-  // Set before the edit opens: a colour from code is no user change.
+  Window* parent = m_spShell->getParent();
+  const Rect area = parent ? parent->getLocalRect() : Rect(0, PickerShell::kWidth - 1, 0, PickerShell::kHeight - 1);
+  m_spShell->setBounds((area.left + area.right) / 2 - PickerShell::kWidth / 2,
+                       (area.top + area.bottom) / 2 - PickerShell::kHeight / 2, PickerShell::kWidth,
+                       PickerShell::kHeight);
+  m_spPicker->show();
+  m_spShell->present();
+  // Set once laid out (the markers need the picker's size) and before the
+  // edit opens: a colour from code is no user change.
   m_spPicker->setColor(m_uSavedColor);
   m_uEditedPlane = plane;
   m_bEditing = true;
-  const Rect area = m_pPickerParent->getLocalRect();
-  m_spPicker->setBounds((area.left + area.right) / 2 - 200, (area.top + area.bottom) / 2 - 150, 400, 300);
-  m_spPicker->show();
 }
 
 void SondrelList::onPickerColorChanged(unsigned color) {
@@ -259,6 +314,7 @@ void SondrelList::acceptColor() {
   m_uEditedPlane = 0;
   m_bEditing = false;
   m_spPicker->hide();
+  m_spShell->dismiss(false);
 }
 
 void SondrelList::cancelColor() {

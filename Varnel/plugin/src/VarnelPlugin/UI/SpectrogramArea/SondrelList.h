@@ -102,8 +102,10 @@ class SondrelList : public Window {
   void acceptColor();
   void cancelColor();
   bool isEditingColor() const { return m_bEditing; }
-  // The in-canvas picker, shown over the root window while an edit is open.
+  // The in-canvas picker, in its modal shell over the root window while an
+  // edit is open: the shell takes every mouse event of the frame meanwhile.
   ColorPicker* getPicker() const { return m_spPicker.get(); }
+  Window* getPickerShell() const;
   unsigned getEditedPlane() const { return m_uEditedPlane; }
 
   SondrelEntry* getEntry(unsigned plane) const { return plane < kPlanes ? m_entries[plane].get() : nullptr; }
@@ -118,6 +120,7 @@ class SondrelList : public Window {
 
  private:
   class Planes;
+  class PickerShell;
 
   // The palette's "FrameBackgroundColor", 0 when absent.
   unsigned backgroundColor() const;
@@ -129,7 +132,7 @@ class SondrelList : public Window {
   std::shared_ptr<Controller::EnumParamMemory> m_items[kPlanes];
   std::vector<std::shared_ptr<Text>> m_headers;
   std::shared_ptr<DIBits> m_spBackground;
-  Window* m_pPickerParent = nullptr;
+  std::shared_ptr<PickerShell> m_spShell;
   std::shared_ptr<ColorPicker> m_spPicker;
   unsigned m_uEditedPlane = 0;
   bool m_bEditing = false;

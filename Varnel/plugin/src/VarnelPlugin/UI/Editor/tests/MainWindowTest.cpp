@@ -32,6 +32,9 @@
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/panels/dialogs/OptionTabBase.h"
+#include "devtools/ConsoleCommand.h"
+#include "ui/design/DesignPanel.h"
+#include "ui/design/mode/Design.h"
 #include "ui/widgets/saffron/SaffronDialogButton.h"
 #include "ui/widgets/saffron/SaffronProperTab.h"
 #include "controller/Param.h"
@@ -745,6 +748,48 @@ TEST_F(MeteringEditor, DraggingTheCornerHandleResizesTheEditorAndMarksItDirtyOnR
   EXPECT_EQ(dirtyFlag(), 0.123456f);
   frame->handleMouseEvent(UI::MouseLeftUp, at + UI::Point(30, 10), UI::EventFlagButton, 0);
   EXPECT_NE(dirtyFlag(), 0.123456f);
+}
+
+// The console's "design" makes the design panel once on the editor's frame,
+// then closes and opens its window; "designoff" switches run-time design off.
+TEST_F(MeteringEditor, TheDesignCommandsOpenThePanelAndSwitchRuntimeDesign) {
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  ConsoleCommand::Manager* console = w->getConsoleManager();
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(console->getHelp(String("design")),
+            String("Opens the design panel. This also enables runtime design in release builds."));
+  EXPECT_EQ(console->getHelp(String("designoff")), String("Disables runtime design in release builds."));
+  UI::DesignPanel::DesignPanelCommand* command = w->getDesignPanelCommand();
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->getPanel(), nullptr) << "made by the first use";
+  auto designEnabled = [] {
+    Util::ConfigFile store(String("com.tessaly"));
+    return store.GetBool(String("RuntimeDesignEnable"), false);
+  };
+  {
+    Util::ConfigFile store(String("com.tessaly"));
+    store.SetBool(String("RuntimeDesignEnable"), false);
+  }
+
+  w->executeConsoleCommand(String("design"));
+  UI::DesignPanel::DesignPanel* panel = command->getPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->getDesign(), console->getDelegate().getFrame()->getDesign());
+  ASSERT_NE(command->getHostWindow(), nullptr);
+  EXPECT_NE(command->getHostWindow()->getNativeView(), nullptr);
+  EXPECT_TRUE(designEnabled());
+  w->executeConsoleCommand(String("design"));
+  EXPECT_EQ(command->getHostWindow()->getNativeView(), nullptr);
+  EXPECT_EQ(command->getPanel(), panel);
+  w->executeConsoleCommand(String("designoff"));
+  EXPECT_FALSE(designEnabled());
+  w->executeConsoleCommand(String("design"));
+  EXPECT_NE(command->getHostWindow()->getNativeView(), nullptr);
+  EXPECT_TRUE(designEnabled());
+  // Closing the editor with the panel open takes the panel first.
+  close();
+  EXPECT_EQ(window(), nullptr);
 }
 
 }  // namespace

@@ -129,7 +129,10 @@ TEST_F(VarnelMeterUI, OneRedrawPerDeliveredBatchAndNoneForAnEmptyOne) {
   EXPECT_EQ(frame->getDirtyRects(), (std::vector<UI::Rect>{UI::Rect(10, 129, 20, 59)}));
 }
 
-TEST_F(VarnelMeterUI, TheFirstViewStartsTheStreamAndEitherStopsItForBoth) {
+// Two views on one stream (the correlation meter and the surround meter
+// share the phase element's): either may go first, and the other keeps
+// receiving; the stream stops with the last.
+TEST_F(VarnelMeterUI, TheFirstViewStartsTheStreamAndTheLastOneStopsIt) {
   EXPECT_FALSE(delegate().isRunning());
   auto a = std::make_unique<ProbeView>(frame, root, &delegate());
   auto b = std::make_unique<ProbeView>(frame, root, &delegate(), Sub::kStoreHistory);
@@ -142,9 +145,18 @@ TEST_F(VarnelMeterUI, TheFirstViewStartsTheStreamAndEitherStopsItForBoth) {
   EXPECT_EQ(b->storedValues(), b->seen);
 
   a.reset();
-  EXPECT_FALSE(delegate().isRunning());
+  EXPECT_TRUE(delegate().isRunning()) << "the other view still holds the stream";
   rig.Feed(Sine(0.5, 0.25), 512 * 4, 512);
-  EXPECT_EQ(b->seen.size(), 10u) << "the stream stopped for the other view too";
+  EXPECT_EQ(b->seen.size(), 14u) << "the remaining view keeps receiving";
+
+  auto c = std::make_unique<ProbeView>(frame, root, &delegate());
+  b.reset();
+  rig.Feed(Sine(0.5, 0.25), 512 * 2, 512);
+  EXPECT_EQ(c->seen.size(), 2u) << "a view that came later outlives the first two";
+
+  c.reset();
+  EXPECT_FALSE(delegate().isRunning());
+  EXPECT_EQ(delegate().subscriberCount(), 0u);
 }
 
 TEST_F(VarnelMeterUI, AViewDestroyedWhileItsResultsAreInFlightIsNotReached) {

@@ -593,6 +593,20 @@ TEST_F(SurroundMeterTest, NonFiniteValuesCountAsSilenceAndAreCounted) {
   for (unsigned d = 0; d < 361; ++d) ASSERT_TRUE(std::isfinite(meter->getJellyfishX()[d]));
 }
 
+// A non-finite correlation would colour its band as correlated; it leaves
+// the pair's last value and is counted.
+TEST_F(SurroundMeterTest, NonFiniteCorrelationsKeepThePairsLastValueAndAreCounted) {
+  open(6);
+  correlate({pair(0, 2, -0.5f), pair(4, 5, -1.0f)});
+  correlate({pair(0, 2, NAN), pair(5, 4, INFINITY), pair(1, 3, -INFINITY), pair(0, 1, -0.25f)});
+  EXPECT_EQ(meter->correlation(0, 2), -0.5f);
+  EXPECT_EQ(meter->correlation(4, 5), -1.0f);
+  EXPECT_EQ(meter->correlation(1, 3), 0.0f);
+  EXPECT_EQ(meter->correlation(1, 0), -0.25f) << "finite values of the same batch are taken";
+  EXPECT_EQ(meter->getNonFiniteCorrelations(), 3u);
+  EXPECT_EQ(SurroundMeter::bandColor(meter->correlation(0, 2)), 0xFF7F0000u);
+}
+
 // The intake of a 5.1 batch and its correlations makes no heap call. (The
 // drawing goes through the anti-aliased renderer, whose stroke and path
 // storage is its own.)

@@ -453,6 +453,8 @@ TEST_F(SpectrogramFixture, TheDefaultCameraRotationReachesTheRendererAsAQuaterni
 
 TEST_F(SpectrogramFixture, WheelZoomsOrWithOptionChangesTheHeight) {
   make();
+  int changes = 0;
+  widget->cameraChangedByUser.connect([&changes](UI::ScrollingSpectrogram*) { ++changes; });
   struct Case {
     unsigned modifiers;  // mouse event flags; 0x40 holds Option on the platform
     float zoom, height;
@@ -464,13 +466,25 @@ TEST_F(SpectrogramFixture, WheelZoomsOrWithOptionChangesTheHeight) {
   for (const Case& c : cases) {
     const float zoom = meter().GetFloatParam(DSP::kUIThread, Meter::kZoom);
     const float height = meter().GetFloatParam(DSP::kUIThread, Meter::kHeight);
+    const int before = changes;
     platform().setModifiers(c.modifiers & 0x40);
     EXPECT_TRUE(widget->onMouseWheel(UI::Point(10, 10), 120, c.modifiers & 0x30));
     EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kZoom) - zoom, c.zoom, 1e-5) << c.modifiers;
     EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kHeight) - height, c.height, 1e-5) << c.modifiers;
+    EXPECT_EQ(changes - before, c.zoom != 0 ? 1 : 0) << "a zoom step is the user's camera change, a height step not";
   }
   platform().setModifiers(0);
   EXPECT_NEAR(rec().zoom, meter().GetFloatParam(DSP::kUIThread, Meter::kZoom), 1e-6);
+
+  // Both stop at their ranges' ends.
+  for (int k = 0; k < 400; ++k) widget->onMouseWheel(UI::Point(10, 10), 120, 0x10);
+  EXPECT_EQ(meter().GetFloatParam(DSP::kUIThread, Meter::kZoom), 10.0f);
+  for (int k = 0; k < 400; ++k) widget->onMouseWheel(UI::Point(10, 10), -120, 0x10);
+  EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kZoom), 0.1f, 1e-6);
+  platform().setModifiers(0x40);
+  for (int k = 0; k < 400; ++k) widget->onMouseWheel(UI::Point(10, 10), -120, 0x10);
+  EXPECT_NEAR(meter().GetFloatParam(DSP::kUIThread, Meter::kHeight), 0.005f, 1e-6);
+  platform().setModifiers(0);
 
   setBool(Hud::kSpectrogramIs2D, true);
   EXPECT_FALSE(widget->onMouseWheel(UI::Point(10, 10), 120, 0));
@@ -511,6 +525,18 @@ TEST_F(SpectrogramFixture, ALeftDragPansAsOneGestureARightDragRotates) {
   widget->onMouseMove(UI::Point(10, 0), 0);
   widget->onMouseRightRelease(UI::Point(10, 0), 0);
   EXPECT_NEAR(state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation), 0.33f, 1e-5);
+
+  // A double click moves no camera setting.
+  const float camera[] = {meter().GetFloatParam(DSP::kUIThread, Meter::kZoom),
+                          state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation),
+                          state().GetFloatParam(DSP::kUIThread, Hud::kYTranslation),
+                          state().GetFloatParam(DSP::kUIThread, Hud::kRotationBase)};
+  EXPECT_TRUE(widget->onMouseLeftDoubleClick(UI::Point(30, 40), 0));
+  const float after[] = {meter().GetFloatParam(DSP::kUIThread, Meter::kZoom),
+                         state().GetFloatParam(DSP::kUIThread, Hud::kXTranslation),
+                         state().GetFloatParam(DSP::kUIThread, Hud::kYTranslation),
+                         state().GetFloatParam(DSP::kUIThread, Hud::kRotationBase)};
+  for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(after[i], camera[i]) << i;
 }
 
 TEST_F(SpectrogramFixture, ARightClickOpensTheFrequencyScaleMenu) {
@@ -523,6 +549,11 @@ TEST_F(SpectrogramFixture, ARightClickOpensTheFrequencyScaleMenu) {
 
   int changed = 0;
   widget->frequencyScaleChanged.connect([&changed] { ++changed; });
+  // The choice is the user's change: it arrives inside its change bracket.
+  std::vector<bool> inBracket;
+  Controller::EnumParam* type = state().GetEnumController(String("Spectrogram Mag Scale Type"));
+  ASSERT_NE(type, nullptr);
+  ScopedConnection watch = type->valueChanged.connect([&](const unsigned&) { inBracket.push_back(type->grabbed); });
   widget->onMouseRightPress(UI::Point(20, 20), 0);
   widget->onMouseRightRelease(UI::Point(20, 20), 0);
   UI::Menu* menu = widget->getFrequencyScaleMenu();
@@ -536,6 +567,8 @@ TEST_F(SpectrogramFixture, ARightClickOpensTheFrequencyScaleMenu) {
   scales->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
   EXPECT_EQ(state().GetEnumParam(DSP::kUIThread, Hud::kMagScaleType), 3u);
   EXPECT_EQ(changed, 1);
+  EXPECT_EQ(inBracket, std::vector<bool>{true});
+  EXPECT_FALSE(type->grabbed);
 }
 
 TEST_F(SpectrogramFixture, CameraPresetsAnimateEveryNumberOnItsOwn) {

@@ -3,6 +3,7 @@
 // colour do to the spectrogram, and the list's life in the panel.
 
 #include <string>
+#include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SondrelList.h"
@@ -11,10 +12,13 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Dialog.h"
+#include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/simple/SimplePushButton.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
@@ -180,6 +184,66 @@ TEST_F(SondrelLists, ThePickersOwnButtonsEndTheEdit) {
   EXPECT_EQ(spectrogram->getPlaneColor(5), 0xFF654321u);
 }
 
+// The edit is modal: while it is open the frame's clicks reach only the
+// picker, so another row's colour button cannot end it or start another.
+TEST_F(SondrelLists, WhileAColourEditIsOpenOnlyThePickerTakesClicks) {
+  // The picker's shell in the middle, the rows above it.
+  host->setContentSize(UI::Size(1000, 600));
+  root->setBounds(0, 0, 1000, 600);
+  frame->setRootWindow(root);
+  UI::SondrelList& l = makeList();
+  l.setBounds(0, 0, l.getWidth(), l.getHeight());
+  const auto click = [this](UI::Window* w) {
+    const UI::Point p = w->getAbsolutePosition() + UI::Point(w->getWidth() / 2, w->getHeight() / 2);
+    frame->handleMouseEvent(UI::MouseLeftDown, p, UI::EventFlagButton, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, p, UI::EventFlagButton, 0);
+  };
+  click(l.getEntry(0)->getColorButton());
+  ASSERT_TRUE(l.isEditingColor());
+  EXPECT_EQ(l.getEditedPlane(), 0u);
+  UI::Window* shell = l.getPickerShell();
+  ASSERT_NE(shell, nullptr);
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_TRUE(UI::Rect::intersect(shell->getFrameRect(), l.getEntry(4)->getColorButton()->getFrameRect()).isEmpty());
+
+  click(l.getEntry(4)->getColorButton());
+  EXPECT_TRUE(l.isEditingColor());
+  EXPECT_EQ(l.getEditedPlane(), 0u) << "the other row's button took the click";
+
+  l.onPickerColorChanged(0xFF0000FFu);
+  click(l.getPicker()->getRejectButton());
+  EXPECT_FALSE(l.isEditingColor());
+  EXPECT_FALSE(shell->isVisible());
+  EXPECT_EQ(spectrogram->getPlaneColor(0), UI::SpectrogramColors::defaultPlaneColor(0));
+
+  // Closed, the rows take clicks again; Escape cancels like the Cancel button.
+  click(l.getEntry(4)->getColorButton());
+  EXPECT_EQ(l.getEditedPlane(), 4u);
+  l.onPickerColorChanged(0xFF00FF00u);
+  ASSERT_NE(frame->getModalDialog(), nullptr);
+  frame->getModalDialog()->onModalKeyDown(27, 0, false);  // Escape
+  EXPECT_FALSE(l.isEditingColor());
+  EXPECT_EQ(spectrogram->getPlaneColor(4), UI::SpectrogramColors::defaultPlaneColor(4));
+  frame->setRootWindow(nullptr);
+}
+
+// The picker's shell lies over the frame's root window; a root destroyed
+// before the list takes neither the shell nor the picker with it.
+TEST_F(SondrelLists, ARootWindowGoneFirstLeavesTheListItsPicker) {
+  UI::Window* other = new UI::Window(frame, nullptr, "Other Root");
+  other->setBounds(0, 0, 600, 400);
+  frame->setRootWindow(other);
+  UI::SondrelList& l = makeList();
+  ASSERT_EQ(l.getPickerShell()->getParent(), other);
+  l.getEntry(2)->colorClicked();
+  ASSERT_TRUE(l.isEditingColor());
+  delete other;
+  EXPECT_EQ(l.getPickerShell()->getParent(), nullptr);
+  l.cancelColor();
+  EXPECT_FALSE(l.isEditingColor());
+  list.reset();  // under the address sanitizer: no second delete, no use of the root
+}
+
 TEST_F(SondrelLists, TwoColumnsOfFourRowsLieInsideTheListUnderTheirHeaders) {
   UI::SondrelList& l = makeList();
   const UI::Rect all = l.getLocalRect();
@@ -215,6 +279,16 @@ TEST_F(SondrelLists, RowsFollowTheSpectrogramsSignals) {
   spectrogram->planesChanged();
   EXPECT_EQ(item(4), "[Missing]");
   EXPECT_TRUE(l.getEntry(4)->getVisibleBox()->isEnabled());
+
+  // A state that brings plane colours of its own: the colour buttons show them.
+  std::vector<uint8_t> saved(global().GetExtraBytesSize());
+  global().SetPlaneColour(6, 0xFF123456u, true);
+  global().GetExtraBytes(saved.data());
+  global().SetPlaneColour(6, 0, false);
+  l.refresh();
+  ASSERT_EQ(l.getEntry(6)->getColor(), UI::SpectrogramColors::defaultPlaneColor(6));
+  global().SetExtraBytes(saved.data(), unsigned(saved.size()));
+  EXPECT_EQ(l.getEntry(6)->getColor(), 0xFF123456u);
 }
 
 }  // namespace
