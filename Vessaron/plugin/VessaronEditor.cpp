@@ -18,6 +18,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/GlobalElement.h"
 #include "dsp/modules/TavroChainElement.h"
+#include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "plugin-shell/ProductTransform.h"
 #include "ui/cocoa/HostWindow.h"
@@ -421,9 +422,9 @@ Controller::FloatParam* VessaronEditorWindow::fpsParam() const {
   return global_ ? global_->GetFloatController(String("Global FPS")) : nullptr;
 }
 
+// The single-module editors' rule.
 uint32_t VessaronEditorWindow::refreshIntervalForFps(float fps) {
-  const double clamped = std::isnan(fps) ? 5.0 : std::min(60.0, std::max(5.0, double(fps)));
-  return uint32_t(std::floor(1000.0 / clamped + 0.5));
+  return UI::ComponentMainWindow::refreshIntervalFor(fps);
 }
 
 uint32_t VessaronEditorWindow::getRefreshInterval() const {
