@@ -101,7 +101,9 @@ VessaronEditorWindow::VessaronEditorWindow(UI::Canvas& canvas, UI::Native::Nativ
   if (frame) {
     auto* menu = new UI::SaffronProperMenu(frame, nullptr, String("Shared Context Menu"));
     menu->setProperty<unsigned int>("Menu Separator Color", 0xff7a7a7au);
+    // The frame's widgets open its active menu as their context menu.
     frame->setPopupMenu(menu);
+    frame->setActiveMenu(menu);
   }
   if (set) retained_ = set->CollectRetainedObjects();
 }

@@ -135,8 +135,11 @@ ComponentMainWindow::ComponentMainWindow(Canvas& canvas, Native::NativeView* par
   registerSimpleWindowTypes(factory);
   registerTavroWindowTypes(factory);
   registerModuleWindowTypes(&factory);
+  // The frame's widgets (meters, sliders, curves) open its active menu as
+  // their context menu.
   auto* menu = new SaffronProperMenu(frame, nullptr, String("Shared Context Menu"));
   frame->setPopupMenu(menu);
+  frame->setActiveMenu(menu);
 
   autoGainLinkEnable_.reset(new Controller::BoolParamMemory(true));
   if (auto* product = dynamic_cast<DSP::TavroDSPSet*>(dspSet_)) retained_ = product->CollectRetainedObjects();

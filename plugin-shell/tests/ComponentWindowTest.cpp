@@ -25,9 +25,11 @@
 #include "ui/panels/dialogs/options/OptionsDialog.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
+#include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PushButton.h"
 
 namespace {
@@ -130,6 +132,28 @@ TEST_F(ComponentWindow, TheOptionsWindowsCloseControlReleasesItsButton) {
   UI::Native::processPendingEvents();
   EXPECT_FALSE(host->isVisible());
   EXPECT_FALSE(window->optionsButton->isPressed());
+}
+
+// A right click on the input/output panel opens the frame's shared context
+// menu; its "I/O Options" opens the options window.
+TEST_F(ComponentWindow, TheSharedContextMenuServesTheWidgetsRightClicks) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->getIOPanel(), nullptr);
+  UI::Frame* frame = window->getDSPFrame();
+  const UI::Rect r = window->getIOPanel()->getFrameRect();
+  const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // The press opens the menu (its release would come at the menu's origin,
+  // where the headless platform's pointer is not).
+  frame->handleMouseEvent(UI::MouseRightDown, p, 0, 0);
+  auto* menu = dynamic_cast<UI::Menu*>(frame->getActiveMenu());
+  ASSERT_NE(menu, nullptr) << "the frame has no context menu for its widgets";
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->getItemCount(), 1u);
+  EXPECT_EQ(menu->getItemText(0)->getText(), String("I/O Options"));
+  const UI::Rect item = menu->getItemRect(0);
+  menu->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  EXPECT_TRUE(window->getOptionsHostWindow()->isVisible());
 }
 
 // Tool-window places stored off the screen come back on it.
