@@ -5,33 +5,34 @@
 // registry delivers it, runs the commands queued for that side, and hands
 // the audio on, through a bus re-buffer, in blocks of at most 8192 frames.
 // While a delivery runs, the delivering thread counts as the processing side.
+// The gate a delivery passes, the queues and the registration are those of
+// MeterDataSinkBase: the UI side never takes the mutex here, so a delivery
+// always finds it free.
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "dsp/blocks/BlockRebuffer.h"
 #include "dsp/element/DSPCommand.h"
-#include "dsp/element/DSPCommandFIFO.h"
 #include "dsp/element/ElementTypes.h"
 #include "dsp/meters/MeterDataRegistry.h"
+#include "dsp/meters/MeterDataSinkBase.h"
 #include "math/FFTPool.h"
 
 namespace DSP {
 namespace Meter {
 
-class MeterDataSinkAdaptorImpl : public MeterDataSinkEvents, public MeterDataSubscriber {
+class MeterDataSinkAdaptorImpl : public MeterDataSinkBase {
  public:
   static constexpr unsigned kMaxBlock = 8192;
-  static constexpr unsigned kFIFOSize = 512;
+  static constexpr unsigned kFIFOSize = kQueueSize;
 
   // The registry may be null: the adaptor then stays inert.
   MeterDataSinkAdaptorImpl(MeterDataRegistry* registry, unsigned source);
+  // Waits until no delivery is inside; a pending command in either queue
+  // stays with whoever holds it, the others are deleted.
   ~MeterDataSinkAdaptorImpl() override;
-  MeterDataSinkAdaptorImpl(const MeterDataSinkAdaptorImpl&) = delete;
-  MeterDataSinkAdaptorImpl& operator=(const MeterDataSinkAdaptorImpl&) = delete;
 
   virtual void PrepareFFT(int order);
   virtual IPP::FFTState_Float* GetFFT(int order);
@@ -54,30 +55,13 @@ class MeterDataSinkAdaptorImpl : public MeterDataSinkEvents, public MeterDataSub
 
   // UI side: completes the commands that came back; those still pending go
   // to the processing side again, the others are deleted.
-  void ReturnCommands();
+  void ReturnCommands() { CompleteReturnedCommands(); }
 
-  MeterDataRegistry* GetRegistry() const { return registry_; }
-  unsigned GetSource() const { return source_; }
-  const checked_value<uint32_t>& GetSinkID() const { return sinkID_; }
-  float GetSourceSampleRate() const { return sampleRate_; }
-  unsigned GetSourceChannelCount() const { return channels_; }
-  unsigned GetQueuedCommandCount() const { return processFIFO_.GetCount(); }
-  unsigned GetReturnedCommandCount() const { return returnFIFO_.GetCount(); }
+  const checked_value<uint32_t>& GetSinkID() const { return GetSinkHandle(); }
+  float GetSourceSampleRate() const { return GetStreamSampleRate(); }
+  unsigned GetSourceChannelCount() const { return unsigned(GetStreamChannelCount()); }
 
  private:
-  bool Queue(DSPCommand* command);
-
-  Util::FFTPool fftPool_;
-  DSPCommandFIFO processFIFO_;
-  DSPCommandFIFO returnFIFO_;
-  MeterDataRegistry* registry_;
-  unsigned source_;
-  checked_value<uint32_t> sinkID_;
-  float sampleRate_ = 0.0f;
-  unsigned channels_ = 0;
-  std::atomic<std::thread::id> processingThread_{};
-  std::atomic<bool> inDelivery_{false};
-  std::atomic<unsigned> inFlight_{0};  // posted and not yet deleted
   // Regroups deliveries; with block size 0 each delivery is one block.
   BlockRebuffer rebuffer_;
   std::vector<float*> pointers_;

@@ -47,11 +47,12 @@ void SondrelElementHost::GetTransportInfo(TransportInfo& info) {
 
 MeterDataSink::MeterDataSink(MeterDataRegistry* registry, SondrelDSPSet* owner, unsigned source)
     : MeterDataSinkAdaptorImpl(registry, source), owner_(owner) {
-  if (registry && GetSinkID().valid()) subscribed_ = registry->Subscribe(source, GetSinkID().get(), this);
+  if (GetSinkID().valid()) Subscribe();
 }
 
 MeterDataSink::~MeterDataSink() {
-  if (GetRegistry() && GetSinkID().valid()) GetRegistry()->Unsubscribe(GetSource(), GetSinkID().get(), this);
+  // Returns once no delivery is inside: none reaches the owner after this.
+  Unsubscribe();
   for (auto& s : signals_) s.reset();
 }
 
@@ -145,6 +146,14 @@ std::shared_ptr<Element> SondrelDSPSet::GetElement(unsigned source, const String
   auto existing = entry.elements.find(name);
   if (existing != entry.elements.end() && existing->second) return existing->second;
 
+  float rate = 0.0f;
+  int count = 0;
+  if (registry_) {
+    rate = registry_->GetSamplingRate(source);
+    count = registry_->GetChannelCount(source);
+  }
+  if (!MeterDataSinkBase::IsMeasurable(rate, count)) return nullptr;
+
   if (!entry.host) {
     SondrelElementHost::PositionProvider provider;
     if (ElementHost* parent = parentHost_) {
@@ -158,15 +167,9 @@ std::shared_ptr<Element> SondrelDSPSet::GetElement(unsigned source, const String
     entry.host = std::make_shared<SondrelElementHost>(provider);
     entry.sink = std::make_shared<MeterDataSink>(registry_, this, source);
   }
-  float rate = 0.0f;
-  unsigned count = 0;
-  if (registry_) {
-    rate = registry_->GetSamplingRate(source);
-    const int n = registry_->GetChannelCount(source);
-    count = n > 0 ? unsigned(n) : 0u;
-  }
   // An empty factory function raises std::bad_function_call.
-  std::shared_ptr<Element> element = factory->second(entry.host.get(), ChannelConfigForChannelCount(count), rate);
+  std::shared_ptr<Element> element =
+      factory->second(entry.host.get(), ChannelConfigForChannelCount(unsigned(count)), rate);
   entry.elements[name] = element;
   Publish();
   return element;

@@ -83,7 +83,7 @@ class SondrelElementHost : public ElementHost {
 };
 
 // The sink of one tapped source: subscribes at construction and feeds every
-// block to the owning set.
+// block to the owning set. Destruction waits until no delivery is inside.
 class MeterDataSink : public MeterDataSinkAdaptorImpl {
  public:
   MeterDataSink(MeterDataRegistry* registry, SondrelDSPSet* owner, unsigned source);
@@ -110,7 +110,6 @@ class MeterDataSink : public MeterDataSinkAdaptorImpl {
   std::unique_ptr<Signal<unsigned>> signals_[3];
   checked_value<uint64_t> position_;
   SondrelDSPSet* owner_;
-  bool subscribed_ = false;
 };
 
 // The UI side owns the source list; the delivering side reads only a view of
@@ -130,7 +129,8 @@ class SondrelDSPSet {
   // UI side.
   void RegisterFactory(const String& name, Factory factory);
   // The element of that name for the source, made on first request; null for
-  // a source not yet listed or a name without a factory.
+  // a source not yet listed, a source without a positive rate or without
+  // channels (nothing is made for it), or a name without a factory.
   std::shared_ptr<Element> GetElement(unsigned source, const String& name);
   // Enters newly listed sources and returns the commands of their sinks.
   void UpdateSources();

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostSupport.h"
@@ -36,8 +40,10 @@ int32_t Call(uint32_t op, uint32_t slot, PluginCore* instance, void* block, int3
   return Metering().Call(op, slot, instance, block, magic);
 }
 
-// The wrapper's side: answers every host operation done, and operation 9
-// with the resize answer; records each call without allocating.
+// The wrapper's side: answers every host operation done, operation 9 with
+// the resize answer and operation 6 (a crash guard) with the guard answer;
+// records each call without allocating, and follows the arming (7) and
+// disarming (8) of the guard.
 struct MeteringHost {
   struct Record {
     int32_t magic;
@@ -47,14 +53,59 @@ struct MeteringHost {
   Record records[256];
   uint8_t resizeAnswer = 1;
 
+  uint64_t guardAnswer = 0;
+  unsigned guardRequests = 0;
+  char guardDomain[256] = {}, guardKey[64] = {};
+  // Arms and disarms; how deep the arming went and whether a disarm came
+  // unarmed; calls of 6 to 8 off the UI slot or with another id than given.
+  unsigned arms = 0, disarms = 0, strayGuardCalls = 0;
+  int armed = 0, deepest = 0;
+  bool disarmedUnarmed = false;
+
   static int32_t Callback(int32_t magic, uint32_t op, uint32_t slot, uint64_t context, void* block) {
     auto* self = reinterpret_cast<MeteringHost*>(uintptr_t(context));
     const unsigned n = self->count.fetch_add(1);
     if (n < 256) self->records[n] = {magic, op, slot};
     if (op == 9 && block) *static_cast<uint8_t*>(block) = self->resizeAnswer;
+    if (op >= kHostCrashGuardCreate && op <= kHostCrashGuardDisarm) self->OnGuard(op, slot, block);
     return 0;
   }
+
+  void OnGuard(uint32_t op, uint32_t slot, void* block) {
+    if (slot != 1 || !block) {
+      ++strayGuardCalls;
+      return;
+    }
+    if (op == kHostCrashGuardCreate) {
+      auto* request = static_cast<PluginCrashGuardRequest*>(block);
+      ++guardRequests;
+      std::strncpy(guardDomain, request->domain ? request->domain : "", sizeof guardDomain - 1);
+      std::strncpy(guardKey, request->key ? request->key : "", sizeof guardKey - 1);
+      request->guard = guardAnswer;
+      return;
+    }
+    uint32_t id = 0;
+    std::memcpy(&id, block, 4);
+    if (id != uint32_t(guardAnswer)) ++strayGuardCalls;
+    if (op == kHostCrashGuardArm) {
+      ++arms;
+      deepest = std::max(deepest, ++armed);
+    } else {
+      ++disarms;
+      if (--armed < 0) disarmedUnarmed = true;
+    }
+  }
 };
+
+// Whether the off-screen OpenGL implementation the editor draws with exists.
+bool HasOffscreenOpenGL() {
+  for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"})
+    if (void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+      dlclose(library);
+      return true;
+    }
+  return false;
+}
 
 struct MeteringInstance {
   MeteringInstance(int32_t layout, float rate) {
@@ -290,6 +341,38 @@ TEST(MeteringHost, TheEditorOpensAndAsksWhetherItMayResize) {
   PluginUIRequest close{};
   close.subOperation = 1;
   EXPECT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);
+}
+
+// The editor's spectrogram asks the wrapper for a crash guard named by the
+// plug-in's preferences domain and "OpenGLFailed" (operation 6), and arms it
+// (7) before each use of its OpenGL context and disarms it (8) after, never
+// nested, on the UI slot, with the id the wrapper gave.
+TEST(MeteringHost, TheSpectrogramArmsItsCrashGuardAroundItsOpenGLWork) {
+  if (!HasOffscreenOpenGL()) GTEST_SKIP() << "no off-screen OpenGL implementation";
+  MeteringInstance instance(1, 48000.0f);
+  ASSERT_NE(instance.core, nullptr);
+  instance.host.guardAnswer = (uint64_t(1) << 32) | 21u;
+  PluginUIRequest open{};
+  ASSERT_EQ(Call(kEditor, 1, instance.core, &open), kPluginDone);
+  PluginPropertyRequest pump{kPluginPropertyIdlePump, 0, nullptr};
+  // The spectrogram's tick runs every 16 ms.
+  for (int i = 0; i < 40 && instance.host.arms < 3; ++i) {
+    ASSERT_EQ(Call(37, 1, instance.core, &pump), kPluginDone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  PluginUIRequest close{};
+  close.subOperation = 1;
+  ASSERT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);
+
+  const MeteringHost& host = instance.host;
+  EXPECT_EQ(host.guardRequests, 1u);
+  EXPECT_STREQ(host.guardKey, "OpenGLFailed");
+  EXPECT_STREQ(host.guardDomain, "com.tessaly.audioplugins.Ormelin");
+  EXPECT_GE(host.arms, 3u);
+  EXPECT_EQ(host.arms, host.disarms);
+  EXPECT_EQ(host.deepest, 1);
+  EXPECT_FALSE(host.disarmedUnarmed);
+  EXPECT_EQ(host.strayGuardCalls, 0u);
 }
 
 TEST(MeteringHost, HostParametersComeFromTheModulesOwnResources) {

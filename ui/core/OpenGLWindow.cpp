@@ -283,9 +283,20 @@ void OpenGLView::display() {
   if (!m_bNeedsDisplay) return;
   m_bNeedsDisplay = false;
   if (m_pSurface) m_pSurface->setNeedsDisplay(false);
-  if (!makeContextCurrent()) return;
+  // The outermost user of the context makes it current and releases it,
+  // between the window's two hooks, so that they enclose every driver call
+  // (the making-current among them).
+  const bool outermost = !isContextCurrent();
+  if (outermost && m_pWindow) m_pWindow->onBeforeMakeCurrent();
+  if (!makeContextCurrent()) {
+    if (outermost && m_pWindow) m_pWindow->onAfterClearCurrent();
+    return;
+  }
   viewport();
   drawRect(Rect(0, m_frame.width() - 1, 0, m_frame.height() - 1));
+  if (!outermost) return;
+  clearCurrentContext();
+  if (m_pWindow) m_pWindow->onAfterClearCurrent();
 }
 
 void OpenGLView::drawRect(const Rect& dirty) {
@@ -347,9 +358,11 @@ void NativeOpenGLWindow::createView() {
 void NativeOpenGLWindow::destroyView() {
   if (!m_pView) return;
   Native::OpenGLView* view = m_pView;
-  m_pView = nullptr;
   view->removeFromSuperview();
+  // Still the window's view: onClearGLContext can make its context current
+  // to delete what it made there.
   view->clearGLContext();
+  m_pView = nullptr;
   view->clearWindowBackpointer();
   delete view;
 }
@@ -369,7 +382,10 @@ void NativeOpenGLWindow::setMultisample(bool multisample) {
 bool NativeOpenGLWindow::makeCurrent() {
   if (!m_pView || !m_pView->hasContext() || m_pView->isContextCurrent()) return false;
   onBeforeMakeCurrent();
-  return m_pView->makeContextCurrent();
+  if (m_pView->makeContextCurrent()) return true;
+  // Nothing to release: the hooks still come in pairs.
+  onAfterClearCurrent();
+  return false;
 }
 
 void NativeOpenGLWindow::clearCurrent() {

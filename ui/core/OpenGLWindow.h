@@ -65,7 +65,10 @@ class OpenGLView {
   int getSwapInterval() const { return m_nSwapInterval; }
 
   // Draws when marked: with the context current and the viewport over the
-  // whole view, the window's renderGL with the view's bounds.
+  // whole view, the window's renderGL with the view's bounds. Unless the
+  // context was current already, the window's onBeforeMakeCurrent comes
+  // first and the context is released after the draw, then
+  // onAfterClearCurrent.
   void display();
   void drawRect(const Rect& dirty);
   // Context current, viewport (0, 0, width, height), then the window's onReshape.
@@ -145,7 +148,9 @@ class NativeOpenGLWindow : public Window {
   void destroyView();
   void setMultisample(bool multisample);
   bool isMultisample() const { return m_bMultisample; }
-  // True when the view's context was made current now.
+  // True when the view's context was made current now, between
+  // onBeforeMakeCurrent and the caller's clearCurrent; a making-current that
+  // fails is followed by onAfterClearCurrent at once.
   bool makeCurrent();
   void clearCurrent();
   void flushBuffer();

@@ -357,9 +357,20 @@ void ComboBox::onHide() {
 void ComboBox::setLookFlags(bool, bool) {}
 void ComboBox::setBorderColor(unsigned int color) { setProperty<unsigned int>(kBorderColor, color); }
 
-int ComboBox::getItemsWidth() {
+void ComboBox::setFont(const checked_value<unsigned int>& font) {
+  const bool equal = font.valid() == m_font.valid() && (!font.valid() || font.get() == m_font.get());
+  if (equal) return;
+  m_font = font;
+  invalidate();
+}
+
+Font* ComboBox::getTextFont() const {
   Canvas* canvas = getCanvas();
-  Font* font = canvas ? canvas->getFont() : nullptr;
+  return canvas ? canvas->getFont(m_font, false) : nullptr;
+}
+
+int ComboBox::getItemsWidth() {
+  Font* font = getTextFont();
   if (m_items.empty() || !font) return 0;
   int widest = 0;
   for (const String& item : m_items) widest = std::max(widest, item.IsEmpty() ? 0 : font->getTextWidth(item));
@@ -397,8 +408,7 @@ void ComboBox::draw(DrawContext& dc) {
   } else {
     text = m_freeText;
   }
-  Canvas* canvas = getCanvas();
-  Font* font = canvas ? canvas->getFont() : nullptr;
+  Font* font = getTextFont();
   if (!font || text.IsEmpty()) return;
   const int height = m_rect.bottom - m_rect.top + 1;
   dc.drawText(font, Point(textMargin, (height - font->getLineHeight()) / 2), text, getColor(), getEffectiveAlpha());
@@ -707,8 +717,7 @@ ComboBoxPopup::~ComboBoxPopup() = default;
 Size ComboBoxPopup::getPreferredSize() {
   const std::vector<String>& items = m_pComboBox->getItems();
   if (items.empty()) return Size(-1, -1);
-  Canvas* canvas = getCanvas();
-  Font* font = canvas ? canvas->getFont() : nullptr;
+  Font* font = m_pComboBox->getTextFont();
   int widest = 0;
   if (font)
     for (const String& item : items) widest = std::max(widest, item.IsEmpty() ? 0 : font->getTextWidth(item));
@@ -843,8 +852,7 @@ void ComboBoxPopup::draw(DrawContext& dc) {
     dc.fillRect(Rect(0, (w - 1) - sb, top, top + rh - 1), 1, hoverColor,
                 static_cast<unsigned char>(std::min(a + 100, 255)));
   }
-  Canvas* canvas = getCanvas();
-  Font* font = canvas ? canvas->getFont() : nullptr;
+  Font* font = m_pComboBox->getTextFont();
   const std::vector<String>& items = m_pComboBox->getItems();
   const std::vector<unsigned int>& colors = m_pComboBox->getItemColors();
   for (size_t i = 0; i < items.size(); ++i) {

@@ -11,6 +11,7 @@
 namespace UI {
 
 class ComboBoxPopup;
+class Font;
 class ScrollView;
 class Text;
 
@@ -74,6 +75,14 @@ class ComboBox : public Window, public ParamView<unsigned int> {
   int getLabelGap() const { return m_nLabelGap; }
   void setHideTextWhenDisabled(bool hide);
   bool getHideTextWhenDisabled() const { return m_bHideTextWhenDisabled; }
+
+  // ---- Font -----------------------------------------------------------------------------
+  // The canvas's font of that index draws the text and the list; unset, the
+  // canvas's default font.
+  void setFont(const checked_value<unsigned int>& font);
+  const checked_value<unsigned int>& getFont() const { return m_font; }
+  // That font; null without a canvas.
+  Font* getTextFont() const;
 
   // ---- Pop-up -------------------------------------------------------------------------
   Native::HostWindow* getPopupHost() const { return m_pPopupHost.get(); }
@@ -178,6 +187,7 @@ class ComboBox : public Window, public ParamView<unsigned int> {
   checked_value<unsigned int> m_selection;
   checked_value<unsigned int> m_defaultValue;
   String m_freeText;
+  checked_value<unsigned int> m_font;
   Text* m_pLabel = nullptr;
   bool m_bHideTextWhenDisabled = true;
   int m_nLabelGap = 3;

@@ -18,6 +18,7 @@ namespace {
 class RecordingSink : public MeterDataSinkAdaptorImpl {
  public:
   using MeterDataSinkAdaptorImpl::MeterDataSinkAdaptorImpl;
+  ~RecordingSink() override { Unsubscribe(); }
   void OnSinkNotification0(unsigned) override {}
   void OnSinkNotification1(unsigned) override {}
   void OnSinkNotification2(unsigned) override {}
@@ -121,6 +122,25 @@ TEST_F(SinkFixture, ReadsTheSourceAndRegistersForItsLifetime) {
   EXPECT_TRUE(inert.pieces.empty());
 }
 
+// Once unsubscribed, a delivery that still comes does nothing, not even
+// run the queued commands.
+TEST_F(SinkFixture, NothingIsHandledAfterUnsubscribing) {
+  RecordingSink sink(&registry, 3);
+  ASSERT_TRUE(sink.Subscribe());
+  EXPECT_EQ(1u, registry.subscribers[3].size());
+  Deliver(sink, 16);
+  bool deleted = false;
+  auto* c = new CountingCommand(0, 0, &deleted);
+  sink.PostCommand(c);
+  sink.Unsubscribe();
+  EXPECT_TRUE(registry.subscribers[3].empty());
+  Deliver(sink, 16);
+  EXPECT_EQ(std::vector<uint32_t>{16}, sink.pieces);
+  EXPECT_EQ(0, c->dspRuns());
+  EXPECT_EQ(1u, sink.GetQueuedCommandCount());
+  c->Cancel();  // freed with the sink
+}
+
 TEST_F(SinkFixture, AMismatchedDeliveryIsIgnoredWholly) {
   RecordingSink sink(&registry, 3);
   bool deleted = false;
@@ -213,6 +233,28 @@ TEST_F(SinkFixture, DestructionDeletesFinishedCommandsOnly) {
     Deliver(sink, 16);
   }
   EXPECT_TRUE(finished);
+  EXPECT_FALSE(pending) << "a pending command stays with its holder";
+  delete ongoing;
+}
+
+// Commands that no delivery took are handled the same way at destruction:
+// those no longer pending (their holder ended them) or cancelled are freed.
+TEST_F(SinkFixture, DestructionAlsoEmptiesTheQueueToTheProcessingSide) {
+  bool ended = false, cancelled = false, pending = false;
+  auto* endedByHolder = new CountingCommand(0, 0, &ended);
+  auto* cancelledOne = new CountingCommand(0, 0, &cancelled);
+  auto* ongoing = new CountingCommand(0, 0, &pending);
+  {
+    RecordingSink sink(&registry, 3);
+    sink.PostCommand(endedByHolder);
+    sink.PostCommand(cancelledOne);
+    sink.PostCommand(ongoing);
+    endedByHolder->ClearPending();
+    cancelledOne->Cancel();
+    ASSERT_EQ(3u, sink.GetQueuedCommandCount());
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(cancelled);
   EXPECT_FALSE(pending) << "a pending command stays with its holder";
   delete ongoing;
 }

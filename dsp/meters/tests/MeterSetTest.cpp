@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -168,6 +169,35 @@ TEST_F(TapFixture, ElementsAreMadeOnceForListedSources) {
   EXPECT_EQ(kChannelConfigMono, configs[1]);
   EXPECT_EQ(96000.0f, rates[1]);
   EXPECT_EQ(2u, registry.sinks.size()) << "one sink per source";
+}
+
+// A source without a usable rate or without channels gets no elements, host
+// or sink; once the registry gives it both, it does.
+TEST_F(TapFixture, ASourceWithoutRateOrChannelsIsNotAttached) {
+  struct Case {
+    const char* what;
+    int channels;
+    float rate;
+  } cases[] = {{"rate 0", 2, 0.0f},
+               {"negative rate", 2, -48000.0f},
+               {"rate not a number", 2, std::nanf("")},
+               {"infinite rate", 2, INFINITY},
+               {"no channels", 0, 48000.0f},
+               {"negative channels", -2, 48000.0f}};
+  unsigned source = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry.sources[++source] = {c.channels, c.rate};
+    taps.UpdateSources();
+    EXPECT_EQ(nullptr, taps.GetElement(source, String("A")));
+    EXPECT_EQ(nullptr, taps.GetSourceHost(source));
+    EXPECT_EQ(nullptr, taps.GetSourceSink(source));
+    EXPECT_EQ(0, made) << "no element is made for it";
+    EXPECT_TRUE(registry.sinks.empty());
+  }
+  registry.sources[source] = {2, 48000.0f};
+  EXPECT_NE(nullptr, taps.GetElement(source, String("A")));
+  EXPECT_EQ(1u, registry.subscribers[source].size());
 }
 
 TEST_F(TapFixture, DeliveriesDriveTheSourcesElementsInNameOrder) {
@@ -463,6 +493,43 @@ TEST(SondrelDSPSet, AViewStaysValidUntilTheDeliveryReadingItEnds) {
   set.taps.ProcessSource(2, 32, b.get());
   EXPECT_EQ(1u, late.blocks.load());
   EXPECT_TRUE(set.taps.HasSource(3));
+}
+
+// The bundle may be inside a delivery to a sink (it took the subscriber
+// before the UI side unsubscribed) while the set goes: the set's destruction
+// waits until the delivery has left the sink and the elements, and a
+// delivery that comes after does nothing. Otherwise the sanitizer build sees
+// the delivery work on freed memory, and the order below is wrong.
+TEST(SondrelDSPSet, DestructionWaitsForTheDeliveryInside) {
+  FakeMeterDataRegistry registry;
+  registry.sources[1] = {1, 48000.0f};
+  auto set = std::make_unique<CountingTaps>(&registry);
+  set->taps.UpdateSources();
+  CountingElement& gate = set->Make(1, "A");
+  MeterDataSubscriber* subscriber = registry.subscribers[1].at(0);
+  gate.holdNext = true;
+  std::atomic<int> order{0};
+  std::atomic<int> deliveryLeft{-1}, destroyed{-1};
+  std::thread delivering([&] {
+    ElementTest::Buffers b(1, 32);
+    subscriber->OnData(1, checked_value<uint64_t>(0), 1, 32, b.get());
+    deliveryLeft = order++;
+  });
+  while (!gate.held) std::this_thread::yield();
+  std::atomic<bool> destroying{false};
+  std::thread ui([&] {
+    destroying = true;
+    set.reset();
+    destroyed = order++;
+  });
+  while (!destroying) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(-1, destroyed.load()) << "the set went while a delivery was inside";
+  gate.open = true;
+  delivering.join();
+  ui.join();
+  EXPECT_LT(deliveryLeft.load(), destroyed.load());
+  EXPECT_TRUE(registry.subscribers[1].empty());
 }
 
 TEST(SondrelElementHost, PositionComesFromTheProviderWhenThereIsOne) {

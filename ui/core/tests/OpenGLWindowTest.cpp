@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "ui/core/tests/WindowTestSupport.h"
 
@@ -20,6 +22,7 @@ class SolidGLWindow : public UI::NativeOpenGLWindow {
  public:
   using NativeOpenGLWindow::NativeOpenGLWindow;
   void renderGL(const Rect& dirty) override {
+    log("render");
     lastDirty = dirty;
     auto clearColor = reinterpret_cast<ClearColorFn>(UI::Native::getOpenGLFunction("glClearColor"));
     auto clear = reinterpret_cast<ClearFn>(UI::Native::getOpenGLFunction("glClear"));
@@ -30,11 +33,28 @@ class SolidGLWindow : public UI::NativeOpenGLWindow {
   }
   void onReshape() override { ++reshapes; }
   void onPrepareOpenGL() override { ++prepares; }
-  void onClearGLContext() override { ++clears; }
-  void onBeforeMakeCurrent() override { ++beforeMakeCurrent; }
+  // The context can still be made current, to delete what was made in it.
+  void onClearGLContext() override {
+    ++clears;
+    if (makeCurrent()) {
+      ++clearsInContext;
+      clearCurrent();
+    }
+  }
+  void onBeforeMakeCurrent() override {
+    log("before");
+    ++beforeMakeCurrent;
+  }
+  void onAfterClearCurrent() override { log("after"); }
+  // Each hook and draw, with "+" when the view's context was current then.
+  void log(const char* what) {
+    const bool current = getView() && getView()->isContextCurrent();
+    events.push_back(std::string(what) + (current ? "+" : ""));
+  }
   float red = 1.0f;
   Rect lastDirty;
-  int renders = 0, reshapes = 0, prepares = 0, clears = 0, beforeMakeCurrent = 0;
+  int renders = 0, reshapes = 0, prepares = 0, clears = 0, clearsInContext = 0, beforeMakeCurrent = 0;
+  std::vector<std::string> events;
 };
 
 class OpenGLWindows : public window_test::WindowFixture {
@@ -120,6 +140,42 @@ TEST_F(OpenGLWindows, MakeCurrentOnlyWhenNotCurrent) {
   EXPECT_EQ(w->beforeMakeCurrent, 1);
 }
 
+// The window's two hooks enclose every making-current, the view's own in
+// display among them, also one that fails; a display inside an outer use of
+// the context leaves making and releasing to that user.
+TEST_F(OpenGLWindows, TheHooksEncloseEveryMakingCurrent) {
+  typedef std::vector<std::string> Events;
+  SolidGLWindow* w = new SolidGLWindow(frame, nullptr, "GL");
+  w->setBounds(0, 0, 10, 10);
+  paint(w);
+  OpenGLView* view = w->getView();
+  ASSERT_NE(view, nullptr);
+  w->clearCurrent();
+  w->events.clear();
+
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(w->events, (Events{"before", "render+", "after"})) << "display";
+  EXPECT_FALSE(view->isContextCurrent());
+
+  ASSERT_TRUE(w->makeCurrent());
+  w->events.clear();
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(w->events, (Events{"render+"})) << "display inside an outer use";
+  EXPECT_TRUE(view->isContextCurrent());
+  w->clearCurrent();
+
+  w->setBounds(0, 0, 0, 0);  // an empty view cannot be made current
+  w->events.clear();
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(w->events, (Events{"before", "after"})) << "display that cannot make its context current";
+  w->events.clear();
+  EXPECT_FALSE(w->makeCurrent());
+  EXPECT_EQ(w->events, (Events{"before", "after"})) << "makeCurrent that fails";
+}
+
 TEST_F(OpenGLWindows, ClosingTheHostWindowDestroysTheView) {
   SolidGLWindow* w = new SolidGLWindow(frame, nullptr, "GL");
   w->setBounds(0, 0, 10, 10);
@@ -128,6 +184,7 @@ TEST_F(OpenGLWindows, ClosingTheHostWindowDestroysTheView) {
   host->destroying(host.get());
   EXPECT_EQ(w->getView(), nullptr);
   EXPECT_EQ(w->clears, 1);
+  EXPECT_EQ(w->clearsInContext, 1);
   paint(w);
   EXPECT_NE(w->getView(), nullptr);
 }

@@ -37,11 +37,6 @@ unsigned char scaleAlpha(unsigned int alpha, unsigned char windowAlpha) {
   return static_cast<unsigned char>(std::lround(static_cast<float>(alpha) * windowAlpha / 255.0f));
 }
 
-Font* fontOf(Window* w) {
-  Canvas* canvas = w->getCanvas();
-  return canvas ? canvas->getFont() : nullptr;
-}
-
 std::shared_ptr<DIBits> tintedCopy(const std::shared_ptr<DIBits>& source, unsigned int color) {
   if (!source || source->isEmpty()) return source;
   return source->tinted(color, false);
@@ -228,7 +223,7 @@ int SaffronProperComboBox::margin(unsigned int count) const {
 int SaffronProperComboBox::getItemsWidth() {
   const std::vector<String>& items = getItems();
   if (items.empty()) return 100;
-  Font* font = fontOf(this);
+  Font* font = getTextFont();
   int widest = 0;
   if (font)
     for (const String& item : items) widest = std::max(widest, item.IsEmpty() ? 0 : font->getTextWidth(item));
@@ -238,7 +233,7 @@ int SaffronProperComboBox::getItemsWidth() {
 int SaffronProperComboBox::getFittingWidth() {
   const checked_value<unsigned int>& selection = getSelection();
   if (getItems().empty() || !selection.valid() || selection.get() >= getItemCount()) return 100;
-  Font* font = fontOf(this);
+  Font* font = getTextFont();
   const String& text = getItems()[selection.get()];
   return (font && !text.IsEmpty() ? font->getTextWidth(text) : 0) + margin(getItemCount());
 }
@@ -292,7 +287,7 @@ void SaffronProperComboBox::draw(DrawContext& dc) {
 void SaffronProperComboBox::drawText(DrawContext& dc) {
   if (!isEnabled() && getHideTextWhenDisabled()) return;
   const String text = getSelectedText();
-  Font* font = fontOf(this);
+  Font* font = getTextFont();
   if (text.IsEmpty() || !font) return;
   const int W = getWidth(), H = getHeight();
   const Rect savedClip = dc.getClip();
@@ -435,7 +430,7 @@ void SaffronProperComboBoxPopup::draw(DrawContext& dc) {
   const int sw = scrollBarWidth();
   dc.fillRect(Rect(0, Wp - 1, 0, Hp - 1), 0, frameColor, scaleAlpha(frameColor >> 24, A));
   dc.fillRect(Rect(1, Wp - 2, 1, Hp - 2), 1, backgroundColor, scaleAlpha(backgroundColor >> 24, A));
-  Font* font = fontOf(this);
+  Font* font = getComboBox()->getTextFont();
   const checked_value<unsigned int> highlighted = getHoverIndex();
   const std::vector<String>& items = getComboBox()->getItems();
   const int rh = SaffronProperComboBox::kRowHeight;

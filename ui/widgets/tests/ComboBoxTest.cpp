@@ -168,6 +168,30 @@ TEST_F(ComboBoxes, TheBoxDrawsItsBorderAndText) {
 
 // ---- The pop-up list ------------------------------------------------------------------
 
+// Given a font index, the box and its list measure their items in that font
+// of the canvas; unset, in the default one.
+TEST_F(ComboBoxes, ItemsAreMeasuredInTheFontOfTheIndexGiven) {
+  ComboBox* b = make();
+  b->setBounds(100, 50, 10, 20);  // narrower than its list
+  b->setItems(texts({"Short", "A rather longer item"}));
+  UI::Font* plain = canvas->getFont();
+  UI::Font* small = canvas->getFont(1u, true);
+  ASSERT_TRUE(plain && small);
+  const String longest("A rather longer item");
+  ASSERT_NE(plain->getTextWidth(longest), small->getTextWidth(longest));
+  const struct {
+    checked_value<unsigned int> index;
+    UI::Font* font;
+  } cases[] = {{1u, small}, {checked_value<unsigned int>(), plain}, {0u, plain}};
+  const int listExtra = b->getPopup()->getPreferredSize().width - b->getItemsWidth();
+  for (const auto& c : cases) {
+    b->setFont(c.index);
+    EXPECT_EQ(b->getTextFont(), c.font);
+    EXPECT_EQ(b->getItemsWidth(), c.font->getTextWidth(longest) + 2 * b->textMargin);
+    EXPECT_EQ(b->getPopup()->getPreferredSize().width, b->getItemsWidth() + listExtra);
+  }
+}
+
 TEST_F(ComboBoxes, TenRowsScrollInAViewOfAtMost150Pixels) {
   ComboBox* b = make();
   std::vector<String> items;

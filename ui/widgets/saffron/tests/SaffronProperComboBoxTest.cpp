@@ -106,6 +106,24 @@ TEST_F(SaffronComboBoxes, WidthsLeaveRoomForTheButtonTheScrollBarAndTheStepButto
   EXPECT_EQ(b->getPreferredWidth(), textWidth(String("Item 0")) + 16);
 }
 
+// A font index given to the box sizes its field and its list by that font.
+TEST_F(SaffronComboBoxes, WidthsFollowTheFontOfTheIndexGiven) {
+  SaffronProperComboBox* b = make();
+  b->setItems(numbered(6));
+  b->setSelection(checked_value<unsigned int>(5u));
+  UI::Font* small = canvas->getFont(1u, true);
+  ASSERT_NE(small, nullptr);
+  const String item("Item 5");
+  ASSERT_NE(small->getTextWidth(item), textWidth(item));
+  int widest = 0;
+  for (const String& i : b->getItems()) widest = std::max(widest, small->getTextWidth(i));
+  b->setFont(1u);
+  EXPECT_EQ(b->getPreferredWidth(), small->getTextWidth(item) + 16);
+  EXPECT_EQ(b->getPreferredPopupWidth(), widest + 16);
+  b->setFont(checked_value<unsigned int>());
+  EXPECT_EQ(b->getPreferredWidth(), textWidth(item) + 16);
+}
+
 TEST_F(SaffronComboBoxes, SevenItemsOpenA161PixelListInA150PixelView) {
   SaffronProperComboBox* b = make();
   ASSERT_NE(dynamic_cast<SaffronProperComboBoxPopup*>(b->getPopup()), nullptr);

@@ -12,31 +12,29 @@
 // side of the queued commands itself, so that commands neither pile up nor
 // wait for audio that does not come.
 //
-// Unsubscribing and destruction wait until no delivery is inside.
+// Unsubscribing and destruction wait until no delivery is inside; the gate,
+// the queues and the registration are those of MeterDataSinkBase, and
+// destruction frees whatever either queue holds.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
-#include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/DSPCommand.h"
-#include "dsp/element/DSPCommandFIFO.h"
 #include "dsp/element/ElementTypes.h"
 #include "dsp/meters/MeterDataRegistry.h"
+#include "dsp/meters/MeterDataSinkBase.h"
 #include "math/FFTPool.h"
 
 namespace Ormelin {
 namespace DSP {
 namespace Meter {
 
-class MeterDataSinkAdaptorImpl : public ::DSP::Meter::MeterDataSinkEvents,
-                                 public ::DSP::Meter::MeterDataSubscriber {
+class MeterDataSinkAdaptorImpl : public ::DSP::Meter::MeterDataSinkBase {
  public:
   static constexpr uint32_t kMaxBlock = 8192;
-  static constexpr unsigned kQueueSize = 512;
   static constexpr uint64_t kIdleAfterMs = 2500;
   // Milliseconds, monotonic.
   typedef std::function<uint64_t()> Clock;
@@ -47,11 +45,6 @@ class MeterDataSinkAdaptorImpl : public ::DSP::Meter::MeterDataSinkEvents,
   ~MeterDataSinkAdaptorImpl() override;
   MeterDataSinkAdaptorImpl(const MeterDataSinkAdaptorImpl&) = delete;
   MeterDataSinkAdaptorImpl& operator=(const MeterDataSinkAdaptorImpl&) = delete;
-
-  // UI. Subscribing needs a valid sink handle; unsubscribing returns once
-  // no delivery is inside.
-  bool Subscribe();
-  void Unsubscribe();
 
   // UI. Takes the command: queues it for the processing side while
   // deliveries come; otherwise runs the queued commands and then this one
@@ -65,9 +58,9 @@ class MeterDataSinkAdaptorImpl : public ::DSP::Meter::MeterDataSinkEvents,
   // on any other; the other kind too while deliveries have stopped.
   bool IsCurrentThread(::DSP::ElementThreadID thread) const;
 
-  void PrepareFFTOrder(unsigned order) { fftPool_.Prepare(order); }
-  IPP::FFTState_Float* GetFFTOrder(unsigned order) { return fftPool_.Get(order); }
-  uint8_t* GetWorkBuffer() { return fftPool_.GetWorkBuffer(); }
+  void PrepareFFTOrder(unsigned order) { GetFFTPool().Prepare(order); }
+  IPP::FFTState_Float* GetFFTOrder(unsigned order) { return GetFFTPool().Get(order); }
+  uint8_t* GetWorkBuffer() { return GetFFTPool().GetWorkBuffer(); }
 
   // Subscriber part; delivering thread.
   void OnData(unsigned source, checked_value<uint64_t> position, int channels, int frames, float** data) override;
@@ -82,19 +75,6 @@ class MeterDataSinkAdaptorImpl : public ::DSP::Meter::MeterDataSinkEvents,
   void OnSubscriberNotification1(unsigned) override {}
   void OnSubscriberNotification2(unsigned) override {}
 
-  unsigned GetSource() const { return source_; }
-  float GetStreamSampleRate() const { return sampleRate_; }
-  int GetStreamChannelCount() const { return channels_; }
-  const checked_value<uint32_t>& GetSinkHandle() const { return sinkHandle_; }
-  bool IsSubscribed() const { return subscribed_.load(std::memory_order_acquire); }
-  // Any.
-  unsigned GetQueuedCommandCount() const { return processFIFO_.GetCount(); }
-  unsigned GetReturnedCommandCount() const { return returnFIFO_.GetCount(); }
-  // Deliveries dropped because the UI side held the mutex, and those ignored
-  // for their channel count or buffers.
-  unsigned GetBusyDeliveryCount() const { return busyDeliveries_.load(std::memory_order_relaxed); }
-  unsigned GetIgnoredDeliveryCount() const { return ignoredDeliveries_.load(std::memory_order_relaxed); }
-
  protected:
   // Delivering thread, under the mutex: one block of at most 8192 frames
   // with its stream position.
@@ -105,36 +85,15 @@ class MeterDataSinkAdaptorImpl : public ::DSP::Meter::MeterDataSinkEvents,
 
  private:
   bool IsIdle() const;
-  // UI: into the processing queue, with a return slot kept for it.
-  void Queue(::DSP::DSPCommand* command);
-  // Under the mutex: the processing side of every queued command, each then
-  // placed in the return queue.
-  void RunQueuedCommands();
-  // UI: the UI side of every command that came back.
-  void CompleteReturnedCommands();
+  // UI: while deliveries have stopped, the processing side of the queued
+  // commands, then the UI side of those that came back.
+  void RunWhileIdle();
 
   Clock clock_;
-  ::DSP::Meter::MeterDataRegistry* registry_;
-  unsigned source_;
-  float sampleRate_ = 0.0f;
-  int channels_ = 0;
-  checked_value<uint32_t> sinkHandle_;
-  Util::FFTPool fftPool_;
-  ::DSP::DSPCommandFIFO processFIFO_;
-  ::DSP::DSPCommandFIFO returnFIFO_;
-  Atomic::CriticalSection mutex_;
   std::vector<float*> pointers_;
-
-  std::atomic<bool> subscribed_{false};
   std::atomic<bool> resetPending_{false};
-  std::atomic<unsigned> inside_{0};         // deliveries entered and not left
-  std::atomic<bool> delivering_{false};     // a delivery holds the mutex
-  std::atomic<std::thread::id> deliveryThread_{};
   std::atomic<bool> started_{false};
   std::atomic<uint64_t> lastStart_{0};
-  std::atomic<unsigned> inFlight_{0};       // posted and not yet deleted
-  std::atomic<unsigned> busyDeliveries_{0};
-  std::atomic<unsigned> ignoredDeliveries_{0};
 };
 
 }  // namespace Meter

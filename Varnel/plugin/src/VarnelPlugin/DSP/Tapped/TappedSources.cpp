@@ -33,7 +33,7 @@ TappedSources::Spectrogram* TappedSources::attachSource(unsigned id) {
   const float rate = registry_->GetSamplingRate(id);
   const int channels = registry_->GetChannelCount(id);
   // Nothing to analyse, and no hop or time line to place columns on.
-  if (!(rate > 0.0f) || !std::isfinite(rate) || channels <= 0) return nullptr;
+  if (!::DSP::Meter::MeterDataSinkBase::IsMeasurable(rate, channels)) return nullptr;
 
   auto host = std::make_shared<MeterElementHost>(own_ ? own_->GetHost() : nullptr, clock_);
   auto pool = std::make_shared<Util::FFTPool>(String("Sondrel %1 FFT Pool").Arg(id));

@@ -178,10 +178,7 @@ ScrollingSpectrogram::~ScrollingSpectrogram() {
   endDragGesture();
   scaleSubmenu_.reset();
   scaleMenu_.reset();
-  if (renderer_) {
-    ContextScope scope(this);
-    renderer_.reset();
-  }
+  deleteRenderer();
   std::vector<uint32_t> attached;
   for (const auto& entry : sources_) attached.push_back(entry.first);
   for (uint32_t id : attached) detachSource(id);
@@ -266,9 +263,21 @@ void ScrollingSpectrogram::onPrepareOpenGL() { createRenderer(); }
 
 void ScrollingSpectrogram::onClearGLContext() { deleteRenderer(); }
 
+namespace {
+int abandonedRenderers = 0;  // UI thread only
+}  // namespace
+
+int ScrollingSpectrogram::getAbandonedRenderers() { return abandonedRenderers; }
+
+// With the context current; without it the renderer's objects must not be
+// deleted in whatever other context is current: they go with their own.
 void ScrollingSpectrogram::deleteRenderer() {
   if (!renderer_) return;
   ContextScope scope(this);
+  if (!scope.usable()) {
+    renderer_->abandonContext();
+    ++abandonedRenderers;
+  }
   renderer_.reset();
 }
 
@@ -835,13 +844,9 @@ void ScrollingSpectrogram::NonAudioTick() {
   }
 }
 
-// The view draws with its context already current and leaves it so; the
-// guard covers the draw and the context is released after it.
-void ScrollingSpectrogram::renderGL(const Rect&) {
-  onBeforeMakeCurrent();
-  drawGL();
-  clearCurrent();
-}
+// The view has armed the guard and made its context current; it releases
+// the context and disarms the guard after the draw.
+void ScrollingSpectrogram::renderGL(const Rect&) { drawGL(); }
 
 void ScrollingSpectrogram::drawGL() {
   ContextScope scope(this);

@@ -108,6 +108,9 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   ScrollingSpectrogramRenderer* getRenderer() const { return renderer_.get(); }
   // Whether the host gave a crash guard.
   bool hasCrashGuard() const { return crashGuard_.valid(); }
+  // Renderers that went while their context could not be made current, in
+  // this process: their objects were left to that context's end.
+  static int getAbandonedRenderers();
   // The colour map last stored for a plane (empty when none).
   std::vector<uint32_t> getPlaneColorMap(unsigned plane) const;
 

@@ -390,16 +390,17 @@ void ScrollingSpectrogram2DRenderer::render(const SpectrogramRenderTarget& targe
   gl_.DisableClientState(GL_VERTEX_ARRAY);
   gl_.UseProgram(0);
 
-  if (!hit) {
-    frequency_ = checked_value<float>();
-    position_ = checked_value<float>();
-    magnitude_ = checked_value<float>();
-    return;
-  }
+  frequency_ = position_ = magnitude_ = checked_value<float>();
+  if (!hit) return;
   const double rows = double(std::max(0, size_.second));
-  frequency_ = float(scale_->getFreqAtLanePosition(false, rows * (v / 2.0 + 0.5)));
-  position_ = float((u / 2.0 + 0.5) * double(target.getHistorySeconds()) * double(sampleRate_));
-  magnitude_ = 1.0f - depth;
+  const float frequency = float(scale_->getFreqAtLanePosition(false, rows * (v / 2.0 + 0.5)));
+  const float position = float((u / 2.0 + 0.5) * double(target.getHistorySeconds()) * double(sampleRate_));
+  const float magnitude = 1.0f - depth;
+  // A rate or history that is not finite gives no reading, never "nan".
+  if (!std::isfinite(frequency) || !std::isfinite(position) || !std::isfinite(magnitude)) return;
+  frequency_ = frequency;
+  position_ = position;
+  magnitude_ = magnitude;
 }
 
 }  // namespace Varnel

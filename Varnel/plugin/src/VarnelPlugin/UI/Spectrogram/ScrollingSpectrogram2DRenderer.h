@@ -82,6 +82,7 @@ class ScrollingSpectrogram2DRenderer : public ScrollingSpectrogramRenderer {
   FreqScale* getFreqScale() const override { return scale_.get(); }
   void getRowExtents(std::vector<std::pair<float, float>>& rows) const override { rows = target_.rows; }
   bool isLayoutAnimating() override;
+  void abandonContext() override { gl_.complete = false; }
 
   bool hasProgram() const { return program_ != 0; }
 

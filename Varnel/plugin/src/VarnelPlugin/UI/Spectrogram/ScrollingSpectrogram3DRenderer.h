@@ -72,6 +72,7 @@ class ScrollingSpectrogram3DRenderer : public ScrollingSpectrogramRenderer, priv
   FreqScale* getFreqScale() const override { return nullptr; }
   void getRowExtents(std::vector<std::pair<float, float>>&) const override {}
   bool isLayoutAnimating() override { return false; }
+  void abandonContext() override { gl_.complete = false; }
 
   bool hasProgram() const { return surface_.program != 0; }
   TextureSize getMeshSize() const { return mesh_; }

@@ -76,6 +76,10 @@ class ScrollingSpectrogramRenderer {
   // (bottom, height) pairs in normalized device coordinates.
   virtual void getRowExtents(std::vector<std::pair<float, float>>& rows) const = 0;
   virtual bool isLayoutAnimating() = 0;
+  // Called, without a context, when the renderer's context cannot be made
+  // current before it goes: its OpenGL objects are left to that context's
+  // end, not deleted in whatever context is current.
+  virtual void abandonContext() {}
 };
 
 namespace SpectrogramGL {

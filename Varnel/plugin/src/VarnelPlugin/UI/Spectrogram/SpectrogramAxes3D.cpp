@@ -435,12 +435,21 @@ void PerspectiveTimeAxis::rebuild(PerspectiveAxisHost&) {
     const double end = (length + 1.0) / rate;
     const auto at = [&](double seconds) { return along(projectPoint(modelX(seconds * rate), -1.01f, 0.0f)); };
     const double a = std::fabs(at(1.0) - at(0.0)), e = std::fabs(at(end) - at(end - 1.0));
-    const double v = 30.0 / std::min(a, e);
+    double v = 30.0 / std::min(a, e);
     double step = 0;
     int decimals = 0;
     // A history under a second (or an axis seen end-on) has no finite step:
     // its ticks are left out.
-    if (std::isfinite(v) && v > 0.0) Perspective::timeStep(v, step, decimals);
+    if (std::isfinite(v) && v > 0.0) {
+      // A zoom far past the camera's range puts millions of 30-pixel steps
+      // on the axis: the step widens to keep within kMaxTicks.
+      const double widest = end / double(kMaxTicks);
+      if (v < widest) {
+        v = widest;
+        ++widened_;
+      }
+      Perspective::timeStep(v, step, decimals);
+    }
     if (step > 0.0 && std::isfinite(step)) {
       const String unit(end < 60.0 ? "s" : "hms");
       const auto base = [&](double seconds, float drop, Segment& out) {

@@ -167,6 +167,9 @@ class PerspectiveFreqAxis : public PerspectiveAxis {
 
 class PerspectiveTimeAxis : public PerspectiveAxis {
  public:
+  // Major ticks at most, however far the view stretches the axis.
+  static constexpr int kMaxTicks = 2000;
+
   PerspectiveTimeAxis(Window* owner, const GL::Functions* gl);
   ~PerspectiveTimeAxis() override;
 
@@ -174,6 +177,9 @@ class PerspectiveTimeAxis : public PerspectiveAxis {
   // at x = +1.
   float sampleAt(float modelX) const;
   TimeScale& getScale() const { return *scale_; }
+  // Rebuilds whose 30-pixel step would have made more than kMaxTicks ticks
+  // and so took a wider one.
+  int getWidenedSteps() const { return widened_; }
 
  protected:
   void update(PerspectiveAxisHost& host) override;
@@ -184,6 +190,7 @@ class PerspectiveTimeAxis : public PerspectiveAxis {
 
   std::unique_ptr<TimeScale> scale_;
   float sampleRate_ = 0;
+  int widened_ = 0;
 };
 
 }  // namespace Varnel

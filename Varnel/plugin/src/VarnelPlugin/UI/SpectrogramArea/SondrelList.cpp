@@ -11,9 +11,9 @@
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/core/Dialog.h"
 #include "ui/core/Frame.h"
-#include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronColorPicker.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
@@ -71,6 +71,7 @@ SondrelEntry::SondrelEntry(Frame* frame, Window* parent, String name, ::DSP::Hud
   m_spSource = std::make_shared<SaffronProperComboBox>(frame, this, String("Taps Combo Box"), String(),
                                                        static_cast<Controller::EnumParam*>(nullptr));
   m_spSource->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  m_spSource->setFont(14u);
   m_spSource->setFramed(true);
   tip(m_spSource.get(), "Chooses a source for the spectrogram");
   m_spSource->userSelectedIndex.connect(this, [this](const unsigned& index) { sourceChosen(index); });
@@ -132,15 +133,13 @@ class SondrelList::PickerShell : public Dialog::Base {
     Base::layoutChildren();
     if (picker) picker->setBounds(1, kCaptionHeight, kPickerWidth, kPickerHeight);
   }
-  // The picker's text fields.
+  // The picker's text field, when it shows.
   void collectTabOrder(std::vector<Window*>& order) override {
-    if (!picker) return;
-    for (Window* w : {static_cast<Window*>(picker->getColorEdit()), static_cast<Window*>(picker->getAlphaEdit())})
-      if (w) order.push_back(w);
+    if (picker && picker->getColorEdit()->isVisible()) order.push_back(picker->getColorEdit());
   }
   void cancel() override { list_->cancelColor(); }
 
-  ColorPicker* picker = nullptr;
+  SaffronColorPicker* picker = nullptr;
 
  private:
   SondrelList* list_;
@@ -192,12 +191,13 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
   m_spShell = std::make_shared<PickerShell>(frame, shellParent, this);
   m_spShell->setDeleteWithParent(false);
   m_spShell->setDynamicLayout(LayoutCodeMadeNoGeometry);
-  m_spPicker = std::make_shared<ColorPicker>(frame, m_spShell.get(), String("Color Picker"));
+  m_spPicker = std::make_shared<SaffronColorPicker>(frame, m_spShell.get(), String("Color Picker"));
   m_spPicker->setDeleteWithParent(false);
   m_spPicker->setDynamicLayout(LayoutCodeMadeNoGeometry);
   m_spShell->picker = m_spPicker.get();
   m_spShell->addFadeRoot(m_spPicker.get());
   m_spPicker->setColor(0xFFFF0000);
+  m_spPicker->setCompact();
   m_spPicker->hide();
   m_spPicker->colorChanged.connect(this, [this](const unsigned& c) { onPickerColorChanged(c | 0xFF000000u); });
   m_spPicker->accepted.connect(this, [this]() { acceptColor(); });

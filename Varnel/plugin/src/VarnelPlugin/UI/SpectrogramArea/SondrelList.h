@@ -26,12 +26,12 @@ class Varnel;
 
 namespace UI {
 
-class ColorPicker;
 class DIBits;
 class DrawContext;
 class SaffronProperCheckBox;
 class SaffronProperComboBox;
 class SaffronProperPushButton;
+class SaffronColorPicker;
 class Text;
 
 inline namespace Varnel {
@@ -104,7 +104,7 @@ class SondrelList : public Window {
   bool isEditingColor() const { return m_bEditing; }
   // The in-canvas picker, in its modal shell over the root window while an
   // edit is open: the shell takes every mouse event of the frame meanwhile.
-  ColorPicker* getPicker() const { return m_spPicker.get(); }
+  SaffronColorPicker* getPicker() const { return m_spPicker.get(); }
   Window* getPickerShell() const;
   unsigned getEditedPlane() const { return m_uEditedPlane; }
 
@@ -133,7 +133,7 @@ class SondrelList : public Window {
   std::vector<std::shared_ptr<Text>> m_headers;
   std::shared_ptr<DIBits> m_spBackground;
   std::shared_ptr<PickerShell> m_spShell;
-  std::shared_ptr<ColorPicker> m_spPicker;
+  std::shared_ptr<SaffronColorPicker> m_spPicker;
   unsigned m_uEditedPlane = 0;
   bool m_bEditing = false;
   unsigned m_uSavedColor = 0;

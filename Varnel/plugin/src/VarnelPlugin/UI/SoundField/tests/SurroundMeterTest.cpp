@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Meters/CorrelationMeter.h"
 #include "controller/Param.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/TestElementHost.h"
@@ -497,6 +498,35 @@ TEST_F(SurroundMeterTest, MeasuredFiveOneAudioReachesTheMeterInDisplayOrder) {
   EXPECT_NEAR(meter->getPingPongX(), 100.0f + 82.0f * std::sin(144.0f * kPi / 180.0f), 0.01f);
   EXPECT_NEAR(meter->getPingPongY(), 100.0f - 82.0f * std::cos(144.0f * kPi / 180.0f), 0.01f);
   EXPECT_NEAR(meter->correlation(5, 5), 1.0f, 1e-3f);
+}
+
+// The correlation meter and the surround meter share the phase element's
+// correlation stream: the surround meter going first leaves the
+// correlation meter measuring.
+TEST_F(SurroundMeterTest, TheCorrelationMeterKeepsMeasuringAfterTheSurroundMeterGoes) {
+  host.forceProcessing = true;
+  open(2);
+  UI::Varnel::CorrelationMeter strip(frame, root, String("Correlation Meter"), &host, nullptr, phase.get());
+  std::vector<float> left(480), right(480);
+  float* ptrs[2] = {left.data(), right.data()};
+  auto feed = [&](float sign) {
+    for (unsigned done = 0; done < 48000; done += 480) {
+      for (unsigned i = 0; i < 480; ++i) {
+        left[i] = 0.5f * std::sin(2.0f * kPi * 997.0f * float(done + i) / 48000.0f);
+        right[i] = sign * left[i];
+      }
+      host.ProcessBlock(*phase, 480, ptrs);
+      phase->UpdateUI();
+    }
+  };
+  feed(1.0f);
+  EXPECT_NEAR(strip.getLastCorrelation(), 1.0f, 1e-3f);
+  EXPECT_NEAR(meter->correlation(0, 1), 1.0f, 1e-3f);
+
+  delete meter;
+  meter = nullptr;
+  feed(-1.0f);
+  EXPECT_NEAR(strip.getLastCorrelation(), -1.0f, 1e-3f) << "the stream stopped with the surround meter";
 }
 
 // ---- Decisions: the channel set ------------------------------------------------

@@ -384,6 +384,43 @@ TEST_F(Renderer3DTest, TimeLabelsCarryTheirUnitOnTheFirst) {
   }
 }
 
+// However the camera, the zoom or the history stretch the time axis, it
+// gets at most kMaxTicks major ticks (each with four minor ones): a view
+// whose 30-pixel step would give more takes a wider step, and the axis
+// counts it. An ordinary view never needs it.
+TEST_F(Renderer3DTest, TimeTicksStayBoundedWhateverTheView) {
+  const float above[4] = {0, 0, 0, 1};
+  const int kMaxSegments = 1 + 5 * (UI::PerspectiveTimeAxis::kMaxTicks + 1);
+  struct Case {
+    const char* name;
+    float zoom;
+    double seconds;
+    bool widened;
+  } cases[] = {
+      {"ordinary", 2.4f, 2.0, false},
+      {"zoomed far in", 2.4e5f, 2.0, true},
+      {"zoomed to the float limit", 1e30f, 2.0, true},
+      {"overflowing transform", 3e38f, 2.0, false},
+      {"history of years", 2.4f, 1e9, false},
+      {"history at the float step", 2.4f, 6.6e7, false},
+  };
+  for (const Case& c : cases) {
+    make(320, 240, 64, 32, c.seconds);
+    {
+      Current cur(window);
+      r().setRotation(above);
+      r().setZoom(c.zoom);
+    }
+    draw();
+    const UI::PerspectiveTimeAxis& axis = r().getTimeAxis();
+    EXPECT_EQ(axis.getRebuildCount(), 1) << c.name;
+    EXPECT_LE(axis.getLineVertexCount() / 2, kMaxSegments) << c.name;
+    EXPECT_EQ(axis.getWidenedSteps(), c.widened ? 1 : 0) << c.name;
+    delete window;
+    window = nullptr;
+  }
+}
+
 // Seen from straight above (no rotation) the floor fills the middle of the
 // view, model x running left to right.
 TEST_F(Renderer3DTest, WhichPlanesAndStripsAreDrawn) {
@@ -480,6 +517,54 @@ TEST_F(Renderer3DTest, AddingToAnOccupiedSlotStartsAFreshPlane) {
   if (r().getMagnitudeTexture(2) != before) EXPECT_FALSE(isTexture(before));
 }
 
+// The point under the mouse is unprojected from the depth read back; a
+// view that cannot place it (the pointer off the surface, a singular or
+// near-singular transform, a height or sample rate the surface cannot
+// scale by) reads nothing, never a value that is not finite.
+TEST_F(Renderer3DTest, TheReadoutIsFiniteOrEmpty) {
+  struct Case {
+    const char* name;
+    float zoom, height, rate;
+    int x;
+    bool reads;
+  } cases[] = {
+      {"ordinary", 8.0f, 0.333f, kRate, 50, true},
+      {"off the surface", 1.0f, 0.333f, kRate, 2, false},
+      {"zoom 0: singular", 0.0f, 0.333f, kRate, 50, false},
+      {"near-singular zoom", 1e-30f, 0.333f, kRate, 50, false},
+      {"mirrored zoom", -8.0f, 0.333f, kRate, 50, true},
+      {"height below the float step", 8.0f, 1e-45f, kRate, 50, true},
+      {"no height", 8.0f, 0.0f, kRate, 50, false},
+      {"rate not a number", 8.0f, 0.333f, NAN, 50, false},
+      {"infinite rate", 8.0f, 0.333f, INFINITY, 50, false},
+  };
+  for (const Case& c : cases) {
+    make(100, 80, 64, 32);
+    {
+      Current cur(window);
+      const float none[4] = {0, 0, 0, 1};
+      r().setRotation(none);
+      r().setZoom(c.zoom);
+      r().setHeight(c.height);
+      r().setSpectrumFormat(kFFT, uint64_t(2 * kRate), 1, c.rate);
+      r().addPlane(0);
+      for (int x = 0; x < 64; ++x) r().writeColumn(0, uint32_t(x), std::vector<float>(kBins, 0.5f));
+      r().setValidRange(0, 0, 63);
+    }
+    window->mouse = UI::SpectrogramMousePoint{c.x, 40, true};
+    draw();
+    checked_value<float> f, pos, mag;
+    r().getReadout(f, pos, mag);
+    EXPECT_EQ(f.valid(), c.reads) << c.name;
+    EXPECT_EQ(pos.valid(), c.reads) << c.name;
+    EXPECT_EQ(mag.valid(), c.reads) << c.name;
+    for (const checked_value<float>& v : {f, pos, mag})
+      if (v.valid()) EXPECT_TRUE(std::isfinite(v.get())) << c.name;
+    delete window;
+    window = nullptr;
+  }
+}
+
 class Renderer3DPictureTest : public Renderer3DTest {
  protected:
   // A landscape rising from the oldest column to the newest, with a plateau
@@ -502,6 +587,7 @@ TEST_F(Renderer3DPictureTest, FrontHighWithAxes) {
   make(240, 160, 128, 64);
   landscape();
   EXPECT_TRUE(spectrogram_test::looksLikeGolden(draw(), "spectrogram-3d-front-high"));
+  EXPECT_EQ(r().getTimeAxis().getWidenedSteps(), 0);
 }
 
 TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
@@ -512,6 +598,7 @@ TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
   }
   landscape();
   EXPECT_TRUE(spectrogram_test::looksLikeGolden(draw(), "spectrogram-3d-diagonal"));
+  EXPECT_EQ(r().getTimeAxis().getWidenedSteps(), 0);
 }
 
 // With and without multisampling ("High" draws with 4 samples).

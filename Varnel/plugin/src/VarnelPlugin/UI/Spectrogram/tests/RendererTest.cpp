@@ -237,6 +237,47 @@ TEST(SpectrogramLayout, CellsOfEachViewMode) {
   }
 }
 
+// A point under the mouse reads finite values or nothing: a sample rate or
+// history the view cannot use (not finite) leaves the readout empty, so
+// that the header never shows "nan".
+TEST_F(RendererFixture, TheReadoutIsFiniteOrEmpty) {
+  struct Case {
+    const char* name;
+    float rate, historySeconds;
+    bool reads;
+  } cases[] = {
+      {"ordinary", kRate, 2.0f, true},
+      {"rate not a number", NAN, 2.0f, false},
+      {"infinite rate", INFINITY, 2.0f, false},
+      {"history not a number", kRate, NAN, false},
+      {"infinite history", kRate, INFINITY, false},
+  };
+  for (const Case& c : cases) {
+    make(64, 48);
+    {
+      Current cur(window);
+      r().addPlane(8);
+    }
+    fill(8, 0.5f);
+    {
+      Current cur(window);
+      r().setSpectrumFormat(kFFT, uint64_t(2 * kRate), 1, c.rate);
+    }
+    window->historySeconds = c.historySeconds;
+    window->mouse = UI::SpectrogramMousePoint{30, 20, true};
+    draw();
+    checked_value<float> f, position, m;
+    r().getReadout(f, position, m);
+    EXPECT_EQ(f.valid(), c.reads) << c.name;
+    EXPECT_EQ(position.valid(), c.reads) << c.name;
+    EXPECT_EQ(m.valid(), c.reads) << c.name;
+    for (const checked_value<float>& v : {f, position, m})
+      if (v.valid()) EXPECT_TRUE(std::isfinite(v.get())) << c.name;
+    delete window;
+    window = nullptr;
+  }
+}
+
 TEST(SpectrogramRows, ARowTakesTheLoudestBinOrTheInterpolatedEdge) {
   using UI::Spectrogram2D::RowBins;
   const std::vector<float> mags = {0.1f, 0.2f, 0.9f, 0.3f, 1.5f, -0.4f};

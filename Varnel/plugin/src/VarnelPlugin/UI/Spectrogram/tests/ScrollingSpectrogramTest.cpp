@@ -4,9 +4,12 @@
 // renderer stands in for the OpenGL one where the test reads what was written.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -96,22 +99,67 @@ class TestSpectrogram : public UI::ScrollingSpectrogram {
   std::unique_ptr<Renderer> create2DRenderer() override {
     return recording2D ? std::unique_ptr<Renderer>(new RecordingRenderer) : ScrollingSpectrogram::create2DRenderer();
   }
-  std::unique_ptr<Renderer> create3DRenderer() override { return std::unique_ptr<Renderer>(new RecordingRenderer); }
+  std::unique_ptr<Renderer> create3DRenderer() override {
+    return recording3D ? std::unique_ptr<Renderer>(new RecordingRenderer) : ScrollingSpectrogram::create3DRenderer();
+  }
   RecordingRenderer* recording() const { return dynamic_cast<RecordingRenderer*>(getRenderer()); }
-  static bool recording2D;
+  // Called after each guard hook has reached the host.
+  void onBeforeMakeCurrent() override {
+    ScrollingSpectrogram::onBeforeMakeCurrent();
+    if (hooked) hooked();
+  }
+  void onAfterClearCurrent() override {
+    ScrollingSpectrogram::onAfterClearCurrent();
+    if (hooked) hooked();
+  }
+  std::function<void()> hooked;
+  static bool recording2D, recording3D;
 };
 bool TestSpectrogram::recording2D = true;
+bool TestSpectrogram::recording3D = true;
+
+// An OpenGL window whose context holds textures of its own, named as
+// another context's first objects are.
+class BystanderWindow : public UI::NativeOpenGLWindow {
+ public:
+  using NativeOpenGLWindow::NativeOpenGLWindow;
+  void renderGL(const UI::Rect&) override {}
+  void onReshape() override {}
+  void onClearGLContext() override {}
+  void onPrepareOpenGL() override {
+    const bool made = makeCurrent();
+    const auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(UI::Native::getOpenGLFunction("glGenTextures"));
+    const auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(UI::Native::getOpenGLFunction("glBindTexture"));
+    gen(GLsizei(textures.size()), textures.data());
+    for (GLuint t : textures) bind(GL_TEXTURE_2D, t);
+    bind(GL_TEXTURE_2D, 0);
+    if (made) clearCurrent();
+  }
+  // How many of its textures its context still holds.
+  int livingTextures() {
+    const bool made = makeCurrent();
+    const auto isTexture = reinterpret_cast<GLboolean (*)(GLuint)>(UI::Native::getOpenGLFunction("glIsTexture"));
+    int n = 0;
+    for (GLuint t : textures) n += isTexture(t) ? 1 : 0;
+    if (made) clearCurrent();
+    return n;
+  }
+  std::array<GLuint, 8> textures{};
+};
 
 class SpectrogramFixture : public widget_test::HostedFixture {
  protected:
   void SetUp() override {
     if (!UI::Native::isOpenGLAvailable()) GTEST_SKIP() << "no off-screen OpenGL implementation";
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
-    TestSpectrogram::recording2D = true;
+    TestSpectrogram::recording2D = TestSpectrogram::recording3D = true;
+    abandonedBefore = UI::ScrollingSpectrogram::getAbandonedRenderers();
   }
   void TearDown() override {
     delete widget;
     widget = nullptr;
+    EXPECT_EQ(UI::ScrollingSpectrogram::getAbandonedRenderers() - abandonedBefore, expectedAbandoned)
+        << "renderers left to a context that could not be made current";
   }
 
   Hud& state() { return *instance.set().GetState(); }
@@ -153,6 +201,7 @@ class SpectrogramFixture : public widget_test::HostedFixture {
 
   MeteringTest::Instance instance;
   TestSpectrogram* widget = nullptr;
+  int abandonedBefore = 0, expectedAbandoned = 0;
 };
 
 TEST_F(SpectrogramFixture, HistoryGeometryFollowsSpeedWindowAndQuality) {
@@ -295,6 +344,76 @@ TEST_F(SpectrogramFixture, CrashGuardArmsAroundEveryUseOfTheContext) {
       EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
     }
   }
+}
+
+// The guard is armed before the view makes its context current to draw and
+// disarmed after the release; a context that cannot be made current (an
+// empty view) leaves the guard disarmed too.
+TEST_F(SpectrogramFixture, TheGuardEnclosesTheViewsOwnMakingCurrent) {
+  instance.host.guardAnswer = (uint64_t(1) << 32) | 7u;
+  make();
+  ASSERT_TRUE(widget->hasCrashGuard());
+  UI::Native::OpenGLView* view = widget->getView();
+  ASSERT_NE(view, nullptr);
+  // The host operation each hook sent, with "+" when the context was
+  // current then.
+  std::vector<std::string> seen;
+  widget->hooked = [&] {
+    const std::string op = std::to_string(instance.host.calls.back().op);
+    seen.push_back(view->isContextCurrent() ? op + "+" : op);
+  };
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(seen, (std::vector<std::string>{"7", "8"}));
+  EXPECT_FALSE(view->isContextCurrent());
+
+  widget->setBounds(0, 0, 0, 0);
+  seen.clear();
+  widget->NonAudioTick();
+  view->setNeedsDisplay(true);
+  view->display();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "7"), std::count(seen.begin(), seen.end(), "8"));
+  EXPECT_EQ(instance.host.Of(7).size(), instance.host.Of(8).size());
+  widget->hooked = nullptr;
+  widget->setBounds(0, 0, 400, 200);  // so that the renderer goes in its context
+}
+
+// While another context is current, the renderer's objects go with its own
+// context current: when the view goes (its context cleared), and when the
+// widget goes with a context that cannot be made current (an empty view),
+// in which case they are left to that context's end and counted.
+TEST_F(SpectrogramFixture, ARendererDeletesItsObjectsOnlyInItsOwnContext) {
+  TestSpectrogram::recording2D = TestSpectrogram::recording3D = false;
+  for (int k = 0; k < 4; ++k) {
+    const bool flat = k < 2, emptyView = k % 2 == 1;
+    SCOPED_TRACE(std::string(flat ? "2D, " : "3D, ") + (emptyView ? "widget deleted with an empty view" : "view destroyed"));
+    setBool(Hud::kSpectrogramIs2D, flat);
+    make();
+    ASSERT_NE(widget->getRenderer(), nullptr);
+    ASSERT_EQ(widget->recording(), nullptr) << "the OpenGL renderer";
+    auto* bystander = new BystanderWindow(frame, root, "Bystander");
+    bystander->setBounds(0, 0, 16, 16);
+    widget_test::RecordingDrawContext dc;
+    bystander->draw(dc);
+    ASSERT_EQ(bystander->livingTextures(), 8);
+    const int abandoned = UI::ScrollingSpectrogram::getAbandonedRenderers();
+    if (emptyView) widget->setBounds(0, 0, 0, 0);
+    ASSERT_TRUE(bystander->makeCurrent());
+    if (emptyView) {
+      delete widget;
+      widget = nullptr;
+    } else {
+      widget->destroyView();
+      EXPECT_EQ(widget->getRenderer(), nullptr);
+    }
+    bystander->clearCurrent();
+    EXPECT_EQ(bystander->livingTextures(), 8);
+    EXPECT_EQ(UI::ScrollingSpectrogram::getAbandonedRenderers() - abandoned, emptyView ? 1 : 0);
+    delete bystander;
+    delete widget;
+    widget = nullptr;
+  }
+  expectedAbandoned = 2;
 }
 
 TEST_F(SpectrogramFixture, NoGuardFromTheHostMeansNoGuardCalls) {

@@ -16,9 +16,9 @@
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
-#include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/simple/SimplePushButton.h"
+#include "ui/widgets/saffron/SaffronColorPicker.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
@@ -62,6 +62,17 @@ class SondrelLists : public AreaFixture {
   UI::ScrollingSpectrogram* spectrogram = nullptr;
   std::unique_ptr<UI::SondrelList> list;
 };
+
+// The source boxes write in the canvas's font 14, not its default one.
+TEST_F(SondrelLists, SourceBoxesWriteInTheCanvasFont14) {
+  useTestFonts();
+  canvas->createFont(14, widget_test::testFont("DejaVuSans.ttf", 9.0f));
+  UI::Font* font14 = canvas->getFont(14u, true);
+  ASSERT_NE(font14, nullptr);
+  ASSERT_NE(font14, canvas->getFont());
+  UI::SondrelList& l = makeList();
+  for (unsigned plane = 0; plane < 8; ++plane) EXPECT_EQ(l.getEntry(plane)->getSourceBox()->getTextFont(), font14);
+}
 
 TEST_F(SondrelLists, RowsShowEachPlanesSourceAndEnableItsBoxes) {
   // Plane 0 starts on the own output; plane 2 is a tapped source nobody lists.
@@ -159,7 +170,7 @@ TEST_F(SondrelLists, AColourEditFollowsThePickerAndCancelRestoresTheSavedColour)
 
 TEST_F(SondrelLists, ThePickersOwnButtonsEndTheEdit) {
   UI::SondrelList& l = makeList();
-  UI::ColorPicker* picker = l.getPicker();
+  UI::SaffronColorPicker* picker = l.getPicker();
   ASSERT_NE(picker, nullptr);
   EXPECT_FALSE(picker->isVisible());
   const unsigned initial = spectrogram->getPlaneColor(5);
@@ -169,19 +180,27 @@ TEST_F(SondrelLists, ThePickersOwnButtonsEndTheEdit) {
   EXPECT_EQ(picker->getColor(), initial);
   EXPECT_EQ(spectrogram->getPlaneColor(5), initial) << "opening stores nothing";
   EXPECT_FALSE(global().GetPlaneColour(5).custom) << "a colour set from code is no user change";
-  picker->setColor(0x80123456);  // as a drag in the picker gives
-  EXPECT_EQ(spectrogram->getPlaneColor(5), 0xFF123456u) << "always opaque";
+  // The compact picker: hue and saturation at half lightness.
+  EXPECT_EQ(picker->getMode(), UI::SaffronColorPicker::LightnessMode);
+  EXPECT_FALSE(picker->getGradient1D()->isVisible());
+  picker->setColor(0x80123456);
+  EXPECT_EQ(spectrogram->getPlaneColor(5), initial) << "a colour set from code is no user change";
+  picker->pickField(0.25, 0.5);  // as a click in the picker's field gives: hue 90, saturation one half
+  EXPECT_EQ(spectrogram->getPlaneColor(5), UI::hslToRgb(90.0, 0.5, picker->getHsl()[2]));
+  EXPECT_EQ(spectrogram->getPlaneColor(5) >> 24, 0xFFu) << "always opaque";
   picker->onReject();
   EXPECT_FALSE(l.isEditingColor());
   EXPECT_FALSE(picker->isVisible());
   EXPECT_EQ(spectrogram->getPlaneColor(5), initial);
 
   l.getEntry(5)->colorClicked();
-  picker->setColor(0xFF654321);
+  picker->pickField(0.5, 1.0);
+  const unsigned picked = picker->getColor();
   picker->onAccept();
   EXPECT_FALSE(l.isEditingColor());
   EXPECT_FALSE(picker->isVisible());
-  EXPECT_EQ(spectrogram->getPlaneColor(5), 0xFF654321u);
+  EXPECT_EQ(spectrogram->getPlaneColor(5), picked);
+  EXPECT_EQ(picked, UI::hslToRgb(180.0, 1.0, picker->getHsl()[2]));
 }
 
 // The edit is modal: while it is open the frame's clicks reach only the
@@ -309,7 +328,9 @@ TEST_F(SondrelLists, TheTintedBackgroundSizesTheListAndLiesUnderTheRows) {
   for (int y = 0; y < bg->getHeight(); ++y)
     for (int x = 0; x < bg->getWidth(); ++x) {
       const uint32_t p = bg->getPixel(x, y);
-      if (p >> 24) EXPECT_EQ(p & 0xFFFFFFu, tint.get() & 0xFFFFFFu) << x << "," << y;
+      if (p >> 24) {
+        EXPECT_EQ(p & 0xFFFFFFu, tint.get() & 0xFFFFFFu) << x << "," << y;
+      }
       (p >> 24 ? opaque : clear) += 1;
     }
   EXPECT_GT(opaque, 0u);
