@@ -306,6 +306,9 @@ function(tavro_module_plugin name header factory)
   if(TAVRO_PACKED_RELOCATIONS)
     target_link_options(${name} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
   endif()
+  # A module's link takes about 2 GB (GNU ld, sanitizer tree): the pool keeps
+  # a parallel build from linking all of them at once.
+  set_property(TARGET ${name} PROPERTY JOB_POOL_LINK tavro_module_link)
   target_link_options(${name} PRIVATE "-Wl,--version-script=${exports}")
   tavro_embed_resources(${name} "${PROJECT_SOURCE_DIR}/Shared/resources")
   set_property(GLOBAL APPEND PROPERTY TAVRO_PLUGIN_DELIVERABLES ${name})

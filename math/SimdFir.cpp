@@ -217,6 +217,191 @@ void Fir(const float* taps, int L, const float* x, int outputs, float* out, floa
   if (done < outputs) Decimate(taps, L, 1, x + done, outputs - done, out + done, nullptr);
 }
 
+namespace {
+
+// Outputs 64 b + 8 t + u, U0 <= u < U0 + 4, of the symmetric form into
+// a[u - U0], lane t. Output u's pair i reads lane vectors u + i and
+// u + L - 1 - i, so from one pair to the next each accumulator takes its
+// neighbour's vectors and only two are loaded. The pairs are taken two at a
+// time: the second's product, the first's added to it, then that into the
+// sum, so that one addition per two pairs waits on the previous one. Pairs
+// run eight at a time, where the lanes each vector comes from are known when
+// compiling (R is L mod 8).
+template <int U0, int R>
+TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* lanes, int stride, Float8* a) {
+  Float8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  Float8 f0 = LaneVector(lanes, stride, U0), f1 = LaneVector(lanes, stride, U0 + 1),
+         f2 = LaneVector(lanes, stride, U0 + 2), f3 = LaneVector(lanes, stride, U0 + 3);
+  const int back = U0 + L - 1;
+  Float8 b0 = LaneVector(lanes, stride, back), b1 = LaneVector(lanes, stride, back + 1),
+         b2 = LaneVector(lanes, stride, back + 2), b3 = LaneVector(lanes, stride, back + 3);
+  const int Q = L / 2;
+  // Pair i + j loads forward vector U0 + 4 + i + j and backward vector
+  // U0 + L - 2 - i - j; with i a multiple of 8 their lanes depend on j and R
+  // only.
+  const int backColumn = ((L - 2) >> 3) - 1;
+  int i = 0;
+  for (; i + 8 <= Q; i += 8) {
+    const float* fb = lanes + (i >> 3);
+    const float* bb = lanes + (backColumn - (i >> 3));
+#pragma GCC unroll 4
+    for (int j = 0; j < 8; j += 2) {
+      const float h0 = taps[i + j], h1 = taps[i + j + 1];
+      const int kf = U0 + 4 + j, kb = U0 + ((R + 6) & 7) - j + 8;
+      // The forward vector after f3 and the backward one before b0.
+      const Float8 f4 = Load(fb + size_t(kf & 7) * size_t(stride) + (kf >> 3));
+      const Float8 bm = Load(bb + size_t(kb & 7) * size_t(stride) + (kb >> 3));
+      a0 += h0 * (f0 + b0) + h1 * (f1 + bm);
+      a1 += h0 * (f1 + b1) + h1 * (f2 + b0);
+      a2 += h0 * (f2 + b2) + h1 * (f3 + b1);
+      a3 += h0 * (f3 + b3) + h1 * (f4 + b2);
+      const int kf2 = kf + 1, kb2 = kb - 1;
+      f0 = f2;
+      f1 = f3;
+      f2 = f4;
+      f3 = Load(fb + size_t(kf2 & 7) * size_t(stride) + (kf2 >> 3));
+      b3 = b1;
+      b2 = b0;
+      b1 = bm;
+      b0 = Load(bb + size_t(kb2 & 7) * size_t(stride) + (kb2 >> 3));
+    }
+  }
+  for (; i + 2 <= Q; i += 2) {
+    const float h0 = taps[i], h1 = taps[i + 1];
+    const Float8 f4 = LaneVector(lanes, stride, U0 + 4 + i), bm = LaneVector(lanes, stride, back - 1 - i);
+    a0 += h0 * (f0 + b0) + h1 * (f1 + bm);
+    a1 += h0 * (f1 + b1) + h1 * (f2 + b0);
+    a2 += h0 * (f2 + b2) + h1 * (f3 + b1);
+    a3 += h0 * (f3 + b3) + h1 * (f4 + b2);
+    f0 = f2;
+    f1 = f3;
+    f2 = f4;
+    f3 = LaneVector(lanes, stride, U0 + 5 + i);
+    b3 = b1;
+    b2 = b0;
+    b1 = bm;
+    b0 = LaneVector(lanes, stride, back - 2 - i);
+  }
+  if (i < Q) {
+    const float h = taps[i];
+    a0 += h * (f0 + b0);
+    a1 += h * (f1 + b1);
+    a2 += h * (f2 + b2);
+    a3 += h * (f3 + b3);
+    f0 = f1;
+    f1 = f2;
+    f2 = f3;
+    f3 = LaneVector(lanes, stride, U0 + 4 + i);
+  }
+  if (L & 1) {
+    // f0..f3 are now lane vectors U0 + Q .. U0 + Q + 3.
+    const float h = taps[Q];
+    a0 += h * f0;
+    a1 += h * f1;
+    a2 += h * f2;
+    a3 += h * f3;
+  }
+  a[0] = a0;
+  a[1] = a1;
+  a[2] = a2;
+  a[3] = a3;
+}
+
+template <int R>
+TAVRO_SIMD_INLINE void FirSymmetricBlock(const float* taps, int L, const float* lanes, int stride, Float8* a) {
+  FirSymmetricHalf<0, R>(taps, L, lanes, stride, a);
+  FirSymmetricHalf<4, R>(taps, L, lanes, stride, a + 4);
+}
+
+// The symmetric form's sums for eight consecutive outputs from contiguous
+// inputs, the same operations per output as the lane form.
+TAVRO_SIMD_INLINE Float8 FirSymmetricVector(const float* taps, int L, const float* x) {
+  Float8 a = {};
+  const int Q = L / 2;
+  int i = 0;
+  for (; i + 2 <= Q; i += 2)
+    a += taps[i] * (Load(x + i) + Load(x + L - 1 - i)) + taps[i + 1] * (Load(x + i + 1) + Load(x + L - 2 - i));
+  if (i < Q) a += taps[i] * (Load(x + i) + Load(x + L - 1 - i));
+  if (L & 1) a += taps[Q] * Load(x + Q);
+  return a;
+}
+
+// Eight outputs from m on, or the first n < 8 of them; in the doubling form
+// each after its input x[m + L / 2 - 1 + j].
+template <bool kDoubling>
+TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int m, int n, float* out) {
+  if (!kDoubling) {
+    if (n == 8) {
+      Store(out + m, y);
+    } else {
+      for (int j = 0; j < n; ++j) out[m + j] = y[j];
+    }
+    return;
+  }
+  const float* e = x + m + L / 2 - 1;
+  if (n == 8) {
+    const Float8 v = Load(e);
+    Store(out + 2 * m, __builtin_shufflevector(v, y, 0, 8, 1, 9, 2, 10, 3, 11));
+    Store(out + 2 * m + 8, __builtin_shufflevector(v, y, 4, 12, 5, 13, 6, 14, 7, 15));
+  } else {
+    for (int j = 0; j < n; ++j) {
+      out[2 * (m + j)] = e[j];
+      out[2 * (m + j) + 1] = y[j];
+    }
+  }
+}
+
+template <bool kDoubling>
+TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x, int outputs, float* out,
+                                       float* lanes) {
+  if (outputs <= 0 || L < 1) return;
+  const int blocks = outputs / kFirBlock;
+  const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
+  if (blocks > 0) {
+    int q = 0;
+    for (; q + 8 <= values; q += 8) {
+      Float8 r[8], c[8];
+      for (int t = 0; t < 8; ++t) r[t] = Load(x + 8 * (q + t));
+      Transpose8(r, c);
+      for (int k = 0; k < 8; ++k) Store(lanes + size_t(k) * size_t(stride) + size_t(q), c[k]);
+    }
+    for (; q < values; ++q)
+      for (int k = 0; k < 8; ++k) lanes[size_t(k) * size_t(stride) + size_t(q)] = x[8 * q + k];
+  }
+  for (int b = 0; b < blocks; ++b) {
+    Float8 a[8], c[8];
+    const float* l = lanes + 8 * b;
+    switch (L & 7) {
+      case 0: FirSymmetricBlock<0>(taps, L, l, stride, a); break;
+      case 1: FirSymmetricBlock<1>(taps, L, l, stride, a); break;
+      case 2: FirSymmetricBlock<2>(taps, L, l, stride, a); break;
+      case 3: FirSymmetricBlock<3>(taps, L, l, stride, a); break;
+      case 4: FirSymmetricBlock<4>(taps, L, l, stride, a); break;
+      case 5: FirSymmetricBlock<5>(taps, L, l, stride, a); break;
+      case 6: FirSymmetricBlock<6>(taps, L, l, stride, a); break;
+      default: FirSymmetricBlock<7>(taps, L, l, stride, a); break;
+    }
+    Transpose8(a, c);
+    for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * b + 8 * t, 8, out);
+  }
+  // The rest eight at a time from the inputs as they lie; the inputs read
+  // past the last output's stay within the read-ahead.
+  for (int m = blocks * kFirBlock; m < outputs; m += 8)
+    StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
+  FirSymmetricRun<false>(taps, L, x, outputs, out, lanes);
+}
+
+TAVRO_SIMD_KERNEL
+void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
+  FirSymmetricRun<true>(taps, L, x, outputs, out, lanes);
+}
+
 }  // namespace Simd
 
 namespace Simd {
@@ -525,6 +710,22 @@ TAVRO_SIMD_INLINE void PlainPeak8(const float* w, float* peak, unsigned char* po
 }
 
 }  // namespace
+
+TAVRO_SIMD_KERNEL
+void Interleave2(const float* a, const float* b, int n, float* out) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Float8 x = Load(a + i), y = Load(b + i);
+    const Float8 lo = __builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Float8 hi = __builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15);
+    Store(out + 2 * i, lo);
+    Store(out + 2 * i + 8, hi);
+  }
+  for (; i < n; ++i) {
+    out[2 * i] = a[i];
+    out[2 * i + 1] = b[i];
+  }
+}
 
 TAVRO_SIMD_KERNEL
 void WindowPeaks8(const float* x, int count, float* peak, unsigned char* position) {

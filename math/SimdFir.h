@@ -32,6 +32,19 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
 int FirScratch(int L, int outputs);
 void Fir(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
 
+// The same outputs for taps symmetric about their middle (taps[i] ==
+// taps[L - 1 - i]), each input pair that shares a tap added first:
+//   out[m] = sum over i < L / 2 of taps[i] * (x[m + i] + x[m + L - 1 - i])
+//            (+ taps[L / 2] * x[m + L / 2] last when L is odd),
+// summed in increasing i; within a few float roundings of the plain sum
+// (half the multiplies, and in the lane form each input vector is loaded
+// once per pass). `lanes` as for Fir.
+void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
+// FirSymmetric's outputs each after the input in the middle of its window:
+// out[2 m] = x[m + L / 2 - 1], out[2 m + 1] = output m (a doubling of the
+// rate); out is another array than x.
+void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
+
 }  // namespace Simd
 
 namespace Simd {
@@ -78,6 +91,9 @@ float DotFloat(const float* a, const float* b, int n);
 }  // namespace Simd
 
 namespace Simd {
+
+// out[2 i] = a[i], out[2 i + 1] = b[i] for i < n; out is another array.
+void Interleave2(const float* a, const float* b, int n, float* out);
 
 // For each of `count` windows of eight values, window j at x + 8 j: its
 // largest value and the position (0 .. 7) of the first value that large, as

@@ -221,6 +221,8 @@ void Psychoacoust::Init(unsigned channels, unsigned hop, unsigned fftSize, float
   sqrtSums_.assign(size_t(std::max(1u, channels)) * bins_, 0.0);
   ratioSums_.assign(size_t(std::max(1u, channels)) * bins_, 0.0);
   smoothedPower_.assign(2 * size_t(bins_), 0.0f);
+  tonalityLayout_.Init(bandEdgeIndex_.data(), bands, bandsPerUnit_);
+  tonalityRoots_.assign(bands, 0.0f);
 
   maskOffset_.resize(bands);
   for (unsigned k = 0; k < bands; ++k) {
@@ -364,23 +366,59 @@ void Psychoacoust::TonalitySums(float** power) {
   }
 }
 
-void Psychoacoust::TonalityStage(unsigned ch, float* energy) {
-  const unsigned bands = bands_;
-  const double* sqrtSums = sqrtSums_.data() + size_t(ch) * bins_;
-  const double* ratioSums = ratioSums_.data() + size_t(ch) * bins_;
-  const float bpu = static_cast<float>(bandsPerUnit_);
-  for (unsigned b = 0; b < bands; ++b) {
-    const int lo = bandEdgeIndex_[b >= 8 ? b - 8 : 0];
-    const int hi = bandEdgeIndex_[std::min(b + 8, bands - 1) + 1];
-    const int w = hi - lo, q = w / 4, e = w / 8;
-    const int starts[3] = {lo, lo + q, lo + e}, ends[3] = {hi, hi - q, hi - e};
-    double sum1 = 0, sum2 = 0, count = 0;
+TAVRO_SIMD_KERNEL void TonalityRoots(const double* sqrtSums, const double* ratioSums, const TonalityLayout& layout,
+                                     unsigned bands, float* roots) {
+  typedef Simd::Double4 D;
+  const int* starts = layout.starts.data();
+  const int* ends = layout.ends.data();
+  auto sums = [&](unsigned b, double& sum1, double& sum2) {
+    sum1 = 0;
+    sum2 = 0;
     for (int r = 0; r < 3; ++r) {
-      sum1 += sqrtSums[ends[r]] - sqrtSums[starts[r]];
-      sum2 += ratioSums[ends[r]] - ratioSums[starts[r]];
-      count += ends[r] - starts[r];
+      const int s = starts[3 * b + r], e = ends[3 * b + r];
+      sum1 += sqrtSums[e] - sqrtSums[s];
+      sum2 += ratioSums[e] - ratioSums[s];
     }
-    const double u = count * sum2 / (sum1 * sum1 + 1e-20);
+  };
+  unsigned b = 0;
+  for (; b + 4 <= bands; b += 4) {
+    D sum1, sum2;
+    for (int l = 0; l < 4; ++l) sums(b + l, sum1[l], sum2[l]);
+    const D u = Simd::Load(layout.count.data() + b) * sum2 / (sum1 * sum1 + 1e-20);
+    const D v = Simd::Load(layout.scale.data() + b) * u;
+    const D zero = {};
+    const D t = v <= 1.3 ? zero : (v >= 8.0 ? zero + 1.0 : (v - 1.3) / 6.7);
+    for (int l = 0; l < 4; ++l) roots[b + l] = static_cast<float>(std::sqrt(t[l]));
+  }
+  for (; b < bands; ++b) {
+    double sum1, sum2;
+    sums(b, sum1, sum2);
+    const double u = layout.count[b] * sum2 / (sum1 * sum1 + 1e-20);
+    const double v = layout.scale[b] * u;
+    const double t = v <= 1.3 ? 0.0 : (v >= 8 ? 1.0 : (v - 1.3) / 6.7);
+    roots[b] = static_cast<float>(std::sqrt(t));
+  }
+}
+
+void TonalityLayout::Init(const int* bandEdgeIndex, unsigned bands, unsigned bandsPerUnit) {
+  starts.assign(3 * size_t(bands), 0);
+  ends.assign(3 * size_t(bands), 0);
+  count.assign(bands, 0.0);
+  scale.assign(bands, 0.0);
+  const float bpu = static_cast<float>(bandsPerUnit);
+  for (unsigned b = 0; b < bands; ++b) {
+    // Three ranges of bins around the band, widest first.
+    const int lo = bandEdgeIndex[b >= 8 ? b - 8 : 0];
+    const int hi = bandEdgeIndex[std::min(b + 8, bands - 1) + 1];
+    const int w = hi - lo, q = w / 4, e = w / 8;
+    const int s[3] = {lo, lo + q, lo + e}, t[3] = {hi, hi - q, hi - e};
+    double c = 0;
+    for (int r = 0; r < 3; ++r) {
+      starts[3 * b + r] = s[r];
+      ends[3 * b + r] = t[r];
+      c += t[r] - s[r];
+    }
+    count[b] = c;
     float o;
     const float fb = static_cast<float>(b);
     if (fb <= 2 * bpu) {
@@ -390,16 +428,17 @@ void Psychoacoust::TonalityStage(unsigned ch, float* energy) {
     } else {
       o = 0.3f * (fb - 8.0f) / 16.0f;
     }
-    const double v = (1.3 - o) * u;
-    double t;
-    if (v <= 1.3) {
-      t = 0;
-    } else if (v >= 8) {
-      t = 1;
-    } else {
-      t = (v - 1.3) / 6.7;
-    }
-    const float mean = tonalitySmoothers_[static_cast<size_t>(ch) * bands + b].Process(static_cast<float>(std::sqrt(t)));
+    scale[b] = 1.3 - o;
+  }
+}
+
+void Psychoacoust::TonalityStage(unsigned ch, float* energy) {
+  const unsigned bands = bands_;
+  float* roots = tonalityRoots_.data();
+  TonalityRoots(sqrtSums_.data() + size_t(ch) * bins_, ratioSums_.data() + size_t(ch) * bins_, tonalityLayout_, bands,
+                roots);
+  for (unsigned b = 0; b < bands; ++b) {
+    const float mean = tonalitySmoothers_[static_cast<size_t>(ch) * bands + b].Process(roots[b]);
     const float f = 1.5f - mean;
     energy[b] *= f * f * f * f;
   }

@@ -15,6 +15,22 @@ namespace DSP {
 // slopes in a compressed (power 0.4) domain and smoothed over time with
 // instant attack and band-dependent release. Init allocates; the compute
 // operations do not.
+// The tonality measure's bin ranges per band: three (start, end) pairs of
+// running-sum indices, their total width and the band's weight 1.3 - offset.
+struct TonalityLayout {
+  void Init(const int* bandEdgeIndex, unsigned bands, unsigned bandsPerUnit);
+  std::vector<int> starts, ends;  // 3 per band
+  std::vector<double> count, scale;
+};
+
+// roots[b] = sqrt(t) of band b's tonality: u = count * sum2 / (sum1^2 +
+// 1e-20) from the running sums' differences over its three ranges (summed in
+// order), v = scale * u, t = 0 up to v = 1.3, 1 from 8, (v - 1.3) / 6.7
+// between; several bands at a time where the processor has the vectors,
+// each value as one at a time.
+void TonalityRoots(const double* sqrtSums, const double* ratioSums, const TonalityLayout& layout, unsigned bands,
+                   float* roots);
+
 class Psychoacoust {
  public:
   Psychoacoust() = default;
@@ -83,6 +99,8 @@ class Psychoacoust {
   std::vector<double> sqrtSums_;   // channels x bins
   std::vector<double> ratioSums_;  // channels x bins
   std::vector<float> smoothedPower_;  // two rows of bins
+  TonalityLayout tonalityLayout_;
+  std::vector<float> tonalityRoots_;  // bands
   std::vector<int> bandEdgeIndex_;
   std::vector<int> binBandIndex_;
   DataTail lowerSpread_;

@@ -12,7 +12,8 @@ namespace {
 // Taps and window of the doublings after the first.
 constexpr unsigned kLaterTaps = 16;
 constexpr double kLaterBeta = 8.0;
-// From this many taps a doubling runs through the lane-form kernel.
+// From this many taps a doubling with taps that are not symmetric runs
+// through the lane-form kernel.
 constexpr unsigned kLongTaps = 64;
 
 double BesselI0(double x) {
@@ -80,6 +81,8 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       }
       d.h.resize(d.taps);
       for (unsigned i = 0; i < d.taps; ++i) d.h[i] = float(h[i] / sum);
+      d.symmetric = true;
+      for (unsigned i = 0; i < d.taps; ++i) d.symmetric = d.symmetric && d.h[i] == d.h[d.taps - 1 - i];
       doublings_.push_back(d);
     }
     for (auto& ch : history_)
@@ -88,7 +91,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
     int scratch = 0;
     for (unsigned s = 0; s < stages; ++s)
-      if (doublings_[s].taps >= kLongTaps)
+      if (doublings_[s].symmetric || doublings_[s].taps >= kLongTaps)
         scratch = std::max(scratch, Simd::FirScratch(int(doublings_[s].taps), int(maxBlock_ << s)));
     firLanes_.assign(size_t(scratch), 0.0f);
     return;
@@ -153,19 +156,17 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     const float* h = d.h.data();
     std::vector<float>& own = hist[s];
     float* y = s + 1 < stages ? hist[s + 1].data() + (doublings_[s + 1].taps - 1) : out;
-    // The input itself, then the point half-way to the next one, each a
-    // sum over the taps in increasing order.
+    // The input itself, then the point half-way to the next one (a sum over
+    // the taps, or over the pairs of inputs they share, in increasing order).
     float* mid = halfway_.data();
-    if (T >= kLongTaps)
-      Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
-    else
-      Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
-    const float* __restrict x = own.data() + (T / 2 - 1);
-    const float* __restrict half = mid;
-    float* __restrict to = y;
-    for (size_t m = 0; m < count; ++m) {
-      to[2 * m] = x[m];
-      to[2 * m + 1] = half[m];
+    if (d.symmetric) {
+      Simd::FirSymmetricDoubling(h, int(T), own.data(), int(count), y, firLanes_.data());
+    } else {
+      if (T >= kLongTaps)
+        Simd::Fir(h, int(T), own.data(), int(count), mid, firLanes_.data());
+      else
+        Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
+      Simd::Interleave2(own.data() + (T / 2 - 1), mid, int(count), y);
     }
     std::copy(own.begin() + count, own.begin() + count + keep, own.begin());
     count *= 2;

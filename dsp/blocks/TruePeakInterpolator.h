@@ -40,6 +40,7 @@ class TruePeakInterpolator {
   struct Doubling {
     unsigned taps = 0;
     std::vector<float> h;
+    bool symmetric = false;  // h[i] == h[taps - 1 - i] for every i
   };
   static bool Doubles(unsigned factor);
   void ProcessDirect(std::vector<float>& hist, const float* in, unsigned n, float* out);

@@ -637,6 +637,25 @@ TAVRO_SIMD_KERNEL void Larger(const float* a, const float* b, unsigned n, float*
   for (; i < n; ++i) out[i] = std::max(a[i], b[i]);
 }
 
+// held[8 i + j] = the larger of rows[j][i] and rows[j][i - back[j]], as
+// std::max takes it, for i < n and eight lanes j; eight samples at a time
+// turned into lane vectors.
+TAVRO_SIMD_KERNEL void HeldLanes(const float* const* rows, const unsigned* back, unsigned n, float* held) {
+  typedef Simd::Float8 V;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    V m[8], t[8];
+    for (int j = 0; j < 8; ++j) {
+      const V x = Simd::Load(rows[j] + i), y = Simd::Load(rows[j] + i - back[j]);
+      m[j] = x < y ? y : x;
+    }
+    Simd::Transpose8(m, t);
+    for (int k = 0; k < 8; ++k) Simd::Store(held + 8 * size_t(i + k), t[k]);
+  }
+  for (; i < n; ++i)
+    for (int j = 0; j < 8; ++j) held[8 * size_t(i) + j] = std::max(rows[j][i], *(rows[j] + i - back[j]));
+}
+
 }  // namespace
 
 void LimEnvelopeLanes::holdShared(const float* overshoot, unsigned n) {
@@ -655,16 +674,20 @@ void LimEnvelopeLanes::holdShared(const float* overshoot, unsigned n) {
     if (total > from) Larger(below + from, below + from - half, total - from, row + from);
   }
   float* held = held_.data();
+  const float* rows[kLanes];
+  unsigned backs[kLanes];
   for (unsigned j = 0; j < count_; ++j) {
     const unsigned L = holdLength_[j];
     unsigned p = 0;
     while ((2u << p) <= L) ++p;
-    const float* row = p == 0 ? z : sharedMaxima_.data() + (p - 1) * span;
-    const unsigned back = L - (1u << p);
-    for (unsigned i = 0; i < n; ++i) {
-      const unsigned at = keep + i;
-      held[kLanes * i + j] = std::max(row[at], row[at - back]);
-    }
+    rows[j] = (p == 0 ? z : sharedMaxima_.data() + (p - 1) * span) + keep;
+    backs[j] = L - (1u << p);
+  }
+  if (count_ == kLanes) {
+    HeldLanes(rows, backs, n, held);
+  } else {
+    for (unsigned j = 0; j < count_; ++j)
+      for (unsigned i = 0; i < n; ++i) held[kLanes * i + j] = std::max(rows[j][i], *(rows[j] + i - backs[j]));
   }
   std::copy(z + n, z + n + keep, z);
 }
@@ -1148,11 +1171,46 @@ float CubicPeak(const float* v, unsigned q) {
   return y1 + 0.5f * t * (c + t * (b + a * t));
 }
 
-// CubicPeak's operations lane by lane, every branch computed and selected.
+namespace {
+
+// CubicPeak's operations lane by lane, every branch computed and selected:
+// the refined value of each lane's maximum v0 from its neighbours m2, m1
+// (before) and p1, p2 (after).
+TAVRO_SIMD_INLINE Simd::Float8 CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1, const Simd::Float8& v0,
+                                          const Simd::Float8& p1, const Simd::Float8& p2) {
+  typedef Simd::Float8 V;
+  typedef Simd::Int8 I;
+  const I peaked = (m1 < v0) & (p1 <= v0);
+  const I leftOfPeak = m1 > p1;
+  const V y0 = leftOfPeak ? m2 : m1, y1 = leftOfPeak ? m1 : v0, y2 = leftOfPeak ? v0 : p1,
+          y3 = leftOfPeak ? p1 : p2;
+  const V a = 3.0f * (y1 - y2) + y3 - y0;
+  const V absA = (V)((I)a & 0x7FFFFFFF);
+  const I flat = absA < 1e-30f;
+  const V b = 2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3;
+  const V c = y2 - y0;
+  const V disc = b * b - 3.0f * a * c;
+  const V zero = {};
+  V root;
+  const V clipped = zero < disc ? disc : zero;
+  for (int l = 0; l < 8; ++l) root[l] = std::sqrt(clipped[l]);
+  const V t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
+  const V d1 = (V)((I)(t1 - 0.5f) & 0x7FFFFFFF), d2 = (V)((I)(t2 - 0.5f) & 0x7FFFFFFF);
+  const V t = d1 <= d2 ? t1 : t2;
+  const V curve = y1 + 0.5f * t * (c + t * (b + a * t));
+  const V flatPeak = y1 < y2 ? y2 : y1;
+  return peaked ? (flat ? flatPeak : curve) : v0;
+}
+
+TAVRO_SIMD_INLINE Simd::Float8 Magnitude(const Simd::Float8& v) {
+  return (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
+}
+
+}  // namespace
+
 TAVRO_SIMD_KERNEL
 void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks) {
   typedef Simd::Float8 V;
-  typedef Simd::Int8 I;
   unsigned j = 0;
   for (; j + 8 <= k; j += 8) {
     V m2, m1, v0, p1, p2;
@@ -1164,31 +1222,72 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
       p1[l] = v[1];
       p2[l] = v[2];
     }
-    const I peaked = (m1 < v0) & (p1 <= v0);
-    const I leftOfPeak = m1 > p1;
-    const V y0 = leftOfPeak ? m2 : m1, y1 = leftOfPeak ? m1 : v0, y2 = leftOfPeak ? v0 : p1,
-            y3 = leftOfPeak ? p1 : p2;
-    const V a = 3.0f * (y1 - y2) + y3 - y0;
-    const V absA = (V)((I)a & 0x7FFFFFFF);
-    const I flat = absA < 1e-30f;
-    const V b = 2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3;
-    const V c = y2 - y0;
-    const V disc = b * b - 3.0f * a * c;
-    const V zero = {};
-    V root;
-    const V clipped = zero < disc ? disc : zero;
-    for (int l = 0; l < 8; ++l) root[l] = std::sqrt(clipped[l]);
-    const V t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
-    const V d1 = (V)((I)(t1 - 0.5f) & 0x7FFFFFFF), d2 = (V)((I)(t2 - 0.5f) & 0x7FFFFFFF);
-    const V t = d1 <= d2 ? t1 : t2;
-    const V curve = y1 + 0.5f * t * (c + t * (b + a * t));
-    const V flatPeak = y1 < y2 ? y2 : y1;
-    const V cubic = peaked ? (flat ? flatPeak : curve) : v0;
+    const V cubic = CubicLanes(m2, m1, v0, p1, p2);
     V p = Simd::Load(peaks + j);
     p = p < cubic ? cubic : p;
     Simd::Store(peaks + j, p);
   }
   for (; j < k; ++j) peaks[j] = std::max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j]));
+}
+
+TAVRO_SIMD_KERNEL
+void TruePeaks8(const float* os, unsigned k, bool cubic, float* peaks) {
+  typedef Simd::Float8 V;
+  typedef Simd::Int8 I;
+  // The maxima with their neighbours first, then the refinements, in
+  // passes over up to 256 windows: each pass's steps are independent from
+  // one group of eight windows to the next, so that the long waits of the
+  // refinement's square root and divisions overlap.
+  constexpr unsigned kPass = 256;
+  float around[4][kPass];
+  for (unsigned pass = 0; pass + 8 <= k; pass += kPass) {
+    const unsigned end = std::min(k, pass + kPass) / 8 * 8;
+    for (unsigned j = pass; j < end; j += 8) {
+      // d[i] lane w: os[8 (j + w) + i]; e[i] lane w: os[8 (j + w + 1) + i].
+      V r[8], d[8], e[8];
+      for (int w = 0; w < 8; ++w) r[w] = Simd::Load(os + 8 * (j + w));
+      Simd::Transpose8(r, d);
+      for (int w = 0; w < 8; ++w) r[w] = Simd::Load(os + 8 * (j + w + 1));
+      Simd::Transpose8(r, e);
+      // Magnitudes at window positions -2 .. 9: the window is 0 .. 7.
+      V m[12];
+      for (int i = 0; i < 6; ++i) m[i] = Magnitude(d[i + 2]);
+      for (int i = 0; i < 6; ++i) m[i + 6] = Magnitude(e[i]);
+      // The first strictly larger value, with its neighbours.
+      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
+#pragma GCC unroll 7
+      for (int i = 1; i < 8; ++i) {
+        const I larger = m[i + 2] > best;
+        best = larger ? m[i + 2] : best;
+        m2 = larger ? m[i] : m2;
+        m1 = larger ? m[i + 1] : m1;
+        p1 = larger ? m[i + 3] : p1;
+        p2 = larger ? m[i + 4] : p2;
+      }
+      Simd::Store(peaks + j, best);
+      const unsigned at = j - pass;
+      Simd::Store(around[0] + at, m2);
+      Simd::Store(around[1] + at, m1);
+      Simd::Store(around[2] + at, p1);
+      Simd::Store(around[3] + at, p2);
+    }
+    if (!cubic) continue;
+    for (unsigned j = pass; j < end; j += 8) {
+      const unsigned at = j - pass;
+      const V best = Simd::Load(peaks + j);
+      const V refined = CubicLanes(Simd::Load(around[0] + at), Simd::Load(around[1] + at), best,
+                                   Simd::Load(around[2] + at), Simd::Load(around[3] + at));
+      Simd::Store(peaks + j, best < refined ? refined : best);
+    }
+  }
+  for (unsigned j = k / 8 * 8; j < k; ++j) {
+    float v[16];
+    for (int i = 0; i < 16; ++i) v[i] = std::fabs(os[8 * j + i]);
+    unsigned q = 4;
+    for (unsigned i = 5; i < 12; ++i)
+      if (v[i] > v[q]) q = i;
+    peaks[j] = cubic ? std::max(v[q], CubicPeak(v, q)) : v[q];
+  }
 }
 
 float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
@@ -1214,13 +1313,12 @@ void ZAVLimiter::detect(float** in, unsigned n) {
       if (truePeak) {
         float* os = osBuffer[c].data();
         upsampler.Process(c, in[c] + start, k, os + F);
-        for (unsigned i = F; i < F + k * F; ++i) os[i] = std::fabs(os[i]);
         if (F == 8) {
-          // Every window's peak by the vector kernel, as truePeakOf finds it.
-          unsigned char at[256];
-          Simd::WindowPeaks8(os + F / 2, int(k), p, at);
-          if (cubicInterpolation) RaiseToCubicPeaks(os, F, at, k, p);
+          // Every window's peak by the vector kernel, as truePeakOf finds it
+          // in the magnitudes.
+          TruePeaks8(os, k, cubicInterpolation, p);
         } else {
+          for (unsigned i = F; i < F + k * F; ++i) os[i] = std::fabs(os[i]);
           for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
         }
         std::copy(os + k * F, os + k * F + F, os);

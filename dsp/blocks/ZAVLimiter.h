@@ -192,6 +192,11 @@ float CubicPeak(const float* v, unsigned q);
 // peaks[j] = max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j])) for j < k,
 // eight at a time, each rounded as CubicPeak rounds it.
 void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks);
+// For window j < k of the true-peak stream os (F = 8): the first largest of
+// |os[8 j + 4 .. 8 j + 11]|, raised to its CubicPeak when `cubic`, as
+// truePeakOf finds it in the magnitudes (the same bits); eight windows at a
+// time. Reads os[0 .. 8 k + 7].
+void TruePeaks8(const float* os, unsigned k, bool cubic, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
@@ -230,6 +235,8 @@ class ZAVLimiter {
 
   // Gain reduction of the last block of channel c (dB, >= 0).
   const float* gainReduction(unsigned c) const { return grTrace[c < grTrace.size() ? c : 0].data(); }
+  // True when every channel's gain reduction is the first channel's.
+  bool gainReductionShared() const { return fullyLinked || simple; }
   // Hop of the psychoacoustic envelope (normal mode, after init), else 0;
   // in psychoacoustic mode blocks should be whole hops.
   unsigned psychoHop() const;

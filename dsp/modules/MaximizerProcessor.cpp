@@ -428,8 +428,11 @@ void Maximizer::processZAV(unsigned n, float** ch, float* gains) {
     for (unsigned c = 0; c < channels; ++c) part[c] = ch[c] + start;
     main_->process(part, k, part);
     for (unsigned c = 0; c < channels; ++c) {
-      const float* gr = main_->gainReduction(c);
-      LevelTables::FromNegatedDbRow(gr, gains + size_t(c) * n + start, k);
+      float* g = gains + size_t(c) * n + start;
+      if (c > 0 && main_->gainReductionShared())
+        std::copy(gains + start, gains + start + k, g);  // the first channel's row, converted once
+      else
+        LevelTables::FromNegatedDbRow(main_->gainReduction(c), g, k);
     }
   }
 }

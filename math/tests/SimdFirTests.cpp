@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -258,4 +259,111 @@ TEST(SimdFir, MatchesDecimateToTheBitAndThePlainSum) {
             ASSERT_FALSE(std::isfinite(got[size_t(m)])) << m;
         }
       }
+}
+
+namespace {
+
+// The same bits, or both NaN (which NaN an addition passes on depends on the
+// order of its operands, which the compiler may swap).
+bool SameValues(const float* a, const float* b, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::memcmp(a + i, b + i, sizeof(float)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// The symmetric form against the plain sum in double precision within 1e-6
+// of sum |h x| (measured: under 2e-7), and the same bits for every output
+// whatever the number of outputs asked for and where the call starts (blocks
+// of 64 in the lane form, the rest from the inputs as they lie): tap counts
+// odd and even, on and off the group of eight, output counts on and off the
+// block; infinities and NaNs among the inputs reach only their own outputs;
+// nothing written past the outputs or the scratch. The doubling form puts
+// each output after the input in the middle of its window.
+TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  double worst = 0.0;
+  for (int L : {1, 2, 7, 8, 9, 16, 17, 64, 100, 256})
+    for (bool special : {false, true}) {
+      SCOPED_TRACE(testing::Message() << L << " taps, special " << special);
+      const std::vector<double> t = Noise(size_t(L), unsigned(L) + 3);
+      std::vector<float> taps(static_cast<size_t>(L));
+      for (int i = 0; i < L; ++i) taps[size_t(i)] = float(t[size_t(std::min(i, L - 1 - i))]);
+      const int most = 300;
+      const std::vector<double> v = Noise(size_t(most + L + 40), 9);
+      std::vector<float> x(v.begin(), v.end());
+      if (special) {
+        x[size_t(most / 2)] = inf;
+        x[size_t(most / 3 + L)] = -inf;
+        x[size_t(most - 1)] = nan;
+      }
+      std::vector<float> all(static_cast<size_t>(most)), lanes(static_cast<size_t>(Simd::FirScratch(L, most)));
+      Simd::FirSymmetric(taps.data(), L, x.data(), most, all.data(), lanes.data());
+      for (int m = 0; m < most; ++m) {
+        double plain = 0.0, scale = 0.0;
+        for (int i = 0; i < L; ++i) {
+          plain += double(taps[size_t(i)]) * x[size_t(m + i)];
+          scale += std::fabs(double(taps[size_t(i)]) * x[size_t(m + i)]);
+        }
+        if (std::isfinite(plain)) {
+          ASSERT_NEAR(plain, all[size_t(m)], 1e-6 * scale) << m;
+          if (scale > 0) worst = std::max(worst, std::fabs(plain - all[size_t(m)]) / scale);
+        } else {
+          ASSERT_FALSE(std::isfinite(all[size_t(m)])) << m;
+        }
+      }
+      for (int outputs : {1, 7, 63, 64, 65, 130, 256}) {
+        std::vector<float> scratch(size_t(Simd::FirScratch(L, outputs)) + 1, -5.0f);
+        const float guard = scratch.back();
+        std::vector<float> got(size_t(outputs) + 8, 7.0f);
+        Simd::FirSymmetric(taps.data(), L, x.data(), outputs, got.data(), scratch.data());
+        EXPECT_TRUE(SameValues(all.data(), got.data(), outputs)) << outputs;
+        for (size_t j = size_t(outputs); j < got.size(); ++j) ASSERT_EQ(7.0f, got[j]) << "written past the end";
+        EXPECT_EQ(guard, scratch.back()) << "scratch overrun";
+        if (L % 2 == 0) {
+          // The doubling form: each output after the input in the middle of
+          // its window, the same bits.
+          std::vector<float> doubled(size_t(2 * outputs) + 8, 7.0f);
+          Simd::FirSymmetricDoubling(taps.data(), L, x.data(), outputs, doubled.data(), scratch.data());
+          std::vector<float> want(size_t(2 * outputs));
+          for (int m = 0; m < outputs; ++m) {
+            want[size_t(2 * m)] = x[size_t(m + L / 2 - 1)];
+            want[size_t(2 * m + 1)] = all[size_t(m)];
+          }
+          EXPECT_TRUE(SameValues(want.data(), doubled.data(), 2 * outputs)) << outputs;
+          for (size_t j = size_t(2 * outputs); j < doubled.size(); ++j) ASSERT_EQ(7.0f, doubled[j]) << "past the end";
+        }
+        // A later start: outputs m of a call at x + s are outputs s + m of one at x.
+        const int s = 37;
+        Simd::FirSymmetric(taps.data(), L, x.data() + s, outputs, got.data(), scratch.data());
+        EXPECT_TRUE(SameValues(all.data() + s, got.data(), std::min(outputs, most - s))) << outputs;
+      }
+    }
+  RecordProperty("worst_deviation_ppb", int(worst * 1e9));
+}
+
+// Interleaving against the plain loop, bit for bit (NaN payloads and signed
+// zeros kept: values are moved, not computed), at counts on and off the
+// lane width; nothing written past 2 n.
+TEST(SimdInterleave2, PutsTheRowsSideBySide) {
+  for (int n : {0, 1, 7, 8, 9, 17, 64, 100}) {
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      a[size_t(i)] = float(i) + 0.25f;
+      b[size_t(i)] = -float(i) - 0.5f;
+    }
+    if (n > 3) {
+      a[1] = -0.0f;
+      uint32_t payload = 0x7FC01234u;
+      std::memcpy(&b[2], &payload, sizeof payload);
+    }
+    std::vector<float> out(size_t(2 * n) + 4, 9.0f);
+    Simd::Interleave2(a.data(), b.data(), n, out.data());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(0, std::memcmp(&a[size_t(i)], &out[size_t(2 * i)], sizeof(float))) << n << " " << i;
+      EXPECT_EQ(0, std::memcmp(&b[size_t(i)], &out[size_t(2 * i + 1)], sizeof(float))) << n << " " << i;
+    }
+    for (size_t j = size_t(2 * n); j < out.size(); ++j) EXPECT_EQ(9.0f, out[j]) << "written past the end";
+  }
 }

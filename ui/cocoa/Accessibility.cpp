@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ui/core/Frame.h"
@@ -309,9 +310,14 @@ const std::vector<AccessibleNodePtr>& AccessibleGroup::children() {
   if (!m_pWindow || !m_pWindow->isVisible()) return none;
   if (!m_bBuilt) {
     m_bBuilt = true;
-    for (unsigned i = 0; i < m_pWindow->getChildCount(); ++i)
-      if (AccessibleNodePtr child = nodeForWindow(m_pWindow->getChild(i), this, m_pView))
-        m_children.push_back(std::move(child));
+    // A child registered with the frame's server is an element of its own there.
+    Frame* frame = m_pWindow->getFrame();
+    AccessibilityServerRoot* server = frame && frame->hasAccessibilityRoot() ? frame->getAccessibilityRoot() : nullptr;
+    for (unsigned i = 0; i < m_pWindow->getChildCount(); ++i) {
+      Window* child = m_pWindow->getChild(i);
+      if (server && server->isRegistered(child)) continue;
+      if (AccessibleNodePtr node = nodeForWindow(child, this, m_pView)) m_children.push_back(std::move(node));
+    }
   }
   return m_children;
 }
@@ -411,6 +417,32 @@ void AccessibilityServerRoot::detachChildren() {
   m_bBuilt = false;
 }
 
+void AccessibilityServerRoot::registerWindow(Window* pWindow) {
+  if (!pWindow || isRegistered(pWindow)) return;
+  m_registered.push_back(pWindow);
+  detachChildren();
+}
+
+void AccessibilityServerRoot::unregisterWindow(Window* pWindow) {
+  const auto it = std::find(m_registered.begin(), m_registered.end(), pWindow);
+  if (it == m_registered.end()) return;
+  m_registered.erase(it);
+  detachChildren();
+}
+
+void AccessibilityServerRoot::unregisterSubtree(Window* pWindow) {
+  if (!pWindow) return;
+  const auto inside = [pWindow](Window* w) { return pWindow->isAncestorOf(w, true); };
+  const auto end = std::remove_if(m_registered.begin(), m_registered.end(), inside);
+  if (end == m_registered.end()) return;
+  m_registered.erase(end, m_registered.end());
+  detachChildren();
+}
+
+bool AccessibilityServerRoot::isRegistered(const Window* pWindow) const {
+  return pWindow && std::find(m_registered.begin(), m_registered.end(), pWindow) != m_registered.end();
+}
+
 const std::vector<AccessibleNodePtr>& AccessibilityServerRoot::getChildren() {
   if (!m_bBuilt && m_pFrame) {
     m_bBuilt = true;
@@ -418,6 +450,8 @@ const std::vector<AccessibleNodePtr>& AccessibilityServerRoot::getChildren() {
     for (unsigned i = 0; i < m_pFrame->getTopLevelWindows().size(); ++i)
       if (AccessibleNodePtr n = AccessibleNode::nodeForWindow(m_pFrame->getTopLevelWindow(i), nullptr, view))
         m_children.push_back(std::move(n));
+    for (Window* w : m_registered)
+      if (AccessibleNodePtr n = AccessibleNode::nodeForWindow(w, nullptr, view)) m_children.push_back(std::move(n));
   }
   return m_children;
 }
@@ -469,8 +503,12 @@ AccessibleNode* accessibleHitTestOfFrame(Frame* pFrame, const Point& screenPoint
   if (!pFrame) return nullptr;
   const std::vector<AccessibleNodePtr>& nodes = pFrame->getAccessibilityRoot()->getChildren();
   AccessibleNode* result = nullptr;
-  for (unsigned i = 0; i < pFrame->getTopLevelWindows().size() && i < nodes.size(); ++i)
-    if (getScreenRect(pFrame->getTopLevelWindow(i)).contains(screenPoint)) result = nodes[i]->hitTest(screenPoint);
+  // Top-level windows first, then the registered ones, each later one on top.
+  for (const AccessibleNodePtr& node : nodes) {
+    Window* window = node ? node->getWindow() : nullptr;
+    if (window && getScreenRect(window).contains(screenPoint))
+      result = node->hitTest(screenPoint);
+  }
   return result;
 }
 

@@ -171,7 +171,20 @@ class AccessibilityServerRoot {
   // The frame is going away.
   void shutdown() { detachAll(); }
 
-  // One node per top-level window of the frame, built on first use.
+  // A window registered here (an in-window dialog while it shows) is an
+  // element of its own beside the top-level windows, after them and so on
+  // top of them, and no longer one of its parent's children. Registering
+  // and unregistering throw the built tree away; a window that leaves the
+  // frame or is destroyed is unregistered by the frame, with its subtree.
+  void registerWindow(Window* pWindow);
+  void unregisterWindow(Window* pWindow);
+  // Unregisters the window and every registered window inside it.
+  void unregisterSubtree(Window* pWindow);
+  bool isRegistered(const Window* pWindow) const;
+  const std::vector<Window*>& getRegisteredWindows() const { return m_registered; }
+
+  // One node per top-level window of the frame, then one per registered
+  // window, built on first use.
   const std::vector<AccessibleNodePtr>& getChildren();
   bool hasBuiltChildren() const { return m_bBuilt; }
   std::string getDotGraph() const;
@@ -187,6 +200,7 @@ class AccessibilityServerRoot {
 
   Frame* m_pFrame;
   std::vector<AccessibleNodePtr> m_children;
+  std::vector<Window*> m_registered;
   bool m_bBuilt = false;
   NotificationSink m_sink;
   int m_nNotifications = 0;

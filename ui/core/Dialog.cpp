@@ -4,6 +4,7 @@
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "devtools/automation/TestAutomation.h"
+#include "ui/cocoa/Accessibility.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WindowAnimator.h"
@@ -83,7 +84,35 @@ Base::Base(Frame* frame, Window* parent, const String& name, const String& capti
   m_fadeRoots.push_back(this);
 }
 
-Base::~Base() = default;
+Base::~Base() {
+  Frame* frame = getFrame();
+  if (frame && frame->hasAccessibilityRoot()) frame->getAccessibilityRoot()->unregisterWindow(this);
+}
+
+void Base::onShow() {
+  Window::onShow();
+  updateAccessibilityRegistration();
+}
+
+void Base::onHide() {
+  Window::onHide();
+  updateAccessibilityRegistration();
+}
+
+void Base::setRegistersWithAccessibility(bool on) {
+  if (on == m_bRegistersWithAccessibility) return;
+  m_bRegistersWithAccessibility = on;
+  updateAccessibilityRegistration();
+}
+
+void Base::updateAccessibilityRegistration() {
+  Frame* frame = getFrame();
+  if (!frame) return;
+  if (m_bRegistersWithAccessibility && isVisible())
+    frame->getAccessibilityRoot()->registerWindow(this);
+  else if (frame->hasAccessibilityRoot())
+    frame->getAccessibilityRoot()->unregisterWindow(this);
+}
 
 // ---- Children ------------------------------------------------------------------------
 

@@ -56,6 +56,8 @@ class Base : public Window {
 
   void layoutChildren() override;
   void onPaletteChanged() override;
+  void onShow() override;
+  void onHide() override;
   // Every mouse event that reaches the dialog stops here.
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
@@ -92,6 +94,11 @@ class Base : public Window {
   void addFadeRoot(Window* root) { m_fadeRoots.push_back(root); }
   void removeFadeRoot(Window* root);
   void setInteriorAlpha(unsigned char alpha);
+  // Switched on, the dialog is an element of its own in the frame's
+  // accessibility tree whenever it is shown, and leaves it when hidden or
+  // destroyed.
+  void setRegistersWithAccessibility(bool on);
+  bool registersWithAccessibility() const { return m_bRegistersWithAccessibility; }
   bool loadLayout() { return Window::loadLayout(); }
 
   VisibilityState getState() const { return m_eState; }
@@ -131,6 +138,7 @@ class Base : public Window {
   void completeAppearance();
   void completeDisappearance();
   void startRects(Rect& border, Rect& top, Rect& interior) const;
+  void updateAccessibilityRegistration();
 
   Window* m_pBorderBox = nullptr;
   Window* m_pTopBox = nullptr;
@@ -148,6 +156,7 @@ class Base : public Window {
   checked_value<Point> m_zoomOrigin;
   checked_value<unsigned int> m_animationId;
   std::vector<Window*> m_fadeRoots;
+  bool m_bRegistersWithAccessibility = false;
 };
 
 }  // namespace Dialog

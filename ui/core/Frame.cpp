@@ -225,7 +225,11 @@ Native::AccessibilityServerRoot* Frame::getAccessibilityRoot() {
 
 void Frame::windowRemoved(Window* pWindow, bool bRemoveTimers) {
   if (!pWindow) return;
-  if (m_pAccessibilityRoot) m_pAccessibilityRoot->windowRemoved(pWindow);
+  if (m_pAccessibilityRoot) {
+    // Leaving the frame or destroyed: registered elements inside it go too.
+    if (bRemoveTimers) m_pAccessibilityRoot->unregisterSubtree(pWindow);
+    m_pAccessibilityRoot->windowRemoved(pWindow);
+  }
   if (m_pCanvas) m_pCanvas->windowRemoved(pWindow);
   if (m_pAnimator) m_pAnimator->windowRemoved(pWindow);
   m_hoverWindows.erase(pWindow);

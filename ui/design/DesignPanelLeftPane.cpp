@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "TsBase/Util/Signal.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MessageBox.h"
@@ -178,6 +179,10 @@ void LeftPane::onNewWindowTypeChosen(unsigned int index) {
   Window* parent = m_pDesign->getSelection().front();
   if (!parent || index >= m_pNewWindowComboBox->getItemCount()) return;
   const String typeName = m_pNewWindowComboBox->getItems()[index];
+  // The name field runs its own event loop, in which the inspected frame may
+  // destroy the parent.
+  bool parentGone = false;
+  const ScopedConnection parentWatch(parent->getDestroyingSignal().connect([&parentGone] { parentGone = true; }));
 
   const Rect boxRect = m_pNewWindowComboBox->getFrameRect();
   Native::InlineEditRequest request;
@@ -186,7 +191,7 @@ void LeftPane::onNewWindowTypeChosen(unsigned int index) {
   request.width = checked_value<int>(m_pNewWindowComboBox->getWidth());
   request.text = String("");
   request.alignment = 2;
-  if (!Native::editTextInline(request)) return;
+  if (!Native::editTextInline(request) || parentGone) return;
   const String windowName = request.text;
 
   Native::NativeView* owner = getFrame() ? getFrame()->getNativeView() : nullptr;

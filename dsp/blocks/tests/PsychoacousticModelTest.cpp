@@ -503,3 +503,51 @@ TEST(Psychoacoust, ChannelsMatchOneChannelModelsToTheBit) {
     }
   }
 }
+
+// The tonality roots several bands at a time against one band at a time, bit
+// for bit: flat, noisy and peaky stretches of ratios (all three pieces of the
+// measure), band counts on and off the vector width.
+TEST(TonalityRoots, MatchOneBandAtATimeToTheBit) {
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  DSP::Psychoacoust m;
+  m.Init(1, 512, 2048, 48000.0f, 2048.0f * 2048.0f);
+  const unsigned bins = m.GetNumBins(), all = m.GetNumBands();
+  std::vector<int> edges(all + 1);
+  for (unsigned b = 0; b <= all; ++b) edges[b] = int(m.GetBandEdges()[b]);
+  DSP::TonalityLayout layout;
+  layout.Init(edges.data(), all, 4);
+  // Running sums of ratios and of their roots.
+  std::vector<double> roots(bins), ratios(bins);
+  double r1 = 0, r2 = 0;
+  for (unsigned j = 0; j < bins; ++j) {
+    const unsigned stretch = (j / 40) % 3;
+    const double r = stretch == 0 ? 1.0 : stretch == 1 ? 2.0 * unit(gen) : (j % 13 == 0 ? 300.0 : 0.01 * unit(gen));
+    r1 += std::sqrt(r);
+    r2 += r;
+    roots[j] = r1;
+    ratios[j] = r2;
+  }
+  bool low = false, middle = false, high = false;
+  for (unsigned bands : {1u, 3u, 4u, 5u, 9u, all}) {
+    std::vector<float> got(bands, -1.0f);
+    DSP::TonalityRoots(roots.data(), ratios.data(), layout, bands, got.data());
+    for (unsigned b = 0; b < bands; ++b) {
+      double sum1 = 0, sum2 = 0, count = 0;
+      for (int r = 0; r < 3; ++r) {
+        const int s = layout.starts[3 * b + r], e = layout.ends[3 * b + r];
+        sum1 += roots[e] - roots[s];
+        sum2 += ratios[e] - ratios[s];
+        count += e - s;
+      }
+      const double v = layout.scale[b] * (count * sum2 / (sum1 * sum1 + 1e-20));
+      double t = (v - 1.3) / 6.7;
+      if (v <= 1.3) t = 0, low = true;
+      else if (v >= 8) t = 1, high = true;
+      else middle = true;
+      const float want = static_cast<float>(std::sqrt(t));
+      ASSERT_EQ(0, std::memcmp(&want, &got[b], sizeof want)) << "band " << b << " of " << bands;
+    }
+  }
+  EXPECT_TRUE(low && middle && high);
+}

@@ -249,6 +249,57 @@ TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
   }
 }
 
+// Window peaks of the true-peak stream from its raw values against the plain
+// form (magnitudes, the first strictly larger value, CubicPeak at it), bit
+// for bit, with and without the refinement: signed values, plateaus and
+// ties, flat curves, infinities and NaNs, at counts on and off the lane
+// width; nothing written past the count.
+TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
+  using DSP::Shared::ZAV::CubicPeak;
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  uint32_t seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (unsigned k : {1u, 7u, 8u, 9u, 31u, 256u})
+    for (bool cubic : {false, true}) {
+      SCOPED_TRACE(testing::Message() << k << " windows, cubic " << cubic);
+      std::vector<float> os(8 * (k + 1));
+      for (size_t i = 0; i < os.size(); ++i) {
+        const unsigned kind = (i / 6) % 5;
+        const float r = float(next() % 2000) / 1000.0f - 1.0f;
+        os[i] = kind == 0 ? r : kind == 1 ? -0.5f : kind == 2 ? 0.25f - 0.01f * float(i % 6)
+                                                     : kind == 3 ? float(next() % 4) / 4 : -r;
+      }
+      const float flat[5] = {0.5f, -0.5f, -0.75f, 0.25f, 0.0f}, tie[5] = {0.0f, -0.25f, 0.5f, -0.5f, 0.25f};
+      for (unsigned j = 1; j < k; j += 3) std::copy(j % 2 ? flat : tie, (j % 2 ? flat : tie) + 5, os.begin() + 8 * j + 5);
+      if (k > 8) {
+        os[8 * 3 + 6] = nan;
+        os[8 * 5 + 4] = -inf;
+        os[8 * 8 + 11] = inf;
+        os[8 * 6 + 2] = nan;  // a neighbour only
+      }
+      std::vector<float> magnitude(os.size());
+      for (size_t i = 0; i < os.size(); ++i) magnitude[i] = std::fabs(os[i]);
+      std::vector<float> got(k + 1, -3.0f);
+      DSP::Shared::ZAV::TruePeaks8(os.data(), k, cubic, got.data());
+      EXPECT_EQ(-3.0f, got[k]) << "written past the count";
+      unsigned refined = 0;
+      for (unsigned j = 0; j < k; ++j) {
+        const unsigned start = 8 * j + 4;
+        unsigned q = start;
+        for (unsigned i = start + 1; i < start + 8; ++i)
+          if (magnitude[i] > magnitude[q]) q = i;
+        float want = magnitude[q];
+        if (cubic) want = std::max(want, CubicPeak(magnitude.data(), q));
+        refined += want != magnitude[q];
+        EXPECT_EQ(0, std::memcmp(&want, &got[j], sizeof(float))) << j << ": " << want << " " << got[j];
+      }
+      if (cubic && k == 256) { EXPECT_GT(refined, 10u); }
+    }
+}
+
 // The gains and the final clip eight at a time against one at a time, bit
 // for bit, with the changed values counted: values inside, at and beyond the
 // ceiling on either side, a NaN, infinities and signed zeros, counts on and

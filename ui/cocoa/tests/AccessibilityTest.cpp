@@ -200,6 +200,63 @@ TEST_F(AccessibilityTest, OverlappingTopLevelWindowsAnswerThroughTheLaterOne) {
   EXPECT_EQ(host->getFrameView()->accessibilityHitTest(Point(10, 10)), nullptr) << "outside: the view itself";
 }
 
+// An in-window dialog while it shows: an element of its own after the
+// top-level windows, no longer among its parent's children; it goes back,
+// or goes altogether, when unregistered or destroyed.
+TEST_F(AccessibilityTest, ARegisteredWindowIsAnElementOfItsOwnUntilUnregisteredOrDestroyed) {
+  ProbeWindow* root = make(nullptr, "Root", 0, 0, 200, 100);
+  control(root, "A Button", 0, 0);
+  control(root, "B Button", 30, 0);
+  ProbeWindow* holder = make(root, "Holder", 0, 0, 200, 100);
+  ProbeWindow* sheet = make(holder, "Sheet", 50, 20, 100, 60);
+  Control* ok = control(sheet, "OK Button", 10, 10);
+  control(sheet, "Cancel Button", 50, 10);
+  auto topWindows = [this] {
+    std::vector<UI::Window*> out;
+    for (const AccessibleNodePtr& n : server()->getChildren()) out.push_back(n->getWindow());
+    return out;
+  };
+  const std::vector<UI::Window*> unregistered = topWindows();
+  ASSERT_NE(nodeOf(root)->findNodeForWindow(sheet), nullptr);
+
+  server()->registerWindow(sheet);
+  EXPECT_FALSE(server()->hasBuiltChildren()) << "registering throws the tree away";
+  std::vector<UI::Window*> expected = unregistered;
+  expected.push_back(sheet);
+  EXPECT_EQ(topWindows(), expected);
+  EXPECT_EQ(nodeOf(root)->findNodeForWindow(sheet), nullptr) << "not also under its parent";
+  auto* sheetNode = dynamic_cast<AccessibleGroup*>(server()->getChildren().back().get());
+  ASSERT_NE(sheetNode, nullptr);
+  EXPECT_EQ(names(sheetNode->attributeValue(Ax::Children).nodes), (std::vector<String>{"OK", "Cancel"}));
+  EXPECT_EQ(sheetNode->attributeValue(Ax::Parent).kind, UI::Native::AccessibleValue::View);
+  // Focus and hit tests find its controls through it, on top of the root.
+  frame->setFocus(ok);
+  AccessibleNode* focused = UI::Native::accessibleFocusedElementOfFrame(frame);
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->getWindow(), ok);
+  EXPECT_EQ(focused->getParentNode(), sheetNode);
+  AccessibleNode* hit = host->getFrameView()->accessibilityHitTest(Point(1000 + 65, 500 + 35));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->getWindow(), ok);
+  EXPECT_EQ(hit->getParentNode(), sheetNode);
+
+  server()->unregisterWindow(sheet);
+  EXPECT_EQ(topWindows(), unregistered);
+  EXPECT_NE(nodeOf(root)->findNodeForWindow(sheet), nullptr) << "back under its parent";
+
+  // Destroyed, itself or with an ancestor, it leaves the server.
+  server()->registerWindow(sheet);
+  delete holder;
+  EXPECT_TRUE(server()->getRegisteredWindows().empty());
+  EXPECT_EQ(topWindows(), unregistered);
+  ProbeWindow* again = make(root, "Again", 0, 0, 50, 50);
+  server()->registerWindow(again);
+  server()->registerWindow(again);
+  EXPECT_EQ(server()->getRegisteredWindows(), std::vector<UI::Window*>{again}) << "once only";
+  delete again;
+  EXPECT_TRUE(server()->getRegisteredWindows().empty());
+}
+
 TEST_F(AccessibilityTest, ReplacingTheViewsDelegateDetachesOnlyABuiltServer) {
   ProbeWindow* root = make(nullptr, "Root", 0, 0, 200, 100);
   control(root, "A Button", 0, 0);

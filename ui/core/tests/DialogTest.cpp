@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/AutomationClient.h"
+#include "ui/cocoa/Accessibility.h"
 #include "ui/core/Palette.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/WindowAnimator.h"
@@ -133,6 +134,33 @@ TEST_F(Dialogs, ImmediateDialogAppearsAndGoesAtOnce) {
   EXPECT_EQ(d->dismissed, 1);
   EXPECT_EQ(automation.takeEvents(),
             (std::vector<std::string>{"Settings/FullyVisible/0", "Settings/FullyHidden/0"}));
+}
+
+TEST_F(Dialogs, WithTheAccessibilityOptionTheDialogIsRegisteredOnlyWhileShown) {
+  auto registered = [this](const Window* d) {
+    return frame->hasAccessibilityRoot() && frame->getAccessibilityRoot()->isRegistered(d);
+  };
+  TestDialog* plain = new TestDialog(frame, root, Base::Immediate, true);
+  plain->present();
+  EXPECT_FALSE(registered(plain)) << "the option is off by default";
+  plain->dismiss(false);
+
+  TestDialog* d = new TestDialog(frame, root, Base::Immediate, true);
+  d->setRegistersWithAccessibility(true);
+  EXPECT_FALSE(registered(d)) << "hidden";
+  d->present();
+  EXPECT_TRUE(registered(d));
+  d->dismiss(true);
+  EXPECT_FALSE(registered(d));
+  // Shown without presenting, as the diagnostic dialogs are.
+  d->show();
+  EXPECT_TRUE(registered(d));
+  d->setRegistersWithAccessibility(false);
+  EXPECT_FALSE(registered(d)) << "switched off while shown";
+  d->setRegistersWithAccessibility(true);
+  EXPECT_TRUE(registered(d)) << "switched on while shown";
+  delete d;
+  EXPECT_TRUE(frame->getAccessibilityRoot()->getRegisteredWindows().empty());
 }
 
 TEST_F(Dialogs, SlideUpRunsItsStagesInOrder) {

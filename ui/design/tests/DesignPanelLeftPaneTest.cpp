@@ -271,6 +271,19 @@ TEST_F(LeftPaneTest, EscapeInTheNameFieldMakesNothing) {
   EXPECT_EQ(design().getSelection(), std::vector<Window*>{parent});
 }
 
+// The name field runs its own event loop, in which the inspected frame goes
+// on: a parent destroyed meanwhile gets no child and is not touched again.
+TEST_F(LeftPaneTest, AParentDestroyedWhileTheNameIsTypedGetsNothing) {
+  Window* doomed = window(root, "Doomed");
+  design().selectWindow(doomed);
+  const unsigned before = root->getChildCount();
+  platform().queueRun([doomed] { delete doomed; });
+  create(kPlainType, "Orphan");
+  EXPECT_EQ(root->getChildCount(), before - 1);
+  EXPECT_EQ(root->findChild("Orphan"), nullptr);
+  EXPECT_TRUE(design().getSelection().empty());
+}
+
 TEST_F(LeftPaneTest, ATakenNameOrAFailingTypeIsReportedAndMakesNothing) {
   Window* existing = window(parent, "Taken");
   Window* elsewhere = window(root, "Elsewhere");

@@ -128,12 +128,14 @@ VarnelGeneral::VarnelGeneral(Frame* frame, Window* parent)
   if (format != kHostFormatDPM_RT && format != kHostFormatAAX_RT) lowLatency->hide();
 
   bufferSize_ = new Varnel::BufferSizeDialog(frame, this, plugin_);
+  bufferSize_->setRegistersWithAccessibility(true);
   bufferSize_->helpRequested.connect(this, [this](const unsigned int& topic) { helpRequested(topic); });
   bufferSizeButton_ = pushButton("Buffer Size Dialog Button", "View Buffers...",
                                  "Monitor the buffer sizes being used by your host application");
   static_cast<SaffronDialogButton*>(bufferSizeButton_)->clicked.connect(this, [this]() { showBufferSizeDialog(); });
 
   hostSync_ = new Varnel::HostSyncDialog(frame, this, plugin_);
+  hostSync_->setRegistersWithAccessibility(true);
   hostSync_->helpRequested.connect(this, [this](const unsigned int& topic) { helpRequested(topic); });
   hostSyncButton_ = pushButton("Host Sync Viewer Dialog Button", "Host Sync...",
                                "View information on the settings of your current session/host application");

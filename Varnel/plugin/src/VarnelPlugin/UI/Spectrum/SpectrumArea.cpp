@@ -233,7 +233,7 @@ void SpectrumArea::construct() {
   m_pOverlay->raise();
   m_pOverlay->showZeroLine = false;
   m_pOverlay->invalidate();
-  m_pOverlay->pressed.connect(m_pView, [view = m_pView]() { view->resetPeakHold(); });
+  m_pOverlay->pressed.connect(m_pView, [view = m_pView]() { view->resetPeakHoldAndAveraging(); });
   // Grid under the spectrum: presses the view does not take reach the overlay.
   m_pView->raise();
 
@@ -266,7 +266,7 @@ void SpectrumArea::layoutChildren() {
 }
 
 bool SpectrumArea::onMouseLeftPress(const Point&, unsigned) {
-  m_pView->resetPeakHold();
+  m_pView->resetPeakHoldAndAveraging();
   return true;
 }
 

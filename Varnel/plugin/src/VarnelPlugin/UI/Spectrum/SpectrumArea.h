@@ -105,7 +105,7 @@ class SpectrumArea : public Window {
   ~SpectrumArea() override;
 
   void layoutChildren() override;
-  // Presses no child took: the spectrum's held peaks start again.
+  // Presses no child took: the spectrum's held peaks and its averaging start again.
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
 
   // Right presses on the rulers: shown at the mouse, the choice applied.

@@ -13,6 +13,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/IOPanelGlyphText.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/IOReadoutPanel.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "controller/Param.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/graphics/DIBits.h"
@@ -237,6 +238,24 @@ TEST_F(VarnelMultiMeter, ProgramLabelsSwitchBetweenLufsAndLu) {
                          {"Loudness\nrange (LU)", "Integrated (LU)", "Short-Term (LU)", "Momentary\nMax (LU)"}));
   levels().getEnumController(String("LUFS Target Type"))->set(0);
   EXPECT_EQ(texts(), absolute);
+}
+
+TEST_F(VarnelMultiMeter, WithThePlugInsPaletteOnlyTheIntegratedBarTurnsRedAboveTheTarget) {
+  canvas->setPalette(new UI::VarnelPalette());
+  open(1);
+  // Loudness bars: the zone starts at the target with no blend, so the
+  // gradient's top row is the over colour and its bottom row the base colour.
+  const struct {
+    unsigned record;
+    unsigned over;
+  } rows[] = {{1, 0xFFFF0000u}, {2, 0xFFC8C800u}, {3, 0xFFC8C800u}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.record);
+    const std::vector<unsigned int>& column = meter->levelMeter(r.record)->colorColumn;
+    ASSERT_FALSE(column.empty());
+    EXPECT_EQ(column.back(), r.over);
+    EXPECT_EQ(column.front(), 0xFF96C864u);
+  }
 }
 
 TEST_F(VarnelMultiMeter, ReadoutsAndLabelsSitOnTheirBars) {

@@ -9,6 +9,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/tests/OptionsRig.h"
 #include "controller/ParamMemory.h"
+#include "ui/cocoa/Accessibility.h"
 #include "ui/core/Palette.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronDialogButton.h"
@@ -181,6 +182,11 @@ TEST_F(GeneralTab, DialogsOpenFromTheirButtonsAndTheirHelpReachesTheOptionWindow
   EXPECT_TRUE(buffers->isVisible());
   find<UI::Button>("Host Sync Viewer Dialog Button")->click();
   EXPECT_TRUE(sync->isVisible());
+  // Both are elements of the accessibility tree of their own while shown.
+  UI::Native::AccessibilityServerRoot* access = frame->getAccessibilityRoot();
+  EXPECT_EQ(access->getRegisteredWindows(), (std::vector<UI::Window*>{buffers, sync}));
+  buffers->close();
+  EXPECT_EQ(access->getRegisteredWindows(), std::vector<UI::Window*>{sync});
   buffers->helpRequested(UI::Varnel::BufferSizeDialog::kHelpTopic);
   sync->helpRequested(UI::Varnel::HostSyncDialog::kHelpTopic);
   window.getHelpButton()->click();

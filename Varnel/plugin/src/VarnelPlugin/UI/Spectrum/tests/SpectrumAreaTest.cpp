@@ -205,6 +205,46 @@ TEST_F(SpectrumAreaTest, TheAxesAreTheStateRangesAndADragOverThePlotZoomsThem) {
   EXPECT_EQ(area->getView()->heldRows[100], h);
 }
 
+TEST_F(SpectrumAreaTest, APressOverThePlotOrTheCornerStartsTheAveragingAgain) {
+  make();
+  // "Infinite" averaging without overlap: each 4096-frame block is one frame of the mean.
+  spectrum.SetEnumParam(DSP::kUIThread, Spectrum::kOverlap, 0);
+  spectrum.SetEnumParam(DSP::kUIThread, Spectrum::kAverageWindowSize, Spectrum::kInfinite);
+  const unsigned bin = 64;
+  const double hz = bin * 48000.0 / 4096;
+  std::vector<std::vector<float>> buffers(2, std::vector<float>(4096));
+  float* channels[2] = {buffers[0].data(), buffers[1].data()};
+  uint64_t position = 0;
+  auto feed = [&](double amplitude, unsigned blocks) {
+    for (unsigned k = 0; k < blocks; ++k, position += 4096) {
+      for (auto& b : buffers)
+        for (unsigned i = 0; i < 4096; ++i)
+          b[i] = float(amplitude * std::sin(2.0 * M_PI * hz * double(position + i) / 48000.0));
+      spectrum.Process(4096, channels);
+      spectrum.UpdateUI();
+    }
+    return spectrum.GetOutput(0)[bin];
+  };
+  const float loud = feed(0.8, 3);
+  ASSERT_GT(loud, 0.0f);
+  // Without a reset one quiet frame still reads close to the loud mean.
+  EXPECT_GT(feed(0.2, 1) / loud, 0.7f);
+
+  const Point origin = area->getAbsolutePosition();
+  struct Press {
+    const char* where;
+    Point at;
+  };
+  for (const Press& p : {Press{"over the plot", Point(100, 50)}, Press{"on the corner", Point(290, 195)}}) {
+    SCOPED_TRACE(p.where);
+    feed(0.8, 3);
+    mouse(UI::MouseLeftDown, origin + p.at, UI::EventFlagButton);
+    mouse(UI::MouseLeftUp, origin + p.at, 0);
+    // The mean starts again: one quiet frame reads a quarter of the loud level.
+    EXPECT_NEAR(feed(0.2, 1) / loud, 0.25f, 0.02f);
+  }
+}
+
 TEST_F(SpectrumAreaTest, RulerMenusPickTheScaleTypeOrZoomOutFully) {
   make();
   struct Item {
