@@ -23,6 +23,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/graphics/DIBSection.h"
 #include "ui/graphics/Font.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -168,7 +169,7 @@ struct SuitePluginInstance {
 };
 
 // Every top-level window of the frame into memory, as the frame paints.
-void paintFrame(UI::Frame& frame, float scale) {
+std::shared_ptr<UI::Native::DIBSection> paintFrame(UI::Frame& frame, float scale) {
   const UI::Size size = frame.getSize();
   const UI::Rect all(0, size.width - 1, 0, size.height - 1);
   UI::MemoryDrawContext dc("Suite Editor");
@@ -183,6 +184,18 @@ void paintFrame(UI::Frame& frame, float scale) {
     dc.setOrigin(UI::Point(0, 0));
   }
   benchmark::DoNotOptimize(dc.getDIBSection());
+  return dc.getDIBSection();
+}
+
+// The share of pixels that are not black: a paint that draws nothing would
+// time well too.
+double litShare(const UI::Native::DIBSection* pixels) {
+  if (!pixels || pixels->getWidth() <= 0 || pixels->getHeight() <= 0) return 0.0;
+  size_t lit = 0;
+  for (int y = 0; y < pixels->getHeight(); ++y)
+    for (int x = 0; x < pixels->getWidth(); ++x)
+      if ((pixels->row(y)[x] & 0x00FFFFFFu) != 0) ++lit;
+  return double(lit) / (double(pixels->getWidth()) * double(pixels->getHeight()));
 }
 
 void BM_SuitePluginEditorOpenToFirstPaint(benchmark::State& state) {
@@ -214,8 +227,9 @@ void BM_SuitePluginEditorFullRepaint(benchmark::State& state) {
   }
   UI::Frame& frame = *suite.frame();
   const float scale = float(state.range(0));
-  paintFrame(frame, scale);
+  const double lit = litShare(paintFrame(frame, scale).get());
   for (auto _ : state) paintFrame(frame, scale);
+  state.counters["lit_share"] = lit;
   state.counters["width"] = frame.getSize().width;
   state.counters["height"] = frame.getSize().height;
 }

@@ -18,6 +18,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/GlobalElement.h"
 #include "dsp/modules/TavroChainElement.h"
+#include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "plugin-shell/ProductTransform.h"
 #include "ui/cocoa/HostWindow.h"
@@ -100,7 +101,9 @@ VessaronEditorWindow::VessaronEditorWindow(UI::Canvas& canvas, UI::Native::Nativ
   if (frame) {
     auto* menu = new UI::SaffronProperMenu(frame, nullptr, String("Shared Context Menu"));
     menu->setProperty<unsigned int>("Menu Separator Color", 0xff7a7a7au);
+    // The frame's widgets open its active menu as their context menu.
     frame->setPopupMenu(menu);
+    frame->setActiveMenu(menu);
   }
   if (set) retained_ = set->CollectRetainedObjects();
 }
@@ -155,6 +158,7 @@ VessaronEditorWindow::~VessaronEditorWindow() {
 
 void VessaronEditorWindow::finishPendingWork() {
   if (options_ && optionsHost_ && optionsHost_->isVisible()) options_->accept();
+  UI::finishPendingPresetLoad(getPlugin());
   for (const ModulePreset& entry : modulePresets_)
     if (entry.group && entry.group->isPresetWindowVisible()) entry.group->hideHostWindow();
   if (globalPresets_ && globalPresets_->isPresetWindowVisible()) globalPresets_->hideHostWindow();
@@ -420,9 +424,9 @@ Controller::FloatParam* VessaronEditorWindow::fpsParam() const {
   return global_ ? global_->GetFloatController(String("Global FPS")) : nullptr;
 }
 
+// The single-module editors' rule.
 uint32_t VessaronEditorWindow::refreshIntervalForFps(float fps) {
-  const double clamped = std::isnan(fps) ? 5.0 : std::min(60.0, std::max(5.0, double(fps)));
-  return uint32_t(std::floor(1000.0 / clamped + 0.5));
+  return UI::ComponentMainWindow::refreshIntervalFor(fps);
 }
 
 uint32_t VessaronEditorWindow::getRefreshInterval() const {

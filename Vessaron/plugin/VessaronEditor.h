@@ -131,8 +131,10 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   void refreshFocusOrder();
   void connectWindowsToHistory();
   void setDirtyFlagCommandEnabled(bool enabled);
+
   // Ends what the closing window would leave half done: the options
-  // dialog's edits are kept as by OK, and the preset managers close.
+  // dialog's edits are kept as by OK, a whole-suite preset load waiting for
+  // the idle step is finished or dropped, and the preset managers close.
   void finishPendingWork();
   Controller::FloatParam* fpsParam() const;
   bool answerDiagnosticDialogs(const String& command, TestAutomation::RPCResponse& response);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "PluginCore/Preset/PresetHubBase.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Random.h"
 #include "TsBase/Util/SystemInfo.h"
@@ -63,11 +62,6 @@ constexpr int kReadoutRefreshWidth = 377;
 DSP::AutoDSPSet* moduleSetOf(Plugin& plugin) {
   auto* transform = dynamic_cast<DSP::OstrelTransform*>(plugin.GetTransform());
   return transform ? transform->getProductDSPSet() : nullptr;
-}
-
-Preset::PresetHubBase* hubOf(Plugin& plugin) {
-  auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin.GetTransform());
-  return transform ? transform->getPresetHub() : nullptr;
 }
 
 void setToolTip(Window* window, const String& text) {
@@ -141,8 +135,11 @@ ComponentMainWindow::ComponentMainWindow(Canvas& canvas, Native::NativeView* par
   registerSimpleWindowTypes(factory);
   registerTavroWindowTypes(factory);
   registerModuleWindowTypes(&factory);
+  // The frame's widgets (meters, sliders, curves) open its active menu as
+  // their context menu.
   auto* menu = new SaffronProperMenu(frame, nullptr, String("Shared Context Menu"));
   frame->setPopupMenu(menu);
+  frame->setActiveMenu(menu);
 
   autoGainLinkEnable_.reset(new Controller::BoolParamMemory(true));
   if (auto* product = dynamic_cast<DSP::TavroDSPSet*>(dspSet_)) retained_ = product->CollectRetainedObjects();
@@ -179,13 +176,12 @@ ComponentMainWindow::~ComponentMainWindow() {
 }
 
 // A preset load that waits for the idle step is finished now when the chain
-// is ready for it, else dropped with its change bypass: a closed editor must
-// not leave the instance half-changed or bypassed.
+// is ready for it, else dropped with its change bypass, and a shown options
+// dialog keeps its edits as OK does: a closed editor must not leave the
+// instance half-changed or bypassed.
 void ComponentMainWindow::finishPendingWork() {
-  if (Preset::PresetHubBase* hub = hubOf(getPlugin())) {
-    if (hub->isPending()) hub->updatePendingPreset();
-    if (hub->isPending()) hub->cancelPendingPreset();
-  }
+  if (options_ && optionsHost_ && optionsHost_->isVisible()) options_->accept();
+  finishPendingPresetLoad(getPlugin());
 }
 
 // ---- onInit -------------------------------------------------------------------------------------
@@ -729,16 +725,28 @@ bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomat
     response.setInt(r.right - r.left + 1, "Width");
     response.setInt(r.bottom - r.top + 1, "Height");
     response.setUInt(target && target->isVisible() ? 1 : 0, "Visible");
-    // The top-level window a press at the centre reaches first.
+    // The windows a press at the centre meets first, as the frame offers it:
+    // at each level the topmost visible, enabled window holding the point.
     const Point centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    const auto& top = getDSPFrame()->getTopLevelWindows();
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-      const Rect t = (*it)->getFrameRect();
-      if ((*it)->isVisible() && centre.x >= t.left && centre.x <= t.right && centre.y >= t.top && centre.y <= t.bottom) {
-        response.setString((*it)->getName().CStr(), "Top Window");
-        break;
-      }
+    Frame* frame = getDSPFrame();
+    const auto holds = [&centre, frame](Window* w) {
+      if (!w || w == frame->getFocusIndicatorWindow() || !w->isVisible() || !w->isEnabled()) return false;
+      const Rect t = w->getFrameRect();
+      return centre.x >= t.left && centre.x <= t.right && centre.y >= t.top && centre.y <= t.bottom;
+    };
+    Window* hit = nullptr;
+    const auto& top = frame->getTopLevelWindows();
+    for (auto it = top.rbegin(); it != top.rend() && !hit; ++it)
+      if (holds(*it)) hit = *it;
+    response.setString(hit ? hit->getName().CStr() : "", "Top Window");
+    for (Window* next = hit; next;) {
+      hit = next;
+      next = nullptr;
+      for (unsigned i = hit->getChildCount(); i-- > 0 && !next;)
+        if (holds(hit->getChild(i))) next = hit->getChild(i);
     }
+    response.setString(hit ? hit->getName().CStr() : "", "Hit Window");
+    response.setUInt(target && hit && target->isAncestorOf(hit, true) ? 1 : 0, "Hit Reaches");
   } else if (text == "FirstControl") {
     // The first window of the shown panel's focus chain.
     std::vector<Window*> chain;

@@ -1,6 +1,7 @@
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 
 #include "PluginCore/Plugin.h"
+#include "PluginCore/Preset/PresetHubBase.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/modules/GlobalElement.h"
 #include "plugin-shell/PluginPresets.h"
@@ -67,6 +68,14 @@ PresetWindowBase* PluginPresetGroup::createPresetWindow() {
 
 PluginPresetWindow* PluginPresetGroup::getPluginPresetWindow() const {
   return dynamic_cast<PluginPresetWindow*>(getPresetWindow());
+}
+
+void finishPendingPresetLoad(Plugin& plugin) {
+  auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin.GetTransform());
+  Preset::PresetHubBase* hub = transform ? transform->getPresetHub() : nullptr;
+  if (!hub) return;
+  if (hub->isPending()) hub->updatePendingPreset();
+  if (hub->isPending()) hub->cancelPendingPreset();
 }
 
 }  // namespace UI

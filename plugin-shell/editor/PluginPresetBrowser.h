@@ -47,4 +47,10 @@ class PluginPresetGroup : public TavroPresetGroup {
   String labelImage_;
 };
 
+// A load of the plug-in's preset hub that still waits for the idle step is
+// applied now when the chain is ready for it, else dropped with its change
+// bypass: for an editor that closes, so that the instance is left neither
+// half-changed nor bypassed.
+void finishPendingPresetLoad(Plugin& plugin);
+
 }  // namespace UI

@@ -11,20 +11,25 @@
 #include "PluginCore/Preset/PresetHubBase.h"
 #include "ShellTestSupport.h"
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Trackable.h"
 #include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/panels/modules/BaseView.h"
 #include "ui/panels/modules/base/PanelBase.h"
+#include "ui/panels/dialogs/options/OptionsDialog.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
+#include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PushButton.h"
 
 namespace {
@@ -93,6 +98,62 @@ TEST_F(ComponentWindow, ClosingTheEditorLeavesNoPresetLoadPending) {
   Close();
   EXPECT_FALSE(hub->isPending());
   EXPECT_FALSE(instance.transform().getPresetChangingBypass());
+}
+
+// An options dialog shown when the editor closes keeps its edits, as OK
+// does, rather than leaving them neither kept nor put back.
+TEST_F(ComponentWindow, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->optionsButton->click();
+  UI::Dialog::Option* options = window->getOptionsDialog();
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(window->getOptionsHostWindow()->isVisible());
+  unsigned changes = 0;
+  struct Receiver : Trackable {
+  } receiver;
+  options->optionsChanged.connect(&receiver, [&changes]() { ++changes; });
+  options->modified = true;  // an edit made on a tab
+  Close();
+  EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+}
+
+// The options window's own close control ends its showing: the options
+// button no longer shows pressed.
+TEST_F(ComponentWindow, TheOptionsWindowsCloseControlReleasesItsButton) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->optionsButton->click();
+  UI::Native::HostWindow* host = window->getOptionsHostWindow();
+  ASSERT_TRUE(host->isVisible());
+  ASSERT_TRUE(window->optionsButton->isPressed());
+  ASSERT_TRUE(host->requestClose());
+  host->close();
+  UI::Native::processPendingEvents();
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_FALSE(window->optionsButton->isPressed());
+}
+
+// A right click on the input/output panel opens the frame's shared context
+// menu; its "I/O Options" opens the options window.
+TEST_F(ComponentWindow, TheSharedContextMenuServesTheWidgetsRightClicks) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->getIOPanel(), nullptr);
+  UI::Frame* frame = window->getDSPFrame();
+  const UI::Rect r = window->getIOPanel()->getFrameRect();
+  const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // The press opens the menu (its release would come at the menu's origin,
+  // where the headless platform's pointer is not).
+  frame->handleMouseEvent(UI::MouseRightDown, p, 0, 0);
+  auto* menu = dynamic_cast<UI::Menu*>(frame->getActiveMenu());
+  ASSERT_NE(menu, nullptr) << "the frame has no context menu for its widgets";
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->getItemCount(), 1u);
+  EXPECT_EQ(menu->getItemText(0)->getText(), String("I/O Options"));
+  const UI::Rect item = menu->getItemRect(0);
+  menu->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  EXPECT_TRUE(window->getOptionsHostWindow()->isVisible());
 }
 
 // Tool-window places stored off the screen come back on it.

@@ -147,6 +147,16 @@ TEST_P(EachComponentEditor, OpensPaintsTakesClicksAndReopensOnItsPanel) {
   // More than the black background: the tools row, the panel, the meters.
   EXPECT_GT(Number(painted, "Lit Pixels"), size.first * size.second / 20);
 
+  const std::string first = editor.Ask("FirstControl")["First Control"];
+  ASSERT_FALSE(first.empty()) << "the panel has no focus chain";
+  // A press at its centre reaches the control through the panel stack, not
+  // a window beside or over it (looked at before the bypass dims the panel
+  // under an overlay that lets presses through).
+  const Reply where = editor.Ask("Where " + first);
+  const auto field = [&where](const char* key) { return where.count(key) ? where.at(key) : std::string(); };
+  EXPECT_EQ(field("Top Window"), "Panel Window Stack") << first;
+  EXPECT_EQ(Number(where, "Hit Reaches"), 1u) << first << " lies under " << field("Hit Window");
+
   const unsigned entries = Number(state, "History Entries");
   ASSERT_TRUE(editor.Click("Bypass Button"));
   state = editor.Ask("EditorState");
@@ -154,14 +164,8 @@ TEST_P(EachComponentEditor, OpensPaintsTakesClicksAndReopensOnItsPanel) {
                                          << editor.Ask("Where Bypass Button")["Top Window"];
   EXPECT_EQ(Number(state, "History Entries"), entries + 1) << "a bypass click is one undo step";
 
-  const std::string first = editor.Ask("FirstControl")["First Control"];
-  ASSERT_FALSE(first.empty()) << "the panel has no focus chain";
-  // A press at its centre reaches the panel, not a window beside it.
-  EXPECT_EQ(editor.Ask("Where " + first)["Top Window"], "Panel Window Stack") << first;
-  const Reply before = editor.Ask("Paint 1");
   ASSERT_TRUE(editor.Click(first)) << first;
   EXPECT_EQ(editor.Ask("EditorState")["Handled"], "1") << "the editor survived the click on " << first;
-  (void)before;
 
   // The maximizer's settings switch shows its dither panel.
   const bool twoPanels = Number(state, "Panels") == 2;

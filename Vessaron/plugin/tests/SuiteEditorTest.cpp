@@ -16,6 +16,7 @@
 
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginCore.h"
+#include "PluginCore/Preset/PresetHubBase.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "Vessaron/plugin/VessaronEditor.h"
 #include "Vessaron/plugin/VessaronPlugin.h"
@@ -38,7 +39,9 @@
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/plugins/PluginOptionTab.h"
 #include "ui/panels/presets/TavroPresetGroup.h"
+#include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
 namespace {
@@ -465,6 +468,48 @@ TEST_F(SuiteEditorTest, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
   options->modified = true;  // an edit made on a tab
   Close();
   EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+}
+
+// A whole-suite preset load that waits for the idle step when the editor
+// closes is finished or dropped with it: the chain is not left behind the
+// preset change bypass.
+TEST_F(SuiteEditorTest, ClosingTheEditorLeavesNoPresetLoadPending) {
+  ASSERT_NE(Open(), nullptr);
+  TestSupport::PluginAudio audio = TestSupport::Noise(2, 512, 3);
+  instance->Process(audio, 0);
+  auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+  ASSERT_NE(transform, nullptr);
+  Preset::PresetHubBase* hub = transform->getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  hub->loadPreset(nullptr, Preset::PresetData());
+  ASSERT_TRUE(hub->isPending());
+  ASSERT_TRUE(transform->getPresetChangingBypass()) << "the host processes: the load waits behind it";
+  Close();
+  EXPECT_FALSE(hub->isPending());
+  EXPECT_FALSE(transform->getPresetChangingBypass());
+}
+
+// A right click on the input/output panel opens the frame's shared context
+// menu; its "I/O Options" opens the options window.
+TEST_F(SuiteEditorTest, TheSharedContextMenuServesTheWidgetsRightClicks) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::Window* io = e->getMainWindow()->ioPanel;
+  ASSERT_NE(io, nullptr);
+  UI::Frame* frame = e->getFrame();
+  const UI::Rect r = io->getFrameRect();
+  const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  // The press opens the menu (its release would come at the menu's origin,
+  // where the headless platform's pointer is not).
+  frame->handleMouseEvent(UI::MouseRightDown, p, 0, 0);
+  auto* menu = dynamic_cast<UI::Menu*>(frame->getActiveMenu());
+  ASSERT_NE(menu, nullptr) << "the frame has no context menu for its widgets";
+  EXPECT_TRUE(menu->isVisible());
+  ASSERT_EQ(menu->getItemCount(), 1u);
+  EXPECT_EQ(menu->getItemText(0)->getText(), String("I/O Options"));
+  const UI::Rect item = menu->getItemRect(0);
+  menu->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  EXPECT_TRUE(e->getOptionsHostWindow()->isVisible());
 }
 
 TEST_F(SuiteEditorTest, AStoredPresetManagerPlaceOffTheScreenOpensOnIt) {

@@ -258,7 +258,9 @@ void MainWindow::onInit() {
   optionWindow_->updateCheckRequested.connect(this, []() { LaunchUpdater(false); });
   optionFrame_ = new PresetFrame(optionHostFrame, nullptr, String("Option Frame"), optionWindow_, 0);
   optionHostFrame->setRootWindow(optionFrame_);
-  new SaffronProperMenu(optionHostFrame, optionFrame_, String("Option Manager Shared Context Menu"));
+  // Each tool frame's widgets open its active menu as their context menu.
+  optionHostFrame->setActiveMenu(
+      new SaffronProperMenu(optionHostFrame, optionFrame_, String("Option Manager Shared Context Menu")));
 
   presetStyle_ = Native::HostWindowStyle();
   presetStyle_.utility = true;
@@ -279,7 +281,8 @@ void MainWindow::onInit() {
   presetWindow_->closeRequested.connect(this, [this]() { closePresetManager(); });
   presetFrame_ = new PresetFrame(presetHostFrame, nullptr, String("Preset Frame"), presetWindow_, 0);
   presetHostFrame->setRootWindow(presetFrame_);
-  new SaffronProperMenu(presetHostFrame, presetFrame_, String("Preset Manager Shared Context Menu"));
+  presetHostFrame->setActiveMenu(
+      new SaffronProperMenu(presetHostFrame, presetFrame_, String("Preset Manager Shared Context Menu")));
 
   frame->setRootWindow(overview_);
   frame->setLayoutName(String("Layout_MainWindow"));

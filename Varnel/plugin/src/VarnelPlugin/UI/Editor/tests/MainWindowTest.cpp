@@ -47,6 +47,8 @@
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/WindowAnimator.h"
 #include "ui/widgets/ToolTip.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PixmapButton.h"
 
 namespace {
@@ -364,6 +366,22 @@ TEST_F(MeteringEditor, TheMainLayoutFindsEveryWindowItNames) {
   EXPECT_TRUE(loaded);
   EXPECT_EQ(reports, std::vector<std::string>());
   EXPECT_EQ(window()->getOverview()->getSize(), UI::Size(980, 620));
+}
+
+// Each tool window's frame has a context menu for its widgets: a right click
+// on the preset explorer offers its two folder commands.
+TEST_F(MeteringEditor, TheToolWindowsWidgetsOpenTheirFramesContextMenu) {
+  ASSERT_TRUE(open());
+  EXPECT_NE(UI::getActiveMenu(window()->getOptionHost()->getFrame()), nullptr) << "options";
+  UI::PresetExplorerView* explorer = window()->getPresetWindow()->getExplorer();
+  ASSERT_NE(explorer, nullptr);
+  ASSERT_TRUE(explorer->onMouseRightPress(UI::Point(10, 10), 0)) << "no menu to open";
+  UI::Menu* menu = UI::getActiveMenu(window()->getPresetHost()->getFrame());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->getItemCount(), 2u);
+  EXPECT_EQ(menu->getItemText(0)->getText(), String("Expand All Folders"));
+  EXPECT_EQ(menu->getItemText(1)->getText(), String("Collapse All Folders"));
+  menu->hide();
 }
 
 TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen) {
