@@ -182,6 +182,21 @@ TAVRO_SIMD_INLINE void FirBlock(const float* taps, int L, const float* lanes, in
 
 }  // namespace
 
+// lanes[r * stride + q] = x[r + 8 q] for q below values: one 8 x 8 transpose
+// per 64 inputs, then the last values one by one (reading no further than
+// they need).
+TAVRO_SIMD_INLINE void FirFillLanes(const float* x, int values, int stride, float* lanes) {
+  int q = 0;
+  for (; q + 8 <= values; q += 8) {
+    Float8 r[8], c[8];
+    for (int t = 0; t < 8; ++t) r[t] = Load(x + 8 * (q + t));
+    Transpose8(r, c);
+    for (int k = 0; k < 8; ++k) Store(lanes + size_t(k) * size_t(stride) + size_t(q), c[k]);
+  }
+  for (; q < values; ++q)
+    for (int k = 0; k < 8; ++k) lanes[size_t(k) * size_t(stride) + size_t(q)] = x[8 * q + k];
+}
+
 int FirScratch(int L, int outputs) {
   const int values = FirLaneValues(L, std::max(0, outputs) / kFirBlock);
   return 8 * ((values + 7) / 8 * 8);
@@ -192,19 +207,7 @@ void Fir(const float* taps, int L, const float* x, int outputs, float* out, floa
   if (outputs <= 0 || L < 1) return;
   const int blocks = outputs / kFirBlock;
   const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
-  if (blocks > 0) {
-    // lanes[r * stride + q] = x[r + 8 q]: one 8 x 8 transpose per 64 inputs,
-    // then the last values one by one (reading no further than they need).
-    int q = 0;
-    for (; q + 8 <= values; q += 8) {
-      Float8 r[8], c[8];
-      for (int t = 0; t < 8; ++t) r[t] = Load(x + 8 * (q + t));
-      Transpose8(r, c);
-      for (int k = 0; k < 8; ++k) Store(lanes + size_t(k) * size_t(stride) + size_t(q), c[k]);
-    }
-    for (; q < values; ++q)
-      for (int k = 0; k < 8; ++k) lanes[size_t(k) * size_t(stride) + size_t(q)] = x[8 * q + k];
-  }
+  if (blocks > 0) FirFillLanes(x, values, stride, lanes);
   for (int b = 0; b < blocks; ++b) {
     Float8 a[8], c[8];
     const float* l = lanes + 8 * b;
@@ -357,17 +360,7 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
   if (outputs <= 0 || L < 1) return;
   const int blocks = outputs / kFirBlock;
   const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
-  if (blocks > 0) {
-    int q = 0;
-    for (; q + 8 <= values; q += 8) {
-      Float8 r[8], c[8];
-      for (int t = 0; t < 8; ++t) r[t] = Load(x + 8 * (q + t));
-      Transpose8(r, c);
-      for (int k = 0; k < 8; ++k) Store(lanes + size_t(k) * size_t(stride) + size_t(q), c[k]);
-    }
-    for (; q < values; ++q)
-      for (int k = 0; k < 8; ++k) lanes[size_t(k) * size_t(stride) + size_t(q)] = x[8 * q + k];
-  }
+  if (blocks > 0) FirFillLanes(x, values, stride, lanes);
   for (int b = 0; b < blocks; ++b) {
     Float8 a[8], c[8];
     const float* l = lanes + 8 * b;

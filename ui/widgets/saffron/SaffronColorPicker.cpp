@@ -78,11 +78,39 @@ uint32_t hslToRgb(double h, double s, double l) {
 
 // ---- Strip and field ----------------------------------------------------------------
 
+namespace {
+
+// A press picks at the pointer, and so does every move while the press holds
+// the mouse.
+class PickArea : public Window {
+ public:
+  PickArea(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name) {}
+
+  bool onMouseLeftPress(const Point& pt, unsigned) override {
+    if (m_pFrame) m_pFrame->setMouseCapture(this);
+    pick(pt);
+    return true;
+  }
+  bool onMouseMove(const Point& pt, unsigned) override {
+    if (m_pFrame && m_pFrame->getCaptureWindow() == this) pick(pt);
+    return true;
+  }
+  bool onMouseLeftRelease(const Point&, unsigned) override {
+    if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
+    return true;
+  }
+
+ protected:
+  virtual void pick(const Point& pt) = 0;
+};
+
+}  // namespace
+
 // One line per row in the mode's channel, a marker line at the value.
-class SaffronColorPicker::Strip : public Window {
+class SaffronColorPicker::Strip : public PickArea {
  public:
   Strip(Frame* frame, SaffronColorPicker* picker)
-      : Window(frame, picker, String("ColorPicker Gradient 1D")), picker_(picker) {}
+      : PickArea(frame, picker, String("ColorPicker Gradient 1D")), picker_(picker) {}
 
   void draw(DrawContext& dc) override {
     const int w = getWidth(), h = getHeight();
@@ -98,31 +126,17 @@ class SaffronColorPicker::Strip : public Window {
     const int marker = h - 1 - static_cast<int>(std::round(picker_->unit(mode) * (h - 1)));
     dc.drawLine(Point(0, marker), Point(w - 1, marker), 0xFFFFFFFFu, false, 255);
   }
-  bool onMouseLeftPress(const Point& pt, unsigned) override {
-    if (m_pFrame) m_pFrame->setMouseCapture(this);
-    pick(pt);
-    return true;
-  }
-  bool onMouseMove(const Point& pt, unsigned) override {
-    if (m_pFrame && m_pFrame->getCaptureWindow() == this) pick(pt);
-    return true;
-  }
-  bool onMouseLeftRelease(const Point&, unsigned) override {
-    if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
-    return true;
-  }
-
  private:
-  void pick(const Point& pt) { picker_->pickStrip(fraction(getHeight() - 1 - pt.y, getHeight())); }
+  void pick(const Point& pt) override { picker_->pickStrip(fraction(getHeight() - 1 - pt.y, getHeight())); }
   SaffronColorPicker* picker_;
 };
 
 // The two other channels over the field, drawn from a picture kept until the
 // mode, the strip's value or the size changes; a cross-hair at the colour.
-class SaffronColorPicker::Field : public Window {
+class SaffronColorPicker::Field : public PickArea {
  public:
   Field(Frame* frame, SaffronColorPicker* picker)
-      : Window(frame, picker, String("ColorPicker Gradient 2D")), picker_(picker) {}
+      : PickArea(frame, picker, String("ColorPicker Gradient 2D")), picker_(picker) {}
 
   void draw(DrawContext& dc) override {
     const int w = getWidth(), h = getHeight();
@@ -144,22 +158,8 @@ class SaffronColorPicker::Field : public Window {
     dc.drawLine(Point(mx - 4, my), Point(mx + 4, my), 0xFFFFFFFFu, false, 255);
     dc.drawLine(Point(mx, my - 4), Point(mx, my + 4), 0xFFFFFFFFu, false, 255);
   }
-  bool onMouseLeftPress(const Point& pt, unsigned) override {
-    if (m_pFrame) m_pFrame->setMouseCapture(this);
-    pick(pt);
-    return true;
-  }
-  bool onMouseMove(const Point& pt, unsigned) override {
-    if (m_pFrame && m_pFrame->getCaptureWindow() == this) pick(pt);
-    return true;
-  }
-  bool onMouseLeftRelease(const Point&, unsigned) override {
-    if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
-    return true;
-  }
-
  private:
-  void pick(const Point& pt) {
+  void pick(const Point& pt) override {
     picker_->pickField(fraction(pt.x, getWidth()), fraction(getHeight() - 1 - pt.y, getHeight()));
   }
   SaffronColorPicker* picker_;
