@@ -16,6 +16,7 @@
 #include "TsBase/Util/Trackable.h"
 #include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
+#include "tests/support/ContextMenuClick.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -161,19 +162,7 @@ TEST_F(ComponentWindow, TheSharedContextMenuServesTheWidgetsRightClicks) {
   UI::ComponentMainWindow* window = Open();
   ASSERT_NE(window, nullptr);
   ASSERT_NE(window->getIOPanel(), nullptr);
-  UI::Frame* frame = window->getDSPFrame();
-  const UI::Rect r = window->getIOPanel()->getFrameRect();
-  const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  // The press opens the menu (its release would come at the menu's origin,
-  // where the headless platform's pointer is not).
-  frame->handleMouseEvent(UI::MouseRightDown, p, 0, 0);
-  auto* menu = dynamic_cast<UI::Menu*>(frame->getActiveMenu());
-  ASSERT_NE(menu, nullptr) << "the frame has no context menu for its widgets";
-  EXPECT_TRUE(menu->isVisible());
-  ASSERT_EQ(menu->getItemCount(), 1u);
-  EXPECT_EQ(menu->getItemText(0)->getText(), String("I/O Options"));
-  const UI::Rect item = menu->getItemRect(0);
-  menu->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  ASSERT_TRUE(TestSupport::PickFromContextMenu(window->getDSPFrame(), window->getIOPanel(), "I/O Options"));
   EXPECT_TRUE(window->getOptionsHostWindow()->isVisible());
 }
 

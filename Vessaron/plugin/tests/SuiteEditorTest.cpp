@@ -25,6 +25,7 @@
 #include "app-frame/CommandManager.h"
 #include "controller/ParamMemory.h"
 #include "dsp/chain/SuiteDSPSet.h"
+#include "tests/support/ContextMenuClick.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PluginDriver.h"
 #include "ui/cocoa/HostWindow.h"
@@ -496,19 +497,7 @@ TEST_F(SuiteEditorTest, TheSharedContextMenuServesTheWidgetsRightClicks) {
   ASSERT_NE(e, nullptr);
   UI::Window* io = e->getMainWindow()->ioPanel;
   ASSERT_NE(io, nullptr);
-  UI::Frame* frame = e->getFrame();
-  const UI::Rect r = io->getFrameRect();
-  const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  // The press opens the menu (its release would come at the menu's origin,
-  // where the headless platform's pointer is not).
-  frame->handleMouseEvent(UI::MouseRightDown, p, 0, 0);
-  auto* menu = dynamic_cast<UI::Menu*>(frame->getActiveMenu());
-  ASSERT_NE(menu, nullptr) << "the frame has no context menu for its widgets";
-  EXPECT_TRUE(menu->isVisible());
-  ASSERT_EQ(menu->getItemCount(), 1u);
-  EXPECT_EQ(menu->getItemText(0)->getText(), String("I/O Options"));
-  const UI::Rect item = menu->getItemRect(0);
-  menu->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  ASSERT_TRUE(TestSupport::PickFromContextMenu(e->getFrame(), io, "I/O Options"));
   EXPECT_TRUE(e->getOptionsHostWindow()->isVisible());
 }
 

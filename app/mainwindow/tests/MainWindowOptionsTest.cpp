@@ -6,6 +6,7 @@
 #include "app/dialogs/AppOptionTab.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "controller/ParamConfigFile.h"
+#include "tests/support/ContextMenuClick.h"
 #include "ui/core/Frame.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/views/meters/IOPanel.h"
@@ -51,19 +52,7 @@ TEST_F(MainWindowOptions, TheSharedContextMenuServesTheWidgetsRightClicks) {
   ASSERT_NE(main, nullptr);
   UI::Window* io = main->ioPanel;
   ASSERT_NE(io, nullptr);
-  UI::Frame* frame = window->getFrame();
-  const UI::Rect r = io->getFrameRect();
-  const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  // The press opens the menu (its release would come at the menu's origin,
-  // where the headless platform's pointer is not).
-  frame->handleMouseEvent(UI::MouseRightDown, p, 0, 0);
-  auto* menu = dynamic_cast<UI::Menu*>(frame->getActiveMenu());
-  ASSERT_NE(menu, nullptr) << "the frame has no context menu for its widgets";
-  EXPECT_TRUE(menu->isVisible());
-  ASSERT_EQ(menu->getItemCount(), 1u);
-  EXPECT_EQ(menu->getItemText(0)->getText(), String("I/O Options"));
-  const UI::Rect item = menu->getItemRect(0);
-  menu->onMouseLeftPress(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2), 0);
+  ASSERT_TRUE(TestSupport::PickFromContextMenu(window->getFrame(), io, "I/O Options"));
   ASSERT_NE(window->getOptionsHostWindow(), nullptr);
   EXPECT_TRUE(window->getOptionsHostWindow()->isVisible());
 }
