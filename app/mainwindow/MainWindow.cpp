@@ -144,6 +144,8 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   auto* menu = new SaffronProperMenu(frame, nullptr, String("Tavro Menu"));
   menu->setProperty<unsigned int>("Menu Separator Color", 0xff7a7a7au);
   frame->setPopupMenu(menu);
+  // The frame's widgets open its active menu as their context menu.
+  frame->setActiveMenu(menu);
 
   DSP::Element* global = globalElement(m_pDSPSet);
   Controller::EnumParam* keyboardSupport =

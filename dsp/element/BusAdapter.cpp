@@ -73,25 +73,30 @@ bool BusAdapter::Pull(unsigned& ready, float** input, float** auxOutput, BlockPo
     ready = 0;
     return false;
   }
-  ready = fixed_;
+  unsigned run = fixed_;
+  if (runs_) {
+    const unsigned whole = (static_cast<unsigned>(inFifo_[0].size()) - consumed_) / fixed_ * fixed_;
+    run = std::min(whole, std::max(fixed_, maxBlock_ / fixed_ * fixed_));
+  }
+  ready = run;
   for (unsigned c = 0; c < numIn_; ++c) input[c] = inFifo_[c].data() + consumed_;
   for (unsigned c = inPlace_; c < numOut_; ++c) {
     auto& f = outFifo_[c];
     const size_t at = f.size();
-    f.resize(at + fixed_, 0.0f);
+    f.resize(at + run, 0.0f);
     if (auxOutput) auxOutput[c] = f.data() + at;
   }
   if (auxOutput)
     for (unsigned c = 0; c < inPlace_; ++c) auxOutput[c] = input[c];
   const int rel = pos1_.position - static_cast<int>(consumed_);
-  pos1 = (pos1_.valid && rel >= 0 && rel < static_cast<int>(fixed_)) ? BlockPosition(rel, true) : BlockPosition(0, false);
+  pos1 = (pos1_.valid && rel >= 0 && rel < static_cast<int>(run)) ? BlockPosition(rel, true) : BlockPosition(0, false);
   if (pos2_.valid) {
     const int g = (pos1_.valid ? pos1_.position : 0) + pos2_.position - static_cast<int>(consumed_);
-    pos2 = BlockPosition(g >= 0 && g <= static_cast<int>(fixed_) ? g : 0, g <= static_cast<int>(fixed_));
+    pos2 = BlockPosition(g >= 0 && g <= static_cast<int>(run) ? g : 0, g <= static_cast<int>(run));
   } else {
     pos2 = pos2_;
   }
-  consumed_ += fixed_;
+  consumed_ += run;
   return true;
 }
 

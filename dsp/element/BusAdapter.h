@@ -9,7 +9,9 @@ namespace DSP {
 // Minimal per-bus re-buffering adapter of the element core. Without a fixed
 // block size it hands the host block through unchanged; with a fixed size N
 // it collects input, yields N-frame blocks that are processed in place in its
-// own buffers and delivers the output N - 1 frames later.
+// own buffers and delivers the output N - 1 frames later. With runs on, each
+// pull yields every whole block that is ready (at most the host's largest
+// block, at least one block) as one run, with the same delay.
 //
 // The first min(inputs, outputs) channels are processed in place; outputs
 // beyond them are auxiliary outputs with buffers of their own.
@@ -28,6 +30,8 @@ class BusAdapter {
 
   void SetFixedBlockSize(unsigned size);
   unsigned GetFixedBlockSize() const { return fixed_; }
+  void SetFixedBlockRuns(bool on) { runs_ = on; }
+  bool GetFixedBlockRuns() const { return runs_; }
   unsigned GetLatency() const { return fixed_ ? fixed_ - 1 : 0; }
 
   void Reset();
@@ -50,6 +54,7 @@ class BusAdapter {
   unsigned numIn_, numOut_, inPlace_;
   unsigned maxBlock_ = 0, granularity_ = 0, fixed_ = 0;
   bool clean_ = false;
+  bool runs_ = false;
 
   // Current call.
   unsigned hostFrames_ = 0, consumed_ = 0;

@@ -206,6 +206,10 @@ void ElementImpl::SetFixedBlockSize(unsigned size) {
   StepLock lock(state_->Mutex());
   for (auto& a : state_->adapters) a->SetFixedBlockSize(size);
 }
+void ElementImpl::SetFixedBlockRuns(bool on) {
+  StepLock lock(state_->Mutex());
+  for (auto& a : state_->adapters) a->SetFixedBlockRuns(on);
+}
 
 void ElementImpl::SetInputPositions(BlockPosition first, BlockPosition second) noexcept {
   state_->inputPositions[0] = first;
@@ -593,9 +597,11 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
     const unsigned fixed = a->GetFixedBlockSize();
     const unsigned maxBlock = a->GetMaxBlockSize();
     const unsigned granularity = a->GetBlockGranularity();
+    const bool runs = a->GetFixedBlockRuns();
     a.reset(new BusAdapter(s.InputCount(), s.OutputCount(), 0));
     a->Setup(maxBlock, granularity);
     a->SetFixedBlockSize(fixed);
+    a->SetFixedBlockRuns(runs);
   }
   s.SizeTables();
   // Keep exactly channel-count dry lines per bus while the crossfade is on.

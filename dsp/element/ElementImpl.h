@@ -86,6 +86,11 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // Any: takes the processing mutex (the UI side waits for it); allocates
   // nothing for a size reserved before.
   void SetFixedBlockSize(unsigned size);
+  // Any: with on, each call processes every whole fixed block that is ready
+  // (a multiple of the size, at most the largest host block) at once, with
+  // the same latency. For elements whose output does not depend on how their
+  // blocks are grouped into calls.
+  void SetFixedBlockRuns(bool on);
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;

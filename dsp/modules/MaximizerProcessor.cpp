@@ -189,6 +189,9 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   updateThreshold();
   updateCharacter();
   ReserveFixedBlockSize(std::lcm(shaper_->hop(), Shared::ZAV::LimEnvelopePsycho::hopFor(GetSampleRate())));
+  // No stage's output depends on how the hops are grouped into calls, so
+  // every ready hop runs in one call.
+  SetFixedBlockRuns(true);
   updateGranularity();
 }
 

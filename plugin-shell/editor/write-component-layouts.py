@@ -17,8 +17,8 @@ from layoutwriter import child, key, write_layout  # noqa: E402
 
 W, H = 1143, 495
 TOOLS = (0, 0, W, 48)
-STACK = (0, 50, 1020, 432)
-IO = (1022, 50, 120, 432)
+STACK = (0, 50, 996, 432)
+IO = (997, 50, 146, 432)
 
 
 def caption(text):
@@ -56,7 +56,44 @@ def io_panel():
         "Input Lock", "Output Lock")]
     props += [(p + " Controller", "KeyPath", "dsp.Level Meter Output.%s" % p)
               for p in ("LUFS Scale Type", "Peak/RMS Scale Type", "K-System Scale Type")]
-    return child("IOPanelParent", IO, children=[child("I/O Panel", (0, 0, IO[2], IO[3]), props=props)])
+    return child("IOPanelParent", IO, children=[
+        child("I/O Panel", (0, 0, IO[2], IO[3]), props=props, children=io_places())])
+
+
+# The input/output panel's own places span x = -7 to 137 (its left slider
+# starts left of it); the column beside the stack holds them all, moved
+# 7 right. The level readouts above the meters (peak, then RMS or loudness)
+# take the columns the panel's places leave them: two over each meter, the
+# meter type labels between.
+IO_SHIFT = 7
+IO_READOUTS_X = (0, 27, 80, 107)
+
+
+def io_places():
+    places = []
+    # The left output slider 6 further right than the panel places it, so
+    # that its thumb leaves the scale marks' texts uncovered.
+    sliders = (("Left Input Gain", -7), ("Right Input Gain", 37), ("Left Output Gain", 77), ("Right Output Gain", 115))
+    places += [child(name + " Slider", (x + IO_SHIFT, 26, 14, 284)) for name, x in sliders]
+    meters = (("Input IOLevelMeter", 18), ("Output IOLevelMeter", 97))
+    places += [child(name, (x + IO_SHIFT, 54, 25, 274)) for name, x in meters]
+    for i in range(4):
+        places.append(child("Signal %d Clip Region Click Area" % i, (meters[i // 2][1] - 3 + IO_SHIFT, 51, 31, 10)))
+    labels = (("in L", 15), ("in R", 42), ("out L", 94), ("out R", 121))
+    places += [child("IO panel %s text" % name, (x + IO_SHIFT, 4, 7, 13)) for name, x in labels]
+    places += [child("IO panel %s text" % name, (57 + IO_SHIFT, y, 28, 13))
+               for name, y in (("Peak", 17), ("RMS", 34), ("LUFS", 34))]
+    readouts = []
+    for row, groups in enumerate(((0, 1), (2, 3))):
+        for side, group in enumerate(groups):
+            for channel in range(2):
+                readouts.append(child("I/O Readout %d" % (group * 6 + channel),
+                                      (IO_READOUTS_X[side * 2 + channel], row * 16, 27, 16)))
+    readouts += [child("I/O Readout %d" % (24 + side), (IO_READOUTS_X[side * 2], 16, 54, 16)) for side in range(2)]
+    places.append(child("I/O Readout Panel", (3 + IO_SHIFT, 19, 134, 32), children=readouts))
+    places.append(child("Scale Mark 0", (55 + IO_SHIFT, 0, 25, 0)))
+    places += [child("Gain Readout %d" % i, (x + IO_SHIFT, 369, 25, 0)) for i, x in enumerate((2, 34, 80, 112))]
+    return places
 
 
 def main_window(pages, extra=()):
@@ -83,12 +120,12 @@ DITHER = [
 ]
 
 # The equalizer panel and the vintage EQ view are laid out 1100 wide; the stack
-# gives them 1020 beside the input/output panel, and a press beyond it reaches
+# gives them 996 beside the input/output panel, and a press beyond it reaches
 # nothing. Their right-hand controls are placed again inside it: the
 # equalizer's view switches and reset go to the free column right of its graph
-# and rulers; the vintage EQ's graph is 80 narrower and everything right of it moves 80 left
+# and rulers; the vintage EQ's graph is 80 narrower and everything right of it moves 104 left
 # with its background and dividers.
-SHIFT = 80
+SHIFT = 104
 
 
 def vintage_eq_places():
@@ -112,10 +149,10 @@ def vintage_eq_places():
 
 PAGE_PLACES = {
     "Equalizer Panel": [
-        child("Show Main View Button", (941, 100, 78, 20)),
-        child("Show All Bands View Button", (941, 124, 78, 20)),
-        child("Show Full View Button", (941, 148, 78, 20)),
-        child("Reset PushButton", (976, 0, 36, 16)),
+        child("Show Main View Button", (917, 100, 78, 20)),
+        child("Show All Bands View Button", (917, 124, 78, 20)),
+        child("Show Full View Button", (917, 148, 78, 20)),
+        child("Reset PushButton", (952, 0, 36, 16)),
     ],
     "Vintage EQ View": vintage_eq_places(),
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "Equalizer/plugin/EqualizerPlugin.h"
@@ -29,6 +31,7 @@
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PushButton.h"
 
@@ -81,6 +84,24 @@ TEST_F(ComponentWindow, TheEqualizersWindowMatchesItsPictures) {
                                       crop, 2))
         << stem;
   }
+}
+
+// The input/output column beside the panel stack: sliders, meters, their
+// labels, scale marks and gain readouts, each whole and apart.
+TEST_F(ComponentWindow, TheInputOutputColumnMatchesItsPicture) {
+  instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), false);
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->getIOPanel(), nullptr);
+  std::shared_ptr<UI::Native::DIBSection> pixels = window->paintInto(1.0f);
+  ASSERT_NE(pixels, nullptr);
+  const UI::Rect r = window->getIOPanel()->getFrameRect();
+  ASSERT_EQ(r.right, 1142) << "the column reaches the editor's right edge";
+  const int stride = int(pixels->getStride());
+  const uint32_t* corner = pixels->getPixels() + static_cast<size_t>(r.top) * stride + r.left;
+  const golden::Pixels crop = golden::copyPixels(corner, r.width(), 400, stride);
+  EXPECT_TRUE(golden::matchesGolden(goldenPath("equalizer_io_column_1x"),
+                                    std::string(TAVRO_SHELL_BUILD_DIR) + "/golden-failures", crop, 2));
 }
 
 // A preset load that waits for the idle step when the editor closes is
@@ -329,6 +350,123 @@ TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
     }
   }
   EXPECT_GT(checked, 0u);
+  PluginUIRequest close{};
+  close.subOperation = 1;
+  instance.Call(28, 1, &close);
+}
+
+// Where a text is drawn, in frame coordinates: a label's text at its
+// alignment in its window, a glyph text's glyphs from its start.
+struct DrawnText {
+  UI::Window* window;
+  std::string text;
+  UI::Rect box;
+};
+
+std::vector<DrawnText> drawnTexts(UI::Window* top) {
+  std::vector<DrawnText> out;
+  std::vector<UI::Window*> all;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* child : w->getChildren()) {
+      all.push_back(child);
+      walk(child);
+    }
+  };
+  walk(top);
+  for (UI::Window* w : all) {
+    // A window is drawn clipped to itself and the windows above it.
+    if (!shownUpTo(w, top) || w->getVisibleFrameRect().isEmpty()) continue;
+    const UI::Rect r = w->getFrameRect();
+    if (auto* text = dynamic_cast<UI::Text*>(w)) {
+      const String s = text->getText();
+      if (s.IsEmpty()) continue;
+      const int tw = text->measureTextWidth(s);
+      int x = 0;
+      if (text->getHAlignment() == UI::HAlignmentRight) x = r.width() - tw;
+      if (text->getHAlignment() == UI::HAlignmentCenter) x = (r.width() - tw) / 2;
+      out.push_back({w, s.StdString(), UI::Rect(r.left + x, r.left + x + tw - 1, r.top, r.bottom)});
+    } else if (auto* glyphs = dynamic_cast<UI::GlyphText*>(w)) {
+      const String& s = glyphs->getText();
+      int width = 0, height = 0;
+      for (unsigned i = 0; i < s.Length(); ++i) {
+        const checked_value<unsigned int> g = UI::GlyphText::glyphFor(s[i]);
+        if (!g.valid() || g.get() >= glyphs->getGlyphRects().size()) continue;
+        width += glyphs->getGlyphRects()[g.get()].width();
+        height = std::max(height, glyphs->getGlyphRects()[g.get()].height());
+      }
+      if (width == 0) continue;
+      const int x = r.left + glyphs->startX();
+      out.push_back({w, s.StdString(), UI::Rect(x, x + width - 1, r.top, r.top + height - 1)});
+    }
+  }
+  return out;
+}
+
+std::string describe(const std::string& what, const UI::Rect& r) {
+  return what + " at " + std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.top) +
+         ".." + std::to_string(r.bottom);
+}
+
+// Windows clip what they and their children draw: a text is whole only
+// when its width lies inside its own window and every window above it, up
+// to top.
+bool wholeInside(const DrawnText& t, UI::Window* top) {
+  for (UI::Window* w = t.window; w; w = w->getParent()) {
+    const UI::Rect r = w->getFrameRect();
+    if (t.box.left < r.left || t.box.right > r.right) return false;
+    if (w == top) break;
+  }
+  return true;
+}
+
+// The input/output panel beside the stack: each of its windows inside the
+// editor and off the stack, each text whole and none drawn over another.
+TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
+  ShellTest::PrivateUserFolders folders;
+  Instance instance{Find(GetParam())};
+  PluginUIRequest open{};
+  open.subOperation = 0;
+  open.parentView = reinterpret_cast<void*>(0x5a5a);
+  ASSERT_EQ(instance.Call(28, 1, &open), kPluginDone);
+  auto* window = dynamic_cast<UI::ComponentMainWindow*>(instance.plugin().GetEditor());
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  UI::IOPanel* io = window->getIOPanel();
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(io, nullptr);
+  const UI::Size size = window->getDSPFrame()->getSize();
+  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const UI::Rect area = stack->getFrameRect();
+
+  std::vector<UI::Window*> ioWindows;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* child : w->getChildren()) {
+      if (!child->isVisible()) continue;
+      ioWindows.push_back(child);
+      walk(child);
+    }
+  };
+  walk(io);
+  ASSERT_GT(ioWindows.size(), 20u);
+  for (UI::Window* w : ioWindows) {
+    const UI::Rect r = w->getFrameRect();
+    if (r.isEmpty()) continue;
+    EXPECT_EQ(UI::Rect::intersect(r, editor), r) << describe(w->getName().StdString(), r) << " is cut by the editor";
+    EXPECT_TRUE(UI::Rect::intersect(r, area).isEmpty()) << describe(w->getName().StdString(), r) << " lies on the stack";
+  }
+  const std::vector<DrawnText> ioTexts = drawnTexts(io);
+  ASSERT_GE(ioTexts.size(), 10u) << "labels, scale marks and gain readouts";
+  for (size_t i = 0; i < ioTexts.size(); ++i) {
+    const DrawnText& t = ioTexts[i];
+    const std::string what = t.window->getName().StdString() + " \"" + t.text + "\"";
+    EXPECT_EQ(UI::Rect::intersect(t.box, editor), t.box) << describe(what, t.box) << " is cut by the editor";
+    EXPECT_TRUE(wholeInside(t, io->getParent())) << describe(what, t.box) << " is cut";
+    for (size_t j = i + 1; j < ioTexts.size(); ++j)
+      EXPECT_TRUE(UI::Rect::intersect(t.box, ioTexts[j].box).isEmpty())
+          << describe(what, t.box) << " overprints " << describe(ioTexts[j].window->getName().StdString() + " \"" +
+                                                                     ioTexts[j].text + "\"", ioTexts[j].box);
+  }
+
   PluginUIRequest close{};
   close.subOperation = 1;
   instance.Call(28, 1, &close);

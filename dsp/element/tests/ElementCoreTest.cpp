@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "ElementTestSupport.h"
@@ -142,6 +143,38 @@ TEST(ElementAudioConfiguration, IgnoredUnlessSupported) {
   EXPECT_EQ(e.GetSampleRate(), 44100.0f);
   EXPECT_EQ(e.GetNumChannels(), 2u);
   EXPECT_EQ(e.configChanges, 0);
+}
+
+// With runs on, each call takes every whole block that is ready (at most
+// the largest host block), and the output is the same delayed input as one
+// block at a time: host blocks shorter than, equal to, between and beyond
+// the fixed size and the largest block.
+TEST(ElementProcessing, FixedBlockRunsKeepTheDelay) {
+  const unsigned kFixed = 4, kMax = 10;
+  for (unsigned hostBlock : {1u, 3u, 4u, 6u, 9u, 10u}) {
+    TestHost host(kMax);
+    ProbeElement e(&host, DSP::kChannelConfigMono);
+    e.ReserveFixedBlockSize(kFixed);
+    e.SetFixedBlockSize(kFixed);
+    e.SetFixedBlockRuns(true);
+    e.Reset();
+    std::vector<float> out;
+    for (unsigned i = 0; i < 60; i += hostBlock) {
+      std::vector<float> x(hostBlock);
+      for (unsigned j = 0; j < hostBlock; ++j) x[j] = float(i + j + 1);
+      float* ch[] = {x.data()};
+      host.ProcessBlock(e, hostBlock, ch);
+      out.insert(out.end(), x.begin(), x.end());
+    }
+    unsigned longest = 0;
+    for (const auto& call : e.calls) {
+      EXPECT_EQ(0u, call.frames % kFixed) << hostBlock;
+      EXPECT_LE(call.frames, kMax / kFixed * kFixed) << hostBlock;
+      longest = std::max(longest, call.frames);
+    }
+    if (hostBlock > kFixed + 1) EXPECT_EQ(8u, longest) << hostBlock;
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(i < 3 ? 0.0f : float(i - 2), out[i]) << hostBlock << " " << i;
+  }
 }
 
 TEST(ElementAudioConfiguration, RebuildsTablesAndKeepsFixedBlockSize) {

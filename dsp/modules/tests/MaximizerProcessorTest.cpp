@@ -163,6 +163,44 @@ TEST(MaximizerProcessor, ReportedLatencyIsTheImpulseDelay) {
   }
 }
 
+// Hops grouped into longer calls give the output of one hop per call, bit
+// for bit, with the shaper's hop, the psychoacoustic hop or both fixing the
+// block, with and without the intersample stage; host blocks of one, several
+// and a non-whole number of hops.
+TEST(MaximizerProcessor, HopsRunTogetherKeepTheBits) {
+  struct Case {
+    float fs;
+    unsigned mode;
+    bool intersample, spectral;
+  } cases[] = {{48000, Processor::kZAV, true, true},    {48000, Processor::kZAV3, false, false},
+               {48000, Processor::kZAV3, true, true},   {44100, Processor::kZAV2, true, true},
+               {96000, Processor::kSoft, false, true}};
+  for (const Case& c : cases) {
+    std::vector<std::vector<float>> want;
+    unsigned hop = 0;
+    for (unsigned block : {0u, 512u, 300u}) {
+      ProcessorFixture f(c.fs);
+      f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, c.mode);
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, c.intersample);
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, c.spectral);
+      f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
+      if (block == 0) {
+        hop = f.m.GetFixedBlockSize();
+        ASSERT_GT(hop, 1u) << c.mode;
+      }
+      std::vector<std::vector<float>> x = Programme(c.fs, 0.4, 0.8f);
+      RunBlocks(f.host, f.m, x, block ? block : hop);
+      if (block == 0) {
+        want = x;
+        continue;
+      }
+      for (unsigned ch = 0; ch < 2; ++ch)
+        EXPECT_EQ(0, std::memcmp(want[ch].data(), x[ch].data(), x[ch].size() * sizeof(float)))
+            << c.fs << " mode " << c.mode << " block " << block << " hop " << hop << " channel " << ch;
+    }
+  }
+}
+
 TEST(MaximizerProcessor, ThresholdMarginAndAmount) {
   // "Hard", threshold -6, margin -0.3: a -12 dBFS sine comes out 5.7 dB louder.
   ProcessorFixture f(48000);

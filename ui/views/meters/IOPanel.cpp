@@ -264,6 +264,8 @@ void IOPanel::createLabels() {
   rmsLabel = label("IO panel RMS text", "RMS", 10, Point(58, 34));
   lufsLabel = label("IO panel LUFS text", "LUFS", 10, Point(58, 34));
   onTextAlphaChanged();
+  // "RMS" and "LUFS" share one place: only the input meter's type shows.
+  showMeterTypeLabel();
 }
 
 void IOPanel::createButtons() {
@@ -422,6 +424,10 @@ void IOPanel::onTextAlphaChanged() {
 
 void IOPanel::onInputDisplayTypeChanged() {
   rebuildScaleMarks();
+  showMeterTypeLabel();
+}
+
+void IOPanel::showMeterTypeLabel() {
   if (!inputMeter) return;
   const bool loudness = IOLevelMeter::isLoudnessType(inputMeter->getDisplayType());
   if (rmsLabel) rmsLabel->setVisible(!loudness);
@@ -492,6 +498,7 @@ void IOPanel::OnLayoutLoaded() {
   if (inputMeter) inputMeter->setRangeIndex(static_cast<unsigned int>(level));
   if (outputMeter) outputMeter->setRangeIndex(static_cast<unsigned int>(level));
   rebuildScaleMarks();
+  showMeterTypeLabel();
   if (inputMeter && outputMeter) updateZoomButtons();
 }
 

@@ -193,6 +193,7 @@ class IOPanel : public Window, public PluginWindow {
   void onShowMidSideButtonChanged();
   void onTextAlphaChanged();
   void onInputDisplayTypeChanged();
+  void showMeterTypeLabel();
   void onInputMeterSourceChanged(unsigned int source);
   void onLockButtonClicked(bool output);
   void onMidSideButtonClicked();

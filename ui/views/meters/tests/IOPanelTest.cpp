@@ -271,6 +271,27 @@ TEST_F(IOPanels, LoudnessDisplaysShowTheLUFSLabel) {
   EXPECT_FALSE(panel->getLUFSLabel()->isVisible());
 }
 
+// "RMS" and "LUFS" share one place: a new panel shows only the label of its
+// input meter's type, also while no layout has bound the meters (then no
+// change of type ever comes).
+TEST_F(IOPanels, ANewPanelShowsOnlyTheLabelOfItsMetersType) {
+  const struct {
+    bool bound;
+    unsigned int type;
+  } cases[] = {{false, 0u}, {true, 3u}, {true, 5u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bound) + " " + std::to_string(c.type));
+    meterParams.displayType.set(c.type);
+    Options o;
+    o.bindMeters = c.bound;
+    make(o);
+    const bool loudness = UI::IOLevelMeter::isLoudnessType(panel->getInputMeter()->getDisplayType());
+    if (c.bound) EXPECT_EQ(loudness, UI::IOLevelMeter::isLoudnessType(c.type));
+    EXPECT_NE(panel->getRMSLabel()->isVisible(), panel->getLUFSLabel()->isVisible());
+    EXPECT_EQ(panel->getLUFSLabel()->isVisible(), loudness);
+  }
+}
+
 TEST_F(IOPanels, OnlyRightPressesAreTaken) {
   make();
   EXPECT_FALSE(panel->onMouseLeftPress(UI::Point(5, 5), 0));
