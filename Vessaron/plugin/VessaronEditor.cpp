@@ -61,7 +61,7 @@ namespace {
 uint32_t editorsMade = 0;
 
 constexpr unsigned kMajorVersion = 7;
-const char* const kModuleKeysOnCanvas[] = {"meter", "controller", "ShowModulePresetBrowser"};
+const char* const kModuleKeysOnCanvas[] = {"meter", "controller", "ShowModulePresetBrowser", "dsp"};
 
 DSP::DSPSet* suiteSetOf(Plugin& plugin) {
   auto* transform = dynamic_cast<DSP::Transform*>(plugin.GetTransform());
@@ -79,7 +79,11 @@ VessaronEditorWindow::VessaronEditorWindow(UI::Canvas& canvas, UI::Native::Nativ
   global_ = set ? set->GetElementPointer(String("Global")) : nullptr;
 
   // Key paths that another editor of this canvas bound already stay as they are.
+  // The plug-in's own set is a view without key paths: the pages' layouts and
+  // controllers reach the suite's elements through "dsp".
   if (set) {
+    if (canvas.valueForKey(String("dsp")).empty())
+      canvas.registerKeyValueObject(String("dsp"), static_cast<Controller::KeyValueCoding*>(set));
     if (canvas.valueForKey(String("meter")).empty())
       if (auto* meters = dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet()))
         canvas.registerKeyValueObject(String("meter"), meters);
@@ -124,6 +128,7 @@ VessaronEditorWindow::~VessaronEditorWindow() {
   if (set) {
     unregisterOwn(kModuleKeysOnCanvas[0], dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet()));
     unregisterOwn(kModuleKeysOnCanvas[1], static_cast<Controller::KeyValueCoding*>(set->controllerMap.get()));
+    unregisterOwn(kModuleKeysOnCanvas[3], static_cast<Controller::KeyValueCoding*>(set));
   }
   unregisterOwn(kModuleKeysOnCanvas[2], static_cast<Controller::KeyValueCoding*>(&modulePresetMap_));
   retained_.clear();

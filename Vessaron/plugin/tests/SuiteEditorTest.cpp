@@ -36,13 +36,17 @@
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
+#include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/plugins/PluginOptionTab.h"
 #include "ui/panels/presets/TavroPresetGroup.h"
+#include "ui/views/curves/EQCurve.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/saffron/SaffronFreqRuler.h"
+#include "ui/widgets/saffron/SaffronMagRuler.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
 namespace {
@@ -672,4 +676,109 @@ TEST_F(SuiteEditorTest, TheToolKeysOpenTheirWindowsAndThePresetCommandsGoWithThe
   Close();
   for (const char* id : {"File.Preset Browser", "Presets.Next Preset", "Presets.Previous Preset"})
     EXPECT_FALSE(commands->invokeCommand(String(id), nullptr)) << id << " outlived the editor";
+}
+
+
+// The pages' layouts and controllers name the suite's parameters by "dsp"
+// key paths; while the editor is open its canvas resolves them to parameters
+// that drive the suite's own elements.
+TEST_F(SuiteEditorTest, TheCanvasResolvesTheSuitesParametersByTheirKeyPaths) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+  DSP::DSPSet* set = transform->getSuiteDSPSet();
+  UI::Canvas& canvas = e->getCanvas();
+  const auto resolve = [&canvas](const char* element, const char* parameter) {
+    return canvas.getValueForKeyPath(String("dsp.%1.%2").Arg(String(element)).Arg(String(parameter)));
+  };
+  // Each written through its key path, then read from the element.
+  const struct {
+    const char* element;
+    const char* parameter;
+  } switches[] = {{"ChannelOps", "Mono"}, {"ChannelOps", "Switch L/R"}, {"Gain Input", "Input Lock"}};
+  for (const auto& c : switches) {
+    SCOPED_TRACE(c.parameter);
+    Controller::BoolParam* own = set->GetElementPointer(String(c.element))->GetBoolController(String(c.parameter));
+    ASSERT_NE(own, nullptr);
+    const boost::any value = resolve(c.element, c.parameter);
+    auto* const* bound = boost::any_cast<Controller::BoolParam*>(&value);
+    ASSERT_TRUE(bound && *bound) << "the key path does not resolve";
+    const bool before = own->get();
+    (*bound)->setInOneGesture(!before);
+    EXPECT_EQ(own->get(), !before);
+  }
+  {
+    Controller::EnumParam* own = set->GetElementPointer(String("Equalizer"))->GetEnumController(String("EQ Mode"));
+    ASSERT_NE(own, nullptr);
+    const boost::any value = resolve("Equalizer", "EQ Mode");
+    auto* const* bound = boost::any_cast<Controller::EnumParam*>(&value);
+    ASSERT_TRUE(bound && *bound) << "EQ Mode does not resolve";
+    const unsigned before = own->get();
+    (*bound)->setInOneGesture(before == 0 ? 1u : 0u);
+    EXPECT_EQ(own->get(), before == 0 ? 1u : 0u);
+  }
+  // The global row's channel switches are bound through their layout's key paths.
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  for (UI::SaffronProperOnOffButton* button : {panel->monoButton, panel->lrSwapButton}) {
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->getParam(), nullptr) << button->getName().CStr() << " is bound to nothing";
+  }
+  Close();
+  EXPECT_TRUE(canvas.valueForKey(String("dsp")).empty()) << "dsp outlived the editor";
+}
+
+// The default chain opens on the equalizer page, which draws the response
+// curve over its grid between the frequency and level rulers.
+TEST_F(SuiteEditorTest, TheEqualizerPageDrawsItsCurveGridAndRulers) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->currentVisiblePanel().get(), unsigned(UI::TavroMainWindow::kEqualizerPanel));
+  auto* page = dynamic_cast<UI::Panel::Equalizer*>(panel->getPanel(UI::TavroMainWindow::kEqualizerPanel));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(panel->currentPanel, page);
+  UI::EQCurve* curve = page->curves[0];
+  ASSERT_NE(curve, nullptr) << "the main channel's curve was not made";
+  ASSERT_TRUE(curve->isVisible() && curve->getParent()->isVisible());
+  const UI::Rect area = curve->getFrameRect();
+  ASSERT_GT(area.width(), 400);
+  ASSERT_GT(area.height(), 100);
+  ASSERT_NE(page->freqRuler, nullptr);
+  ASSERT_NE(page->magnitudeRuler, nullptr);
+  EXPECT_EQ(page->freqRuler->getWidth(), area.width());
+  EXPECT_EQ(page->magnitudeRuler->getHeight(), area.height());
+
+  const golden::Pixels pixels = paint(e->getFrame(), 1.0f);
+  ASSERT_LT(area.right, pixels.width);
+  ASSERT_LT(area.bottom, pixels.height);
+  const auto lit = [&pixels](int x, int y) { return (pixels.at(x, y) & 0x00FFFFFFu) != 0; };
+  // The flat response: one row lit over nearly the whole width.
+  int widestRow = 0;
+  for (int y = area.top; y <= area.bottom; ++y) {
+    int n = 0;
+    for (int x = area.left; x <= area.right; ++x) n += lit(x, y);
+    widestRow = std::max(widestRow, n);
+  }
+  EXPECT_GE(widestRow, area.width() * 95 / 100) << "no response line";
+  // The frequency grid: columns lit over most of the height.
+  int gridColumns = 0;
+  for (int x = area.left; x <= area.right; ++x) {
+    int n = 0;
+    for (int y = area.top; y <= area.bottom; ++y) n += lit(x, y);
+    gridColumns += n >= area.height() * 8 / 10;
+  }
+  EXPECT_GE(gridColumns, 8) << "no frequency grid";
+
+  // The curve's top left corner with both rulers, at backing scales 1 and 2.
+  const UI::Rect ruler = page->freqRuler->getFrameRect();
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const golden::Pixels all = paint(e->getFrame(), float(scale));
+    const golden::Pixels corner = crop(all, 0, ruler.top * scale, 240 * scale, 140 * scale);
+    EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/suite_equalizer_curve_corner_" +
+                                          std::to_string(scale) + "x.png",
+                                      TAVRO_GOLDEN_OUTPUT_DIR, corner, 2));
+  }
 }
