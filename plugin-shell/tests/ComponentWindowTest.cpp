@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Equalizer/plugin/EqualizerPlugin.h"
@@ -277,6 +278,27 @@ TEST_F(ComponentWindow, EveryOpeningFollowsTheShowAtStartupSwitch) {
 class EveryModuleEditor : public ::testing::TestWithParam<std::string> {
  protected:
   EveryModuleEditor() { setenv("TAVRO_NO_HELP_VIEWER", "1", 1); }
+  void TearDown() override {
+    if (!opened_) return;
+    PluginUIRequest close{};
+    close.subOperation = 1;
+    instance_->Call(28, 1, &close);
+  }
+  // The module's editor opened through the entry, or null.
+  UI::ComponentMainWindow* OpenEditor() {
+    instance_ = std::make_unique<Instance>(Find(GetParam()));
+    PluginUIRequest open{};
+    open.subOperation = 0;
+    open.parentView = reinterpret_cast<void*>(0x5a5a);
+    opened_ = instance_->Call(28, 1, &open) == kPluginDone;
+    EXPECT_TRUE(opened_);
+    return opened_ ? dynamic_cast<UI::ComponentMainWindow*>(instance_->plugin().GetEditor()) : nullptr;
+  }
+
+ private:
+  ShellTest::PrivateUserFolders folders_;
+  std::unique_ptr<Instance> instance_;
+  bool opened_ = false;
 };
 
 bool shownUpTo(const UI::Window* window, const UI::Window* top) {
@@ -295,13 +317,7 @@ void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
 }
 
 TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
-  ShellTest::PrivateUserFolders folders;
-  Instance instance{Find(GetParam())};
-  PluginUIRequest open{};
-  open.subOperation = 0;
-  open.parentView = reinterpret_cast<void*>(0x5a5a);
-  ASSERT_EQ(instance.Call(28, 1, &open), kPluginDone);
-  auto* window = dynamic_cast<UI::ComponentMainWindow*>(instance.plugin().GetEditor());
+  UI::ComponentMainWindow* window = OpenEditor();
   ASSERT_NE(window, nullptr);
   UI::WindowStack* stack = window->getPanelStack();
   ASSERT_NE(stack, nullptr);
@@ -339,9 +355,6 @@ TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
     }
   }
   EXPECT_GT(checked, 0u);
-  PluginUIRequest close{};
-  close.subOperation = 1;
-  instance.Call(28, 1, &close);
 }
 
 // Where a text is drawn, in frame coordinates: a label's text at its
@@ -411,13 +424,7 @@ bool wholeInside(const DrawnText& t, UI::Window* top) {
 // The input/output panel beside the stack: each of its windows inside the
 // editor and off the stack, each text whole and none drawn over another.
 TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
-  ShellTest::PrivateUserFolders folders;
-  Instance instance{Find(GetParam())};
-  PluginUIRequest open{};
-  open.subOperation = 0;
-  open.parentView = reinterpret_cast<void*>(0x5a5a);
-  ASSERT_EQ(instance.Call(28, 1, &open), kPluginDone);
-  auto* window = dynamic_cast<UI::ComponentMainWindow*>(instance.plugin().GetEditor());
+  UI::ComponentMainWindow* window = OpenEditor();
   ASSERT_NE(window, nullptr);
   UI::WindowStack* stack = window->getPanelStack();
   UI::IOPanel* io = window->getIOPanel();
@@ -455,10 +462,6 @@ TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
           << describe(what, t.box) << " overprints " << describe(ioTexts[j].window->getName().StdString() + " \"" +
                                                                      ioTexts[j].text + "\"", ioTexts[j].box);
   }
-
-  PluginUIRequest close{};
-  close.subOperation = 1;
-  instance.Call(28, 1, &close);
 }
 
 std::vector<std::string> ModuleEditors() {
