@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "XvfbServer.h"
+#include "tests/support/KeepGlDriversLoaded.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -80,20 +81,7 @@ class MouseLog : public UI::Window {
 
 namespace {
 
-// Mesa unloads its driver when the display that loaded it closes; what the
-// driver keeps for the process would then be reported as leaks from an
-// unknown module. One more reference keeps it loaded, and that memory
-// reachable, until the process ends.
-void keepGlDriversLoaded() {
-  dl_iterate_phdr(
-      [](struct dl_phdr_info* info, size_t, void*) -> int {
-        const char* name = info->dlpi_name;
-        const size_t n = name ? std::strlen(name) : 0;
-        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-        return 0;
-      },
-      nullptr);
-}
+using TestSupport::keepGlDriversLoaded;
 
 }  // namespace
 

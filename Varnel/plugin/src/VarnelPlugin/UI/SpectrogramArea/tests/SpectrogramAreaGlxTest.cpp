@@ -17,6 +17,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramArea.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/KeepGlDriversLoaded.h"
 #include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
@@ -34,18 +35,7 @@ namespace {
 using Result = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogramMeterResult;
 using UI::Rect;
 
-// Mesa's drivers stay loaded past the server's end (their destructors
-// would talk to a closed connection).
-void keepGlDriversLoaded() {
-  dl_iterate_phdr(
-      [](struct dl_phdr_info* info, size_t, void*) -> int {
-        const char* name = info->dlpi_name;
-        const size_t n = name ? std::strlen(name) : 0;
-        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-        return 0;
-      },
-      nullptr);
-}
+using TestSupport::keepGlDriversLoaded;
 
 TEST(SpectrogramAreaGlx, OneFrameOnAGlxChildMatchesItsGolden) {
   if (xvfb_test::XvfbServer::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
