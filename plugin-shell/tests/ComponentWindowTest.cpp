@@ -18,6 +18,7 @@
 #include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "tests/support/ContextMenuClick.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -38,6 +39,12 @@
 #include "ui/widgets/controls/PushButton.h"
 
 namespace {
+
+using TestSupport::DrawnText;
+using TestSupport::describe;
+using TestSupport::drawnTexts;
+using TestSupport::shownUpTo;
+using TestSupport::wholeInside;
 
 using ShellTest::Find;
 using ShellTest::Instance;
@@ -301,14 +308,6 @@ class EveryModuleEditor : public ::testing::TestWithParam<std::string> {
   bool opened_ = false;
 };
 
-bool shownUpTo(const UI::Window* window, const UI::Window* top) {
-  for (; window; window = window->getParent()) {
-    if (!window->isVisible()) return false;
-    if (window == top) return true;
-  }
-  return false;
-}
-
 void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
   for (UI::Window* child : window->getChildren()) {
     if (dynamic_cast<UI::Button*>(child)) out.push_back(child);
@@ -355,70 +354,6 @@ TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
     }
   }
   EXPECT_GT(checked, 0u);
-}
-
-// Where a text is drawn, in frame coordinates: a label's text at its
-// alignment in its window, a glyph text's glyphs from its start.
-struct DrawnText {
-  UI::Window* window;
-  std::string text;
-  UI::Rect box;
-};
-
-std::vector<DrawnText> drawnTexts(UI::Window* top) {
-  std::vector<DrawnText> out;
-  std::vector<UI::Window*> all;
-  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
-    for (UI::Window* child : w->getChildren()) {
-      all.push_back(child);
-      walk(child);
-    }
-  };
-  walk(top);
-  for (UI::Window* w : all) {
-    // A window is drawn clipped to itself and the windows above it.
-    if (!shownUpTo(w, top) || w->getVisibleFrameRect().isEmpty()) continue;
-    const UI::Rect r = w->getFrameRect();
-    if (auto* text = dynamic_cast<UI::Text*>(w)) {
-      const String s = text->getText();
-      if (s.IsEmpty()) continue;
-      const int tw = text->measureTextWidth(s);
-      int x = 0;
-      if (text->getHAlignment() == UI::HAlignmentRight) x = r.width() - tw;
-      if (text->getHAlignment() == UI::HAlignmentCenter) x = (r.width() - tw) / 2;
-      out.push_back({w, s.StdString(), UI::Rect(r.left + x, r.left + x + tw - 1, r.top, r.bottom)});
-    } else if (auto* glyphs = dynamic_cast<UI::GlyphText*>(w)) {
-      const String& s = glyphs->getText();
-      int width = 0, height = 0;
-      for (unsigned i = 0; i < s.Length(); ++i) {
-        const checked_value<unsigned int> g = UI::GlyphText::glyphFor(s[i]);
-        if (!g.valid() || g.get() >= glyphs->getGlyphRects().size()) continue;
-        width += glyphs->getGlyphRects()[g.get()].width();
-        height = std::max(height, glyphs->getGlyphRects()[g.get()].height());
-      }
-      if (width == 0) continue;
-      const int x = r.left + glyphs->startX();
-      out.push_back({w, s.StdString(), UI::Rect(x, x + width - 1, r.top, r.top + height - 1)});
-    }
-  }
-  return out;
-}
-
-std::string describe(const std::string& what, const UI::Rect& r) {
-  return what + " at " + std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.top) +
-         ".." + std::to_string(r.bottom);
-}
-
-// Windows clip what they and their children draw: a text is whole only
-// when its width lies inside its own window and every window above it, up
-// to top.
-bool wholeInside(const DrawnText& t, UI::Window* top) {
-  for (UI::Window* w = t.window; w; w = w->getParent()) {
-    const UI::Rect r = w->getFrameRect();
-    if (t.box.left < r.left || t.box.right > r.right) return false;
-    if (w == top) break;
-  }
-  return true;
 }
 
 // The input/output panel beside the stack: each of its windows inside the
