@@ -119,12 +119,10 @@ DITHER = [
     child("Dither Settings Button", (272, 10, 24, 28), props=[("Caption", "String", "...")]),
 ]
 
-# The equalizer panel and the vintage EQ view are laid out 1100 wide; the stack
-# gives them 996 beside the input/output panel, and a press beyond it reaches
-# nothing. Their right-hand controls are placed again inside it: the
-# equalizer's view switches and reset go to the free column right of its graph
-# and rulers; the vintage EQ's graph is 80 narrower and everything right of it moves 104 left
-# with its background and dividers.
+# The vintage EQ view is laid out 1100 wide; the stack gives it 996 beside the
+# input/output panel, and a press beyond it reaches nothing. Its right-hand
+# controls are placed again inside it: the graph is 80 narrower and everything
+# right of it moves 104 left with its background and dividers.
 SHIFT = 104
 
 
@@ -148,12 +146,6 @@ def vintage_eq_places():
 
 
 PAGE_PLACES = {
-    "Equalizer Panel": [
-        child("Show Main View Button", (917, 100, 78, 20)),
-        child("Show All Bands View Button", (917, 124, 78, 20)),
-        child("Show Full View Button", (917, 148, 78, 20)),
-        child("Reset PushButton", (952, 0, 36, 16)),
-    ],
     "Vintage EQ View": vintage_eq_places(),
 }
 

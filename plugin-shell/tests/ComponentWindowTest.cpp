@@ -24,10 +24,12 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/ScreenPlacement.h"
+#include "ui/core/WindowAnimator.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/panels/modules/BaseView.h"
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/dialogs/options/OptionsDialog.h"
+#include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
 #include "ui/views/meters/IOPanel.h"
@@ -44,6 +46,7 @@ using TestSupport::DrawnText;
 using TestSupport::describe;
 using TestSupport::drawnTexts;
 using TestSupport::shownUpTo;
+using TestSupport::textFaults;
 using TestSupport::wholeInside;
 
 using ShellTest::Find;
@@ -111,6 +114,31 @@ TEST_F(ComponentWindow, TheInputOutputColumnMatchesItsPicture) {
   const golden::Pixels crop = golden::copyPixels(corner, r.width(), 400, stride);
   EXPECT_TRUE(golden::matchesGolden(goldenPath("equalizer_io_column_1x"),
                                     std::string(TAVRO_SHELL_BUILD_DIR) + "/golden-failures", crop, 2));
+}
+
+// The equalizer's page in each processing mode: every label, radio caption
+// and button caption whole inside its windows and the panel stack, none drawn
+// over another. (The module's element has no view parameter: the panel's own
+// tests switch views.)
+TEST_F(ComponentWindow, TheEqualizerPageKeepsEachTextWholeAndApartInEveryProcessingMode) {
+  instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), false);
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  auto* page = dynamic_cast<UI::Panel::Equalizer*>(stack->getCurrentWindow());
+  ASSERT_NE(page, nullptr);
+  Controller::EnumParam* mode = page->element() ? page->element()->GetEnumController(String("Processing Mode")) : nullptr;
+  ASSERT_NE(mode, nullptr);
+  UI::SteppedAnimatorClock clock(*window->getDSPFrame()->getAnimator(), 1000);
+  for (unsigned m = 0; m < 3; ++m) {
+    SCOPED_TRACE("processing mode " + std::to_string(m));
+    mode->setInOneGesture(m);
+    clock.runUntilIdle();
+    ASSERT_NE(window->paintInto(1.0f), nullptr) << "texts as a paint leaves them";
+    EXPECT_GE(TestSupport::drawnTexts(stack).size(), 3u) << "the mode radios' captions at least";
+    for (const std::string& fault : textFaults(stack)) ADD_FAILURE() << fault;
+  }
 }
 
 // A preset load that waits for the idle step when the editor closes is

@@ -26,6 +26,7 @@
 #include "controller/ParamMemory.h"
 #include "dsp/chain/SuiteDSPSet.h"
 #include "tests/support/ContextMenuClick.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PluginDriver.h"
 #include "ui/cocoa/HostWindow.h"
@@ -34,6 +35,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
+#include "ui/core/WindowAnimator.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
@@ -44,6 +46,7 @@
 #include "ui/views/curves/EQCurve.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/WindowStack.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/saffron/SaffronFreqRuler.h"
 #include "ui/widgets/saffron/SaffronMagRuler.h"
@@ -780,5 +783,35 @@ TEST_F(SuiteEditorTest, TheEqualizerPageDrawsItsCurveGridAndRulers) {
     EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/suite_equalizer_curve_corner_" +
                                           std::to_string(scale) + "x.png",
                                       TAVRO_GOLDEN_OUTPUT_DIR, corner, 2));
+  }
+}
+
+// Both equalizer pages in each processing mode: every label, radio caption
+// and button caption whole inside its windows and the panel stack, none drawn
+// over another.
+TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcessingMode) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->panelStack, nullptr);
+  UI::SteppedAnimatorClock clock(*e->getFrame()->getAnimator(), 1000);
+  for (unsigned index : {unsigned(UI::TavroMainWindow::kEqualizerPanel),
+                         unsigned(UI::TavroMainWindow::kPostEqualizerPanel)}) {
+    panel->setVisiblePanel(index);
+    auto* page = dynamic_cast<UI::Panel::Equalizer*>(panel->getPanel(index));
+    ASSERT_NE(page, nullptr) << index;
+    ASSERT_TRUE(page->isVisible()) << index;
+    Controller::EnumParam* mode =
+        page->element() ? page->element()->GetEnumController(String("Processing Mode")) : nullptr;
+    ASSERT_NE(mode, nullptr) << index;
+    for (unsigned m = 0; m < 3; ++m) {
+      SCOPED_TRACE(page->getName().StdString() + ", processing mode " + std::to_string(m));
+      mode->setInOneGesture(m);
+      clock.runUntilIdle();
+      paint(e->getFrame(), 1.0f);  // texts as a paint leaves them
+      EXPECT_GE(TestSupport::drawnTexts(panel->panelStack).size(), 3u) << "the mode radios' captions at least";
+      for (const std::string& fault : TestSupport::textFaults(panel->panelStack)) ADD_FAILURE() << fault;
+    }
   }
 }

@@ -54,9 +54,10 @@ using eq_parts::writeInOneGesture;
 constexpr unsigned kViewStepMs = 100;
 const WindowAnimator::Tag kAnimationOption(25u);
 
-// The band enable view's left edge and its top in each view; the curves end
-// 20 rows above it.
-constexpr int kBandEnableViewLeft = 53;
+// The band enable view's left edge (the layout's, right of the processing
+// mode view and its captions) and its top in each view; the curves end 20
+// rows above it.
+constexpr int kBandEnableViewLeft = 78;
 constexpr int kCurveGapAboveBandEnableView = 20;
 
 int bandEnableViewTop(unsigned int view) {

@@ -17,17 +17,26 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
 
 BANDS = 8
-PANEL_W, PANEL_H = 1100, 430
-CURVE = (40, 19, 920, 239)          # x, y, width, height (in the processing containers)
-BAND_ENABLE = (53, 259, 846, 32)    # moved by the panel for each view
-BAND_STEP = 105                     # one band enable button
+# The panel fits the 996-wide page stack of both editors in three columns:
+# the processing mode view at the left, wide enough for its captions; the
+# curve and, below it, the band strip and the views under it; the view
+# switches and the EQ mode buttons at the right. The curve keeps clear of
+# the mode view also when the full view takes it down to the band strip.
+# A radio button is as wide as its circle, its gap and its caption's label:
+# 76 for "Left/Right" and "All Bands".
+PANEL_W, PANEL_H = 996, 430
+MODE_VIEW_W = 76
+BAND_STEP = 104                     # one band enable button
+BAND_ENABLE = (78, 259, BANDS * BAND_STEP + 6, 32)  # moved by the panel for each view; x is the panel's own
+CURVE = (BAND_ENABLE[0], 19, BAND_ENABLE[2], 239)   # x, y, width, height (in the processing containers)
+COLUMN_X, COLUMN_W = 919, 76        # the right-hand column
 
 
 def band_controls(element, prefix):
     """The band info view of one channel, in its "Band Controls Container"."""
     linked = "controller.%s-Linked.%s" % (element, prefix)
     shape_views = [child("Band %d Band Shape View" % i, (10, 8, 300, 72)) for i in range(BANDS)]
-    return child("Band Controls Container", (53, 4, 846, 135), children=shape_views + [
+    return child("Band Controls Container", (BAND_ENABLE[0], 4, BAND_ENABLE[2], 135), children=shape_views + [
         new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20)),
         new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20)),
         new("Bitmap", "Discrete Q Background", (528, 8, 142, 32), hidden=True),
@@ -46,10 +55,12 @@ def band_controls(element, prefix):
 def main_view(element, prefix):
     return child("Main View Container", (0, 291, PANEL_W, 139), children=[
         band_controls(element, prefix),
-        radio("Analog Mode Button", (905, 10, 80, 20), 0, "Analog", "dsp.%s.EQ Mode" % element, key_first=True),
-        radio("Digital Mode Button", (905, 34, 80, 20), 1, "Digital", "dsp.%s.EQ Mode" % element, key_first=True),
-        new("On Off Button", "Matching Button", (905, 70, 56, 20)),
-        new("On Off Button", "Matching Power Button", (963, 70, 22, 20),
+        radio("Analog Mode Button", (COLUMN_X, 10, COLUMN_W, 20), 0, "Analog", "dsp.%s.EQ Mode" % element,
+              key_first=True),
+        radio("Digital Mode Button", (COLUMN_X, 34, COLUMN_W, 20), 1, "Digital", "dsp.%s.EQ Mode" % element,
+              key_first=True),
+        new("On Off Button", "Matching Button", (COLUMN_X, 70, COLUMN_W - 26, 20)),
+        new("On Off Button", "Matching Power Button", (COLUMN_X + COLUMN_W - 23, 70, 22, 20),
             props=[key("dsp.%s.Matching" % element)]),
     ])
 
@@ -94,20 +105,24 @@ def processing_container(name, curve, readout, element, prefix):
 
 
 def snapshot_view():
+    """Your audio on the left half, the reference on the right; each slider's
+    readout follows it on the right, with room for three digits."""
+    left, right, half = 20, 430, 396
     buttons = [
-        ("Your Audio Record Button", (20, 10, 90, 22)), ("Your Audio Stop Button", (20, 10, 90, 22)),
-        ("Your Audio Clear Button", (114, 10, 60, 22)), ("Reference Record Button", (440, 10, 90, 22)),
-        ("Reference Stop Button", (440, 10, 90, 22)), ("Reference Clear Button", (534, 10, 60, 22)),
-        ("Reference Button", (620, 10, 70, 22)), ("6dB Guide Button", (694, 10, 70, 22)),
-        ("Pink Noise Button", (768, 10, 70, 22)),
+        ("Your Audio Record Button", (left, 10, 90, 22)), ("Your Audio Stop Button", (left, 10, 90, 22)),
+        ("Your Audio Clear Button", (left + 94, 10, 60, 22)), ("Reference Record Button", (right, 10, 90, 22)),
+        ("Reference Stop Button", (right, 10, 90, 22)), ("Reference Clear Button", (right + 94, 10, 60, 22)),
+        ("Reference Button", (right + 180, 10, 70, 22)), ("6dB Guide Button", (right + 254, 10, 70, 22)),
+        ("Pink Noise Button", (right + 328, 10, 70, 22)),
     ]
-    return child("SnapshotView", (53, 291, 846, 139), children=[child(n, r) for n, r in buttons] + [
-        child("Source Spectrum", (20, 38, 400, 60)),
-        child("Target Spectrum", (440, 38, 400, 60)),
-        child("Target Capture Text", (20, 38, 400, 60)),
-        child("Reference Capture Text", (440, 38, 400, 60)),
-        child("Smoothing Slider", (20, 104, 390, 30)),
-        child("Amount Slider", (440, 104, 390, 30)),
+    rect = (BAND_ENABLE[0], 291, BAND_ENABLE[2], 139)
+    return child("SnapshotView", rect, children=[child(n, r) for n, r in buttons] + [
+        child("Source Spectrum", (left, 38, half, 60)),
+        child("Target Spectrum", (right, 38, half, 60)),
+        child("Target Capture Text", (left, 38, half, 60)),
+        child("Reference Capture Text", (right, 38, half, 60)),
+        child("Smoothing Slider", (left, 104, half - 24, 30)),
+        child("Amount Slider", (right, 104, half - 24, 30)),
     ])
 
 
@@ -117,7 +132,8 @@ def processing_mode_view(element):
     dsp = "dsp.%s." % element
     kids = []
     for number, mode in enumerate(("Stereo", "Mid/Side", "Left/Right")):
-        kids.append(radio("%s Mode Selection" % mode, (0, number * 20, 50, 18), number, mode, dsp + "Processing Mode",
+        kids.append(radio("%s Mode Selection" % mode, (0, number * 20, MODE_VIEW_W, 18), number, mode,
+                          dsp + "Processing Mode",
                           key_first=True, in_code=True))
     for mode in ("Mid/Side", "Left/Right"):
         parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"),
@@ -126,7 +142,7 @@ def processing_mode_view(element):
                  ("Aux Solo Button", "Solo Aux"))
         for i, (part, param) in enumerate(parts):
             kids.append(child("%s %s" % (mode, part), (0, 64 + i * 15, 50, 14), props=[key(dsp + param)]))
-    return child("Equalizer Processing Mode View", (0, 259, 50, 171), children=kids)
+    return child("Equalizer Processing Mode View", (0, 259, MODE_VIEW_W, 171), children=kids)
 
 
 def panel(element):
@@ -138,12 +154,14 @@ def panel(element):
                              element, "Aux: "),
         snapshot_view(),
         new("Divider", "EQ Bottom Divider", (BAND_ENABLE[0], BAND_ENABLE[1], BAND_ENABLE[2], 1)),
-        radio("Show Main View Button", (1010, 100, 85, 20), 0, "Main", "dsp.%s.Active View" % element, key_first=True),
-        radio("Show All Bands View Button", (1010, 124, 85, 20), 1, "All Bands", "dsp.%s.Active View" % element,
+        radio("Show Main View Button", (COLUMN_X, 100, COLUMN_W, 20), 0, "Main", "dsp.%s.Active View" % element,
               key_first=True),
-        radio("Show Full View Button", (1010, 148, 85, 20), 2, "Full", "dsp.%s.Active View" % element, key_first=True),
+        radio("Show All Bands View Button", (COLUMN_X, 124, COLUMN_W, 20), 1, "All Bands",
+              "dsp.%s.Active View" % element, key_first=True),
+        radio("Show Full View Button", (COLUMN_X, 148, COLUMN_W, 20), 2, "Full", "dsp.%s.Active View" % element,
+              key_first=True),
         processing_mode_view(element),
-        child("Reset PushButton", (1060, 0, 36, 16)),
+        child("Reset PushButton", (COLUMN_X + COLUMN_W - 37, 0, 36, 16)),
     ]
 
 

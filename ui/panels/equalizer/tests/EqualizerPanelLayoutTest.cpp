@@ -8,6 +8,7 @@
 
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
+#include "tests/support/DrawnTexts.h"
 #include "ui/core/ParamView.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/EQBandShapeView.h"
@@ -290,6 +291,58 @@ TEST_F(EqualizerPanelLayout, TheMatchingPanelOpensOnlyOverTheMainView) {
   EXPECT_EQ(snapshot()->getOwnAlpha(), 255);
   set("Active View", 1u);
   EXPECT_FALSE(snapshot()->isVisible());
+}
+
+// ---- Texts -----------------------------------------------------------------------------------
+
+// In each view, with and without the matching panel, and in each processing
+// mode, at the layout's own width: every label, radio caption and button
+// caption whole inside its windows and the panel, none drawn over another;
+// the band strip and the curve right of the processing mode view.
+TEST_F(EqualizerPanelLayout, EveryTextIsWholeAndApartInEachViewAndMode) {
+  // The editors' fonts 0 and 1 (as Canvas::setDefaultFonts(1) makes them) in
+  // place of the test fonts.
+  for (const auto& font : {std::make_pair(0u, 11.0f), std::make_pair(1u, 10.0f)}) {
+    UI::FontDescription description;
+    description.faceName = "Arial";
+    description.size = font.second;
+    h.canvas->createFont(font.first, description);
+  }
+  open();
+  TiXmlDocument layout;
+  layout.Parse(eq_panel_test::layoutText("Equalizer").c_str());
+  ASSERT_NE(layout.RootElement(), nullptr);
+  int width = 0, height = 0;
+  ASSERT_EQ(layout.RootElement()->QueryIntAttribute("Width", &width), TIXML_SUCCESS);
+  ASSERT_EQ(layout.RootElement()->QueryIntAttribute("Height", &height), TIXML_SUCCESS);
+  panel->setBounds(0, 0, width, height);
+  // The matching panel's readouts at their widest.
+  set("EQ: Matching Amount", 100.0f);
+  set("EQ: Smoothing Amount", 100.0f);
+  struct Case {
+    unsigned view, mode;
+    bool matching;
+  };
+  std::vector<Case> cases;
+  for (unsigned view = 0; view < 3; ++view)
+    for (unsigned mode = 0; mode < 3; ++mode) cases.push_back({view, mode, false});
+  cases.push_back({0, 0, true});
+  cases.push_back({0, 1, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("view " + std::to_string(c.view) + ", mode " + std::to_string(c.mode) +
+                 (c.matching ? ", matching panel" : ""));
+    set("Active View", c.view);
+    set("Processing Mode", c.mode);
+    set("Show Matching Panel", c.matching);
+    h.clock->runUntilIdle();
+    widget_test::renderAlone(panel);
+    EXPECT_GE(TestSupport::drawnTexts(panel).size(), 3u) << "the mode radios' captions at least";
+    for (const std::string& fault : TestSupport::textFaults(panel)) ADD_FAILURE() << fault;
+    ASSERT_NE(panel->processingModeView, nullptr);
+    const int modeViewRight = panel->processingModeView->getFrameRect().right;
+    EXPECT_GT(bandEnableView(0)->getFrameRect().left, modeViewRight);
+    EXPECT_GT(panel->curves[0]->getFrameRect().left, modeViewRight);
+  }
 }
 
 // ---- Phase and surgical controls -----------------------------------------------------------
