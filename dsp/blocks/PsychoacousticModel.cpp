@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "math/Simd.h"
 
@@ -446,6 +447,123 @@ void Psychoacoust::TonalityStage(unsigned ch, float* energy) {
 
 namespace {
 
+// log2 x in double, in two halves, for eight positive finite floats:
+// x = 2^e m with m in [sqrt(1/2), sqrt(2)) taken from the bits (subnormals
+// scaled by 2^24 first), ln m = 2 atanh(s), s = (m - 1) / (m + 1),
+// |s| < 0.172, by its series to s^11 (error under 3e-11).
+TAVRO_SIMD_INLINE void Log2Halves(Simd::Float8 x, Simd::Double4& low, Simd::Double4& high) {
+  using Simd::Double4;
+  using Simd::Float8;
+  using Simd::Int8;
+  const Int8 tiny = x < 1.17549435e-38f;
+  x = tiny ? x * 16777216.0f : x;
+  const Int8 bits = (Int8)x;
+  Int8 e = ((bits >> 23) & 0xff) - 127 - (tiny & 24);
+  Float8 m = (Float8)((bits & 0x7fffff) | 0x3f800000);
+  const Int8 big = m > 1.41421354f;
+  m = big ? m * 0.5f : m;
+  e -= big;  // big is -1 where true
+  // Widened through memory: GCC turns a vector conversion of half a Float8
+  // into 128-bit pieces, a loop over the floats into one 256-bit one.
+  alignas(32) float mf[8];
+  alignas(32) int ef[8];
+  Simd::Store(mf, m);
+  std::memcpy(ef, &e, sizeof ef);
+  for (int h = 0; h < 2; ++h) {
+    Double4 md, ed;
+    for (int k = 0; k < 4; ++k) {
+      md[k] = mf[4 * h + k];
+      ed[k] = ef[4 * h + k];
+    }
+    const Double4 s = (md - 1.0) / (md + 1.0), s2 = s * s, s4 = s2 * s2;
+    // 1 + s2 / 3 + ... + s2^5 / 11 in pairs (a short chain of waits).
+    const Double4 a0 = s2 * (1.0 / 3.0) + 1.0, a1 = s2 * (1.0 / 7.0) + 1.0 / 5.0, a2 = s2 * (1.0 / 11.0) + 1.0 / 9.0;
+    const Double4 p = (a2 * s4 + a1) * s4 + a0;
+    const Double4 l = ed + (s * p) * 2.8853900817779268;  // 2 / ln 2
+    (h ? high : low) = l;
+  }
+}
+
+// 2^y of eight values given in two halves, -126 < y < 126, rounded once to
+// float: 2^n 2^f with n the nearest integer, 2^f = exp(f ln 2) by its series
+// to the 9th power (error under 1e-11).
+TAVRO_SIMD_INLINE Simd::Float8 Exp2Halves(const Simd::Double4& low, const Simd::Double4& high) {
+  using Simd::Double4;
+  using Simd::Float8;
+  using Simd::Int8;
+  const double shift = 6755399441055744.0;  // 1.5 * 2^52: the integer in the low bits
+  Simd::Float4 r[2];
+  Int8 n[2];
+  for (int h = 0; h < 2; ++h) {
+    const Double4 y = h ? high : low;
+    const Double4 t = y + shift;
+    n[h] = (Int8)t;
+    const Double4 g = (y - (t - shift)) * 0.69314718055994531, g2 = g * g, g4 = g2 * g2;
+    // The series' terms in pairs, then pairs of pairs (a short chain of waits).
+    const Double4 a0 = g + 1.0, a1 = g * (1.0 / 6.0) + 0.5, a2 = g * (1.0 / 120.0) + 1.0 / 24.0,
+                  a3 = g * (1.0 / 5040.0) + 1.0 / 720.0, a4 = g * (1.0 / 362880.0) + 1.0 / 40320.0;
+    const Double4 b0 = a1 * g2 + a0, b1 = a3 * g2 + a2;
+    const Double4 p = (a4 * g4 + b1) * g4 + b0;
+    r[h] = __builtin_convertvector(p, Simd::Float4);
+  }
+  const Int8 whole = __builtin_shufflevector(n[0], n[1], 0, 2, 4, 6, 8, 10, 12, 14);
+  const Float8 scale = (Float8)((whole + 127) << 23);
+  return __builtin_shufflevector(r[0], r[1], 0, 1, 2, 3, 4, 5, 6, 7) * scale;
+}
+
+TAVRO_SIMD_INLINE Simd::Float8 Power8(Simd::Float8 x, double p) {
+  using Simd::Double4;
+  using Simd::Float8;
+  const Float8 zero = {}, inf = zero + __builtin_inff(), nan = zero + __builtin_nanf("");
+  const Simd::Int8 regular = (x > 0.0f) & (x < inf);
+  Double4 low, high;
+  Log2Halves(regular ? x : zero + 1.0f, low, high);
+  Float8 r = Exp2Halves(low * p, high * p);
+  r = regular ? r : (x == 0.0f ? zero : (x == inf || x == -inf ? inf : nan));
+  return r;
+}
+
+TAVRO_SIMD_INLINE Simd::Float8 Log10Clamped8(Simd::Float8 x) {
+  using Simd::Double4;
+  using Simd::Float8;
+  const Float8 zero = {}, inf = zero + __builtin_inff();
+  const Simd::Int8 above = (x > 1.0f) & (x < inf);
+  Double4 low, high;
+  Log2Halves(above ? x : zero + 1.0f, low, high);
+  const double log10of2 = 0.30102999566398120;
+  const Simd::Float4 l = __builtin_convertvector(low * log10of2, Simd::Float4),
+                     h = __builtin_convertvector(high * log10of2, Simd::Float4);
+  const Float8 r = __builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7);
+  return above ? r : (x == inf ? inf : zero);
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL void PowerLanes(const float* x, float p, unsigned n, float* out) {
+  const double pd = p;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) Simd::Store(out + i, Power8(Simd::Load(x + i), pd));
+  if (i < n) {
+    Simd::Float8 v = {};
+    for (unsigned k = 0; i + k < n; ++k) v[k] = x[i + k];
+    const Simd::Float8 r = Power8(v, pd);
+    for (unsigned k = 0; i + k < n; ++k) out[i + k] = r[k];
+  }
+}
+
+TAVRO_SIMD_KERNEL void Log10Lanes(const float* x, unsigned n, float* out) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) Simd::Store(out + i, Log10Clamped8(Simd::Load(x + i)));
+  if (i < n) {
+    Simd::Float8 v = {};
+    for (unsigned k = 0; i + k < n; ++k) v[k] = x[i + k];
+    const Simd::Float8 r = Log10Clamped8(v);
+    for (unsigned k = 0; i + k < n; ++k) out[i + k] = r[k];
+  }
+}
+
+namespace {
+
 // One run per lane, eight source bands k0..k0+7: rows[8 d + j] is lane j's
 // term d steps from its diagonal (0 once the run has stopped or for a lane
 // that is off). Returns the number of steps taken.
@@ -532,21 +650,34 @@ TAVRO_SIMD_KERNEL void AddDown(const float* from, unsigned n, float* to) {
 void SpreadBands(const float* Q, const float* const* lower, const float* const* upper, unsigned bands,
                  float* spread, float* rows) {
   std::fill(spread, spread + bands, 0.0f);
+  // Every band's level, its row's values on and beside the diagonal and the
+  // 0.4 powers of these and of Q, in rows of bands values after the runs'
+  // scratch.
+  float* L = rows + (size_t(bands) + 16) * 16;
+  float* x = L + bands;          // 3 rows: the diagonal, below and above it
+  float* power = x + 3 * size_t(bands);  // their powers
+  float* powerQ = power + 3 * size_t(bands);
+  Log10Lanes(Q, bands, L);
+  for (unsigned k = 0; k < bands; ++k) {
+    const float* lo = lower[k];
+    const float* hi = upper[k];
+    auto I = [&](unsigned m) { return lo[m] + (hi[m] - lo[m]) * L[k]; };
+    x[k] = I(k);
+    x[bands + k] = k > 0 ? std::max(0.0f, I(k - 1)) : 0.0f;
+    x[2 * bands + k] = k + 1 < bands ? std::max(0.0f, I(k + 1)) : 0.0f;
+  }
+  PowerLanes(x, 0.4f, 3 * bands, power);
+  PowerLanes(Q, 0.4f, bands, powerQ);
   for (unsigned k0 = 0; k0 < bands; k0 += 8) {
     alignas(32) float start[8] = {}, down[8] = {}, up[8] = {};
     int on[8] = {};
     for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
       const unsigned k = k0 + j;
-      const float L = std::log10(std::max(1.0f, Q[k]));
-      const float* lo = lower[k];
-      const float* hi = upper[k];
-      auto I = [&](unsigned m) { return lo[m] + (hi[m] - lo[m]) * L; };
-      const float diagonal = I(k);
-      if (!(diagonal > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
-      const float c = std::pow(diagonal, 0.4f);
-      down[j] = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
-      up[j] = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
-      start[j] = c * std::pow(Q[k], 0.4f);
+      if (!(x[k] > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
+      const float c = power[k];
+      down[j] = k > 0 ? power[bands + k] / c : 0.0f;
+      up[j] = k + 1 < bands ? power[2 * bands + k] / c : 0.0f;
+      start[j] = c * powerQ[k];
       on[j] = 1;
     }
     // Upward runs, lane j's term d on band k0 + j + d; each band adds its
