@@ -475,6 +475,8 @@ int32_t Forward(PluginCore& p, uint32_t op, uint32_t slot, void* block) {
       return p.QueryEditorWindows(block);
     case 17: {
       auto& b = As<PluginAudioConfigRequest>(block);
+      // Elements size buffers and design filters from the rate.
+      if (!std::isfinite(b.sampleRate) || b.sampleRate <= 0.0f) return kPluginRefused;
       p.SetAudioConfiguration(slot, int32_t(b.channelConfig), b.sampleRate);
       return kPluginDone;
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -504,6 +505,24 @@ TEST(PluginProcessing, AudioConfigurationKeepsTheStateAndRunsOnce) {
   const ProbeElement* before = &i.probe();
   ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
   EXPECT_EQ(&i.probe(), before) << "the same configuration twice runs the step once";
+}
+
+// A rate that is not a finite positive number is refused and changes
+// nothing: the elements are not rebuilt and keep the rate they had.
+TEST(PluginProcessing, AudioConfigurationRefusesRatesThatAreNotFinitePositive) {
+  Instance i;
+  PluginAudioConfigRequest good{96000.0f, 1};
+  ASSERT_EQ(Call(17, 1, i.core, &good), kPluginDone);
+  const ProbeElement* before = &i.probe();
+  for (float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), 0.0f, -0.0f, -48000.0f}) {
+    SCOPED_TRACE(rate);
+    PluginAudioConfigRequest config{rate, 1};
+    EXPECT_EQ(Call(17, 1, i.core, &config), kPluginRefused);
+    EXPECT_EQ(&i.probe(), before) << "the elements are not rebuilt";
+    EXPECT_FLOAT_EQ(i.plugin().GetSampleRate(), 96000.0f);
+    EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), 96000.0f);
+  }
 }
 
 TEST(PluginServices, HostDetectionFollowsTheTableOrder) {
