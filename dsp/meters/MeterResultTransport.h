@@ -228,13 +228,14 @@ class MeterResultManager {
   // generation), the UI pass initialises the pool, the second processing pass
   // swaps the fresh lists in. While any setup is in flight the processing
   // side takes no result, so the processing side never touches a result
-  // between the first pass and the last setup's swap.
+  // between the first pass and the last setup's swap. The command keeps the
+  // pool alive, and initialises nothing, should its stream go first.
   class SetupResultsCommand : public DSPCommand {
    public:
-    explicit SetupResultsCommand(MeterResultManager* manager) : manager_(manager) {
-      full_.reserve(manager->poolSize_);
-      empty_.reserve(manager->poolSize_);
-      manager->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
+    explicit SetupResultsCommand(std::shared_ptr<MeterResultManager> manager) : manager_(std::move(manager)) {
+      full_.reserve(manager_->poolSize_);
+      empty_.reserve(manager_->poolSize_);
+      manager_->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
     }
     bool ExecuteDSP() noexcept override {
       if (!released_) {
@@ -250,6 +251,7 @@ class MeterResultManager {
       return false;
     }
     bool ExecuteUI() override {
+      if (manager_->orphaned_) return true;
       for (unsigned i = 0; i < manager_->poolSize_; ++i) {
         R& r = manager_->results_[i];
         if (manager_->initialiser_) manager_->initialiser_(r);
@@ -262,7 +264,7 @@ class MeterResultManager {
    private:
     std::vector<R*> full_;
     std::vector<R*> empty_;
-    MeterResultManager* manager_;
+    std::shared_ptr<MeterResultManager> manager_;
     bool released_ = false;
   };
 
@@ -326,6 +328,8 @@ class MeterResultManager {
     filled_.push_back(result);
   }
 
+  // UI: the stream is gone; setups still in flight leave the pool alone.
+  void Orphan() { orphaned_ = true; }
   // Any, once the pool is made.
   unsigned GetPoolSize() const { return poolSize_; }
   // Audio: advances each time a setup command takes the results back; a
@@ -350,6 +354,7 @@ class MeterResultManager {
   std::unique_ptr<R[]> results_;
   std::atomic<int> setupsInFlight_{0};
   uint32_t setupGeneration_ = 0;
+  bool orphaned_ = false;  // UI
 };
 
 // Circulates between the two command FIFOs while its delegate has
@@ -405,6 +410,7 @@ class MeterResultDelegate : public MeterResultDelegateBase {
 
   ~MeterResultDelegate() override {
     RetireShuttle();
+    manager_->Orphan();
     destroyed_();
   }
 
@@ -423,7 +429,7 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   void RemoveSubscriber() override {
     if (subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0) return;
     RetireShuttle();
-    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_.get()));
+    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
   }
 
   virtual unsigned GetPoolSize() {
@@ -447,7 +453,7 @@ class MeterResultDelegate : public MeterResultDelegateBase {
     if (shuttle_.load(std::memory_order_relaxed)) return;
     manager_->AllocateResults();
     shuttle_.store(new MeterDataShuttle<R>(this, manager_->GetPoolSize()), std::memory_order_release);
-    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_.get()));
+    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
     PostShuttle();
   }
 

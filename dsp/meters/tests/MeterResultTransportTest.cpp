@@ -231,6 +231,21 @@ TEST_F(TransportFixture, DelegateGoneBeforeView) {
   v.sentry.reset();
 }
 
+// The last view leaves and the stream goes before its setup came back (an
+// element that rebuilds its streams): the setup's passes still run, on a
+// pool that outlives the stream, and initialise nothing.
+TEST_F(TransportFixture, DelegateGoneWhileItsSetupIsInFlight) {
+  ProbeMeter m(&host, 100000);
+  auto v = std::make_unique<ProbeView>(m.delegate.get());
+  Run(m, 4);
+  v.reset();
+  const unsigned before = m.initialised;
+  m.delegate.reset();
+  Run(m, 4);
+  EXPECT_EQ(before, m.initialised);
+  EXPECT_EQ(host.posted, host.completed);
+}
+
 TEST_F(TransportFixture, SecondDelegateOfSameNameReplacesFirst) {
   ProbeMeter m(&host, 1000);
   MeterResultDelegate<ProbeResult> second(&m, String("Probe stream"));
