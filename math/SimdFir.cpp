@@ -383,7 +383,62 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
     StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
 }
 
+// Lanes 0..3 of a with lanes 0..3 of b alternately (then 4..7 of each).
+TAVRO_SIMD_INLINE Float8 AlternateLow(const Float8& a, const Float8& b) {
+  return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+TAVRO_SIMD_INLINE Float8 AlternateHigh(const Float8& a, const Float8& b) {
+  return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
 }  // namespace
+
+TAVRO_SIMD_KERNEL
+void FirSymmetricDoublingRows(const float* taps, int L, const float* x, int outputs, float* rows, int stride,
+                              float* lanes) {
+  if (outputs <= 0 || L < 1) return;
+  const size_t S = size_t(stride);
+  const int blocks = outputs / kFirBlock;
+  const int values = FirLaneValues(L, blocks), laneStride = (values + 7) / 8 * 8;
+  if (blocks > 0) FirFillLanes(x, values, laneStride, lanes);
+  const int mid = L / 2 - 1;
+  for (int b = 0; b < blocks; ++b) {
+    Float8 a[8];
+    const float* l = lanes + 8 * b;
+    switch (L & 7) {
+      case 0: FirSymmetricBlock<0>(taps, L, l, laneStride, a); break;
+      case 1: FirSymmetricBlock<1>(taps, L, l, laneStride, a); break;
+      case 2: FirSymmetricBlock<2>(taps, L, l, laneStride, a); break;
+      case 3: FirSymmetricBlock<3>(taps, L, l, laneStride, a); break;
+      case 4: FirSymmetricBlock<4>(taps, L, l, laneStride, a); break;
+      case 5: FirSymmetricBlock<5>(taps, L, l, laneStride, a); break;
+      case 6: FirSymmetricBlock<6>(taps, L, l, laneStride, a); break;
+      default: FirSymmetricBlock<7>(taps, L, l, laneStride, a); break;
+    }
+    // a[u] lane t is output m = 64 b + 8 t + u: column 16 b + 2 t + u / 4
+    // of row 2 (u mod 4) + 1. The inputs x[m + mid] are lane vector u + mid.
+    float* column = rows + 16 * size_t(b);
+#pragma GCC unroll 4
+    for (int u = 0; u < 4; ++u) {
+      float* odd = column + size_t(2 * u + 1) * S;
+      Store(odd, AlternateLow(a[u], a[u + 4]));
+      Store(odd + 8, AlternateHigh(a[u], a[u + 4]));
+      const Float8 e0 = LaneVector(l, laneStride, u + mid), e1 = LaneVector(l, laneStride, u + mid + 4);
+      float* even = column + size_t(2 * u) * S;
+      Store(even, AlternateLow(e0, e1));
+      Store(even + 8, AlternateHigh(e0, e1));
+    }
+  }
+  for (int m = blocks * kFirBlock; m < outputs; m += 8) {
+    const Float8 y = FirSymmetricVector(taps, L, x + m);
+    const int n = std::min(8, outputs - m);
+    for (int j = 0; j < n; ++j) {
+      const size_t r = size_t(2 * ((m + j) & 3)), c = size_t((m + j) >> 2);
+      rows[r * S + c] = x[m + j + mid];
+      rows[(r + 1) * S + c] = y[j];
+    }
+  }
+}
 
 TAVRO_SIMD_KERNEL
 void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {

@@ -44,6 +44,13 @@ void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* 
 // out[2 m] = x[m + L / 2 - 1], out[2 m + 1] = output m (a doubling of the
 // rate); out is another array than x.
 void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
+// FirSymmetricDoubling's values (the same bits) laid out by phase, four
+// inputs to a column: out[2 m + s] goes to rows[(2 (m mod 4) + s) * stride
+// + m / 4], so that an interpolation by eight ending in this doubling gives
+// row p the values at phase p of each input sample. outputs is a multiple
+// of 4.
+void FirSymmetricDoublingRows(const float* taps, int L, const float* x, int outputs, float* rows, int stride,
+                              float* lanes);
 
 }  // namespace Simd
 

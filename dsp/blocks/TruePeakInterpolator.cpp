@@ -65,6 +65,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
   rows_.clear();
   doublings_.clear();
   history_.assign(channels, {});
+  interleaved_.assign(size_t(maxBlock_) * F_, 0.0f);
   if (Doubles(F_)) {
     const unsigned stages = Log2(F_);
     for (unsigned s = 0; s < stages; ++s) {
@@ -129,6 +130,25 @@ void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, floa
   }
 }
 
+void TruePeakInterpolator::ProcessRows(unsigned c, const float* in, unsigned n, float* rows, unsigned stride) {
+  if (c >= history_.size()) return;
+  for (unsigned start = 0; start < n; start += maxBlock_) {
+    const unsigned k = std::min(maxBlock_, n - start);
+    if (F_ == 8 && !doublings_.empty() && doublings_.back().symmetric) {
+      ProcessDoublings(history_[c], in + start, k, rows + start, stride);
+      continue;
+    }
+    // Other forms through the interleaved values.
+    float* out = interleaved_.data();
+    if (doublings_.empty())
+      ProcessDirect(history_[c][0], in + start, k, out);
+    else
+      ProcessDoublings(history_[c], in + start, k, out);
+    for (unsigned m = 0; m < k; ++m)
+      for (unsigned p = 0; p < F_; ++p) rows[size_t(p) * stride + start + m] = out[size_t(m) * F_ + p];
+  }
+}
+
 void TruePeakInterpolator::ProcessDirect(std::vector<float>& hist, const float* in, unsigned k, float* out) {
   const unsigned keep = T_ - 1;
   std::copy(in, in + k, hist.begin() + keep);
@@ -146,7 +166,7 @@ void TruePeakInterpolator::ProcessDirect(std::vector<float>& hist, const float* 
 }
 
 void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned k,
-                                            float* out) {
+                                            float* out, unsigned stride) {
   const unsigned stages = unsigned(doublings_.size());
   std::copy(in, in + k, hist[0].begin() + (doublings_[0].taps - 1));
   unsigned count = k;  // inputs of stage s
@@ -159,7 +179,9 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     // The input itself, then the point half-way to the next one (a sum over
     // the taps, or over the pairs of inputs they share, in increasing order).
     float* mid = halfway_.data();
-    if (d.symmetric) {
+    if (stride && s + 1 == stages) {
+      Simd::FirSymmetricDoublingRows(h, int(T), own.data(), int(count), out, int(stride), firLanes_.data());
+    } else if (d.symmetric) {
       Simd::FirSymmetricDoubling(h, int(T), own.data(), int(count), y, firLanes_.data());
     } else {
       if (T >= kLongTaps)

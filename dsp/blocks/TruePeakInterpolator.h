@@ -21,6 +21,9 @@ class TruePeakInterpolator {
   void Reset();
   // n input samples of channel c; out receives n * F values.
   void Process(unsigned c, const float* in, unsigned n, float* out);
+  // The same values laid out by phase, for F 8: the value at p / F of
+  // input m into rows[p * stride + m].
+  void ProcessRows(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
 
   unsigned Factor() const { return F_; }
   unsigned Taps() const { return T_; }
@@ -44,7 +47,9 @@ class TruePeakInterpolator {
   };
   static bool Doubles(unsigned factor);
   void ProcessDirect(std::vector<float>& hist, const float* in, unsigned n, float* out);
-  void ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out);
+  // The last doubling writes out, or by rows when stride is not 0.
+  void ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out,
+                        unsigned stride = 0);
 
   unsigned F_ = 1, T_ = 2, maxBlock_ = 0;
   std::vector<float> rows_;  // direct: F x T, rows_[p * T + i] weighs input m - T + 1 + i for phase p
@@ -55,6 +60,7 @@ class TruePeakInterpolator {
   std::vector<std::vector<std::vector<float>>> history_;
   std::vector<float> halfway_;  // one stage's half-way points
   std::vector<float> firLanes_;  // the first doubling's inputs in lane form
+  std::vector<float> interleaved_;  // one block of values for ProcessRows' other forms
 };
 
 }  // namespace DSP

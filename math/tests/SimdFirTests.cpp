@@ -280,7 +280,8 @@ bool SameValues(const float* a, const float* b, int n) {
 // odd and even, on and off the group of eight, output counts on and off the
 // block; infinities and NaNs among the inputs reach only their own outputs;
 // nothing written past the outputs or the scratch. The doubling form puts
-// each output after the input in the middle of its window.
+// each output after the input in the middle of its window; the form by rows
+// lays those values out by phase.
 TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   double worst = 0.0;
@@ -339,6 +340,23 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
         Simd::FirSymmetric(taps.data(), L, x.data() + s, outputs, got.data(), scratch.data());
         EXPECT_TRUE(SameValues(all.data() + s, got.data(), std::min(outputs, most - s))) << outputs;
       }
+      if (L % 2 == 0)
+        for (int outputs : {4, 60, 64, 68, 132, 256}) {
+          // The doubling by rows: row 2 r + s, column q holds doubled value
+          // 2 (4 q + r) + s; nothing written outside the rows' first columns.
+          const int columns = outputs / 4, stride = columns + 3;
+          std::vector<float> scratch(size_t(Simd::FirScratch(L, outputs)) + 1, -5.0f);
+          const float guard = scratch.back();
+          std::vector<float> rows(size_t(8 * stride), 7.0f);
+          Simd::FirSymmetricDoublingRows(taps.data(), L, x.data(), outputs, rows.data(), stride, scratch.data());
+          std::vector<float> want(size_t(8 * stride), 7.0f);
+          for (int m = 0; m < outputs; ++m) {
+            want[size_t(2 * (m % 4) * stride + m / 4)] = x[size_t(m + L / 2 - 1)];
+            want[size_t((2 * (m % 4) + 1) * stride + m / 4)] = all[size_t(m)];
+          }
+          EXPECT_TRUE(SameValues(want.data(), rows.data(), 8 * stride)) << "rows, " << outputs;
+          EXPECT_EQ(guard, scratch.back()) << "scratch overrun";
+        }
     }
   RecordProperty("worst_deviation_ppb", int(worst * 1e9));
 }
