@@ -383,60 +383,88 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
     StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
 }
 
-// Lanes 0..3 of a with lanes 0..3 of b alternately (then 4..7 of each).
-TAVRO_SIMD_INLINE Float8 AlternateLow(const Float8& a, const Float8& b) {
-  return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+// Value t of the window line, eight of them from column q: z[first + t +
+// P (q + l)], lane l, for row[m] = in[(first + m) % P] + (first + m) / P.
+template <int P>
+TAVRO_SIMD_INLINE Float8 PhaseLoad(const float* const* row, int t, int q) {
+  return Load(row[t % P] + q + t / P);
 }
-TAVRO_SIMD_INLINE Float8 AlternateHigh(const Float8& a, const Float8& b) {
-  return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+
+// Eight halfway values of each phase r < P from column q (window value k
+// of output j = P q + r is line value r + k), each phase's pairs two at a
+// time as FirSymmetricHalf and FirSymmetricVector take them. The phases
+// step through the pairs together: neighbouring phases share all but one of
+// the vectors a step reads, so each is loaded about once.
+template <int L, int P>
+TAVRO_SIMD_INLINE void PhaseHalfways(const float* taps, int Lr, const float* const* row, int q, Float8* a) {
+  const int n = L ? L : Lr, Q = n / 2;
+#pragma GCC unroll 8
+  for (int r = 0; r < P; ++r) a[r] = Float8{};
+  int i = 0;
+#pragma GCC unroll 8
+  for (; i + 2 <= Q; i += 2) {
+    const float h0 = taps[i], h1 = taps[i + 1];
+#pragma GCC unroll 8
+    for (int r = 0; r < P; ++r)
+      a[r] += h0 * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q)) +
+              h1 * (PhaseLoad<P>(row, r + i + 1, q) + PhaseLoad<P>(row, r + n - 2 - i, q));
+  }
+  if (i < Q)
+#pragma GCC unroll 8
+    for (int r = 0; r < P; ++r) a[r] += taps[i] * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q));
+}
+
+// All P phases of a column group at once.
+template <int L, int P>
+TAVRO_SIMD_INLINE void DoublingPhases(const float* taps, int Lr, const float* const* in, int first, int columns,
+                                      float* const* out) {
+  const int n = L ? L : Lr;
+  const float* row[P];
+  for (int m = 0; m < P; ++m) row[m] = in[(first + m) % P] + (first + m) / P;
+  int q = 0;
+  for (; q + 8 <= columns; q += 8) {
+    Float8 y[P];
+    PhaseHalfways<L, P>(taps, Lr, row, q, y);
+#pragma GCC unroll 8
+    for (int r = 0; r < P; ++r) {
+      Store(out[2 * r + 1] + q, y[r]);
+      Store(out[2 * r] + q, Float8(PhaseLoad<P>(row, r + n / 2 - 1, q)));
+    }
+  }
+  if (q < columns) {
+    Float8 y[P];
+    PhaseHalfways<L, P>(taps, Lr, row, q, y);
+    for (int r = 0; r < P; ++r) {
+      const Float8 e = PhaseLoad<P>(row, r + n / 2 - 1, q);
+      for (int l = 0; q + l < columns; ++l) {
+        out[2 * r + 1][q + l] = y[r][l];
+        out[2 * r][q + l] = e[l];
+      }
+    }
+  }
+}
+
+template <int P>
+TAVRO_SIMD_INLINE void DoublingPhasesOf(const float* taps, int L, const float* const* in, int first, int columns,
+                                        float* const* out) {
+  if (L == 16)
+    DoublingPhases<16, P>(taps, L, in, first, columns, out);
+  else
+    DoublingPhases<0, P>(taps, L, in, first, columns, out);
 }
 
 }  // namespace
 
 TAVRO_SIMD_KERNEL
-void FirSymmetricDoublingRows(const float* taps, int L, const float* x, int outputs, float* rows, int stride,
-                              float* lanes) {
-  if (outputs <= 0 || L < 1) return;
-  const size_t S = size_t(stride);
-  const int blocks = outputs / kFirBlock;
-  const int values = FirLaneValues(L, blocks), laneStride = (values + 7) / 8 * 8;
-  if (blocks > 0) FirFillLanes(x, values, laneStride, lanes);
-  const int mid = L / 2 - 1;
-  for (int b = 0; b < blocks; ++b) {
-    Float8 a[8];
-    const float* l = lanes + 8 * b;
-    switch (L & 7) {
-      case 0: FirSymmetricBlock<0>(taps, L, l, laneStride, a); break;
-      case 1: FirSymmetricBlock<1>(taps, L, l, laneStride, a); break;
-      case 2: FirSymmetricBlock<2>(taps, L, l, laneStride, a); break;
-      case 3: FirSymmetricBlock<3>(taps, L, l, laneStride, a); break;
-      case 4: FirSymmetricBlock<4>(taps, L, l, laneStride, a); break;
-      case 5: FirSymmetricBlock<5>(taps, L, l, laneStride, a); break;
-      case 6: FirSymmetricBlock<6>(taps, L, l, laneStride, a); break;
-      default: FirSymmetricBlock<7>(taps, L, l, laneStride, a); break;
-    }
-    // a[u] lane t is output m = 64 b + 8 t + u: column 16 b + 2 t + u / 4
-    // of row 2 (u mod 4) + 1. The inputs x[m + mid] are lane vector u + mid.
-    float* column = rows + 16 * size_t(b);
-#pragma GCC unroll 4
-    for (int u = 0; u < 4; ++u) {
-      float* odd = column + size_t(2 * u + 1) * S;
-      Store(odd, AlternateLow(a[u], a[u + 4]));
-      Store(odd + 8, AlternateHigh(a[u], a[u + 4]));
-      const Float8 e0 = LaneVector(l, laneStride, u + mid), e1 = LaneVector(l, laneStride, u + mid + 4);
-      float* even = column + size_t(2 * u) * S;
-      Store(even, AlternateLow(e0, e1));
-      Store(even + 8, AlternateHigh(e0, e1));
-    }
-  }
-  for (int m = blocks * kFirBlock; m < outputs; m += 8) {
-    const Float8 y = FirSymmetricVector(taps, L, x + m);
-    const int n = std::min(8, outputs - m);
-    for (int j = 0; j < n; ++j) {
-      const size_t r = size_t(2 * ((m + j) & 3)), c = size_t((m + j) >> 2);
-      rows[r * S + c] = x[m + j + mid];
-      rows[(r + 1) * S + c] = y[j];
-    }
+void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in, int P, int first, int columns,
+                                float* const* out) {
+  if (columns <= 0 || L < 2 || first < 0) return;
+  switch (P) {
+    case 1: DoublingPhasesOf<1>(taps, L, in, first, columns, out); break;
+    case 2: DoublingPhasesOf<2>(taps, L, in, first, columns, out); break;
+    case 4: DoublingPhasesOf<4>(taps, L, in, first, columns, out); break;
+    case 8: DoublingPhasesOf<8>(taps, L, in, first, columns, out); break;
+    default: break;
   }
 }
 
