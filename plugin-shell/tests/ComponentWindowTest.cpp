@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,7 @@
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/product/TavroThresholdSlider.h"
 
 namespace {
 
@@ -447,6 +449,64 @@ TEST_P(EveryModuleEditor, ShowsEveryTextOfEachPageWholeAndApart) {
         EXPECT_FALSE(TestSupport::runsInto(t, m))
             << where << describe(name(t), t.box) << " runs into "
             << describe(m.button->getName().StdString(), m.box);
+    }
+  }
+}
+
+void collectThresholdSliders(UI::Window* window, std::vector<UI::TavroThresholdSlider*>& out) {
+  for (UI::Window* child : window->getChildren()) {
+    if (auto* slider = dynamic_cast<UI::TavroThresholdSlider*>(child)) out.push_back(slider);
+    collectThresholdSliders(child, out);
+  }
+}
+
+int luminance(uint32_t argb) {
+  return (2 * int((argb >> 16) & 0xFF) + 5 * int((argb >> 8) & 0xFF) + int(argb & 0xFF)) / 8;
+}
+
+// A threshold slider's value stands on its handle's flag, in a colour that
+// reads on it: beside the flag a value was cut by its group, or stood at the
+// group's left edge on the other slider's flag.
+TEST_P(EveryModuleEditor, ShowsEachThresholdValueOnItsHandle) {
+  UI::ComponentMainWindow* window = OpenEditor();
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  for (unsigned page = 0; page < stack->getPageCount(); ++page) {
+    stack->setCurrentIndex(page);
+    UI::Window* shown = stack->getCurrentWindow();
+    ASSERT_NE(shown, nullptr) << page;
+    const std::shared_ptr<UI::Native::DIBSection> pixels = window->paintInto(1.0f);
+    ASSERT_NE(pixels, nullptr);
+    const int stride = int(pixels->getStride());
+    const auto at = [&](int x, int y) { return pixels->getPixels()[static_cast<size_t>(y) * stride + x]; };
+    std::vector<UI::TavroThresholdSlider*> sliders;
+    collectThresholdSliders(shown, sliders);
+    for (UI::TavroThresholdSlider* slider : sliders) {
+      UI::Text* readout = slider->getReadout();
+      if (!shownUpTo(slider, shown) || !readout || !shownUpTo(readout, shown)) continue;
+      const std::string what = slider->getName().StdString();
+      const std::vector<DrawnText> texts = drawnTexts(readout->getParent());
+      const auto value = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.window == readout; });
+      ASSERT_NE(value, texts.end()) << what << ": its value is not drawn";
+      const UI::Rect s = slider->getFrameRect();
+      const UI::Rect flag = slider->getHandleImageRect().offset(s.left, s.top);
+      EXPECT_TRUE(value->box.left >= flag.left && value->box.right <= flag.right)
+          << what << ": " << describe("\"" + value->text + "\"", value->box) << " beside "
+          << describe("its handle", flag);
+      // The flag's own colour is the one most of it shows.
+      std::map<uint32_t, int> count;
+      for (int y = flag.top; y <= flag.bottom; ++y)
+        for (int x = flag.left; x <= flag.right; ++x) ++count[at(x, y)];
+      const uint32_t ground =
+          std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+              ->first;
+      const UI::Rect inked = UI::Rect::intersect(value->box, flag);
+      int strokes = 0;
+      for (int y = inked.top; y <= inked.bottom; ++y)
+        for (int x = inked.left; x <= inked.right; ++x)
+          if (std::abs(luminance(at(x, y)) - luminance(ground)) > 96) ++strokes;
+      EXPECT_GE(strokes, 10) << what << ": \"" << value->text << "\" does not read on its flag";
     }
   }
 }
