@@ -304,6 +304,8 @@ int32_t Create(PluginFactoryLookup lookup, PluginCreateBlock& block) {
   options.text[sizeof options.text - 1] = 0;
   PluginFactory* factory = lookup ? lookup(options) : nullptr;
   if (!factory || !block.instanceOut) return kPluginNoBlock;
+  // A rate of 0 is a host's "not known yet"; the instance runs without one.
+  if (!std::isfinite(block.sampleRate) || block.sampleRate < 0.0f) return kPluginRefused;
   PluginCore* instance =
       factory->CreatePlugin(block.hostCallback, block.hostContext, String(folder), options, block.channelConfig,
                             block.sampleRate, block.factoryFlag != 0, block.trackAllocations != 0);
@@ -475,6 +477,8 @@ int32_t Forward(PluginCore& p, uint32_t op, uint32_t slot, void* block) {
       return p.QueryEditorWindows(block);
     case 17: {
       auto& b = As<PluginAudioConfigRequest>(block);
+      // Elements size buffers and design filters from the rate.
+      if (!std::isfinite(b.sampleRate) || b.sampleRate < 0.0f) return kPluginRefused;
       p.SetAudioConfiguration(slot, int32_t(b.channelConfig), b.sampleRate);
       return kPluginDone;
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -504,6 +505,28 @@ TEST(PluginProcessing, AudioConfigurationKeepsTheStateAndRunsOnce) {
   const ProbeElement* before = &i.probe();
   ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
   EXPECT_EQ(&i.probe(), before) << "the same configuration twice runs the step once";
+}
+
+// A rate that is infinite, not a number or negative is refused: a
+// configuration changes nothing (the elements are not rebuilt and keep their
+// rate), and no instance is created at it. 0 stands for a rate not known yet.
+TEST(PluginProcessing, AudioConfigurationRefusesRatesThatAreNotFiniteOrNegative) {
+  Instance i;
+  PluginAudioConfigRequest good{96000.0f, 1};
+  ASSERT_EQ(Call(17, 1, i.core, &good), kPluginDone);
+  const ProbeElement* before = &i.probe();
+  for (float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), -48000.0f, -1e-30f}) {
+    SCOPED_TRACE(rate);
+    PluginAudioConfigRequest config{rate, 1};
+    EXPECT_EQ(Call(17, 1, i.core, &config), kPluginRefused);
+    EXPECT_EQ(&i.probe(), before) << "the elements are not rebuilt";
+    EXPECT_FLOAT_EQ(i.plugin().GetSampleRate(), 96000.0f);
+    EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), 96000.0f);
+
+    Instance created("", rate);
+    EXPECT_EQ(created.core, nullptr) << "no instance is made at such a rate";
+  }
 }
 
 TEST(PluginServices, HostDetectionFollowsTheTableOrder) {

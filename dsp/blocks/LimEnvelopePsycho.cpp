@@ -263,6 +263,7 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   avgHistory_.assign(kCandidates * 3, 0.0f);
   v_.assign(kCandidates, 0.0f);
   decision_.Init(h_, 0.0f);
+  decided_.assign(h_, 0.0f);
   hopGains_.assign(size_t(channels_) * h_, 0.0f);
   ready_ = true;
   reset();
@@ -460,8 +461,11 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   lastF_ = F;
   // 11. Interpolated output from the rows delayed by L.
   const unsigned L = extraLatency_;
+  float* decided = decided_.data();
+  std::fill(decided, decided + h, F);
+  decision_.ProcessBlock(decided, decided, h);
   for (unsigned j = 0; j < h; ++j) {
-    const float f = decision_.Process(F);
+    const float f = decided[j];
     unsigned P = f <= 0.0f ? 0u : unsigned(f);
     P = std::min(P, kCandidates - 2);
     const float t = f - float(P);

@@ -121,6 +121,7 @@ class LimEnvelopePsycho {
   std::vector<float> maxHistory_, avgHistory_;  // kCandidates x 3
   std::vector<float> v_;
   RunningHann<float> decision_;
+  std::vector<float> decided_;  // one hop of the smoothed index
   std::vector<float> hopGains_;  // per curve, one hop of linear gains
   float lastF_ = 0.0f;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "math/Simd.h"
 
@@ -446,6 +447,161 @@ void Psychoacoust::TonalityStage(unsigned ch, float* energy) {
 
 namespace {
 
+// log2 x in double, for G groups of eight positive finite floats, group g's
+// halves in l[2 g], l[2 g + 1]: x = 2^e m with m in [sqrt(1/2), sqrt(2))
+// taken from the bits (subnormals scaled by 2^24 first), ln m = 2 atanh(s),
+// s = (m - 1) / (m + 1), |s| < 0.172, by its series to s^11 (error under
+// 3e-11). The groups go step by step side by side, so that their waits
+// overlap.
+template <int G>
+TAVRO_SIMD_INLINE void Log2Groups(const Simd::Float8* x, Simd::Double4* l) {
+  using Simd::Double4;
+  using Simd::Float8;
+  using Simd::Int8;
+  // Widened through memory: GCC turns a vector conversion of half a Float8
+  // into 128-bit pieces, a loop over the floats into one 256-bit one.
+  alignas(32) float mf[8 * G];
+  alignas(32) int ef[8 * G];
+  for (int g = 0; g < G; ++g) {
+    const Int8 tiny = x[g] < 1.17549435e-38f;
+    const Float8 v = tiny ? x[g] * 16777216.0f : x[g];
+    const Int8 bits = (Int8)v;
+    Int8 e = ((bits >> 23) & 0xff) - 127 - (tiny & 24);
+    Float8 m = (Float8)((bits & 0x7fffff) | 0x3f800000);
+    const Int8 big = m > 1.41421354f;
+    m = big ? m * 0.5f : m;
+    e -= big;  // big is -1 where true
+    Simd::Store(mf + 8 * g, m);
+    std::memcpy(ef + 8 * g, &e, sizeof e);
+  }
+  Double4 md[2 * G], ed[2 * G], s[2 * G], s2[2 * G], s4[2 * G], p[2 * G];
+  for (int q = 0; q < 2 * G; ++q)
+    for (int k = 0; k < 4; ++k) {
+      md[q][k] = mf[4 * q + k];
+      ed[q][k] = ef[4 * q + k];
+    }
+  for (int q = 0; q < 2 * G; ++q) s[q] = (md[q] - 1.0) / (md[q] + 1.0);
+  for (int q = 0; q < 2 * G; ++q) s2[q] = s[q] * s[q];
+  for (int q = 0; q < 2 * G; ++q) s4[q] = s2[q] * s2[q];
+  // 1 + s2 / 3 + ... + s2^5 / 11 in pairs (a short chain of waits).
+  for (int q = 0; q < 2 * G; ++q) {
+    const Double4 a0 = s2[q] * (1.0 / 3.0) + 1.0, a1 = s2[q] * (1.0 / 7.0) + 1.0 / 5.0,
+                  a2 = s2[q] * (1.0 / 11.0) + 1.0 / 9.0;
+    p[q] = (a2 * s4[q] + a1) * s4[q] + a0;
+  }
+  for (int q = 0; q < 2 * G; ++q) l[q] = ed[q] + (s[q] * p[q]) * 2.8853900817779268;  // 2 / ln 2
+}
+
+// 2^y of G groups of eight values given in halves as Log2Groups makes them,
+// -126 < y < 126, rounded once to float: 2^n 2^f with n the nearest
+// integer, 2^f = exp(f ln 2) by its series to the 9th power (error under
+// 1e-11).
+template <int G>
+TAVRO_SIMD_INLINE void Exp2Groups(const Simd::Double4* y, Simd::Float8* out) {
+  using Simd::Double4;
+  using Simd::Float8;
+  using Simd::Int8;
+  const double shift = 6755399441055744.0;  // 1.5 * 2^52: the integer in the low bits
+  Double4 t[2 * G], g[2 * G], g2[2 * G], g4[2 * G], p[2 * G];
+  for (int q = 0; q < 2 * G; ++q) t[q] = y[q] + shift;
+  for (int q = 0; q < 2 * G; ++q) g[q] = (y[q] - (t[q] - shift)) * 0.69314718055994531;
+  for (int q = 0; q < 2 * G; ++q) g2[q] = g[q] * g[q];
+  for (int q = 0; q < 2 * G; ++q) g4[q] = g2[q] * g2[q];
+  // The series' terms in pairs, then pairs of pairs (a short chain of waits).
+  for (int q = 0; q < 2 * G; ++q) {
+    const Double4 a0 = g[q] + 1.0, a1 = g[q] * (1.0 / 6.0) + 0.5, a2 = g[q] * (1.0 / 120.0) + 1.0 / 24.0,
+                  a3 = g[q] * (1.0 / 5040.0) + 1.0 / 720.0, a4 = g[q] * (1.0 / 362880.0) + 1.0 / 40320.0;
+    const Double4 b0 = a1 * g2[q] + a0, b1 = a3 * g2[q] + a2;
+    p[q] = (a4 * g4[q] + b1) * g4[q] + b0;
+  }
+  for (int h = 0; h < G; ++h) {
+    const Simd::Float4 lo = __builtin_convertvector(p[2 * h], Simd::Float4),
+                       hi = __builtin_convertvector(p[2 * h + 1], Simd::Float4);
+    const Int8 whole =
+        __builtin_shufflevector((Int8)t[2 * h], (Int8)t[2 * h + 1], 0, 2, 4, 6, 8, 10, 12, 14);
+    const Float8 scale = (Float8)((whole + 127) << 23);
+    out[h] = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7) * scale;
+  }
+}
+
+// x^p of G groups of eight floats.
+template <int G>
+TAVRO_SIMD_INLINE void PowerGroups(const float* x, double p, float* out) {
+  using Simd::Double4;
+  using Simd::Float8;
+  const Float8 zero = {}, inf = zero + __builtin_inff(), nan = zero + __builtin_nanf("");
+  Float8 v[G], r[G];
+  Simd::Int8 regular[G];
+  for (int g = 0; g < G; ++g) {
+    v[g] = Simd::Load(x + 8 * g);
+    regular[g] = (v[g] > 0.0f) & (v[g] < inf);
+    r[g] = regular[g] ? v[g] : zero + 1.0f;
+  }
+  Double4 l[2 * G];
+  Log2Groups<G>(r, l);
+  for (int q = 0; q < 2 * G; ++q) l[q] = l[q] * p;
+  Exp2Groups<G>(l, r);
+  for (int g = 0; g < G; ++g) {
+    const Float8 special = v[g] == 0.0f ? zero : (v[g] == inf || v[g] == -inf ? inf : nan);
+    Simd::Store(out + 8 * g, regular[g] ? r[g] : special);
+  }
+}
+
+// log10(max(1, x)) of G groups of eight floats.
+template <int G>
+TAVRO_SIMD_INLINE void Log10Groups(const float* x, float* out) {
+  using Simd::Double4;
+  using Simd::Float8;
+  const Float8 zero = {}, inf = zero + __builtin_inff();
+  Float8 v[G], r[G];
+  Simd::Int8 above[G];
+  for (int g = 0; g < G; ++g) {
+    v[g] = Simd::Load(x + 8 * g);
+    above[g] = (v[g] > 1.0f) & (v[g] < inf);
+    r[g] = above[g] ? v[g] : zero + 1.0f;
+  }
+  Double4 l[2 * G];
+  Log2Groups<G>(r, l);
+  const double log10of2 = 0.30102999566398120;
+  for (int g = 0; g < G; ++g) {
+    const Simd::Float4 lo = __builtin_convertvector(l[2 * g] * log10of2, Simd::Float4),
+                       hi = __builtin_convertvector(l[2 * g + 1] * log10of2, Simd::Float4);
+    const Float8 w = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    Simd::Store(out + 8 * g, above[g] ? w : (v[g] == inf ? inf : zero));
+  }
+}
+
+}  // namespace
+
+// Two groups at a time, then one, then the rest through a padded group: the
+// same operations on every value.
+TAVRO_SIMD_KERNEL void PowerLanes(const float* x, float p, unsigned n, float* out) {
+  const double pd = p;
+  unsigned i = 0;
+  for (; i + 16 <= n; i += 16) PowerGroups<2>(x + i, pd, out + i);
+  for (; i + 8 <= n; i += 8) PowerGroups<1>(x + i, pd, out + i);
+  if (i < n) {
+    alignas(32) float v[8] = {}, r[8];
+    for (unsigned k = 0; i + k < n; ++k) v[k] = x[i + k];
+    PowerGroups<1>(v, pd, r);
+    for (unsigned k = 0; i + k < n; ++k) out[i + k] = r[k];
+  }
+}
+
+TAVRO_SIMD_KERNEL void Log10Lanes(const float* x, unsigned n, float* out) {
+  unsigned i = 0;
+  for (; i + 16 <= n; i += 16) Log10Groups<2>(x + i, out + i);
+  for (; i + 8 <= n; i += 8) Log10Groups<1>(x + i, out + i);
+  if (i < n) {
+    alignas(32) float v[8] = {}, r[8];
+    for (unsigned k = 0; i + k < n; ++k) v[k] = x[i + k];
+    Log10Groups<1>(v, r);
+    for (unsigned k = 0; i + k < n; ++k) out[i + k] = r[k];
+  }
+}
+
+namespace {
+
 // One run per lane, eight source bands k0..k0+7: rows[8 d + j] is lane j's
 // term d steps from its diagonal (0 once the run has stopped or for a lane
 // that is off). Returns the number of steps taken.
@@ -532,21 +688,34 @@ TAVRO_SIMD_KERNEL void AddDown(const float* from, unsigned n, float* to) {
 void SpreadBands(const float* Q, const float* const* lower, const float* const* upper, unsigned bands,
                  float* spread, float* rows) {
   std::fill(spread, spread + bands, 0.0f);
+  // Every band's level, its row's values on and beside the diagonal and the
+  // 0.4 powers of these and of Q, in rows of bands values after the runs'
+  // scratch.
+  float* L = rows + (size_t(bands) + 16) * 16;
+  float* x = L + bands;          // 3 rows: the diagonal, below and above it
+  float* power = x + 3 * size_t(bands);  // their powers
+  float* powerQ = power + 3 * size_t(bands);
+  Log10Lanes(Q, bands, L);
+  for (unsigned k = 0; k < bands; ++k) {
+    const float* lo = lower[k];
+    const float* hi = upper[k];
+    auto I = [&](unsigned m) { return lo[m] + (hi[m] - lo[m]) * L[k]; };
+    x[k] = I(k);
+    x[bands + k] = k > 0 ? std::max(0.0f, I(k - 1)) : 0.0f;
+    x[2 * bands + k] = k + 1 < bands ? std::max(0.0f, I(k + 1)) : 0.0f;
+  }
+  PowerLanes(x, 0.4f, 3 * bands, power);
+  PowerLanes(Q, 0.4f, bands, powerQ);
   for (unsigned k0 = 0; k0 < bands; k0 += 8) {
     alignas(32) float start[8] = {}, down[8] = {}, up[8] = {};
     int on[8] = {};
     for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
       const unsigned k = k0 + j;
-      const float L = std::log10(std::max(1.0f, Q[k]));
-      const float* lo = lower[k];
-      const float* hi = upper[k];
-      auto I = [&](unsigned m) { return lo[m] + (hi[m] - lo[m]) * L; };
-      const float diagonal = I(k);
-      if (!(diagonal > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
-      const float c = std::pow(diagonal, 0.4f);
-      down[j] = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
-      up[j] = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
-      start[j] = c * std::pow(Q[k], 0.4f);
+      if (!(x[k] > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
+      const float c = power[k];
+      down[j] = k > 0 ? power[bands + k] / c : 0.0f;
+      up[j] = k + 1 < bands ? power[2 * bands + k] / c : 0.0f;
+      start[j] = c * powerQ[k];
       on[j] = 1;
     }
     // Upward runs, lane j's term d on band k0 + j + d; each band adds its

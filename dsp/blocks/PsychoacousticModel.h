@@ -63,6 +63,10 @@ class Psychoacoust {
   const std::vector<float>& GetBandFloor() const { return bandFloor_; }
   const std::vector<float>& GetRelease() const { return release_; }
   const std::vector<float>& GetMaskOffset() const { return maskOffset_; }
+  // The spreading rows of every source band, at the lowest and the highest
+  // level (see SpreadBands).
+  const float* const* GetLowerSpread() const { return lowerSpread_.channelPointers.data(); }
+  const float* const* GetUpperSpread() const { return upperSpread_.channelPointers.data(); }
 
   // Strength of the rising-energy stage; 0 switches it off.
   float temporalFactor = 0.0f;
@@ -130,7 +134,8 @@ void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n
 
 // Spreading of band energies Q over `bands` bands: band k's row interpolates
 // lower[k] and upper[k] by log10(max(1, Q[k])); its 0.4 powers either side of
-// the diagonal are the ratios of two geometric runs from c * Q[k]^0.4 that
+// the diagonal (the logarithms and powers as Log10Lanes and PowerLanes make
+// them) are the ratios of two geometric runs from c * Q[k]^0.4 that
 // stop below 1e-20. spread receives the sums, band by band in the order of
 // k. rows: scratch of SpreadRowsSize(bands) floats. Eight source bands run
 // side by side; each sum is rounded as with one band at a time.
@@ -140,6 +145,13 @@ void SpreadBands(const float* Q, const float* const* lower, const float* const* 
 // its square root in double, for j < n, several at a time where the
 // processor has the vectors, each value as one at a time.
 void TonalityRatios(const float* power, const float* S, unsigned n, double* ratio, double* root);
-inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 16) * 16; }
+// out[i] = x[i]^p for i < n, 0 < p <= 0.5, and out[i] = log10(max(1, x[i])):
+// each value computed in double from the float's exponent and mantissa and
+// rounded once (within 1e-10 of the exact value before that rounding). x^p
+// is 0 at 0, infinite at either infinity and NaN at NaN and other values
+// below 0, as std::pow.
+void PowerLanes(const float* x, float p, unsigned n, float* out);
+void Log10Lanes(const float* x, unsigned n, float* out);
+inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 16) * 24; }
 
 }  // namespace DSP

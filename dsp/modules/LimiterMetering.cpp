@@ -26,20 +26,6 @@ void DefaultMeteringDelegate::PeakHoldValue::Reset() {
   counter_ = 0;
 }
 
-float DefaultMeteringDelegate::PeakHoldValue::Process(float x) {
-  const bool captures = below_ ? (x < value_) : (x > value_);
-  if (captures) {
-    value_ = x;
-    counter_ = holdSamples_;
-  } else if (counter_ > 0) {
-    --counter_;
-  } else {
-    value_ = floor_ + (value_ - floor_) * coefficient_;
-    if (std::fabs(value_ - floor_) < epsilon_) value_ = floor_;
-  }
-  return value_;
-}
-
 DefaultMeteringDelegate::~DefaultMeteringDelegate() = default;
 
 void DefaultMeteringDelegate::init(ElementDispatcher* owner, unsigned maxBlock, const Config& config,
@@ -73,55 +59,115 @@ bool DefaultMeteringDelegate::MeteringWanted() const {
 
 void DefaultMeteringDelegate::OnInput(unsigned frames, float** channels) {
   if (!MeteringWanted()) return;
+  // Only the first channel is metered.
   inputFrames_ = 0;
-  for (unsigned c = 0; c < channels_; ++c) {
-    const unsigned n = std::min<unsigned>(frames, unsigned(input_[c].capacity()));
-    input_[c].assign(channels[c], channels[c] + n);
-    inputFrames_ = c == 0 ? n : inputFrames_;
-  }
+  if (channels_ == 0) return;
+  inputFrames_ = std::min<unsigned>(frames, unsigned(input_[0].capacity()));
+  input_[0].assign(channels[0], channels[0] + inputFrames_);
 }
 
-template <typename R>
-bool DefaultMeteringDelegate::Emit(Meter::MeterResultDelegate<R>& stream, float value, unsigned i) {
-  if (!stream.IsPublishing()) return false;
-  if (++stream.sampleCounter % kDecimation != 0) return false;
-  R* r = stream.GetManager().TakeFreeResult();
-  if (!r) return false;
-  r->value = value;
-  r->count = kDecimation;
-  stream.GetManager().Publish(r, checked_value<unsigned>(i));
-  return true;
+float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
+  float value = value_;
+  unsigned counter = counter_;
+  const float floor = floor_, coefficient = coefficient_, epsilon = epsilon_;
+  for (unsigned i = 0; i < n; ++i) {
+    const bool captures = below_ ? (x[i] < value) : (x[i] > value);
+    if (captures) {
+      value = x[i];
+      counter = holdSamples_;
+    } else if (counter > 0) {
+      --counter;
+    } else {
+      value = floor + (value - floor) * coefficient;
+      if (std::fabs(value - floor) < epsilon) value = floor;
+    }
+  }
+  value_ = value;
+  counter_ = counter;
+  return value;
+}
+
+template <typename R, typename Run, typename Sent>
+void DefaultMeteringDelegate::Publish(Meter::MeterResultDelegate<R>& stream, unsigned n, Run&& run, Sent&& sent) {
+  if (n == 0) return;
+  if (!stream.IsPublishing()) {
+    run(0u, n);
+    return;
+  }
+  for (unsigned begin = 0; begin < n;) {
+    // The sample on which the running count next reaches a multiple of the
+    // decimation, or wraps to 0 (an unsigned 32-bit count).
+    const uint32_t count = stream.sampleCounter + 1u, r = count % kDecimation;
+    uint32_t ahead = r == 0 ? 0u : kDecimation - r;
+    if (count != 0 && uint32_t(0u - count) < ahead) ahead = uint32_t(0u - count);
+    const unsigned at = begin + ahead;
+    if (at >= n) {
+      stream.sampleCounter += n - begin;
+      run(begin, n);
+      return;
+    }
+    stream.sampleCounter += at + 1 - begin;
+    const float value = run(begin, at + 1);
+    R* result = stream.GetManager().TakeFreeResult();
+    if (result) {
+      result->value = value;
+      result->count = kDecimation;
+      stream.GetManager().Publish(result, checked_value<unsigned>(at));
+    }
+    sent(result != nullptr);
+    begin = at + 1;
+  }
 }
 
 void DefaultMeteringDelegate::OnGain(unsigned frames, GainBlock gains) {
   if (!MeteringWanted()) return;
-  LimiterValueStream& level = *values_[0];
-  LimiterValueStream& levelHold = *values_[1];
-  LimiterValueStream& gr = *values_[2];
-  LimiterValueStream& grHold = *values_[3];
-  for (unsigned i = 0; i < frames; ++i) {
-    if (gains.count != 0 && i < gains.count) {
-      const float x = gains.values[i];
-      traceSum_ += x;
-      ++traceCount_;
-      if (!minimumValid_ || x < minimum_) {
-        minimum_ = x;
-        minimumValid_ = true;
-      }
-      // A trace value covers every gain since the last one sent.
-      if (Emit(*trace_, traceSum_ / float(traceCount_), i)) {
-        traceSum_ = 0.0f;
-        traceCount_ = 0;
-      }
-      if (Emit(gr, minimum_, i)) minimumValid_ = false;
-      Emit(grHold, gainHold_.Process(x), i);
-    }
-    if (channels_ > 0 && i < inputFrames_) {
-      const float y = input_[0][i];
-      Emit(level, y, i);
-      Emit(levelHold, levelHold_.Process(y), i);
-    }
-  }
+  // Each stream walks its samples in runs that end where it sends a result.
+  const unsigned g = gains.count != 0 ? std::min(frames, gains.count) : 0u;
+  const float* x = gains.values;
+  auto none = [](bool) {};
+  // The trace: the mean of every gain since the last value sent.
+  Publish(
+      *trace_, g,
+      [&](unsigned b, unsigned e) {
+        float sum = traceSum_;
+        for (unsigned i = b; i < e; ++i) sum += x[i];
+        traceSum_ = sum;
+        traceCount_ += e - b;
+        return traceSum_ / float(traceCount_);
+      },
+      [&](bool sent) {
+        if (sent) {
+          traceSum_ = 0.0f;
+          traceCount_ = 0;
+        }
+      });
+  // The gain reduction: the smallest gain since the last value sent.
+  Publish(
+      *values_[2], g,
+      [&](unsigned b, unsigned e) {
+        float m = minimum_;
+        bool valid = minimumValid_;
+        for (unsigned i = b; i < e; ++i) {
+          if (!valid || x[i] < m) {
+            m = x[i];
+            valid = true;
+          }
+        }
+        minimum_ = m;
+        minimumValid_ = valid;
+        return m;
+      },
+      [&](bool sent) {
+        if (sent) minimumValid_ = false;
+      });
+  Publish(
+      *values_[3], g, [&](unsigned b, unsigned e) { return gainHold_.Run(x + b, e - b); }, none);
+  const unsigned l = channels_ > 0 ? std::min(frames, inputFrames_) : 0u;
+  const float* y = l ? input_[0].data() : nullptr;
+  Publish(
+      *values_[0], l, [&](unsigned, unsigned e) { return y[e - 1]; }, none);
+  Publish(
+      *values_[1], l, [&](unsigned b, unsigned e) { return levelHold_.Run(y + b, e - b); }, none);
 }
 
 void DefaultMeteringDelegate::Reset() {

@@ -61,7 +61,9 @@ class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
   class PeakHoldValue {
    public:
     void Init(float holdMs, float releaseMs, bool below, float floor, float epsilon, float fs);
-    float Process(float x);
+    float Process(float x) { return Run(&x, 1); }
+    // Takes n values in order; returns the value after the last.
+    float Run(const float* x, unsigned n);
     void Reset();
     float Get() const { return value_; }
 
@@ -90,11 +92,12 @@ class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
 
  private:
   bool MeteringWanted() const;
-  // Counts one sample on a publishing stream; at every 50th one takes a
-  // free result, writes the value and publishes it at sample offset i.
-  // False when nothing was sent.
-  template <typename R>
-  static bool Emit(Meter::MeterResultDelegate<R>& stream, float value, unsigned i);
+  // Counts n samples on a publishing stream (none on another). The samples
+  // go to run(begin, end) in order, in runs that end on every 50th counted
+  // one; there the value run returned goes out in a free result at that
+  // sample's offset, and sent(bool) says whether one was free.
+  template <typename R, typename Run, typename Sent>
+  static void Publish(Meter::MeterResultDelegate<R>& stream, unsigned n, Run&& run, Sent&& sent);
 
   ElementDispatcher* owner_ = nullptr;
   unsigned channels_ = 0;

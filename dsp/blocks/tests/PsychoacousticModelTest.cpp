@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "dsp/blocks/PsychoacousticModel.h"
+#include "dsp/kernels/RealFFT.h"
 
 namespace {
 
@@ -304,28 +306,43 @@ TEST_F(PsychoacoustTest, MaskingGains) {
 }  // namespace
 
 namespace {
-// Spreading one source band at a time, each run added as it is made.
-void PlainSpread(const float* Q, const std::vector<std::vector<float>>& lower,
-                 const std::vector<std::vector<float>>& upper, unsigned bands, float* spread) {
-  std::fill(spread, spread + bands, 0.0f);
+float Power04(float x) {
+  float y;
+  DSP::PowerLanes(&x, 0.4f, 1, &y);
+  return y;
+}
+float Log10Clamped(float x) {
+  float y;
+  DSP::Log10Lanes(&x, 1, &y);
+  return y;
+}
+float LibraryPower04(float x) { return std::pow(x, 0.4f); }
+float LibraryLog10Clamped(float x) { return std::log10(std::max(1.0f, x)); }
+
+// Spreading one source band at a time, each run added as it is made, with
+// the powers and levels of the functions given.
+template <typename T, typename Rows>
+void PlainSpread(const T* Q, const Rows& lower, const Rows& upper, unsigned bands, T* spread, T (*power)(T),
+                 T (*level)(T)) {
+  std::fill(spread, spread + bands, T(0));
   for (unsigned k = 0; k < bands; ++k) {
-    const float L = std::log10(std::max(1.0f, Q[k]));
-    auto I = [&](unsigned m) { return lower[k][m] + (upper[k][m] - lower[k][m]) * L; };
-    const float diagonal = I(k);
-    if (!(diagonal > 0.0f)) continue;
-    const float c = std::pow(diagonal, 0.4f);
-    const float down = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
-    const float up = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
-    const float start = c * std::pow(Q[k], 0.4f);
-    float u = start;
+    const T L = level(Q[k]);
+    auto I = [&](unsigned m) { return T(lower[k][m]) + (T(upper[k][m]) - T(lower[k][m])) * L; };
+    const T diagonal = I(k);
+    if (!(diagonal > T(0))) continue;
+    const T c = power(diagonal);
+    const T down = k > 0 ? power(std::max(T(0), I(k - 1))) / c : T(0);
+    const T up = k + 1 < bands ? power(std::max(T(0), I(k + 1))) / c : T(0);
+    const T start = c * power(Q[k]);
+    T u = start;
     for (unsigned m = k; m-- > 0;) {
       u *= down;
-      if (!(u >= 1e-20f)) break;
+      if (!(u >= T(1e-20))) break;
       spread[m] += u;
     }
-    float v = start;
+    T v = start;
     for (unsigned m = k; m < bands; ++m) {
-      if (!(v >= 1e-20f)) break;
+      if (!(v >= T(1e-20))) break;
       spread[m] += v;
       v *= up;
     }
@@ -333,9 +350,75 @@ void PlainSpread(const float* Q, const std::vector<std::vector<float>>& lower,
 }
 }  // namespace
 
-// Eight source bands side by side against one at a time, bit for bit, at
-// band counts on and off the lane width, with runs that stop early, rows
-// that vanish, energies of silence and of absurd levels, and ratios above 1.
+// The powers and levels against the double-precision library, over every
+// binade of the floats, subnormals, the ends of the range and lengths on and
+// off the lane width: within one rounding to float of the exact value, and
+// the library's results at 0, infinity, NaN and below 0.
+TEST(PowerLanes, WithinOneRoundingOfTheLibrary) {
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<uint32_t> mantissa(0, (1u << 23) - 1);
+  std::vector<float> x;
+  for (uint32_t e = 0; e < 255; ++e)
+    for (int i = 0; i < 40; ++i) {
+      const uint32_t bits = (e << 23) | (i == 0 ? 0u : i == 1 ? (1u << 23) - 1 : mantissa(gen));
+      float v;
+      std::memcpy(&v, &bits, sizeof v);
+      x.push_back(v);
+    }
+  const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, -1.0f, -1e-40f, 1.0f, 1.4142135f, 1.4142137f,
+                            std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f), 1e-45f, 3.4028235e38f};
+  x.insert(x.end(), std::begin(specials), std::end(specials));
+  const double kOneRounding = 5.97e-8;  // 2^-24, and the 1e-10 before the rounding
+  for (float p : {0.4f, 0.125f, 0.5f}) {
+    double worst = 0;
+    for (unsigned n : {1u, 7u, 8u, 9u, 17u, unsigned(x.size())}) {
+      for (size_t at = 0; at + n <= x.size(); at += std::max<size_t>(n, 997)) {
+        std::vector<float> out(n + 1, -7.0f);
+        DSP::PowerLanes(x.data() + at, p, n, out.data());
+        EXPECT_EQ(-7.0f, out[n]) << "written past the end";
+        for (unsigned i = 0; i < n; ++i) {
+          const float v = x[at + i];
+          const double want = std::pow(double(v), double(p));
+          if (!std::isfinite(want) || want == 0.0 || !(v > 0.0f)) {
+            const float library = std::pow(v, p);
+            EXPECT_TRUE(std::memcmp(&library, &out[i], sizeof(float)) == 0 || (std::isnan(library) && std::isnan(out[i])))
+                << v << "^" << p << ": " << out[i] << " against " << library;
+            continue;
+          }
+          const double error = std::fabs(out[i] - want) / want;
+          worst = std::max(worst, error);
+          EXPECT_LE(error, kOneRounding) << v << "^" << p;
+        }
+      }
+    }
+    ::testing::Test::RecordProperty("power_worst_relative_ppb_" + std::to_string(int(p * 1000)), int(worst * 1e9));
+  }
+  double worst = 0;
+  for (unsigned n : {1u, 7u, 8u, 9u, 17u, unsigned(x.size())}) {
+    for (size_t at = 0; at + n <= x.size(); at += std::max<size_t>(n, 997)) {
+      std::vector<float> out(n + 1, -7.0f);
+      DSP::Log10Lanes(x.data() + at, n, out.data());
+      EXPECT_EQ(-7.0f, out[n]) << "written past the end";
+      for (unsigned i = 0; i < n; ++i) {
+        const float v = x[at + i];
+        if (!(v > 1.0f) || std::isinf(v)) {
+          EXPECT_EQ(std::log10(std::max(1.0f, v)), out[i]) << v;
+          continue;
+        }
+        const double want = std::log10(double(v));
+        const double error = std::fabs(out[i] - want) / want;
+        worst = std::max(worst, error);
+        EXPECT_LE(error, kOneRounding) << "log10 " << v;
+      }
+    }
+  }
+  ::testing::Test::RecordProperty("log10_worst_relative_ppb", int(worst * 1e9));
+}
+
+// Eight source bands side by side against one at a time with the same
+// powers and levels, bit for bit, at band counts on and off the lane width,
+// with runs that stop early, rows that vanish, energies of silence and of
+// absurd levels, and ratios above 1.
 TEST(SpreadBands, MatchesOneBandAtATimeToTheBit) {
   std::mt19937 gen(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -361,13 +444,78 @@ TEST(SpreadBands, MatchesOneBandAtATimeToTheBit) {
         up[k] = upper[k].data();
       }
       std::vector<float> want(bands), got(bands, -1.0f), rows(DSP::SpreadRowsSize(bands));
-      PlainSpread(Q.data(), lower, upper, bands, want.data());
+      PlainSpread(Q.data(), lower, upper, bands, want.data(), Power04, Log10Clamped);
       DSP::SpreadBands(Q.data(), lp.data(), up.data(), bands, got.data(), rows.data());
       for (unsigned m = 0; m < bands; ++m)
         EXPECT_EQ(0, std::memcmp(&want[m], &got[m], sizeof(float)))
             << bands << " bands, trial " << trial << ", band " << m << ": " << want[m] << " vs " << got[m];
     }
   }
+}
+
+// The spreading of a 48 kHz model's bands over programme-like material (a
+// swelling chord, noise bursts loud and quiet, silence, a passage far over
+// full scale) against the same sums in double precision: every band within
+// a bound of the double form, as the spreading with the library's float
+// powers is.
+TEST(SpreadBands, StaysNearTheDoubleFormOverProgramme) {
+  const unsigned N = 2048, hop = 512;
+  const float fs = 48000.0f;
+  DSP::Psychoacoust model;
+  model.Init(1, hop, N, fs, float(N) * float(N));
+  const unsigned bands = model.GetNumBands(), bins = model.GetNumBins();
+  const float* const* lower = model.GetLowerSpread();
+  const float* const* upper = model.GetUpperSpread();
+
+  const size_t length = size_t(4.0f * fs);
+  std::vector<float> x(length);
+  std::mt19937 gen(19);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  for (size_t i = 0; i < length; ++i) {
+    const double t = double(i) / fs;
+    const double swell = 0.001 * std::pow(500.0, std::min(1.0, t / 1.5));
+    double v = 0;
+    for (int h = 1; h <= 6; ++h) v += swell / h * std::sin(2 * kPi * 110.0 * h * t);
+    const double phase = std::fmod(t, 0.25);
+    if (phase < 0.04) v += (int(t / 0.25) % 2 ? 0.01 : 0.7) * noise(gen);
+    if (t > 2.0 && t < 2.3) v = 0;
+    if (t > 3.0) v = 30.0 * (0.5 * std::sin(2 * kPi * 1000.0 * t) + 0.5 * noise(gen));
+    x[i] = float(v);
+  }
+  DSP::RealFFT fft(N);
+  std::vector<float> frame(N), spectrum(N + 2), power(bins), E(bands), Q(bands), got(bands), old(bands),
+      rows(DSP::SpreadRowsSize(bands));
+  std::vector<double> Qd(bands), want(bands);
+  double worst = 0, worstLibrary = 0;
+  unsigned frames = 0, differ = 0;
+  for (size_t at = 0; at + N <= length; at += hop, ++frames) {
+    for (unsigned i = 0; i < N; ++i) frame[i] = x[at + i] * float(0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / N));
+    fft.Forward(frame.data(), spectrum.data());
+    for (unsigned j = 0; j < bins; ++j) power[j] = spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1];
+    model.WeightedBandEnergies(power.data(), E.data());
+    for (unsigned b = 0; b < bands; ++b) {
+      Q[b] = model.GetBandFloor()[b] + E[b];
+      Qd[b] = Q[b];
+    }
+    DSP::SpreadBands(Q.data(), lower, upper, bands, got.data(), rows.data());
+    PlainSpread(Q.data(), lower, upper, bands, old.data(), LibraryPower04, LibraryLog10Clamped);
+    PlainSpread<double>(
+        Qd.data(), lower, upper, bands, want.data(), [](double v) { return std::pow(v, double(0.4f)); },
+        [](double v) { return std::log10(std::max(1.0, v)); });
+    for (unsigned b = 0; b < bands; ++b) {
+      ASSERT_GT(want[b], 0.0) << "frame " << frames << ", band " << b;
+      const double error = std::fabs(got[b] - want[b]) / want[b];
+      worst = std::max(worst, error);
+      worstLibrary = std::max(worstLibrary, std::fabs(old[b] - want[b]) / want[b]);
+      differ += got[b] != old[b];
+      EXPECT_LE(error, 1e-6) << "frame " << frames << ", band " << b << ": " << got[b] << " against " << want[b];
+    }
+  }
+  EXPECT_GT(frames, 300u);
+  ::testing::Test::RecordProperty("worst_relative_ppb", int(worst * 1e9));
+  ::testing::Test::RecordProperty("library_powers_worst_relative_ppb", int(worstLibrary * 1e9));
+  std::printf("spreading against double: worst %.3g (library float powers %.3g); %u of %u sums not as with those\n",
+              worst, worstLibrary, differ, frames * bands);
 }
 
 // The tonality ratios and roots several at a time against one at a time, bit
