@@ -39,6 +39,25 @@ void BM_TruePeakInterpolator(benchmark::State& state) {
 }
 BENCHMARK(BM_TruePeakInterpolator)->ArgName("reduced")->Arg(0)->Arg(1);
 
+// The same by phase (ProcessRows), as the limiter detects with it: 8 points
+// over 256 taps, two channels.
+void BM_TruePeakInterpolatorRows(benchmark::State& state) {
+  DSP::TruePeakInterpolator p;
+  p.Init(2, 8, 256, 5.0f, 256);
+  const std::vector<float> x = bench_signal::uniform(kFrames, 1, -0.9f, 0.9f);
+  const unsigned stride = kFrames + 8;
+  std::vector<float> rows(8 * stride);
+  for (auto _ : state) {
+    for (unsigned c = 0; c < 2; ++c) {
+      p.ProcessRows(c, x.data(), 256, rows.data(), stride);
+      p.ProcessRows(c, x.data() + 256, 256, rows.data() + 256, stride);
+      benchmark::DoNotOptimize(rows.data());
+    }
+  }
+  SetRealTime(state);
+}
+BENCHMARK(BM_TruePeakInterpolatorRows);
+
 // The limiter as the intersample stage runs it (simple form, true peaks),
 // 12 dB into the ceiling; arg 0: true peaks off or on.
 void BM_SafetyLimiter(benchmark::State& state) {

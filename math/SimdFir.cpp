@@ -383,7 +383,90 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
     StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
 }
 
+// Value t of the window line, eight of them from column q: z[first + t +
+// P (q + l)], lane l, for row[m] = in[(first + m) % P] + (first + m) / P.
+template <int P>
+TAVRO_SIMD_INLINE Float8 PhaseLoad(const float* const* row, int t, int q) {
+  return Load(row[t % P] + q + t / P);
+}
+
+// Eight halfway values of each phase r < P from column q (window value k
+// of output j = P q + r is line value r + k), each phase's pairs two at a
+// time as FirSymmetricHalf and FirSymmetricVector take them. The phases
+// step through the pairs together: neighbouring phases share all but one of
+// the vectors a step reads, so each is loaded about once.
+template <int L, int P>
+TAVRO_SIMD_INLINE void PhaseHalfways(const float* taps, int Lr, const float* const* row, int q, Float8* a) {
+  const int n = L ? L : Lr, Q = n / 2;
+#pragma GCC unroll 8
+  for (int r = 0; r < P; ++r) a[r] = Float8{};
+  int i = 0;
+#pragma GCC unroll 8
+  for (; i + 2 <= Q; i += 2) {
+    const float h0 = taps[i], h1 = taps[i + 1];
+#pragma GCC unroll 8
+    for (int r = 0; r < P; ++r)
+      a[r] += h0 * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q)) +
+              h1 * (PhaseLoad<P>(row, r + i + 1, q) + PhaseLoad<P>(row, r + n - 2 - i, q));
+  }
+  if (i < Q)
+#pragma GCC unroll 8
+    for (int r = 0; r < P; ++r) a[r] += taps[i] * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q));
+}
+
+// All P phases of a column group at once.
+template <int L, int P>
+TAVRO_SIMD_INLINE void DoublingPhases(const float* taps, int Lr, const float* const* in, int first, int columns,
+                                      float* const* out) {
+  const int n = L ? L : Lr;
+  const float* row[P];
+  for (int m = 0; m < P; ++m) row[m] = in[(first + m) % P] + (first + m) / P;
+  int q = 0;
+  for (; q + 8 <= columns; q += 8) {
+    Float8 y[P];
+    PhaseHalfways<L, P>(taps, Lr, row, q, y);
+#pragma GCC unroll 8
+    for (int r = 0; r < P; ++r) {
+      Store(out[2 * r + 1] + q, y[r]);
+      Store(out[2 * r] + q, Float8(PhaseLoad<P>(row, r + n / 2 - 1, q)));
+    }
+  }
+  if (q < columns) {
+    Float8 y[P];
+    PhaseHalfways<L, P>(taps, Lr, row, q, y);
+    for (int r = 0; r < P; ++r) {
+      const Float8 e = PhaseLoad<P>(row, r + n / 2 - 1, q);
+      for (int l = 0; q + l < columns; ++l) {
+        out[2 * r + 1][q + l] = y[r][l];
+        out[2 * r][q + l] = e[l];
+      }
+    }
+  }
+}
+
+template <int P>
+TAVRO_SIMD_INLINE void DoublingPhasesOf(const float* taps, int L, const float* const* in, int first, int columns,
+                                        float* const* out) {
+  if (L == 16)
+    DoublingPhases<16, P>(taps, L, in, first, columns, out);
+  else
+    DoublingPhases<0, P>(taps, L, in, first, columns, out);
+}
+
 }  // namespace
+
+TAVRO_SIMD_KERNEL
+void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in, int P, int first, int columns,
+                                float* const* out) {
+  if (columns <= 0 || L < 2 || first < 0) return;
+  switch (P) {
+    case 1: DoublingPhasesOf<1>(taps, L, in, first, columns, out); break;
+    case 2: DoublingPhasesOf<2>(taps, L, in, first, columns, out); break;
+    case 4: DoublingPhasesOf<4>(taps, L, in, first, columns, out); break;
+    case 8: DoublingPhasesOf<8>(taps, L, in, first, columns, out); break;
+    default: break;
+  }
+}
 
 TAVRO_SIMD_KERNEL
 void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {

@@ -45,6 +45,17 @@ void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* 
 // rate); out is another array than x.
 void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes);
 
+// A doubling of a signal laid out by phase, P values to a column:
+// z[P c + r] = in[r][c]. For q < columns and r < P, with j = P q + r,
+//   out[2 r + 1][q] = sum over i < L / 2 of taps[i] * (z[first + j + i] + z[first + j + L - 1 - i]),
+// summed as FirSymmetric sums it (the same bits), and
+//   out[2 r][q] = z[first + j + L / 2 - 1],
+// so that out holds the doubled signal by phase, 2 P values to a column.
+// taps are symmetric, L even and P 1, 2, 4 or 8; reads each row up to
+// column columns + (first + P + L) / P + 7.
+void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in, int P, int first, int columns,
+                                float* const* out);
+
 }  // namespace Simd
 
 namespace Simd {

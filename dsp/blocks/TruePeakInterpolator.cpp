@@ -65,6 +65,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
   rows_.clear();
   doublings_.clear();
   history_.assign(channels, {});
+  interleaved_.assign(size_t(maxBlock_) * F_, 0.0f);
   if (Doubles(F_)) {
     const unsigned stages = Log2(F_);
     for (unsigned s = 0; s < stages; ++s) {
@@ -89,6 +90,18 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       for (unsigned s = 0; s < stages; ++s)
         ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s) + Simd::kReadAhead, 0.0f));
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
+    // Eight points by phase: a symmetric first doubling, then two of 16
+    // taps in rows of 2 and 4 (each row its head, a block, the kernel's
+    // read-ahead).
+    phaseRows_.clear();
+    bool phases = F_ == 8;
+    for (const Doubling& d : doublings_) phases = phases && d.symmetric;
+    if (phases)
+      for (unsigned c = 0; c < channels; ++c) {
+        phaseRows_.emplace_back();
+        for (unsigned P : {2u, 2u, 4u, 4u, 4u, 4u})
+          phaseRows_.back().push_back(std::vector<float>(kLaterTaps / P + maxBlock_ + 32, 0.0f));
+      }
     int scratch = 0;
     for (unsigned s = 0; s < stages; ++s)
       if (doublings_[s].symmetric || doublings_[s].taps >= kLongTaps)
@@ -116,6 +129,8 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
 void TruePeakInterpolator::Reset() {
   for (auto& ch : history_)
     for (auto& h : ch) std::fill(h.begin(), h.end(), 0.0f);
+  for (auto& ch : phaseRows_)
+    for (auto& r : ch) std::fill(r.begin(), r.end(), 0.0f);
 }
 
 void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, float* out) {
@@ -127,6 +142,50 @@ void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, floa
     else
       ProcessDoublings(history_[c], in + start, k, out + size_t(start) * F_);
   }
+}
+
+void TruePeakInterpolator::ProcessRows(unsigned c, const float* in, unsigned n, float* rows, unsigned stride) {
+  if (c >= history_.size()) return;
+  for (unsigned start = 0; start < n; start += maxBlock_) {
+    const unsigned k = std::min(maxBlock_, n - start);
+    if (!phaseRows_.empty()) {
+      ProcessPhases(c, in + start, k, rows + start, stride);
+      continue;
+    }
+    // Other forms through the interleaved values.
+    float* out = interleaved_.data();
+    if (doublings_.empty())
+      ProcessDirect(history_[c][0], in + start, k, out);
+    else
+      ProcessDoublings(history_[c], in + start, k, out);
+    for (unsigned m = 0; m < k; ++m)
+      for (unsigned p = 0; p < F_; ++p) rows[size_t(p) * stride + start + m] = out[size_t(m) * F_ + p];
+  }
+}
+
+// The first doubling over the inputs as they lie; its output and the later
+// ones' by phase, stage s's input 2^s values to a column: value t of its
+// window line (the last taps - 1 inputs first) in row (t + 1) mod 2^s,
+// column (t + 1) / 2^s, so that a call's values begin on a column.
+void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k, float* rows, unsigned stride) {
+  const Doubling& d0 = doublings_[0];
+  std::vector<float>& own = history_[c][0];
+  const unsigned keep = d0.taps - 1;
+  std::copy(in, in + k, own.begin() + keep);
+  std::vector<std::vector<float>>& line = phaseRows_[c];
+  const unsigned head2 = kLaterTaps / 2, head4 = kLaterTaps / 4;
+  float* r2[2] = {line[0].data(), line[1].data()};
+  float* r4[4] = {line[2].data(), line[3].data(), line[4].data(), line[5].data()};
+  Simd::FirSymmetric(d0.h.data(), int(d0.taps), own.data(), int(k), r2[1] + head2, firLanes_.data());
+  std::copy(own.begin() + (d0.taps / 2 - 1), own.begin() + (d0.taps / 2 - 1 + k), r2[0] + head2);
+  std::copy(own.begin() + k, own.begin() + k + keep, own.begin());
+  float* to4[4] = {r4[0] + head4, r4[1] + head4, r4[2] + head4, r4[3] + head4};
+  Simd::FirSymmetricDoublingPhases(doublings_[1].h.data(), int(kLaterTaps), r2, 2, 1, int(k), to4);
+  for (float* r : r2) std::copy(r + k, r + k + head2, r);
+  float* to8[8];
+  for (unsigned p = 0; p < 8; ++p) to8[p] = rows + size_t(p) * stride;
+  Simd::FirSymmetricDoublingPhases(doublings_[2].h.data(), int(kLaterTaps), r4, 4, 1, int(k), to8);
+  for (float* r : r4) std::copy(r + k, r + k + head4, r);
 }
 
 void TruePeakInterpolator::ProcessDirect(std::vector<float>& hist, const float* in, unsigned k, float* out) {

@@ -21,6 +21,10 @@ class TruePeakInterpolator {
   void Reset();
   // n input samples of channel c; out receives n * F values.
   void Process(unsigned c, const float* in, unsigned n, float* out);
+  // The same values laid out by phase: the value at p / F of input m into
+  // rows[p * stride + m] (with F 8 by doublings, without the interleaved
+  // values).
+  void ProcessRows(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
 
   unsigned Factor() const { return F_; }
   unsigned Taps() const { return T_; }
@@ -45,6 +49,7 @@ class TruePeakInterpolator {
   static bool Doubles(unsigned factor);
   void ProcessDirect(std::vector<float>& hist, const float* in, unsigned n, float* out);
   void ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out);
+  void ProcessPhases(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
 
   unsigned F_ = 1, T_ = 2, maxBlock_ = 0;
   std::vector<float> rows_;  // direct: F x T, rows_[p * T + i] weighs input m - T + 1 + i for phase p
@@ -55,6 +60,11 @@ class TruePeakInterpolator {
   std::vector<std::vector<std::vector<float>>> history_;
   std::vector<float> halfway_;  // one stage's half-way points
   std::vector<float> firLanes_;  // the first doubling's inputs in lane form
+  std::vector<float> interleaved_;  // one block of values for ProcessRows' other forms
+  // ProcessRows' state for eight points, per channel: the second doubling's
+  // input in 2 rows, the third's in 4. A channel runs through Process or
+  // through ProcessRows, not both.
+  std::vector<std::vector<std::vector<float>>> phaseRows_;
 };
 
 }  // namespace DSP

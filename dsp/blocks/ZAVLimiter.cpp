@@ -921,7 +921,7 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   previousX.assign(channels, 0.0f);
   hfEnvelope.assign(channels, 0.0f);
   upsampler.Init(channels, F, T, beta, 256);
-  osBuffer.assign(channels, std::vector<float>(F + 256 * F, 0.0f));
+  osBuffer.assign(channels, std::vector<float>(F == 8 ? 8 * kRowStride : F + 256 * F, 0.0f));
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
   pmRing.assign(size_t(channels) * unsigned(std::rint(0.05 * sampleRate)), 0.0f);
@@ -1231,9 +1231,10 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 }
 
 TAVRO_SIMD_KERNEL
-void TruePeaks8(const float* os, unsigned k, bool cubic, float* peaks) {
+void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks) {
   typedef Simd::Float8 V;
   typedef Simd::Int8 I;
+  const size_t S = stride;
   // The maxima with their neighbours first, then the refinements, in
   // passes over up to 256 windows: each pass's steps are independent from
   // one group of eight windows to the next, so that the long waits of the
@@ -1243,16 +1244,11 @@ void TruePeaks8(const float* os, unsigned k, bool cubic, float* peaks) {
   for (unsigned pass = 0; pass + 8 <= k; pass += kPass) {
     const unsigned end = std::min(k, pass + kPass) / 8 * 8;
     for (unsigned j = pass; j < end; j += 8) {
-      // d[i] lane w: os[8 (j + w) + i]; e[i] lane w: os[8 (j + w + 1) + i].
-      V r[8], d[8], e[8];
-      for (int w = 0; w < 8; ++w) r[w] = Simd::Load(os + 8 * (j + w));
-      Simd::Transpose8(r, d);
-      for (int w = 0; w < 8; ++w) r[w] = Simd::Load(os + 8 * (j + w + 1));
-      Simd::Transpose8(r, e);
-      // Magnitudes at window positions -2 .. 9: the window is 0 .. 7.
+      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
+      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
       V m[12];
-      for (int i = 0; i < 6; ++i) m[i] = Magnitude(d[i + 2]);
-      for (int i = 0; i < 6; ++i) m[i + 6] = Magnitude(e[i]);
+      for (int i = 0; i < 6; ++i) m[i] = Magnitude(V(Simd::Load(rows + size_t(i + 2) * S + j)));
+      for (int i = 0; i < 6; ++i) m[i + 6] = Magnitude(V(Simd::Load(rows + size_t(i) * S + j + 1)));
       // The first strictly larger value, with its neighbours.
       V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
 #pragma GCC unroll 7
@@ -1282,7 +1278,7 @@ void TruePeaks8(const float* os, unsigned k, bool cubic, float* peaks) {
   }
   for (unsigned j = k / 8 * 8; j < k; ++j) {
     float v[16];
-    for (int i = 0; i < 16; ++i) v[i] = std::fabs(os[8 * j + i]);
+    for (int i = 0; i < 16; ++i) v[i] = std::fabs(rows[size_t(i & 7) * S + j + unsigned(i >> 3)]);
     unsigned q = 4;
     for (unsigned i = 5; i < 12; ++i)
       if (v[i] > v[q]) q = i;
@@ -1312,16 +1308,19 @@ void ZAVLimiter::detect(float** in, unsigned n) {
       float* p = peaks[c].data();
       if (truePeak) {
         float* os = osBuffer[c].data();
-        upsampler.Process(c, in[c] + start, k, os + F);
         if (F == 8) {
-          // Every window's peak by the vector kernel, as truePeakOf finds it
-          // in the magnitudes.
-          TruePeaks8(os, k, cubicInterpolation, p);
+          // By phase, column 0 the last input of the chunk before; every
+          // window's peak by the vector kernel, as truePeakOf finds it in
+          // the magnitudes.
+          upsampler.ProcessRows(c, in[c] + start, k, os + 1, kRowStride);
+          TruePeaks8(os, kRowStride, k, cubicInterpolation, p);
+          for (unsigned q = 0; q < 8; ++q) os[q * kRowStride] = os[q * kRowStride + k];
         } else {
+          upsampler.Process(c, in[c] + start, k, os + F);
           for (unsigned i = F; i < F + k * F; ++i) os[i] = std::fabs(os[i]);
           for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
+          std::copy(os + k * F, os + k * F + F, os);
         }
-        std::copy(os + k * F, os + k * F + F, os);
       } else {
         for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);
       }

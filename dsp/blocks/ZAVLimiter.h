@@ -192,11 +192,12 @@ float CubicPeak(const float* v, unsigned q);
 // peaks[j] = max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j])) for j < k,
 // eight at a time, each rounded as CubicPeak rounds it.
 void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks);
-// For window j < k of the true-peak stream os (F = 8): the first largest of
+// For window j < k of the true-peak stream os (F = 8) laid out by phase,
+// rows[p * stride + q] = os[8 q + p]: the first largest of
 // |os[8 j + 4 .. 8 j + 11]|, raised to its CubicPeak when `cubic`, as
 // truePeakOf finds it in the magnitudes (the same bits); eight windows at a
-// time. Reads os[0 .. 8 k + 7].
-void TruePeaks8(const float* os, unsigned k, bool cubic, float* peaks);
+// time. Reads columns 0 .. k of each row.
+void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
@@ -317,7 +318,10 @@ class ZAVLimiter {
 
   std::vector<LimEnvelope> envelopes;
   DSP::TruePeakInterpolator upsampler;
-  std::vector<std::vector<float>> osBuffer;  // F history values + one chunk, per channel
+  // Per channel, F history values + one chunk; with F 8 by phase, one row
+  // of kRowStride per phase (column 0 the history).
+  static constexpr unsigned kRowStride = 264;
+  std::vector<std::vector<float>> osBuffer;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;

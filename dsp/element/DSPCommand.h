@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace DSP {
 
 // A command that travels from the UI side to the processing side of an
@@ -20,19 +22,22 @@ class DSPCommand {
   // once more.
   virtual bool ExecuteUI() = 0;
   // Any.
-  virtual bool IsPending() const noexcept { return pending_; }
-  // UI: the next UI-side pass ends the command.
-  virtual void Cancel() noexcept { cancelled_ = true; }
+  virtual bool IsPending() const noexcept { return pending_.load(std::memory_order_acquire); }
+  // UI (or a host thread): the next UI-side pass ends the command.
+  virtual void Cancel() noexcept { cancelled_.store(true, std::memory_order_release); }
   // UI, once the command has come back for good.
   virtual ~DSPCommand() = default;
 
   // Any.
-  bool IsCancelled() const noexcept { return cancelled_; }
-  void ClearPending() noexcept { pending_ = false; }
+  bool IsCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+  void ClearPending() noexcept { pending_.store(false, std::memory_order_release); }
 
  private:
-  bool pending_ = true;
-  bool cancelled_ = false;
+  // Each side may write them while the other reads: an owner ends a command
+  // (ClearPending) wherever the command is, and Cancel may come from another
+  // thread than the pump that reads it.
+  std::atomic<bool> pending_{true};
+  std::atomic<bool> cancelled_{false};
 };
 
 // The posting interface of an element: takes ownership of the command.

@@ -221,34 +221,51 @@ class MeterResultManager {
   MeterResultManager(const MeterResultManager&) = delete;
   MeterResultManager& operator=(const MeterResultManager&) = delete;
 
-  // Hands freshly initialised lists to the processing side: made on the UI
-  // side, swapped in on the audio side.
+  // Hands a freshly initialised pool to the processing side in three passes,
+  // so that no result is initialised while the processing side may still be
+  // filling one: the first processing pass takes every result back (the lists
+  // emptied; a meter holding one across blocks drops it at the new
+  // generation), the UI pass initialises the pool, the second processing pass
+  // swaps the fresh lists in. While any setup is in flight the processing
+  // side takes no result, so the processing side never touches a result
+  // between the first pass and the last setup's swap. The command keeps the
+  // pool alive, and initialises nothing, should its stream go first.
   class SetupResultsCommand : public DSPCommand {
    public:
-    explicit SetupResultsCommand(MeterResultManager* manager) : manager_(manager) {
-      full_.reserve(manager->poolSize_);
-      for (unsigned i = 0; i < manager->poolSize_; ++i) {
-        R& r = manager->results_[i];
-        if (manager->initialiser_) manager->initialiser_(r);
-        r.source = manager->holder_;
-        full_.push_back(&r);
-      }
-      empty_.reserve(full_.size());
-      manager->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
+    explicit SetupResultsCommand(std::shared_ptr<MeterResultManager> manager) : manager_(std::move(manager)) {
+      full_.reserve(manager_->poolSize_);
+      empty_.reserve(manager_->poolSize_);
+      manager_->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
     }
     bool ExecuteDSP() noexcept override {
+      if (!released_) {
+        manager_->available_.clear();
+        manager_->filled_.clear();
+        ++manager_->setupGeneration_;
+        released_ = true;
+        return true;
+      }
       manager_->available_.swap(full_);
       manager_->filled_.swap(empty_);
-      ++manager_->setupGeneration_;
       manager_->setupsInFlight_.fetch_sub(1, std::memory_order_acq_rel);
       return false;
     }
-    bool ExecuteUI() override { return false; }
+    bool ExecuteUI() override {
+      if (manager_->orphaned_) return true;
+      for (unsigned i = 0; i < manager_->poolSize_; ++i) {
+        R& r = manager_->results_[i];
+        if (manager_->initialiser_) manager_->initialiser_(r);
+        r.source = manager_->holder_;
+        full_.push_back(&r);
+      }
+      return true;
+    }
 
    private:
     std::vector<R*> full_;
     std::vector<R*> empty_;
-    MeterResultManager* manager_;
+    std::shared_ptr<MeterResultManager> manager_;
+    bool released_ = false;
   };
 
   // UI side: makes the pool once.
@@ -266,10 +283,12 @@ class MeterResultManager {
       filled_.pop_back();
       return r;
     }
-    if (!delegate_->primed_ || delegate_->subscribers_.load(std::memory_order_acquire) <= 0) return nullptr;
+    if (!delegate_->IsPrimed() || delegate_->subscribers_.load(std::memory_order_acquire) <= 0) return nullptr;
     if (setupsInFlight_.load(std::memory_order_acquire) != 0) return nullptr;
-    const uint32_t counter = ++delegate_->opportunities_;
-    const uint32_t interval = std::max(1u, delegate_->resultInterval_);
+    // Only the processing side counts: a relaxed load and store, no read-modify-write.
+    const uint32_t counter = delegate_->opportunities_.load(std::memory_order_relaxed) + 1;
+    delegate_->opportunities_.store(counter, std::memory_order_relaxed);
+    const uint32_t interval = std::max(1u, delegate_->resultInterval_.load(std::memory_order_relaxed));
     if (counter % interval != 0) return nullptr;
     if (available_.empty()) return nullptr;
     R* r = available_.back();
@@ -282,7 +301,7 @@ class MeterResultManager {
   // without the result interval, or null while the stream is disabled,
   // unsubscribed, not yet set up or exhausted.
   R* TakeFreeResult() noexcept {
-    if (!delegate_->primed_ || !delegate_->IsEnabled() ||
+    if (!delegate_->IsPrimed() || !delegate_->IsEnabled() ||
         delegate_->subscribers_.load(std::memory_order_acquire) <= 0)
       return nullptr;
     if (setupsInFlight_.load(std::memory_order_acquire) != 0 || available_.empty()) return nullptr;
@@ -309,9 +328,11 @@ class MeterResultManager {
     filled_.push_back(result);
   }
 
+  // UI: the stream is gone; setups still in flight leave the pool alone.
+  void Orphan() { orphaned_ = true; }
   // Any, once the pool is made.
   unsigned GetPoolSize() const { return poolSize_; }
-  // Audio: advances each time a setup command has replaced the lists; a
+  // Audio: advances each time a setup command takes the results back; a
   // meter that holds a result across blocks drops it then.
   uint32_t GetSetupGeneration() const noexcept { return setupGeneration_; }
   // UI.
@@ -333,6 +354,7 @@ class MeterResultManager {
   std::unique_ptr<R[]> results_;
   std::atomic<int> setupsInFlight_{0};
   uint32_t setupGeneration_ = 0;
+  bool orphaned_ = false;  // UI
 };
 
 // Circulates between the two command FIFOs while its delegate has
@@ -347,9 +369,9 @@ class MeterDataShuttle : public DSPCommand {
   }
   // Audio: moves results within lists that have room for the whole pool.
   bool ExecuteDSP() override {
-    if (delegate_->shuttle_ == this) {
+    if (delegate_->shuttle_.load(std::memory_order_acquire) == this) {
       MeterResultManager<R>& m = *delegate_->manager_;
-      delegate_->primed_ = true;
+      delegate_->primed_.store(true, std::memory_order_release);
       for (R* r : items_) m.available_.push_back(r);
       items_.clear();
       for (R* r : m.filled_) items_.push_back(r);
@@ -387,10 +409,8 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   }
 
   ~MeterResultDelegate() override {
-    if (shuttle_) {
-      shuttle_->ClearPending();
-      shuttle_ = nullptr;
-    }
+    RetireShuttle();
+    manager_->Orphan();
     destroyed_();
   }
 
@@ -408,11 +428,8 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   }
   void RemoveSubscriber() override {
     if (subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0) return;
-    if (shuttle_) {
-      shuttle_->ClearPending();
-      shuttle_ = nullptr;
-    }
-    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_.get()));
+    RetireShuttle();
+    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
   }
 
   virtual unsigned GetPoolSize() {
@@ -429,14 +446,14 @@ class MeterResultDelegate : public MeterResultDelegateBase {
     baseResults_(base);
   }
   virtual void PostShuttle() {
-    if (shuttle_) holder_->PostCommand(shuttle_);
+    if (MeterDataShuttle<R>* shuttle = shuttle_.load(std::memory_order_relaxed)) holder_->PostCommand(shuttle);
   }
 
   void StartShuttle() {
-    if (shuttle_) return;
+    if (shuttle_.load(std::memory_order_relaxed)) return;
     manager_->AllocateResults();
-    shuttle_ = new MeterDataShuttle<R>(this, manager_->GetPoolSize());
-    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_.get()));
+    shuttle_.store(new MeterDataShuttle<R>(this, manager_->GetPoolSize()), std::memory_order_release);
+    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
     PostShuttle();
   }
 
@@ -445,16 +462,19 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   MeterDSPHolder* GetHolder() const { return holder_.get(); }
   MeterResultManager<R>& GetManager() { return *manager_; }
   int GetSubscriberCount() const { return subscribers_.load(); }
-  bool IsPrimed() const { return primed_; }
-  void SetResultInterval(uint32_t interval) { resultInterval_ = std::max(1u, interval); }
-  uint32_t GetResultInterval() const { return resultInterval_; }
-  uint32_t GetOpportunityCount() const { return opportunities_; }
+  // Any.
+  bool IsPrimed() const noexcept { return primed_.load(std::memory_order_acquire); }
+  void SetResultInterval(uint32_t interval) {
+    resultInterval_.store(std::max(1u, interval), std::memory_order_relaxed);
+  }
+  uint32_t GetResultInterval() const { return resultInterval_.load(std::memory_order_relaxed); }
+  uint32_t GetOpportunityCount() const { return opportunities_.load(std::memory_order_relaxed); }
   // Any. A disabled stream hands out no free results to grid publishers.
   bool IsEnabled() const noexcept { return enabled_.load(std::memory_order_relaxed); }
   void SetEnabled(bool enabled) noexcept { enabled_.store(enabled, std::memory_order_relaxed); }
   bool HasSubscribers() const noexcept { return subscribers_.load(std::memory_order_acquire) > 0; }
   // Audio: whether the stream would take a result now.
-  bool IsPublishing() const noexcept { return primed_ && IsEnabled() && HasSubscribers(); }
+  bool IsPublishing() const noexcept { return IsPrimed() && IsEnabled() && HasSubscribers(); }
 
   // Audio. Running sample (or chunk) count of a publisher that posts on a grid.
   uint32_t sampleCounter = 0;
@@ -467,17 +487,26 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   friend class MeterResultManager<R>;
   friend class MeterDataShuttle<R>;
 
+  // UI: the shuttle that is out comes back once more and is deleted.
+  void RetireShuttle() noexcept {
+    if (MeterDataShuttle<R>* shuttle = shuttle_.exchange(nullptr, std::memory_order_acq_rel)) shuttle->ClearPending();
+  }
+
   ResultsSignal results_;
   std::shared_ptr<MeterResultManager<R>> manager_;
-  MeterDataShuttle<R>* shuttle_ = nullptr;
+  // Replaced on the UI side; the processing side compares it with itself.
+  std::atomic<MeterDataShuttle<R>*> shuttle_{nullptr};
   Initialiser initialiser_;
   std::unique_ptr<MeterDSPHolder> holder_;
   String name_;
   std::atomic<int> subscribers_{0};
-  uint32_t resultInterval_ = 1;
-  uint32_t opportunities_ = 0;
+  // Set on the UI side, read on the processing side.
+  std::atomic<uint32_t> resultInterval_{1};
+  // Counted on the processing side, read on the UI side.
+  std::atomic<uint32_t> opportunities_{0};
   std::atomic<bool> enabled_{true};
-  bool primed_ = false;
+  // Set by the shuttle's first processing pass, read on both sides.
+  std::atomic<bool> primed_{false};
 };
 
 // One value standing for `count` sample frames, optionally of one channel.

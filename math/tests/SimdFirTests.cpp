@@ -280,7 +280,8 @@ bool SameValues(const float* a, const float* b, int n) {
 // odd and even, on and off the group of eight, output counts on and off the
 // block; infinities and NaNs among the inputs reach only their own outputs;
 // nothing written past the outputs or the scratch. The doubling form puts
-// each output after the input in the middle of its window.
+// each output after the input in the middle of its window; the form by phase
+// takes and gives those values laid out by phase.
 TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   double worst = 0.0;
@@ -339,6 +340,36 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
         Simd::FirSymmetric(taps.data(), L, x.data() + s, outputs, got.data(), scratch.data());
         EXPECT_TRUE(SameValues(all.data() + s, got.data(), std::min(outputs, most - s))) << outputs;
       }
+      if (L % 2 == 0)
+        for (int P : {1, 2, 4, 8})
+          for (int first : {0, 1, 3})
+            for (int columns : {1, 7, 8, 9, 33}) {
+              // The doubling by phase: the input laid out P to a column, the
+              // output 2 P to a column, FirSymmetric's bits; nothing written
+              // past the columns.
+              if (first + P * columns > most) continue;
+              const int inColumns = (most + L + 40) / P;
+              std::vector<std::vector<float>> in(size_t(P), std::vector<float>(size_t(inColumns), 0.0f));
+              for (int c = 0; c < inColumns; ++c)
+                for (int r = 0; r < P; ++r) in[size_t(r)][size_t(c)] = x[size_t(P * c + r)];
+              std::vector<std::vector<float>> out(size_t(2 * P), std::vector<float>(size_t(columns) + 8, 7.0f));
+              std::vector<const float*> inRows;
+              std::vector<float*> outRows;
+              for (auto& row : in) inRows.push_back(row.data());
+              for (auto& row : out) outRows.push_back(row.data());
+              Simd::FirSymmetricDoublingPhases(taps.data(), L, inRows.data(), P, first, columns, outRows.data());
+              for (int r = 0; r < P; ++r) {
+                std::vector<float> odd(size_t(columns) + 8, 7.0f), even(size_t(columns) + 8, 7.0f);
+                for (int q = 0; q < columns; ++q) {
+                  odd[size_t(q)] = all[size_t(first + P * q + r)];
+                  even[size_t(q)] = x[size_t(first + P * q + r + L / 2 - 1)];
+                }
+                EXPECT_TRUE(SameValues(odd.data(), out[size_t(2 * r + 1)].data(), columns + 8))
+                    << "phases " << P << " first " << first << " columns " << columns << " row " << 2 * r + 1;
+                EXPECT_TRUE(SameValues(even.data(), out[size_t(2 * r)].data(), columns + 8))
+                    << "phases " << P << " first " << first << " columns " << columns << " row " << 2 * r;
+              }
+            }
     }
   RecordProperty("worst_deviation_ppb", int(worst * 1e9));
 }

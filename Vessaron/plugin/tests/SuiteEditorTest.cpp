@@ -26,6 +26,7 @@
 #include "controller/ParamMemory.h"
 #include "dsp/chain/SuiteDSPSet.h"
 #include "tests/support/ContextMenuClick.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PluginDriver.h"
 #include "ui/cocoa/HostWindow.h"
@@ -39,11 +40,15 @@
 #include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/modules/BaseView.h"
+#include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/plugins/PluginOptionTab.h"
 #include "ui/panels/presets/TavroPresetGroup.h"
 #include "ui/views/curves/EQCurve.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/WindowStack.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/saffron/SaffronFreqRuler.h"
 #include "ui/widgets/saffron/SaffronMagRuler.h"
@@ -780,5 +785,125 @@ TEST_F(SuiteEditorTest, TheEqualizerPageDrawsItsCurveGridAndRulers) {
     EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/suite_equalizer_curve_corner_" +
                                           std::to_string(scale) + "x.png",
                                       TAVRO_GOLDEN_OUTPUT_DIR, corner, 2));
+  }
+}
+
+namespace {
+
+void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
+  for (UI::Window* child : window->getChildren()) {
+    if (dynamic_cast<UI::Button*>(child)) out.push_back(child);
+    collectButtons(child, out);
+  }
+}
+
+bool overlaps(const UI::Rect& a, const UI::Rect& b) { return !UI::Rect::intersect(a, b).isEmpty(); }
+
+}  // namespace
+
+// Every control a page of the suite shows lies wholly inside the panel stack:
+// a press beyond the stack reaches no window of the page, and the
+// input/output column beside it would cover what lies under it.
+TEST_F(SuiteEditorTest, ShowsEachControlOfEachPageInsideThePanelStack) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  UI::WindowStack* stack = panel->panelStack;
+  ASSERT_NE(stack, nullptr);
+  const UI::Rect area = stack->getFrameRect();
+  // Nothing shown lies over the stack: what the main window draws after it,
+  // and the frame's windows drawn after the main window.
+  std::vector<UI::Window*> above;
+  const std::vector<UI::Window*>& siblings = panel->getChildren();
+  const auto stackAt = std::find(siblings.begin(), siblings.end(), stack);
+  ASSERT_NE(stackAt, siblings.end());
+  above.insert(above.end(), stackAt + 1, siblings.end());
+  const std::vector<UI::Window*>& top = e->getFrame()->getTopLevelWindows();
+  const auto panelAt = std::find(top.begin(), top.end(), static_cast<UI::Window*>(panel));
+  ASSERT_NE(panelAt, top.end());
+  above.insert(above.end(), panelAt + 1, top.end());
+  for (UI::Window* other : above) {
+    if (!other->isVisible()) continue;
+    EXPECT_FALSE(overlaps(other->getFrameRect(), area))
+        << TestSupport::describe(other->getName().StdString(), other->getFrameRect()) << " lies over the stack "
+        << UI::Rect::toString(area).StdString();
+  }
+
+  unsigned checked = 0, pages = 0;
+  for (unsigned index = 0; index <= UI::TavroMainWindow::kCodecPreviewPanel; ++index) {
+    panel->setVisiblePanel(index);
+    UI::Window* shown = stack->getCurrentWindow();
+    ASSERT_NE(shown, nullptr) << index;
+    ASSERT_EQ(shown, panel->getPanel(index)) << index;
+    std::vector<UI::Window*> controls;
+    if (auto* page = dynamic_cast<UI::Panel::StudioPanelBase*>(shown))
+      page->appendFocusChain(controls);
+    else if (auto* view = dynamic_cast<UI::View::BaseView*>(shown))
+      view->appendFocusChain(controls);
+    collectButtons(shown, controls);
+    pages += !controls.empty();
+    for (UI::Window* control : controls) {
+      if (!TestSupport::shownUpTo(control, shown) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
+      ++checked;
+      const UI::Rect r = control->getFrameRect();
+      EXPECT_EQ(UI::Rect::intersect(r, area), r)
+          << shown->getName().StdString() << ": "
+          << TestSupport::describe(control->getName().StdString(), r) << " outside the stack "
+          << UI::Rect::toString(area).StdString();
+    }
+  }
+  EXPECT_GE(pages, 12u) << "pages with controls";
+  EXPECT_GT(checked, 200u);
+}
+
+// The input/output panel beside the stack: each of its windows inside the
+// panel (which clips them), inside the editor and off the stack; each text
+// whole and none drawn over another.
+TEST_F(SuiteEditorTest, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  UI::WindowStack* stack = panel->panelStack;
+  UI::IOPanel* io = panel->ioPanel;
+  ASSERT_NE(stack, nullptr);
+  ASSERT_NE(io, nullptr);
+  const UI::Size size = e->getFrame()->getSize();
+  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const UI::Rect area = stack->getFrameRect();
+  const UI::Rect column = io->getFrameRect();
+  EXPECT_EQ(UI::Rect::intersect(column, editor), column) << TestSupport::describe("the panel", column);
+  EXPECT_FALSE(overlaps(column, area)) << TestSupport::describe("the panel", column) << " lies on the stack";
+
+  std::vector<UI::Window*> ioWindows;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* child : w->getChildren()) {
+      if (!child->isVisible()) continue;
+      ioWindows.push_back(child);
+      walk(child);
+    }
+  };
+  walk(io);
+  ASSERT_GT(ioWindows.size(), 20u);
+  for (UI::Window* w : ioWindows) {
+    const UI::Rect r = w->getFrameRect();
+    if (r.isEmpty()) continue;
+    const std::string what = TestSupport::describe(w->getName().StdString(), r);
+    EXPECT_EQ(UI::Rect::intersect(r, column), r) << what << " is cut by the panel " << UI::Rect::toString(column).StdString();
+    EXPECT_EQ(UI::Rect::intersect(r, editor), r) << what << " is cut by the editor";
+    EXPECT_FALSE(overlaps(r, area)) << what << " lies on the stack";
+  }
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(io);
+  ASSERT_GE(texts.size(), 10u) << "labels, scale marks and gain readouts";
+  const auto name = [](const TestSupport::DrawnText& t) {
+    return TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box);
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const TestSupport::DrawnText& t = texts[i];
+    EXPECT_EQ(UI::Rect::intersect(t.box, editor), t.box) << name(t) << " is cut by the editor";
+    EXPECT_TRUE(TestSupport::wholeInside(t, panel)) << name(t) << " is cut";
+    for (size_t j = i + 1; j < texts.size(); ++j)
+      EXPECT_FALSE(overlaps(t.box, texts[j].box)) << name(t) << " overprints " << name(texts[j]);
   }
 }

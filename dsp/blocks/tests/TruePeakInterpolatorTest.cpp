@@ -151,3 +151,38 @@ TEST(TruePeakInterpolator, KernelMatchesThePlainSum) {
       }
     }
 }
+
+// The values by rows are the interleaved values to the bit, laid out by
+// phase, for the limiter's designs and the forms that go through the
+// interleaved values (a direct filter), with calls longer than the longest
+// block; nothing written outside each call's columns.
+TEST(TruePeakInterpolator, RowsHoldTheInterleavedValues) {
+  for (const Config& c : {Config{8, 256, 5.0f}, Config{8, 64, 8.0f}, Config{4, 16, 6.0f}, Config{3, 32, 8.0f}}) {
+    BlocksTest::Noise noise(11);
+    std::vector<float> x(1400);
+    for (float& v : x) v = noise();
+    x[700] = 4.0f;
+    unsigned D = 0;
+    const std::vector<float> y = Interpolate(x, 256, c, &D);
+    DSP::TruePeakInterpolator p;
+    p.Init(1, c.F, c.T, c.beta, 256);
+    for (unsigned block : {1u, 37u, 256u, 600u}) {
+      p.Reset();
+      const unsigned stride = block + 5;
+      std::vector<float> rows(size_t(c.F) * stride);
+      for (size_t pos = 0; pos < x.size(); pos += block) {
+        const unsigned n = unsigned(std::min<size_t>(block, x.size() - pos));
+        std::fill(rows.begin(), rows.end(), -9.0f);
+        p.ProcessRows(0, x.data() + pos, n, rows.data() + 1, stride);
+        for (unsigned q = 0; q < c.F; ++q)
+          for (unsigned m = 0; m <= stride - 1; ++m) {
+            const float got = rows[size_t(q) * stride + m];
+            if (m == 0 || m > n)
+              ASSERT_EQ(-9.0f, got) << "outside the call's columns: " << c.F << " " << block << " " << m;
+            else
+              ASSERT_EQ(y[(pos + m - 1) * c.F + q], got) << c.F << " " << c.T << " " << block << " " << pos + m - 1;
+          }
+      }
+    }
+  }
+}

@@ -249,7 +249,7 @@ TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
   }
 }
 
-// Window peaks of the true-peak stream from its raw values against the plain
+// Window peaks of the true-peak stream from its raw values by phase against the plain
 // form (magnitudes, the first strictly larger value, CubicPeak at it), bit
 // for bit, with and without the refinement: signed values, plateaus and
 // ties, flat curves, infinities and NaNs, at counts on and off the lane
@@ -282,8 +282,12 @@ TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
       }
       std::vector<float> magnitude(os.size());
       for (size_t i = 0; i < os.size(); ++i) magnitude[i] = std::fabs(os[i]);
+      // By phase, the rows longer than the columns read.
+      const unsigned stride = k + 4;
+      std::vector<float> rows(8 * stride, nan);
+      for (size_t i = 0; i < os.size(); ++i) rows[(i % 8) * stride + i / 8] = os[i];
       std::vector<float> got(k + 1, -3.0f);
-      DSP::Shared::ZAV::TruePeaks8(os.data(), k, cubic, got.data());
+      DSP::Shared::ZAV::TruePeaks8(rows.data(), stride, k, cubic, got.data());
       EXPECT_EQ(-3.0f, got[k]) << "written past the count";
       unsigned refined = 0;
       for (unsigned j = 0; j < k; ++j) {

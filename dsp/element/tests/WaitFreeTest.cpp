@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -286,4 +287,82 @@ TEST(WaitFree, CommandsPostedDuringBlocksRunOnceInOrderWhileTheFIFOsGrow) {
   EXPECT_GE(e.GetUIFIFO().GetCapacity(), 4096u);  // every command was in flight at once
   // The UI side's reserve of return room is never behind the processing side.
   EXPECT_EQ(e.GetHeldBackDrainCount(), 0u);
+}
+
+// Commands that would travel for ever, ended from elsewhere while an audio
+// thread runs blocks: half cancelled by a host thread (as a configuration
+// change on a host thread cancels the retained ones), half ended by their
+// owner on the UI side wherever they are (as a meter stream retires its
+// shuttle). Each comes back once more and is deleted; the audio thread never
+// allocates or waits. The ThreadSanitizer tree reports plain flags here.
+TEST(WaitFree, CommandsEndedFromOtherThreadsWhileBlocksRunElsewhere) {
+  ASSERT_TRUE(LockCounter::Active());
+  QuietHost host(256);
+  host.Reserve(64 * 1024);
+  WorkingElement e(&host);
+  e.Reset();
+  Buffers b(2, 32);
+  host.ProcessBlock(e, 32, b.get());
+  std::atomic<int> deleted{0};
+  struct Looping : DSP::DSPCommand {
+    explicit Looping(std::atomic<int>& d) : deleted(d) {}
+    ~Looping() override { deleted.fetch_add(1); }
+    bool ExecuteDSP() override {
+      trips.fetch_add(1);
+      return true;
+    }
+    bool ExecuteUI() override { return true; }
+    std::atomic<int>& deleted;
+    std::atomic<int> trips{0};
+  };
+  std::atomic<bool> stop{false};
+  unsigned heap = 99;
+  LockCounts locks;
+  std::thread audio([&] {
+    AllocationCounter::Begin();
+    LockCounter::Begin();
+    while (!stop.load()) {
+      host.TryProcessBlock(e, 32, b.get());
+      // Paced as a device paces it: a free-running loop keeps the UI pump
+      // busy with the returning commands for as long as it runs.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    locks = LockCounter::End();
+    heap = AllocationCounter::End();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto pumpUntil = [&](const std::function<bool()>& done) {
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      e.UpdateUI();
+      std::this_thread::yield();
+    }
+    return done();
+  };
+  const int kCommands = 200;
+  std::vector<Looping*> commands;
+  for (int i = 0; i < kCommands; ++i) {
+    commands.push_back(new Looping(deleted));
+    e.PostCommand(commands.back());
+  }
+  EXPECT_TRUE(pumpUntil([&] {
+    for (Looping* c : commands)
+      if (c->trips.load() < 2) return false;
+    return true;
+  }));
+  std::thread hostThread([&] {
+    for (int i = 0; i < kCommands; i += 2) commands[size_t(i)]->Cancel();
+  });
+  for (int i = 1; i < kCommands; i += 2) {
+    commands[size_t(i)]->ClearPending();
+    e.UpdateUI();
+  }
+  hostThread.join();
+  commands.clear();  // deleted by the pump from here on
+  EXPECT_TRUE(pumpUntil([&] { return deleted.load() == kCommands; }));
+  stop = true;
+  audio.join();
+  EXPECT_EQ(deleted.load(), kCommands);
+  EXPECT_EQ(host.completed, kCommands);
+  EXPECT_EQ(heap, 0u);
+  EXPECT_EQ(locks.blocking, 0u);
 }

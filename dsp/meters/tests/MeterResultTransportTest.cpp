@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "dsp/meters/MeterResultTransport.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
+#include "tests/support/LockCounter.h"
 
 using namespace DSP;
 using namespace DSP::Meter;
@@ -28,8 +33,10 @@ class ProbeMeter : public ElementDispatcher, public MeterDelegateTables {
   DSP::MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   ProbeMeter(ElementHost* host, unsigned resultBytes, String name = String("Probe"))
       : ElementDispatcher(host, name, kChannelConfigStereo, 0, 0, 48000.0f, 1) {
-    delegate.reset(new MeterResultDelegate<ProbeResult>(this, String("Probe stream"),
-                                                        [resultBytes](ProbeResult& r) { r.bytes = resultBytes; }));
+    delegate.reset(new MeterResultDelegate<ProbeResult>(this, String("Probe stream"), [this, resultBytes](ProbeResult& r) {
+      r.bytes = resultBytes;
+      ++initialised;
+    }));
     finishParamRegistration();
   }
   bool IsActive(ElementThreadID thread) const noexcept override { return thread == kDSPThread || uiActive; }
@@ -37,6 +44,7 @@ class ProbeMeter : public ElementDispatcher, public MeterDelegateTables {
   std::unique_ptr<MeterResultDelegate<ProbeResult>> delegate;
   unsigned blocks = 0;
   unsigned produced = 0;
+  unsigned initialised = 0;
   bool uiActive = true;
   checked_value<unsigned> offset;
 
@@ -158,11 +166,30 @@ TEST_F(TransportFixture, ResubscribingRestartsWithWholePool) {
     Run(m, 20, false);  // the pool is now exhausted and waiting
   }
   ProbeView v(m.delegate.get());
-  // The whole pool is available again: five results without any pumping.
+  // The setups take the pool back in a block and initialise it in the pump
+  // after it; then the whole pool is available again: five results without
+  // any more pumping.
   const unsigned before = m.produced;
+  Run(m, 1);
   Run(m, 12, false);
   EXPECT_EQ(5u, m.produced - before);
   EXPECT_EQ(5u, m.delegate->GetPoolSize());
+}
+
+// The processing side may still be filling a result when the last view
+// leaves: the pool is initialised again only in the pump after a block has
+// taken every result back.
+TEST_F(TransportFixture, PoolIsInitialisedOnlyAfterTheProcessingSideGaveItBack) {
+  ProbeMeter m(&host, 100000);  // a pool of five
+  auto v = std::make_unique<ProbeView>(m.delegate.get());
+  Run(m, 4);
+  ASSERT_GT(m.produced, 0u);
+  const unsigned before = m.initialised;
+  v.reset();
+  m.UpdateUI();
+  EXPECT_EQ(before, m.initialised) << "initialised before any block gave the pool back";
+  Run(m, 1);
+  EXPECT_EQ(before + 5, m.initialised);
 }
 
 TEST_F(TransportFixture, TimeStampAddsPositionOffsets) {
@@ -204,6 +231,21 @@ TEST_F(TransportFixture, DelegateGoneBeforeView) {
   v.sentry.reset();
 }
 
+// The last view leaves and the stream goes before its setup came back (an
+// element that rebuilds its streams): the setup's passes still run, on a
+// pool that outlives the stream, and initialise nothing.
+TEST_F(TransportFixture, DelegateGoneWhileItsSetupIsInFlight) {
+  ProbeMeter m(&host, 100000);
+  auto v = std::make_unique<ProbeView>(m.delegate.get());
+  Run(m, 4);
+  v.reset();
+  const unsigned before = m.initialised;
+  m.delegate.reset();
+  Run(m, 4);
+  EXPECT_EQ(before, m.initialised);
+  EXPECT_EQ(host.posted, host.completed);
+}
+
 TEST_F(TransportFixture, SecondDelegateOfSameNameReplacesFirst) {
   ProbeMeter m(&host, 1000);
   MeterResultDelegate<ProbeResult> second(&m, String("Probe stream"));
@@ -226,4 +268,137 @@ TEST_F(TransportFixture, AudioThreadNeverAllocates) {
   }
   EXPECT_EQ(0u, allocations);
   EXPECT_GT(v.blocks.size(), 190u);
+}
+
+namespace {
+
+// A result that owns its payload: the initialiser replaces it, the meter
+// fills every word with the block number and then the check field.
+class CheckedResult : public ResultBase {
+ public:
+  static constexpr unsigned kWords = 256;
+  static constexpr uint32_t kFresh = 0xFFFFFFFFu;
+  unsigned GetMemorySize() const override { return 4000; }
+  bool IsWhole() const {
+    if (payload.size() != kWords || check == kFresh) return false;
+    for (uint32_t w : payload)
+      if (w != check) return false;
+    return true;
+  }
+  std::vector<uint32_t> payload;
+  uint32_t check = kFresh;
+};
+
+class CheckedMeter : public ElementDispatcher {
+ public:
+  explicit CheckedMeter(ElementHost* host)
+      : ElementDispatcher(host, String("Checked"), kChannelConfigStereo, 0, 0, 48000.0f, 1) {
+    delegate.reset(new MeterResultDelegate<CheckedResult>(this, String("Checked stream"), [](CheckedResult& r) {
+      r.payload = std::vector<uint32_t>(CheckedResult::kWords, CheckedResult::kFresh);
+      r.check = CheckedResult::kFresh;
+    }));
+    finishParamRegistration();
+  }
+  bool IsActive(ElementThreadID) const noexcept override { return true; }
+  std::unique_ptr<MeterResultDelegate<CheckedResult>> delegate;
+  std::atomic<unsigned> blocks{0};
+
+ protected:
+  void ProcessDSP(unsigned, float**) override {
+    const unsigned block = blocks.load(std::memory_order_relaxed);
+    if (CheckedResult* r = delegate->AcquireResult()) {
+      for (uint32_t& w : r->payload) w = block;
+      r->check = block;
+      delegate->Publish(r);
+    }
+    blocks.store(block + 1, std::memory_order_release);
+  }
+};
+
+// The test host without its record of sub-block offsets, which allocates.
+class QuietHost : public TestHost {
+ public:
+  void SetSampleOffset(unsigned) override {}
+};
+
+}  // namespace
+
+// Views subscribe and unsubscribe on the UI side, and the UI side reads and
+// sets the stream's state, while another thread processes and publishes.
+// Every delivered result is whole and comes from this holder; the processing
+// side never allocates or waits. A setup that re-initialised the pool while
+// the processing side still filled results wrote into (and, here, freed) the
+// payload under it: the ThreadSanitizer tree reports that race, the
+// AddressSanitizer tree the use after free.
+TEST(MeterTransportThreads, ViewsComeAndGoWhileAnotherThreadPublishes) {
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  QuietHost host;
+  CheckedMeter m(&host);
+  MeterResultDelegate<CheckedResult>& d = *m.delegate;
+  std::atomic<bool> stop{false};
+  unsigned heap = 99;
+  TestSupport::LockCounts locks;
+  std::thread audio([&] {
+    Buffers b(2, 64);
+    AllocationCounter::Begin();
+    TestSupport::LockCounter::Begin();
+    while (!stop.load()) {
+      host.TryProcessBlock(m, 64, b.get());
+      std::this_thread::sleep_for(std::chrono::microseconds(100));  // paced as a device paces it
+    }
+    locks = TestSupport::LockCounter::End();
+    heap = AllocationCounter::End();
+  });
+
+  unsigned delivered = 0, broken = 0, foreign = 0, opportunities = 0;
+  bool primed = false;
+  auto record = [&](MeterDSPHolder* holder, const std::vector<CheckedResult*>& rs) {
+    for (CheckedResult* r : rs) {
+      ++delivered;
+      if (!r->IsWhole()) ++broken;
+      if (r->source != holder || holder != d.GetHolder()) ++foreign;
+    }
+  };
+  ScopedConnection connection = d.GetResultsSignal().connect(record);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto pumpBlocks = [&](unsigned n) {
+    const unsigned until = m.blocks.load() + n;
+    while (m.blocks.load() < until && std::chrono::steady_clock::now() < deadline) {
+      m.UpdateUI();
+      std::this_thread::yield();
+    }
+  };
+  // Up to 100 blocks for the first delivery of a new subscription.
+  auto pumpUntilDelivered = [&] {
+    const unsigned before = delivered;
+    for (unsigned i = 0; i < 100 && delivered == before; ++i) pumpBlocks(1);
+    return delivered > before;
+  };
+  const unsigned kRounds = 200;
+  unsigned deliveringRounds = 0;
+  for (unsigned round = 0; round < kRounds; ++round) {
+    {
+      MeterSubscriberSentry view(&d);
+      d.SetResultInterval(1 + round % 2);
+      if (pumpUntilDelivered()) ++deliveringRounds;
+      pumpBlocks(round % 4);
+      if (round % 3 == 0) {
+        MeterSubscriberSentry second(&d);
+        pumpBlocks(1);
+      }
+      primed = primed || d.IsPrimed();
+      opportunities = d.GetOpportunityCount();
+    }
+    pumpBlocks(round % 4);
+  }
+  stop = true;
+  audio.join();
+  m.UpdateUI();
+  EXPECT_TRUE(primed);
+  EXPECT_GT(opportunities, 0u);
+  EXPECT_EQ(kRounds, deliveringRounds);
+  EXPECT_EQ(0u, broken);
+  EXPECT_EQ(0u, foreign);
+  EXPECT_EQ(0u, heap);
+  EXPECT_EQ(0u, locks.blocking);
 }

@@ -296,6 +296,8 @@ class Equalizer : public Base {
 
   // The element links that OnLayoutLoaded makes; a second load replaces them.
   std::vector<ScopedConnection> layoutModelConnections;
+  // Its links from the all-bands readouts and the mode buttons, likewise.
+  std::vector<ScopedConnection> layoutControlConnections;
 
  public:
   // ==== end of layout binding, view modes and panel operations ===========

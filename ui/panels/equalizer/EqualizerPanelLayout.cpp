@@ -119,6 +119,7 @@ TavroEQBandShapeView* Equalizer::selectedBandShapeView(unsigned int channel) con
 
 void Equalizer::OnLayoutLoaded() {
   layoutCurveRulers(0);
+  layoutControlConnections.clear();
   bindAllBandsReadouts();
   for (unsigned int band = 0; band < kBandCount; ++band) {
     connectAllBandsViewControls(band, 0);
@@ -178,9 +179,9 @@ void Equalizer::bindAllBandsReadouts() {
         auto* text = container ? findChildAs<ScrubText>(container, String(pattern).Arg(band + 1)) : nullptr;
         if (!text) continue;
         if (frequency) text->setLogDrag(true, value_range<float>(1.0f, 0.0f));
-        text->valueChangedByUser.connect(this, [this, band, channel]() {
+        layoutControlConnections.emplace_back(text->valueChangedByUser.connect(this, [this, band, channel]() {
           if (EQCurve* curve = curves[channel]) curve->setSelectedPoint(checked_value<unsigned>(band), true);
-        });
+        }));
       }
     }
   }
@@ -196,7 +197,8 @@ void Equalizer::bindMatchingButtons() {
     }
     for (const char* name : {"Analog Mode Button", "Digital Mode Button"})
       if (auto* button = findChildAs<SaffronProperRadioButton>(container, String(name)))
-        button->clicked.connect(this, [showMatching]() { writeInOneGesture<bool>(showMatching, false); });
+        layoutControlConnections.emplace_back(
+            button->clicked.connect(this, [showMatching]() { writeInOneGesture<bool>(showMatching, false); }));
   }
   setMatchingPanelVisible(valueOr<bool>(showMatching, false));
   for (unsigned int channel = 0; channel < kChannels; ++channel) {

@@ -13,6 +13,7 @@
 #include "ui/panels/equalizer/EQBandShapeView.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/equalizer/SnapshotView.h"
+#include "ui/panels/equalizer/tests/BandInfoTestSupport.h"
 #include "ui/panels/equalizer/tests/EqualizerPanelHarness.h"
 #include "ui/panels/multiband/BandEnableView.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
@@ -436,6 +437,28 @@ TEST_F(EqualizerPanelLayout, AnAllBandsReadoutSelectsItsBandsPoint) {
     ASSERT_TRUE(selected.valid());
     EXPECT_EQ(selected.get(), 3u);
   }
+}
+
+// A second load of the layout (an editor's own layout placing the page's
+// windows anew) replaces the panel's links instead of adding to them.
+TEST_F(EqualizerPanelLayout, ASecondLayoutLoadConnectsNothingTwice) {
+  using band_info_test::liveHandlers;
+  open();
+  auto* gain = dynamic_cast<UI::ScrubText*>(aux("All Bands View Container/Band 4 Gain Scrub Text"));
+  auto* analog = dynamic_cast<UI::SaffronProperRadioButton*>(main("Main View Container/Analog Mode Button"));
+  ASSERT_TRUE(gain && analog);
+  const size_t gainHandlers = liveHandlers(gain->valueChangedByUser);
+  const size_t analogHandlers = liveHandlers(analog->clicked);
+  panel->OnLayoutLoaded();
+  EXPECT_EQ(liveHandlers(gain->valueChangedByUser), gainHandlers);
+  EXPECT_EQ(liveHandlers(analog->clicked), analogHandlers);
+  // The links still act.
+  gain->valueChangedByUser();
+  ASSERT_TRUE(panel->curves[1]->getSelection().valid());
+  EXPECT_EQ(panel->curves[1]->getSelection().get(), 3u);
+  set("Show Matching Panel", true);
+  h.click(analog);
+  EXPECT_FALSE(h.boolParam("Show Matching Panel")->get());
 }
 
 // A layout without one all-bands readout leaves only that readout unbound:

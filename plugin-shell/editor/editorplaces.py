@@ -1,0 +1,118 @@
+"""Places the plug-in editors' layout scripts share.
+
+Both kinds of editor (the single-module ones and the suite) give the panel
+stack STACK_WIDTH beside an input/output column IO_WIDTH wide at the
+editor's right edge. The panel layouts are drawn 1100 wide, so the pages'
+right-hand controls are placed again inside the narrower stack, and the
+input/output panel's windows are placed by name inside the column.
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "panels"))
+from layoutwriter import child  # noqa: E402
+
+STACK_WIDTH = 996
+IO_WIDTH = 146
+
+
+def io_panel(rect, bind=True):
+    """The "I/O Panel" at rect with its windows placed inside it; bind binds
+    it to the gain and output meter parameters, for an editor whose other
+    layouts do not."""
+    if not bind:
+        return child("I/O Panel", rect, children=io_places())
+    gain = "dsp.Gain Input.%s"
+    props = [(p + " Controller", "KeyPath", gain % p) for p in (
+        "Gain Input Locked", "Gain Input Locked Offset", "Gain Input Left", "Gain Input Right",
+        "Gain Output Locked", "Gain Output Locked Offset", "Gain Output Left", "Gain Output Right",
+        "Input Lock", "Output Lock")]
+    props += [(p + " Controller", "KeyPath", "dsp.Level Meter Output.%s" % p)
+              for p in ("LUFS Scale Type", "Peak/RMS Scale Type", "K-System Scale Type")]
+    return child("I/O Panel", rect, props=props, children=io_places())
+
+
+# The input/output panel's own places span x = -7 to 137 (its left slider
+# starts left of it) and y = 0 to about 382 (the gain readouts); the column
+# holds them all, moved 7 right. The level readouts above the meters (peak,
+# then RMS or loudness) take the columns the panel's places leave them: two
+# over each meter, the meter type labels between.
+IO_SHIFT = 7
+IO_READOUTS_X = (0, 27, 80, 107)
+
+
+def io_places():
+    places = []
+    # The left output slider 6 further right than the panel places it, so
+    # that its thumb leaves the scale marks' texts uncovered.
+    sliders = (("Left Input Gain", -7), ("Right Input Gain", 37), ("Left Output Gain", 77), ("Right Output Gain", 115))
+    places += [child(name + " Slider", (x + IO_SHIFT, 26, 14, 284)) for name, x in sliders]
+    meters = (("Input IOLevelMeter", 18), ("Output IOLevelMeter", 97))
+    places += [child(name, (x + IO_SHIFT, 54, 25, 274)) for name, x in meters]
+    for i in range(4):
+        places.append(child("Signal %d Clip Region Click Area" % i, (meters[i // 2][1] - 3 + IO_SHIFT, 51, 31, 10)))
+    labels = (("in L", 15), ("in R", 42), ("out L", 94), ("out R", 121))
+    places += [child("IO panel %s text" % name, (x + IO_SHIFT, 4, 7, 13)) for name, x in labels]
+    places += [child("IO panel %s text" % name, (57 + IO_SHIFT, y, 28, 13))
+               for name, y in (("Peak", 17), ("RMS", 34), ("LUFS", 34))]
+    readouts = []
+    for row, groups in enumerate(((0, 1), (2, 3))):
+        for side, group in enumerate(groups):
+            for channel in range(2):
+                readouts.append(child("I/O Readout %d" % (group * 6 + channel),
+                                      (IO_READOUTS_X[side * 2 + channel], row * 16, 27, 16)))
+    readouts += [child("I/O Readout %d" % (24 + side), (IO_READOUTS_X[side * 2], 16, 54, 16)) for side in range(2)]
+    places.append(child("I/O Readout Panel", (3 + IO_SHIFT, 19, 134, 32), children=readouts))
+    places.append(child("Scale Mark 0", (55 + IO_SHIFT, 0, 25, 0)))
+    places += [child("Gain Readout %d" % i, (x + IO_SHIFT, 369, 25, 0)) for i, x in enumerate((2, 34, 80, 112))]
+    return places
+
+
+# The equalizer panels and the vintage EQ view are laid out 1100 wide; the
+# stack gives them 996, and a press beyond it reaches nothing. The
+# equalizer's view switches and reset go to the right of its graph's
+# rulers; the vintage EQ's graph is 80 narrower and everything right of it
+# moves 104 left with its background and dividers.
+SHIFT = 104
+
+
+def equalizer_places():
+    return [
+        child("Show Main View Button", (917, 100, 78, 20)),
+        child("Show All Bands View Button", (917, 124, 78, 20)),
+        child("Show Full View Button", (917, 148, 78, 20)),
+        child("Reset PushButton", (952, 0, 36, 16)),
+    ]
+
+
+def vintage_eq_places(rise=0):
+    """The vintage EQ view's places; rise lifts the right-hand column, its
+    background and dividers for a page shorter than the 422 rows it takes,
+    and puts the reset beside the graph above it, off the column."""
+    places = [child(name, (-SHIFT, -rise, 1100, 430)) for name in ("Vintage Background Image", "Dividers")]
+    places += [child(name, (20, 60, 640 - SHIFT, 300))
+               for name in ("VintageEQ Spectrum", "VintageEQSpectrumGrid", "VintageEQCurve")]
+    places.append(child("Spectrum Processing Mode Label", (614 - SHIFT, 66, 40, 14)))
+    columns = [
+        ("EQP Low Frequency Selection Group", 680, 40, 200, 46), ("Low Boost Slider", 680, 92, 200, 30),
+        ("Low Cut Slider", 680, 126, 200, 30), ("EQP High Boost Frequency Selection Group", 890, 40, 200, 46),
+        ("High Boost Slider", 890, 92, 200, 30), ("High Q Slider", 890, 126, 200, 30),
+        ("EQP High Atten Frequency Selection Group", 890, 162, 200, 46), ("High Cut Slider", 890, 212, 200, 30),
+        ("MEQ Low Frequency Selection Group", 680, 254, 200, 46), ("Low-Mid Boost Slider", 680, 304, 200, 30),
+        ("MEQ High Frequency Selection Group", 890, 254, 200, 46), ("High-Mid Boost Slider", 890, 304, 200, 30),
+        ("MEQ Mid Frequency Selection Group", 680, 340, 410, 46), ("Mid Cut Slider", 680, 392, 200, 30),
+    ]
+    places += [child(name, (x - SHIFT, y - rise, w, h)) for name, x, y, w, h in columns]
+    reset = (1072 - SHIFT, 8) if not rise else (640 - SHIFT + 20 - 17, 8)
+    places.append(child("Reset PushButton", reset + (17, 17)))
+    return places
+
+
+def page_places(layout, rise=0):
+    """The places a page of the given layout takes in the narrower stack."""
+    if layout in ("Equalizer Panel", "Post Equalizer Panel"):
+        return equalizer_places()
+    if layout == "Vintage EQ View":
+        return vintage_eq_places(rise)
+    return []
