@@ -932,9 +932,9 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcess
       SCOPED_TRACE(page->getName().StdString() + ", processing mode " + std::to_string(m));
       mode->setInOneGesture(m);
       clock.runUntilIdle();
-      paint(e->getFrame(), 1.0f);  // texts as a paint leaves them
       EXPECT_GE(TestSupport::drawnTexts(panel->panelStack).size(), 3u) << "the mode radios' captions at least";
-      for (const std::string& fault : TestSupport::textFaults(panel->panelStack)) ADD_FAILURE() << fault;
+      for (const std::string& fault : TestSupport::textFaults(*e->getFrame(), panel->panelStack))
+        ADD_FAILURE() << fault;
     }
   }
 }

@@ -336,9 +336,8 @@ TEST_F(EqualizerPanelLayout, EveryTextIsWholeAndApartInEachViewAndMode) {
     set("Processing Mode", c.mode);
     set("Show Matching Panel", c.matching);
     h.clock->runUntilIdle();
-    widget_test::renderAlone(panel);
     EXPECT_GE(TestSupport::drawnTexts(panel).size(), 3u) << "the mode radios' captions at least";
-    for (const std::string& fault : TestSupport::textFaults(panel)) ADD_FAILURE() << fault;
+    for (const std::string& fault : TestSupport::textFaults(*h.frame, panel)) ADD_FAILURE() << fault;
     ASSERT_NE(panel->processingModeView, nullptr);
     const int modeViewRight = panel->processingModeView->getFrameRect().right;
     EXPECT_GT(bandEnableView(0)->getFrameRect().left, modeViewRight);
