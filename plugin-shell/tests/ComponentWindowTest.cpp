@@ -491,6 +491,7 @@ int luminance(uint32_t argb) {
 TEST_P(EveryModuleEditor, ShowsEachThresholdValueOnItsHandle) {
   UI::ComponentMainWindow* window = OpenEditor();
   ASSERT_NE(window, nullptr);
+  unsigned checked = 0;
   UI::WindowStack* stack = window->getPanelStack();
   ASSERT_NE(stack, nullptr);
   for (unsigned page = 0; page < stack->getPageCount(); ++page) {
@@ -507,6 +508,7 @@ TEST_P(EveryModuleEditor, ShowsEachThresholdValueOnItsHandle) {
       UI::Text* readout = slider->getReadout();
       if (!shownUpTo(slider, shown) || !readout || !shownUpTo(readout, shown)) continue;
       const std::string what = slider->getName().StdString();
+      ++checked;
       const std::vector<DrawnText> texts = drawnTexts(readout->getParent());
       const auto value = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.window == readout; });
       ASSERT_NE(value, texts.end()) << what << ": its value is not drawn";
@@ -528,8 +530,60 @@ TEST_P(EveryModuleEditor, ShowsEachThresholdValueOnItsHandle) {
         for (int x = inked.left; x <= inked.right; ++x)
           if (std::abs(luminance(at(x, y)) - luminance(ground)) > 96) ++strokes;
       EXPECT_GE(strokes, 10) << what << ": \"" << value->text << "\" does not read on its flag";
+
+      // The widest value a threshold shows stays on the flag's face: the
+      // face is the run of the flag's colour along its top row (its point
+      // starts lower down); the value's ink is what painting it changes.
+      const String shownText = readout->getText();
+      readout->setText(String());
+      slider->placeReadoutVertical();
+      const std::shared_ptr<UI::Native::DIBSection> bare = window->paintInto(1.0f);
+      readout->setText(String("-88.8"));
+      slider->placeReadoutVertical();
+      const std::shared_ptr<UI::Native::DIBSection> widest = window->paintInto(1.0f);
+      ASSERT_TRUE(bare && widest);
+      const auto pixel = [&](const UI::Native::DIBSection& d, int x, int y) {
+        return d.getPixels()[static_cast<size_t>(y) * d.getStride() + x];
+      };
+      int top = flag.top;
+      while (top <= flag.bottom && [&] {
+        for (int x = flag.left; x <= flag.right; ++x)
+          if (pixel(*bare, x, top) == ground) return false;
+        return true;
+      }())
+        ++top;
+      ASSERT_LE(top, flag.bottom) << what << ": no flag drawn";
+      int faceLeft = flag.left;
+      while (faceLeft <= flag.right && pixel(*bare, faceLeft, top) != ground) ++faceLeft;
+      int faceRight = faceLeft;
+      while (faceRight + 1 <= flag.right && pixel(*bare, faceRight + 1, top) == ground) ++faceRight;
+      int inkLeft = INT32_MAX, inkRight = INT32_MIN;
+      const int height = int(widest->getHeight()), width = int(widest->getWidth());
+      for (int y = std::max(0, flag.top - 4); y <= std::min(height - 1, flag.bottom + 4); ++y)
+        for (int x = std::max(0, flag.left - 40); x <= std::min(width - 1, flag.right + 40); ++x)
+          if (pixel(*bare, x, y) != pixel(*widest, x, y)) {
+            inkLeft = std::min(inkLeft, x);
+            inkRight = std::max(inkRight, x);
+          }
+      ASSERT_LE(inkLeft, inkRight) << what << ": \"-88.8\" draws nothing";
+      // Clipped ink does not show in the pixels: the text's own box too.
+      const std::vector<DrawnText> wide = drawnTexts(readout->getParent());
+      const auto box = std::find_if(wide.begin(), wide.end(), [&](const DrawnText& t) { return t.window == readout; });
+      ASSERT_NE(box, wide.end());
+      inkLeft = std::min(inkLeft, box->box.left);
+      inkRight = std::max(inkRight, box->box.right);
+      EXPECT_TRUE(inkLeft >= faceLeft && inkRight <= faceRight)
+          << what << ": \"-88.8\" drawn at " << inkLeft << ".." << inkRight << " runs off its flag's face at "
+          << faceLeft << ".." << faceRight;
+      readout->setText(shownText);
+      slider->placeReadoutVertical();
     }
   }
+  const std::string editor = GetParam();
+  const bool hasThresholds = editor.find("Maximizer") != std::string::npos || editor.find("DynEq") != std::string::npos ||
+                             editor.find("VintageLimiter") != std::string::npos ||
+                             editor.find("VintageCompressor") != std::string::npos;
+  if (hasThresholds) EXPECT_GT(checked, 0u) << "no threshold slider shown";
 }
 
 std::vector<std::string> ModuleEditors() {
