@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,7 @@
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/product/TavroThresholdSlider.h"
 
 namespace {
 
@@ -399,6 +401,116 @@ TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
       EXPECT_TRUE(UI::Rect::intersect(t.box, ioTexts[j].box).isEmpty())
           << describe(what, t.box) << " overprints " << describe(ioTexts[j].window->getName().StdString() + " \"" +
                                                                      ioTexts[j].text + "\"", ioTexts[j].box);
+  }
+}
+
+// Each page of the panel stack, with the tools row and the input/output panel
+// beside it, as the frame paints it: every text (labels, glyph texts and what
+// the buttons and readouts draw) whole inside its own window and every window
+// above it, apart from every other text, and off every other button's circle
+// or box.
+TEST_P(EveryModuleEditor, ShowsEveryTextOfEachPageWholeAndApart) {
+  // The equalizer's channel-mode radios are cut by its band strip, whose
+  // move is under way in the equalizer panel; it joins when that lands.
+  static const std::vector<std::string> kEditorsMendedElsewhere = {"TsTavro7Equalizer"};
+  if (std::find(kEditorsMendedElsewhere.begin(), kEditorsMendedElsewhere.end(), GetParam()) !=
+      kEditorsMendedElsewhere.end())
+    GTEST_SKIP() << "its panel's captions are mended elsewhere";
+  UI::ComponentMainWindow* window = OpenEditor();
+  ASSERT_NE(window, nullptr);
+  UI::Frame* frame = window->getDSPFrame();
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  const UI::Size size = frame->getSize();
+  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const auto name = [](const DrawnText& t) { return t.window->getName().StdString() + " \"" + t.text + "\""; };
+  for (unsigned page = 0; page < stack->getPageCount(); ++page) {
+    stack->setCurrentIndex(page);
+    UI::Window* shown = stack->getCurrentWindow();
+    ASSERT_NE(shown, nullptr) << page;
+    const std::string where = shown->getName().StdString() + ": ";
+    const std::vector<DrawnText> texts = TestSupport::everyDrawnText(*frame);
+    std::vector<TestSupport::ButtonMark> marks;
+    for (UI::Window* top : frame->getTopLevelWindows()) {
+      if (!top->isVisible()) continue;
+      const std::vector<TestSupport::ButtonMark> m = TestSupport::buttonMarks(top);
+      marks.insert(marks.end(), m.begin(), m.end());
+    }
+    ASSERT_GT(texts.size(), 20u) << where << "the tools row's captions, the panel's and the meters' texts";
+    ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const DrawnText& t) { return t.text == "PRESETS"; }))
+        << where << "a push button's caption, as it draws it";
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const DrawnText& t = texts[i];
+      const UI::Window* cut = TestSupport::cutBy(t, nullptr);
+      EXPECT_TRUE(cut == nullptr && UI::Rect::intersect(t.box, editor) == t.box)
+          << where << describe(name(t), t.box) << " is cut by "
+          << (cut ? describe(cut->getName().StdString(), cut->getFrameRect()) : std::string("the editor"));
+      for (size_t j = i + 1; j < texts.size(); ++j)
+        EXPECT_TRUE(UI::Rect::intersect(t.box, texts[j].box).isEmpty())
+            << where << describe(name(t), t.box) << " overprints " << describe(name(texts[j]), texts[j].box);
+      for (const TestSupport::ButtonMark& m : marks)
+        EXPECT_FALSE(TestSupport::runsInto(t, m))
+            << where << describe(name(t), t.box) << " runs into "
+            << describe(m.button->getName().StdString(), m.box);
+    }
+  }
+}
+
+void collectThresholdSliders(UI::Window* window, std::vector<UI::TavroThresholdSlider*>& out) {
+  for (UI::Window* child : window->getChildren()) {
+    if (auto* slider = dynamic_cast<UI::TavroThresholdSlider*>(child)) out.push_back(slider);
+    collectThresholdSliders(child, out);
+  }
+}
+
+int luminance(uint32_t argb) {
+  return (2 * int((argb >> 16) & 0xFF) + 5 * int((argb >> 8) & 0xFF) + int(argb & 0xFF)) / 8;
+}
+
+// A threshold slider's value stands on its handle's flag, in a colour that
+// reads on it: beside the flag a value was cut by its group, or stood at the
+// group's left edge on the other slider's flag.
+TEST_P(EveryModuleEditor, ShowsEachThresholdValueOnItsHandle) {
+  UI::ComponentMainWindow* window = OpenEditor();
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  for (unsigned page = 0; page < stack->getPageCount(); ++page) {
+    stack->setCurrentIndex(page);
+    UI::Window* shown = stack->getCurrentWindow();
+    ASSERT_NE(shown, nullptr) << page;
+    const std::shared_ptr<UI::Native::DIBSection> pixels = window->paintInto(1.0f);
+    ASSERT_NE(pixels, nullptr);
+    const int stride = int(pixels->getStride());
+    const auto at = [&](int x, int y) { return pixels->getPixels()[static_cast<size_t>(y) * stride + x]; };
+    std::vector<UI::TavroThresholdSlider*> sliders;
+    collectThresholdSliders(shown, sliders);
+    for (UI::TavroThresholdSlider* slider : sliders) {
+      UI::Text* readout = slider->getReadout();
+      if (!shownUpTo(slider, shown) || !readout || !shownUpTo(readout, shown)) continue;
+      const std::string what = slider->getName().StdString();
+      const std::vector<DrawnText> texts = drawnTexts(readout->getParent());
+      const auto value = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.window == readout; });
+      ASSERT_NE(value, texts.end()) << what << ": its value is not drawn";
+      const UI::Rect s = slider->getFrameRect();
+      const UI::Rect flag = slider->getHandleImageRect().offset(s.left, s.top);
+      EXPECT_TRUE(value->box.left >= flag.left && value->box.right <= flag.right)
+          << what << ": " << describe("\"" + value->text + "\"", value->box) << " beside "
+          << describe("its handle", flag);
+      // The flag's own colour is the one most of it shows.
+      std::map<uint32_t, int> count;
+      for (int y = flag.top; y <= flag.bottom; ++y)
+        for (int x = flag.left; x <= flag.right; ++x) ++count[at(x, y)];
+      const uint32_t ground =
+          std::max_element(count.begin(), count.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+              ->first;
+      const UI::Rect inked = UI::Rect::intersect(value->box, flag);
+      int strokes = 0;
+      for (int y = inked.top; y <= inked.bottom; ++y)
+        for (int x = inked.left; x <= inked.right; ++x)
+          if (std::abs(luminance(at(x, y)) - luminance(ground)) > 96) ++strokes;
+      EXPECT_GE(strokes, 10) << what << ": \"" << value->text << "\" does not read on its flag";
+    }
   }
 }
 

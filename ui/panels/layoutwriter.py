@@ -71,12 +71,34 @@ def radio(name, rect, number, caption, path=None, key_first=False, in_code=False
     return new("Saffron Radio Button", name, rect, props=props)
 
 
+# The processing-mode radios: each as wide as its circle, the gap and its
+# caption, 4 apart; the view is PROCESSING_MODE_WIDTH wide.
+MODE_RADIOS = (("Stereo", 0, 58), ("Mid/Side", 62, 68), ("Left/Right", 134, 74))
+PROCESSING_MODE_WIDTH = 208
+
+
+# The value on a threshold handle's light flag.
+THRESHOLD_READOUT_COLOR = "#1E2226"
+
+
+def threshold_slider(name, rect, props, handle_on_left):
+    """A threshold group's slider group whose value stands on its handle's
+    flag (38 wide with an 8-pixel point towards the meter, its top the
+    readout's), dark on it, and inside the group: "Readout X Offset" is a
+    column of the group, where the readout ends beside a left handle and
+    starts beside a right one."""
+    x = rect[0] if rect else 0
+    offsets = [("Readout X Offset", "Int", str(x + 28 if handle_on_left else x + 11)), ("Readout Y Offset", "Int", "1")]
+    return child(name, rect, props=list(props) + offsets,
+                 children=[child(name + " Slider", props=[("Readout Color", "Color", THRESHOLD_READOUT_COLOR)])])
+
+
 def processing_mode_view(name, rect, dsp):
     """The processing-mode radios over dsp + "Processing Mode" and, for each
     split mode, one row of its main and aux power, solo, control and link
     switches; dsp is the module's key path prefix ("dsp.<module>.")."""
-    kids = [radio("%s Mode Selection" % mode, (54 * i, 0, 52, 18), i, mode, dsp + "Processing Mode", in_code=True)
-            for i, mode in enumerate(("Stereo", "Mid/Side", "Left/Right"))]
+    kids = [radio("%s Mode Selection" % mode, (x, 0, w, 18), i, mode, dsp + "Processing Mode", in_code=True)
+            for i, (mode, x, w) in enumerate(MODE_RADIOS)]
     parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"), ("Main Control Button", None),
              ("Link Controls Button", "Link Processing Mode Controls"), ("Aux Control Button", None),
              ("Aux Power Button", "Bypass Aux"), ("Aux Solo Button", "Solo Aux"))

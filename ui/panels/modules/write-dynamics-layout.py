@@ -13,7 +13,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
+from layoutwriter import PROCESSING_MODE_WIDTH, child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 400
@@ -75,7 +75,8 @@ def single_band(prefix, i):
     rows = [("Lim Ratio", 110, 10), ("Lim Attack", 110, 50), ("Lim Release", 110, 90), ("Lim Soft Knee", 110, 130),
             ("Comp Ratio", 300, 10), ("Comp Attack", 300, 50), ("Comp Release", 300, 90),
             ("Comp Soft Knee", 300, 130), ("Gain", 110, 190), ("Mix", 300, 190)]
-    controls = [new("TavroSliderGroup", label + what, (x, y, 180, 34),
+    # Each slider's readout stands right of it, before the next column.
+    controls = [new("TavroSliderGroup", label + what, (x, y, 150, 34),
                     props=[("Label", "String", what), key(linked(band + what))]) for what, x, y in rows]
     curve = new("Dynamics Curve", "Band %d Dynamics Curve" % n, (500, 10, 190, 190), props=[
         key(linked(prefix + "Mode"), "Mode Controller"), key(linked(band + "Gain"), "Gain Controller"),
@@ -134,7 +135,7 @@ def layout():
         child("Reset PushButton", (900, 6, 64, 20)),
         child("Solo OnOffButton", (830, 6, 64, 20), hidden=True),
         meter_view(),
-        processing_mode_view("Dynamics Processing Mode View", (720, 30, 160, 44), "dsp.Dynamics."),
+        processing_mode_view("Dynamics Processing Mode View", (720, 30, PROCESSING_MODE_WIDTH, 44), "dsp.Dynamics."),
         child("Dynamics Spectrum Mid Side Label"),
         child("Dynamics Inactive Overlay"),
         child("Single Band Left Nav Arrow", (720, 96, 16, 20)),

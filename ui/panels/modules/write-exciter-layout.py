@@ -15,7 +15,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
+from layoutwriter import PROCESSING_MODE_WIDTH, child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 330
@@ -71,7 +71,7 @@ def layout():
         child("Reset PushButton", (900, 6, 64, 20)),
         child("Solo OnOffButton", (830, 6, 64, 20), hidden=True),
         meter_view(),
-        processing_mode_view("Exciter Processing Mode View", (720, 30, 160, 44), "dsp.Exciter."),
+        processing_mode_view("Exciter Processing Mode View", (720, 30, PROCESSING_MODE_WIDTH, 44), "dsp.Exciter."),
         child("Exciter Spectrum Mid Side Label"),
         child("Exciter Inactive Overlay"),
         container("Main Processing Container", "", False),

@@ -11,7 +11,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, label, radio, write_layout, key as key_path  # noqa: E402
+from layoutwriter import child, new, label, radio, threshold_slider, write_layout, key as key_path  # noqa: E402
 
 PANEL_W, PANEL_H = 900, 330
 METER = (60, 126, 480, 196)      # the meter view; its pages fill it above the selection buttons
@@ -49,9 +49,9 @@ def mode_buttons():
 def threshold_group():
     return new("TavroThresholdGroup", GROUP, (770, 126, 110, 196), props=[("Label Text", "String", "Threshold  Ceiling")],
                children=[
-                   child(GROUP + " Left Slider", (0, 0, 44, 172), props=[key("Threshold")]),
+                   threshold_slider(GROUP + " Left Slider", (0, 0, 44, 172), [key("Threshold")], True),
                    child(GROUP + " Meter", (44, 0, 22, 172)),
-                   child(GROUP + " Right Slider", (66, 0, 44, 172), props=[key("Margin")]),
+                   threshold_slider(GROUP + " Right Slider", (66, 0, 44, 172), [key("Margin")], False),
                    child(GROUP + " Text Label", (0, 176, 110, 16)),
                ])
 

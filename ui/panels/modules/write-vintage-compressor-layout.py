@@ -14,7 +14,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, label, radio, write_layout  # noqa: E402
+from layoutwriter import child, new, key, label, radio, threshold_slider, write_layout  # noqa: E402
 
 VIEW_W, VIEW_H = 900, 330
 METER = (20, 26, 681, 204)           # the meter view; its right edge is column 700
@@ -76,6 +76,7 @@ def view():
         processing_mode_view(),
         child("Reset PushButton", (820, 6, 64, 20)),
         new("TavroThresholdGroup", "Threshold Group", (716, 84, 50, 236), children=[
+            threshold_slider("Threshold Group Left Slider", None, [], True),
             child("Threshold Group Right Slider", hidden=True),
         ]),
     ] + [w for caption, y in SLIDERS for w in (

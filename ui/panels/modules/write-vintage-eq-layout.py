@@ -36,17 +36,21 @@ def text(value):
 
 
 def frequency_group(switch, rect, labels):
-    """One frequency switch: its title, a row of circle buttons and a row of values."""
+    """One frequency switch: its title, a row of circle buttons and a row of
+    values, each value a button drawn as its caption alone from its circle's
+    left edge. The title's and the values' rows are a line (15) high."""
     x, y, w, h = rect
     step = w // len(labels)
     circles = [child("CircleButtons %d Button" % i, (i * step + (step - 12) // 2, 0, 12, 12))
                for i in range(len(labels))]
-    texts = [child("TextButtons %d Button" % i, (i * step, 0, step - 2, 14), props=[text(label)])
+    texts = [child("TextButtons %d Button" % i, (i * step + (step - 12) // 2, 0, step - 2, 15),
+                   props=[text(label), ("Draw Label Only", "Bool", "true"),
+                          ("Override Label Offsets with Layout", "Bool", "true")])
              for i, label in enumerate(labels)]
     return child("%s Selection Group" % switch, rect, children=[
-        child("Label", (0, 0, w, 14), props=[("Text", "String", switch.split(" ", 1)[1])]),
+        child("Label", (0, 0, w, 15), props=[("Text", "String", switch.split(" ", 1)[1])]),
         child("CircleButtons", (0, 16, w, 12), children=circles),
-        child("TextButtons", (0, 30, w, 14), children=texts),
+        child("TextButtons", (0, 30, w, 15), children=texts),
     ])
 
 

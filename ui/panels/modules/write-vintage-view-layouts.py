@@ -19,7 +19,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pngmask import write  # noqa: E402
-from layoutwriter import child, new, label, write_layout, key as key_path, radio as radio_button  # noqa: E402
+from layoutwriter import (child, new, label, threshold_slider, write_layout,  # noqa: E402
+                         key as key_path, radio as radio_button)
 
 W, H = 980, 300
 BACKGROUND = "UI/png/Vintage generic/vint_view_background.png"
@@ -138,9 +139,9 @@ def limiter():
     # Threshold on the left, the output margin on the right, the meter between.
     v.add(new("TavroThresholdGroup", "Threshold Group", (780, 36, 160, 250),
               props=[("Label Text", "String", "Threshold / Margin")], children=[
-                  child("Threshold Group Left Slider", (0, 30, 62, 190), props=[key(e, "Threshold")]),
+                  threshold_slider("Threshold Group Left Slider", (0, 30, 62, 190), [key(e, "Threshold")], True),
                   child("Threshold Group Meter", (62, 30, 34, 190)),
-                  child("Threshold Group Right Slider", (96, 30, 62, 190), props=[key(e, "Margin")]),
+                  threshold_slider("Threshold Group Right Slider", (96, 30, 62, 190), [key(e, "Margin")], False),
               ]))
     v.write("Vintage Limiter View")
 
