@@ -16,7 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "ui", "panels"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "plugin-shell", "editor"))
 from layoutwriter import child, write_layout  # noqa: E402
-from editorplaces import IO_WIDTH, STACK_WIDTH, io_panel, page_places  # noqa: E402
+from editorplaces import IO_WIDTH, STACK_WIDTH, io_buttons, io_panel, page_places  # noqa: E402
 
 W, H = 1143, 575
 STACK = (0, 182, STACK_WIDTH, H - 182)
@@ -48,6 +48,7 @@ def main_window():
               children=[child(name, children=page_places(layout, VINTAGE_EQ_RISE)) for name, layout in PAGES]),
         # Bound by the main window's own layout.
         io_panel(IO, bind=False),
+        *io_buttons(IO[0], IO[1]),
     ]
 
 

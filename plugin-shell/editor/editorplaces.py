@@ -69,6 +69,27 @@ def io_places():
     return places
 
 
+# The panel's zoom and lock buttons and its mid/side button belong to its
+# parent; they go in the free rows between the meters' foot and the gain
+# readouts (each lock under its side's pair of sliders, the zoom buttons
+# under the scale marks) and, for the mid/side button, between the channel
+# labels above the readout strip. Sizes are their images'.
+IO_BUTTONS_Y = 340
+
+
+def io_buttons(x, y):
+    """The buttons' places in the panel's parent, for a panel whose top left
+    corner is at (x, y) in it."""
+    buttons = [
+        child("Input Lock Button", (22, 0, 14, 14)),
+        child("Zoom Out Button", (61, 0, 16, 14)),
+        child("Zoom In Button", (77, 0, 16, 14)),
+        child("Output Lock Button", (103, 0, 14, 14)),
+    ]
+    return [child("I/O Buttons Window", (x, y + IO_BUTTONS_Y, IO_WIDTH, 14), children=buttons),
+            child("IO Mid/Side Button", (x + 67, y + 3, 22, 11))]
+
+
 # The vintage EQ view is laid out 1100 wide; the stack gives it 996, and a
 # press beyond it reaches nothing. Its graph is 80 narrower and everything
 # right of it moves 104 left with its background and dividers. (The

@@ -15,7 +15,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "panels"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from layoutwriter import child, key, write_layout  # noqa: E402
-from editorplaces import IO_WIDTH, STACK_WIDTH, io_panel, page_places  # noqa: E402
+from editorplaces import IO_WIDTH, STACK_WIDTH, io_buttons, io_panel, page_places  # noqa: E402
 
 W, H = 1143, 495
 TOOLS = (0, 0, W, 48)
@@ -62,7 +62,7 @@ def main_window(pages, extra=()):
               children=[child(n, page_rect, layout=l, children=page_places(l)) for n, l in pages]),
         child("Auditioning Frame", (0, 482, W, 13)),
         child("Auditioning Label", (4, 483, 200, 11)),
-        child("IOPanelParent", IO, children=[io_panel((0, 0, IO[2], IO[3]))]),
+        child("IOPanelParent", IO, children=[io_panel((0, 0, IO[2], IO[3])), *io_buttons(0, 0)]),
     ]
 
 

@@ -21,6 +21,7 @@
 #include "tests/support/ContextMenuClick.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/IOPanelButtons.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
@@ -408,6 +409,8 @@ TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
   };
   walk(io);
   ASSERT_GT(ioWindows.size(), 20u);
+  // The zoom, lock and mid/side buttons, which the layout places.
+  for (const std::string& fault : TestSupport::ioButtonFaults(io, editor, area)) ADD_FAILURE() << fault;
   for (UI::Window* w : ioWindows) {
     const UI::Rect r = w->getFrameRect();
     if (r.isEmpty()) continue;
