@@ -938,6 +938,18 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcess
       EXPECT_GE(TestSupport::drawnTexts(panel->panelStack).size(), 3u) << "the mode radios' captions at least";
       for (const std::string& fault : TestSupport::textFaults(*e->getFrame(), panel->panelStack))
         ADD_FAILURE() << fault;
+      // The split modes show their channels' switches: inside the stack too.
+      const UI::Rect area = panel->panelStack->getFrameRect();
+      std::vector<UI::Window*> controls;
+      page->appendFocusChain(controls);
+      collectButtons(page, controls);
+      for (UI::Window* control : controls) {
+        if (!TestSupport::shownUpTo(control, page) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
+        const UI::Rect r = control->getFrameRect();
+        EXPECT_EQ(UI::Rect::intersect(r, area), r)
+            << TestSupport::describe(control->getName().StdString(), r) << " outside the stack "
+            << UI::Rect::toString(area).StdString();
+      }
     }
   }
 }

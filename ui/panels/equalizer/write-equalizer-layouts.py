@@ -126,6 +126,9 @@ def snapshot_view():
     ])
 
 
+MODE_VIEW_TOP = 224
+
+
 def processing_mode_view(element):
     """The mode radios over "Processing Mode"; each split mode's channel
     radios over its own selection, its power, solo and link switches."""
@@ -142,7 +145,9 @@ def processing_mode_view(element):
                  ("Aux Solo Button", "Solo Aux"))
         for i, (part, param) in enumerate(parts):
             kids.append(child("%s %s" % (mode, part), (0, 64 + i * 15, 50, 14), props=[key(dsp + param)]))
-    return child("Equalizer Processing Mode View", (0, 259, MODE_VIEW_W, 171), children=kids)
+    # Its split modes' last switches end at row 391, inside the suite's
+    # 393-row page as well as the single-module editor's 432.
+    return child("Equalizer Processing Mode View", (0, MODE_VIEW_TOP, MODE_VIEW_W, 168), children=kids)
 
 
 def panel(element):
