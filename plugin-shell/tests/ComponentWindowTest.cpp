@@ -399,36 +399,10 @@ TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
   const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
   const UI::Rect area = stack->getFrameRect();
 
-  std::vector<UI::Window*> ioWindows;
-  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
-    for (UI::Window* child : w->getChildren()) {
-      if (!child->isVisible()) continue;
-      ioWindows.push_back(child);
-      walk(child);
-    }
-  };
-  walk(io);
-  ASSERT_GT(ioWindows.size(), 20u);
-  // The zoom, lock and mid/side buttons, which the layout places.
-  for (const std::string& fault : TestSupport::ioButtonFaults(io, editor, area)) ADD_FAILURE() << fault;
-  for (UI::Window* w : ioWindows) {
-    const UI::Rect r = w->getFrameRect();
-    if (r.isEmpty()) continue;
-    EXPECT_EQ(UI::Rect::intersect(r, editor), r) << describe(w->getName().StdString(), r) << " is cut by the editor";
-    EXPECT_TRUE(UI::Rect::intersect(r, area).isEmpty()) << describe(w->getName().StdString(), r) << " lies on the stack";
-  }
-  const std::vector<DrawnText> ioTexts = drawnTexts(io);
-  ASSERT_GE(ioTexts.size(), 10u) << "labels, scale marks and gain readouts";
-  for (size_t i = 0; i < ioTexts.size(); ++i) {
-    const DrawnText& t = ioTexts[i];
-    const std::string what = t.window->getName().StdString() + " \"" + t.text + "\"";
-    EXPECT_EQ(UI::Rect::intersect(t.box, editor), t.box) << describe(what, t.box) << " is cut by the editor";
-    EXPECT_TRUE(wholeInside(t, io->getParent())) << describe(what, t.box) << " is cut";
-    for (size_t j = i + 1; j < ioTexts.size(); ++j)
-      EXPECT_TRUE(UI::Rect::intersect(t.box, ioTexts[j].box).isEmpty())
-          << describe(what, t.box) << " overprints " << describe(ioTexts[j].window->getName().StdString() + " \"" +
-                                                                     ioTexts[j].text + "\"", ioTexts[j].box);
-  }
+  const TestSupport::IOPanelFaults found = TestSupport::ioPanelFaults(io, editor, area);
+  EXPECT_GT(found.windows, 20u);
+  EXPECT_GE(found.texts, 10u) << "labels, scale marks and gain readouts";
+  for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
 }
 
 // Each page of the panel stack, with the tools row and the input/output panel
@@ -586,7 +560,9 @@ TEST_P(EveryModuleEditor, ShowsEachThresholdValueOnItsHandle) {
   const bool hasThresholds = editor.find("Maximizer") != std::string::npos || editor.find("DynEq") != std::string::npos ||
                              editor.find("VintageLimiter") != std::string::npos ||
                              editor.find("VintageCompressor") != std::string::npos;
-  if (hasThresholds) EXPECT_GT(checked, 0u) << "no threshold slider shown";
+  if (hasThresholds) {
+    EXPECT_GT(checked, 0u) << "no threshold slider shown";
+  }
 }
 
 std::vector<std::string> ModuleEditors() {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Where the input/output panel's buttons (zoom, lock, mid/side) lie: they
-// belong to the panel's parent, so only the editor's layout places them.
+// Where the input/output panel's windows, texts and buttons (zoom, lock,
+// mid/side) lie in an editor; the buttons belong to the panel's parent, so
+// only the editor's layout places them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,52 @@ inline std::vector<std::string> ioButtonFaults(UI::IOPanel* io, const UI::Rect& 
         faults.push_back(what + " lies on " + describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box));
   }
   return faults;
+}
+
+struct IOPanelFaults {
+  size_t windows = 0;  // visible windows under the panel
+  size_t texts = 0;    // texts the panel draws
+  std::vector<std::string> faults;
+};
+
+// What is wrong with the panel beside an editor's page stack, one line per
+// fault: a visible window outside the panel, cut by the editor or on the
+// stack; a text cut by the editor or a window above it, or drawn over
+// another; and the buttons' faults above.
+inline IOPanelFaults ioPanelFaults(UI::IOPanel* io, const UI::Rect& editor, const UI::Rect& stack) {
+  IOPanelFaults out;
+  const UI::Rect column = io->getFrameRect();
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* child : w->getChildren()) {
+      if (!child->isVisible()) continue;
+      ++out.windows;
+      const UI::Rect r = child->getFrameRect();
+      if (!r.isEmpty()) {
+        const std::string what = describe(child->getName().StdString(), r);
+        if (UI::Rect::intersect(r, column) != r)
+          out.faults.push_back(what + " is cut by the panel " + UI::Rect::toString(column).StdString());
+        if (UI::Rect::intersect(r, editor) != r) out.faults.push_back(what + " is cut by the editor");
+        if (!UI::Rect::intersect(r, stack).isEmpty()) out.faults.push_back(what + " lies on the stack");
+      }
+      walk(child);
+    }
+  };
+  walk(io);
+  for (std::string& fault : ioButtonFaults(io, editor, stack)) out.faults.push_back(std::move(fault));
+  const std::vector<DrawnText> texts = drawnTexts(io);
+  out.texts = texts.size();
+  const auto name = [](const DrawnText& t) {
+    return describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box);
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const DrawnText& t = texts[i];
+    if (UI::Rect::intersect(t.box, editor) != t.box) out.faults.push_back(name(t) + " is cut by the editor");
+    if (!wholeInside(t, io->getParent())) out.faults.push_back(name(t) + " is cut");
+    for (size_t j = i + 1; j < texts.size(); ++j)
+      if (!UI::Rect::intersect(t.box, texts[j].box).isEmpty())
+        out.faults.push_back(name(t) + " overprints " + name(texts[j]));
+  }
+  return out;
 }
 
 }  // namespace TestSupport

@@ -878,38 +878,10 @@ TEST_F(SuiteEditorTest, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
   EXPECT_EQ(UI::Rect::intersect(column, editor), column) << TestSupport::describe("the panel", column);
   EXPECT_FALSE(overlaps(column, area)) << TestSupport::describe("the panel", column) << " lies on the stack";
 
-  std::vector<UI::Window*> ioWindows;
-  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
-    for (UI::Window* child : w->getChildren()) {
-      if (!child->isVisible()) continue;
-      ioWindows.push_back(child);
-      walk(child);
-    }
-  };
-  walk(io);
-  ASSERT_GT(ioWindows.size(), 20u);
-  // The zoom, lock and mid/side buttons, which the layout places.
-  for (const std::string& fault : TestSupport::ioButtonFaults(io, editor, area)) ADD_FAILURE() << fault;
-  for (UI::Window* w : ioWindows) {
-    const UI::Rect r = w->getFrameRect();
-    if (r.isEmpty()) continue;
-    const std::string what = TestSupport::describe(w->getName().StdString(), r);
-    EXPECT_EQ(UI::Rect::intersect(r, column), r) << what << " is cut by the panel " << UI::Rect::toString(column).StdString();
-    EXPECT_EQ(UI::Rect::intersect(r, editor), r) << what << " is cut by the editor";
-    EXPECT_FALSE(overlaps(r, area)) << what << " lies on the stack";
-  }
-  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(io);
-  ASSERT_GE(texts.size(), 10u) << "labels, scale marks and gain readouts";
-  const auto name = [](const TestSupport::DrawnText& t) {
-    return TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box);
-  };
-  for (size_t i = 0; i < texts.size(); ++i) {
-    const TestSupport::DrawnText& t = texts[i];
-    EXPECT_EQ(UI::Rect::intersect(t.box, editor), t.box) << name(t) << " is cut by the editor";
-    EXPECT_TRUE(TestSupport::wholeInside(t, panel)) << name(t) << " is cut";
-    for (size_t j = i + 1; j < texts.size(); ++j)
-      EXPECT_FALSE(overlaps(t.box, texts[j].box)) << name(t) << " overprints " << name(texts[j]);
-  }
+  const TestSupport::IOPanelFaults found = TestSupport::ioPanelFaults(io, editor, area);
+  EXPECT_GT(found.windows, 20u);
+  EXPECT_GE(found.texts, 10u) << "labels, scale marks and gain readouts";
+  for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
 }
 
 // Both equalizer pages in each processing mode: every label, radio caption
