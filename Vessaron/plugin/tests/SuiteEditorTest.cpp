@@ -42,6 +42,7 @@
 #include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/multiband/BandEnableView.h"
+#include "ui/views/audio-canvas/MagScale.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/modules/BaseView.h"
@@ -962,4 +963,83 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcess
       }
     }
   }
+}
+
+// The equalizer page's own switches reach its element: the view switches
+// move the band strip and show their views, the matching button opens the
+// matching panel, a split mode's aux control switch shows the aux channel,
+// and a zoom stored in the element moves the curve's scale.
+TEST_F(SuiteEditorTest, TheEqualizerPagesSwitchesDriveItsViewsChannelsAndZoom) {
+  UI::Panel::clearBindingFailures();
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  UI::SteppedAnimatorClock clock(*e->getFrame()->getAnimator(), 1000);
+  panel->setVisiblePanel(UI::TavroMainWindow::kEqualizerPanel);
+  auto* page = dynamic_cast<UI::Panel::Equalizer*>(panel->getPanel(UI::TavroMainWindow::kEqualizerPanel));
+  ASSERT_NE(page, nullptr);
+  DSP::Element* eq = page->element();
+  ASSERT_NE(eq, nullptr);
+  // Every switch and zoom the page binds is a parameter of its element.
+  for (const String& failure : UI::Panel::bindingFailures()) ADD_FAILURE() << failure.StdString();
+  for (const char* name : {"Active View", "Mid/Side Selection", "Left/Right Selection"})
+    ASSERT_NE(eq->GetEnumController(String(name)), nullptr) << name;
+  for (const char* name : {"Show Matching Panel"}) ASSERT_NE(eq->GetBoolController(String(name)), nullptr) << name;
+  for (const char* name : {"Curve Magnitude Min", "Curve Magnitude Max"})
+    ASSERT_NE(eq->GetFloatController(String(name)), nullptr) << name;
+  const auto window = [page](std::initializer_list<const char*> path) {
+    UI::Window* w = page;
+    for (const char* name : path) w = w ? UI::Panel::findChildWindow(w, String(name)) : nullptr;
+    return w;
+  };
+  const auto press = [&](std::initializer_list<const char*> path) {
+    UI::Window* w = window(path);
+    if (!w) return ::testing::AssertionFailure() << *(path.end() - 1) << " not found";
+    if (!TestSupport::shownUpTo(w, page)) return ::testing::AssertionFailure() << *(path.end() - 1) << " not shown";
+    click(w);
+    clock.runUntilIdle();
+    return ::testing::AssertionSuccess();
+  };
+
+  struct ViewCase {
+    const char* button;
+    unsigned view;
+    int stripTop;
+    const char* container;
+  };
+  for (const ViewCase& c : {ViewCase{"Show Full View Button", 2, 361, nullptr},
+                            ViewCase{"Show All Bands View Button", 1, 291, "All Bands View Container"},
+                            ViewCase{"Show Main View Button", 0, 259, "Main View Container"}}) {
+    SCOPED_TRACE(c.button);
+    ASSERT_TRUE(press({c.button}));
+    EXPECT_EQ(eq->GetEnumController(String("Active View"))->get(), c.view);
+    EXPECT_EQ(page->bandEnableViews[0]->getRect().top, c.stripTop);
+    if (c.container) EXPECT_TRUE(TestSupport::shownUpTo(window({"Main Processing Container", c.container}), page));
+  }
+
+  ASSERT_TRUE(press({"Main Processing Container", "Main View Container", "Matching Button"}));
+  EXPECT_TRUE(eq->GetBoolController(String("Show Matching Panel"))->get());
+  EXPECT_TRUE(TestSupport::shownUpTo(window({"SnapshotView"}), page));
+  ASSERT_TRUE(press({"Main Processing Container", "Main View Container", "Analog Mode Button"}));
+  EXPECT_FALSE(eq->GetBoolController(String("Show Matching Panel"))->get());
+
+  for (const char* mode : {"Mid/Side", "Left/Right"}) {
+    SCOPED_TRACE(mode);
+    const std::string prefix = mode;
+    ASSERT_TRUE(press({"Equalizer Processing Mode View", (prefix + " Mode Selection").c_str()}));
+    ASSERT_TRUE(press({"Equalizer Processing Mode View", (prefix + " Aux Control Button").c_str()}));
+    EXPECT_EQ(eq->GetEnumController(String((prefix + " Selection").c_str()))->get(), 1u);
+    EXPECT_TRUE(TestSupport::shownUpTo(page->auxProcessingContainer, page));
+    EXPECT_FALSE(TestSupport::shownUpTo(page->mainProcessingContainer, page));
+    ASSERT_TRUE(press({"Equalizer Processing Mode View", (prefix + " Main Control Button").c_str()}));
+    EXPECT_EQ(eq->GetEnumController(String((prefix + " Selection").c_str()))->get(), 0u);
+    EXPECT_TRUE(TestSupport::shownUpTo(page->mainProcessingContainer, page));
+  }
+
+  ASSERT_NE(page->curveMagScale, nullptr);
+  eq->GetFloatController(String("Curve Magnitude Min"))->setInOneGesture(-12.0f);
+  eq->GetFloatController(String("Curve Magnitude Max"))->setInOneGesture(12.0f);
+  clock.runUntilIdle();
+  EXPECT_EQ(page->curveMagScale->getRange(), value_range<float>(-12.0f, 12.0f));
 }
