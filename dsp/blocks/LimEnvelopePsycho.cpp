@@ -76,10 +76,13 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
   }
 }
 
-// The two halves of v in double precision.
+// The two halves of v in double precision. Built lane by lane: GCC turns a
+// vector conversion of half a V into 128-bit pieces through the stack, but
+// this form into one 256-bit conversion per half.
 TAVRO_SIMD_INLINE void Widen(const V& v, D& low, D& high) {
-  low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D);
-  high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D);
+  const V upper = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+  low = D{v[0], v[1], v[2], v[3]};
+  high = D{upper[0], upper[1], upper[2], upper[3]};
 }
 
 TAVRO_SIMD_KERNEL
