@@ -22,7 +22,33 @@ constexpr unsigned kTableSize = 1u << kTableBits;
 // log2 of the mantissa 1 + i / size, and 2^(i / size); one guard entry each.
 float gLog2Table[kTableSize + 1];
 float gExp2Table[kTableSize + 1];
+// The same tables as an entry and its step to the next, side by side, so
+// that the row forms fetch both with one 64-bit load per lane.
+struct alignas(8) TablePair {
+  float value, step;
+};
+TablePair gLog2Pairs[kTableSize];
+TablePair gExp2Pairs[kTableSize];
 bool gTablesReady = false;
+
+// Lanes 0-3 of value and step from pairs[index[l]], and lanes 4-7 likewise:
+// the pairs as doubles, two vectors of four, then split by one in-lane
+// shuffle each (the pairs of lanes 0, 1, 4, 5 in a, of 2, 3, 6, 7 in b).
+TAVRO_SIMD_INLINE double PairBits(const TablePair* pairs, int i) {
+  double d;
+  std::memcpy(&d, pairs + i, sizeof d);
+  return d;
+}
+TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index, Simd::Float8& value,
+                                 Simd::Float8& step) {
+  typedef Simd::Float8 F;
+  const Simd::Double4 a = {PairBits(pairs, index[0]), PairBits(pairs, index[1]), PairBits(pairs, index[4]),
+                           PairBits(pairs, index[5])};
+  const Simd::Double4 b = {PairBits(pairs, index[2]), PairBits(pairs, index[3]), PairBits(pairs, index[6]),
+                           PairBits(pairs, index[7])};
+  value = __builtin_shufflevector((F)a, (F)b, 0, 2, 8, 10, 4, 6, 12, 14);
+  step = __builtin_shufflevector((F)a, (F)b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
 
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }
 
@@ -42,6 +68,10 @@ void LevelTables::Prepare() {
   for (unsigned i = 0; i <= kTableSize; ++i) {
     gLog2Table[i] = static_cast<float>(std::log2(1.0 + double(i) / kTableSize));
     gExp2Table[i] = static_cast<float>(std::exp2(double(i) / kTableSize));
+  }
+  for (unsigned i = 0; i < kTableSize; ++i) {
+    gLog2Pairs[i] = {gLog2Table[i], gLog2Table[i + 1] - gLog2Table[i]};
+    gExp2Pairs[i] = {gExp2Table[i], gExp2Table[i + 1] - gExp2Table[i]};
   }
   gTablesReady = true;
 }
@@ -121,12 +151,9 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
     I index = __builtin_convertvector(f, I);
     index = index >= int(kTableSize) ? I{} + int(kTableSize - 1) : index;
     const F t = f - __builtin_convertvector(index, F);
-    F lo, hi;
-    for (int k = 0; k < 8; ++k) {
-      lo[k] = gExp2Table[index[k]];
-      hi[k] = gExp2Table[index[k] + 1];
-    }
-    const F m = lo + (hi - lo) * t;
+    F lo, step;
+    LoadPairs(gExp2Pairs, index, lo, step);
+    const F m = lo + step * t;
     const F scale = (F)((whole + 127) << 23);
     const F g = m * scale;
     Simd::Store(out + i, silent ? F{} : g);
@@ -152,12 +179,9 @@ void LevelTables::ToDbRow(const float* magnitude, float* out, unsigned n) {
     const I mantissa = bits & 0x7FFFFF;
     const I index = mantissa >> kFractionBits;
     const F frac = __builtin_convertvector(mantissa & ((1 << kFractionBits) - 1), F) * (1.0f / float(1 << kFractionBits));
-    F lo, hi;
-    for (int k = 0; k < 8; ++k) {
-      lo[k] = gLog2Table[index[k]];
-      hi[k] = gLog2Table[index[k] + 1];
-    }
-    const F l2 = lo + (hi - lo) * frac;
+    F lo, step;
+    LoadPairs(gLog2Pairs, index, lo, step);
+    const F l2 = lo + step * frac;
     const F db = 6.0205999f * (__builtin_convertvector(exponent, F) + l2);
     Simd::Store(out + i, quiet ? F{} - 400.0f : db);
   }

@@ -57,6 +57,8 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> db;
   for (int i = -50000; i <= 50000; ++i) db.push_back(float(i) * 0.0097f);  // -485 .. 485 dB
+  // Every table entry, in its middle, in the octave above and below 0 dB.
+  for (int i = -4096; i < 4096; ++i) db.push_back(-(float(i) + 0.5f) / (4096.0f * 0.16609640474f));
   for (float v : {400.0f, 400.001f, 399.999f, -380.0f, -380.001f, -379.999f, 0.0f, -0.0f, 6.0206f, -6.0206f,
                   120.41199f, -inf, inf, std::nanf(""), 1e30f, -1e30f})
     db.push_back(v);
@@ -89,6 +91,13 @@ TEST(LevelTables, DecibelRowKeepsTheBitsOfEachValue) {
     std::memcpy(&v, &bits, 4);
     x.push_back(v);
     x.push_back(-v);
+  }
+  // Every table entry, in its middle.
+  for (uint32_t index = 0; index < 4096; ++index) {
+    const uint32_t bits = 0x3F800000u | (index << 11) | 0x400u;
+    float v;
+    std::memcpy(&v, &bits, 4);
+    x.push_back(v);
   }
   for (float v : {0.0f, -0.0f, 1e-20f, 9.99e-21f, 1e-45f, 3.0e38f, 3.1e38f, 3.4028235e38f, inf, -inf, std::nanf(""),
                   1.0f, 0.5f, 2.0f, 0.70710678f})
