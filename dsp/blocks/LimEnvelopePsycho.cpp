@@ -123,20 +123,28 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
   referenceSum = r;
 }
 
+// Split without crossing the vector's halves: lane p holds bin kSplitBin[p].
+TAVRO_SIMD_INLINE void SplitInHalves(const float* s, V& re, V& im) {
+  const V a = Simd::Load(s), b = Simd::Load(s + 8);
+  re = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+  im = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+constexpr int kSplitBin[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
 TAVRO_SIMD_KERNEL
 void DifferencePowerLanes(const float* ref, const float* const* s, const float* g, unsigned bins, float* lanes) {
   unsigned b = 0;
   for (; b + 8 <= bins; b += 8) {
     V rr, ri, d[8], c[8];
-    Split(ref + 2 * b, rr, ri);
+    SplitInHalves(ref + 2 * b, rr, ri);
     for (int k = 0; k < 8; ++k) {
       V sr, si;
-      Split(s[k] + 2 * b, sr, si);
+      SplitInHalves(s[k] + 2 * b, sr, si);
       const V re = rr - g[k] * sr, im = ri - g[k] * si;
       d[k] = re * re + im * im;
     }
     Simd::Transpose8(d, c);
-    for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + i), c[i]);
+    for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + kSplitBin[i]), c[i]);
   }
   for (; b < bins; ++b)
     for (int k = 0; k < 8; ++k) {
