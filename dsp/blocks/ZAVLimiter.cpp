@@ -421,6 +421,47 @@ unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, floa
   return count;
 }
 
+void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                   unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
+  unsigned p = pos;
+  double m1 = s1, m2 = s2;
+  // Each step keeps at least (1 - a (1 + 2^-53)) (1 - 2^-53) of a mean, as
+  // every u and dd o is >= 0 (or infinite, and then no mean is finite
+  // again). So from 2.5e-30 up, with a times the steps <= 0.5, no mean gets
+  // under 1e-30 before the end: the loop runs without the tests, which
+  // would lengthen its chain of dependent operations.
+  const double steps = double(end - first) * double(rows);
+  const bool above = m1 >= 2.5e-30 && m2 >= 2.5e-30 && a >= 0.0 && a * steps <= 0.5 && dd >= 0.0;
+  if (above) {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        const float u = (r * r) * (r * r);
+        const float o = ring[p];
+        ring[p] = u;
+        if (++p == size) p = 0;
+        m1 += a * (double(u) - m1);
+        m2 += a * (dd * double(o) - m2);
+      }
+  } else {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        const float u = (r * r) * (r * r);
+        const float o = ring[p];
+        ring[p] = u;
+        if (++p == size) p = 0;
+        m1 += a * (double(u) - m1);
+        m2 += a * (dd * double(o) - m2);
+        if (std::fabs(m1) < 1e-30) m1 = 0.0;
+        if (std::fabs(m2) < 1e-30) m2 = 0.0;
+      }
+  }
+  pos = p;
+  s1 = m1;
+  s2 = m2;
+}
+
 // ---- LimEnvelopeLanes ----
 
 // The lanes' gain pass: LimEnvelope::processGains's adaptive path with every
@@ -1446,27 +1487,7 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   unsigned i = 0;
   while (i < n) {
     if (xfState == 1) {
-      // The power means on local state.
-      float* ring = pmRing.data();
-      const unsigned size = unsigned(pmRing.size());
-      unsigned pos = pmPos;
-      double s1 = pmS1, s2 = pmS2;
-      const double a = pmA, dd = pmD;
-      for (; i < n; ++i)
-        for (unsigned c = 0; c < curves; ++c) {
-          const float r = std::max(1e-8f, grTrace[c][i]);
-          const float u = (r * r) * (r * r);
-          const float o = ring[pos];
-          ring[pos] = u;
-          if (++pos == size) pos = 0;
-          s1 += a * (double(u) - s1);
-          s2 += a * (dd * double(o) - s2);
-          if (std::fabs(s1) < 1e-30) s1 = 0.0;
-          if (std::fabs(s2) < 1e-30) s2 = 0.0;
-        }
-      pmPos = pos;
-      pmS1 = s1;
-      pmS2 = s2;
+      RunPowerMeans(grTrace.data(), curves, i, n, pmRing.data(), unsigned(pmRing.size()), pmPos, pmA, pmD, pmS1, pmS2);
       break;
     }
     if (xfState == 2) {
