@@ -577,12 +577,16 @@ void RunGainLanes(const GainLaneArgs& a) {
     Simd::Store(dc, d);
     if (++pos == S) pos = 0;
     const V dA = dd * A;
-    const V g = md < dA ? dA : md;
-    // The final smoothing: each lane's window at its own position.
-    float* now = history + 8 * size_t(i);
+    Simd::Store(history + 8 * size_t(i), md < dA ? dA : md);
+  }
+  // The final smoothing of the gains the history now holds, in a second
+  // pass: one loop over both would keep more vectors live than there are
+  // registers. Each lane's window at its own position.
+  for (unsigned i = 0; i < a.n; ++i) {
+    const float* now = history + 8 * size_t(i);
+    const V g = Simd::Load(now);
     V gOld;
     for (int l = 0; l < 8; ++l) gOld[l] = now[back[l]];
-    Simd::Store(now, g);
     sp += 1;
     const Simd::Int8 turn = sp == sl;
     sp = turn ? Simd::Int8{} : sp;
