@@ -16,6 +16,7 @@
 #include "TsBase/Util/XMLText.h"
 #include "dsp/chain/PresetMetadata.h"
 #include "dsp/element/Element.h"
+#include "dsp/element/ElementDispatcher.h"
 
 namespace Preset {
 namespace {
@@ -310,10 +311,25 @@ void PresetFileBase::setExtraBytes(const String& element, const std::vector<uint
   if (it != data.extraBytes.end()) it->second.bytes = bytes;
 }
 
-void PresetFileBase::setParamValueText(const String& element, const String& param, const String& text) {
+ParamRecord* PresetFileBase::findParamRecord(const String& element, const String& param) {
   auto it = data.params.find(ParamKey(element, param));
-  if (it == data.params.end()) return;
-  ParamRecord& record = it->second;
+  if (it != data.params.end()) return &it->second;
+  PresetDSPInterfaceBase* dsp = getDSPInterface();
+  if (!dsp) return nullptr;
+  const PresetElementTable elements = dsp->GetElementTable();
+  auto e = elements.find(element);
+  auto* dispatcher = e == elements.end() ? nullptr : dynamic_cast<DSP::ElementDispatcher*>(e->second.get());
+  if (!dispatcher) return nullptr;
+  const String resolved = dispatcher->ResolveParamName(param);
+  if (resolved == param) return nullptr;
+  it = data.params.find(ParamKey(element, resolved));
+  return it == data.params.end() ? nullptr : &it->second;
+}
+
+void PresetFileBase::setParamValueText(const String& element, const String& param, const String& text) {
+  ParamRecord* found = findParamRecord(element, param);
+  if (!found) return;
+  ParamRecord& record = *found;
   if (FloatParamRecord* f = boost::get<FloatParamRecord>(&record)) {
     const checked_value<double> v = text.ToDouble();
     if (!v.valid()) return;
@@ -333,32 +349,32 @@ void PresetFileBase::setParamValueText(const String& element, const String& para
 }
 
 void PresetFileBase::setFloatParam(const String& element, const String& param, float value) {
-  auto it = data.params.find(ParamKey(element, param));
-  if (it == data.params.end()) return;
-  if (FloatParamRecord* r = boost::get<FloatParamRecord>(&it->second)) {
+  ParamRecord* record = findParamRecord(element, param);
+  if (!record) return;
+  if (FloatParamRecord* r = boost::get<FloatParamRecord>(record)) {
     r->value = value;
     r->changed = true;
-    ClearBindings(it->second);
+    ClearBindings(*record);
   }
 }
 
 void PresetFileBase::setBoolParam(const String& element, const String& param, bool value) {
-  auto it = data.params.find(ParamKey(element, param));
-  if (it == data.params.end()) return;
-  if (BoolParamRecord* r = boost::get<BoolParamRecord>(&it->second)) {
+  ParamRecord* record = findParamRecord(element, param);
+  if (!record) return;
+  if (BoolParamRecord* r = boost::get<BoolParamRecord>(record)) {
     r->value = value;
     r->changed = true;
-    ClearBindings(it->second);
+    ClearBindings(*record);
   }
 }
 
 void PresetFileBase::setUIntParam(const String& element, const String& param, uint32_t value) {
-  auto it = data.params.find(ParamKey(element, param));
-  if (it == data.params.end()) return;
-  if (UIntParamRecord* r = boost::get<UIntParamRecord>(&it->second)) {
+  ParamRecord* record = findParamRecord(element, param);
+  if (!record) return;
+  if (UIntParamRecord* r = boost::get<UIntParamRecord>(record)) {
     r->value = value;
     r->changed = true;
-    ClearBindings(it->second);
+    ClearBindings(*record);
   }
 }
 

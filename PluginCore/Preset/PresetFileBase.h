@@ -136,6 +136,9 @@ class PresetFileBase {
                   bool verboseForm);
   void readSlidersAndCheckBoxes(const TiXmlElement& root);
   void readAttributes(const TiXmlElement& root);
+  // The record of a parameter by its name, or by the name an alias of the
+  // element stands for (older documents name some parameters by an alias).
+  ParamRecord* findParamRecord(const String& element, const String& param);
 
   String presetType;
   FilePath path;

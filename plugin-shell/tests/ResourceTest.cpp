@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "TavroShared/Preset/LegacyPresetFileHandler.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/DSPSetDescription.h"
 
@@ -196,13 +197,20 @@ std::string MakeDescription(DSP::AutoDSPSet& set, const std::string& shipped) {
       if (c == main)
         for (const TiXmlElement* p = c->FirstChildElement("Parameter"); p; p = p->NextSiblingElement("Parameter")) {
           if (p->Attribute("ChildParamID") || !p->Attribute("ID")) continue;
-          EXPECT_FALSE(p->FirstChildElement()) << "an own switch has no values: " << p->Attribute("ID");
           std::string line = "      <Parameter";
           for (const TiXmlAttribute* a = p->FirstAttribute(); a; a = a->Next())
             line += std::string(" ") + a->Name() + "=\"" + Escape(a->Value()) + "\"";
+          // An own enumeration may name its values.
+          std::string values;
+          for (const TiXmlElement* v = p->FirstChildElement(); v; v = v->NextSiblingElement()) {
+            EXPECT_EQ(std::string("Value"), v->Value()) << p->Attribute("ID");
+            values += std::string("        <Value Caption=\"") + Escape(v->Attribute("Caption") ? v->Attribute("Caption") : "") +
+                      "\"/>\n";
+          }
+          line += values.empty() ? "/>\n" : ">\n" + values + "      </Parameter>\n";
           const std::string id = p->Attribute("ID");
           auto at = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return id < l.first; });
-          lines.insert(at, {id, line + "/>\n"});
+          lines.insert(at, {id, line});
         }
       std::string params;
       for (const auto& l : lines) params += l.second;
@@ -327,5 +335,26 @@ TEST(ShippedResources, ListsNameEveryParameterSavedWithState) {
     const std::string made = MakeList(suite.set(), shipped, source);
     EXPECT_FALSE(made.empty()) << source.file;
     EXPECT_EQ(made, Shipped(source.file)) << "compare with " << Offer(source.file, made);
+  }
+}
+
+// Every parameter that presets name (this generation's, and the older ones
+// read into it) is one the suite's elements answer for, by its name or an
+// alias: one they lacked would be dropped from every preset read, and a panel
+// reading it would find nothing. Only the older generation's switches that
+// today's modules have no use for are left out.
+TEST(ShippedResources, TheSuiteAnswersForEveryParameterItsPresetsName) {
+  const std::set<std::pair<std::string, std::string>> unused = {
+      {"Dynamics", "Sidechain Source"}, {"Dynamics", "Aux: Sidechain Source"}, {"Dynamics", "Enable Crossover Learn"},
+      {"Stereo Imager", "Enable Crossover Learn"}, {"Equalizer", "Show Gridlines"}, {"Post Equalizer", "Show Gridlines"},
+      {"Exciter", "Enable"}, {"Exciter", "Enable Mini Spectrum"}, {"Exciter", "Left/Right Selection"},
+      {"Maximizer", "Enable Stereo Link"}, {"Maximizer", "Gain Reduction Mode"}};
+  Instance suite(Find("TsTavro7"));
+  ASSERT_NE(suite.core, nullptr);
+  for (const Preset::ParamKey& key : Preset::LegacyPresetFileHandler::CurrentParams()) {
+    if (unused.count({key.first.StdString(), key.second.StdString()})) continue;
+    auto* e = dynamic_cast<DSP::ElementDispatcher*>(suite.set().GetElementPointer(key.first));
+    EXPECT_TRUE(e && e->GetParamMap().count(e->ResolveParamName(key.second)))
+        << key.first.StdString() << " / " << key.second.StdString();
   }
 }

@@ -69,15 +69,18 @@ struct LegacyChain {
     Add("Maximizer", "Maximizer", {"Character", "Threshold", "Margin"}, {"Bypass", "Prevent Intersample Clipping"},
         {"Mode"});
     Add("Vintage Limiter", "VintageLimiter", {"Character", "Threshold", "Margin"}, {"Bypass", "True Peak"}, {});
-    Add("Dynamics", "Dynamics", {}, {}, {"Mode", "Aux: Mode"});
+    // Older documents name the crossover's Q by the alias the element keeps for it.
+    Add("Dynamics", "Dynamics", {"Crossover Crossover Q"}, {}, {"Mode", "Aux: Mode"})
+        ->AddParamAlias(String("Crossover Q"), String("Crossover Crossover Q"));
     Add("Equalizer", "EQ", {"Band 1 Gain", "Band 2 Gain"}, {}, {});
     Add("ElementChain", "Global", {}, {}, {});
   }
-  void Add(const char* name, const char* category, const std::vector<std::string>& floats,
-           const std::vector<std::string>& bools, const std::vector<std::string>& enums) {
+  NamedElement* Add(const char* name, const char* category, const std::vector<std::string>& floats,
+                    const std::vector<std::string>& bools, const std::vector<std::string>& enums) {
     auto e = std::make_shared<NamedElement>(&host, name, floats, bools, enums);
     table.assignElementCategory(e.get(), String(name), String(category));
     dsp.elements[String(name)] = e;
+    return e.get();
   }
 
   ElementTest::TestHost host;

@@ -134,7 +134,7 @@ TEST(LegacyPresetFile, WholeChainConversion) {
   LegacyFixture f;
   const std::string body =
       "<DynamicEQ Enabled=\"1\">" + Param("Dynamic EQ", "Band 3 Gain", "6") + "</DynamicEQ>" +
-      "<Dynamics Enabled=\"1\"/>" +
+      "<Dynamics Enabled=\"1\">" + Param("Dynamics", "Crossover Q", "12") + "</Dynamics>" +
       "<EQ Enabled=\"1\">" + State("Spectrum", {1, 2, 3}) + "</EQ>" +
       "<Global Enabled=\"1\">" + State("ElementChain", OldChain({"Equalizer", "Maximizer", "My Reverb"})) +
       "</Global>" + kMeters +
@@ -173,6 +173,7 @@ TEST(LegacyPresetFile, WholeChainConversion) {
   EXPECT_FLOAT_EQ(540.0f, FloatOf(*file, "Dynamic EQ", "Aux: Band 2 Frequency"));
   EXPECT_FLOAT_EQ(10000.0f, FloatOf(*file, "Dynamic EQ", "Band 6 Frequency"));
   EXPECT_EQ(1u, UIntOf(*file, "Dynamics", "Aux: Mode"));
+  EXPECT_FLOAT_EQ(12.0f, FloatOf(*file, "Dynamics", "Crossover Crossover Q")) << "read through the element's alias";
 
   // The old document is never written back.
   const std::string before = ReadText(f.dir.File("legacy.xml"));

@@ -40,6 +40,8 @@
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
+#include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/multiband/BandEnableView.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/modules/BaseView.h"
@@ -799,6 +801,17 @@ void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
   }
 }
 
+// The windows under `window` that hold no window of their own: what a
+// page draws and takes clicks on, readouts and scrub texts included.
+void collectLeaves(UI::Window* window, std::vector<UI::Window*>& out) {
+  for (UI::Window* child : window->getChildren()) {
+    if (child->getChildren().empty())
+      out.push_back(child);
+    else
+      collectLeaves(child, out);
+  }
+}
+
 bool overlaps(const UI::Rect& a, const UI::Rect& b) { return !UI::Rect::intersect(a, b).isEmpty(); }
 
 }  // namespace
@@ -884,10 +897,11 @@ TEST_F(SuiteEditorTest, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
   for (const std::string& fault : found.faults) ADD_FAILURE() << fault;
 }
 
-// Both equalizer pages in each processing mode: every label, radio caption
-// and button caption whole inside its windows and the panel stack, none drawn
-// over another.
-TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcessingMode) {
+// Both equalizer pages in each processing mode and each view (the main view
+// with and without the matching panel, all bands, full): every label, radio
+// caption and button caption whole inside its windows and the panel stack,
+// none drawn over another, and every control shown inside the stack.
+TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcessingModeAndView) {
   VessaronEditorWindow* e = Open();
   ASSERT_NE(e, nullptr);
   UI::TavroMainWindow* panel = e->getMainWindow();
@@ -903,18 +917,42 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcess
     Controller::EnumParam* mode =
         page->element() ? page->element()->GetEnumController(String("Processing Mode")) : nullptr;
     ASSERT_NE(mode, nullptr) << index;
+    Controller::EnumParam* view = page->element()->GetEnumController(String("Active View"));
+    Controller::BoolParam* matching = page->element()->GetBoolController(String("Show Matching Panel"));
+    ASSERT_TRUE(view && matching) << index;
+    struct View {
+      unsigned view;
+      bool matching;
+      const char* name;
+    };
+    for (const View& v : {View{0, false, "main view"}, View{0, true, "main view with the matching panel"},
+                          View{1, false, "all bands view"}, View{2, false, "full view"}})
     for (unsigned m = 0; m < 3; ++m) {
-      SCOPED_TRACE(page->getName().StdString() + ", processing mode " + std::to_string(m));
+      SCOPED_TRACE(page->getName().StdString() + ", " + v.name + ", processing mode " + std::to_string(m));
       mode->setInOneGesture(m);
+      view->setInOneGesture(v.view);
+      matching->setInOneGesture(v.matching);
       clock.runUntilIdle();
+      UI::Window* snapshot = UI::Panel::findChildWindow(page, String("SnapshotView"));
+      ASSERT_NE(snapshot, nullptr);
+      EXPECT_EQ(TestSupport::shownUpTo(snapshot, page), v.matching) << "the page follows the parameters";
+      for (const char* container : {"Main View Container", "All Bands View Container"}) {
+        UI::Window* channel = UI::Panel::findChildWindow(page, String("Main Processing Container"));
+        UI::Window* shown = channel ? UI::Panel::findChildWindow(channel, String(container)) : nullptr;
+        ASSERT_NE(shown, nullptr) << container;
+        EXPECT_EQ(TestSupport::shownUpTo(shown, page), v.view == (container[0] == 'M' ? 0u : 1u)) << container;
+      }
       EXPECT_GE(TestSupport::drawnTexts(panel->panelStack).size(), 3u) << "the mode radios' captions at least";
       for (const std::string& fault : TestSupport::textFaults(*e->getFrame(), panel->panelStack))
         ADD_FAILURE() << fault;
-      // The split modes show their channels' switches: inside the stack too.
+      // The split modes show their channels' switches, the views their
+      // readouts: inside the stack too.
       const UI::Rect area = panel->panelStack->getFrameRect();
       std::vector<UI::Window*> controls;
       page->appendFocusChain(controls);
       collectButtons(page, controls);
+      collectLeaves(page, controls);
+      for (UI::Window* strip : page->bandEnableViews) controls.push_back(strip);
       for (UI::Window* control : controls) {
         if (!TestSupport::shownUpTo(control, page) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
         const UI::Rect r = control->getFrameRect();

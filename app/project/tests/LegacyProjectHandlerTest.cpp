@@ -581,7 +581,7 @@ const DroppedValues kDroppedOnSuiteSet = {
      kDroppedMeterValues},
     {"Spectrum", {{"Spectrum Display Mode", 4}, {"Spectrum Fill", 1}}},
     {"ElementChain",
-     {{"EqualizerAlt Solo Q", 4}, {"Dynamic EQAlt Solo Q", 4}, {"EqualizerAuto Gain Enable", 1},
+     {{"EqualizerAlt Solo Q", 4}, {"Post EqualizerAlt Solo Q", 4}, {"Dynamic EQAlt Solo Q", 4}, {"EqualizerAuto Gain Enable", 1},
       {"Post EqualizerAuto Gain Enable", 1}, {"Dynamic EQAuto Gain Enable", 1}, {"DynamicsAuto Gain Enable", 1},
       {"ExciterAuto Gain Enable", 1}, {"Stereo ImagerAuto Gain Enable", 1}, {"MaximizerAuto Gain Enable", 1},
       {"Vintage LimiterAuto Gain Enable", 1}, {"Vintage CompressorAuto Gain Enable", 1},
@@ -608,7 +608,6 @@ TEST_F(LegacyUpgrade, Version600OnTheSuitesOwnSet) {
       {"SpectrumState", "Musical Units", 1},     {"Global", "Global AutoGain Enable", 1},
       {"AudioStreamer", "Vectorscope Detection Method", 1},
       {"ElementChain", "MaximizerDCOffset Enable", -1},
-      {"ElementChain", "Post EqualizerAlt Solo Q", -1},
       {"DCOffset", "Enable", 1},
   };
   for (const auto& l : layout) {

@@ -56,9 +56,11 @@ const WindowAnimator::Tag kAnimationOption(25u);
 
 // The band enable view's left edge (the layout's, right of the processing
 // mode view and its captions) and its top in each view; the curves end 20
-// rows above it.
+// rows above it. In the full view its 32 rows end at row 392, the last of
+// the suite's 393-row page.
 constexpr int kBandEnableViewLeft = 78;
 constexpr int kCurveGapAboveBandEnableView = 20;
+constexpr int kFullViewBandEnableTop = 361;
 
 int bandEnableViewTop(unsigned int view) {
   switch (view) {
@@ -67,7 +69,7 @@ int bandEnableViewTop(unsigned int view) {
     case 1:
       return 291;
     default:
-      return 366;  // the full view, and any value the element does not produce
+      return kFullViewBandEnableTop;  // the full view, and any value the element does not produce
   }
 }
 

@@ -106,23 +106,24 @@ def processing_container(name, curve, readout, element, prefix):
 
 def snapshot_view():
     """Your audio on the left half, the reference on the right; each slider's
-    readout follows it on the right, with room for three digits."""
+    readout follows it on the right, with room for three digits. The view
+    ends at row 392, inside the suite's 393-row page."""
     left, right, half = 20, 430, 396
     buttons = [
-        ("Your Audio Record Button", (left, 10, 90, 22)), ("Your Audio Stop Button", (left, 10, 90, 22)),
-        ("Your Audio Clear Button", (left + 94, 10, 60, 22)), ("Reference Record Button", (right, 10, 90, 22)),
-        ("Reference Stop Button", (right, 10, 90, 22)), ("Reference Clear Button", (right + 94, 10, 60, 22)),
-        ("Reference Button", (right + 180, 10, 70, 22)), ("6dB Guide Button", (right + 254, 10, 70, 22)),
-        ("Pink Noise Button", (right + 328, 10, 70, 22)),
+        ("Your Audio Record Button", (left, 4, 90, 22)), ("Your Audio Stop Button", (left, 4, 90, 22)),
+        ("Your Audio Clear Button", (left + 94, 4, 60, 22)), ("Reference Record Button", (right, 4, 90, 22)),
+        ("Reference Stop Button", (right, 4, 90, 22)), ("Reference Clear Button", (right + 94, 4, 60, 22)),
+        ("Reference Button", (right + 180, 4, 70, 22)), ("6dB Guide Button", (right + 254, 4, 70, 22)),
+        ("Pink Noise Button", (right + 328, 4, 70, 22)),
     ]
-    rect = (BAND_ENABLE[0], 291, BAND_ENABLE[2], 139)
+    rect = (BAND_ENABLE[0], 291, BAND_ENABLE[2], 102)
     return child("SnapshotView", rect, children=[child(n, r) for n, r in buttons] + [
-        child("Source Spectrum", (left, 38, half, 60)),
-        child("Target Spectrum", (right, 38, half, 60)),
-        child("Target Capture Text", (left, 38, half, 60)),
-        child("Reference Capture Text", (right, 38, half, 60)),
-        child("Smoothing Slider", (left, 104, half - 24, 30)),
-        child("Amount Slider", (right, 104, half - 24, 30)),
+        child("Source Spectrum", (left, 30, half, 40)),
+        child("Target Spectrum", (right, 30, half, 40)),
+        child("Target Capture Text", (left, 30, half, 40)),
+        child("Reference Capture Text", (right, 30, half, 40)),
+        child("Smoothing Slider", (left, 72, half - 24, 30)),
+        child("Amount Slider", (right, 72, half - 24, 30)),
     ])
 
 

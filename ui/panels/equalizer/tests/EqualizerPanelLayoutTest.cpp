@@ -70,7 +70,7 @@ class EqualizerPanelLayout : public ::testing::Test {
 // Each view change takes three 100 ms steps: the old view fades out, then
 // the curve, spectrum, rulers, band enable view and divider move, then the
 // new view fades in. Views 0, 1 and 2 put the band enable view at y 259,
-// 291 and 366 and the curve 20 rows above it.
+// 291 and 361 and the curve 20 rows above it.
 TEST_F(EqualizerPanelLayout, ViewsMoveTheBandEnableViewInThreeSteps) {
   open();
   ASSERT_EQ(bandEnableTop(), 259);
@@ -88,8 +88,8 @@ TEST_F(EqualizerPanelLayout, ViewsMoveTheBandEnableViewInThreeSteps) {
     const char* fadedIn;
   };
   const Case cases[] = {{1, 259, 291, "Main View Container", "All Bands View Container"},
-                        {2, 291, 366, "All Bands View Container", nullptr},
-                        {0, 366, 259, nullptr, "Main View Container"}};
+                        {2, 291, 361, "All Bands View Container", nullptr},
+                        {0, 361, 259, nullptr, "Main View Container"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.view);
     const int dirtyBefore = h.product->dirtyFlagWrites();
@@ -153,11 +153,11 @@ TEST_F(EqualizerPanelLayout, ASwitchAtOnceEndsTheRunningSwitchWhole) {
   step(150);  // half way through the moves
   ASSERT_NE(bandEnableTop(), 291);
   panel->applyActiveView(2, bandEnableView(0), false, 0);
-  EXPECT_EQ(bandEnableTop(), 366);
-  EXPECT_EQ(panel->curves[0]->getRect().height(), 366 - 20);
+  EXPECT_EQ(bandEnableTop(), 361);
+  EXPECT_EQ(panel->curves[0]->getRect().height(), 361 - 20);
   step(10);
-  EXPECT_EQ(bandEnableTop(), 366) << "a move of the earlier switch went on";
-  EXPECT_EQ(panel->curves[0]->getRect().height(), 366 - 20);
+  EXPECT_EQ(bandEnableTop(), 361) << "a move of the earlier switch went on";
+  EXPECT_EQ(panel->curves[0]->getRect().height(), 361 - 20);
   EXPECT_EQ(main("All Bands View Container")->getOwnAlpha(), 255) << "a fade of the earlier switch went on";
   EXPECT_TRUE(panel->runningViewAnimations.empty());
 
@@ -623,7 +623,7 @@ TEST_F(EqualizerPanelLayout, ResetKeepsTheViewAndTheMatchingPanel) {
     for (const char* name : {"EQ: Matching Amount", "Aux: EQ: Matching Amount", "EQ: Smoothing Amount",
                              "Aux: EQ: Smoothing Amount", "Band 2 Gain"})
       EXPECT_FLOAT_EQ(h.floatParam(name)->get(), h.floatParam(name)->getDefault()) << name;
-    EXPECT_EQ(bandEnableTop(), c.view == 0 ? 259 : c.view == 1 ? 291 : 366);
+    EXPECT_EQ(bandEnableTop(), c.view == 0 ? 259 : c.view == 1 ? 291 : 361);
     EXPECT_TRUE(panel->runningViewAnimations.empty()) << "a reset does not animate";
     ASSERT_FALSE(h.history.steps.empty());
     EXPECT_EQ(h.history.steps.back(), String("EQ Module Reset"));

@@ -199,79 +199,16 @@ inline void addOwnFloat(DSP::ElementDescription& d, const char* id, float minimu
   addOwn(d, f, f.ID);
 }
 
-inline void addOwnEnum(DSP::ElementDescription& d, const char* id, std::initializer_list<const char*> items) {
-  DSP::EnumParamConfig e;
-  e.ID = String(id);
-  e.Min = checked_value<unsigned>(0u);
-  e.Max = checked_value<unsigned>(unsigned(items.size() - 1));
-  e.Default = checked_value<int>(0);
-  for (const char* item : items) {
-    DSP::EnumValueConfig v;
-    v.Caption = String(item);
-    e.Values.push_back(v);
-  }
-  addOwn(d, e, e.ID);
-}
 
-inline DSP::BoolParamConfig forwardedBool(const String& id) {
-  DSP::BoolParamConfig b;
-  b.ID = id;
-  b.ChildParamIDs.push_back(id);
-  return b;
-}
-
-inline DSP::EnumParamConfig forwardedEnum(const char* id, unsigned maximum) {
-  DSP::EnumParamConfig e;
-  e.ID = String(id);
-  e.ChildParamIDs.push_back(e.ID);
-  e.Min = checked_value<unsigned>(0u);
-  e.Max = checked_value<unsigned>(maximum);
-  return e;
-}
-
-inline void addModuleParameters(DSP::ElementDescription& d) {
-  const bool equalizer = d.Name == String("Equalizer") || d.Name == String("Post Equalizer");
-  if (!equalizer && d.Name != String("Dynamic EQ")) return;
-  for (const ZoomParameter& z : zoomParameters()) {
-    addOwnFloat(d, z.low, z.minimum, z.maximum, z.lowDefault);
-    addOwnFloat(d, z.high, z.minimum, z.maximum, z.highDefault);
-  }
-  addOwnEnum(d, "Mid/Side Selection", {"Mid", "Side"});
-  addOwnEnum(d, "Left/Right Selection", {"Left", "Right"});
-  if (!equalizer) return;
-  addOwnBool(d, "Show Matching Panel", false);
-  addOwnBool(d, "Show Extra Curves", false);
-  addOwnEnum(d, "Active View", {"Main", "All Bands", "Full"});
-}
-
-// "Spectrum" answers for the snapshot meter's switches, forwarded from its
-// child "Snapshot"; without the spectrum meter the group keeps only that
-// child.
-inline void addSpectrumParameters(DSP::ElementDescription& d, const FakeProductOptions& options) {
-  if (!options.spectrumMeter) {
-    for (auto it = d.Children.begin(); it != d.Children.end(); ++it)
-      if (it->Name == String("Spectrum")) {
-        d.Children.erase(it);
-        break;
-      }
-  }
-  for (DSP::ElementDescription::Child& c : d.Children) {
-    if (c.Name != String("Snapshot")) continue;
-    for (unsigned i = 0; i < DSP::Meter::Snapshot::Snapshot::kSlots; ++i) {
-      for (const char* form : {"Snapshot %1 Enabled", "Snapshot %1 Visible"}) {
-        const String id = String(form).Arg(i);
-        c.Params[id] = forwardedBool(id);
-      }
+// Without the spectrum meter the group "Spectrum" keeps only its child
+// "Snapshot".
+inline void leaveOutSpectrumMeter(DSP::ElementDescription& d, const FakeProductOptions& options) {
+  if (options.spectrumMeter) return;
+  for (auto it = d.Children.begin(); it != d.Children.end(); ++it)
+    if (it->Name == String("Spectrum")) {
+      d.Children.erase(it);
+      break;
     }
-    for (unsigned g = 0; g < DSP::Meter::Snapshot::Snapshot::kGuides; ++g) {
-      for (const char* form : {"Snapshot Guide %1 Enabled", "Snapshot Guide %1 Visible"}) {
-        const String id = String(form).Arg(g);
-        c.Params[id] = forwardedBool(id);
-      }
-    }
-    c.Params[String("Snapshot Source")] = forwardedEnum("Snapshot Source", 9);
-    c.Params[String("Snapshot Target")] = forwardedEnum("Snapshot Target", 9);
-  }
 }
 
 inline void leaveOut(std::vector<DSP::ElementDescription>& descriptions, const FakeProductOptions& options) {
@@ -307,12 +244,11 @@ inline std::vector<DSP::ElementDescription> fakeProductDescriptions(const FakePr
           break;
         }
     }
-    detail::addModuleParameters(d);
     for (const auto& f : options.addedFloats)
       if (f.element == n) detail::addOwnFloat(d, f.id.CStr(), f.minimum, f.maximum, f.value);
     for (const auto& b : options.addedBools)
       if (b.element == n) detail::addOwnBool(d, b.id.CStr(), b.value);
-    if (n == String("Spectrum")) detail::addSpectrumParameters(d, options);
+    if (n == String("Spectrum")) detail::leaveOutSpectrumMeter(d, options);
     kept.push_back(std::move(d));
   }
   FakeProductOptions leftOut = options;
