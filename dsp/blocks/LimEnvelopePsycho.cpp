@@ -76,10 +76,13 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
   }
 }
 
-// The two halves of v in double precision.
+// The two halves of v in double precision. Built lane by lane: GCC turns a
+// vector conversion of half a V into 128-bit pieces through the stack, but
+// this form into one 256-bit conversion per half.
 TAVRO_SIMD_INLINE void Widen(const V& v, D& low, D& high) {
-  low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D);
-  high = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), D);
+  const V upper = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+  low = D{v[0], v[1], v[2], v[3]};
+  high = D{upper[0], upper[1], upper[2], upper[3]};
 }
 
 TAVRO_SIMD_KERNEL
@@ -120,20 +123,28 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
   referenceSum = r;
 }
 
+// Split without crossing the vector's halves: lane p holds bin kSplitBin[p].
+TAVRO_SIMD_INLINE void SplitInHalves(const float* s, V& re, V& im) {
+  const V a = Simd::Load(s), b = Simd::Load(s + 8);
+  re = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+  im = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+constexpr int kSplitBin[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
 TAVRO_SIMD_KERNEL
 void DifferencePowerLanes(const float* ref, const float* const* s, const float* g, unsigned bins, float* lanes) {
   unsigned b = 0;
   for (; b + 8 <= bins; b += 8) {
     V rr, ri, d[8], c[8];
-    Split(ref + 2 * b, rr, ri);
+    SplitInHalves(ref + 2 * b, rr, ri);
     for (int k = 0; k < 8; ++k) {
       V sr, si;
-      Split(s[k] + 2 * b, sr, si);
+      SplitInHalves(s[k] + 2 * b, sr, si);
       const V re = rr - g[k] * sr, im = ri - g[k] * si;
       d[k] = re * re + im * im;
     }
     Simd::Transpose8(d, c);
-    for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + i), c[i]);
+    for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + kSplitBin[i]), c[i]);
   }
   for (; b < bins; ++b)
     for (int k = 0; k < 8; ++k) {

@@ -11,8 +11,26 @@ namespace DSP {
 namespace {
 
 const double kPi = 3.14159265358979323846;
+// Half the width of the tonality measure's smoothing of the powers, in bins.
+const unsigned kPowerSmoothingWidth = 24;
 
-void SmoothHannImpl(const float* in, float* out, unsigned n, unsigned halfWidth, bool flush) {
+// The window's k-th cosine and sine, from the table when it is for this size.
+void WindowRotation(const SmoothHannTable* table, long k, long N, double& c, double& s) {
+  if (table) {
+    c = table->cosines[size_t(k)];
+    s = table->sines[size_t(k)];
+  } else {
+    c = std::cos(2 * kPi * k / N);
+    s = std::sin(2 * kPi * k / N);
+  }
+}
+
+const SmoothHannTable* TableFor(const SmoothHannTable* table, unsigned n, unsigned halfWidth) {
+  return table && table->n == n && table->halfWidth == halfWidth ? table : nullptr;
+}
+
+void SmoothHannImpl(const float* in, float* out, unsigned n, unsigned halfWidth, bool flush,
+                    const SmoothHannTable* table) {
   const unsigned j = (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
   if (j == 0) {
     // A one-value window would double the input: copy instead.
@@ -29,10 +47,13 @@ void SmoothHannImpl(const float* in, float* out, unsigned n, unsigned halfWidth,
   // Z = sum_k x[p - j + k] w^k with w = exp(2 pi i / N); the Hann sum is
   // S - Re(exp(i pi / N) Z). Sliding by one sample: Z <- (Z - x_old + x_new) / w.
   double zr = 0, zi = 0, s = 0;
+  table = TableFor(table, n, halfWidth);
   for (long k = 0; k < N; ++k) {
     const double v = at(k - static_cast<long>(j));
-    zr += v * std::cos(2 * kPi * k / N);
-    zi += v * std::sin(2 * kPi * k / N);
+    double c, sn;
+    WindowRotation(table, k, N, c, sn);
+    zr += v * c;
+    zi += v * sn;
     s += v;
   }
   const double cr = std::cos(kPi / N), ci = std::sin(kPi / N);
@@ -56,10 +77,11 @@ typedef double Double2 __attribute__((vector_size(16)));
 
 // SmoothHannImpl of two rows in the lanes of one vector: each lane's values
 // by the operations of one row alone.
-void SmoothHannPairImpl(const float* const* in, float* const* out, unsigned n, unsigned halfWidth, bool flush) {
+void SmoothHannPairImpl(const float* const* in, float* const* out, unsigned n, unsigned halfWidth, bool flush,
+                        const SmoothHannTable* table) {
   const unsigned j = (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
   if (j == 0) {
-    for (int l = 0; l < 2; ++l) SmoothHannImpl(in[l], out[l], n, halfWidth, flush);
+    for (int l = 0; l < 2; ++l) SmoothHannImpl(in[l], out[l], n, halfWidth, flush, nullptr);
     return;
   }
   const long N = 2 * static_cast<long>(j) + 1;
@@ -71,10 +93,13 @@ void SmoothHannPairImpl(const float* const* in, float* const* out, unsigned n, u
     return Double2{in0[i], in1[i]};
   };
   Double2 zr = {}, zi = {}, s = {};
+  table = TableFor(table, n, halfWidth);
   for (long k = 0; k < N; ++k) {
     const Double2 v = at(k - static_cast<long>(j));
-    zr += v * std::cos(2 * kPi * k / N);
-    zi += v * std::sin(2 * kPi * k / N);
+    double c, sn;
+    WindowRotation(table, k, N, c, sn);
+    zr += v * c;
+    zi += v * sn;
     s += v;
   }
   const double cr = std::cos(kPi / N), ci = std::sin(kPi / N);
@@ -100,20 +125,35 @@ void SmoothHannPairImpl(const float* const* in, float* const* out, unsigned n, u
 
 }  // namespace
 
-void SmoothHannPair(const float* const* in, float* const* out, unsigned n, unsigned halfWidth) {
-  SmoothHannPairImpl(in, out, n, halfWidth, false);
+void SmoothHannPair(const float* const* in, float* const* out, unsigned n, unsigned halfWidth,
+                    const SmoothHannTable* table) {
+  SmoothHannPairImpl(in, out, n, halfWidth, false, table);
 }
 
-void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n, unsigned halfWidth) {
-  SmoothHannPairImpl(in, out, n, halfWidth, true);
+void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n, unsigned halfWidth,
+                           const SmoothHannTable* table) {
+  SmoothHannPairImpl(in, out, n, halfWidth, true, table);
 }
 
-void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth) {
-  SmoothHannImpl(in, out, n, halfWidth, false);
+void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth, const SmoothHannTable* table) {
+  SmoothHannImpl(in, out, n, halfWidth, false, table);
 }
 
-void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth) {
-  SmoothHannImpl(in, out, n, halfWidth, true);
+void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth, const SmoothHannTable* table) {
+  SmoothHannImpl(in, out, n, halfWidth, true, table);
+}
+
+void SmoothHannTable::Init(unsigned size, unsigned width) {
+  n = size;
+  halfWidth = width;
+  const unsigned j = (size > 2 && width > 0) ? std::min(width, size / 2 - 1) : 0;
+  const long N = 2 * static_cast<long>(j) + 1;
+  cosines.resize(size_t(N));
+  sines.resize(size_t(N));
+  for (long k = 0; k < N; ++k) {
+    cosines[size_t(k)] = std::cos(2 * kPi * k / N);
+    sines[size_t(k)] = std::sin(2 * kPi * k / N);
+  }
 }
 
 unsigned Psychoacoust::NumBands(float sampleRate) {
@@ -139,6 +179,8 @@ void Psychoacoust::Init(unsigned channels, unsigned hop, unsigned fftSize, float
   }
 
   bands_ = NumBands(sampleRate);
+  powerSmoothing_.Init(bins_, kPowerSmoothingWidth);
+  bandSmoothing_.Init(bands_, 3 * bandsPerUnit_);
   const unsigned bands = bands_;
   scratch_.assign(std::max(bins_, bands), 0.0f);
   bandEdge_.resize(bands + 1);
@@ -299,7 +341,7 @@ void Psychoacoust::RisingEnergyStage(unsigned ch, float* energy) {
   float* compressed = row(compressedHistory_, 6);
   float* smoothed = row(smoothedHistory_, 6);
   for (unsigned b = 0; b < bands; ++b) compressed[b] = std::pow(energy[b], 0.125f);
-  SmoothHann(compressed, smoothed, bands, 3 * bandsPerUnit_);
+  SmoothHann(compressed, smoothed, bands, 3 * bandsPerUnit_, &bandSmoothing_);
   const float* oldSmoothed = row(smoothedHistory_, 0);
   const float* oldCompressed = row(compressedHistory_, 0);
   for (unsigned b = 0; b < bands; ++b) {
@@ -336,9 +378,9 @@ void Psychoacoust::TonalitySums(float** power) {
       ratio[l] = ratioSums_.data() + size_t(ch + l) * bins;
     }
     if (m == 2)
-      SmoothHannPairFlushed(power + ch, S, bins, 24);
+      SmoothHannPairFlushed(power + ch, S, bins, kPowerSmoothingWidth, &powerSmoothing_);
     else
-      SmoothHannFlushed(power[ch], S[0], bins, 24);
+      SmoothHannFlushed(power[ch], S[0], bins, kPowerSmoothingWidth, &powerSmoothing_);
     // The ratios and their roots by a vector pass, then the running sums in
     // order.
     for (unsigned l = 0; l < m; ++l) TonalityRatios(power[ch + l], S[l], bins, ratio[l], root[l]);

@@ -31,6 +31,14 @@ struct TonalityLayout {
 void TonalityRoots(const double* sqrtSums, const double* ratioSums, const TonalityLayout& layout, unsigned bands,
                    float* roots);
 
+// cos and sin of 2 pi k / N for k < N, N the window length of SmoothHann
+// (below) for n values and halfWidth; Init allocates.
+struct SmoothHannTable {
+  void Init(unsigned n, unsigned halfWidth);
+  unsigned n = 0, halfWidth = 0;
+  std::vector<double> cosines, sines;
+};
+
 class Psychoacoust {
  public:
   Psychoacoust() = default;
@@ -103,6 +111,7 @@ class Psychoacoust {
   std::vector<double> sqrtSums_;   // channels x bins
   std::vector<double> ratioSums_;  // channels x bins
   std::vector<float> smoothedPower_;  // two rows of bins
+  SmoothHannTable powerSmoothing_, bandSmoothing_;
   TonalityLayout tonalityLayout_;
   std::vector<float> tonalityRoots_;  // bands
   std::vector<int> bandEdgeIndex_;
@@ -124,13 +133,18 @@ class Psychoacoust {
 // j = min(halfWidth, n/2 - 1), mirrored at both ends; copies when n <= 2,
 // halfWidth is 0 or j is 0. Cost independent of the width; out must not
 // alias in.
-void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth);
+// table: the window's cosines made once for this n and halfWidth (the same
+// values; a table of another size is not used).
+void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth, const SmoothHannTable* table = nullptr);
 // SmoothHann with every result below 1e-30 stored as 0.
-void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth);
+void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth,
+                       const SmoothHannTable* table = nullptr);
 // SmoothHann and SmoothHannFlushed of the two rows in[0], in[1] into out[0],
 // out[1] in one pass, each row's values to the bits of the row alone.
-void SmoothHannPair(const float* const* in, float* const* out, unsigned n, unsigned halfWidth);
-void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n, unsigned halfWidth);
+void SmoothHannPair(const float* const* in, float* const* out, unsigned n, unsigned halfWidth,
+                    const SmoothHannTable* table = nullptr);
+void SmoothHannPairFlushed(const float* const* in, float* const* out, unsigned n, unsigned halfWidth,
+                           const SmoothHannTable* table = nullptr);
 
 // Spreading of band energies Q over `bands` bands: band k's row interpolates
 // lower[k] and upper[k] by log10(max(1, Q[k])); its 0.4 powers either side of

@@ -22,7 +22,33 @@ constexpr unsigned kTableSize = 1u << kTableBits;
 // log2 of the mantissa 1 + i / size, and 2^(i / size); one guard entry each.
 float gLog2Table[kTableSize + 1];
 float gExp2Table[kTableSize + 1];
+// The same tables as an entry and its step to the next, side by side, so
+// that the row forms fetch both with one 64-bit load per lane.
+struct alignas(8) TablePair {
+  float value, step;
+};
+TablePair gLog2Pairs[kTableSize];
+TablePair gExp2Pairs[kTableSize];
 bool gTablesReady = false;
+
+// Lanes 0-3 of value and step from pairs[index[l]], and lanes 4-7 likewise:
+// the pairs as doubles, two vectors of four, then split by one in-lane
+// shuffle each (the pairs of lanes 0, 1, 4, 5 in a, of 2, 3, 6, 7 in b).
+TAVRO_SIMD_INLINE double PairBits(const TablePair* pairs, int i) {
+  double d;
+  std::memcpy(&d, pairs + i, sizeof d);
+  return d;
+}
+TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index, Simd::Float8& value,
+                                 Simd::Float8& step) {
+  typedef Simd::Float8 F;
+  const Simd::Double4 a = {PairBits(pairs, index[0]), PairBits(pairs, index[1]), PairBits(pairs, index[4]),
+                           PairBits(pairs, index[5])};
+  const Simd::Double4 b = {PairBits(pairs, index[2]), PairBits(pairs, index[3]), PairBits(pairs, index[6]),
+                           PairBits(pairs, index[7])};
+  value = __builtin_shufflevector((F)a, (F)b, 0, 2, 8, 10, 4, 6, 12, 14);
+  step = __builtin_shufflevector((F)a, (F)b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
 
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }
 
@@ -42,6 +68,10 @@ void LevelTables::Prepare() {
   for (unsigned i = 0; i <= kTableSize; ++i) {
     gLog2Table[i] = static_cast<float>(std::log2(1.0 + double(i) / kTableSize));
     gExp2Table[i] = static_cast<float>(std::exp2(double(i) / kTableSize));
+  }
+  for (unsigned i = 0; i < kTableSize; ++i) {
+    gLog2Pairs[i] = {gLog2Table[i], gLog2Table[i + 1] - gLog2Table[i]};
+    gExp2Pairs[i] = {gExp2Table[i], gExp2Table[i + 1] - gExp2Table[i]};
   }
   gTablesReady = true;
 }
@@ -121,12 +151,9 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
     I index = __builtin_convertvector(f, I);
     index = index >= int(kTableSize) ? I{} + int(kTableSize - 1) : index;
     const F t = f - __builtin_convertvector(index, F);
-    F lo, hi;
-    for (int k = 0; k < 8; ++k) {
-      lo[k] = gExp2Table[index[k]];
-      hi[k] = gExp2Table[index[k] + 1];
-    }
-    const F m = lo + (hi - lo) * t;
+    F lo, step;
+    LoadPairs(gExp2Pairs, index, lo, step);
+    const F m = lo + step * t;
     const F scale = (F)((whole + 127) << 23);
     const F g = m * scale;
     Simd::Store(out + i, silent ? F{} : g);
@@ -152,12 +179,9 @@ void LevelTables::ToDbRow(const float* magnitude, float* out, unsigned n) {
     const I mantissa = bits & 0x7FFFFF;
     const I index = mantissa >> kFractionBits;
     const F frac = __builtin_convertvector(mantissa & ((1 << kFractionBits) - 1), F) * (1.0f / float(1 << kFractionBits));
-    F lo, hi;
-    for (int k = 0; k < 8; ++k) {
-      lo[k] = gLog2Table[index[k]];
-      hi[k] = gLog2Table[index[k] + 1];
-    }
-    const F l2 = lo + (hi - lo) * frac;
+    F lo, step;
+    LoadPairs(gLog2Pairs, index, lo, step);
+    const F l2 = lo + step * frac;
     const F db = 6.0205999f * (__builtin_convertvector(exponent, F) + l2);
     Simd::Store(out + i, quiet ? F{} - 400.0f : db);
   }
@@ -397,6 +421,47 @@ unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, floa
   return count;
 }
 
+void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                   unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
+  unsigned p = pos;
+  double m1 = s1, m2 = s2;
+  // Each step keeps at least (1 - a (1 + 2^-53)) (1 - 2^-53) of a mean, as
+  // every u and dd o is >= 0 (or infinite, and then no mean is finite
+  // again). So from 2.5e-30 up, with a times the steps <= 0.5, no mean gets
+  // under 1e-30 before the end: the loop runs without the tests, which
+  // would lengthen its chain of dependent operations.
+  const double steps = double(end - first) * double(rows);
+  const bool above = m1 >= 2.5e-30 && m2 >= 2.5e-30 && a >= 0.0 && a * steps <= 0.5 && dd >= 0.0;
+  if (above) {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        const float u = (r * r) * (r * r);
+        const float o = ring[p];
+        ring[p] = u;
+        if (++p == size) p = 0;
+        m1 += a * (double(u) - m1);
+        m2 += a * (dd * double(o) - m2);
+      }
+  } else {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        const float u = (r * r) * (r * r);
+        const float o = ring[p];
+        ring[p] = u;
+        if (++p == size) p = 0;
+        m1 += a * (double(u) - m1);
+        m2 += a * (dd * double(o) - m2);
+        if (std::fabs(m1) < 1e-30) m1 = 0.0;
+        if (std::fabs(m2) < 1e-30) m2 = 0.0;
+      }
+  }
+  pos = p;
+  s1 = m1;
+  s2 = m2;
+}
+
 // ---- LimEnvelopeLanes ----
 
 // The lanes' gain pass: LimEnvelope::processGains's adaptive path with every
@@ -512,12 +577,16 @@ void RunGainLanes(const GainLaneArgs& a) {
     Simd::Store(dc, d);
     if (++pos == S) pos = 0;
     const V dA = dd * A;
-    const V g = md < dA ? dA : md;
-    // The final smoothing: each lane's window at its own position.
-    float* now = history + 8 * size_t(i);
+    Simd::Store(history + 8 * size_t(i), md < dA ? dA : md);
+  }
+  // The final smoothing of the gains the history now holds, in a second
+  // pass: one loop over both would keep more vectors live than there are
+  // registers. Each lane's window at its own position.
+  for (unsigned i = 0; i < a.n; ++i) {
+    const float* now = history + 8 * size_t(i);
+    const V g = Simd::Load(now);
     V gOld;
     for (int l = 0; l < 8; ++l) gOld[l] = now[back[l]];
-    Simd::Store(now, g);
     sp += 1;
     const Simd::Int8 turn = sp == sl;
     sp = turn ? Simd::Int8{} : sp;
@@ -1422,27 +1491,7 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   unsigned i = 0;
   while (i < n) {
     if (xfState == 1) {
-      // The power means on local state.
-      float* ring = pmRing.data();
-      const unsigned size = unsigned(pmRing.size());
-      unsigned pos = pmPos;
-      double s1 = pmS1, s2 = pmS2;
-      const double a = pmA, dd = pmD;
-      for (; i < n; ++i)
-        for (unsigned c = 0; c < curves; ++c) {
-          const float r = std::max(1e-8f, grTrace[c][i]);
-          const float u = (r * r) * (r * r);
-          const float o = ring[pos];
-          ring[pos] = u;
-          if (++pos == size) pos = 0;
-          s1 += a * (double(u) - s1);
-          s2 += a * (dd * double(o) - s2);
-          if (std::fabs(s1) < 1e-30) s1 = 0.0;
-          if (std::fabs(s2) < 1e-30) s2 = 0.0;
-        }
-      pmPos = pos;
-      pmS1 = s1;
-      pmS2 = s2;
+      RunPowerMeans(grTrace.data(), curves, i, n, pmRing.data(), unsigned(pmRing.size()), pmPos, pmA, pmD, pmS1, pmS2);
       break;
     }
     if (xfState == 2) {

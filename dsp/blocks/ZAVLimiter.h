@@ -202,6 +202,14 @@ void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, floa
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
 unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, float* y);
+// The running power means behind a character crossfade, over samples
+// first .. end - 1 of the gain-reduction rows gr[0 .. rows - 1]: for each
+// sample and row in turn, u = r^4 with r = max(1e-8, gr) replaces the ring's
+// value o at pos (a ring of size values), then s1 += a (u - s1) and
+// s2 += a (dd o - s2), each set to 0 when under 1e-30 in magnitude.
+// a in [0, 1], dd >= 0.
+void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                   unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2);
 
 // Look-ahead brickwall limiter with sample- or true-peak detection, stereo
 // linking, the release envelope above, a crossfade that hides character

@@ -599,6 +599,26 @@ TEST(SmoothHann, PairMatchesEachRowAloneToTheBit) {
       }
       EXPECT_EQ(0, std::memcmp(wantA.data(), gotA.data(), c.n * sizeof(float))) << "first row, flush " << flush;
       EXPECT_EQ(0, std::memcmp(wantB.data(), gotB.data(), c.n * sizeof(float))) << "second row, flush " << flush;
+      // With the window's table made once, and with a table of another
+      // size (not used): the same bits, pair and single.
+      DSP::SmoothHannTable table, other;
+      table.Init(c.n, c.halfWidth);
+      other.Init(c.n + 2, c.halfWidth + 1);
+      for (const DSP::SmoothHannTable* t : {&table, &other}) {
+        std::vector<float> pairA(c.n, -1.0f), pairB(c.n, -1.0f), single(c.n, -1.0f);
+        float* pairOut[2] = {pairA.data(), pairB.data()};
+        if (flush) {
+          DSP::SmoothHannPairFlushed(in, pairOut, c.n, c.halfWidth, t);
+          DSP::SmoothHannFlushed(a.data(), single.data(), c.n, c.halfWidth, t);
+        } else {
+          DSP::SmoothHannPair(in, pairOut, c.n, c.halfWidth, t);
+          DSP::SmoothHann(a.data(), single.data(), c.n, c.halfWidth, t);
+        }
+        const bool own = t == &table;
+        EXPECT_EQ(0, std::memcmp(wantA.data(), pairA.data(), c.n * sizeof(float))) << "pair, own table " << own;
+        EXPECT_EQ(0, std::memcmp(wantB.data(), pairB.data(), c.n * sizeof(float))) << "pair, own table " << own;
+        EXPECT_EQ(0, std::memcmp(wantA.data(), single.data(), c.n * sizeof(float))) << "single, own table " << own;
+      }
     }
   }
 }

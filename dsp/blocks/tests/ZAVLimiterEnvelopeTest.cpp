@@ -57,6 +57,8 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> db;
   for (int i = -50000; i <= 50000; ++i) db.push_back(float(i) * 0.0097f);  // -485 .. 485 dB
+  // Every table entry, in its middle, in the octave above and below 0 dB.
+  for (int i = -4096; i < 4096; ++i) db.push_back(-(float(i) + 0.5f) / (4096.0f * 0.16609640474f));
   for (float v : {400.0f, 400.001f, 399.999f, -380.0f, -380.001f, -379.999f, 0.0f, -0.0f, 6.0206f, -6.0206f,
                   120.41199f, -inf, inf, std::nanf(""), 1e30f, -1e30f})
     db.push_back(v);
@@ -89,6 +91,13 @@ TEST(LevelTables, DecibelRowKeepsTheBitsOfEachValue) {
     std::memcpy(&v, &bits, 4);
     x.push_back(v);
     x.push_back(-v);
+  }
+  // Every table entry, in its middle.
+  for (uint32_t index = 0; index < 4096; ++index) {
+    const uint32_t bits = 0x3F800000u | (index << 11) | 0x400u;
+    float v;
+    std::memcpy(&v, &bits, 4);
+    x.push_back(v);
   }
   for (float v : {0.0f, -0.0f, 1e-20f, 9.99e-21f, 1e-45f, 3.0e38f, 3.1e38f, 3.4028235e38f, inf, -inf, std::nanf(""),
                   1.0f, 0.5f, 2.0f, 0.70710678f})
@@ -438,6 +447,78 @@ TEST(ZAVLimiterCore, TruePeakCoversTheInterpolatedPeak) {
   EXPECT_NEAR(0.0f, sample, 0.05f);                        // samples at 0.85: below the ceiling
   EXPECT_NEAR(20 * std::log10(1.2f), linear, 0.25f);       // the true peak 1.2 is found
   EXPECT_GE(cubic, linear);
+}
+
+// The power means against the plain loop with its tests on every step, bit
+// for bit (means, ring, position): means starting far above, just above and
+// under the level where the tests stop, at zero, infinite and NaN; rates
+// that let a mean decay under 1e-30 within the call or not; reductions of
+// zero (the 1e-8 floor), steady, infinite and NaN; one and two rows; calls
+// that start inside the rows.
+TEST(PowerMeans, KeepThePlainLoopsBits) {
+  auto plain = [](const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                  unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        const float u = (r * r) * (r * r);
+        const float o = ring[pos];
+        ring[pos] = u;
+        if (++pos == size) pos = 0;
+        s1 += a * (double(u) - s1);
+        s2 += a * (dd * double(o) - s2);
+        if (std::fabs(s1) < 1e-30) s1 = 0.0;
+        if (std::fabs(s2) < 1e-30) s2 = 0.0;
+      }
+  };
+  auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, 8);
+    return b;
+  };
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  BlocksTest::Noise noise(5);
+  const unsigned n = 512;
+  // Reduction rows: zero, steady 6 dB, noisy 0..12 dB, zero with an
+  // infinite value, noisy with a NaN.
+  std::vector<std::vector<float>> shapes(5, std::vector<float>(n, 0.0f));
+  for (unsigned i = 0; i < n; ++i) {
+    shapes[1][i] = 6.0f;
+    shapes[2][i] = 6.0f + 6.0f * noise();
+    shapes[4][i] = 6.0f + 6.0f * noise();
+  }
+  shapes[3][200] = std::numeric_limits<float>::infinity();
+  shapes[4][300] = std::nanf("");
+  int cases = 0;
+  for (double a : {2.2e-5, 1e-3, 1e-2, 0.0})
+    for (double start : {1.0, 3e-30, 2.5e-30, 2.4e-30, 1.2e-30, 0.9e-30, 0.0, inf, nan})
+      for (unsigned shape = 0; shape < shapes.size(); ++shape)
+        for (unsigned rows : {1u, 2u})
+          for (unsigned first : {0u, 212u}) {
+            const unsigned size = a == 1e-2 ? 37u : 4800u;
+            const double dd = std::pow(1.0 - a, double(size));
+            std::vector<std::vector<float>> gr = {shapes[shape], shapes[(shape + 2) % shapes.size()]};
+            std::vector<float> ringA(size), ringB;
+            for (float& v : ringA) v = shape == 0 ? 1e-32f : std::fabs(noise());
+            ringB = ringA;
+            unsigned posA = 11, posB = 11;
+            // The second mean from elsewhere: the two take either path apart.
+            double a1 = start, a2 = start == 1.0 ? 3e-30 : 1.0, b1 = a1, b2 = a2;
+            DSP::Shared::ZAV::RunPowerMeans(gr.data(), rows, first, n, ringA.data(), size, posA, a, dd, a1, a2);
+            plain(gr.data(), rows, first, n, ringB.data(), size, posB, a, dd, b1, b2);
+            ASSERT_EQ(bits(b1), bits(a1)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(bits(b2), bits(a2)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(posB, posA);
+            ASSERT_EQ(0, std::memcmp(ringA.data(), ringB.data(), size * sizeof(float)));
+            // Both means together from the same start as well.
+            a1 = a2 = b1 = b2 = start;
+            DSP::Shared::ZAV::RunPowerMeans(gr.data(), rows, first, n, ringA.data(), size, posA, a, dd, a1, a2);
+            plain(gr.data(), rows, first, n, ringB.data(), size, posB, a, dd, b1, b2);
+            ASSERT_EQ(bits(b1), bits(a1)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(bits(b2), bits(a2)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ++cases;
+          }
+  EXPECT_EQ(4 * 9 * 5 * 2 * 2, cases);
 }
 
 // Under a maximum character the latency stays, and a character change fades
