@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "math/Simd.h"
 #include "math/SimdFir.h"
@@ -432,7 +433,7 @@ void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, 
   // would lengthen its chain of dependent operations.
   const double steps = double(end - first) * double(rows);
   const bool above = m1 >= 2.5e-30 && m2 >= 2.5e-30 && a >= 0.0 && a * steps <= 0.5 && dd >= 0.0;
-  if (above) {
+  const auto run = [&](auto flush) {
     for (unsigned i = first; i < end; ++i)
       for (unsigned c = 0; c < rows; ++c) {
         const float r = std::max(1e-8f, gr[c][i]);
@@ -442,21 +443,16 @@ void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, 
         if (++p == size) p = 0;
         m1 += a * (double(u) - m1);
         m2 += a * (dd * double(o) - m2);
+        if constexpr (decltype(flush)::value) {
+          if (std::fabs(m1) < 1e-30) m1 = 0.0;
+          if (std::fabs(m2) < 1e-30) m2 = 0.0;
+        }
       }
-  } else {
-    for (unsigned i = first; i < end; ++i)
-      for (unsigned c = 0; c < rows; ++c) {
-        const float r = std::max(1e-8f, gr[c][i]);
-        const float u = (r * r) * (r * r);
-        const float o = ring[p];
-        ring[p] = u;
-        if (++p == size) p = 0;
-        m1 += a * (double(u) - m1);
-        m2 += a * (dd * double(o) - m2);
-        if (std::fabs(m1) < 1e-30) m1 = 0.0;
-        if (std::fabs(m2) < 1e-30) m2 = 0.0;
-      }
-  }
+  };
+  if (above)
+    run(std::false_type());
+  else
+    run(std::true_type());
   pos = p;
   s1 = m1;
   s2 = m2;
