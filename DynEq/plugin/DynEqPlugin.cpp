@@ -14,7 +14,7 @@ const DSP::ModuleRow& ModuleRow() {
     r.moduleElement = String("Dynamic EQ");
     r.categoryWord = String("DynamicEQ");
     r.presetId = String("Tavro7DynEQ");
-    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Dynamic EQ"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.elementNames = {String("Global"), String("Spectrum"), String("SpectrumState"), String("AudioStreamer"), String("Dynamic EQ"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
     r.bufferMilliseconds = 250;
     r.keepSpectrumSnapshot = false;
     r.exciterCache = false;

@@ -16,13 +16,13 @@ const DSP::ModuleRow& ModuleRow() {
     r.moduleElement = String("Dynamics");
     r.categoryWord = String("Dynamics");
     r.presetId = String("Tavro7Dynamics");
-    r.elementNames = {String("Global"), String("Spectrum"), String("SpectrumState"), String("AudioStreamer"), String("Dynamics"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.elementNames = {String("Global"), String("Spectrum"), String("SpectrumState"), String("AudioStreamer"), String("Dynamics"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output"), String("Crossover Learn")};
     r.bufferMilliseconds = 50;
     r.keepSpectrumSnapshot = false;
     r.exciterCache = false;
     r.paramList = String("DSP/AutomatableParamList_Dynamics.txt");
     r.legacyId = String("TavroDynamics");
-    r.uncoveredElements = {String("AudioStreamer"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.uncoveredElements = {String("AudioStreamer"), String("Crossover Learn"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
     return r;
   }();
   return row;

@@ -15,13 +15,13 @@ const DSP::ModuleRow& ModuleRow() {
     r.moduleElement = String("Exciter");
     r.categoryWord = String("Exciter");
     r.presetId = String("Tavro7Exciter");
-    r.elementNames = {String("Global"), String("Spectrum"), String("SpectrumState"), String("AudioStreamer"), String("PreExciterSpectrum"), String("PostExciterSpectrum"), String("Exciter"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.elementNames = {String("Global"), String("Spectrum"), String("SpectrumState"), String("AudioStreamer"), String("PreExciterSpectrum"), String("PostExciterSpectrum"), String("Exciter"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output"), String("Crossover Learn")};
     r.bufferMilliseconds = 50;
     r.keepSpectrumSnapshot = false;
     r.exciterCache = true;
     r.paramList = String("DSP/AutomatableParamList_Exciter.txt");
     r.legacyId = String("TavroExciter");
-    r.uncoveredElements = {String("AudioStreamer"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.uncoveredElements = {String("AudioStreamer"), String("Crossover Learn"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
     return r;
   }();
   return row;

@@ -18,13 +18,13 @@ const DSP::ModuleRow& ModuleRow() {
     r.moduleElement = String("Maximizer");
     r.categoryWord = String("Maximizer");
     r.presetId = String("Tavro7Maximizer");
-    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Maximizer"), String("Preset State"), String("Dither"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Maximizer"), String("Preset State"), String("Dither"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output"), String("DCOffset"), String("BitMeter")};
     r.bufferMilliseconds = 400;
     r.keepSpectrumSnapshot = false;
     r.exciterCache = false;
     r.paramList = String("DSP/AutomatableParamList_Maximizer.txt");
     r.legacyId = String("TavroMaximizer");
-    r.uncoveredElements = {String("AudioStreamer"), String("Dither"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.uncoveredElements = {String("AudioStreamer"), String("BitMeter"), String("DCOffset"), String("Dither"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
     r.uncoveredParams = {{String("Maximizer"), String("DCOffset Enable")}, {String("Maximizer"), String("%1 %2").Arg("DCOffset").Arg("Meter Enable")}};
     return r;
   }();

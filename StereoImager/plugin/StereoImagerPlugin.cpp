@@ -16,13 +16,13 @@ const DSP::ModuleRow& ModuleRow() {
     r.moduleElement = String("Stereo Imager");
     r.categoryWord = String("Imager");
     r.presetId = String("Tavro7Imager");
-    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Stereo Imager"), String("ChannelOps"), String("Phase"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Stereo Imager"), String("ChannelOps"), String("Phase"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output"), String("Crossover Learn")};
     r.bufferMilliseconds = 50;
     r.keepSpectrumSnapshot = false;
     r.exciterCache = false;
     r.paramList = String("DSP/AutomatableParamList_Imager.txt");
     r.legacyId = String("TavroImager");
-    r.uncoveredElements = {String("AudioStreamer"), String("ChannelOps"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.uncoveredElements = {String("AudioStreamer"), String("Crossover Learn"), String("ChannelOps"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
     return r;
   }();
   return row;

@@ -32,6 +32,7 @@
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/dialogs/options/OptionsDialog.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
+#include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
 #include "ui/views/meters/IOPanel.h"
@@ -384,6 +385,18 @@ TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
     }
   }
   EXPECT_GT(checked, 0u);
+}
+
+// Every parameter a page of the editor binds by name is one of the module's
+// elements: a switch bound to nothing would do nothing.
+TEST_P(EveryModuleEditor, BindsOnlyParametersItsElementsHave) {
+  UI::Panel::clearBindingFailures();
+  UI::ComponentMainWindow* window = OpenEditor();
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  for (unsigned page = 0; page < stack->getPageCount(); ++page) stack->setCurrentIndex(page);
+  for (const String& failure : UI::Panel::bindingFailures()) ADD_FAILURE() << failure.StdString();
 }
 
 // The input/output panel beside the stack: each of its windows inside the
