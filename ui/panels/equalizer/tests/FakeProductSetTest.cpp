@@ -88,13 +88,15 @@ TEST_F(FakeProductSetTest, ElementsAnswerThePanelsParameters) {
   }
   for (const char* module : {"Equalizer", "Post Equalizer"}) {
     DSP::Element* e = product.element(module);
-    for (const char* name : {"Show Matching Panel", "Show Extra Curves", "Surgical Enable", "Aux: Surgical Enable"})
+    for (const char* name : {"Show Matching Panel", "Surgical Enable", "Aux: Surgical Enable"})
       EXPECT_TRUE(e->GetBoolController(String(name))) << module << " " << name;
     for (const char* name : {"EQ Mode", "Active View", "Band 3 Shape", "Aux: Band 3 Shape"})
       EXPECT_TRUE(e->GetEnumController(String(name))) << module << " " << name;
     EXPECT_TRUE(e->GetFloatController(String("Aux: Band 3 Q"))) << module;
     EXPECT_EQ(String("Full"), e->GetEnumController(String("Active View"))->getItemName(2));
   }
+  // The extra curves are one option of both panels, held by the equalizer.
+  EXPECT_TRUE(product.element("Equalizer")->GetBoolController(String("Show Extra Curves")));
   DSP::Element* spectrum = product.element("Spectrum");
   ASSERT_TRUE(spectrum);
   for (const char* name : {"Snapshot 0 Enabled", "Snapshot 1 Enabled", "Snapshot Guide 0 Enabled",
