@@ -1043,3 +1043,38 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesSwitchesDriveItsViewsChannelsAndZoom) {
   clock.runUntilIdle();
   EXPECT_EQ(page->curveMagScale->getRange(), value_range<float>(-12.0f, 12.0f));
 }
+
+// The switches whose layouts give them a caption show it (a caption given
+// under a property the button does not have is lost, and the button is a
+// blank box).
+TEST_F(SuiteEditorTest, TheCaptionedSwitchesShowTheirCaptions) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  UI::SteppedAnimatorClock clock(*e->getFrame()->getAnimator(), 1000);
+  const auto shown = [&]() {
+    std::set<std::string> texts;
+    for (const TestSupport::DrawnText& t : TestSupport::everyDrawnText(*e->getFrame())) texts.insert(t.text);
+    return texts;
+  };
+  struct Case {
+    unsigned page;
+    bool matching;
+    std::vector<std::string> captions;
+  };
+  const Case cases[] = {
+      {UI::TavroMainWindow::kEqualizerPanel, false, {"Match", "Surgical"}},
+      {UI::TavroMainWindow::kEqualizerPanel, true, {"Match", "Record", "Clear", "Reference", "6 dB", "Pink"}},
+      {UI::TavroMainWindow::kDynamicsPanel, false, {"PDR", "Auto Gain", "Link Bands"}}};
+  for (const Case& c : cases) {
+    panel->setVisiblePanel(c.page);
+    if (auto* eq = dynamic_cast<UI::Panel::Equalizer*>(panel->getPanel(c.page)))
+      eq->element()->GetBoolController(String("Show Matching Panel"))->setInOneGesture(c.matching);
+    clock.runUntilIdle();
+    const std::set<std::string> texts = shown();
+    for (const std::string& caption : c.captions)
+      EXPECT_TRUE(texts.count(caption)) << "page " << c.page << (c.matching ? " with the matching panel" : "")
+                                        << ": no \"" << caption << "\"";
+  }
+}

@@ -48,7 +48,7 @@ def band_controls(element, prefix):
         child("Discrete Q 48 Button", (624, 14, 40, 20)),
         new("TavroSliderGroup", "Phase Slider", (690, 10, 140, 30)),
         new("On Off Button", "Surgical Mode Button", (690, 50, 140, 20),
-            props=[key(linked + "Surgical Enable")]),
+            props=[("Caption", "String", "Surgical"), key(linked + "Surgical Enable")]),
     ])
 
 
@@ -59,7 +59,8 @@ def main_view(element, prefix):
               key_first=True),
         radio("Digital Mode Button", (COLUMN_X, 34, COLUMN_W, 20), 1, "Digital", "dsp.%s.EQ Mode" % element,
               key_first=True),
-        new("On Off Button", "Matching Button", (COLUMN_X, 70, COLUMN_W - 26, 20)),
+        new("On Off Button", "Matching Button", (COLUMN_X, 70, COLUMN_W - 26, 20),
+            props=[("Caption", "String", "Match")]),
         new("On Off Button", "Matching Power Button", (COLUMN_X + COLUMN_W - 23, 70, 22, 20),
             props=[key("dsp.%s.Matching" % element)]),
     ])
@@ -117,7 +118,15 @@ def snapshot_view():
         ("Pink Noise Button", (right + 328, 4, 70, 22)),
     ]
     rect = (BAND_ENABLE[0], 291, BAND_ENABLE[2], 102)
-    return child("SnapshotView", rect, children=[child(n, r) for n, r in buttons] + [
+    captions = {"Record": "Record", "Stop": "Stop", "Clear": "Clear", "Reference Button": "Reference",
+                "6dB Guide Button": "6 dB", "Pink Noise Button": "Pink"}
+
+    def caption(name):
+        for part, text in captions.items():
+            if part in name:
+                return [("Caption Text", "String", text)]
+        return []
+    return child("SnapshotView", rect, children=[child(n, r, props=caption(n)) for n, r in buttons] + [
         child("Source Spectrum", (left, 30, half, 40)),
         child("Target Spectrum", (right, 30, half, 40)),
         child("Target Capture Text", (left, 30, half, 40)),

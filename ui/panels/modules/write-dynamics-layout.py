@@ -43,7 +43,7 @@ def sidechain_strip(prefix):
         new("Saffron Scrub Text", "Ramp Amount", (232, 2, 70, 16), hidden=True,
             props=[key(dsp(prefix + "Sidechain Thrust"))]),
         new("On Off Button", "Sidechain Solo Button", (310, 2, 50, 16),
-            props=[("Text", "String", "Solo"), key(dsp("Solo Sidechain"))]),
+            props=[("Caption", "String", "Solo"), key(dsp("Solo Sidechain"))]),
     ])
 
 
@@ -124,9 +124,9 @@ def container(name, prefix, hidden):
                  children=[single_band(prefix, i) for i in range(BANDS)] + detection_views(prefix))
     return new("Window", name, CONTAINER, hidden=hidden, children=[
         single, all_bands(prefix),
-        new("On Off Button", "PDR Button", (720, 20, 60, 18), props=[("Text", "String", "PDR")]),
+        new("On Off Button", "PDR Button", (720, 20, 60, 18), props=[("Caption", "String", "PDR")]),
         new("On Off Button", "Auto Gain Compensation", (790, 20, 90, 18),
-            props=[("Text", "String", "Auto Gain"), key(dsp(prefix + "Auto Gain Compensation"))]),
+            props=[("Caption", "String", "Auto Gain"), key(dsp(prefix + "Auto Gain Compensation"))]),
     ])
 
 
@@ -143,7 +143,7 @@ def layout():
         child("Single Band Right Nav Arrow", (804, 96, 16, 20)),
         child("Show All Bands Button", (826, 96, 60, 20)),
         new("On Off Button", "Link Bands Button", (892, 96, 72, 20),
-            props=[("Text", "String", "Link Bands"), key(dsp("Link All Bands"))]),
+            props=[("Caption", "String", "Link Bands"), key(dsp("Link All Bands"))]),
         container("Main Processing Container", "", False),
         container("Aux Processing Container", "Aux: ", True),
     ]
