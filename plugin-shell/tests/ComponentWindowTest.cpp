@@ -22,6 +22,7 @@
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
+#include "tests/support/PageControls.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
@@ -339,13 +340,6 @@ class EveryModuleEditor : public ::testing::TestWithParam<std::string> {
   bool opened_ = false;
 };
 
-void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
-  for (UI::Window* child : window->getChildren()) {
-    if (dynamic_cast<UI::Button*>(child)) out.push_back(child);
-    collectButtons(child, out);
-  }
-}
-
 TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
   UI::ComponentMainWindow* window = OpenEditor();
   ASSERT_NE(window, nullptr);
@@ -369,20 +363,8 @@ TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
     stack->setCurrentIndex(page);
     UI::Window* shown = stack->getCurrentWindow();
     ASSERT_NE(shown, nullptr) << page;
-    std::vector<UI::Window*> controls;
-    if (auto* panel = dynamic_cast<UI::Panel::StudioPanelBase*>(shown))
-      panel->appendFocusChain(controls);
-    else if (auto* view = dynamic_cast<UI::View::BaseView*>(shown))
-      view->appendFocusChain(controls);
-    collectButtons(shown, controls);
-    for (UI::Window* control : controls) {
-      if (!shownUpTo(control, shown) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
-      ++checked;
-      const UI::Rect r = control->getFrameRect();
-      EXPECT_TRUE(r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom)
-          << shown->getName().StdString() << ": " << control->getName().StdString() << " at "
-          << UI::Rect::toString(r).StdString() << " outside " << UI::Rect::toString(area).StdString();
-    }
+    for (const std::string& fault : TestSupport::controlsOutside(TestSupport::pageControls(shown), shown, area, &checked))
+      ADD_FAILURE() << fault;
   }
   EXPECT_GT(checked, 0u);
 }

@@ -29,6 +29,7 @@
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
+#include "tests/support/PageControls.h"
 #include "tests/support/PluginDriver.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -795,13 +796,6 @@ TEST_F(SuiteEditorTest, TheEqualizerPageDrawsItsCurveGridAndRulers) {
 
 namespace {
 
-void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
-  for (UI::Window* child : window->getChildren()) {
-    if (dynamic_cast<UI::Button*>(child)) out.push_back(child);
-    collectButtons(child, out);
-  }
-}
-
 // The windows under `window` that hold no window of their own: what a
 // page draws and takes clicks on, readouts and scrub texts included.
 void collectLeaves(UI::Window* window, std::vector<UI::Window*>& out) {
@@ -852,22 +846,9 @@ TEST_F(SuiteEditorTest, ShowsEachControlOfEachPageInsideThePanelStack) {
     UI::Window* shown = stack->getCurrentWindow();
     ASSERT_NE(shown, nullptr) << index;
     ASSERT_EQ(shown, panel->getPanel(index)) << index;
-    std::vector<UI::Window*> controls;
-    if (auto* page = dynamic_cast<UI::Panel::StudioPanelBase*>(shown))
-      page->appendFocusChain(controls);
-    else if (auto* view = dynamic_cast<UI::View::BaseView*>(shown))
-      view->appendFocusChain(controls);
-    collectButtons(shown, controls);
+    const std::vector<UI::Window*> controls = TestSupport::pageControls(shown);
     pages += !controls.empty();
-    for (UI::Window* control : controls) {
-      if (!TestSupport::shownUpTo(control, shown) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
-      ++checked;
-      const UI::Rect r = control->getFrameRect();
-      EXPECT_EQ(UI::Rect::intersect(r, area), r)
-          << shown->getName().StdString() << ": "
-          << TestSupport::describe(control->getName().StdString(), r) << " outside the stack "
-          << UI::Rect::toString(area).StdString();
-    }
+    for (const std::string& fault : TestSupport::controlsOutside(controls, shown, area, &checked)) ADD_FAILURE() << fault;
   }
   EXPECT_GE(pages, 12u) << "pages with controls";
   EXPECT_GT(checked, 200u);
@@ -949,18 +930,10 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesKeepEachTextWholeAndApartInEveryProcess
       // The split modes show their channels' switches, the views their
       // readouts: inside the stack too.
       const UI::Rect area = panel->panelStack->getFrameRect();
-      std::vector<UI::Window*> controls;
-      page->appendFocusChain(controls);
-      collectButtons(page, controls);
+      std::vector<UI::Window*> controls = TestSupport::pageControls(page);
       collectLeaves(page, controls);
       for (UI::Window* strip : page->bandEnableViews) controls.push_back(strip);
-      for (UI::Window* control : controls) {
-        if (!TestSupport::shownUpTo(control, page) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
-        const UI::Rect r = control->getFrameRect();
-        EXPECT_EQ(UI::Rect::intersect(r, area), r)
-            << TestSupport::describe(control->getName().StdString(), r) << " outside the stack "
-            << UI::Rect::toString(area).StdString();
-      }
+      for (const std::string& fault : TestSupport::controlsOutside(controls, page, area)) ADD_FAILURE() << fault;
     }
   }
 }
