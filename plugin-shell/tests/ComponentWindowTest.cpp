@@ -121,11 +121,11 @@ TEST_F(ComponentWindow, TheInputOutputColumnMatchesItsPicture) {
                                     std::string(TAVRO_SHELL_BUILD_DIR) + "/golden-failures", crop, 2));
 }
 
-// The equalizer's page in each processing mode: every label, radio caption
-// and button caption whole inside its windows and the panel stack, none drawn
-// over another. (The module's element has no view parameter: the panel's own
-// tests switch views.)
-TEST_F(ComponentWindow, TheEqualizerPageKeepsEachTextWholeAndApartInEveryProcessingMode) {
+// The equalizer's page in each processing mode and each view (the main view
+// with and without the matching panel, all bands, full): every label, radio
+// caption and button caption whole inside its windows and the panel stack,
+// none drawn over another.
+TEST_F(ComponentWindow, TheEqualizerPageKeepsEachTextWholeAndApartInEveryProcessingModeAndView) {
   instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), false);
   UI::ComponentMainWindow* window = Open();
   ASSERT_NE(window, nullptr);
@@ -135,10 +135,17 @@ TEST_F(ComponentWindow, TheEqualizerPageKeepsEachTextWholeAndApartInEveryProcess
   ASSERT_NE(page, nullptr);
   Controller::EnumParam* mode = page->element() ? page->element()->GetEnumController(String("Processing Mode")) : nullptr;
   ASSERT_NE(mode, nullptr);
+  Controller::EnumParam* view = page->element()->GetEnumController(String("Active View"));
+  Controller::BoolParam* matching = page->element()->GetBoolController(String("Show Matching Panel"));
+  ASSERT_TRUE(view && matching);
   UI::SteppedAnimatorClock clock(*window->getDSPFrame()->getAnimator(), 1000);
+  for (const auto& [v, withMatching] : {std::pair<unsigned, bool>{0, false}, {0, true}, {1, false}, {2, false}})
   for (unsigned m = 0; m < 3; ++m) {
-    SCOPED_TRACE("processing mode " + std::to_string(m));
+    SCOPED_TRACE("view " + std::to_string(v) + (withMatching ? " with the matching panel" : "") +
+                 ", processing mode " + std::to_string(m));
     mode->setInOneGesture(m);
+    view->setInOneGesture(v);
+    matching->setInOneGesture(withMatching);
     clock.runUntilIdle();
     EXPECT_GE(TestSupport::drawnTexts(stack).size(), 3u) << "the mode radios' captions at least";
     for (const std::string& fault : textFaults(*window->getDSPFrame(), stack)) ADD_FAILURE() << fault;
