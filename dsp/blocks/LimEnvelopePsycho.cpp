@@ -43,6 +43,52 @@ void Windowed(const float* x, const float* w, unsigned n, float* dst) {
   for (; i < n; ++i) dst[i] = x[i] * w[i];
 }
 
+TAVRO_SIMD_KERNEL
+void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const V wa = Simd::Load(a + i) * Simd::Load(w + i), wb = Simd::Load(b + i) * Simd::Load(w + i);
+    Simd::Store(dst + 2 * i, __builtin_shufflevector(wa, wb, 0, 8, 1, 9, 2, 10, 3, 11));
+    Simd::Store(dst + 2 * i + 8, __builtin_shufflevector(wa, wb, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
+  for (; i < n; ++i) {
+    dst[2 * i] = a[i] * w[i];
+    dst[2 * i + 1] = b[i] * w[i];
+  }
+}
+
+TAVRO_SIMD_KERNEL
+void SeparatePair(const float* z, unsigned n, float* a, float* b) {
+  const unsigned half = n / 2;
+  a[0] = z[0];
+  a[1] = 0.0f;
+  b[0] = z[1];
+  b[1] = 0.0f;
+  unsigned f = 1;
+  // Four bins from f on against the four from n - f - 3 on, reversed.
+  for (; f + 4 <= half; f += 4) {
+    const V x = Simd::Load(z + 2 * f);
+    const V r = Simd::Load(z + 2 * (n - f - 3));
+    const V y = __builtin_shufflevector(r, r, 6, 7, 4, 5, 2, 3, 0, 1);
+    const V sum = x + y, dif = y - x;
+    const V na = __builtin_shufflevector(sum, -dif, 0, 9, 2, 11, 4, 13, 6, 15);
+    const V nb = __builtin_shufflevector(sum, dif, 1, 8, 3, 10, 5, 12, 7, 14);
+    Simd::Store(a + 2 * f, na * 0.5f);
+    Simd::Store(b + 2 * f, nb * 0.5f);
+  }
+  for (; f < half; ++f) {
+    const float xr = z[2 * f], xi = z[2 * f + 1], yr = z[2 * (n - f)], yi = z[2 * (n - f) + 1];
+    a[2 * f] = (xr + yr) * 0.5f;
+    a[2 * f + 1] = -(yi - xi) * 0.5f;
+    b[2 * f] = (xi + yi) * 0.5f;
+    b[2 * f + 1] = (yr - xr) * 0.5f;
+  }
+  a[2 * half] = z[2 * half];
+  a[2 * half + 1] = 0.0f;
+  b[2 * half] = z[2 * half + 1];
+  b[2 * half + 1] = 0.0f;
+}
+
 TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
   const V a = Simd::Load(s), b = Simd::Load(s + 8);
   re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
@@ -264,6 +310,10 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   candidateSpectra_.assign(kCandidates * channels_, std::vector<float>(N_ + 2, 0.0f));
   candidateSpectrumPtrs_.clear();
   for (auto& s : candidateSpectra_) candidateSpectrumPtrs_.push_back(s.data());
+  if (!pairFft_ || pairFft_->Length() != N_)
+    pairFft_.reset(new IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>(N_));
+  pairFrame_.assign(2 * size_t(N_), 0.0f);
+  pairSpectrum_.assign(2 * size_t(N_), 0.0f);
   difference_.assign(bins_, 0.0f);
   differenceLanes_.assign(size_t(kCandidates) * bins_, 0.0f);
   energyLanes_.assign(size_t(kCandidates) * B_, 0.0f);
@@ -405,11 +455,27 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     const unsigned head = std::min(4u, kOutSlots - first) * h;
     const float* window = candidateBank_.analysisWindow.data();
     float* frame = candidateBank_.frame.data();
-    for (unsigned r = 0; r < kCandidates * C; ++r) {
-      const float* row = candidateOut_[r].data();
-      PsychoKernels::Windowed(row + size_t(first) * h, window, head, frame);
-      if (head < N_) PsychoKernels::Windowed(row, window + head, N_ - head, frame + head);
-      candidateBank_.fft.Forward(frame, candidateSpectrumPtrs_[r]);
+    if (pairedTransforms) {
+      // Candidates k and k + 1 of each channel as one complex frame.
+      float* pair = pairFrame_.data();
+      for (unsigned k = 0; k + 1 < kCandidates; k += 2)
+        for (unsigned c = 0; c < C; ++c) {
+          const unsigned ra = k * C + c, rb = ra + C;
+          const float* a = candidateOut_[ra].data();
+          const float* b = candidateOut_[rb].data();
+          PsychoKernels::WindowedPair(a + size_t(first) * h, b + size_t(first) * h, window, head, pair);
+          if (head < N_) PsychoKernels::WindowedPair(a, b, window + head, N_ - head, pair + 2 * size_t(head));
+          pairFft_->Forward(reinterpret_cast<const IPP::Complex_Float*>(pair),
+                            reinterpret_cast<IPP::Complex_Float*>(pairSpectrum_.data()));
+          PsychoKernels::SeparatePair(pairSpectrum_.data(), N_, candidateSpectrumPtrs_[ra], candidateSpectrumPtrs_[rb]);
+        }
+    } else {
+      for (unsigned r = 0; r < kCandidates * C; ++r) {
+        const float* row = candidateOut_[r].data();
+        PsychoKernels::Windowed(row + size_t(first) * h, window, head, frame);
+        if (head < N_) PsychoKernels::Windowed(row, window + head, N_ - head, frame + head);
+        candidateBank_.fft.Forward(frame, candidateSpectrumPtrs_[r]);
+      }
     }
   } else {
     for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
