@@ -44,20 +44,6 @@ void Windowed(const float* x, const float* w, unsigned n, float* dst) {
 }
 
 TAVRO_SIMD_KERNEL
-void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst) {
-  unsigned i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const V wa = Simd::Load(a + i) * Simd::Load(w + i), wb = Simd::Load(b + i) * Simd::Load(w + i);
-    Simd::Store(dst + 2 * i, __builtin_shufflevector(wa, wb, 0, 8, 1, 9, 2, 10, 3, 11));
-    Simd::Store(dst + 2 * i + 8, __builtin_shufflevector(wa, wb, 4, 12, 5, 13, 6, 14, 7, 15));
-  }
-  for (; i < n; ++i) {
-    dst[2 * i] = a[i] * w[i];
-    dst[2 * i + 1] = b[i] * w[i];
-  }
-}
-
-TAVRO_SIMD_KERNEL
 void SeparatePair(const float* z, unsigned n, float* a, float* b) {
   const unsigned half = n / 2;
   a[0] = z[0];
@@ -129,6 +115,51 @@ TAVRO_SIMD_INLINE void Widen(const V& v, D& low, D& high) {
   const V upper = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
   low = D{v[0], v[1], v[2], v[3]};
   high = D{upper[0], upper[1], upper[2], upper[3]};
+}
+
+TAVRO_SIMD_KERNEL
+void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares) {
+  D sa0 = {}, sa1 = {}, sb0 = {}, sb1 = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const V wa = Simd::Load(a + i) * Simd::Load(w + i), wb = Simd::Load(b + i) * Simd::Load(w + i);
+    Simd::Store(dst + 2 * i, __builtin_shufflevector(wa, wb, 0, 8, 1, 9, 2, 10, 3, 11));
+    Simd::Store(dst + 2 * i + 8, __builtin_shufflevector(wa, wb, 4, 12, 5, 13, 6, 14, 7, 15));
+    D l, h;
+    Widen(wa, l, h);
+    sa0 += l * l;
+    sa1 += h * h;
+    Widen(wb, l, h);
+    sb0 += l * l;
+    sb1 += h * h;
+  }
+  const D ta = sa0 + sa1, tb = sb0 + sb1;
+  double qa = (ta[0] + ta[1]) + (ta[2] + ta[3]), qb = (tb[0] + tb[1]) + (tb[2] + tb[3]);
+  for (; i < n; ++i) {
+    const float wa = a[i] * w[i], wb = b[i] * w[i];
+    dst[2 * i] = wa;
+    dst[2 * i + 1] = wb;
+    qa += double(wa) * wa;
+    qb += double(wb) * wb;
+  }
+  squares[0] += qa;
+  squares[1] += qb;
+}
+
+TAVRO_SIMD_KERNEL
+double Sum(const float* x, unsigned n) {
+  D s0 = {}, s1 = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    D l, h;
+    Widen(Simd::Load(x + i), l, h);
+    s0 += l;
+    s1 += h;
+  }
+  const D t = s0 + s1;
+  double sum = (t[0] + t[1]) + (t[2] + t[3]);
+  for (; i < n; ++i) sum += x[i];
+  return sum;
 }
 
 TAVRO_SIMD_KERNEL
@@ -456,18 +487,28 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     const float* window = candidateBank_.analysisWindow.data();
     float* frame = candidateBank_.frame.data();
     if (pairedTransforms) {
-      // Candidates k and k + 1 of each channel as one complex frame.
+      // Candidates k and k + 1 of each channel as one complex frame. Their
+      // energies (the one-sided sums of their bins' powers) come from the
+      // frames by Parseval: (N * sum of squares + DC^2 + Nyquist^2) / 2.
       float* pair = pairFrame_.data();
+      for (unsigned k = 0; k < kCandidates; ++k) pairedEnergy_[k] = 1e-12;
       for (unsigned k = 0; k + 1 < kCandidates; k += 2)
         for (unsigned c = 0; c < C; ++c) {
           const unsigned ra = k * C + c, rb = ra + C;
           const float* a = candidateOut_[ra].data();
           const float* b = candidateOut_[rb].data();
-          PsychoKernels::WindowedPair(a + size_t(first) * h, b + size_t(first) * h, window, head, pair);
-          if (head < N_) PsychoKernels::WindowedPair(a, b, window + head, N_ - head, pair + 2 * size_t(head));
+          double squares[2] = {0.0, 0.0};
+          PsychoKernels::WindowedPair(a + size_t(first) * h, b + size_t(first) * h, window, head, pair, squares);
+          if (head < N_)
+            PsychoKernels::WindowedPair(a, b, window + head, N_ - head, pair + 2 * size_t(head), squares);
           pairFft_->Forward(reinterpret_cast<const IPP::Complex_Float*>(pair),
                             reinterpret_cast<IPP::Complex_Float*>(pairSpectrum_.data()));
-          PsychoKernels::SeparatePair(pairSpectrum_.data(), N_, candidateSpectrumPtrs_[ra], candidateSpectrumPtrs_[rb]);
+          float* sa = candidateSpectrumPtrs_[ra];
+          float* sb = candidateSpectrumPtrs_[rb];
+          PsychoKernels::SeparatePair(pairSpectrum_.data(), N_, sa, sb);
+          const double n = double(N_);
+          pairedEnergy_[k] += 0.5 * (n * squares[0] + double(sa[0]) * sa[0] + double(sa[N_]) * sa[N_]);
+          pairedEnergy_[k + 1] += 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[N_]) * sb[N_]);
         }
     } else {
       for (unsigned r = 0; r < kCandidates * C; ++r) {
@@ -484,11 +525,16 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // The candidates' energies side by side, each summed in the order of its
   // channels and bins.
   double energy[kCandidates];
-  for (unsigned k = 0; k < kCandidates; ++k) energy[k] = 1e-12;
-  for (unsigned c = 0; c < C; ++c) {
-    const float* s[kCandidates];
-    for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
-    PsychoKernels::CandidateEnergies(s, powerRing_[reference * C + c].data(), bins_, energy, c0);
+  if (sideBySide && pairedTransforms) {
+    for (unsigned k = 0; k < kCandidates; ++k) energy[k] = pairedEnergy_[k];
+    for (unsigned c = 0; c < C; ++c) c0 += PsychoKernels::Sum(powerRing_[reference * C + c].data(), bins_);
+  } else {
+    for (unsigned k = 0; k < kCandidates; ++k) energy[k] = 1e-12;
+    for (unsigned c = 0; c < C; ++c) {
+      const float* s[kCandidates];
+      for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
+      PsychoKernels::CandidateEnergies(s, powerRing_[reference * C + c].data(), bins_, energy, c0);
+    }
   }
   float gains[kCandidates];
   for (unsigned k = 0; k < kCandidates; ++k) gains[k] = float(std::sqrt(c0 / energy[k]));

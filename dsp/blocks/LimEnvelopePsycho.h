@@ -37,8 +37,11 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
 // dst[i] = x[i] * w[i].
 void Windowed(const float* x, const float* w, unsigned n, float* dst);
 // dst[2 i] = a[i] * w[i], dst[2 i + 1] = b[i] * w[i]: two real frames as one
-// complex frame.
-void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst);
+// complex frame; squares[0] and [1] gain the sums of the two frames' squares
+// (in double precision, in no fixed order).
+void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares);
+// The sum of x[0 .. n - 1] in double precision, in no fixed order.
+double Sum(const float* x, unsigned n);
 // The two real spectra (N + 2 layout) of the complex frame a + i b from its
 // transform z of n points: A[f] = (z[f] + conj z[n - f]) / 2, B[f] =
 // (z[f] - conj z[n - f]) / 2i, their imaginary parts at 0 and n / 2 zero.
@@ -133,6 +136,7 @@ class LimEnvelopePsycho {
   // The complex transform of two candidate frames, its frame and spectrum.
   std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>> pairFft_;
   aligned_vector<float> pairFrame_, pairSpectrum_;
+  double pairedEnergy_[kCandidates] = {};
   std::vector<float> difference_, energies_;
   std::vector<float> differenceLanes_, energyLanes_;  // the eight candidates' side by side
   std::vector<double> ratios_;  // per band, one channel's squared ratios

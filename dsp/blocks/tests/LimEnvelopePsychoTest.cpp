@@ -184,7 +184,8 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirRealTransforms) {
         w[i] = 0.5f - 0.5f * std::cos(6.2831853f * (float(i) + 0.5f) / float(n));
       }
       aligned_vector<float> frame(2 * n), z(2 * n);
-      K::WindowedPair(a.data(), b.data(), w.data(), n, frame.data());
+      double squares[2] = {0.25, 0.0};
+      K::WindowedPair(a.data(), b.data(), w.data(), n, frame.data(), squares);
       IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float> fft(n);
       fft.Forward(reinterpret_cast<const IPP::Complex_Float*>(frame.data()),
                   reinterpret_cast<IPP::Complex_Float*>(z.data()));
@@ -195,7 +196,7 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirRealTransforms) {
       EXPECT_EQ(0.0f, sa[n + 1]);
       EXPECT_EQ(0.0f, sb[n + 1]);
       // Each frame's spectrum in double precision.
-      double peak = 0.0, errA = 0.0, errB = 0.0;
+      double peak = 0.0, errA = 0.0, errB = 0.0, energyA = 0.0, energyB = 0.0;
       for (unsigned f = 0; f <= n / 2; ++f) {
         double ar = 0, ai = 0, br = 0, bi = 0;
         for (unsigned i = 0; i < n; ++i) {
@@ -207,11 +208,25 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirRealTransforms) {
           bi += xb * std::sin(ph);
         }
         peak = std::max(peak, std::hypot(ar, ai));
+        energyA += ar * ar + ai * ai;
+        energyB += br * br + bi * bi;
         errA = std::max(errA, std::hypot(sa[2 * f] - ar, sa[2 * f + 1] - ai));
         errB = std::max(errB, std::hypot(sb[2 * f] - br, sb[2 * f + 1] - bi));
       }
       EXPECT_LT(errA, 1e-6 * peak);
       EXPECT_LT(errB, 1e-6 * peak);
+      // The frames' sums of squares give the spectra's one-sided energies.
+      double plainA = 0.25, plainB = 0.0;
+      for (unsigned i = 0; i < n; ++i) {
+        plainA += double(a[i] * w[i]) * (a[i] * w[i]);
+        plainB += double(b[i] * w[i]) * (b[i] * w[i]);
+      }
+      EXPECT_NEAR(plainA, squares[0], 1e-12 * plainA);
+      EXPECT_NEAR(plainB, squares[1], 1e-12 * plainB);
+      const double parsevalA = 0.5 * (n * (squares[0] - 0.25) + double(sa[0]) * sa[0] + double(sa[n]) * sa[n]);
+      const double parsevalB = 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[n]) * sb[n]);
+      EXPECT_NEAR(energyA, parsevalA, 1e-6 * energyA);
+      EXPECT_NEAR(energyB, parsevalB, 1e-6 * energyA);
     }
   }
 }
@@ -288,6 +303,9 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
     for (unsigned i = 0; i < n; ++i) want[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "masked";
     EXPECT_EQ(x[n / 2] * gain[n / 2], got[n / 2]) << "400 dB itself passes";
+    double rowSum = 0.0;
+    for (float v : x) rowSum += v;
+    EXPECT_NEAR(rowSum, K::Sum(x.data(), n), 1e-12 * n) << "sum";
     K::Powers(s.data(), n, got.data());
     for (unsigned b = 0; b < n; ++b) want[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "powers";
