@@ -121,17 +121,31 @@ TAVRO_SIMD_KERNEL
 void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares) {
   D sa0 = {}, sa1 = {}, sb0 = {}, sb1 = {};
   unsigned i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const V wa = Simd::Load(a + i) * Simd::Load(w + i), wb = Simd::Load(b + i) * Simd::Load(w + i);
-    Simd::Store(dst + 2 * i, __builtin_shufflevector(wa, wb, 0, 8, 1, 9, 2, 10, 3, 11));
-    Simd::Store(dst + 2 * i + 8, __builtin_shufflevector(wa, wb, 4, 12, 5, 13, 6, 14, 7, 15));
+  // The squares in float lanes over runs of at most 128 values, each run's
+  // sums then added in double precision.
+  while (i + 16 <= n) {
+    V fa0 = {}, fa1 = {}, fb0 = {}, fb1 = {};
+    const unsigned stop = std::min(n & ~15u, i + 128);
+    for (; i < stop; i += 16) {
+      const V w0 = Simd::Load(w + i), w1 = Simd::Load(w + i + 8);
+      const V a0 = Simd::Load(a + i) * w0, b0 = Simd::Load(b + i) * w0;
+      const V a1 = Simd::Load(a + i + 8) * w1, b1 = Simd::Load(b + i + 8) * w1;
+      Simd::Store(dst + 2 * i, __builtin_shufflevector(a0, b0, 0, 8, 1, 9, 2, 10, 3, 11));
+      Simd::Store(dst + 2 * i + 8, __builtin_shufflevector(a0, b0, 4, 12, 5, 13, 6, 14, 7, 15));
+      Simd::Store(dst + 2 * i + 16, __builtin_shufflevector(a1, b1, 0, 8, 1, 9, 2, 10, 3, 11));
+      Simd::Store(dst + 2 * i + 24, __builtin_shufflevector(a1, b1, 4, 12, 5, 13, 6, 14, 7, 15));
+      fa0 += a0 * a0;
+      fb0 += b0 * b0;
+      fa1 += a1 * a1;
+      fb1 += b1 * b1;
+    }
     D l, h;
-    Widen(wa, l, h);
-    sa0 += l * l;
-    sa1 += h * h;
-    Widen(wb, l, h);
-    sb0 += l * l;
-    sb1 += h * h;
+    Widen(fa0 + fa1, l, h);
+    sa0 += l;
+    sa1 += h;
+    Widen(fb0 + fb1, l, h);
+    sb0 += l;
+    sb1 += h;
   }
   const D ta = sa0 + sa1, tb = sb0 + sb1;
   double qa = (ta[0] + ta[1]) + (ta[2] + ta[3]), qb = (tb[0] + tb[1]) + (tb[2] + tb[3]);

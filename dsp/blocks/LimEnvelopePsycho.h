@@ -38,7 +38,7 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
 void Windowed(const float* x, const float* w, unsigned n, float* dst);
 // dst[2 i] = a[i] * w[i], dst[2 i + 1] = b[i] * w[i]: two real frames as one
 // complex frame; squares[0] and [1] gain the sums of the two frames' squares
-// (in double precision, in no fixed order).
+// (in float over runs of 128 values, the runs' sums in double).
 void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares);
 // The sum of x[0 .. n - 1] in double precision, in no fixed order.
 double Sum(const float* x, unsigned n);

@@ -221,8 +221,8 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirRealTransforms) {
         plainA += double(a[i] * w[i]) * (a[i] * w[i]);
         plainB += double(b[i] * w[i]) * (b[i] * w[i]);
       }
-      EXPECT_NEAR(plainA, squares[0], 1e-12 * plainA);
-      EXPECT_NEAR(plainB, squares[1], 1e-12 * plainB);
+      EXPECT_NEAR(plainA, squares[0], 1e-6 * plainA);  // float runs of 16 squares a lane
+      EXPECT_NEAR(plainB, squares[1], 1e-6 * plainB);
       const double parsevalA = 0.5 * (n * (squares[0] - 0.25) + double(sa[0]) * sa[0] + double(sa[n]) * sa[n]);
       const double parsevalB = 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[n]) * sb[n]);
       EXPECT_NEAR(energyA, parsevalA, 1e-6 * energyA);
