@@ -43,38 +43,6 @@ void Windowed(const float* x, const float* w, unsigned n, float* dst) {
   for (; i < n; ++i) dst[i] = x[i] * w[i];
 }
 
-TAVRO_SIMD_KERNEL
-void SeparatePair(const float* z, unsigned n, float* a, float* b) {
-  const unsigned half = n / 2;
-  a[0] = z[0];
-  a[1] = 0.0f;
-  b[0] = z[1];
-  b[1] = 0.0f;
-  unsigned f = 1;
-  // Four bins from f on against the four from n - f - 3 on, reversed.
-  for (; f + 4 <= half; f += 4) {
-    const V x = Simd::Load(z + 2 * f);
-    const V r = Simd::Load(z + 2 * (n - f - 3));
-    const V y = __builtin_shufflevector(r, r, 6, 7, 4, 5, 2, 3, 0, 1);
-    const V sum = x + y, dif = y - x;
-    const V na = __builtin_shufflevector(sum, -dif, 0, 9, 2, 11, 4, 13, 6, 15);
-    const V nb = __builtin_shufflevector(sum, dif, 1, 8, 3, 10, 5, 12, 7, 14);
-    Simd::Store(a + 2 * f, na * 0.5f);
-    Simd::Store(b + 2 * f, nb * 0.5f);
-  }
-  for (; f < half; ++f) {
-    const float xr = z[2 * f], xi = z[2 * f + 1], yr = z[2 * (n - f)], yi = z[2 * (n - f) + 1];
-    a[2 * f] = (xr + yr) * 0.5f;
-    a[2 * f + 1] = -(yi - xi) * 0.5f;
-    b[2 * f] = (xi + yi) * 0.5f;
-    b[2 * f + 1] = (yr - xr) * 0.5f;
-  }
-  a[2 * half] = z[2 * half];
-  a[2 * half + 1] = 0.0f;
-  b[2 * half] = z[2 * half + 1];
-  b[2 * half + 1] = 0.0f;
-}
-
 TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
   const V a = Simd::Load(s), b = Simd::Load(s + 8);
   re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
@@ -244,6 +212,54 @@ void DifferencePowerLanes(const float* ref, const float* const* s, const float* 
     }
 }
 
+// Bins f .. f + 3 of z against their partners n - f .. n - f - 3, the
+// partners brought into the same order (one permutation across the halves).
+TAVRO_SIMD_INLINE void Partners(const float* z, unsigned n, unsigned f, V& x, V& y) {
+  x = Simd::Load(z + 2 * f);
+  const V r = Simd::Load(z + 2 * (n - f - 3));
+  y = __builtin_shufflevector(r, r, 6, 7, 4, 5, 2, 3, 0, 1);
+}
+
+TAVRO_SIMD_KERNEL
+void DifferencePowerPairLanes(const float* ref, const float* const* z, const float* g, unsigned n, float* lanes) {
+  const unsigned bins = n / 2 + 1;
+  unsigned b = 0;
+  for (; b + 8 <= bins; b += 8) {
+    V rr, ri, d[8], c[8];
+    SplitInHalves(ref + 2 * b, rr, ri);
+    for (int j = 0; j < 4; ++j) {
+      V x0, y0, x1, y1;
+      Partners(z[j], n, b, x0, y0);
+      Partners(z[j], n, b + 4, x1, y1);
+      // In split-halves order: 2A = (re of the sums, minus im of the
+      // differences), 2B = (im of the sums, re of the differences).
+      const V s0 = x0 + y0, s1 = x1 + y1, e0 = y0 - x0, e1 = y1 - x1;
+      const V ar = __builtin_shufflevector(s0, s1, 0, 2, 8, 10, 4, 6, 12, 14);
+      const V br = __builtin_shufflevector(s0, s1, 1, 3, 9, 11, 5, 7, 13, 15);
+      const V bi = __builtin_shufflevector(e0, e1, 0, 2, 8, 10, 4, 6, 12, 14);
+      const V ai = __builtin_shufflevector(e0, e1, 1, 3, 9, 11, 5, 7, 13, 15);
+      const float ga = g[2 * j], gb = g[2 * j + 1];
+      const V are = rr - ga * ar, aim = ri + ga * ai;
+      const V bre = rr - gb * br, bim = ri - gb * bi;
+      d[2 * j] = are * are + aim * aim;
+      d[2 * j + 1] = bre * bre + bim * bim;
+    }
+    Simd::Transpose8(d, c);
+    for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + kSplitBin[i]), c[i]);
+  }
+  for (; b < bins; ++b) {
+    const unsigned q = b == 0 ? 0 : n - b;
+    for (int j = 0; j < 4; ++j) {
+      const float xr = z[j][2 * b], xi = z[j][2 * b + 1], yr = z[j][2 * q], yi = z[j][2 * q + 1];
+      const float ga = g[2 * j], gb = g[2 * j + 1];
+      const float are = ref[2 * b] - ga * (xr + yr), aim = ref[2 * b + 1] + ga * (yi - xi);
+      const float bre = ref[2 * b] - gb * (xi + yi), bim = ref[2 * b + 1] - gb * (yr - xr);
+      lanes[8 * b + 2 * j] = are * are + aim * aim;
+      lanes[8 * b + 2 * j + 1] = bre * bre + bim * bim;
+    }
+  }
+}
+
 TAVRO_SIMD_KERNEL
 void AddSquaredRatioLanes(const float* e, const float* t, unsigned n, double* score) {
   D s0 = Simd::Load(score), s1 = Simd::Load(score + 4);
@@ -358,7 +374,8 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   if (!pairFft_ || pairFft_->Length() != N_)
     pairFft_.reset(new IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>(N_));
   pairFrame_.assign(2 * size_t(N_), 0.0f);
-  pairSpectrum_.assign(2 * size_t(N_), 0.0f);
+  pairStride_ = 2 * size_t(N_) + 8;
+  pairSpectra_.assign(pairStride_ * channels_ * (kCandidates / 2), 0.0f);
   difference_.assign(bins_, 0.0f);
   differenceLanes_.assign(size_t(kCandidates) * bins_, 0.0f);
   energyLanes_.assign(size_t(kCandidates) * B_, 0.0f);
@@ -501,7 +518,9 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     const float* window = candidateBank_.analysisWindow.data();
     float* frame = candidateBank_.frame.data();
     if (pairedTransforms) {
-      // Candidates k and k + 1 of each channel as one complex frame. Their
+      // Candidates k and k + 1 of each channel as one complex frame, whose
+      // transform the difference powers below read in place of the two real
+      // ones (the bins at f and N - f together). Their
       // energies (the one-sided sums of their bins' powers) come from the
       // frames by Parseval: (N * sum of squares + DC^2 + Nyquist^2) / 2.
       float* pair = pairFrame_.data();
@@ -515,14 +534,15 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
           PsychoKernels::WindowedPair(a + size_t(first) * h, b + size_t(first) * h, window, head, pair, squares);
           if (head < N_)
             PsychoKernels::WindowedPair(a, b, window + head, N_ - head, pair + 2 * size_t(head), squares);
-          pairFft_->Forward(reinterpret_cast<const IPP::Complex_Float*>(pair),
-                            reinterpret_cast<IPP::Complex_Float*>(pairSpectrum_.data()));
-          float* sa = candidateSpectrumPtrs_[ra];
-          float* sb = candidateSpectrumPtrs_[rb];
-          PsychoKernels::SeparatePair(pairSpectrum_.data(), N_, sa, sb);
-          const double n = double(N_);
-          pairedEnergy_[k] += 0.5 * (n * squares[0] + double(sa[0]) * sa[0] + double(sa[N_]) * sa[N_]);
-          pairedEnergy_[k + 1] += 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[N_]) * sb[N_]);
+          float* z = pairSpectrum(c, k / 2);
+          pairFft_->Forward(reinterpret_cast<const IPP::Complex_Float*>(pair), reinterpret_cast<IPP::Complex_Float*>(z));
+          z[2 * N_] = z[0];  // bin N, the partner of bin 0
+          z[2 * N_ + 1] = z[1];
+          // A = (z + conj z') / 2, B = (z - conj z') / 2i with z' the bin at
+          // N - f: at 0 and N / 2 the real and imaginary parts of z.
+          const double n = double(N_), a0 = z[0], an = z[N_], b0 = z[1], bn = z[N_ + 1];
+          pairedEnergy_[k] += 0.5 * (n * squares[0] + a0 * a0 + an * an);
+          pairedEnergy_[k + 1] += 0.5 * (n * squares[1] + b0 * b0 + bn * bn);
         }
     } else {
       for (unsigned r = 0; r < kCandidates * C; ++r) {
@@ -557,11 +577,22 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   double scores[kCandidates] = {};
   if (sideBySide) {
     // The eight candidates side by side in vector lanes.
+    // Paired transforms give twice each spectrum: half the gains give the
+    // same products.
+    float half[kCandidates];
+    for (unsigned k = 0; k < kCandidates; ++k) half[k] = 0.5f * gains[k];
     for (unsigned c = 0; c < C; ++c) {
-      const float* s[kCandidates];
-      for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
-      PsychoKernels::DifferencePowerLanes(spectrumRing_[reference * C + c].data(), s, gains, bins_,
-                                          differenceLanes_.data());
+      if (pairedTransforms) {
+        const float* z[kCandidates / 2];
+        for (unsigned j = 0; j < kCandidates / 2; ++j) z[j] = pairSpectrum(c, j);
+        PsychoKernels::DifferencePowerPairLanes(spectrumRing_[reference * C + c].data(), z, half, N_,
+                                                differenceLanes_.data());
+      } else {
+        const float* s[kCandidates];
+        for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
+        PsychoKernels::DifferencePowerLanes(spectrumRing_[reference * C + c].data(), s, gains, bins_,
+                                            differenceLanes_.data());
+      }
       model_.BandEnergyLanes(differenceLanes_.data(), energyLanes_.data());
       PsychoKernels::AddSquaredRatioLanes(energyLanes_.data(), thresholds_[c].data(), B_, scores);
     }

@@ -42,10 +42,12 @@ void Windowed(const float* x, const float* w, unsigned n, float* dst);
 void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares);
 // The sum of x[0 .. n - 1] in double precision, in no fixed order.
 double Sum(const float* x, unsigned n);
-// The two real spectra (N + 2 layout) of the complex frame a + i b from its
-// transform z of n points: A[f] = (z[f] + conj z[n - f]) / 2, B[f] =
-// (z[f] - conj z[n - f]) / 2i, their imaginary parts at 0 and n / 2 zero.
-void SeparatePair(const float* z, unsigned n, float* a, float* b);
+// DifferencePowerLanes of eight spectra given as four transforms z[j] of
+// complex frames a + i b of n points (n + 1 values, the last one a copy of
+// the first), whose two real spectra are A[f] = (z[f] + conj z[n - f]) / 2 and
+// B[f] = (z[f] - conj z[n - f]) / 2i: candidates 2 j and 2 j + 1. Each gain
+// g[k] is half the real spectrum's (twice A and B are formed, exactly).
+void DifferencePowerPairLanes(const float* ref, const float* const* z, const float* g, unsigned n, float* lanes);
 // q2[i] = q * q with q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12).
 void SquaredRatios(const float* e, const float* t, unsigned n, double* q2);
 // DifferencePowers of the eight spectra s[k] with their gains g[k], side by
@@ -135,7 +137,11 @@ class LimEnvelopePsycho {
   std::vector<float*> candidateSpectrumPtrs_;
   // The complex transform of two candidate frames, its frame and spectrum.
   std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>> pairFft_;
-  aligned_vector<float> pairFrame_, pairSpectrum_;
+  aligned_vector<float> pairFrame_, pairSpectra_;  // the spectra: channel-major, pairStride_ each
+  size_t pairStride_ = 0;
+  float* pairSpectrum(unsigned c, unsigned pair) {
+    return pairSpectra_.data() + (size_t(c) * (kCandidates / 2) + pair) * pairStride_;
+  }
   double pairedEnergy_[kCandidates] = {};
   std::vector<float> difference_, energies_;
   std::vector<float> differenceLanes_, energyLanes_;  // the eight candidates' side by side

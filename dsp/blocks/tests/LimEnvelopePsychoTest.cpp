@@ -167,66 +167,102 @@ TEST(LimEnvelopePsycho, SideBySideCandidatesKeepTheBits) {
   }
 }
 
-// Two real frames through one complex transform give each frame's real
-// transform within float rounding of the pair's larger spectrum, with exact
-// zeros in the imaginary parts at 0 and n / 2; a silent frame beside a loud
-// one stays near silent.
-TEST(LimEnvelopePsycho, PairedFramesGiveTheirRealTransforms) {
+// Eight real frames through four complex transforms, two frames each, give
+// the difference powers of each frame's own real transform: within float
+// rounding of a double-precision transform (also for a silent frame beside
+// a loud one), and to the bit those of the two real spectra formed from the
+// pair's bins at f and n - f; the frames' squares give their energies.
+TEST(LimEnvelopePsycho, PairedFramesGiveTheirOwnDifferencePowers) {
   namespace K = DSP::Shared::ZAV::PsychoKernels;
   BlocksTest::Noise noise(5);
   for (unsigned n : {8u, 16u, 64u, 2048u}) {
     for (float quiet : {1.0f, 1e-3f, 0.0f}) {
-      SCOPED_TRACE(testing::Message() << n << " points, second frame at " << quiet);
-      std::vector<float> a(n), b(n), w(n, 1.0f);
-      for (unsigned i = 0; i < n; ++i) {
-        a[i] = noise();
-        b[i] = quiet * noise();
-        w[i] = 0.5f - 0.5f * std::cos(6.2831853f * (float(i) + 0.5f) / float(n));
+      SCOPED_TRACE(testing::Message() << n << " points, second frames at " << quiet);
+      const unsigned bins = n / 2 + 1;
+      std::vector<float> w(n);
+      for (unsigned i = 0; i < n; ++i) w[i] = 0.5f - 0.5f * std::cos(6.2831853f * (float(i) + 0.5f) / float(n));
+      std::vector<std::vector<float>> frames(8, std::vector<float>(n));
+      for (unsigned k = 0; k < 8; ++k)
+        for (float& v : frames[k]) v = (k % 2 ? quiet : 1.0f) * float(k + 1) * noise();
+      std::vector<float> ref(n + 2), g(8), half(8);
+      for (unsigned f = 0; f < bins; ++f) {
+        ref[2 * f] = 30.0f * noise();
+        ref[2 * f + 1] = f == 0 || f == n / 2 ? 0.0f : 30.0f * noise();
       }
-      aligned_vector<float> frame(2 * n), z(2 * n);
-      double squares[2] = {0.25, 0.0};
-      K::WindowedPair(a.data(), b.data(), w.data(), n, frame.data(), squares);
+      for (unsigned k = 0; k < 8; ++k) {
+        g[k] = 0.3f + std::fabs(noise());
+        half[k] = 0.5f * g[k];
+      }
       IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float> fft(n);
-      fft.Forward(reinterpret_cast<const IPP::Complex_Float*>(frame.data()),
-                  reinterpret_cast<IPP::Complex_Float*>(z.data()));
-      std::vector<float> sa(n + 2), sb(n + 2);
-      K::SeparatePair(z.data(), n, sa.data(), sb.data());
-      EXPECT_EQ(0.0f, sa[1]);
-      EXPECT_EQ(0.0f, sb[1]);
-      EXPECT_EQ(0.0f, sa[n + 1]);
-      EXPECT_EQ(0.0f, sb[n + 1]);
-      // Each frame's spectrum in double precision.
-      double peak = 0.0, errA = 0.0, errB = 0.0, energyA = 0.0, energyB = 0.0;
-      for (unsigned f = 0; f <= n / 2; ++f) {
-        double ar = 0, ai = 0, br = 0, bi = 0;
+      std::vector<aligned_vector<float>> z(4, aligned_vector<float>(2 * n + 2));
+      aligned_vector<float> frame(2 * n);
+      for (unsigned j = 0; j < 4; ++j) {
+        const std::vector<float>&a = frames[2 * j], &b = frames[2 * j + 1];
+        double squares[2] = {0.25, 0.0};
+        K::WindowedPair(a.data(), b.data(), w.data(), n, frame.data(), squares);
+        fft.Forward(reinterpret_cast<const IPP::Complex_Float*>(frame.data()),
+                    reinterpret_cast<IPP::Complex_Float*>(z[j].data()));
+        z[j][2 * n] = z[j][0];
+        z[j][2 * n + 1] = z[j][1];
+        // The frames' sums of squares, and by Parseval the spectra's
+        // one-sided energies.
+        double plainA = 0.25, plainB = 0.0, energyA = 0.0, energyB = 0.0;
         for (unsigned i = 0; i < n; ++i) {
-          const double ph = -6.283185307179586 * double(f) * double(i) / double(n);
-          const double xa = double(a[i] * w[i]), xb = double(b[i] * w[i]);
-          ar += xa * std::cos(ph);
-          ai += xa * std::sin(ph);
-          br += xb * std::cos(ph);
-          bi += xb * std::sin(ph);
+          plainA += double(a[i] * w[i]) * (a[i] * w[i]);
+          plainB += double(b[i] * w[i]) * (b[i] * w[i]);
         }
-        peak = std::max(peak, std::hypot(ar, ai));
-        energyA += ar * ar + ai * ai;
-        energyB += br * br + bi * bi;
-        errA = std::max(errA, std::hypot(sa[2 * f] - ar, sa[2 * f + 1] - ai));
-        errB = std::max(errB, std::hypot(sb[2 * f] - br, sb[2 * f + 1] - bi));
+        EXPECT_NEAR(plainA, squares[0], 1e-6 * plainA);  // float runs of 16 squares a lane
+        EXPECT_NEAR(plainB, squares[1], 1e-6 * plainB);
+        for (const auto* fr : {&a, &b})
+          for (unsigned f = 0; f < bins; ++f) {
+            double re = 0, im = 0;
+            for (unsigned i = 0; i < n; ++i) {
+              const double ph = -6.283185307179586 * double(f) * double(i) / double(n);
+              re += double((*fr)[i] * w[i]) * std::cos(ph);
+              im += double((*fr)[i] * w[i]) * std::sin(ph);
+            }
+            (fr == &a ? energyA : energyB) += re * re + im * im;
+          }
+        const double a0 = z[j][0], an = z[j][n], b0 = z[j][1], bn = z[j][n + 1];
+        EXPECT_NEAR(energyA, 0.5 * (n * (squares[0] - 0.25) + a0 * a0 + an * an), 1e-6 * energyA);
+        EXPECT_NEAR(energyB, 0.5 * (n * squares[1] + b0 * b0 + bn * bn), 1e-6 * energyA);
       }
-      EXPECT_LT(errA, 1e-6 * peak);
-      EXPECT_LT(errB, 1e-6 * peak);
-      // The frames' sums of squares give the spectra's one-sided energies.
-      double plainA = 0.25, plainB = 0.0;
-      for (unsigned i = 0; i < n; ++i) {
-        plainA += double(a[i] * w[i]) * (a[i] * w[i]);
-        plainB += double(b[i] * w[i]) * (b[i] * w[i]);
-      }
-      EXPECT_NEAR(plainA, squares[0], 1e-6 * plainA);  // float runs of 16 squares a lane
-      EXPECT_NEAR(plainB, squares[1], 1e-6 * plainB);
-      const double parsevalA = 0.5 * (n * (squares[0] - 0.25) + double(sa[0]) * sa[0] + double(sa[n]) * sa[n]);
-      const double parsevalB = 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[n]) * sb[n]);
-      EXPECT_NEAR(energyA, parsevalA, 1e-6 * energyA);
-      EXPECT_NEAR(energyB, parsevalB, 1e-6 * energyA);
+      const float* zp[4] = {z[0].data(), z[1].data(), z[2].data(), z[3].data()};
+      std::vector<float> lanes(8 * bins);
+      K::DifferencePowerPairLanes(ref.data(), zp, half.data(), n, lanes.data());
+      // The two real spectra of each pair, formed bin by bin, through the
+      // eight-spectra kernel.
+      std::vector<std::vector<float>> spectra(8, std::vector<float>(n + 2));
+      for (unsigned j = 0; j < 4; ++j)
+        for (unsigned f = 0; f < bins; ++f) {
+          const unsigned q = f == 0 ? 0 : n - f;
+          const float xr = z[j][2 * f], xi = z[j][2 * f + 1], yr = z[j][2 * q], yi = z[j][2 * q + 1];
+          spectra[2 * j][2 * f] = (xr + yr) * 0.5f;
+          spectra[2 * j][2 * f + 1] = -(yi - xi) * 0.5f;
+          spectra[2 * j + 1][2 * f] = (xi + yi) * 0.5f;
+          spectra[2 * j + 1][2 * f + 1] = (yr - xr) * 0.5f;
+        }
+      const float* sp[8];
+      for (unsigned k = 0; k < 8; ++k) sp[k] = spectra[k].data();
+      std::vector<float> want(8 * bins);
+      K::DifferencePowerLanes(ref.data(), sp, g.data(), bins, want.data());
+      EXPECT_EQ(0, std::memcmp(want.data(), lanes.data(), want.size() * sizeof(float))) << "formed spectra";
+      // Against each frame's transform in double precision.
+      double peak = 0.0, err = 0.0;
+      for (unsigned k = 0; k < 8; ++k)
+        for (unsigned f = 0; f < bins; ++f) {
+          double re = 0, im = 0;
+          for (unsigned i = 0; i < n; ++i) {
+            const double ph = -6.283185307179586 * double(f) * double(i) / double(n);
+            re += double(frames[k][i] * w[i]) * std::cos(ph);
+            im += double(frames[k][i] * w[i]) * std::sin(ph);
+          }
+          const double dr = ref[2 * f] - g[k] * re, di = ref[2 * f + 1] - g[k] * im;
+          const double scale = std::hypot(ref[2 * f], ref[2 * f + 1]) + g[k] * std::hypot(re, im);
+          peak = std::max(peak, scale * scale);
+          err = std::max(err, std::fabs(lanes[8 * f + k] - (dr * dr + di * di)));
+        }
+      EXPECT_LT(err, 1e-6 * peak);
     }
   }
 }
