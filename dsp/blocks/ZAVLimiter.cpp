@@ -20,16 +20,14 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr unsigned kTableBits = 12;
 constexpr unsigned kTableSize = 1u << kTableBits;
 
-// log2 of the mantissa 1 + i / size, and 2^(i / size); one guard entry each.
+// log2 of the mantissa 1 + i / size; one guard entry.
 float gLog2Table[kTableSize + 1];
-float gExp2Table[kTableSize + 1];
-// The same tables as an entry and its step to the next, side by side, so
-// that the row forms fetch both with one 64-bit load per lane.
+// The same table as an entry and its step to the next, side by side, so
+// that the row form fetches both with one 64-bit load per lane.
 struct alignas(8) TablePair {
   float value, step;
 };
 TablePair gLog2Pairs[kTableSize];
-TablePair gExp2Pairs[kTableSize];
 bool gTablesReady = false;
 
 // Lanes 0-3 of value and step from pairs[index[l]], and lanes 4-7 likewise:
@@ -51,6 +49,62 @@ TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index
   step = __builtin_shufflevector((F)a, (F)b, 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
+// 10^(d / 20) = 2^(d * log2(10) / 20) for -400 <= d <= 380, written once for
+// a float and for a vector of eight (T), so that both run the same operations
+// in the same order and give the same bits. The product d * log2(10) / 20 is
+// carried to about 2^-25 past its integer part: d's upper 12 significant bits
+// times the constant's upper 12 are exact, and so is their distance from the
+// nearest integer n, found by rounding through 1.5 * 2^23; the lower parts'
+// products are added to that distance. 2^f for |f| <= 1/2 (and a hair) is a
+// polynomial of degree 6, minimax in relative error (2e-9) with its constant
+// exactly 1, so that 0 dB gives exactly 1. The exponent n goes in by an
+// integer add: the result stays a normal float at both ends (-66 <= n <= 63).
+constexpr float kLog2TenOver20 = 0.16609640474f;
+constexpr float kLog2TenOver20Hi = 2721.0f / 16384.0f;  // 12 significant bits
+constexpr float kLog2TenOver20Lo = float(0.16609640474436813 - 2721.0 / 16384.0);
+constexpr float kRoundToInteger = 12582912.0f;  // 1.5 * 2^23
+constexpr int32_t kRoundToIntegerBits = 0x4B400000;
+constexpr int32_t kUpper12Bits = -4096;  // 0xFFFFF000: sign, exponent, 11 mantissa bits
+constexpr float kExp2C1 = 0.6931471824645996f;
+constexpr float kExp2C2 = 0.24022647738456726f;
+constexpr float kExp2C3 = 0.055503323674201965f;
+constexpr float kExp2C4 = 0.009618437848985195f;
+constexpr float kExp2C5 = 0.0013398900628089905f;
+constexpr float kExp2C6 = 0.0001535334304207936f;
+
+template <typename T, typename U>
+TAVRO_SIMD_INLINE U FloatBits(const T& v) {
+  U u;
+  static_assert(sizeof u == sizeof v, "");
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+template <typename T, typename U>
+TAVRO_SIMD_INLINE T BitsFloat(const U& u) {
+  T v;
+  static_assert(sizeof u == sizeof v, "");
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+
+// T is float with U uint32_t, or Simd::Float8 with Simd::Int8.
+template <typename T, typename U>
+TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
+  const T hi = BitsFloat<T>(FloatBits<T, U>(d) & (U{} + kUpper12Bits));
+  const T lo = d - hi;
+  const T y = d * kLog2TenOver20;
+  const T shifted = y + kRoundToInteger;
+  const U n = FloatBits<T, U>(shifted) - kRoundToIntegerBits;
+  const T r = shifted - kRoundToInteger;
+  const T f = (hi * kLog2TenOver20Hi - r) + (lo * kLog2TenOver20Hi + d * kLog2TenOver20Lo);
+  // Estrin's scheme: a short chain of dependent operations, so that the rows'
+  // vectors do not wait on each other's latency.
+  const T f2 = f * f;
+  const T f4 = f2 * f2;
+  const T p = ((f * kExp2C1 + 1.0f) + f2 * (f * kExp2C3 + kExp2C2)) + f4 * ((f * kExp2C5 + kExp2C4) + f2 * kExp2C6);
+  return BitsFloat<T>(FloatBits<T, U>(p) + (n << 23));
+}
+
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -68,12 +122,8 @@ void LevelTables::Prepare() {
   if (gTablesReady) return;
   for (unsigned i = 0; i <= kTableSize; ++i) {
     gLog2Table[i] = static_cast<float>(std::log2(1.0 + double(i) / kTableSize));
-    gExp2Table[i] = static_cast<float>(std::exp2(double(i) / kTableSize));
   }
-  for (unsigned i = 0; i < kTableSize; ++i) {
-    gLog2Pairs[i] = {gLog2Table[i], gLog2Table[i + 1] - gLog2Table[i]};
-    gExp2Pairs[i] = {gExp2Table[i], gExp2Table[i + 1] - gExp2Table[i]};
-  }
+  for (unsigned i = 0; i < kTableSize; ++i) gLog2Pairs[i] = {gLog2Table[i], gLog2Table[i + 1] - gLog2Table[i]};
   gTablesReady = true;
 }
 
@@ -93,20 +143,9 @@ float LevelTables::ToDb(float magnitude) {
 
 float LevelTables::FromDb(float db) {
   if (db < -400.0f) return 0.0f;
+  if (!(db == db)) return db;
   if (db > 380.0f) db = 380.0f;
-  const float y = db * 0.16609640474f;  // log2(10) / 20
-  const float fl = std::floor(y);
-  const float f = (y - fl) * float(kTableSize);
-  unsigned index = static_cast<unsigned>(f);
-  if (index >= kTableSize) index = kTableSize - 1;
-  const float t = f - float(index);
-  const float m = gExp2Table[index] + (gExp2Table[index + 1] - gExp2Table[index]) * t;
-  // 2^fl is a normal float here (-67 <= fl <= 63), so the product is exact
-  // scaling, as ldexp would give.
-  const uint32_t bits = uint32_t(static_cast<int>(fl) + 127) << 23;
-  float scale;
-  std::memcpy(&scale, &bits, sizeof scale);
-  return m * scale;
+  return GainOfDb<float, uint32_t>(db);
 }
 
 TAVRO_SIMD_KERNEL
@@ -136,28 +175,12 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
       for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
       continue;
     }
-    // The operations of FromDb lane by lane; floor by truncation and a step
-    // down for negative fractions, exact at these magnitudes.
-    // Lanes below -400 give 0; they are computed at -400 so that every
-    // table index stays in range.
+    // Lanes below -400 give 0; they are computed at -400. (The clamps as
+    // maximum and minimum instructions.)
     const I silent = x < -400.0f;
-    const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
-    const F y = d * 0.16609640474f;
-    I whole = __builtin_convertvector(y, I);
-    F fl = __builtin_convertvector(whole, F);
-    const I above = fl > y;
-    whole += above;  // above is -1 where true
-    fl = __builtin_convertvector(whole, F);
-    const F f = (y - fl) * float(kTableSize);
-    I index = __builtin_convertvector(f, I);
-    index = index >= int(kTableSize) ? I{} + int(kTableSize - 1) : index;
-    const F t = f - __builtin_convertvector(index, F);
-    F lo, step;
-    LoadPairs(gExp2Pairs, index, lo, step);
-    const F m = lo + step * t;
-    const F scale = (F)((whole + 127) << 23);
-    const F g = m * scale;
-    Simd::Store(out + i, silent ? F{} : g);
+    const F raised = x > -400.0f ? x : F{} - 400.0f;
+    const F d = raised < 380.0f ? raised : F{} + 380.0f;
+    Simd::Store(out + i, silent ? F{} : GainOfDb<F, I>(d));
   }
   for (; i < n; ++i) out[i] = FromDb(-db[i]);
 }
