@@ -56,8 +56,9 @@ TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index
 // times the constant's upper 12 are exact, and so is their distance from the
 // nearest integer n, found by rounding through 1.5 * 2^23; the lower parts'
 // products are added to that distance. 2^f for |f| <= 1/2 (and a hair) is a
-// polynomial of degree 6, minimax in relative error (2e-9) with its constant
-// exactly 1, so that 0 dB gives exactly 1. The exponent n goes in by an
+// polynomial of degree 6, minimax in relative error (2e-9 before its
+// coefficients are rounded to float) with its constant exactly 1, so that
+// 0 dB gives exactly 1. The exponent n goes in by an
 // integer add: the result stays a normal float at both ends (-66 <= n <= 63).
 constexpr float kLog2TenOver20 = 0.16609640474f;
 constexpr float kLog2TenOver20Hi = 2721.0f / 16384.0f;  // 12 significant bits
@@ -97,8 +98,8 @@ TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
   const U n = FloatBits<T, U>(shifted) - kRoundToIntegerBits;
   const T r = shifted - kRoundToInteger;
   const T f = (hi * kLog2TenOver20Hi - r) + (lo * kLog2TenOver20Hi + d * kLog2TenOver20Lo);
-  // Estrin's scheme: a short chain of dependent operations, so that the rows'
-  // vectors do not wait on each other's latency.
+  // Estrin's scheme: fewer dependent steps than Horner's, so that more of a
+  // row's vectors are under way at once.
   const T f2 = f * f;
   const T f4 = f2 * f2;
   const T p = ((f * kExp2C1 + 1.0f) + f2 * (f * kExp2C3 + kExp2C2)) + f4 * ((f * kExp2C5 + kExp2C4) + f2 * kExp2C6);
@@ -175,11 +176,9 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
       for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
       continue;
     }
-    // Lanes below -400 give 0; they are computed at -400. (The clamps as
-    // maximum and minimum instructions.)
+    // Lanes below -400 give 0; they are computed at -400.
     const I silent = x < -400.0f;
-    const F raised = x > -400.0f ? x : F{} - 400.0f;
-    const F d = raised < 380.0f ? raised : F{} + 380.0f;
+    const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
     Simd::Store(out + i, silent ? F{} : GainOfDb<F, I>(d));
   }
   for (; i < n; ++i) out[i] = FromDb(-db[i]);
