@@ -43,6 +43,38 @@ void Windowed(const float* x, const float* w, unsigned n, float* dst) {
   for (; i < n; ++i) dst[i] = x[i] * w[i];
 }
 
+TAVRO_SIMD_KERNEL
+void SeparatePair(const float* z, unsigned n, float* a, float* b) {
+  const unsigned half = n / 2;
+  a[0] = z[0];
+  a[1] = 0.0f;
+  b[0] = z[1];
+  b[1] = 0.0f;
+  unsigned f = 1;
+  // Four bins from f on against the four from n - f - 3 on, reversed.
+  for (; f + 4 <= half; f += 4) {
+    const V x = Simd::Load(z + 2 * f);
+    const V r = Simd::Load(z + 2 * (n - f - 3));
+    const V y = __builtin_shufflevector(r, r, 6, 7, 4, 5, 2, 3, 0, 1);
+    const V sum = x + y, dif = y - x;
+    const V na = __builtin_shufflevector(sum, -dif, 0, 9, 2, 11, 4, 13, 6, 15);
+    const V nb = __builtin_shufflevector(sum, dif, 1, 8, 3, 10, 5, 12, 7, 14);
+    Simd::Store(a + 2 * f, na * 0.5f);
+    Simd::Store(b + 2 * f, nb * 0.5f);
+  }
+  for (; f < half; ++f) {
+    const float xr = z[2 * f], xi = z[2 * f + 1], yr = z[2 * (n - f)], yi = z[2 * (n - f) + 1];
+    a[2 * f] = (xr + yr) * 0.5f;
+    a[2 * f + 1] = -(yi - xi) * 0.5f;
+    b[2 * f] = (xi + yi) * 0.5f;
+    b[2 * f + 1] = (yr - xr) * 0.5f;
+  }
+  a[2 * half] = z[2 * half];
+  a[2 * half + 1] = 0.0f;
+  b[2 * half] = z[2 * half + 1];
+  b[2 * half + 1] = 0.0f;
+}
+
 TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
   const V a = Simd::Load(s), b = Simd::Load(s + 8);
   re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
@@ -83,6 +115,65 @@ TAVRO_SIMD_INLINE void Widen(const V& v, D& low, D& high) {
   const V upper = __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
   low = D{v[0], v[1], v[2], v[3]};
   high = D{upper[0], upper[1], upper[2], upper[3]};
+}
+
+TAVRO_SIMD_KERNEL
+void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares) {
+  D sa0 = {}, sa1 = {}, sb0 = {}, sb1 = {};
+  unsigned i = 0;
+  // The squares in float lanes over runs of at most 128 values, each run's
+  // sums then added in double precision.
+  while (i + 16 <= n) {
+    V fa0 = {}, fa1 = {}, fb0 = {}, fb1 = {};
+    const unsigned stop = std::min(n & ~15u, i + 128);
+    for (; i < stop; i += 16) {
+      const V w0 = Simd::Load(w + i), w1 = Simd::Load(w + i + 8);
+      const V a0 = Simd::Load(a + i) * w0, b0 = Simd::Load(b + i) * w0;
+      const V a1 = Simd::Load(a + i + 8) * w1, b1 = Simd::Load(b + i + 8) * w1;
+      Simd::Store(dst + 2 * i, __builtin_shufflevector(a0, b0, 0, 8, 1, 9, 2, 10, 3, 11));
+      Simd::Store(dst + 2 * i + 8, __builtin_shufflevector(a0, b0, 4, 12, 5, 13, 6, 14, 7, 15));
+      Simd::Store(dst + 2 * i + 16, __builtin_shufflevector(a1, b1, 0, 8, 1, 9, 2, 10, 3, 11));
+      Simd::Store(dst + 2 * i + 24, __builtin_shufflevector(a1, b1, 4, 12, 5, 13, 6, 14, 7, 15));
+      fa0 += a0 * a0;
+      fb0 += b0 * b0;
+      fa1 += a1 * a1;
+      fb1 += b1 * b1;
+    }
+    D l, h;
+    Widen(fa0 + fa1, l, h);
+    sa0 += l;
+    sa1 += h;
+    Widen(fb0 + fb1, l, h);
+    sb0 += l;
+    sb1 += h;
+  }
+  const D ta = sa0 + sa1, tb = sb0 + sb1;
+  double qa = (ta[0] + ta[1]) + (ta[2] + ta[3]), qb = (tb[0] + tb[1]) + (tb[2] + tb[3]);
+  for (; i < n; ++i) {
+    const float wa = a[i] * w[i], wb = b[i] * w[i];
+    dst[2 * i] = wa;
+    dst[2 * i + 1] = wb;
+    qa += double(wa) * wa;
+    qb += double(wb) * wb;
+  }
+  squares[0] += qa;
+  squares[1] += qb;
+}
+
+TAVRO_SIMD_KERNEL
+double Sum(const float* x, unsigned n) {
+  D s0 = {}, s1 = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    D l, h;
+    Widen(Simd::Load(x + i), l, h);
+    s0 += l;
+    s1 += h;
+  }
+  const D t = s0 + s1;
+  double sum = (t[0] + t[1]) + (t[2] + t[3]);
+  for (; i < n; ++i) sum += x[i];
+  return sum;
 }
 
 TAVRO_SIMD_KERNEL
@@ -264,6 +355,10 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   candidateSpectra_.assign(kCandidates * channels_, std::vector<float>(N_ + 2, 0.0f));
   candidateSpectrumPtrs_.clear();
   for (auto& s : candidateSpectra_) candidateSpectrumPtrs_.push_back(s.data());
+  if (!pairFft_ || pairFft_->Length() != N_)
+    pairFft_.reset(new IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>(N_));
+  pairFrame_.assign(2 * size_t(N_), 0.0f);
+  pairSpectrum_.assign(2 * size_t(N_), 0.0f);
   difference_.assign(bins_, 0.0f);
   differenceLanes_.assign(size_t(kCandidates) * bins_, 0.0f);
   energyLanes_.assign(size_t(kCandidates) * B_, 0.0f);
@@ -405,11 +500,37 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     const unsigned head = std::min(4u, kOutSlots - first) * h;
     const float* window = candidateBank_.analysisWindow.data();
     float* frame = candidateBank_.frame.data();
-    for (unsigned r = 0; r < kCandidates * C; ++r) {
-      const float* row = candidateOut_[r].data();
-      PsychoKernels::Windowed(row + size_t(first) * h, window, head, frame);
-      if (head < N_) PsychoKernels::Windowed(row, window + head, N_ - head, frame + head);
-      candidateBank_.fft.Forward(frame, candidateSpectrumPtrs_[r]);
+    if (pairedTransforms) {
+      // Candidates k and k + 1 of each channel as one complex frame. Their
+      // energies (the one-sided sums of their bins' powers) come from the
+      // frames by Parseval: (N * sum of squares + DC^2 + Nyquist^2) / 2.
+      float* pair = pairFrame_.data();
+      for (unsigned k = 0; k < kCandidates; ++k) pairedEnergy_[k] = 1e-12;
+      for (unsigned k = 0; k + 1 < kCandidates; k += 2)
+        for (unsigned c = 0; c < C; ++c) {
+          const unsigned ra = k * C + c, rb = ra + C;
+          const float* a = candidateOut_[ra].data();
+          const float* b = candidateOut_[rb].data();
+          double squares[2] = {0.0, 0.0};
+          PsychoKernels::WindowedPair(a + size_t(first) * h, b + size_t(first) * h, window, head, pair, squares);
+          if (head < N_)
+            PsychoKernels::WindowedPair(a, b, window + head, N_ - head, pair + 2 * size_t(head), squares);
+          pairFft_->Forward(reinterpret_cast<const IPP::Complex_Float*>(pair),
+                            reinterpret_cast<IPP::Complex_Float*>(pairSpectrum_.data()));
+          float* sa = candidateSpectrumPtrs_[ra];
+          float* sb = candidateSpectrumPtrs_[rb];
+          PsychoKernels::SeparatePair(pairSpectrum_.data(), N_, sa, sb);
+          const double n = double(N_);
+          pairedEnergy_[k] += 0.5 * (n * squares[0] + double(sa[0]) * sa[0] + double(sa[N_]) * sa[N_]);
+          pairedEnergy_[k + 1] += 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[N_]) * sb[N_]);
+        }
+    } else {
+      for (unsigned r = 0; r < kCandidates * C; ++r) {
+        const float* row = candidateOut_[r].data();
+        PsychoKernels::Windowed(row + size_t(first) * h, window, head, frame);
+        if (head < N_) PsychoKernels::Windowed(row, window + head, N_ - head, frame + head);
+        candidateBank_.fft.Forward(frame, candidateSpectrumPtrs_[r]);
+      }
     }
   } else {
     for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
@@ -418,11 +539,16 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // The candidates' energies side by side, each summed in the order of its
   // channels and bins.
   double energy[kCandidates];
-  for (unsigned k = 0; k < kCandidates; ++k) energy[k] = 1e-12;
-  for (unsigned c = 0; c < C; ++c) {
-    const float* s[kCandidates];
-    for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
-    PsychoKernels::CandidateEnergies(s, powerRing_[reference * C + c].data(), bins_, energy, c0);
+  if (sideBySide && pairedTransforms) {
+    for (unsigned k = 0; k < kCandidates; ++k) energy[k] = pairedEnergy_[k];
+    for (unsigned c = 0; c < C; ++c) c0 += PsychoKernels::Sum(powerRing_[reference * C + c].data(), bins_);
+  } else {
+    for (unsigned k = 0; k < kCandidates; ++k) energy[k] = 1e-12;
+    for (unsigned c = 0; c < C; ++c) {
+      const float* s[kCandidates];
+      for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
+      PsychoKernels::CandidateEnergies(s, powerRing_[reference * C + c].data(), bins_, energy, c0);
+    }
   }
   float gains[kCandidates];
   for (unsigned k = 0; k < kCandidates; ++k) gains[k] = float(std::sqrt(c0 / energy[k]));

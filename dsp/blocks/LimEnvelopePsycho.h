@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "dsp/kernels/OversampledFilterbank.h"
 #include "dsp/blocks/PsychoacousticModel.h"
 #include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/blocks/ZAVLimiter.h"
+#include "math/IPPAliases.h"
+#include "math/IPPFFT.h"
 
 namespace DSP {
 namespace Shared {
@@ -33,6 +36,16 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
                        double& referenceSum);
 // dst[i] = x[i] * w[i].
 void Windowed(const float* x, const float* w, unsigned n, float* dst);
+// dst[2 i] = a[i] * w[i], dst[2 i + 1] = b[i] * w[i]: two real frames as one
+// complex frame; squares[0] and [1] gain the sums of the two frames' squares
+// (in float over runs of 128 values, the runs' sums in double).
+void WindowedPair(const float* a, const float* b, const float* w, unsigned n, float* dst, double* squares);
+// The sum of x[0 .. n - 1] in double precision, in no fixed order.
+double Sum(const float* x, unsigned n);
+// The two real spectra (N + 2 layout) of the complex frame a + i b from its
+// transform z of n points: A[f] = (z[f] + conj z[n - f]) / 2, B[f] =
+// (z[f] - conj z[n - f]) / 2i, their imaginary parts at 0 and n / 2 zero.
+void SeparatePair(const float* z, unsigned n, float* a, float* b);
 // q2[i] = q * q with q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12).
 void SquaredRatios(const float* e, const float* t, unsigned n, double* q2);
 // DifferencePowers of the eight spectra s[k] with their gains g[k], side by
@@ -75,6 +88,12 @@ class LimEnvelopePsycho {
   // their scores (false: one after another; the same output either way).
   // Changed only before the first hop or after reset().
   bool sideBySide = true;
+  // With sideBySide, the candidate frames of a channel go through the
+  // transform two at a time, as the real and imaginary parts of one complex
+  // frame (false: one real transform each). The spectra then differ from the
+  // real transforms' by float rounding of the pair's larger one; the pairs
+  // are neighbouring candidates of one channel, alike in level.
+  bool pairedTransforms = true;
   float character = 1.0f;
   float upperIndex = 100.0f;
 
@@ -114,6 +133,10 @@ class LimEnvelopePsycho {
   std::vector<float*> thresholdPtrs_;
   std::vector<std::vector<float>> candidateSpectra_;  // k * channels + channel, N + 2
   std::vector<float*> candidateSpectrumPtrs_;
+  // The complex transform of two candidate frames, its frame and spectrum.
+  std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>> pairFft_;
+  aligned_vector<float> pairFrame_, pairSpectrum_;
+  double pairedEnergy_[kCandidates] = {};
   std::vector<float> difference_, energies_;
   std::vector<float> differenceLanes_, energyLanes_;  // the eight candidates' side by side
   std::vector<double> ratios_;  // per band, one channel's squared ratios

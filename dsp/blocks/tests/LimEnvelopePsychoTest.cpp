@@ -142,6 +142,7 @@ TEST(LimEnvelopePsycho, SideBySideCandidatesKeepTheBits) {
       e->character = 2.0f;
     }
     serial.sideBySide = false;
+    lanes.pairedTransforms = false;  // one real transform a frame, as the serial form
     const unsigned h = lanes.hop(), curves = c.linked ? 1 : c.channels;
     BlocksTest::Noise noise(8);
     BlocksTest::Planar in(c.channels, h), ov(c.channels, h), a(c.channels, h), b(c.channels, h);
@@ -166,6 +167,121 @@ TEST(LimEnvelopePsycho, SideBySideCandidatesKeepTheBits) {
   }
 }
 
+// Two real frames through one complex transform give each frame's real
+// transform within float rounding of the pair's larger spectrum, with exact
+// zeros in the imaginary parts at 0 and n / 2; a silent frame beside a loud
+// one stays near silent.
+TEST(LimEnvelopePsycho, PairedFramesGiveTheirRealTransforms) {
+  namespace K = DSP::Shared::ZAV::PsychoKernels;
+  BlocksTest::Noise noise(5);
+  for (unsigned n : {8u, 16u, 64u, 2048u}) {
+    for (float quiet : {1.0f, 1e-3f, 0.0f}) {
+      SCOPED_TRACE(testing::Message() << n << " points, second frame at " << quiet);
+      std::vector<float> a(n), b(n), w(n, 1.0f);
+      for (unsigned i = 0; i < n; ++i) {
+        a[i] = noise();
+        b[i] = quiet * noise();
+        w[i] = 0.5f - 0.5f * std::cos(6.2831853f * (float(i) + 0.5f) / float(n));
+      }
+      aligned_vector<float> frame(2 * n), z(2 * n);
+      double squares[2] = {0.25, 0.0};
+      K::WindowedPair(a.data(), b.data(), w.data(), n, frame.data(), squares);
+      IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float> fft(n);
+      fft.Forward(reinterpret_cast<const IPP::Complex_Float*>(frame.data()),
+                  reinterpret_cast<IPP::Complex_Float*>(z.data()));
+      std::vector<float> sa(n + 2), sb(n + 2);
+      K::SeparatePair(z.data(), n, sa.data(), sb.data());
+      EXPECT_EQ(0.0f, sa[1]);
+      EXPECT_EQ(0.0f, sb[1]);
+      EXPECT_EQ(0.0f, sa[n + 1]);
+      EXPECT_EQ(0.0f, sb[n + 1]);
+      // Each frame's spectrum in double precision.
+      double peak = 0.0, errA = 0.0, errB = 0.0, energyA = 0.0, energyB = 0.0;
+      for (unsigned f = 0; f <= n / 2; ++f) {
+        double ar = 0, ai = 0, br = 0, bi = 0;
+        for (unsigned i = 0; i < n; ++i) {
+          const double ph = -6.283185307179586 * double(f) * double(i) / double(n);
+          const double xa = double(a[i] * w[i]), xb = double(b[i] * w[i]);
+          ar += xa * std::cos(ph);
+          ai += xa * std::sin(ph);
+          br += xb * std::cos(ph);
+          bi += xb * std::sin(ph);
+        }
+        peak = std::max(peak, std::hypot(ar, ai));
+        energyA += ar * ar + ai * ai;
+        energyB += br * br + bi * bi;
+        errA = std::max(errA, std::hypot(sa[2 * f] - ar, sa[2 * f + 1] - ai));
+        errB = std::max(errB, std::hypot(sb[2 * f] - br, sb[2 * f + 1] - bi));
+      }
+      EXPECT_LT(errA, 1e-6 * peak);
+      EXPECT_LT(errB, 1e-6 * peak);
+      // The frames' sums of squares give the spectra's one-sided energies.
+      double plainA = 0.25, plainB = 0.0;
+      for (unsigned i = 0; i < n; ++i) {
+        plainA += double(a[i] * w[i]) * (a[i] * w[i]);
+        plainB += double(b[i] * w[i]) * (b[i] * w[i]);
+      }
+      EXPECT_NEAR(plainA, squares[0], 1e-6 * plainA);  // float runs of 16 squares a lane
+      EXPECT_NEAR(plainB, squares[1], 1e-6 * plainB);
+      const double parsevalA = 0.5 * (n * (squares[0] - 0.25) + double(sa[0]) * sa[0] + double(sa[n]) * sa[n]);
+      const double parsevalB = 0.5 * (n * squares[1] + double(sb[0]) * sb[0] + double(sb[n]) * sb[n]);
+      EXPECT_NEAR(energyA, parsevalA, 1e-6 * energyA);
+      EXPECT_NEAR(energyB, parsevalB, 1e-6 * energyA);
+    }
+  }
+}
+
+// Paired and single transforms choose alike: the choice moves between the
+// candidates and the gain reductions agree within a hair of a dB, for mono,
+// stereo linked and not, six channels, and a silent channel beside a loud one.
+TEST(LimEnvelopePsycho, PairedTransformsChooseAsTheRealOnesDo) {
+  const struct Case {
+    unsigned channels;
+    bool linked;
+    bool silentLast;
+  } cases[] = {{1, true, false}, {2, true, false}, {2, false, false}, {2, false, true}, {6, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, linked " << c.linked << ", silent last "
+                                    << c.silentLast);
+    LimEnvelopePsycho paired, single;
+    for (LimEnvelopePsycho* e : {&paired, &single}) {
+      e->init(c.channels, 512, 48000.0f);
+      e->linked = c.linked;
+      e->character = 2.0f;
+    }
+    single.pairedTransforms = false;
+    const unsigned h = paired.hop(), curves = c.linked ? 1 : c.channels;
+    BlocksTest::Noise noise(8);
+    BlocksTest::Planar in(c.channels, h), ov(c.channels, h), a(c.channels, h), b(c.channels, h);
+    float largest = 0.0f, worst = 0.0f, worstIndex = 0.0f;
+    for (int hop = 0; hop < 60; ++hop) {
+      for (unsigned ch = 0; ch < c.channels; ++ch)
+        for (unsigned i = 0; i < h; ++i) {
+          // A tone with noise whose level swells over and under the
+          // ceiling, so that the choice moves between the candidates.
+          const float t = float(hop * h + i);
+          const float level = 1.0f + 0.6f * std::sin(t * 2.0e-4f + float(ch));
+          const float gain = c.silentLast && ch + 1 == c.channels ? 0.0f : level;
+          in.data[ch][i] = gain * (0.8f * std::sin(t * 0.0576f * float(ch + 1)) + 0.4f * noise());
+          ov.data[ch][i] = std::max(0.0f, 20.0f * std::log10(std::fabs(in.data[ch][i]) + 1e-9f));
+        }
+      paired.process(in.get(), ov.get(), a.get(), h, nullptr, nullptr);
+      single.process(in.get(), ov.get(), b.get(), h, nullptr, nullptr);
+      worstIndex = std::max(worstIndex, std::fabs(paired.lastIndex() - single.lastIndex()));
+      for (unsigned ch = 0; ch < curves; ++ch)
+        for (unsigned i = 0; i < h; ++i) {
+          worst = std::max(worst, std::fabs(a.data[ch][i] - b.data[ch][i]));
+          largest = std::max(largest, a.data[ch][i]);
+        }
+    }
+    EXPECT_GT(largest, 1.0f) << "the gains were reduced";
+    // Measured: at most 1.2e-4 dB and 5e-5 of a candidate step; the bound is
+    // the hair the limiter adds to every overshoot.
+    EXPECT_LT(worst, 5e-4f);
+    EXPECT_LT(worstIndex, 1e-3f);
+  }
+}
+
 // The hop's vector kernels give the plain loops' bits, for lengths on and
 // off the vector width; the masked products zero exactly the samples whose
 // reduction is over 400 dB.
@@ -187,6 +303,9 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
     for (unsigned i = 0; i < n; ++i) want[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "masked";
     EXPECT_EQ(x[n / 2] * gain[n / 2], got[n / 2]) << "400 dB itself passes";
+    double rowSum = 0.0;
+    for (float v : x) rowSum += v;
+    EXPECT_NEAR(rowSum, K::Sum(x.data(), n), 1e-12 * n) << "sum";
     K::Powers(s.data(), n, got.data());
     for (unsigned b = 0; b < n; ++b) want[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "powers";
