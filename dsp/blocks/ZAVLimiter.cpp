@@ -49,29 +49,28 @@ TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index
   step = __builtin_shufflevector((F)a, (F)b, 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
-// 10^(d / 20) = 2^(d * log2(10) / 20) for -400 <= d <= 380, written once for
-// a float and for a vector of eight (T), so that both run the same operations
-// in the same order and give the same bits. The product d * log2(10) / 20 is
-// carried to about 2^-25 past its integer part: d's upper 12 significant bits
-// times the constant's upper 12 are exact, and so is their distance from the
-// nearest integer n, found by rounding through 1.5 * 2^23; the lower parts'
-// products are added to that distance. 2^f for |f| <= 1/2 (and a hair) is a
-// polynomial of degree 6, minimax in relative error (2e-9 before its
-// coefficients are rounded to float) with its constant exactly 1, so that
-// 0 dB gives exactly 1. The exponent n goes in by an
-// integer add: the result stays a normal float at both ends (-66 <= n <= 63).
-constexpr float kLog2TenOver20 = 0.16609640474f;
-constexpr float kLog2TenOver20Hi = 2721.0f / 16384.0f;  // 12 significant bits
-constexpr float kLog2TenOver20Lo = float(0.16609640474436813 - 2721.0 / 16384.0);
+// 10^(d / 20) for -400 <= d <= 380, written once for a float and for a
+// vector of eight (T), so that both run the same operations in the same order
+// and give the same bits: d = n D + t with D = 20 log10(2) dB an octave and n
+// the nearest integer to d / D (rounded through 1.5 * 2^23), so that the gain
+// is 2^n 10^(t / 20). t is d - n D_hi, exact (n D_hi is: 16 significant bits
+// times at most 7; it is a multiple of d's last place, and where n is not 0,
+// |d| >= 3, so the difference, under 4, fits in 24 bits), less n D_lo. 10^(t / 20) for |t| <= D / 2 (and a hair) is a polynomial of degree
+// 6, minimax in relative error (2e-9 before its coefficients are rounded to
+// float) with its constant exactly 1, so that 0 dB gives exactly 1. The
+// exponent n goes in by an integer add: the result stays a normal float at
+// both ends (-66 <= n <= 63).
+constexpr float kOctavesPerDb = 0.16609640474f;  // log2(10) / 20
+constexpr float kDbPerOctaveHi = 98642.0f / 16384.0f;
+constexpr float kDbPerOctaveLo = float(6.020599913279624 - 98642.0 / 16384.0);
 constexpr float kRoundToInteger = 12582912.0f;  // 1.5 * 2^23
 constexpr int32_t kRoundToIntegerBits = 0x4B400000;
-constexpr int32_t kUpper12Bits = -4096;  // 0xFFFFF000: sign, exponent, 11 mantissa bits
-constexpr float kExp2C1 = 0.6931471824645996f;
-constexpr float kExp2C2 = 0.24022647738456726f;
-constexpr float kExp2C3 = 0.055503323674201965f;
-constexpr float kExp2C4 = 0.009618437848985195f;
-constexpr float kExp2C5 = 0.0013398900628089905f;
-constexpr float kExp2C6 = 0.0001535334304207936f;
+constexpr float kGainC1 = 0.115129254758358f;
+constexpr float kGainC2 = 0.006627372000366449f;
+constexpr float kGainC3 = 0.0002543312148191035f;
+constexpr float kGainC4 = 7.32057969798916e-06f;
+constexpr float kGainC5 = 1.6938318481152237e-07f;
+constexpr float kGainC6 = 3.223769917681807e-09f;
 
 template <typename T, typename U>
 TAVRO_SIMD_INLINE U FloatBits(const T& v) {
@@ -91,18 +90,15 @@ TAVRO_SIMD_INLINE T BitsFloat(const U& u) {
 // T is float with U uint32_t, or Simd::Float8 with Simd::Int8.
 template <typename T, typename U>
 TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
-  const T hi = BitsFloat<T>(FloatBits<T, U>(d) & (U{} + kUpper12Bits));
-  const T lo = d - hi;
-  const T y = d * kLog2TenOver20;
-  const T shifted = y + kRoundToInteger;
+  const T shifted = d * kOctavesPerDb + kRoundToInteger;
   const U n = FloatBits<T, U>(shifted) - kRoundToIntegerBits;
   const T r = shifted - kRoundToInteger;
-  const T f = (hi * kLog2TenOver20Hi - r) + (lo * kLog2TenOver20Hi + d * kLog2TenOver20Lo);
+  const T t = (d - r * kDbPerOctaveHi) - r * kDbPerOctaveLo;
   // Estrin's scheme: fewer dependent steps than Horner's, so that more of a
   // row's vectors are under way at once.
-  const T f2 = f * f;
-  const T f4 = f2 * f2;
-  const T p = ((f * kExp2C1 + 1.0f) + f2 * (f * kExp2C3 + kExp2C2)) + f4 * ((f * kExp2C5 + kExp2C4) + f2 * kExp2C6);
+  const T t2 = t * t;
+  const T t4 = t2 * t2;
+  const T p = ((t * kGainC1 + 1.0f) + t2 * (t * kGainC3 + kGainC2)) + t4 * ((t * kGainC5 + kGainC4) + t2 * kGainC6);
   return BitsFloat<T>(FloatBits<T, U>(p) + (n << 23));
 }
 
@@ -154,32 +150,15 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
   typedef Simd::Float8 F;
   typedef Simd::Int8 I;
   unsigned i = 0;
-  // A NaN anywhere in the row sends its vectors through the lane test below.
-  I unordered = {};
-  for (unsigned j = 0; j + 8 <= n; j += 8) {
-    const F v = Simd::Load(db + j);
-    unordered |= v != v;
-  }
-  const I u2 = unordered | __builtin_shufflevector(unordered, unordered, 4, 5, 6, 7, 0, 1, 2, 3);
-  const I u4 = u2 | __builtin_shufflevector(u2, u2, 2, 3, 0, 1, 6, 7, 4, 5);
-  const I u8 = u4 | __builtin_shufflevector(u4, u4, 1, 0, 3, 2, 5, 4, 7, 6);
-  const bool anyNaN = u8[0] != 0;
   for (; i + 8 <= n; i += 8) {
-    const F v = Simd::Load(db + i);
-    const F x = -v;
-    bool finite = true;
-    if (anyNaN) {
-      const I ordered = x == x;
-      for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
-    }
-    if (!finite) {
-      for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
-      continue;
-    }
-    // Lanes below -400 give 0; they are computed at -400.
+    const F x = -Simd::Load(db + i);
+    // As FromDb: lanes below -400 give 0 (computed at -400), NaN lanes
+    // themselves (their computation is left unused). No call in this loop,
+    // which would cost its constants their registers.
     const I silent = x < -400.0f;
     const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
-    Simd::Store(out + i, silent ? F{} : GainOfDb<F, I>(d));
+    const F g = GainOfDb<F, I>(d);
+    Simd::Store(out + i, silent ? F{} : (x != x ? x : g));
   }
   for (; i < n; ++i) out[i] = FromDb(-db[i]);
 }

@@ -107,6 +107,12 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   for (float v : {400.0f, 400.001f, 399.999f, -380.0f, -380.001f, -379.999f, 0.0f, -0.0f, 6.0206f, -6.0206f,
                   120.41199f, -inf, inf, std::nanf(""), 1e30f, -1e30f})
     db.push_back(v);
+  // NaN of either sign, quiet and signalling, with payloads: each keeps its bits.
+  for (uint32_t bits : {0x7FC00000u, 0xFFC01234u, 0x7F800001u, 0xFFBFFFFFu}) {
+    float v;
+    std::memcpy(&v, &bits, 4);
+    db.push_back(v);
+  }
   for (size_t length : {db.size(), size_t(13), size_t(7), size_t(0)}) {
     std::vector<float> out(length, -1.0f);
     LevelTables::FromNegatedDbRow(db.data(), out.data(), unsigned(length));
