@@ -20,16 +20,14 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr unsigned kTableBits = 12;
 constexpr unsigned kTableSize = 1u << kTableBits;
 
-// log2 of the mantissa 1 + i / size, and 2^(i / size); one guard entry each.
+// log2 of the mantissa 1 + i / size; one guard entry.
 float gLog2Table[kTableSize + 1];
-float gExp2Table[kTableSize + 1];
-// The same tables as an entry and its step to the next, side by side, so
-// that the row forms fetch both with one 64-bit load per lane.
+// The same table as an entry and its step to the next, side by side, so
+// that the row form fetches both with one 64-bit load per lane.
 struct alignas(8) TablePair {
   float value, step;
 };
 TablePair gLog2Pairs[kTableSize];
-TablePair gExp2Pairs[kTableSize];
 bool gTablesReady = false;
 
 // Lanes 0-3 of value and step from pairs[index[l]], and lanes 4-7 likewise:
@@ -51,6 +49,59 @@ TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index
   step = __builtin_shufflevector((F)a, (F)b, 1, 3, 9, 11, 5, 7, 13, 15);
 }
 
+// 10^(d / 20) for -400 <= d <= 380, written once for a float and for a
+// vector of eight (T), so that both run the same operations in the same order
+// and give the same bits: d = n D + t with D = 20 log10(2) dB an octave and n
+// the nearest integer to d / D (rounded through 1.5 * 2^23), so that the gain
+// is 2^n 10^(t / 20). t is d - n D_hi, exact (n D_hi is: 16 significant bits
+// times at most 7; it is a multiple of d's last place, and where n is not 0,
+// |d| >= 3, so the difference, under 4, fits in 24 bits), less n D_lo. 10^(t / 20) for |t| <= D / 2 (and a hair) is a polynomial of degree
+// 6, minimax in relative error (2e-9 before its coefficients are rounded to
+// float) with its constant exactly 1, so that 0 dB gives exactly 1. The
+// exponent n goes in by an integer add: the result stays a normal float at
+// both ends (-66 <= n <= 63).
+constexpr float kOctavesPerDb = 0.16609640474f;  // log2(10) / 20
+constexpr float kDbPerOctaveHi = 98642.0f / 16384.0f;
+constexpr float kDbPerOctaveLo = float(6.020599913279624 - 98642.0 / 16384.0);
+constexpr float kRoundToInteger = 12582912.0f;  // 1.5 * 2^23
+constexpr int32_t kRoundToIntegerBits = 0x4B400000;
+constexpr float kGainC1 = 0.115129254758358f;
+constexpr float kGainC2 = 0.006627372000366449f;
+constexpr float kGainC3 = 0.0002543312148191035f;
+constexpr float kGainC4 = 7.32057969798916e-06f;
+constexpr float kGainC5 = 1.6938318481152237e-07f;
+constexpr float kGainC6 = 3.223769917681807e-09f;
+
+template <typename T, typename U>
+TAVRO_SIMD_INLINE U FloatBits(const T& v) {
+  U u;
+  static_assert(sizeof u == sizeof v, "");
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+template <typename T, typename U>
+TAVRO_SIMD_INLINE T BitsFloat(const U& u) {
+  T v;
+  static_assert(sizeof u == sizeof v, "");
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+
+// T is float with U uint32_t, or Simd::Float8 with Simd::Int8.
+template <typename T, typename U>
+TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
+  const T shifted = d * kOctavesPerDb + kRoundToInteger;
+  const U n = FloatBits<T, U>(shifted) - kRoundToIntegerBits;
+  const T r = shifted - kRoundToInteger;
+  const T t = (d - r * kDbPerOctaveHi) - r * kDbPerOctaveLo;
+  // Estrin's scheme: fewer dependent steps than Horner's, so that more of a
+  // row's vectors are under way at once.
+  const T t2 = t * t;
+  const T t4 = t2 * t2;
+  const T p = ((t * kGainC1 + 1.0f) + t2 * (t * kGainC3 + kGainC2)) + t4 * ((t * kGainC5 + kGainC4) + t2 * kGainC6);
+  return BitsFloat<T>(FloatBits<T, U>(p) + (n << 23));
+}
+
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -68,12 +119,8 @@ void LevelTables::Prepare() {
   if (gTablesReady) return;
   for (unsigned i = 0; i <= kTableSize; ++i) {
     gLog2Table[i] = static_cast<float>(std::log2(1.0 + double(i) / kTableSize));
-    gExp2Table[i] = static_cast<float>(std::exp2(double(i) / kTableSize));
   }
-  for (unsigned i = 0; i < kTableSize; ++i) {
-    gLog2Pairs[i] = {gLog2Table[i], gLog2Table[i + 1] - gLog2Table[i]};
-    gExp2Pairs[i] = {gExp2Table[i], gExp2Table[i + 1] - gExp2Table[i]};
-  }
+  for (unsigned i = 0; i < kTableSize; ++i) gLog2Pairs[i] = {gLog2Table[i], gLog2Table[i + 1] - gLog2Table[i]};
   gTablesReady = true;
 }
 
@@ -93,20 +140,9 @@ float LevelTables::ToDb(float magnitude) {
 
 float LevelTables::FromDb(float db) {
   if (db < -400.0f) return 0.0f;
+  if (!(db == db)) return db;
   if (db > 380.0f) db = 380.0f;
-  const float y = db * 0.16609640474f;  // log2(10) / 20
-  const float fl = std::floor(y);
-  const float f = (y - fl) * float(kTableSize);
-  unsigned index = static_cast<unsigned>(f);
-  if (index >= kTableSize) index = kTableSize - 1;
-  const float t = f - float(index);
-  const float m = gExp2Table[index] + (gExp2Table[index + 1] - gExp2Table[index]) * t;
-  // 2^fl is a normal float here (-67 <= fl <= 63), so the product is exact
-  // scaling, as ldexp would give.
-  const uint32_t bits = uint32_t(static_cast<int>(fl) + 127) << 23;
-  float scale;
-  std::memcpy(&scale, &bits, sizeof scale);
-  return m * scale;
+  return GainOfDb<float, uint32_t>(db);
 }
 
 TAVRO_SIMD_KERNEL
@@ -114,50 +150,15 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
   typedef Simd::Float8 F;
   typedef Simd::Int8 I;
   unsigned i = 0;
-  // A NaN anywhere in the row sends its vectors through the lane test below.
-  I unordered = {};
-  for (unsigned j = 0; j + 8 <= n; j += 8) {
-    const F v = Simd::Load(db + j);
-    unordered |= v != v;
-  }
-  const I u2 = unordered | __builtin_shufflevector(unordered, unordered, 4, 5, 6, 7, 0, 1, 2, 3);
-  const I u4 = u2 | __builtin_shufflevector(u2, u2, 2, 3, 0, 1, 6, 7, 4, 5);
-  const I u8 = u4 | __builtin_shufflevector(u4, u4, 1, 0, 3, 2, 5, 4, 7, 6);
-  const bool anyNaN = u8[0] != 0;
   for (; i + 8 <= n; i += 8) {
-    const F v = Simd::Load(db + i);
-    const F x = -v;
-    bool finite = true;
-    if (anyNaN) {
-      const I ordered = x == x;
-      for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
-    }
-    if (!finite) {
-      for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
-      continue;
-    }
-    // The operations of FromDb lane by lane; floor by truncation and a step
-    // down for negative fractions, exact at these magnitudes.
-    // Lanes below -400 give 0; they are computed at -400 so that every
-    // table index stays in range.
+    const F x = -Simd::Load(db + i);
+    // As FromDb: lanes below -400 give 0 (computed at -400), NaN lanes
+    // themselves (their computation is left unused). No call in this loop,
+    // which would cost its constants their registers.
     const I silent = x < -400.0f;
     const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
-    const F y = d * 0.16609640474f;
-    I whole = __builtin_convertvector(y, I);
-    F fl = __builtin_convertvector(whole, F);
-    const I above = fl > y;
-    whole += above;  // above is -1 where true
-    fl = __builtin_convertvector(whole, F);
-    const F f = (y - fl) * float(kTableSize);
-    I index = __builtin_convertvector(f, I);
-    index = index >= int(kTableSize) ? I{} + int(kTableSize - 1) : index;
-    const F t = f - __builtin_convertvector(index, F);
-    F lo, step;
-    LoadPairs(gExp2Pairs, index, lo, step);
-    const F m = lo + step * t;
-    const F scale = (F)((whole + 127) << 23);
-    const F g = m * scale;
-    Simd::Store(out + i, silent ? F{} : g);
+    const F g = GainOfDb<F, I>(d);
+    Simd::Store(out + i, silent ? F{} : (x != x ? x : g));
   }
   for (; i < n; ++i) out[i] = FromDb(-db[i]);
 }

@@ -13,8 +13,9 @@ namespace DSP {
 namespace Shared {
 namespace ZAV {
 
-// Level conversions by table: no logarithm or exponential per sample. The
-// tables are static and filled by Prepare(), which limiter set-up calls.
+// Level conversions without a logarithm or exponential call per sample: dB to
+// gain by a short polynomial, gain to dB by a table. The table is static and
+// filled by Prepare(), which limiter set-up calls.
 class LevelTables {
  public:
   static void Prepare();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -48,6 +49,50 @@ TEST(LevelTables, MatchTheExactConversions) {
   EXPECT_EQ(LevelTables::FromDb(380.0f), LevelTables::FromDb(1000.0f));
 }
 
+// Gains of reductions R in [-380, 400] dB against 10^(-R / 20) in double: a
+// linear sweep and every 1024th float of each sign, through the row form
+// (length off a multiple of eight, so that its tail runs too) and the scalar
+// form, which must agree to the bit. Measured: 1.07e-7 relative at most.
+TEST(LevelTables, GainIsTheExactPowerToAFewUlps) {
+  LevelTables::Prepare();
+  std::vector<float> r;
+  for (int i = -380000; i <= 400000; ++i) r.push_back(float(i) / 1000.0f);
+  for (uint32_t bits = 0; bits <= 0x43C80000u; bits += 1024) {  // up to 400
+    float v;
+    std::memcpy(&v, &bits, 4);
+    r.push_back(v);
+    if (v <= 380.0f) r.push_back(-v);
+  }
+  r.push_back(0.0f);
+  r.push_back(-0.0f);
+  for (size_t length : {r.size(), r.size() - 5}) {
+    std::vector<float> g(length);
+    LevelTables::FromNegatedDbRow(r.data(), g.data(), unsigned(length));
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    for (size_t i = 0; i < length; ++i) {
+      const float plain = LevelTables::FromDb(-r[i]);
+      uint32_t a, b;
+      std::memcpy(&a, &g[i], 4);
+      std::memcpy(&b, &plain, 4);
+      ASSERT_EQ(a, b) << r[i] << " at " << i << " of " << length;
+      const double exact = std::pow(10.0, -double(r[i]) / 20.0);
+      const double e = std::fabs(double(g[i]) - exact) / exact;
+      if (e > worst) worst = e, worstAt = r[i];
+    }
+    EXPECT_LT(worst, 4e-7) << "at " << worstAt << " dB";
+    if (length == r.size()) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.3g at %.9g dB", worst, double(worstAt));
+      RecordProperty("WorstRelativeError", text);
+    }
+  }
+  // No reduction is a gain of exactly 1: x * 1 is x.
+  EXPECT_EQ(1.0f, LevelTables::FromDb(0.0f));
+  EXPECT_EQ(1.0f, LevelTables::FromDb(-0.0f));
+  EXPECT_TRUE(std::isnan(LevelTables::FromDb(std::nanf(""))));
+}
+
 // The row form against FromDb of each negated value, bit for bit: a dense
 // sweep across the whole range and past both ends, the ends themselves,
 // whole and half powers of two, infinities and NaN (its lanes go through
@@ -62,6 +107,12 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   for (float v : {400.0f, 400.001f, 399.999f, -380.0f, -380.001f, -379.999f, 0.0f, -0.0f, 6.0206f, -6.0206f,
                   120.41199f, -inf, inf, std::nanf(""), 1e30f, -1e30f})
     db.push_back(v);
+  // NaN of either sign, quiet and signalling, with payloads: each keeps its bits.
+  for (uint32_t bits : {0x7FC00000u, 0xFFC01234u, 0x7F800001u, 0xFFBFFFFFu}) {
+    float v;
+    std::memcpy(&v, &bits, 4);
+    db.push_back(v);
+  }
   for (size_t length : {db.size(), size_t(13), size_t(7), size_t(0)}) {
     std::vector<float> out(length, -1.0f);
     LevelTables::FromNegatedDbRow(db.data(), out.data(), unsigned(length));
