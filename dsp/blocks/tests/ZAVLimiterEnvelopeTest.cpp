@@ -51,8 +51,8 @@ TEST(LevelTables, MatchTheExactConversions) {
 
 // Gains of reductions R in [-380, 400] dB against 10^(-R / 20) in double: a
 // linear sweep and every 1024th float of each sign, through the row form
-// (length off a multiple of eight, so that its tail runs too) and the scalar
-// form, which must agree to the bit. Measured: 1.07e-7 relative at most.
+// (lengths on and off a multiple of eight, so that its tail runs too) and the
+// scalar form, which must agree to the bit. Measured: 1.71e-7 relative at most.
 TEST(LevelTables, GainIsTheExactPowerToAFewUlps) {
   LevelTables::Prepare();
   std::vector<float> r;
@@ -65,7 +65,8 @@ TEST(LevelTables, GainIsTheExactPowerToAFewUlps) {
   }
   r.push_back(0.0f);
   r.push_back(-0.0f);
-  for (size_t length : {r.size(), r.size() - 5}) {
+  const size_t whole = r.size() & ~size_t(7);
+  for (size_t length : {whole, whole - 3}) {
     std::vector<float> g(length);
     LevelTables::FromNegatedDbRow(r.data(), g.data(), unsigned(length));
     double worst = 0.0;
@@ -81,7 +82,7 @@ TEST(LevelTables, GainIsTheExactPowerToAFewUlps) {
       if (e > worst) worst = e, worstAt = r[i];
     }
     EXPECT_LT(worst, 4e-7) << "at " << worstAt << " dB";
-    if (length == r.size()) {
+    if (length == whole) {
       char text[32];
       std::snprintf(text, sizeof text, "%.3g at %.9g dB", worst, double(worstAt));
       RecordProperty("WorstRelativeError", text);
@@ -95,8 +96,8 @@ TEST(LevelTables, GainIsTheExactPowerToAFewUlps) {
 
 // The row form against FromDb of each negated value, bit for bit: a dense
 // sweep across the whole range and past both ends, the ends themselves,
-// whole and half powers of two, infinities and NaN (its lanes go through
-// the scalar form), rows whose length is not a multiple of eight, in place.
+// whole and half powers of two, infinities and NaN (which gives itself),
+// rows whose length is not a multiple of eight, in place.
 TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   LevelTables::Prepare();
   const float inf = std::numeric_limits<float>::infinity();
