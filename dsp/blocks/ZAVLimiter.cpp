@@ -72,26 +72,20 @@ constexpr float kGainC4 = 7.32057969798916e-06f;
 constexpr float kGainC5 = 1.6938318481152237e-07f;
 constexpr float kGainC6 = 3.223769917681807e-09f;
 
-template <typename T, typename U>
-TAVRO_SIMD_INLINE U FloatBits(const T& v) {
-  U u;
+// The bits of v as a To of the same size.
+template <typename To, typename From>
+TAVRO_SIMD_INLINE To BitCast(const From& v) {
+  To u;
   static_assert(sizeof u == sizeof v, "");
   std::memcpy(&u, &v, sizeof u);
   return u;
-}
-template <typename T, typename U>
-TAVRO_SIMD_INLINE T BitsFloat(const U& u) {
-  T v;
-  static_assert(sizeof u == sizeof v, "");
-  std::memcpy(&v, &u, sizeof v);
-  return v;
 }
 
 // T is float with U uint32_t, or Simd::Float8 with Simd::Int8.
 template <typename T, typename U>
 TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
   const T shifted = d * kOctavesPerDb + kRoundToInteger;
-  const U n = FloatBits<T, U>(shifted) - kRoundToIntegerBits;
+  const U n = BitCast<U>(shifted) - kRoundToIntegerBits;
   const T r = shifted - kRoundToInteger;
   const T t = (d - r * kDbPerOctaveHi) - r * kDbPerOctaveLo;
   // Estrin's scheme: fewer dependent steps than Horner's, so that more of a
@@ -99,7 +93,7 @@ TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
   const T t2 = t * t;
   const T t4 = t2 * t2;
   const T p = ((t * kGainC1 + 1.0f) + t2 * (t * kGainC3 + kGainC2)) + t4 * ((t * kGainC5 + kGainC4) + t2 * kGainC6);
-  return BitsFloat<T>(FloatBits<T, U>(p) + (n << 23));
+  return BitCast<T>(BitCast<U>(p) + (n << 23));
 }
 
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -23,6 +24,15 @@ std::vector<float> Bursts(unsigned n) {
     if (t < 400 && t % 37 < 3) ov[i] = 2.0f + float(t % 5);
   }
   return ov;
+}
+
+// Envelopes to compare: the same channels and linking, character 2, 48 kHz.
+void InitAlike(std::initializer_list<LimEnvelopePsycho*> envelopes, unsigned channels, bool linked) {
+  for (LimEnvelopePsycho* e : envelopes) {
+    e->init(channels, 512, 48000.0f);
+    e->linked = linked;
+    e->character = 2.0f;
+  }
 }
 
 }  // namespace
@@ -136,11 +146,7 @@ TEST(LimEnvelopePsycho, SideBySideCandidatesKeepTheBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, linked " << c.linked);
     LimEnvelopePsycho lanes, serial;
-    for (LimEnvelopePsycho* e : {&lanes, &serial}) {
-      e->init(c.channels, 512, 48000.0f);
-      e->linked = c.linked;
-      e->character = 2.0f;
-    }
+    InitAlike({&lanes, &serial}, c.channels, c.linked);
     serial.sideBySide = false;
     lanes.pairedTransforms = false;  // one real transform a frame, as the serial form
     const unsigned h = lanes.hop(), curves = c.linked ? 1 : c.channels;
@@ -280,11 +286,7 @@ TEST(LimEnvelopePsycho, PairedTransformsChooseAsTheRealOnesDo) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, linked " << c.linked << ", silent last "
                                     << c.silentLast);
     LimEnvelopePsycho paired, single;
-    for (LimEnvelopePsycho* e : {&paired, &single}) {
-      e->init(c.channels, 512, 48000.0f);
-      e->linked = c.linked;
-      e->character = 2.0f;
-    }
+    InitAlike({&paired, &single}, c.channels, c.linked);
     single.pairedTransforms = false;
     const unsigned h = paired.hop(), curves = c.linked ? 1 : c.channels;
     BlocksTest::Noise noise(8);

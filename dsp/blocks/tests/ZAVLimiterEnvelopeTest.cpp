@@ -20,6 +20,12 @@ using DSP::Shared::ZAV::ZAVLimiter;
 
 const double kPi = 3.14159265358979323846;
 
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
 LimEnvelope MakeEnvelope(float fs, float x, bool low, bool maxSet) {
   LimEnvelope e;
   e.reserve(512, true, fs, 0.002f * 1.5f * std::sqrt(1.5f), 0.006f);
@@ -73,10 +79,7 @@ TEST(LevelTables, GainIsTheExactPowerToAFewUlps) {
     float worstAt = 0.0f;
     for (size_t i = 0; i < length; ++i) {
       const float plain = LevelTables::FromDb(-r[i]);
-      uint32_t a, b;
-      std::memcpy(&a, &g[i], 4);
-      std::memcpy(&b, &plain, 4);
-      ASSERT_EQ(a, b) << r[i] << " at " << i << " of " << length;
+      ASSERT_EQ(Bits(g[i]), Bits(plain)) << r[i] << " at " << i << " of " << length;
       const double exact = std::pow(10.0, -double(r[i]) / 20.0);
       const double e = std::fabs(double(g[i]) - exact) / exact;
       if (e > worst) worst = e, worstAt = r[i];
@@ -119,10 +122,7 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
     LevelTables::FromNegatedDbRow(db.data(), out.data(), unsigned(length));
     for (size_t i = 0; i < length; ++i) {
       const float plain = LevelTables::FromDb(-db[i]);
-      uint32_t a, b;
-      std::memcpy(&a, &out[i], 4);
-      std::memcpy(&b, &plain, 4);
-      ASSERT_EQ(a, b) << db[i] << " at " << i << " of " << length;
+      ASSERT_EQ(Bits(out[i]), Bits(plain)) << db[i] << " at " << i << " of " << length;
     }
   }
   std::vector<float> same(db.begin(), db.begin() + 1001);
@@ -159,10 +159,7 @@ TEST(LevelTables, DecibelRowKeepsTheBitsOfEachValue) {
     LevelTables::ToDbRow(x.data(), out.data(), unsigned(length));
     for (size_t i = 0; i < length; ++i) {
       const float plain = LevelTables::ToDb(x[i]);
-      uint32_t a, b;
-      std::memcpy(&a, &out[i], 4);
-      std::memcpy(&b, &plain, 4);
-      ASSERT_EQ(a, b) << x[i] << " at " << i << " of " << length;
+      ASSERT_EQ(Bits(out[i]), Bits(plain)) << x[i] << " at " << i << " of " << length;
     }
   }
   std::vector<float> same(x.begin(), x.begin() + 1001);
