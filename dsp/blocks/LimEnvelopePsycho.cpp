@@ -504,9 +504,11 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   slot_ = (slot_ + 1) % kSlots;
   const unsigned reference = slot_;  // the oldest slot, 7 hops back
 
-  // 3. Reference energy, summed in the order of its channels and bins beside
-  // the candidates' energies below.
+  // 3. Reference energy: with paired transforms summed in vector lanes,
+  // otherwise in the order of its channels and bins beside the candidates'
+  // energies below.
   double c0 = 1e-12;
+  double pairedEnergy[kCandidates];
 
   // 4. Candidate outputs of 7 hops ago, level-matched against the reference.
   const unsigned oldSlot = (hopIndex_ + kOutSlots - 7) % kOutSlots;
@@ -516,15 +518,14 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     const unsigned first = (oldSlot + kOutSlots - 3) % kOutSlots;
     const unsigned head = std::min(4u, kOutSlots - first) * h;
     const float* window = candidateBank_.analysisWindow.data();
-    float* frame = candidateBank_.frame.data();
     if (pairedTransforms) {
       // Candidates k and k + 1 of each channel as one complex frame, whose
       // transform the difference powers below read in place of the two real
-      // ones (the bins at f and N - f together). Their
-      // energies (the one-sided sums of their bins' powers) come from the
-      // frames by Parseval: (N * sum of squares + DC^2 + Nyquist^2) / 2.
+      // ones (the bins at f and N - f together). Their energies (the
+      // one-sided sums of their bins' powers) come from the frames by
+      // Parseval: (N * sum of squares + DC^2 + Nyquist^2) / 2.
       float* pair = pairFrame_.data();
-      for (unsigned k = 0; k < kCandidates; ++k) pairedEnergy_[k] = 1e-12;
+      for (unsigned k = 0; k < kCandidates; ++k) pairedEnergy[k] = 1e-12;
       for (unsigned k = 0; k + 1 < kCandidates; k += 2)
         for (unsigned c = 0; c < C; ++c) {
           const unsigned ra = k * C + c, rb = ra + C;
@@ -541,10 +542,11 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
           // A = (z + conj z') / 2, B = (z - conj z') / 2i with z' the bin at
           // N - f: at 0 and N / 2 the real and imaginary parts of z.
           const double n = double(N_), a0 = z[0], an = z[N_], b0 = z[1], bn = z[N_ + 1];
-          pairedEnergy_[k] += 0.5 * (n * squares[0] + a0 * a0 + an * an);
-          pairedEnergy_[k + 1] += 0.5 * (n * squares[1] + b0 * b0 + bn * bn);
+          pairedEnergy[k] += 0.5 * (n * squares[0] + a0 * a0 + an * an);
+          pairedEnergy[k + 1] += 0.5 * (n * squares[1] + b0 * b0 + bn * bn);
         }
     } else {
+      float* frame = candidateBank_.frame.data();
       for (unsigned r = 0; r < kCandidates * C; ++r) {
         const float* row = candidateOut_[r].data();
         PsychoKernels::Windowed(row + size_t(first) * h, window, head, frame);
@@ -556,11 +558,11 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
     candidateBank_.Process(candidateHop_.data(), h, candidateSpectrumPtrs_.data(), 0, 0);
   }
-  // The candidates' energies side by side, each summed in the order of its
-  // channels and bins.
+  // The candidates' energies: from the paired frames, or side by side, each
+  // summed in the order of its channels and bins.
   double energy[kCandidates];
   if (sideBySide && pairedTransforms) {
-    for (unsigned k = 0; k < kCandidates; ++k) energy[k] = pairedEnergy_[k];
+    for (unsigned k = 0; k < kCandidates; ++k) energy[k] = pairedEnergy[k];
     for (unsigned c = 0; c < C; ++c) c0 += PsychoKernels::Sum(powerRing_[reference * C + c].data(), bins_);
   } else {
     for (unsigned k = 0; k < kCandidates; ++k) energy[k] = 1e-12;

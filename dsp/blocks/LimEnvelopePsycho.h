@@ -142,7 +142,6 @@ class LimEnvelopePsycho {
   float* pairSpectrum(unsigned c, unsigned pair) {
     return pairSpectra_.data() + (size_t(c) * (kCandidates / 2) + pair) * pairStride_;
   }
-  double pairedEnergy_[kCandidates] = {};
   std::vector<float> difference_, energies_;
   std::vector<float> differenceLanes_, energyLanes_;  // the eight candidates' side by side
   std::vector<double> ratios_;  // per band, one channel's squared ratios

@@ -55,11 +55,12 @@ TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index
 // the nearest integer to d / D (rounded through 1.5 * 2^23), so that the gain
 // is 2^n 10^(t / 20). t is d - n D_hi, exact (n D_hi is: 16 significant bits
 // times at most 7; it is a multiple of d's last place, and where n is not 0,
-// |d| >= 3, so the difference, under 4, fits in 24 bits), less n D_lo. 10^(t / 20) for |t| <= D / 2 (and a hair) is a polynomial of degree
-// 6, minimax in relative error (2e-9 before its coefficients are rounded to
-// float) with its constant exactly 1, so that 0 dB gives exactly 1. The
-// exponent n goes in by an integer add: the result stays a normal float at
-// both ends (-66 <= n <= 63).
+// |d| >= 3, so the difference, under 4, fits in 24 bits), less n D_lo.
+// 10^(t / 20) for |t| <= D / 2 (and a hair) is a polynomial of degree 6 with
+// its constant exactly 1, so that 0 dB gives exactly 1; its own relative
+// error is under 2e-8, under the float evaluation's. The exponent n goes in by
+// an integer add (unsigned lanes): the result stays a normal float at both
+// ends (-66 <= n <= 63).
 constexpr float kOctavesPerDb = 0.16609640474f;  // log2(10) / 20
 constexpr float kDbPerOctaveHi = 98642.0f / 16384.0f;
 constexpr float kDbPerOctaveLo = float(6.020599913279624 - 98642.0 / 16384.0);
@@ -81,7 +82,9 @@ TAVRO_SIMD_INLINE To BitCast(const From& v) {
   return u;
 }
 
-// T is float with U uint32_t, or Simd::Float8 with Simd::Int8.
+typedef unsigned UInt8 __attribute__((vector_size(32)));
+
+// T is float with U uint32_t, or Simd::Float8 with UInt8.
 template <typename T, typename U>
 TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
   const T shifted = d * kOctavesPerDb + kRoundToInteger;
@@ -151,7 +154,7 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
     // which would cost its constants their registers.
     const I silent = x < -400.0f;
     const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
-    const F g = GainOfDb<F, I>(d);
+    const F g = GainOfDb<F, UInt8>(d);
     Simd::Store(out + i, silent ? F{} : (x != x ? x : g));
   }
   for (; i < n; ++i) out[i] = FromDb(-db[i]);

@@ -291,7 +291,7 @@ TEST(LimEnvelopePsycho, PairedTransformsChooseAsTheRealOnesDo) {
     const unsigned h = paired.hop(), curves = c.linked ? 1 : c.channels;
     BlocksTest::Noise noise(8);
     BlocksTest::Planar in(c.channels, h), ov(c.channels, h), a(c.channels, h), b(c.channels, h);
-    float largest = 0.0f, worst = 0.0f, worstIndex = 0.0f;
+    float largest = 0.0f, worst = 0.0f, worstIndex = 0.0f, lowest = 100.0f, highest = 0.0f;
     for (int hop = 0; hop < 60; ++hop) {
       for (unsigned ch = 0; ch < c.channels; ++ch)
         for (unsigned i = 0; i < h; ++i) {
@@ -306,6 +306,8 @@ TEST(LimEnvelopePsycho, PairedTransformsChooseAsTheRealOnesDo) {
       paired.process(in.get(), ov.get(), a.get(), h, nullptr, nullptr);
       single.process(in.get(), ov.get(), b.get(), h, nullptr, nullptr);
       worstIndex = std::max(worstIndex, std::fabs(paired.lastIndex() - single.lastIndex()));
+      lowest = std::min(lowest, single.lastIndex());
+      highest = std::max(highest, single.lastIndex());
       for (unsigned ch = 0; ch < curves; ++ch)
         for (unsigned i = 0; i < h; ++i) {
           worst = std::max(worst, std::fabs(a.data[ch][i] - b.data[ch][i]));
@@ -313,7 +315,8 @@ TEST(LimEnvelopePsycho, PairedTransformsChooseAsTheRealOnesDo) {
         }
     }
     EXPECT_GT(largest, 1.0f) << "the gains were reduced";
-    // Measured: at most 1.2e-4 dB and 5e-5 of a candidate step; the bound is
+    EXPECT_GT(highest - lowest, 0.5f) << "the choice moved between the candidates";
+    // Measured: at most 1.4e-4 dB and 7e-5 of a candidate step; the bound is
     // the hair the limiter adds to every overshoot.
     EXPECT_LT(worst, 5e-4f);
     EXPECT_LT(worstIndex, 1e-3f);
@@ -341,6 +344,22 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
     for (unsigned i = 0; i < n; ++i) want[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "masked";
     EXPECT_EQ(x[n / 2] * gain[n / 2], got[n / 2]) << "400 dB itself passes";
+    {
+      // The pair's frames interleaved, their squares in double.
+      std::vector<float> frame(2 * n);
+      double squares[2] = {0.5, 0.0};
+      K::WindowedPair(x.data(), gain.data(), ref.data(), n, frame.data(), squares);
+      double qa = 0.5, qb = 0.0;
+      for (unsigned i = 0; i < n; ++i) {
+        const float a = x[i] * ref[i], b = gain[i] * ref[i];
+        EXPECT_EQ(a, frame[2 * i]) << "pair " << i;
+        EXPECT_EQ(b, frame[2 * i + 1]) << "pair " << i;
+        qa += double(a) * a;
+        qb += double(b) * b;
+      }
+      EXPECT_NEAR(qa, squares[0], 1e-6 * qa);
+      EXPECT_NEAR(qb, squares[1], 1e-6 * qb);
+    }
     double rowSum = 0.0;
     for (float v : x) rowSum += v;
     EXPECT_NEAR(rowSum, K::Sum(x.data(), n), 1e-12 * n) << "sum";
