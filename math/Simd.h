@@ -78,6 +78,14 @@ TAVRO_SIMD_INLINE void StoreFour(T* p, const typename Four<T>::Type& v) {
   *reinterpret_cast<typename Four<T>::Unaligned*>(p) = v;
 }
 
+// The even and the odd elements of a then b (re and im of eight interleaved
+// pairs), without crossing the vectors' halves: lane p holds pair
+// 0, 1, 4, 5, 2, 3, 6, 7 for p = 0 .. 7.
+TAVRO_SIMD_INLINE void DeinterleaveInHalves(const Float8& a, const Float8& b, Float8& even, Float8& odd) {
+  even = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+  odd = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+
 // The 8 x 8 values r[k][i] as c[i][k].
 TAVRO_SIMD_INLINE void Transpose8(const Float8* r, Float8* c) {
   Float8 t[8], u[8];

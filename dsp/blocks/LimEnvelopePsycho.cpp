@@ -185,8 +185,7 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
 // Split without crossing the vector's halves: lane p holds bin kSplitBin[p].
 TAVRO_SIMD_INLINE void SplitInHalves(const float* s, V& re, V& im) {
   const V a = Simd::Load(s), b = Simd::Load(s + 8);
-  re = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
-  im = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+  Simd::DeinterleaveInHalves(a, b, re, im);
 }
 constexpr int kSplitBin[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
@@ -233,11 +232,9 @@ void DifferencePowerPairLanes(const float* ref, const float* const* z, const flo
       Partners(z[j], n, b + 4, x1, y1);
       // In split-halves order: 2A = (re of the sums, minus im of the
       // differences), 2B = (im of the sums, re of the differences).
-      const V s0 = x0 + y0, s1 = x1 + y1, e0 = y0 - x0, e1 = y1 - x1;
-      const V ar = __builtin_shufflevector(s0, s1, 0, 2, 8, 10, 4, 6, 12, 14);
-      const V br = __builtin_shufflevector(s0, s1, 1, 3, 9, 11, 5, 7, 13, 15);
-      const V bi = __builtin_shufflevector(e0, e1, 0, 2, 8, 10, 4, 6, 12, 14);
-      const V ai = __builtin_shufflevector(e0, e1, 1, 3, 9, 11, 5, 7, 13, 15);
+      V ar, br, bi, ai;
+      Simd::DeinterleaveInHalves(x0 + y0, x1 + y1, ar, br);
+      Simd::DeinterleaveInHalves(y0 - x0, y1 - x1, bi, ai);
       const float ga = g[2 * j], gb = g[2 * j + 1];
       const V are = rr - ga * ar, aim = ri + ga * ai;
       const V bre = rr - gb * br, bim = ri - gb * bi;
@@ -508,6 +505,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // otherwise in the order of its channels and bins beside the candidates'
   // energies below.
   double c0 = 1e-12;
+  const bool paired = sideBySide && pairedTransforms;
   double pairedEnergy[kCandidates];
 
   // 4. Candidate outputs of 7 hops ago, level-matched against the reference.
@@ -518,7 +516,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     const unsigned first = (oldSlot + kOutSlots - 3) % kOutSlots;
     const unsigned head = std::min(4u, kOutSlots - first) * h;
     const float* window = candidateBank_.analysisWindow.data();
-    if (pairedTransforms) {
+    if (paired) {
       // Candidates k and k + 1 of each channel as one complex frame, whose
       // transform the difference powers below read in place of the two real
       // ones (the bins at f and N - f together). Their energies (the
@@ -561,7 +559,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // The candidates' energies: from the paired frames, or side by side, each
   // summed in the order of its channels and bins.
   double energy[kCandidates];
-  if (sideBySide && pairedTransforms) {
+  if (paired) {
     for (unsigned k = 0; k < kCandidates; ++k) energy[k] = pairedEnergy[k];
     for (unsigned c = 0; c < C; ++c) c0 += PsychoKernels::Sum(powerRing_[reference * C + c].data(), bins_);
   } else {
@@ -578,13 +576,13 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // over its channels and bands in order.
   double scores[kCandidates] = {};
   if (sideBySide) {
-    // The eight candidates side by side in vector lanes.
-    // Paired transforms give twice each spectrum: half the gains give the
-    // same products.
+    // The eight candidates side by side in vector lanes. Paired transforms
+    // give twice each spectrum: half the gains give the same products.
     float half[kCandidates];
-    for (unsigned k = 0; k < kCandidates; ++k) half[k] = 0.5f * gains[k];
+    if (paired)
+      for (unsigned k = 0; k < kCandidates; ++k) half[k] = 0.5f * gains[k];
     for (unsigned c = 0; c < C; ++c) {
-      if (pairedTransforms) {
+      if (paired) {
         const float* z[kCandidates / 2];
         for (unsigned j = 0; j < kCandidates / 2; ++j) z[j] = pairSpectrum(c, j);
         PsychoKernels::DifferencePowerPairLanes(spectrumRing_[reference * C + c].data(), z, half, N_,

@@ -135,7 +135,8 @@ class LimEnvelopePsycho {
   std::vector<float*> thresholdPtrs_;
   std::vector<std::vector<float>> candidateSpectra_;  // k * channels + channel, N + 2
   std::vector<float*> candidateSpectrumPtrs_;
-  // The complex transform of two candidate frames, its frame and spectrum.
+  // The complex transform of two candidate frames, its frame and the pairs'
+  // spectra.
   std::unique_ptr<IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float>> pairFft_;
   aligned_vector<float> pairFrame_, pairSpectra_;  // the spectra: channel-major, pairStride_ each
   size_t pairStride_ = 0;

@@ -45,8 +45,7 @@ TAVRO_SIMD_INLINE void LoadPairs(const TablePair* pairs, const Simd::Int8& index
                            PairBits(pairs, index[5])};
   const Simd::Double4 b = {PairBits(pairs, index[2]), PairBits(pairs, index[3]), PairBits(pairs, index[6]),
                            PairBits(pairs, index[7])};
-  value = __builtin_shufflevector((F)a, (F)b, 0, 2, 8, 10, 4, 6, 12, 14);
-  step = __builtin_shufflevector((F)a, (F)b, 1, 3, 9, 11, 5, 7, 13, 15);
+  Simd::DeinterleaveInHalves((F)a, (F)b, value, step);
 }
 
 // 10^(d / 20) for -400 <= d <= 380, written once for a float and for a
