@@ -25,13 +25,19 @@ void WindowRotation(const SmoothHannTable* table, long k, long N, double& c, dou
   }
 }
 
+// The window's half-length j for n values: halfWidth, at most n / 2 - 1; 0
+// (no window) when n <= 2 or halfWidth is 0.
+unsigned HalfWindow(unsigned n, unsigned halfWidth) {
+  return (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
+}
+
 const SmoothHannTable* TableFor(const SmoothHannTable* table, unsigned n, unsigned halfWidth) {
   return table && table->n == n && table->halfWidth == halfWidth ? table : nullptr;
 }
 
 void SmoothHannImpl(const float* in, float* out, unsigned n, unsigned halfWidth, bool flush,
                     const SmoothHannTable* table) {
-  const unsigned j = (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
+  const unsigned j = HalfWindow(n, halfWidth);
   if (j == 0) {
     // A one-value window would double the input: copy instead.
     if (in != out) std::copy(in, in + n, out);
@@ -79,7 +85,7 @@ typedef double Double2 __attribute__((vector_size(16)));
 // by the operations of one row alone.
 void SmoothHannPairImpl(const float* const* in, float* const* out, unsigned n, unsigned halfWidth, bool flush,
                         const SmoothHannTable* table) {
-  const unsigned j = (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
+  const unsigned j = HalfWindow(n, halfWidth);
   if (j == 0) {
     for (int l = 0; l < 2; ++l) SmoothHannImpl(in[l], out[l], n, halfWidth, flush, nullptr);
     return;
@@ -146,14 +152,10 @@ void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWid
 void SmoothHannTable::Init(unsigned size, unsigned width) {
   n = size;
   halfWidth = width;
-  const unsigned j = (size > 2 && width > 0) ? std::min(width, size / 2 - 1) : 0;
-  const long N = 2 * static_cast<long>(j) + 1;
+  const long N = 2 * static_cast<long>(HalfWindow(size, width)) + 1;
   cosines.resize(size_t(N));
   sines.resize(size_t(N));
-  for (long k = 0; k < N; ++k) {
-    cosines[size_t(k)] = std::cos(2 * kPi * k / N);
-    sines[size_t(k)] = std::sin(2 * kPi * k / N);
-  }
+  for (long k = 0; k < N; ++k) WindowRotation(nullptr, k, N, cosines[size_t(k)], sines[size_t(k)]);
 }
 
 unsigned Psychoacoust::NumBands(float sampleRate) {
