@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -199,6 +200,12 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirOwnDifferencePowers) {
         g[k] = 0.3f + std::fabs(noise());
         half[k] = 0.5f * g[k];
       }
+      // Each windowed frame's transform in double precision.
+      std::vector<std::vector<std::complex<double>>> exact(8, std::vector<std::complex<double>>(bins));
+      for (unsigned k = 0; k < 8; ++k)
+        for (unsigned f = 0; f < bins; ++f)
+          for (unsigned i = 0; i < n; ++i)
+            exact[k][f] += double(frames[k][i] * w[i]) * std::polar(1.0, -6.283185307179586 * double(f) * i / n);
       IPP::FFTImpl<IPP::FFTState_Complex_Float_Interleaved, IPP::Complex_Float> fft(n);
       std::vector<aligned_vector<float>> z(4, aligned_vector<float>(2 * n + 2));
       aligned_vector<float> frame(2 * n);
@@ -219,16 +226,10 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirOwnDifferencePowers) {
         }
         EXPECT_NEAR(plainA, squares[0], 1e-6 * plainA);  // float runs of 16 squares a lane
         EXPECT_NEAR(plainB, squares[1], 1e-6 * plainB);
-        for (const auto* fr : {&a, &b})
-          for (unsigned f = 0; f < bins; ++f) {
-            double re = 0, im = 0;
-            for (unsigned i = 0; i < n; ++i) {
-              const double ph = -6.283185307179586 * double(f) * double(i) / double(n);
-              re += double((*fr)[i] * w[i]) * std::cos(ph);
-              im += double((*fr)[i] * w[i]) * std::sin(ph);
-            }
-            (fr == &a ? energyA : energyB) += re * re + im * im;
-          }
+        for (unsigned f = 0; f < bins; ++f) {
+          energyA += std::norm(exact[2 * j][f]);
+          energyB += std::norm(exact[2 * j + 1][f]);
+        }
         const double a0 = z[j][0], an = z[j][n], b0 = z[j][1], bn = z[j][n + 1];
         EXPECT_NEAR(energyA, 0.5 * (n * (squares[0] - 0.25) + a0 * a0 + an * an), 1e-6 * energyA);
         EXPECT_NEAR(energyB, 0.5 * (n * squares[1] + b0 * b0 + bn * bn), 1e-6 * energyA);
@@ -257,12 +258,7 @@ TEST(LimEnvelopePsycho, PairedFramesGiveTheirOwnDifferencePowers) {
       double peak = 0.0, err = 0.0;
       for (unsigned k = 0; k < 8; ++k)
         for (unsigned f = 0; f < bins; ++f) {
-          double re = 0, im = 0;
-          for (unsigned i = 0; i < n; ++i) {
-            const double ph = -6.283185307179586 * double(f) * double(i) / double(n);
-            re += double(frames[k][i] * w[i]) * std::cos(ph);
-            im += double(frames[k][i] * w[i]) * std::sin(ph);
-          }
+          const double re = exact[k][f].real(), im = exact[k][f].imag();
           const double dr = ref[2 * f] - g[k] * re, di = ref[2 * f + 1] - g[k] * im;
           const double scale = std::hypot(ref[2 * f], ref[2 * f + 1]) + g[k] * std::hypot(re, im);
           peak = std::max(peak, scale * scale);

@@ -25,6 +25,11 @@ uint32_t Bits(float v) {
   std::memcpy(&b, &v, sizeof b);
   return b;
 }
+uint64_t Bits(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
 
 LimEnvelope MakeEnvelope(float fs, float x, bool low, bool maxSet) {
   LimEnvelope e;
@@ -106,7 +111,7 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> db;
   for (int i = -50000; i <= 50000; ++i) db.push_back(float(i) * 0.0097f);  // -485 .. 485 dB
-  // Every table entry, in its middle, in the octave above and below 0 dB.
+  // The octaves above and below 0 dB in 8,192 steps.
   for (int i = -4096; i < 4096; ++i) db.push_back(-(float(i) + 0.5f) / (4096.0f * 0.16609640474f));
   for (float v : {400.0f, 400.001f, 399.999f, -380.0f, -380.001f, -379.999f, 0.0f, -0.0f, 6.0206f, -6.0206f,
                   120.41199f, -inf, inf, std::nanf(""), 1e30f, -1e30f})
@@ -520,11 +525,6 @@ TEST(PowerMeans, KeepThePlainLoopsBits) {
         if (std::fabs(s2) < 1e-30) s2 = 0.0;
       }
   };
-  auto bits = [](double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, 8);
-    return b;
-  };
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   BlocksTest::Noise noise(5);
   const unsigned n = 512;
@@ -555,16 +555,16 @@ TEST(PowerMeans, KeepThePlainLoopsBits) {
             double a1 = start, a2 = start == 1.0 ? 3e-30 : 1.0, b1 = a1, b2 = a2;
             DSP::Shared::ZAV::RunPowerMeans(gr.data(), rows, first, n, ringA.data(), size, posA, a, dd, a1, a2);
             plain(gr.data(), rows, first, n, ringB.data(), size, posB, a, dd, b1, b2);
-            ASSERT_EQ(bits(b1), bits(a1)) << a << " " << start << " " << shape << " " << rows << " " << first;
-            ASSERT_EQ(bits(b2), bits(a2)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(Bits(b1), Bits(a1)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(Bits(b2), Bits(a2)) << a << " " << start << " " << shape << " " << rows << " " << first;
             ASSERT_EQ(posB, posA);
             ASSERT_EQ(0, std::memcmp(ringA.data(), ringB.data(), size * sizeof(float)));
             // Both means together from the same start as well.
             a1 = a2 = b1 = b2 = start;
             DSP::Shared::ZAV::RunPowerMeans(gr.data(), rows, first, n, ringA.data(), size, posA, a, dd, a1, a2);
             plain(gr.data(), rows, first, n, ringB.data(), size, posB, a, dd, b1, b2);
-            ASSERT_EQ(bits(b1), bits(a1)) << a << " " << start << " " << shape << " " << rows << " " << first;
-            ASSERT_EQ(bits(b2), bits(a2)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(Bits(b1), Bits(a1)) << a << " " << start << " " << shape << " " << rows << " " << first;
+            ASSERT_EQ(Bits(b2), Bits(a2)) << a << " " << start << " " << shape << " " << rows << " " << first;
             ++cases;
           }
   EXPECT_EQ(4 * 9 * 5 * 2 * 2, cases);
