@@ -319,9 +319,10 @@ void ScanServer::receiveResults(const ResultHandler& handler) {
       ScanResult result;
       try {
         result = ScanProtocol::ReadScanResult(message.data(), message.size());
-      } catch (const ScanProtocol::ReadError& error) {
-        if (error.kind == ScanProtocol::ReadError::Type) continue;
-        return;
+      } catch (const ScanProtocol::ReadError&) {
+        // A body that does not read is gone with its message; the results
+        // behind it are still delivered, even by the last call of a scan.
+        continue;
       }
       checked_value<String> text;
       if (!result.text.IsEmpty()) text = result.text;

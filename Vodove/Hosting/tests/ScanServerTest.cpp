@@ -399,4 +399,41 @@ TEST_F(ScanServerTest, FollowsTheExchangeFrameByFrame) {
   EXPECT_EQ(got[1].first.kind, PluginID::None);
 }
 
+// Completions whose bodies do not read (a header announcing 2^32 - 1
+// elements, a byte that starts no value, a body cut short) are recorded and
+// answered like any other; where the relay is read they are passed over,
+// and the result behind them still arrives in the same call.
+TEST_F(ScanServerTest, UnreadableResultsArePassedOverAndTheNextOneArrives) {
+  TestServer server(context);
+  server.neverConnect = true;
+  server.launch = 30.0;
+  const std::string bad[] = {std::string("\xdd\xff\xff\xff\xff", 5), std::string("\xc1", 1),
+                             std::string("\x93\x02", 2)};
+  for (const char* leaf : {"a", "b", "c", "d"}) server.addPluginToScan(plugin(leaf));
+  const std::string endpoint = server.getBoundEndpoint().StdString();
+  std::thread run([&] { server.runNow(); });
+  for (int k = 0; k < 4; ++k) {
+    ScriptedScanner scanner(*context, endpoint, "scanner-" + std::to_string(k));
+    scanner.send({"", "SCAN_WORKREQUEST"});
+    const std::vector<std::string> reply = scanner.receive(5000);
+    ASSERT_EQ(reply.size(), 3u);
+    const PluginID id = Vodove::ScanProtocol::ReadWorkItem(reply[2].data(), reply[2].size()).pluginID;
+    std::string body;
+    if (k < 3) {
+      body = bad[k];
+    } else {
+      const std::vector<uint8_t> ok = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String("fine"), id});
+      body.assign(ok.begin(), ok.end());
+    }
+    scanner.send({"", "SCAN_WORKCOMPLETE", body});
+    EXPECT_EQ(scanner.receive(5000), (std::vector<std::string>{"", "SCAN_WORKRECORDED"})) << k;
+  }
+  run.join();
+  const std::map<std::string, Result> got = results(server);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->first, "d");
+  EXPECT_EQ(got.begin()->second.state, PluginInfo::Usable);
+  EXPECT_EQ(got.begin()->second.text, "fine");
+}
+
 }  // namespace
