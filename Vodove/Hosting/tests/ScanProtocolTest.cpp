@@ -127,6 +127,15 @@ TEST(ScanProtocol, ReadsScanResultsOfEveryLengthAndRejectsBadBodies) {
   EXPECT_EQ(back.state, -5);
   EXPECT_EQ(back.text, String("text"));
   EXPECT_EQ(back.pluginID, id);
+  // Identities whose text holds commas beyond its separators come back whole.
+  for (const PluginID& comma : {PluginID::makeVST(String("/vst/a,b.so"), 0x41424344),
+                                PluginID::makeVST(String("/vst/x.so"), 0x41422C43)}) {
+    SCOPED_TRACE(comma.ToString().CStr());
+    const std::vector<uint8_t> result = PackScanResult(ScanResult{2, String(), comma});
+    back = ReadScanResult(result.data(), result.size());
+    EXPECT_EQ(back.pluginID, comma);
+    EXPECT_EQ(back.pluginID.vstUniqueID, comma.vstUniqueID);
+  }
 
   // Two elements: state and text, the identifier stays empty.
   const auto two = packed([](auto& pk) {
