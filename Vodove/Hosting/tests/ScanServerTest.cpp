@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <zmq.hpp>
 
@@ -310,9 +311,11 @@ TEST_F(ScanServerTest, TwoServersAtOnceBothFinish) {
 // The test plays the scanner over a dealer socket of its own.
 class ScriptedScanner {
  public:
-  ScriptedScanner(zmq::context_t& context, const std::string& endpoint, const std::string& identity)
+  ScriptedScanner(zmq::context_t& context, const std::string& endpoint, const std::string& identity,
+                  int receiveQueue = 1000)
       : socket(context, zmq::socket_type::dealer) {
     socket.set(zmq::sockopt::routing_id, identity);
+    socket.set(zmq::sockopt::rcvhwm, receiveQueue);
     socket.connect(endpoint);
   }
   void send(std::vector<std::string> frames) {
@@ -397,6 +400,76 @@ TEST_F(ScanServerTest, FollowsTheExchangeFrameByFrame) {
   EXPECT_EQ(got[0], std::make_pair(plugin("a"), PluginInfo::NotAnEffect));
   // The scripted completions named no plug-in: relayed as they came.
   EXPECT_EQ(got[1].first.kind, PluginID::None);
+}
+
+// A scanner that does not read its replies fills its queue; the work that
+// no longer fits is refused by the router, and its plug-in waits for the
+// next request instead of being lost to a reply nobody receives. Every
+// plug-in is handed out exactly once, and every completion relayed once.
+TEST_F(ScanServerTest, WorkAScannerCannotTakeWaitsForItsNextRequest) {
+  const std::string endpoint = "inproc://scan-server-full-queue-" + std::to_string(getpid());
+  TestServer server(context, String(endpoint));
+  ASSERT_TRUE(server.hasRouterSocket());
+  server.neverConnect = true;
+  server.launch = 60.0;
+  server.work = 60.0;
+  constexpr int kPlugins = 700, kBlind = 550;
+  std::set<std::string> all;
+  for (int k = 0; k < kPlugins; ++k) {
+    const std::string leaf = "p" + std::to_string(1000 + k);
+    server.addPluginToScan(plugin(leaf));
+    all.insert(leaf);
+  }
+  std::thread run([&] { server.runNow(); });
+
+  // Room for one message on the scanner's side: the router's own queue
+  // (1000 messages) bounds what waits for it.
+  ScriptedScanner scanner(*context, endpoint, "deaf", 1);
+  const std::vector<uint8_t> done = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String(), PluginID()});
+  const std::string body(done.begin(), done.end());
+  for (int k = 0; k < kBlind; ++k) {
+    scanner.send({"", "SCAN_WORKREQUEST"});
+    scanner.send({"", "SCAN_WORKCOMPLETE", body});
+  }
+  // Until the server has taken every completion it accepts.
+  int relayed = 0;
+  auto drainRelay = [&] {
+    server.receiveResults([&](const PluginID&, PluginInfo::State, const checked_value<String>&) { ++relayed; });
+  };
+  for (int quiet = 0, last = -1; quiet < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    drainRelay();
+    quiet = relayed == last && relayed > 0 ? quiet + 1 : 0;
+    last = relayed;
+  }
+
+  std::multiset<std::string> handed;
+  auto take = [&](const std::vector<std::string>& reply) {
+    if (reply.size() == 3 && reply[1] == "SCAN_WORKREPLY") {
+      const auto work = Vodove::ScanProtocol::ReadWorkItem(reply[2].data(), reply[2].size());
+      handed.insert(work.pluginID.tdsp.path.GetFileName().StdString());
+      return true;
+    }
+    return false;
+  };
+  for (std::vector<std::string> reply = scanner.receive(500); !reply.empty(); reply = scanner.receive(200))
+    take(reply);
+  const int refused = kBlind - int(handed.size());
+  EXPECT_GT(refused, 0) << "the queue never filled";
+  EXPECT_EQ(relayed, int(handed.size())) << "a completion counts only for work that was received";
+
+  // Read from now on: the refused plug-ins are handed out again.
+  while (int(handed.size()) < kPlugins) {
+    scanner.send({"", "SCAN_WORKREQUEST"});
+    ASSERT_TRUE(take(scanner.receive(5000))) << handed.size() << " handed out";
+    scanner.send({"", "SCAN_WORKCOMPLETE", body});
+    ASSERT_EQ(scanner.receive(5000), (std::vector<std::string>{"", "SCAN_WORKRECORDED"}));
+  }
+  run.join();
+  drainRelay();
+  EXPECT_EQ(relayed, kPlugins);
+  EXPECT_EQ(std::set<std::string>(handed.begin(), handed.end()), all);
+  EXPECT_EQ(handed.size(), all.size()) << "a plug-in was handed out twice";
 }
 
 // Completions whose bodies do not read (a header announcing 2^32 - 1
