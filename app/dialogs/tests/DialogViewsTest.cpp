@@ -336,9 +336,9 @@ TEST_F(DialogViewsTest, LaunchAsksTheDialogOfTheIndex) {
     EXPECT_EQ(project->getState(), State::SavedModified);
   }
   for (int bad : {-1, 11, 12, 100}) EXPECT_FALSE(launch(bad)) << bad;
-  Command::CommandInvocation plain(String(UI::kLaunchDialogCommandId));
+  Command::CommandInvocation plain{String(UI::kLaunchDialogCommandId)};
   EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plain));
-  Command::CommandInvocation plainOpen(String(UI::kOpenProjectDialogCommandId));
+  Command::CommandInvocation plainOpen{String(UI::kOpenProjectDialogCommandId)};
   EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plainOpen));
   EXPECT_EQ(views->getLaunches().size(), UI::DialogViews::kDialogCount);
   EXPECT_TRUE(recording().exports.empty());
