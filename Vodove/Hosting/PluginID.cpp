@@ -198,10 +198,16 @@ bool PluginID::FromString(PluginID& out, const String& text) {
   if (!colon) return false;
   const String word = t.Left(colon.get());
   const String rest = t.Mid(colon.get() + 1).Trimmed();
+  // A path is the last field and may end in blanks: it keeps the end of the
+  // text as it was. Blanks before the first ':' hold no ':'.
+  const std::string raw = text.StdString();
+  size_t keyStart = raw.find(':') + 1;
+  skipWhite(raw, keyStart);
+  const std::string keyed = raw.substr(keyStart);
   PluginID id;
   if (equalsIgnoringCase(word, "VST")) {
     // The code, then everything after its comma is the path, commas and all.
-    const std::string s = rest.StdString();
+    const std::string& s = keyed;
     size_t i = 0;
     if (!takeFourCC(s, i, id.vstUniqueID) || i >= s.size() || s[i] != ',') return false;
     id.kind = VST;
@@ -245,7 +251,7 @@ bool PluginID::FromString(PluginID& out, const String& text) {
     id.kind = AU;
   } else if (equalsIgnoringCase(word, "TDSP")) {
     // The index has no comma: the path is everything after the first one.
-    const std::string s = rest.StdString();
+    const std::string& s = keyed;
     const size_t comma = s.find(',');
     if (comma == std::string::npos) return false;
     uint32_t index;

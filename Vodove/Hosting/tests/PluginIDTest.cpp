@@ -119,7 +119,8 @@ TEST(PluginID, TextsThatDoNotParseGiveTheEmptyIdentity) {
 }
 
 // A comma is a separator only between fields: a code's quoted form holds any
-// four bytes (0x2C among them) and a path may hold commas, and both read back.
+// four bytes (0x2C among them) and a path may hold commas or end in blanks,
+// and all of them read back.
 TEST(PluginID, CommasInsideCodesAndPathsReadBack) {
   const uint32_t comma = 0x2C;
   struct Case {
@@ -133,6 +134,9 @@ TEST(PluginID, CommasInsideCodesAndPathsReadBack) {
       {PluginID::makeVST("/vst/'q'.so", 0x27616227), "VST: ''ba'',/vst/'q'.so"},
       {PluginID::makeAU(0x612C6261, 0x2C2C2C2C, 0x78666772), "AU: 'ab,a',',,,,','rgfx'"},
       {PluginID::makeTDSP("/t/a,b.bundle", 7), "TDSP: 7,/t/a,b.bundle"},
+      // A path ending in blanks keeps them.
+      {PluginID::makeTDSP("/t/b \t\v", 1), "TDSP: 1,/t/b \t\v"},
+      {PluginID::makeVST("/vst/x.so ", 0x41424344), "VST: 'DCBA',/vst/x.so "},
   };
   for (const Case& c : cases) {
     const std::string text = c.id.ToString().StdString();
