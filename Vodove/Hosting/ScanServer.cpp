@@ -302,7 +302,13 @@ void ScanServer::execute() {
       const long waitMs = static_cast<long>(wait * 1000.0);
       for (;;) {
         zmq::pollitem_t item{static_cast<void*>(*routerSocket), 0, ZMQ_POLLIN, 0};
-        zmq::poll(&item, 1, std::chrono::milliseconds(waitMs));
+        try {
+          zmq::poll(&item, 1, std::chrono::milliseconds(waitMs));
+        } catch (const zmq::error_t& e) {
+          // A signal that interrupts the wait is no error of the run.
+          if (e.num() != EINTR) throw;
+          item.revents = 0;
+        }
         if (item.revents & ZMQ_POLLIN) {
           handleMessage();
           zmq::message_t rest;

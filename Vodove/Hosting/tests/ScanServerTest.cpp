@@ -509,4 +509,36 @@ TEST_F(ScanServerTest, UnreadableResultsArePassedOverAndTheNextOneArrives) {
   EXPECT_EQ(got.begin()->second.text, "fine");
 }
 
+// Signals that interrupt the server's wait (a handler installed without
+// SA_RESTART, as a profiler or a host may) neither end the run nor lose work.
+TEST_F(ScanServerTest, InterruptedWaitsKeepTheRunGoing) {
+  struct sigaction quiet {}, previous{};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;
+  ASSERT_EQ(0, ::sigaction(SIGUSR1, &quiet, &previous));
+  TestServer server(context);
+  server.neverConnect = true;
+  server.launch = 30.0;
+  server.addPluginToScan(plugin("a"));
+  const std::string endpoint = server.getBoundEndpoint().StdString();
+  std::thread run([&] { server.runNow(); });
+  for (int k = 0; k < 20; ++k) {
+    ::pthread_kill(run.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ScriptedScanner scanner(*context, endpoint, "after-signals");
+  scanner.send({"", "SCAN_WORKREQUEST"});
+  const std::vector<std::string> reply = scanner.receive(5000);
+  ASSERT_EQ(reply.size(), 3u) << "the run ended";
+  const std::vector<uint8_t> ok = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String(), plugin("a")});
+  scanner.send({"", "SCAN_WORKCOMPLETE", std::string(ok.begin(), ok.end())});
+  EXPECT_EQ(scanner.receive(5000).size(), 2u);
+  run.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  const std::map<std::string, Result> got = results(server);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->second.state, PluginInfo::Usable);
+}
+
 }  // namespace
