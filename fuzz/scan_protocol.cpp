@@ -3,7 +3,9 @@
 // scan server relays to receiveResults; what comes out is recorded as the
 // scan task records it, and the stored record must read back the same.
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,17 @@ std::shared_ptr<zmq::context_t>& Context() {
 std::vector<std::string> Receive(zmq::socket_t& socket, int timeoutMs) {
   std::vector<std::string> frames;
   zmq::pollitem_t item{static_cast<void*>(socket), 0, ZMQ_POLLIN, 0};
-  if (zmq::poll(&item, 1, std::chrono::milliseconds(timeoutMs)) <= 0) return frames;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    try {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (zmq::poll(&item, 1, std::max(left, std::chrono::milliseconds(0))) <= 0) return frames;
+      break;
+    } catch (const zmq::error_t& e) {
+      // libFuzzer's timer interrupts waits.
+      if (e.num() != EINTR) throw;
+    }
+  }
   zmq::message_t m;
   do {
     if (!socket.recv(m, zmq::recv_flags::none)) break;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +52,17 @@ struct Engine {
   }
 };
 
+// A blocking receive that libFuzzer's timer may interrupt.
+bool ReceiveRetrying(zmq::socket_t& socket, zmq::message_t& m) {
+  for (;;) {
+    try {
+      return socket.recv(m, zmq::recv_flags::none).has_value();
+    } catch (const zmq::error_t& e) {
+      if (e.num() != EINTR) throw;
+    }
+  }
+}
+
 // The control requests as the device sends them; the binding travels as the
 // callback and its context.
 struct Binding {
@@ -63,12 +75,12 @@ std::string Exchange(zmq::socket_t& control, const std::string& request, const B
   control.send(zmq::buffer(request), binding ? zmq::send_flags::sndmore : zmq::send_flags::none);
   if (binding) control.send(zmq::buffer(binding, sizeof *binding), zmq::send_flags::none);
   zmq::message_t reply;
-  if (!control.recv(reply)) Fail("no control reply");
+  if (!ReceiveRetrying(control, reply)) Fail("no control reply");
   const std::string first = reply.to_string();
   bool more = reply.more();
   while (more) {
     zmq::message_t part;
-    if (!control.recv(part)) break;
+    if (!ReceiveRetrying(control, part)) break;
     if (second) *second = part.to_string();
     more = part.more();
   }
@@ -80,7 +92,14 @@ void Await(zmq::socket_t& sink, const ZMQ::ZMQAudioSource& source, uint64_t drop
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < end) {
     zmq::pollitem_t item{static_cast<void*>(sink), 0, ZMQ_POLLIN, 0};
-    if (zmq::poll(&item, 1, std::chrono::milliseconds(1)) > 0) {
+    int ready = 0;
+    try {
+      ready = zmq::poll(&item, 1, std::chrono::milliseconds(1));
+    } catch (const zmq::error_t& e) {
+      // libFuzzer's timer interrupts waits.
+      if (e.num() != EINTR) throw;
+    }
+    if (ready > 0) {
       zmq::message_t m;
       do {
         if (!sink.recv(m, zmq::recv_flags::none)) return;
