@@ -128,6 +128,54 @@ TEST_F(X11ForeignClients, FilesDraggedFromAnotherClientAreDropped) {
   }
 }
 
+// A window that asks for the file list as a drag type takes files for good:
+// its frame publishing its windows' own types (none) later, as building the
+// window's contents does, leaves it a drop target that another client finds
+// by its XdndAware and drops on.
+TEST_F(X11ForeignClients, TheFileListAsADragTypeStaysRegisteredWhenTheFrameChanges) {
+  auto files = std::make_unique<PlatformHostWindow>(canvas.get(), "Files", nullptr, nullptr);
+  files->open(nullptr, nullptr, "Files", Rect(400, 599, 100, 199), false, true, HostWindowStyle(), false);
+  files->getFrame()->setDrawEnabled(true);
+  files->registerDragTypes({"text/uri-list"});
+  std::vector<String> got;
+  files->filesDropped.connect([&got](const std::vector<String>& paths) { got = paths; });
+  auto* own = dynamic_cast<X11WindowPeer*>(files->getPeer());
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(platform->pumpUntil([own] { return own->isShown(); }, 3000));
+  new UI::Window(files->getFrame(), nullptr, "Contents");
+
+  Display* d = other->display();
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XSync(d, False);
+  ASSERT_EQ(XGetWindowProperty(d, own->getHandle(), other->atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format,
+                               &count, &after, &data),
+            Success);
+  if (data) XFree(data);
+  EXPECT_EQ(type, static_cast<Atom>(XA_ATOM)) << "the window shows other clients that it takes drops";
+  EXPECT_EQ(count, 1u);
+
+  XTestFakeMotionEvent(d, DefaultScreen(d), 450, 150, 0);
+  XSync(d, False);
+  ForeignClient::Outcome outcome;
+  other->onRequest = serveUriList;
+  const Window target = own->getHandle();
+  other->start([&](ForeignClient& client) {
+    ForeignClient::Drag drag;
+    drag.types = {"text/uri-list"};
+    drag.rootX = 450;
+    drag.rootY = 150;
+    outcome = client.drag(target, drag);
+  });
+  ASSERT_TRUE(pumpUntilDone());
+  other->join();
+  EXPECT_TRUE(outcome.dropAccepted);
+  EXPECT_EQ(got, (std::vector<String>{"/tmp/a b.wav", "/tmp/c.flac"}));
+  files.reset();
+}
+
 // A type list that claims to be atoms in items of 8 or 16 bits is no list:
 // the drag offers nothing and is refused.
 TEST_F(X11ForeignClients, ATypeListOfAnotherFormatIsNotReadAsAtoms) {
