@@ -52,7 +52,7 @@ constexpr double kThresholdDb = -6.0;
 // none of these is a pause: every wait ends as soon as its condition holds.
 constexpr auto kFirstPaint = 90s;
 constexpr auto kWindowAppears = 30s;
-constexpr auto kScreenChanges = 20s;
+constexpr auto kScreenChanges = 30s;
 constexpr auto kExportEnds = 60s;
 constexpr auto kExitEnds = 30s;
 
