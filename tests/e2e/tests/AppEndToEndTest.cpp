@@ -211,6 +211,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
 
   void TearDown() override {
     if (HasFailure()) shot("failure");
+    if (HasFailure() && app_ && !app_->running())
+      std::printf("e2e: the program ended; it printed last:\n%s", outputTail().c_str());
     if (app_) {
       app_->stop();
       app_.reset();
