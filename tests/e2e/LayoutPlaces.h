@@ -18,7 +18,8 @@ class LayoutPlaces {
   // The rectangle of the element reached by `path` ("A|B|C": each name
   // found at any depth below the one before, through the files that a
   // "Layout" attribute names), relative to the top left of the file's root
-  // window. Empty when a name is missing.
+  // window; an empty path gives the root window. Empty when a name is
+  // missing.
   std::optional<ScreenRect> place(const std::string& layout, const std::string& path) const;
 
   // The same, moved by `origin` (the place of the file's root window).

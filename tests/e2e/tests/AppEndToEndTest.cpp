@@ -404,6 +404,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   // ---- The steps ------------------------------------------------------------------------------
 
   void stepMainWindowComplete() {
+    // Below its menu bar the window holds its layout whole.
+    const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_GE(frame_.width, layout->width);
+    EXPECT_GE(frame_.height, layout->height);
     const ScreenRect suite = suiteOrigin();
     ASSERT_FALSE(suite.empty());
     const golden::Pixels panel = user_->grab(suite);
