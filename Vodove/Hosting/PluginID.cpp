@@ -212,6 +212,8 @@ bool PluginID::FromString(PluginID& out, const String& text) {
     if (!takeFourCC(s, i, id.vstUniqueID) || i >= s.size() || s[i] != ',') return false;
     id.kind = VST;
     id.vstPath = Util::FilePath(String(s.substr(i + 1)));
+    // A path with no text of a file ("/") is written as none: it reads as none.
+    if (id.vstPath.GetPathString().IsEmpty()) id.vstPath = Util::FilePath();
     id.vstPathText = pathKeyText(id.vstPath);
   } else if (equalsIgnoringCase(word, "DX")) {
     id.kind = DX;
@@ -257,7 +259,8 @@ bool PluginID::FromString(PluginID& out, const String& text) {
     uint32_t index;
     if (!readUnsigned(s.substr(0, comma), 10, index)) return false;
     const Util::FilePath path(String(s.substr(comma + 1)));
-    if (path.IsEmpty()) return false;
+    // A path with no text of a file ("/") would be written as none.
+    if (path.IsEmpty() || path.GetPathString().IsEmpty()) return false;
     id.kind = TDSP;
     id.tdsp.path = path;
     id.tdsp.index = index;

@@ -149,6 +149,18 @@ TEST(PluginID, CommasInsideCodesAndPathsReadBack) {
     EXPECT_EQ(back.ToString(), c.id.ToString());
   }
   EXPECT_EQ(parsed("AU: ',,,,' , 'a,b,' ,0x0000002C"), PluginID::makeAU(0x2C2C2C2C, 0x2C622C61, comma));
+
+  // What reads is written so that it reads back the same, even a path with
+  // no file in it.
+  for (const char* text : {"TDSP: 0,/", "VST: 'abcd',/", "VST: 'abcd',", "TDSP: 1,//"}) {
+    SCOPED_TRACE(text);
+    PluginID first;
+    if (!PluginID::FromString(first, String(text))) continue;
+    PluginID again;
+    ASSERT_TRUE(PluginID::FromString(again, first.ToString())) << first.ToString().CStr();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again.ToString(), first.ToString());
+  }
 }
 
 TEST(PluginID, Validity) {
