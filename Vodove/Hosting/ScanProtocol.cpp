@@ -83,7 +83,9 @@ msgpack::object_handle unpackOne(const void* data, size_t size, size_t depth) {
 
 String readString(const msgpack::object& o) {
   if (o.type != msgpack::type::STR) typeError();
-  return String(std::string(o.via.str.ptr, o.via.str.size));
+  // As every text of the system, it ends at a zero byte if it holds one: a
+  // text with a zero inside would not be written the way it compares.
+  return String(o.via.str.ptr, o.via.str.size);
 }
 
 // An identifier: an array of exactly one string; a text that does not parse

@@ -137,6 +137,19 @@ TEST(ScanProtocol, ReadsScanResultsOfEveryLengthAndRejectsBadBodies) {
     EXPECT_EQ(back.pluginID.vstUniqueID, comma.vstUniqueID);
   }
 
+  // Texts end at a zero byte: what reads is what the system writes back.
+  const auto zero = packed([](auto& pk) {
+    pk.pack_array(3);
+    pk.pack_int(2);
+    pk.pack(std::string("ok\0junk", 7));
+    pk.pack_array(1);
+    pk.pack(std::string("LV2:\0 urn:x", 11));
+  });
+  back = ReadScanResult(zero.data(), zero.size());
+  EXPECT_EQ(back.text.StdString(), "ok");
+  // "LV2:" names no plug-in (the rest would be written as nothing).
+  EXPECT_EQ(back.pluginID.kind, PluginID::None) << back.pluginID.ToString().CStr();
+
   // Two elements: state and text, the identifier stays empty.
   const auto two = packed([](auto& pk) {
     pk.pack_array(2);
