@@ -29,7 +29,9 @@ TEST(CheckedMath, SaturatingCastCoversEveryFloat) {
   EXPECT_EQ(Util::saturatingCast<int>(kNaN, -7), -7);
   EXPECT_EQ(Util::saturatingCast<int64_t>(1e300), INT64_MAX);
   EXPECT_EQ(Util::saturatingCast<int64_t>(-1e300), INT64_MIN);
-  EXPECT_EQ(Util::saturatingCast<int64_t>(9.2233720368547748e18), INT64_MAX);
+  // The largest double below 2^63 converts exactly; 2^63 itself saturates.
+  EXPECT_EQ(Util::saturatingCast<int64_t>(9.2233720368547748e18), INT64_MAX - 1023);
+  EXPECT_EQ(Util::saturatingCast<int64_t>(9.2233720368547758e18), INT64_MAX);
   EXPECT_EQ(Util::saturatingCast<uint8_t>(-1.0), 0);
   EXPECT_EQ(Util::saturatingCast<uint8_t>(255.5), 255);
   EXPECT_EQ(Util::saturatingCast<uint8_t>(256.0), 255);
@@ -76,6 +78,12 @@ TEST(CheckedMath, GeometryAndRatesAndSamples) {
   EXPECT_EQ(Util::boundGeometry(1e30), Util::kMaxGeometry);
   EXPECT_EQ(Util::boundLength(-5), 0);
   EXPECT_EQ(Util::boundLength(int64_t(1) << 40), Util::kMaxGeometry);
+  // Unsigned lengths keep their value below the bound.
+  EXPECT_EQ(Util::boundGeometry(5u), 5);
+  EXPECT_EQ(Util::boundLength(0u), 0);
+  EXPECT_EQ(Util::boundLength(300u), 300);
+  EXPECT_EQ(Util::boundLength(4294967295u), Util::kMaxGeometry);
+  EXPECT_EQ(Util::boundLength(uint64_t(1) << 40), Util::kMaxGeometry);
   // Sums of a few bounded numbers stay in range.
   EXPECT_LT(4LL * Util::kMaxGeometry * Util::kMaxGeometry, static_cast<long long>(INT_MAX) * 2);
 
