@@ -182,10 +182,12 @@ checked_value<checked_value<unsigned>> readCheckedColor(const String& text) {
 
 namespace {
 
-// The readers that layouts, style sheets and the property editor go through.
-// Their numbers are positions, sizes, offsets, gaps, counts and alphas: each
-// is held to the geometry bound when read, so that no widget's arithmetic on
-// a few of them can overflow.
+// The readers that layouts, style sheets and the property editor go through
+// for "Int", "UInt", "Checked UInt", "Point", "Size" and "Rect". Their
+// numbers are positions, sizes, offsets, gaps, counts and alphas: each is
+// held to the geometry bound of CheckedMath.h when read (+-kMaxGeometry,
+// 0..kMaxGeometry unsigned), so that no widget's arithmetic on a few of them
+// can overflow.
 checked_value<int> readGeometryInt(const String& text) {
   const checked_value<int> v = PropertyText::readInt(text);
   return v.valid() ? checked_value<int>(boundGeometry(v.get())) : v;

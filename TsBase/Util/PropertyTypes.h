@@ -79,9 +79,7 @@ boost::function<checked_value<checked_value<T>>(const String&)> deserializeCheck
 }
 
 // Registers the built-in types ("FilePaths" has no text form and is left
-// out), in the order the canvas uses. The numbers of "Int", "UInt",
-// "Checked UInt", "Point", "Size" and "Rect" are read held to the geometry
-// bound of CheckedMath.h (+-kMaxGeometry; 0..kMaxGeometry for the unsigned).
+// out), in the order the canvas uses.
 void registerBuiltInPropertyTypes(PropertySerializer& serializer);
 
 }  // namespace Util
