@@ -512,7 +512,7 @@ TEST_F(Lane, ExtremeLayoutNumbersKeepTheTilesInRange) {
         EXPECT_LE(r.width(), 32767) << e.name.StdString();
       }
     }
-    widget_test::renderAlone(lane);
+    widget_test::renderAlone(lane.get());
     for (const char* property : {"Gap between Items", "Box Width", "Box Height", "Top Spacing", "Bottom Spacing",
                                  "Left Spacing", "Right Spacing"})
       lane->setProperty<unsigned>(property, 3u);
