@@ -495,7 +495,8 @@ TEST_F(Overlays, AFewSamplesOfALongTrackKeepTheHandlesInRangeAndDrawTheVisibleCo
 }
 
 // A fade that reaches past both edges looks the same whether every point is
-// drawn or only those in view.
+// drawn or only those in view: fade-in points run rightwards from the trim
+// start, fade-out points leftwards from the trim end.
 TEST_F(Overlays, TheContourInViewIsTheWholeContoursPicture) {
   make(6000, true, 60, 30, "TrimTest/handle.png");
   for (UI::Window* w : {waveform, static_cast<UI::Window*>(tinting), static_cast<UI::Window*>(overlay)})
@@ -504,39 +505,48 @@ TEST_F(Overlays, TheContourInViewIsTheWholeContoursPicture) {
   overlay->setProperty<float>(String("Fade Contour Thickness"), 3.0f);
   overlay->onMouseLeave();  // the handles hidden
   scale.setViewRange(UI::TimeScale::SampleRange(2000, 2999), true);  // 60 columns of 1000 samples
-  for (unsigned type : {0u, 1u, 2u, 3u}) {
-    SCOPED_TRACE(type);
-    values->fadeInType.set(type);
-    set(0, 5999, {0, 5999}, kNone);
-    const golden::Pixels shown = render(overlay);
+  auto centre = [](const UI::Window* w) { return float(w->getRect().top + w->getHeight() / 2) + 0.5f; };
+  for (bool fadeOut : {false, true})
+    for (unsigned type : {0u, 1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << (fadeOut ? "fade-out " : "fade-in ") << type);
+      (fadeOut ? values->fadeOutType : values->fadeInType).set(type);
+      set(0, 5999, fadeOut ? kNone : SampleRange(0, 5999), fadeOut ? SampleRange(0, 5999) : kNone);
+      const golden::Pixels shown = render(overlay);
+      EXPECT_LT(overlay->getContourPointCount(fadeOut), 80u);
 
-    // The whole contour, every point, by the same renderer.
-    const TrimFadeOverlay::Boundaries b = overlay->getBoundaries();
-    const int xs = int(std::round(b.trimStart)), xe = int(std::round(b.fadeInEnd));
-    ASSERT_LT(xs, -60);
-    ASSERT_GT(xe, 120);
-    const int n = xe - xs + 1;
-    auto centre = [](const UI::Window* w) { return float(w->getRect().top + w->getHeight() / 2) + 0.5f; };
-    const std::vector<float> ys = TrimFadeOverlay::buildFadeCurve(type, n, centre(handle(InEnd)), centre(handle(InStart)));
-    std::vector<float> xsAll(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) xsAll[size_t(i)] = float(xs) + 0.5f + float(i);
-    UI::MemoryDrawContext dc("Reference");
-    dc.setSize(UI::Size(60, 30), 1.0f);
-    dc.setOrigin(UI::Point(0, 0));
-    dc.setClip(UI::Rect(0, 59, 0, 29));
-    dc.fillRect(UI::Rect(0, 59, 0, 29), 1, 0xFF202020u, 255);
-    {
-      UI::AGGInlineRenderer renderer(String("Reference"), &dc);
-      renderer.drawPolyline(xsAll.data(), ys.data(), unsigned(n), 0xFFFFFFFFu, 3.0f, 1.0f);
+      // The whole contour, every point, by the same renderer.
+      const TrimFadeOverlay::Boundaries b = overlay->getBoundaries();
+      const int xs = int(std::round(fadeOut ? b.fadeOutStart : b.trimStart));
+      const int xe = int(std::round(fadeOut ? b.trimEnd : b.fadeInEnd));
+      ASSERT_LT(xs, -60);
+      ASSERT_GT(xe, 120);
+      const int n = xe - xs + 1;
+      const std::vector<float> ys =
+          fadeOut ? TrimFadeOverlay::buildFadeCurve(type, n, centre(handle(OutStart)), centre(handle(OutEnd)))
+                  : TrimFadeOverlay::buildFadeCurve(type, n, centre(handle(InEnd)), centre(handle(InStart)));
+      std::vector<float> xsAll(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) xsAll[size_t(i)] = fadeOut ? float(xe) + 0.5f - float(i) : float(xs) + 0.5f + float(i);
+      UI::MemoryDrawContext dc("Reference");
+      dc.setSize(UI::Size(60, 30), 1.0f);
+      dc.setOrigin(UI::Point(0, 0));
+      dc.setClip(UI::Rect(0, 59, 0, 29));
+      dc.fillRect(UI::Rect(0, 59, 0, 29), 1, 0xFF202020u, 255);
+      {
+        UI::AGGInlineRenderer renderer(String("Reference"), &dc);
+        renderer.drawPolyline(xsAll.data(), ys.data(), unsigned(n), 0xFFFFFFFFu, 3.0f, 1.0f);
+      }
+      const auto buffer = dc.getDIBSection();
+      const golden::Pixels whole =
+          golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(), int(buffer->getStride()));
+      int differing = 0, lit = 0;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+          differing += shown.at(x, y) != whole.at(x, y);
+          lit += (whole.at(x, y) & 0xFFFFFFu) != 0x202020u;
+        }
+      EXPECT_EQ(0, differing);
+      EXPECT_GT(lit, 60) << "the contour crosses the view";
     }
-    const auto buffer = dc.getDIBSection();
-    const golden::Pixels whole =
-        golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(), int(buffer->getStride()));
-    int differing = 0;
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 60; ++x) differing += shown.at(x, y) != whole.at(x, y);
-    EXPECT_EQ(0, differing);
-  }
 }
 
 }  // namespace
