@@ -129,10 +129,11 @@ struct MeteringInstance {
   int32_t status = -1;
 };
 
+// The text and its terminator; the rest of the field is left as it was.
 void PutText(std::vector<uint8_t>& d, size_t at, size_t width, const char* text) {
   const size_t n = std::strlen(text);
   ASSERT_LT(n, width);
-  std::memcpy(d.data() + at, text, n);
+  std::memcpy(d.data() + at, text, n + 1);
 }
 
 void PutWord(std::vector<uint8_t>& d, size_t at, uint32_t v) { std::memcpy(d.data() + at, &v, 4); }
@@ -175,13 +176,13 @@ TEST(MeteringHost, ExportsOnlyTheEntry) {
 
 // Every byte of the record, as the identity's table and the record's layout
 // give it; the identifiers left to the build are checked for their form.
+// Behind each text's terminator the field keeps the wrapper's bytes.
 TEST(MeteringHost, TheDescriptorIsTheIdentityByteForByte) {
   const std::vector<uint8_t> actual = Describe("Ormelin");
   EXPECT_EQ(std::vector<uint8_t>(actual.begin() + 6612, actual.end()), std::vector<uint8_t>(16, 0xCD))
       << "written past its 6612 bytes";
 
-  std::vector<uint8_t> d(6612 + 16, 0);
-  std::fill(d.begin() + 6612, d.end(), 0xCD);
+  std::vector<uint8_t> d(6612 + 16, 0xCD);
   PutText(d, 0, 64, "Tessaly");
   PutText(d, 64, 256, "Tessaly, Inc.");
   PutText(d, 320, 256, "com.tessaly.audioplugins");
@@ -200,6 +201,7 @@ TEST(MeteringHost, TheDescriptorIsTheIdentityByteForByte) {
   const uint32_t words1040[] = {1, 0, 0, 0, /*1056*/ 0, /*1060*/ 0, /*1064*/ 1, /*1068*/ 1, 1, 1, 1, 1, 1, 1, 0,
                                 /*1100*/ 1, 1, /*1108*/ 980, 620};
   for (size_t i = 0; i < sizeof words1040 / 4; ++i) PutWord(d, 1040 + 4 * i, words1040[i]);
+  PutText(d, 1116, 1024, "");
   PutWord(d, 2140, 0);
   PutText(d, 2144, 64, "Ormelin");
   PutWord(d, 2208, 0);
@@ -215,10 +217,12 @@ TEST(MeteringHost, TheDescriptorIsTheIdentityByteForByte) {
   PutText(d, 2268, 1024, "Tessaly, Inc.\nTessaly Inc\nTessaly\nTsly\nTs");
   PutWord(d, 3292, Code("Tsly"));
   PutText(d, 3296, 1024, "Tessaly Ormelin\nTsOrmelin");
+  PutText(d, 4320, 1024, "");
   PutWord(d, 5344, Code("TOR0"));
   const uint32_t words5348[] = {512, 1, 0, 0, /*5364*/ 0, /*5368*/ 0};
   for (size_t i = 0; i < sizeof words5348 / 4; ++i) PutWord(d, 5348 + 4 * i, words5348[i]);
   PutText(d, 5372, 64, "ANALYZE");
+  PutText(d, 5436, 64, "");
   PutWord(d, 5500, Code("aufx"));
   PutWord(d, 5504, Code("Tsly"));
   PutWord(d, 5508, Code("TnOR"));

@@ -101,8 +101,9 @@ void PluginDefinitionImpl::GetClassID(unsigned index, uint8_t out[16]) const {
   out[3] = uint8_t(kBase[3] + index);
 }
 
+// Every field is written; a text field's bytes behind its terminator keep
+// what the wrapper put there.
 void PluginDefinitionImpl::FillDescriptor(MeteringDescriptor& d) const {
-  std::memset(&d, 0, sizeof d);
   CopyText(d.vendorName, sizeof d.vendorName, GetVendorName());
   CopyText(d.vendorFullName, sizeof d.vendorFullName, GetVendorFullName());
   CopyText(d.bundleIDPrefix, sizeof d.bundleIDPrefix, GetBundleIDPrefix());
