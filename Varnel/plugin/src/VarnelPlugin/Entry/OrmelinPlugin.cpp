@@ -12,6 +12,7 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
 
 inline namespace OrmelinPlugin {
 
@@ -167,7 +168,7 @@ PluginCore* PluginFactoryImpl::CreatePlugin(HostCallback hostCallback, uint64_t 
 }
 
 std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(Plugin& plugin) {
-  return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin));
+  return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, &Preset::PresetHub::Make));
 }
 
 namespace {

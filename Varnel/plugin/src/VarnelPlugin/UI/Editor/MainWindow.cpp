@@ -14,6 +14,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
@@ -166,6 +167,7 @@ MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int
       editorHost_(dynamic_cast<MeteringEditorHost*>(&plugin)),
       random_(checked_value<unsigned>(unsigned(Util::GetTimeMs() & 0xFFFFFFFFu))) {
   pendingInitialResize_ = editorHost_ && editorHost_->hostAllowsEditorResize();
+  if (auto* root = dynamic_cast<DSP::Transform*>(plugin.GetTransform())) presetHub_ = root->getPresetHub();
   if (DSP::DSPSet* set = meteringSet()) {
     if (Controller::ControllerSet* cs = controllersOf(set->GetGlobal())) {
       widthController_ = cs->getFloatController(String("Global Main Window Width"));
@@ -190,7 +192,6 @@ MainWindow::~MainWindow() {
   optionDSPFrame_.reset();
   optionHost_.reset();
   presetHost_.reset();
-  presetHub_.reset();
   toolTip_.reset();
 }
 
@@ -273,11 +274,11 @@ void MainWindow::onInit() {
   presetHost_->setMinHeight(checked_value<int>(450));
   Frame* presetHostFrame = presetHost_->getFrame();
   presetHostFrame->setDrawEnabled(true);
-  presetHub_.reset(new Preset::PresetHub(&plugin));
-  presetWindow_ = new PresetWindow(presetHostFrame, nullptr, &plugin, 10, checked_value<unsigned>(), presetHub_.get());
+  presetWindow_ = new PresetWindow(presetHostFrame, nullptr, &plugin, 10, checked_value<unsigned>(), presetHub_);
   presetWindow_->captureWorkingSettings();
   presetWindow_->helpRequested.connect(this, [this](int topic) { showHelp(topic); });
-  presetHub_->settingsModifiedSignal.connect(presetWindow_, [this]() { presetWindow_->setModified(true); });
+  if (presetHub_)
+    presetHub_->settingsModifiedSignal.connect(presetWindow_, [this]() { presetWindow_->setModified(true); });
   presetWindow_->closeRequested.connect(this, [this]() { closePresetManager(); });
   presetFrame_ = new PresetFrame(presetHostFrame, nullptr, String("Preset Frame"), presetWindow_, 0);
   presetHostFrame->setRootWindow(presetFrame_);

@@ -122,7 +122,7 @@ class MainWindow : public MainPluginWindow {
   Overview* getOverview() const { return overview_; }
   ResizeButton* getResizeButton() const { return resizeButton_; }
   PresetWindow* getPresetWindow() const { return presetWindow_; }
-  Preset::PresetHub* getPresetHub() const { return presetHub_.get(); }
+  Preset::PresetHub* getPresetHub() const { return presetHub_; }
   OptionWindow* getOptionWindow() const { return optionWindow_; }
   Native::HostWindow* getPresetHost() const { return presetHost_.get(); }
   Native::HostWindow* getOptionHost() const { return optionHost_.get(); }
@@ -145,11 +145,9 @@ class MainWindow : public MainPluginWindow {
   bool pendingInitialResize_ = false;
   MeteringEditorHost* editorHost_ = nullptr;
   std::unique_ptr<SaffronToolTip> toolTip_;
-  // The plug-in's preset hub, for the editor's life: it runs on the UI
-  // thread's timers, and what lasts (the current preset's name) is kept in
-  // the DSP set. Declared before the preset tool window, so that the
-  // window goes first.
-  std::unique_ptr<Preset::PresetHub> presetHub_;
+  // The plug-in's preset hub, held by the metering root for the instance's
+  // life; none when the root has none.
+  Preset::PresetHub* presetHub_ = nullptr;
   // The design panel of the console's "design" command, which holds it
   // weakly: it goes with this window, before the frame it inspects.
   std::shared_ptr<DesignPanel::DesignPanelCommand> designCommand_;
