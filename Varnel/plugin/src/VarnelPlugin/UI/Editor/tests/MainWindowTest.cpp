@@ -1,8 +1,12 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -707,6 +711,80 @@ TEST_F(MeteringEditor, OpeningStartsTheSilentUpdaterOnlyWhenACheckIsDue) {
   ::rmdir(dir.c_str());
 }
 
+// The updater that the opening editor starts holds only the standard
+// streams of the host's descriptors, and the shared launcher reaps it when
+// it ends, editor or not.
+TEST_F(MeteringEditor, TheUpdaterGetsOnlyTheStandardStreamsAndIsReaped) {
+  char pattern[] = "/tmp/metering-reap-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string program = dir + "/updater", marker = dir + "/host-file";
+  std::ofstream(program) << "#!/bin/sh\nexec sleep 5\n";
+  ::chmod(program.c_str(), 0755);
+  // Descriptors a host might leave open without close-on-exec.
+  const int file = ::open(marker.c_str(), O_CREAT | O_RDWR, 0600);
+  int pipeEnds[2] = {-1, -1};
+  ASSERT_GE(file, 3);
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  UI::Varnel::SetUpdaterPaths(String(program.c_str()), String(program.c_str()));
+  Util::ConfigFile updater(UI::Varnel::UpdaterDomain());
+  updater.SetInt(String("UpdateInterval"), 1);
+  updater.SetUInt(String("LastUpdateCheckTime"), 0u);
+
+  // The child whose command is the sleep that the updater became.
+  auto sleepingChild = []() -> pid_t {
+    DIR* d = ::opendir("/proc");
+    if (!d) return -1;
+    pid_t found = -1;
+    while (dirent* e = ::readdir(d)) {
+      const pid_t pid = pid_t(std::atoi(e->d_name));
+      if (pid <= 0) continue;
+      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == ::getpid() && line.find("(sleep)") != std::string::npos) found = pid;
+    }
+    ::closedir(d);
+    return found;
+  };
+
+  ASSERT_TRUE(open());
+  pid_t child = -1;
+  for (int i = 0; i < 400 && (child = sleepingChild()) < 0; ++i) ::usleep(5000);
+  ASSERT_GT(child, 0) << "the updater did not start";
+  std::vector<std::string> inherited;
+  if (DIR* d = ::opendir(("/proc/" + std::to_string(child) + "/fd").c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.' || std::atoi(e->d_name) <= 2) continue;
+      char target[512] = {};
+      if (::readlink(("/proc/" + std::to_string(child) + "/fd/" + e->d_name).c_str(), target, sizeof target - 1) < 0)
+        target[0] = 0;
+      inherited.push_back(std::string(e->d_name) + " -> " + target);
+    }
+    ::closedir(d);
+  }
+  EXPECT_TRUE(inherited.empty()) << inherited.size() << " inherited, first " << (inherited.empty() ? "" : inherited[0]);
+  close();
+
+  ::kill(child, SIGKILL);
+  const std::string proc = "/proc/" + std::to_string(child);
+  for (int i = 0; i < 400 && ::access(proc.c_str(), F_OK) == 0; ++i) ::usleep(5000);
+  EXPECT_NE(::access(proc.c_str(), F_OK), 0) << "the updater was not reaped";
+  ::close(file);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  updater.RemoveKey(String("UpdateInterval"));
+  updater.RemoveKey(String("LastUpdateCheckTime"));
+  std::remove(program.c_str());
+  std::remove(marker.c_str());
+  ::rmdir(dir.c_str());
+}
+
 // The General tab's "Check Now" starts the interactive updater, never the
 // silent one; its opacity slider sets the editor window's alpha.
 TEST_F(MeteringEditor, TheGeneralTabStartsTheInteractiveUpdaterAndSetsTheOpacity) {
@@ -884,7 +962,8 @@ TEST_F(MeteringEditor, AfterARebuildTheHubStillTracksTheNewElements) {
     for (const auto& param : entry.second->GetParamMapConst()) {
       hub->setSettingsModified(false);
       if (auto* b = c.getBoolController(param.first)) b->set(!b->get());
-      else if (auto* f = c.getFloatController(param.first)) f->set(f->getRange().min == f->get() ? f->getRange().max : f->getRange().min);
+      else if (auto* f = c.getFloatController(param.first))
+        f->set(f->getRange().min == f->get() ? f->getRange().max : f->getRange().min);
       else continue;
       ++tried;
       EXPECT_TRUE(hub->isSettingsModified()) << entry.first.CStr() << " " << param.first.CStr();
