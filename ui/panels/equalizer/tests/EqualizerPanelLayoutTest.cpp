@@ -498,12 +498,15 @@ TEST_F(EqualizerPanelLayout, ASecondLayoutLoadConnectsNothingTwice) {
   open();
   auto* gain = dynamic_cast<UI::ScrubText*>(aux("All Bands View Container/Band 4 Gain Scrub Text"));
   auto* analog = dynamic_cast<UI::SaffronProperRadioButton*>(main("Main View Container/Analog Mode Button"));
-  ASSERT_TRUE(gain && analog);
+  auto* matching = dynamic_cast<UI::OnOffButton*>(main("Main View Container/Matching Button"));
+  ASSERT_TRUE(gain && analog && matching);
   const size_t gainHandlers = liveHandlers(gain->valueChangedByUser);
   const size_t analogHandlers = liveHandlers(analog->clicked);
-  panel->OnLayoutLoaded();
+  const size_t matchingHandlers = liveHandlers(matching->clicked);
+  for (int load = 0; load < 2; ++load) panel->OnLayoutLoaded();
   EXPECT_EQ(liveHandlers(gain->valueChangedByUser), gainHandlers);
   EXPECT_EQ(liveHandlers(analog->clicked), analogHandlers);
+  EXPECT_EQ(liveHandlers(matching->clicked), matchingHandlers);
   // The links still act.
   gain->valueChangedByUser();
   ASSERT_TRUE(panel->curves[1]->getSelection().valid());
@@ -511,6 +514,8 @@ TEST_F(EqualizerPanelLayout, ASecondLayoutLoadConnectsNothingTwice) {
   set("Show Matching Panel", true);
   h.click(analog);
   EXPECT_FALSE(h.boolParam("Show Matching Panel")->get());
+  h.click(matching);
+  EXPECT_TRUE(h.boolParam("Show Matching Panel")->get());
 }
 
 // A layout without one all-bands readout leaves only that readout unbound:
