@@ -3,6 +3,7 @@
 // operations, on the product set and the real layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -711,13 +712,22 @@ TEST_F(EqualizerPanelLayout, StoppingEndsOneRunningCapture) {
   EXPECT_FALSE(matching->captureFlags[1]->get()) << "a display reset ends the capture too";
 }
 
-TEST_F(EqualizerPanelLayout, SampleRateReachesBothSpectra) {
+TEST_F(EqualizerPanelLayout, SampleRateReachesBothSpectraAndBothCurves) {
   open();
   panel->onSampleRateChanged(96000.0f);
   UI::SpectrumUI* second = panel->spectrum->getSecondarySpectrum();
   ASSERT_NE(second, nullptr);
   EXPECT_FLOAT_EQ(panel->spectrum->sampleRate, 96000.0f);
   EXPECT_FLOAT_EQ(second->sampleRate, 96000.0f);
+  for (UI::EQCurve* curve : panel->curves) {
+    ASSERT_NE(curve, nullptr);
+    EXPECT_FLOAT_EQ(curve->sampleRate, 96000.0f);
+  }
+  // A rate no device runs at leaves the curves at the last good one.
+  for (float rate : {0.0f, -48000.0f, std::nanf(""), INFINITY, 1e30f}) {
+    panel->onSampleRateChanged(rate);
+    for (UI::EQCurve* curve : panel->curves) EXPECT_FLOAT_EQ(curve->sampleRate, 96000.0f) << rate;
+  }
 }
 
 }  // namespace
