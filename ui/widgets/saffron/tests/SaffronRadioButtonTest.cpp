@@ -526,6 +526,17 @@ TEST_F(RadioButtonViews, OnlyChangedLayoutSettingsAndImageChangesStartAPass) {
   EXPECT_EQ(68, view->getWidth());
 }
 
+// Each load of a button's layout registers it again; the row follows it once.
+TEST_F(RadioButtonViews, ARepeatedRegistrationFollowsTheButtonOnce) {
+  SaffronProperRadioButton* b = add(30, 20);
+  const size_t before = b->layoutChanged.isLive() ? b->layoutChanged.getSignal().num_slots() : 0u;
+  for (int load = 0; load < 3; ++load) b->OnLayoutLoaded();
+  EXPECT_EQ(before + 1, b->layoutChanged.getSignal().num_slots());
+  view->setProperty<bool>("Use Auto Spacing", true);
+  b->setImages(nullptr, nullptr);
+  EXPECT_EQ(1u, view->getButtonCount());
+}
+
 TEST_F(RadioButtonViews, ButtonsOutsideAViewAndOtherWindowsDoNotRegister) {
   SaffronProperRadioButton* loose = make(&param, 0);
   loose->setBounds(50, 50, 20, 20);
