@@ -1,5 +1,6 @@
 #include "Vodove/Hosting/ScanServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <zmq.hpp>
 
 #include "TsBase/Util/Clock.h"
+#include "app-frame/AppLog.h"
 #include "Vodove/Hosting/ScanProtocolPack.h"
 
 extern char** environ;
@@ -84,7 +86,8 @@ ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& en
       endpoint(endpoint),
       hostProduct(hostProduct),
       hostVendor(hostVendor),
-      relayEndpoint(std::string(kRelayEndpoint) + "/" + std::to_string(relayCounter.fetch_add(1))) {
+      relayEndpoint(std::string(kRelayEndpoint) + "/" + std::to_string(relayCounter.fetch_add(1))),
+      outputLog(AppLog::pluginScanLogPath()) {
   try {
     routerSocket = std::make_shared<zmq::socket_t>(*this->context, zmq::socket_type::router);
     routerSocket->bind(endpoint.StdString());
@@ -122,6 +125,8 @@ void ScanServer::addPluginToScan(const PluginID& id) {
 
 void ScanServer::setScannerPath(const Util::FilePath& path) { scannerPathOverride = path; }
 
+void ScanServer::setOutputLog(const std::string& path) { outputLog = path; }
+
 String ScanServer::getBoundEndpoint() const {
   if (!routerSocket) return String();
   try {
@@ -145,8 +150,24 @@ bool ScanServer::launchScanner(const String& scanEndpoint) {
   if (path.empty()) return false;
   const std::string argument = scanEndpoint.StdString();
   char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+  // What a scanned plug-in prints goes to the scan log (or nowhere), never
+  // to the program's own output; the scanner reads nothing.
+  int output = outputLog.empty() ? -1 : ::open(outputLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (output < 0) output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  }
   pid_t pid = 0;
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (input >= 0) ::close(input);
+  if (output >= 0) ::close(output);
+  if (spawned != 0) return false;
   children.insert(pid);
   return true;
 }
