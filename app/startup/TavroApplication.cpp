@@ -9,6 +9,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Exception.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/PluginManager.h"
 #include "Vodove/TestableDSP/TestableDSPPlugin.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/CommandManager.h"
@@ -196,10 +197,18 @@ void TavroApplication::serviceMainThread() {
   if (m_pTaskMaster) m_pTaskMaster->poll();
 }
 
+bool TavroApplication::hasForegroundTasks() const {
+  if (!m_pTaskMaster) return false;
+  const Vodove::PluginManager* plugins = m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr;
+  for (const std::shared_ptr<Tasks::Task>& task : m_pTaskMaster->getTasks())
+    if (!plugins || !plugins->isScanTask(task.get())) return true;
+  return false;
+}
+
 void TavroApplication::waitForTasks() {
   if (!m_pTaskMaster) return;
   serviceMainThread();
-  while (!m_pTaskMaster->getTasks().empty()) {
+  while (hasForegroundTasks()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     serviceMainThread();
   }

@@ -98,8 +98,11 @@ class TavroApplication : public Application {
   // One turn of the main loop's own work: drains the plug-in instantiator's
   // main-thread dispatcher and polls the task master.
   void serviceMainThread();
-  // Polls the task master until no task is left.
+  // Polls the task master until no task is left but the plug-in scans,
+  // which run behind the program.
   void waitForTasks();
+  // Whether the task master holds a task other than a plug-in scan.
+  bool hasForegroundTasks() const;
 
  private:
   // Acts on the command line; called by the launch when there are arguments
