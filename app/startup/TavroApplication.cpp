@@ -12,6 +12,7 @@
 #include "Vodove/Hosting/PluginManager.h"
 #include "Vodove/TestableDSP/TestableDSPPlugin.h"
 #include "app-frame/Analytics.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
@@ -20,6 +21,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/startup/LibraryLogs.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/MainThreadDispatcher.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
@@ -102,26 +104,33 @@ TavroApplication::TavroApplication(std::vector<String> arguments)
     : Application(tavroApplicationIdentity()), m_arguments(std::move(arguments)) {}
 
 TavroApplication::~TavroApplication() {
+  // Each step goes to the log with its time, so that a slow exit shows where.
+  AppLog::write("shutdown", "begins");
   m_pServiceTimer.reset();
   m_pMainWindow.reset();
+  AppLog::write("shutdown", "main window closed");
   // A destructor lets nothing through: a failure of one step is reported and
   // the shut-down goes on.
   reportFailure("stopping the tasks", [this] {
     if (m_pTaskMaster) m_pTaskMaster->shutdown();
   });
+  AppLog::write("shutdown", "tasks stopped");
   reportFailure("closing the project", [this] {
     if (m_pProject) m_pProject->closeProject(false);
   });
+  AppLog::write("shutdown", "project closed");
   reportFailure("sending the usage events", [this] {
     if (m_pAnalytics) m_pAnalytics->Flush();
   });
   m_pProject.reset();
   m_pAudioEngine.reset();
+  AppLog::write("shutdown", "engine closed");
   m_pDSP.reset();
   m_pInstantiator.reset();
   m_pHostWindow.reset();
   m_pAnalytics.reset();
   m_pTaskMaster.reset();
+  AppLog::write("shutdown", "done");
 }
 
 std::vector<String> TavroApplication::getCommandLineArguments() const {
@@ -129,6 +138,10 @@ std::vector<String> TavroApplication::getCommandLineArguments() const {
 }
 
 void TavroApplication::onApplicationDidFinishLaunching() {
+  // The libraries talk while the audio devices are listed: into the log.
+  if (!AppLog::isOpen()) AppLog::openForRun();
+  TavroApp::routeLibraryLogs();
+
   m_pTaskMaster = std::make_unique<Tasks::TaskMaster>();
 
   UI::Canvas* canvas = getCanvas();
