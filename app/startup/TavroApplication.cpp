@@ -15,6 +15,8 @@
 #include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/mainwindow/ApplicationVersion.h"
@@ -180,6 +182,8 @@ void TavroApplication::onApplicationDidFinishLaunching() {
                                                    m_pTaskMaster.get(), m_pDSP.get(), m_pInstantiator.get(),
                                                    getConfigFile(), m_pProject.get());
 
+  connectUserNotices();
+
   // A failure in a handler the loop runs is reported; the loop goes on.
   m_pServiceTimer = std::make_unique<UI::SimpleTimer>(
       [this] { reportFailure("the main loop's work", [this] { serviceMainThread(); }); }, kServiceIntervalMs);
@@ -225,4 +229,29 @@ void TavroApplication::waitForTasks() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     serviceMainThread();
   }
+}
+
+void TavroApplication::showUserMessage(const String& title, const String& text) {
+  UI::Canvas* canvas = getCanvas();
+  Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
+  if (!commands) return;
+  UI::UserMessage message(0, 0, 2);
+  message.title = title;
+  message.text = text;
+  commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
+}
+
+String TavroApplication::silentPlaybackText(const std::vector<String>& soundDevices) {
+  String text("No audio output device is in use: playback goes to the null device and cannot be heard.");
+  if (soundDevices.empty()) return text + String(" No sound card was found.");
+  String names;
+  for (const String& name : soundDevices) names = names.IsEmpty() ? name : names + String(", ") + name;
+  return text + String(" Output devices found: %1. Choose one under Edit > Audio Devices.").Arg(names);
+}
+
+void TavroApplication::connectUserNotices() {
+  m_pAudioEngine->playingSilently.connect(this, [this](const std::vector<String>& soundDevices) {
+    AppLog::write("audio", "playing into the null device");
+    showUserMessage(String("Audio Output"), silentPlaybackText(soundDevices));
+  });
 }

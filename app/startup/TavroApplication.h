@@ -104,10 +104,18 @@ class TavroApplication : public Application {
   // Whether the task master holds a task other than a plug-in scan.
   bool hasForegroundTasks() const;
 
+  // The text that tells the user that playback goes to the null device,
+  // naming the sound devices that could play instead.
+  static String silentPlaybackText(const std::vector<String>& soundDevices);
+
  private:
   // Acts on the command line; called by the launch when there are arguments
   // beyond the program path.
   void handleCommandLine();
+  // Tells the user, through the main window's message box, what the engine
+  // front reports while nothing else does: playback into the null device.
+  void connectUserNotices();
+  void showUserMessage(const String& title, const String& text);
   // Writes the DSP state of every track to `path` with the track's index
   // appended; false when a file could not be written.
   bool saveDSPStates(const String& path);

@@ -17,6 +17,8 @@
 #include "Vodove/Hosting/PluginManager.h"
 #include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/clips/TavroClipController.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -211,6 +213,36 @@ TEST_F(CommandLine, TheCommandLineDoesNotWaitForThePluginScan) {
     run.app.serviceMainThread();
   }
   EXPECT_EQ(scan->getState(), Tasks::State::Finished);
+}
+
+// Playing into the null device is told once, naming the sound devices that
+// could play instead.
+TEST_F(CommandLine, PlayingIntoTheNullDeviceIsToldOnce) {
+  writeWav(folders.media("song.wav"), 44100, 4410);
+  Launched run({"-a", folders.media("song.wav").string(), "-y"});
+  run.launch();
+  AudioEngine::AudioEngine& engine = *run.app.getAudioEngine();
+  ASSERT_TRUE(engine.isPlaying());
+  engine.pause();
+  engine.play();
+  const AudioEngine::AudioDevicesController* devices = engine.getDevicesController();
+  ASSERT_NE(devices, nullptr);
+  unsigned told = 0;
+  for (const UI::UserMessage& message : run.app.getMainWindow()->getUserMessageView()->getMessages())
+    if (message.title == String("Audio Output")) {
+      ++told;
+      EXPECT_EQ(message.text, TavroApplication::silentPlaybackText(devices->getSoundOutputNames()));
+    }
+  EXPECT_EQ(told, devices->isOutputSilent() ? 1u : 0u);
+}
+
+TEST(SilentPlaybackText, NamesTheSoundDevicesThatCouldPlay) {
+  const String none = TavroApplication::silentPlaybackText({});
+  EXPECT_NE(none.StdString().find("null device"), std::string::npos);
+  EXPECT_NE(none.StdString().find("No sound card"), std::string::npos);
+  const String two = TavroApplication::silentPlaybackText({String("Card A"), String("Card B")});
+  EXPECT_NE(two.StdString().find("Card A, Card B"), std::string::npos) << two.StdString();
+  EXPECT_NE(two.StdString().find("Audio Devices"), std::string::npos);
 }
 
 TEST_F(CommandLine, LaterValueOfASwitchWins) {
