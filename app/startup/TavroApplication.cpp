@@ -162,6 +162,7 @@ void TavroApplication::onApplicationDidFinishLaunching() {
       m_pDSP->getElementHost(), m_pDSP->getDSPSet().get(), m_pTaskMaster.get(), DSP::ChannelConfig(1),
       boost::function<void()>());
   m_pAudioEngine->setPreferences(getConfigFile());
+  engineReady();
 
   // Hosted test plug-ins are made by their own kind's factory.
   Vodove::TestableDSPPlugin::installFactory();
@@ -254,4 +255,11 @@ void TavroApplication::connectUserNotices() {
     AppLog::write("audio", "playing into the null device");
     showUserMessage(String("Audio Output"), silentPlaybackText(soundDevices));
   });
+  // A device that failed while the engine was made had nobody to tell yet:
+  // the main window listens from now on.
+  String failure = m_pAudioEngine->getDeviceError();
+  if (failure.IsEmpty())
+    if (AudioEngine::AudioDevicesController* devices = m_pAudioEngine->getDevicesController())
+      failure = devices->getLastOpenError();
+  if (!failure.IsEmpty()) m_pAudioEngine->deviceOpenFailed(failure);
 }

@@ -91,6 +91,9 @@ class TavroApplication : public Application {
   AudioEngine::AudioEngine* getAudioEngine() const { return m_pAudioEngine.get(); }
   TavroPluginInstantiator* getPluginInstantiator() const { return m_pInstantiator.get(); }
 
+  // Emitted during the launch once the audio engine front is made, before
+  // the main window listens to it.
+  Signal<> engineReady;
   // Emitted during the launch once every service exists, before the command
   // line is read.
   Signal<> servicesReady;
@@ -113,7 +116,8 @@ class TavroApplication : public Application {
   // beyond the program path.
   void handleCommandLine();
   // Tells the user, through the main window's message box, what the engine
-  // front reports while nothing else does: playback into the null device.
+  // front reports while nothing else does: playback into the null device,
+  // and a device that failed to open before the main window listened.
   void connectUserNotices();
   void showUserMessage(const String& title, const String& text);
   // Writes the DSP state of every track to `path` with the track's index
