@@ -26,8 +26,11 @@ namespace {
 
 const char kRelayEndpoint[] = "inproc://Vodove/ScanServerReportingSocket";
 const char kScannerName[] = "vodove-plugin-scanner";
-// How long a scanner may take to leave on its own once the run is over.
+// How long a scanner may take to leave on its own once the run is over
+// (a cancelled run gives none).
 const double kExitGrace = 1.0;
+// The longest the run goes without looking whether it was cancelled.
+const double kCancelCheckInterval = 0.1;
 
 double clockNow() { return Util::GetTimeSeconds(); }
 
@@ -106,7 +109,7 @@ ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& en
 }
 
 ScanServer::~ScanServer() {
-  reapChildren(false);
+  reapChildren(false, 0.0);
   routerSocket.reset();
   relayPushSocket.reset();
   relayPullSocket.reset();
@@ -172,8 +175,8 @@ bool ScanServer::launchScanner(const String& scanEndpoint) {
   return true;
 }
 
-void ScanServer::reapChildren(bool wait) {
-  const double deadline = clockNow() + (wait ? kExitGrace : 0.0);
+void ScanServer::reapChildren(bool wait, double grace) {
+  const double deadline = clockNow() + (wait ? grace : 0.0);
   while (!children.empty()) {
     for (auto it = children.begin(); it != children.end();) {
       int status = 0;
@@ -304,7 +307,7 @@ void ScanServer::execute() {
     initialPendingCount = static_cast<int>(pendingPlugins.size());
     launchScanners();
     if (!pendingPlugins.empty()) {
-      const double wait = std::min({pollInterval(), launchTimeout(), workTimeout()});
+      const double wait = std::min({pollInterval(), launchTimeout(), workTimeout(), kCancelCheckInterval});
       const long waitMs = static_cast<long>(wait * 1000.0);
       for (;;) {
         zmq::pollitem_t item{static_cast<void*>(*routerSocket), 0, ZMQ_POLLIN, 0};
@@ -328,7 +331,8 @@ void ScanServer::execute() {
   } catch (...) {
     // A messaging or packing error ends the run.
   }
-  reapChildren(true);
+  // A cancel (the program is closing) waits for no scanner.
+  reapChildren(true, isCancelled() ? 0.0 : kExitGrace);
 }
 
 void ScanServer::receiveResults(const ResultHandler& handler) {

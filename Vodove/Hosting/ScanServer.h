@@ -81,7 +81,9 @@ class ScanServer : public Tasks::TaskImpl {
   void expireWorkers();
   void failPendingPlugins();
   void relay(const ScanResult& result);
-  void reapChildren(bool wait);
+  // Reaps the scanners that have left; with `wait`, gives the others
+  // `grace` seconds and kills what is left.
+  void reapChildren(bool wait, double grace);
 
   std::shared_ptr<zmq::context_t> context;
   String endpoint;
