@@ -460,8 +460,14 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::startListingScan() {
     taskMaster->getProgressSignal(inner->getID()).connect(this, [weakTask](float progress) {
       if (std::shared_ptr<ListingScanTask> outer = weakTask.lock()) outer->setProgress(checked_value<float>(progress));
     });
-    taskMaster->getFinishedSignal(inner->getID()).connect(this, [weakTask]() {
-      if (std::shared_ptr<ListingScanTask> outer = weakTask.lock()) outer->finish();
+    std::weak_ptr<Tasks::TaskImpl> weakInner = inner;
+    taskMaster->getFinishedSignal(inner->getID()).connect(this, [weakTask, weakInner]() {
+      std::shared_ptr<ListingScanTask> outer = weakTask.lock();
+      if (!outer) return;
+      // The master passes on the latest progress of a turn only: the end's
+      // is taken from the scan itself.
+      if (std::shared_ptr<Tasks::TaskImpl> scan = weakInner.lock()) outer->setProgress(scan->getProgress());
+      outer->finish();
     });
     // A cancel that came in the meantime reaches the scan too.
     if (listing->isCancelled()) inner->cancel();
