@@ -44,8 +44,8 @@ extern "C" void alsaMessage(const char* file, int line, const char* function, in
 extern "C" void jackError(const char* text) { AppLog::write("jack", text); }
 extern "C" void jackInfo(const char* text) { AppLog::write("jack info", text); }
 
-// A line of FFmpeg may come in pieces: the prefix ("[aac @ 0x...]") goes
-// before the first piece of each line only.
+// FFmpeg may write a line in several calls: the prefix ("[aac @ 0x...]")
+// goes before the first text of each line only.
 thread_local int t_ffmpegPrefix = 1;
 
 extern "C" void ffmpegMessage(void* context, int level, const char* format, va_list arguments) {
