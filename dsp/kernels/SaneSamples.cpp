@@ -42,7 +42,7 @@ void SaneSamples::Init(unsigned channels, unsigned maxFrames) {
   view_.assign(channels, nullptr);
 }
 
-float* const* SaneSamples::View(float* const* channels, unsigned frames) noexcept {
+float** SaneSamples::View(float** channels, unsigned frames) noexcept {
   if (frames > maxFrames_ || view_.empty()) return channels;
   bool any = false;
   for (unsigned c = 0; c < view_.size(); ++c) {

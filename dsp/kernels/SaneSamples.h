@@ -29,7 +29,7 @@ class SaneSamples {
   void Init(unsigned channels, unsigned maxFrames);
   // Audio: the channel pointers to read; frames beyond the room are read as
   // they are (the caller keeps its blocks within it).
-  float* const* View(float* const* channels, unsigned frames) noexcept;
+  float** View(float** channels, unsigned frames) noexcept;
 
  private:
   unsigned maxFrames_ = 0;

@@ -5,7 +5,8 @@
 // them, side by side with a clean run of the same programme: from half a
 // second after the faulty block the output is finite and no louder than the
 // clean one (6 dB of room), and from three seconds after it the two agree
-// within -60 dB of the clean output's peak.
+// within -60 dB of the clean output's peak. Meters read such samples as
+// silence: their oracle is the programme with the fault silenced.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,15 @@ inline void Spoil(std::vector<std::vector<float>>& audio, const SampleFault& fau
       const float v = fault.value(c, i);
       if (v != 1.0f) audio[c][at + i] = v;
     }
+}
+
+// The programme as a meter should read the spoiled one: the fault's samples
+// silenced.
+inline void SilenceFault(std::vector<std::vector<float>>& audio, const SampleFault& fault, size_t at,
+                         unsigned blockFrames) {
+  for (unsigned c = 0; c < audio.size(); ++c)
+    for (unsigned i = 0; i < blockFrames && at + i < audio[c].size(); ++i)
+      if (fault.value(c, i) != 1.0f) audio[c][at + i] = 0.0f;
 }
 
 // The output of the spoiled run against the clean one; `faultEnd` is the
