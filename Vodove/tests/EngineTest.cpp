@@ -23,6 +23,7 @@
 #include "Vodove/TrackMuteAutomation.h"
 #include "dsp/element/ElementOffline.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/FaultySamples.h"
 #include "tests/support/LockCounter.h"
 
 using namespace Vodove;
@@ -789,6 +790,64 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
     if (!c.region) unfiltered = left;
     if (c.region && c.lowKept && c.highKept) EXPECT_EQ(left, unfiltered);
     EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+  }
+}
+
+namespace {
+
+// The clip's programme for the mixer's faulty-sample test, with the fault
+// (when set) written into the block of 512 frames at frame kFaultAt.
+constexpr unsigned long long kFaultAt = 44032;  // block 86
+const TestSupport::SampleFault* gClipFault = nullptr;
+
+float FaultyClip(unsigned long long i) {
+  const double t = double(i) / 44100.0;
+  const float x = float(0.05 * std::sin(2.0 * M_PI * 220.0 * t) + 0.02 * std::sin(2.0 * M_PI * 3100.0 * t));
+  if (!gClipFault || i < kFaultAt || i >= kFaultAt + 512) return x;
+  const float v = gClipFault->value(0, unsigned(i - kFaultAt));
+  return v == 1.0f ? x : v;
+}
+
+}  // namespace
+
+// A clip whose programme carries samples no source should give, played
+// plainly and through the band-limited path, side by side with the clean
+// clip: no output sample leaves full scale, a NaN plays as silence, and from
+// half a second after the faulty block the mix is the clean one's.
+TEST(EngineMix, FaultySamplesPlayAsSilenceOrFullScaleAndLeaveNoTrace) {
+  for (bool bandLimited : {false, true}) {
+    for (const TestSupport::SampleFault& fault : TestSupport::SampleFaults()) {
+      SCOPED_TRACE(std::string(fault.name) + (bandLimited ? ", band-limited" : ""));
+      std::vector<std::vector<float>> out[2];
+      for (int run = 0; run < 2; ++run) {
+        gClipFault = run ? &fault : nullptr;
+        PlayingFixture f(512);
+        FakeRing ring(2, 0, 299999, FaultyClip);
+        f.e().AddClipToSlot(1, 0, 0, 2, 300000, 0, &ring.holder, nullptr);
+        f.Play(ring);
+        f.Observe();
+        ASSERT_TRUE(f.Start());
+        if (bandLimited)
+          f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000000, 100.0, 12000.0), nullptr));
+        f.device->RunBlocks(86 + 1 + 3 * 44100 / 512 + 40);
+        f.e().Stop();
+        for (const auto* side : {&f.log.left, &f.log.right}) {
+          std::vector<float> joined;
+          for (const auto& b : *side) joined.insert(joined.end(), b.begin(), b.end());
+          out[run].push_back(joined);
+        }
+      }
+      gClipFault = nullptr;
+      for (unsigned c = 0; c < 2; ++c)
+        for (size_t i = 0; i < out[1][c].size(); ++i) {
+          const float y = out[1][c][i];
+          ASSERT_TRUE(y >= -1.0f && y <= 1.0f) << "channel " << c << " frame " << i << ": " << y;
+          if (!bandLimited && i >= kFaultAt && i < kFaultAt + 512 && std::isnan(fault.value(0, unsigned(i - kFaultAt))))
+            EXPECT_EQ(y, 0.0f) << "a NaN at frame " << i << " plays as silence";
+        }
+      // The band-limited path delays the audio by its filter's 8192 frames.
+      TestSupport::ExpectRecovery(out[0], out[1], kFaultAt + 512 + (bandLimited ? 8192 : 0), 44100.0f, "the mix");
+    }
   }
 }
 
