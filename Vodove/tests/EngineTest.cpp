@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1318,6 +1319,33 @@ TEST(EngineDevice, ADeviceAtAnotherRateGetsConvertedAudio) {
   const std::vector<float>& last = f.log.left.back();
   EXPECT_GT(last[511], last[0]);
   EXPECT_NEAR(last[0] * 65536.0f, double(pos) - 512.0 * 44100 / 48000, 400.0);
+}
+
+// Buffers, fades and the converter are sized by the engine's rate: a rate
+// outside 1 Hz to 768 kHz is refused and changes nothing, not even a running
+// engine's state.
+TEST(EngineDevice, RatesThatAreNoAudioRateAreRefused) {
+  const float refused[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -48000.0f, 0.0f, 0.5f, 768001.0f, 1e9f};
+  {
+    EngineFixture fresh(2, false);
+    for (float rate : refused) fresh.e().SetSampleRate(rate);
+    EXPECT_FALSE(fresh.e().GetSampleRate().valid());
+  }
+  EngineFixture f(2, false);
+  f.e().SetSampleRate(48000.0f);
+  String error;
+  ASSERT_TRUE(f.e().Start(error)) << error.CStr();
+  for (float rate : refused) {
+    SCOPED_TRACE(rate);
+    f.e().SetSampleRate(rate);
+    EXPECT_EQ(f.e().GetSampleRate().get(), 48000.0f);
+    EXPECT_EQ(f.e().GetState(), 1);
+  }
+  f.e().SetSampleRate(1.0f);
+  EXPECT_EQ(f.e().GetSampleRate().get(), 1.0f) << "the lowest rate is one";
+  f.e().SetSampleRate(768000.0f);
+  EXPECT_EQ(f.e().GetSampleRate().get(), 768000.0f);
 }
 
 TEST(EngineDevice, SettersStopARunningEngineOnlyForAChange) {
