@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,28 @@ TEST_F(VectorscopePolarLevelTest, GoldenImages) {
     EXPECT_TRUE(matchesScopeGolden(renderScaled(v, scale),
                                    scale == 1.0f ? "vectorscope_polar_level" : "vectorscope_polar_level_2x"));
     delete v;
+  }
+}
+
+// A rate outside 1 Hz to 768 kHz (a delegate whose element lost its rate)
+// is refused: the decays and the RMS window keep those of the last rate, so
+// the view reads as one that never saw it.
+TEST_F(VectorscopePolarLevelTest, RatesThatAreNoAudioRateKeepTheDetectors) {
+  auto* kept = makeScope(UI::Vectorscope::kPolarLevel);
+  auto* v = makeScope(UI::Vectorscope::kPolarLevel);
+  for (unsigned method : {0u, 1u, 2u}) {
+    SCOPED_TRACE(method);
+    detection.set(method);
+    for (float rate : {0.0f, -44100.0f, 0.5f, 768001.0f, 1e9f, 3e38f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()})
+      v->configure(2, rate);
+    kept->clear();
+    v->clear();
+    feed(sine(0.7, 1.0 / 40), sine(0.3, 1.0 / 40), 30);
+    feed(constant(0.0f), constant(0.0f), 30);
+    EXPECT_EQ(kept->getAngleBins(), v->getAngleBins());
+    EXPECT_EQ(kept->getPolarLevel(), v->getPolarLevel());
+    EXPECT_EQ(kept->getPolarHold(), v->getPolarHold());
   }
 }
 
