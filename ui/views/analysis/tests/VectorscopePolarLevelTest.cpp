@@ -132,6 +132,32 @@ TEST_F(VectorscopePolarLevelTest, GoldenImages) {
   }
 }
 
+// A block holding a sample no source gives (NaN, infinite, absurd) leaves
+// nothing behind: after it, the detectors, bins and curves are finite and
+// peak where the programme puts them.
+TEST_F(VectorscopePolarLevelTest, AFaultySampleLeavesNoTraceInTheCurves) {
+  const float faults[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f,
+                          -3e38f};
+  auto* v = makeScope(UI::Vectorscope::kPolarLevel);
+  for (unsigned method : {0u, 1u, 2u}) {
+    detection.set(method);
+    for (float fault : faults) {
+      SCOPED_TRACE(testing::Message() << "detection " << method << ", fault " << fault);
+      v->clear();
+      feed(sine(0.5, 1.0 / 40), sine(0.5, 1.0 / 40), 4);
+      AudioResult bad = block(sine(0.5, 1.0 / 40), sine(0.5, 1.0 / 40));
+      bad.channels[0][100] = fault;
+      deliver(bad);
+      feed(sine(0.7, 1.0 / 40), constant(0.0f), 400);
+      for (double b : v->getAngleBins()) ASSERT_TRUE(std::isfinite(b));
+      for (float p : v->getPolarLevel()) ASSERT_TRUE(std::isfinite(p));
+      for (float p : v->getPolarHold()) ASSERT_TRUE(std::isfinite(p));
+      EXPECT_EQ(127, peakBin(v->getAngleBins())) << "left only";
+      EXPECT_EQ(127, peakBin(v->getPolarLevel())) << "left only";
+    }
+  }
+}
+
 // A rate outside 1 Hz to 768 kHz (a delegate whose element lost its rate)
 // is refused: the decays and the RMS window keep those of the last rate, so
 // the view reads as one that never saw it.
