@@ -108,8 +108,9 @@ TEST(PluginHostTime, TheProcessingSideAllocatesNothing) {
 
 // Samples to the next beat, as the processing side and the published copy
 // read it: a position before zero counts up to its beat like any other,
-// and without a beat length, a finite position or a finite host figure
-// there is no answer rather than a remainder by zero or "nan".
+// and without a beat length (an infinite tempo), a finite position or a
+// finite host figure there is no answer rather than a remainder by zero or
+// "nan". An instance always has a rate: the entry refuses to make one without.
 TEST(PluginHostTime, SamplesToTheNextBeatFromEitherSideOfZeroOrNone) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -130,7 +131,6 @@ TEST(PluginHostTime, SamplesToTheNextBeatFromEitherSideOfZeroOrNone) {
       {"more than a beat before zero", 48000.0f, 120.0, -47000.0, none, checked_value<double>(23000.0)},
       {"half a sample before zero", 48000.0f, 120.0, -0.5, none, checked_value<double>(0.5)},
       {"the host's figure", 48000.0f, 120.0, 1000.0, checked_value<double>(7.5), checked_value<double>(7.5)},
-      {"no sample rate", 0.0f, 120.0, 1000.0, none, none},
       {"infinite tempo", 48000.0f, inf, 1000.0, none, none},
       {"infinite position", 48000.0f, 120.0, inf, none, none},
       {"position before zero without end", 48000.0f, 120.0, -inf, none, none},
