@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/Path.h"
@@ -48,6 +49,7 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/panels/history/HistoryAdaptor.h"
@@ -250,6 +252,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
       });
 
   loadLayout();
+  fitHostWindowToLayout();
   connectHistorySignals();
   startHostTimer(kRedrawIntervalMs);
   m_pIdleTimer = makeOwned(new SimpleTimer([this]() { runIdleTick(); }, kIdleIntervalMs));
@@ -318,6 +321,8 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
                                            &m_pProject->getUIState());
   delete previous;
   TavroMainWindow* panel = m_pTavroMainWindow;
+  // Its own layout, the module pages' layouts and the page shown first.
+  panel->applyModuleLayouts();
 
   m_pEngine->currentTrackChanged.connect(panel, [panel]() { panel->onCurrentClipChanged(); });
   m_pEngine->sampleRateChanged.connect(panel, [panel](float rate) { panel->setSampleRate(rate); });
@@ -476,6 +481,21 @@ void MainWindow::loadLayout() {
   getFrame()->setLayoutName(String(kLayoutName));
   getFrame()->loadLayout();
   setDirtyFlagCommandEnabled(true);
+}
+
+void MainWindow::fitHostWindowToLayout() {
+  Native::HostWindow* host = getHostWindow();
+  // The layout's numbers: a size beyond any display is cut to it below.
+  const int width = Util::boundLength(getWidth());
+  const int height = Util::boundLength(getHeight());
+  if (!host || !host->getNativeView() || width <= 0 || height <= 0) return;
+  const Rect content = host->getContentRect();
+  if (content.width() == width && content.height() == height) return;
+  const int left = Util::boundGeometry(content.left), top = Util::boundGeometry(content.top);
+  const Rect wanted(left, left + width - 1, top, top + height - 1);
+  const Rect frame = fitRectOnScreen(
+      Native::getPlatformSupport().frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle()));
+  host->setFrameRect(frame.left, frame.top, frame.width(), frame.height());
 }
 
 void MainWindow::refreshPalettes() {
