@@ -172,4 +172,63 @@ TEST_F(MainWindowLayout, TheHostWindowOpensAtTheLayoutsSizeFittedToTheDisplay) {
   }
 }
 
+// Every window the transport row and the clip strip make is placed by the
+// layout inside its parent.
+TEST_F(MainWindowLayout, TheTransportAndClipStripChildrenArePlacedInsideTheirParents) {
+  build(kLargeDisplay);
+  UI::Window* transport = window->getTransportView();
+  UI::Window* clips = window->getSessionClipsView();
+  ASSERT_NE(transport, nullptr);
+  ASSERT_NE(clips, nullptr);
+  UI::Window* time = transport->findChild(String("Transport Track Time View"));
+  ASSERT_NE(time, nullptr);
+  UI::Window* scroll = clips->findChild(String("Clip Tabs Scroll View"));
+  ASSERT_NE(scroll, nullptr);
+  const struct {
+    UI::Window* parent;
+    const char* name;
+  } children[] = {
+      {transport, "Transport Buttons Background"},
+      {transport, "Play Button"},
+      {transport, "Pause Button"},
+      {transport, "Loop Button"},
+      {transport, "Follow Playhead Button"},
+      {transport, "Stop Button"},
+      {transport, "Skip Back Button"},
+      {transport, "Skip Forward Button"},
+      {transport, "Transport Track Time View"},
+      {time, "Track View Background Image"},
+      {time, "Current Time Readout"},
+      {time, "Total Time Readout"},
+      {time, "Track Number"},
+      {clips, "Clip Tabs Scroll View"},
+      {clips, "Add Track Button"},
+      {clips, "Remove Track Button"},
+      {clips, "Scroll Right Button"},
+      {clips, "Scroll Left Button"},
+  };
+  EXPECT_TRUE(placedInsideParent(transport));
+  EXPECT_TRUE(placedInsideParent(clips));
+  std::vector<UI::Rect> buttons;
+  for (const auto& c : children) {
+    SCOPED_TRACE(c.name);
+    UI::Window* child = c.parent->findChild(String(c.name));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getParent(), c.parent);
+    EXPECT_TRUE(placedInsideParent(child));
+    EXPECT_TRUE(shownUpToTheFrame(child));
+    const std::string name = c.name;
+    if (c.parent == transport && name.size() > 7 && name.compare(name.size() - 7, 7, " Button") == 0)
+      buttons.push_back(child->getRect());
+  }
+  // The seven transport keys do not cover each other.
+  for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_TRUE(buttons[i].right < buttons[j].left || buttons[j].right < buttons[i].left ||
+                  buttons[i].bottom < buttons[j].top || buttons[j].bottom < buttons[i].top)
+          << describe(buttons[i]) << " and " << describe(buttons[j]);
+  // The readout sits beside the keys, not over them.
+  for (const UI::Rect& b : buttons) EXPECT_LT(b.right, time->getRect().left) << describe(b);
+}
+
 }  // namespace
