@@ -94,6 +94,9 @@ class TavroDSP {
   // An empty state resets to defaults and answers true; a state that does
   // not unpack answers false after the element order was applied.
   virtual bool setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
+  // True while setDSPState puts a stored state in place: the parameter
+  // changes it makes are no edits.
+  bool isApplyingState() const { return m_applyingState; }
   // The chain element's state bytes; empty without a chain element.
   std::vector<uint8_t> getElementOrder();
   void setElementOrder(const std::vector<uint8_t>& bytes);
@@ -135,6 +138,7 @@ class TavroDSP {
   HubFactory m_hubFactory;
   std::shared_ptr<DSP::DSPRegistry> m_registry;
   bool m_hubsPending = true;
+  bool m_applyingState = false;
 };
 
 }  // namespace TavroApp

@@ -268,7 +268,11 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pProject->stateChanged.connect(this, [this](unsigned state) { onProjectStateChanged(state); });
   if (global) {
     if (Controller::FloatParam* dirty = global->GetFloatController(String("Global Dirty Flag")))
-      dirty->valueChanged.connect(this, [this](float) { markProjectModified(); });
+      dirty->valueChanged.connect(this, [this](float) {
+        // A stored state put in place (a project's or a track's) carries a
+        // flag of its own; that is no edit.
+        if (!m_pDSP || !m_pDSP->isApplyingState()) markProjectModified();
+      });
   }
 
   if (IsUpdateCheckDue()) LaunchUpdater(true, m_pPreferences);

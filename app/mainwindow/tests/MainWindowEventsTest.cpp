@@ -295,3 +295,38 @@ TEST_F(MainWindowEvents, ADeviceThatFailsToOpenIsShownToTheUser) {
   EXPECT_EQ(0u, shown.back().buttons);
 }
 }  // namespace
+
+namespace {
+
+// A saved project with tracks opens unmodified: loading it, making its
+// tracks ready and showing the first one is no edit.
+TEST_F(MainWindowEvents, OpeningAProjectWithTracksLeavesItUnmodified) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 399, 0, 299), false, false, UI::Native::HostWindowStyle(),
+             false);
+  build();
+  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  // The saved settings differ from those in place when the file opens, so
+  // the load changes parameters that controls are bound to.
+  DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
+  ASSERT_NE(ops, nullptr);
+  Controller::BoolParam* mono = ops->GetBoolController(String("Mono"));
+  ASSERT_NE(mono, nullptr);
+  mono->set(true);
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_EQ(project->getState(), State::Saved);
+  const Util::FilePath saved = project->getStateFilePath();
+  mono->set(false);
+  std::vector<unsigned> states;
+  listen(project->stateChanged, [&](unsigned state) { states.push_back(state); });
+  window->openFiles({saved.GetPathString()}, project.get(), true);
+  ASSERT_TRUE(pumpUntil([&]() { return project->getTrackCount() == 2 && allReady(); }));
+  for (int i = 0; i < 20; ++i) {
+    pump();
+    turnLoop();
+  }
+  EXPECT_EQ(project->getState(), State::Saved) << "states " << ::testing::PrintToString(states);
+  EXPECT_TRUE(mono->get()) << "the saved settings are in place";
+  EXPECT_EQ(host->getTitle().StdString(), "Mix");
+}
+
+}  // namespace
