@@ -213,6 +213,8 @@ void TavroDSP::linkExciterMeters() {
   }
 }
 
+void TavroDSP::onSampleRateChanged(float) { linkExciterMeters(); }
+
 void TavroDSP::setPluginManager(Vodove::PluginManager* manager, bool makeHubs) {
   m_pluginManager = manager;
   if (!makeHubs || !m_hubsPending) return;

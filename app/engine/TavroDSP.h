@@ -114,6 +114,15 @@ class TavroDSP {
 
   void createPresetHubs(Vodove::PluginManager* manager);
 
+  // After the set took a new rate: the exciter's two spectrum meters may be
+  // new elements, and are linked again.
+  void onSampleRateChanged(float rate);
+  // The exciter's spectrum meter before (false) or after (true) it that
+  // shares the frame numbering; null when the set has none.
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> getLinkedExciterSpectrum(bool after) const {
+    return after ? m_postExciterSpectrum : m_preExciterSpectrum;
+  }
+
  private:
   void linkExciterMeters();
 

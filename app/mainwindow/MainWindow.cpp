@@ -225,6 +225,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pEngine->sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
   m_pHistoryWindow->willAddState.connect(this, [this]() { markProjectModified(); });
   m_pHistoryWindow->stateRestored.connect(this, [this]() { markProjectModified(); });
+  m_pProject->projectReady.connect(this, [this]() { m_pHistoryWindow->refreshCurrentTrack(); });
 
   m_pAudioUpdater = makeOwned(new AudioUpdater());
   m_pWaveformView = new WaveformNavigationView(m_pAudioCanvas.get(), frame, nullptr, m_pAudioUpdater.get(),
@@ -539,7 +540,7 @@ void MainWindow::onSampleRateChanged(float rate) {
       if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
     }
   }
-  (void)rate;
+  if (m_pDSP) m_pDSP->onSampleRateChanged(rate);
 }
 
 // ---- Project, engine, transport and history events ---------------------------------------

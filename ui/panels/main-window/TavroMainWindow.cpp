@@ -840,7 +840,15 @@ void TavroMainWindow::rebuildForNewElements() {
   if (current.valid()) showPanel(current.get());
 }
 
-void TavroMainWindow::setTransportStopped(bool) {}
+void TavroMainWindow::setTransportStopped(bool stopped) {
+  // A matching capture runs while audio plays; a stop ends it.
+  if (!stopped) return;
+  for (const char* name : {"Equalizer", "Post Equalizer"}) {
+    const checked_value<unsigned int> index = getPanelIndex(String(name));
+    if (auto* page = index.valid() ? dynamic_cast<Panel::Equalizer*>(getPanel(index.get())) : nullptr)
+      page->stopMatchingCapture();
+  }
+}
 
 void TavroMainWindow::bindIOMeters() {
   if (!ioPanel) return;
