@@ -231,4 +231,28 @@ TEST_F(MainWindowLayout, TheTransportAndClipStripChildrenArePlacedInsideTheirPar
   for (const UI::Rect& b : buttons) EXPECT_LT(b.right, time->getRect().left) << describe(b);
 }
 
+// The whole window, empty and with a track whose equalizer is shown; each
+// picture is looked at before its reference is committed.
+TEST_F(MainWindowLayout, TheWholeWindowMatchesItsReferences) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const golden::Pixels empty = paint();
+  ASSERT_EQ(empty.width, 1290);
+  ASSERT_EQ(empty.height, 900);
+  EXPECT_TRUE(matchesGolden(empty, "main_window_empty"));
+
+  project->newUntitledProject();
+  importAndWait({source("one.wav")}, 1);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr; }));
+  const checked_value<unsigned int> equalizer = UI::TavroMainWindow::getPanelIndex(String("Equalizer"));
+  ASSERT_TRUE(equalizer.valid());
+  panel()->setVisiblePanel(equalizer.get());
+  for (int i = 0; i < 10; ++i) {
+    pump();
+    turnLoop();
+  }
+  EXPECT_TRUE(matchesGolden(paint(), "main_window_equalizer"));
+}
+
 }  // namespace
