@@ -1,6 +1,7 @@
 // Linked into every test program: the sanitizers' options, and the user's
-// folders moved into the build tree, so that what a test writes there never
-// meets another test run's files or the user's own, and the headless window
+// folders and plug-in folders moved into the build tree, so that what a test
+// writes there never meets another test run's files or the user's own, nor
+// reads the plug-ins installed on the machine, and the headless window
 // system.
 #include <unistd.h>
 
@@ -58,6 +59,10 @@ struct TestFolders {
       setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
       setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+      // The plug-in folders too: an empty LV2 folder of its own in place of
+      // the machine's (a test that wants plug-ins names its folders).
+      std::filesystem::create_directories(folder + "/lv2", error);
+      setenv("LV2_PATH", (folder + "/lv2").c_str(), 1);
     }
     // No test window appears on the developer's display: the tests that want
     // an X server start their own and say so.

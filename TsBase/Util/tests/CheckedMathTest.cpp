@@ -29,7 +29,8 @@ TEST(CheckedMath, SaturatingCastCoversEveryFloat) {
   EXPECT_EQ(Util::saturatingCast<int>(kNaN, -7), -7);
   EXPECT_EQ(Util::saturatingCast<int64_t>(1e300), INT64_MAX);
   EXPECT_EQ(Util::saturatingCast<int64_t>(-1e300), INT64_MIN);
-  EXPECT_EQ(Util::saturatingCast<int64_t>(9.2233720368547748e18), INT64_MAX);
+  EXPECT_EQ(Util::saturatingCast<int64_t>(9223372036854775808.0), INT64_MAX);
+  EXPECT_EQ(Util::saturatingCast<int64_t>(9223372036854774784.0), 9223372036854774784LL);
   EXPECT_EQ(Util::saturatingCast<uint8_t>(-1.0), 0);
   EXPECT_EQ(Util::saturatingCast<uint8_t>(255.5), 255);
   EXPECT_EQ(Util::saturatingCast<uint8_t>(256.0), 255);

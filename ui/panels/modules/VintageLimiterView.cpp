@@ -149,18 +149,19 @@ bool VintageLimiterView::attachThresholdMeter(DSP::TavroTubeLimiter* limiter) {
   return true;
 }
 
+// Each piece of the layout is set up on its own: a missing one leaves only
+// its own step undone.
 void VintageLimiterView::OnLayoutLoaded() {
-  if (!attachThresholdMeter(findLimiter())) return;
-  Window* background = findChild(String("Vintage Background Image"));
-  if (!background) return;
-  background->lower();
-  auto* character = Panel::findChildAs<SliderGroup>(this, String("Character Slider"));
-  if (!character) return;
-  character->setMappingFunctions(&VintageLimiterView::characterToValue, &VintageLimiterView::characterToPosition);
-  Window* grid = findChild(String(kGridName));
-  if (!grid) return;
-  if (meterView) grid->lower(meterView);
-  showGridForPage(meterView ? meterView->getSelectedMeter() : 0u);
+  DSP::TavroTubeLimiter* limiter = findLimiter();
+  if (!limiter) return;
+  attachThresholdMeter(limiter);
+  if (Window* background = findChild(String("Vintage Background Image"))) background->lower();
+  if (auto* character = Panel::findChildAs<SliderGroup>(this, String("Character Slider")))
+    character->setMappingFunctions(&VintageLimiterView::characterToValue, &VintageLimiterView::characterToPosition);
+  if (Window* grid = findChild(String(kGridName))) {
+    if (meterView) grid->lower(meterView);
+    showGridForPage(meterView ? meterView->getSelectedMeter() : 0u);
+  }
 }
 
 namespace {

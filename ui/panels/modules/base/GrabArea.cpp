@@ -35,8 +35,11 @@ void GrabArea::layoutChildren() {
   if (m_pParent) m_pParent->invalidate();
 }
 
+Point GrabArea::inParent(const Point& pt) const { return Point(pt.x + getRect().left, pt.y + getRect().top); }
+
 bool GrabArea::onMouseLeftPress(const Point& pt, unsigned) {
-  m_ptPress = localToFrame(pt);
+  m_ptPress = inParent(pt);
+  m_ptOrigin = Point(getRect().left, getRect().top);
   m_bPressed = true;
   if (m_pFrame) m_pFrame->setMouseCapture(this);
   setCursor(Cursor(Cursor::ClosedHand));
@@ -45,18 +48,20 @@ bool GrabArea::onMouseLeftPress(const Point& pt, unsigned) {
 
 bool GrabArea::onMouseMove(const Point& pt, unsigned) {
   if (!m_bPressed) return false;
-  if (m_handler) m_handler(m_ptPress, localToFrame(pt), m_pHorizontal, m_pVertical);
+  if (m_handler) m_handler(m_ptPress, inParent(pt), m_pHorizontal, m_pVertical);
   return true;
 }
 
 bool GrabArea::onMouseLeftRelease(const Point& pt, unsigned) {
   if (!m_bPressed) return false;
-  const Point release = localToFrame(pt);
+  const Point release = inParent(pt);
   if (m_pHorizontal && release.x != m_ptPress.x)
     undoDescription(undoText(horizontalUndoPrefix, *m_pHorizontal, horizontalUnits));
   if (m_pVertical && release.y != m_ptPress.y)
     undoDescription(undoText(verticalUndoPrefix, *m_pVertical, verticalUnits));
   m_bPressed = false;
+  m_ptPress = Point();
+  m_ptOrigin = Point();
   if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
   setCursor(Cursor(Cursor::OpenHand));
   return true;

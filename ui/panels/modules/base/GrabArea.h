@@ -18,7 +18,9 @@ namespace UI {
 class GrabArea : public Window {
  public:
   // Called on every pointer move while pressed: press point and current
-  // point in frame coordinates, the horizontal and the vertical parameter.
+  // point in the parent's coordinates (the current one with the area where
+  // it stands now, which the handler may have moved), the horizontal and the
+  // vertical parameter.
   using DragHandler =
       std::function<void(const Point& press, const Point& current, Controller::FloatParam* horizontal,
                          Controller::FloatParam* vertical)>;
@@ -38,6 +40,8 @@ class GrabArea : public Window {
   Controller::FloatParam* getHorizontalParam() const { return m_pHorizontal; }
   Controller::FloatParam* getVerticalParam() const { return m_pVertical; }
   bool isPressed() const { return m_bPressed; }
+  // The area's own position in its parent when the drag began.
+  const Point& getPressOrigin() const { return m_ptOrigin; }
 
   void draw(DrawContext& dc) override;
   // Repaints the whole parent: the parent draws what the area stands for.
@@ -50,7 +54,10 @@ class GrabArea : public Window {
   DragHandler m_handler;
   Controller::FloatParam* m_pHorizontal;
   Controller::FloatParam* m_pVertical;
+  Point inParent(const Point& pt) const;
+
   Point m_ptPress;
+  Point m_ptOrigin;
   bool m_bPressed = false;
 };
 

@@ -68,7 +68,7 @@ TEST_F(DynamicsPanelTest, BuildsAndLoadsItsLayoutWithoutBindingFailures) {
   draw();
 }
 
-// Check 1: the windows the panel and its layout must provide, with their types.
+// The windows the panel and its layout must provide, with their types.
 TEST_F(DynamicsPanelTest, EveryListedWindowExistsWithItsType) {
   open();
   const std::pair<const char*, const char*> made[] = {
@@ -150,7 +150,7 @@ TEST_F(DynamicsPanelTest, BandMetersAndCurvesAreSetUpForTheirPathAndBand) {
     }
 }
 
-// Check 1: every control that the layout binds moves its parameter on the
+// Every control that the layout binds moves its parameter on the
 // processing side after one block.
 TEST_F(DynamicsPanelTest, EveryBoundControlReachesTheProcessingSide) {
   open();

@@ -89,7 +89,7 @@ TEST_F(ExciterPanelTest, BuildsAndLoadsItsLayoutWithoutBindingFailures) {
   draw();
 }
 
-// Check 1: what the constructor makes and what the layout provides, with types.
+// What the constructor makes and what the layout provides, with types.
 TEST_F(ExciterPanelTest, EveryListedWindowExistsWithItsType) {
   open();
   const std::pair<const char*, const char*> made[] = {
@@ -130,7 +130,7 @@ TEST_F(ExciterPanelTest, EveryListedWindowExistsWithItsType) {
   }
 }
 
-// Check 1: every control that the layout binds moves its parameter on the
+// Every control that the layout binds moves its parameter on the
 // processing side after one block; the panel-bound oversample buttons too.
 TEST_F(ExciterPanelTest, EveryBoundControlReachesTheProcessingSide) {
   open();
@@ -199,7 +199,7 @@ TEST_F(ExciterPanelTest, EveryBoundControlReachesTheProcessingSide) {
   }
 }
 
-// Check 2: per processing mode and selection, the container shown, the
+// Per processing mode and selection, the container shown, the
 // filter page buttons, the spectrum channel, the label's picture and place,
 // and where the next edit goes.
 TEST_F(ExciterPanelTest, MainAndAuxFollowModeAndSelection) {
@@ -346,7 +346,7 @@ TEST_F(ExciterPanelTest, PostFilterCurvesDescribeEachProcessorsOwnFilter) {
   EXPECT_NE(coefficients[0], coefficients[1]);
 }
 
-// Check 3: with two of four bands in use the sliders of bands 3 and 4 are
+// With two of four bands in use the sliders of bands 3 and 4 are
 // disabled on both paths; a bypass disables exactly its band's sliders; a
 // bypass change beyond the count leaves the band disabled.
 TEST_F(ExciterPanelTest, BandCountAndBypassDecideWhichSlidersAreEnabled) {
@@ -392,7 +392,7 @@ TEST_F(ExciterPanelTest, TouchingASliderSelectsItsBand) {
   EXPECT_EQ(1u, controller->GetSelectedBand());
 }
 
-// Check 4: the single click resets the whole element, the double click only
+// The single click resets the whole element, the double click only
 // the main band sliders.
 TEST_F(ExciterPanelTest, ResetAndHardReset) {
   open();
@@ -519,7 +519,7 @@ TEST_F(ExciterPanelTest, FocusOrderFollowsThePanelsList) {
   EXPECT_EQ(slider(1, "Mix", 4), chain.back());
 }
 
-// Check 1: with any one listed window or element removed the page still
+// With any one listed window or element removed the page still
 // builds, works and draws.
 TEST_F(ExciterPanelTest, BuildsAndDrawsWithAnyOneListedWindowMissing) {
   const char* const removed[] = {
@@ -600,7 +600,7 @@ TEST_F(ExciterPanelTest, BuildsAndDrawsWithoutAnElementItLooksUp) {
 
 namespace {
 
-// Check 3: crossover learning driven by the meter tick ends after six
+// Crossover learning driven by the meter tick ends after six
 // seconds of audio and leaves the learned cutoffs in the exciter.
 TEST_F(ExciterPanelTest, LearningDrivenByTheMeterTickEndsAfterSixSecondsWithTheLearnedCutoffs) {
   moduleEnum("Num Bands")->setInOneGesture(2u);

@@ -183,16 +183,20 @@ TEST_F(VintageLimiterViewTest, WithoutTheLimiterOrTheSpectrumTheViewIsBareButBui
   }
 }
 
-TEST_F(VintageLimiterViewTest, ALayoutWithoutTheBackgroundStopsAfterTheThresholdGroup) {
-  make();
-  ASSERT_TRUE(loadLayoutWithout("Vintage Limiter View", "Vintage Background Image"));
-  auto* slider = windowAs<UI::SliderGroup>("Character Slider");
-  ASSERT_NE(slider, nullptr);
-  const auto r = slider->getValueRange();
-  const unsigned travel = slider->valueToPosition(r.max);
-  EXPECT_NEAR((slider->positionToValue(travel / 2) - r.min) / (r.max - r.min), 0.5, 0.02) << "the group's own law";
-  auto* group = windowAs<UI::ThresholdGroup>("Threshold Group");
-  EXPECT_EQ(group->getMeter()->levelRange.min, -20.0f) << "the threshold group was set up";
+TEST_F(VintageLimiterViewTest, ALayoutMissingOnePieceSetsUpEveryOther) {
+  for (const char* leftOut : {"Vintage Background Image", "Threshold Group"}) {
+    SCOPED_TRACE(leftOut);
+    make();
+    ASSERT_TRUE(loadLayoutWithout("Vintage Limiter View", leftOut));
+    auto* slider = windowAs<UI::SliderGroup>("Character Slider");
+    ASSERT_NE(slider, nullptr);
+    const auto r = slider->getValueRange();
+    const unsigned travel = slider->valueToPosition(r.max);
+    EXPECT_NEAR((slider->positionToValue(travel / 2) - r.min) / (r.max - r.min), 0.3775, 0.02)
+        << "the character law, not the group's own";
+    if (auto* group = windowAs<UI::ThresholdGroup>("Threshold Group"))
+      EXPECT_EQ(group->getMeter()->levelRange.min, -20.0f) << "the threshold group was set up";
+  }
 }
 
 TEST_F(VintageLimiterViewTest, ItBuildsAndDrawsWithAnyOneWindowMissing) {

@@ -78,7 +78,7 @@ void CrossoverOverlay::makeSide(Controller::FloatParam* param, const char* grabF
 
 void CrossoverOverlay::onDrag(const Point& current, Controller::FloatParam* param) {
   if (!param) return;
-  const int x = current.x - getAbsolutePosition().x;
+  const int x = current.x;
   const float hz = static_cast<float>(m_pScale->getFreqAtPixel(0, true, x));
   param->setInOneGesture(hz);
   layoutChildren();

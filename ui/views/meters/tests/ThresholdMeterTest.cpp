@@ -121,7 +121,7 @@ TEST_F(ThresholdMeterTest, TheWidthFollowsTheBarPropertiesAndStaysFixed) {
   }
 }
 
-// Check 4: B = 132 with the default mirrored-log law over -130..0 dB.
+// B = 132 with the default mirrored-log law over -130..0 dB.
 TEST_F(ThresholdMeterTest, LevelAndReductionAtMinus13dBFillTheirRows) {
   auto meter = make();
   ASSERT_EQ(meter->getBarLength(), 132);
@@ -263,7 +263,7 @@ TEST_F(ThresholdMeterTest, ResultsWhileDisabledOrHiddenAreIgnoredAndLayoutClears
   EXPECT_EQ(meter->getLevel(0), 0);
 }
 
-// Check 4: a latency of 512 samples with 256-sample results lags one batch.
+// A latency of 512 samples with 256-sample results lags one batch.
 TEST_F(ThresholdMeterTest, TheLevelLagsTheSourcesLatency) {
   auto meter = make();
   LatencyElement source(&host);

@@ -58,4 +58,42 @@ TEST_F(GrabAreaCursors, OpenHandOverTheAreaClosedHandWhileDraggingAndOpenAgainAf
   EXPECT_EQ(unsigned(Cursor::Arrow), shownKind());
 }
 
+// The handler sees points in the parent's coordinates, also while it moves
+// the area along with the pointer.
+TEST_F(GrabAreaCursors, ADragReportsPointsInTheParentsCoordinatesWhileTheAreaMoves) {
+  Controller::FloatParamMemory horizontal(String("Hz"), 10.0f, value_range<float>(0.0f, 1000.0f));
+  auto* parent = new UI::Window(frame, root, "Parent");
+  parent->setBounds(200, 50, 400, 300);
+  UI::Point pressed;
+  std::vector<UI::Point> moves;
+  UI::GrabArea* area = nullptr;
+  area = new UI::GrabArea(
+      frame, parent, String("Moving Grab Area"),
+      [&](const UI::Point& press, const UI::Point& now, Controller::FloatParam* h, Controller::FloatParam*) {
+        pressed = press;
+        moves.push_back(now);
+        h->set(static_cast<float>(now.x));
+        area->setBounds(now.x - 10, 100, 20, 40);
+      },
+      &horizontal, nullptr);
+  area->setBounds(100, 100, 20, 40);
+  std::vector<String> undo;
+  area->undoDescription.connect([&undo](const String& text) { undo.push_back(text); });
+
+  press(310, 170);
+  EXPECT_EQ(100, area->getPressOrigin().x);
+  EXPECT_EQ(100, area->getPressOrigin().y);
+  move(350, 175, UI::EventFlagButton);
+  move(360, 175, UI::EventFlagButton);
+  EXPECT_EQ(110, pressed.x);
+  EXPECT_EQ(120, pressed.y);
+  ASSERT_EQ(2u, moves.size());
+  EXPECT_EQ(150, moves[0].x);
+  EXPECT_EQ(160, moves[1].x);
+  EXPECT_EQ(125, moves[1].y);
+  release(360, 175);
+  EXPECT_EQ(std::vector<String>({String("160.0")}), undo);
+  EXPECT_FALSE(area->isPressed());
+}
+
 }  // namespace
