@@ -399,3 +399,26 @@ TEST_F(MainWindowEvents, AStoppedTransportEndsARunningMatchingCapture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's layouts load more than once (its own, the frame's, a rebuild
+// for a new rate): a change of Mono still marks the session once.
+TEST_F(MainWindowEvents, AChangeOfMonoMovesTheDirtyFlagOnce) {
+  build();
+  for (float rate : {44100.0f, 48000.0f}) {
+    SCOPED_TRACE(rate);
+    engine->setSampleRate(checked_value<float>(rate));
+    ASSERT_NE(dirtyFlag(), nullptr);
+    DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
+    ASSERT_NE(ops, nullptr);
+    Controller::BoolParam* mono = ops->GetBoolController(String("Mono"));
+    ASSERT_NE(mono, nullptr);
+    int moves = 0;
+    ScopedConnection counting(dirtyFlag()->valueChanged.connect([&moves](float) { ++moves; }));
+    mono->set(!mono->get());
+    EXPECT_EQ(moves, 1);
+  }
+}
+
+}  // namespace
