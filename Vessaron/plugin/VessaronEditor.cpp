@@ -41,6 +41,7 @@
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/product/TavroCreationHooks.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
@@ -616,6 +617,7 @@ std::unique_ptr<PluginEditorCanvas> PluginFactoryImpl::CreateEditorCanvas(Plugin
 std::unique_ptr<PluginEditor> PluginFactoryImpl::CreateEditor(PluginEditorCanvas& canvas, void* parentView,
                                                               const int32_t position[2], Plugin& plugin,
                                                               const PluginEditorNativeState& state) {
+  if (UI::CreationHooks* hooks = UI::canvasOf(canvas).getCreationHooks()) UI::installTavroPluginCreationHooks(*hooks);
   return UI::createPluginEditor<VessaronEditorWindow>(canvas, parentView, position, plugin, state);
 }
 

@@ -15,7 +15,9 @@
 #include "PluginCore/Plugin.h"
 #include "controller/AbsoluteLinkController.h"
 #include "plugin-shell/ModuleTransform.h"
+#include "ui/core/Canvas.h"
 #include "ui/panels/plugin-window/MainPluginWindow.h"
+#include "ui/widgets/product/TavroCreationHooks.h"
 
 namespace Command {
 class TavroKeyboardHandler;
@@ -187,6 +189,7 @@ class ModuleEditorFactory : public DSP::ModulePluginFactory<Definition, Transfor
   }
   std::unique_ptr<PluginEditor> CreateEditor(PluginEditorCanvas& canvas, void* parentView, const int32_t position[2],
                                              Plugin& plugin, const PluginEditorNativeState& state) override {
+    if (CreationHooks* hooks = canvasOf(canvas).getCreationHooks()) installTavroPluginCreationHooks(*hooks);
     return createPluginEditor<Editor>(canvas, parentView, position, plugin, state);
   }
 };

@@ -23,6 +23,10 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
 #include "tests/support/PageControls.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroScrollBar.h"
+#include "ui/widgets/saffron/SaffronProperFocusIndicator.h"
+#include "ui/core/CreationHooks.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
@@ -189,6 +193,23 @@ TEST_F(ComponentWindow, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
 
 // The options window's own close control ends its showing: the options
 // button no longer shows pressed.
+// The editor's widgets of the common kinds that the product styles: its own
+// focus indicator and scroll bars; other kinds stay the framework's.
+TEST_F(ComponentWindow, TheEditorMakesTheProductsFocusIndicatorAndScrollBars) {
+  UI::ComponentMainWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::Frame* frame = e->getFrame();
+  EXPECT_NE(dynamic_cast<UI::SaffronProperFocusIndicator*>(frame->getFocusIndicatorWindow()), nullptr);
+  UI::CreationHooks* hooks = frame->getCanvas()->getCreationHooks();
+  ASSERT_NE(hooks, nullptr);
+  std::unique_ptr<UI::ScrollBar> bar(
+      hooks->createScrollBar(frame, nullptr, String("Probe Scroll Bar"), UI::OrientationVertical));
+  EXPECT_NE(dynamic_cast<UI::TavroScrollBar*>(bar.get()), nullptr);
+  std::unique_ptr<UI::PushButton> button(
+      hooks->createPushButton(frame, nullptr, String("Probe Button"), String("OK"), String()));
+  EXPECT_EQ(dynamic_cast<UI::TavroPushButton*>(button.get()), nullptr);
+}
+
 TEST_F(ComponentWindow, TheOptionsWindowsCloseControlReleasesItsButton) {
   UI::ComponentMainWindow* window = Open();
   ASSERT_NE(window, nullptr);

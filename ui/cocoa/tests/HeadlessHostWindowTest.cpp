@@ -561,6 +561,38 @@ TEST_F(HeadlessHostWindowTest, ASendAnswersZeroWhenTheLoopStops) {
   EXPECT_EQ(result, 0u);
 }
 
+// After run() has returned no turn may come (the program quits): a worker's
+// send is answered at once; once the loop turns again sends are served.
+TEST_F(HeadlessHostWindowTest, ASendAfterRunReturnedIsAnsweredAtOnceUntilTheLoopTurnsAgain) {
+  int ran = 0;
+  host->setCustomEventHandler([&ran](unsigned long, unsigned long) -> unsigned long { return ++ran + 10; }, {1});
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  UI::Native::NativeView* view = host->getNativeView();
+  loop.post([&loop] { loop.stop(); });
+  loop.run();
+  std::atomic<bool> done{false};
+  std::atomic<unsigned long> result{99};
+  std::thread worker([&] {
+    result = UI::Native::sendCustomEvent(view, 0, 1, nullptr);
+    done = true;
+  });
+  EXPECT_TRUE(waitFor(done)) << "the worker still waits for a turn that never comes";
+  if (!done) loop.turn(false);
+  worker.join();
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(ran, 0);
+
+  loop.turn(false);
+  std::atomic<unsigned long> served{0};
+  std::thread second([&] {
+    served = UI::Native::sendCustomEvent(view, 0, 1, nullptr);
+    UI::Native::postToMainThread([] {});  // wakes the loop to see the result
+  });
+  while (served == 0) loop.turn(true);
+  second.join();
+  EXPECT_EQ(served, 11u);
+}
+
 TEST_F(HeadlessHostWindowTest, ACustomEventWithoutHandlerAnswersZeroAndTheCallbackServesWhenSet) {
   EXPECT_EQ(UI::Native::sendCustomEvent(host->getNativeView(), 0, 1, nullptr), 0u);
   static int calls = 0;
