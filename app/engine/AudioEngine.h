@@ -90,6 +90,10 @@ class AudioEngine : public Trackable {
   // The audio device could not be opened: the engine's error text. Emitted
   // when the device fails to open at set-up, after a rate change or on play.
   Signal<const String&> deviceOpenFailed;
+  // Playback started into the null device, where nothing is heard: once per
+  // engine front, with the names of the sound devices that could play
+  // instead (none without a sound card).
+  Signal<const std::vector<String>&> playingSilently;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the
@@ -239,6 +243,7 @@ class AudioEngine : public Trackable {
   unsigned long long loopEnd_ = 0;
   int32_t transportState_ = 0;
   bool closeDeviceWhenStopped_ = false;
+  bool toldPlayingSilently_ = false;
   unsigned insertIndex_ = 0;
   String deviceError_;
   std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;

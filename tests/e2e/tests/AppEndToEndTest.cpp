@@ -499,6 +499,25 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     const golden::Pixels metersBefore = kModulePanelShown ? user_->grab(suitePlace("I/O Panel")) : golden::Pixels();
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("space");
+    // Without a sound card the program says once, in a message box over the
+    // main window, that nothing will be heard; Return answers it.
+    const auto isNotice = [this](const FoundWindow& w) {
+      return w.topLevel && w.viewable && w.id != main_.id && w.rect.width > 100 && w.rect.width < main_.rect.width &&
+             w.rect.height < main_.rect.height;
+    };
+    const auto findNotice = [&] {
+      for (const FoundWindow& w : user_->windows())
+        if (isNotice(w)) return w;
+      return FoundWindow();
+    };
+    FoundWindow notice;
+    e2e::waitUntil([&] { return (notice = findNotice()).id != 0; }, kWindowAppears);
+    ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
+    waitForStill(notice.rect);
+    shot("null-device-notice");
+    user_->key("Return");
+    EXPECT_TRUE(e2e::waitUntil([&] { return findNotice().id == 0; }, kWindowAppears)) << "the notice stayed open";
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     // The play head moves over the waveform.
     EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
     if (kModulePanelShown) {
