@@ -2,8 +2,10 @@
 BUILD_TEST  ?= build/test
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
-# The standalone program is built in the test tree (no second tree).
-BUILD_RUN   ?= $(BUILD_TEST)
+# The standalone program as users run it: a Release build in its own tree.
+BUILD_RUN   ?= build/run
+# Arguments for the program started by `make run` (ARGS="-a FILE").
+ARGS        ?=
 # Seconds each fuzz target runs, and how many run at once.
 FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
@@ -31,12 +33,13 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
-# Builds and starts Tavro7App, which sits beside the plug-in scanner. Without
-# a display it says so and exits with a non-zero status.
+# Builds Tavro7App in Release mode, beside the plug-in scanner it starts,
+# and starts it with ARGS. Without a display it says so and exits with a
+# non-zero status.
 run: deps
-	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON -DTAVRO_TESTS=ON
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_SANITIZE=OFF -DTAVRO_TESTS=OFF
 	cmake --build $(BUILD_RUN) -j $(JOBS) --target Tavro7App
-	$(BUILD_RUN)/Vodove/Hosting/Tavro7App
+	$(BUILD_RUN)/Vodove/Hosting/Tavro7App $(ARGS)
 
 clean:
 	rm -rf build

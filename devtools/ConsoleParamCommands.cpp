@@ -234,6 +234,10 @@ void Manager::consoleCommandParam(const String& line) {
     fail("The repetition count cannot be negative.");
     return;
   }
+  if (options.repetitions > kMaxParamRepetitions) {
+    fail(String("The repetition count cannot be above %1.").Arg(kMaxParamRepetitions).CStr());
+    return;
+  }
   if (options.seed.valid() && options.repetitions > 1) {
     fail("When scrambling params with more than one repetition, don't provide a seed. Your seed greed cannot "
          "proceed!");

@@ -24,6 +24,9 @@ enum ParamCommandMode : int {
 // saved to the configuration file, or both.
 enum ParamScope : int { kScopeSession = 0, kScopeConfig = 1, kScopeAll = 2 };
 
+// The most repetitions one line may ask for: each runs on the UI thread.
+constexpr int kMaxParamRepetitions = 1000;
+
 struct ParamCommandOptions {
   int mode = kModeSnapshot;
   int scope = kScopeSession;

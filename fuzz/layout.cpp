@@ -1,16 +1,39 @@
-// Layout files: the window tree, geometry and properties they apply.
+// Layout files: the window tree, geometry and properties they apply, and the
+// windows that use them. Every type the window factory knows (the plain,
+// styled and product widgets, the views, meters and module panels' types) can
+// be made by a "NewChild" of the fuzzed layout; the frame is then painted
+// into memory, so that the numbers reach the widgets' layout and drawing.
+//
+// With TAVRO_LAYOUT_SEEDS=FOLDER the program writes one seed per factory type
+// into the folder (the type with every property it has, at its default) and
+// exits: fuzz/corpus/layout/type-* are made that way.
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "TsBase/Util/PropertyTypes.h"
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/Path.h"
 #include "fuzz/FuzzSupport.h"
+#include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/graphics/Font.h"
+#include "ui/graphics/MemoryDrawContext.h"
+#include "ui/panels/equalizer/PanelWindowTypes.h"
+#include "ui/panels/modules/ModuleWindowTypes.h"
+#include "ui/widgets/product/TavroPalette.h"
+#include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/saffron/SaffronRegistry.h"
 
 namespace {
+
+const int kWidth = 800, kHeight = 600;
 
 class Probe : public UI::Window {
  public:
@@ -21,25 +44,117 @@ class Probe : public UI::Window {
   }
 };
 
+UI::FontDescription font(float size) {
+  UI::FontDescription d;
+  d.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  d.faceName = "DejaVu Sans";
+  d.size = size;
+  d.antialias = 1;
+  return d;
+}
+
 struct Host {
   Host()
       : canvas("LayoutFuzz", 1, 1, String(""), String("UI/Layout")),
-        frame(&canvas, UI::Point(0, 0), UI::Rect(0, 799, 0, 599)) {
-    canvas.getWindowFactory()->registerType<Probe>("Probe");
+        frame(&canvas, UI::Point(0, 0), UI::Rect(0, kWidth - 1, 0, kHeight - 1)),
+        context("LayoutFuzz Paint") {
+    canvas.setKeyWindowTracking(false);
+    for (unsigned i = 0; i < 6; ++i) canvas.createFont(i, font(i == 3 ? 12.0f : 10.0f));
+    canvas.setPalette(new UI::TavroPalette());
+    UI::WindowFactory& factory = *canvas.getWindowFactory();
+    factory.registerType<Probe>("Probe");
+    UI::registerSaffronWindowTypes(factory);
+    UI::registerSimpleWindowTypes(factory);
+    UI::registerTavroWindowTypes(factory);
+    UI::registerModuleWindowTypes(&factory);
+    UI::Panel::registerEqualizerPanelWindowTypes(factory);
+    context.setSize(UI::Size(kWidth, kHeight), 1.0f);
+    context.setOrigin(UI::Point(0, 0));
+    context.setClip(UI::Rect(0, kWidth - 1, 0, kHeight - 1));
+    frame.attachNativeView(&view, &context);
+    frame.setDrawEnabled(true);
   }
+  ~Host() { frame.attachNativeView(nullptr, nullptr); }
   UI::Canvas canvas;
   UI::Frame frame;
+  UI::Native::NativeView view{nullptr};
+  UI::MemoryDrawContext context;
 };
+
+// Preferences and caches of the canvas stay in the fuzz run's own folder.
+void useScratchHome() { setenv("HOME", FuzzSupport::ScratchFolder::Get().Path().c_str(), 1); }
+
+std::string escaped(const String& text) {
+  std::string out;
+  for (char c : text.StdString()) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One layout per factory type: a window of the type under the root, with
+// every property it has at its default.
+void writeSeeds(Host& host, const std::string& folder) {
+  Util::PropertySerializer& serializer = host.canvas.getPropertySerializer();
+  for (const auto& entry : host.canvas.getWindowFactory()->getTypeNames()) {
+    std::unique_ptr<UI::Window> root(new UI::Window(&host.frame, nullptr, "Root"));
+    UI::Window* window = host.canvas.getWindowFactory()->create(entry.first, &host.frame, root.get(), "W");
+    if (!window) continue;
+    std::string text = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<TsCanvasLayout-1>\n<NewChild Name=\"W\" Type=\"" +
+                       escaped(entry.first) + "\" X=\"10\" Y=\"10\" Width=\"120\" Height=\"60\">\n";
+    for (const auto& property : window->getProperties()) {
+      String name, type, value;
+      serializer.serializeProperty(property, name, type, value);
+      if (name.IsEmpty() || type.IsEmpty()) continue;
+      text += "<Property Name=\"" + escaped(name) + "\" Type=\"" + escaped(type) + "\" Value=\"" + escaped(value) +
+              "\"/>\n";
+    }
+    text += "</NewChild>\n</TsCanvasLayout-1>\n";
+    std::string file;
+    for (char c : entry.first.StdString()) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    if (std::FILE* f = std::fopen((folder + "/type-" + file).c_str(), "wb")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  }
+}
+
+Host& host() {
+  static Host* made = [] {
+    useScratchHome();
+    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+    return new Host;
+  }();
+  return *made;
+}
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* folder = std::getenv("TAVRO_LAYOUT_SEEDS")) {
+    writeSeeds(host(), folder);
+    std::exit(0);
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Host* host = new Host;
+  Host& h = host();
   const std::string path = FuzzSupport::ScratchFolder::Get().Write("fuzz.layout", data, size);
   // A fresh tree each time: a root with two named children.
-  std::unique_ptr<Probe> root(new Probe(&host->frame, nullptr, "Root"));
-  new Probe(&host->frame, new Probe(&host->frame, root.get(), "A"), "A1");
-  new Probe(&host->frame, root.get(), "B");
-  UI::LayoutFile::loadLayoutFileAndNotify(String(path), &host->frame, root.get());
+  std::unique_ptr<Probe> root(new Probe(&h.frame, nullptr, "Root"));
+  root->setBounds(0, 0, kWidth, kHeight);
+  new Probe(&h.frame, new Probe(&h.frame, root.get(), "A"), "A1");
+  new Probe(&h.frame, root.get(), "B");
+  UI::LayoutFile::loadLayoutFileAndNotify(String(path), &h.frame, root.get());
+  h.frame.invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1), false);
+  h.frame.paint(true);
   return 0;
 }

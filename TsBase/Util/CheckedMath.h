@@ -92,7 +92,11 @@ constexpr int boundGeometry(T value) {
     if (value != value) return 0;
   }
   if (value > static_cast<T>(kMaxGeometry)) return kMaxGeometry;
-  if (value < static_cast<T>(-kMaxGeometry)) return -kMaxGeometry;
+  // An unsigned value is never below the lower end (-kMaxGeometry converted
+  // to it would be a huge number).
+  if constexpr (std::is_signed<T>::value) {
+    if (value < static_cast<T>(-kMaxGeometry)) return -kMaxGeometry;
+  }
   return static_cast<int>(value);
 }
 

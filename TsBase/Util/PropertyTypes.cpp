@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "TsBase/Util/CheckedMath.h"
+
 namespace Util {
 
 namespace PropertyTypeName {
@@ -178,20 +180,58 @@ checked_value<checked_value<unsigned>> readCheckedColor(const String& text) {
 
 }  // namespace PropertyText
 
+namespace {
+
+// The readers that layouts, style sheets and the property editor go through
+// for "Int", "UInt", "Checked UInt", "Point", "Size" and "Rect". Their
+// numbers are positions, sizes, offsets, gaps, counts and alphas: each is
+// held to the geometry bound of CheckedMath.h when read (+-kMaxGeometry,
+// 0..kMaxGeometry unsigned), so that no widget's arithmetic on a few of them
+// can overflow.
+checked_value<int> readGeometryInt(const String& text) {
+  const checked_value<int> v = PropertyText::readInt(text);
+  return v.valid() ? checked_value<int>(boundGeometry(v.get())) : v;
+}
+
+checked_value<unsigned> readGeometryUInt(const String& text) {
+  const checked_value<unsigned> v = PropertyText::readUInt(text);
+  return v.valid() ? checked_value<unsigned>(static_cast<unsigned>(boundLength(v.get()))) : v;
+}
+
+checked_value<UI::Point> readGeometryPoint(const String& text) {
+  int parts[2];
+  if (!PropertyText::readParts(text, &readGeometryInt, parts)) return checked_value<UI::Point>();
+  return checked_value<UI::Point>(UI::Point(parts[0], parts[1]));
+}
+
+checked_value<UI::Size> readGeometrySize(const String& text) {
+  int parts[2];
+  if (!PropertyText::readParts(text, &readGeometryInt, parts)) return checked_value<UI::Size>();
+  return checked_value<UI::Size>(UI::Size(parts[0], parts[1]));
+}
+
+checked_value<UI::Rect> readGeometryRect(const String& text) {
+  int parts[4];
+  if (!PropertyText::readParts(text, &readGeometryInt, parts)) return checked_value<UI::Rect>();
+  return checked_value<UI::Rect>(UI::Rect(parts[0], parts[0] + parts[2] - 1, parts[1], parts[1] + parts[3] - 1));
+}
+
+}  // namespace
+
 void registerBuiltInPropertyTypes(PropertySerializer& s) {
   using namespace PropertyText;
   namespace N = PropertyTypeName;
-  s.RegisterType<int>(N::Int(), &writeInt, &readInt);
-  s.RegisterType<unsigned>(N::UInt(), &writeUInt, &readUInt);
-  s.RegisterType<UI::Point>(N::Point(), &writePoint, &readPoint);
-  s.RegisterType<UI::Size>(N::Size(), &writeSize, &readSize);
-  s.RegisterType<UI::Rect>(N::Rect(), &writeRect, &readRect);
+  s.RegisterType<int>(N::Int(), &writeInt, &readGeometryInt);
+  s.RegisterType<unsigned>(N::UInt(), &writeUInt, &readGeometryUInt);
+  s.RegisterType<UI::Point>(N::Point(), &writePoint, &readGeometryPoint);
+  s.RegisterType<UI::Size>(N::Size(), &writeSize, &readGeometrySize);
+  s.RegisterType<UI::Rect>(N::Rect(), &writeRect, &readGeometryRect);
   s.RegisterType<String>(N::StringType(), &writeString, &readString);
   s.RegisterType<String>(N::KeyPath(), &writeString, &readString);
   s.RegisterType<String>(N::Image(), &writeString, &readString);
   s.RegisterType<float>(N::Float(), &writeFloat, &readFloat);
   s.RegisterType<checked_value<unsigned>>(N::CheckedUInt(), serializeChecked<unsigned>(&writeUInt),
-                                          deserializeChecked<unsigned>(&readUInt));
+                                          deserializeChecked<unsigned>(&readGeometryUInt));
   s.RegisterType<checked_value<float>>(N::CheckedFloat(), serializeChecked<float>(&writeFloat),
                                        deserializeChecked<float>(&readFloat));
   s.RegisterType<bool>(N::Bool(), &writeBool, &readBool);

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 
 #include "TsBase/Util/ByteStream.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "Vodove/Hosting/OutOfProcessScanPluginsTask.h"
 #include "Vodove/Hosting/PluginScanner.h"
 #include "Vodove/Hosting/ScanPluginSetTask.h"
+#include "Vodove/Hosting/ScanServer.h"
 #include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
 
@@ -49,6 +52,117 @@ struct StoredRecord {
   PluginRecord record;
   String keyName;
   bool used = false;
+};
+
+}  // namespace
+
+// What a scan lists on disk, copied so that a worker can list while the
+// manager goes on (or goes away).
+struct PluginManager::Listing {
+  std::shared_ptr<PluginScanner> scanner;
+  bool au = false, vst = false, dx = false, lv2 = false;
+  std::vector<Util::FolderPath> vstFolders;
+  std::vector<Util::FolderPath> lv2Folders;
+
+  void run(std::vector<PluginScanner::FoundPlugin>& finds, uint32_t& seed) const {
+    seed = 0;
+    if (au) scanner->scanAU(finds, seed);
+    if (vst) scanner->scanVST(finds, vstFolders);
+    if (dx) scanner->scanDX(finds);
+    if (lv2) scanner->scanLV2(finds, lv2Folders);
+  }
+};
+
+// A background scan: a job on the task master's workers lists the disk
+// (reading the plug-ins' descriptions takes seconds with hundreds
+// installed); once listed, the manager merges the finds on the UI thread and
+// starts the scan proper, and this task finishes with it. The master runs
+// asynchronous tasks in place, so this task itself does no work.
+class PluginManager::ListingScanTask : public Tasks::TaskImpl {
+ public:
+  explicit ListingScanTask(Listing listing)
+      : Tasks::TaskImpl(String("Vodove Plugin Listing Task"), 1.0f), listing_(std::move(listing)) {}
+
+  bool completesAsynchronously() const override { return true; }
+
+  bool cancel() override {
+    const bool cancelled = Tasks::TaskImpl::cancel();
+    std::shared_ptr<Tasks::TaskImpl> inner, job;
+    bool listed = false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      inner = inner_;
+      job = job_.lock();
+      listed = listed_;
+    }
+    if (job) job->cancel();
+    if (inner) inner->cancel();
+    // A cancelled scan ends here (its manager may be going), unless the
+    // listing is under way: that ends it.
+    if (listed || !job || job->getState() == Tasks::State::Finished) finish();
+    return cancelled;
+  }
+
+  // On the listing job's worker: lists the disk unless cancelled.
+  void list() {
+    std::vector<PluginScanner::FoundPlugin> finds;
+    uint32_t seed = 0;
+    if (!isCancelled()) listing_.run(finds, seed);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      finds_ = std::move(finds);
+      seed_ = seed;
+      listed_ = true;
+    }
+    if (isCancelled()) finish();
+  }
+
+  // UI thread, once the listing job has ended: the finds, taken once; false
+  // when the job never listed.
+  bool takeFinds(std::vector<PluginScanner::FoundPlugin>& finds, uint32_t& seed) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!listed_ || taken_) return false;
+    taken_ = true;
+    finds = std::move(finds_);
+    seed = seed_;
+    return true;
+  }
+  void setJob(const std::shared_ptr<Tasks::TaskImpl>& job) {
+    std::lock_guard<std::mutex> hold(lock_);
+    job_ = job;
+  }
+  void setInner(const std::shared_ptr<Tasks::TaskImpl>& inner) {
+    std::lock_guard<std::mutex> hold(lock_);
+    inner_ = inner;
+  }
+
+ protected:
+  void execute() override {}
+
+ private:
+  Listing listing_;
+  std::mutex lock_;
+  std::vector<PluginScanner::FoundPlugin> finds_;
+  uint32_t seed_ = 0;
+  bool listed_ = false;
+  bool taken_ = false;
+  std::weak_ptr<Tasks::TaskImpl> job_;
+  std::shared_ptr<Tasks::TaskImpl> inner_;
+};
+
+namespace {
+
+// The listing itself, run by the task master on a worker.
+class ListingJob : public Tasks::TaskImpl {
+ public:
+  explicit ListingJob(std::function<void()> work)
+      : Tasks::TaskImpl(String("Vodove Plugin Listing Job"), 1.0f), work_(std::move(work)) {}
+
+ protected:
+  void execute() override { work_(); }
+
+ private:
+  std::function<void()> work_;
 };
 
 }  // namespace
@@ -117,7 +231,7 @@ bool DecodePluginRecord(const std::vector<uint8_t>& bytes, PluginRecord& record)
 
 PluginManager::PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster)
     : Object(String("Vodove Plugin Manager")),
-      scanner(std::make_unique<PluginScanner>()),
+      scanner(std::make_shared<PluginScanner>()),
       config(config),
       taskMaster(taskMaster) {
   readEnableSwitches();
@@ -132,11 +246,12 @@ PluginManager::~PluginManager() {
     std::shared_ptr<Tasks::TaskImpl> task = weak.lock();
     if (auto* set = dynamic_cast<ScanPluginSetTask*>(task.get())) set->detachManager();
     else if (auto* outside = dynamic_cast<OutOfProcessScanPluginsTask*>(task.get())) outside->detachManager();
+    else if (auto* listing = dynamic_cast<ListingScanTask*>(task.get())) listing->cancel();
   }
 }
 
 void PluginManager::setPluginScanner(std::unique_ptr<PluginScanner> replacement) {
-  if (replacement) scanner = std::move(replacement);
+  if (replacement) scanner = std::shared_ptr<PluginScanner>(std::move(replacement));
 }
 
 void PluginManager::readEnableSwitches() {
@@ -226,6 +341,18 @@ void PluginManager::updateKnownPlugin(const PluginRecord& record) {
   pluginInfoChanged(record.id);
 }
 
+bool PluginManager::isScanTask(const Tasks::Task* task) const {
+  if (!task) return false;
+  for (const std::weak_ptr<Tasks::TaskImpl>& weak : scanTasks) {
+    const std::shared_ptr<Tasks::TaskImpl> scan = weak.lock();
+    if (!scan) continue;
+    if (scan.get() == task) return true;
+    if (auto* outside = dynamic_cast<OutOfProcessScanPluginsTask*>(scan.get()))
+      if (outside->getServer().get() == task) return true;
+  }
+  return false;
+}
+
 std::set<PluginID> PluginManager::getKnownPluginIDs() const {
   std::set<PluginID> ids;
   for (const auto& entry : knownPlugins) ids.insert(entry.second.id);
@@ -245,6 +372,18 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::createScanTask(std::set<PluginRe
   return std::make_shared<ScanPluginSetTask>(std::move(toScan), this, hostVendor, hostProduct);
 }
 
+PluginManager::Listing PluginManager::makeListing() const {
+  Listing listing;
+  listing.scanner = scanner;
+  listing.au = kindEnabled[PluginID::AU];
+  listing.vst = kindEnabled[PluginID::VST];
+  listing.dx = kindEnabled[PluginID::DX];
+  listing.lv2 = kindEnabled[PluginID::LV2];
+  listing.vstFolders = vstFolders;
+  listing.lv2Folders = lv2Folders;
+  return listing;
+}
+
 std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
   if (!instantiator) return nullptr;
   const String knownKey(kKnownKey);
@@ -254,7 +393,95 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
     for (const String& name : names) config->RemoveKey(knownKey + name);
     config->Synchronize();
   }
+  if (taskMaster && inBackground) return startListingScan();
 
+  std::vector<PluginScanner::FoundPlugin> finds;
+  uint32_t newSeed = 0;
+  makeListing().run(finds, newSeed);
+  std::set<PluginRecord> toScan = mergeFinds(finds, newSeed);
+  std::shared_ptr<Tasks::TaskImpl> task = createScanTask(std::move(toScan));
+  if (!task) return nullptr;
+  rememberScanTask(task);
+  std::weak_ptr<Tasks::TaskImpl> weakTask = task;
+  task->getFinishedSignal().connect(this, [this, weakTask, newSeed]() { onScanFinished(weakTask, newSeed); });
+  scanStateChanged();
+  task->runNow();
+  return task;
+}
+
+void PluginManager::rememberScanTask(const std::shared_ptr<Tasks::TaskImpl>& task) {
+  scanTasks.erase(std::remove_if(scanTasks.begin(), scanTasks.end(),
+                                 [](const std::weak_ptr<Tasks::TaskImpl>& t) { return t.expired(); }),
+                  scanTasks.end());
+  scanTasks.push_back(task);
+}
+
+void PluginManager::onScanFinished(const std::weak_ptr<Tasks::TaskImpl>& weakTask, uint32_t newSeed) {
+  std::shared_ptr<Tasks::TaskImpl> finished = weakTask.lock();
+  if (finished && !finished->isCancelled() && config) config->SetInt(String(kSeedKey), static_cast<int>(newSeed));
+  scanStateChanged();
+}
+
+std::shared_ptr<Tasks::TaskImpl> PluginManager::startListingScan() {
+  auto task = std::make_shared<ListingScanTask>(makeListing());
+  std::weak_ptr<ListingScanTask> weakTask = task;
+  auto job = std::make_shared<ListingJob>([weakTask]() {
+    if (std::shared_ptr<ListingScanTask> listing = weakTask.lock()) listing->list();
+  });
+  task->setJob(job);
+  rememberScanTask(task);
+  rememberScanTask(job);
+  auto seed = std::make_shared<uint32_t>(0);
+  // Signals are connected once the master knows the tasks.
+  taskMaster->addTask(task);
+  taskMaster->addTask(job);
+  // The master emits the job's end on the thread that polls it: the finds
+  // are merged there.
+  taskMaster->getFinishedSignal(job->getID()).connect(this, [this, weakTask, seed]() {
+    std::shared_ptr<ListingScanTask> listing = weakTask.lock();
+    if (!listing) return;
+    std::vector<PluginScanner::FoundPlugin> finds;
+    if (!listing->takeFinds(finds, *seed) || listing->isCancelled()) {
+      listing->finish();
+      return;
+    }
+    std::shared_ptr<Tasks::TaskImpl> inner = createScanTask(mergeFinds(finds, *seed));
+    // The scan starts now: listeners show the known plug-ins before their
+    // results.
+    scanStateChanged();
+    if (!inner) {
+      listing->finish();
+      return;
+    }
+    rememberScanTask(inner);
+    listing->setInner(inner);
+    taskMaster->addTask(inner);
+    // This task shows the scan's progress and ends with it.
+    taskMaster->getProgressSignal(inner->getID()).connect(this, [weakTask](float progress) {
+      if (std::shared_ptr<ListingScanTask> outer = weakTask.lock()) outer->setProgress(checked_value<float>(progress));
+    });
+    std::weak_ptr<Tasks::TaskImpl> weakInner = inner;
+    taskMaster->getFinishedSignal(inner->getID()).connect(this, [weakTask, weakInner]() {
+      std::shared_ptr<ListingScanTask> outer = weakTask.lock();
+      if (!outer) return;
+      // The master passes on the latest progress of a turn only: the end's
+      // is taken from the scan itself.
+      if (std::shared_ptr<Tasks::TaskImpl> scan = weakInner.lock()) outer->setProgress(scan->getProgress());
+      outer->finish();
+    });
+    // A cancel that came in the meantime reaches the scan too.
+    if (listing->isCancelled()) inner->cancel();
+  });
+  std::weak_ptr<Tasks::TaskImpl> weakBase = task;
+  taskMaster->getFinishedSignal(task->getID()).connect(this, [this, weakBase, seed]() {
+    onScanFinished(weakBase, *seed);
+  });
+  return task;
+}
+
+std::set<PluginRecord> PluginManager::mergeFinds(const std::vector<PluginScanner::FoundPlugin>& finds,
+                                                 uint32_t newSeed) {
+  const String knownKey(kKnownKey);
   knownPlugins.clear();
   std::vector<StoredRecord> stored;
   if (config) {
@@ -269,17 +496,10 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
     }
   }
 
-  std::vector<PluginScanner::FoundPlugin> finds;
-  uint32_t newSeed = 0;
-  if (kindEnabled[PluginID::AU]) scanner->scanAU(finds, newSeed);
-  if (kindEnabled[PluginID::VST]) scanner->scanVST(finds, vstFolders);
-  if (kindEnabled[PluginID::DX]) scanner->scanDX(finds);
-  if (kindEnabled[PluginID::LV2]) scanner->scanLV2(finds, lv2Folders);
   const uint32_t storedSeed = config ? static_cast<uint32_t>(config->GetInt(String(kSeedKey), 0)) : 0;
   const bool filterOn = getFilterPlugins();
   std::set<std::string> lowerFilteredNames;
   for (const String& name : filteredNames) lowerFilteredNames.insert(lowerASCII(name.StdString()));
-
   // Takes over a stored record that still holds, searching circularly from
   // position `start`; the first candidate that matches decides.
   auto takeOver = [&](size_t start, PluginRecord& record, auto matches, auto holds) -> bool {
@@ -342,29 +562,7 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
     for (const StoredRecord& entry : stored)
       if (!entry.used) config->RemoveKey(knownKey + entry.keyName);
 
-  std::shared_ptr<Tasks::TaskImpl> task = createScanTask(std::move(toScan));
-  if (!task) return nullptr;
-  scanTasks.erase(std::remove_if(scanTasks.begin(), scanTasks.end(),
-                                 [](const std::weak_ptr<Tasks::TaskImpl>& t) { return t.expired(); }),
-                  scanTasks.end());
-  scanTasks.push_back(task);
-  std::weak_ptr<Tasks::TaskImpl> weakTask = task;
-  auto onFinished = [this, weakTask, newSeed]() {
-    std::shared_ptr<Tasks::TaskImpl> finished = weakTask.lock();
-    if (finished && !finished->isCancelled() && config) config->SetInt(String(kSeedKey), static_cast<int>(newSeed));
-    scanStateChanged();
-  };
-  if (taskMaster && inBackground) {
-    // The master re-emits the task's end on the thread that polls it.
-    taskMaster->addTask(task);
-    taskMaster->getFinishedSignal(task->getID()).connect(this, onFinished);
-    scanStateChanged();
-  } else {
-    task->getFinishedSignal().connect(this, onFinished);
-    scanStateChanged();
-    task->runNow();
-  }
-  return task;
+  return toScan;
 }
 
 }  // namespace Vodove

@@ -13,11 +13,13 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "Vodove/Hosting/PluginID.h"
+#include "Vodove/Hosting/PluginScanner.h"
 
 namespace Util {
 class ConfigFile;
 }
 namespace Tasks {
+class Task;
 class TaskImpl;
 class TaskMaster;
 }  // namespace Tasks
@@ -25,7 +27,6 @@ class TaskMaster;
 namespace Vodove {
 
 class PluginInstantiator;
-class PluginScanner;
 
 // The manager's record of a known plug-in: what others see, and where the
 // plug-in lives on disk.
@@ -82,7 +83,11 @@ class PluginManager : public Object {
   const std::set<PluginID>& getFilteredPluginIDs() const { return filteredIDs; }
 
   // Compares what is on disk with the stored results and starts a task for
-  // the plug-ins to examine; null without an instantiator.
+  // the plug-ins to examine; null without an instantiator. With a task
+  // master and in the background, the disk is listed on a worker: the known
+  // plug-ins change (and scanStateChanged is emitted for the start) once the
+  // master's poll has brought the listing back, and the task returned shows
+  // the progress of the scan it then starts and finishes with it.
   std::shared_ptr<Tasks::TaskImpl> ScanPlugins(ScanType type);
   std::shared_ptr<Tasks::TaskImpl> rescanPlugin(const PluginID& id);
   void forgetPlugin(const PluginID& id);
@@ -90,6 +95,10 @@ class PluginManager : public Object {
   // Replaces the known record of the same identifier, stores it and emits
   // pluginInfoChanged; nothing for an unknown identifier.
   void updateKnownPlugin(const PluginRecord& record);
+
+  // Whether `task` is one of this manager's scans (or the scan server of
+  // one): work that runs behind the program rather than before it.
+  bool isScanTask(const Tasks::Task* task) const;
 
   std::set<PluginID> getKnownPluginIDs() const;
   // State 0, kind None and an empty text for an unknown identifier.
@@ -121,16 +130,29 @@ class PluginManager : public Object {
   void setPluginScanner(std::unique_ptr<PluginScanner> replacement);
 
   Signal<> settingsChanged;
+  // When a scan starts (a background scan once its listing of the disk has
+  // been merged into the known plug-ins) and when it has finished.
   Signal<> scanStateChanged;
   Signal<PluginID> pluginInfoChanged;
 
  private:
+  struct Listing;
+  class ListingScanTask;
+
+  Listing makeListing() const;
+  // Takes the finds into knownPlugins against the stored records; the
+  // records to examine.
+  std::set<PluginRecord> mergeFinds(const std::vector<PluginScanner::FoundPlugin>& finds, uint32_t newSeed);
+  std::shared_ptr<Tasks::TaskImpl> startListingScan();
+  void rememberScanTask(const std::shared_ptr<Tasks::TaskImpl>& task);
+  void onScanFinished(const std::weak_ptr<Tasks::TaskImpl>& task, uint32_t newSeed);
   void readEnableSwitches();
   void readVSTFolders();
   void writeVSTFolders();
   void storeRecord(const PluginRecord& record, bool synchronise);
 
-  std::unique_ptr<PluginScanner> scanner;
+  // Shared with the listings running on workers.
+  std::shared_ptr<PluginScanner> scanner;
   bool outOfProcess = false;
   Util::ConfigFile* config;
   PluginInstantiator* instantiator = nullptr;

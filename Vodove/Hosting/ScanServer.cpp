@@ -1,5 +1,6 @@
 #include "Vodove/Hosting/ScanServer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <zmq.hpp>
 
 #include "TsBase/Util/Clock.h"
+#include "app-frame/AppLog.h"
 #include "Vodove/Hosting/ScanProtocolPack.h"
 
 extern char** environ;
@@ -24,8 +26,11 @@ namespace {
 
 const char kRelayEndpoint[] = "inproc://Vodove/ScanServerReportingSocket";
 const char kScannerName[] = "vodove-plugin-scanner";
-// How long a scanner may take to leave on its own once the run is over.
+// How long a scanner may take to leave on its own once the run is over
+// (a cancelled run gives none).
 const double kExitGrace = 1.0;
+// The longest the run goes without looking whether it was cancelled.
+const double kCancelCheckInterval = 0.1;
 
 double clockNow() { return Util::GetTimeSeconds(); }
 
@@ -84,7 +89,8 @@ ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& en
       endpoint(endpoint),
       hostProduct(hostProduct),
       hostVendor(hostVendor),
-      relayEndpoint(std::string(kRelayEndpoint) + "/" + std::to_string(relayCounter.fetch_add(1))) {
+      relayEndpoint(std::string(kRelayEndpoint) + "/" + std::to_string(relayCounter.fetch_add(1))),
+      outputLog(AppLog::pluginScanLogPath()) {
   try {
     routerSocket = std::make_shared<zmq::socket_t>(*this->context, zmq::socket_type::router);
     routerSocket->bind(endpoint.StdString());
@@ -103,7 +109,7 @@ ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& en
 }
 
 ScanServer::~ScanServer() {
-  reapChildren(false);
+  reapChildren(false, 0.0);
   routerSocket.reset();
   relayPushSocket.reset();
   relayPullSocket.reset();
@@ -121,6 +127,8 @@ void ScanServer::addPluginToScan(const PluginID& id) {
 }
 
 void ScanServer::setScannerPath(const Util::FilePath& path) { scannerPathOverride = path; }
+
+void ScanServer::setOutputLog(const std::string& path) { outputLog = path; }
 
 String ScanServer::getBoundEndpoint() const {
   if (!routerSocket) return String();
@@ -145,14 +153,30 @@ bool ScanServer::launchScanner(const String& scanEndpoint) {
   if (path.empty()) return false;
   const std::string argument = scanEndpoint.StdString();
   char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+  // What a scanned plug-in prints goes to the scan log (or nowhere), never
+  // to the program's own output; the scanner reads nothing.
+  int output = outputLog.empty() ? -1 : ::open(outputLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (output < 0) output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  }
   pid_t pid = 0;
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (input >= 0) ::close(input);
+  if (output >= 0) ::close(output);
+  if (spawned != 0) return false;
   children.insert(pid);
   return true;
 }
 
-void ScanServer::reapChildren(bool wait) {
-  const double deadline = clockNow() + (wait ? kExitGrace : 0.0);
+void ScanServer::reapChildren(bool wait, double grace) {
+  const double deadline = clockNow() + (wait ? grace : 0.0);
   while (!children.empty()) {
     for (auto it = children.begin(); it != children.end();) {
       int status = 0;
@@ -283,7 +307,7 @@ void ScanServer::execute() {
     initialPendingCount = static_cast<int>(pendingPlugins.size());
     launchScanners();
     if (!pendingPlugins.empty()) {
-      const double wait = std::min({pollInterval(), launchTimeout(), workTimeout()});
+      const double wait = std::min({pollInterval(), launchTimeout(), workTimeout(), kCancelCheckInterval});
       const long waitMs = static_cast<long>(wait * 1000.0);
       for (;;) {
         zmq::pollitem_t item{static_cast<void*>(*routerSocket), 0, ZMQ_POLLIN, 0};
@@ -307,7 +331,8 @@ void ScanServer::execute() {
   } catch (...) {
     // A messaging or packing error ends the run.
   }
-  reapChildren(true);
+  // A cancel (the program is closing) waits for no scanner.
+  reapChildren(true, isCancelled() ? 0.0 : kExitGrace);
 }
 
 void ScanServer::receiveResults(const ResultHandler& handler) {

@@ -42,6 +42,11 @@ class ScanServer : public Tasks::TaskImpl {
   void addPluginToScan(const PluginID& id);
   // Read at every launch.
   void setScannerPath(const Util::FilePath& path);
+  // The file the scanners' standard output and error are appended to (the
+  // application's scan log unless set); empty, or a file that does not
+  // open, sends them nowhere. Read at every launch.
+  void setOutputLog(const std::string& path);
+  const std::string& getOutputLog() const { return outputLog; }
 
   // Calls the handler for every result waiting in the relay, without waiting.
   void receiveResults(const ResultHandler& handler);
@@ -76,7 +81,9 @@ class ScanServer : public Tasks::TaskImpl {
   void expireWorkers();
   void failPendingPlugins();
   void relay(const ScanResult& result);
-  void reapChildren(bool wait);
+  // Reaps the scanners that have left; with `wait`, gives the others
+  // `grace` seconds and kills what is left.
+  void reapChildren(bool wait, double grace);
 
   std::shared_ptr<zmq::context_t> context;
   String endpoint;
@@ -98,6 +105,7 @@ class ScanServer : public Tasks::TaskImpl {
   std::string relayEndpoint;
   // Scanner processes started and not reaped yet.
   std::set<int> children;
+  std::string outputLog;
 };
 
 }  // namespace Vodove

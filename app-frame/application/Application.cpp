@@ -106,7 +106,10 @@ Application::~Application() {
   m_launchObserver.reset();
   m_pCanvas.reset();
   m_preferences.reset();
-  xmlCleanupParser();
+  // No xmlCleanupParser here: the task threads outlive the application, and
+  // once the library's thread key is gone, the per-thread state of each
+  // thread that parsed (an export reads its chain's description) is never
+  // freed. The process's end takes the library's global memory.
   if (instance == this) {
     instance = nullptr;
     UI::Canvas::setProcessUICodeToken(nullptr);

@@ -6,6 +6,7 @@
 #include "TsBase/Util/Exception.h"
 #include "Vodove/DevicePool.h"
 #include "Vodove/Engine.h"
+#include "app-frame/AppLog.h"
 #include "controller/ParamMemory.h"
 
 namespace AudioEngine {
@@ -51,9 +52,21 @@ bool AudioDevicesController::openDevice(const DeviceInfo& device) {
     error = e.Message();
   }
   m_lastOpenError = error;
-  if (error.IsEmpty()) return true;
+  if (error.IsEmpty()) {
+    m_openedDevice = device;
+    AppLog::writef("audio", "output device: %s", device.name.CStr());
+    return true;
+  }
+  AppLog::writef("audio", "output device %s did not open: %s", device.name.CStr(), error.CStr());
   deviceOpenFailed(device.name, error);
   return false;
+}
+
+std::vector<String> AudioDevicesController::getSoundOutputNames() const {
+  std::vector<String> names;
+  for (const DeviceInfo& d : getOutputDevices())
+    if (d.driverType == Vodove::DriverBridge::DriverType::CA) names.push_back(d.name);
+  return names;
 }
 
 void AudioDevicesController::buildDeviceParam() {

@@ -64,6 +64,14 @@ class AudioDevicesController : public Trackable {
   // The error text of the last device that failed to open; empty after a
   // successful open.
   String getLastOpenError() const { return m_lastOpenError; }
+  // The device the last successful open opened; an empty entry (type None)
+  // before any.
+  const Vodove::DriverBridge::DeviceInfo& getOpenedDevice() const { return m_openedDevice; }
+  // Whether output goes to the null device, where it is heard nowhere.
+  bool isOutputSilent() const { return m_openedDevice.driverType == Vodove::DriverBridge::DriverType::Null; }
+  // The names of the sound devices with outputs (the platform's, not the
+  // null or socket device), in the pool's order.
+  std::vector<String> getSoundOutputNames() const;
 
   Signal<> deviceChanged;
   Signal<> bufferSizeChanged;
@@ -83,6 +91,7 @@ class AudioDevicesController : public Trackable {
   std::shared_ptr<Controller::EnumParamMemory> m_deviceParam;
   std::shared_ptr<Controller::EnumParamMemory> m_bufferSizeParam;
   String m_lastOpenError;
+  Vodove::DriverBridge::DeviceInfo m_openedDevice;
 };
 
 }  // namespace AudioEngine

@@ -418,6 +418,10 @@ void AudioEngine::play() {
   if (!clipSet_ || clipSet_->getClipControllers().empty()) return;
   transportState_ = 1;
   if (engine_ && engine_->GetState() != 1) openDevice();
+  if (!toldPlayingSilently_ && devicesController_ && devicesController_->isOutputSilent()) {
+    toldPlayingSilently_ = true;
+    playingSilently(devicesController_->getSoundOutputNames());
+  }
   post(new Vodove::PlayStopCommand(true));
   if (!loopEnabled_)
     post(new Vodove::SetStopSampleCommand(

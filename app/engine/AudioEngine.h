@@ -93,6 +93,10 @@ class AudioEngine : public Trackable {
   // A transport command or a device opening was refused while an export
   // runs: the reason, once for each export.
   Signal<const String&> transportRefused;
+  // Playback started into the null device, where nothing is heard: once per
+  // engine front, with the names of the sound devices that could play
+  // instead (none without a sound card).
+  Signal<const std::vector<String>&> playingSilently;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the
@@ -256,6 +260,7 @@ class AudioEngine : public Trackable {
   unsigned long long loopEnd_ = 0;
   int32_t transportState_ = 0;
   bool closeDeviceWhenStopped_ = false;
+  bool toldPlayingSilently_ = false;
   unsigned insertIndex_ = 0;
   String deviceError_;
   std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "app-frame/CommandManager.h"
@@ -168,7 +169,9 @@ void SegmentationView::paintBoundaries(const std::vector<Segment>& segments) {
   const unsigned a = segmentAtColumn(segments, 0, rate), b = segmentAtColumn(segments, n - 1, rate);
   if (b <= a) return;
   for (unsigned i = a; i < b; ++i) {
-    const uint64_t end = static_cast<uint64_t>(std::max(0.0, std::trunc(double(segments[i].endTime) * rate)));
+    // A stored end time far beyond the track (1e30 s) stands at the last
+    // sample that a time can name; NaN and negative times at 0.
+    const uint64_t end = Util::saturatingCast<uint64_t>(std::trunc(double(segments[i].endTime) * rate));
     const int64_t p = timeScale->getPixelForSample(end, false).get();
     const double firstExact = std::trunc(double(p) - boundaryWidth * 0.5);
     const int64_t first = firstExact > 0.0 ? static_cast<int64_t>(firstExact) : 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "app/session/TrimFadeNode.h"
 #include "app/session/TrimFadeWaveformTinting.h"
@@ -36,12 +37,17 @@ typedef TrimFadeOverlay::SampleRange SampleRange;
 const SampleRange kEmpty(1, 0);
 
 bool IsEmpty(const SampleRange& r) { return r.max < r.min; }
-long long Length(const SampleRange& r) { return IsEmpty(r) ? 0 : r.max - r.min + 1; }
+long long Length(const SampleRange& r) {
+  return IsEmpty(r) ? 0 : Util::saturatingAdd(Util::saturatingSub(r.max, r.min), 1LL);
+}
 // A range whose ends meet would be a fade of one sample: it is written empty.
 SampleRange Normalised(const SampleRange& r) { return r.max == r.min ? kEmpty : r; }
 
-// Half away from zero.
-int Nearest(double x) { return static_cast<int>(std::round(x)); }
+// Half away from zero. A boundary far outside the view (a short view of a
+// long track puts one billions of pixels away) is held to the geometry
+// bound: every column of the overlay keeps its side of it.
+int Nearest(double x) { return Util::boundGeometry(std::round(x)); }
+int Truncated(double x) { return Util::boundGeometry(std::trunc(x)); }
 
 template <typename P, typename V>
 void SetInOneGesture(P* param, const V& value) {
@@ -170,11 +176,11 @@ TrimFadeOverlay::Boundaries TrimFadeOverlay::getBoundaries() const {
   if (start) {
     b.trimStart = sampleX(start->get());
     b.trimStartKnown = true;
-    if (in) b.fadeInEnd = sampleX(start->get() + Length(in->get()));
+    if (in) b.fadeInEnd = sampleX(Util::saturatingAdd(start->get(), Length(in->get())));
   }
   if (end) {
     b.trimEnd = sampleX(end->get());
-    if (out) b.fadeOutStart = sampleX(end->get() - Length(out->get()));
+    if (out) b.fadeOutStart = sampleX(Util::saturatingSub(end->get(), Length(out->get())));
   }
   return b;
 }
@@ -186,7 +192,7 @@ void TrimFadeOverlay::updateHandles() {
   const int H = getHeight();
   for (int i = 0; i < HandleCount; ++i) {
     TrimFadeNode* h = handles[i];
-    const int x = static_cast<int>(std::trunc(xs[i])) - h->getWidth() / 2;
+    const int x = Truncated(xs[i]) - h->getWidth() / 2;
     const bool bottom = i == FadeInStart || i == FadeOutEnd;
     h->setBounds(x, bottom ? H - h->getHeight() : 0, h->getWidth(), h->getHeight());
   }
@@ -354,10 +360,10 @@ bool TrimFadeOverlay::onMouseRightPress(const Point& p, unsigned) {
   if (!menu) return false;
   menu->raise();
   const Boundaries b = getBoundaries();
-  const int ts = b.trimStartKnown ? static_cast<int>(std::trunc(b.trimStart)) : 0;
-  const int fi = static_cast<int>(std::trunc(b.fadeInEnd));
-  const int fo = static_cast<int>(std::trunc(b.fadeOutStart));
-  const int te = static_cast<int>(std::trunc(b.trimEnd));
+  const int ts = b.trimStartKnown ? Truncated(b.trimStart) : 0;
+  const int fi = Truncated(b.fadeInEnd);
+  const int fo = Truncated(b.fadeOutStart);
+  const int te = Truncated(b.trimEnd);
   bool fadeOut;
   if (ts <= p.x && p.x <= fi)
     fadeOut = false;
@@ -425,12 +431,19 @@ double TrimFadeOverlay::curveShape(unsigned int type, double t) {
 }
 
 std::vector<float> TrimFadeOverlay::buildFadeCurve(unsigned int type, int n, float yTop, float yBottom) {
-  std::vector<float> ys(n > 0 ? static_cast<size_t>(n) : 0);
+  return buildFadeCurve(type, n, yTop, yBottom, 0, n);
+}
+
+std::vector<float> TrimFadeOverlay::buildFadeCurve(unsigned int type, long long n, float yTop, float yBottom,
+                                                   long long first, long long count) {
+  if (n <= 0 || first < 0 || count <= 0 || first >= n) return {};
+  count = std::min(count, n - first);
+  std::vector<float> ys(static_cast<size_t>(count));
   const float d = std::max(0.0f, yBottom - yTop);
-  for (int i = 0; i < n; ++i) {
-    const double t = std::clamp((i + 0.5) / n, 0.0, 1.0);
+  for (long long k = 0; k < count; ++k) {
+    const double t = std::clamp((double(first + k) + 0.5) / double(n), 0.0, 1.0);
     const float v = static_cast<float>(1.0 - curveShape(type, t));
-    ys[i] = yTop + v * d;
+    ys[static_cast<size_t>(k)] = yTop + v * d;
   }
   return ys;
 }
@@ -439,29 +452,46 @@ namespace {
 float CentreRow(const Window* w) { return float(w->getRect().top + w->getHeight() / 2) + 0.5f; }
 }  // namespace
 
+// Only the points within the overlay, and a few beyond each edge (more than
+// the stroke's width reaches) so that the contour runs out of view as it
+// would whole, are made and drawn: a fade may span far more columns than the
+// overlay has.
 void TrimFadeOverlay::drawFade(AGGInlineRenderer& renderer, bool fadeOut) {
   RangeParam* range = fadeOut ? getFadeOutParam() : getFadeInParam();
   Controller::EnumParam* type = fadeOut ? getFadeOutTypeParam() : getFadeInTypeParam();
   if (!range || IsEmpty(range->get()) || !type) return;
   const Boundaries b = getBoundaries();
-  const int xs = Nearest(fadeOut ? b.fadeOutStart : b.trimStart);
-  const int xe = Nearest(fadeOut ? b.trimEnd : b.fadeInEnd);
-  const int n = xe - xs + 1;
-  std::vector<float>& cache = fadeOut ? fadeOutCurveCache : fadeInCurveCache;
+  const long long xs = Util::saturatingRound<long long>(fadeOut ? b.fadeOutStart : b.trimStart);
+  const long long xe = Util::saturatingRound<long long>(fadeOut ? b.trimEnd : b.fadeInEnd);
+  const long long n = Util::saturatingAdd(Util::saturatingSub(xe, xs), 1LL);
+  CurveCache& cache = fadeOut ? fadeOutCurveCache : fadeInCurveCache;
   if (n <= 0) {
     cache.clear();
     return;
   }
-  if (cache.size() != static_cast<size_t>(n)) {
+  const float width = getProperty<float>(String(kContourThickness)).value_or(0.0f);
+  const long long margin = 2 + static_cast<long long>(std::ceil(width > 0.0f ? std::min(width, 64.0f) : 0.0f));
+  // Point i stands at column xs + i (fade-in) or xe - i (fade-out).
+  const long long W = getWidth();
+  const long long lo = fadeOut ? Util::saturatingSub(xe, W + margin) : Util::saturatingSub(-margin, xs);
+  const long long hi = fadeOut ? Util::saturatingAdd(xe, margin) : Util::saturatingSub(W + margin, xs);
+  const long long first = std::max(0LL, lo), last = std::min(n - 1, hi);
+  if (last < first) return;
+  const long long count = last - first + 1;
+  if (cache.columns != n || cache.first != first || cache.ys.size() != static_cast<size_t>(count)) {
     const TrimFadeNode* top = handles[fadeOut ? FadeOutStart : FadeInEnd];
     const TrimFadeNode* bottom = handles[fadeOut ? FadeOutEnd : FadeInStart];
-    cache = buildFadeCurve(type->get(), n, CentreRow(top), CentreRow(bottom));
+    cache.ys = buildFadeCurve(type->get(), n, CentreRow(top), CentreRow(bottom), first, count);
+    cache.columns = n;
+    cache.first = first;
   }
-  std::vector<float> px(cache.size());
-  for (int i = 0; i < n; ++i) px[i] = fadeOut ? float(xe) + 0.5f - float(i) : float(xs) + 0.5f + float(i);
+  std::vector<float> px(cache.ys.size());
+  for (size_t k = 0; k < px.size(); ++k) {
+    const long long i = first + static_cast<long long>(k);
+    px[k] = fadeOut ? float(double(xe - i) + 0.5) : float(double(xs + i) + 0.5);
+  }
   const unsigned int color = getProperty<unsigned int>(String(kContourColor)).value_or(0u);
-  const float width = getProperty<float>(String(kContourThickness)).value_or(0.0f);
-  renderer.drawPolyline(px.data(), cache.data(), static_cast<unsigned int>(n), color, width, 1.0f);
+  renderer.drawPolyline(px.data(), cache.ys.data(), static_cast<unsigned int>(px.size()), color, width, 1.0f);
 }
 
 void TrimFadeOverlay::drawGuide(AGGInlineRenderer& renderer, const TrimFadeNode* handle, float width,

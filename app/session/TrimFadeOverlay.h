@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -51,6 +52,9 @@ class TrimFadeOverlay : public Window, public AudioCanvasWindow {
   // The contour points' rows of a fade of n columns between yTop and yBottom
   // for a curve type: yTop + (1 - g(t)) * (yBottom - yTop), t = (i + 0.5) / n.
   static std::vector<float> buildFadeCurve(unsigned int type, int n, float yTop, float yBottom);
+  // Points first .. first + count - 1 of the same n (cut to n).
+  static std::vector<float> buildFadeCurve(unsigned int type, long long n, float yTop, float yBottom,
+                                           long long first, long long count);
   // g(t) of a curve type; 0 above the last type.
   static double curveShape(unsigned int type, double t);
 
@@ -66,6 +70,10 @@ class TrimFadeOverlay : public Window, public AudioCanvasWindow {
   // values disagreed and the trim start was held at 0.
   unsigned int getHeldTrimStarts() const { return heldTrimStarts; }
   bool isHovered() const { return hovered; }
+  // The contour points of a fade that the last repaint drew.
+  size_t getContourPointCount(bool fadeOut) const {
+    return (fadeOut ? fadeOutCurveCache : fadeInCurveCache).ys.size();
+  }
 
   // Boundary x positions in overlay coordinates (fractional): trim start,
   // fade-in end, fade-out start, trim end.
@@ -109,8 +117,19 @@ class TrimFadeOverlay : public Window, public AudioCanvasWindow {
   KeyPathProperty<TrimParam>* trimStartProperty = nullptr;
   KeyPathProperty<TrimParam>* trimEndProperty = nullptr;
   TrimFadeNode* handles[HandleCount] = {nullptr, nullptr, nullptr, nullptr};
-  std::vector<float> fadeInCurveCache;
-  std::vector<float> fadeOutCurveCache;
+  // The rows of a fade's points within view: points first, first + 1, ... of
+  // a fade of `columns` columns.
+  struct CurveCache {
+    std::vector<float> ys;
+    long long columns = 0;
+    long long first = 0;
+    void clear() {
+      ys.clear();
+      columns = first = 0;
+    }
+  };
+  CurveCache fadeInCurveCache;
+  CurveCache fadeOutCurveCache;
   TrimFadeWaveformTinting* tinting = nullptr;
   bool hovered = false;
   bool dragging = false;

@@ -9,16 +9,21 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Exception.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/PluginManager.h"
 #include "Vodove/TestableDSP/TestableDSPPlugin.h"
 #include "app-frame/Analytics.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/mainwindow/ApplicationVersion.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/startup/LibraryLogs.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/MainThreadDispatcher.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
@@ -101,26 +106,33 @@ TavroApplication::TavroApplication(std::vector<String> arguments)
     : Application(tavroApplicationIdentity()), m_arguments(std::move(arguments)) {}
 
 TavroApplication::~TavroApplication() {
+  // Each step goes to the log with its time, so that a slow exit shows where.
+  AppLog::write("shutdown", "begins");
   m_pServiceTimer.reset();
   m_pMainWindow.reset();
+  AppLog::write("shutdown", "main window closed");
   // A destructor lets nothing through: a failure of one step is reported and
   // the shut-down goes on.
   reportFailure("stopping the tasks", [this] {
     if (m_pTaskMaster) m_pTaskMaster->shutdown();
   });
+  AppLog::write("shutdown", "tasks stopped");
   reportFailure("closing the project", [this] {
     if (m_pProject) m_pProject->closeProject(false);
   });
+  AppLog::write("shutdown", "project closed");
   reportFailure("sending the usage events", [this] {
     if (m_pAnalytics) m_pAnalytics->Flush();
   });
   m_pProject.reset();
   m_pAudioEngine.reset();
+  AppLog::write("shutdown", "engine closed");
   m_pDSP.reset();
   m_pInstantiator.reset();
   m_pHostWindow.reset();
   m_pAnalytics.reset();
   m_pTaskMaster.reset();
+  AppLog::write("shutdown", "done");
 }
 
 std::vector<String> TavroApplication::getCommandLineArguments() const {
@@ -128,6 +140,10 @@ std::vector<String> TavroApplication::getCommandLineArguments() const {
 }
 
 void TavroApplication::onApplicationDidFinishLaunching() {
+  // The libraries talk while the audio devices are listed: into the log.
+  if (!AppLog::isOpen()) AppLog::openForRun();
+  TavroApp::routeLibraryLogs();
+
   m_pTaskMaster = std::make_unique<Tasks::TaskMaster>();
 
   UI::Canvas* canvas = getCanvas();
@@ -146,6 +162,7 @@ void TavroApplication::onApplicationDidFinishLaunching() {
       m_pDSP->getElementHost(), m_pDSP->getDSPSet().get(), m_pTaskMaster.get(), DSP::ChannelConfig(1),
       boost::function<void()>());
   m_pAudioEngine->setPreferences(getConfigFile());
+  engineReady();
 
   // Hosted test plug-ins are made by their own kind's factory.
   Vodove::TestableDSPPlugin::installFactory();
@@ -165,6 +182,8 @@ void TavroApplication::onApplicationDidFinishLaunching() {
   m_pMainWindow = std::make_unique<UI::MainWindow>(canvas, m_pHostWindow.get(), m_pAudioEngine.get(),
                                                    m_pTaskMaster.get(), m_pDSP.get(), m_pInstantiator.get(),
                                                    getConfigFile(), m_pProject.get());
+
+  connectUserNotices();
 
   // A failure in a handler the loop runs is reported; the loop goes on.
   m_pServiceTimer = std::make_unique<UI::SimpleTimer>(
@@ -196,11 +215,51 @@ void TavroApplication::serviceMainThread() {
   if (m_pTaskMaster) m_pTaskMaster->poll();
 }
 
+bool TavroApplication::hasForegroundTasks() const {
+  if (!m_pTaskMaster) return false;
+  const Vodove::PluginManager* plugins = m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr;
+  for (const std::shared_ptr<Tasks::Task>& task : m_pTaskMaster->getTasks())
+    if (!plugins || !plugins->isScanTask(task.get())) return true;
+  return false;
+}
+
 void TavroApplication::waitForTasks() {
   if (!m_pTaskMaster) return;
   serviceMainThread();
-  while (!m_pTaskMaster->getTasks().empty()) {
+  while (hasForegroundTasks()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     serviceMainThread();
   }
+}
+
+void TavroApplication::showUserMessage(const String& title, const String& text) {
+  UI::Canvas* canvas = getCanvas();
+  Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
+  if (!commands) return;
+  UI::UserMessage message(0, 0, 2);
+  message.title = title;
+  message.text = text;
+  commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
+}
+
+String TavroApplication::silentPlaybackText(const std::vector<String>& soundDevices) {
+  String text("No audio output device is in use: playback goes to the null device and cannot be heard.");
+  if (soundDevices.empty()) return text + String(" No sound card was found.");
+  String names;
+  for (const String& name : soundDevices) names = names.IsEmpty() ? name : names + String(", ") + name;
+  return text + String(" Output devices found: %1. Choose one under Edit > Audio Devices.").Arg(names);
+}
+
+void TavroApplication::connectUserNotices() {
+  m_pAudioEngine->playingSilently.connect(this, [this](const std::vector<String>& soundDevices) {
+    AppLog::write("audio", "playing into the null device");
+    showUserMessage(String("Audio Output"), silentPlaybackText(soundDevices));
+  });
+  // A device that failed while the engine was made had nobody to tell yet:
+  // the main window listens from now on.
+  String failure = m_pAudioEngine->getDeviceError();
+  if (failure.IsEmpty())
+    if (AudioEngine::AudioDevicesController* devices = m_pAudioEngine->getDevicesController())
+      failure = devices->getLastOpenError();
+  if (!failure.IsEmpty()) m_pAudioEngine->deviceOpenFailed(failure);
 }

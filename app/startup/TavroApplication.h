@@ -91,6 +91,9 @@ class TavroApplication : public Application {
   AudioEngine::AudioEngine* getAudioEngine() const { return m_pAudioEngine.get(); }
   TavroPluginInstantiator* getPluginInstantiator() const { return m_pInstantiator.get(); }
 
+  // Emitted during the launch once the audio engine front is made, before
+  // the main window listens to it.
+  Signal<> engineReady;
   // Emitted during the launch once every service exists, before the command
   // line is read.
   Signal<> servicesReady;
@@ -98,13 +101,25 @@ class TavroApplication : public Application {
   // One turn of the main loop's own work: drains the plug-in instantiator's
   // main-thread dispatcher and polls the task master.
   void serviceMainThread();
-  // Polls the task master until no task is left.
+  // Polls the task master until no task is left but the plug-in scans,
+  // which run behind the program.
   void waitForTasks();
+  // Whether the task master holds a task other than a plug-in scan.
+  bool hasForegroundTasks() const;
+
+  // The text that tells the user that playback goes to the null device,
+  // naming the sound devices that could play instead.
+  static String silentPlaybackText(const std::vector<String>& soundDevices);
 
  private:
   // Acts on the command line; called by the launch when there are arguments
   // beyond the program path.
   void handleCommandLine();
+  // Tells the user, through the main window's message box, what the engine
+  // front reports while nothing else does: playback into the null device,
+  // and a device that failed to open before the main window listened.
+  void connectUserNotices();
+  void showUserMessage(const String& title, const String& text);
   // Writes the DSP state of every track to `path` with the track's index
   // appended; false when a file could not be written.
   bool saveDSPStates(const String& path);

@@ -249,6 +249,11 @@ TEST_F(ParamCommandsTest, RefusedLinesChangeNothing) {
       {"scramble -2x", "Error: The repetition count cannot be negative."},
       {"scramble 5 -2x", "Error: The repetition count cannot be negative."},
       {"scramble 0x", ""},
+      // Each repetition runs on the UI thread: a count that would hold it for
+      // hours is refused (the smaller first: a count that runs stops the
+      // table before the one that would not end).
+      {"scramble 1001x", "Error: The repetition count cannot be above 1000."},
+      {"scramble 1000000000x", "Error: The repetition count cannot be above 1000."},
   };
   for (const auto& c : cases) {
     Util::SetPasteboardData(nullptr, checked_value<unsigned int>(), {}, String("untouched"));
@@ -256,6 +261,7 @@ TEST_F(ParamCommandsTest, RefusedLinesChangeNothing) {
     EXPECT_EQ(pasteboard(), "untouched") << c.line;
     EXPECT_EQ(value("A"), 0.0f) << c.line;
     EXPECT_EQ(delegate.paramsChanged, 0) << c.line;
+    if (HasFailure()) break;
   }
 }
 

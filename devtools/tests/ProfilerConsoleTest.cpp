@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "devtools/tests/ConsoleTestSupport.h"
@@ -186,6 +188,12 @@ TEST_F(ProfilerConsoleTest, SubCommandsChangeSettingsAndAnswer) {
       {"perfstatus", "Perf Usage", ""},
       {"perf threshold 90", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
       {"perf threshold ninety", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
+      // What is no share of a buffer changes nothing.
+      {"perf threshold nan", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
+      {"perf threshold inf", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
+      {"perf threshold -inf", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
+      {"perf threshold 1e300", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
+      {"perf threshold -5", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
       {"perf pause 2", "Perf Usage", "Performance logging: paused\nDropout threshold: 90%\nDropout alerts: off"},
       {"perf pause", "Perf Usage", "Performance logging: paused\nDropout threshold: 90%\nDropout alerts: off"},
       {"perf pause 0", "Perf Usage", "Performance logging: on\nDropout threshold: 90%\nDropout alerts: off"},
@@ -210,6 +218,12 @@ TEST_F(ProfilerConsoleTest, SubCommandsChangeSettingsAndAnswer) {
   }
   EXPECT_EQ(90.0f, global.GetThreshold());
   EXPECT_EQ(85.0f, grouped.GetThreshold());
+  // A stored threshold that is no share of a buffer reads as the default.
+  for (float stored : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3.0f}) {
+    Util::ConfigFile(domain).SetFloat(String("DropoutThreshold"), stored);
+    EXPECT_EQ(85.0f, BufferProfilerRegistry(domain).GetDropoutThreshold()) << stored;
+  }
+  Util::ConfigFile(domain).SetFloat(String("DropoutThreshold"), 90.0f);
   EXPECT_TRUE(global.AreAlertsEnabled());
   EXPECT_FALSE(grouped.AreAlertsEnabled());
   // "log" writes only the preference that the next registry reads.

@@ -1,6 +1,7 @@
 #include "dsp/blocks/BufferProfiler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "TsBase/Util/Clock.h"
@@ -13,6 +14,10 @@ const char* const kThresholdKey = "DropoutThreshold";
 const char* const kAlertsKey = "DropoutAlerts";
 
 String Normalised(const String& s) { return s.Trimmed().ToLower(); }
+
+// A share of a buffer's duration, in per cent: finite and not below 0 (0
+// flags every block).
+bool isUsableThreshold(float percent) { return std::isfinite(percent) && percent >= 0.0f; }
 
 }  // namespace
 
@@ -28,7 +33,8 @@ BufferProfilerRegistry& BufferProfilerRegistry::Instance() {
 BufferProfilerRegistry::BufferProfilerRegistry(const String& domain) : domain_(domain) {
   Util::ConfigFile prefs(domain_);
   loggingEnabled_.store(prefs.GetBool(String(kLoggingKey), false));
-  dropoutThreshold_.store(prefs.GetFloat(String(kThresholdKey), 85.0f));
+  const float threshold = prefs.GetFloat(String(kThresholdKey), 85.0f);
+  dropoutThreshold_.store(isUsableThreshold(threshold) ? threshold : 85.0f);
   dropoutAlerts_.store(prefs.GetBool(String(kAlertsKey), false));
 }
 
@@ -60,7 +66,7 @@ void BufferProfilerRegistry::ClearLogs() {
 }
 
 void BufferProfilerRegistry::SetDropoutThreshold(float percent) {
-  if (percent == dropoutThreshold_.load()) return;
+  if (!isUsableThreshold(percent) || percent == dropoutThreshold_.load()) return;
   dropoutThreshold_.store(percent);
   {
     std::lock_guard<std::mutex> lock(listMutex_);

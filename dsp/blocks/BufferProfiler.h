@@ -37,7 +37,9 @@ class BufferProfilerRegistry {
   bool IsPaused() const { return paused_.load(); }
   // Every profiler empties its log at its next block end.
   void ClearLogs();
-  // Applies to the profilers outside a group; stored when it changes.
+  // Applies to the profilers outside a group; stored when it changes. A
+  // value that is not finite or is below 0 is ignored (a stored one reads
+  // as the default).
   void SetDropoutThreshold(float percent);
   float GetDropoutThreshold() const { return dropoutThreshold_.load(); }
   void SetDropoutAlerts(bool enabled);

@@ -1,6 +1,7 @@
 #include "dsp/modules/AACPreview.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -12,13 +13,63 @@ const int kBitrates[] = {96000, 112000, 128000, 160000, 192000, 224000, 256000, 
 
 long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
 
+std::atomic<unsigned> framingMismatches{0};
+
+bool sameFraming(const AACPreview::Settings& a, const AACPreview::Settings& b) {
+  return a.resample == b.resample && a.framesPerCall == b.framesPerCall && a.framesPerBlock == b.framesPerBlock &&
+         a.encoderDelay == b.encoderDelay && a.decoderDelay == b.decoderDelay && a.primingDelay == b.primingDelay &&
+         a.channels == b.channels;
+}
+
 }  // namespace
 
+// A pair for a new bit rate, opened by the worker when it first serves.
 struct AACPreview::AACPair : CodecPair {
   std::unique_ptr<Encoder> encoder;
   std::unique_ptr<Decoder> decoder;
   Settings settings;
+  int bitRate = 0;
 };
+
+unsigned AACPreview::GetFramingMismatches() { return framingMismatches.load(); }
+
+AACPreview::Settings AACPreview::NominalSettings(int bitRate, float rate, unsigned channels) {
+  Settings s;
+  s.channels = channels;
+  const int mode = channels == 1 ? 1 : 2;
+  const Encoder::SampleRateRange range = Encoder::GetSampleRateRange(bitRate, mode);
+  // As Configure decides: a rate outside the range, or one the codec does
+  // not take, goes through the codec's own rate.
+  s.resample = !range.Contains(rate) || !Encoder::SupportsSampleRate(rate);
+  if (channels == 0 || channels > 2 || !Encoder::SupportsSampleRate(s.resample ? float(kCodecRate) : rate)) return s;
+  s.framesPerCall = unsigned(Encoder::kFrameLength);
+  s.framesPerBlock = unsigned(Encoder::kFrameLength);
+  s.encoderDelay = Encoder::kEncoderDelay;
+  // The decoder adds no delay; priming holds the first frame back.
+  s.decoderDelay = 0;
+  s.primingDelay = unsigned(Encoder::kFrameLength);
+  return s;
+}
+
+AACPreview::Settings AACPreview::MeasuredSettings(int bitRate, float rate, unsigned channels) {
+  Encoder encoder;
+  encoder.SetChannelMode(int(channels));
+  Decoder decoder;
+  return Configure(encoder, decoder, bitRate, rate, channels);
+}
+
+bool AACPreview::EnsureOpen() {
+  if (activeOpened_) return CodecUsable();
+  activeOpened_ = true;
+  if (!settings_.framesPerBlock) return false;
+  const Settings nominal = settings_;
+  const Settings opened =
+      Configure(*activeEncoder_, *activeDecoder_, activeBitRate_, GetSampleRate(), GetNumChannels());
+  if (!sameFraming(opened, nominal)) ++framingMismatches;
+  // The latency was reported from the nominal framing: keep it.
+  settings_.framesPerCall = opened.framesPerCall;
+  return CodecUsable();
+}
 
 int AACPreview::BitrateForIndex(unsigned index) { return kBitrates[std::min(index, 7u)]; }
 
@@ -33,7 +84,8 @@ AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config
   const unsigned converterChannels = std::max(channels, 1u);
   down_ = MakeConverter(unsigned(rate), kCodecRate, converterChannels, true, kBlockFrames);
   up_ = MakeConverter(kCodecRate, unsigned(rate), converterChannels, false, kBlockFrames);
-  settings_ = Configure(*activeEncoder_, *activeDecoder_, BitrateForIndex(kDefaultBitrateIndex), rate, channels);
+  activeBitRate_ = BitrateForIndex(kDefaultBitrateIndex);
+  settings_ = NominalSettings(activeBitRate_, rate, channels);
 
   // Output queue: the pre-fill and the units of several blocks.
   const double n = double(float(kCodecRate) / rate * float(kBlockFrames));
@@ -53,7 +105,7 @@ AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config
   MakeTable(targetData_, target_, w, std::max(up_->GetMaxCount(), kBlockFrames));
   MakeTable(silenceData_, silence_, w, kBlockFrames);
   MakeTable(discardData_, discard_, w, kBlockFrames);
-  const unsigned maxBytes = unsigned(activeEncoder_->GetMaxOutputBytes().value_or(768 * 4));
+  const unsigned maxBytes = unsigned(Encoder::MaxOutputBytesFor(activeEncoder_->GetChannelMode()));
   bytes_.assign(size_t(maxBytes) + 8, 0);
   primeData_.assign(size_t(2 * unit) * w, 0.0f);
   primeBytes_.assign(size_t(maxBytes) * w + 8, 0);
@@ -74,7 +126,8 @@ std::unique_ptr<CodecRoundTrip::CodecPair> AACPreview::MakePair(unsigned index) 
   pair->encoder->SetChannelMode(int(channels));
   pair->encoder->SetBitRate(BitrateForIndex(index));
   pair->decoder.reset(new Decoder);
-  pair->settings = Configure(*pair->encoder, *pair->decoder, BitrateForIndex(index), GetSampleRate(), channels);
+  pair->bitRate = BitrateForIndex(index);
+  pair->settings = NominalSettings(pair->bitRate, GetSampleRate(), channels);
   return pair;
 }
 
@@ -168,7 +221,9 @@ void AACPreview::Reconfigure(unsigned index) {
   down_->Reset();
   up_->Reset();
   activeEncoder_->SetBitRate(BitrateForIndex(index));
-  settings_ = Configure(*activeEncoder_, *activeDecoder_, BitrateForIndex(index), GetSampleRate(), GetNumChannels());
+  activeBitRate_ = BitrateForIndex(index);
+  activeOpened_ = false;
+  settings_ = NominalSettings(activeBitRate_, GetSampleRate(), GetNumChannels());
   ResetOutputQueue();
 }
 
@@ -176,7 +231,7 @@ void AACPreview::ServeBlock(float* const* in, float* const* out) {
   const unsigned channels = GetNumChannels();
   if (!in) in = silence_.data();
   if (!out) out = discard_.data();
-  if (!CodecUsable()) {
+  if (!EnsureOpen()) {
     for (unsigned c = 0; c < channels; ++c) std::fill(out[c], out[c] + kBlockFrames, 0.0f);
     return;
   }
@@ -270,6 +325,8 @@ void AACPreview::SwapIn(CodecPair& base) {
   std::swap(activeEncoder_, pair.encoder);
   std::swap(activeDecoder_, pair.decoder);
   settings_ = pair.settings;
+  activeBitRate_ = pair.bitRate;
+  activeOpened_ = false;
 }
 
 }  // namespace DSP

@@ -10,7 +10,9 @@
 namespace DSP {
 
 // The round trip through an AAC encode and decode, with the latency of that
-// round trip. Encoder pairs for a new bit rate are primed on the UI thread.
+// round trip. The latencies come from the codec's fixed framing, so no
+// encoder is opened until audio goes through the round trip: the worker (or
+// the offline run) opens and primes the pair in use before its first block.
 class AACPreview : public CodecRoundTrip {
  public:
   static constexpr unsigned kBlockFrames = 1024;
@@ -32,6 +34,15 @@ class AACPreview : public CodecRoundTrip {
   ~AACPreview() override;
 
   static int BitrateForIndex(unsigned index);
+
+  // The settings a pair would report, without opening one, and those an
+  // opened and primed pair reports; the two agree (the tests hold them
+  // against each other).
+  static Settings NominalSettings(int bitRate, float rate, unsigned channels);
+  static Settings MeasuredSettings(int bitRate, float rate, unsigned channels);
+  // Opened pairs whose framing differed from the nominal one, so that the
+  // reported latency was not the real one (in this process).
+  static unsigned GetFramingMismatches();
 
   // Worker state, for inspection while the worker is idle.
   const Settings& GetSettings() const { return settings_; }
@@ -59,10 +70,17 @@ class AACPreview : public CodecRoundTrip {
                     uint8_t* bytes, unsigned byteCount);
   void ResetOutputQueue();
   bool CodecUsable() const;
+  // Worker side: opens and primes the pair in use when it is not yet; true
+  // when the codec can serve.
+  bool EnsureOpen();
 
   std::unique_ptr<Encoder> activeEncoder_;
   std::unique_ptr<Decoder> activeDecoder_;
   Settings settings_;
+  // The bit rate the pair in use is for, and whether it has been opened (or
+  // tried) since it was configured.
+  int activeBitRate_ = 0;
+  bool activeOpened_ = false;
 
   // Worker scratch, sized at set-up; the output queue is one channel of
   // interleaved samples.

@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,10 +136,11 @@ struct MeteringInstance {
   int32_t status = -1;
 };
 
+// The text and its terminator; the rest of the field is left as it was.
 void PutText(std::vector<uint8_t>& d, size_t at, size_t width, const char* text) {
   const size_t n = std::strlen(text);
   ASSERT_LT(n, width);
-  std::memcpy(d.data() + at, text, n);
+  std::memcpy(d.data() + at, text, n + 1);
 }
 
 void PutWord(std::vector<uint8_t>& d, size_t at, uint32_t v) { std::memcpy(d.data() + at, &v, 4); }
@@ -175,13 +183,13 @@ TEST(MeteringHost, ExportsOnlyTheEntry) {
 
 // Every byte of the record, as the identity's table and the record's layout
 // give it; the identifiers left to the build are checked for their form.
+// Behind each text's terminator the field keeps the wrapper's bytes.
 TEST(MeteringHost, TheDescriptorIsTheIdentityByteForByte) {
   const std::vector<uint8_t> actual = Describe("Ormelin");
   EXPECT_EQ(std::vector<uint8_t>(actual.begin() + 6612, actual.end()), std::vector<uint8_t>(16, 0xCD))
       << "written past its 6612 bytes";
 
-  std::vector<uint8_t> d(6612 + 16, 0);
-  std::fill(d.begin() + 6612, d.end(), 0xCD);
+  std::vector<uint8_t> d(6612 + 16, 0xCD);
   PutText(d, 0, 64, "Tessaly");
   PutText(d, 64, 256, "Tessaly, Inc.");
   PutText(d, 320, 256, "com.tessaly.audioplugins");
@@ -200,6 +208,7 @@ TEST(MeteringHost, TheDescriptorIsTheIdentityByteForByte) {
   const uint32_t words1040[] = {1, 0, 0, 0, /*1056*/ 0, /*1060*/ 0, /*1064*/ 1, /*1068*/ 1, 1, 1, 1, 1, 1, 1, 0,
                                 /*1100*/ 1, 1, /*1108*/ 980, 620};
   for (size_t i = 0; i < sizeof words1040 / 4; ++i) PutWord(d, 1040 + 4 * i, words1040[i]);
+  PutText(d, 1116, 1024, "");
   PutWord(d, 2140, 0);
   PutText(d, 2144, 64, "Ormelin");
   PutWord(d, 2208, 0);
@@ -215,10 +224,12 @@ TEST(MeteringHost, TheDescriptorIsTheIdentityByteForByte) {
   PutText(d, 2268, 1024, "Tessaly, Inc.\nTessaly Inc\nTessaly\nTsly\nTs");
   PutWord(d, 3292, Code("Tsly"));
   PutText(d, 3296, 1024, "Tessaly Ormelin\nTsOrmelin");
+  PutText(d, 4320, 1024, "");
   PutWord(d, 5344, Code("TOR0"));
   const uint32_t words5348[] = {512, 1, 0, 0, /*5364*/ 0, /*5368*/ 0};
   for (size_t i = 0; i < sizeof words5348 / 4; ++i) PutWord(d, 5348 + 4 * i, words5348[i]);
   PutText(d, 5372, 64, "ANALYZE");
+  PutText(d, 5436, 64, "");
   PutWord(d, 5500, Code("aufx"));
   PutWord(d, 5504, Code("Tsly"));
   PutWord(d, 5508, Code("TnOR"));
@@ -458,6 +469,134 @@ TEST(MeteringHost, ProcessingTouchesNoHeapAtAnyBlockSize) {
       EXPECT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);
     }
   }
+}
+
+namespace {
+
+unsigned ThreadCount() {
+  unsigned n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// A child of this process whose command is name; -1 when there is none.
+pid_t ChildNamed(const std::string& name) {
+  pid_t found = -1;
+  DIR* d = ::opendir("/proc");
+  if (!d) return found;
+  while (dirent* e = ::readdir(d)) {
+    const pid_t pid = pid_t(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == ::getpid() && line.substr(open + 1, close - open - 1) == name) found = pid;
+  }
+  ::closedir(d);
+  return found;
+}
+
+// The descriptors above the standard streams that a process holds.
+unsigned DescriptorsAboveTwo(pid_t pid) {
+  unsigned n = 0;
+  if (DIR* d = ::opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.' && std::atoi(e->d_name) > 2;
+    ::closedir(d);
+  }
+  return n;
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// In a process of its own (the test host keeps its copy loaded): on a thread
+// of the host's, the editor starts the updater because a check is due, the
+// host closes the editor, destroys the instance and closes the module while
+// the updater still runs. The updater holds none of the host's descriptors;
+// when it ends it is reaped, and no thread is left. Exit codes: 0 right, 1
+// the host could not run the module, 2 no updater started, 4 the updater
+// holds a descriptor of the host, 5 it was not reaped, 10 + n: n threads
+// were left.
+[[noreturn]] void CloseDuringAnUpdateCheck(const std::string& module) {
+  char pattern[] = "/tmp/metering-unload-XXXXXX";
+  const std::string dir = ::mkdtemp(pattern) ? pattern : "";
+  if (dir.empty()) ::_exit(1);
+  const std::string config = dir + "/config", program = dir + "/updater";
+  ::mkdir(config.c_str(), 0700);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  WriteFile(program, "#!/bin/sh\nexec sleep 20\n");
+  ::chmod(program.c_str(), 0755);
+  WriteFile(config + "/com.Tessaly.Updater.json",
+            "{\"AnyHost\": {\"UpdateInterval\": {\"Type\": \"Number\", \"Value\": 1}}}\n");
+  WriteFile(config + "/com.tessaly.audioplugins.Ormelin.json",
+            "{\"AnyHost\": {\"SilentUpdaterPath\": {\"Type\": \"String\", \"Value\": \"" + program + "\"}}}\n");
+  // A descriptor a host might hold open without close-on-exec.
+  const int hostFile = ::open((dir + "/host-file").c_str(), O_CREAT | O_RDWR, 0600);
+  if (hostFile < 0) ::_exit(1);
+
+  const unsigned before = ThreadCount();
+  pid_t updater = -1;
+  bool ran = false;
+  std::thread([&]() {
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle ? reinterpret_cast<PluginCoreCallbackFunction>(dlsym(handle, "PluginCoreCallback")) : nullptr;
+    if (!entry) return;
+    auto call = [entry](uint32_t op, PluginCore* core, void* block) { return entry(kMagic, op, 1, core, block, 0); };
+    MeteringHost host;
+    PluginCore* core = nullptr;
+    PluginCreateBlock create;
+    std::memset(&create, 0, sizeof create);
+    create.hostCallback = &MeteringHost::Callback;
+    create.hostContext = uint64_t(uintptr_t(&host));
+    create.instanceOut = &core;
+    create.sampleRate = 48000.0f;
+    create.channelConfig = 1;
+    if (call(kCreate, nullptr, &create) != kPluginDone || !core) return;
+    call(kInitialize, core, nullptr);
+    PluginUIRequest open{};
+    call(kEditor, core, &open);
+    for (int i = 0; i < 1000 && (updater = ChildNamed("sleep")) < 0; ++i) ::usleep(5000);
+    PluginUIRequest close{};
+    close.subOperation = 1;
+    call(kEditor, core, &close);
+    call(kUninitialize, core, nullptr);
+    call(kDestroy, core, nullptr);
+    dlclose(handle);
+    ran = true;
+  }).join();
+  if (!ran) ::_exit(1);
+  if (updater <= 0) ::_exit(2);
+  const unsigned held = DescriptorsAboveTwo(updater);
+  ::kill(updater, SIGKILL);
+  const std::string proc = "/proc/" + std::to_string(updater);
+  for (int i = 0; i < 400 && ::access(proc.c_str(), F_OK) == 0; ++i) ::usleep(5000);
+  const bool reaped = ::access(proc.c_str(), F_OK) != 0;
+  if (!reaped) ::waitpid(updater, nullptr, 0);
+  unsigned after = ThreadCount();
+  for (int i = 0; i < 100 && after > before; ++i) {
+    ::usleep(10000);
+    after = ThreadCount();
+  }
+  std::filesystem::remove_all(dir);
+  if (held) ::_exit(4);
+  if (!reaped) ::_exit(5);
+  ::_exit(after > before ? int(10 + after - before) : 0);
+}
+
+}  // namespace
+
+TEST(MeteringHost, AnUpdaterStartedBeforeTheModuleClosesGetsNoHostDescriptorAndLeavesNoThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string module = std::string(TAVRO_PLUGIN_FOLDER) + "/" + TAVRO_METERING_PLUGIN + ".so";
+  EXPECT_EXIT(CloseDuringAnUpdateCheck(module), ::testing::ExitedWithCode(0), "");
 }
 
 #endif  // TAVRO_METERING_PLUGIN

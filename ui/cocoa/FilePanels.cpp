@@ -5,10 +5,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
 
+#include "TsBase/Util/SystemInfo.h"
+#include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MainLoop.h"
@@ -108,8 +111,7 @@ class FilePanel : public Window, public FilePanelControl {
   }
 
   int height() const {
-    int h = kPad + kRow + kListRows * kRow + kPad;
-    if (m_kind == Kind::Save) h += kRow + 8;
+    int h = kPad + kRow + kListRows * kRow + kPad + kRow + 8;
     h += static_cast<int>(m_boxes.size()) * kRow;
     if (m_pOutput && !m_pOutput->choices.empty()) h += kRow + 8;
     return h + kButtonH + kPad;
@@ -143,8 +145,16 @@ class FilePanel : public Window, public FilePanelControl {
     if (!bAdd || !m_bMultiple) m_selection.clear();
     if (std::find(m_selection.begin(), m_selection.end(), entry) == m_selection.end()) m_selection.push_back(entry);
     if (!isFolderEntry(entry) && m_kind == Kind::Save) m_name = entry;
+    reveal(entry);
     if (m_onSelection) m_onSelection(m_selectionContext, join(entry));
     invalidate(checked_value<Rect>());
+  }
+  int getFirstVisibleRow() const override { return m_nScroll; }
+  Rect getEntryRect(const String& entry) const override {
+    auto it = std::find(m_entries.begin(), m_entries.end(), entry);
+    if (it == m_entries.end()) return Rect(0, -1, 0, -1);
+    const Rect r = rowRect(static_cast<unsigned>(it - m_entries.begin()));
+    return r.top < listRect().top || r.bottom > listRect().bottom ? Rect(0, -1, 0, -1) : r;
   }
   void open(const String& entry) override {
     if (entry == "../") {
@@ -159,6 +169,16 @@ class FilePanel : public Window, public FilePanelControl {
     }
   }
   void confirm() override {
+    if (!m_name.IsEmpty() && (m_kind != Kind::Save || isTypedPath(m_name))) {
+      if (goToTyped()) {
+        if (m_kind != Kind::Save || m_bDone) return;
+      } else if (m_kind == Kind::Save || isTypedPath(m_name) || m_selection.empty()) {
+        return;
+      } else {
+        // The start of a name: the entry it selected.
+        setName(String());
+      }
+    }
     if (m_kind == Kind::Folder) {
       if (!m_selection.empty() && isFolderEntry(m_selection.front())) m_folder = Util::FolderPath(join(m_selection.front()));
       m_bConfirmed = m_bDone = true;
@@ -244,7 +264,7 @@ class FilePanel : public Window, public FilePanelControl {
   int belowList() const { return listRect().bottom + 1; }
   Rect nameRect() const { return Rect(kPad + 80, kWidth - kPad - 1, belowList() + 4, belowList() + 4 + kRow - 1); }
   Rect boxRect(unsigned i) const {
-    const int top = belowList() + (m_kind == Kind::Save ? kRow + 8 : 0) + static_cast<int>(i) * kRow;
+    const int top = belowList() + kRow + 8 + static_cast<int>(i) * kRow;
     return Rect(kPad, kPad + 300, top, top + kRow - 1);
   }
   Rect formatRect() const {
@@ -272,11 +292,10 @@ class FilePanel : public Window, public FilePanelControl {
       if (lit) dc.fillRect(Rect(r.left + 1, r.right - 1, r.top, r.bottom), 1, 0xFF3874D8u, 255);
       dc.drawText(f, Point(r.left + 6, r.top + 3), m_entries[i], lit ? 0xFFFFFFFFu : 0xFF101010u, 255);
     }
-    if (m_kind == Kind::Save) {
-      dc.drawText(f, Point(kPad, nameRect().top + 3), "Save As:", 0xFF303030u, 255);
-      dc.fillRect(nameRect(), 1, 0xFFFFFFFFu, 255);
-      dc.drawText(f, Point(nameRect().left + 4, nameRect().top + 3), m_name, 0xFF101010u, 255);
-    }
+    dc.drawText(f, Point(kPad, nameRect().top + 3), m_kind == Kind::Save ? "Save As:" : "Go to:", 0xFF303030u, 255);
+    dc.fillRect(nameRect(), 1, 0xFFFFFFFFu, 255);
+    dc.fillRect(nameRect(), 0, 0xFF9A9A9Au, 255);
+    dc.drawText(f, Point(nameRect().left + 4, nameRect().top + 3), m_name, 0xFF101010u, 255);
     for (unsigned i = 0; i < m_boxes.size(); ++i) {
       const Rect r = boxRect(i);
       dc.fillRect(Rect(r.left, r.left + 13, r.top + 3, r.top + 16), m_boxes[i].checked ? 1 : 0, 0xFF3874D8u, 255);
@@ -310,6 +329,14 @@ class FilePanel : public Window, public FilePanelControl {
     if (key == KEY_RETURN || key == KEY_NUMPAD_ENTER) confirm();
     if (key == KEY_ESCAPE) cancel();
     if (key == 'A' && (flags & 0x20)) selectAll();
+    if (key == KEY_BACKSPACE && !m_name.IsEmpty()) {
+      std::string text = m_name.StdString();
+      // One character: the last UTF-8 sequence.
+      size_t end = text.size() - 1;
+      while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+      text.resize(end);
+      typed(String(text.c_str()));
+    }
     if ((key == KEY_DOWN || key == KEY_UP) && !m_entries.empty()) {
       int i = 0;
       if (!m_selection.empty()) {
@@ -320,6 +347,12 @@ class FilePanel : public Window, public FilePanelControl {
       select(m_entries[static_cast<size_t>(i)], false);
     }
     return true;
+  }
+  // Text typed on the panel goes to its name (or location) field.
+  void type(const String& text) {
+    String name = m_name;
+    name += text;
+    typed(name);
   }
 
  private:
@@ -333,7 +366,7 @@ class FilePanel : public Window, public FilePanelControl {
         select(m_entries[i], (flags & 0x30) != 0);
       return true;
     }
-    if (m_kind == Kind::Save && nameRect().contains(p)) {
+    if (nameRect().contains(p)) {
       InlineEditRequest edit;
       edit.frame = getFrame();
       const Rect r = nameRect();
@@ -356,6 +389,71 @@ class FilePanel : public Window, public FilePanelControl {
   }
 
   bool isFolderEntry(const String& e) const { return e.EndsWith(String("/")); }
+  // The field as typed; outside a save panel the start of a name selects the
+  // first entry that begins with it (letter case ignored).
+  void typed(const String& text) {
+    setName(text);
+    if (m_kind == Kind::Save || text.IsEmpty() || isTypedPath(text)) return;
+    const size_t n = std::strlen(text.CStr());
+    for (const String& e : m_entries) {
+      if (e == "../" || strncasecmp(e.CStr(), text.CStr(), n) != 0) continue;
+      select(e, false);
+      return;
+    }
+  }
+  // Scrolls the list so that the entry's row shows.
+  void reveal(const String& entry) {
+    auto it = std::find(m_entries.begin(), m_entries.end(), entry);
+    if (it == m_entries.end()) return;
+    const int row = static_cast<int>(it - m_entries.begin());
+    if (row < m_nScroll) m_nScroll = row;
+    if (row >= m_nScroll + kListRows) m_nScroll = row - kListRows + 1;
+  }
+  // A name that names a place of its own: a path, or one that starts at home.
+  static bool isTypedPath(const String& text) {
+    const std::string s = text.StdString();
+    return s.find('/') != std::string::npos || s == "~" || s.compare(0, 2, "~/") == 0;
+  }
+  // The typed text as an absolute path: "~" is home, a relative one lies in
+  // the folder shown.
+  std::string typedPath() const {
+    std::string s = m_name.StdString();
+    if (s == "~" || s.compare(0, 2, "~/") == 0) {
+      const std::string home = Util::GetHomeFolder().GetPathString().StdString();
+      s = home + (s.size() > 2 ? s.substr(2) : std::string());
+    } else if (s.empty() || s[0] != '/') {
+      s = m_folder.GetPathString().StdString() + s;
+    }
+    return std::filesystem::path(s).lexically_normal().string();
+  }
+  // Goes where the typed text points: a folder is entered; an open panel
+  // chooses an allowed file; a save panel takes the folder and the name.
+  // False when the text names nothing the panel can use (it stays open).
+  bool goToTyped() {
+    const std::string path = typedPath();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      enter(String((path.back() == '/' ? path : path + "/").c_str()));
+      setName(String());
+      return true;
+    }
+    const std::filesystem::path p(path);
+    const std::string folder = p.parent_path().string();
+    const std::string name = p.filename().string();
+    if (name.empty() || !std::filesystem::is_directory(folder, ec)) return false;
+    if (m_kind == Kind::Save) {
+      enter(String((folder == "/" ? folder : folder + "/").c_str()));
+      setName(String(name.c_str()));
+      return true;
+    }
+    if (m_kind != Kind::Open || !std::filesystem::is_regular_file(path, ec) || !allows(name)) return false;
+    enter(String((folder == "/" ? folder : folder + "/").c_str()));
+    setName(String());
+    m_selection = {String(name.c_str())};
+    reveal(m_selection.front());
+    m_bConfirmed = m_bDone = true;
+    return true;
+  }
   String join(const String& entry) const {
     String s = m_folder.GetPathString();
     s += entry;
@@ -393,6 +491,36 @@ class FilePanel : public Window, public FilePanelControl {
   void (*m_onSelection)(void*, const String&) = nullptr;
 };
 
+// Text typed on a panel's window goes to its field; other keys and every
+// press take their usual way.
+class TypingSession : public PopupSession {
+ public:
+  TypingSession(FilePanel* pPanel, const NativeView* pView) : m_pPanel(pPanel), m_pView(pView) {}
+  bool ownsView(const NativeView* pView) const override { return pView == m_pView; }
+  bool handlePress(const NativeView*, const NativeMouseEvent&, bool) override { return false; }
+  bool handleKey(const NativeView* pView, bool bDown, const NativeKeyEvent& e) override {
+    if (pView != m_pView || (e.modifiers & (NativeCommand | NativeControl)) != 0) return false;
+    const char* text = e.text.CStr();
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (first < 0x20 || first == 0x7F) return false;
+    if (bDown) m_pPanel->type(e.text);
+    return true;
+  }
+
+ private:
+  FilePanel* m_pPanel;
+  const NativeView* m_pView;
+};
+
+// Where a panel starts: the folder asked for when it is there, else the
+// user's documents folder, else the home folder.
+Util::FolderPath startingFolder(const Util::FolderPath& wanted) {
+  std::error_code ec;
+  for (const Util::FolderPath& f : {wanted, Util::GetDocumentsFolder(), Util::GetHomeFolder()})
+    if (!f.IsEmpty() && std::filesystem::is_directory(f.GetPathString().CStr(), ec)) return f;
+  return Util::FolderPath("/");
+}
+
 std::vector<FilePanel*>& showingPanels() {
   static std::vector<FilePanel*> s;
   return s;
@@ -410,7 +538,7 @@ Result runPanel(void* parent, const String& title, Kind kind, const Util::Folder
   Frame* frame = host->getFrame();
   frame->setDrawEnabled(true);
   frame->setDesignModeBlocked(true);
-  auto* panel = new FilePanel(frame, kind, folder, std::move(boxes), pOutput, bMultiple, parent);
+  auto* panel = new FilePanel(frame, kind, startingFolder(folder), std::move(boxes), pOutput, bMultiple, parent);
   panel->setAllowed(std::move(allowed));
   if (prepare) prepare(*panel);
   panel->refresh();
@@ -432,10 +560,20 @@ Result runPanel(void* parent, const String& title, Kind kind, const Util::Folder
   ModalPanelScope modal;
   Canvas::InputBlocker blocker(canvas, frame);
   showingPanels().push_back(panel);
+  TypingSession typing(panel, host->getNativeView());
+  pushPopupSession(&typing);
   bool gone = false;
   SignalConnection c = host->closing.connect([&gone](HostWindow*) { gone = true; });
-  getPlatformSupport().getMainLoop().runUntil([panel, &gone] { return gone || panel->isDone(); });
+  try {
+    getPlatformSupport().getMainLoop().runUntil([panel, &gone] { return gone || panel->isDone(); });
+  } catch (...) {
+    c.disconnect();
+    popPopupSession(&typing);
+    showingPanels().pop_back();
+    throw;
+  }
   c.disconnect();
+  popPopupSession(&typing);
   showingPanels().pop_back();
   const Result result = (!gone && panel->isConfirmed()) ? answer(*panel) : Result();
   frame->setRootWindow(nullptr);

@@ -5,6 +5,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
+#include "TsBase/Util/UIGeometry.h"
 
 namespace UI {
 namespace Native {
@@ -82,7 +83,8 @@ String withExtension(const String& name, const String& extension);
 }  // namespace FileDialog
 
 // The panels, drawn by this system and run modally in the one event loop.
-// Cancel gives an empty path.
+// A start folder that is not there gives the user's documents folder (or
+// the home folder). Cancel gives an empty path.
 Util::FilePath runOpenPanel(FileDialog::OpenRequest& request);
 Util::FolderPath chooseFolder(const Util::FolderPath& start, const String& title, void* parent);
 // The save panel adds the allowed extension to a name without it and asks
@@ -93,14 +95,19 @@ Util::FilePath saveFile(const Util::FolderPath& start, const String& defaultName
                         unsigned* chosenType, void (*onOutputOptions)(void*, void*), void* context);
 
 // The panel being shown, for scripts and accessibility: its folder, its
-// entries (folders end with "/"), the name field, the format choice and its
-// buttons' actions.
+// entries (folders end with "/"), the name field (a save panel's file name;
+// in the other panels a path to go to, "~" standing for home), the format
+// choice and its buttons' actions.
 class FilePanelControl {
  public:
   virtual ~FilePanelControl() = default;
   virtual HostWindow* getHostWindow() const = 0;
   virtual Util::FolderPath getFolder() const = 0;
   virtual std::vector<String> getEntries() const = 0;
+  // The index of the entry in the list's first row, and an entry's row in the
+  // panel's frame (empty while the row is scrolled away).
+  virtual int getFirstVisibleRow() const = 0;
+  virtual Rect getEntryRect(const String& entry) const = 0;
   virtual std::vector<String> getAllowedTypes() const = 0;
   virtual void setName(const String& name) = 0;
   virtual String getName() const = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "ui/cocoa/Accessibility.h"
 #include "ui/cocoa/Drag.h"
 #include "ui/cocoa/HostWindow.h"
@@ -59,7 +60,10 @@ checked_value<int> wheelAmountForEvent(const NativeWheelEvent& e) {
     const double d = e.deltaY != 0.0 ? e.deltaY : e.deltaX;
     amount = d > 0.0 ? 120.0 : (d < 0.0 ? -120.0 : 0.0);
   }
-  return checked_value<int>(static_cast<int>(amount >= 0.0 ? amount + 0.5 : amount - 0.5));
+  // A precise amount is the other side's number: NaN is no scroll, and an
+  // amount beyond the geometry bound (1e12, infinity) is held to it.
+  if (std::isnan(amount)) return checked_value<int>();
+  return checked_value<int>(Util::boundGeometry(amount >= 0.0 ? std::trunc(amount + 0.5) : std::trunc(amount - 0.5)));
 }
 
 Rect deviceRectForViewRect(const Rect& r, float scale) {
@@ -76,7 +80,7 @@ Rect deviceRectForViewRect(const Rect& r, float scale) {
 }
 
 Point canvasPointForLocation(double x, double y) {
-  return Point(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y)));
+  return Point(Util::boundGeometry(std::trunc(x)), Util::boundGeometry(std::trunc(y)));
 }
 
 // ---- The view -------------------------------------------------------------------------

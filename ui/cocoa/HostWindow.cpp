@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -111,18 +112,25 @@ void HostWindow::openWithSavedGeometry(NativeView* pNativeParent, NativeView* pH
                                        const HostWindowStyle& style, bool bPositionOnly, bool bFitToDisplay) {
   if (!m_pFrame || m_pNativeView) return;
   m_frameRect = frameRect;
+  bool stored = false;
   if (m_config) {
     const String text = m_config->GetString(geometryKey(getName(), "Geometry"), String(""));
     bool ok = false;
     const Rect saved = Rect::fromString(text, &ok);
     if (ok && !saved.isEmpty()) {
+      // Held to the geometry bound first, so that the frame and content
+      // arithmetic cannot overflow even where no display is known.
+      const int left = Util::boundGeometry(saved.left), top = Util::boundGeometry(saved.top);
       if (bPositionOnly)
-        m_frameRect = rectOf(saved.left, saved.top, frameRect.width(), frameRect.height());
+        m_frameRect = rectOf(left, top, frameRect.width(), frameRect.height());
       else
-        m_frameRect = saved;
+        m_frameRect = rectOf(left, top, Util::boundLength(saved.width()), Util::boundLength(saved.height()));
+      stored = true;
     }
   }
-  if (!pHostView && bFitToDisplay) m_frameRect = fitRectOnScreen(m_frameRect);
+  // A stored geometry comes from outside the program: it is fitted to the
+  // display whatever the caller asked for its own rectangle.
+  if (!pHostView && (bFitToDisplay || stored)) m_frameRect = fitRectOnScreen(m_frameRect);
   if (m_minWidth.valid() || m_minHeight.valid() || m_maxWidth.valid() || m_maxHeight.valid()) {
     Rect content = getPlatformSupport().contentRectForFrameRect(m_frameRect, hasMenu(), style, title);
     if (limitContentRect(content))

@@ -97,6 +97,9 @@ class HostWindow : public Object {
   virtual void registerFileDrops() = 0;
   virtual void dragFile(const String& path, const Point& screenPoint, const std::shared_ptr<DIBSection>& image,
                         const Point& hotSpot) = 0;
+  // The drag types the frame's windows accept, replacing those given before;
+  // the file list type among them registers the window's file drops, as
+  // registerFileDrops does, for good.
   virtual void registerDragTypes(const std::set<String>& types) = 0;
   virtual void startDrag(const std::shared_ptr<DragSource>& source) = 0;
   virtual void setAccessible(bool bAccessible) { m_bAccessible = bAccessible; }

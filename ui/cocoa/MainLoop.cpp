@@ -35,9 +35,11 @@ MainLoop::~MainLoop() {
   if (m_wakeFd >= 0) close(m_wakeFd);
 }
 
-void MainLoop::enqueue(Item item) {
+bool MainLoop::enqueue(Item item) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Once run() has returned no turn may come to answer a send.
+    if (item.send && m_bEnded) return false;
     m_queue.push_back(std::move(item));
   }
   if (m_wakeFd >= 0) {
@@ -45,6 +47,7 @@ void MainLoop::enqueue(Item item) {
     ssize_t written = write(m_wakeFd, &one, sizeof(one));
     (void)written;
   }
+  return true;
 }
 
 void MainLoop::postFor(const void* pTarget, std::function<void()> fn) {
@@ -61,7 +64,7 @@ unsigned long MainLoop::sendFor(const void* pTarget, std::function<unsigned long
   if (!fn) return 0;
   if (isLoopThread()) return fn();
   auto state = std::make_shared<SendState>();
-  enqueue(Item{pTarget, std::move(fn), state});
+  if (!enqueue(Item{pTarget, std::move(fn), state})) return 0;
   std::unique_lock<std::mutex> lock(state->mutex);
   state->done.wait(lock, [&] { return state->finished; });
   return state->result;
@@ -183,6 +186,10 @@ void MainLoop::sleep() {
 
 bool MainLoop::turn(bool bWait) {
   m_loopThread = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bEnded = false;
+  }
   if (bWait) {
     if (m_pPlatform) m_pPlatform->flushDisplay();
     sleep();
@@ -203,6 +210,10 @@ void MainLoop::run() {
   --m_nDepth;
   if (m_nDepth == 0) {
     m_bStop = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bEnded = true;
+    }
     answerAllSends();
   }
 }

@@ -34,7 +34,8 @@ class MainLoop {
   void postFor(const void* pTarget, std::function<void()> fn);
   // Runs fn on the loop's thread and answers its result; at once, nested,
   // when called there. Answers 0 when the target is cancelled or the loop
-  // stops before fn ran.
+  // stops before fn ran, and at once after run() has returned, until the
+  // loop turns again.
   unsigned long sendFor(const void* pTarget, std::function<unsigned long()> fn);
   // Drops the target's posted work and answers its waiting sends with 0.
   void cancel(const void* pTarget);
@@ -74,7 +75,8 @@ class MainLoop {
     std::shared_ptr<SendState> send;
   };
 
-  void enqueue(Item item);
+  // False, and nothing queued, for a send that no turn would answer.
+  bool enqueue(Item item);
   bool runQueued();
   void sleep();
   void answerAllSends();
@@ -86,6 +88,9 @@ class MainLoop {
   std::deque<Item> m_queue;
   std::atomic<bool> m_bStop{false};
   int m_nDepth = 0;
+  // run() has returned and no turn has come since: none may come to answer
+  // a send.
+  bool m_bEnded = false;
 };
 
 }  // namespace Native

@@ -335,10 +335,14 @@ class MenuSession : public PopupSession {
     open(pMenu, screen);
   }
 
+  // The entry runs from popUp once the session has closed.
   void choose(PopupMenu* pMenu, unsigned index) {
     m_bDone = true;
-    pMenu->choose(index);
+    m_pChosenMenu = pMenu;
+    m_nChosenIndex = index;
   }
+  PopupMenu* getChosenMenu() const { return m_pChosenMenu; }
+  unsigned getChosenIndex() const { return m_nChosenIndex; }
 
   void dismiss() { m_bDone = true; }
   bool isDone() const { return m_bDone; }
@@ -390,6 +394,8 @@ class MenuSession : public PopupSession {
   std::vector<Level> m_levels;
   bool m_bDone = false;
   NativeView* m_pGrabView = nullptr;
+  PopupMenu* m_pChosenMenu = nullptr;
+  unsigned m_nChosenIndex = 0;
 };
 
 std::vector<MenuSession*>& sessions() {
@@ -543,19 +549,28 @@ checked_value<unsigned int> PopupMenu::popUp(NativeView* pView, const Point& scr
   HostWindow* host = pView ? pView->getHostWindow() : nullptr;
   Canvas* canvas = host ? host->getCanvas() : nullptr;
   if (!canvas || m_items.empty()) return m_chosen;
-  MenuSession session(canvas, this);
-  session.open(this, screenPoint);
-  sessions().push_back(&session);
-  pushPopupSession(&session);
-  try {
-    getPlatformSupport().getMainLoop().runUntil([&session] { return session.isDone(); });
-  } catch (...) {
+  PopupMenu* chosenMenu = nullptr;
+  unsigned chosenIndex = 0;
+  {
+    MenuSession session(canvas, this);
+    session.open(this, screenPoint);
+    sessions().push_back(&session);
+    pushPopupSession(&session);
+    try {
+      getPlatformSupport().getMainLoop().runUntil([&session] { return session.isDone(); });
+    } catch (...) {
+      popPopupSession(&session);
+      sessions().pop_back();
+      throw;
+    }
     popPopupSession(&session);
     sessions().pop_back();
-    throw;
+    chosenMenu = session.getChosenMenu();
+    chosenIndex = session.getChosenIndex();
   }
-  popPopupSession(&session);
-  sessions().pop_back();
+  // The lists are closed and the grab is released before the entry runs: a
+  // command that opens a dialog gets the dialog's clicks.
+  if (chosenMenu) chosenMenu->choose(chosenIndex);
   return m_chosen;
 }
 

@@ -518,7 +518,15 @@ void PlatformHostWindow::registerFileDrops() {
 
 void PlatformHostWindow::registerDragTypes(const std::set<String>& types) {
   m_dragTypes.clear();
-  for (const String& t : types) m_dragTypes.insert(pasteboardTypeForTypeName(t));
+  for (const String& t : types) {
+    // The file list is the window's own drop of files (filesDropped): it
+    // stays registered when the frame later publishes its windows' types.
+    if (t == kFileListMimeType) {
+      m_bFileDropsRegistered = true;
+      continue;
+    }
+    m_dragTypes.insert(pasteboardTypeForTypeName(t));
+  }
   if (m_pNativeView) publishDropTypes();
 }
 

@@ -8,6 +8,7 @@
 
 #include <tinyxml.h>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
@@ -429,14 +430,15 @@ void LayoutFile::readChild(const Util::FolderPath& folder, Frame* frame, Window*
   window->OnLayoutLoaded();
 }
 
+// Positions and sizes are held to the geometry bound, as property numbers
+// are: the window's edges and its children's arithmetic stay inside int.
 void LayoutFile::readGeometry(Window* window, const TiXmlElement* element) {
-  const int x = intAttribute(element, "X");
-  const int y = intAttribute(element, "Y");
-  const int width = intAttribute(element, "Width");
-  const int height = intAttribute(element, "Height");
+  const int x = Util::boundGeometry(intAttribute(element, "X"));
+  const int y = Util::boundGeometry(intAttribute(element, "Y"));
+  const int width = Util::boundGeometry(intAttribute(element, "Width"));
+  const int height = Util::boundGeometry(intAttribute(element, "Height"));
   window->setBounds(x, y, width, height);
-  window->setLayoutRect(Rect(x, static_cast<int>(static_cast<long long>(x) + width - 1), y,
-                             static_cast<int>(static_cast<long long>(y) + height - 1)));
+  window->setLayoutRect(Rect(x, x + width - 1, y, y + height - 1));
 }
 
 void LayoutFile::readMetrics(Window* window, const TiXmlElement* element) {
@@ -445,7 +447,7 @@ void LayoutFile::readMetrics(Window* window, const TiXmlElement* element) {
     if (!hasText(element, name.c_str())) return;
     checked_value<int> value = attribute(element, name.c_str()).ToInt(10);
     if (!value.valid()) return;
-    window->setMetric(i, value.get(), true);
+    window->setMetric(i, Util::boundGeometry(value.get()), true);
   }
 }
 

@@ -69,6 +69,9 @@ void Line::draw(DrawContext& dc) {
   dc.drawLine(Point(0, 0), Point(getWidth() - 1, getHeight() - 1), getColor(), false, getEffectiveAlpha());
 }
 
+bool Line::usesArrowKeys() { return true; }
+bool Line::isRule() { return true; }
+
 void Line::onPaletteChanged() {
   if (!m_paletteColorName.valid()) return;
   const unsigned int color = getPaletteColor(m_paletteColorName.get()).value_or(0u);

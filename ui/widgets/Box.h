@@ -57,7 +57,12 @@ class Line : public Window {
   ~Line() override;
 
   void draw(DrawContext& dc) override;
+  // True, as for sliders and knobs: while a line has the focus, the arrow
+  // keys are not a curve editor's.
+  bool usesArrowKeys() override;
   void onPaletteChanged() override;
+  // True: the window is a rule drawn between other windows.
+  virtual bool isRule();
 
  private:
   checked_value<String> m_paletteColorName;

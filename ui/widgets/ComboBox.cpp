@@ -566,6 +566,10 @@ void ComboBox::showPopup(const Point& p, bool fromPress) {
     Native::makePopupWindow(m_pPopupHost.get());
   }
   Frame* hostFrame = m_pPopupHost->getFrame();
+  // The list is part of the box: design mode is kept off in it where it is
+  // kept off in the box's frame (a design tool's window), and allowed where
+  // the box allows it.
+  hostFrame->setDesignModeBlocked(m_pFrame->isDesignModeBlocked());
   hostFrame->activateNativeWindow();
   hostFrame->setFocus(m_pPopup);
   onBeforePopupShown();

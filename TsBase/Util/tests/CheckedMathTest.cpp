@@ -77,6 +77,12 @@ TEST(CheckedMath, GeometryAndRatesAndSamples) {
   EXPECT_EQ(Util::boundGeometry(1e30), Util::kMaxGeometry);
   EXPECT_EQ(Util::boundLength(-5), 0);
   EXPECT_EQ(Util::boundLength(int64_t(1) << 40), Util::kMaxGeometry);
+  // Unsigned lengths keep their value below the bound.
+  EXPECT_EQ(Util::boundGeometry(5u), 5);
+  EXPECT_EQ(Util::boundLength(0u), 0);
+  EXPECT_EQ(Util::boundLength(300u), 300);
+  EXPECT_EQ(Util::boundLength(4294967295u), Util::kMaxGeometry);
+  EXPECT_EQ(Util::boundLength(uint64_t(1) << 40), Util::kMaxGeometry);
   // Sums of a few bounded numbers stay in range.
   EXPECT_LT(4LL * Util::kMaxGeometry * Util::kMaxGeometry, static_cast<long long>(INT_MAX) * 2);
 

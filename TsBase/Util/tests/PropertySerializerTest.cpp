@@ -48,7 +48,7 @@ TEST_F(PropertySerializerTest, BuiltInTypesReadAndWriteBack) {
       {"Int", "42", "42"},
       {"Int", " -7 ", "-7"},
       {"Int", "", "0"},
-      {"Int", "-2147483648", "-2147483648"},
+      {"Int", "-2147483648", "-32767"},
       {"Int", "2147483648", "FAIL"},
       {"Int", "1.5", "FAIL"},
       {"Int", "4 2", "FAIL"},
@@ -56,7 +56,7 @@ TEST_F(PropertySerializerTest, BuiltInTypesReadAndWriteBack) {
       {"Int", "\xFF\xFE" "1", "FAIL"},
       {"Int", "\xEF\xBC\x91\xEF\xBC\x92", "12"},
       {"UInt", "+7", "7"},
-      {"UInt", "4294967295", "4294967295"},
+      {"UInt", "4294967295", "32767"},
       {"UInt", "", "FAIL"},
       {"UInt", "-1", "FAIL"},
       {"Checked UInt", "12", "12"},
@@ -73,9 +73,9 @@ TEST_F(PropertySerializerTest, BuiltInTypesReadAndWriteBack) {
       {"Rect", "0, 0, 0, 0", "0, 0, 0, 0"},
       {"Rect", "-5, -5, 10, 10", "-5, -5, 10, 10"},
       {"Rect", "1, 2, 3", "FAIL"},
-      // Edges beyond the int range do not read.
-      {"Rect", "2147483647, 0, 10, 10", "FAIL"},
-      {"Rect", "0, -2147483648, 1, -5", "FAIL"},
+      // Numbers beyond the geometry bound are held to it.
+      {"Rect", "2147483647, 0, 10, 10", "32767, 0, 10, 10"},
+      {"Rect", "0, -2147483648, 1, -5", "0, -32767, 1, -5"},
       {"String", " a, b ", " a, b "},
       {"String", "", ""},
       {"KeyPath", "EQ.Band 1.Gain", "EQ.Band 1.Gain"},
@@ -142,6 +142,31 @@ TEST_F(PropertySerializerTest, ReadValuesAreTheDocumentedOnes) {
   EXPECT_EQ(checked_value<unsigned>(12u), read<checked_value<unsigned>>("Checked UInt", "12"));
   EXPECT_FALSE(read<checked_value<float>>("Checked Float", "invalid").valid());
   EXPECT_EQ(checked_value<unsigned>(0xFF00FF00u), read<checked_value<unsigned>>("Checked Color", "00FF00"));
+}
+
+// Layouts and style sheets hold positions, sizes, offsets and gaps: whatever
+// their text says, the value read stays within the geometry bound, so that
+// a widget adding or multiplying a few of them cannot overflow.
+TEST_F(PropertySerializerTest, GeometryNumbersAreHeldToTheBoundWhenRead) {
+  EXPECT_EQ(32767, read<int>("Int", "2147483647"));
+  EXPECT_EQ(-32767, read<int>("Int", "-2147483648"));
+  EXPECT_EQ(32767, read<int>("Int", "32768"));
+  EXPECT_EQ(-32767, read<int>("Int", "-32767"));
+  EXPECT_EQ(1234, read<int>("Int", "1234"));
+  EXPECT_EQ(32767u, read<unsigned>("UInt", "4294967295"));
+  EXPECT_EQ(32767u, read<unsigned>("UInt", "268435456"));
+  EXPECT_EQ(32767u, read<unsigned>("UInt", "2147483648"));
+  EXPECT_EQ(9u, read<unsigned>("UInt", "9"));
+  EXPECT_EQ(checked_value<unsigned>(32767u), read<checked_value<unsigned>>("Checked UInt", "4294967295"));
+  EXPECT_EQ(UI::Point(32767, -32767), read<UI::Point>("Point", "2147483647, -2147483648"));
+  EXPECT_EQ(UI::Size(32767, 32767), read<UI::Size>("Size", "60000, 40000"));
+  EXPECT_EQ(UI::Size(-1, -1), read<UI::Size>("Size", "-1, -1"));
+  EXPECT_EQ(UI::Rect(-32767, -1, 32767, 65533), read<UI::Rect>("Rect", "-2147483648, 2147483647, 32768, 4294967"));
+  // Colours are words, not geometry: all 32 bits stay.
+  EXPECT_EQ(0xFFFFFFFFu, read<unsigned>("Color", "FFFFFF"));
+  // The text forms themselves still read the whole int range.
+  EXPECT_EQ(checked_value<int>(2147483647), Util::PropertyText::readInt(String("2147483647")));
+  EXPECT_EQ(checked_value<unsigned>(4294967295u), Util::PropertyText::readUInt(String("4294967295")));
 }
 
 TEST_F(PropertySerializerTest, CommaLocaleKeepsMachineTextReadable) {

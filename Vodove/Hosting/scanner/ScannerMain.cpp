@@ -1,5 +1,7 @@
 // The scanner program: takes the scan server's endpoint as its one argument,
 // asks for one plug-in, examines it in this process and reports the state.
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -23,6 +25,9 @@ int run(const char* endpoint) {
   Vodove::ScanClient client{std::string(endpoint)};
   Vodove::ScanProtocol::WorkItem work;
   if (!client.requestWork(work, kWorkWaitMs)) return 2;
+  // What the plug-in prints follows in the scan log under this line.
+  std::printf("vodove-plugin-scanner %d: examining %s\n", int(::getpid()), work.pluginID.ToString().CStr());
+  std::fflush(stdout);
   DirectInstantiator instantiator;
   Vodove::PluginRecord record;
   record.id = work.pluginID;

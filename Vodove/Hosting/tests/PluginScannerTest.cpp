@@ -179,4 +179,20 @@ TEST(PluginScanner, LV2DefaultFoldersComeFromTheLV2Path) {
   EXPECT_EQ(found.size(), 2u);
 }
 
+// A test never lists the machine's plug-ins: its default LV2 folders are an
+// empty folder of its own, whatever is installed in the usual places.
+TEST(PluginScanner, ATestsDefaultLV2FoldersAreItsOwnAndEmpty) {
+  const std::vector<Util::FolderPath> folders = PluginScanner::DefaultLV2Folders();
+  ASSERT_FALSE(folders.empty());
+  for (const Util::FolderPath& folder : folders) {
+    const std::string text = folder.GetPathString().StdString();
+    EXPECT_EQ(text.find("/usr/"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/.lv2"), std::string::npos) << text;
+  }
+  PluginScanner scanner;
+  std::vector<PluginScanner::FoundPlugin> found;
+  scanner.scanLV2(found, {});
+  EXPECT_TRUE(found.empty()) << found.size() << " plug-ins, the first " << found.front().id.lv2URI.StdString();
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -119,6 +121,73 @@ class ScanServerTest : public ::testing::Test {
   std::shared_ptr<zmq::context_t> context = std::make_shared<zmq::context_t>();
   fs::path folder;
 };
+
+// Runs `body` with this process's standard output and error going to a file,
+// and returns what reached them.
+template <typename Body>
+std::string capturedOutput(const fs::path& file, Body body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int savedOut = ::dup(STDOUT_FILENO);
+  const int savedErr = ::dup(STDERR_FILENO);
+  const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(into, STDOUT_FILENO);
+  ::dup2(into, STDERR_FILENO);
+  ::close(into);
+  body();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedOut);
+  ::close(savedErr);
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a scanned plug-in prints reaches the scan log, or nothing, and never
+// the program's own output; the scanner reads nothing of the program's input.
+TEST_F(ScanServerTest, WhatAScannerPrintsGoesToTheScanLogAndNeverToTheProgramsOutput) {
+  const fs::path log = folder / "logs" / "scan.log";
+  fs::create_directories(log.parent_path());
+  struct Case {
+    std::string log;
+    bool logged;
+  };
+  for (const Case& c : {Case{log.string(), true}, Case{std::string(), false},
+                        Case{(folder / "missing" / "scan.log").string(), false}}) {
+    SCOPED_TRACE("log \"" + c.log + "\"");
+    fs::remove(log);
+    TestServer server(context);
+    // Beside the program by default: the application's scan log.
+    EXPECT_FALSE(server.getOutputLog().empty());
+    server.setOutputLog(c.log);
+    server.addPluginToScan(plugin("noisy-0"));
+    server.addPluginToScan(plugin("noisy-1"));
+    bool ran = false;
+    const std::string output = capturedOutput(folder / "output.txt", [&] { ran = server.runNow(); });
+    ASSERT_TRUE(ran);
+    const auto got = results(server);
+    ASSERT_EQ(got.size(), 2u);
+    for (const auto& entry : got) EXPECT_EQ(entry.second.state, PluginInfo::Usable) << entry.first;
+    EXPECT_EQ(output.find("noisy scanner"), std::string::npos) << output;
+    const std::string logged = fileText(log);
+    if (c.logged) {
+      size_t outs = 0, errs = 0;
+      for (size_t at = 0; (at = logged.find("standard output, input /dev/null", at)) != std::string::npos; ++at) ++outs;
+      for (size_t at = 0; (at = logged.find("standard error", at)) != std::string::npos; ++at) ++errs;
+      EXPECT_EQ(outs, 2u) << logged;
+      EXPECT_EQ(errs, 2u) << logged;
+    } else {
+      EXPECT_EQ(logged, "");
+    }
+  }
+}
 
 TEST_F(ScanServerTest, SixPluginsStartFourScannersAndEachPluginIsScannedOnce) {
   TestServer server(context);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/SystemInfo.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/tests/MenuSupport.h"
 #include "ui/cocoa/FilePanels.h"
@@ -172,6 +173,24 @@ TEST_F(FileEditPanels, ImportRunsItsPanelAndHandsTheFilesOn) {
   EXPECT_EQ(preferences->GetString(String("LastAudioFilesFolder"), String()), String("/elsewhere/"));
   pump();
   EXPECT_EQ(project->getTrackCount(), 2u);
+}
+
+// Without a last import folder (or with one that is gone) the import panel
+// starts in the user's documents folder.
+TEST_F(FileEditPanels, ImportStartsInTheDocumentsFolderWithoutALastFolder) {
+  reach(State::Saved);
+  const std::string documents = Util::GetDocumentsFolder().GetPathString().StdString();
+  std::filesystem::create_directories(documents);
+  for (const char* last : {"", "/gone/away/"}) {
+    preferences->SetString(String("LastAudioFilesFolder"), String(last));
+    std::string folder;
+    withPanel([&folder](UI::Native::FilePanelControl& p) {
+      folder = p.getFolder().GetPathString().StdString();
+      p.cancel();
+    });
+    EXPECT_TRUE(invoke("File.ImportAudio"));
+    EXPECT_EQ(folder, documents) << "last folder \"" << last << "\"";
+  }
 }
 
 // The project chooser: a cancel is handled and opens nothing; a chosen file

@@ -1,3 +1,4 @@
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -140,6 +141,22 @@ TEST_F(SegmentationViewTest, BoundaryBarsCoverWidthPlusOneColumnsInsideTheStrip)
   view->setProperty<unsigned int>("Segment Boundary Width", 10);
   for (int x = 91; x < 100; ++x) EXPECT_EQ(view->getColumnColors()[x], 0xFF292A2Cu) << x;
   EXPECT_NE(view->getColumnColors()[90], 0xFF292A2Cu);
+}
+
+// Segment times from a project file far beyond any track: the boundary of
+// such a segment lies past the strip's end and draws nothing, the others
+// draw as usual.
+TEST_F(SegmentationViewTest, SegmentTimesBeyondAnyTrackDrawNoBar) {
+  for (float far : {1e30f, std::numeric_limits<float>::infinity(), 3e38f}) {
+    SCOPED_TRACE(far);
+    // Columns 0 and 99 lie in the first and the last segment; the middle
+    // one, which holds neither, ends at the far time.
+    showSegments({segment(0.0f, 0.5f, "A"), segment(200.0f, far, "B"), segment(0.5f, 1.0f, "C")});
+    std::vector<int> bars;
+    for (int x = 0; x < 100; ++x)
+      if (view->getColumnColors()[x] == 0xFF292A2Cu) bars.push_back(x);
+    EXPECT_EQ(bars, (std::vector<int>{49, 50}));
+  }
 }
 
 TEST_F(SegmentationViewTest, ShownOnlyWithAnOpenTrackSegmentsAndTheOption) {

@@ -9,6 +9,7 @@
 #include "app/session/TrimFadeWaveformTinting.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "app/session/tests/TrimFadeTestSupport.h"
+#include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
@@ -460,6 +461,92 @@ TEST_F(Overlays, CurveShapesGiveTheContourRows) {
   // A bottom above the top draws flat at the top.
   for (float y : TrimFadeOverlay::buildFadeCurve(3, 3, 50.0f, 10.0f)) EXPECT_FLOAT_EQ(50.0f, y);
   EXPECT_TRUE(TrimFadeOverlay::buildFadeCurve(1, 0, 0.0f, 1.0f).empty());
+}
+
+// A view of three samples of a track of a billion: 120 pixels a sample puts
+// the trim start 6e10 pixels to the left and the trim end as far to the
+// right. The handles stand beyond the edges at the geometry bound, and the
+// contour that crosses the view is drawn from its visible points.
+TEST_F(Overlays, AFewSamplesOfALongTrackKeepTheHandlesInRangeAndDrawTheVisibleContour) {
+  const long long L = 1000000000;
+  make(L, true, 360, 100);
+  scale.setViewRange(UI::TimeScale::SampleRange(uint64_t(L / 2), uint64_t(L / 2 + 2)), true);
+  values->fadeInType.set(1u);
+  set(0, L - 1, {0, L / 2}, kNone);
+  EXPECT_EQ(-32767 - 4, handle(InStart)->getRect().left);
+  EXPECT_EQ(32767 - 4, handle(OutEnd)->getRect().left);
+  EXPECT_EQ(32767 - 4, handle(OutStart)->getRect().left);
+  const int fadeEnd = handle(InEnd)->getRect().left + 4;
+  EXPECT_GT(fadeEnd, 0);
+  EXPECT_LT(fadeEnd, 360);
+  // The linear contour ends at the top handle's row: near the fade's end it
+  // runs along rows 4 and 5 (centre row 4.5) up to the handle.
+  for (UI::Window* w : {waveform, static_cast<UI::Window*>(tinting), static_cast<UI::Window*>(overlay)})
+    w->setBounds(0, 0, 360, 100);
+  const golden::Pixels px = render(overlay);
+  int lit = 0;
+  for (int x = 0; x + 6 < fadeEnd; ++x)
+    if ((px.at(x, 4) & 0xFFFFFFu) != 0x202020u || (px.at(x, 5) & 0xFFFFFFu) != 0x202020u) ++lit;
+  EXPECT_GT(lit, fadeEnd - 20);
+  // The points drawn are those of the view and a margin beyond its edge, not
+  // one for every column of the fade.
+  EXPECT_GE(overlay->getContourPointCount(false), size_t(fadeEnd));
+  EXPECT_LE(overlay->getContourPointCount(false), size_t(fadeEnd) + 8);
+}
+
+// A fade that reaches past both edges looks the same whether every point is
+// drawn or only those in view: fade-in points run rightwards from the trim
+// start, fade-out points leftwards from the trim end.
+TEST_F(Overlays, TheContourInViewIsTheWholeContoursPicture) {
+  make(6000, true, 60, 30, "TrimTest/handle.png");
+  for (UI::Window* w : {waveform, static_cast<UI::Window*>(tinting), static_cast<UI::Window*>(overlay)})
+    w->setBounds(0, 0, 60, 30);
+  overlay->setProperty<unsigned int>(String("Vertical Node Guide Color"), 0x00000000u);
+  overlay->setProperty<float>(String("Fade Contour Thickness"), 3.0f);
+  overlay->onMouseLeave();  // the handles hidden
+  scale.setViewRange(UI::TimeScale::SampleRange(2000, 2999), true);  // 60 columns of 1000 samples
+  auto centre = [](const UI::Window* w) { return float(w->getRect().top + w->getHeight() / 2) + 0.5f; };
+  for (bool fadeOut : {false, true})
+    for (unsigned type : {0u, 1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << (fadeOut ? "fade-out " : "fade-in ") << type);
+      (fadeOut ? values->fadeOutType : values->fadeInType).set(type);
+      set(0, 5999, fadeOut ? kNone : SampleRange(0, 5999), fadeOut ? SampleRange(0, 5999) : kNone);
+      const golden::Pixels shown = render(overlay);
+      EXPECT_LT(overlay->getContourPointCount(fadeOut), 80u);
+
+      // The whole contour, every point, by the same renderer.
+      const TrimFadeOverlay::Boundaries b = overlay->getBoundaries();
+      const int xs = int(std::round(fadeOut ? b.fadeOutStart : b.trimStart));
+      const int xe = int(std::round(fadeOut ? b.trimEnd : b.fadeInEnd));
+      ASSERT_LT(xs, -60);
+      ASSERT_GT(xe, 120);
+      const int n = xe - xs + 1;
+      const std::vector<float> ys =
+          fadeOut ? TrimFadeOverlay::buildFadeCurve(type, n, centre(handle(OutStart)), centre(handle(OutEnd)))
+                  : TrimFadeOverlay::buildFadeCurve(type, n, centre(handle(InEnd)), centre(handle(InStart)));
+      std::vector<float> xsAll(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) xsAll[size_t(i)] = fadeOut ? float(xe) + 0.5f - float(i) : float(xs) + 0.5f + float(i);
+      UI::MemoryDrawContext dc("Reference");
+      dc.setSize(UI::Size(60, 30), 1.0f);
+      dc.setOrigin(UI::Point(0, 0));
+      dc.setClip(UI::Rect(0, 59, 0, 29));
+      dc.fillRect(UI::Rect(0, 59, 0, 29), 1, 0xFF202020u, 255);
+      {
+        UI::AGGInlineRenderer renderer(String("Reference"), &dc);
+        renderer.drawPolyline(xsAll.data(), ys.data(), unsigned(n), 0xFFFFFFFFu, 3.0f, 1.0f);
+      }
+      const auto buffer = dc.getDIBSection();
+      const golden::Pixels whole =
+          golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(), int(buffer->getStride()));
+      int differing = 0, lit = 0;
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+          differing += shown.at(x, y) != whole.at(x, y);
+          lit += (whole.at(x, y) & 0xFFFFFFu) != 0x202020u;
+        }
+      EXPECT_EQ(0, differing);
+      EXPECT_GT(lit, 60) << "the contour crosses the view";
+    }
 }
 
 }  // namespace

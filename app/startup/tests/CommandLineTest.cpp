@@ -1,8 +1,12 @@
 // The command line, run in-process: each case launches the application with
 // an argument list on the headless platform and the null device, looks at
 // what it left, and destroys it.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,7 +14,11 @@
 #include "PluginCore/Preset/AppPresetHub.h"
 #include "TsBase/Util/Path.h"
 #include "app-frame/Analytics.h"
+#include "Vodove/Hosting/PluginManager.h"
+#include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/clips/TavroClipController.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -20,6 +28,7 @@
 #include "app/startup/tests/StartupTestSupport.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/element/Element.h"
 
 namespace {
@@ -153,10 +162,87 @@ TEST_F(CommandLine, ProjectOpensFirstThenTheAudioFileJoinsIt) {
   EXPECT_EQ(fs::path(opened.getStateFilePath().GetPathString().StdString()), project);
   EXPECT_EQ(originalNames(opened), (std::vector<std::string>{"first.wav", "second.wav"}));
   EXPECT_EQ(opened.getState(), State::SavedModified);
-  // Every task the opening started has finished before the command line ends.
-  EXPECT_TRUE(run.app.getTaskMaster()->getTasks().empty());
+  // Every task the opening started has finished before the command line
+  // ends; only the plug-in scan may run on behind it.
+  EXPECT_FALSE(run.app.hasForegroundTasks());
   EXPECT_FALSE(run.app.getMainWindow()->isConnectedToOpenFiles());
   EXPECT_FALSE(run.app.getAudioEngine()->isPlaying());
+}
+
+// A plug-in scan that holds until it is let go (or ten seconds have passed).
+class HeldScan : public Tasks::TaskImpl {
+ public:
+  explicit HeldScan(std::shared_ptr<std::atomic<bool>> release)
+      : Tasks::TaskImpl(String("held scan"), 1.0f), release_(std::move(release)) {}
+  void execute() override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!*release_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> release_;
+};
+
+// The plug-in scan runs behind the program: opening a file from the command
+// line and the switches after it wait for the opening, not for the scan.
+TEST_F(CommandLine, TheCommandLineDoesNotWaitForThePluginScan) {
+  writeWav(folders.media("song.wav"), 44100, 4410);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  Launched run({"-a", folders.media("song.wav").string(), "-y"});
+  std::shared_ptr<Tasks::TaskImpl> scan;
+  ScopedConnection ready = run.app.servicesReady.connect([&] {
+    Vodove::PluginManager* plugins = run.app.getPluginInstantiator()->GetPluginManager();
+    plugins->setScanTaskFactory(
+        [&](std::set<Vodove::PluginRecord>) -> std::shared_ptr<Tasks::TaskImpl> { return std::make_shared<HeldScan>(release); });
+    scan = plugins->ScanPlugins(Vodove::PluginManager::Update);
+  });
+  run.launch();
+  ASSERT_NE(scan, nullptr);
+  EXPECT_FALSE(*release);
+  // Still scanning, while the file is open and playing.
+  EXPECT_NE(scan->getState(), Tasks::State::Finished);
+  EXPECT_EQ(originalNames(*run.app.getProject()), (std::vector<std::string>{"song.wav"}));
+  EXPECT_TRUE(run.app.getAudioEngine()->isPlaying());
+  EXPECT_FALSE(run.app.hasForegroundTasks());
+  EXPECT_TRUE(run.app.getPluginInstantiator()->GetPluginManager()->isScanTask(scan.get()));
+  *release = true;
+  run.app.waitForTasks();
+  while (!run.app.getTaskMaster()->getTasks().empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run.app.serviceMainThread();
+  }
+  EXPECT_EQ(scan->getState(), Tasks::State::Finished);
+}
+
+// Playing into the null device is told once, naming the sound devices that
+// could play instead.
+TEST_F(CommandLine, PlayingIntoTheNullDeviceIsToldOnce) {
+  writeWav(folders.media("song.wav"), 44100, 4410);
+  Launched run({"-a", folders.media("song.wav").string(), "-y"});
+  run.launch();
+  AudioEngine::AudioEngine& engine = *run.app.getAudioEngine();
+  ASSERT_TRUE(engine.isPlaying());
+  engine.pause();
+  engine.play();
+  const AudioEngine::AudioDevicesController* devices = engine.getDevicesController();
+  ASSERT_NE(devices, nullptr);
+  unsigned told = 0;
+  for (const UI::UserMessage& message : run.app.getMainWindow()->getUserMessageView()->getMessages())
+    if (message.title == String("Audio Output")) {
+      ++told;
+      EXPECT_EQ(message.text, TavroApplication::silentPlaybackText(devices->getSoundOutputNames()));
+    }
+  EXPECT_EQ(told, devices->isOutputSilent() ? 1u : 0u);
+}
+
+TEST(SilentPlaybackText, NamesTheSoundDevicesThatCouldPlay) {
+  const String none = TavroApplication::silentPlaybackText({});
+  EXPECT_NE(none.StdString().find("null device"), std::string::npos);
+  EXPECT_NE(none.StdString().find("No sound card"), std::string::npos);
+  const String two = TavroApplication::silentPlaybackText({String("Card A"), String("Card B")});
+  EXPECT_NE(two.StdString().find("Card A, Card B"), std::string::npos) << two.StdString();
+  EXPECT_NE(two.StdString().find("Audio Devices"), std::string::npos);
 }
 
 TEST_F(CommandLine, LaterValueOfASwitchWins) {

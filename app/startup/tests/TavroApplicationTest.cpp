@@ -21,11 +21,13 @@
 #include "app-frame/CommandManager.h"
 #include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
+#include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/tests/StartupTestSupport.h"
+#include "Vodove/Engine.h"
 #include "Vodove/Hosting/PluginID.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
@@ -168,6 +170,46 @@ TEST(TavroApplication, InstantiatePluginHostsTheBundleInTheSet) {
 #endif
 
 // The commands that start-up registers answer only their own invocations.
+// The messages the main window shows under `title`.
+std::vector<std::string> shownMessages(const TavroApplication& app, const char* title) {
+  std::vector<std::string> texts;
+  for (const UI::UserMessage& message : app.getMainWindow()->getUserMessageView()->getMessages())
+    if (message.title == String(title)) texts.push_back(message.text.StdString());
+  return texts;
+}
+
+// A device that fails to open while the application sets up, before the main
+// window listens to the engine, is shown to the user once the window is
+// there; a set-up that opens its device shows nothing.
+TEST(TavroApplication, ADeviceThatFailsToOpenAtSetUpIsShownToTheUser) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing device" : "device that opens");
+    PrivateFolders folders;
+    TavroApplication app(programOnly());
+    std::string reason;
+    ScopedConnection made = app.engineReady.connect([&] {
+      if (!fail) return;
+      // A bounce holds the device: opening it again for the new rate fails.
+      AudioEngine::AudioEngine& front = *app.getAudioEngine();
+      Vodove::Engine* engine = front.getEngine();
+      ASSERT_NE(engine, nullptr);
+      front.stop();
+      ASSERT_TRUE(engine->BeginBounce(512, 0));
+      front.setSampleRate(checked_value<float>(48000.0f));
+      engine->EndBounce();
+      reason = front.getDeviceError().StdString();
+    });
+    app.handleDidFinishLaunching();
+    const std::vector<std::string> shown = shownMessages(app, "Audio Device");
+    if (!fail) {
+      EXPECT_TRUE(shown.empty()) << shown.front();
+      continue;
+    }
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(shown, std::vector<std::string>{"The audio device could not be opened: " + reason});
+  }
+}
+
 TEST(TavroApplication, CommandsAnswerOnlyTheirOwnInvocations) {
   PrivateFolders folders;
   startup_test::giveAnalyticsConsent(kPreferencesDomain);

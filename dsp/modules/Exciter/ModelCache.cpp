@@ -123,7 +123,8 @@ void SaveModels(const Util::FolderPath& folder, float rate, const ModelSet& set)
   WriteModelFile(folder, DualTriodeFileName(rate), *set.dualTriode);
 }
 
-ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned gridSize) {
+ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned gridSize,
+                            const std::atomic<bool>* stop) {
   const bool write = !folder.IsEmpty();
   if (write) {
     try {
@@ -133,9 +134,11 @@ ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned
     }
   }
   ModelSet set;
-  set.triode = std::make_shared<Triode>(rate, gridSize);
+  set.triode = std::make_shared<Triode>(rate, gridSize, stop);
+  if (set.triode->IsAbandoned() || (stop && stop->load())) return ModelSet();
   if (write) WriteModelFile(folder, TriodeFileName(rate), *set.triode);
-  set.dualTriode = std::make_shared<DualTriode>(rate, gridSize);
+  set.dualTriode = std::make_shared<DualTriode>(rate, gridSize, stop);
+  if (set.dualTriode->IsAbandoned() || (stop && stop->load())) return ModelSet();
   if (write) WriteModelFile(folder, DualTriodeFileName(rate), *set.dualTriode);
   return set;
 }
@@ -187,7 +190,8 @@ void CalculationThread::Run() {
   for (const ModelRequest& r : requests_) {
     if (stop_.load()) return;
     auto found = built.find(r.rate);
-    if (found == built.end()) found = built.emplace(r.rate, BuildAndSaveModels(folderB_, r.rate, gridSize_)).first;
+    // A stop abandons the model being built, so that the element can go at once.
+    if (found == built.end()) found = built.emplace(r.rate, BuildAndSaveModels(folderB_, r.rate, gridSize_, &stop_)).first;
     sets.push_back(found->second);
   }
   if (stop_.load()) return;

@@ -60,7 +60,9 @@ ModelSet LoadModels(const Util::FolderPath& folder, float rate, ExciterMemoryCac
 // is renamed into place) unless the folder path is empty.
 // Writes both files of a complete set.
 void SaveModels(const Util::FolderPath& folder, float rate, const ModelSet& set);
-ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned gridSize = kTubeGridSize);
+// A set `stop` flag abandons the build: an incomplete set, nothing written.
+ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned gridSize = kTubeGridSize,
+                            const std::atomic<bool>* stop = nullptr);
 
 struct ModelRequest {
   ModelRecipient* element = nullptr;

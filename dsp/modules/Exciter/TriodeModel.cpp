@@ -29,6 +29,9 @@ typedef KState::M22 M22;
 
 unsigned WarmupSamples(float fs) { return unsigned(std::lround(fs * 10.0f)); }
 
+// Looked at every 4096 samples of a warm-up (and before the first).
+bool Stopped(const std::atomic<bool>* stop, unsigned k) { return stop && (k & 4095u) == 0 && stop->load(); }
+
 void TriodeCircuit(KState& s) {
   M33 A;
   A << -146.43304130162707, 125.1564455569462, 0, 2352941.1764705884, -2352941.1764705884, 0, 0, 0,
@@ -97,12 +100,18 @@ String Hex(uint32_t v) { return String("%1").Arg(unsigned(v), 16); }
 
 // ---- Triode ----
 
-Triode::Triode(float sampleRate, unsigned gridSize)
+Triode::Triode(float sampleRate, unsigned gridSize, const std::atomic<bool>* stop)
     : sampleRate_(sampleRate), stage_(std::make_shared<KState>(double(sampleRate))) {
   TriodeCircuit(*stage_);
-  stage_->BuildTable(-600, 300, 240, 303, gridSize, gridSize);
+  stage_->BuildTable(-600, 300, 240, 303, gridSize, gridSize, 1e-8, 1e-4, stop);
   const unsigned n = WarmupSamples(sampleRate);
-  for (unsigned k = 0; k < n; ++k) Process(0.0f);
+  for (unsigned k = 0; k < n; ++k) {
+    if (Stopped(stop, k)) {
+      abandoned_ = true;
+      return;
+    }
+    Process(0.0f);
+  }
   Store(*stage_, op_);
   dc_.opIn = dc_.prevIn;
   dc_.opOut = dc_.prevOut;
@@ -175,17 +184,29 @@ bool Triode::Write(Util::DataStream& stream) const {
 
 // ---- Dual triode ----
 
-DualTriode::DualTriode(float sampleRate, unsigned gridSize)
+DualTriode::DualTriode(float sampleRate, unsigned gridSize, const std::atomic<bool>* stop)
     : sampleRate_(sampleRate),
       first_(std::make_shared<KState>(double(sampleRate))),
       second_(std::make_shared<KState>(double(sampleRate))) {
   DualTriodeCircuit(*first_, false);
   DualTriodeCircuit(*second_, true);
-  first_->BuildTable(-314.6, 143.0, 228.8, 288.86, gridSize, gridSize);
-  second_->BuildTable(-314.6, 143.0, 228.8, 288.86, gridSize, gridSize);
+  first_->BuildTable(-314.6, 143.0, 228.8, 288.86, gridSize, gridSize, 1e-8, 1e-4, stop);
+  second_->BuildTable(-314.6, 143.0, 228.8, 288.86, gridSize, gridSize, 1e-8, 1e-4, stop);
   const unsigned n = WarmupSamples(sampleRate);
-  for (unsigned k = 0; k < n; ++k) first_->Step(Eigen::Vector2d(0.0, 286.0));
-  for (unsigned k = 0; k < n; ++k) Process(0.0f);
+  for (unsigned k = 0; k < n; ++k) {
+    if (Stopped(stop, k)) {
+      abandoned_ = true;
+      return;
+    }
+    first_->Step(Eigen::Vector2d(0.0, 286.0));
+  }
+  for (unsigned k = 0; k < n; ++k) {
+    if (Stopped(stop, k)) {
+      abandoned_ = true;
+      return;
+    }
+    Process(0.0f);
+  }
   Store(*first_, op1_);
   Store(*second_, op2_);
   dc_.opIn = dc_.prevIn;

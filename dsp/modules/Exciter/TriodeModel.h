@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "TsBase/Util/Exception.h"
@@ -35,7 +36,9 @@ class Triode {
   static constexpr uint32_t kMagic = 0x8BAD43FC;
   static constexpr uint32_t kVersion = 4;
 
-  explicit Triode(float sampleRate, unsigned gridSize = kTubeGridSize);
+  // A set `stop` flag ends the build early: the model is then abandoned
+  // and of no use.
+  explicit Triode(float sampleRate, unsigned gridSize = kTubeGridSize, const std::atomic<bool>* stop = nullptr);
   Triode(Util::DataStream& stream, KTableMap* tableMap, float expectedRate);
   // Copies have their own stage state and share the lookup table.
   Triode(const Triode& other);
@@ -47,6 +50,7 @@ class Triode {
 
   float GetSampleRate() const { return sampleRate_; }
   const KState& GetStage() const { return *stage_; }
+  bool IsAbandoned() const { return abandoned_; }
 
  private:
   struct OperatingPoint {
@@ -58,6 +62,7 @@ class Triode {
   std::shared_ptr<KState> stage_;
   OperatingPoint op_;
   TubeDCBlocker dc_;
+  bool abandoned_ = false;
 };
 
 // Two cascaded triode stages.
@@ -66,7 +71,9 @@ class DualTriode {
   static constexpr uint32_t kMagic = 0x9DFBCC23;
   static constexpr uint32_t kVersion = 4;
 
-  explicit DualTriode(float sampleRate, unsigned gridSize = kTubeGridSize);
+  // A set `stop` flag ends the build early: the model is then abandoned
+  // and of no use.
+  explicit DualTriode(float sampleRate, unsigned gridSize = kTubeGridSize, const std::atomic<bool>* stop = nullptr);
   DualTriode(Util::DataStream& stream, KTableMap* tableMap, float expectedRate);
   DualTriode(const DualTriode& other);
   DualTriode& operator=(const DualTriode& other);
@@ -76,6 +83,7 @@ class DualTriode {
   bool Write(Util::DataStream& stream) const;
 
   float GetSampleRate() const { return sampleRate_; }
+  bool IsAbandoned() const { return abandoned_; }
   const KState& GetFirstStage() const { return *first_; }
   const KState& GetSecondStage() const { return *second_; }
 
@@ -90,6 +98,7 @@ class DualTriode {
   std::shared_ptr<KState> second_;
   OperatingPoint op1_, op2_;
   TubeDCBlocker dc_;
+  bool abandoned_ = false;
 };
 
 }  // namespace Exciter

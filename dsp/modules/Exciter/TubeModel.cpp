@@ -116,7 +116,8 @@ void KState::Discretize(const M33& A, const M32& B, const M32& C, const M23& D, 
   K_ = Kp_ + F_;
 }
 
-void KState::BuildTable(double lo0, double hi0, double lo1, double hi1, unsigned n0, unsigned n1, double, double) {
+void KState::BuildTable(double lo0, double hi0, double lo1, double hi1, unsigned n0, unsigned n1, double, double,
+                        const std::atomic<bool>* stop) {
   lo0_ = lo0;
   hi0_ = hi0;
   lo1_ = lo1;
@@ -127,6 +128,7 @@ void KState::BuildTable(double lo0, double hi0, double lo1, double hi1, unsigned
   std::shared_ptr<KTableEntry> table(new KTableEntry[n ? n : 1], std::default_delete<KTableEntry[]>());
   Eigen::Vector2d i(0.0, 0.0);
   for (uint32_t k = 0; k < n; ++k) {
+    if (stop && (k & 1023u) == 0 && stop->load()) return;
     const double p0 = n0 == 1 ? lo0 : lo0 + (hi0 - lo0) * double((k / n1) % n0) / double(n0 - 1);
     const double p1 = n1 == 1 ? lo1 : lo1 + (hi1 - lo1) * double(k % n1) / double(n1 - 1);
     koren_.Solve(i, K_, Eigen::Vector2d(p0, p1));  // a failed solve keeps its last iterate

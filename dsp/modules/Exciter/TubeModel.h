@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,8 +63,9 @@ class KState {
   explicit KState(double sampleRate, const KorenFunction& koren = KorenFunction());
 
   void Discretize(const M33& A, const M32& B, const M32& C, const M23& D, const M22& E, const M22& F);
+  // A set `stop` flag ends the build early and leaves no table.
   void BuildTable(double lo0, double hi0, double lo1, double hi1, unsigned n0, unsigned n1, double deltaTol = 1e-8,
-                  double residualTol = 1e-4);
+                  double residualTol = 1e-4, const std::atomic<bool>* stop = nullptr);
   // One sample; allocates nothing.
   void Step(const Eigen::Vector2d& u);
 

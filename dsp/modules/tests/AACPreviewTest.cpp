@@ -51,3 +51,46 @@ TEST(AACPreview, OutputIsTheInputDelayedByTheReportedLatency) {
     }
   }
 }
+
+// The latencies are reported from the codec's framing without opening an
+// encoder: for every bit rate, rate and channel count it is the framing that
+// an opened and primed pair reports.
+TEST(AACPreview, NominalFramingIsWhatAnOpenedPairReports) {
+  for (float rate : {8000.0f, 22050.0f, 44100.0f, 48000.0f, 50000.0f, 96000.0f, 192000.0f}) {
+    for (unsigned channels : {1u, 2u}) {
+      for (unsigned index = 0; index <= (channels == 1 ? 6u : 7u); ++index) {
+        const int bitRate = AACPreview::BitrateForIndex(index);
+        const AACPreview::Settings nominal = AACPreview::NominalSettings(bitRate, rate, channels);
+        const AACPreview::Settings measured = AACPreview::MeasuredSettings(bitRate, rate, channels);
+        SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels, " << bitRate << " bit/s");
+        EXPECT_EQ(nominal.resample, measured.resample);
+        EXPECT_EQ(nominal.framesPerCall, measured.framesPerCall);
+        EXPECT_EQ(nominal.framesPerBlock, measured.framesPerBlock);
+        EXPECT_EQ(nominal.encoderDelay, measured.encoderDelay);
+        EXPECT_EQ(nominal.decoderDelay, measured.decoderDelay);
+        EXPECT_EQ(nominal.primingDelay, measured.primingDelay);
+        EXPECT_EQ(nominal.channels, measured.channels);
+        EXPECT_TRUE(measured.framesPerBlock.valid());
+      }
+    }
+  }
+}
+
+// Making the element (and so every DSP set) opens no encoder; the first
+// audio through the round trip opens the one pair in use.
+TEST(AACPreview, NoEncoderOpensBeforeAudioGoesThrough) {
+  const unsigned mismatches = AACPreview::GetFramingMismatches();
+  for (bool offline : {false, true}) {
+    CodecPreviewTest::Host host(offline);
+    const unsigned before = AACEncoder::EncoderMP4AAC::GetOpenCount();
+    AACPreview e(&host, 44100.0f, DSP::ChannelConfig(1));
+    EXPECT_EQ(AACEncoder::EncoderMP4AAC::GetOpenCount(), before) << (offline ? "offline" : "real time");
+    EXPECT_FALSE(e.GetActiveEncoder()->IsOpen());
+    EXPECT_EQ(e.GetLatencyList().size(), 8u);
+    const auto in = CodecPreviewTest::Music(2, 22050, 44100.0f);
+    CodecPreviewTest::Run(host, e, in, 700, [&]() { ASSERT_TRUE(e.WaitForWorker()); });
+    EXPECT_EQ(AACEncoder::EncoderMP4AAC::GetOpenCount(), before + 1) << (offline ? "offline" : "real time");
+    EXPECT_TRUE(e.GetActiveEncoder()->IsOpen());
+  }
+  EXPECT_EQ(AACPreview::GetFramingMismatches(), mismatches);
+}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ExciterTestSupport.h"
@@ -266,4 +269,47 @@ TEST(TubeModelFiles, TruncatedFileIsRebuiltAndRewritten) {
   EXPECT_TRUE(t.GetRemainingRequests().empty());
   EXPECT_TRUE(again.ready);
   EXPECT_EQ(again.rates.size(), 1u);
+}
+
+// A stop abandons a build in the middle, so that an element at a high rate
+// goes at once: the thread gives no models and writes no files.
+TEST(TubeModelFiles, AStopAbandonsTheBuildAndWritesNothing) {
+  ExciterTest::TempFolder dir;
+  const Util::FolderPath folder{String(dir.path.c_str())};
+  const std::atomic<bool> stopped{true};
+  EXPECT_FALSE(BuildAndSaveModels(folder, kRate, kGrid, &stopped).IsComplete());
+  EXPECT_TRUE(Triode(kRate, kGrid, &stopped).IsAbandoned());
+  EXPECT_TRUE(DualTriode(kRate, kGrid, &stopped).IsAbandoned());
+  EXPECT_FALSE(Triode(kRate, kGrid).IsAbandoned());
+
+  struct Recipient : ModelRecipient {
+    std::unique_ptr<CalculationPayload> MakeCalculationPayload(const ModelSet&, int) override {
+      return std::unique_ptr<CalculationPayload>(new CalculationPayload);
+    }
+    void SetCalculationPayload(std::unique_ptr<CalculationPayload> p, float) override {
+      if (p) ++payloads;
+    }
+    void SetModelsReady() override { ready = true; }
+    std::atomic<int> payloads{0};
+    std::atomic<bool> ready{false};
+  } r;
+  // Ten seconds of warm-up at this rate: far longer than the stop takes.
+  const float high = 768000.0f;
+  ModelRequest request;
+  request.element = &r;
+  request.rate = high;
+  request.channels = 2;
+  {
+    CalculationThread t(&r, folder, folder, nullptr, {request}, kGrid);
+    ASSERT_TRUE(t.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    t.Stop();
+    t.Join();
+  }
+  EXPECT_FALSE(r.ready);
+  EXPECT_EQ(r.payloads.load(), 0);
+  std::ifstream triode(dir.path + TriodeFileName(high).StdString());
+  std::ifstream dual(dir.path + DualTriodeFileName(high).StdString());
+  EXPECT_FALSE(triode.good());
+  EXPECT_FALSE(dual.good());
 }

@@ -5,6 +5,7 @@
 
 #include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/MessageBox.h"
+#include "ui/core/KeyCodes.h"
 #include "ui/core/tests/FrameFixture.h"
 
 using namespace frame_test;
@@ -177,4 +178,252 @@ TEST_F(FilePanelTest, AFolderIsChosenWithItsTrailingSlash) {
     p.confirm();
   });
   EXPECT_EQ(UI::Native::chooseFolder(start(), "", nullptr).GetPathString(), String((folder + "/Sub/").c_str()));
+}
+
+namespace {
+
+// Where the user's folders are: a private home and its user-dirs.dirs.
+class FilePanelStartTest : public FilePanelTest {
+ protected:
+  FilePanelStartTest() {
+    home = std::getenv("HOME");
+    config = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::create_directories(config);
+  }
+  ~FilePanelStartTest() override {
+    std::filesystem::remove(config + "/user-dirs.dirs");
+    std::filesystem::remove_all(home + "/Docs");
+  }
+  std::string home, config;
+};
+
+// Keys typed on the showing panel's window, one character each.
+void typeOnPanel(const std::string& text) {
+  UI::Native::FilePanelControl* p = UI::Native::getShowingFilePanel();
+  ASSERT_NE(p, nullptr);
+  for (char c : text) UI::Native::getHeadlessPlatform().queueKey(p->getHostWindow(), static_cast<unsigned char>(c), 0);
+}
+void pressOnPanel(unsigned short character) {
+  UI::Native::FilePanelControl* p = UI::Native::getShowingFilePanel();
+  ASSERT_NE(p, nullptr);
+  UI::Native::getHeadlessPlatform().queueKey(p->getHostWindow(), character, 0);
+}
+
+// Steps on the showing panel, each after the events the one before queued.
+using Step = std::function<void(FilePanelControl&)>;
+void runSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
+  if (i >= steps->size()) {
+    // A panel that the steps did not end fails instead of waiting for ever.
+    UI::Native::getHeadlessPlatform().queueRun([] {
+      if (FilePanelControl* p = UI::Native::getShowingFilePanel()) {
+        ADD_FAILURE() << "the panel is still open after its steps";
+        p->cancel();
+      }
+    });
+    return;
+  }
+  UI::Native::getHeadlessPlatform().queueRun([steps, i] {
+    FilePanelControl* p = UI::Native::getShowingFilePanel();
+    ASSERT_NE(p, nullptr) << "no panel is showing at step " << i;
+    (*steps)[i](*p);
+    runSteps(steps, i + 1);
+  });
+}
+void inTurn(std::vector<Step> steps) { runSteps(std::make_shared<std::vector<Step>>(std::move(steps))); }
+// Runs what is left of the script once a panel has closed.
+void settle() {
+  while (UI::Native::getHeadlessPlatform().getScriptLength() > 0) UI::Native::processPendingEvents();
+}
+
+}  // namespace
+
+TEST_F(FilePanelStartTest, APanelWithoutItsFolderStartsInTheDocumentsFolderOrAtHome) {
+  const struct {
+    const char* start;
+    bool documents;  // a documents folder exists
+    std::string expected;
+  } cases[] = {
+      {"", true, home + "/Docs/"},
+      {"/nonexistent/folder/", true, home + "/Docs/"},
+      {"", false, home + "/"},
+      {"/nonexistent/folder/", false, home + "/"},
+  };
+  std::ofstream(config + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n";
+  for (const auto& c : cases) {
+    if (c.documents)
+      std::filesystem::create_directories(home + "/Docs");
+    else
+      std::filesystem::remove_all(home + "/Docs");
+    std::string shown;
+    withPanel([&shown](FilePanelControl& p) {
+      shown = p.getFolder().GetPathString().StdString();
+      p.cancel();
+    });
+    FD::OpenRequest request;
+    request.startFolder = Util::FolderPath(String(c.start));
+    UI::Native::runOpenPanel(request);
+    EXPECT_EQ(shown, c.expected) << "start \"" << c.start << "\", documents " << c.documents;
+  }
+  // A folder that is there is kept.
+  std::string shown;
+  withPanel([&shown](FilePanelControl& p) {
+    shown = p.getFolder().GetPathString().StdString();
+    p.cancel();
+  });
+  EXPECT_TRUE(UI::Native::chooseFolder(start(), "", nullptr).IsEmpty());
+  EXPECT_EQ(shown, folder + "/");
+}
+
+// A path typed on the panel and Return: "~" is home, a relative path lies in
+// the folder shown, a folder is entered and an allowed file chosen.
+TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
+  std::filesystem::create_directories(home + "/Music");
+  std::ofstream(home + "/Music/x.wav") << "x";
+  FD::OpenRequest request;
+  request.startFolder = start();
+  request.extensions = "wav";
+  std::string entered;
+  inTurn({[](FilePanelControl&) { typeOnPanel("~/Mus"); },
+          [](FilePanelControl& p) {
+            EXPECT_EQ(p.getName(), String("~/Mus")) << "typed keys reach the field";
+            typeOnPanel("ix");
+            pressOnPanel(UI::KeyChar::kBackspace);
+            pressOnPanel(UI::KeyChar::kBackspace);
+            typeOnPanel("ic\r");
+          },
+          [&entered](FilePanelControl& p) {
+            entered = p.getFolder().GetPathString().StdString();
+            EXPECT_TRUE(p.getName().IsEmpty()) << "the field empties once its folder is entered";
+            typeOnPanel("x.wav\r");
+          }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), home + "/Music/x.wav");
+  settle();
+  EXPECT_EQ(entered, home + "/Music/");
+
+  // An absolute path to a file; a file of another type and a missing one
+  // keep the panel open.
+  inTurn({[this](FilePanelControl&) { typeOnPanel(folder + "/notes.txt\r"); },
+          [this](FilePanelControl& p) {
+            EXPECT_EQ(p.getName().StdString(), folder + "/notes.txt") << "still open";
+            p.setName("missing.wav");
+            p.confirm();
+            EXPECT_EQ(p.getName(), String("missing.wav")) << "still open";
+            p.setName(String((folder + "/Sub/../Sub/inner.wav").c_str()));
+            p.confirm();
+          }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/Sub/inner.wav");
+  settle();
+
+  // A save panel takes a typed folder with the name.
+  FD::SaveRequest save;
+  save.startFolder = start();
+  save.fileTypes = "*.wav";
+  inTurn({[](FilePanelControl&) { typeOnPanel("Sub/mix\r"); }});
+  EXPECT_EQ(UI::Native::runSavePanel(save).GetPathString().StdString(), folder + "/Sub/mix.wav");
+  settle();
+  withPanel([](FilePanelControl& p) {
+    p.setName("~");
+    p.confirm();
+    p.setName("take");
+    p.confirm();
+  });
+  EXPECT_EQ(UI::Native::runSavePanel(save).GetPathString().StdString(), home + "/take.wav");
+}
+
+// The start of a name typed on an open panel selects the first entry that
+// begins with it (letter case ignored), and Return opens that entry.
+TEST_F(FilePanelStartTest, TheStartOfATypedNameSelectsTheEntryReturnOpens) {
+  FD::OpenRequest request;
+  request.startFolder = start();
+  request.extensions = "wav";
+  inTurn({[](FilePanelControl&) { typeOnPanel("sub\r"); },
+          [this](FilePanelControl& p) {
+            EXPECT_EQ(p.getFolder().GetPathString().StdString(), folder + "/Sub/");
+            typeOnPanel("IN\r");
+          }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/Sub/inner.wav");
+  settle();
+  inTurn({[](FilePanelControl&) {
+    typeOnPanel("sox");
+    pressOnPanel(UI::KeyChar::kBackspace);
+    typeOnPanel("\r");
+  }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/song.wav");
+  settle();
+  inTurn({[](FilePanelControl&) { typeOnPanel("b\r"); }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/B.WAV");
+  settle();
+  // A start that names nothing keeps the panel open.
+  inTurn({[](FilePanelControl&) { typeOnPanel("zz\r"); },
+          [](FilePanelControl& p) {
+            EXPECT_EQ(p.getName(), String("zz"));
+            p.cancel();
+          }});
+  EXPECT_TRUE(UI::Native::runOpenPanel(request).IsEmpty());
+  settle();
+}
+
+// The list follows the selection made by keys or by a script, and a
+// preselected name far down the folder shows at once.
+TEST_F(FilePanelTest, TheListScrollsToTheSelection) {
+  for (int i = 0; i < 30; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.wav", i);
+    std::ofstream(folder + "/" + name) << "x";
+  }
+  FD::OpenRequest request;
+  request.startFolder = start();
+  request.extensions = "wav";
+  request.defaultName = "f25.wav";
+  std::vector<std::pair<std::string, int>> seen;
+  auto note = [&seen](FilePanelControl& p) {
+    seen.emplace_back(p.getEntries()[static_cast<size_t>(p.getFirstVisibleRow())].StdString(), p.getFirstVisibleRow());
+  };
+  inTurn({[&](FilePanelControl& p) {
+            note(p);
+            EXPECT_FALSE(p.getEntryRect("f25.wav").isEmpty()) << "the preselected entry shows";
+            p.select("../", false);
+            note(p);
+            for (int i = 0; i < 14; ++i) pressOnPanel(UI::KeyChar::kDown);
+          },
+          [&](FilePanelControl& p) {
+            // Row 14 of "../", "Sub/", "B.WAV", "f00.wav"...: the last of twelve rows.
+            note(p);
+            EXPECT_FALSE(p.getEntryRect("f11.wav").isEmpty());
+            p.cancel();
+          }});
+  UI::Native::runOpenPanel(request);
+  settle();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_GT(seen[0].second, 0);
+  EXPECT_EQ(seen[1], (std::pair<std::string, int>{"../", 0}));
+  EXPECT_EQ(seen[2].second, 3);
+}
+
+// A double-click enters a folder and chooses a file.
+TEST_F(FilePanelTest, ADoubleClickEntersAFolderAndChoosesAFile) {
+  auto doubleClick = [](FilePanelControl& p, const char* entry) {
+    const UI::Rect r = p.getEntryRect(entry);
+    ASSERT_FALSE(r.isEmpty()) << entry;
+    UI::Native::ScriptedEvent e;
+    e.target = p.getHostWindow();
+    e.mouse.x = (r.left + r.right) / 2;
+    e.mouse.y = (r.top + r.bottom) / 2;
+    for (int clicks : {1, 2}) {
+      e.mouse.clickCount = clicks;
+      for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
+        e.kind = k;
+        UI::Native::getHeadlessPlatform().queue(e);
+      }
+    }
+  };
+  FD::OpenRequest request;
+  request.startFolder = start();
+  inTurn({[&](FilePanelControl& p) { doubleClick(p, "Sub/"); },
+          [&](FilePanelControl& p) {
+            EXPECT_EQ(p.getFolder().GetPathString().StdString(), folder + "/Sub/");
+            doubleClick(p, "inner.wav");
+          }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/Sub/inner.wav");
+  settle();
 }

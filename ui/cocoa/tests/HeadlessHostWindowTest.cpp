@@ -283,6 +283,46 @@ TEST(HeadlessHostWindowGeometry, SavedGeometryIsReadOnlyInItsTextForm) {
   }
 }
 
+// A stored geometry is outside data: it is fitted to the display also when
+// the caller keeps its own rectangle as given (the colour picker does), and
+// numbers at the ends of int are held to the geometry bound first.
+TEST(HeadlessHostWindowGeometry, StoredGeometryIsFittedToTheDisplayWhateverTheCallerAsked) {
+  UI::Native::getHeadlessPlatform();
+  ScratchPreferences scratch;
+  UI::HeadlessDisplaySource display({UI::DisplayInfo{1, 0, 0, 1920, 1000}});
+  UI::DisplaySource* previous = UI::setDisplaySource(&display);
+  UI::Canvas canvas("GeometryTest", 0, 0, "", "UI/Layout");
+  const Rect given = rect(10, 30, 200, 100);
+  const Rect screen(0, 1919, UI::kMenuBarHeight, 999);
+  struct Case {
+    const char* saved;
+    bool positionOnly;
+    Rect expected;
+  } cases[] = {
+      {"[(0,0)-(59999,39999) 60000x40000]", false, screen},
+      {"[(100,80)-(499,379) 400x300]", false, rect(100, 80, 400, 300)},
+      {"[(-5000,-5000)-(-4601,-4701) 400x300]", false, rect(0, UI::kMenuBarHeight, 400, 300)},
+      {"[(5000,80)-(5399,379) 400x300]", true, rect(1720, 80, 200, 100)},
+      {"[(2147483000,2147483000)-(2147483646,2147483646) 647x647]", false, rect(1273, 353, 647, 647)},
+  };
+  for (const Case& c : cases) {
+    scratch.prefs->SetString("HostWindowGeometry/Editor.Geometry", c.saved);
+    PrefsHost w(&canvas, "Editor", scratch.prefs);
+    w.openWithSavedGeometry(nullptr, nullptr, "Editor", given, false, false, HostWindowStyle(), c.positionOnly,
+                            false);
+    EXPECT_EQ(w.getFrameRect(), c.expected) << c.saved;
+    EXPECT_LE(w.getFrame()->getRect().width(), 1920) << c.saved;
+    EXPECT_LE(w.getFrame()->getRect().height(), 1000) << c.saved;
+  }
+  // Without any stored geometry the caller's rectangle stays as given.
+  scratch.prefs->SetString("HostWindowGeometry/Editor.Geometry", "");
+  PrefsHost w(&canvas, "Editor", scratch.prefs);
+  w.openWithSavedGeometry(nullptr, nullptr, "Editor", rect(-50, 30, 200, 100), false, false, HostWindowStyle(), false,
+                          false);
+  EXPECT_EQ(w.getFrameRect(), rect(-50, 30, 200, 100));
+  UI::setDisplaySource(previous);
+}
+
 TEST(HeadlessHostWindowGeometry, TeardownStoresTheGeometryAndOpeningRestoresIt) {
   UI::Native::getHeadlessPlatform();
   ScratchPreferences scratch;
@@ -559,6 +599,38 @@ TEST_F(HeadlessHostWindowTest, ASendAnswersZeroWhenTheLoopStops) {
   UI::Native::processPendingEvents();
   worker.join();
   EXPECT_EQ(result, 0u);
+}
+
+// After run() has returned no turn may come (the program quits): a worker's
+// send is answered at once; once the loop turns again sends are served.
+TEST_F(HeadlessHostWindowTest, ASendAfterRunReturnedIsAnsweredAtOnceUntilTheLoopTurnsAgain) {
+  int ran = 0;
+  host->setCustomEventHandler([&ran](unsigned long, unsigned long) -> unsigned long { return ++ran + 10; }, {1});
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  UI::Native::NativeView* view = host->getNativeView();
+  loop.post([&loop] { loop.stop(); });
+  loop.run();
+  std::atomic<bool> done{false};
+  std::atomic<unsigned long> result{99};
+  std::thread worker([&] {
+    result = UI::Native::sendCustomEvent(view, 0, 1, nullptr);
+    done = true;
+  });
+  EXPECT_TRUE(waitFor(done)) << "the worker still waits for a turn that never comes";
+  if (!done) loop.turn(false);
+  worker.join();
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(ran, 0);
+
+  loop.turn(false);
+  std::atomic<unsigned long> served{0};
+  std::thread second([&] {
+    served = UI::Native::sendCustomEvent(view, 0, 1, nullptr);
+    UI::Native::postToMainThread([] {});  // wakes the loop to see the result
+  });
+  while (served == 0) loop.turn(true);
+  second.join();
+  EXPECT_EQ(served, 11u);
 }
 
 TEST_F(HeadlessHostWindowTest, ACustomEventWithoutHandlerAnswersZeroAndTheCallbackServesWhenSet) {

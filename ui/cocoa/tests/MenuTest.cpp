@@ -237,3 +237,32 @@ TEST_F(MenuTest, AWorkersSendIsAnsweredWhileAMenuRuns) {
   worker.join();
   EXPECT_EQ(result, 42u);
 }
+
+// A menu-bar entry runs once its menu has closed: the dialog that the entry
+// opens gets the clicks, and no list of the menu is left on the screen.
+TEST_F(MenuTest, AMenuBarEntryRunsAfterItsMenuHasClosed) {
+  UI::Native::Menu* bar = host->getMenu();
+  auto file = std::make_shared<PopupMenu>();
+  bar->addMenu("File", file, true);
+  ProbeWindow* dialog = make(nullptr, "Dialog", 0, 0, 100, 100);
+  (void)dialog;
+  bool ran = false;
+  file->addItem(false, "Import")->connect([&] {
+    ran = true;
+    EXPECT_EQ(UI::Native::getShowingMenu(), nullptr) << "the menu still runs";
+    EXPECT_EQ(UI::Native::getPopupSession(), nullptr) << "the menu still takes the presses";
+    // A click on another window while the entry runs (as in its dialog).
+    ScriptedEvent e;
+    e.target = host.get();
+    e.mouse.x = 5;
+    e.mouse.y = 5;
+    for (ScriptedEvent::Kind k : {ScriptedEvent::LeftDown, ScriptedEvent::LeftUp}) {
+      e.kind = k;
+      platform().deliver(e);
+    }
+  });
+  clickShowingItem(0);
+  EXPECT_FALSE(show(*file).valid()) << "a menu-bar entry answers nothing";
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(log, (std::vector<std::string>{"Dialog:press(5,5)", "Dialog:release(5,5)"}));
+}

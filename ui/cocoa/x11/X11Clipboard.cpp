@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ui/cocoa/x11/X11Platform.h"
+#include "ui/cocoa/x11/X11Property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,29 +56,12 @@ Util::PasteboardContents X11Clipboard::Read() const {
   Display* d = m_pPlatform->getDisplay();
   const Atom clipboard = m_pPlatform->atom("CLIPBOARD");
   if (XGetSelectionOwner(d, clipboard) == 0) return out;
-  const Atom property = m_pPlatform->atom("TAVRO_CLIPBOARD");
-  XConvertSelection(d, clipboard, m_pPlatform->atom("UTF8_STRING"), property, m_window, CurrentTime);
-  XFlush(d);
-  bool ok = false;
-  m_pPlatform->pumpUntil(
-      [&] {
-        XEvent e;
-        if (!m_pPlatform->takeSelectionNotify(m_window, e)) return false;
-        ok = e.xselection.property != 0;
-        return true;
-      },
-      1000);
-  if (!ok) return out;
-  Atom type;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, m_window, property, 0, 1 << 22, True, AnyPropertyType, &type, &format, &count, &after,
-                         &data) == Success && data) {
-    out.hasText = true;
-    out.text.assign(reinterpret_cast<const char*>(data), count * static_cast<unsigned long>(format / 8));
-    XFree(data);
-  }
+  std::string text;
+  if (!fetchSelection(*m_pPlatform, m_window, clipboard, m_pPlatform->atom("UTF8_STRING"),
+                      m_pPlatform->atom("TAVRO_CLIPBOARD"), CurrentTime, 1000, text))
+    return out;
+  out.hasText = true;
+  out.text = std::move(text);
   return out;
 }
 
@@ -88,15 +72,9 @@ bool X11Clipboard::handleEvent(XEvent& e) {
     return true;
   }
   if (e.type != SelectionRequest || e.xselectionrequest.owner != m_window) return false;
-  XSelectionRequestEvent& r = e.xselectionrequest;
-  XEvent reply;
-  std::memset(&reply, 0, sizeof(reply));
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.requestor = r.requestor;
-  reply.xselection.selection = r.selection;
-  reply.xselection.target = r.target;
-  reply.xselection.time = r.time;
-  const Atom property = r.property ? r.property : r.target;
+  const XSelectionRequestEvent& r = e.xselectionrequest;
+  const Atom property = answerPropertyOf(e);
+  Atom answer = None;
   const Atom utf8 = m_pPlatform->atom("UTF8_STRING");
   if (r.target == m_pPlatform->atom("TARGETS")) {
     std::vector<Atom> targets = {m_pPlatform->atom("TARGETS")};
@@ -111,12 +89,12 @@ bool X11Clipboard::handleEvent(XEvent& e) {
     }
     XChangeProperty(d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
-    reply.xselection.property = property;
+    answer = property;
   } else if ((r.target == utf8 || r.target == XA_STRING) && m_contents.hasText) {
     XChangeProperty(d, r.requestor, property, r.target, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(m_contents.text.data()),
                     static_cast<int>(m_contents.text.size()));
-    reply.xselection.property = property;
+    answer = property;
   } else {
     for (const auto& t : m_contents.typed) {
       const std::string media = mediaType(t.first);
@@ -125,11 +103,10 @@ bool X11Clipboard::handleEvent(XEvent& e) {
         continue;
       XChangeProperty(d, r.requestor, property, r.target, 8, PropModeReplace, t.second.data(),
                       static_cast<int>(t.second.size()));
-      reply.xselection.property = property;
+      answer = property;
     }
   }
-  XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-  XFlush(d);
+  sendSelectionNotify(d, e, answer);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/cocoa/Drag.h"
 #include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/x11/X11Platform.h"
+#include "ui/cocoa/x11/X11Property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -55,35 +56,13 @@ class X11DragInfo : public DragInfo {
     const String native = type == kPlainTextTypeName ? String(kPlainTextMimeType)
                           : m_native.count(type) ? type
                                                  : pasteboardTypeForTypeName(type);
-    Display* d = m_pPlatform->getDisplay();
-    const Atom property = m_pPlatform->atom("TAVRO_DND_DATA");
-    XDeleteProperty(d, m_window, property);
-    XConvertSelection(d, m_pPlatform->atom("XdndSelection"), m_pPlatform->atom(native.CStr()), property, m_window,
-                      m_time ? m_time : CurrentTime);
-    XFlush(d);
-    bool answered = false;
-    bool ok = false;
-    // The answer comes as a SelectionNotify (from another client, or from this
-    // process's own drag source while the pump runs).
-    m_pPlatform->pumpUntil(
-        [&] {
-          XEvent e;
-          if (!m_pPlatform->takeSelectionNotify(m_window, e)) return false;
-          answered = true;
-          ok = e.xselection.property != 0;
-          return true;
-        },
-        2000);
-    if (!answered || !ok) return false;
-    Atom actualType;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, m_window, property, 0, 1 << 24, True, AnyPropertyType, &actualType, &format, &count,
-                           &after, &data) != Success)
+    // The answer comes from another client, or from this process's own drag
+    // source while the pump runs.
+    std::string bytes;
+    if (!fetchSelection(*m_pPlatform, m_window, m_pPlatform->atom("XdndSelection"), m_pPlatform->atom(native.CStr()),
+                        m_pPlatform->atom("TAVRO_DND_DATA"), m_time, 2000, bytes))
       return false;
-    out.assign(data, data + count * static_cast<unsigned long>(format / 8));
-    if (data) XFree(data);
+    out.assign(bytes.begin(), bytes.end());
     m_cache[type] = out;
     return true;
   }
@@ -151,73 +130,110 @@ void XdndState::setAcceptedTypes(const std::set<String>& nativeTypes) {
 bool XdndState::handleTargetEvent(XEvent& e) {
   if (!m_pPeer || e.type != ClientMessage) return false;
   const unsigned long type = e.xclient.message_type;
-  FrameView* view = m_pPeer->getView();
+  if (type != m_pPlatform->atom("XdndEnter") && type != m_pPlatform->atom("XdndPosition") &&
+      type != m_pPlatform->atom("XdndLeave") && type != m_pPlatform->atom("XdndDrop"))
+    return false;
+  if (m_bInView) {
+    // The view is inside a callback (a drop waiting for its data pumps
+    // events): what the source sends meanwhile waits until it returns.
+    const long* raw = reinterpret_cast<const long*>(&e);
+    if (m_deferred.size() < kMaxDeferred) m_deferred.emplace_back(raw, raw + sizeof(XEvent) / sizeof(long));
+    ++m_nDeferred;
+    return true;
+  }
+  std::weak_ptr<int> alive = m_alive;
+  handleTargetMessage(e);
+  while (!alive.expired() && !m_deferred.empty()) {
+    XEvent next;
+    std::memcpy(&next, m_deferred.front().data(), sizeof(XEvent));
+    m_deferred.pop_front();
+    handleTargetMessage(next);
+  }
+  return true;
+}
+
+void XdndState::handleTargetMessage(XEvent& e) {
+  const unsigned long type = e.xclient.message_type;
   Display* d = m_pPlatform->getDisplay();
   const unsigned long self = m_pPeer->getHandle();
+  const unsigned long from = static_cast<unsigned long>(e.xclient.data.l[0]);
   if (type == m_pPlatform->atom("XdndEnter")) {
-    m_from = static_cast<unsigned long>(e.xclient.data.l[0]);
-    std::set<String> types;
+    std::vector<unsigned long> atoms;
     if (e.xclient.data.l[1] & 1) {
-      Atom actual;
-      int format;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, m_from, m_pPlatform->atom("XdndTypeList"), 0, 1024, False, XA_ATOM, &actual, &format,
-                             &count, &after, &data) == Success && data) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-          char* name = XGetAtomName(d, atoms[i]);
-          if (name) {
-            types.insert(String(name));
-            XFree(name);
-          }
-        }
-        XFree(data);
-      }
+      atoms = atomsOf(readProperty(d, from, m_pPlatform->atom("XdndTypeList"), XA_ATOM, 1024, false));
     } else {
-      for (int i = 2; i < 5; ++i) {
-        if (!e.xclient.data.l[i]) continue;
-        char* name = XGetAtomName(d, static_cast<Atom>(e.xclient.data.l[i]));
-        if (name) {
-          types.insert(String(name));
-          XFree(name);
-        }
+      for (int i = 2; i < 5; ++i)
+        if (e.xclient.data.l[i]) atoms.push_back(static_cast<unsigned long>(e.xclient.data.l[i]));
+    }
+    std::set<String> types;
+    for (unsigned long a : atoms) {
+      char* name = a ? XGetAtomName(d, static_cast<Atom>(a)) : nullptr;
+      if (name) {
+        types.insert(String(name));
+        XFree(name);
       }
     }
-    m_pInfo = std::make_unique<X11DragInfo>(m_pPlatform, self, std::move(types));
+    if (m_pInfo && m_bEntered && from != m_from) leaveView();
+    m_from = from;
+    m_pInfo = std::make_shared<X11DragInfo>(m_pPlatform, self, std::move(types));
     m_bEntered = false;
-    return true;
+    return;
   }
+  // The other messages belong to the drag that entered.
+  if (!m_pInfo || from != m_from) return;
+  std::shared_ptr<X11DragInfo> info = m_pInfo;
+  FrameView* view = m_pPeer->getView();
   if (type == m_pPlatform->atom("XdndPosition")) {
-    if (!m_pInfo || !view) return true;
-    m_pInfo->setOperations(operationForAction(m_pPlatform, static_cast<unsigned long>(e.xclient.data.l[4])));
-    m_pInfo->setTime(static_cast<unsigned long>(e.xclient.data.l[3]));
-    m_lastOperation = m_bEntered ? view->draggingUpdated(*m_pInfo) : view->draggingEntered(*m_pInfo);
+    if (!view) return;
+    info->setOperations(operationForAction(m_pPlatform, static_cast<unsigned long>(e.xclient.data.l[4])));
+    info->setTime(static_cast<unsigned long>(e.xclient.data.l[3]));
+    const bool entering = !m_bEntered;
     m_bEntered = true;
-    const unsigned long action = actionForOperation(m_pPlatform, m_lastOperation);
+    unsigned operation = 0;
+    if (!callView([&] { operation = entering ? view->draggingEntered(*info) : view->draggingUpdated(*info); }))
+      return;
+    m_lastOperation = operation;
+    const unsigned long action = actionForOperation(m_pPlatform, operation);
     // Accepted, and more positions wanted while the pointer rests.
-    sendMessage(m_from, "XdndStatus", static_cast<long>(self), action ? 3 : 2, 0, 0, static_cast<long>(action));
-    return true;
+    sendMessage(from, "XdndStatus", static_cast<long>(self), action ? 3 : 2, 0, 0, static_cast<long>(action));
+    return;
   }
   if (type == m_pPlatform->atom("XdndLeave")) {
-    if (view && m_bEntered) view->draggingExited();
-    m_pInfo.reset();
-    m_bEntered = false;
-    return true;
+    leaveView();
+    return;
   }
-  if (type == m_pPlatform->atom("XdndDrop")) {
-    bool done = false;
-    if (view && m_pInfo) {
-      m_pInfo->setTime(static_cast<unsigned long>(e.xclient.data.l[2]));
-      done = view->performDragOperation(*m_pInfo);
-    }
-    const unsigned long action = done ? actionForOperation(m_pPlatform, m_lastOperation ? m_lastOperation : DragCopy) : 0;
-    sendMessage(m_from, "XdndFinished", static_cast<long>(self), done ? 1 : 0, static_cast<long>(action), 0, 0);
-    m_pInfo.reset();
-    m_bEntered = false;
-    return true;
+  // XdndDrop.
+  bool done = false;
+  if (view) {
+    info->setTime(static_cast<unsigned long>(e.xclient.data.l[2]));
+    if (!callView([&] { done = view->performDragOperation(*info); })) return;
   }
-  return false;
+  const unsigned long action = done ? actionForOperation(m_pPlatform, m_lastOperation ? m_lastOperation : DragCopy) : 0;
+  sendMessage(from, "XdndFinished", static_cast<long>(self), done ? 1 : 0, static_cast<long>(action), 0, 0);
+  m_pInfo.reset();
+  m_bEntered = false;
+}
+
+void XdndState::leaveView() {
+  FrameView* view = m_pPeer->getView();
+  const bool entered = m_bEntered;
+  m_pInfo.reset();
+  m_bEntered = false;
+  if (view && entered) callView([view] { view->draggingExited(); });
+}
+
+bool XdndState::callView(const std::function<void()>& fn) {
+  std::weak_ptr<int> alive = m_alive;
+  m_bInView = true;
+  try {
+    fn();
+  } catch (...) {
+    if (!alive.expired()) m_bInView = false;
+    throw;
+  }
+  if (alive.expired()) return false;
+  m_bInView = false;
+  return true;
 }
 
 // ---- Sending ----------------------------------------------------------------------------
@@ -253,17 +269,10 @@ unsigned long XdndState::findAware(int rootX, int rootY, int& version) {
     Window child = 0;
     int cx, cy;
     if (!XTranslateCoordinates(d, m_pPlatform->getRoot(), from, rootX, rootY, &cx, &cy, &child) || child == 0) break;
-    Atom actual;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, child, m_pPlatform->atom("XdndAware"), 0, 1, False, XA_ATOM, &actual, &format, &count,
-                           &after, &data) == Success && data) {
-      if (count > 0) {
-        found = child;
-        version = static_cast<int>(*reinterpret_cast<const Atom*>(data));
-      }
-      XFree(data);
+    const int v = xdndVersionOf(readProperty(d, child, m_pPlatform->atom("XdndAware"), XA_ATOM, 1, false));
+    if (v) {
+      found = child;
+      version = v;
     }
     from = child;
   }
@@ -281,26 +290,17 @@ void XdndState::finishDrag(const Point& at, unsigned operation) {
 
 void XdndState::answerRequest(XEvent& e) {
   Display* d = m_pPlatform->getDisplay();
-  XSelectionRequestEvent& r = e.xselectionrequest;
-  XEvent reply;
-  std::memset(&reply, 0, sizeof(reply));
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.requestor = r.requestor;
-  reply.xselection.selection = r.selection;
-  reply.xselection.target = r.target;
-  reply.xselection.time = r.time;
-  reply.xselection.property = 0;
+  const XSelectionRequestEvent& r = e.xselectionrequest;
   char* name = XGetAtomName(d, r.target);
   std::vector<unsigned char> bytes;
+  unsigned long property = 0;
   if (name && m_source && m_source->provide(typeNameForPasteboardType(String(name)), bytes)) {
-    const Atom property = r.property ? r.property : r.target;
+    property = answerPropertyOf(e);
     XChangeProperty(d, r.requestor, property, r.target, 8, PropModeReplace, bytes.data(),
                     static_cast<int>(bytes.size()));
-    reply.xselection.property = property;
   }
   if (name) XFree(name);
-  XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-  XFlush(d);
+  sendSelectionNotify(d, e, property);
 }
 
 bool XdndState::handleSourceEvent(XEvent& e) {

@@ -17,6 +17,7 @@
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/x11/X11Clipboard.h"
 #include "ui/cocoa/x11/X11Dnd.h"
+#include "ui/cocoa/x11/X11Property.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
@@ -285,17 +286,8 @@ void X11PlatformSupport::readScale() {
 void X11PlatformSupport::resourcesChanged() {
   // The resource string that the connection read at its start is stale:
   // the root window's property holds the new one.
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
   std::string text;
-  if (XGetWindowProperty(m_pDisplay, m_root, atom("RESOURCE_MANAGER"), 0, 1 << 20, False, XA_STRING, &type, &format,
-                         &count, &after, &data) == Success &&
-      data) {
-    text.assign(reinterpret_cast<const char*>(data), count);
-    XFree(data);
-  }
+  bytesOf(readProperty(m_pDisplay, m_root, atom("RESOURCE_MANAGER"), XA_STRING, 1 << 20, false), text);
   const double scale = scaleForResources(text.c_str());
   if (scale == m_fScale) return;
   m_fScale = scale;
@@ -592,6 +584,12 @@ void X11PlatformSupport::handleEvent(XEvent& e) {
   }
   if (m_pDragSource && m_pDragSource->handleSourceEvent(e)) return;
   if (m_pClipboard && m_pClipboard->handleEvent(e)) return;
+  if (e.type == SelectionRequest) {
+    // A selection this process no longer serves: refused at once, so that
+    // the asker need not wait for its time-out.
+    sendSelectionNotify(m_pDisplay, e, 0);
+    return;
+  }
   if (e.type == Expose) {
     // An OpenGL surface lost its picture.
     auto surface = m_glSurfaces.find(e.xexpose.window);
@@ -1277,28 +1275,20 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       return;
     case PropertyNotify:
       if (e.xproperty.atom == m_pPlatform->atom("_NET_WM_STATE") && e.xproperty.state == PropertyNewValue) {
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_pDisplay, m_window, m_pPlatform->atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
-                               &format, &count, &after, &data) == Success && data) {
-          bool zoomed = false, full = false;
-          const Atom* atoms = reinterpret_cast<const Atom*>(data);
-          for (unsigned long i = 0; i < count; ++i) {
-            if (atoms[i] == m_pPlatform->atom("_NET_WM_STATE_MAXIMIZED_VERT")) zoomed = true;
-            if (atoms[i] == m_pPlatform->atom("_NET_WM_STATE_FULLSCREEN")) full = true;
-          }
-          XFree(data);
-          m_bZoomed = zoomed;
-          if (full != m_bFullScreen) {
-            m_bFullScreen = full;
-            if (m_pHost) {
-              if (full)
-                m_pHost->windowDidEnterFullScreen();
-              else
-                m_pHost->windowDidExitFullScreen();
-            }
+        bool zoomed = false, full = false;
+        for (unsigned long a : atomsOf(readProperty(m_pDisplay, m_window, m_pPlatform->atom("_NET_WM_STATE"), XA_ATOM,
+                                                    64, false))) {
+          if (a == m_pPlatform->atom("_NET_WM_STATE_MAXIMIZED_VERT")) zoomed = true;
+          if (a == m_pPlatform->atom("_NET_WM_STATE_FULLSCREEN")) full = true;
+        }
+        m_bZoomed = zoomed;
+        if (full != m_bFullScreen) {
+          m_bFullScreen = full;
+          if (m_pHost) {
+            if (full)
+              m_pHost->windowDidEnterFullScreen();
+            else
+              m_pHost->windowDidExitFullScreen();
           }
         }
       }

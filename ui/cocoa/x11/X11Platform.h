@@ -70,6 +70,8 @@ class X11WindowPeer : public WindowPeer {
   void present(const DIBSection& pixels, const std::vector<Rect>& deviceRects) override;
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
   void registerDropTypes(const std::set<String>& nativeTypes) override;
+  // The receiving side of the drags over this window.
+  XdndState* getDropState() const { return m_pDrop.get(); }
   void startDrag(const std::shared_ptr<DragSource>& source, const std::vector<String>& nativeTypes) override;
 
   // ---- What the server reports ---------------------------------------------

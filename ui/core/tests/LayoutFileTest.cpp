@@ -188,6 +188,28 @@ TEST_F(LayoutFileTest, LoadAppliesTheTree) {
   EXPECT_EQ(log, expected);
 }
 
+// Positions, sizes, metrics and property numbers at the ends of int: each is
+// held to the geometry bound, so the window's edges are computed without
+// overflow and stay what a window can be.
+TEST_F(LayoutFileTest, GeometryMetricsAndPropertyNumbersAreHeldToTheBound) {
+  ASSERT_TRUE(loadFile(writeDisk("far.layout", R"(>
+  <Child Name="A" X="2147483647" Y="-2147483648" Width="2147483647" Height="2147483647" Metric0="-2147483648">
+    <Property Name="Zeta" Type="Int" Value="2147483647"/>
+  </Child>
+  <Child Name="B" X="-2147483648" Y="2147483647" Width="-2147483648" Height="10"/>
+  <NewChild Name="N" Type="Probe" X="100000" Y="0" Width="60000" Height="40000"/>
+)")));
+  EXPECT_EQ(a->getRect(), Rect(32767, 65533, -32767, -1));
+  EXPECT_EQ(a->getLayoutRect(), Rect(32767, 65533, -32767, -1));
+  ASSERT_EQ(a->getMetrics().size(), 1u);
+  EXPECT_EQ(a->getMetrics()[0], -32767);
+  EXPECT_EQ(a->getProperty<int>("Zeta"), checked_value<int>(32767));
+  EXPECT_EQ(b->getRect(), Rect(-32767, -65535, 32767, 32776));
+  UI::Window* made = root->findChild("N");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->getRect(), Rect(32767, 65533, 0, 32766));
+}
+
 TEST_F(LayoutFileTest, HiddenAttributeRules) {
   ASSERT_TRUE(loadFile(writeDisk("hide.layout", R"(><Child Name="A" Hidden="true"/>)")));
   EXPECT_FALSE(a->isVisible());

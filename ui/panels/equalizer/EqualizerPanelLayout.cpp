@@ -209,12 +209,12 @@ void Equalizer::bindMatchingButtons() {
     if (!container) continue;
     if (auto* button = findChildAs<OnOffButton>(container, String("Matching Button"))) {
       // A click only ever opens the matching panel; the mode buttons close it.
-      button->clicked.connect(this, [button, showMatching]() {
+      layoutControlConnections.emplace_back(button->clicked.connect(this, [button, showMatching]() {
         if (button->isOn())
           writeInOneGesture<bool>(showMatching, true);
         else
           button->setOn(true);
-      });
+      }));
       button->setOn(valueOr<bool>(showMatching, false));
     }
     if (auto* power = findChildAs<OnOffButton>(container, String("Matching Power Button")))

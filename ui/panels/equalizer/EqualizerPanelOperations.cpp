@@ -4,6 +4,7 @@
 // running matching capture.
 #include <vector>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "ui/panels/history/HistoryWindow.h"
@@ -18,6 +19,7 @@
 #include "ui/views/analysis/SnapshotSpectrum.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
+#include "ui/views/curves/EQCurve.h"
 #include "ui/widgets/saffron/SaffronFreqRuler.h"
 #include "ui/widgets/saffron/SaffronMagRuler.h"
 
@@ -182,6 +184,10 @@ void Equalizer::appendFocusChain(std::vector<Window*>& chain) {
 }
 
 void Equalizer::onSampleRateChanged(float rate) {
+  // The curves draw the bands' responses at the rate they run at.
+  if (Util::isValidSampleRate(rate))
+    for (EQCurve* curve : curves)
+      if (curve) curve->setSampleRate(rate);
   if (!spectrum) return;
   spectrum->setSampleRate(rate);
   if (SpectrumUI* second = spectrum->getSecondarySpectrum()) second->setSampleRate(rate);

@@ -1,6 +1,7 @@
 #include "ui/panels/presets/PresetWindowBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 #include "PluginCore/Preset/PresetDSPOperations.h"
@@ -509,7 +510,36 @@ void PresetWindowBase::recordPresetUse() {
   file->setAttribute(String("LastUsed"), nowText());
   if (m_bModified) return;
   const boost::optional<String> root = Preset::PresetFileBase::readPresetType(file->getPath());
-  if (root && *root == file->getPresetType()) saveReporting(file, false);
+  if (root && *root == file->getPresetType()) saveUseTime(file);
+}
+
+namespace {
+// A folder that refuses the use-time stamp refuses it at every click: the
+// user hears of it once while the program runs.
+std::atomic<bool> useTimeFailureShown{false};
+std::atomic<unsigned> useTimeFailuresNotShown{0};
+}  // namespace
+
+void PresetWindowBase::saveUseTime(const std::shared_ptr<Preset::PresetFileBase>& file) {
+  try {
+    file->save(false);
+  } catch (const ::Exception::Base& e) {
+    const String path = file->getPath().GetPathString();
+    if (useTimeFailureShown.exchange(true)) {
+      m_saveFailures.push_back(path + String(": ") + e.Message());
+      ++useTimeFailuresNotShown;
+      return;
+    }
+    reportSaveFailure(path, e.Message() + String("\nThe time a preset was last used cannot be recorded there; "
+                                                 "this is not shown again until the program restarts."));
+  }
+}
+
+unsigned PresetWindowBase::getUseTimeFailuresNotShown() { return useTimeFailuresNotShown.load(); }
+
+void PresetWindowBase::forgetUseTimeFailureNotice() {
+  useTimeFailureShown = false;
+  useTimeFailuresNotShown = 0;
 }
 
 void PresetWindowBase::onSelectionChanged() {

@@ -128,8 +128,14 @@ class PresetWindowBase : public Window {
   Window* getCommentEdit() const { return m_pCommentEdit; }
   ButtonGroup* getSortGroup() const { return m_pSortGroup; }
   Text* getSortLabel() const { return m_pSortLabel; }
-  // Save failures shown to the user ("path: reason"), oldest first.
+  // Save failures ("path: reason"), oldest first: those shown to the user
+  // and the use-time failures kept quiet.
   const std::vector<String>& getSaveFailures() const { return m_saveFailures; }
+  // Failed use-time stamps not shown because one was shown before, in this
+  // run of the program.
+  static unsigned getUseTimeFailuresNotShown();
+  // The next failed use-time stamp is shown again, as in a new run.
+  static void forgetUseTimeFailureNotice();
 
   Signal<bool> attachRequested;
   Signal<> closeRequested;
@@ -148,6 +154,9 @@ class PresetWindowBase : public Window {
   void updateButtonStates(const std::shared_ptr<Preset::PresetFileBase>& file, bool folderSelected);
   void showComment(const std::shared_ptr<Preset::PresetFileBase>& file);
   void recordPresetUse();
+  // Writes the use-time stamp; a failure is shown only the first time in the
+  // program's run.
+  void saveUseTime(const std::shared_ptr<Preset::PresetFileBase>& file);
   Preset::PresetData captureLiveState();
   bool isConstructing() const { return m_bConstructing; }
   // Ends the connection that marks the preset modified on every change of a

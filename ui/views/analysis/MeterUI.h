@@ -59,7 +59,10 @@ class MeterUI {
         onMultipleResultsHook_(std::move(onMultipleResultsHook)),
         handleResultsHook_(std::move(handleResultsHook)) {
     delegatesByName_[meterName] = delegate;
-    if (delegate) delegates_.push_back(delegate);
+    if (delegate) {
+      positionsByName_[meterName] = 0;
+      delegates_.push_back(delegate);
+    }
     initMeterUI();
   }
 
@@ -76,7 +79,10 @@ class MeterUI {
         keepResultsHook_(std::move(keepResultsHook)),
         onMultipleResultsHook_(std::move(onMultipleResultsHook)),
         handleResultsHook_(std::move(handleResultsHook)) {
-    for (size_t i = 0; i < delegates.size() && i < meterNames.size(); ++i) delegatesByName_[meterNames[i]] = delegates[i];
+    for (size_t i = 0; i < delegates.size() && i < meterNames.size(); ++i) {
+      delegatesByName_[meterNames[i]] = delegates[i];
+      positionsByName_[meterNames[i]] = i;
+    }
     initMeterUI();
   }
 
@@ -92,22 +98,22 @@ class MeterUI {
   MeterUI(const MeterUI&) = delete;
   MeterUI& operator=(const MeterUI&) = delete;
 
-  // Rebinds: with a name, replaces every entry equal to the delegate
-  // recorded under it (appending when none was), then records the new one
-  // under the name; without one, appends. A null delegate is not listed.
+  // Rebinds: with a name, replaces the one entry listed for that name
+  // (appending when there is none), then records the new delegate under the
+  // name; without one, appends. The other names' entries, null or not, stay.
+  // A null delegate is not appended.
   void setDelegate(Delegate* delegate, checked_value<String> meterName = checked_value<String>()) {
     unsubscribeAll();
     if (meterName.valid()) {
-      Delegate*& recorded = delegatesByName_[meterName.get()];
-      bool replaced = false;
-      for (auto& d : delegates_) {
-        if (d == recorded) {
-          d = delegate;
-          replaced = true;
-        }
+      const String& name = meterName.get();
+      auto at = positionsByName_.find(name);
+      if (at != positionsByName_.end() && at->second < delegates_.size()) {
+        delegates_[at->second] = delegate;
+      } else if (delegate) {
+        positionsByName_[name] = delegates_.size();
+        delegates_.push_back(delegate);
       }
-      if (!replaced) delegates_.push_back(delegate);
-      recorded = delegate;
+      delegatesByName_[name] = delegate;
     } else if (delegate) {
       delegates_.push_back(delegate);
     }
@@ -122,7 +128,11 @@ class MeterUI {
   // The list becomes the one delegate given (which may be null).
   void setResultDelegate(Delegate* delegate, checked_value<String> meterName = checked_value<String>()) {
     unsubscribeAll();
-    if (meterName.valid()) delegatesByName_[meterName.get()] = delegate;
+    positionsByName_.clear();
+    if (meterName.valid()) {
+      delegatesByName_[meterName.get()] = delegate;
+      positionsByName_[meterName.get()] = 0;
+    }
     delegates_.assign(1, delegate);
     subscribeAll();
     onDelegatesChanged(std::vector<Delegate*>(delegates_));
@@ -133,8 +143,12 @@ class MeterUI {
   void setResultDelegates(const std::vector<Delegate*>& delegates,
                           checked_value<std::vector<String>> meterNames = checked_value<std::vector<String>>()) {
     unsubscribeAll();
+    positionsByName_.clear();
     if (meterNames.valid() && !meterNames.get().empty() && meterNames.get().size() == delegates.size()) {
-      for (size_t i = 0; i < delegates.size(); ++i) delegatesByName_[meterNames.get()[i]] = delegates[i];
+      for (size_t i = 0; i < delegates.size(); ++i) {
+        delegatesByName_[meterNames.get()[i]] = delegates[i];
+        positionsByName_[meterNames.get()[i]] = i;
+      }
     }
     delegates_ = delegates;
     subscribeAll();
@@ -150,6 +164,14 @@ class MeterUI {
       subscriptions_.erase(subscriptions_.begin() + index);
     }
     delegates_.erase(delegates_.begin() + index);
+    for (auto it = positionsByName_.begin(); it != positionsByName_.end();) {
+      if (it->second == index) {
+        it = positionsByName_.erase(it);
+        continue;
+      }
+      if (it->second > index) --it->second;
+      ++it;
+    }
   }
 
   void subscribeAll() {
@@ -324,6 +346,8 @@ class MeterUI {
   unsigned int retentionMode_;
   unsigned int historyLimit_ = kHistoryLimit;
   std::map<String, Delegate*> delegatesByName_;
+  // The index in delegates_ of the entry each name rebinds.
+  std::map<String, size_t> positionsByName_;
   Hook onResultsHook_;
   Hook keepResultsHook_;
   Hook onMultipleResultsHook_;

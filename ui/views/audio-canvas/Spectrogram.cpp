@@ -26,7 +26,11 @@ void Spectrogram::send() {
   setSettings(bytes.size(), bytes.data());
 }
 
-void Spectrogram::setMode(int32_t mode) { change(m_settings.mode, mode); }
+// Modes 0 to 2 are the analyses there are; any other would compute nothing.
+void Spectrogram::setMode(int32_t mode) {
+  if (mode < 0 || mode > 2) return;
+  change(m_settings.mode, mode);
+}
 void Spectrogram::setMaxOverBins(bool on) { change(m_settings.maxOverBins, on); }
 void Spectrogram::setReassign(bool on) { change(m_settings.reassign, on); }
 void Spectrogram::setAutoResolution(bool on) { change(m_settings.autoResolution, on); }
@@ -46,7 +50,8 @@ void Spectrogram::setFreqScaleType(int32_t type) {
 
 void Spectrogram::setMagRange(const value_range<float>& range) {
   if (scale_math::SameRange(range, m_settings.magRange)) return;
-  if (range.max >= range.min && range.max - range.min < 1.0f) return;
+  // Narrower than 1 dB, or reversed (which would paint the scale upside down).
+  if (range.max < range.min || range.max - range.min < 1.0f) return;
   // A NaN or infinite end would make every byte's scale factor NaN.
   if (!std::isfinite(range.min) || !std::isfinite(range.max)) return;
   m_settings.magRange = range;

@@ -43,8 +43,10 @@ double BesselI0(double x) {
 SpectrogramCalculator::SpectrogramCalculator(std::shared_ptr<AudioDisplaySource> source,
                                              const SpectrogramSettings& settings, bool composite)
     : AudioCalculator(std::move(source), composite),
-      m_current(settings),
-      m_requested(settings),
+      // Settings that would compute nothing (a mode without an analysis, a
+      // range of no width) give way to the defaults.
+      m_current(settings.isUsable() ? settings : SpectrogramSettings()),
+      m_requested(m_current),
       m_magScale(String("MagScale of SpectrogramCalculator")),
       m_queue(false) {
   updatePalette();

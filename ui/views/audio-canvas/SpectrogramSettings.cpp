@@ -34,6 +34,7 @@ checked_value<SpectrogramSettings> SpectrogramSettings::fromBytes(const std::vec
   if (bytes.size() < sizeof(SpectrogramSettings)) return checked_value<SpectrogramSettings>();
   SpectrogramSettings s;
   std::memcpy(&s, bytes.data(), sizeof(SpectrogramSettings));
+  if (!s.isUsable()) return checked_value<SpectrogramSettings>();
   // The flags come from a byte block: anything but 0 reads as set.
   for (bool* flag : {&s.maxOverBins, &s.reassign, &s.spareFlag, &s.overview, &s.autoResolution}) {
     unsigned char raw;
@@ -41,6 +42,11 @@ checked_value<SpectrogramSettings> SpectrogramSettings::fromBytes(const std::vec
     *flag = raw != 0;
   }
   return s;
+}
+
+bool SpectrogramSettings::isUsable() const {
+  if (mode < 0 || mode > 2) return false;
+  return std::isfinite(magRange.min) && std::isfinite(magRange.max) && magRange.max - magRange.min >= 1.0f;
 }
 
 uint32_t SpectrogramSettings::baseSize() const { return 1u << (5 + Index(fftSizeIndex, 11)); }

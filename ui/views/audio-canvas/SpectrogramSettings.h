@@ -31,7 +31,10 @@ struct SpectrogramSettings {
   bool operator!=(const SpectrogramSettings& o) const { return !(*this == o); }
 
   std::vector<uint8_t> toBytes() const;
-  // Not valid for a block shorter than the record.
+  // A mode with an analysis (0 to 2) and a finite magnitude range at least
+  // 1 dB wide, low end first: what the display's setters keep.
+  bool isUsable() const;
+  // Not valid for a block shorter than the record or one that is not usable.
   static checked_value<SpectrogramSettings> fromBytes(const std::vector<uint8_t>& bytes);
 
   // Base size N = 2^exponent (exponents 5 to 16).

@@ -558,7 +558,7 @@ bool IOLevelMeter::usesNonLinearLaw() const { return getScaleType() == 1 || m_uD
 
 void IOLevelMeter::updateScale() {
   const int H = getHeight();
-  m_nSpan = H >= 11 ? H - 1 - m_nClipLightHeight - m_nClipLightOffset : 99;
+  m_nSpan = H >= 11 ? std::min(H - 1, H - 1 - m_nClipLightHeight - m_nClipLightOffset) : 99;
   const float S = static_cast<float>(m_nSpan);
   float range;
   float bottom;

@@ -24,7 +24,11 @@ unsigned char scaledAlpha(unsigned int color, unsigned char windowAlpha) {
 
 }  // namespace
 
-int IOLevelMeter::getImageHeight() const { return getHeight() - m_nClipLightHeight - m_nClipLightOffset; }
+// A clip light and offset that sum below 0 would reach above the window:
+// the images stop at its height.
+int IOLevelMeter::getImageHeight() const {
+  return std::min(getHeight(), getHeight() - m_nClipLightHeight - m_nClipLightOffset);
+}
 
 void IOLevelMeter::updateColorZones() {
   if (!enumController(kLUFSTargetTypeRole) || !floatController(kLoudnessTargetRole) ||

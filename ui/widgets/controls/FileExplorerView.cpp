@@ -213,6 +213,14 @@ void FileExplorerView::deselectFile(const String& path) {
 bool FileExplorerView::isFileSelected(const String& path) const { return contains(m_selectedFiles, path); }
 bool FileExplorerView::isFolderSelected(const String& path) const { return contains(m_selectedFolders, path); }
 
+checked_value<String> FileExplorerView::getLastSelectedFile() const {
+  return m_selectedFiles.empty() ? checked_value<String>() : checked_value<String>(m_selectedFiles.back());
+}
+
+checked_value<String> FileExplorerView::getLastSelectedFolder() const {
+  return m_selectedFolders.empty() ? checked_value<String>() : checked_value<String>(m_selectedFolders.back());
+}
+
 bool FileExplorerView::isLastSelectedFilePinned() const {
   return !m_selectedFiles.empty() && !m_selectedFiles.back().IsEmpty() &&
          m_model.isPinnedEntry(m_selectedFiles.back());

@@ -91,6 +91,10 @@ class FileExplorerView : public Window, public FileSortOrder {
   bool isFileSelected(const String& path) const;
   bool isFolderSelected(const String& path) const;
   bool hasFolderSelection() const { return !m_selectedFolders.empty(); }
+  // The file (or pinned entry) and the folder selected last; unset while
+  // none is.
+  checked_value<String> getLastSelectedFile() const;
+  checked_value<String> getLastSelectedFolder() const;
   bool isLastSelectedFilePinned() const;
   bool isLastSelectedFileVisible() const;
   void extendFileSelection();

@@ -3,6 +3,7 @@
 // Drawing helpers shared by the styled buttons.
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
 #include "ui/core/Window.h"
@@ -21,12 +22,12 @@ inline unsigned char scaledAlpha(unsigned alpha, unsigned char effective) {
   return static_cast<unsigned char>(std::lround(static_cast<float>(alpha & 0xFFu) * f));
 }
 
-// A length from an unsigned style property, bounded so that window
-// coordinates plus it cannot overflow and shapes stay window-sized.
-inline int propertyLength(unsigned length) { return length > 32767u ? 32767 : static_cast<int>(length); }
+// A length from an unsigned style property, held to the geometry bound that
+// the property readers apply, also when code set the value.
+inline int propertyLength(unsigned length) { return Util::boundLength(length); }
 
 // An offset from a style property or a layout, bounded in the same way.
-inline int propertyOffset(int offset) { return offset > 32767 ? 32767 : offset < -32767 ? -32767 : offset; }
+inline int propertyOffset(int offset) { return Util::boundGeometry(offset); }
 inline Point propertyOffset(const Point& offset) { return Point(propertyOffset(offset.x), propertyOffset(offset.y)); }
 
 // The colour's own alpha byte scaled by the effective alpha.

@@ -42,7 +42,7 @@ ListBox* SaffronMultiListBox::AddColumn(const checked_value<String>& name) {
   m_columns.push_back(column);
   column->itemDoubleClicked.connect(this, [this, number](unsigned int row) { itemDoubleClicked(number, row); });
   column->selectionChanged.connect(
-      this, [this, number](const checked_value<unsigned int>& row) { selectionChanged(number, row.get()); });
+      this, [this, number](const checked_value<unsigned int>& row) { selectionChanged(number, row); });
   // A column destroyed on its own leaves the list.
   column->getDestroyingSignal().connect(this, [this, column]() {
     for (ListBox*& c : m_columns)

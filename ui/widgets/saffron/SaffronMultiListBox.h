@@ -42,8 +42,9 @@ class SaffronMultiListBox : public Window {
   void removeItem(unsigned int column, unsigned int row);
   ListBoxItem* getItem(unsigned int column, unsigned int row) const;
 
+  // (column, row); a column whose selection was cleared reports no row.
+  Signal<unsigned int, const checked_value<unsigned int>&> selectionChanged;
   // (column, row)
-  Signal<unsigned int, unsigned int> selectionChanged;
   Signal<unsigned int, unsigned int> itemDoubleClicked;
 
  private:

@@ -61,7 +61,9 @@ SaffronRadioButtonView::~SaffronRadioButtonView() = default;
 void SaffronRadioButtonView::registerButton(Window* window) {
   SaffronProperRadioButton* button = dynamic_cast<SaffronProperRadioButton*>(window);
   if (!button) return;
-  button->layoutChanged.connect(this, [this]() { layoutButtons(); });
+  // A button registers at each load of its layout: the follow is made once.
+  ScopedConnection& follow = m_follows[button];
+  follow = button->layoutChanged.connect(this, [this]() { layoutButtons(); });
   layoutButtons();
 }
 

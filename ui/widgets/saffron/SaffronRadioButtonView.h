@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+
+#include "TsBase/Util/Signal.h"
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -15,8 +18,8 @@ class SaffronRadioButtonView : public Window {
   SaffronRadioButtonView(Frame* frame, Window* parent, String name);
   ~SaffronRadioButtonView() override;
 
-  // A styled radio button is followed and the row laid out at once; any
-  // other window, or null, changes nothing.
+  // A styled radio button is followed (once, however often it registers)
+  // and the row laid out at once; any other window, or null, changes nothing.
   void registerButton(Window* window);
   void layoutButtons();
 
@@ -35,6 +38,8 @@ class SaffronRadioButtonView : public Window {
   int m_nDividerYOffset = 0;
   int m_nDividerHeight = 15;
   unsigned int m_uButtonCount = 0;
+  // One layout follow per registered button.
+  std::map<const Window*, ScopedConnection> m_follows;
 };
 
 }  // namespace UI

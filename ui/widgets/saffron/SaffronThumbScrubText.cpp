@@ -1,5 +1,6 @@
 #include "ui/widgets/saffron/SaffronThumbScrubText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -122,6 +123,12 @@ Font* SaffronThumbScrubText::thumbFont() const {
 int SaffronThumbScrubText::firstFrameWidth() const { return m_frames[0] ? m_frames[0]->getWidth() : 0; }
 int SaffronThumbScrubText::firstFrameHeight() const { return m_frames[0] ? m_frames[0]->getHeight() : 0; }
 int SaffronThumbScrubText::readoutTop() const { return dottedUnderline ? 0 : 1; }
+
+int SaffronThumbScrubText::readoutLeft() const {
+  const int wheelRight = 1 + firstFrameWidth();
+  const int arrowsRight = m_bShowArrows && m_arrows ? firstFrameWidth() + 4 + m_arrows->getWidth() : 0;
+  return std::max(wheelRight, arrowsRight) + 4;
+}
 
 void SaffronThumbScrubText::setFont(checked_value<unsigned int> font) {
   m_font = font;
@@ -270,15 +277,17 @@ void SaffronThumbScrubText::drawReadout(DrawContext& dc) {
   const int w = font ? font->getTextWidth(m_displayText) : 0;
   const int ascent = font ? font->getAscent() : 0;
   const int width = getWidth();
+  // Beside the wheel the readout starts past the wheel and its arrows.
+  const int besideWheel = readoutLeft();
   int x;
   if (m_bMirrored)
     x = 4;
   else if (alignment == 1)
-    x = (width - w) / 2;
+    x = std::max(besideWheel, besideWheel + (width - besideWheel - w) / 2);
   else if (alignment == 2)
-    x = width - w - 2 - (m_pThumbUnits ? m_pThumbUnits->getWidth() : 0);
+    x = std::max(besideWheel, width - w - 2 - (m_pThumbUnits ? m_pThumbUnits->getWidth() : 0));
   else
-    x = 0;
+    x = besideWheel;
   const int y0 = readoutTop();
   const unsigned char alpha = static_cast<unsigned char>(((m_uReadoutColor >> 24) * getEffectiveAlpha() + 127u) / 255u);
   const int top = y0 + m_nReadoutYOffset;
@@ -289,9 +298,10 @@ void SaffronThumbScrubText::drawReadout(DrawContext& dc) {
     m_readoutRect = m_bSingleLine ? Rect(width - 43, width - 2, top, top + ascent - 1) : Rect(0, 42, top, top + ascent - 1);
   } else {
     at = Point(x + m_nReadoutXOffset, top);
-    // The edit area lies where the readout is drawn: beside the wheel, or
-    // from x 4 when the wheel sits at the right edge.
-    m_readoutRect = m_bMirrored ? Rect(4, 36, top, top + ascent - 1) : Rect(36, 68, top, top + ascent - 1);
+    // The edit area lies where the readout is drawn, within the widget:
+    // beside the wheel, or from x 4 when the wheel sits at the right edge.
+    m_readoutRect = m_bMirrored ? Rect(4, 36, top, top + ascent - 1)
+                                : Rect(besideWheel, std::max(besideWheel, width - 1), top, top + ascent - 1);
   }
   if (font && m_displayText.Length()) dc.drawText(font, at, m_displayText, m_uReadoutColor, alpha);
   if (dottedUnderline && w > 0)

@@ -84,6 +84,8 @@ class SaffronThumbScrubText : public SaffronScrubText {
   int firstFrameWidth() const;
   int firstFrameHeight() const;
   int readoutTop() const;
+  // Where the readout beside the wheel (and the arrows drawn last) starts.
+  int readoutLeft() const;
 
   Text* m_pThumbLabel = nullptr;
   Text* m_pThumbUnits = nullptr;

@@ -43,6 +43,8 @@ void SimpleSliderGroup::init(const String& label, Orientation orientation, bool 
 
   delete m_pLabel;
   m_pLabel = makeText(String(" Label"));
+  // The labels belong to the group: they show its tool tip.
+  m_pLabel->setToolTipOwner(this);
   delete m_pSecondLabel;
   m_pSecondLabel = nullptr;
   addStyledProperty<String>(kLabel, Util::PropertyTypeName::StringType(), label);
@@ -87,6 +89,7 @@ int SimpleSliderGroup::getLabelWidth() const { return m_pLabel ? m_pLabel->getWi
 void SimpleSliderGroup::updateLabel() {
   showLabelText([this]() {
     Text* second = makeText(String(" Second Label"));
+    second->setToolTipOwner(this);
     second->setProperty<unsigned int>("Color", m_uTextColor);
     return second;
   });

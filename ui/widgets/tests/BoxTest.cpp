@@ -203,6 +203,13 @@ TEST_F(Boxes, ALineRunsCornerToCornerInItsColour) {
   EXPECT_EQ(dc.lines[0].from, Point(0, 0));
   EXPECT_EQ(dc.lines[0].to, Point(49, 0));
   EXPECT_EQ(dc.lines[0].color, 0xFF919191u);
+  // Asked through the window base: a line, like a slider, claims the arrow
+  // keys where a plain window does not; and it tells that it is a rule.
+  UI::Window* asWindow = line;
+  UI::Window* plain = new Box(frame, root, "Plain", false, UI::Window::LayoutCodeMadeNoGeometry);
+  EXPECT_TRUE(asWindow->usesArrowKeys());
+  EXPECT_FALSE(plain->usesArrowKeys());
+  EXPECT_TRUE(line->isRule());
 }
 
 // A dialog that only needs a tab order.

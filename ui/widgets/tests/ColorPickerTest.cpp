@@ -1,5 +1,6 @@
 #include "ui/widgets/ColorPicker.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,30 @@ TEST_F(ColorPickers, TheUtilityWindowHidesInsteadOfClosing) {
   window->show(false);
   picker->getAcceptButton()->click();
   EXPECT_FALSE(window->isVisible());
+}
+
+// The picker keeps its own rectangle as given, but a stored geometry is the
+// preferences': one far larger than the display (1920 x 1000) opens fitted
+// to it.
+TEST_F(ColorPickers, AStoredGeometryLargerThanTheDisplayOpensFitted) {
+  const String key("HostWindowGeometry/ColorPicker Host Window.Geometry");
+  for (const char* stored : {"[(0,0)-(59999,39999) 60000x40000]",
+                             "[(2147483000,2147483000)-(2147483646,2147483646) 647x647]"}) {
+    SCOPED_TRACE(stored);
+    canvas->getPreferences()->SetString(key, String(stored));
+    UI::Native::HostWindow* window = nullptr;
+    ColorPicker* picker = nullptr;
+    ColorPicker::createWindow(canvas.get(), {}, window, picker);
+    std::unique_ptr<UI::Native::HostWindow> owned(window);
+    const Rect r = window->getFrameRect();
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 1919);
+    EXPECT_LE(r.bottom, 999);
+    EXPECT_LE(picker->getWidth(), 1920);
+    EXPECT_LE(picker->getHeight(), 1000);
+  }
+  canvas->getPreferences()->SetString(key, String(""));
 }
 
 }  // namespace

@@ -211,6 +211,19 @@ TEST_F(ComboBoxes, TenRowsScrollInAViewOfAtMost150Pixels) {
   EXPECT_EQ(r.height(), 150);
 }
 
+// The list's frame takes the box frame's design mode each time it opens.
+TEST_F(ComboBoxes, TheListTakesTheDesignModeOfTheBoxesFrame) {
+  ComboBox* b = make();
+  b->setItems(texts({"1", "2"}));
+  for (bool blocked : {true, false, true}) {
+    frame->setDesignModeBlocked(blocked);
+    b->showPopup(Point(5, 5), false);
+    ASSERT_TRUE(b->getPopup()->isShown());
+    EXPECT_EQ(b->getPopupHost()->getFrame()->isDesignModeBlocked(), blocked);
+    b->getPopup()->closePopup();
+  }
+}
+
 TEST_F(ComboBoxes, AListThatWouldLeaveTheDisplayOpensAboveTheBox) {
   ComboBox* b = make();
   b->setItems(texts({"1", "2", "3", "4", "5"}));

@@ -1,6 +1,7 @@
 #include "TsAudio/Audio/Encode/AAC/EncoderMP4AAC.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int kMaxUnitBytesPerChannel = 768;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 96000;
+std::atomic<unsigned> openCount{0};
 }  // namespace
 
 struct EncoderMP4AAC::State {
@@ -56,6 +58,7 @@ struct EncoderMP4AAC::State {
     frame = av_frame_alloc();
     packet = av_packet_alloc();
     if (!context || !frame || !packet) return false;
+    ++openCount;
     context->sample_fmt = AV_SAMPLE_FMT_FLTP;
     context->sample_rate = int(*sampleRate);
     context->bit_rate = *bitRate;
@@ -140,10 +143,24 @@ EncoderMP4AAC::SampleRateRange EncoderMP4AAC::GetSampleRateRange(int bitsPerSeco
   return range;
 }
 
+int EncoderMP4AAC::MaxOutputBytesFor(int mode) { return 2 * kMaxUnitBytesPerChannel * (mode == 1 ? 1 : 2); }
+
+bool EncoderMP4AAC::SupportsSampleRate(float hz) {
+  const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+  if (!codec || !(hz > 0.0f) || hz > float(kHighestRate)) return false;
+  // A codec that lists no rates takes any.
+  if (!codec->supported_samplerates) return true;
+  for (const int* rate = codec->supported_samplerates; *rate != 0; ++rate)
+    if (float(*rate) == hz) return true;
+  return false;
+}
+
+unsigned EncoderMP4AAC::GetOpenCount() { return openCount.load(); }
+
 checked_value<int> EncoderMP4AAC::GetMaxOutputBytes() {
   State& s = *state_;
   if (!s.context) return checked_value<int>();
-  if (!s.maxOutputBytes) s.maxOutputBytes = 2 * kMaxUnitBytesPerChannel * s.Channels();
+  if (!s.maxOutputBytes) s.maxOutputBytes = MaxOutputBytesFor(s.channelMode);
   return s.maxOutputBytes;
 }
 

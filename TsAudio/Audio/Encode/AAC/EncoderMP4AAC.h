@@ -54,6 +54,17 @@ class EncoderMP4AAC {
   bool IsOpen() const;
   // The rates the encoder serves at this bit rate and channel mode.
   static SampleRateRange GetSampleRateRange(int bitsPerSecond, int mode);
+
+  // The codec's fixed framing, known without opening an encoder: frames
+  // per access unit, the delay of its padding, and the largest output of a
+  // call for a channel mode.
+  static constexpr int kFrameLength = 1024;
+  static constexpr int kEncoderDelay = 1024;
+  static int MaxOutputBytesFor(int mode);
+  // Whether the codec takes this rate as it is (asked without opening one).
+  static bool SupportsSampleRate(float hz);
+  // Encoders opened in this process so far.
+  static unsigned GetOpenCount();
   checked_value<int> GetMaxOutputBytes();
   // Frames of silence ahead of the first input frame in the decoded stream.
   checked_value<int> GetEncoderDelay() const;

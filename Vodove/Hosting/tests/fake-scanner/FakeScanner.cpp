@@ -7,6 +7,8 @@
 //                 holding "recorded" or "unanswered", then leaves
 //   .../quiet-*   reports state 2 with an empty text
 //   .../stranger-* reports state 2 for a plug-in it was not given
+//   .../noisy-*   prints a line to standard output and to standard error,
+//                 naming what its standard input is, then reports state 2
 // Every run that completed writes recorded.<pid> once the server answered.
 #include <unistd.h>
 
@@ -44,6 +46,13 @@ int run(const std::string& endpoint) {
   }
   if (leaf.rfind("crash", 0) == 0) std::_Exit(9);
   if (leaf.rfind("quiet", 0) == 0) result.text = String();
+  if (leaf.rfind("noisy", 0) == 0) {
+    char input[256] = {};
+    const ssize_t n = ::readlink("/proc/self/fd/0", input, sizeof input - 1);
+    std::printf("noisy scanner %d: standard output, input %s\n", int(::getpid()), n > 0 ? input : "none");
+    std::fflush(stdout);
+    std::fprintf(stderr, "noisy scanner %d: standard error\n", int(::getpid()));
+  }
   if (leaf.rfind("stranger", 0) == 0) result.pluginID = Vodove::PluginID::makeTDSP(String("/not/asked"), 0);
   if (leaf.rfind("foreign", 0) == 0) {
     Vodove::ScanClient other(endpoint, "-other");

@@ -491,6 +491,34 @@ TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
   EXPECT_FALSE(lane->getRemoveButton()->isVisible());
 }
 
+// Layout numbers at the ends of their type, read as a layout reads them:
+// the tiles' places and sizes stay within the geometry bound and the lane
+// still draws.
+TEST_F(Lane, ExtremeLayoutNumbersKeepTheTilesInRange) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  for (const char* value : {"2147483648", "4294967295", "2147483647"}) {
+    for (const char* property : {"Gap between Items", "Box Width", "Box Height", "Top Spacing", "Bottom Spacing",
+                                 "Left Spacing", "Right Spacing"}) {
+      SCOPED_TRACE(std::string(property) + " " + value);
+      canvas->getPropertySerializer()
+          .deserializeProperty(*lane, String(property), Util::PropertyTypeName::UInt(), String(value))
+          .fire();
+      lane->layoutChildren();
+      settle();
+      for (const auto& e : lane->getShownTiles()) {
+        const UI::Rect& r = e.tile->getRect();
+        EXPECT_LE(std::abs(static_cast<long long>(r.left)), 8LL * 65536) << e.name.StdString();
+        EXPECT_LE(r.width(), 32767) << e.name.StdString();
+      }
+    }
+    widget_test::renderAlone(lane.get());
+    for (const char* property : {"Gap between Items", "Box Width", "Box Height", "Top Spacing", "Bottom Spacing",
+                                 "Left Spacing", "Right Spacing"})
+      lane->setProperty<unsigned>(property, 3u);
+  }
+}
+
 // Values the style sheet gives the lane's class act from the start.
 TEST_F(Lane, StyleSheetValuesActFromTheStart) {
   namespace Types = Util::PropertyTypeName;

@@ -282,6 +282,12 @@ TEST_F(DynamicEQPanel, BandControlsFollowTheBandAndTheShownChannel) {
     EXPECT_EQ(meter->getNamedDelegate(String("Gain Reduction")), path<Stream>((prefix + ".applied_gain").c_str()));
     EXPECT_EQ(meter->getNamedDelegate(String("Level")), path<Stream>((prefix + ".detected_level").c_str()));
     EXPECT_NE(meter->getNamedDelegate(String("Readout")), nullptr);
+    // Each stream in its own entry, followed once: a batch is handled once.
+    EXPECT_EQ(meter->getDelegates(),
+              (std::vector<Stream*>{meter->getNamedDelegate(String("Level")),
+                                    meter->getNamedDelegate(String("Gain Reduction")),
+                                    meter->getNamedDelegate(String("Readout"))}));
+    EXPECT_EQ(meter->getSubscriptionCount(), 3u);
     EXPECT_EQ(child("Transfer Curve")->getProperty<String>("Level Result Delegate").value_or(String()).StdString(),
               prefix + ".detected_level");
     EXPECT_EQ(meter->getProperty<unsigned int>("Level Color").value_or(0u), 0xFF4EE0F1u) << "Band3DynEQColor";

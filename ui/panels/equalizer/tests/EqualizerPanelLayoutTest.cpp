@@ -3,6 +3,7 @@
 // operations, on the product set and the real layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -498,12 +499,15 @@ TEST_F(EqualizerPanelLayout, ASecondLayoutLoadConnectsNothingTwice) {
   open();
   auto* gain = dynamic_cast<UI::ScrubText*>(aux("All Bands View Container/Band 4 Gain Scrub Text"));
   auto* analog = dynamic_cast<UI::SaffronProperRadioButton*>(main("Main View Container/Analog Mode Button"));
-  ASSERT_TRUE(gain && analog);
+  auto* matching = dynamic_cast<UI::OnOffButton*>(main("Main View Container/Matching Button"));
+  ASSERT_TRUE(gain && analog && matching);
   const size_t gainHandlers = liveHandlers(gain->valueChangedByUser);
   const size_t analogHandlers = liveHandlers(analog->clicked);
-  panel->OnLayoutLoaded();
+  const size_t matchingHandlers = liveHandlers(matching->clicked);
+  for (int load = 0; load < 2; ++load) panel->OnLayoutLoaded();
   EXPECT_EQ(liveHandlers(gain->valueChangedByUser), gainHandlers);
   EXPECT_EQ(liveHandlers(analog->clicked), analogHandlers);
+  EXPECT_EQ(liveHandlers(matching->clicked), matchingHandlers);
   // The links still act.
   gain->valueChangedByUser();
   ASSERT_TRUE(panel->curves[1]->getSelection().valid());
@@ -511,6 +515,8 @@ TEST_F(EqualizerPanelLayout, ASecondLayoutLoadConnectsNothingTwice) {
   set("Show Matching Panel", true);
   h.click(analog);
   EXPECT_FALSE(h.boolParam("Show Matching Panel")->get());
+  h.click(matching);
+  EXPECT_TRUE(h.boolParam("Show Matching Panel")->get());
 }
 
 // A layout without one all-bands readout leaves only that readout unbound:
@@ -706,13 +712,22 @@ TEST_F(EqualizerPanelLayout, StoppingEndsOneRunningCapture) {
   EXPECT_FALSE(matching->captureFlags[1]->get()) << "a display reset ends the capture too";
 }
 
-TEST_F(EqualizerPanelLayout, SampleRateReachesBothSpectra) {
+TEST_F(EqualizerPanelLayout, SampleRateReachesBothSpectraAndBothCurves) {
   open();
   panel->onSampleRateChanged(96000.0f);
   UI::SpectrumUI* second = panel->spectrum->getSecondarySpectrum();
   ASSERT_NE(second, nullptr);
   EXPECT_FLOAT_EQ(panel->spectrum->sampleRate, 96000.0f);
   EXPECT_FLOAT_EQ(second->sampleRate, 96000.0f);
+  for (UI::EQCurve* curve : panel->curves) {
+    ASSERT_NE(curve, nullptr);
+    EXPECT_FLOAT_EQ(curve->sampleRate, 96000.0f);
+  }
+  // A rate no device runs at leaves the curves at the last good one.
+  for (float rate : {0.0f, -48000.0f, std::nanf(""), INFINITY, 1e30f}) {
+    panel->onSampleRateChanged(rate);
+    for (UI::EQCurve* curve : panel->curves) EXPECT_FLOAT_EQ(curve->sampleRate, 96000.0f) << rate;
+  }
 }
 
 }  // namespace

@@ -245,11 +245,20 @@ TEST_F(AddModulePluginPageTest, RescanForgetsTheKnownPluginsAndScansAgain) {
   finishTasks();
   ASSERT_EQ(3u, manager->getKnownPluginIDs().size());
   onDisk = found = {kComp};
+  // The second scan holds until it is let go.
+  holdScan = 2;
   EXPECT_TRUE(commands().invokeCommand(String(AddModule::kRescanCommand), nullptr));
   EXPECT_TRUE(p->scanningIndicator->isVisible());
-  // What is on disk shows at once, waiting for its scan.
+  // What is on disk shows once a worker has listed it, while its scan waits.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (listedNames(*p->pluginList).size() != 1u && std::chrono::steady_clock::now() < until) {
+    master.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_EQ(std::vector<std::string>{"Acme Comp"}, listedNames(*p->pluginList));
   EXPECT_EQ(PluginInfo::NotScanned, p->pluginList->getGroups().front().records.front().state);
+  EXPECT_TRUE(p->scanningIndicator->isVisible());
+  holdScan = 0;
   finishTasks();
   EXPECT_FALSE(p->scanningIndicator->isVisible());
   EXPECT_EQ(2, scans.load());

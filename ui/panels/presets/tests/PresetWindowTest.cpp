@@ -20,6 +20,8 @@ class PresetWindowTest : public PresetRig {
     if (old) oldDataHome = old;
     hadDataHome = old != nullptr;
     ::setenv("XDG_DATA_HOME", folder.file(".data").c_str(), 1);
+    // Each test is a run of the program of its own.
+    UI::PresetWindowBase::forgetUseTimeFailureNotice();
   }
   ~PresetWindowTest() override {
     if (hadDataHome)
@@ -419,6 +421,35 @@ TEST_F(PresetWindowTest, AFailedUseTimeOrRenameSaveIsReportedWithItsPath) {
     EXPECT_EQ(S(folder.file(c.blocked)), w->reported[0].first) << c.what;
     EXPECT_NE(std::string::npos, w->reported[0].second.StdString().find("Unable to save")) << c.what;
   }
+}
+
+// In a folder the user cannot write, every click on a preset fails to stamp
+// its use time: the first failure is shown, the later ones in this run of
+// the program, in any preset window, are only counted. A save the user asks
+// for is still shown each time.
+TEST_F(PresetWindowTest, AUseTimeThatCannotBeWrittenIsShownOncePerRun) {
+  const std::string warm = savePreset("locked/Warm.xml"), cool = savePreset("locked/Cool.xml");
+  refuseWrites(folder.file("locked"), {"Warm.xml", "Cool.xml"});
+  auto w = makeWindow();
+  w->explorer->expandOrCollapseAll(1);
+  for (const std::string& path : {warm, cool, warm}) choose(*w, path);
+  ASSERT_EQ(1u, w->reported.size());
+  EXPECT_EQ(S(warm), w->reported[0].first);
+  EXPECT_NE(std::string::npos, w->reported[0].second.StdString().find("not shown again"));
+  EXPECT_EQ(2u, UI::PresetWindowBase::getUseTimeFailuresNotShown());
+  EXPECT_EQ(2u, w->getSaveFailures().size()) << "the quiet ones are kept";
+  w.reset();
+
+  auto again = makeWindow();
+  again->explorer->expandOrCollapseAll(1);
+  choose(*again, cool);
+  EXPECT_TRUE(again->reported.empty()) << "a new preset window is the same run";
+  EXPECT_EQ(3u, UI::PresetWindowBase::getUseTimeFailuresNotShown());
+  ASSERT_TRUE(edit(editableParam()));
+  click(again->getUpdateButton());
+  ASSERT_EQ(1u, again->reported.size()) << "an update the user asked for";
+  EXPECT_EQ(S(cool), again->reported[0].first);
+  ::chmod(folder.file("locked").c_str(), 0755);
 }
 
 }  // namespace

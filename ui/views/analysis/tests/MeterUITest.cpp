@@ -167,6 +167,37 @@ TEST_F(MeterUITest, DestroyedDelegateLeavesEveryListAndIsNeverCalledAgain) {
   EXPECT_TRUE(v.changes.empty()) << "an end or a removal is no rebinding";
 }
 
+// A name binds only its own entry: the other names' entries, null or not,
+// keep theirs, and each delegate is followed once.
+TEST_F(MeterUITest, BindingANameFillsOnlyThatNamesEntry) {
+  Stream gain("Gain Band 1"), readout("Readout");
+  const std::vector<String> names{String("Level"), String("Gain Reduction"), String("Readout")};
+  ProbeView v(frame, root, {nullptr, nullptr, nullptr}, names);
+  EXPECT_EQ(v.getSubscriptionCount(), 0u);
+
+  v.setDelegate(gain.get(), String("Gain Reduction"));
+  EXPECT_EQ(v.getDelegates(), (std::vector<Delegate*>{nullptr, gain.get(), nullptr}));
+  EXPECT_EQ(gain.subscribers(), 1);
+  Values rs = values({-3});
+  gain.deliver(rs);
+  EXPECT_EQ(v.seen, std::vector<float>{-3.0f}) << "one batch reaches the view once";
+
+  // Rebinding the same name replaces that entry again, wherever the list
+  // holds the same delegate under another name.
+  v.setDelegate(gain.get(), String("Readout"));
+  v.setDelegate(readout.get(), String("Gain Reduction"));
+  EXPECT_EQ(v.getDelegates(), (std::vector<Delegate*>{nullptr, readout.get(), gain.get()}));
+  EXPECT_EQ(gain.subscribers(), 1);
+  EXPECT_EQ(readout.subscribers(), 1);
+
+  // A name with no entry appends one; an entry that goes shifts the later ones.
+  v.setDelegate(readout.get(), String("Later"));
+  v.removeDelegate(0);
+  v.setDelegate(gain.get(), String("Later"));
+  EXPECT_EQ(v.getDelegates(), (std::vector<Delegate*>{readout.get(), gain.get(), gain.get()}));
+  EXPECT_EQ(v.getNamedDelegate(String("Later")), gain.get());
+}
+
 TEST_F(MeterUITest, SetOperationsReplaceTheWholeList) {
   Stream a, b;
   ProbeView v(frame, root, a.get());

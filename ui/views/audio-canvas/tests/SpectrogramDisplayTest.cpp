@@ -74,6 +74,25 @@ TEST_F(SpectrogramDisplay, ColourMapsAndMagnitudeRangesChangeOnlyForNewValidValu
   EXPECT_EQ(s->getSettings().freqScaleType, 3);
 }
 
+// A reversed range would paint the spectrogram upside down, a mode outside
+// 0 to 2 would compute nothing: both leave the settings as they were.
+TEST_F(SpectrogramDisplay, AReversedRangeAndAModeWithoutAnAnalysisAreIgnored) {
+  auto s = display();
+  s->setMagRange(value_range<float>(-90.0f, 0.0f));
+  s->setMagRange(value_range<float>(0.0f, -90.0f));
+  EXPECT_EQ(s->getSettings().magRange, value_range<float>(-90.0f, 0.0f));
+  EXPECT_EQ(mag.getRange(), value_range<float>(-90.0f, 0.0f));
+  s->setMagRange(value_range<float>(-59.0f, -60.0f));
+  EXPECT_EQ(s->getSettings().magRange, value_range<float>(-90.0f, 0.0f));
+  s->setMode(2);
+  for (int32_t mode : {3, -1, 2147483647, -2147483647 - 1}) {
+    s->setMode(mode);
+    EXPECT_EQ(s->getSettings().mode, 2) << mode;
+  }
+  s->setMode(1);
+  EXPECT_EQ(s->getSettings().mode, 1);
+}
+
 TEST_F(SpectrogramDisplay, AMagnitudeRangeWithANonFiniteEndIsIgnored) {
   auto s = display();
   s->setMagRange(value_range<float>(-90.0f, 0.0f));

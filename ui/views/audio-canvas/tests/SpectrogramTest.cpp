@@ -126,6 +126,57 @@ TEST(SpectrogramSettings, BlocksTravelWholeAndShortOnesAreRefused) {
   EXPECT_EQ(calc.getCurrentSettings(), SpectrogramSettings());
 }
 
+// Records with a mode that has no analysis or a magnitude range that would
+// paint nothing or upside down are refused wherever settings arrive: as a
+// block of bytes, and at the calculator's construction.
+TEST(SpectrogramSettings, RecordsWithoutAnAnalysisOrAUsableRangeAreRefused) {
+  const struct Case {
+    const char* what;
+    void (*change)(SpectrogramSettings&);
+  } cases[] = {
+      {"mode 3", [](SpectrogramSettings& s) { s.mode = 3; }},
+      {"mode -1", [](SpectrogramSettings& s) { s.mode = -1; }},
+      {"mode 2^31 - 1", [](SpectrogramSettings& s) { s.mode = 2147483647; }},
+      {"reversed range", [](SpectrogramSettings& s) { s.magRange = value_range<float>(0.0f, -60.0f); }},
+      {"narrow range", [](SpectrogramSettings& s) { s.magRange = value_range<float>(-60.0f, -59.5f); }},
+      {"NaN end", [](SpectrogramSettings& s) { s.magRange.max = std::numeric_limits<float>::quiet_NaN(); }},
+      {"infinite end", [](SpectrogramSettings& s) { s.magRange.min = -std::numeric_limits<float>::infinity(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpectrogramSettings s;
+    c.change(s);
+    EXPECT_FALSE(s.isUsable());
+    EXPECT_FALSE(SpectrogramSettings::fromBytes(s.toBytes()).valid());
+
+    VectorSource source({Sine(44100, 100.0, 2048)}, kRate);
+    const std::shared_ptr<UI::AudioDisplaySource> shared(&source, [](UI::AudioDisplaySource*) {});
+    SpectrogramSettings plain;
+    plain.autoResolution = false;
+    SpectrogramCalculator calc(shared, plain, false);
+    bool recompute = true, repaint = true;
+    calc.applySettings(s.toBytes(), recompute, repaint);
+    EXPECT_FALSE(recompute);
+    EXPECT_FALSE(repaint);
+    EXPECT_EQ(calc.getCurrentSettings(), plain);
+
+    // Made with such a record, a calculator analyses as one made with the
+    // defaults does.
+    SpectrogramCalculator made(shared, s, false), reference(shared, SpectrogramSettings(), false);
+    EXPECT_EQ(made.getCurrentSettings(), SpectrogramSettings());
+    const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+    ASSERT_EQ(RunOnce(made, InfoFor(1, 44100, {0, 44099}), bitmap.get()), 0);
+    ASSERT_EQ(RunOnce(reference, InfoFor(1, 44100, {0, 44099}), bitmap.get()), 0);
+    ASSERT_FALSE(reference.getBlocks().empty());
+    EXPECT_EQ(made.getColumnWindow(), reference.getColumnWindow());
+    EXPECT_EQ(made.getBlocks(), reference.getBlocks());
+    size_t lit = 0;
+    for (uint8_t b : made.getBlocks().at(0)) lit += b > 200;
+    EXPECT_GT(lit, 0u) << "the sine's bin is lit";
+  }
+  EXPECT_TRUE(SpectrogramSettings().isUsable());
+}
+
 TEST(SpectrogramSettings, ChangesReportRecomputeAndRepaint) {
   struct Case {
     const char* what;

@@ -121,6 +121,33 @@ TEST_F(Browsers, ShiftPressesExtendOverFileRowsAndMultipleSelectionCanBeOff) {
   EXPECT_EQ(view->getSelectedFiles(), paths(disk, {"p2.xml"}));
 }
 
+// The last selected file and folder follow presses, Shift-presses and
+// removals, and are unset while their list is empty.
+TEST_F(Browsers, TheLastSelectedFileAndFolderFollowTheSelection) {
+  disk.file("Kits/k.xml");
+  for (const char* f : {"a.xml", "b.xml"}) disk.file(f);
+  view->addPinnedEntry(0, "Default", nullptr, nullptr);
+  view->setRootPath(disk.path());
+  ASSERT_EQ(rowNames(), (std::vector<std::string>{"Default", "Kits", "a", "b"}));
+  auto text = [](const checked_value<String>& v) { return v.valid() ? v.get().StdString() : std::string("(unset)"); };
+  EXPECT_EQ(text(view->getLastSelectedFile()), "(unset)");
+  EXPECT_EQ(text(view->getLastSelectedFolder()), "(unset)");
+  click(3);
+  click(2, 0x10);
+  EXPECT_EQ(text(view->getLastSelectedFile()), disk.path("a.xml").StdString());
+  EXPECT_EQ(text(view->getLastSelectedFolder()), "(unset)");
+  click(1, 0x10);
+  EXPECT_EQ(text(view->getLastSelectedFolder()), disk.path("Kits").StdString());
+  EXPECT_EQ(text(view->getLastSelectedFile()), disk.path("a.xml").StdString()) << "a folder leaves the files";
+  view->deselectFile(disk.path("a.xml"));
+  EXPECT_EQ(text(view->getLastSelectedFile()), disk.path("b.xml").StdString());
+  click(0);
+  EXPECT_EQ(text(view->getLastSelectedFile()), "Default") << "a pinned entry by its key";
+  EXPECT_EQ(text(view->getLastSelectedFolder()), "(unset)") << "a pinned row is selected alone";
+  view->clearFileSelection();
+  EXPECT_EQ(text(view->getLastSelectedFile()), "(unset)");
+}
+
 TEST_F(Browsers, AnOptionPressOnAnArrowOpensTheWholeSubtree) {
   disk.folder("A/B/C");
   view->setRootPath(disk.path());

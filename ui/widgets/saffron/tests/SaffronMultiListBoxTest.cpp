@@ -28,7 +28,12 @@ class MultiListBoxes : public widget_test::WidgetFixture {
   }
   void wire(SaffronMultiListBox* box) {
     box->setBounds(0, 0, 400, 200);
-    box->selectionChanged.connect(box, [this](unsigned c, unsigned r) { selections.push_back({c, r}); });
+    box->selectionChanged.connect(box, [this](unsigned c, const checked_value<unsigned>& r) {
+      if (r.valid())
+        selections.push_back({c, r.get()});
+      else
+        cleared.push_back(c);
+    });
     box->itemDoubleClicked.connect(box, [this](unsigned c, unsigned r) { doubleClicks.push_back({c, r}); });
   }
   static void fill(SaffronMultiListBox* box, unsigned column, int rows) {
@@ -46,6 +51,7 @@ class MultiListBoxes : public widget_test::WidgetFixture {
                                          checked_value<unsigned int>(), checked_value<unsigned int>(), 0u);
   }
   std::vector<Event> selections, doubleClicks;
+  std::vector<unsigned> cleared;  // columns that reported no row
 };
 
 TEST_F(MultiListBoxes, ColumnsAreNamedByTheirNumberUnlessNamed) {
@@ -99,6 +105,17 @@ TEST_F(MultiListBoxes, ClicksAndDoubleClicksReportTheirColumn) {
   const Point c14 = centreOf(box, 1, 4);
   EXPECT_TRUE(box->getColumn(1)->onMouseLeftDoubleClick(c14 - box->getColumn(1)->getAbsolutePosition(), 0));
   EXPECT_EQ(doubleClicks, std::vector<Event>({{1u, 4u}}));
+}
+
+// A column that reports its selection gone is passed on without a row, not
+// as row 0.
+TEST_F(MultiListBoxes, AClearedColumnSelectionReportsNoRow) {
+  SaffronMultiListBox* box = make(2);
+  fill(box, 1, 3);
+  box->getColumn(1)->selectionChanged(checked_value<unsigned int>(0u));
+  box->getColumn(1)->selectionChanged(checked_value<unsigned int>());
+  EXPECT_EQ(selections, std::vector<Event>({{1u, 0u}}));
+  EXPECT_EQ(cleared, std::vector<unsigned>{1u});
 }
 
 TEST_F(MultiListBoxes, LeftAndRightMoveTheFocusWithoutWrapping) {

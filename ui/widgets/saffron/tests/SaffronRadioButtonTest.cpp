@@ -127,6 +127,30 @@ TEST_F(SaffronRadioButtons, ANarrowButtonGetsNoRingAndAnUnselectedOneOnlyItsOffC
   }
 }
 
+// A halo and radii as a layout or style sheet gives them, at the ends of
+// their type: read held to the geometry bound, the halo is wider than the
+// button and no ring is drawn; the dot fills the button.
+TEST_F(SaffronRadioButtons, HaloAndRadiiFromALayoutAtTheEndsOfTheirTypeDrawNoRing) {
+  for (const char* value : {"2147483648", "4294967295", "2147483647"}) {
+    SCOPED_TRACE(value);
+    Controller::EnumParamMemory param(0, value_range<unsigned>(0, 1));
+    SaffronProperRadioButton* b = make(&param, 0);
+    setCircle(b);
+    b->setBounds(0, 0, 20, 20);
+    b->setProperty<checked_value<unsigned>>("Color On", checked_value<unsigned>(kRed));
+    b->setProperty<checked_value<unsigned>>("Accent Color", checked_value<unsigned>(kGreen));
+    for (const char* name : {"Circle Halo Thickness", "Circle Radius"})
+      canvas->getPropertySerializer().deserializeProperty(*b, String(name), String("UInt"), String(value)).fire();
+    const golden::Pixels p = render(b, kBlack);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        ASSERT_EQ(0u, green(p.at(x, y))) << x << ", " << y;
+        ASSERT_GT(red(p.at(x, y)), 200u) << x << ", " << y;
+      }
+    delete b;
+  }
+}
+
 TEST_F(SaffronRadioButtons, TheBackdropShowsOnlyWithItsColourAndTheCirclesIgnoreTheWindowAlpha) {
   Controller::EnumParamMemory param(0, value_range<unsigned>(0, 1));
   SaffronProperRadioButton* b = make(&param, 0);
@@ -500,6 +524,17 @@ TEST_F(RadioButtonViews, OnlyChangedLayoutSettingsAndImageChangesStartAPass) {
   view->setProperty<int>("Button X-Margin", 4);
   EXPECT_EQ(34, other->getRect().left);
   EXPECT_EQ(68, view->getWidth());
+}
+
+// Each load of a button's layout registers it again; the row follows it once.
+TEST_F(RadioButtonViews, ARepeatedRegistrationFollowsTheButtonOnce) {
+  SaffronProperRadioButton* b = add(30, 20);
+  const size_t before = b->layoutChanged.isLive() ? b->layoutChanged.getSignal().num_slots() : 0u;
+  for (int load = 0; load < 3; ++load) b->OnLayoutLoaded();
+  EXPECT_EQ(before + 1, b->layoutChanged.getSignal().num_slots());
+  view->setProperty<bool>("Use Auto Spacing", true);
+  b->setImages(nullptr, nullptr);
+  EXPECT_EQ(1u, view->getButtonCount());
 }
 
 TEST_F(RadioButtonViews, ButtonsOutsideAViewAndOtherWindowsDoNotRegister) {

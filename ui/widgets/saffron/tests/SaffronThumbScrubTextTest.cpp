@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,8 @@ TEST_F(ThumbScrubTexts, ADoubleClickOffTheReadoutResetsAndOnItEdits) {
   widget_test::RecordingDrawContext dc;
   s->draw(dc);
   const UI::Rect readout = s->getReadoutRect();
-  EXPECT_EQ(readout.left, 36);
-  EXPECT_EQ(readout.right, 68);
+  EXPECT_EQ(readout.left, 1 + 11 + 4) << "beside the wheel";
+  EXPECT_EQ(readout.right, 80 - 1);
   s->changeValueBy(3.0f);
   ASSERT_NE(s->getFrameIndex(), 0u);
   ASSERT_TRUE(mouse(UI::MouseLeftDoubleClick, 100 + 5, 50 + 10));
@@ -123,9 +124,39 @@ TEST_F(ThumbScrubTexts, ADoubleClickOffTheReadoutResetsAndOnItEdits) {
   ASSERT_TRUE(mouse(UI::MouseLeftDoubleClick, 100 + 40, 50 + readout.top + 1));
   EXPECT_EQ(param.get(), 75.0f);
   EXPECT_EQ(seen.text, String("20.0"));
-  EXPECT_EQ(seen.centre, UI::Point(100 + 36 + 14, 50 + readout.top + 6));
+  EXPECT_EQ(seen.centre, UI::Point(100 + 16 + 14, 50 + readout.top + 6));
   EXPECT_EQ(seen.width.get(), 33);
   EXPECT_EQ(seen.alignment, 2);
+}
+
+// The layout's default thumb (40 wide, with arrows): in each alignment the
+// readout is drawn right of the wheel and the arrows, and its edit area lies
+// inside the widget, where a double click edits instead of resetting.
+TEST_F(ThumbScrubTexts, TheReadoutAndItsEditAreaStandBesideTheWheelInsideTheWidth) {
+  auto* s = new SaffronThumbScrubText(frame, root, "Default", &param, withArrows());
+  s->setBounds(100, 50, 40, 25);
+  for (int alignment : {0, 1, 2}) {
+    SCOPED_TRACE(alignment);
+    s->alignment = alignment;
+    widget_test::RecordingDrawContext dc;
+    s->draw(dc);
+    ASSERT_EQ(dc.blits.size(), 2u) << "wheel and arrows";
+    int right = 0;
+    for (const auto& blit : dc.blits) right = std::max(right, blit.at.x + blit.source.width());
+    ASSERT_FALSE(dc.texts.empty());
+    EXPECT_GE(dc.texts[0].at.x, right) << "over the wheel or its arrows";
+    const UI::Rect edit = s->getReadoutRect();
+    EXPECT_GE(edit.left, right);
+    EXPECT_LT(edit.right, 40);
+    EXPECT_LE(edit.left, edit.right);
+    int edits = 0;
+    UI::setInlineEditor([&](UI::InlineEdit&) {
+      ++edits;
+      return false;
+    });
+    mouse(UI::MouseLeftDoubleClick, 100 + edit.left, 50 + edit.top + 1);
+    EXPECT_EQ(edits, 1);
+  }
 }
 
 TEST_F(ThumbScrubTexts, AnEditorOpenedOnAbbreviatedThousandsAndAcceptedKeepsTheValue) {

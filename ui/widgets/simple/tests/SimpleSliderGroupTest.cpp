@@ -107,6 +107,22 @@ TEST_F(SimpleSliderGroups, ALineBreakInTheLabelMakesASecondLabelCentredUnderTheF
   EXPECT_EQ(g->getSecondLabel()->getText(), String("B\nC")) << "split at the first break";
 }
 
+// The two labels are parts of the group and show its tool tip; the unit
+// label keeps its own.
+TEST_F(SimpleSliderGroups, TheLabelsShowTheGroupsToolTip) {
+  LevelParam param(-12.0f, false);
+  SimpleSliderGroup* g = make(&param, "Low\nShelf");
+  g->setProperty<String>("ToolTip", String("Shelf gain"));
+  g->getUnitLabel()->setProperty<String>("ToolTip", String("Unit"));
+  ASSERT_NE(g->getSecondLabel(), nullptr);
+  EXPECT_EQ(g->getLabel()->getToolTipOwner(), g);
+  EXPECT_EQ(g->getLabel()->getToolTipText(), String("Shelf gain"));
+  EXPECT_EQ(g->getSecondLabel()->getToolTipText(), String("Shelf gain"));
+  EXPECT_TRUE(g->getSecondLabel()->hasToolTip());
+  EXPECT_EQ(g->getUnitLabel()->getToolTipOwner(), nullptr);
+  EXPECT_EQ(g->getUnitLabel()->getToolTipText(), String("Unit"));
+}
+
 TEST_F(SimpleSliderGroups, AMinusInfinityMinimumReadsInfAtTheLowEndOnly) {
   LevelParam param(-60.0f, true);
   SimpleSliderGroup* g = make(&param);

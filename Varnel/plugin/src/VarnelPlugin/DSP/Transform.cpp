@@ -21,13 +21,20 @@ const unsigned k51[][6] = {{0, 2, 1, 5, 3, 4}, {0, 1, 2, 3, 4, 5}, {0, 1, 4, 5, 
 
 const char* const Transform::kParamListResource = "DSP/AutomatableParamList.txt";
 
-Transform::Transform(Plugin* plugin) : TransformBase(plugin), set_(new DSPSet(plugin)) {
+Transform::Transform(Plugin* plugin, PresetHubMaker makeHub)
+    : TransformBase(plugin), set_(new DSPSet(plugin)), makeHub_(std::move(makeHub)) {
   for (auto& buffer : buffers_) buffer.reserve(kMaxFrames);
   reconfigure(ChannelConfig(plugin->GetChannelConfig()), plugin->GetSampleRate());
   constructed_ = true;
 }
 
 Transform::~Transform() = default;
+
+void Transform::initialize() {
+  // An open editor holds the hub, and a preset load may be pending in it: a
+  // second initialise keeps it.
+  if (!presetHub_ && makeHub_) presetHub_ = makeHub_(getPlugin());
+}
 
 const unsigned* Transform::InternalOrder(unsigned channels, unsigned item) {
   switch (channels) {

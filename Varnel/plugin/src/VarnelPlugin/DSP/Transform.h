@@ -1,11 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
+
+namespace Preset {
+inline namespace VarnelPlugin {
+class PresetHub;
+}
+}  // namespace Preset
 
 namespace DSP {
 inline namespace VarnelPlugin {
@@ -20,8 +27,19 @@ class Transform : public TransformBase {
   static constexpr unsigned kMaxFrames = 1024;
   static const char* const kParamListResource;
 
-  explicit Transform(Plugin* plugin);
+  // Makes the instance's preset hub; the preset library provides it.
+  using PresetHubMaker = std::function<std::shared_ptr<Preset::PresetHub>(Plugin*)>;
+
+  explicit Transform(Plugin* plugin, PresetHubMaker makeHub = PresetHubMaker());
   ~Transform() override;
+
+  // Makes the preset hub at the first initialise. It lives with the
+  // instance, through rebuilds for a new layout or rate, so that a pending
+  // preset load and the parameter changes are handled whether the editor is
+  // open or not.
+  void initialize() override;
+  // The instance's hub; none before initialise or without a maker.
+  Preset::PresetHub* getPresetHub() const { return presetHub_.get(); }
 
   PluginDSPSet& getDSPSet() override { return *set_; }
   ParamSetBase& getParamSet() override { return params_; }
@@ -48,6 +66,9 @@ class Transform : public TransformBase {
 
   std::unique_ptr<DSPSet> set_;
   ParamSetImpl params_;
+  PresetHubMaker makeHub_;
+  // Destroyed before the set whose elements it watches.
+  std::shared_ptr<Preset::PresetHub> presetHub_;
   int previousTransport_ = 0;
   bool transportQuery_ = true;
   bool constructed_ = false;

@@ -12,6 +12,7 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
 
 inline namespace OrmelinPlugin {
 
@@ -101,8 +102,9 @@ void PluginDefinitionImpl::GetClassID(unsigned index, uint8_t out[16]) const {
   out[3] = uint8_t(kBase[3] + index);
 }
 
+// Every field is written; a text field's bytes behind its terminator keep
+// what the wrapper put there.
 void PluginDefinitionImpl::FillDescriptor(MeteringDescriptor& d) const {
-  std::memset(&d, 0, sizeof d);
   CopyText(d.vendorName, sizeof d.vendorName, GetVendorName());
   CopyText(d.vendorFullName, sizeof d.vendorFullName, GetVendorFullName());
   CopyText(d.bundleIDPrefix, sizeof d.bundleIDPrefix, GetBundleIDPrefix());
@@ -166,7 +168,7 @@ PluginCore* PluginFactoryImpl::CreatePlugin(HostCallback hostCallback, uint64_t 
 }
 
 std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(Plugin& plugin) {
-  return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin));
+  return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, &Preset::PresetHub::Make));
 }
 
 namespace {

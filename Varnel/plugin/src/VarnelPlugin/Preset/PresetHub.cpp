@@ -4,6 +4,8 @@
 
 #include "PluginCore/Plugin.h"
 #include "PluginCore/Preset/PresetDSPOperations.h"
+#include "PluginCore/Transform.h"
+#include "controller/Param.h"
 #include "TsBase/Util/File.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
 #include "devtools/automation/TestAutomation.h"
@@ -30,11 +32,46 @@ bool IsReadingOutput(const String& name) {
 PresetHub::PresetHub(Plugin* plugin)
     : Object(String("PresetHub")), plugin_(plugin), uiThread_(std::this_thread::get_id()) {
   tickTimer_.reset(new UI::SimpleTimer([this]() { tick(); }, kTickMs));
+  watchParameters();
+  if (DSP::TransformBase* transform = plugin_ ? plugin_->GetTransform() : nullptr)
+    rebuilt_ = transform->configurationChanged().connect(this, [this]() { watchParameters(); });
 }
 
 PresetHub::~PresetHub() {
+  rebuilt_.disconnect();
+  watched_.clear();
   tickTimer_.reset();
   loadTimer_.reset();
+}
+
+std::shared_ptr<PresetHub> PresetHub::Make(Plugin* plugin) { return std::make_shared<PresetHub>(plugin); }
+
+void PresetHub::watchParameters() {
+  watched_.clear();
+  if (!plugin_) return;
+  for (const auto& entry : plugin_->GetDSPSet().GetElements()) {
+    DSP::ElementDispatcher* element = entry.second;
+    Controller::ControllerSet* controllers = element ? element->GetControllerSet() : nullptr;
+    if (!controllers) continue;
+    for (const auto& param : element->GetParamMapConst()) {
+      const String name = param.first;
+      auto changed = [this, name]() { onParameterChanged(0, name); };
+      switch (param.second.which()) {
+        case 0:
+          if (auto* c = controllers->getFloatController(name))
+            watched_.emplace_back(c->valueChanged.connect(this, [changed](const float&) { changed(); }));
+          break;
+        case 1:
+          if (auto* c = controllers->getBoolController(name))
+            watched_.emplace_back(c->valueChanged.connect(this, [changed](const bool&) { changed(); }));
+          break;
+        default:
+          if (auto* c = controllers->getEnumController(name))
+            watched_.emplace_back(c->valueChanged.connect(this, [changed](const unsigned&) { changed(); }));
+          break;
+      }
+    }
+  }
 }
 
 std::shared_ptr<PresetFile> PresetHub::getPresetFile(const String& path) {
@@ -99,6 +136,7 @@ void PresetHub::loadStep() {
   // Changes the load itself reported from other threads are no edits.
   changePending_ = false;
   modifyPending_ = false;
+  settingsModified_ = false;
   loading_ = false;
   presetStateSignal();
 }
@@ -115,6 +153,11 @@ void PresetHub::onParameterChanged(unsigned /*id*/, const String& name) {
 }
 
 void PresetHub::tick() {
+  // Values the host set on the processing side reach the UI side here, so
+  // that the watched controllers report them with no editor open.
+  if (plugin_)
+    for (const auto& entry : plugin_->GetDSPSet().GetElements())
+      if (entry.second) entry.second->PollParamChanges();
   if (!changePending_.exchange(false)) return;
   const bool modifies = modifyPending_.exchange(false);
   if (loading_) return;
@@ -122,6 +165,7 @@ void PresetHub::tick() {
 }
 
 void PresetHub::handleChange(bool modifies) {
+  if (modifies) settingsModified_ = true;
   presetStateSignal();
   if (modifies) settingsModifiedSignal();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "PluginCore/Preset/PresetData.h"
 #include "TsBase/Util/Object.h"
@@ -31,8 +32,12 @@ class PresetHub : public Object {
   static constexpr unsigned kTickMs = 20;
   static constexpr unsigned kLoadDelayMs = 50;
 
+  // Watches every parameter of the plug-in's elements from the start, and
+  // again after each rebuild of the set.
   explicit PresetHub(Plugin* plugin);
   ~PresetHub() override;
+  // The metering root's hub maker.
+  static std::shared_ptr<PresetHub> Make(Plugin* plugin);
 
   // From the cache, else read from disk; empty when there is no file or the
   // read fails (a parse fault is kept in readErrorText).
@@ -53,6 +58,10 @@ class PresetHub : public Object {
   const String& getReadErrorText() const { return readErrorText_; }
   bool hasReadError() const { return hasReadError_; }
   bool isLoading() const { return loading_.load(); }
+  // Whether the settings were edited since the last preset load; kept while
+  // no preset window is open.
+  bool isSettingsModified() const { return settingsModified_; }
+  void setSettingsModified(bool modified) { settingsModified_ = modified; }
 
   Signal<void> settingsModifiedSignal;
   Signal<void> presetStateSignal;
@@ -63,6 +72,8 @@ class PresetHub : public Object {
  private:
   void loadStep();
   void handleChange(bool modifies);
+  // Connects to the UI-side change signal of each parameter of the set.
+  void watchParameters();
 
   Plugin* plugin_;
   std::thread::id uiThread_;
@@ -73,6 +84,9 @@ class PresetHub : public Object {
   // Set by changes reported from other threads, cleared by tick.
   std::atomic<bool> changePending_{false};
   std::atomic<bool> modifyPending_{false};
+  bool settingsModified_ = false;
+  std::vector<ScopedConnection> watched_;
+  ScopedConnection rebuilt_;
   std::unique_ptr<UI::SimpleTimer> loadTimer_;
   std::unique_ptr<UI::SimpleTimer> tickTimer_;
   std::shared_ptr<PresetFile> pendingFile_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <cstring>
@@ -41,11 +42,61 @@ TEST(MeteringRegistry, OneFactoryPerNameMadeOnFirstUseFromAnyThread) {
 
   MeteringDescriptor a, b;
   std::memset(&a, 0xAA, sizeof a);
-  std::memset(&b, 0x55, sizeof b);
+  std::memset(&b, 0xAA, sizeof b);
   GetPluginDefinition(String("Registry 1")).FillDescriptor(a);
   GetPluginDefinition(String("Registry 2")).FillDescriptor(b);
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "two names, one identity";
   EXPECT_NE(GetPluginDefinition(String("Registry 1")).GetTranslator(), nullptr);
+}
+
+// Operation 0 writes each text up to its terminator and leaves the rest of
+// the field as the wrapper filled it; every other byte is written.
+TEST(MeteringDescriptor, TextFieldsKeepTheWrappersBytesBehindTheTerminator) {
+  struct Text {
+    size_t offset, width;
+  };
+  const Text texts[] = {
+      {offsetof(MeteringDescriptor, vendorName), 64},       {offsetof(MeteringDescriptor, vendorFullName), 256},
+      {offsetof(MeteringDescriptor, bundleIDPrefix), 256},  {offsetof(MeteringDescriptor, shortName), 64},
+      {offsetof(MeteringDescriptor, pluginName), 64},       {offsetof(MeteringDescriptor, fullName), 256},
+      {offsetof(MeteringDescriptor, versionText), 64},      {offsetof(MeteringDescriptor, helpLocation), 1024},
+      {offsetof(MeteringDescriptor, secondShortName), 64},  {offsetof(MeteringDescriptor, vendorAliases), 1024},
+      {offsetof(MeteringDescriptor, nameAliases), 1024},    {offsetof(MeteringDescriptor, secondAliases), 1024},
+      {offsetof(MeteringDescriptor, category), 64},         {offsetof(MeteringDescriptor, secondCategory), 64},
+      {offsetof(MeteringDescriptor, displayName), 64},      {offsetof(MeteringDescriptor, mapPath), 1024},
+  };
+  size_t textBytes = 0;
+  for (const Text& t : texts) textBytes += t.width;
+
+  // Two fills tell the bytes written from the bytes left alone.
+  std::vector<std::vector<uint8_t>> filled;
+  for (const uint8_t pattern : {uint8_t(0xA5), uint8_t(0x3C)}) {
+    std::vector<uint8_t> bytes(sizeof(MeteringDescriptor), pattern);
+    MeteringDescriptorRequest request;
+    std::memset(&request, 0, sizeof request);
+    const std::string name = GetEntryPluginName().StdString();
+    std::memcpy(request.pluginName, name.c_str(), name.size());
+    request.descriptor = reinterpret_cast<MeteringDescriptor*>(bytes.data());
+    ASSERT_EQ(MeteringDispatch(1061, 0, 1, nullptr, &request, 0), kPluginDone);
+
+    for (const Text& t : texts) {
+      const char* field = reinterpret_cast<const char*>(bytes.data() + t.offset);
+      const size_t length = strnlen(field, t.width);
+      ASSERT_LT(length, t.width) << "terminated, field at " << t.offset;
+      for (size_t i = length + 1; i < t.width; ++i)
+        ASSERT_EQ(bytes[t.offset + i], pattern) << "field at " << t.offset << ", byte " << i;
+    }
+    filled.push_back(bytes);
+  }
+  // Outside the texts' tails every byte is the definition's, whatever the fill.
+  const MeteringDescriptor& first = *reinterpret_cast<const MeteringDescriptor*>(filled[0].data());
+  EXPECT_STREQ(first.fullName, "Tessaly Ormelin");
+  EXPECT_STREQ(first.category, "ANALYZE");
+  size_t differing = 0;
+  for (size_t i = 0; i < filled[0].size(); ++i) differing += filled[0][i] != filled[1][i];
+  size_t tails = 0;
+  for (const Text& t : texts) tails += t.width - 1 - strnlen(reinterpret_cast<const char*>(&filled[0][t.offset]), t.width);
+  EXPECT_EQ(differing, tails) << "of " << textBytes << " text bytes";
 }
 
 // The plug-in's calls into the wrapper carry magic 1061 and this edition's

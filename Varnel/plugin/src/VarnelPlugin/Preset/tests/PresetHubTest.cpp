@@ -166,7 +166,10 @@ TEST(VarnelPresetHub, ChangesFromAnotherThreadAreHandledAtTheNextTick) {
 
   auto file = hub.getPresetFile(String(a.c_str()));
   ASSERT_TRUE(file);
+  // The hub watches the set's controllers: an edit on the UI side counts at once.
   PresetRig::Set(rig.set(), "Global", "Level Type", 0);
+  EXPECT_EQ(rec.state, 2);
+  EXPECT_EQ(rec.modified, 2);
   hub.loadPreset(file, file->getData());
   Pump(2);
   const unsigned during = blocks;
@@ -175,8 +178,8 @@ TEST(VarnelPresetHub, ChangesFromAnotherThreadAreHandledAtTheNextTick) {
   processing.join();
   EXPECT_EQ(heapCalls.load(), 0u);
   EXPECT_EQ(PresetRig::Get(rig.set(), "Global", "Level Type"), 1.0);
-  EXPECT_EQ(rec.state, 2);
-  EXPECT_EQ(rec.modified, 1);
+  EXPECT_EQ(rec.state, 3) << "the load's own changes are no edits";
+  EXPECT_EQ(rec.modified, 2);
   EXPECT_EQ(rec.offThread, 0);
 }
 

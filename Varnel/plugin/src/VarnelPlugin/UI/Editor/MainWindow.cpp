@@ -1,19 +1,17 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <mutex>
-#include <thread>
 
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "app-frame/Updater.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
@@ -34,8 +32,6 @@
 #include "ui/design/PaletteEditor.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
 #include "ui/widgets/saffron/SaffronToolTip.h"
-
-extern char** environ;
 
 namespace UI {
 inline namespace Varnel {
@@ -92,31 +88,22 @@ void SetUpdaterPaths(const String& silent, const String& interactive) {
   updaterPath(false) = interactive;
 }
 
-String GetUpdaterPath(bool silent) {
+String GetUpdaterPath(bool silent, const Util::ConfigFile* prefs) {
+  if (prefs) {
+    const String chosen = Updater::ProgramPath(*prefs, silent);
+    if (!chosen.IsEmpty()) return chosen;
+  }
   std::lock_guard<std::mutex> lock(updaterMutex());
   return updaterPath(silent);
 }
 
 pid_t SpawnUpdater(const String& path, bool silent) {
-  if (path.IsEmpty()) return -1;
-  std::string program(path.CStr());
-  std::string flag("-silent");
-  char* argv[3] = {&program[0], silent ? &flag[0] : nullptr, nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  return pid;
+  return Updater::Spawn(path, silent, pid) ? pid : -1;
 }
 
-bool LaunchUpdater(bool silent) {
-  const pid_t pid = SpawnUpdater(GetUpdaterPath(silent), silent);
-  if (pid <= 0) return false;
-  // Reaped in the background; nothing is reported.
-  std::thread([pid]() noexcept {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+bool LaunchUpdater(bool silent, const Util::ConfigFile* prefs) {
+  return Updater::LaunchProgram(GetUpdaterPath(silent, prefs), silent);
 }
 
 void AddPushButtonColors(Canvas& canvas) {
@@ -166,6 +153,7 @@ MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int
       editorHost_(dynamic_cast<MeteringEditorHost*>(&plugin)),
       random_(checked_value<unsigned>(unsigned(Util::GetTimeMs() & 0xFFFFFFFFu))) {
   pendingInitialResize_ = editorHost_ && editorHost_->hostAllowsEditorResize();
+  if (auto* root = dynamic_cast<DSP::Transform*>(plugin.GetTransform())) presetHub_ = root->getPresetHub();
   if (DSP::DSPSet* set = meteringSet()) {
     if (Controller::ControllerSet* cs = controllersOf(set->GetGlobal())) {
       widthController_ = cs->getFloatController(String("Global Main Window Width"));
@@ -190,7 +178,6 @@ MainWindow::~MainWindow() {
   optionDSPFrame_.reset();
   optionHost_.reset();
   presetHost_.reset();
-  presetHub_.reset();
   toolTip_.reset();
 }
 
@@ -255,7 +242,8 @@ void MainWindow::onInit() {
   optionWindow_->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
   optionWindow_->helpRequested.connect(this, [this](int topic) { showHelp(topic); });
   optionWindow_->closeRequested.connect(this, [this]() { closeOptionsWindow(); });
-  optionWindow_->updateCheckRequested.connect(this, []() { LaunchUpdater(false); });
+  optionWindow_->updateCheckRequested.connect(
+      this, [&plugin]() { Varnel::LaunchUpdater(false, &plugin.GetPreferences()); });
   optionFrame_ = new PresetFrame(optionHostFrame, nullptr, String("Option Frame"), optionWindow_, 0);
   optionHostFrame->setRootWindow(optionFrame_);
   // Each tool frame's widgets open its active menu as their context menu.
@@ -273,11 +261,11 @@ void MainWindow::onInit() {
   presetHost_->setMinHeight(checked_value<int>(450));
   Frame* presetHostFrame = presetHost_->getFrame();
   presetHostFrame->setDrawEnabled(true);
-  presetHub_.reset(new Preset::PresetHub(&plugin));
-  presetWindow_ = new PresetWindow(presetHostFrame, nullptr, &plugin, 10, checked_value<unsigned>(), presetHub_.get());
+  presetWindow_ = new PresetWindow(presetHostFrame, nullptr, &plugin, 10, checked_value<unsigned>(), presetHub_);
   presetWindow_->captureWorkingSettings();
   presetWindow_->helpRequested.connect(this, [this](int topic) { showHelp(topic); });
-  presetHub_->settingsModifiedSignal.connect(presetWindow_, [this]() { presetWindow_->setModified(true); });
+  if (presetHub_)
+    presetHub_->settingsModifiedSignal.connect(presetWindow_, [this]() { presetWindow_->setModified(true); });
   presetWindow_->closeRequested.connect(this, [this]() { closePresetManager(); });
   presetFrame_ = new PresetFrame(presetHostFrame, nullptr, String("Preset Frame"), presetWindow_, 0);
   presetHostFrame->setRootWindow(presetFrame_);
@@ -293,7 +281,7 @@ void MainWindow::onInit() {
   applyTooltipSetting();
   applyAnimationSettings();
   registerDesignCommands();
-  if (IsUpdateCheckDue()) LaunchUpdater(true);
+  if (IsUpdateCheckDue()) Varnel::LaunchUpdater(true, &plugin.GetPreferences());
 }
 
 void MainWindow::registerDesignCommands() {

@@ -49,17 +49,19 @@ String UpdaterDomain();
 // than that many seconds passed since "LastUpdateCheckTime".
 bool IsUpdateCheckDue(const Util::ConfigFile& updater, uint64_t nowSeconds);
 bool IsUpdateCheckDue();
-// The updater programs: the silent one and its interactive form. Empty
-// paths start nothing.
+// The updater programs: the silent one and its interactive form, unless
+// prefs (the plug-in's preferences) name one under the shared updater keys.
+// Empty paths start nothing.
 void SetUpdaterPaths(const String& silent, const String& interactive);
-String GetUpdaterPath(bool silent);
+String GetUpdaterPath(bool silent, const Util::ConfigFile* prefs = nullptr);
 // Starts the program without a shell, with the one argument "-silent" when
-// silent; -1 when the path is empty or the program does not start. The
-// caller reaps the child.
+// silent, and only the standard streams open; -1 when the path is empty or
+// the program does not start. The caller reaps the child.
 pid_t SpawnUpdater(const String& path, bool silent);
-// Starts the configured updater in the background; failures are ignored.
-// True when a program started.
-bool LaunchUpdater(bool silent);
+// Starts the updater of GetUpdaterPath through the shared launcher, which
+// reaps it (no thread of ours waits on it for good) and hands it only the
+// standard streams; failures are ignored. True when a program started.
+bool LaunchUpdater(bool silent, const Util::ConfigFile* prefs = nullptr);
 
 // The styled push buttons read on and off colours that the metering look
 // names without a state: each missing one is made from the look's button
@@ -122,7 +124,7 @@ class MainWindow : public MainPluginWindow {
   Overview* getOverview() const { return overview_; }
   ResizeButton* getResizeButton() const { return resizeButton_; }
   PresetWindow* getPresetWindow() const { return presetWindow_; }
-  Preset::PresetHub* getPresetHub() const { return presetHub_.get(); }
+  Preset::PresetHub* getPresetHub() const { return presetHub_; }
   OptionWindow* getOptionWindow() const { return optionWindow_; }
   Native::HostWindow* getPresetHost() const { return presetHost_.get(); }
   Native::HostWindow* getOptionHost() const { return optionHost_.get(); }
@@ -145,11 +147,9 @@ class MainWindow : public MainPluginWindow {
   bool pendingInitialResize_ = false;
   MeteringEditorHost* editorHost_ = nullptr;
   std::unique_ptr<SaffronToolTip> toolTip_;
-  // The plug-in's preset hub, for the editor's life: it runs on the UI
-  // thread's timers, and what lasts (the current preset's name) is kept in
-  // the DSP set. Declared before the preset tool window, so that the
-  // window goes first.
-  std::unique_ptr<Preset::PresetHub> presetHub_;
+  // The plug-in's preset hub, held by the metering root for the instance's
+  // life; none when the root has none.
+  Preset::PresetHub* presetHub_ = nullptr;
   // The design panel of the console's "design" command, which holds it
   // weakly: it goes with this window, before the frame it inspects.
   std::shared_ptr<DesignPanel::DesignPanelCommand> designCommand_;

@@ -141,6 +141,8 @@ PresetWindow::PresetWindow(Frame* frame, Window* parent, Plugin* plugin, int hel
     hubConnections_.push_back(hub_->presetStateSignal.connect(this, [this]() { onPresetStateChanged(); }));
   }
   constructing_ = false;
+  // Edits made while no preset window was open.
+  if (hub_ && hub_->isSettingsModified()) setModified(true);
   refresh();
 }
 
@@ -368,6 +370,7 @@ void PresetWindow::showPresetState(const PresetFilePtr& file, bool folderSelecte
 void PresetWindow::showComment() { commentEdit_->setText(commentValid_ ? comment_ : String(kCommentPlaceholder)); }
 
 void PresetWindow::setModified(bool modified) {
+  if (hub_) hub_->setSettingsModified(modified);
   if (modified_ == modified) return;
   modified_ = modified;
   const std::optional<String> before = explorer_->modifiedPath;

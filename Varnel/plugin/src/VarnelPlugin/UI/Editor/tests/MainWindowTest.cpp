@@ -1,14 +1,20 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +28,8 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
 #include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
+#include "PluginCore/Preset/PresetDSPOperations.h"
+#include "ui/core/RunLoop.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetExplorerView.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
@@ -209,7 +217,7 @@ class MeteringFactory : public PluginFactory {
     return new ResizablePlugin(*this, cb, ctx, folder, options, config, rate, flag, track);
   }
   std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override {
-    return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin));
+    return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, &Preset::PresetHub::Make));
   }
   std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override {
     return UI::createPluginEditorCanvas(plugin);
@@ -251,6 +259,9 @@ class MeteringEditor : public ::testing::Test {
     create.sampleRate = 48000.0f;
     create.channelConfig = 1;
     EXPECT_EQ(Call(1, 1, nullptr, &create), kPluginDone);
+    if (core) {
+      EXPECT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+    }
     for (const char* key : {"PresetShowAtStartup", "GlobalPresetDialogVisible", "GlobalOptionDialogVisible",
                             "PresetManagerX", "PresetManagerY", "OptionWindowX", "OptionWindowY"})
       prefs().RemoveKey(String(key));
@@ -700,6 +711,80 @@ TEST_F(MeteringEditor, OpeningStartsTheSilentUpdaterOnlyWhenACheckIsDue) {
   ::rmdir(dir.c_str());
 }
 
+// The updater that the opening editor starts holds only the standard
+// streams of the host's descriptors, and the shared launcher reaps it when
+// it ends, editor or not.
+TEST_F(MeteringEditor, TheUpdaterGetsOnlyTheStandardStreamsAndIsReaped) {
+  char pattern[] = "/tmp/metering-reap-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string program = dir + "/updater", marker = dir + "/host-file";
+  std::ofstream(program) << "#!/bin/sh\nexec sleep 5\n";
+  ::chmod(program.c_str(), 0755);
+  // Descriptors a host might leave open without close-on-exec.
+  const int file = ::open(marker.c_str(), O_CREAT | O_RDWR, 0600);
+  int pipeEnds[2] = {-1, -1};
+  ASSERT_GE(file, 3);
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  UI::Varnel::SetUpdaterPaths(String(program.c_str()), String(program.c_str()));
+  Util::ConfigFile updater(UI::Varnel::UpdaterDomain());
+  updater.SetInt(String("UpdateInterval"), 1);
+  updater.SetUInt(String("LastUpdateCheckTime"), 0u);
+
+  // The child whose command is the sleep that the updater became.
+  auto sleepingChild = []() -> pid_t {
+    DIR* d = ::opendir("/proc");
+    if (!d) return -1;
+    pid_t found = -1;
+    while (dirent* e = ::readdir(d)) {
+      const pid_t pid = pid_t(std::atoi(e->d_name));
+      if (pid <= 0) continue;
+      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == ::getpid() && line.find("(sleep)") != std::string::npos) found = pid;
+    }
+    ::closedir(d);
+    return found;
+  };
+
+  ASSERT_TRUE(open());
+  pid_t child = -1;
+  for (int i = 0; i < 400 && (child = sleepingChild()) < 0; ++i) ::usleep(5000);
+  ASSERT_GT(child, 0) << "the updater did not start";
+  std::vector<std::string> inherited;
+  if (DIR* d = ::opendir(("/proc/" + std::to_string(child) + "/fd").c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.' || std::atoi(e->d_name) <= 2) continue;
+      char target[512] = {};
+      if (::readlink(("/proc/" + std::to_string(child) + "/fd/" + e->d_name).c_str(), target, sizeof target - 1) < 0)
+        target[0] = 0;
+      inherited.push_back(std::string(e->d_name) + " -> " + target);
+    }
+    ::closedir(d);
+  }
+  EXPECT_TRUE(inherited.empty()) << inherited.size() << " inherited, first " << (inherited.empty() ? "" : inherited[0]);
+  close();
+
+  ::kill(child, SIGKILL);
+  const std::string proc = "/proc/" + std::to_string(child);
+  for (int i = 0; i < 400 && ::access(proc.c_str(), F_OK) == 0; ++i) ::usleep(5000);
+  EXPECT_NE(::access(proc.c_str(), F_OK), 0) << "the updater was not reaped";
+  ::close(file);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  updater.RemoveKey(String("UpdateInterval"));
+  updater.RemoveKey(String("LastUpdateCheckTime"));
+  std::remove(program.c_str());
+  std::remove(marker.c_str());
+  ::rmdir(dir.c_str());
+}
+
 // The General tab's "Check Now" starts the interactive updater, never the
 // silent one; its opacity slider sets the editor window's alpha.
 TEST_F(MeteringEditor, TheGeneralTabStartsTheInteractiveUpdaterAndSetsTheOpacity) {
@@ -746,6 +831,146 @@ TEST_F(MeteringEditor, AHostParameterChangedInTheEditorMarksTheStateDirty) {
   global().getBoolController(String("Level Pause"))->setInOneGesture(true);
   EXPECT_NE(dirtyFlag(), 0.123456f);
   EXPECT_TRUE(window()->getPresetWindow()->isModified());
+}
+
+// The preset hub is the instance's: a preset chosen just before the editor
+// closes is applied whole, and host automation with no editor open counts
+// as an edit that the next preset window shows.
+TEST_F(MeteringEditor, APresetChosenAsTheEditorClosesIsAppliedWhole) {
+  char pattern[] = "/tmp/metering-preset-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string path = dir + "/Chosen.xml";
+  struct Value {
+    const char* element;
+    const char* name;
+    float preset, other;
+  };
+  const Value values[] = {{"Global", "Level Type", 1, 0},
+                          {"State", "Orientation", 1, 0},
+                          {"Global", "Vectorscope Mode", 2, 0},
+                          {"Global", "Level Pause", 1, 0}};
+  auto setAll = [&](bool preset) {
+    for (const Value& v : values) {
+      Controller::ControllerSet& c = *set().GetElement(String(v.element))->GetControllerSet();
+      const float x = preset ? v.preset : v.other;
+      if (auto* f = c.getFloatController(String(v.name))) f->set(x);
+      if (auto* e = c.getEnumController(String(v.name))) e->set(unsigned(x));
+      if (auto* b = c.getBoolController(String(v.name))) b->set(x != 0);
+    }
+  };
+  auto get = [&](const Value& v) {
+    Controller::ControllerSet& c = *set().GetElement(String(v.element))->GetControllerSet();
+    if (auto* f = c.getFloatController(String(v.name))) return f->get();
+    if (auto* e = c.getEnumController(String(v.name))) return float(e->get());
+    if (auto* b = c.getBoolController(String(v.name))) return b->get() ? 1.0f : 0.0f;
+    return -1.0f;
+  };
+  setAll(true);
+  {
+    Preset::VarnelPlugin::PresetFile file(&plugin());
+    file.setData(Preset::capturePresetData(*file.getDSPInterface()));
+    file.saveAs(Util::FilePath(path.c_str()), file.getData(), false);
+  }
+  setAll(false);
+
+  ASSERT_TRUE(open());
+  Preset::VarnelPlugin::PresetHub* hub = window()->getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  window()->getPresetWindow()->onPresetSelected(String(path.c_str()), false);
+  close();
+  EXPECT_EQ(plugin().GetEditor(), nullptr);
+  for (int i = 0; i < 10 && hub->isLoading(); ++i) {
+    ::usleep((Preset::VarnelPlugin::PresetHub::kLoadDelayMs / 5) * 1000);
+    UI::RunLoop::current()->runDueTimers();
+  }
+  EXPECT_FALSE(hub->isLoading());
+  for (const Value& v : values) EXPECT_EQ(get(v), v.preset) << v.name;
+  EXPECT_EQ(hub->getCurrentPresetName(), String(path.c_str()));
+  // The UI side catching up with the loaded values is no edit.
+  for (int i = 0; i < 3; ++i) {
+    plugin().RunIdle();
+    ::usleep(Preset::VarnelPlugin::PresetHub::kTickMs * 1000 + 5000);
+    UI::RunLoop::current()->runDueTimers();
+  }
+  EXPECT_FALSE(hub->isSettingsModified());
+
+  // Automation on either host slot, no editor open.
+  int modified = 0;
+  ScopedConnection counting = hub->settingsModifiedSignal.connect([&modified]() { ++modified; });
+  struct Slot {
+    uint32_t slot;
+    float value;
+  };
+  for (const Slot& s : {Slot{1, 0.0f}, Slot{0, 1.0f}}) {
+    hub->setSettingsModified(false);
+    modified = 0;
+    PluginValueRequest level{2, s.value};  // "Level Type"
+    // On the processing slot, from the processing thread, the value takes
+    // effect with the next block.
+    std::vector<float> left(64, 0.0f), right(64, 0.0f);
+    float* channels[2] = {left.data(), right.data()};
+    PluginProcessBlock block{};
+    block.frames = 64;
+    block.channels = channels;
+    if (s.slot == 0) {
+      int32_t set = -1, processed = -1;
+      std::thread([&]() {
+        set = Call(11, 0, core, &level);
+        processed = Call(22, 0, core, &block);
+      }).join();
+      ASSERT_EQ(set, kPluginDone);
+      ASSERT_EQ(processed, kPluginDone);
+    } else {
+      ASSERT_EQ(Call(11, s.slot, core, &level), kPluginDone);
+    }
+    plugin().RunIdle();
+    for (int i = 0; i < 3; ++i) {
+      ::usleep(Preset::VarnelPlugin::PresetHub::kTickMs * 1000 + 5000);
+      UI::RunLoop::current()->runDueTimers();
+      plugin().RunIdle();
+    }
+    EXPECT_EQ(get(values[0]), s.value) << "slot " << s.slot;
+    EXPECT_GE(modified, 1) << "slot " << s.slot;
+    EXPECT_TRUE(hub->isSettingsModified()) << "slot " << s.slot;
+  }
+  ASSERT_TRUE(open());
+  EXPECT_EQ(window()->getPresetHub(), hub);
+  EXPECT_TRUE(window()->getPresetWindow()->isModified());
+  close();
+  std::remove(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// A rebuild for a new rate and a second initialise keep the hub, which then
+// follows the new elements.
+TEST_F(MeteringEditor, AfterARebuildTheHubStillTracksTheNewElements) {
+  ASSERT_TRUE(open());
+  Preset::VarnelPlugin::PresetHub* hub = window()->getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  EXPECT_EQ(Call(6, 1, core, nullptr), kPluginDone);
+  EXPECT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  EXPECT_EQ(dynamic_cast<DSP::Transform*>(plugin().GetTransform())->getPresetHub(), hub) << "the editor holds it";
+  close();
+  std::map<String, DSP::ElementDispatcher*> before(set().GetElements().begin(), set().GetElements().end());
+  PluginAudioConfigRequest rate{96000.0f, 1};
+  ASSERT_EQ(Call(17, 1, core, &rate), kPluginDone);
+  EXPECT_EQ(dynamic_cast<DSP::Transform*>(plugin().GetTransform())->getPresetHub(), hub);
+  unsigned tried = 0;
+  for (const auto& entry : set().GetElements()) {
+    if (before[entry.first] == entry.second) continue;  // kept by the rebuild
+    Controller::ControllerSet& c = *entry.second->GetControllerSet();
+    for (const auto& param : entry.second->GetParamMapConst()) {
+      hub->setSettingsModified(false);
+      if (auto* b = c.getBoolController(param.first)) b->set(!b->get());
+      else if (auto* f = c.getFloatController(param.first))
+        f->set(f->getRange().min == f->get() ? f->getRange().max : f->getRange().min);
+      else continue;
+      ++tried;
+      EXPECT_TRUE(hub->isSettingsModified()) << entry.first.CStr() << " " << param.first.CStr();
+      break;
+    }
+  }
+  EXPECT_GT(tried, 0u);
 }
 
 TEST_F(MeteringEditor, DraggingTheCornerHandleResizesTheEditorAndMarksItDirtyOnRelease) {

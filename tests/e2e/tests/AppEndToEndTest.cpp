@@ -1,0 +1,681 @@
+// The standalone application as a user meets it: the real program on a
+// virtual X server of the test's own, a private home, a pinned plug-in
+// folder, and nothing but clicks and keys through XTest. Where to click
+// comes from the layout files and from the windows the X server lists.
+//
+// Every step's screen is kept under the build tree (e2e-runs/<test>/) when
+// the test fails; TAVRO_E2E_KEEP=1 keeps it when it passes too.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/LayoutPlaces.h"
+#include "tests/e2e/XUser.h"
+#include "ui/cocoa/tests/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::FoundWindow;
+using e2e::ScreenRect;
+
+// What the application cannot do yet. A step that needs it is left out,
+// and the case ends as skipped with the reason, once every other step ran.
+constexpr bool kModulePanelShown = false;
+constexpr const char* kNoModulePanel = "the application's window shows no module panel and no chain lane";
+
+constexpr int kRate = 44100;
+constexpr int kSeconds = 4;
+constexpr double kToneDb = -20.0;
+// What the maximizer's threshold is set to: the level below the ceiling
+// rises by as much.
+constexpr double kThresholdDb = -6.0;
+
+// Bounds of the waits. The sanitizer build on a loaded machine is slow;
+// none of these is a pause: every wait ends as soon as its condition holds.
+constexpr auto kFirstPaint = 90s;
+constexpr auto kWindowAppears = 30s;
+constexpr auto kScreenChanges = 30s;
+constexpr auto kExportEnds = 60s;
+constexpr auto kExitEnds = 30s;
+
+// The File menu as the program lists it; separators split the groups.
+struct MenuItem {
+  int group;
+  int index;
+};
+constexpr MenuItem kImportItem{3, 0};
+constexpr MenuItem kExportItem{3, 1};
+const char* const kAppLayout = "Layout_App_MainWindow";
+const char* const kSuiteLayout = "Layout_TavroMainWindow";
+const char* const kAddModuleLayout = "Layout_AddModule_Panel_Advanced";
+// The module the lane adds: a flat equalizer leaves the level alone.
+const char* const kAddedModuleButton = "Modules|Post Equalizer PushButton";
+
+// The chain lane's tiles as the lane lays them out: a row of boxes 80 wide
+// with a gap of 3, from 10 below its top; "Add Module" is the last. The
+// chain starts as equalizer, dynamics, maximizer.
+constexpr int kTileWidth = 80, kTileGap = 3, kTileTop = 10;
+constexpr int kMaximizerTile = 2, kAddModuleTile = 3;
+
+// The file dialog as it draws itself: a list of rows 20 high from 32 below
+// its top, 12 from its left, "../" first; its confirming button in the
+// bottom right corner.
+constexpr int kFileRowHeight = 20, kFileListTop = 32, kFileMargin = 12, kFileRows = 12;
+constexpr int kFileButtonWidth = 90, kFileButtonHeight = 24;
+
+// The row of `file` in the file dialog showing its folder: "../", the
+// folders, then the audio files, each by name.
+int fileDialogRow(const fs::path& file) {
+  std::vector<std::string> folders, files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (e.is_directory(ec))
+      folders.push_back(name + "/");
+    else if (e.path().extension() == ".wav")
+      files.push_back(name);
+  }
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  const auto at = std::find(files.begin(), files.end(), file.filename().string());
+  return at == files.end() ? -1 : 1 + int(folders.size()) + int(at - files.begin());
+}
+
+// A stereo tone of kToneDb peak, 24-bit.
+void writeTone(const fs::path& path) {
+  SF_INFO info{};
+  info.samplerate = kRate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  const double amplitude = std::pow(10.0, kToneDb / 20.0);
+  std::vector<float> samples(size_t(kRate) * kSeconds * 2);
+  for (size_t i = 0; i < samples.size() / 2; ++i) {
+    const float v = float(amplitude * std::sin(2.0 * M_PI * 997.0 * double(i) / kRate));
+    samples[2 * i] = v;
+    samples[2 * i + 1] = v;
+  }
+  EXPECT_EQ(sf_writef_float(file, samples.data(), kRate * kSeconds), kRate * kSeconds);
+  sf_close(file);
+}
+
+struct Sound {
+  bool ok = false;
+  int rate = 0, channels = 0;
+  sf_count_t frames = 0;
+  double rmsDb = -999;  // of the middle half, every channel
+  std::string error;
+};
+
+Sound readSound(const fs::path& path) {
+  Sound s;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    s.error = sf_strerror(nullptr);
+    return s;
+  }
+  s.rate = info.samplerate;
+  s.channels = info.channels;
+  std::vector<float> all;
+  std::vector<float> block(size_t(4096) * size_t(std::max(1, info.channels)));
+  for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0;)
+    all.insert(all.end(), block.begin(), block.begin() + n * info.channels);
+  sf_close(file);
+  s.frames = info.channels > 0 ? sf_count_t(all.size()) / info.channels : 0;
+  const size_t from = size_t(s.frames / 4) * size_t(info.channels);
+  const size_t to = size_t(s.frames * 3 / 4) * size_t(info.channels);
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(all[i]) * all[i];
+  if (to > from && sum > 0) s.rmsDb = 10.0 * std::log10(sum / double(to - from));
+  s.ok = true;
+  return s;
+}
+
+// The WAV files below a folder.
+std::set<fs::path> wavFilesBelow(const fs::path& folder) {
+  std::set<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && it->path().extension() == ".wav") out.insert(it->path());
+  return out;
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A JSON string's body.
+std::string jsonText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+struct Session {
+  const char* name;
+  bool plugins;      // two real LV2 bundles, or an empty plug-in folder
+  bool commandLine;  // the file comes with -a, not through File > Import
+};
+
+void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
+
+class AppEndToEnd : public ::testing::TestWithParam<Session> {
+ protected:
+  void SetUp() override {
+    run_ = fs::absolute("e2e-runs") / GetParam().name;
+    std::error_code ec;
+    fs::remove_all(run_, ec);
+    for (const char* folder : {"home/Documents", "home/Sounds", "config", "data", "state", "cache", "tmp", "lv2"})
+      fs::create_directories(run_ / folder);
+    fs::create_directories(run_ / "runtime");
+    fs::permissions(run_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
+    // The layout is wider than the server's default screen.
+    server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", "1600x1200x24"});
+    ASSERT_TRUE(server_->isRunning());
+    user_ = std::make_unique<e2e::XUser>(server_->display());
+    ASSERT_TRUE(user_->connected());
+    ASSERT_TRUE(user_->hasXTest());
+    ASSERT_GE(user_->screenWidth(), 1600);
+    // The tone in a folder of its own: the export goes to the documents.
+    tone_ = run_ / "home" / "Sounds" / "tone.wav";
+    ASSERT_NO_FATAL_FAILURE(writeTone(tone_));
+  }
+
+  void TearDown() override {
+    if (HasFailure()) shot("failure");
+    if (HasFailure() && app_ && !app_->running())
+      std::printf("e2e: the program ended; it printed last:\n%s", outputTail().c_str());
+    if (app_) {
+      app_->stop();
+      app_.reset();
+    }
+    const char* keepValue = std::getenv("TAVRO_E2E_KEEP");
+    const bool keep = HasFailure() || (keepValue && std::string(keepValue) == "1");
+    if (!keep) {
+      std::error_code ec;
+      fs::remove_all(run_, ec);
+    } else {
+      std::printf("e2e: screens and the program's output are in %s\n", run_.c_str());
+    }
+    user_.reset();
+    server_.reset();
+  }
+
+  // Two bundles of the x42 plug-ins (scripts/install-deps installs them).
+  void pinTwoPlugins() {
+    for (const char* bundle : {"balance.lv2", "stereoroute.lv2"}) {
+      const fs::path from = fs::path("/usr/lib/lv2") / bundle;
+      ASSERT_TRUE(fs::exists(from / "manifest.ttl")) << from << " is missing: run scripts/install-deps";
+      fs::create_directory_symlink(from, run_ / "lv2" / bundle);
+    }
+  }
+
+  // The folder the user last imported from: the file dialog opens there.
+  void rememberImportFolder() {
+    std::ofstream(run_ / "config" / "com.tessaly.tavro7app.json")
+        << "{\"AnyHost\": {\"LastAudioFilesFolder\": {\"Type\": \"String\", \"Value\": \""
+        << jsonText(tone_.parent_path().string() + "/") << "\"}}, \"Hosts\": {}}\n";
+  }
+
+  void startApp(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {TAVRO_APP_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // No sound card: an ALSA configuration whose only device is a card that
+    // is not there (an empty one trips the audio library), no JACK server.
+    std::ofstream(run_ / "asound.conf") << "pcm.!default { type hw card 99 }\n"
+                                           "ctl.!default { type hw card 99 }\n";
+    const std::map<std::string, std::string> set = {{"DISPLAY", server_->display()},
+                                                    {"HOME", (run_ / "home").string()},
+                                                    {"XDG_CONFIG_HOME", (run_ / "config").string()},
+                                                    {"XDG_DATA_HOME", (run_ / "data").string()},
+                                                    {"XDG_STATE_HOME", (run_ / "state").string()},
+                                                    {"XDG_RUNTIME_DIR", (run_ / "runtime").string()},
+                                                    {"LV2_PATH", (run_ / "lv2").string()},
+                                                    {"TMPDIR", (run_ / "tmp").string()},
+                                                    {"ALSA_CONFIG_PATH", (run_ / "asound.conf").string()},
+                                                    {"JACK_NO_START_SERVER", "1"}};
+    // The cache keeps the shared exciter models the test fixture put there.
+    const std::vector<std::string> unset = {"TAVRO_PLATFORM", "XAUTHORITY",      "TAVRO_TEST_PROCESS_FOLDERS",
+                                            "XDG_DATA_DIRS",  "XDG_CONFIG_DIRS", "VST3_PATH",
+                                            "LADSPA_PATH",    "CLAP_PATH",       "WAYLAND_DISPLAY"};
+    app_ = std::make_unique<e2e::ChildProcess>(argv, set, unset, (run_ / "program-output.txt").string());
+    ASSERT_TRUE(app_->started());
+    started_ = std::chrono::steady_clock::now();
+  }
+
+  // Saves the whole screen as the step's picture.
+  void shot(const std::string& step) {
+    if (!user_) return;
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++shots_);
+    golden::writePng((run_ / (prefix + step + ".png")).string(), user_->grabScreen());
+  }
+
+  double secondsSinceStart() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  }
+
+  // The program's window: the largest viewable window on the root; its
+  // menu bar the strip across its top.
+  bool findMainWindow() {
+    FoundWindow best;
+    const std::vector<FoundWindow> all = user_->windows();
+    for (const FoundWindow& w : all)
+      if (w.topLevel && w.viewable && w.rect.width > 600 &&
+          w.rect.width * w.rect.height > best.rect.width * best.rect.height)
+        best = w;
+    if (!best.id) return false;
+    for (const FoundWindow& w : all)
+      if (!w.topLevel && w.viewable && w.rect.x == best.rect.x && w.rect.y == best.rect.y &&
+          w.rect.width == best.rect.width && w.rect.height < 40) {
+        main_ = best;
+        menuBar_ = w.rect;
+        return true;
+      }
+    return false;
+  }
+
+  void waitForMainWindow() {
+    const bool shown = e2e::waitUntil(
+        [&] {
+          if (!app_->running()) return true;
+          // Painted: the menu bar holds its titles.
+          return findMainWindow() && e2e::pixelsOffBackground(user_->grab(menuBar_)) > 20;
+        },
+        kFirstPaint);
+    ASSERT_TRUE(app_->running()) << "the program ended: " << outputTail();
+    ASSERT_TRUE(shown) << "no painted main window after " << secondsSinceStart() << " s";
+    // The frame's windows start below the menu bar.
+    frame_ =
+        ScreenRect{main_.rect.x, menuBar_.y + menuBar_.height, main_.rect.width, main_.rect.height - menuBar_.height};
+    std::printf("e2e: main window %dx%d painted after %.1f s\n", main_.rect.width, main_.rect.height,
+                secondsSinceStart());
+  }
+
+  ScreenRect placeOf(const std::string& layout, const std::string& path, const ScreenRect& origin) {
+    const std::optional<ScreenRect> r = layouts_.place(layout, path, origin);
+    EXPECT_TRUE(r.has_value()) << path << " is not in " << layout;
+    return r.value_or(ScreenRect());
+  }
+  // The suite panel inside the application's window.
+  ScreenRect suiteOrigin() { return placeOf(kAppLayout, "Tavro7App Main Window|Tavro Main Window", frame_); }
+  ScreenRect suitePlace(const std::string& path) { return placeOf(kSuiteLayout, path, suiteOrigin()); }
+  ScreenRect laneTile(int index) {
+    const ScreenRect lane = suitePlace("Filter Graph");
+    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
+  }
+
+  // Waits until more than `least` pixels of `r` differ from `before`.
+  bool waitForChange(const ScreenRect& r, const golden::Pixels& before, size_t least = 50,
+                     std::chrono::milliseconds limit = kScreenChanges) {
+    return e2e::waitUntil([&] { return e2e::differingPixels(user_->grab(r), before) > least; }, limit);
+  }
+
+  // Waits until `r` looks the same in two grabs a little apart: whatever
+  // the last input started is drawn.
+  void waitForStill(const ScreenRect& r) {
+    golden::Pixels last = user_->grab(r);
+    e2e::waitUntil(
+        [&] {
+          std::this_thread::sleep_for(100ms);
+          golden::Pixels now = user_->grab(r);
+          const bool same = e2e::differingPixels(now, last) == 0;
+          last = std::move(now);
+          return same;
+        },
+        kScreenChanges);
+  }
+
+  // Opens the File menu by its title and picks an item by its group
+  // (between separators) and its index in the group.
+  void chooseFromFileMenu(MenuItem item, const std::string& what) {
+    ASSERT_TRUE(findMainWindow()) << "no menu bar";
+    user_->click(menuBar_.x + 14, menuBar_.centreY());
+    const FoundWindow popup = user_->waitForWindow("PopupMenu", kWindowAppears);
+    ASSERT_NE(popup.id, 0u) << "the menu did not open for " << what;
+    // Its separators: grey lines across the list.
+    std::vector<int> separators;
+    const bool drawn = e2e::waitUntil(
+        [&] {
+          const golden::Pixels pixels = user_->grab(popup.rect);
+          separators.clear();
+          for (int y = 2; y < pixels.height - 2; ++y) {
+            int grey = 0;
+            for (int x = 8; x < pixels.width - 8; ++x)
+              if (golden::channelDifference(pixels.at(x, y), 0xFFC8C8C8u) <= 4) ++grey;
+            if (grey >= pixels.width - 20) separators.push_back(y);
+          }
+          return int(separators.size()) >= item.group;
+        },
+        kScreenChanges);
+    shot("menu-" + what);
+    ASSERT_TRUE(drawn) << "the menu for " << what << " has fewer groups than expected";
+    const int top = item.group == 0 ? 2 : separators[size_t(item.group - 1)] + 4;
+    const int y = top + 20 * item.index + 10;
+    // A disabled item is drawn grey: the user would see it cannot be chosen.
+    const golden::Pixels row = user_->grab(ScreenRect{popup.rect.x + 22, popup.rect.y + y - 6, 120, 12});
+    EXPECT_GT(e2e::pixelsOfColour(row, 0xFF1A1A1Au, 40), 5u) << what << " is not drawn as an active item";
+    user_->click(popup.rect.x + 40, popup.rect.y + y);
+    EXPECT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the menu stayed open after " << what;
+  }
+
+  // Keys go to the window that has the focus. With no window manager the
+  // focus returns to the root when a dialog closes, and the keys then go to
+  // the window under the pointer: the pointer rests on the frame's bottom
+  // right corner, where nothing answers it.
+  void focusMainWindow() {
+    user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
+    user_->sync();
+    const auto focus = user_->focus();
+    EXPECT_TRUE(focus == main_.id || focus == user_->root() || focus == 0)
+        << "window " << std::hex << focus << " has the keyboard focus";
+  }
+
+  void pending(const char* reason) { pending_.insert(reason); }
+
+  // ---- The steps ------------------------------------------------------------------------------
+
+  void stepMainWindowComplete() {
+    // Below its menu bar the window holds its layout whole.
+    const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
+    ASSERT_TRUE(layout.has_value());
+    EXPECT_GE(frame_.width, layout->width);
+    EXPECT_GE(frame_.height, layout->height);
+    const ScreenRect suite = suiteOrigin();
+    ASSERT_FALSE(suite.empty());
+    const golden::Pixels panel = user_->grab(suite);
+    EXPECT_GT(e2e::pixelsOffBackground(panel), size_t(suite.width * suite.height / 50))
+        << "the suite panel's area is empty";
+  }
+
+  void stepImportByMenu() {
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    const golden::Pixels before = user_->grab(track);
+    ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kImportItem, "import"));
+    const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
+    ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
+    waitForStill(panel.rect);
+    shot("import-dialog");
+    const int row = fileDialogRow(tone_);
+    ASSERT_GT(row, 0);
+    ASSERT_LT(row, kFileRows) << "the tone's row is below the dialog's list";
+    user_->click(panel.rect.x + kFileMargin + 60,
+                 panel.rect.y + kFileListTop + row * kFileRowHeight + kFileRowHeight / 2);
+    const ScreenRect open{panel.rect.x + panel.rect.width - kFileMargin - kFileButtonWidth,
+                          panel.rect.y + panel.rect.height - kFileMargin - kFileButtonHeight, kFileButtonWidth,
+                          kFileButtonHeight};
+    waitForStill(panel.rect);
+    shot("import-file-chosen");
+    user_->click(open.centreX(), open.centreY());
+    ASSERT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "the file dialog stayed open";
+    EXPECT_TRUE(waitForChange(track, before, 500)) << "no waveform after the import";
+    waitForStill(track);
+    shot("imported");
+  }
+
+  void stepTrackShown() {
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    // The waveform of a -20 dB tone fills a band across the strip.
+    EXPECT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(track)) > 5000; }, kScreenChanges))
+        << "no waveform of the file named on the command line";
+    shot("opened");
+  }
+
+  // Adds a module through the lane's "Add Module" tile and the page it shows.
+  void stepAddModule() {
+    const ScreenRect lane = suitePlace("Filter Graph");
+    const ScreenRect addTile = laneTile(kAddModuleTile);
+    user_->click(addTile.centreX(), addTile.centreY());
+    const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
+    const ScreenRect button = placeOf(kAddModuleLayout, std::string("Module/Plugins Tabs|") + kAddedModuleButton, page);
+    ASSERT_FALSE(button.empty());
+    waitForStill(page);
+    shot("add-module-page");
+    // A fifth tile: the box right of "Add Module" fills.
+    const ScreenRect next = laneTile(kAddModuleTile + 1);
+    const golden::Pixels before = user_->grab(next);
+    user_->click(button.centreX(), button.centreY());
+    EXPECT_TRUE(waitForChange(next, before, 200)) << "the lane shows no new module";
+    waitForStill(lane);
+    shot("module-added");
+  }
+
+  // Selects the maximizer in the lane and types its threshold.
+  void stepRaiseMaximizer() {
+    const ScreenRect tile = laneTile(kMaximizerTile);
+    user_->click(tile.centreX(), tile.centreY());
+    const ScreenRect slider = suitePlace("Panel Window Stack|Panel Limiter|Maximizer Threshold Group Left Slider");
+    ASSERT_FALSE(slider.empty());
+    waitForStill(suiteOrigin());
+    const golden::Pixels before = user_->grab(slider);
+    // The slider's handle carries its value; a click gives it the focus,
+    // F2 opens the value for typing.
+    user_->click(slider.centreX(), slider.y + 6);
+    const ScreenRect readout{slider.x, slider.y, slider.width, 14};
+    const golden::Pixels shown = user_->grab(readout);
+    user_->key("F2");
+    EXPECT_TRUE(waitForChange(readout, shown, 10)) << "the threshold's value did not open for typing";
+    shot("threshold-edit");
+    user_->key("ctrl+a");
+    std::ostringstream value;
+    value << kThresholdDb;
+    user_->type(value.str());
+    user_->key("Return");
+    EXPECT_TRUE(waitForChange(slider, before, 20)) << "the threshold slider did not move";
+    shot("maximizer");
+  }
+
+  void stepPlay() {
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    const golden::Pixels before = user_->grab(track);
+    const golden::Pixels metersBefore = kModulePanelShown ? user_->grab(suitePlace("I/O Panel")) : golden::Pixels();
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    user_->key("space");
+    // Without a sound card the program says once, in a message box over the
+    // main window, that nothing will be heard; Return answers it.
+    const auto isNotice = [this](const FoundWindow& w) {
+      return w.topLevel && w.viewable && w.id != main_.id && w.rect.width > 100 && w.rect.width < main_.rect.width &&
+             w.rect.height < main_.rect.height;
+    };
+    const auto findNotice = [&] {
+      for (const FoundWindow& w : user_->windows())
+        if (isNotice(w)) return w;
+      return FoundWindow();
+    };
+    FoundWindow notice;
+    e2e::waitUntil([&] { return (notice = findNotice()).id != 0; }, kWindowAppears);
+    ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
+    waitForStill(notice.rect);
+    shot("null-device-notice");
+    user_->key("Return");
+    EXPECT_TRUE(e2e::waitUntil([&] { return findNotice().id == 0; }, kWindowAppears)) << "the notice stayed open";
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    // The play head moves over the waveform.
+    EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
+    if (kModulePanelShown) {
+      EXPECT_TRUE(waitForChange(suitePlace("I/O Panel"), metersBefore, 30)) << "the meters did not move";
+    }
+    // Two seconds of playing on the null device.
+    std::this_thread::sleep_for(2s);
+    shot("playing");
+    user_->key("space");
+    EXPECT_TRUE(app_->running()) << outputTail();
+  }
+
+  void stepExportWav(fs::path& made) {
+    const std::set<fs::path> before = exportedFiles();
+    ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kExportItem, "export"));
+    const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
+    ASSERT_NE(dialog.id, 0u) << "no export dialog";
+    waitForStill(dialog.rect);
+    shot("export-dialog");
+    const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
+    const ScreenRect save = placeOf("Layout_ExportDialog", "Save Button", origin);
+    user_->click(save.centreX(), save.centreY());
+    EXPECT_TRUE(user_->waitForWindowGone("Export Audio", kWindowAppears)) << "the export dialog stayed open";
+    // Written completely: the file's size stays the same a little later.
+    const bool written = e2e::waitUntil(
+        [&] {
+          for (const fs::path& p : exportedFiles())
+            if (!before.count(p)) {
+              std::error_code ec;
+              const auto size = fs::file_size(p, ec);
+              std::this_thread::sleep_for(200ms);
+              if (!ec && size > 44 && size == fs::file_size(p, ec) && readSound(p).frames > 0) {
+                made = p;
+                return true;
+              }
+            }
+          return false;
+        },
+        kExportEnds);
+    shot("exported");
+    ASSERT_TRUE(written) << "no WAV file was exported";
+  }
+
+  void stepQuit() {
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    user_->key("ctrl+q");
+    // Changes were made: the program may ask whether to save them.
+    FoundWindow ask;
+    e2e::waitUntil(
+        [&] {
+          ask = user_->waitForWindow("Save Project", 0ms);
+          return ask.id || !app_->running();
+        },
+        kWindowAppears);
+    if (ask.id) {
+      waitForStill(ask.rect);
+      shot("save-question");
+      const ScreenRect discard =
+          placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    const std::optional<int> status = app_->waitForExit(kExitEnds);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("e2e: the program ended %.1f s after the quit, status %d\n", seconds, *status);
+    EXPECT_EQ(*status, 0) << outputTail();
+  }
+
+  // The last lines the program printed.
+  std::string outputTail(size_t lines = 30) {
+    std::vector<std::string> all;
+    std::istringstream in(readText(run_ / "program-output.txt"));
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    std::string out;
+    for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) out += all[i] + "\n";
+    return out;
+  }
+
+  std::set<fs::path> exportedFiles() {
+    std::set<fs::path> all;
+    for (const char* folder : {"home", "tmp", "data"})
+      for (const fs::path& p : wavFilesBelow(run_ / folder))
+        if (p != tone_) all.insert(p);
+    return all;
+  }
+
+  void checkExport(const fs::path& path, double gainDb) {
+    SCOPED_TRACE(path.string());
+    const Sound in = readSound(tone_);
+    const Sound out = readSound(path);
+    ASSERT_TRUE(in.ok) << in.error;
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.rate, kRate);
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.frames, in.frames);
+    EXPECT_NEAR(out.rmsDb - in.rmsDb, gainDb, 0.5) << "input " << in.rmsDb << " dB, output " << out.rmsDb;
+  }
+
+  // Start to close, as the session's parameters say.
+  void runSession() {
+    const Session& session = GetParam();
+    if (session.plugins) {
+      ASSERT_NO_FATAL_FAILURE(pinTwoPlugins());
+    }
+    rememberImportFolder();
+    ASSERT_NO_FATAL_FAILURE(
+        startApp(session.commandLine ? std::vector<std::string>{"-a", tone_.string()} : std::vector<std::string>{}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect);
+    shot("started");
+    if (kModulePanelShown) {
+      ASSERT_NO_FATAL_FAILURE(stepMainWindowComplete());
+    } else {
+      pending(kNoModulePanel);
+    }
+    if (session.commandLine) {
+      ASSERT_NO_FATAL_FAILURE(stepTrackShown());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(stepImportByMenu());
+    }
+    double gainDb = 0;
+    if (kModulePanelShown) {
+      ASSERT_NO_FATAL_FAILURE(stepAddModule());
+      ASSERT_NO_FATAL_FAILURE(stepRaiseMaximizer());
+      gainDb = -kThresholdDb;
+    }
+    ASSERT_NO_FATAL_FAILURE(stepPlay());
+    fs::path exported;
+    ASSERT_NO_FATAL_FAILURE(stepExportWav(exported));
+    ASSERT_NO_FATAL_FAILURE(stepQuit());
+    checkExport(exported, gainDb);
+    if (!HasFailure() && !pending_.empty()) {
+      std::string reasons;
+      for (const std::string& r : pending_) reasons += (reasons.empty() ? "" : "; ") + r;
+      GTEST_SKIP() << "every other step passed; not tried: " << reasons;
+    }
+  }
+
+  fs::path run_;
+  fs::path tone_;
+  std::unique_ptr<xvfb_test::XvfbServer> server_;
+  std::unique_ptr<e2e::XUser> user_;
+  std::unique_ptr<e2e::ChildProcess> app_;
+  e2e::LayoutPlaces layouts_{TAVRO_LAYOUT_FOLDER};
+  std::chrono::steady_clock::time_point started_;
+  FoundWindow main_;
+  ScreenRect menuBar_, frame_;
+  std::set<std::string> pending_;
+  int shots_ = 0;
+};
+
+TEST_P(AppEndToEnd, ImportsChangesTheChainPlaysExportsAndCloses) { runSession(); }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
+                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false},
+                                           Session{"TwoPluginsCommandLine", true, true},
+                                           Session{"NoPluginsImportByMenu", false, false}),
+                         [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+}  // namespace
