@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "TsBase/Util/CheckedMath.h"
+
 namespace {
 
 // Calls into the wrapper with the instance's hooks around them.
@@ -304,8 +306,9 @@ int32_t Create(PluginFactoryLookup lookup, PluginCreateBlock& block) {
   options.text[sizeof options.text - 1] = 0;
   PluginFactory* factory = lookup ? lookup(options) : nullptr;
   if (!factory || !block.instanceOut) return kPluginNoBlock;
-  // A rate of 0 is a host's "not known yet"; the instance runs without one.
-  if (!std::isfinite(block.sampleRate) || block.sampleRate < 0.0f) return kPluginRefused;
+  // Elements size buffers and design filters from the rate: no instance is
+  // made at one that is no audio rate.
+  if (!Util::isValidSampleRate(block.sampleRate)) return kPluginRefused;
   PluginCore* instance =
       factory->CreatePlugin(block.hostCallback, block.hostContext, String(folder), options, block.channelConfig,
                             block.sampleRate, block.factoryFlag != 0, block.trackAllocations != 0);
@@ -478,7 +481,7 @@ int32_t Forward(PluginCore& p, uint32_t op, uint32_t slot, void* block) {
     case 17: {
       auto& b = As<PluginAudioConfigRequest>(block);
       // Elements size buffers and design filters from the rate.
-      if (!std::isfinite(b.sampleRate) || b.sampleRate < 0.0f) return kPluginRefused;
+      if (!Util::isValidSampleRate(b.sampleRate)) return kPluginRefused;
       p.SetAudioConfiguration(slot, int32_t(b.channelConfig), b.sampleRate);
       return kPluginDone;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/Clock.h"
 #include "Vodove/Clip.h"
 #include "Vodove/DiskReader.h"
@@ -221,6 +222,9 @@ void Engine::SetUpMixBuffers(unsigned blockSize) {
 }
 
 void Engine::SetSampleRate(float rate) {
+  // Buffers, fades and the converter are sized by the rate: one that is no
+  // audio rate is refused.
+  if (!Util::isValidSampleRate(rate)) return;
   if (sampleRate_.valid() && sampleRate_.get() == rate) return;
   StopIfRunning();
   sampleRate_ = rate;

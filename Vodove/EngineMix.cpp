@@ -128,7 +128,11 @@ void Engine::Callback(unsigned frames, const float* const* inputs, float* const*
   if (!outputDisabled_ && outputs) {
     for (unsigned c = 0; c < numOutputs_; ++c) {
       if (!outputs[c]) continue;
-      for (unsigned i = 0; i < frames; ++i) outputs[c][i] = std::max(-1.0f, std::min(1.0f, rendered[c][i]));
+      // The clip to full scale; NaN, which compares false both ways, is silence.
+      for (unsigned i = 0; i < frames; ++i) {
+        const float x = rendered[c][i];
+        outputs[c][i] = x == x ? std::max(-1.0f, std::min(1.0f, x)) : 0.0f;
+      }
     }
   }
   if (logOn_.load() && logEncoder_ && !outputDisabled_ && outputs) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "TsBase/Util/CheckedMath.h"
+
 namespace Math {
 
 namespace {
@@ -26,28 +28,48 @@ unsigned int effectiveHalfWidth(unsigned int count, unsigned int halfWidth) {
 }
 
 // The recursion over the window of L = 2h + 1 samples, with the scale g, the
-// rotation c + js by one sample and the phase p + jq of half a sample.
+// rotation c + js by one sample and the phase p + jq of half a sample. A
+// sample that is not finite or beyond the sane range would stay in the
+// running sums for good (NaN) or leave its rounding error there: the outputs
+// whose window holds it follow the recursion, and the first output past it
+// sums its window afresh.
 template <typename T>
 void smoothRecursive(const T* source, T* destination, int n, int h, T g, T c, T s, T p, T q) {
   const int L = 2 * h + 1;
-  // The window sum S and the phasor sum T over the window of output 0.
   T S = 0, Tr = 0, Ti = 0;
-  T zr = -p, zi = -q;
-  for (int k = 0; k < L; ++k) {
-    const T v = mirrored(source, n, k - h);
-    S += v;
-    Tr += v * zr;
-    Ti += v * zi;
-    const T nr = zr * c - zi * s;
-    zi = zr * s + zi * c;
-    zr = nr;
-  }
+  // The first output whose window is clean again after an insane sample.
+  int restartAt = 0;
+  // The window sum S and the phasor sum T over the window of output i.
+  auto sumWindow = [&](int i) {
+    S = 0;
+    Tr = 0;
+    Ti = 0;
+    T zr = -p, zi = -q;
+    for (int k = 0; k < L; ++k) {
+      const T v = mirrored(source, n, i + k - h);
+      if (!Util::isSaneSample(v)) restartAt = i + k + 1;
+      S += v;
+      Tr += v * zr;
+      Ti += v * zi;
+      const T nr = zr * c - zi * s;
+      zi = zr * s + zi * c;
+      zr = nr;
+    }
+  };
+  sumWindow(0);
   destination[0] = (S + Tr) * g;
 
   // Each step turns T back by one window position and adds the sample that
   // enters minus the one that leaves, at the phase of the window's end.
   for (int i = 1; i < n; ++i) {
-    const T d = mirrored(source, n, i + h) - mirrored(source, n, i - h - 1);
+    if (i == restartAt) {
+      sumWindow(i);
+      destination[i] = (S + Tr) * g;
+      continue;
+    }
+    const T entering = mirrored(source, n, i + h);
+    if (!Util::isSaneSample(entering)) restartAt = i + L;
+    const T d = entering - mirrored(source, n, i - h - 1);
     const T r = Tr * c + Ti * s + d * -p;
     Ti = Ti * c - Tr * s + d * q;
     Tr = r;

@@ -106,8 +106,9 @@ TEST(PluginHostTime, TheProcessingSideAllocatesNothing) {
   EXPECT_EQ(log.first[19].load(), -1);
 }
 
-// Without a beat length (no sample rate, or an infinite tempo) there is no
-// "samples to the next beat" rather than a remainder by zero.
+// Without a beat length (an infinite tempo) there is no "samples to the next
+// beat" rather than a remainder by zero. An instance always has a rate: the
+// entry refuses to make one without.
 TEST(PluginHostTime, NoBeatLengthGivesNoSamplesToTheNextBeat) {
   struct Case {
     const char* name;
@@ -119,7 +120,6 @@ TEST(PluginHostTime, NoBeatLengthGivesNoSamplesToTheNextBeat) {
   const Case cases[] = {
       {"120 BPM at 48 kHz", 48000.0f, 120.0, 1000.0, checked_value<double>(23000.0)},
       {"on a beat", 48000.0f, 120.0, 48000.0, checked_value<double>(0.0)},
-      {"no sample rate", 0.0f, 120.0, 1000.0, checked_value<double>()},
       {"infinite tempo", 48000.0f, std::numeric_limits<double>::infinity(), 1000.0, checked_value<double>()},
   };
   for (const Case& c : cases) {

@@ -507,16 +507,18 @@ TEST(PluginProcessing, AudioConfigurationKeepsTheStateAndRunsOnce) {
   EXPECT_EQ(&i.probe(), before) << "the same configuration twice runs the step once";
 }
 
-// A rate that is infinite, not a number or negative is refused: a
-// configuration changes nothing (the elements are not rebuilt and keep their
-// rate), and no instance is created at it. 0 stands for a rate not known yet.
-TEST(PluginProcessing, AudioConfigurationRefusesRatesThatAreNotFiniteOrNegative) {
+// A rate outside 1 Hz to 768 kHz (infinite, not a number, negative, 0, or
+// one that would size buffers of gigabytes) is refused: a configuration
+// changes nothing (the elements are not rebuilt and keep their rate), and no
+// instance is created at it.
+TEST(PluginProcessing, AudioConfigurationRefusesRatesThatAreNoAudioRate) {
   Instance i;
   PluginAudioConfigRequest good{96000.0f, 1};
   ASSERT_EQ(Call(17, 1, i.core, &good), kPluginDone);
   const ProbeElement* before = &i.probe();
   for (float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                     -std::numeric_limits<float>::infinity(), -48000.0f, -1e-30f}) {
+                     -std::numeric_limits<float>::infinity(), -48000.0f, -1e-30f, 0.0f, 0.999f, 768000.5f,
+                     1e9f}) {
     SCOPED_TRACE(rate);
     PluginAudioConfigRequest config{rate, 1};
     EXPECT_EQ(Call(17, 1, i.core, &config), kPluginRefused);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "Vodove/TrackMuteAutomation.h"
 #include "dsp/element/ElementOffline.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/FaultySamples.h"
 #include "tests/support/LockCounter.h"
 
 using namespace Vodove;
@@ -792,6 +794,64 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
   }
 }
 
+namespace {
+
+// The clip's programme for the mixer's faulty-sample test, with the fault
+// (when set) written into the block of 512 frames at frame kFaultAt.
+constexpr unsigned long long kFaultAt = 44032;  // block 86
+const TestSupport::SampleFault* gClipFault = nullptr;
+
+float FaultyClip(unsigned long long i) {
+  const double t = double(i) / 44100.0;
+  const float x = float(0.05 * std::sin(2.0 * M_PI * 220.0 * t) + 0.02 * std::sin(2.0 * M_PI * 3100.0 * t));
+  if (!gClipFault || i < kFaultAt || i >= kFaultAt + 512) return x;
+  const float v = gClipFault->value(0, unsigned(i - kFaultAt));
+  return v == 1.0f ? x : v;
+}
+
+}  // namespace
+
+// A clip whose programme carries samples no source should give, played
+// plainly and through the band-limited path, side by side with the clean
+// clip: no output sample leaves full scale, a NaN plays as silence, and from
+// half a second after the faulty block the mix is the clean one's.
+TEST(EngineMix, FaultySamplesPlayAsSilenceOrFullScaleAndLeaveNoTrace) {
+  for (bool bandLimited : {false, true}) {
+    for (const TestSupport::SampleFault& fault : TestSupport::SampleFaults()) {
+      SCOPED_TRACE(std::string(fault.name) + (bandLimited ? ", band-limited" : ""));
+      std::vector<std::vector<float>> out[2];
+      for (int run = 0; run < 2; ++run) {
+        gClipFault = run ? &fault : nullptr;
+        PlayingFixture f(512);
+        FakeRing ring(2, 0, 299999, FaultyClip);
+        f.e().AddClipToSlot(1, 0, 0, 2, 300000, 0, &ring.holder, nullptr);
+        f.Play(ring);
+        f.Observe();
+        ASSERT_TRUE(f.Start());
+        if (bandLimited)
+          f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000000, 100.0, 12000.0), nullptr));
+        f.device->RunBlocks(86 + 1 + 3 * 44100 / 512 + 40);
+        f.e().Stop();
+        for (const auto* side : {&f.log.left, &f.log.right}) {
+          std::vector<float> joined;
+          for (const auto& b : *side) joined.insert(joined.end(), b.begin(), b.end());
+          out[run].push_back(joined);
+        }
+      }
+      gClipFault = nullptr;
+      for (unsigned c = 0; c < 2; ++c)
+        for (size_t i = 0; i < out[1][c].size(); ++i) {
+          const float y = out[1][c][i];
+          ASSERT_TRUE(y >= -1.0f && y <= 1.0f) << "channel " << c << " frame " << i << ": " << y;
+          if (!bandLimited && i >= kFaultAt && i < kFaultAt + 512 && std::isnan(fault.value(0, unsigned(i - kFaultAt))))
+            EXPECT_EQ(y, 0.0f) << "a NaN at frame " << i << " plays as silence";
+        }
+      // The band-limited path delays the audio by its filter's 8192 frames.
+      TestSupport::ExpectRecovery(out[0], out[1], kFaultAt + 512 + (bandLimited ? 8192 : 0), 44100.0f, "the mix");
+    }
+  }
+}
+
 TEST(EngineMix, StereoInputInsertsOnAMonoInputGetTheInputOnBothChannels) {
   // One input channel, a stereo plug-in on the input inserts (point 2) and
   // on the monitor inserts (point 4): the chain widens the input to two
@@ -1259,6 +1319,33 @@ TEST(EngineDevice, ADeviceAtAnotherRateGetsConvertedAudio) {
   const std::vector<float>& last = f.log.left.back();
   EXPECT_GT(last[511], last[0]);
   EXPECT_NEAR(last[0] * 65536.0f, double(pos) - 512.0 * 44100 / 48000, 400.0);
+}
+
+// Buffers, fades and the converter are sized by the engine's rate: a rate
+// outside 1 Hz to 768 kHz is refused and changes nothing, not even a running
+// engine's state.
+TEST(EngineDevice, RatesThatAreNoAudioRateAreRefused) {
+  const float refused[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -48000.0f, 0.0f, 0.5f, 768001.0f, 1e9f};
+  {
+    EngineFixture fresh(2, false);
+    for (float rate : refused) fresh.e().SetSampleRate(rate);
+    EXPECT_FALSE(fresh.e().GetSampleRate().valid());
+  }
+  EngineFixture f(2, false);
+  f.e().SetSampleRate(48000.0f);
+  String error;
+  ASSERT_TRUE(f.e().Start(error)) << error.CStr();
+  for (float rate : refused) {
+    SCOPED_TRACE(rate);
+    f.e().SetSampleRate(rate);
+    EXPECT_EQ(f.e().GetSampleRate().get(), 48000.0f);
+    EXPECT_EQ(f.e().GetState(), 1);
+  }
+  f.e().SetSampleRate(1.0f);
+  EXPECT_EQ(f.e().GetSampleRate().get(), 1.0f) << "the lowest rate is one";
+  f.e().SetSampleRate(768000.0f);
+  EXPECT_EQ(f.e().GetSampleRate().get(), 768000.0f);
 }
 
 TEST(EngineDevice, SettersStopARunningEngineOnlyForAChange) {

@@ -986,7 +986,8 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   osBuffer.assign(channels, std::vector<float>(F == 8 ? 8 * kRowStride : F + 256 * F, 0.0f));
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
-  pmRing.assign(size_t(channels) * unsigned(std::rint(0.05 * sampleRate)), 0.0f);
+  // At least one frame of power mean, whatever the rate.
+  pmRing.assign(size_t(channels) * unsigned(std::max(1.0, std::rint(0.05 * sampleRate))), 0.0f);
   initialised = true;
   reconfigure();
 }

@@ -9,6 +9,7 @@
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
 #include "dsp/element/CrossfadeDelayLine.h"
+#include "dsp/kernels/SaneSamples.h"
 
 namespace DSP {
 
@@ -438,6 +439,10 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
 
   const bool active = ShouldProcess();
   if (active) s.clean = false;
+  // The audio is the element's to change: samples no source should give
+  // (NaN, infinities, magnitudes past the sane range) are silenced before
+  // they reach its filters and envelopes, where they would stay for good.
+  if (active && ProducesOutput()) SilenceInsaneSamples(channels, s.channels, frames);
   for (BlockPosition& p : s.inputPositions)
     if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
 

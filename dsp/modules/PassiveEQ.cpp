@@ -1,5 +1,6 @@
 #include "dsp/modules/PassiveEQ.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -30,7 +31,9 @@ VirtualAnalog::NodalDKBase::Options SolverOptions() {
 
 unsigned OversamplingFactor(float fs) {
   if (!(fs > 0.0f) || fs >= 88200.0f) return 1;
-  return unsigned(std::ceil(88200.0f / fs));
+  // Rates down to 5.5 kHz reach 88.2 kHz; lower ones (down to 1 Hz) would
+  // ask for filters of tens of thousands of phases.
+  return std::min(kMaxOversamplingFactor, unsigned(std::ceil(88200.0f / fs)));
 }
 
 struct PassiveEQ::Core {

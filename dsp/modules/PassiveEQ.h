@@ -22,7 +22,9 @@ struct MEQSettings {
   float lowBoost = 0.0f, midCut = 0.0f, highBoost = 0.0f, midBandwidth = 0.5f;
 };
 
-// Oversampling factor that brings a rate to at least 88.2 kHz.
+// Oversampling factor that brings a rate to at least 88.2 kHz, at most
+// kMaxOversamplingFactor.
+constexpr unsigned kMaxOversamplingFactor = 16;
 unsigned OversamplingFactor(float sampleRate);
 
 // The passive program equaliser: the program section followed by the

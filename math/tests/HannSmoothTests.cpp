@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -266,4 +267,40 @@ TEST(HannSmooth, DoubleFormMatchesTheDirectSumToDoublePrecision) {
   std::vector<double> out(3);
   Math::hannSmooth(three.data(), out.data(), 3, 5);
   EXPECT_EQ(out, three);
+}
+
+// A sample that is not finite, or far beyond any level (1e30), spoils only
+// the outputs whose window holds it, in either precision: every other
+// output is the direct sum, also those long after it, and also where the
+// edge mirrors bring it back into a window.
+TEST(HannSmooth, AFaultySampleSpoilsOnlyTheWindowsThatHoldIt) {
+  const double faults[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1e30};
+  struct Case {
+    unsigned int count, halfWidth, at;
+  } cases[] = {{200, 5, 100}, {200, 5, 0}, {200, 5, 199}, {200, 5, 3}, {1000, 40, 500}, {64, 31, 20}, {1000, 3, 997}};
+  for (double fault : faults)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << fault << " at " << c.at << " of " << c.count << ", half-width " << c.halfWidth);
+      std::vector<float> x = Noise(c.count, c.at);
+      x[c.at] = float(fault);
+      const std::vector<float> got = Smoothed(x, c.halfWidth);
+      std::vector<double> xd(x.begin(), x.end());
+      std::vector<double> gotDouble(c.count);
+      Math::hannSmooth(xd.data(), gotDouble.data(), c.count, c.halfWidth);
+      // The direct sums of the windows without the fault.
+      std::vector<float> clean = x;
+      clean[c.at] = 0.0f;
+      const std::vector<double> want = DirectSum(clean, c.halfWidth);
+      const std::vector<double> wantDouble = DirectSum(std::vector<double>(clean.begin(), clean.end()), c.halfWidth, true);
+      const int h = std::min(int(c.halfWidth), int(c.count) / 2 - 1);
+      const int n = int(c.count), at = int(c.at);
+      for (int i = 0; i < n; ++i) {
+        // The fault enters the window of output i directly or through a mirror.
+        const bool held = std::abs(i - at) <= h || std::abs(i + at) <= h || std::abs(i - (2 * n - 1 - at)) <= h;
+        if (held) continue;
+        ASSERT_NEAR(got[size_t(i)], want[size_t(i)], 1e-5) << "output " << i;
+        ASSERT_NEAR(gotDouble[size_t(i)], wantDouble[size_t(i)], 1e-11) << "output " << i << " in double";
+      }
+    }
 }

@@ -208,7 +208,9 @@ TEST(PassiveEQEngineTest, OversamplingFactors) {
   struct Row {
     float rate;
     unsigned factor;
-  } rows[] = {{44100, 2}, {48000, 2}, {32000, 3}, {22050, 4}, {88200, 1}, {96000, 1}};
+  } rows[] = {{44100, 2}, {48000, 2}, {32000, 3}, {22050, 4}, {88200, 1}, {96000, 1},
+              // Low rates stop at 16 phases: 1 Hz would ask for 88200.
+              {5512.5f, 16}, {5000, 16}, {8000, 12}, {1, 16}, {768000, 1}};
   for (const Row& r : rows) EXPECT_EQ(OversamplingFactor(r.rate), r.factor) << r.rate;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
 #include "dsp/modules/PassiveEQResponseCurve.h"
@@ -43,6 +44,9 @@ VintageEQCurve::VintageEQCurve(Frame* frame, Window* parent, String name, DSP::T
 VintageEQCurve::~VintageEQCurve() = default;
 
 void VintageEQCurve::makeModel(float rate) {
+  // The circuit models divide by the rate: one that is no audio rate is
+  // refused, and the curve keeps the model it has.
+  if (!Util::isValidSampleRate(rate)) return;
   const unsigned factor = DSP::Shared::PassiveEQ::OversamplingFactor(rate);
   modelRate = double(factor) * double(rate);
   model->Create(static_cast<float>(modelRate));

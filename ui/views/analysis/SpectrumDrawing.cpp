@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/PropertyHolder.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/DrawContext.h"
@@ -131,7 +132,14 @@ void SpectrumUI::renderSpectrum(DrawContext& dc, uint32_t elapsedMs, const std::
   cy.reserve(capacity);
   px.reserve(capacity);
   py.reserve(capacity);
-  const auto row = [&](float v) { return float(magScale->getPixelForMag(false, levelOf(v, inDb))); };
+  // A magnitude becomes a row here: NaN lies below the view, and rows stay
+  // within the geometry bound, so that the held peaks' integers and the
+  // curve's points are defined whatever the spectrum holds.
+  const auto row = [&](float v) {
+    const double p = magScale->getPixelForMag(false, levelOf(v, inDb));
+    const double bound = double(Util::kMaxGeometry);
+    return p == p ? float(std::clamp(p, -bound, bound)) : float(h + 1);
+  };
   const auto add = [&](float x, float y, int32_t* held, uint32_t* age) {
     if (cx.size() >= capacity) {
       ++curvePointsDropped;

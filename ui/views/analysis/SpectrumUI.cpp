@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/PropertySerializer.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
@@ -437,7 +438,9 @@ void SpectrumUI::onDelegatesChanged(const std::vector<Delegate*>& delegates) {
 // ---- Operations ------------------------------------------------------------------
 
 void SpectrumUI::setSampleRate(float hz) {
-  if (hz == sampleRate) return;
+  // The bins' frequencies come from the rate: one that is no audio rate is
+  // refused, and the view keeps its layout.
+  if (hz == sampleRate || !Util::isValidSampleRate(hz)) return;
   sampleRate = hz;
   recomputeLayout(false);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/meters/PhaseMeter.h"
@@ -117,18 +118,21 @@ Vectorscope::~Vectorscope() = default;
 void Vectorscope::configure(unsigned channels, float sampleRate) {
   channelScratch.resize(channels);
   midSideScratch.resize(channels);
+  // The decays and the detector's window come from the rate: one that is no
+  // audio rate keeps those of the last.
   const double fs = sampleRate;
-  if (fs > 0.0 && std::isfinite(fs)) {
-    const double chunks = fs / kChunk;
-    samplePeakDecay = static_cast<float>(std::exp(-1.0 / (0.8 * fs)));
-    peakDetectorDecay = static_cast<float>(std::exp(-1.0 / (0.1 * fs)));
-    binDecay = static_cast<float>(std::exp(-1.0 / (0.1 * chunks)));
-    holdDecay = static_cast<float>(std::exp(-1.0 / (15.0 * chunks)));
-    envelopeAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.05 * chunks)));
-    envelopeRelease = static_cast<float>(1.0 - std::exp(-1.0 / chunks));
+  if (!Util::isValidSampleRate(fs)) {
+    if (rmsDetector.size() < 4) rmsDetector.Init(4, 1, 0.0);
+    return;
   }
-  const double half = std::isfinite(fs) ? std::trunc(0.01 * fs) : 1.0;
-  rmsDetector.Init(4, static_cast<uint32_t>(std::max(1.0, half)), 0.0);
+  const double chunks = fs / kChunk;
+  samplePeakDecay = static_cast<float>(std::exp(-1.0 / (0.8 * fs)));
+  peakDetectorDecay = static_cast<float>(std::exp(-1.0 / (0.1 * fs)));
+  binDecay = static_cast<float>(std::exp(-1.0 / (0.1 * chunks)));
+  holdDecay = static_cast<float>(std::exp(-1.0 / (15.0 * chunks)));
+  envelopeAttack = static_cast<float>(1.0 - std::exp(-1.0 / (0.05 * chunks)));
+  envelopeRelease = static_cast<float>(1.0 - std::exp(-1.0 / chunks));
+  rmsDetector.Init(4, static_cast<uint32_t>(std::max(1.0, std::trunc(0.01 * fs))), 0.0);
 }
 
 void Vectorscope::onDelegatesChanged(const std::vector<AudioDelegate*>& delegates) {

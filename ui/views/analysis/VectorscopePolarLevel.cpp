@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/kernels/SaneSamples.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/views/analysis/Vectorscope.h"
@@ -38,6 +39,11 @@ void Vectorscope::processPolarLevel(unsigned frames, const float* const* channel
     if (midSideScratch[c].size() < frames) midSideScratch[c].resize(frames, 0.0f);
     std::copy(channels[c], channels[c] + frames, channelScratch[c].begin());
   }
+  // A sample no source should give (NaN, infinite, beyond the sane range)
+  // would stay in the detectors and the decaying bins for good: it counts as
+  // silence.
+  float* copies[2] = {channelScratch[0].data(), k >= 2 ? channelScratch[1].data() : nullptr};
+  DSP::SilenceInsaneSamples(copies, std::min(k, 2u), frames);
   const bool stereo = k >= 2;
   const float* L = channelScratch[0].data();
   const float* R = stereo ? channelScratch[1].data() : L;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "TsBase/Util/CheckedMath.h"
+
 namespace UI {
 
 namespace {
@@ -17,6 +19,15 @@ void minMax(const float* s, size_t n, float& lo, float& hi) {
   }
 }
 
+// A sample as the waveform draws it: NaN is silence, and an infinite or
+// absurd one is held at the sane range, beyond any lane's full scale, so
+// that every pair, dot and curve point stays a finite number.
+float drawnSample(float x) {
+  if (x != x) return 0.0f;
+  const float limit = static_cast<float>(Util::kMaxSaneSample);
+  return x > limit ? limit : (x < -limit ? -limit : x);
+}
+
 // Splits interleaved frames into channel buffers; a composite of several
 // source channels becomes their mean in the first buffer.
 void splitFrames(const float* in, size_t frames, uint32_t channels, bool composite, std::vector<std::vector<float>>& out,
@@ -25,13 +36,13 @@ void splitFrames(const float* in, size_t frames, uint32_t channels, bool composi
     const float k = 1.0f / static_cast<float>(channels);
     for (size_t i = 0; i < frames; ++i) {
       float sum = 0;
-      for (uint32_t c = 0; c < channels; ++c) sum += in[i * channels + c];
+      for (uint32_t c = 0; c < channels; ++c) sum += drawnSample(in[i * channels + c]);
       out[0][offset + i] = sum * k;
     }
     return;
   }
   for (uint32_t c = 0; c < channels && c < out.size(); ++c)
-    for (size_t i = 0; i < frames; ++i) out[c][offset + i] = in[i * channels + c];
+    for (size_t i = 0; i < frames; ++i) out[c][offset + i] = drawnSample(in[i * channels + c]);
 }
 
 }  // namespace

@@ -149,7 +149,9 @@ FilterCurve::FilterCurve(Frame* frame, Window* parent, const String& name,
   title->setDynamicLayout(LayoutFactoryMade);
   setBounds(getRect().left, getRect().top, 300, 200);
   setTargetLineThickness(1);
-  FilterCurveMixin::setSampleRate(0.0f);
+  // No rate until the element gives one: no tables and no shading.
+  FilterCurveMixin::sampleRate = 0.0f;
+  updateShadingBox();
 
   const auto readBool = [this](const char* key) { return getProperty<bool>(key).value_or(false); };
   addStyledProperty<bool>("Draw Landmark Frequency Lines", Util::PropertyTypeName::Bool(), false);

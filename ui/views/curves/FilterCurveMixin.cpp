@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "dsp/kernels/Fir.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
@@ -113,6 +114,8 @@ value_range<float> FilterCurveMixin::getFrequencyRange() const { return curve_sc
 value_range<float> FilterCurveMixin::getGainRange() const { return curve_scales::magRange(*magScale); }
 
 void FilterCurveMixin::setSampleRate(float hz) {
+  // A rate that is no audio rate is refused: the curves keep theirs.
+  if (!Util::isValidSampleRate(hz)) return;
   sampleRate = hz;
   updateShadingBox();
   rebuildColumnTables();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
@@ -88,7 +89,9 @@ float lin(float dB) { return dB < -400.0f ? 0.0f : std::exp(0.115129254758358f *
 
 float lnStar(float x) { return (x > -1e-36f && x < 1e-36f) ? -1e35f : std::log(x); }
 
-int roundHalfAway(float v) { return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+// Levels become pixel rows here: NaN lights no row, and rows stay within the
+// geometry bound so that the drawing's sums cannot overflow.
+int roundHalfAway(float v) { return v == v ? Util::boundGeometry(v >= 0.0f ? v + 0.5f : v - 0.5f) : -1; }
 
 float dB(float x) { return x < 1e-20f ? -400.0f : 8.685889f * std::log(x); }
 

@@ -2,6 +2,7 @@
 // on the processing side, main and aux paths, focus order, robustness and
 // the response curve.
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -593,6 +594,23 @@ TEST_F(VintageEQViewTest, TheCurveIsRemadeAtANewSampleRate) {
     view->processingModeView->getModes()[0].modeRadio->getParam()->setInOneGesture(2);
     EXPECT_EQ(enumParam("Processing Mode")->get(), 2u);
     enumParam("Processing Mode")->setInOneGesture(0);
+    draw();
+  }
+}
+
+// A rate outside 1 Hz to 768 kHz is refused: the curve keeps the model it
+// has, and its magnitudes are finite numbers of that model.
+TEST_F(VintageEQViewTest, TheCurveRefusesRatesThatAreNoAudioRate) {
+  VintageEQView* view = open();
+  floatParam("EQP High Boost")->setInOneGesture(7.0f);
+  const double rate = view->curve->getModelRate();
+  ASSERT_GT(rate, 0.0);
+  for (float bad : {0.0f, -48000.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(),
+                    std::numeric_limits<float>::infinity(), 1e9f}) {
+    SCOPED_TRACE(bad);
+    view->curve->setSampleRate(bad);
+    for (float m : view->curve->getMagnitudes()) ASSERT_TRUE(std::isfinite(m));
+    expectCurveMatchesModel(view->curve, rate);
     draw();
   }
 }

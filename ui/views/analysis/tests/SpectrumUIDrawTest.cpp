@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "tests/support/RecordingDrawContext.h"
@@ -177,6 +178,30 @@ TEST_F(SpectrumDrawing, RangeLinesSpanEachDenseColumn) {
     EXPECT_EQ(unsigned(int(view->trueFillAlphaMultiplier * float(curveAlpha))), l.alpha);
     EXPECT_GE(view->pixelBinCount[size_t(l.from.x)], 2u);
   }
+}
+
+// Magnitudes that are no number or absurd become rows within the geometry
+// bound: the held peaks stay integers of the view's column rows, NaN holds
+// nothing, and a clean frame after them draws the programme again.
+TEST_F(SpectrumDrawing, MagnitudesThatAreNoNumberOrAbsurdDrawWithinTheView) {
+  setBool("Spectrum Show Peak Hold", true);
+  setEnum("Spectrum Peak Hold Time", 0);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float faults[] = {nan, inf, -inf, 1e30f, 3e38f, -1e30f, 0.0f};
+  for (float fault : faults) {
+    SCOPED_TRACE(fault);
+    clock.advance(20);
+    SpectrumMeterResult r = makeResult(4096, [fault](unsigned, unsigned i) { return i % 3 ? fault : shaped(i, 1.0f); });
+    deliver(r);
+    RecordingDrawContext dc;
+    view->draw(dc);
+    for (int32_t held : view->peakHoldY) {
+      ASSERT_GE(held, -32767);
+      ASSERT_LE(held, 32767);
+    }
+  }
+  frameOf(1.0f);
+  render(view, 0xFF101418u);
 }
 
 }  // namespace

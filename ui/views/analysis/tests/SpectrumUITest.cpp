@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,25 @@ TEST_F(SpectrumView, BinsOf4096At48kMapOntoTheVisibleRange) {
   EXPECT_EQ(view->pixelBinCount, view->snapshotPixelBinCount);
   EXPECT_EQ(size_t(w + 20), view->peakHoldY.size());
   EXPECT_EQ(2 * view->getHeight(), view->peakHoldY[0]);
+}
+
+// A rate outside 1 Hz to 768 kHz is refused: the bins keep the columns of
+// the last rate.
+TEST_F(SpectrumView, RatesThatAreNoAudioRateKeepTheBinLayout) {
+  makeView(makeMeter());
+  SpectrumMeterResult r = flatResult(4096, 0.1f);
+  deliver(r);
+  const std::vector<int32_t> columns = view->binPixelMap;
+  for (float rate : {0.0f, -48000.0f, 0.5f, 768001.0f, 1e9f, 3e38f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(rate);
+    view->setSampleRate(rate);
+    EXPECT_EQ(columns, view->binPixelMap);
+    deliver(r);
+    EXPECT_EQ(columns, view->binPixelMap);
+  }
+  view->setSampleRate(96000.0f);
+  EXPECT_NE(columns, view->binPixelMap);
 }
 
 TEST_F(SpectrumView, BandTypesMapTheirEdges) {

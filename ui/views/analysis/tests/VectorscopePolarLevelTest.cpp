@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,54 @@ TEST_F(VectorscopePolarLevelTest, GoldenImages) {
     EXPECT_TRUE(matchesScopeGolden(renderScaled(v, scale),
                                    scale == 1.0f ? "vectorscope_polar_level" : "vectorscope_polar_level_2x"));
     delete v;
+  }
+}
+
+// A block holding a sample no source gives (NaN, infinite, absurd) leaves
+// nothing behind: after it, the detectors, bins and curves are finite and
+// peak where the programme puts them.
+TEST_F(VectorscopePolarLevelTest, AFaultySampleLeavesNoTraceInTheCurves) {
+  const float faults[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f,
+                          -3e38f};
+  auto* v = makeScope(UI::Vectorscope::kPolarLevel);
+  for (unsigned method : {0u, 1u, 2u}) {
+    detection.set(method);
+    for (float fault : faults) {
+      SCOPED_TRACE(testing::Message() << "detection " << method << ", fault " << fault);
+      v->clear();
+      feed(sine(0.5, 1.0 / 40), sine(0.5, 1.0 / 40), 4);
+      AudioResult bad = block(sine(0.5, 1.0 / 40), sine(0.5, 1.0 / 40));
+      bad.channels[0][100] = fault;
+      deliver(bad);
+      feed(sine(0.7, 1.0 / 40), constant(0.0f), 400);
+      for (double b : v->getAngleBins()) ASSERT_TRUE(std::isfinite(b));
+      for (float p : v->getPolarLevel()) ASSERT_TRUE(std::isfinite(p));
+      for (float p : v->getPolarHold()) ASSERT_TRUE(std::isfinite(p));
+      EXPECT_EQ(127, peakBin(v->getAngleBins())) << "left only";
+      EXPECT_EQ(127, peakBin(v->getPolarLevel())) << "left only";
+    }
+  }
+}
+
+// A rate outside 1 Hz to 768 kHz (a delegate whose element lost its rate)
+// is refused: the decays and the RMS window keep those of the last rate, so
+// the view reads as one that never saw it.
+TEST_F(VectorscopePolarLevelTest, RatesThatAreNoAudioRateKeepTheDetectors) {
+  auto* kept = makeScope(UI::Vectorscope::kPolarLevel);
+  auto* v = makeScope(UI::Vectorscope::kPolarLevel);
+  for (unsigned method : {0u, 1u, 2u}) {
+    SCOPED_TRACE(method);
+    detection.set(method);
+    for (float rate : {0.0f, -44100.0f, 0.5f, 768001.0f, 1e9f, 3e38f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()})
+      v->configure(2, rate);
+    kept->clear();
+    v->clear();
+    feed(sine(0.7, 1.0 / 40), sine(0.3, 1.0 / 40), 30);
+    feed(constant(0.0f), constant(0.0f), 30);
+    EXPECT_EQ(kept->getAngleBins(), v->getAngleBins());
+    EXPECT_EQ(kept->getPolarLevel(), v->getPolarLevel());
+    EXPECT_EQ(kept->getPolarHold(), v->getPolarHold());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -345,6 +346,53 @@ TEST(WaveformCalculator, ADonorGivesItsCacheOnlyWhenItIsAWaveform) {
   EXPECT_EQ(b.reads(), reads);
   b.calc->setPendingRanges(d, v);
   EXPECT_EQ(b.calc->compute(b.bitmap.get(), nullptr, std::make_shared<OtherCalculator>()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A quiet track with samples no source should give: at every zoom (blocks,
+// columns from samples, oversampled peaks, dots and curves) every pair, dot
+// and curve point is a finite number, so that the rows drawn from them are
+// defined, and NaN draws as silence.
+TEST(WaveformCalculator, FaultySamplesDrawAsFiniteLevels) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<float> data(256 * 200);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = 0.1f * static_cast<float>(std::sin(0.01 * i));
+  const size_t at = 256 * 100;
+  const float faults[] = {nan, inf, -inf, 1e30f, -3e38f, nan, nan, inf};
+  for (size_t k = 0; k < 8; ++k) data[at + 3 * k] = faults[k];
+  // An all-NaN block reads as silence.
+  for (size_t i = 256 * 150; i < 256 * 151; ++i) data[i] = nan;
+  struct Zoom {
+    int width;
+    uint64_t first, last;
+  };
+  const Zoom zooms[] = {{100, 0, data.size() - 1}, {400, at - 2000, at + 2000}, {400, at - 5, at + 30},
+                        {400, 256 * 150 - 10, 256 * 150 + 10}};
+  for (bool oversampled : {false, true})
+    for (const Zoom& z : zooms) {
+      SCOPED_TRACE(testing::Message() << "oversampled " << oversampled << ", view " << z.first << "-" << z.last);
+      UI::WaveformSettings settings;
+      settings.oversampledPeaks = oversampled;
+      Fixture f(1, data, settings);
+      ASSERT_EQ(f.run(z.width, 50, Range(z.first, z.last)), 0);
+      for (const auto& lane : f.calc->getBlockCache())
+        for (const auto& p : lane) ASSERT_TRUE(std::isfinite(p.first) && std::isfinite(p.second));
+      for (const auto& lane : f.calc->getColumns())
+        for (const auto& p : lane) ASSERT_TRUE(std::isfinite(p.first) && std::isfinite(p.second));
+      for (const auto& lane : f.calc->getDots())
+        for (const auto& d : lane) ASSERT_TRUE(std::isfinite(d.second));
+      for (const auto& lane : f.calc->getCurves())
+        for (const auto& c : lane) ASSERT_TRUE(std::isfinite(c.first) && std::isfinite(c.second));
+      ASSERT_TRUE(f.calc->getPeak().valid());
+      EXPECT_TRUE(std::isfinite(f.calc->getPeak().get()));
+    }
+  // The NaN block's pair is silence.
+  Fixture f(1, data);
+  ASSERT_EQ(f.run(100, 50, Range(0, data.size() - 1)), 0);
+  EXPECT_EQ(f.calc->getBlockCache()[0][150], WaveformCalculator::Pair(0.0f, 0.0f));
 }
 
 }  // namespace

@@ -221,6 +221,29 @@ TEST_F(FilterCurveMixins, ShadingCoversTheColumnsAboveHalfTheRate) {
   }
 }
 
+// A rate outside 1 Hz to 768 kHz (from a host or an engine that lost its
+// device) is refused: the tables, the phasors and the shading keep the rate
+// they have.
+TEST_F(FilterCurveMixins, RatesThatAreNoAudioRateAreRefused) {
+  curve->setSampleRate(44100.0f);
+  UI::Box* box = curve->shadingBox;
+  ASSERT_TRUE(box->isVisible());
+  const UI::Rect shaded = box->getRect();
+  const auto phasors = curve->columnPhasors;
+  for (float rate : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), -44100.0f, 0.0f, 0.5f, 768001.0f, 1e9f}) {
+    SCOPED_TRACE(rate);
+    const unsigned before = curve->getTableBuildCount();
+    curve->setSampleRate(rate);
+    EXPECT_EQ(curve->getTableBuildCount(), before);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->getRect(), shaded);
+    EXPECT_EQ(curve->columnPhasors, phasors);
+  }
+  curve->setSampleRate(768000.0f);
+  EXPECT_FALSE(box->isVisible()) << "the highest rate is taken";
+}
+
 TEST_F(FilterCurveMixins, CurvesAreRowsOfTheMagnitudeScale) {
   curve->composite = {2, 0, 0, 1, 0, 0};  // +6.02 dB everywhere
   curve->insertPoint(curve_test::makePoint(50, 40), checked_value<unsigned>());

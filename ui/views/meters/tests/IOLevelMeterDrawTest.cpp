@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "ui/graphics/DIBSection.h"
@@ -168,6 +169,34 @@ TEST_F(IOLevelMeterDrawing, IntegratedLoudnessMatchesItsPicture) {
   r.loudnessRangeHigh = -22.0f;
   show(resultOf(r));
   EXPECT_TRUE(matchesGolden(widget_test::renderAlone(meter), "io_level_meter_integrated"));
+}
+
+// Levels that are no number or absurd (a faulty source, a meter that kept
+// an overflow) become rows within the meter in every display: NaN lights
+// nothing, and every copy from a bar image stays inside it.
+TEST_F(IOLevelMeterDrawing, LevelsThatAreNoNumberOrAbsurdDrawWithinTheMeter) {
+  make();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (unsigned display = 0; display <= 6; ++display)
+    for (float level : {nan, inf, -inf, 3e38f, -3e38f, 1e30f}) {
+      SCOPED_TRACE(testing::Message() << "display " << display << ", level " << level);
+      params.displayType.set(display);
+      ChannelLevels r;
+      for (float* v : {&r.peak, &r.heldPeak, &r.maxPeak, &r.rms, &r.heldRMS, &r.maxRMS, &r.momentary, &r.shortTerm,
+                       &r.integrated, &r.heldMomentary, &r.maxMomentary, &r.maxShortTerm, &r.maxIntegrated,
+                       &r.loudnessRangeLow, &r.loudnessRangeHigh})
+        *v = level;
+      show(resultOf(r));
+      CopyRecorder dc(24, 274);
+      meter->draw(dc);
+      for (const CopyRecorder::Copy& c : dc.copies) {
+        ASSERT_GE(c.source.left, 0);
+        ASSERT_GE(c.source.top, 0);
+        ASSERT_LT(c.source.right, c.imageWidth) << UI::Rect::toString(c.source).CStr();
+        ASSERT_LT(c.source.bottom, c.imageHeight) << UI::Rect::toString(c.source).CStr();
+      }
+      widget_test::renderAlone(meter, 0xFF000000u);
+    }
 }
 
 }  // namespace

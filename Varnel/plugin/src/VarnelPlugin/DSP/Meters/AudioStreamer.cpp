@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "TsBase/Util/CheckedMath.h"
+
 namespace Ormelin {
 namespace DSP {
 namespace Meter {
@@ -54,8 +56,14 @@ void AudioStreamer::ProcessDSP(unsigned frames, float** channels) {
   unsigned offset = 0;
   while (frames > 0) {
     const unsigned c = std::min(frames, kFramesPerRecord - writePosition_);
-    for (unsigned i = 0; i < nc; ++i)
-      std::memcpy(current_->channels[i].data() + writePosition_, channels[i] + offset, c * sizeof(float));
+    // The views draw and measure what the records hold: a sample no source
+    // should give (NaN, infinite, beyond the sane range) reaches them as
+    // silence.
+    for (unsigned i = 0; i < nc; ++i) {
+      const float* in = channels[i] + offset;
+      float* out = current_->channels[i].data() + writePosition_;
+      for (unsigned k = 0; k < c; ++k) out[k] = Util::isSaneSample(in[k]) ? in[k] : 0.0f;
+    }
     writePosition_ += c;
     offset += c;
     frames -= c;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "TsBase/Util/CheckedMath.h"
+
 #include "dsp/meters/LevelMeter.h"
 
 namespace Ormelin {
@@ -414,13 +416,15 @@ void Level::ProcessDSP(unsigned frames, float** channels) {
 }
 
 // A NaN or infinite sample would stay in the recursive filters, running sums
-// and loudness windows until the next reset; it is measured as silence.
+// and loudness windows until the next reset, and an absurd one (beyond the
+// sane range) would overflow their squares or leave its rounding there: such
+// samples are measured as silence.
 float* Level::FiniteSlice(unsigned c, float* x, unsigned n) noexcept {
   unsigned bad = 0;
-  for (unsigned i = 0; i < n; ++i) bad += !std::isfinite(x[i]);
+  for (unsigned i = 0; i < n; ++i) bad += !Util::isSaneSample(x[i]);
   if (!bad) return x;
   float* clean = finitePtrs_[c];
-  for (unsigned i = 0; i < n; ++i) clean[i] = std::isfinite(x[i]) ? x[i] : 0.0f;
+  for (unsigned i = 0; i < n; ++i) clean[i] = Util::isSaneSample(x[i]) ? x[i] : 0.0f;
   nonFinite_.fetch_add(bad, std::memory_order_relaxed);
   return clean;
 }

@@ -167,8 +167,8 @@ class Level : public ::DSP::ElementDispatcher {
   // Any, for tests and views: chunks and frames of a stream since its reset.
   uint64_t GetChunkCount(unsigned stream) const;
   uint64_t GetTotalSamples(unsigned stream) const;
-  // Any: input samples that were NaN or infinite and were measured as
-  // silence, since construction.
+  // Any: input samples that were NaN, infinite or beyond the sane range and
+  // were measured as silence, since construction.
   uint64_t GetNonFiniteSamples() const { return nonFinite_.load(std::memory_order_relaxed); }
 
  protected:

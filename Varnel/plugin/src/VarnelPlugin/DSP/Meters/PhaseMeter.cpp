@@ -15,6 +15,7 @@ Phase::Phase(::DSP::ElementHost* host, ::DSP::ChannelConfig config, const String
   const unsigned n = GetNumChannels();
   cells_.assign(n, std::vector<PairState>(n));
   correlationOutputs_.reserve(std::max(1u, GetMaxBlockSize()));
+  sane_.Init(n, GetMaxBlockSize());
   registerBoolParam(kEnableBalance, String("PhaseMeter Enable Balance Meter"), true, &balanceEnabled_);
   registerBoolParam(kEnableCorrelation, String("PhaseMeter Enable Correlation Meter"), true, &correlationEnabled_);
   finishParamRegistration();
@@ -88,7 +89,10 @@ void Phase::Balance(unsigned frames, float** channels) noexcept {
   }
 }
 
-void Phase::ProcessDSP(unsigned frames, float** channels) {
+void Phase::ProcessDSP(unsigned frames, float** audio) {
+  // The smoothed powers would keep a NaN, an infinity or the overflowed
+  // square of an absurd sample for good: such samples are read as silence.
+  float** channels = sane_.View(audio, frames);
   const unsigned n = GetNumChannels();
   if (correlationEnabled_ && n > 0 && frames > 0) {
     for (unsigned i = 0; i < n; ++i) {

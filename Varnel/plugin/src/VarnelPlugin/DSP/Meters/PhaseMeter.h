@@ -13,6 +13,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/MeterResultTransport.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/kernels/RunningSmoothers.h"
+#include "dsp/kernels/SaneSamples.h"
 
 namespace Ormelin {
 namespace DSP {
@@ -83,6 +84,7 @@ class Phase : public ::DSP::ElementDispatcher {
   bool balanceEnabled_ = true;
   float balance_ = 0;
   RunningExps<double> levelAverages_;
+  ::DSP::SaneSamples sane_;
 };
 
 }  // namespace Phase

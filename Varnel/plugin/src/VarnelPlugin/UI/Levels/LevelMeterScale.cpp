@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "math/HannSmooth.h"
 
 namespace UI {
@@ -11,8 +12,9 @@ namespace {
 
 float safeLog(float v) { return std::fabs(v) < 1e-36f ? -1e35f : std::log(v); }
 
-// Halves away from zero, then toward zero.
-int toRow(float v) { return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+// Halves away from zero, then toward zero. NaN lights no row, and rows stay
+// within the geometry bound so that the bars' sums cannot overflow.
+int toRow(float v) { return v == v ? Util::boundGeometry(v >= 0.0f ? v + 0.5f : v - 0.5f) : -1; }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Vectorscope/Vectorscope.h"
+#include "dsp/kernels/SaneSamples.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 
 namespace UI {
@@ -65,10 +66,12 @@ void Vectorscope::analysePolarLevel(unsigned n, const float* const* data) {
     channelCopies_[i].resize(n, 0.0f);
     midSide_[i].resize(n, 0.0f);
   }
-  // A sample that is no finite number counts as silence: it would stay in
-  // the detectors and the histogram until the next clear.
-  for (unsigned c = 0; c < C; ++c)
-    for (unsigned i = 0; i < n; ++i) channelCopies_[c][i] = std::isfinite(data[c][i]) ? data[c][i] : 0.0f;
+  // A sample that is no finite number, or one beyond the sane range (whose
+  // energy overflows), counts as silence: it would stay in the detectors and
+  // the histogram until the next clear.
+  float* copies[2] = {channelCopies_[0].data(), C >= 2 ? channelCopies_[1].data() : nullptr};
+  for (unsigned c = 0; c < C && c < 2; ++c) std::copy(data[c], data[c] + n, copies[c]);
+  ::DSP::SilenceInsaneSamples(copies, std::min(C, 2u), n);
   float* mid = midSide_[0].data();
   float* side = C >= 2 ? midSide_[1].data() : nullptr;
   const float* left = channelCopies_[0].data();

@@ -1,6 +1,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelMeterScale.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,22 @@ TEST(VarnelLevelMeterScale, MappingPutsTheScaleEndsOnTheUsableRows) {
   EXPECT_EQ(1, linear.row(amp(-18.0f + 27.0f / 200.0f + 1e-4f)));
   EXPECT_EQ(0, linear.row(amp(-18.0f + 27.0f / 200.0f - 1e-3f)));
   EXPECT_EQ(-1, linear.row(amp(-18.0f - 27.0f / 200.0f - 1e-3f)));
+}
+
+// Levels that are no number or absurd become rows within the geometry
+// bound on both laws: NaN lights none, an infinity the bound.
+TEST(VarnelLevelMeterScale, LevelsThatAreNoNumberOrAbsurdGiveBoundedRows) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const LevelScaleSettings& s : {settings(1, 0), settings(3, 0, false, 1)}) {
+    LevelMeterScale scale;
+    scale.update(s, 208);
+    EXPECT_EQ(-1, scale.row(nan));
+    EXPECT_EQ(32767, scale.row(inf));
+    EXPECT_GT(scale.row(3e38f), scale.rows());
+    EXPECT_LE(scale.row(3e38f), 32767);
+    EXPECT_LE(scale.row(-inf), 0);
+    EXPECT_LE(scale.row(-3e38f), 0);
+  }
 }
 
 TEST(VarnelLevelMeterScale, ZonesFollowTheTarget) {

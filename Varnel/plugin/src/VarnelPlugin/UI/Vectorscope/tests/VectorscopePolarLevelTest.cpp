@@ -207,7 +207,9 @@ TEST_F(VectorscopePolarLevel, SilenceAfterALoudPassageReadsZeroWithTheRMSDetecto
   }
 }
 
-TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
+// Samples that are no number or beyond the sane range (whose energy would
+// overflow to infinity and stay in the histogram) count as silence.
+TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberOrAbsurdCountAsSilence) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   for (unsigned method = 0; method < 3; ++method) {
@@ -215,8 +217,8 @@ TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
     setDetection(method);
     Vectorscope* v = view();
     Vectorscope* silent = view();
-    deliver(v, {record({nan, inf, -inf, 0.25f}, {0.5f, nan, 0.5f, 0.25f})});
-    deliver(silent, {record({0.0f, 0.0f, 0.0f, 0.25f}, {0.5f, 0.0f, 0.5f, 0.25f})});
+    deliver(v, {record({nan, inf, -inf, 0.25f, 3e38f, 1e30f}, {0.5f, nan, 0.5f, 0.25f, 0.5f, -1e20f})});
+    deliver(silent, {record({0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.5f, 0.25f, 0.5f, 0.0f})});
     deliver(v, sines(0.5f, 0.5f, 4));
     deliver(silent, sines(0.5f, 0.5f, 4));
     for (unsigned j = 0; j < Vectorscope::kBins; ++j) {
@@ -229,15 +231,17 @@ TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
   }
 }
 
-// Samples near the float limit overflow the energy to infinity; with
-// auto-normalise the gain is then 0 and the curve no number. It draws at the
-// rim, as any value of 1 or more.
-TEST_F(VectorscopePolarLevel, AnEnergyBeyondRangeDrawsAtTheRim) {
-  setAutoNormalize(true);
+// A level far beyond full scale (yet a sane sample) draws at the rim, as
+// any value of 1 or more; a sample beyond the sane range draws nothing.
+TEST_F(VectorscopePolarLevel, ALevelBeyondFullScaleDrawsAtTheRim) {
+  setAutoNormalize(false);
   Vectorscope* v = scope();
   v->setBounds(0, 0, 104, 60);
   deliver(v, {record(std::vector<float>(256, 3e38f), std::vector<float>(256, 3e38f), 256)});
-  ASSERT_TRUE(std::isinf(v->histogram()[254]));
+  ASSERT_EQ(v->histogram()[254], 0.0);
+  deliver(v, {record(std::vector<float>(256, 1e9f), std::vector<float>(256, 1e9f), 256)});
+  ASSERT_TRUE(std::isfinite(v->histogram()[254]));
+  ASSERT_GT(v->curve()[254], 1.0f);
   const golden::Pixels pixels = render(v, 0xFF000000u);
   // Straight up from the centre (52.5, 52.5) to the rim, 51 pixels up.
   EXPECT_GT((pixels.at(52, 10) >> 8) & 0xFF, 0x80u);
