@@ -275,6 +275,20 @@ checked_value<int64_t> RoundedPosition(double position) {
   if (!(std::fabs(position) < 9.2e18)) return checked_value<int64_t>();
   return checked_value<int64_t>(int64_t(std::round(position)));
 }
+
+// The host's figure when it gives one; else the distance from the position
+// to the next whole beat, a position before zero counting up to its beat as
+// well. Nothing for a value that is not finite or a beat with no length.
+checked_value<double> SamplesToNextBeat(const PluginTransportInfo& t, double sampleRate) {
+  if (t.samplesToNextBeatValid)
+    return std::isfinite(t.samplesToNextBeat) ? checked_value<double>(t.samplesToNextBeat) : checked_value<double>();
+  if (!t.samplePositionValid || !std::isfinite(t.samplePosition) || !(t.tempo > 0)) return checked_value<double>();
+  const double perBeat = sampleRate * 60.0 / t.tempo;
+  if (!(perBeat > 0) || !std::isfinite(perBeat)) return checked_value<double>();
+  double remainder = std::fmod(t.samplePosition, perBeat);
+  if (remainder < 0) remainder += perBeat;
+  return checked_value<double>(remainder == 0 ? 0.0 : perBeat - remainder);
+}
 }  // namespace
 
 checked_value<int64_t> Plugin::GetSamplePositionInfo() const {
@@ -286,11 +300,7 @@ checked_value<int64_t> Plugin::GetSamplePositionInfo() const {
 checked_value<double> Plugin::GetSamplesToNextBeat() const {
   const PluginTransportInfo* t = CurrentTransport();
   if (!t) return checked_value<double>();
-  if (t->samplesToNextBeatValid) return checked_value<double>(t->samplesToNextBeat);
-  if (!t->samplePositionValid || !(t->tempo > 0)) return checked_value<double>();
-  const double s = double(sampleRate_) * 60.0 / t->tempo;
-  const double r = std::fmod(t->samplePosition, s);
-  return checked_value<double>(r == 0 ? 0.0 : s - r);
+  return SamplesToNextBeat(*t, double(sampleRate_));
 }
 
 void Plugin::GetHostRange(checked_value<bool>& flag, checked_value<float>& start, checked_value<float>& end) const {
@@ -464,13 +474,7 @@ checked_value<double> Plugin::getHostSamplesToNextBeat() const {
   PluginTransportInfo t;
   float sampleRate = 0;
   if (!ReadPublishedTransport(t, &sampleRate)) return checked_value<double>();
-  if (t.samplesToNextBeatValid) return checked_value<double>(t.samplesToNextBeat);
-  if (!t.samplePositionValid || !(t.tempo > 0)) return checked_value<double>();
-  const double perBeat = double(sampleRate) * 60.0 / t.tempo;
-  // No beat length (no sample rate): no answer rather than a remainder by 0.
-  if (!(perBeat > 0) || !std::isfinite(perBeat)) return checked_value<double>();
-  const double remainder = std::fmod(t.samplePosition, perBeat);
-  return checked_value<double>(remainder == 0 ? 0.0 : perBeat - remainder);
+  return SamplesToNextBeat(t, double(sampleRate));
 }
 
 checked_value<double> Plugin::getHostSamplesToNextBar() const {

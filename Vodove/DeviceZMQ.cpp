@@ -8,6 +8,7 @@
 #include <zmq.hpp>
 
 #include "TsBase/Util/Clock.h"
+#include "Vodove/Hosting/MessagePackLimits.h"
 
 namespace Vodove {
 namespace DriverBridge {
@@ -33,12 +34,14 @@ struct Binding {
 
 std::string ToString(const zmq::message_t& m) { return std::string(static_cast<const char*>(m.data()), m.size()); }
 
+// Containers in a payload nest no deeper than this; deeper ones do not decode.
+constexpr size_t kMaxPayloadDepth = 8;
+
 // Decodes the array of a payload; elements of the wrong type end the reading.
 msgpack::object_handle UnpackPayload(const std::string& payload) {
   if (payload.empty()) throw FormatError();
   try {
-    std::size_t offset = 0;
-    return msgpack::unpack(payload.data(), payload.size(), offset);
+    return UnpackFromPeer(payload.data(), payload.size(), kMaxPayloadDepth);
   } catch (const std::exception&) {
     throw FormatError();
   }

@@ -403,8 +403,10 @@ std::vector<String> Manager::dumpResources(Util::ResourceManager& resources, con
 }
 
 void Manager::consoleCommandResourceDir(const String& line) {
+  // Blanks alone name no folder: an empty path would resolve to the root.
   checked_value<Util::FolderPath> folder;
-  if (line.Length() > 11) folder = Util::FolderPath(line.Mid(12));
+  const String argument = textAfter(line, 11).Trimmed();
+  if (!argument.IsEmpty()) folder = Util::FolderPath(argument);
   if (folder.valid() && !Util::Dir(folder.get()).Exists()) {
     const String pathText = folder.get().GetPathString();
     if (!UI::Native::askYesNo(getOwnerView(), String("Resource Directory"),
@@ -426,11 +428,11 @@ void Manager::consoleCommandResourceDir(const String& line) {
                                       .Arg(String::Join(String(", "), refused)),
                                   0, 2);
       } catch (const Exception::Base& e) {
+        // Joined, not substituted twice: the path may hold "%2".
         UI::Native::showMessage(getOwnerView(), String("Error!"),
-                                String("Could not create resource directory \"%1\". As a result, the resources will "
-                                       "not be overridden. Exception: \"%2\"")
-                                    .Arg(pathText)
-                                    .Arg(e.getDescription()),
+                                String("Could not create resource directory \"") + pathText +
+                                    String("\". As a result, the resources will not be overridden. Exception: \"") +
+                                    e.getDescription() + String("\""),
                                 0, 1);
       }
     }

@@ -106,21 +106,37 @@ TEST(PluginHostTime, TheProcessingSideAllocatesNothing) {
   EXPECT_EQ(log.first[19].load(), -1);
 }
 
-// Without a beat length (an infinite tempo) there is no "samples to the next
-// beat" rather than a remainder by zero. An instance always has a rate: the
-// entry refuses to make one without.
-TEST(PluginHostTime, NoBeatLengthGivesNoSamplesToTheNextBeat) {
+// Samples to the next beat, as the processing side and the published copy
+// read it: a position before zero counts up to its beat like any other,
+// and without a beat length (an infinite tempo), a finite position or a
+// finite host figure there is no answer rather than a remainder by zero or
+// "nan". An instance always has a rate: the entry refuses to make one without.
+TEST(PluginHostTime, SamplesToTheNextBeatFromEitherSideOfZeroOrNone) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const checked_value<double> none;
   struct Case {
     const char* name;
     float rate;
     double tempo;
     double position;
+    checked_value<double> host;
     checked_value<double> expected;
   };
   const Case cases[] = {
-      {"120 BPM at 48 kHz", 48000.0f, 120.0, 1000.0, checked_value<double>(23000.0)},
-      {"on a beat", 48000.0f, 120.0, 48000.0, checked_value<double>(0.0)},
-      {"infinite tempo", 48000.0f, std::numeric_limits<double>::infinity(), 1000.0, checked_value<double>()},
+      {"120 BPM at 48 kHz", 48000.0f, 120.0, 1000.0, none, checked_value<double>(23000.0)},
+      {"on a beat", 48000.0f, 120.0, 48000.0, none, checked_value<double>(0.0)},
+      {"before zero", 48000.0f, 120.0, -1000.0, none, checked_value<double>(1000.0)},
+      {"a beat before zero", 48000.0f, 120.0, -24000.0, none, checked_value<double>(0.0)},
+      {"more than a beat before zero", 48000.0f, 120.0, -47000.0, none, checked_value<double>(23000.0)},
+      {"half a sample before zero", 48000.0f, 120.0, -0.5, none, checked_value<double>(0.5)},
+      {"the host's figure", 48000.0f, 120.0, 1000.0, checked_value<double>(7.5), checked_value<double>(7.5)},
+      {"infinite tempo", 48000.0f, inf, 1000.0, none, none},
+      {"infinite position", 48000.0f, 120.0, inf, none, none},
+      {"position before zero without end", 48000.0f, 120.0, -inf, none, none},
+      {"position not a number", 48000.0f, 120.0, nan, none, none},
+      {"the host's figure not a number", 48000.0f, 120.0, 1000.0, checked_value<double>(nan), none},
+      {"the host's figure infinite", 48000.0f, 120.0, 1000.0, checked_value<double>(-inf), none},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,10 +147,18 @@ TEST(PluginHostTime, NoBeatLengthGivesNoSamplesToTheNextBeat) {
     t.tempo = c.tempo;
     t.samplePosition = c.position;
     t.samplePositionValid = 1;
+    if (c.host.valid()) {
+      t.samplesToNextBeat = c.host.get();
+      t.samplesToNextBeatValid = 1;
+    }
     ASSERT_EQ(ProcessBlock(i, audio, 64, &t), kPluginDone);
-    const checked_value<double> next = i.plugin().getHostSamplesToNextBeat();
-    EXPECT_EQ(next.valid(), c.expected.valid());
-    if (next.valid() && c.expected.valid()) EXPECT_EQ(next.get(), c.expected.get());
+    const checked_value<double> reads[] = {i.plugin().getHostSamplesToNextBeat(), i.plugin().GetSamplesToNextBeat()};
+    for (const checked_value<double>& next : reads) {
+      EXPECT_EQ(next.valid(), c.expected.valid());
+      if (next.valid() && c.expected.valid()) {
+        EXPECT_EQ(next.get(), c.expected.get());
+      }
+    }
   }
 }
 

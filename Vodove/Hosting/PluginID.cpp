@@ -44,6 +44,20 @@ bool readUnsigned(const std::string& s, unsigned base, uint32_t& out) {
   return true;
 }
 
+void skipWhite(const std::string& s, size_t& i) {
+  while (i < s.size() && isWhite(static_cast<unsigned char>(s[i]))) ++i;
+}
+
+// Reads the code that starts at `i` and moves past it. Its quoted form is
+// always six bytes, whatever they are: a ',' or '\'' there is one of the code's
+// bytes, not a separator.
+bool takeFourCC(const std::string& s, size_t& i, uint32_t& out) {
+  const size_t n = i < s.size() && s[i] == '\'' ? 6 : 10;
+  if (s.size() - i < n || !PluginID::ParseFourCC(out, String(s.substr(i, n)))) return false;
+  i += n;
+  return true;
+}
+
 bool equalsIgnoringCase(const String& a, const char* b) { return a.ToLower() == String(b).ToLower(); }
 
 // The path's normal form with '\' kept as it is, without a trailing '/'.
@@ -184,12 +198,22 @@ bool PluginID::FromString(PluginID& out, const String& text) {
   if (!colon) return false;
   const String word = t.Left(colon.get());
   const String rest = t.Mid(colon.get() + 1).Trimmed();
+  // A path is the last field and may end in blanks: it keeps the end of the
+  // text as it was. Blanks before the first ':' hold no ':'.
+  const std::string raw = text.StdString();
+  size_t keyStart = raw.find(':') + 1;
+  skipWhite(raw, keyStart);
+  const std::string keyed = raw.substr(keyStart);
   PluginID id;
   if (equalsIgnoringCase(word, "VST")) {
-    const std::vector<String> parts = rest.Split(',');
-    if (parts.size() != 2 || !ParseFourCC(id.vstUniqueID, parts[0])) return false;
+    // The code, then everything after its comma is the path, commas and all.
+    const std::string& s = keyed;
+    size_t i = 0;
+    if (!takeFourCC(s, i, id.vstUniqueID) || i >= s.size() || s[i] != ',') return false;
     id.kind = VST;
-    id.vstPath = Util::FilePath(parts[1]);
+    id.vstPath = Util::FilePath(String(s.substr(i + 1)));
+    // A path with no text of a file ("/") is written as none: it reads as none.
+    if (id.vstPath.GetPathString().IsEmpty()) id.vstPath = Util::FilePath();
     id.vstPathText = pathKeyText(id.vstPath);
   } else if (equalsIgnoringCase(word, "DX")) {
     id.kind = DX;
@@ -212,20 +236,31 @@ bool PluginID::FromString(PluginID& out, const String& text) {
     }
     if (ok) id.dxClassID = bytes;
   } else if (equalsIgnoringCase(word, "AU")) {
-    const std::vector<String> parts = rest.Split(',');
-    if (parts.size() != 3) return false;
-    if (!ParseFourCC(id.auComponent.componentType, parts[0].Trimmed()) ||
-        !ParseFourCC(id.auComponent.componentSubType, parts[1].Trimmed()) ||
-        !ParseFourCC(id.auComponent.componentManufacturer, parts[2].Trimmed()))
-      return false;
+    const std::string s = rest.StdString();
+    uint32_t* const codes[] = {&id.auComponent.componentType, &id.auComponent.componentSubType,
+                               &id.auComponent.componentManufacturer};
+    size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (k > 0) {
+        if (i >= s.size() || s[i] != ',') return false;
+        ++i;
+      }
+      skipWhite(s, i);
+      if (!takeFourCC(s, i, *codes[k])) return false;
+      skipWhite(s, i);
+    }
+    if (i != s.size()) return false;
     id.kind = AU;
   } else if (equalsIgnoringCase(word, "TDSP")) {
-    const std::vector<String> parts = rest.Split(',');
-    if (parts.size() != 2) return false;
+    // The index has no comma: the path is everything after the first one.
+    const std::string& s = keyed;
+    const size_t comma = s.find(',');
+    if (comma == std::string::npos) return false;
     uint32_t index;
-    if (!readUnsigned(parts[0].StdString(), 10, index)) return false;
-    const Util::FilePath path(parts[1]);
-    if (path.IsEmpty()) return false;
+    if (!readUnsigned(s.substr(0, comma), 10, index)) return false;
+    const Util::FilePath path(String(s.substr(comma + 1)));
+    // A path with no text of a file ("/") would be written as none.
+    if (path.IsEmpty() || path.GetPathString().IsEmpty()) return false;
     id.kind = TDSP;
     id.tdsp.path = path;
     id.tdsp.index = index;

@@ -1,8 +1,10 @@
 #include "Vodove/Hosting/ScanProtocol.h"
 
+#include "Vodove/Hosting/MessagePackLimits.h"
 #include "Vodove/Hosting/ScanProtocolPack.h"
 
 #include <limits>
+#include <new>
 
 namespace Vodove {
 namespace ScanProtocol {
@@ -54,23 +56,36 @@ void packScanResult(msgpack::packer<Stream>& pk, const ScanResult& result) {
 
 [[noreturn]] void typeError() { throw ReadError(ReadError::Type, "type error"); }
 
-msgpack::object_handle unpackOne(const void* data, size_t size) {
+// How deep the bodies' containers nest: a result holds its identifier's
+// array, a work item its list of identifiers' arrays.
+constexpr size_t kResultDepth = 2;
+constexpr size_t kWorkItemDepth = 3;
+
+msgpack::object_handle unpackOne(const void* data, size_t size, size_t depth) {
   try {
     // The zone of one body; bytes after the first object are ignored.
-    size_t offset = 0;
-    return msgpack::unpack(static_cast<const char*>(data), size, offset);
+    return UnpackFromPeer(static_cast<const char*>(data), size, depth);
   } catch (const msgpack::insufficient_bytes&) {
+    throw ReadError(ReadError::Insufficient, "insufficient bytes");
+  } catch (const msgpack::depth_size_overflow&) {
+    throw ReadError(ReadError::Parse, "nested too deep");
+  } catch (const msgpack::size_overflow&) {
+    // More elements or bytes announced than the body holds.
     throw ReadError(ReadError::Insufficient, "insufficient bytes");
   } catch (const msgpack::parse_error&) {
     throw ReadError(ReadError::Parse, "parse error");
   } catch (const msgpack::unpack_error&) {
     throw ReadError(ReadError::Parse, "parse error");
+  } catch (const std::bad_alloc&) {
+    throw ReadError(ReadError::Parse, "out of memory");
   }
 }
 
 String readString(const msgpack::object& o) {
   if (o.type != msgpack::type::STR) typeError();
-  return String(std::string(o.via.str.ptr, o.via.str.size));
+  // As every text of the system, it ends at a zero byte if it holds one: a
+  // text with a zero inside would not be written the way it compares.
+  return String(o.via.str.ptr, o.via.str.size);
 }
 
 // An identifier: an array of exactly one string; a text that does not parse
@@ -152,7 +167,7 @@ void PackPluginID(std::vector<uint8_t>& out, const PluginID& id) {
 }
 
 ScanResult ReadScanResult(const void* data, size_t size) {
-  msgpack::object_handle handle = unpackOne(data, size);
+  msgpack::object_handle handle = unpackOne(data, size, kResultDepth);
   const msgpack::object& o = handle.get();
   if (o.type != msgpack::type::ARRAY || o.via.array.size < 1) typeError();
   ScanResult result;
@@ -163,7 +178,7 @@ ScanResult ReadScanResult(const void* data, size_t size) {
 }
 
 WorkItem ReadWorkItem(const void* data, size_t size) {
-  msgpack::object_handle handle = unpackOne(data, size);
+  msgpack::object_handle handle = unpackOne(data, size, kWorkItemDepth);
   const msgpack::object& o = handle.get();
   if (o.type != msgpack::type::ARRAY || o.via.array.size < 4) typeError();
   WorkItem item;

@@ -80,6 +80,22 @@ pid_t pidFromIdentity(const std::string& identity) {
 
 std::atomic<unsigned> relayCounter{0};
 
+// Sends the frames of one message to a scanner without waiting; false when
+// the router refuses it (the scanner's queue is full, or the scanner is
+// gone). Other errors are thrown.
+bool sendToScanner(zmq::socket_t& socket, zmq::message_t* frames, size_t count) {
+  try {
+    for (size_t k = 0; k < count; ++k) {
+      const zmq::send_flags more = k + 1 < count ? zmq::send_flags::sndmore : zmq::send_flags::none;
+      if (!socket.send(frames[k], more | zmq::send_flags::dontwait)) return false;
+    }
+    return true;
+  } catch (const zmq::error_t& e) {
+    if (e.num() == EHOSTUNREACH) return false;
+    throw;
+  }
+}
+
 }  // namespace
 
 ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& endpoint, const String& hostProduct,
@@ -93,6 +109,9 @@ ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& en
       outputLog(AppLog::pluginScanLogPath()) {
   try {
     routerSocket = std::make_shared<zmq::socket_t>(*this->context, zmq::socket_type::router);
+    // A reply that a scanner cannot take (its queue is full, or it is gone)
+    // is refused rather than dropped unseen, so that its plug-in waits again.
+    routerSocket->set(zmq::sockopt::router_mandatory, true);
     routerSocket->bind(endpoint.StdString());
     // The relay holds every result until the task reads it: a bounded queue
     // would stop the server once more results wait than it holds, while the
@@ -268,13 +287,9 @@ void ScanServer::handleMessage() {
     const PluginID id = *pendingPlugins.begin();
     pendingPlugins.erase(pendingPlugins.begin());
     zmq::message_t work = packWork(WorkItem{id, filterPluginIDs, hostVendor, hostProduct});
-    zmq::message_t frames[3] = {zmq::message_t(who.data(), who.size()), zmq::message_t(),
-                                commandFrame(ScanProtocol::kWorkReply)};
-    bool sent = true;
-    for (zmq::message_t& frame : frames)
-      if (sent) sent = routerSocket->send(frame, zmq::send_flags::sndmore | zmq::send_flags::dontwait).has_value();
-    if (sent) sent = routerSocket->send(work, zmq::send_flags::dontwait).has_value();
-    if (!sent) {
+    zmq::message_t frames[4] = {zmq::message_t(who.data(), who.size()), zmq::message_t(),
+                                commandFrame(ScanProtocol::kWorkReply), std::move(work)};
+    if (!sendToScanner(*routerSocket, frames, 4)) {
       // The scanner cannot take work now: the plug-in waits again, and the
       // launch keeps its request.
       pendingPlugins.insert(id);
@@ -293,11 +308,11 @@ void ScanServer::handleMessage() {
     --runningScanners;
     if (initialPendingCount > 0)
       setProgress(1.0f - static_cast<float>(pendingPlugins.size()) / static_cast<float>(initialPendingCount));
+    // The result is relayed already: a scanner that cannot take the answer
+    // only misses it.
     zmq::message_t frames[3] = {zmq::message_t(who.data(), who.size()), zmq::message_t(),
                                 commandFrame(ScanProtocol::kWorkRecorded)};
-    if (!routerSocket->send(frames[0], zmq::send_flags::sndmore | zmq::send_flags::dontwait)) return;
-    if (!routerSocket->send(frames[1], zmq::send_flags::sndmore | zmq::send_flags::dontwait)) return;
-    routerSocket->send(frames[2], zmq::send_flags::dontwait);
+    sendToScanner(*routerSocket, frames, 3);
   }
 }
 
@@ -311,7 +326,13 @@ void ScanServer::execute() {
       const long waitMs = static_cast<long>(wait * 1000.0);
       for (;;) {
         zmq::pollitem_t item{static_cast<void*>(*routerSocket), 0, ZMQ_POLLIN, 0};
-        zmq::poll(&item, 1, std::chrono::milliseconds(waitMs));
+        try {
+          zmq::poll(&item, 1, std::chrono::milliseconds(waitMs));
+        } catch (const zmq::error_t& e) {
+          // A signal that interrupts the wait is no error of the run.
+          if (e.num() != EINTR) throw;
+          item.revents = 0;
+        }
         if (item.revents & ZMQ_POLLIN) {
           handleMessage();
           zmq::message_t rest;
@@ -344,9 +365,10 @@ void ScanServer::receiveResults(const ResultHandler& handler) {
       ScanResult result;
       try {
         result = ScanProtocol::ReadScanResult(message.data(), message.size());
-      } catch (const ScanProtocol::ReadError& error) {
-        if (error.kind == ScanProtocol::ReadError::Type) continue;
-        return;
+      } catch (const ScanProtocol::ReadError&) {
+        // A body that does not read is gone with its message; the results
+        // behind it are still delivered, even by the last call of a scan.
+        continue;
       }
       checked_value<String> text;
       if (!result.text.IsEmpty()) text = result.text;

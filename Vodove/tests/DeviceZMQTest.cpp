@@ -167,7 +167,10 @@ TEST(SocketDevice, ConnectRepliesAndLimits) {
   EXPECT_EQ(kEmptyReply, sink.Receive()) << "an unknown command";
 
   // Payloads that do not decode are dropped without a reply; serving goes on.
-  const std::string broken[] = {std::string(), std::string("\xc1", 1), std::string("\x93\xa5Met", 5)};
+  // An array header of 2^32 - 1 elements alone must not make the server
+  // reserve them (128 GiB).
+  const std::string broken[] = {std::string(), std::string("\xc1", 1), std::string("\x93\xa5Met", 5),
+                                std::string("\xdd\xff\xff\xff\xff", 5), std::string("\xdf\xff\xff\xff\xff", 5)};
   for (const std::string& p : broken) {
     sink.Send("CONNECT_REQUEST", &p);
     EXPECT_TRUE(sink.Receive(200).empty());

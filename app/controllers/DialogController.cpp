@@ -23,6 +23,10 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
     });
   if (project_) {
     project_->importFileRejected.connect(this, [this](const Util::FilePath& path) { fileNotSupported(path); });
+    project_->importChannelCountRejected.connect(
+        this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {
+          channelCountNotSupported(path, channels, supported);
+        });
     project_->exportFileExists.connect(this, [this](Util::FilePath path) { fileAlreadyExists(path); });
     project_->exportNameTooLong.connect(this, [this]() { filenameTooLong(); });
   }

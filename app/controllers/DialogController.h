@@ -65,6 +65,8 @@ class DialogController : public Trackable {
 
   Signal<Util::FilePath&> fileNotFound;
   Signal<const Util::FilePath&> fileNotSupported;
+  // The file, its channel count and the most the engine plays.
+  Signal<const Util::FilePath&, unsigned, unsigned> channelCountNotSupported;
   Signal<Util::FilePath&> fileAlreadyExists;
   Signal<void> filenameTooLong;
   Signal<std::shared_ptr<Tasks::TavroTask>> taskStarted;

@@ -209,6 +209,15 @@ void DialogViews::connectNotices() {
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
   });
+  notices.channelCountNotSupported.connect(
+      this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {
+        showMessage("File Not Supported",
+                    String("The file \"%1\" could not be opened, because it has %2 channels; files of up to %3 "
+                           "channels can be opened.\n")
+                        .Arg(path.GetPathString())
+                        .Arg(channels)
+                        .Arg(supported));
+      });
   notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
     showMessage("Cannot Open Project",
                 String("The project file \"%1\" is corrupted and cannot be opened.\n").Arg(path.GetPathString()));

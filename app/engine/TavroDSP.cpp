@@ -213,6 +213,8 @@ void TavroDSP::linkExciterMeters() {
   }
 }
 
+void TavroDSP::onSampleRateChanged(float) { linkExciterMeters(); }
+
 void TavroDSP::setPluginManager(Vodove::PluginManager* manager, bool makeHubs) {
   m_pluginManager = manager;
   if (!makeHubs || !m_hubsPending) return;
@@ -277,6 +279,12 @@ std::vector<uint8_t> TavroDSP::getDSPState() {
 }
 
 bool TavroDSP::setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder) {
+  struct Applying {
+    explicit Applying(bool& flag) : flag(flag), was(flag) { flag = true; }
+    ~Applying() { flag = was; }
+    bool& flag;
+    const bool was;
+  } applying(m_applyingState);
   if (dspState.empty()) {
     resetToDefaults();
     return true;

@@ -94,6 +94,9 @@ class TavroDSP {
   // An empty state resets to defaults and answers true; a state that does
   // not unpack answers false after the element order was applied.
   virtual bool setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
+  // True while setDSPState puts a stored state in place: the parameter
+  // changes it makes are no edits.
+  bool isApplyingState() const { return m_applyingState; }
   // The chain element's state bytes; empty without a chain element.
   std::vector<uint8_t> getElementOrder();
   void setElementOrder(const std::vector<uint8_t>& bytes);
@@ -110,6 +113,15 @@ class TavroDSP {
   void reloadSnapshots();
 
   void createPresetHubs(Vodove::PluginManager* manager);
+
+  // After the set took a new rate: the exciter's two spectrum meters may be
+  // new elements, and are linked again.
+  void onSampleRateChanged(float rate);
+  // The exciter's spectrum meter before (false) or after (true) it that
+  // shares the frame numbering; null when the set has none.
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> getLinkedExciterSpectrum(bool after) const {
+    return after ? m_postExciterSpectrum : m_preExciterSpectrum;
+  }
 
  private:
   void linkExciterMeters();
@@ -135,6 +147,7 @@ class TavroDSP {
   HubFactory m_hubFactory;
   std::shared_ptr<DSP::DSPRegistry> m_registry;
   bool m_hubsPending = true;
+  bool m_applyingState = false;
 };
 
 }  // namespace TavroApp

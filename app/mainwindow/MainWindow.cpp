@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/Path.h"
@@ -48,6 +49,7 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/panels/history/HistoryAdaptor.h"
@@ -223,6 +225,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pEngine->sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
   m_pHistoryWindow->willAddState.connect(this, [this]() { markProjectModified(); });
   m_pHistoryWindow->stateRestored.connect(this, [this]() { markProjectModified(); });
+  m_pProject->projectReady.connect(this, [this]() { m_pHistoryWindow->refreshCurrentTrack(); });
 
   m_pAudioUpdater = makeOwned(new AudioUpdater());
   m_pWaveformView = new WaveformNavigationView(m_pAudioCanvas.get(), frame, nullptr, m_pAudioUpdater.get(),
@@ -250,6 +253,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
       });
 
   loadLayout();
+  fitHostWindowToLayout();
   connectHistorySignals();
   startHostTimer(kRedrawIntervalMs);
   m_pIdleTimer = makeOwned(new SimpleTimer([this]() { runIdleTick(); }, kIdleIntervalMs));
@@ -265,7 +269,11 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pProject->stateChanged.connect(this, [this](unsigned state) { onProjectStateChanged(state); });
   if (global) {
     if (Controller::FloatParam* dirty = global->GetFloatController(String("Global Dirty Flag")))
-      dirty->valueChanged.connect(this, [this](float) { markProjectModified(); });
+      dirty->valueChanged.connect(this, [this](float) {
+        // A stored state put in place (a project's or a track's) carries a
+        // flag of its own; that is no edit.
+        if (!m_pDSP || !m_pDSP->isApplyingState()) markProjectModified();
+      });
   }
 
   if (IsUpdateCheckDue()) LaunchUpdater(true, m_pPreferences);
@@ -318,6 +326,8 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
                                            &m_pProject->getUIState());
   delete previous;
   TavroMainWindow* panel = m_pTavroMainWindow;
+  // Its own layout, the module pages' layouts and the page shown first.
+  panel->applyModuleLayouts();
 
   m_pEngine->currentTrackChanged.connect(panel, [panel]() { panel->onCurrentClipChanged(); });
   m_pEngine->sampleRateChanged.connect(panel, [panel](float rate) { panel->setSampleRate(rate); });
@@ -478,6 +488,21 @@ void MainWindow::loadLayout() {
   setDirtyFlagCommandEnabled(true);
 }
 
+void MainWindow::fitHostWindowToLayout() {
+  Native::HostWindow* host = getHostWindow();
+  // The layout's numbers: a size beyond any display is cut to it below.
+  const int width = Util::boundLength(getWidth());
+  const int height = Util::boundLength(getHeight());
+  if (!host || !host->getNativeView() || width <= 0 || height <= 0) return;
+  const Rect content = host->getContentRect();
+  if (content.width() == width && content.height() == height) return;
+  const int left = Util::boundGeometry(content.left), top = Util::boundGeometry(content.top);
+  const Rect wanted(left, left + width - 1, top, top + height - 1);
+  const Rect frame = fitRectOnScreen(
+      Native::getPlatformSupport().frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle()));
+  host->setFrameRect(frame.left, frame.top, frame.width(), frame.height());
+}
+
 void MainWindow::refreshPalettes() {
   for (Frame* frame : getCanvas()->getFrames())
     for (Window* window : frame->getTopLevelWindows()) window->notifyPaletteChanged(true);
@@ -515,7 +540,7 @@ void MainWindow::onSampleRateChanged(float rate) {
       if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
     }
   }
-  (void)rate;
+  if (m_pDSP) m_pDSP->onSampleRateChanged(rate);
 }
 
 // ---- Project, engine, transport and history events ---------------------------------------

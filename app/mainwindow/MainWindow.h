@@ -259,6 +259,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void onSampleRateChanged(float rate);
   void setDirtyFlagCommandEnabled(bool enabled);
   void loadLayout();
+  // Gives the host window's content the size the layout gave this window,
+  // fitted to the display.
+  void fitHostWindowToLayout();
   void refreshPalettes();
   void connectOptionsButton();
 

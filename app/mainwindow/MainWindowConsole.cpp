@@ -92,7 +92,8 @@ bool MainWindow::saveDSPState() {
   if (!m_pProject || !m_pDSP || !m_pDSP->getDSPSet()) return false;
   const DSPStateDumpResult result = dumpProjectDSPStates(*m_pProject, *m_pDSP->getDSPSet(), kBuildNumber);
   if (result.succeeded()) return true;
-  showError(String("Error"), String("%1: %2").Arg(result.failedPath).Arg(result.error));
+  // Joined, not substituted twice: the path may hold "%2".
+  showError(String("Error"), result.failedPath + String(": ") + result.error);
   return false;
 }
 

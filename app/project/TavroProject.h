@@ -161,6 +161,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
+  // A file refused for its channel count: the file, its channels and the most
+  // the engine plays.
+  Signal<Util::FilePath, unsigned, unsigned> importChannelCountRejected;
   Signal<> tracksRenumbered;
   Signal<unsigned> selectedModuleChanged;
   Signal<unsigned> playHeadChanged;

@@ -88,8 +88,9 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
       importFileRejected(file);
     } else {
       const checked_value<unsigned> channels = engine.getFileChannelCount(file);
-      if (!channels.valid() || channels.get() > engine.getChannelCount() ||
-          !isAudioRate(engine.getFileSampleRate(file))) {
+      if (channels.valid() && channels.get() > engine.getChannelCount()) {
+        importChannelCountRejected(file, channels.get(), engine.getChannelCount());
+      } else if (!channels.valid() || !isAudioRate(engine.getFileSampleRate(file))) {
         importFileRejected(file);
       } else {
         accepted.push_back(file);

@@ -27,6 +27,10 @@ using namespace TestAutomation;
 
 constexpr size_t kMaxQueuedEvents = 4096;
 constexpr int kMaxRequestsPerPoll = 32;
+// A request is an object of a few plain values: larger or deeper ones are
+// refused before anything is read from them (the socket drops larger ones).
+constexpr int64_t kMaxRequestBytes = 1 << 20;
+constexpr int kMaxRequestDepth = 16;
 
 bool sameSecret(const std::string& a, const std::string& b) {
   // Every byte of the longer text is looked at, whatever matches.
@@ -141,6 +145,7 @@ class Server final : public RPCServer {
       if (::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return EACCES;
       std::unique_ptr<zmq::socket_t> socket(new zmq::socket_t(context_, zmq::socket_type::rep));
       socket->set(zmq::sockopt::linger, 0);
+      socket->set(zmq::sockopt::maxmsgsize, kMaxRequestBytes);
       socket->bind("tcp://127.0.0.1:" + std::to_string(port));
       if (!randomSecret(secret_)) return EIO;
       const std::string path = std::string(folder) + "/tavro-test-automation-" + std::to_string(port) + ".secret";
@@ -174,7 +179,9 @@ class Server final : public RPCServer {
       for (int k = 0; socket_ && k < kMaxRequestsPerPoll; ++k) {
         zmq::message_t message;
         if (!socket_->recv(message, zmq::recv_flags::dontwait)) break;
-        const Json::Value reply = answer(message.to_string());
+        // A REP socket takes its next request only once this one is
+        // answered: every request gets a reply, whatever it holds.
+        const Json::Value reply = safeAnswer(message);
         Json::StreamWriterBuilder writer;
         writer["indentation"] = "";
         socket_->send(zmq::buffer(Json::writeString(writer, reply)), zmq::send_flags::dontwait);
@@ -235,13 +242,41 @@ class Server final : public RPCServer {
     }
   }
 
-  Json::Value answer(const std::string& body) {
-    Json::Value request;
+  Json::Value safeAnswer(const zmq::message_t& message) {
+    try {
+      return answer(message);
+    } catch (...) {
+      Json::Value out(Json::objectValue);
+      out["ok"] = false;
+      out["result"] = Json::Value(Json::objectValue);
+      out["error"] = "The request failed";
+      return out;
+    }
+  }
+
+  // False for a text that is no JSON, or nested deeper than the limit.
+  static bool parse(const char* begin, const char* end, Json::Value& out) {
     Json::CharReaderBuilder builder;
+    builder["stackLimit"] = kMaxRequestDepth;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+      return reader->parse(begin, end, &out, &errors);
+    } catch (const std::exception&) {
+      // The reader throws past its depth limit.
+      return false;
+    }
+  }
+
+  Json::Value answer(const zmq::message_t& message) {
     JsonResponse response;
-    if (!reader->parse(body.data(), body.data() + body.size(), &request, &errors) || !request.isObject()) {
+    if (message.size() > size_t(kMaxRequestBytes)) {
+      response.setError("Malformed request");
+      return response.reply();
+    }
+    const char* body = static_cast<const char*>(message.data());
+    Json::Value request;
+    if (!parse(body, body + message.size(), request) || !request.isObject()) {
       response.setError("Malformed request");
       return response.reply();
     }

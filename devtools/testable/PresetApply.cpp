@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -67,6 +69,32 @@ template <typename T>
 T Parse(const std::string& text) {
   std::istringstream in(text);
   T value{};
+  if (!(in >> value)) throw InvalidPresetError("Could not parse parameter value \"" + text + "\".");
+  return value;
+}
+
+// Stream extraction reads no infinity, which the XML writer spells "inf" and
+// "-inf": a sign, "inf" or "infinity" in any case, and nothing else but blanks.
+bool ParseInfinity(const std::string& text, float& value) {
+  size_t i = text.find_first_not_of(" \t\n\v\f\r");
+  if (i == std::string::npos) return false;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+  size_t end = text.find_first_of(" \t\n\v\f\r", i);
+  if (end == std::string::npos) end = text.size();
+  std::string word = text.substr(i, end - i);
+  for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (word != "inf" && word != "infinity") return false;
+  if (text.find_first_not_of(" \t\n\v\f\r", end) != std::string::npos) return false;
+  value = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  return true;
+}
+
+template <>
+float Parse<float>(const std::string& text) {
+  float value = 0;
+  if (ParseInfinity(text, value)) return value;
+  std::istringstream in(text);
   if (!(in >> value)) throw InvalidPresetError("Could not parse parameter value \"" + text + "\".");
   return value;
 }

@@ -290,6 +290,35 @@ TEST_F(ConsoleCommandTest, ResourceDirSetsClearsOrDumpsIntoANewFolder) {
   }
 }
 
+// Blanks after the name name no folder: the setting is cleared, and nothing
+// is offered to be dumped into the root. A folder that cannot be made is
+// named as it is in the message, "%2" and all.
+TEST_F(ConsoleCommandTest, ResourceDirWithBlanksClearsAndAFailureNamesTheFolderAsItIs) {
+  for (const char* line : {"resourcedir ", "resourcedir   ", "resourcedir \t "}) {
+    SCOPED_TRACE(std::string("\"") + line + "\"");
+    delegate.folders.clear();
+    EXPECT_TRUE(run(line, "Yes").empty());
+    EXPECT_EQ(std::vector<std::string>{"<unset>"}, delegate.folders);
+  }
+  const std::string existing = scratchFolder();
+  delegate.folders.clear();
+  EXPECT_TRUE(run("resourcedir  " + existing + " ").empty());
+  EXPECT_EQ(std::vector<std::string>{existing + "/"}, delegate.folders);
+
+  // Under a plain file no folder can be made.
+  const std::string file = existing + "/a%2b%1";
+  std::ofstream(file) << "x";
+  const std::string missing = file + "/res/";
+  std::vector<Box> boxes = run("resourcedir " + missing, "Yes");
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ("Error!", boxes[1].title);
+  const std::string opening = "Could not create resource directory \"" + missing + "\". As a result, the resources will "
+                              "not be overridden. Exception: \"";
+  EXPECT_EQ(opening, boxes[1].text.substr(0, opening.size()));
+  EXPECT_GT(boxes[1].text.size(), opening.size() + 1) << "the reason is given";
+  EXPECT_EQ(std::vector<std::string>{existing + "/"}, delegate.folders) << "the setting is kept";
+}
+
 // Archive names that would leave the folder are never written.
 TEST_F(ConsoleCommandTest, TheDumpRefusesNamesThatLeaveTheFolder) {
   std::vector<uint8_t> archive;

@@ -311,7 +311,7 @@ TAVRO_SIMD_KERNEL void IntegrateLanes(const float* edge, const int* index, unsig
     const int i0 = index[b], i1 = index[b + 1];
     const float e0 = edge[b], e1 = edge[b + 1];
     if (i0 == i1) {
-      Simd::Store(out + 8 * b, (e1 - e0) * Simd::Load(x + 8 * i0));
+      Simd::Store(out + 8 * b, V((e1 - e0) * Simd::Load(x + 8 * i0)));
       continue;
     }
     V e = (e1 - static_cast<float>(i1)) * Simd::Load(x + 8 * i1) +
@@ -428,7 +428,11 @@ TAVRO_SIMD_KERNEL void TonalityRoots(const double* sqrtSums, const double* ratio
   unsigned b = 0;
   for (; b + 4 <= bands; b += 4) {
     D sum1, sum2;
-    for (int l = 0; l < 4; ++l) sums(b + l, sum1[l], sum2[l]);
+    // The lanes through pointers to doubles: clang binds no reference to a
+    // vector's element.
+    double* lanes1 = reinterpret_cast<double*>(&sum1);
+    double* lanes2 = reinterpret_cast<double*>(&sum2);
+    for (int l = 0; l < 4; ++l) sums(b + l, lanes1[l], lanes2[l]);
     const D u = Simd::Load(layout.count.data() + b) * sum2 / (sum1 * sum1 + 1e-20);
     const D v = Simd::Load(layout.scale.data() + b) * u;
     const D zero = {};

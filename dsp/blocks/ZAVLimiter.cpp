@@ -72,22 +72,23 @@ constexpr float kGainC4 = 7.32057969798916e-06f;
 constexpr float kGainC5 = 1.6938318481152237e-07f;
 constexpr float kGainC6 = 3.223769917681807e-09f;
 
-// The bits of v as a To of the same size.
+// The bits of v as a To of the same size. Vectors come out through a
+// reference, as in the vector layer's helpers.
 template <typename To, typename From>
-TAVRO_SIMD_INLINE To BitCast(const From& v) {
-  To u;
+TAVRO_SIMD_INLINE void BitCast(const From& v, To& u) {
   static_assert(sizeof u == sizeof v, "");
   std::memcpy(&u, &v, sizeof u);
-  return u;
 }
 
 typedef unsigned UInt8 __attribute__((vector_size(32)));
 
 // T is float with U uint32_t, or Simd::Float8 with UInt8.
 template <typename T, typename U>
-TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
+TAVRO_SIMD_INLINE void GainOfDb(const T& d, T& gain) {
   const T shifted = d * kOctavesPerDb + kRoundToInteger;
-  const U n = BitCast<U>(shifted) - kRoundToIntegerBits;
+  U n;
+  BitCast(shifted, n);
+  n -= kRoundToIntegerBits;
   const T r = shifted - kRoundToInteger;
   const T t = (d - r * kDbPerOctaveHi) - r * kDbPerOctaveLo;
   // Estrin's scheme: fewer dependent steps than Horner's, so that more of a
@@ -95,7 +96,10 @@ TAVRO_SIMD_INLINE T GainOfDb(const T& d) {
   const T t2 = t * t;
   const T t4 = t2 * t2;
   const T p = ((t * kGainC1 + 1.0f) + t2 * (t * kGainC3 + kGainC2)) + t4 * ((t * kGainC5 + kGainC4) + t2 * kGainC6);
-  return BitCast<T>(BitCast<U>(p) + (n << 23));
+  U bits;
+  BitCast(p, bits);
+  bits += n << 23;
+  BitCast(bits, gain);
 }
 
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }
@@ -138,7 +142,9 @@ float LevelTables::FromDb(float db) {
   if (db < -400.0f) return 0.0f;
   if (!(db == db)) return db;
   if (db > 380.0f) db = 380.0f;
-  return GainOfDb<float, uint32_t>(db);
+  float gain;
+  GainOfDb<float, uint32_t>(db, gain);
+  return gain;
 }
 
 TAVRO_SIMD_KERNEL
@@ -153,7 +159,8 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
     // which would cost its constants their registers.
     const I silent = x < -400.0f;
     const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
-    const F g = GainOfDb<F, UInt8>(d);
+    F g;
+    GainOfDb<F, UInt8>(d, g);
     Simd::Store(out + i, silent ? F{} : (x != x ? x : g));
   }
   for (; i < n; ++i) out[i] = FromDb(-db[i]);
@@ -1239,8 +1246,8 @@ namespace {
 // CubicPeak's operations lane by lane, every branch computed and selected:
 // the refined value of each lane's maximum v0 from its neighbours m2, m1
 // (before) and p1, p2 (after).
-TAVRO_SIMD_INLINE Simd::Float8 CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1, const Simd::Float8& v0,
-                                          const Simd::Float8& p1, const Simd::Float8& p2) {
+TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1, const Simd::Float8& v0,
+                                  const Simd::Float8& p1, const Simd::Float8& p2, Simd::Float8& out) {
   typedef Simd::Float8 V;
   typedef Simd::Int8 I;
   const I peaked = (m1 < v0) & (p1 <= v0);
@@ -1262,11 +1269,11 @@ TAVRO_SIMD_INLINE Simd::Float8 CubicLanes(const Simd::Float8& m2, const Simd::Fl
   const V t = d1 <= d2 ? t1 : t2;
   const V curve = y1 + 0.5f * t * (c + t * (b + a * t));
   const V flatPeak = y1 < y2 ? y2 : y1;
-  return peaked ? (flat ? flatPeak : curve) : v0;
+  out = peaked ? (flat ? flatPeak : curve) : v0;
 }
 
-TAVRO_SIMD_INLINE Simd::Float8 Magnitude(const Simd::Float8& v) {
-  return (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
+TAVRO_SIMD_INLINE void Magnitude(const Simd::Float8& v, Simd::Float8& out) {
+  out = (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
 }
 
 }  // namespace
@@ -1285,7 +1292,8 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
       p1[l] = v[1];
       p2[l] = v[2];
     }
-    const V cubic = CubicLanes(m2, m1, v0, p1, p2);
+    V cubic;
+    CubicLanes(m2, m1, v0, p1, p2, cubic);
     V p = Simd::Load(peaks + j);
     p = p < cubic ? cubic : p;
     Simd::Store(peaks + j, p);
@@ -1303,15 +1311,15 @@ void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, floa
   // one group of eight windows to the next, so that the long waits of the
   // refinement's square root and divisions overlap.
   constexpr unsigned kPass = 256;
-  float around[4][kPass];
+  alignas(32) float around[4][kPass];
   for (unsigned pass = 0; pass + 8 <= k; pass += kPass) {
     const unsigned end = std::min(k, pass + kPass) / 8 * 8;
     for (unsigned j = pass; j < end; j += 8) {
       // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
       // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
       V m[12];
-      for (int i = 0; i < 6; ++i) m[i] = Magnitude(V(Simd::Load(rows + size_t(i + 2) * S + j)));
-      for (int i = 0; i < 6; ++i) m[i + 6] = Magnitude(V(Simd::Load(rows + size_t(i) * S + j + 1)));
+      for (int i = 0; i < 6; ++i) Magnitude(V(Simd::Load(rows + size_t(i + 2) * S + j)), m[i]);
+      for (int i = 0; i < 6; ++i) Magnitude(V(Simd::Load(rows + size_t(i) * S + j + 1)), m[i + 6]);
       // The first strictly larger value, with its neighbours.
       V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
 #pragma GCC unroll 7
@@ -1334,8 +1342,9 @@ void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, floa
     for (unsigned j = pass; j < end; j += 8) {
       const unsigned at = j - pass;
       const V best = Simd::Load(peaks + j);
-      const V refined = CubicLanes(Simd::Load(around[0] + at), Simd::Load(around[1] + at), best,
-                                   Simd::Load(around[2] + at), Simd::Load(around[3] + at));
+      V refined;
+      CubicLanes(Simd::Load(around[0] + at), Simd::Load(around[1] + at), best, Simd::Load(around[2] + at),
+                 Simd::Load(around[3] + at), refined);
       Simd::Store(peaks + j, best < refined ? refined : best);
     }
   }

@@ -74,7 +74,10 @@ Json::Value AutomationClient::exchange(const Json::Value& request, const std::fu
                                        int timeoutMs) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
-  const std::string body = Json::writeString(writer, request);
+  return sendRaw(Json::writeString(writer, request), pump, timeoutMs);
+}
+
+Json::Value AutomationClient::sendRaw(const std::string& body, const std::function<void()>& pump, int timeoutMs) {
   socket_->send(zmq::buffer(body), zmq::send_flags::none);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {

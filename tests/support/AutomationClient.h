@@ -34,6 +34,8 @@ class AutomationClient {
                    int timeoutMs = 3000);
   // The same request without any secret.
   Json::Value callWithoutSecret(const std::string& method, const std::function<void()>& pump);
+  // Sends the bytes as they are, as a request; the reply as call gives it.
+  Json::Value sendRaw(const std::string& body, const std::function<void()>& pump, int timeoutMs = 3000);
 
   static std::string secretPath(unsigned port);
   // True when something accepts a connection on 127.0.0.1:port.

@@ -97,7 +97,8 @@ TEST(PluginID, TextsThatDoNotParseGiveTheEmptyIdentity) {
                          "VST 'abcd',/a.so",
                          "VST: 'abcd'",
                          "VST: 'abc',/a.so",
-                         "VST: 'abcd',/a,b.so",
+                         "VST: 'abcd'/a.so",
+                         "VST: 'abcd' ,/a.so",
                          "VST: 0x1234567,/a.so",
                          "VST: 0x123456789,/a.so",
                          "AU: 'xfua','1bus'",
@@ -115,9 +116,51 @@ TEST(PluginID, TextsThatDoNotParseGiveTheEmptyIdentity) {
     EXPECT_FALSE(PluginID::FromString(id, String(text)));
     EXPECT_EQ(id.kind, PluginID::None);
   }
-  // A path with a comma is written but does not read back.
-  PluginID id;
-  EXPECT_FALSE(PluginID::FromString(id, PluginID::makeVST("/a,b/x.so", 1).ToString()));
+}
+
+// A comma is a separator only between fields: a code's quoted form holds any
+// four bytes (0x2C among them) and a path may hold commas or end in blanks,
+// and all of them read back.
+TEST(PluginID, CommasInsideCodesAndPathsReadBack) {
+  const uint32_t comma = 0x2C;
+  struct Case {
+    PluginID id;
+    const char* text;
+  };
+  const Case cases[] = {
+      {PluginID::makeVST("/vst/a,b/x,y.so", 0x41424344), "VST: 'DCBA',/vst/a,b/x,y.so"},
+      {PluginID::makeVST("/vst/x.so", 0x41420000 | comma << 8 | comma), "VST: ',,BA',/vst/x.so"},
+      {PluginID::makeVST("/vst/,", comma << 24 | 0x434241), "VST: 'ABC,',/vst/,"},
+      {PluginID::makeVST("/vst/'q'.so", 0x27616227), "VST: ''ba'',/vst/'q'.so"},
+      {PluginID::makeAU(0x612C6261, 0x2C2C2C2C, 0x78666772), "AU: 'ab,a',',,,,','rgfx'"},
+      {PluginID::makeTDSP("/t/a,b.bundle", 7), "TDSP: 7,/t/a,b.bundle"},
+      // A path ending in blanks keeps them.
+      {PluginID::makeTDSP("/t/b \t\v", 1), "TDSP: 1,/t/b \t\v"},
+      {PluginID::makeVST("/vst/x.so ", 0x41424344), "VST: 'DCBA',/vst/x.so "},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.id.ToString().StdString();
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text, c.text);
+    PluginID back;
+    ASSERT_TRUE(PluginID::FromString(back, String(text)));
+    EXPECT_EQ(back, c.id);
+    EXPECT_EQ(back.vstUniqueID, c.id.vstUniqueID);
+    EXPECT_EQ(back.ToString(), c.id.ToString());
+  }
+  EXPECT_EQ(parsed("AU: ',,,,' , 'a,b,' ,0x0000002C"), PluginID::makeAU(0x2C2C2C2C, 0x2C622C61, comma));
+
+  // What reads is written so that it reads back the same, even a path with
+  // no file in it.
+  for (const char* text : {"TDSP: 0,/", "VST: 'abcd',/", "VST: 'abcd',", "TDSP: 1,//"}) {
+    SCOPED_TRACE(text);
+    PluginID first;
+    if (!PluginID::FromString(first, String(text))) continue;
+    PluginID again;
+    ASSERT_TRUE(PluginID::FromString(again, first.ToString())) << first.ToString().CStr();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again.ToString(), first.ToString());
+  }
 }
 
 TEST(PluginID, Validity) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Vodove/Hosting/ScanProtocol.h"
+#include "tests/support/HeapCounter.h"
 
 using Vodove::PluginID;
 using namespace Vodove::ScanProtocol;
@@ -126,6 +127,28 @@ TEST(ScanProtocol, ReadsScanResultsOfEveryLengthAndRejectsBadBodies) {
   EXPECT_EQ(back.state, -5);
   EXPECT_EQ(back.text, String("text"));
   EXPECT_EQ(back.pluginID, id);
+  // Identities whose text holds commas beyond its separators come back whole.
+  for (const PluginID& comma : {PluginID::makeVST(String("/vst/a,b.so"), 0x41424344),
+                                PluginID::makeVST(String("/vst/x.so"), 0x41422C43)}) {
+    SCOPED_TRACE(comma.ToString().CStr());
+    const std::vector<uint8_t> result = PackScanResult(ScanResult{2, String(), comma});
+    back = ReadScanResult(result.data(), result.size());
+    EXPECT_EQ(back.pluginID, comma);
+    EXPECT_EQ(back.pluginID.vstUniqueID, comma.vstUniqueID);
+  }
+
+  // Texts end at a zero byte: what reads is what the system writes back.
+  const auto zero = packed([](auto& pk) {
+    pk.pack_array(3);
+    pk.pack_int(2);
+    pk.pack(std::string("ok\0junk", 7));
+    pk.pack_array(1);
+    pk.pack(std::string("LV2:\0 urn:x", 11));
+  });
+  back = ReadScanResult(zero.data(), zero.size());
+  EXPECT_EQ(back.text.StdString(), "ok");
+  // "LV2:" names no plug-in (the rest would be written as nothing).
+  EXPECT_EQ(back.pluginID.kind, PluginID::None) << back.pluginID.ToString().CStr();
 
   // Two elements: state and text, the identifier stays empty.
   const auto two = packed([](auto& pk) {
@@ -191,6 +214,55 @@ TEST(ScanProtocol, ReadsScanResultsOfEveryLengthAndRejectsBadBodies) {
       EXPECT_EQ(e.kind, b.kind) << b.what << ": " << e.what();
     }
   }
+}
+
+// A body's headers alone announce what it holds: one that announces more
+// elements than it has bytes is refused before anything is reserved for
+// them, and so is one nested deeper than the protocol's values.
+TEST(ScanProtocol, HeadersAnnouncingMoreThanTheBodyHoldsAreRefusedUnreserved) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> body;
+    ReadError::Kind kind;
+  };
+  std::vector<uint8_t> nested;
+  for (int k = 0; k < 8; ++k) nested.insert(nested.end(), {0xdd, 0x00, 0x10, 0x00, 0x00});
+  std::vector<uint8_t> deep(6, 0x91);
+  deep.push_back(0x00);
+  const Case cases[] = {
+      {"an array of 2^32 - 1 elements", bytes({0xdd, 0xff, 0xff, 0xff, 0xff}), ReadError::Insufficient},
+      {"a map of 2^32 - 1 pairs", bytes({0xdf, 0xff, 0xff, 0xff, 0xff}), ReadError::Insufficient},
+      {"an array of 65535 elements", bytes({0xdc, 0xff, 0xff}), ReadError::Insufficient},
+      {"a string of 2^32 - 1 bytes", bytes({0xdb, 0xff, 0xff, 0xff, 0xff}), ReadError::Insufficient},
+      {"a binary of 2^32 - 1 bytes", bytes({0xc6, 0xff, 0xff, 0xff, 0xff}), ReadError::Insufficient},
+      {"an extension of 2^32 - 1 bytes", bytes({0xc9, 0xff, 0xff, 0xff, 0xff, 0x01}), ReadError::Insufficient},
+      {"eight arrays in each other of 2^20 elements each", nested, ReadError::Insufficient},
+      {"arrays six deep", deep, ReadError::Parse},
+  };
+  for (const Case& c : cases) {
+    for (bool work : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (work ? " as a work item" : " as a result"));
+      TestSupport::HeapCounter::Begin();
+      try {
+        if (work)
+          ReadWorkItem(c.body.data(), c.body.size());
+        else
+          ReadScanResult(c.body.data(), c.body.size());
+        ADD_FAILURE() << "was read";
+      } catch (const ReadError& e) {
+        EXPECT_EQ(e.kind, c.kind) << e.what();
+      }
+      TestSupport::HeapCounter::End();
+      EXPECT_LE(TestSupport::HeapCounter::Largest(), size_t(64 * 1024));
+    }
+  }
+  // The protocol's own nesting still reads: a work item's identifier lists.
+  WorkItem item;
+  item.pluginID = PluginID::makeTDSP(String("/b/x.bundle"), 3);
+  item.filterPluginIDs = {PluginID::makeTDSP(String("/z"), 1)};
+  const std::vector<uint8_t> body = PackWorkItem(item);
+  EXPECT_EQ(ReadWorkItem(body.data(), body.size()).filterPluginIDs, item.filterPluginIDs);
 }
 
 }  // namespace

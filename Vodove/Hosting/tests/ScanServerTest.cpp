@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <zmq.hpp>
 
@@ -379,9 +380,11 @@ TEST_F(ScanServerTest, TwoServersAtOnceBothFinish) {
 // The test plays the scanner over a dealer socket of its own.
 class ScriptedScanner {
  public:
-  ScriptedScanner(zmq::context_t& context, const std::string& endpoint, const std::string& identity)
+  ScriptedScanner(zmq::context_t& context, const std::string& endpoint, const std::string& identity,
+                  int receiveQueue = 1000)
       : socket(context, zmq::socket_type::dealer) {
     socket.set(zmq::sockopt::routing_id, identity);
+    socket.set(zmq::sockopt::rcvhwm, receiveQueue);
     socket.connect(endpoint);
   }
   void send(std::vector<std::string> frames) {
@@ -466,6 +469,145 @@ TEST_F(ScanServerTest, FollowsTheExchangeFrameByFrame) {
   EXPECT_EQ(got[0], std::make_pair(plugin("a"), PluginInfo::NotAnEffect));
   // The scripted completions named no plug-in: relayed as they came.
   EXPECT_EQ(got[1].first.kind, PluginID::None);
+}
+
+// A scanner that does not read its replies fills its queue; the work that
+// no longer fits is refused by the router, and its plug-in waits for the
+// next request instead of being lost to a reply nobody receives. Every
+// plug-in is handed out exactly once, and every completion relayed once.
+TEST_F(ScanServerTest, WorkAScannerCannotTakeWaitsForItsNextRequest) {
+  const std::string endpoint = "inproc://scan-server-full-queue-" + std::to_string(getpid());
+  TestServer server(context, String(endpoint));
+  ASSERT_TRUE(server.hasRouterSocket());
+  server.neverConnect = true;
+  server.launch = 60.0;
+  server.work = 60.0;
+  constexpr int kPlugins = 700, kBlind = 550;
+  std::set<std::string> all;
+  for (int k = 0; k < kPlugins; ++k) {
+    const std::string leaf = "p" + std::to_string(1000 + k);
+    server.addPluginToScan(plugin(leaf));
+    all.insert(leaf);
+  }
+  std::thread run([&] { server.runNow(); });
+
+  // Room for one message on the scanner's side: the router's own queue
+  // (1000 messages) bounds what waits for it.
+  ScriptedScanner scanner(*context, endpoint, "deaf", 1);
+  const std::vector<uint8_t> done = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String(), PluginID()});
+  const std::string body(done.begin(), done.end());
+  for (int k = 0; k < kBlind; ++k) {
+    scanner.send({"", "SCAN_WORKREQUEST"});
+    scanner.send({"", "SCAN_WORKCOMPLETE", body});
+  }
+  // Until the server has taken every completion it accepts.
+  int relayed = 0;
+  auto drainRelay = [&] {
+    server.receiveResults([&](const PluginID&, PluginInfo::State, const checked_value<String>&) { ++relayed; });
+  };
+  for (int quiet = 0, last = -1; quiet < 10;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    drainRelay();
+    quiet = relayed == last && relayed > 0 ? quiet + 1 : 0;
+    last = relayed;
+  }
+
+  std::multiset<std::string> handed;
+  auto take = [&](const std::vector<std::string>& reply) {
+    if (reply.size() == 3 && reply[1] == "SCAN_WORKREPLY") {
+      const auto work = Vodove::ScanProtocol::ReadWorkItem(reply[2].data(), reply[2].size());
+      handed.insert(work.pluginID.tdsp.path.GetFileName().StdString());
+      return true;
+    }
+    return false;
+  };
+  for (std::vector<std::string> reply = scanner.receive(500); !reply.empty(); reply = scanner.receive(200))
+    take(reply);
+  const int refused = kBlind - int(handed.size());
+  EXPECT_GT(refused, 0) << "the queue never filled";
+  EXPECT_EQ(relayed, int(handed.size())) << "a completion counts only for work that was received";
+
+  // Read from now on: the refused plug-ins are handed out again.
+  while (int(handed.size()) < kPlugins) {
+    scanner.send({"", "SCAN_WORKREQUEST"});
+    ASSERT_TRUE(take(scanner.receive(5000))) << handed.size() << " handed out";
+    scanner.send({"", "SCAN_WORKCOMPLETE", body});
+    ASSERT_EQ(scanner.receive(5000), (std::vector<std::string>{"", "SCAN_WORKRECORDED"}));
+  }
+  run.join();
+  drainRelay();
+  EXPECT_EQ(relayed, kPlugins);
+  EXPECT_EQ(std::set<std::string>(handed.begin(), handed.end()), all);
+  EXPECT_EQ(handed.size(), all.size()) << "a plug-in was handed out twice";
+}
+
+// Completions whose bodies do not read (a header announcing 2^32 - 1
+// elements, a byte that starts no value, a body cut short) are recorded and
+// answered like any other; where the relay is read they are passed over,
+// and the result behind them still arrives in the same call.
+TEST_F(ScanServerTest, UnreadableResultsArePassedOverAndTheNextOneArrives) {
+  TestServer server(context);
+  server.neverConnect = true;
+  server.launch = 30.0;
+  const std::string bad[] = {std::string("\xdd\xff\xff\xff\xff", 5), std::string("\xc1", 1),
+                             std::string("\x93\x02", 2)};
+  for (const char* leaf : {"a", "b", "c", "d"}) server.addPluginToScan(plugin(leaf));
+  const std::string endpoint = server.getBoundEndpoint().StdString();
+  std::thread run([&] { server.runNow(); });
+  for (int k = 0; k < 4; ++k) {
+    ScriptedScanner scanner(*context, endpoint, "scanner-" + std::to_string(k));
+    scanner.send({"", "SCAN_WORKREQUEST"});
+    const std::vector<std::string> reply = scanner.receive(5000);
+    ASSERT_EQ(reply.size(), 3u);
+    const PluginID id = Vodove::ScanProtocol::ReadWorkItem(reply[2].data(), reply[2].size()).pluginID;
+    std::string body;
+    if (k < 3) {
+      body = bad[k];
+    } else {
+      const std::vector<uint8_t> ok = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String("fine"), id});
+      body.assign(ok.begin(), ok.end());
+    }
+    scanner.send({"", "SCAN_WORKCOMPLETE", body});
+    EXPECT_EQ(scanner.receive(5000), (std::vector<std::string>{"", "SCAN_WORKRECORDED"})) << k;
+  }
+  run.join();
+  const std::map<std::string, Result> got = results(server);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->first, "d");
+  EXPECT_EQ(got.begin()->second.state, PluginInfo::Usable);
+  EXPECT_EQ(got.begin()->second.text, "fine");
+}
+
+// Signals that interrupt the server's wait (a handler installed without
+// SA_RESTART, as a profiler or a host may) neither end the run nor lose work.
+TEST_F(ScanServerTest, InterruptedWaitsKeepTheRunGoing) {
+  struct sigaction quiet {}, previous{};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;
+  ASSERT_EQ(0, ::sigaction(SIGUSR1, &quiet, &previous));
+  TestServer server(context);
+  server.neverConnect = true;
+  server.launch = 30.0;
+  server.addPluginToScan(plugin("a"));
+  const std::string endpoint = server.getBoundEndpoint().StdString();
+  std::thread run([&] { server.runNow(); });
+  for (int k = 0; k < 20; ++k) {
+    ::pthread_kill(run.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ScriptedScanner scanner(*context, endpoint, "after-signals");
+  scanner.send({"", "SCAN_WORKREQUEST"});
+  const std::vector<std::string> reply = scanner.receive(5000);
+  ASSERT_EQ(reply.size(), 3u) << "the run ended";
+  const std::vector<uint8_t> ok = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String(), plugin("a")});
+  scanner.send({"", "SCAN_WORKCOMPLETE", std::string(ok.begin(), ok.end())});
+  EXPECT_EQ(scanner.receive(5000).size(), 2u);
+  run.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  const std::map<std::string, Result> got = results(server);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->second.state, PluginInfo::Usable);
 }
 
 }  // namespace

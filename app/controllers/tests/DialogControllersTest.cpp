@@ -74,6 +74,9 @@ TEST_F(DialogControllerProject, RelaysTheNoticesOfProjectAndEngine) {
   auto path = [](const Util::FilePath& p) { return p.GetPathString().StdString(); };
   listen(dialogs->fileNotFound, [&](Util::FilePath& p) { heard.push_back("not found " + path(p)); });
   listen(dialogs->fileNotSupported, [&](const Util::FilePath& p) { heard.push_back("not supported " + path(p)); });
+  listen(dialogs->channelCountNotSupported, [&](const Util::FilePath& p, unsigned channels, unsigned most) {
+    heard.push_back(std::to_string(channels) + " of " + std::to_string(most) + " channels " + path(p));
+  });
   listen(dialogs->fileAlreadyExists, [&](Util::FilePath& p) { heard.push_back("exists " + path(p)); });
   listen(dialogs->filenameTooLong, [&]() { heard.push_back("too long"); });
   listen(dialogs->fileNotImported, [&](Util::FilePath& p) { heard.push_back("not imported " + path(p)); });
@@ -89,6 +92,7 @@ TEST_F(DialogControllerProject, RelaysTheNoticesOfProjectAndEngine) {
   } cases[] = {
       {[&] { engine->fileNotFound(file); }, "not found /music/a.wav"},
       {[&] { project->importFileRejected(file); }, "not supported /music/a.wav"},
+      {[&] { project->importChannelCountRejected(file, 8, 2); }, "8 of 2 channels /music/a.wav"},
       {[&] { project->exportFileExists(file); }, "exists /music/a.wav"},
       {[&] { project->exportNameTooLong(); }, "too long"},
       {[&] { project->importCopyFailed(file); }, "not imported /music/a.wav"},

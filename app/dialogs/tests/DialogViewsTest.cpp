@@ -336,9 +336,9 @@ TEST_F(DialogViewsTest, LaunchAsksTheDialogOfTheIndex) {
     EXPECT_EQ(project->getState(), State::SavedModified);
   }
   for (int bad : {-1, 11, 12, 100}) EXPECT_FALSE(launch(bad)) << bad;
-  Command::CommandInvocation plain(String(UI::kLaunchDialogCommandId));
+  Command::CommandInvocation plain{String(UI::kLaunchDialogCommandId)};
   EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plain));
-  Command::CommandInvocation plainOpen(String(UI::kOpenProjectDialogCommandId));
+  Command::CommandInvocation plainOpen{String(UI::kOpenProjectDialogCommandId)};
   EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plainOpen));
   EXPECT_EQ(views->getLaunches().size(), UI::DialogViews::kDialogCount);
   EXPECT_TRUE(recording().exports.empty());
@@ -902,6 +902,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->saveFailed();
   controller->fileNotSupported(constFile);
   controller->projectFileCorrupted(constFile);
+  controller->channelCountNotSupported(constFile, 8, 2);
   const struct {
     const char* title;
     const char* text;
@@ -915,6 +916,8 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
       {"File Not Supported",
        "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it is not a supported audio file.\n"},
       {"Cannot Open Project", "The project file \"/Users/a/Song/Mix.tvn\" is corrupted and cannot be opened.\n"},
+      {"File Not Supported", "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it has 8 channels; "
+                             "files of up to 2 channels can be opened.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {

@@ -136,6 +136,21 @@ TEST_F(ConsoleDumpTest, AFileErrorStopsTheDumpAndIsShownToTheUser) {
   EXPECT_FALSE(project_test::exists(track(2)));
 }
 
+// The message names the file as it is: a project folder holding "%2" and
+// "%1" is not taken for placeholders.
+TEST_F(ConsoleDumpTest, TheFailureMessageNamesAPathHoldingPlaceholdersAsItIs) {
+  project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mix %2 %1"),
+                      false);
+  const std::string odd = project->getProjectFolder().GetPathString().StdString();
+  ASSERT_NE(std::string::npos, odd.find("%2 %1")) << odd;
+  ASSERT_EQ(0, ::mkdir((odd + "BUILDNUM.PROP").c_str(), 0700));
+  const UI::DSPStateDumpResult result = UI::dumpProjectDSPStates(*project, *dsp->getDSPSet(), 1299);
+  ASSERT_EQ(odd + "BUILDNUM.PROP", result.failedPath.StdString());
+  EXPECT_FALSE(window->saveDSPState());
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_EQ(odd + "BUILDNUM.PROP: " + result.error.StdString(), messages[0].text.StdString());
+}
+
 TEST_F(ConsoleDumpTest, TheVersionTextHasThreeLinesAndTheBugReportItsThreeFields) {
   // The second line is the main window's "Version" text.
   EXPECT_EQ("Tavro Advanced 7.0b1299\nTavro7App 7.0 b1299\n" + Util::GetOSVersionString().StdString() + "\n",

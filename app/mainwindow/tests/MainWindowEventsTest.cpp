@@ -22,14 +22,20 @@
 #include "app/session/WaveformNavigationView.h"
 #include "controller/Param.h"
 #include "controller/ParamConfigFile.h"
+#include "PluginCore/UI/Model/HistoryFile.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/MatchingEQController.h"
+#include "dsp/chain/TavroDSPSet.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
+#include "ui/panels/history/TavroAppHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/ListBox.h"
 
 namespace {
 
@@ -294,4 +300,125 @@ TEST_F(MainWindowEvents, ADeviceThatFailsToOpenIsShownToTheUser) {
   EXPECT_EQ("The audio device could not be opened: Device or resource busy", shown.back().text.StdString());
   EXPECT_EQ(0u, shown.back().buttons);
 }
+}  // namespace
+
+namespace {
+
+// A saved project with tracks opens unmodified: loading it, making its
+// tracks ready and showing the first one is no edit.
+TEST_F(MainWindowEvents, OpeningAProjectWithTracksLeavesItUnmodified) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 399, 0, 299), false, false, UI::Native::HostWindowStyle(),
+             false);
+  build();
+  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  // The saved settings differ from those in place when the file opens, so
+  // the load changes parameters that controls are bound to.
+  DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
+  ASSERT_NE(ops, nullptr);
+  Controller::BoolParam* mono = ops->GetBoolController(String("Mono"));
+  ASSERT_NE(mono, nullptr);
+  mono->set(true);
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_EQ(project->getState(), State::Saved);
+  const Util::FilePath saved = project->getStateFilePath();
+  mono->set(false);
+  std::vector<unsigned> states;
+  listen(project->stateChanged, [&](unsigned state) { states.push_back(state); });
+  window->openFiles({saved.GetPathString()}, project.get(), true);
+  ASSERT_TRUE(pumpUntil([&]() { return project->getTrackCount() == 2 && allReady(); }));
+  for (int i = 0; i < 20; ++i) {
+    pump();
+    turnLoop();
+  }
+  EXPECT_EQ(project->getState(), State::Saved) << "states " << ::testing::PrintToString(states);
+  EXPECT_TRUE(mono->get()) << "the saved settings are in place";
+  EXPECT_EQ(host->getTitle().StdString(), "Mix");
+}
+
+// Once a project is created or opened the history window shows the current
+// track's steps.
+TEST_F(MainWindowEvents, TheHistoryListIsRebuiltWhenAProjectOpens) {
+  build();
+  UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+  ASSERT_NE(history, nullptr);
+  UI::ListBox* list = history->getListBox();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath saved = project->getStateFilePath();
+  // A list that no longer shows the history: a row the history has not.
+  list->addItem(String("Stale Row"));
+  project->openProject(saved);
+  ASSERT_TRUE(pumpUntil([&]() { return project->getState() == State::Saved; }));
+  const Util::HistoryState* state = history->getHistoryState();
+  ASSERT_NE(state, nullptr);
+  ASSERT_EQ(list->getItemCount(), state->entries.size());
+  for (unsigned i = 0; i < list->getItemCount(); ++i)
+    EXPECT_EQ(list->getItemText(i), state->entries[i].name) << "row " << i;
+}
+
+// The DSP holder hears of every new rate: the exciter's two spectrum meters
+// it links are the set's own after the set was rebuilt.
+TEST_F(MainWindowEvents, ANewRateReachesTheDSPHolder) {
+  build();
+  const auto exciterChild = [this](const char* name) -> std::shared_ptr<DSP::Element> {
+    auto* exciter = dynamic_cast<DSP::CompositeElement*>(dsp->getDSPSet()->GetElementPointer(String("Exciter")));
+    if (!exciter) return nullptr;
+    const auto it = exciter->GetChildren().find(String(name));
+    return it == exciter->GetChildren().end() ? nullptr : it->second.element;
+  };
+  ASSERT_NE(exciterChild("PreExciterSpectrum"), nullptr);
+  for (float rate : {96000.0f, 48000.0f}) {
+    SCOPED_TRACE(rate);
+    engine->setSampleRate(checked_value<float>(rate));
+    EXPECT_EQ(std::static_pointer_cast<DSP::Element>(dsp->getLinkedExciterSpectrum(false)),
+              exciterChild("PreExciterSpectrum"));
+    EXPECT_EQ(std::static_pointer_cast<DSP::Element>(dsp->getLinkedExciterSpectrum(true)),
+              exciterChild("PostExciterSpectrum"));
+  }
+}
+
+// A stop of the engine's transport ends a running matching capture of an
+// equalizer page; a start leaves it running.
+TEST_F(MainWindowEvents, AStoppedTransportEndsARunningMatchingCapture) {
+  build();
+  auto* suite = dynamic_cast<DSP::TavroDSPSet*>(dsp->getDSPSet().get());
+  ASSERT_NE(suite, nullptr);
+  Controller::MatchingEQController* matching = suite->matchingEQController.get();
+  ASSERT_NE(matching, nullptr);
+  UI::TavroMainWindow* panel = window->getTavroMainWindow();
+  ASSERT_NE(panel, nullptr);
+  matching->startSourceCapture();
+  panel->setTransportStopped(false);
+  EXPECT_TRUE(matching->captureFlags[0]->get());
+  panel->setTransportStopped(true);
+  EXPECT_FALSE(matching->captureFlags[0]->get());
+  matching->startTargetCapture();
+  engine->transportChanged();
+  EXPECT_FALSE(engine->isPlaying());
+  EXPECT_FALSE(matching->captureFlags[1]->get()) << "the engine's stopped transport reaches the panel";
+}
+
+}  // namespace
+
+namespace {
+
+// The window's layouts load more than once (its own, the frame's, a rebuild
+// for a new rate): a change of Mono still marks the session once.
+TEST_F(MainWindowEvents, AChangeOfMonoMovesTheDirtyFlagOnce) {
+  build();
+  for (float rate : {44100.0f, 48000.0f}) {
+    SCOPED_TRACE(rate);
+    engine->setSampleRate(checked_value<float>(rate));
+    ASSERT_NE(dirtyFlag(), nullptr);
+    DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
+    ASSERT_NE(ops, nullptr);
+    Controller::BoolParam* mono = ops->GetBoolController(String("Mono"));
+    ASSERT_NE(mono, nullptr);
+    int moves = 0;
+    ScopedConnection counting(dirtyFlag()->valueChanged.connect([&moves](float) { ++moves; }));
+    mono->set(!mono->get());
+    EXPECT_EQ(moves, 1);
+  }
+}
+
 }  // namespace

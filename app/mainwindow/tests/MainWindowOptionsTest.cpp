@@ -11,6 +11,7 @@
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroCheckBox.h"
 
 namespace {
@@ -55,6 +56,29 @@ TEST_F(MainWindowOptions, TheSharedContextMenuServesTheWidgetsRightClicks) {
   ASSERT_TRUE(TestSupport::PickFromContextMenu(window->getFrame(), io, "I/O Options"));
   ASSERT_NE(window->getOptionsHostWindow(), nullptr);
   EXPECT_TRUE(window->getOptionsHostWindow()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's version label draws one line: it shows every line of the
+// window's version text, none run into the next.
+TEST_F(MainWindowOptions, TheVersionLabelShowsEachLineOfTheVersionText) {
+  UI::Dialog::AppOption* dialog = window->getOptionsDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->versionText, nullptr);
+  const std::string shown = dialog->versionText->getText().StdString();
+  EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+  const std::vector<String> lines = window->getVersionString().Split('\n');
+  size_t nonEmpty = 0;
+  for (const String& line : lines) {
+    if (line.IsEmpty()) continue;
+    ++nonEmpty;
+    EXPECT_NE(shown.find(line.StdString()), std::string::npos) << line.StdString() << " in " << shown;
+  }
+  EXPECT_EQ(nonEmpty, 3u);
+  EXPECT_NE(shown.find("Tavro Advanced 7.0b1299, Tavro7App 7.0 b1299, "), std::string::npos) << shown;
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(MenuBar, StateItemsFollowTheProjectAndEnableMenus) {
     }
   }
   // Only an EnableMenusCommand is taken.
-  Command::CommandInvocation plain(String(UI::kEnableMenusCommandId));
+  Command::CommandInvocation plain{String(UI::kEnableMenusCommandId)};
   EXPECT_FALSE(commands().dispatchInvocation(plain));
 }
 

@@ -125,20 +125,35 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
   const Util::FilePath good = source("good.wav");
   const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
   const Util::FilePath wide = source("wide.wav", 3);
-  std::vector<std::string> notFound, rejected;
+  const Util::FilePath eight = source("eight.wav", 8);
+  const std::string text = sources + "/notes.wav";
+  std::FILE* f = std::fopen(text.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not audio\n", f);
+  std::fclose(f);
+  const Util::FilePath notAudio(String(text.c_str()));
+  std::vector<std::string> notFound, rejected, tooWide;
   unsigned copyTasks = 0;
   listen(engine->fileNotFound, [&](const Util::FilePath& p) { notFound.push_back(p.GetFileName().StdString()); });
-  listen(project->importFileRejected, 
-      [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  listen(project->importFileRejected,
+         [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  // A file of more channels than the engine plays is told apart, with its
+  // count and the engine's.
+  listen(project->importChannelCountRejected, [&](const Util::FilePath& p, unsigned channels, unsigned most) {
+    tooWide.push_back(p.GetFileName().StdString() + " " + std::to_string(channels) + "/" + std::to_string(most));
+  });
   listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>&) { ++copyTasks; });
 
-  ASSERT_NO_FATAL_FAILURE(importAndWait({good, missing, wide}, 1));
+  ASSERT_EQ(engine->getChannelCount(), 2u);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({good, missing, wide, eight, notAudio}, 1));
   EXPECT_EQ(notFound, std::vector<std::string>{"missing.wav"});
-  EXPECT_EQ(rejected, std::vector<std::string>{"wide.wav"});
+  EXPECT_EQ(rejected, std::vector<std::string>{"notes.wav"});
+  EXPECT_EQ(tooWide, (std::vector<std::string>{"wide.wav 3/2", "eight.wav 8/2"}));
   EXPECT_EQ(copyTasks, 1u);
   EXPECT_EQ(trackFiles(), std::vector<std::string>{"good.wav"});
   EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/good.wav"));
-  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/wide.wav"));
+  for (const char* refused : {"wide.wav", "eight.wav", "notes.wav"})
+    EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + std::string(refused))) << refused;
 }
 
 TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {

@@ -221,6 +221,52 @@ TEST_F(Responder, RequestsRunOnlyInsidePollAndOnlyWithTheSecret) {
   }
 }
 
+// Every request is answered, whatever it holds, so that the socket takes
+// the next one; what cannot be read does no work and needs no secret to be
+// refused. A request beyond the size limit is dropped by the socket.
+TEST_F(Responder, DeepBrokenOrHugeRequestsNeitherRunNorStopTheServer) {
+  optIn(TAVRO_TEST_AUTOMATION_SERVER);
+  ASSERT_TRUE(TestAutomation::start(String("PLG:Probe")));
+  AutomationClient client(TestAutomation::getServerPort());
+  ASSERT_FALSE(client.secret().empty());
+  auto nested = [](int depth, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    for (int k = 0; k < depth; ++k) text += open;
+    text += inner;
+    for (int k = 0; k < depth; ++k) text += close;
+    return text;
+  };
+  const std::string withSecret = "{\"secret\": \"" + client.secret() + "\", \"method\": \"echo\", \"params\": ";
+  struct Case {
+    const char* what;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"arrays 1000 deep", nested(1000, "[", "", "]")},
+      {"objects 1000 deep", nested(1000, "{\"a\": ", "0", "}")},
+      {"parameters 100 deep with the secret", withSecret + nested(100, "{\"say\": ", "\"x\"", "}") + "}"},
+      {"cut short", "{\"secret\": "},
+      {"no JSON", std::string("\xff\x00", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json::Value reply = client.sendRaw(c.body, &Responder::pump);
+    ASSERT_TRUE(reply.isObject()) << "no answer";
+    EXPECT_FALSE(reply["ok"].asBool());
+    EXPECT_EQ(reply["error"].asString(), "Malformed request");
+    Json::Value params(Json::objectValue);
+    params["say"] = "after";
+    const Json::Value next = client.call("echo", params, &Responder::pump);
+    ASSERT_TRUE(next["ok"].asBool()) << next.toStyledString();
+    EXPECT_EQ(next["result"]["said"].asString(), "after");
+  }
+  EXPECT_EQ(echoCalls, int(sizeof cases / sizeof cases[0])) << "only the readable requests ran";
+
+  EXPECT_TRUE(client.sendRaw(withSecret + "{\"say\": \"" + std::string(2 << 20, 'x') + "\"}}", &Responder::pump, 500)
+                  .isNull());
+  EXPECT_EQ(client.call("echo", Json::Value(Json::objectValue), &Responder::pump)["ok"].asBool(), true);
+}
+
 TEST_F(Responder, ReportsReachTheServerInOrder) {
   optIn(TAVRO_TEST_AUTOMATION_SERVER);
   ASSERT_TRUE(TestAutomation::start(String("PLG:Probe")));

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include "devtools/testable/TestablePreset.h"
@@ -191,4 +196,45 @@ TEST(ApplyPreset, XMLValuesAreParsedWhenApplied) {
   TestablePreset::applyPreset(Make({{"Level", std::string("0.100000")}, {"On", std::string("1")}}), dsp);
   EXPECT_EQ(dsp.params[4].f, 0.1f);
   EXPECT_TRUE(dsp.params[2].b);
+}
+
+// An infinite float is written to XML as "inf" or "-inf"; both read back and
+// apply where the range holds them. Other words stay errors.
+TEST(ApplyPreset, AnInfinityWrittenToXMLReadsBackAndApplies) {
+  const float inf = std::numeric_limits<float>::infinity();
+  char folder[] = "/tmp/tdsp-infinity-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/p.xml";
+  TestablePreset::writePresetFile(Make({{"Ceiling", inf}, {"Floor", -inf}}), String("Ends"), String(path));
+  const Preset back = TestablePreset::readPresetFile(String(path), 1);
+  std::remove(path.c_str());
+  ::rmdir(folder);
+  ASSERT_EQ(back.getParameters().size(), 2u);
+  EXPECT_EQ(boost::get<std::string>(back.getParameters()[0].value), "inf");
+  EXPECT_EQ(boost::get<std::string>(back.getParameters()[1].value), "-inf");
+
+  FakeTestableDSP dsp({FakeParam::Float("Ceiling", 0, 0, inf), FakeParam::Float("Floor", 0, -inf, 0)});
+  TestablePreset::applyPreset(back, dsp);
+  EXPECT_EQ(dsp.params[0].f, inf);
+  EXPECT_EQ(dsp.params[1].f, -inf);
+
+  const struct {
+    const char* text;
+    float expected;
+  } spellings[] = {{" +INF ", inf}, {"Infinity", inf}, {"-infinity", -inf}};
+  for (const auto& s : spellings) {
+    FakeTestableDSP one({FakeParam::Float("Ceiling", 0, -inf, inf)});
+    TestablePreset::applyPreset(Make({{"Ceiling", std::string(s.text)}}), one);
+    EXPECT_EQ(one.params[0].f, s.expected) << s.text;
+  }
+  for (const char* text : {"info", "inf x", "- inf", "nan", "infinit"}) {
+    FakeTestableDSP one({FakeParam::Float("Ceiling", 0, -inf, inf)});
+    EXPECT_EQ(InvalidOf(Make({{"Ceiling", std::string(text)}}), one),
+              kWrap + "\"Ceiling\": Could not parse parameter value \"" + text + "\".")
+        << text;
+  }
+  // An infinity outside the range is refused as any other value.
+  FakeTestableDSP bounded = MakeDSP();
+  EXPECT_NE(InvalidOf(Make({{"Level", std::string("inf")}}), bounded).find("out of the expected range"),
+            std::string::npos);
 }

@@ -58,9 +58,9 @@ TEST_F(ScopedCursorTest, ShowsItsCursorAndRestoresThePreviousOrTheGivenOne) {
 TEST_F(ScopedCursorTest, NestedCursorsUnwindInOrder) {
   platform.current = platform.standard[NativeCursor::ShapeArrow];
   {
-    UI::ScopedCursor outer(Cursor(Cursor::IBeam));
+    UI::ScopedCursor outer{Cursor(Cursor::IBeam)};
     {
-      UI::ScopedCursor inner(Cursor(Cursor::Crosshair));
+      UI::ScopedCursor inner{Cursor(Cursor::Crosshair)};
       EXPECT_EQ(platform.current, platform.standard[NativeCursor::ShapeCrosshair]);
     }
     EXPECT_EQ(platform.current, platform.standard[NativeCursor::ShapeIBeam]);

@@ -17,6 +17,17 @@ namespace {
 const char* const kTabBorderWidth = "Tab Border Width";
 const char* const kLastOptionTab = "LastOptionTab";
 const char* const kLayoutName = "Layout_OptionDialog";
+
+// The version text's lines on the one line the label draws, blank lines
+// dropped.
+String versionLine(const String& text) {
+  std::vector<String> lines;
+  for (const String& line : text.Split('\n')) {
+    const String trimmed = line.Trimmed();
+    if (!trimmed.IsEmpty()) lines.push_back(trimmed);
+  }
+  return String::Join(String(", "), lines);
+}
 }  // namespace
 
 OptionBase::OptionBase(Frame* frame, Window* parent, Util::ConfigFile* config, int style)
@@ -51,8 +62,8 @@ void OptionBase::init() {
       if (OptionTab::Base* tab = getTab(currentTab)) helpRequested(tab->helpId);
     });
 
-  versionText = new Text(m_pFrame, this, String("Version Text"), getVersionText(false), checked_value<unsigned int>(),
-                         LayoutCodeMadeNoGeometry, checked_value<Point>(), checked_value<unsigned int>(),
+  versionText = new Text(m_pFrame, this, String("Version Text"), versionLine(getVersionText(false)),
+                         checked_value<unsigned int>(), LayoutCodeMadeNoGeometry, checked_value<Point>(), checked_value<unsigned int>(),
                          checked_value<String>(), true);
   versionText->setDynamicLayout(LayoutFactoryMade);
   versionText->setEnabled(true);

@@ -434,9 +434,13 @@ TavroMainWindow::~TavroMainWindow() {
 void TavroMainWindow::OnLayoutLoaded() {
   layoutLoaded = true;
   if (Window* global = findChild(String("Global Frame"))) global->lower(nullptr);
-  for (SaffronProperOnOffButton* button : {monoButton, lrSwapButton}) {
-    Controller::BoolParam* param = button ? button->getParam() : nullptr;
-    if (param) param->valueChanged.connect(this, [this](const bool&) { markDirty(); });
+  SaffronProperOnOffButton* const buttons[2] = {monoButton, lrSwapButton};
+  for (size_t i = 0; i < 2; ++i) {
+    Controller::BoolParam* param = buttons[i] ? buttons[i]->getParam() : nullptr;
+    if (param)
+      channelOpsDirty[i] = param->valueChanged.connect(this, [this](const bool&) { markDirty(); });
+    else
+      channelOpsDirty[i].disconnect();
   }
 }
 
@@ -840,7 +844,15 @@ void TavroMainWindow::rebuildForNewElements() {
   if (current.valid()) showPanel(current.get());
 }
 
-void TavroMainWindow::setTransportStopped(bool) {}
+void TavroMainWindow::setTransportStopped(bool stopped) {
+  // A matching capture runs while audio plays; a stop ends it.
+  if (!stopped) return;
+  for (const char* name : {"Equalizer", "Post Equalizer"}) {
+    const checked_value<unsigned int> index = getPanelIndex(String(name));
+    if (auto* page = index.valid() ? dynamic_cast<Panel::Equalizer*>(getPanel(index.get())) : nullptr)
+      page->stopMatchingCapture();
+  }
+}
 
 void TavroMainWindow::bindIOMeters() {
   if (!ioPanel) return;

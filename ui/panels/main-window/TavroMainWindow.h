@@ -232,6 +232,9 @@ class TavroMainWindow : public Window {
   unsigned int elementRebuilds = 0;
   // Set once "Layout_TavroMainWindow" has loaded.
   bool layoutLoaded = false;
+  // The Mono and L/R Swap parameters' links to the dirty flag; a layout
+  // loaded again replaces them.
+  ScopedConnection channelOpsDirty[2];
   static constexpr int kMaxDirtyFlagDraws = 64;
 
   // ---- Internal operations --------------------------------------------------------

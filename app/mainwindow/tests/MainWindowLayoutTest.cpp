@@ -1,0 +1,258 @@
+// The main window as the application builds it: where its windows are, the
+// host window's size, and pictures of the whole window.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/mainwindow/tests/MainWindowSupport.h"
+#include "app/session/SessionClipsView.h"
+#include "app/session/TransportView.h"
+#include "tests/support/GoldenImage.h"
+#include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/MemoryDrawContext.h"
+#include "ui/graphics/tests/FontTestSupport.h"
+#include "ui/panels/chain/FilterGraphView.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/WindowStack.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+
+namespace {
+
+std::string describe(const UI::Rect& r) {
+  return std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.top) + ".." +
+         std::to_string(r.bottom);
+}
+
+// Shown, and every window above it shown.
+bool shownUpToTheFrame(const UI::Window* w) {
+  for (; w; w = w->getParent())
+    if (!w->isVisible()) return false;
+  return true;
+}
+
+// A non-empty rectangle inside the parent's own area.
+::testing::AssertionResult placedInsideParent(const UI::Window* w) {
+  if (!w) return ::testing::AssertionFailure() << "missing";
+  const UI::Rect r = w->getRect();
+  const std::string name = w->getName().StdString();
+  if (r.isEmpty()) return ::testing::AssertionFailure() << name << " has no area: " << describe(r);
+  const UI::Window* parent = w->getParent();
+  if (!parent) return ::testing::AssertionSuccess();
+  if (r.left < 0 || r.top < 0 || r.right >= parent->getWidth() || r.bottom >= parent->getHeight())
+    return ::testing::AssertionFailure() << name << " at " << describe(r) << " leaves "
+                                         << parent->getName().StdString() << " of " << parent->getWidth() << " x "
+                                         << parent->getHeight();
+  return ::testing::AssertionSuccess();
+}
+
+class MainWindowLayout : public main_window_test::HostFixture {
+ protected:
+  void SetUp() override {
+    previousDisplays = UI::setDisplaySource(&displays);
+    HostFixture::SetUp();
+  }
+  void TearDown() override {
+    HostFixture::TearDown();
+    UI::setDisplaySource(previousDisplays);
+  }
+
+  // The canvas's fonts are the test fonts, so that pictures do not depend
+  // on the machine's fonts; the window fills them in where none is given.
+  void useTestFonts() {
+    const float sizes[8] = {11.0f, 10.0f, 9.0f, 12.0f, 11.0f, 10.0f, 11.0f, 16.0f};
+    for (unsigned i = 0; i < 8; ++i)
+      canvas->createFont(i, font_test::testFont(i == 4 || i == 7 ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf", sizes[i]));
+  }
+
+  void build(const UI::DisplayInfo& display) {
+    displays.setDisplays({display});
+    openHost();
+    buildWindow();
+    turnLoop();
+  }
+
+  UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
+
+  // The frame drawn as the host window draws it.
+  golden::Pixels paint() {
+    UI::Frame* frame = window->getFrame();
+    frame->setDrawEnabled(true);
+    const int width = window->getWidth(), height = window->getHeight();
+    UI::MemoryDrawContext dc("Main Window");
+    dc.setSize(UI::Size(width, height), 1.0f);
+    const UI::Rect all(0, width - 1, 0, height - 1);
+    dc.setOrigin(UI::Point(0, 0));
+    dc.setClip(all);
+    dc.fillRect(all, 1, 0xFF000000u, 255);
+    for (UI::Window* w : frame->getTopLevelWindows()) {
+      if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
+      w->drawChild(dc, w);
+      dc.setClip(all);
+      dc.setOrigin(UI::Point(0, 0));
+    }
+    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+    return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                              static_cast<int>(buffer->getStride()));
+  }
+
+  static ::testing::AssertionResult matchesGolden(const golden::Pixels& pixels, const char* name) {
+    return golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png",
+                                 TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
+  }
+
+  UI::HeadlessDisplaySource displays;
+  UI::DisplaySource* previousDisplays = nullptr;
+};
+
+const UI::DisplayInfo kLargeDisplay{1, 0, 0, 1920, 1200};
+
+// The suite panel fills the window below the waveform with its lane, its
+// module pages, its meters and its preset and options buttons, all placed
+// and shown.
+TEST_F(MainWindowLayout, TheSuitePanelsWindowsArePlacedAndShown) {
+  build(kLargeDisplay);
+  UI::TavroMainWindow* p = panel();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->getRect(), UI::Rect(0, 1289, 260, 899));
+  const struct {
+    const char* what;
+    const UI::Window* window;
+  } parts[] = {{"lane", p->lane},
+               {"page stack", p->panelStack},
+               {"shown page", p->currentPanel},
+               {"meters", p->ioPanel},
+               {"presets button", p->presetsButton},
+               {"options button", p->optionsButton},
+               {"bypass button", p->bypassButton}};
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.what);
+    ASSERT_NE(part.window, nullptr);
+    EXPECT_TRUE(placedInsideParent(part.window));
+    EXPECT_TRUE(shownUpToTheFrame(part.window));
+    // Inside the panel, whatever windows lie between.
+    const UI::Rect r = part.window->getFrameRect();
+    const UI::Rect outer = p->getFrameRect();
+    EXPECT_TRUE(r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom)
+        << describe(r) << " in " << describe(outer);
+  }
+}
+
+// The host window's content takes the layout's size where the display has
+// room for it, and is cut to the display where it has not.
+TEST_F(MainWindowLayout, TheHostWindowOpensAtTheLayoutsSizeFittedToTheDisplay) {
+  const struct {
+    UI::DisplayInfo display;
+    bool fits;
+  } cases[] = {{kLargeDisplay, true}, {UI::DisplayInfo{1, 0, 0, 1024, 700}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display.width);
+    window.reset();
+    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
+    build(c.display);
+    const UI::Rect content = host->getContentRect();
+    if (c.fits) {
+      EXPECT_EQ(content.width(), 1290);
+      EXPECT_EQ(content.height(), 900);
+    }
+    // The window fills what it was given.
+    EXPECT_EQ(window->getWidth(), content.width());
+    EXPECT_EQ(window->getHeight(), content.height());
+    const UI::Rect screen = UI::getBestScreenRect(content);
+    EXPECT_GE(content.left, screen.left) << describe(content) << " on " << describe(screen);
+    EXPECT_GE(content.top, screen.top) << describe(content) << " on " << describe(screen);
+    EXPECT_LE(content.right, screen.right) << describe(content) << " on " << describe(screen);
+    EXPECT_LE(content.bottom, screen.bottom) << describe(content) << " on " << describe(screen);
+  }
+}
+
+// Every window the transport row and the clip strip make is placed by the
+// layout inside its parent.
+TEST_F(MainWindowLayout, TheTransportAndClipStripChildrenArePlacedInsideTheirParents) {
+  build(kLargeDisplay);
+  UI::Window* transport = window->getTransportView();
+  UI::Window* clips = window->getSessionClipsView();
+  ASSERT_NE(transport, nullptr);
+  ASSERT_NE(clips, nullptr);
+  UI::Window* time = transport->findChild(String("Transport Track Time View"));
+  ASSERT_NE(time, nullptr);
+  UI::Window* scroll = clips->findChild(String("Clip Tabs Scroll View"));
+  ASSERT_NE(scroll, nullptr);
+  const struct {
+    UI::Window* parent;
+    const char* name;
+  } children[] = {
+      {transport, "Transport Buttons Background"},
+      {transport, "Play Button"},
+      {transport, "Pause Button"},
+      {transport, "Loop Button"},
+      {transport, "Follow Playhead Button"},
+      {transport, "Stop Button"},
+      {transport, "Skip Back Button"},
+      {transport, "Skip Forward Button"},
+      {transport, "Transport Track Time View"},
+      {time, "Track View Background Image"},
+      {time, "Current Time Readout"},
+      {time, "Total Time Readout"},
+      {time, "Track Number"},
+      {clips, "Clip Tabs Scroll View"},
+      {clips, "Add Track Button"},
+      {clips, "Remove Track Button"},
+      {clips, "Scroll Right Button"},
+      {clips, "Scroll Left Button"},
+  };
+  EXPECT_TRUE(placedInsideParent(transport));
+  EXPECT_TRUE(placedInsideParent(clips));
+  std::vector<UI::Rect> buttons;
+  for (const auto& c : children) {
+    SCOPED_TRACE(c.name);
+    UI::Window* child = c.parent->findChild(String(c.name));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->getParent(), c.parent);
+    EXPECT_TRUE(placedInsideParent(child));
+    EXPECT_TRUE(shownUpToTheFrame(child));
+    const std::string name = c.name;
+    if (c.parent == transport && name.size() > 7 && name.compare(name.size() - 7, 7, " Button") == 0)
+      buttons.push_back(child->getRect());
+  }
+  // The seven transport keys do not cover each other.
+  for (size_t i = 0; i < buttons.size(); ++i)
+    for (size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_TRUE(buttons[i].right < buttons[j].left || buttons[j].right < buttons[i].left ||
+                  buttons[i].bottom < buttons[j].top || buttons[j].bottom < buttons[i].top)
+          << describe(buttons[i]) << " and " << describe(buttons[j]);
+  // The readout sits beside the keys, not over them.
+  for (const UI::Rect& b : buttons) EXPECT_LT(b.right, time->getRect().left) << describe(b);
+}
+
+// The whole window, empty and with a track whose equalizer is shown; each
+// picture is looked at before its reference is committed.
+TEST_F(MainWindowLayout, TheWholeWindowMatchesItsReferences) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const golden::Pixels empty = paint();
+  ASSERT_EQ(empty.width, 1290);
+  ASSERT_EQ(empty.height, 900);
+  EXPECT_TRUE(matchesGolden(empty, "main_window_empty"));
+
+  project->newUntitledProject();
+  importAndWait({source("one.wav")}, 1);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr; }));
+  const checked_value<unsigned int> equalizer = UI::TavroMainWindow::getPanelIndex(String("Equalizer"));
+  ASSERT_TRUE(equalizer.valid());
+  panel()->setVisiblePanel(equalizer.get());
+  for (int i = 0; i < 10; ++i) {
+    pump();
+    turnLoop();
+  }
+  EXPECT_TRUE(matchesGolden(paint(), "main_window_equalizer"));
+}
+
+}  // namespace
