@@ -59,6 +59,28 @@ checked_value<bool> TaskGroup::getCancelled() const {
   return checked_value<bool>();
 }
 
+bool TaskGroup::isFailed() const {
+  if (m_bFailed) return true;
+  for (const auto& task : m_vecMembers)
+    if (task->isFailed()) return true;
+  return false;
+}
+
+String TaskGroup::getFailureText() const {
+  if (m_bFailed) return m_strFailureText;
+  for (const auto& task : m_vecMembers)
+    if (task->isFailed()) return task->getFailureText();
+  return String();
+}
+
+Outcome TaskGroup::getOutcome() const {
+  if (m_vecMembers.empty() || getCombinedState() != State::Finished) return Outcome::None;
+  if (isFailed()) return Outcome::Failed;
+  for (const auto& task : m_vecMembers)
+    if (task->isCancelled()) return Outcome::Cancelled;
+  return Outcome::Succeeded;
+}
+
 bool TaskGroup::cancel() {
   bool all = true;
   for (const auto& task : m_vecMembers) all = task->cancel() && all;
@@ -99,6 +121,7 @@ bool TaskGroup::addTask(const std::shared_ptr<Task>& task) {
   block->started.connect(this, [this] { onTaskStarted(); });
   block->progress.connect(this, [this](float value) { onTaskProgress(value); });
   block->cancelled.connect(this, [this] { onTaskCancelled(); });
+  block->failed.connect(this, [this](const String& reason) { onTaskFailed(reason); });
   return true;
 }
 
@@ -134,6 +157,13 @@ void TaskGroup::onTaskStarted() {
 void TaskGroup::onTaskCancelled() {
   if (!m_bCancelledEmitted) cancelled();
   m_bCancelledEmitted = true;
+}
+
+void TaskGroup::onTaskFailed(const String& reason) {
+  if (m_bFailed) return;
+  m_bFailed = true;
+  m_strFailureText = reason;
+  failed(reason);
 }
 
 void TaskGroup::onTaskProgress(float) {

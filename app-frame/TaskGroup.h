@@ -15,16 +15,18 @@ namespace Tasks {
 
 class TaskMaster;
 
-// Several tasks followed as one job: combined progress, times, cancellation
-// and state, one started, one cancelled and one finished. Members are added
-// before they go to the master, so the group's handlers run on the UI thread
-// inside the master's poll.
+// Several tasks followed as one job: combined progress, times, cancellation,
+// failure and state, one started, one cancelled, one failed and one finished.
+// Members are added before they go to the master, so the group's handlers run
+// on the UI thread inside the master's poll.
 class TaskGroup : public Trackable, private noncopyable {
  public:
   Signal<> started;
   Signal<> finished;
   Signal<> cancelled;
   Signal<float> progress;
+  // The first member that fails, with its reason; before the group's finished.
+  Signal<String> failed;
 
   explicit TaskGroup(String name);
   virtual ~TaskGroup();
@@ -37,6 +39,12 @@ class TaskGroup : public Trackable, private noncopyable {
   // True when every member is cancelled, false when none is; unset when
   // only some are, and for an empty group.
   virtual checked_value<bool> getCancelled() const;
+  // True once a member failed; the reason of the first one.
+  bool isFailed() const;
+  String getFailureText() const;
+  // None until every member has finished; then Failed when a member failed,
+  // Cancelled when one was cancelled, else Succeeded.
+  Outcome getOutcome() const;
   virtual bool cancel();
   virtual bool pause();
   virtual bool resume();
@@ -58,6 +66,7 @@ class TaskGroup : public Trackable, private noncopyable {
  private:
   void onTaskStarted();
   void onTaskCancelled();
+  void onTaskFailed(const String& reason);
   void onTaskFinished();
   void onTaskProgress(float value);
   checked_value<float> largest(checked_value<float> (Task::*time)() const) const;
@@ -65,6 +74,8 @@ class TaskGroup : public Trackable, private noncopyable {
   std::vector<std::shared_ptr<Task>> m_vecMembers;
   bool m_bStartedEmitted;
   bool m_bCancelledEmitted;
+  bool m_bFailed = false;
+  String m_strFailureText;
   String m_strName;
   uint32_t m_uRemaining;
 };

@@ -384,7 +384,12 @@ void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {
   const String fromText = from.GetPathString();
   const String toText = to.GetPathString();
 
-  int in = ::open(fromText.CStr(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is opened, and without waiting: a named pipe would
+  // block the open until something writes to it.
+  struct stat named;
+  if (::stat(fromText.CStr(), &named) == 0 && !S_ISREG(named.st_mode))
+    TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, S_ISDIR(named.st_mode) ? EISDIR : EINVAL);
+  int in = ::open(fromText.CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) {
     int error = errno;
     TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, error);
@@ -396,6 +401,8 @@ void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {
     ::close(in);
     TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, error);
   }
+  const int flags = ::fcntl(in, F_GETFL);
+  if (flags >= 0) ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
 
   struct stat target;
   bool targetExisted = ::stat(toText.CStr(), &target) == 0;

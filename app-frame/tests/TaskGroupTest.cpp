@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
 #include "TaskTestSupport.h"
 #include "app-frame/TaskMaster.h"
 
 namespace {
 
 using namespace TaskTest;
+using Tasks::Outcome;
 using Tasks::State;
 using Tasks::TaskGroup;
 using Strings = std::vector<std::string>;
@@ -18,6 +23,7 @@ class LoggedGroup : public TaskGroup {
     started.connect([this] { this->log.push_back("started"); });
     cancelled.connect([this] { this->log.push_back("cancelled"); });
     finished.connect([this] { this->log.push_back("finished"); });
+    failed.connect([this](const String& reason) { this->log.push_back("failed " + reason.StdString()); });
   }
   Strings& log;
 
@@ -103,6 +109,65 @@ TEST(TaskGroup, CancelledTellsAllNoneOrSome) {
   EXPECT_FALSE(group.cancel());
 }
 
+std::shared_ptr<TestTask> failingTask(const char* reason) {
+  return makeTask("fails", 0, [reason](TestTask&) { throw std::runtime_error(reason); });
+}
+
+// One failed signal, for the first member that fails, before the finished.
+TEST(TaskGroup, TheFirstFailingMemberIsSignalledOnceAndTheGroupEndsFailed) {
+  Strings log;
+  LoggedGroup group(log);
+  auto a = makeTask("a");
+  auto disk = failingTask("disk full");
+  auto other = failingTask("second");
+  group.addTask(a);
+  group.addTask(disk);
+  group.addTask(other);
+  EXPECT_FALSE(group.isFailed());
+  a->runNow();
+  disk->runNow();
+  EXPECT_EQ(log, (Strings{"started", "failed disk full"}));
+  EXPECT_TRUE(group.isFailed());
+  EXPECT_EQ(group.getFailureText(), String("disk full"));
+  EXPECT_EQ(group.getOutcome(), Outcome::None) << "a member is still to run";
+  other->runNow();
+  EXPECT_EQ(log, (Strings{"started", "failed disk full", "onFinished", "finished"}));
+  EXPECT_EQ(group.getFailureText(), String("disk full"));
+  EXPECT_EQ(group.getOutcome(), Outcome::Failed);
+  EXPECT_EQ(group.getCombinedState(), State::Finished);
+  EXPECT_FALSE(group.getCancelled().get()) << "a failure is no cancellation";
+}
+
+TEST(TaskGroup, OutcomeIsFailedOverCancelledOverSucceeded) {
+  const struct {
+    const char* name;
+    std::vector<const char*> members;  // "ok", "cancel" or "fail"
+    Outcome outcome;
+  } cases[] = {
+      {"all succeed", {"ok", "ok"}, Outcome::Succeeded},
+      {"one cancelled", {"ok", "cancel"}, Outcome::Cancelled},
+      {"one failed", {"fail", "ok"}, Outcome::Failed},
+      {"failed and cancelled", {"cancel", "fail"}, Outcome::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskGroup group("outcome");
+    std::vector<std::shared_ptr<TestTask>> members;
+    for (const char* m : c.members) {
+      const std::string kind = m;
+      members.push_back(kind == "fail"     ? failingTask("broken")
+                        : kind == "cancel" ? makeTask("c", 0, [](TestTask& t) { t.cancel(); })
+                                           : makeTask("ok"));
+      group.addTask(members.back());
+    }
+    EXPECT_EQ(group.getOutcome(), Outcome::None);
+    for (const auto& m : members) m->runNow();
+    EXPECT_EQ(group.getOutcome(), c.outcome);
+    EXPECT_EQ(group.isFailed(), c.outcome == Outcome::Failed);
+  }
+  EXPECT_EQ(TaskGroup("empty").getOutcome(), Outcome::None);
+}
+
 TEST(TaskGroup, CombinedStateRules) {
   const struct {
     std::vector<State> states;
@@ -145,6 +210,29 @@ TEST(TaskGroup, MembersReportThroughTheMastersPoll) {
   EXPECT_TRUE(log.empty());
   master.poll();
   EXPECT_EQ(log, (Strings{"started", "onFinished", "finished"}));
+  master.shutdown();
+}
+
+// A member failing on a worker: the group hears it inside the poll, first.
+TEST(TaskGroup, AFailureOnAWorkerReachesTheGroupThroughThePoll) {
+  Strings log;
+  auto group = std::make_shared<LoggedGroup>(log);
+  Tasks::TaskMaster master;
+  auto ok = makeTask("ok");
+  auto broken = failingTask("unreadable");
+  group->addTask(ok);
+  group->addTask(broken);
+  group->addToMaster(&master);
+  for (int round = 0; round < 1000000 && (log.empty() || log.back() != "finished"); ++round) {
+    master.poll();
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(group->getOutcome(), Outcome::Failed);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "failed unreadable"), 1);
+  EXPECT_EQ(log.back(), "finished");
+  EXPECT_LT(std::find(log.begin(), log.end(), "failed unreadable"), std::find(log.begin(), log.end(), "finished"));
+  EXPECT_EQ(group->getFailureText(), String("unreadable"));
   master.shutdown();
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -227,7 +228,7 @@ void AudioEngine::setPreferences(Util::ConfigFile* preferences) {
 }
 
 bool AudioEngine::openDevice() {
-  if (!engine_) return false;
+  if (!engine_ || refusedForExport()) return false;
   String error;
   if (engine_->Start(error)) {
     deviceError_ = String();
@@ -240,6 +241,28 @@ bool AudioEngine::openDevice() {
 
 void AudioEngine::closeDevice() {
   if (engine_) engine_->Stop();
+}
+
+void AudioEngine::beginExport() {
+  if (exportRunning_) return;
+  if (isPlaying()) pause();
+  exportRunning_ = true;
+  exportRefusalTold_ = false;
+  closeDevice();
+}
+
+void AudioEngine::endExport() { exportRunning_ = false; }
+
+bool AudioEngine::refusedForExport() {
+  if (!exportRunning_) return false;
+  ++refusedDuringExport_;
+  if (!exportRefusalTold_) {
+    exportRefusalTold_ = true;
+    const String reason("Playback is not available until the export has finished.");
+    std::fprintf(stderr, "Tavro7App: %s\n", reason.CStr());
+    transportRefused(reason);
+  }
+  return true;
 }
 
 template <typename C>
@@ -391,6 +414,7 @@ void AudioEngine::onTrimChanged() {
 }
 
 void AudioEngine::play() {
+  if (refusedForExport()) return;
   if (!clipSet_ || clipSet_->getClipControllers().empty()) return;
   transportState_ = 1;
   if (engine_ && engine_->GetState() != 1) openDevice();
@@ -407,6 +431,7 @@ void AudioEngine::play() {
 }
 
 void AudioEngine::pause() {
+  if (refusedForExport()) return;
   transportState_ = 0;
   post(new Vodove::PlayStopCommand(false));
   anchorSample_ = getPlayPosition();
@@ -416,6 +441,7 @@ void AudioEngine::pause() {
 }
 
 void AudioEngine::stop() {
+  if (refusedForExport()) return;
   transportState_ = 0;
   post(new Vodove::PlayStopCommand(false));
   post(new Vodove::SeekCommand(anchorSample_));
@@ -427,6 +453,7 @@ void AudioEngine::stop() {
 }
 
 void AudioEngine::rewindToTrimStart() {
+  if (refusedForExport()) return;
   anchorSample_ = static_cast<unsigned long long>(trimStartValue());
   post(new Vodove::SeekCommand(anchorSample_));
   seeked();
@@ -436,6 +463,7 @@ void AudioEngine::rewindToTrimStart() {
 }
 
 void AudioEngine::stopAtTrimEnd() {
+  if (refusedForExport()) return;
   post(new Vodove::SetStopSampleCommand(
       checked_value<unsigned long long>(static_cast<unsigned long long>(trimEndValue()))));
 }
@@ -447,6 +475,7 @@ unsigned long long AudioEngine::getPlayPosition() {
 }
 
 void AudioEngine::setPlayPosition(unsigned long long sample) {
+  if (refusedForExport()) return;
   const unsigned long long s = clampAtZero(trimStartValue());
   const unsigned long long e = clampAtZero(trimEndValue());
   unsigned long long p = sample;

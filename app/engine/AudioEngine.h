@@ -90,6 +90,9 @@ class AudioEngine : public Trackable {
   // The audio device could not be opened: the engine's error text. Emitted
   // when the device fails to open at set-up, after a rate change or on play.
   Signal<const String&> deviceOpenFailed;
+  // A transport command or a device opening was refused while an export
+  // runs: the reason, once for each export.
+  Signal<const String&> transportRefused;
   // Playback started into the null device, where nothing is heard: once per
   // engine front, with the names of the sound devices that could play
   // instead (none without a sound card).
@@ -160,6 +163,15 @@ class AudioEngine : public Trackable {
   void withdrawLiveElements();
   void restoreLiveElements();
   bool areLiveElementsWithdrawn() const { return liveElementsWithdrawn_; }
+  // From the start of an export until it has ended: the export's worker runs
+  // the export's elements itself, so the device stays closed (the audio
+  // thread would run the same elements at once) and every transport command
+  // is refused. Beginning pauses playback and closes the device.
+  void beginExport();
+  void endExport();
+  bool isExportRunning() const { return exportRunning_; }
+  // The commands and device openings refused so, in this engine's life.
+  unsigned getRefusedDuringExport() const { return refusedDuringExport_; }
 
   std::shared_ptr<SegmentationTask> segmentClip(const WeakTrack& track);
   void resampleTrack(const WeakTrack& track);
@@ -218,6 +230,8 @@ class AudioEngine : public Trackable {
   void post(C* command);
   long long trimStartValue() const;
   long long trimEndValue() const;
+  // True (and counted, the reason told once) while an export runs.
+  bool refusedForExport();
 
   std::unique_ptr<Vodove::Engine> engine_;
   Vodove::EngineUI* engineUI_ = nullptr;
@@ -228,6 +242,9 @@ class AudioEngine : public Trackable {
   // Posts and polls of the command pipe: an export posts from its worker.
   Atomic::CriticalSection pipeLock_{String("AudioEngine command pipe")};
   bool liveElementsWithdrawn_ = false;
+  bool exportRunning_ = false;
+  bool exportRefusalTold_ = false;
+  unsigned refusedDuringExport_ = 0;
   std::shared_ptr<Controller::TavroClipSet> clipSet_;
   std::shared_ptr<Vodove::ElementHostImpl> elementHost_;
   DSP::AutoDSPSet* dspSet_;

@@ -303,6 +303,9 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   }
   exportList = jobs;
 
+  // The device stays closed until the export has ended: its worker runs the
+  // export's elements, which the audio thread would run at the same time.
+  engine.beginExport();
   engine.setElementsBypassed(true);
   // The export's own chain needs the room of the engine's list.
   engine.withdrawLiveElements();
@@ -386,6 +389,7 @@ void TavroProject::onTagStateChanged(Tasks::State newState) {
 
 void TavroProject::endExportBypass() {
   exportRunning = false;
+  engine.endExport();
   engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
   engine.setElementsBypassed(false);
   engine.restoreLiveElements();

@@ -882,6 +882,54 @@ TEST_F(ExportTest, TheEngineStateChangesWaitForTheEnginesLock) {
   EXPECT_TRUE(core->GetTrack(engineTrack).solo);
 }
 
+// Space or Play while an export runs: the audio thread would run the
+// export's elements beside its worker. The device stays closed from the
+// export's start to its end, every transport command is refused with one
+// message, and afterwards playback works again.
+TEST_F(ExportTest, WhileAnExportRunsTheDeviceStaysClosedAndTransportCommandsAreRefused) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  Vodove::Engine* core = engine->getEngine();
+  engine->play();
+  ASSERT_TRUE(engine->isPlaying());
+  ASSERT_EQ(core->GetState(), 1);
+  std::vector<std::string> reasons;
+  listen(engine->transportRefused, [&](const String& r) { reasons.push_back(r.StdString()); });
+  // Asked about the existing target, the export waits with its elements in
+  // the engine's list; the user presses Space, Stop and so on meanwhile.
+  ASSERT_NO_FATAL_FAILURE(putText(out + "/Song.wav", "old"));
+  bool playing = true;
+  int stateWhileAsked = -1;
+  bool running = false;
+  listen(project->exportFileExists, [&](const Util::FilePath&) {
+    running = engine->isExportRunning();
+    engine->play();
+    engine->stop();
+    engine->rewindToTrimStart();
+    engine->setPlayPosition(100);
+    engine->pause();
+    engine->play();
+    playing = engine->isPlaying();
+    stateWhileAsked = core->GetState();
+  });
+  ASSERT_TRUE(exportThroughProject(settings("Song.wav"), {"yes"}));
+  EXPECT_EQ(asked, std::vector<std::string>{"Song.wav"});
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(stateWhileAsked, 0) << "the device ran while the export held its elements";
+  EXPECT_EQ(engine->getRefusedDuringExport(), 6u);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0], "Playback is not available until the export has finished.");
+  EXPECT_FALSE(lastExport->getErrorMessage().valid()) << errorOf(lastExport);
+  EXPECT_EQ(readSound(out + "/Song.wav").frames(), 8820u);
+
+  EXPECT_FALSE(engine->isExportRunning());
+  engine->play();
+  EXPECT_TRUE(engine->isPlaying());
+  EXPECT_EQ(core->GetState(), 1);
+  engine->stop();
+  EXPECT_EQ(engine->getRefusedDuringExport(), 6u);
+}
+
 TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
                                                      {"B.wav", [](const std::string& p) { sine(p); }},

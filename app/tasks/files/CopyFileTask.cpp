@@ -42,14 +42,17 @@ bool sameBytes(int a, int b) {
 // What sits under a name: nothing, the source's audio (the source itself,
 // reached through any path or link, or a file with the same bytes), or
 // anything else (another file, a folder, a link to nowhere).
+// Only regular files are opened, and without waiting: a pipe under either
+// name must not hold the task.
 Destination destinationFor(const Util::FilePath& source, const Util::FilePath& destination) {
   const String there = destination.GetPathString();
   struct stat entry;
   if (::lstat(there.CStr(), &entry) != 0) return errno == ENOENT ? Destination::Free : Destination::Taken;
-  const int to = ::open(there.CStr(), O_RDONLY | O_CLOEXEC);
+  if (::stat(there.CStr(), &entry) != 0 || !S_ISREG(entry.st_mode)) return Destination::Taken;
+  const int to = ::open(there.CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (to < 0) return Destination::Taken;
   Destination result = Destination::Taken;
-  const int from = ::open(source.GetPathString().CStr(), O_RDONLY | O_CLOEXEC);
+  const int from = ::open(source.GetPathString().CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat a, b;
   if (from >= 0 && ::fstat(from, &a) == 0 && ::fstat(to, &b) == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode)) {
     if ((a.st_dev == b.st_dev && a.st_ino == b.st_ino) || (a.st_size == b.st_size && sameBytes(from, to)))
@@ -71,6 +74,20 @@ Util::FilePath numberedName(const Util::FolderPath& folder, const Util::FilePath
 
 // Numbered names tried before a copy counts as failed.
 constexpr unsigned kMaxNumber = 9999;
+
+// Why a source cannot be copied at all; empty for a regular file. A pipe
+// would block its reader until someone writes to it. The texts are joined:
+// Arg would fill in a "%2" of the path.
+String unusableSource(const Util::FilePath& source) {
+  struct stat st;
+  if (::stat(source.GetPathString().CStr(), &st) != 0)
+    return source.GetPathString() + " could not be read (" + String(std::strerror(errno)) + ").";
+  if (S_ISREG(st.st_mode)) return String();
+  const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                     : S_ISFIFO(st.st_mode) ? "a named pipe"
+                                            : "not a regular file";
+  return source.GetPathString() + " is " + String(kind) + ", not an audio file.";
+}
 
 }  // namespace
 
@@ -99,10 +116,29 @@ checked_value<Util::FilePath> CopyFileTask::getDestinationOf(const Util::FilePat
   return checked_value<Util::FilePath>();
 }
 
+checked_value<String> CopyFileTask::getFailureMessage(const Util::FilePath& source) const {
+  Atomic::ScopedLock lock(m_failedLock);
+  for (const auto& entry : m_failureMessages)
+    if (entry.first == source) return entry.second;
+  return checked_value<String>();
+}
+
+void CopyFileTask::failed(const Util::FilePath& source, const String& message) {
+  Atomic::ScopedLock lock(m_failedLock);
+  m_failedFiles.push_back(source);
+  m_failureMessages.emplace_back(source, message);
+}
+
 void CopyFileTask::execute() {
   const size_t count = m_sourceFiles.size();
   for (const Util::FilePath& source : m_sourceFiles) {
     if (isCancelled()) return;
+    const String unusable = unusableSource(source);
+    if (!unusable.IsEmpty()) {
+      failed(source, unusable);
+      ++m_fileIndex;
+      continue;
+    }
     Util::FilePath destination = m_destinationFolder.GetFilePath(source.GetFileName());
     Destination there = destinationFor(source, destination);
     for (unsigned n = 1; there == Destination::Taken && n <= kMaxNumber; ++n) {
@@ -113,8 +149,8 @@ void CopyFileTask::execute() {
       Atomic::ScopedLock lock(m_copiedLock);
       m_placed.emplace_back(source, destination);
     } else if (there == Destination::Taken) {
-      Atomic::ScopedLock lock(m_failedLock);
-      m_failedFiles.push_back(source);
+      failed(source, source.GetFileName() + " could not be copied: no free name in " +
+                         m_destinationFolder.GetPathString() + ".");
     } else {
       const float progress = static_cast<float>(m_fileIndex + 1) / static_cast<float>(count);
       setProgress(progress);
@@ -132,9 +168,8 @@ void CopyFileTask::execute() {
           Atomic::ScopedLock lock(m_failedLock);
           m_renamed.emplace_back(source, destination);
         }
-      } catch (const Util::Exception::FileIO&) {
-        Atomic::ScopedLock lock(m_failedLock);
-        m_failedFiles.push_back(source);
+      } catch (const Util::Exception::FileIO& e) {
+        failed(source, source.GetPathString() + " could not be copied (" + e.Message() + ").");
       }
     }
     ++m_fileIndex;

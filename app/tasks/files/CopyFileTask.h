@@ -15,7 +15,8 @@ namespace TavroApp {
 // the same bytes (and then not counted as copied); any other file is kept,
 // and the source is copied to the first name "<name>_<n>.<ext>" (n from 1)
 // that is free or holds the same bytes. A copy never replaces a file. A copy
-// that fails does not stop the others.
+// that fails does not stop the others. Only regular files are copied: a pipe,
+// a device or a folder given as a source fails at once, without being opened.
 //
 // Failures (copyFailed) and copies under a numbered name (copiedAs) are
 // announced when the task has finished, on the thread that delivers the
@@ -32,6 +33,8 @@ class CopyFileTask : public Tasks::TavroTask {
   // Unset for a source whose copy failed or that the task has not handled
   // (cancelled before it): whatever has its name in the folder is not its copy.
   checked_value<Util::FilePath> getDestinationOf(const Util::FilePath& source) const;
+  // Why the copy of a source failed, for the user; unset when it did not.
+  checked_value<String> getFailureMessage(const Util::FilePath& source) const;
 
   Signal<Util::FilePath>& copyFailed() { return m_copyFailed; }
   // A source and the numbered name it was copied to.
@@ -44,6 +47,8 @@ class CopyFileTask : public Tasks::TavroTask {
  private:
   typedef std::pair<Util::FilePath, Util::FilePath> Placed;
 
+  void failed(const Util::FilePath& source, const String& message);
+
   Signal<Util::FilePath> m_copyFailed;
   Signal<Util::FilePath, Util::FilePath> m_copiedAs;
   Util::FolderPath m_destinationFolder;
@@ -54,6 +59,7 @@ class CopyFileTask : public Tasks::TavroTask {
   std::vector<Placed> m_placed;
   mutable Atomic::CriticalSection m_failedLock;
   std::vector<Util::FilePath> m_failedFiles;
+  std::vector<std::pair<Util::FilePath, String>> m_failureMessages;
   std::vector<Placed> m_renamed;
   unsigned m_fileIndex = 0;
 };

@@ -531,6 +531,9 @@ void ExportAudioTask::primeExportSet() {
     if (!entry.second) continue;
     for (unsigned b = 0; b < blocks; ++b) {
       silence.clear();
+      // The engine's list holds these elements: its audio callback skips a
+      // cycle while the lock is held, so no element runs on two threads.
+      Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
       entry.second->Process(kBlockSize, silence.ptrs.data());
     }
   }
@@ -696,7 +699,11 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
         fail(destination);
         return false;
       }
-      if (dither) dither->Process(m, buffers.ptrs.data());
+      if (dither) {
+        // Still in the engine's list, as in primeExportSet.
+        Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+        dither->Process(m, buffers.ptrs.data());
+      }
       encoder->WriteFloat(m, buffers.ptrs.data());
       addWork(double(m));
       position += m;

@@ -42,10 +42,16 @@ AudioCalculator::SampleRange AudioCalculator::scrollView(const SampleRange&, con
 }
 
 int AudioCalculator::compute(DIBits* bitmap, ProgressReporter* reporter, std::shared_ptr<AudioCalculator> donor) {
+  m_bCancel.store(false);
+  return computeUnlessCancelled(bitmap, reporter, std::move(donor));
+}
+
+int AudioCalculator::computeUnlessCancelled(DIBits* bitmap, ProgressReporter* reporter,
+                                            std::shared_ptr<AudioCalculator> donor) {
+  if (m_bCancel.load()) return 1;
   m_nFinalColumns.store(0, std::memory_order_release);
   m_nPreviewColumns.store(0, std::memory_order_release);
   m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
-  m_bCancel.store(false);
   if (bitmap) {
     m_timeScale.setPixelLength(bitmap->getWidth());
     m_ampScale.setLength(bitmap->getHeight());

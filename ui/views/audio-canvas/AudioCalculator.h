@@ -65,6 +65,9 @@ class AudioCalculator {
   // One calculation: counters reset, generation advanced, cancel cleared,
   // scale lengths from the bitmap, then calculate. Results above 2 are 2.
   int compute(DIBits* bitmap, ProgressReporter* reporter, std::shared_ptr<AudioCalculator> donor);
+  // The same for a calculation whose cancel was cleared when it was
+  // scheduled: a cancel set since then returns 1 at once, calculating nothing.
+  int computeUnlessCancelled(DIBits* bitmap, ProgressReporter* reporter, std::shared_ptr<AudioCalculator> donor);
   // Brings the private scales into line with info and returns what the
   // change makes dirty.
   void updateScales(const AudioScaleInfo& info, SampleRange& dataRange, SampleRange& viewRange, DIBits* bitmap);

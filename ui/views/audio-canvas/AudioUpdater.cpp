@@ -303,6 +303,9 @@ bool AudioUpdater::pickNext(size_t& index, bool forWorker, std::shared_ptr<DIBit
       e.bitmap = std::move(e.pendingBitmap);
       e.pendingBitmap.reset();
     }
+    // Cleared here, under the info lock: a cancel from now on, also one that
+    // comes before the calculation begins, stops it.
+    e.calculator->setCancel(false);
     if (forWorker) m_pCurrent.store(e.calculator.get());
     bitmap = e.bitmap;
     return true;
@@ -321,7 +324,7 @@ void AudioUpdater::giveBack(const AudioCalculator* calculator, const Range& data
 int AudioUpdater::computeSafely(AudioCalculator* calculator, DIBits* bitmap, ProgressReporter* reporter,
                                 const CalculatorPtr& donor) {
   try {
-    return calculator->compute(bitmap, reporter, donor);
+    return calculator->computeUnlessCancelled(bitmap, reporter, donor);
   } catch (...) {
     // Out of memory or a failing source: the work cannot be done now.
     return 2;
@@ -356,7 +359,10 @@ void AudioUpdater::run() {
       {
         Atomic::ScopedLock calculating(m_calculatingLock);
         AudioCalculator* current = m_pCurrent.load();
-        if (m_nSuspend.load() == 0 && current) result = computeSafely(current, bitmap.get(), nullptr, {});
+        if (m_nSuspend.load() == 0 && current) {
+          aboutToCalculate(*current);
+          result = computeSafely(current, bitmap.get(), nullptr, {});
+        }
       }
       {
         Atomic::ScopedLock lock(m_infoLock);

@@ -60,6 +60,9 @@ class AudioUpdater {
 
  protected:
   virtual void run();
+  // On the worker, holding the calculating lock, just before a calculation
+  // it picked begins.
+  virtual void aboutToCalculate(const AudioCalculator&) {}
 
  private:
   struct Entry {

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/File.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app-frame/TaskMaster.h"
 #include "app/tasks/files/CopyFileTask.h"
@@ -216,6 +219,82 @@ TEST_F(CopyFileTaskTest, AFailedCopyIsAnnouncedWithItsSourceAndTheOthersAreStill
   EXPECT_EQ(ScratchFolder::Slurp(imported("c.wav")), "C");
   EXPECT_FALSE(ScratchFolder::Exists(imported("missing.wav"))) << "no partial copy is left";
   EXPECT_FALSE(task->getErrorMessage().valid());
+}
+
+// Runs the task on a thread until it finishes. A pipe the task opened to read
+// waits for a writer: one is found then, opened without waiting, and the
+// reader let go, so that a faulty task still ends.
+bool finishesWithoutReadingPipes(const std::shared_ptr<CopyFileTask>& task, const std::vector<std::string>& pipes) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    task->runNow();
+    done = true;
+  });
+  bool waitedOn = false;
+  while (!done.load()) {
+    for (const std::string& pipe : pipes) {
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) continue;
+      waitedOn = true;
+      ::close(writer);
+    }
+    std::this_thread::yield();
+  }
+  worker.join();
+  return !waitedOn;
+}
+
+// A named pipe as a source, or under the source's name in the folder: no
+// read waits on it, the source fails with its reason, the others are copied.
+TEST_F(CopyFileTaskTest, ANamedPipeFailsWithItsReasonAndIsNeverReadFrom) {
+  const std::string pipe = scratch("src/stream.wav");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string taken = imported("b.wav");
+  ASSERT_EQ(::mkfifo(taken.c_str(), 0600), 0);
+  const std::vector<Util::FilePath> files = {fileAt(pipe), source("b.wav", "B"), fileAt(scratch.MakeFolder("src/d"))};
+  auto task = std::make_shared<CopyFileTask>(files, imports);
+  std::vector<Util::FilePath> failed;
+  task->copyFailed().connect([&](const Util::FilePath& f) { failed.push_back(f); });
+  EXPECT_TRUE(finishesWithoutReadingPipes(task, {pipe, taken}));
+  EXPECT_EQ(failed, (std::vector<Util::FilePath>{files[0], files[2]}));
+  EXPECT_EQ(task->getFailureMessage(files[0]).value_or(String()),
+            String((pipe + " is a named pipe, not an audio file.").c_str()));
+  EXPECT_EQ(task->getFailureMessage(files[2]).value_or(String()),
+            String((scratch("src/d") + " is a folder, not an audio file.").c_str()));
+  EXPECT_FALSE(task->getFailureMessage(files[1]).valid());
+  EXPECT_EQ(task->getCopiedFiles(), std::vector<Util::FilePath>{files[1]});
+  EXPECT_EQ(ScratchFolder::Slurp(imported("b_1.wav")), "B");
+  EXPECT_FALSE(ScratchFolder::Exists(imported("stream.wav")));
+  EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Succeeded);
+}
+
+// The file copy itself never waits on a pipe either.
+TEST_F(CopyFileTaskTest, CopyingFromANamedPipeThrowsWithoutWaiting) {
+  const std::string pipe = scratch("src/stream.wav");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  bool threw = false;
+  std::thread copier([&] {
+    try {
+      Util::File::Copy(fileAt(pipe), fileAt(imported("stream.wav")), Util::File::CopyMode::FailIfExists);
+    } catch (const Util::Exception::FileIO&) {
+      threw = true;
+    }
+    done = true;
+  });
+  bool waitedOn = false;
+  while (!done.load()) {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) {
+      waitedOn = true;
+      ::close(writer);
+    }
+    std::this_thread::yield();
+  }
+  copier.join();
+  EXPECT_FALSE(waitedOn);
+  EXPECT_TRUE(threw);
+  EXPECT_FALSE(ScratchFolder::Exists(imported("stream.wav")));
 }
 
 // Under the task master the work runs on a worker; the failures and the

@@ -122,6 +122,14 @@ TEST(AudioCalculator, ComputeResetsCountersAndTakesTheBitmapsSize) {
     EXPECT_EQ(p.getGeneration(), ++generation);
   }
   EXPECT_FALSE(p.seenCancel) << "cleared before calculate";
+  // Cleared when scheduled instead: a cancel set since stops it unstarted.
+  p.setCancel(true);
+  p.result = 0;
+  EXPECT_EQ(p.computeUnlessCancelled(bitmap.get(), nullptr, nullptr), 1);
+  EXPECT_EQ(p.getGeneration(), generation) << "nothing calculated";
+  p.setCancel(false);
+  EXPECT_EQ(p.computeUnlessCancelled(bitmap.get(), nullptr, nullptr), 0);
+  EXPECT_EQ(p.getGeneration(), ++generation);
   EXPECT_EQ(p.getFinalColumns(), 0);
   EXPECT_EQ(p.getPreviewColumns(), 0);
   EXPECT_EQ(p.seenPixels, 300);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -163,6 +164,49 @@ TEST(AudioUpdater, RemovingTheRunningCalculatorWaitsUntilItStopped) {
   EXPECT_FALSE(p->inside);
   EXPECT_FALSE(updater.findCalculator(p.get()).valid());
   p->release();
+}
+
+// The worker stops just before each calculation it picked and runs the
+// test's step there.
+class GatedUpdater : public UI::AudioUpdater {
+ public:
+  std::function<void(const UI::AudioCalculator&)> beforeCalculation;
+
+ protected:
+  void aboutToCalculate(const UI::AudioCalculator& calculator) override {
+    if (beforeCalculation) beforeCalculation(calculator);
+  }
+};
+
+// The display goes between the pick and the calculation's start: its cancel
+// holds, so the removal waits for no calculation at all.
+TEST(AudioUpdater, RemovingADisplayAsItsCalculationStartsCancelsIt) {
+  GatedUpdater updater;
+  auto p = activeProbe();
+  // Held until cancelled: a calculation that ran on would keep the removal
+  // waiting until release.
+  p->hold(false);
+  std::atomic<bool> reached{false};
+  updater.beforeCalculation = [&](const UI::AudioCalculator& c) {
+    reached = true;
+    // The removal sets the cancel, then waits for the worker.
+    eventually([&] { return c.isCancelled(); });
+  };
+  updater.addCalculator(p, 10, 10, info(1000, 0, 999), true);
+  ASSERT_TRUE(eventually([&] { return reached.load(); }));
+  std::atomic<bool> removed{false};
+  std::thread display([&] {
+    updater.removeCalculator(p.get());
+    removed = true;
+  });
+  const bool settled = eventually([&] { return removed.load() || p->inside.load(); });
+  const bool removedFirst = removed.load();
+  p->release();
+  display.join();
+  EXPECT_TRUE(settled);
+  EXPECT_TRUE(removedFirst) << "the removal waited for a calculation it had cancelled";
+  EXPECT_EQ(p->count(), 0u);
+  EXPECT_FALSE(updater.findCalculator(p.get()).valid());
 }
 
 TEST(AudioUpdater, ARangeInvalidatedDuringACalculationIsStillComputed) {
