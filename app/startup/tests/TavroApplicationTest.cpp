@@ -115,9 +115,10 @@ TEST(TavroApplication, LaunchBuildsTheServicesAndAnUntitledProject) {
   EXPECT_EQ(app.getMainNativeWindow(), host.getNativeView());
   EXPECT_EQ(app.getCanvas()->getDefaultFrame(), host.getFrame());
   const UI::Rect content = host.getContentRect();
-  EXPECT_EQ(content.width(), 1152);
-  // The main window's menu bar strip takes the top of the window.
-  EXPECT_EQ(content.height(), 769 - UI::Native::MenuBarWindow::kHeight);
+  // The window opens at its layout's size (the headless display holds it
+  // whole); the menu bar strip stands above the content.
+  EXPECT_EQ(content.width(), 1290);
+  EXPECT_EQ(content.height(), 900);
   const UI::Rect frame = host.getFrameRect();
   EXPECT_EQ(frame.left, 40);
   EXPECT_EQ(frame.top, 60);

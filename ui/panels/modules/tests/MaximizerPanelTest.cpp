@@ -486,7 +486,8 @@ TEST_F(MaximizerPanel, ANewSampleRateRescalesTheTraceAndTheSpectrum) {
     }
     EXPECT_EQ(r.rate, trace->getSampleRate());
     EXPECT_EQ(r.rate, trace->getWaveformView()->getSampleRate());
-    EXPECT_EQ(r.rate, panel->multiMeterView->getSpectra()[0]->sampleRate);
+    // The spectrum takes audio rates only and keeps its last one otherwise.
+    EXPECT_EQ(r.rate > 0.0f ? r.rate : 96000.0f, panel->multiMeterView->getSpectra()[0]->sampleRate);
   }
 }
 
