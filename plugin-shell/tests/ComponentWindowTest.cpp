@@ -23,10 +23,8 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
 #include "tests/support/PageControls.h"
+#include "tests/support/PluginCreationHooks.h"
 #include "ui/widgets/product/TavroPushButton.h"
-#include "ui/widgets/product/TavroScrollBar.h"
-#include "ui/widgets/saffron/SaffronProperFocusIndicator.h"
-#include "ui/core/CreationHooks.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
@@ -85,6 +83,14 @@ class ComponentWindow : public ::testing::Test {
 
 std::string goldenPath(const std::string& stem) {
   return std::string(TAVRO_SHARED_RESOURCES) + "/../../plugin-shell/tests/data/" + stem + ".png";
+}
+
+// The editor's widgets of the common kinds that the product styles: its own
+// focus indicator and scroll bars; other kinds stay the framework's.
+TEST_F(ComponentWindow, TheEditorMakesTheProductsFocusIndicatorAndScrollBars) {
+  UI::ComponentMainWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  TestSupport::expectPluginCreationHooks(e->getFrame());
 }
 
 // The top left of the window (bypass, auto gain, preset arrows, the panel's
@@ -193,22 +199,6 @@ TEST_F(ComponentWindow, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
 
 // The options window's own close control ends its showing: the options
 // button no longer shows pressed.
-// The editor's widgets of the common kinds that the product styles: its own
-// focus indicator and scroll bars; other kinds stay the framework's.
-TEST_F(ComponentWindow, TheEditorMakesTheProductsFocusIndicatorAndScrollBars) {
-  UI::ComponentMainWindow* e = Open();
-  ASSERT_NE(e, nullptr);
-  UI::Frame* frame = e->getFrame();
-  EXPECT_NE(dynamic_cast<UI::SaffronProperFocusIndicator*>(frame->getFocusIndicatorWindow()), nullptr);
-  UI::CreationHooks* hooks = frame->getCanvas()->getCreationHooks();
-  ASSERT_NE(hooks, nullptr);
-  std::unique_ptr<UI::ScrollBar> bar(
-      hooks->createScrollBar(frame, nullptr, String("Probe Scroll Bar"), UI::OrientationVertical));
-  EXPECT_NE(dynamic_cast<UI::TavroScrollBar*>(bar.get()), nullptr);
-  std::unique_ptr<UI::PushButton> button(
-      hooks->createPushButton(frame, nullptr, String("Probe Button"), String("OK"), String()));
-  EXPECT_EQ(dynamic_cast<UI::TavroPushButton*>(button.get()), nullptr);
-}
 
 TEST_F(ComponentWindow, TheOptionsWindowsCloseControlReleasesItsButton) {
   UI::ComponentMainWindow* window = Open();

@@ -30,10 +30,8 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
 #include "tests/support/PageControls.h"
+#include "tests/support/PluginCreationHooks.h"
 #include "tests/support/PluginDriver.h"
-#include "ui/widgets/product/TavroScrollBar.h"
-#include "ui/widgets/saffron/SaffronProperFocusIndicator.h"
-#include "ui/core/CreationHooks.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/widgets/product/TavroPushButton.h"
@@ -195,6 +193,14 @@ class SuiteEditorTest : public ::testing::Test {
 
 }  // namespace
 
+// The editor's widgets of the common kinds that the product styles: its own
+// focus indicator and scroll bars; other kinds stay the framework's.
+TEST_F(SuiteEditorTest, TheEditorMakesTheProductsFocusIndicatorAndScrollBars) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  TestSupport::expectPluginCreationHooks(e->getFrame());
+}
+
 TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnItsPanel) {
   VessaronEditorWindow* e = Open();
   ASSERT_NE(e, nullptr);
@@ -253,23 +259,6 @@ TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnIts
 // The global preset manager opens with the editor exactly when the preset
 // window's "show at startup" switch is on (its default), at the first opening
 // of a profile as at every later one.
-// The editor's widgets of the common kinds that the product styles: its own
-// focus indicator and scroll bars; other kinds stay the framework's.
-TEST_F(SuiteEditorTest, TheEditorMakesTheProductsFocusIndicatorAndScrollBars) {
-  VessaronEditorWindow* e = Open();
-  ASSERT_NE(e, nullptr);
-  UI::Frame* frame = e->getFrame();
-  EXPECT_NE(dynamic_cast<UI::SaffronProperFocusIndicator*>(frame->getFocusIndicatorWindow()), nullptr);
-  UI::CreationHooks* hooks = frame->getCanvas()->getCreationHooks();
-  ASSERT_NE(hooks, nullptr);
-  std::unique_ptr<UI::ScrollBar> bar(
-      hooks->createScrollBar(frame, nullptr, String("Probe Scroll Bar"), UI::OrientationVertical));
-  EXPECT_NE(dynamic_cast<UI::TavroScrollBar*>(bar.get()), nullptr);
-  std::unique_ptr<UI::PushButton> button(
-      hooks->createPushButton(frame, nullptr, String("Probe Button"), String("OK"), String()));
-  EXPECT_EQ(dynamic_cast<UI::TavroPushButton*>(button.get()), nullptr);
-}
-
 TEST_F(SuiteEditorTest, EveryOpeningFollowsTheShowAtStartupSwitch) {
   const struct {
     const char* stored;
@@ -708,7 +697,6 @@ TEST_F(SuiteEditorTest, TheToolKeysOpenTheirWindowsAndThePresetCommandsGoWithThe
   for (const char* id : {"File.Preset Browser", "Presets.Next Preset", "Presets.Previous Preset"})
     EXPECT_FALSE(commands->invokeCommand(String(id), nullptr)) << id << " outlived the editor";
 }
-
 
 // The pages' layouts and controllers name the suite's parameters by "dsp"
 // key paths; while the editor is open its canvas resolves them to parameters
