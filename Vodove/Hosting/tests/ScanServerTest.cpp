@@ -20,6 +20,7 @@
 
 #include "TsBase/Util/Clock.h"
 #include "Vodove/Hosting/ScanServer.h"
+#include "tests/support/CapturedOutput.h"
 
 namespace fs = std::filesystem;
 using Vodove::PluginID;
@@ -123,33 +124,7 @@ class ScanServerTest : public ::testing::Test {
   fs::path folder;
 };
 
-// Runs `body` with this process's standard output and error going to a file,
-// and returns what reached them.
-template <typename Body>
-std::string capturedOutput(const fs::path& file, Body body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int savedOut = ::dup(STDOUT_FILENO);
-  const int savedErr = ::dup(STDERR_FILENO);
-  const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(into, STDOUT_FILENO);
-  ::dup2(into, STDERR_FILENO);
-  ::close(into);
-  body();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::dup2(savedOut, STDOUT_FILENO);
-  ::dup2(savedErr, STDERR_FILENO);
-  ::close(savedOut);
-  ::close(savedErr);
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-std::string fileText(const fs::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // What a scanned plug-in prints reaches the scan log, or nothing, and never
 // the program's own output; the scanner reads nothing of the program's input.
@@ -171,13 +146,13 @@ TEST_F(ScanServerTest, WhatAScannerPrintsGoesToTheScanLogAndNeverToTheProgramsOu
     server.addPluginToScan(plugin("noisy-0"));
     server.addPluginToScan(plugin("noisy-1"));
     bool ran = false;
-    const std::string output = capturedOutput(folder / "output.txt", [&] { ran = server.runNow(); });
+    const std::string output = TestSupport::capturedOutput(folder / "output.txt", [&] { ran = server.runNow(); });
     ASSERT_TRUE(ran);
     const auto got = results(server);
     ASSERT_EQ(got.size(), 2u);
     for (const auto& entry : got) EXPECT_EQ(entry.second.state, PluginInfo::Usable) << entry.first;
     EXPECT_EQ(output.find("noisy scanner"), std::string::npos) << output;
-    const std::string logged = fileText(log);
+    const std::string logged = TestSupport::fileText(log);
     if (c.logged) {
       size_t outs = 0, errs = 0;
       for (size_t at = 0; (at = logged.find("standard output, input /dev/null", at)) != std::string::npos; ++at) ++outs;

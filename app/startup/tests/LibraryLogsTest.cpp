@@ -14,6 +14,7 @@
 
 #include "app-frame/AppLog.h"
 #include "app/startup/LibraryLogs.h"
+#include "tests/support/CapturedOutput.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -21,31 +22,7 @@ extern "C" {
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-// This process's standard output and error while `body` runs.
-template <typename Body>
-std::string terminalOutput(const std::filesystem::path& file, Body body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const int savedOut = ::dup(STDOUT_FILENO);
-  const int savedErr = ::dup(STDERR_FILENO);
-  const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(into, STDOUT_FILENO);
-  ::dup2(into, STDERR_FILENO);
-  ::close(into);
-  body();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  ::dup2(savedOut, STDOUT_FILENO);
-  ::dup2(savedErr, STDERR_FILENO);
-  ::close(savedOut);
-  ::close(savedErr);
-  return fileText(file);
-}
 
 // ALSA's and JACK's entry points, looked up in the libraries PortAudio loads.
 typedef int (*PcmOpen)(void**, const char*, int, int);
@@ -73,7 +50,7 @@ TEST(LibraryLogs, TheLibrariesComplainIntoTheLogAndNotTheTerminal) {
   // Once per process: a second call answers the same.
   EXPECT_TRUE(TavroApp::routeLibraryLogs().alsa);
 
-  const std::string terminal = terminalOutput(folder / "terminal.txt", [&] {
+  const std::string terminal = TestSupport::capturedOutput(folder / "terminal.txt", [&] {
     av_log(nullptr, AV_LOG_ERROR, "codec library speaking %d\n", 7);
     auto pcmOpen = reinterpret_cast<PcmOpen>(::dlsym(alsa, "snd_pcm_open"));
     auto pcmClose = reinterpret_cast<PcmClose>(::dlsym(alsa, "snd_pcm_close"));
@@ -91,7 +68,7 @@ TEST(LibraryLogs, TheLibrariesComplainIntoTheLogAndNotTheTerminal) {
   ::dlclose(alsa);
   ::dlclose(jack);
 
-  const std::string logged = fileText(log);
+  const std::string logged = TestSupport::fileText(log);
   EXPECT_EQ(terminal, "");
   EXPECT_NE(logged.find("[ffmpeg] codec library speaking 7"), std::string::npos) << logged;
   EXPECT_NE(logged.find("[alsa] "), std::string::npos) << logged;
