@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "BlocksTestSupport.h"
+#include "ConverterReferenceSignals.h"
 #include "dsp/blocks/ConverterPrototype.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/Windows.h"
@@ -430,6 +432,44 @@ TEST(ResamplerEngine, FloatBlocksOfTheOneTableFormMatchDouble) {
     ASSERT_GT(largest, 0.1);
     EXPECT_LE(worst, 1e-6 * largest);
     EXPECT_LE(worstMixed, 1e-6 * largest);
+  }
+}
+
+// The default filter's outputs, float and double blocks, fixed input and
+// fixed output, against those stored before the converter's kernels changed
+// (see ConverterReferenceSignals.h): tones with one at the band edge on the
+// left, noise on the right, from the first output on, so that the delay and
+// the start from silence are compared too. Bound: 1e-6 (-120 dB re full
+// scale) on every output; the stored values carry 3e-8 of rounding.
+TEST(ResamplerEngine, DefaultFilterStaysWithinItsStoredOutputs) {
+  constexpr double kBound = 1e-6;
+  for (const ConverterReference::Case& c : ConverterReference::kCases) {
+    const std::string name = ConverterReference::FileName(c);
+    SCOPED_TRACE(name);
+    std::vector<float> stored(2 * ConverterReference::kOutputs);
+    FILE* f = std::fopen((std::string(TAVRO_TEST_DATA_DIR) + "/" + name).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const size_t read = std::fread(stored.data(), sizeof(float), stored.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(read, stored.size());
+    const std::vector<std::vector<double>> y = ConverterReference::Run(c);
+    ASSERT_EQ(y.size(), 2u);
+    double worst = 0.0, largest = 0.0;
+    size_t worstAt = 0;
+    for (unsigned ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(y[ch].size(), ConverterReference::kOutputs);
+      for (size_t i = 0; i < ConverterReference::kOutputs; ++i) {
+        const double s = stored[ch * ConverterReference::kOutputs + i];
+        largest = std::max(largest, std::fabs(s));
+        const double d = std::fabs(y[ch][i] - s);
+        if (d > worst) {
+          worst = d;
+          worstAt = ch * ConverterReference::kOutputs + i;
+        }
+      }
+    }
+    EXPECT_GT(largest, 0.3);
+    EXPECT_LE(worst, kBound) << "at " << worstAt;
   }
 }
 
