@@ -591,6 +591,43 @@ TEST(ResamplerEngine, FloatBlocksKeepTheStopBandOfRoundedDoubleBlocks) {
   }
 }
 
+// Float blocks give the same bits in every converter of a kind, wherever
+// the heap places its buffers: converters made between allocations of
+// assorted sizes, both forms (the one-table form of fixed input, and fixed
+// output), the same input.
+TEST(ResamplerEngine, FloatBlocksDoNotDependOnWhereBuffersLie) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+  } cases[] = {{96000, 44100, true}, {44100, 48000, true}, {96000, 44100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    std::vector<std::unique_ptr<TsResamplerImpl>> converters;
+    std::vector<std::vector<char>> spacers;
+    for (int i = 0; i < 12; ++i) {
+      spacers.emplace_back(size_t(1000 + 16 * i));
+      converters.emplace_back(new TsResamplerImpl(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults()));
+    }
+    const unsigned room = converters[0]->GetMaxCount() + 512;
+    BlocksTest::Planar in(2, room), first(2, room), out(2, room);
+    BlocksTest::Noise noise(21);
+    for (int b = 0; b < 6; ++b) {
+      const unsigned n = converters[0]->GetCount(0);
+      const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
+      for (unsigned ch = 0; ch < 2; ++ch)
+        for (unsigned i = 0; i < inputs; ++i) in.data[ch][i] = noise();
+      converters[0]->ProcessFloat(in.get(), first.get());
+      for (size_t k = 1; k < converters.size(); ++k) {
+        ASSERT_EQ(converters[k]->GetCount(0), n);
+        converters[k]->ProcessFloat(in.get(), out.get());
+        for (unsigned ch = 0; ch < 2; ++ch)
+          ASSERT_TRUE(std::equal(first.data[ch].begin(), first.data[ch].begin() + outputs, out.data[ch].begin()))
+              << "converter " << k << " block " << b << " channel " << ch;
+      }
+    }
+  }
+}
+
 TEST(ResamplerEngine, ReducedTableAndLongerPrototypes) {
   FilterParams p = Defaults();
   p.maxCoefficients = 10000;
