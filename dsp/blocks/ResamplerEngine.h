@@ -51,7 +51,8 @@ TS_RESAMPLER_EXPORT FilterParams GetDefaultFilterParams();
 // Quality 0 .. 1 (clamped) to zero crossings and attenuation.
 TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 
-// Polyphase windowed-sinc converter in double precision; long filters with a
+// Polyphase windowed-sinc converter in double precision (float blocks sum
+// most taps in single precision, the middle ones in double); long filters with a
 // fixed input run as a zero-stuffing FFT convolution (its two phases computed
 // at the input rate) followed by a short polyphase stage, or, where the first
 // filter is short enough, as the two filters convolved into one polyphase
