@@ -147,8 +147,11 @@ float LevelTables::FromDb(float db) {
   return gain;
 }
 
+namespace {
+
+// A free function: clang gives a cloned class member no global symbol.
 TAVRO_SIMD_KERNEL
-void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
+void FromNegatedDbRowKernel(const float* db, float* out, unsigned n) {
   typedef Simd::Float8 F;
   typedef Simd::Int8 I;
   unsigned i = 0;
@@ -163,8 +166,12 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
     GainOfDb<F, UInt8>(d, g);
     Simd::Store(out + i, silent ? F{} : (x != x ? x : g));
   }
-  for (; i < n; ++i) out[i] = FromDb(-db[i]);
+  for (; i < n; ++i) out[i] = LevelTables::FromDb(-db[i]);
 }
+
+}  // namespace
+
+void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) { FromNegatedDbRowKernel(db, out, n); }
 
 TAVRO_SIMD_KERNEL
 void LevelTables::ToDbRow(const float* magnitude, float* out, unsigned n) {
