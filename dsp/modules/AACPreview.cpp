@@ -11,8 +11,6 @@ namespace {
 
 const int kBitrates[] = {96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000};
 
-long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
-
 std::atomic<unsigned> framingMismatches{0};
 
 bool sameFraming(const AACPreview::Settings& a, const AACPreview::Settings& b) {
@@ -76,14 +74,19 @@ int AACPreview::BitrateForIndex(unsigned index) { return kBitrates[std::min(inde
 AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config)
     : CodecRoundTrip(host, String("AACPreview"), sampleRate, config, kBlockFrames) {
   const unsigned channels = GetNumChannels();
+  if (passThrough_) {
+    FinishSetUp(std::max(channels, 1u));
+    return;
+  }
   const float rate = GetSampleRate();
   activeEncoder_.reset(new Encoder);
   activeEncoder_->SetChannelMode(int(channels));
   activeEncoder_->SetBitRate(BitrateForIndex(kDefaultBitrateIndex));
   activeDecoder_.reset(new Decoder);
   const unsigned converterChannels = std::max(channels, 1u);
-  down_ = MakeConverter(unsigned(rate), kCodecRate, converterChannels, true, kBlockFrames);
-  up_ = MakeConverter(kCodecRate, unsigned(rate), converterChannels, false, kBlockFrames);
+  const unsigned converterRate = Util::saturatingCast<unsigned>(rate);
+  down_ = MakeConverter(converterRate, kCodecRate, converterChannels, true, kBlockFrames);
+  up_ = MakeConverter(kCodecRate, converterRate, converterChannels, false, kBlockFrames);
   activeBitRate_ = BitrateForIndex(kDefaultBitrateIndex);
   settings_ = NominalSettings(activeBitRate_, rate, channels);
 
@@ -92,7 +95,7 @@ AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config
   const double F = kBlockFrames;
   double frames = n > F ? n * (std::ceil(n / F) + 2) : F * (std::ceil(F / n) + 1);
   frames += double(up_->GetMaxCount()) + 2 * F;
-  outputQueue_.reset(new DataTail(1, int(frames * converterChannels)));
+  outputQueue_.reset(new DataTail(1, Util::saturatingCast<int>(frames * converterChannels)));
   ResetOutputQueue();
 
   // Worker scratch: every pair has the same channels, so the same sizes.
@@ -196,7 +199,7 @@ void AACPreview::ResetOutputQueue() {
   if (settings_.resample) {
     const double n = double(float(kCodecRate) / GetSampleRate() * float(kBlockFrames));
     const double F = settings_.framesPerBlock.value_or(kBlockFrames);
-    unsigned fill = F > n ? unsigned(std::ceil(F / n) * F) : up_->GetMaxCount() * channels;
+    unsigned fill = F > n ? Util::saturatingCast<unsigned>(std::ceil(F / n) * F) : up_->GetMaxCount() * channels;
     fill = std::min(fill, unsigned(outputQueue_->GetTotal()));
     fill -= fill % channels;
     outputQueue_->fill = int(fill);
@@ -209,10 +212,10 @@ unsigned AACPreview::ComputeConfiguredLatency() const {
   const float E = float(settings_.encoderDelay.value_or(0));
   const float Dd = float(settings_.decoderDelay.value_or(0));
   const float primed = float(settings_.primingDelay);
-  if (!settings_.resample) return unsigned(RoundHalfAway(A + Dd + E + primed));
+  if (!settings_.resample) return Util::saturatingRound<unsigned>(double(A + Dd + E + primed));
   const float k = GetSampleRate() / float(kCodecRate);
-  return unsigned(RoundHalfAway(A + (Dd + E + primed + float(outputPrefill_) + float(down_->GetLatency())) * k +
-                                float(up_->GetLatency())));
+  return Util::saturatingRound<unsigned>(
+      double(A + (Dd + E + primed + float(outputPrefill_) + float(down_->GetLatency())) * k + float(up_->GetLatency())));
 }
 
 void AACPreview::Reconfigure(unsigned index) {

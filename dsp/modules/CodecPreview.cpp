@@ -10,7 +10,7 @@ const char* const kFormatLabels[] = {"AAC", "MP3"};
 const char* const kBitrateLabels[] = {"96 kbps",  "112 kbps", "128 kbps", "160 kbps",
                                       "192 kbps", "224 kbps", "256 kbps", "320 kbps"};
 
-unsigned RoundHalfAway(double x) { return x <= 0 ? 0u : unsigned(x + 0.5); }
+unsigned RoundHalfAway(double x) { return x <= 0 ? 0u : Util::saturatingRound<unsigned>(x); }
 
 }  // namespace
 
@@ -27,6 +27,13 @@ float CodecPreview::DifferenceGain(unsigned format, unsigned bitrateIndex) {
     default:
       return 0.95f;
   }
+}
+
+float CodecPreview::ActiveDifferenceGain() const {
+  // Where the codec does not run the output is the input itself: the
+  // difference is silence.
+  if (mp3_->IsPassingThrough()) return 1.0f;
+  return DifferenceGain(formatValue_, bitrateValue_);
 }
 
 CodecPreview::CodecPreview(ElementHost* host, String name, float sampleRate, ChannelConfig config,
@@ -59,7 +66,7 @@ CodecPreview::CodecPreview(ElementHost* host, String name, float sampleRate, Cha
   finishParamRegistration();
 
   dryDelay_->fill = int(std::min<unsigned>(ComputeLatency(kDSPThread), unsigned(dryDelay_->GetTotal())));
-  differenceGain_ = DifferenceGain(formatValue_, bitrateValue_);
+  differenceGain_ = ActiveDifferenceGain();
 }
 
 CodecPreview::~CodecPreview() {
@@ -145,7 +152,7 @@ void CodecPreview::ApplyFormat() {
   }
   if (unsigned(dryDelay_->fill) != ComputeLatency(kDSPThread)) ResetDryDelay();
   formatCrossfade_->MarkChanged();
-  differenceGain_ = DifferenceGain(formatValue_, bitrateValue_);
+  differenceGain_ = ActiveDifferenceGain();
 }
 
 void CodecPreview::ToggleCodec() {

@@ -51,6 +51,8 @@ class CodecPreview : public TavroElement {
   void ApplyFormat();
   void ToggleCodec();
   void ResetDryDelay();
+  // The gain of the dry signal taken from the output in the difference.
+  float ActiveDifferenceGain() const;
 
   std::unique_ptr<MP3Preview> mp3_;
   std::unique_ptr<AACPreview> aac_;

@@ -10,8 +10,6 @@ namespace {
 const char* const kBitrateLabels[] = {"96 kbps",  "112 kbps", "128 kbps", "160 kbps",
                                       "192 kbps", "224 kbps", "256 kbps", "320 kbps"};
 
-long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
-
 }  // namespace
 
 // Carries a new encoder pair, built on the UI thread, to the processing
@@ -41,13 +39,16 @@ class UpdateCodecPairCommand : public SetParamWithoutCallbacksCommand<unsigned i
 
 CodecRoundTrip::CodecRoundTrip(ElementHost* host, const String& name, float sampleRate, ChannelConfig config,
                                unsigned blockFrames)
-    : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1), blockFrames_(blockFrames) {
-  const float rate = GetSampleRate();
+    : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1),
+      blockFrames_(blockFrames),
+      passThrough_(!CodecRunsAt(GetSampleRate())) {
+  const double rate = GetSampleRate();
   handoffBlocks_ = CodecHandoff::HandoffBlocksFor(GetMaxBlockSize(), blockFrames_);
   handoffLatency_ = handoffBlocks_ * blockFrames_;
-  crossfade_.reset(new CrossfadeSwitch(GetNumChannels(), unsigned(RoundHalfAway(0.03 * rate)),
-                                       unsigned(RoundHalfAway(0.2 * rate)) + handoffLatency_,
-                                       unsigned(RoundHalfAway(0.05 * rate))));
+  crossfade_.reset(new CrossfadeSwitch(
+      GetNumChannels(), Util::saturatingRound<unsigned>(0.03 * rate),
+      Util::saturatingAdd(Util::saturatingRound<unsigned>(0.2 * rate), handoffLatency_),
+      Util::saturatingRound<unsigned>(0.05 * rate)));
   crossfade_->SetSwitchCallback([this]() { ApplyCodec(); });
   SetFixedBlockSize(blockFrames_);
   fixedBlockLatency_ = GetFixedBlockLatency();
@@ -75,12 +76,19 @@ void CodecRoundTrip::MakeTable(std::vector<float>& data, std::vector<float*>& ta
 void CodecRoundTrip::FinishSetUp(unsigned width) {
   handoff_.reset(new CodecHandoff(
       width, blockFrames_, handoffBlocks_, [this](uint32_t f, uint32_t a, void* p) { ServeControl(f, a, p); },
-      [this](float* const* in, float* const* out) { ServeBlock(in, out); },
+      [this](float* const* in, float* const* out) {
+        if (passThrough_)
+          PassBlock(in, out);
+        else
+          ServeBlock(in, out);
+      },
       [](void* p) { delete static_cast<CodecPair*>(p); }));
   const unsigned highest = GetNumChannels() <= 1 ? 6u : 7u;
   registerEnumParam(0, String("Bitrate"), value_range<unsigned>(0, highest), kDefaultBitrateIndex, kBitrateLabels,
                     &bitrateValue_, kUICallbackOnly,
-                    [this](unsigned v) { PostCommand(new UpdateCodecPairCommand(this, v, MakePair(v))); });
+                    [this](unsigned v) {
+                      PostCommand(new UpdateCodecPairCommand(this, v, passThrough_ ? nullptr : MakePair(v)));
+                    });
   finishParamRegistration();
   BuildLatencyList();
   // The restart of the first reset runs here, so the worker starts idle.
@@ -94,13 +102,27 @@ void CodecRoundTrip::BuildLatencyList() {
   const unsigned highest = GetNumChannels() <= 1 ? 6u : 7u;
   for (unsigned i = 0; i <= highest; ++i) {
     configuredIndex_ = i;
-    Reconfigure(i);
-    latencies_.push_back(ComputeConfiguredLatency() + handoffLatency_);
+    if (!passThrough_) Reconfigure(i);
+    latencies_.push_back(ConfiguredLatency() + handoffLatency_);
   }
   configuredIndex_ = remembered;
-  Reconfigure(remembered);
+  if (!passThrough_) Reconfigure(remembered);
   InvalidateReset();
   Reset();
+}
+
+unsigned CodecRoundTrip::ConfiguredLatency() const {
+  return passThrough_ ? fixedBlockLatency_ : ComputeConfiguredLatency();
+}
+
+void CodecRoundTrip::PassBlock(float* const* in, float* const* out) {
+  if (!out) return;
+  for (unsigned c = 0; c < GetNumChannels(); ++c) {
+    if (in)
+      std::copy(in[c], in[c] + blockFrames_, out[c]);
+    else
+      std::fill(out[c], out[c] + blockFrames_, 0.0f);
+  }
 }
 
 unsigned CodecRoundTrip::ComputeLatency(ElementThreadID thread) {
@@ -115,8 +137,9 @@ unsigned CodecRoundTrip::ComputeMaxLatency() {
 
 void CodecRoundTrip::ServeControl(uint32_t flags, uint32_t arg, void* payload) {
   std::unique_ptr<CodecPair> pair(static_cast<CodecPair*>(payload));
+  if (flags & kApply) workerIndex_ = arg;
+  if (passThrough_) return;
   if (flags & kApply) {
-    workerIndex_ = arg;
     if (pair) SwapIn(*pair);
     down_->Reset();
     up_->Reset();

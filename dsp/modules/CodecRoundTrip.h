@@ -8,6 +8,7 @@
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/CodecHandoff.h"
+#include "TsBase/Util/CheckedMath.h"
 
 namespace DSP {
 
@@ -23,6 +24,12 @@ class UpdateCodecPairCommand;
 class CodecRoundTrip : public ElementDispatcher {
  public:
   static constexpr unsigned kDefaultBitrateIndex = 4;
+  // Element rates the codec runs at. Below them the conversion to the codec's
+  // rate would need converter tables and queues that grow with the ratio, so
+  // the round trip passes its input through unchanged, with the latency of
+  // its blocks and the hand-off, and makes no codec or converter.
+  static constexpr float kMinCodecRate = 8000.0f;
+  static bool CodecRunsAt(float rate) { return rate >= kMinCodecRate && rate <= float(Util::kMaxSampleRate); }
 
   ~CodecRoundTrip() override;
 
@@ -37,6 +44,8 @@ class CodecRoundTrip : public ElementDispatcher {
   bool WaitForWorker(double seconds = 10.0) const { return handoff_->WaitIdle(seconds); }
   // Worker state, for inspection while the worker is idle.
   unsigned GetOutputPrefill() const { return outputPrefill_; }
+  // True when the element's rate is one the codec does not run at.
+  bool IsPassingThrough() const { return passThrough_; }
 
  protected:
   // A new encoder pair on its way to the worker.
@@ -89,6 +98,9 @@ class CodecRoundTrip : public ElementDispatcher {
   void ProcessDSP(unsigned frames, float** channels) override;
 
   const unsigned blockFrames_;
+  // Set from the rate before the subclass constructor runs: when true, none
+  // of the codec's part below is called.
+  const bool passThrough_;
   unsigned handoffBlocks_ = 0;
   unsigned handoffLatency_ = 0;
   unsigned fixedBlockLatency_ = 0;
@@ -109,6 +121,9 @@ class CodecRoundTrip : public ElementDispatcher {
   static constexpr uint32_t kApply = 1;
 
   void BuildLatencyList();
+  unsigned ConfiguredLatency() const;
+  // The pass-through's block: the input unchanged.
+  void PassBlock(float* const* in, float* const* out);
   void ApplyCodec();
   void ServeControl(uint32_t flags, uint32_t arg, void* payload);
 

@@ -21,7 +21,7 @@ struct MP3Preview::MP3Pair : CodecPair {
 unsigned MP3Preview::BitrateForIndex(unsigned index) { return kBitrates[std::min(index, 7u)]; }
 
 bool MP3Preview::NeedsResampling(float sampleRate) {
-  return sampleRate > 48000.0f || unsigned(sampleRate) <= 24000u;
+  return !(sampleRate <= 48000.0f) || Util::saturatingCast<unsigned>(sampleRate) <= 24000u;
 }
 
 MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config, Util::FolderPath lameFolder)
@@ -29,12 +29,17 @@ MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config
       lameFolder_(std::move(lameFolder)) {
   const unsigned channels = GetNumChannels();
   const unsigned width = std::max(channels, 1u);
+  if (passThrough_) {
+    FinishSetUp(width);
+    return;
+  }
   const float rate = GetSampleRate();
   resample_ = NeedsResampling(rate);
   const float lameRate = resample_ ? float(kCodecRate) : rate;
-  down_ = MakeConverter(unsigned(rate), kCodecRate, width, true, kBlockFrames);
-  up_ = MakeConverter(kCodecRate, unsigned(rate), width, false, kBlockFrames);
-  activeEncoder_.reset(new Encoder(int(channels), int(lameRate), lameFolder_));
+  const unsigned converterRate = Util::saturatingCast<unsigned>(rate);
+  down_ = MakeConverter(converterRate, kCodecRate, width, true, kBlockFrames);
+  up_ = MakeConverter(kCodecRate, converterRate, width, false, kBlockFrames);
+  activeEncoder_.reset(new Encoder(int(channels), Util::saturatingCast<int>(lameRate), lameFolder_));
   activeDecoder_.reset(new Decoder(lameFolder_));
 
   // Output queue: room for the pre-fill and the frames of several blocks.
@@ -43,7 +48,7 @@ MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config
   double capacity = n > kBlockFrames ? n * std::ceil(n / kBlockFrames) * 3
                                      : r * (std::ceil(kBlockFrames / n) + 1) + (channels == 1 ? 6912 : 3456);
   capacity = std::max(capacity, double(r * (std::ceil(kBlockFrames / n) + 1) + 4608 + 4 * kBlockFrames));
-  outputQueue_.reset(new DataTail(int(width), int(capacity)));
+  outputQueue_.reset(new DataTail(int(width), Util::saturatingCast<int>(capacity)));
 
   ConfigurePair(*activeEncoder_, *activeDecoder_, kDefaultBitrateIndex, CapacityFrames(), channels);
   const unsigned inFrames = std::max(CapacityFrames(), kBlockFrames);
@@ -109,7 +114,8 @@ void MP3Preview::ResetOutputQueue() {
   const double n = double(float(kCodecRate) / GetSampleRate() * float(kBlockFrames));
   unsigned prefill;
   if (resample_ && n < kBlockFrames)
-    prefill = unsigned(double(up_->GetMaxCount()) * std::ceil(kBlockFrames / n) + (channels == 1 ? 4608 : 0));
+    prefill = Util::saturatingCast<unsigned>(double(up_->GetMaxCount()) * std::ceil(kBlockFrames / n) +
+                                             (channels == 1 ? 4608 : 0));
   else
     prefill = channels == 1 ? 3456u : 1152u;
   prefill = std::min(prefill, unsigned(outputQueue_->capacity));
@@ -125,10 +131,10 @@ unsigned MP3Preview::ComputeConfiguredLatency() const {
   const unsigned channels = std::max(GetNumChannels(), 1u);
   const float M = float(e.GetInputCapacity().value_or(0) / channels);
   const float A = float(fixedBlockLatency_);
-  if (!resample_) return unsigned(std::ceil(M + A + kDecoderDelay + D + P));
+  if (!resample_) return Util::saturatingCast<unsigned>(std::ceil(M + A + kDecoderDelay + D + P));
   const float k = GetSampleRate() / float(kCodecRate);
-  return unsigned(std::ceil(std::trunc(M * k) + A + (kDecoderDelay + D + P) * k + float(down_->GetLatency()) * k +
-                            float(up_->GetLatency())));
+  return Util::saturatingCast<unsigned>(std::ceil(std::trunc(M * k) + A + (kDecoderDelay + D + P) * k +
+                                                  float(down_->GetLatency()) * k + float(up_->GetLatency())));
 }
 
 void MP3Preview::Reconfigure(unsigned index) {

@@ -197,9 +197,6 @@ TEST_P(EachDeliverableRate, EdgeRatesAreTaken) {
   const std::string name = GetParam();
   for (float rate : {768000.0f, 1.0f}) {
     SCOPED_TRACE(rate);
-    // The suite's codec previews size their output queue past an int at
-    // rates of a few hertz (dsp/modules/MP3Preview.cpp): not mended yet.
-    if (rate < 8000.0f && name == "TsTavro7") GTEST_SKIP() << "the codec previews at " << rate << " Hz";
     Instance i(Load(name), rate);
     ASSERT_NE(i.core, nullptr);
     Audio audio = TestSupport::QuietProgramme(2, 4096, rate);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
+#include "dsp/modules/AACPreview.h"
 #include "dsp/modules/CodecPreview.h"
+#include "dsp/modules/MP3Preview.h"
 #include "dsp/modules/tests/CodecPreviewTestSupport.h"
 
 using CodecPreviewTest::BestLag;
@@ -199,5 +204,103 @@ TEST(CodecPreview, OfflineRunsTheCodecInlineWithTheSameResult) {
     EXPECT_EQ(live.e.GetLatency(kDSPThread), offline.e.GetLatency(kDSPThread));
     for (size_t i = 0; i < a[0].size(); ++i) ASSERT_EQ(a[0][i], b[0][i]) << format << " at " << i;
     EXPECT_GT(Rms(a[0], size_t(kRate * 0.6), 8000), 0.1);
+  }
+}
+
+namespace {
+
+// Noise-like planar audio that is not zero at any rate (the music signal
+// vanishes at whole-second sample times).
+std::vector<std::vector<float>> Jagged(unsigned channels, unsigned frames) {
+  std::vector<std::vector<float>> s(channels, std::vector<float>(frames));
+  for (unsigned c = 0; c < channels; ++c)
+    for (unsigned f = 0; f < frames; ++f) s[c][f] = 0.5f * float(std::sin(0.37 * f + 1.3 * c + 0.001 * f * f));
+  return s;
+}
+
+// Runs `in` through `e` in blocks of 512, letting the worker catch up (in
+// real time) and the UI side run after each.
+template <typename E>
+std::vector<std::vector<float>> Drive(CodecPreviewTest::Host& host, E& e, const std::vector<std::vector<float>>& in,
+                                      bool (E::*wait)(double) const) {
+  return CodecPreviewTest::Run(host, e, in, 512, [&]() {
+    if (!host.IsOfflineMode()) ASSERT_TRUE((e.*wait)(10.0));
+    e.UpdateUI();
+  });
+}
+
+}  // namespace
+
+// Below the codec's lowest rate (down to the 1 Hz an entry takes) the round
+// trip makes no codec and no converter, allocates nothing that grows with the
+// conversion ratio, and passes the input unchanged with the latency it reports.
+TEST(CodecPreview, RatesTheCodecCannotRunAtPassTheInputThrough) {
+  ASSERT_TRUE(ModulesTest::HeapCounter::Active());
+  for (float rate : {1.0f, 100.0f, 7999.0f}) {
+    for (bool offline : {false, true}) {
+      for (bool mp3 : {false, true}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz" << (mp3 ? ", MP3" : ", AAC") << (offline ? ", offline" : ""));
+        CodecPreviewTest::Host host(offline);
+        ModulesTest::HeapCounter::Begin();
+        std::unique_ptr<DSP::MP3Preview> m;
+        std::unique_ptr<DSP::AACPreview> a;
+        if (mp3)
+          m.reset(new DSP::MP3Preview(&host, rate, DSP::ChannelConfig(1), Util::FolderPath()));
+        else
+          a.reset(new DSP::AACPreview(&host, rate, DSP::ChannelConfig(1)));
+        ModulesTest::HeapCounter::End();
+        EXPECT_LT(ModulesTest::HeapCounter::Largest(), size_t(1) << 20);
+        DSP::CodecRoundTrip& e = mp3 ? static_cast<DSP::CodecRoundTrip&>(*m) : *a;
+        EXPECT_TRUE(e.IsPassingThrough());
+        const unsigned latency = e.GetLatency(kDSPThread);
+        EXPECT_EQ(latency, e.GetLatency(kUIThread));
+        EXPECT_GE(latency, e.GetHandoffLatency());
+        auto in = Jagged(2, latency + 6000);
+        auto out = Drive(host, e, in, &DSP::CodecRoundTrip::WaitForWorker);
+        for (unsigned c = 0; c < 2; ++c) {
+          for (unsigned i = 0; i < latency; ++i) ASSERT_EQ(0.0f, out[c][i]) << c << " at " << i;
+          for (size_t i = latency; i < in[c].size(); ++i) ASSERT_EQ(in[c][i - latency], out[c][i]) << c << " at " << i;
+        }
+        // A change of bit rate keeps the pass-through and its timeline once
+        // its crossfade is over.
+        e.SetEnumParam(kUIThread, 0, 7);
+        const size_t settled = size_t(0.5 * rate) + 2 * latency;
+        in = Jagged(2, unsigned(settled) + 6000);
+        out = Drive(host, e, in, &DSP::CodecRoundTrip::WaitForWorker);
+        EXPECT_EQ(7u, e.GetConfiguredBitrateIndex());
+        EXPECT_EQ(latency, e.GetLatency(kDSPThread));
+        for (unsigned c = 0; c < 2; ++c)
+          for (size_t i = settled; i < in[c].size(); ++i) ASSERT_EQ(in[c][i - latency], out[c][i]) << c << " at " << i;
+        EXPECT_EQ(0u, e.GetUnderruns());
+        EXPECT_EQ(0, host.heapFallbacks);
+      }
+    }
+  }
+  // From the lowest rate on the codec runs.
+  CodecPreviewTest::Host host;
+  EXPECT_FALSE(DSP::MP3Preview(&host, 8000, DSP::ChannelConfig(1), Util::FolderPath()).IsPassingThrough());
+  EXPECT_FALSE(DSP::AACPreview(&host, 8000, DSP::ChannelConfig(1)).IsPassingThrough());
+}
+
+// Where the codec does not run, the element gives the dry signal with its
+// latency, and the difference is silence for either format.
+TEST(CodecPreview, WhereTheCodecCannotRunTheDifferenceIsSilence) {
+  const float rate = 4000;
+  for (unsigned format : {0u, 1u}) {
+    for (bool difference : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "format " << format << (difference ? ", difference" : ""));
+      Fixture f(2, rate);
+      f.e.SetBypass(kUIThread, false);
+      f.e.SetEnumParam(kUIThread, 0, format);
+      f.e.SetBoolParam(kUIThread, 2, difference);
+      // Past the format's crossfade, then a stretch to compare.
+      const auto in = Jagged(2, unsigned(rate * 2) + f.e.GetMaxLatency());
+      const auto out = Drive(f.host, f.e, in, &CodecPreview::WaitForCodecs);
+      ASSERT_EQ(int(format), f.e.GetActiveFormat());
+      const unsigned latency = f.e.GetLatency(kDSPThread);
+      for (unsigned c = 0; c < 2; ++c)
+        for (size_t i = size_t(rate) + latency; i < in[c].size(); ++i)
+          ASSERT_EQ(difference ? 0.0f : in[c][i - latency], out[c][i]) << c << " at " << i;
+    }
   }
 }
