@@ -7,7 +7,10 @@
 #include <limits>
 #include <vector>
 
+#include <atomic>
+
 #include "TsBase/Util/CheckedMath.h"
+#include "TsBase/Util/GeometryBound.h"
 
 namespace Util {
 
@@ -182,6 +185,26 @@ checked_value<checked_value<unsigned>> readCheckedColor(const String& text) {
 
 namespace {
 
+std::atomic<uint64_t> geometryBoundCount{0};
+
+}  // namespace
+
+int boundPropertyGeometry(int value) {
+  const int bounded = boundGeometry(value);
+  if (bounded != value) geometryBoundCount.fetch_add(1, std::memory_order_relaxed);
+  return bounded;
+}
+
+int boundPropertyLength(unsigned value) {
+  const int bounded = boundLength(value);
+  if (static_cast<unsigned>(bounded) != value) geometryBoundCount.fetch_add(1, std::memory_order_relaxed);
+  return bounded;
+}
+
+uint64_t geometryBoundActions() { return geometryBoundCount.load(std::memory_order_relaxed); }
+
+namespace {
+
 // The readers that layouts, style sheets and the property editor go through
 // for "Int", "UInt", "Checked UInt", "Point", "Size" and "Rect". Their
 // numbers are positions, sizes, offsets, gaps, counts and alphas: each is
@@ -190,12 +213,12 @@ namespace {
 // can overflow.
 checked_value<int> readGeometryInt(const String& text) {
   const checked_value<int> v = PropertyText::readInt(text);
-  return v.valid() ? checked_value<int>(boundGeometry(v.get())) : v;
+  return v.valid() ? checked_value<int>(boundPropertyGeometry(v.get())) : v;
 }
 
 checked_value<unsigned> readGeometryUInt(const String& text) {
   const checked_value<unsigned> v = PropertyText::readUInt(text);
-  return v.valid() ? checked_value<unsigned>(static_cast<unsigned>(boundLength(v.get()))) : v;
+  return v.valid() ? checked_value<unsigned>(static_cast<unsigned>(boundPropertyLength(v.get()))) : v;
 }
 
 checked_value<UI::Point> readGeometryPoint(const String& text) {

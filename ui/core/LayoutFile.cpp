@@ -11,6 +11,7 @@
 #include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
+#include "TsBase/Util/GeometryBound.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/PropertySerializer.h"
 #include "TsBase/Util/ResourceManager.h"
@@ -433,10 +434,10 @@ void LayoutFile::readChild(const Util::FolderPath& folder, Frame* frame, Window*
 // Positions and sizes are held to the geometry bound, as property numbers
 // are: the window's edges and its children's arithmetic stay inside int.
 void LayoutFile::readGeometry(Window* window, const TiXmlElement* element) {
-  const int x = Util::boundGeometry(intAttribute(element, "X"));
-  const int y = Util::boundGeometry(intAttribute(element, "Y"));
-  const int width = Util::boundGeometry(intAttribute(element, "Width"));
-  const int height = Util::boundGeometry(intAttribute(element, "Height"));
+  const int x = Util::boundPropertyGeometry(intAttribute(element, "X"));
+  const int y = Util::boundPropertyGeometry(intAttribute(element, "Y"));
+  const int width = Util::boundPropertyGeometry(intAttribute(element, "Width"));
+  const int height = Util::boundPropertyGeometry(intAttribute(element, "Height"));
   window->setBounds(x, y, width, height);
   window->setLayoutRect(Rect(x, x + width - 1, y, y + height - 1));
 }
@@ -447,7 +448,7 @@ void LayoutFile::readMetrics(Window* window, const TiXmlElement* element) {
     if (!hasText(element, name.c_str())) return;
     checked_value<int> value = attribute(element, name.c_str()).ToInt(10);
     if (!value.valid()) return;
-    window->setMetric(i, Util::boundGeometry(value.get()), true);
+    window->setMetric(i, Util::boundPropertyGeometry(value.get()), true);
   }
 }
 

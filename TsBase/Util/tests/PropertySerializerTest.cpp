@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/DemangledTypeName.h"
+#include "TsBase/Util/GeometryBound.h"
 #include "TsBase/Util/PropertyDiagnostic.h"
 #include "TsBase/Util/PropertySerializer.h"
 #include "TsBase/Util/PropertyTypes.h"
@@ -167,6 +168,41 @@ TEST_F(PropertySerializerTest, GeometryNumbersAreHeldToTheBoundWhenRead) {
   // The text forms themselves still read the whole int range.
   EXPECT_EQ(checked_value<int>(2147483647), Util::PropertyText::readInt(String("2147483647")));
   EXPECT_EQ(checked_value<unsigned>(4294967295u), Util::PropertyText::readUInt(String("4294967295")));
+}
+
+// Every number the bound changes is counted, and only those: a layout whose
+// numbers are all in range leaves the count where it was.
+TEST_F(PropertySerializerTest, TheBoundCountsEveryNumberItChanges) {
+  struct Case {
+    const char* type;
+    const char* text;
+    uint64_t changed;
+  };
+  const Case cases[] = {
+      {"Int", "32767", 0},
+      {"Int", "-32767", 0},
+      {"Int", "32768", 1},
+      {"Int", "-32768", 1},
+      {"Int", "2147483647", 1},
+      {"Int", "2147483648", 0},  // does not read
+      {"UInt", "32767", 0},
+      {"UInt", "32768", 1},
+      {"UInt", "4294967295", 1},
+      {"Checked UInt", "4294967295", 1},
+      {"Checked UInt", "invalid", 0},
+      {"Point", "2147483647, -2147483648", 2},
+      {"Point", "-5, 7", 0},
+      {"Size", "60000, 40000", 2},
+      {"Size", "-1, -1", 0},
+      {"Rect", "-2147483648, 2147483647, 32768, 4294967", 4},
+      {"Rect", "10, 20, 30, 40", 0},
+      {"Color", "FFFFFF", 0},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = Util::geometryBoundActions();
+    serializer.deserialize(String(c.type), String(c.text));
+    EXPECT_EQ(c.changed, Util::geometryBoundActions() - before) << c.type << " '" << c.text << "'";
+  }
 }
 
 TEST_F(PropertySerializerTest, CommaLocaleKeepsMachineTextReadable) {

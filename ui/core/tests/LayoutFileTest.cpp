@@ -6,11 +6,14 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "TsBase/Util/GeometryBound.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -192,6 +195,7 @@ TEST_F(LayoutFileTest, LoadAppliesTheTree) {
 // held to the geometry bound, so the window's edges are computed without
 // overflow and stay what a window can be.
 TEST_F(LayoutFileTest, GeometryMetricsAndPropertyNumbersAreHeldToTheBound) {
+  const uint64_t before = Util::geometryBoundActions();
   ASSERT_TRUE(loadFile(writeDisk("far.layout", R"(>
   <Child Name="A" X="2147483647" Y="-2147483648" Width="2147483647" Height="2147483647" Metric0="-2147483648">
     <Property Name="Zeta" Type="Int" Value="2147483647"/>
@@ -208,6 +212,85 @@ TEST_F(LayoutFileTest, GeometryMetricsAndPropertyNumbersAreHeldToTheBound) {
   UI::Window* made = root->findChild("N");
   ASSERT_TRUE(made);
   EXPECT_EQ(made->getRect(), Rect(32767, 65533, 0, 32766));
+  // Each number the bound changed is counted: five of A's attributes and its
+  // property, three of B's and three of N's.
+  EXPECT_EQ(12u, Util::geometryBoundActions() - before);
+}
+
+// Probes of distinct classes, so that the factory can tell each type name
+// of a layout from the window it made.
+template <int N>
+class TypedProbe : public Probe {
+ public:
+  using Probe::Probe;
+};
+
+template <int... N>
+bool registerTypedProbe(UI::WindowFactory& factory, const String& name, int index,
+                        std::integer_sequence<int, N...>) {
+  bool done = false;
+  ((index == N ? (done = factory.registerType<TypedProbe<N>>(name)) : false), ...);
+  return done;
+}
+
+// Registers a type name of a layout, unless the factory knows it.
+void registerLayoutType(UI::WindowFactory& factory, const String& name) {
+  static int next = 0;
+  if (factory.isRegistered(name)) return;
+  ASSERT_TRUE(registerTypedProbe(factory, name, next++, std::make_integer_sequence<int, 64>())) << name.StdString();
+}
+
+// Builds, for every "Child" and "NewChild" of a layout element, the window
+// the element names (a probe, made by the factory for a "NewChild"), so that
+// loading the layout reaches every element's geometry and properties.
+void mirrorLayout(UI::Frame& frame, UI::Window* parent, const TiXmlElement* element) {
+  for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const std::string kind = e->Value();
+    const char* name = e->Attribute("Name");
+    if (!name || (kind != "Child" && kind != "NewChild")) continue;
+    UI::Window* window = nullptr;
+    if (kind == "Child") {
+      window = new Probe(&frame, parent, name);
+    } else {
+      UI::WindowFactory& factory = *frame.getCanvas()->getWindowFactory();
+      const char* type = e->Attribute("Type");
+      ASSERT_TRUE(type) << name;
+      registerLayoutType(factory, String(type));
+      window = factory.create(type, &frame, parent, name);
+      ASSERT_TRUE(window) << type;
+      window->setCreatedByFactory(true);
+    }
+    mirrorLayout(frame, window, e);
+  }
+}
+
+// The layouts that ship: loading each one through the readers changes no
+// number, so the bound never hides a value of theirs.
+TEST_F(LayoutFileTest, ShippedLayoutsNeedNoBound) {
+  const std::string folder = std::string(TAVRO_SHARED_RESOURCES) + "/UI/Layout";
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().extension() == ".layout") paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  ASSERT_GE(paths.size(), 50u);
+  size_t elements = 0;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(path.c_str()));
+    const TiXmlElement* top = document.RootElement();
+    ASSERT_TRUE(top);
+    std::unique_ptr<Probe> shipped(new Probe(&frame, nullptr, "Shipped"));
+    mirrorLayout(frame, shipped.get(), top);
+    elements += shipped->getChildCount();
+    diagnostics.clear();
+    const uint64_t before = Util::geometryBoundActions();
+    EXPECT_TRUE(LayoutFile::loadLayoutFromFile(path.c_str(), &frame, shipped.get()));
+    EXPECT_EQ(0u, Util::geometryBoundActions() - before);
+    // Every window was there to take its geometry and properties.
+    for (const std::string& d : diagnostics) EXPECT_EQ(std::string::npos, d.find("not found")) << d;
+  }
+  EXPECT_GT(elements, 100u);
 }
 
 TEST_F(LayoutFileTest, HiddenAttributeRules) {
