@@ -22,6 +22,7 @@
 class Crossover;
 namespace DSP {
 class DataTail;
+class PerformanceMonitor;
 class ElementHost;
 class OversampledFilterbank;
 class Region;
@@ -362,6 +363,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   // frames than the mix buffers hold, a block had more realtime events than
   // the list's room, an input routing longer than its reserved room.
   unsigned GetOverrunCount() const { return overruns_.load(std::memory_order_relaxed); }
+  // Times every device callback against the device buffer's duration and
+  // flags a dropout; its alerts are shown on the UI side.
+  DSP::PerformanceMonitor* GetDropoutMonitor() const { return monitor_.get(); }
 
  private:
   friend class EngineCommandAccess;
@@ -564,6 +568,7 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   std::atomic<bool> reversePlayback_{false};
   bool renderRan_ = false;
   bool testToneActiveThisBlock_ = false;
+  std::unique_ptr<DSP::PerformanceMonitor> monitor_;
 };
 
 }  // namespace Vodove

@@ -12,6 +12,7 @@
 #include "Vodove/EditList.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
@@ -98,6 +99,7 @@ bool Engine::Start(String& error) {
       return false;
     }
     deviceSampleRate_ = device->GetSampleRate();
+    monitor_->SetSampleRate(deviceSampleRate_);
     deviceBufferSize_ = device->GetBufferSize();
     SetUpConverter();
   } else if (!mixBuffersExist_) {
@@ -210,6 +212,7 @@ void Engine::Idle() {
         Atomic::ScopedLock lock(major_);
         deviceBufferSize_ = device->GetBufferSize();
         deviceSampleRate_ = nominal;
+        monitor_->SetSampleRate(deviceSampleRate_);
         SetUpConverter();
       }
     }

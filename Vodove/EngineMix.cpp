@@ -12,6 +12,7 @@
 #include "Vodove/Clip.h"
 #include "Vodove/DiskWriter.h"
 #include "Vodove/Engine.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
@@ -83,6 +84,14 @@ void Engine::DeviceCallback(void* context, unsigned frames, const float* const* 
 
 void Engine::Callback(unsigned frames, const float* const* inputs, float* const* outputs, unsigned timeMs,
                       bool addElapsed) {
+  // The monitor's block spans the whole callback, every way out included.
+  struct MonitoredBlock {
+    DSP::PerformanceMonitor* monitor;
+    ~MonitoredBlock() {
+      if (monitor) monitor->EndBlock();
+    }
+  } monitored{monitor_.get()};
+  if (monitored.monitor) monitored.monitor->BeginBlock(frames);
   Util::DenormalGuard denormals;
   if (frames == 0) return;
   const uint64_t began = Util::GetTimeMs();

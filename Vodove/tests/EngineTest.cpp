@@ -26,6 +26,7 @@
 #include "tests/support/HeapCounter.h"
 #include "tests/support/FaultySamples.h"
 #include "tests/support/LockCounter.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 
 using namespace Vodove;
 namespace Null = Vodove::DriverBridge::Null;
@@ -962,6 +963,57 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
   EXPECT_EQ(locks.blocking, 0u);
   EXPECT_GT(f.e().GetPlayHeadHistory().GetDropCount(), 0u);  // the history filled up meanwhile
   EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+}
+
+namespace {
+
+double g_engineClock = 0;
+double EngineClock() { return g_engineClock; }
+
+// Takes a set time of the test clock for each block it renders.
+class SlowPlugin : public FakePlugin {
+ public:
+  explicit SlowPlugin(double seconds) : seconds_(seconds) {}
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    FakePlugin::render(frames, channels, buffers);
+    if (frames) g_engineClock += seconds_;
+  }
+
+ private:
+  double seconds_;
+};
+
+}  // namespace
+
+// The callback is timed against the device buffer (512 frames at 44.1 kHz:
+// 11.61 ms, of which 85 % is 9.87 ms): only a block that takes longer is
+// reported, with its frames and time.
+TEST(EngineMix, TheDropoutMonitorReportsOnlyABlockThatTakesTooLong) {
+  struct Case {
+    double seconds;
+    bool reported;
+  };
+  for (const Case& c : {Case{0.001, false}, Case{0.0098, false}, Case{0.0100, true}, Case{0.030, true}}) {
+    SCOPED_TRACE(c.seconds);
+    PlayingFixture f(512);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, new SlowPlugin(c.seconds), 0, false, 1));
+    f.Tick();
+    DSP::PerformanceMonitor* monitor = f.e().GetDropoutMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->GetName(), String("Vodove"));
+    monitor->SetClock(&EngineClock);
+    monitor->SetThreshold(85.0f);
+    monitor->SetAlertsEnabled(true);
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(monitor->GetSampleRate().value_or(0.0f), 44100.0f);
+    EXPECT_EQ(f.device->RunBlocks(3), 3u);
+    f.e().Stop();
+    EXPECT_EQ(monitor->IsDropoutPending(), c.reported);
+    if (c.reported) {
+      EXPECT_EQ(monitor->GetDropoutFrames().value_or(0), 512u);
+      EXPECT_NEAR(monitor->GetDropoutSeconds().value_or(0.0), c.seconds, 1e-6);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- bounce
