@@ -16,6 +16,7 @@
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
+#include "Vodove/OutputLog.h"
 #include "dsp/blocks/PerformanceMonitor.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/DataTail.h"

@@ -45,6 +45,7 @@ class EditListReader;
 class ElementOfflineHostImpl;
 class EngineAutomationEnvelope;
 class EngineAutomationGainElement;
+class OutputLogWriter;
 class TestToneGenerator;
 struct MIDIAutomationState;
 struct ClipRingHolder;
@@ -300,6 +301,8 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void SetTestToneOn(bool on) override;
   void SetTestTone(int type, float levelDb, float frequency) override;
   bool IsOutputLogOn() override { return logOn_; }
+  // The log's writer while the log is open; null otherwise. UI side.
+  const OutputLogWriter* GetOutputLogWriter() const { return logWriter_.get(); }
   unsigned GetMaxChannels() { return maxChannels_; }
   // The buffer size and second block setting the next device open uses.
   checked_value<unsigned> GetBufferSizeSetting() const { return bufferSize_; }
@@ -557,11 +560,10 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   bool testToneStopping_ = false;
   std::shared_ptr<TestToneGenerator> testTone_;
   std::atomic<bool> logOn_{false};
-  std::unique_ptr<Encode::WAV::Encoder> logEncoder_;
+  std::unique_ptr<OutputLogWriter> logWriter_;
   String logPath_;
   unsigned logChannels_ = 0;
   unsigned logRate_ = 0;
-  std::vector<float> logInterleave_;
   std::atomic<unsigned> overruns_{0};
   std::atomic<bool> logNeedsReopen_{false};
   TransportInfo lastTransport_;
