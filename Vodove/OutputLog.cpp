@@ -14,7 +14,9 @@ constexpr auto kWriterInterval = std::chrono::milliseconds(10);
 }  // namespace
 
 OutputLogWriter::OutputLogWriter(std::unique_ptr<Encode::WAV::Encoder> encoder, unsigned channels, size_t ringFrames)
-    : encoder_(std::move(encoder)), channels_(std::max(channels, 1u)), ring_(std::max<size_t>(ringFrames, 1) * channels_) {
+    : encoder_(std::move(encoder)),
+      channels_(std::max(channels, 1u)),
+      ring_(std::max<size_t>(ringFrames, 1) * channels_) {
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -1083,7 +1083,9 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWithTheOutputLogAndTheTestTon
   bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
   fclose(file);
   ASSERT_GE(bytes.size(), 44u);
-  auto le32 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24); };
+  auto le32 = [&](size_t at) {
+    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
+  };
   EXPECT_EQ(le32(24), 48000u);
   EXPECT_EQ(bytes.size(), 44u + 40u * 256u * 4u);
   EXPECT_EQ(le32(40), 40u * 256u * 4u);

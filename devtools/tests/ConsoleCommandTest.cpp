@@ -252,7 +252,8 @@ TEST_F(ConsoleCommandTest, ItsTimerShowsTheDropoutsTheProfilersFlagged) {
     loop.runDueTimers(at);
     return answers.take();
   };
-  DSP::BufferProfiler profiler(String("Console Test Engine"), checked_value<unsigned>(), checked_value<float>(48000.0f));
+  DSP::BufferProfiler profiler(String("Console Test Engine"), checked_value<unsigned>(),
+                               checked_value<float>(48000.0f));
   profiler.SetClock(&profilerClock);
   profiler.SetThreshold(85.0f);
   profiler.SetAlertsEnabled(true);
