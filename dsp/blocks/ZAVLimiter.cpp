@@ -995,11 +995,8 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   upsampler.Init(channels, F, T, beta, 256);
   osBuffer.assign(channels, std::vector<float>(F == 8 ? 8 * kRowStride : F + 256 * F, 0.0f));
   meterHist.assign(channels, std::vector<float>(11 + 256, 0.0f));
-  meterRing.assign(channels, std::vector<float>(upsampler.Delay() - 6, 0.0f));
+  meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
   meterLate.assign(channels, 0.0f);
-  meterPos.assign(channels, 0u);
-  meterEarly.assign(256, 0.0f);
-  meterLateRow.assign(256, 0.0f);
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
   // At least one frame of power mean, whatever the rate.
@@ -1039,10 +1036,9 @@ void ZAVLimiter::reset() {
   ringPos = 0;
   for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
   upsampler.Reset();
-  for (auto* rows : {&meterHist, &meterRing})
+  for (auto* rows : {&meterHist, &meterLine})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
   std::fill(meterLate.begin(), meterLate.end(), 0.0f);
-  std::fill(meterPos.begin(), meterPos.end(), 0u);
   eachEnvelope([](LimEnvelope& e) { e.configure(); });
   if (psycho1) psycho1->reset();
   if (psycho2) psycho2->reset();
@@ -1414,32 +1410,41 @@ void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late) {
   }
 }
 
+TAVRO_SIMD_KERNEL
+void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+  typedef Simd::Float8 V;
+  // Early values of input j and late ones of input j - 1, one row behind.
+  alignas(32) float early[256], late[257];
+  late[0] = carry;
+  for (unsigned start = 0; start < k; start += 256) {
+    const unsigned n = std::min(256u, k - start);
+    MeterPhasePeaks(x + start, n, early, late + 1);
+    float* fresh = line + lag + start;
+    unsigned j = 0;
+    for (; j + 8 <= n; j += 8) {
+      const V e = Simd::Load(early + j), l = Simd::Load(late + j);
+      Simd::Store(fresh + j, e < l ? l : e);
+    }
+    for (; j < n; ++j) fresh[j] = std::max(early[j], late[j]);
+    late[0] = late[n];
+  }
+  carry = late[0];
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    const V p = Simd::Load(peaks + j), d = Simd::Load(line + j);
+    Simd::Store(peaks + j, p < d ? d : p);
+  }
+  for (; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
+  std::memmove(line, line + k, lag * sizeof(float));
+}
+
 void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p) {
   float* hist = meterHist[c].data();
   std::copy(x, x + k, hist + 11);
-  float* early = meterEarly.data();
-  float* late = meterLateRow.data();
-  MeterPhasePeaks(hist + 11, k, early, late);
   // Input j's early values and the late ones of input j - 1 surround
   // sample j - 6; the interpolator's window j is centred on sample
   // j - Delay().
-  float* ring = meterRing[c].data();
-  const unsigned size = unsigned(meterRing[c].size());
-  unsigned pos = meterPos[c];
-  float last = meterLate[c];
-  for (unsigned j = 0; j < k; ++j) {
-    const float around = std::max(early[j], last);
-    last = late[j];
-    float delayed = around;
-    if (size) {
-      delayed = ring[pos];
-      ring[pos] = around;
-      if (++pos == size) pos = 0;
-    }
-    p[j] = std::max(p[j], delayed);
-  }
-  meterPos[c] = pos;
-  meterLate[c] = last;
+  RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data(), upsampler.Delay() - 6, p);
   std::copy(hist + k, hist + k + 11, hist);
 }
 

@@ -205,6 +205,12 @@ void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, floa
 // and x[j - 5]. early[j] is the larger magnitude of the two nearer x[j - 6],
 // late[j] of the two nearer x[j - 5]. Eight inputs at a time.
 void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late);
+// The larger of each sample's meter values from both sides, early[j] and
+// late[j - 1] of MeterPhasePeaks (late[-1] is carry, which takes late[k - 1]),
+// into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j])
+// and line moves on by k, keeping lag values. x as for MeterPhasePeaks;
+// line holds lag + k values.
+void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
@@ -341,12 +347,10 @@ class ZAVLimiter {
   static constexpr unsigned kRowStride = 264;
   std::vector<std::vector<float>> osBuffer;
   // The meter interpolation beside it, per channel: the last 11 inputs then
-  // one chunk; a ring delaying its peaks to the interpolator's delay; the
-  // late peak of the last input. One chunk of early and late peaks.
-  std::vector<std::vector<float>> meterHist, meterRing;
+  // one chunk; its peaks delayed to the interpolator's delay (then room for
+  // a chunk); the late peak of the last input.
+  std::vector<std::vector<float>> meterHist, meterLine;
   std::vector<float> meterLate;
-  std::vector<unsigned> meterPos;
-  std::vector<float> meterEarly, meterLateRow;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;
