@@ -1,11 +1,10 @@
 #pragma once
 
-// The maximizer's ceiling as a loudness meter reads it: a 4x true-peak
-// meter built here from the interpolator of the broadcast loudness
-// recommendation (ITU-R BS.1770-4, Annex 2), independent of the limiter's
-// detector; hostile stereo signals; and the module run in host blocks of
-// 512 with intersample prevention on. Shared by the ceiling test and the
-// maximizer benchmark.
+// The maximizer's ceiling as a loudness meter reads it (the 4x true-peak
+// meter of tests/support, independent of the limiter's detector): hostile
+// stereo signals, and the module run in host blocks of 512 with
+// intersample prevention on. Shared by the ceiling test and the maximizer
+// benchmark.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "ModulesTestSupport.h"
+#include "tests/support/MeterTruePeak.h"
 #include "dsp/modules/MaximizerElement.h"
 
 namespace CeilingRig {
@@ -28,38 +28,7 @@ constexpr double kAllowanceDb = 0.1;
 
 // ---- The meter ----
 
-// The recommendation's 48 coefficients in their four phases of 12; phase p
-// weighs x[m - i] with kPhases[p][i] and gives a value between x[m - 6] and
-// x[m - 5].
-inline const double (&Phases())[4][12] {
-  static const double kPhases[4][12] = {
-      {0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000, -0.0594482421875, 0.1373291015625,
-       0.9721679687500, -0.1022949218750, 0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500},
-      {-0.0291748046875, 0.0292968750000, -0.0517578125000, 0.0891113281250, -0.1665039062500, 0.4650878906250,
-       0.7797851562500, -0.2003173828125, 0.1015625000000, -0.0582275390625, 0.0330810546875, -0.0189208984375},
-      {-0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000, -0.2003173828125, 0.7797851562500,
-       0.4650878906250, -0.1665039062500, 0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875},
-      {-0.0083007812500, 0.0148925781250, -0.0266113281250, 0.0476074218750, -0.1022949218750, 0.9721679687500,
-       0.1373291015625, -0.0594482421875, 0.0332031250000, -0.0196533203125, 0.0109863281250, 0.0017089843750}};
-  return kPhases;
-}
-
-// The largest magnitude of the samples and of their four interpolated
-// values; the signal is silent before and after x.
-inline double TruePeak4x(const std::vector<float>& x) {
-  const auto& h = Phases();
-  const long n = long(x.size());
-  double peak = 0.0;
-  for (long m = 0; m < n + 11; ++m) {
-    if (m < n) peak = std::max(peak, std::fabs(double(x[size_t(m)])));
-    for (const auto& phase : h) {
-      double y = 0.0;
-      for (long i = std::max(0L, m - n + 1); i < 12 && i <= m; ++i) y += phase[i] * double(x[size_t(m - i)]);
-      peak = std::max(peak, std::fabs(y));
-    }
-  }
-  return peak;
-}
+using TestSupport::TruePeak4x;
 
 inline double TruePeak4x(const Stereo& x) { return std::max(TruePeak4x(x[0]), TruePeak4x(x[1])); }
 
