@@ -26,7 +26,7 @@ constexpr unsigned kBlock = 512;
 // How far (dB) the meter may read the output over the margin.
 constexpr double kAllowanceDb = 0.1;
 
-// ---- The meter ----
+// ---- Measures ----
 
 using TestSupport::TruePeak4x;
 
@@ -51,10 +51,11 @@ struct SignalCase {
   float thresholdDb;  // how far the maximizer is driven
 };
 
-// The material of the ceiling's promise, and the worst found besides: a
-// tone whose crests lie 3/8 of a sample from the samples, where the meter's
-// interpolator reads 0.2 dB over the band-limited signal, and noise in the
-// top 4 % of the band.
+// The material of the ceiling's promise, and two more: a tone whose crests
+// lie 3/8 of a sample from the samples, where the meter's interpolator
+// reads 0.2 dB over the band-limited signal, and noise in the top 4 % of
+// the band, which the meter hardly sees but which puts the samples
+// themselves at the margin.
 inline const std::vector<SignalCase>& Signals() {
   static const std::vector<SignalCase> kSignals = {
       {Signal::kNoise, "full-band noise", -20.0f},
