@@ -40,8 +40,6 @@ using e2e::ScreenRect;
 // and the case ends as skipped with the reason, once every other step ran.
 constexpr bool kModulePanelShown = true;
 constexpr const char* kNoModulePanel = "the application's window shows no module panel and no chain lane";
-constexpr bool kIOMetersMoveOnTheNullDevice = false;
-constexpr const char* kNoIOMeters = "the I/O panel's level meters do not move while the program plays on the null device";
 
 constexpr int kRate = 44100;
 constexpr int kSeconds = 4;
@@ -522,11 +520,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     // The play head moves over the waveform.
     EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
-    if (kModulePanelShown && kIOMetersMoveOnTheNullDevice) {
+    if (kModulePanelShown)
       EXPECT_TRUE(waitForChange(suitePlace("I/O Panel"), metersBefore, 30)) << "the meters did not move";
-    } else if (kModulePanelShown) {
-      pending(kNoIOMeters);
-    }
     // Two seconds of playing on the null device.
     std::this_thread::sleep_for(2s);
     shot("playing");
