@@ -496,7 +496,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   void stepPlay() {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     const golden::Pixels before = user_->grab(track);
-    const golden::Pixels metersBefore = kModulePanelShown ? user_->grab(suitePlace("I/O Panel")) : golden::Pixels();
+    // The bars of both level meters, not the numbers above them.
+    const char* const meters[] = {"I/O Panel|Input IOLevelMeter", "I/O Panel|Output IOLevelMeter"};
+    std::vector<golden::Pixels> metersBefore;
+    if (kModulePanelShown)
+      for (const char* meter : meters) metersBefore.push_back(user_->grab(suitePlace(meter)));
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("space");
     // Without a sound card the program says once, in a message box over the
@@ -520,8 +524,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     // The play head moves over the waveform.
     EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
-    if (kModulePanelShown)
-      EXPECT_TRUE(waitForChange(suitePlace("I/O Panel"), metersBefore, 30)) << "the meters did not move";
+    for (size_t i = 0; i < metersBefore.size(); ++i)
+      EXPECT_TRUE(waitForChange(suitePlace(meters[i]), metersBefore[i], 300)) << meters[i] << " did not move";
     // Two seconds of playing on the null device.
     std::this_thread::sleep_for(2s);
     shot("playing");
