@@ -4,7 +4,9 @@
 // chain, at 48 kHz stereo in blocks of 512 frames on one thread, with its
 // heap and lock calls per block.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -204,6 +206,9 @@ void MakeMasteringChain(Suite& s) {
   s.Set("Dither", "Dither", "Dithering Type", 1u);
 }
 
+// Every timed run's multiple of real time, default chain then mastering chain.
+std::vector<double> realTimeMultiples[2];
+
 // Multiples of real time on one thread, and the heap and lock calls of the
 // processing thread per block (counted over blocks before the timed ones).
 void RunSuite(benchmark::State& state, bool mastering) {
@@ -225,10 +230,14 @@ void RunSuite(benchmark::State& state, bool mastering) {
     blocking += locks.blocking;
     tries += locks.tries;
   }
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     s.Block();
     benchmark::DoNotOptimize(s.data[0][0]);
   }
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The library's trial runs, which size the timed ones, are left out.
+  if (elapsed >= 0.5) realTimeMultiples[mastering ? 1 : 0].push_back(double(state.iterations()) * kBlock / kRate / elapsed);
   // Seconds of audio per second of processing: the multiple of real time.
   state.counters["audio_seconds"] =
       benchmark::Counter(double(state.iterations()) * kBlock / double(kRate), benchmark::Counter::kIsRate);
@@ -245,4 +254,33 @@ void SuiteMasteringChain(benchmark::State& state) { RunSuite(state, true); }
 BENCHMARK(SuiteDefaultChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SuiteMasteringChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 }  // namespace
+
+// The benchmarks, then each whole-path figure (the median over the runs,
+// --benchmark_repetitions=N for several) beside its goal.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  double load[1] = {0};
+  const bool haveLoad = getloadavg(load, 1) == 1;
+  const struct {
+    const char* what;
+    double goal;
+  } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 40.0},
+                {"the mastering chain through the whole path, 48 kHz stereo, one thread", 50.0}};
+  for (int k = 0; k < 2; ++k) {
+    if (realTimeMultiples[k].empty()) continue;
+    const double x = Median(realTimeMultiples[k]);
+    printf("GOAL %s: %.1fx real time (median of %zu, load %.1f) (goal >= %.0fx) %s\n", goals[k].what, x,
+           realTimeMultiples[k].size(), haveLoad ? load[0] : -1.0, goals[k].goal, x >= goals[k].goal ? "holds" : "FAILS");
+  }
+  return 0;
+}
