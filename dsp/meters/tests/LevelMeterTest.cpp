@@ -475,3 +475,26 @@ TEST(LevelMeterPeakRMS, ReadingsPinnedOnAFixedProgramme) {
   for (unsigned c = 0; c < 2; ++c)
     for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(sums[c][k], pinned[c][k], 1e-6 * pinned[c][k]) << c << " " << k;
 }
+
+// Two clicks in one block: the true peak is placed at the louder one, and at
+// the first of two equal ones, wherever they fall in the block.
+TEST(LevelMeterTruePeak, PeakPositionIsTheFirstOfTheLoudest) {
+  struct Case {
+    unsigned first, second;
+    float a, b;
+    unsigned expected;
+  } cases[] = {{100, 400, 0.5f, 0.5f, 100}, {5, 9, 0.5f, 0.5f, 5},     {40, 490, 0.5f, 0.5f, 40},
+               {100, 400, 0.4f, 0.5f, 400}, {200, 203, 0.6f, 0.5f, 200}, {17, 509, 0.3f, 0.5f, 509}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    s.detectIntersamplePeaksDefault = checked_value<bool>(true);
+    MeterRun run(s);
+    run.Feed(512.0 / 48000.0, [&c](unsigned, uint64_t i) {
+      return i == c.first ? c.a : (i == c.second ? c.b : 0.0f);
+    });
+    const ChannelLevels& r = run.Read();
+    ASSERT_TRUE(r.maxTruePeakPosition.IsValid());
+    EXPECT_EQ(r.maxTruePeakPosition.get(), c.expected) << c.first << " " << c.second;
+  }
+}
