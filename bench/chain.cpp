@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
+#include "bench/GoalLine.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "bench/PlaceholderElements.h"
 #include "dsp/blocks/IIRDesign.h"
@@ -206,9 +206,6 @@ void MakeMasteringChain(Suite& s) {
   s.Set("Dither", "Dither", "Dithering Type", 1u);
 }
 
-// Every timed run's multiple of real time, default chain then mastering chain.
-std::vector<double> realTimeMultiples[2];
-
 // Multiples of real time on one thread, and the heap and lock calls of the
 // processing thread per block (counted over blocks before the timed ones).
 void RunSuite(benchmark::State& state, bool mastering) {
@@ -230,14 +227,10 @@ void RunSuite(benchmark::State& state, bool mastering) {
     blocking += locks.blocking;
     tries += locks.tries;
   }
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     s.Block();
     benchmark::DoNotOptimize(s.data[0][0]);
   }
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  // The library's trial runs, which size the timed ones, are left out.
-  if (elapsed >= 0.5) realTimeMultiples[mastering ? 1 : 0].push_back(double(state.iterations()) * kBlock / kRate / elapsed);
   // Seconds of audio per second of processing: the multiple of real time.
   state.counters["audio_seconds"] =
       benchmark::Counter(double(state.iterations()) * kBlock / double(kRate), benchmark::Counter::kIsRate);
@@ -254,33 +247,48 @@ void SuiteMasteringChain(benchmark::State& state) { RunSuite(state, true); }
 BENCHMARK(SuiteDefaultChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SuiteMasteringChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-}  // namespace
-
-// The benchmarks, then each whole-path figure (the median over the runs,
-// --benchmark_repetitions=N for several) beside its goal.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  double load[1] = {0};
-  const bool haveLoad = getloadavg(load, 1) == 1;
+// Multiples of real time of both chains, measured in turns (so that a change
+// of the machine's load falls on both), then each median beside its goal.
+void WholePathGoals() {
+  constexpr int kTurns = 7;
+  constexpr int kBlocks = 600;
+  Suite chains[2];
+  MakeMasteringChain(chains[1]);
+  for (Suite& s : chains) s.Settle();
+  std::vector<double> multiples[2];
+  for (int t = 0; t < kTurns; ++t)
+    for (int k = 0; k < 2; ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int b = 0; b < kBlocks; ++b) {
+        chains[k].Block();
+        benchmark::DoNotOptimize(chains[k].data[0][0]);
+      }
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      multiples[k].push_back(double(kBlocks) * kBlock / kRate / seconds);
+    }
+  double load[1] = {-1};
+  if (getloadavg(load, 1) != 1) load[0] = -1;
   const struct {
     const char* what;
     double goal;
   } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 40.0},
                 {"the mastering chain through the whole path, 48 kHz stereo, one thread", 50.0}};
   for (int k = 0; k < 2; ++k) {
-    if (realTimeMultiples[k].empty()) continue;
-    const double x = Median(realTimeMultiples[k]);
-    printf("GOAL %s: %.1fx real time (median of %zu, load %.1f) (goal >= %.0fx) %s\n", goals[k].what, x,
-           realTimeMultiples[k].size(), haveLoad ? load[0] : -1.0, goals[k].goal, x >= goals[k].goal ? "holds" : "FAILS");
+    const double x = BenchGoal::Median(multiples[k]);
+    BenchGoal::Print(goals[k].what,
+                     BenchGoal::Format("%.1fx real time (median of %d turns, load %.1f)", x, kTurns, load[0]),
+                     BenchGoal::Format(">= %.0fx", goals[k].goal), x >= goals[k].goal);
   }
+}
+
+}  // namespace
+
+// The benchmarks, then the whole-path goals.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  WholePathGoals();
   return 0;
 }
