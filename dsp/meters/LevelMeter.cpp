@@ -46,6 +46,23 @@ TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
   return best;
 }
 
+// The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
+// std::max passes it over when it comes second).
+TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
+  unsigned i = 0;
+  if (n >= 8) {
+    Simd::Float8 m = {largest, largest, largest, largest, largest, largest, largest, largest};
+    for (; i + 8 <= n; i += 8) {
+      const Simd::Float8 v = Simd::Load(x + i);
+      const Simd::Float8 a = v < 0 ? -v : v;
+      m = a > m ? a : m;
+    }
+    for (int k = 0; k < 8; ++k) largest = std::max(largest, m[k]);
+  }
+  for (; i < n; ++i) largest = std::max(largest, std::fabs(x[i]));
+  return largest;
+}
+
 constexpr unsigned kSubBlock = 128;
 constexpr float kOverThreshold = 0.9048374f;
 constexpr float kFloor = 1e-12f;
@@ -792,7 +809,13 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         const float* x = src[c] + start;
         float m = 0;
         uint32_t clips = 0;
-        if (truePeak) {
+        // Only a run that reaches the clip threshold is gone through sample
+        // by sample, to count its clipped samples.
+        const float upsampled = truePeak ? LargestMagnitude(upsampledPtrs_[c] + start * F, N * F, 0.0f) : 0.0f;
+        const float reached = LargestMagnitude(x, N, upsampled);
+        if (reached < clipThreshold) {
+          m = reached;
+        } else if (truePeak) {
           const float* u = upsampledPtrs_[c] + start * F;
           for (unsigned i = 0; i < N; ++i) {
             float mi = 0;
