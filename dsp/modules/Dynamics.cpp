@@ -621,7 +621,15 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   float* g3 = V ? scratch.Take(n) : nullptr;
   float* gateGain = scratch.Take(n);
   float* limGain = scratch.Take(n);
-  if (b.hasComp) {
+  // Detectors that share a level row share its table positions.
+  const bool sharedLevels = b.hasComp && !V && b.hasLim && levels[1] == levels[0];
+  if (sharedLevels) {
+    for (unsigned i = 0; i < n; ++i) {
+      const float u = GainCurves::TablePosition(levels[0][i]);
+      g[i] = GainCurves::LookupAt(b.tables.comp.data(), u);
+      limGain[i] = GainCurves::LookupAt(b.tables.lim.data(), u);
+    }
+  } else if (b.hasComp) {
     if (V) {
       // Power levels into the dual windows.
       for (unsigned i = 0; i < n; ++i) g3[i] = levels[0][i] * levels[0][i];
@@ -633,7 +641,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   }
   if (b.hasGate)
     for (unsigned i = 0; i < n; ++i) gateGain[i] = GainCurves::Lookup(b.tables.gate.data(), levels[2][i]);
-  if (b.hasLim)
+  if (b.hasLim && !sharedLevels)
     for (unsigned i = 0; i < n; ++i) limGain[i] = GainCurves::Lookup(b.tables.lim.data(), levels[1][i]);
 
   const bool W = host->IsMeteringEnabled();
