@@ -2,7 +2,8 @@
 // against direct calls of the same elements, at several block sizes; and the
 // suite's real signal path, with its default chain and with a mastering
 // chain, at 48 kHz stereo in blocks of 512 frames on one thread, with its
-// heap and lock calls per block.
+// heap and lock calls per block; at the end both chains' multiples of real
+// time through the whole path, beside their goals.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
