@@ -24,7 +24,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_TESTS=OFF -DTAVRO_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
-	for b in $(BUILD_BENCH)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
+	bash scripts/run-benches $(BUILD_BENCH)
 
 # libFuzzer needs clang: the whole tree is built with coverage for it.
 fuzz: deps

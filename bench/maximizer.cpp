@@ -1,9 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/Signals.h"
 #include "dsp/modules/MaximizerElement.h"
+#include "dsp/modules/tests/MaximizerCeilingRig.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
 
 namespace {
@@ -44,5 +47,33 @@ void BM_MaximizerModule(benchmark::State& state) {
 BENCHMARK(BM_MaximizerModule)
     ->ArgNames({"mode", "rate", "intersample"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {48000, 96000}, {0, 1}});
+
+// The ceiling with intersample prevention on, arg 0: the mode ("ZAV" ..
+// "ZAV IV" in its three styles). Every rate from 44.1 to 192 kHz and every
+// hostile signal for a second, margin -1 dB, blocks of 512; the worst true
+// peak over the margin on a 4x meter of the loudness recommendation's
+// interpolator ("overMargin_dB"), printed beside its goal.
+void BM_MaximizerCeiling(benchmark::State& state) {
+  const CeilingRig::ModeCase& mode = CeilingRig::Modes()[size_t(state.range(0))];
+  double worst = -1e9;
+  std::string where;
+  for (auto _ : state) {
+    for (float fs : CeilingRig::Rates())
+      for (const CeilingRig::SignalCase& s : CeilingRig::Signals()) {
+        const auto run = CeilingRig::Render(mode, fs, s.thresholdDb, CeilingRig::Make(s.signal, fs, size_t(fs)));
+        const double over = CeilingRig::ToDb(CeilingRig::TruePeak4x(run.y)) - CeilingRig::kMarginDb;
+        if (over > worst) {
+          worst = over;
+          where = std::string(s.name) + " at " + std::to_string(int(fs)) + " Hz";
+        }
+      }
+  }
+  std::printf("GOAL %s, intersample prevention, true peak over a -1 dB margin (worst: %s): %+.2f dB "
+              "(goal <= %+.1f dB) %s\n",
+              mode.name, where.c_str(), worst, CeilingRig::kAllowanceDb,
+              worst <= CeilingRig::kAllowanceDb ? "holds" : "FAILS");
+  state.counters["overMargin_dB"] = worst;
+}
+BENCHMARK(BM_MaximizerCeiling)->ArgName("case")->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,11 +15,17 @@
 // both against the input tone's level. "gain_at_0.9_nyquist_dB" is the level
 // of a tone at 0.9 times the lower Nyquist frequency, where the pass band
 // ends.
+//
+// After the benchmarks, the goals: this converter's float blocks at least as
+// fast as libsoxr's, both timed in turn in the same process (the median of
+// the pairs' ratios), and the worst rejection over the band-edge sweep of
+// its float blocks not below the figure it had before its kernels changed.
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -28,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "GoalLine.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/Windows.h"
 
@@ -300,7 +307,132 @@ void Src(benchmark::State& st, int ratio) {
   src_delete(s);
 }
 
+// ---- goals ----
+
+// Stereo float blocks of this converter and of libsoxr (very high quality),
+// fed the same input; each Run converts `blocks` blocks and returns the input
+// frames it consumed.
+class OwnStereo {
+ public:
+  OwnStereo(const Ratio& r, bool fixedInput) : fixedInput(fixedInput) {
+    TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, kChannels,
+                                         fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, kBlock,
+                                         TsResampler::GetDefaultFilterParams());
+    const unsigned room = e->GetMaxCount() + kBlock;
+    in.assign(kChannels, std::vector<float>(room));
+    out.assign(kChannels, std::vector<float>(room));
+    for (auto& c : in)
+      for (size_t i = 0; i < c.size(); ++i) c[i] = float(std::sin(0.01 * double(i)));
+  }
+  ~OwnStereo() { TsResampler::ResamplerEngine::Destroy(e); }
+  int64_t Run(int blocks) {
+    const float* ip[kChannels] = {in[0].data(), in[1].data()};
+    float* op[kChannels] = {out[0].data(), out[1].data()};
+    int64_t frames = 0;
+    for (int b = 0; b < blocks; ++b) {
+      const unsigned n = e->GetCount(0);
+      e->ProcessFloat(ip, op);
+      frames += fixedInput ? kBlock : n;
+      benchmark::ClobberMemory();
+    }
+    return frames;
+  }
+
+ private:
+  bool fixedInput;
+  TsResampler::ResamplerEngine* e = nullptr;
+  std::vector<std::vector<float>> in, out;
+};
+
+class SoxrStereo {
+ public:
+  explicit SoxrStereo(const Ratio& r) {
+    soxr_error_t err = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
+    s = soxr_create(r.in, r.out, kChannels, &err, &io, &q, nullptr);
+    in.assign(kChannels, std::vector<float>(kBlock));
+    out.assign(kChannels, std::vector<float>(kBlock * 4));
+    for (auto& c : in)
+      for (size_t i = 0; i < c.size(); ++i) c[i] = float(std::sin(0.01 * double(i)));
+  }
+  ~SoxrStereo() { soxr_delete(s); }
+  int64_t Run(int blocks) {
+    const float* ip[kChannels] = {in[0].data(), in[1].data()};
+    float* op[kChannels] = {out[0].data(), out[1].data()};
+    int64_t frames = 0;
+    for (int b = 0; b < blocks; ++b) {
+      size_t idone = 0, odone = 0;
+      soxr_process(s, ip, kBlock, &idone, op, kBlock * 4, &odone);
+      frames += int64_t(idone);
+      benchmark::ClobberMemory();
+    }
+    return frames;
+  }
+
+ private:
+  soxr_t s = nullptr;
+  std::vector<std::vector<float>> in, out;
+};
+
+template <typename Converter>
+double FramesPerSecond(Converter& c, int blocks) {
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t frames = c.Run(blocks);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return seconds > 0.0 ? double(frames) / seconds : 0.0;
+}
+
+// This converter's throughput over libsoxr's: the two in turn, the median of
+// the pairs' ratios.
+double SpeedRatio(const Ratio& r, bool fixedInput) {
+  OwnStereo own(r, fixedInput);
+  SoxrStereo soxr(r);
+  own.Run(200);
+  soxr.Run(200);
+  std::vector<double> ratios;
+  for (int pair = 0; pair < 15; ++pair) {
+    const double a = FramesPerSecond(own, 2000);
+    const double b = FramesPerSecond(soxr, 2000);
+    if (b > 0.0) ratios.push_back(a / b);
+  }
+  return BenchGoal::Median(ratios);
+}
+
+void PrintGoals() {
+  // The worst rejection over the band-edge sweep of float blocks before the
+  // kernels changed, per ratio and buffering (fixed input, fixed output):
+  // 7.71, 7.73, 7.69 and 7.70 dB, less 0.01 dB for the rounding.
+  const double sweepBefore[2][2] = {{7.70, 7.72}, {7.68, 7.69}};
+  const char* names[2] = {"44.1 -> 48 kHz", "96 -> 44.1 kHz"};
+  for (int ratio = 0; ratio < 2; ++ratio)
+    for (int mode = 0; mode < 2; ++mode) {
+      const Ratio& r = kRatios[ratio];
+      const bool fixedInput = mode == 0;
+      const std::string what = std::string("converter ") + names[ratio] + (fixedInput ? " fixed input" : " fixed output");
+      const double speed = SpeedRatio(r, fixedInput);
+      BenchGoal::Print(what + ", float blocks, throughput over libsoxr VHQ", BenchGoal::Format("%.2fx", speed),
+                       ">= 1.00x", speed >= 1.0);
+      double at = 0.0, gain = 0.0;
+      const double sweep = EdgeRejection(
+          r, [&](const std::vector<double>& x) { return RunOwnFloat(r, fixedInput, x); }, &at, &gain);
+      const double before = sweepBefore[ratio][mode];
+      BenchGoal::Print(what + ", float blocks, worst rejection over the band-edge sweep",
+                       BenchGoal::Format("%.2f dB at %.0f Hz", sweep, at),
+                       BenchGoal::Format(">= %.2f dB, the figure before", before), sweep >= before);
+    }
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintGoals();
+  return 0;
+}
 
 BENCHMARK_CAPTURE(Own, FixedInput_44k1_to_48k, 0, true);
 BENCHMARK_CAPTURE(Own, FixedOutput_44k1_to_48k, 0, false);

@@ -38,6 +38,31 @@ int64_t PositiveMod(int64_t a, int64_t b) {
 
 unsigned CeilDiv(uint64_t a, uint64_t b) { return static_cast<unsigned>((a + b - 1) / b); }
 
+// Rounding in a float sum grows with the terms summed: of rows whose largest
+// tap values (of any row) are `peak`, the middle taps whose values sum to
+// more than `share` stay in double precision, the rest (whole vectors of 8 at both
+// ends, and the taps past the last whole vector) run in single precision.
+// [*from, *to) are the taps kept in double.
+void DoubleSpan(const std::vector<double>& peak, double share, unsigned* from, unsigned* to) {
+  unsigned a = 0, b = static_cast<unsigned>(peak.size()) / 8 * 8;
+  for (double left = share; a < b;) {
+    double first = 0.0, last = 0.0;
+    for (unsigned j = 0; j < 8; ++j) {
+      first += peak[a + j];
+      last += peak[b - 8 + j];
+    }
+    const double smaller = std::min(first, last);
+    if (smaller > left) break;
+    left -= smaller;
+    if (first <= last)
+      a += 8;
+    else
+      b -= 8;
+  }
+  *from = a;
+  *to = b;
+}
+
 }  // namespace
 
 ResamplerEngine::~ResamplerEngine() = default;
@@ -99,6 +124,7 @@ void TsResamplerImpl::Init(const FilterParams& p) {
   L = std::max(outRate, 1u) / g;
   M = std::max(inRate, 1u) / g;
   twoStage = false;
+  keepsFloatHistory = false;
   compositeTaps = 0;
   second.reset();
   reduced = false;
@@ -181,10 +207,33 @@ void TsResamplerImpl::InitSingleStage() {
                         static_cast<int>(fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M))
                                                     : B),
                         0, true);
+  // The rows again in single precision for float blocks, each on a cache
+  // line, and an input history in single precision beside the double one;
+  // the middle taps of float blocks run on the double rows and history.
+  const size_t stride = (T + 15) / 16 * 16;
+  rowsFloat.assign(P * stride + 16, 0.0f);
+  float* table = rowsFloat.data();
+  while (reinterpret_cast<uintptr_t>(table) % 64 != 0) ++table;
+  std::vector<double> peak(T, 0.0);
+  for (unsigned i = 0; i < P; ++i)
+    for (unsigned j = 0; j < T; ++j) {
+      table[i * stride + j] = static_cast<float>(rows[i][j]);
+      peak[j] = std::max(peak[j], std::fabs(rows[i][j]));
+    }
+  // A share of 0.1 keeps the stop band of float blocks at or above that of
+  // double blocks rounded to float: measured (30 kHz tone), 187 against
+  // 187 dB at 96 -> 44.1 kHz, where a share of 1 leaves 177 dB.
+  DoubleSpan(peak, 0.1, &singleDoubleFrom, &singleDoubleTo);
+  phaseRowsFloat.resize(L);
+  for (unsigned i = 0; i < L; ++i) phaseRowsFloat[i] = table + RowFor(i) * stride;
+  keepsFloatHistory = true;
+  historyFloat.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(historyCapacity),
+                    static_cast<int>(T - 1 + lookahead), true);
   // As many outputs as the output rows hold.
   unsigned outputs = fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M)) : B;
   for (unsigned c : counts) outputs = std::max(outputs, c);
   plannedRows.assign(outputs, nullptr);
+  plannedRowsFloat.assign(outputs, nullptr);
   plannedAt.assign(outputs, 0);
 }
 
@@ -281,6 +330,8 @@ void TsResamplerImpl::InitTwoStage() {
   p2.attenuationDb = 200.0f;
   p2.preringing = 1.0f;
   second.reset(new TsResamplerImpl(reserved, 2 * inRate, outRate, numChannels, true, 2 * blockSize, p2, delay));
+  // Its history is written here, in double precision only.
+  second->keepsFloatHistory = false;
   centroid = second->centroid;
   InitComposite(v);
   inputConversion.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
@@ -395,10 +446,8 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
     std::copy(full.begin() + ptrdiff_t(k * taps + lead), full.begin() + ptrdiff_t(k * taps + lead + kept),
               table + k * stride + misalignment[k]);
   compositeTable = table;
-  // Single-precision rows for float blocks. Rounding in a float sum grows
-  // with the terms summed: the middle taps, whose largest values (of any row)
-  // sum to more than kSinglePrecisionShare, stay in double precision, the
-  // rest (whole vectors at both ends) run in single precision. Measured at
+  // Single-precision rows for float blocks, the middle taps in double
+  // (DoubleSpan). Measured at
   // 96 -> 44.1 kHz (30 kHz tone): 157 dB of stop band with whole rows in
   // float, 189 dB with this split (24 of 312 taps in double), 186 dB in
   // double.
@@ -411,25 +460,7 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
       tableFloat[k * stride + j] = static_cast<float>(table[k * stride + j]);
       peak[j] = std::max(peak[j], std::fabs(table[k * stride + j]));
     }
-  constexpr double kSinglePrecisionShare = 1.0;
-  unsigned from = 0, to = compositeLength / 8 * 8;
-  for (double left = kSinglePrecisionShare; from < to;) {
-    double first = 0.0, last = 0.0;
-    for (unsigned j = 0; j < 8; ++j) {
-      first += peak[from + j];
-      last += peak[to - 8 + j];
-    }
-    const double smaller = std::min(first, last);
-    if (smaller > left) break;
-    left -= smaller;
-    if (first <= last)
-      from += 8;
-    else
-      to -= 8;
-  }
-  // The taps past the last whole vector run in single precision.
-  compositeDoubleFrom = from;
-  compositeDoubleTo = to;
+  DoubleSpan(peak, 1.0, &compositeDoubleFrom, &compositeDoubleTo);
   compositeFloatTable = tableFloat;
   historyFloat.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize + 2 * kAlign),
                     static_cast<int>(compositePreroll), true);
@@ -528,6 +559,10 @@ void TsResamplerImpl::Reset() {
   }
   history.Reset(0.0);
   history.fill = static_cast<int>(T - 1);
+  if (keepsFloatHistory) {
+    historyFloat.Reset(0.0f);
+    historyFloat.fill = static_cast<int>(T - 1);
+  }
 }
 
 unsigned TsResamplerImpl::GetLatency() const {
@@ -561,6 +596,7 @@ unsigned TsResamplerImpl::RowFor(unsigned ph) const {
 
 void TsResamplerImpl::PlanOutput(unsigned index) {
   plannedRows[index] = phaseRows[phase];
+  plannedRowsFloat[index] = phaseRowsFloat[phase];
   plannedAt[index] = position;
   position += advance[phase];
   phase = next[phase];
@@ -575,13 +611,43 @@ void TsResamplerImpl::ProducePlanned(double* const* out, unsigned outputs) {
 }
 
 void TsResamplerImpl::ProduceFixedInput(double* const* out) {
+  const unsigned produced = PlanFixedInput();
+  ProducePlanned(out, produced);
+  FinishBlock(blockSize);
+}
+
+unsigned TsResamplerImpl::PlanFixedInput() {
   unsigned produced = 0;
   const uint64_t fill = static_cast<uint64_t>(history.fill);
   while (position + T <= fill) PlanOutput(produced++);
-  ProducePlanned(out, produced);
-  history.Advance(static_cast<int>(blockSize));
-  position -= blockSize;
-  counter = (counter + 1) % M;
+  return produced;
+}
+
+void TsResamplerImpl::FinishBlock(unsigned consumed) {
+  history.Advance(static_cast<int>(consumed));
+  if (keepsFloatHistory) historyFloat.Advance(static_cast<int>(consumed));
+  position -= consumed;
+  if (fixedInput) {
+    counter = (counter + 1) % M;
+  } else {
+    lookaheadPending = false;
+    counter = (counter + 1) % L;
+  }
+}
+
+void TsResamplerImpl::ProducePlannedFloat(float* const* out, unsigned outputs) {
+  Simd::DotSplitOutputs(plannedRowsFloat.data(), plannedRows.data(), int(singleDoubleFrom), int(singleDoubleTo),
+                        plannedAt.data(), int(outputs), int(L), int(T), historyFloat.channelPointers.data(),
+                        history.channelPointers.data(), int(numChannels), out);
+}
+
+void TsResamplerImpl::WriteFloatHistory(const double* const* in, unsigned n) {
+  if (!keepsFloatHistory) return;
+  for (unsigned c = 0; c < numChannels; ++c) {
+    float* to = historyFloat.channelPointers[c] + historyFloat.fill;
+    for (unsigned i = 0; i < n; ++i) to[i] = static_cast<float>(in[c][i]);
+  }
+  historyFloat.fill += static_cast<int>(n);
 }
 
 void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out) {
@@ -618,18 +684,17 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
   }
   if (fixedInput) {
     history.Write(in, B, 0);
+    WriteFloatHistory(in, B);
     ProduceFixedInput(out);
     return;
   }
   const unsigned consumed = counts[counter];
   const unsigned supplied = GetCount(0);
   history.Write(in, supplied, 0);
+  WriteFloatHistory(in, supplied);
   for (unsigned k = 0; k < B; ++k) PlanOutput(k);
   ProducePlanned(out, B);
-  history.Advance(static_cast<int>(consumed));
-  position -= consumed;
-  lookaheadPending = false;
-  counter = (counter + 1) % L;
+  FinishBlock(consumed);
 }
 
 void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
@@ -640,6 +705,23 @@ void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
   }
   if (twoStage && compositeTaps > 0) {
     ProduceCompositeFloat(in, out);
+    return;
+  }
+  if (!twoStage && keepsFloatHistory) {
+    // Both histories take the block; most taps run on the float one.
+    const unsigned consumed = fixedInput ? B : counts[counter];
+    const unsigned supplied = fixedInput ? B : GetCount(0);
+    for (unsigned c = 0; c < numChannels; ++c)
+      IPP::Convert_32f64f(static_cast<int>(supplied), in[c], history.channelPointers[c] + history.fill);
+    history.fill += static_cast<int>(supplied);
+    historyFloat.Write(in, supplied, 0);
+    unsigned produced = B;
+    if (fixedInput)
+      produced = PlanFixedInput();
+    else
+      for (unsigned k = 0; k < B; ++k) PlanOutput(k);
+    ProducePlannedFloat(out, produced);
+    FinishBlock(consumed);
     return;
   }
   const unsigned n = GetCount(0);

@@ -51,7 +51,8 @@ TS_RESAMPLER_EXPORT FilterParams GetDefaultFilterParams();
 // Quality 0 .. 1 (clamped) to zero crossings and attenuation.
 TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 
-// Polyphase windowed-sinc converter in double precision; long filters with a
+// Polyphase windowed-sinc converter in double precision (float blocks sum
+// most taps in single precision, the middle ones in double); long filters with a
 // fixed input run as a zero-stuffing FFT convolution (its two phases computed
 // at the input rate) followed by a short polyphase stage, or, where the first
 // filter is short enough, as the two filters convolved into one polyphase
@@ -102,8 +103,17 @@ class TsResamplerImpl : public ResamplerEngine {
   void PlanOutput(unsigned index);
   // The outputs planned for this call into out[c][0 ..].
   void ProducePlanned(double* const* out, unsigned outputs);
+  // The same from the float history and rows (the middle taps in double).
+  void ProducePlannedFloat(float* const* out, unsigned outputs);
   // A fixed-input block whose input the history already holds.
   void ProduceFixedInput(double* const* out);
+  // The outputs of a fixed-input block whose input the history holds;
+  // returns their count.
+  unsigned PlanFixedInput();
+  // Drops the block's consumed input and steps to the next block.
+  void FinishBlock(unsigned consumed);
+  // The block's input behind the float history's valid frames.
+  void WriteFloatHistory(const double* const* in, unsigned n);
   // Both stages of the two-stage form as one polyphase filter at the input
   // rate, stepped by the second stage's phases (v: the first filter).
   void InitComposite(const std::vector<double>& v);
@@ -147,6 +157,14 @@ class TsResamplerImpl : public ResamplerEngine {
   bool lookaheadPending = false;
 
   DSP::DataTailT<double> history;
+  // One-stage form: the rows in single precision (per phase) for float
+  // blocks, the taps [singleDoubleFrom, singleDoubleTo) that they sum in
+  // double, and whether historyFloat follows history (not in a second stage,
+  // whose history the first stage writes).
+  std::vector<float> rowsFloat;
+  std::vector<const float*> phaseRowsFloat;
+  unsigned singleDoubleFrom = 0, singleDoubleTo = 0;
+  bool keepsFloatHistory = false;
   // Per output of a call: its row and the position of its first input.
   std::vector<const double*> plannedRows;
   std::vector<uint64_t> plannedAt;

@@ -874,6 +874,9 @@ ZAVLimiter::ZAVLimiter(int simpleMode, bool reducedOversampling)
   // (0.5 dB down at 0.99); shorter windows miss the top of the band, where
   // full-band material puts peaks between the samples (4 points in two
   // doublings, the first over 16 samples, with reduced oversampling).
+  // Beside it the values of a loudness meter's 4x interpolator, whose
+  // ripple reads up to 0.2 dB over the band-limited signal in mid-band:
+  // the ceiling holds on such meters too.
   F = truePeakFactor(reduced);
   T = truePeakTaps(reduced);
   beta = reduced ? 6.0f : 5.0f;
@@ -991,6 +994,9 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   hfEnvelope.assign(channels, 0.0f);
   upsampler.Init(channels, F, T, beta, 256);
   osBuffer.assign(channels, std::vector<float>(F == 8 ? 8 * kRowStride : F + 256 * F, 0.0f));
+  meterHist.assign(channels, std::vector<float>(11 + 256, 0.0f));
+  meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
+  meterLate.assign(channels, 0.0f);
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
   // At least one frame of power mean, whatever the rate.
@@ -1030,6 +1036,9 @@ void ZAVLimiter::reset() {
   ringPos = 0;
   for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
   upsampler.Reset();
+  for (auto* rows : {&meterHist, &meterLine})
+    for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
+  std::fill(meterLate.begin(), meterLate.end(), 0.0f);
   eachEnvelope([](LimEnvelope& e) { e.configure(); });
   if (psycho1) psycho1->reset();
   if (psycho2) psycho2->reset();
@@ -1358,6 +1367,87 @@ void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, floa
   }
 }
 
+namespace {
+
+// The interpolator's first two phases (the other two are these reversed),
+// the weight of x[j - i] at index i.
+const float kMeterPhases[2][12] = {
+    {0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f, 0.1373291015625f,
+     0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f, 0.0148925781250f, -0.0083007812500f},
+    {-0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f, 0.4650878906250f,
+     0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f, 0.0330810546875f, -0.0189208984375f}};
+
+// The meter's early and late peaks of inputs x[0 .. 7].
+TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late) {
+  typedef Simd::Float8 V;
+  V y0 = {}, y1 = {}, y2 = {}, y3 = {};
+  for (int i = 0; i < 12; ++i) {
+    const V v = Simd::Load(x - i);
+    y0 += kMeterPhases[0][i] * v;
+    y1 += kMeterPhases[1][i] * v;
+    y2 += kMeterPhases[1][11 - i] * v;
+    y3 += kMeterPhases[0][11 - i] * v;
+  }
+  const V a0 = (V)((Simd::Int8)y0 & 0x7FFFFFFF), a1 = (V)((Simd::Int8)y1 & 0x7FFFFFFF);
+  const V a2 = (V)((Simd::Int8)y2 & 0x7FFFFFFF), a3 = (V)((Simd::Int8)y3 & 0x7FFFFFFF);
+  Simd::Store(early, a0 < a1 ? a1 : a0);
+  Simd::Store(late, a2 < a3 ? a3 : a2);
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late) {
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) MeterEight(x + j, early + j, late + j);
+  if (j < k) {
+    // The last inputs padded to eight, through the same operations.
+    float in[11 + 8] = {}, e[8], l[8];
+    std::copy(x + j - 11, x + k, in);
+    MeterEight(in + 11, e, l);
+    std::copy(e, e + (k - j), early + j);
+    std::copy(l, l + (k - j), late + j);
+  }
+}
+
+TAVRO_SIMD_KERNEL
+void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+  typedef Simd::Float8 V;
+  // Early values of input j and late ones of input j - 1, one row behind.
+  alignas(32) float early[256], late[257];
+  late[0] = carry;
+  for (unsigned start = 0; start < k; start += 256) {
+    const unsigned n = std::min(256u, k - start);
+    MeterPhasePeaks(x + start, n, early, late + 1);
+    float* fresh = line + lag + start;
+    unsigned j = 0;
+    for (; j + 8 <= n; j += 8) {
+      const V e = Simd::Load(early + j), l = Simd::Load(late + j);
+      Simd::Store(fresh + j, e < l ? l : e);
+    }
+    for (; j < n; ++j) fresh[j] = std::max(early[j], late[j]);
+    late[0] = late[n];
+  }
+  carry = late[0];
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    const V p = Simd::Load(peaks + j), d = Simd::Load(line + j);
+    Simd::Store(peaks + j, p < d ? d : p);
+  }
+  for (; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
+  std::memmove(line, line + k, lag * sizeof(float));
+}
+
+void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p) {
+  float* hist = meterHist[c].data();
+  std::copy(x, x + k, hist + 11);
+  // Input j's early values and the late ones of input j - 1 surround
+  // sample j - 6; the interpolator's window j is centred on sample
+  // j - Delay().
+  RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data(), upsampler.Delay() - 6, p);
+  std::copy(hist + k, hist + k + 11, hist);
+}
+
 float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
   const unsigned start = F * j + F / 2;
   unsigned q = start;
@@ -1393,6 +1483,7 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
           std::copy(os + k * F, os + k * F + F, os);
         }
+        raiseToMeterPeaks(c, in[c] + start, k, p);
       } else {
         for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);
       }

@@ -199,6 +199,18 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 // truePeakOf finds it in the magnitudes (the same bits); eight windows at a
 // time. Reads columns 0 .. k of each row.
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks);
+// The four values of the broadcast loudness meter's 4x interpolator
+// (ITU-R BS.1770-4, Annex 2: 48 taps in four phases of 12) for each input
+// x[j], 0 <= j < k, which reads x[j - 11 .. j]: they lie between x[j - 6]
+// and x[j - 5]. early[j] is the larger magnitude of the two nearer x[j - 6],
+// late[j] of the two nearer x[j - 5]. Eight inputs at a time.
+void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late);
+// The larger of each sample's meter values from both sides, early[j] and
+// late[j - 1] of MeterPhasePeaks (late[-1] is carry, which takes late[k - 1]),
+// into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j])
+// and line moves on by k, keeping lag values. x as for MeterPhasePeaks;
+// line holds lag + k values.
+void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
@@ -299,6 +311,9 @@ class ZAVLimiter {
   static unsigned truePeakFactor(bool reducedOversampling) { return reducedOversampling ? 4u : 8u; }
   static unsigned truePeakTaps(bool reducedOversampling);
   float truePeakOf(const float* os, unsigned j) const;
+  // Raises the true peaks p of the k inputs x of channel c to the values a
+  // loudness meter's 4x interpolation reads around the same samples.
+  void raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p);
 
   bool simple = false;
   bool reduced = false;
@@ -331,6 +346,11 @@ class ZAVLimiter {
   // of kRowStride per phase (column 0 the history).
   static constexpr unsigned kRowStride = 264;
   std::vector<std::vector<float>> osBuffer;
+  // The meter interpolation beside it, per channel: the last 11 inputs then
+  // one chunk; its peaks delayed to the interpolator's delay (then room for
+  // a chunk); the late peak of the last input.
+  std::vector<std::vector<float>> meterHist, meterLine;
+  std::vector<float> meterLate;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;

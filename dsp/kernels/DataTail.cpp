@@ -1,6 +1,7 @@
 #include "dsp/kernels/DataTail.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "math/IPPMemory.h"
@@ -9,9 +10,15 @@ namespace DSP {
 
 namespace data_tail_detail {
 
+// Channels start on a cache line: kernels that lay out their taps by where
+// the input lies within a vector then find the same layout in every
+// instance, and their results do not depend on where the heap put them.
 void* AllocateBytes(size_t bytes) {
   if (bytes > UINT32_MAX) throw std::bad_alloc();
-  return IPP::Malloc_8u(static_cast<uint32_t>(bytes));
+  constexpr size_t kLine = 64;
+  void* p = std::aligned_alloc(kLine, std::max<size_t>(1, (bytes + kLine - 1) / kLine) * kLine);
+  if (!p) throw std::bad_alloc();
+  return p;
 }
 
 void FreeBytes(void* p) noexcept { IPP::Free(p); }

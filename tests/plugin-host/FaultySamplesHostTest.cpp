@@ -55,15 +55,16 @@ class DrivenDeliverable : public Driven {
 // draws the meters from what was measured.
 class DrivenMetering : public Driven {
  public:
-  DrivenMetering() : library_(Load(TAVRO_METERING_PLUGIN)) {
+  explicit DrivenMetering(float rate = kRate) : library_(Load(TAVRO_METERING_PLUGIN)) {
     PluginCreateBlock create;
     std::memset(&create, 0, sizeof create);
     create.hostCallback = &TestSupport::PluginHostSide::Callback;
     create.hostContext = uint64_t(uintptr_t(&host_));
     create.instanceOut = &core_;
-    create.sampleRate = kRate;
+    create.sampleRate = rate;
     create.channelConfig = 1;
-    if (Call(1, 1, nullptr, &create) != kPluginDone) core_ = nullptr;
+    createStatus_ = Call(1, 1, nullptr, &create);
+    if (createStatus_ != kPluginDone) core_ = nullptr;
     if (!core_) return;
     Call(5, 1, core_, nullptr);
     PluginUIRequest open{};
@@ -93,11 +94,17 @@ class DrivenMetering : public Driven {
     }
   }
   uint32_t Latency() override { return 0; }
+  int32_t CreateStatus() const { return createStatus_; }
+  int32_t Configure(float rate) {
+    PluginAudioConfigRequest config{rate, 1};
+    return Call(17, 1, core_, &config);
+  }
 
  private:
   int32_t Call(uint32_t op, uint32_t slot, PluginCore* instance, void* block) {
     return library_.Call(op, slot, instance, block, 1061);
   }
+  int32_t createStatus_ = kPluginRefused;
   Library& library_;
   TestSupport::PluginHostSide host_;
   PluginCore* core_ = nullptr;
@@ -204,3 +211,31 @@ TEST_P(EachDeliverableRate, EdgeRatesAreTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, EachDeliverableRate, testing::ValuesIn(DeliverableNames()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+#ifdef TAVRO_METERING_PLUGIN
+// The metering plug-in's edition of the entry keeps the same range.
+TEST(MeteringRate, RatesOutsideTheAudioRangeAreRefusedAndTheEdgesTaken) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (float rate : {nan, inf, -48000.0f, 0.0f, 0.5f, 768001.0f, 1e9f}) {
+    SCOPED_TRACE(rate);
+    DrivenMetering refused(rate);
+    EXPECT_EQ(refused.CreateStatus(), kPluginRefused);
+    EXPECT_FALSE(refused.Made());
+  }
+  DrivenMetering running;
+  ASSERT_TRUE(running.Made());
+  for (float rate : {nan, inf, 0.0f, 1e9f}) EXPECT_EQ(running.Configure(rate), kPluginRefused) << rate;
+  for (float rate : {768000.0f, 1.0f, kRate}) {
+    SCOPED_TRACE(rate);
+    DrivenMetering edge(rate);
+    ASSERT_TRUE(edge.Made());
+    Audio audio = TestSupport::QuietProgramme(2, 4096, rate);
+    for (unsigned start = 0; start < 4096; start += kBlock) {
+      float* channels[2] = {audio[0].data() + start, audio[1].data() + start};
+      edge.Process(channels, kBlock);
+    }
+    for (const auto& channel : audio)
+      for (float x : channel) ASSERT_TRUE(std::isfinite(x));
+  }
+}
+#endif

@@ -208,6 +208,25 @@ TEST(DataTail, StorageIsKeptForFewerChannelsExceptInTheTemplates) {
   EXPECT_EQ(before, r.channelPointers[2]);  // reserved: no reallocation
 }
 
+// Every channel starts on a cache line (64 bytes), whatever the sizes, in
+// both precisions and after growing: kernels lay out their taps by where the
+// input lies within a vector.
+TEST(DataTail, ChannelsStartOnACacheLine) {
+  std::vector<std::vector<char>> spacers;
+  for (int frames : {1, 3, 7, 13, 100, 509, 1031}) {
+    SCOPED_TRACE(frames);
+    spacers.emplace_back(size_t(frames % 48 + 1));
+    DSP::DataTailT<float> f;
+    f.Init(3, 48000, frames, frames % 5, true);
+    DSP::DataTailT<double> d;
+    d.Init(2, 48000, frames, frames % 7, true);
+    for (float* p : f.channelPointers) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 64);
+    for (double* p : d.channelPointers) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 64);
+    d.SetCapacity(3 * frames + 17);
+    for (double* p : d.channelPointers) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 64);
+  }
+}
+
 TEST(DataTail, DoubleTemplateDelays) {
   DSP::DataTailT<double> t(1, 4, 2);
   t.Reset(0);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "BlocksTestSupport.h"
+#include "ConverterReferenceSignals.h"
 #include "dsp/blocks/ConverterPrototype.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/Windows.h"
@@ -430,6 +432,199 @@ TEST(ResamplerEngine, FloatBlocksOfTheOneTableFormMatchDouble) {
     ASSERT_GT(largest, 0.1);
     EXPECT_LE(worst, 1e-6 * largest);
     EXPECT_LE(worstMixed, 1e-6 * largest);
+  }
+}
+
+// The default filter's outputs, float and double blocks, fixed input and
+// fixed output, against those stored before the converter's kernels changed
+// (see ConverterReferenceSignals.h): tones with one at the band edge on the
+// left, noise on the right, from the first output on, so that the delay and
+// the start from silence are compared too. Bound: 1e-6 (-120 dB re full
+// scale) on every output; the stored values carry 3e-8 of rounding.
+TEST(ResamplerEngine, DefaultFilterStaysWithinItsStoredOutputs) {
+  constexpr double kBound = 1e-6;
+  for (const ConverterReference::Case& c : ConverterReference::kCases) {
+    const std::string name = ConverterReference::FileName(c);
+    SCOPED_TRACE(name);
+    std::vector<float> stored(2 * ConverterReference::kOutputs);
+    FILE* f = std::fopen((std::string(TAVRO_TEST_DATA_DIR) + "/" + name).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    const size_t read = std::fread(stored.data(), sizeof(float), stored.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(read, stored.size());
+    const std::vector<std::vector<double>> y = ConverterReference::Run(c);
+    ASSERT_EQ(y.size(), 2u);
+    double worst = 0.0, largest = 0.0;
+    size_t worstAt = 0;
+    for (unsigned ch = 0; ch < 2; ++ch) {
+      ASSERT_EQ(y[ch].size(), ConverterReference::kOutputs);
+      for (size_t i = 0; i < ConverterReference::kOutputs; ++i) {
+        const double s = stored[ch * ConverterReference::kOutputs + i];
+        largest = std::max(largest, std::fabs(s));
+        const double d = std::fabs(y[ch][i] - s);
+        if (d > worst) {
+          worst = d;
+          worstAt = ch * ConverterReference::kOutputs + i;
+        }
+      }
+    }
+    EXPECT_GT(largest, 0.3);
+    EXPECT_LE(worst, kBound) << "at " << worstAt;
+  }
+}
+
+// Float blocks of the one-stage form (fixed output, and fixed input with a
+// short filter) sum most taps in single precision: against a double twin
+// within 1e-6 of the largest output, for 1, 2 and 3 channels, also when float
+// and double blocks alternate on one converter and after a reset.
+TEST(ResamplerEngine, FloatBlocksOfTheOneStageFormMatchDouble) {
+  struct Case {
+    unsigned inRate, outRate, zeroCrossings, block, channels;
+    bool fixedInput;
+  } cases[] = {{96000, 44100, 60, 512, 2, false}, {44100, 48000, 60, 500, 3, false},
+               {44100, 48000, 20, 512, 1, true},  {96000, 44100, 20, 333, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out")
+                                    << " block " << c.block << " channels " << c.channels);
+    const FilterParams p = WithZeroCrossings(c.zeroCrossings);
+    TsResamplerImpl f(0, c.inRate, c.outRate, c.channels, c.fixedInput, c.block, p);
+    TsResamplerImpl mixed(0, c.inRate, c.outRate, c.channels, c.fixedInput, c.block, p);
+    TsResamplerImpl d(0, c.inRate, c.outRate, c.channels, c.fixedInput, c.block, p);
+    ASSERT_FALSE(f.IsTwoStage());
+    const unsigned room = f.GetMaxCount() + c.block;
+    std::vector<std::vector<float>> passes;
+    for (int pass = 0; pass < 2; ++pass) {
+      f.Reset();
+      mixed.Reset();
+      d.Reset();
+      BlocksTest::Noise noise(5);
+      BlocksTest::Planar in(c.channels, room), out(c.channels, room), outMixed(c.channels, room);
+      std::vector<std::vector<double>> din(c.channels, std::vector<double>(room)),
+          dout(c.channels, std::vector<double>(room)), mixedOut(c.channels, std::vector<double>(room));
+      std::vector<const double*> dinp;
+      std::vector<double*> doutp, mixedp;
+      for (unsigned ch = 0; ch < c.channels; ++ch) {
+        dinp.push_back(din[ch].data());
+        doutp.push_back(dout[ch].data());
+        mixedp.push_back(mixedOut[ch].data());
+      }
+      std::vector<float> stream;
+      double largest = 0.0, worst = 0.0, worstMixed = 0.0;
+      for (int b = 0; b < 24; ++b) {
+        const unsigned n = f.GetCount(0);
+        ASSERT_EQ(n, d.GetCount(0));
+        const unsigned inputs = c.fixedInput ? c.block : n, outputs = c.fixedInput ? n : c.block;
+        for (unsigned ch = 0; ch < c.channels; ++ch)
+          for (unsigned i = 0; i < inputs; ++i) din[ch][i] = in.data[ch][i] = noise();
+        f.ProcessFloat(in.get(), out.get());
+        d.ProcessDouble(dinp.data(), doutp.data());
+        if (b % 2 == 0)
+          mixed.ProcessFloat(in.get(), outMixed.get());
+        else
+          mixed.ProcessDouble(dinp.data(), mixedp.data());
+        for (unsigned ch = 0; ch < c.channels; ++ch)
+          for (unsigned i = 0; i < outputs; ++i) {
+            largest = std::max(largest, std::fabs(dout[ch][i]));
+            worst = std::max(worst, std::fabs(double(out.data[ch][i]) - dout[ch][i]));
+            const double m = b % 2 == 0 ? double(outMixed.data[ch][i]) : mixedOut[ch][i];
+            worstMixed = std::max(worstMixed, std::fabs(m - dout[ch][i]));
+          }
+        stream.insert(stream.end(), out.data[c.channels - 1].begin(), out.data[c.channels - 1].begin() + outputs);
+      }
+      ASSERT_GT(largest, 0.1);
+      EXPECT_LE(worst, 1e-6 * largest);
+      EXPECT_LE(worstMixed, 1e-6 * largest);
+      passes.push_back(stream);
+    }
+    EXPECT_EQ(passes[0], passes[1]);
+  }
+}
+
+// The stop band of float blocks of the one-stage form (fixed output), the
+// default filter, against that of double blocks given the same float input
+// and whose outputs are rounded to float: the alias of a 30 kHz tone at
+// 96 -> 44.1 kHz and the image of a 10 kHz tone at 44.1 -> 48 kHz, at most
+// 1 dB below. (Single-precision sums over too many of the middle taps cost
+// 9 dB at 96 -> 44.1 kHz.)
+TEST(ResamplerEngine, FloatBlocksKeepTheStopBandOfRoundedDoubleBlocks) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+    double toneHz, unwantedHz;
+  } cases[] = {{96000, 44100, false, 30000.0, 14100.0}, {44100, 48000, false, 10000.0, 48000.0 - 34100.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    double level[2];
+    for (int precision = 0; precision < 2; ++precision) {
+      ResamplerEngine* e = nullptr;
+      ResamplerEngine::Create(0, &e, c.inRate, c.outRate, 1,
+                              c.fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, 512, Defaults());
+      ASSERT_NE(e, nullptr);
+      // Both take the tone in single precision.
+      std::vector<double> x = Sine(size_t(c.inRate) * 3, c.toneHz / c.inRate, 0.5);
+      for (double& v : x) v = double(float(v));
+      std::vector<double> y, dout(e->GetMaxCount() + 512);
+      std::vector<float> fin(e->GetMaxCount() + 512), fout(e->GetMaxCount() + 512);
+      for (size_t pos = 0;;) {
+        const unsigned n = e->GetCount(0), need = c.fixedInput ? 512 : n, made = c.fixedInput ? n : 512;
+        if (pos + need > x.size()) break;
+        if (precision == 0) {
+          for (unsigned i = 0; i < need; ++i) fin[i] = float(x[pos + i]);
+          const float* ip = fin.data();
+          float* op = fout.data();
+          e->ProcessFloat(&ip, &op);
+          y.insert(y.end(), fout.begin(), fout.begin() + made);
+        } else {
+          const double* ip = x.data() + pos;
+          double* op = dout.data();
+          e->ProcessDouble(&ip, &op);
+          for (unsigned i = 0; i < made; ++i) y.push_back(double(float(dout[i])));
+        }
+        pos += need;
+      }
+      ResamplerEngine::Destroy(e);
+      ASSERT_GE(y.size(), 20000u + 65536u);
+      level[precision] = Amplitude(y, 20000, 65536, c.unwantedHz / c.outRate);
+    }
+    const double floatDb = 20.0 * std::log10(0.5 / level[0]), roundedDb = 20.0 * std::log10(0.5 / level[1]);
+    EXPECT_GE(floatDb, roundedDb - 1.0) << "float " << floatDb << " dB, rounded double " << roundedDb << " dB";
+  }
+}
+
+// Float blocks give the same bits in every converter of a kind, wherever
+// the heap places its buffers: converters made between allocations of
+// assorted sizes, both forms (the one-table form of fixed input, and fixed
+// output), the same input.
+TEST(ResamplerEngine, FloatBlocksDoNotDependOnWhereBuffersLie) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+  } cases[] = {{96000, 44100, true}, {44100, 48000, true}, {96000, 44100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    std::vector<std::unique_ptr<TsResamplerImpl>> converters;
+    std::vector<std::vector<char>> spacers;
+    for (int i = 0; i < 12; ++i) {
+      spacers.emplace_back(size_t(1000 + 16 * i));
+      converters.emplace_back(new TsResamplerImpl(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults()));
+    }
+    const unsigned room = converters[0]->GetMaxCount() + 512;
+    BlocksTest::Planar in(2, room), first(2, room), out(2, room);
+    BlocksTest::Noise noise(21);
+    for (int b = 0; b < 6; ++b) {
+      const unsigned n = converters[0]->GetCount(0);
+      const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
+      for (unsigned ch = 0; ch < 2; ++ch)
+        for (unsigned i = 0; i < inputs; ++i) in.data[ch][i] = noise();
+      converters[0]->ProcessFloat(in.get(), first.get());
+      for (size_t k = 1; k < converters.size(); ++k) {
+        ASSERT_EQ(converters[k]->GetCount(0), n);
+        converters[k]->ProcessFloat(in.get(), out.get());
+        for (unsigned ch = 0; ch < 2; ++ch)
+          ASSERT_TRUE(std::equal(first.data[ch].begin(), first.data[ch].begin() + outputs, out.data[ch].begin()))
+              << "converter " << k << " block " << b << " channel " << ch;
+      }
+    }
   }
 }
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "BlocksTestSupport.h"
 #include "dsp/blocks/ZAVLimiter.h"
+#include "tests/support/MeterTruePeak.h"
 
 namespace {
 
@@ -97,6 +99,42 @@ float LoudestOutput(ZAVLimiter& l, unsigned blocks, unsigned& allocations, unsig
 }
 
 }  // namespace
+
+// With true-peak detection the output stays at the ceiling as a loudness
+// meter's 4x interpolation reads it, also where that reading lies over the
+// band-limited signal: a tone at fs/4 whose crests lie 3/8 of a sample
+// after its samples reads 0.2 dB over them there. The full limiter and the
+// simple one, 8 and 4 points per sample; the final clip never acts.
+TEST(ZAVLimiterTruePeak, HoldsTheCeilingOnALoudnessMeter) {
+  for (bool reduced : {false, true})
+    for (int simple : {0, 1})
+      for (float fs : {44100.0f, 96000.0f}) {
+        ZAVLimiter l(simple, reduced);
+        l.setCeiling(-3.0f);
+        l.setCharacter(0.5f);
+        l.init(2, 256, fs);
+        l.setTruePeak(true);
+        const unsigned n = 256, blocks = unsigned(0.3 * fs) / n;
+        std::vector<std::vector<float>> y(2);
+        BlocksTest::Planar x(2, n);
+        for (unsigned b = 0; b < blocks; ++b) {
+          for (unsigned i = 0; i < n; ++i) {
+            x.data[0][i] = float(std::cos(M_PI / 2 * (double(b * n + i) - 0.375)));
+            x.data[1][i] = -x.data[0][i];
+          }
+          l.process(x.get(), n, x.get());
+          for (unsigned c = 0; c < 2; ++c) y[c].insert(y[c].end(), x.data[c].begin(), x.data[c].end());
+        }
+        // After the limiter has settled on the tone.
+        double peak = 0.0;
+        for (const auto& c : y) peak = std::max(peak, TestSupport::TruePeak4x(c, size_t(0.1 * fs), c.size() - 12));
+        const std::string what = std::string(simple ? "simple" : "full") + (reduced ? ", 4x" : ", 8x") + " at " +
+                                 std::to_string(int(fs)) + " Hz";
+        EXPECT_LE(20.0 * std::log10(peak), -3.0 + 0.01) << what;
+        EXPECT_GT(20.0 * std::log10(peak), -3.5) << what << ": limited, not silenced";
+        EXPECT_EQ(0u, l.clipCount()) << what;
+      }
+}
 
 TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {
   // 44.1 kHz, character 0.5, true peak at full oversampling: Lr = 459 and

@@ -48,7 +48,7 @@ class GestureHost : public TestSupport::TestElementHost {
 
 struct EqualizerElements {
   EqualizerElements() {
-    DSP::registerDSPConstructors(registry, &host, &iir, &fir, spectrum, String("/nonexistent"),
+    DSP::registerDSPConstructors(registry, &host, &iir, &fir, spectrum, DSP::Shared::Exciter::DefaultExciterModelFolder().GetPathString(),
                                  std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>(),
                                  Util::FolderPath("/tmp"), false);
     set.reset(new DSP::AutoDSPSet(&host, registry.get(), EqualizerDescriptions(), 4));

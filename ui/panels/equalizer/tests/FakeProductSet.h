@@ -39,6 +39,7 @@
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/meters/Snapshot.h"
 #include "dsp/meters/SpectrumMeter.h"
+#include "dsp/modules/Exciter/ModelCache.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -269,7 +270,7 @@ class FakeProductSet : public Trackable {
   explicit FakeProductSet(UI::Canvas* canvas, FakeProductOptions options = FakeProductOptions())
       : options_(std::move(options)), canvas_(canvas) {
     host_.Reserve(1u << 22);
-    DSP::registerDSPConstructors(registry_, &host_, &iir_, &fir_, spectrum_, String("/nonexistent/exciter"),
+    DSP::registerDSPConstructors(registry_, &host_, &iir_, &fir_, spectrum_, DSP::Shared::Exciter::DefaultExciterModelFolder().GetPathString(),
                                  std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>(), detail::snapshotFolder(),
                                  true);
     if (options_.suite)

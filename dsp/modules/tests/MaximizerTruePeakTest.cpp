@@ -1,0 +1,110 @@
+// With intersample prevention on, the maximizer's output read by a 4x
+// loudness meter's true peak stays within 0.1 dB of the margin and no
+// sample goes over it, in every limiter mode at every common rate.
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include "MaximizerCeilingRig.h"
+
+using namespace CeilingRig;
+
+namespace {
+
+class MaximizerTruePeak : public ::testing::TestWithParam<std::tuple<unsigned, float>> {};
+
+std::string CaseName(const ::testing::TestParamInfo<MaximizerTruePeak::ParamType>& info) {
+  std::string name = Modes()[std::get<0>(info.param)].name;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name + "_" + std::to_string(int(std::get<1>(info.param)));
+}
+
+// libebur128's true peak of the stereo signal at the rate.
+double LibraryTruePeak(const Stereo& x, unsigned fs) {
+  ebur128_state* st = ebur128_init(2, fs, EBUR128_MODE_TRUE_PEAK);
+  std::vector<float> frames(2 * x[0].size() + 2 * 64, 0.0f);
+  for (size_t i = 0; i < x[0].size(); ++i) {
+    frames[2 * i] = x[0][i];
+    frames[2 * i + 1] = x[1][i];
+  }
+  ebur128_add_frames_float(st, frames.data(), frames.size() / 2);
+  double peak = 0.0;
+  for (unsigned c = 0; c < 2; ++c) {
+    double p = 0.0;
+    ebur128_true_peak(st, c, &p);
+    peak = std::max(peak, p);
+  }
+  ebur128_destroy(&st);
+  return peak;
+}
+
+}  // namespace
+
+// Every signal through the mode at the rate: the meter reads the output
+// within 0.1 dB of the margin, no sample lies over the margin, and the
+// final clamp and the limiters' clips never act (they would hide overs).
+TEST_P(MaximizerTruePeak, HoldsTheCeiling) {
+  const ModeCase& mode = Modes()[std::get<0>(GetParam())];
+  const float fs = std::get<1>(GetParam());
+  const float ceiling = std::pow(10.0f, kMarginDb / 20.0f);
+  for (const SignalCase& s : Signals()) {
+    const Rendered run = Render(mode, fs, s.thresholdDb, Make(s.signal, fs, size_t(0.5 * fs)));
+    const double over = ToDb(TruePeak4x(run.y)) - kMarginDb;
+    const float sample = SamplePeak(run.y);
+    const std::string what = std::string(mode.name) + " at " + std::to_string(int(fs)) + " Hz, " + s.name;
+    std::printf("%-46s true peak %+.3f dB over the margin, sample peak %+.3f dB\n", what.c_str(), over,
+                ToDb(sample) - kMarginDb);
+    EXPECT_LE(over, kAllowanceDb) << what;
+    EXPECT_LE(sample, ceiling) << what;
+    EXPECT_EQ(0u, run.clamped) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndRates, MaximizerTruePeak,
+                         ::testing::Combine(::testing::Range(0u, unsigned(Modes().size())),
+                                            ::testing::ValuesIn(Rates())),
+                         CaseName);
+
+// The meter agrees with libebur128's true peak (its own 4x interpolator at
+// 48 kHz; the two filters' ripples differ by under 0.1 dB in the middle of
+// the band) and reads the crests of an fs/4 sine sampled at 45 degrees,
+// 3 dB over its samples.
+TEST(MaximizerTruePeakMeter, AgreesWithLibebur128) {
+  const unsigned fs = 48000;
+  const size_t n = fs / 2;
+  Stereo sine(2, std::vector<float>(n)), quarter(2, std::vector<float>(n)), noise(2, std::vector<float>(n));
+  uint32_t seed = 12345u;
+  double lp[2][4] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const double t = double(i) / fs;
+    // Raised-cosine edges of 20 ms keep the tones' band limits.
+    const double w = std::min(1.0, std::min(double(i), double(n - 1 - i)) / (0.02 * fs));
+    const double e = 0.5 - 0.5 * std::cos(kPi * w);
+    for (unsigned c = 0; c < 2; ++c) {
+      sine[c][i] = float(e * 0.5 * std::sin(2 * kPi * 997.0 * t + c));
+      quarter[c][i] = float(e * 0.7 * std::sin(kPi / 2 * double(i) + kPi / 4 + c * kPi / 2));
+      // Noise through four one-poles: most of it below a tenth of the band.
+      seed = seed * 1664525u + 1013904223u;
+      double v = double(int32_t(seed)) / 2147483648.0;
+      for (auto& s : lp[c]) v = s = 0.7 * s + 0.3 * v;
+      noise[c][i] = float(4.0 * v);
+    }
+  }
+  const Stereo maximized = Render(Modes()[0], float(fs), -12.0f, Make(CeilingRig::Signal::kBright, fs, n)).y;
+  struct Case {
+    const char* name;
+    const Stereo* x;
+  } cases[] = {{"997 Hz sine", &sine}, {"fs/4 sine at 45 degrees", &quarter}, {"low-passed noise", &noise},
+               {"maximized bright mix", &maximized}};
+  for (const Case& c : cases) {
+    const double ours = ToDb(TruePeak4x(*c.x)), theirs = ToDb(LibraryTruePeak(*c.x, fs));
+    std::printf("%-24s meter %+.3f dB, libebur128 %+.3f dB\n", c.name, ours, theirs);
+    EXPECT_NEAR(theirs, ours, 0.1) << c.name;
+  }
+  EXPECT_NEAR(ToDb(0.7), ToDb(TruePeak4x(quarter)), 0.1);
+  EXPECT_NEAR(ToDb(0.7) - 3.01, ToDb(SamplePeak(quarter)), 0.01);
+}
