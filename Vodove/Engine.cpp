@@ -16,6 +16,8 @@
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
+#include "Vodove/OutputLog.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/DataTail.h"
 #include "dsp/kernels/FFTCrossover.h"
@@ -154,6 +156,7 @@ Engine::Engine(unsigned maxChannels, bool& ok, Engine** engineOut, DevicePool** 
   channelMutes_.assign(numOutputs_, false);
   events_.reserve(PlayHeadHistoryEntry::kMaxEvents);
   testTone_ = links::MakeTestTone();
+  monitor_ = std::make_unique<DSP::PerformanceMonitor>(String("Vodove"), checked_value<float>());
   if (engineOut) *engineOut = this;
   ok = true;
 }
@@ -169,6 +172,7 @@ Engine::~Engine() {
     for (InsertEntry& e : list) delete e.plugin.exchange(nullptr);
   if (converter_) TsResampler::ResamplerEngine::Destroy(converter_.release());
   testTone_.reset();
+  monitor_.reset();
   bounceMap_.clear();
   tracks_.clear();
   slots_.clear();

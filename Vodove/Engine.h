@@ -22,6 +22,7 @@
 class Crossover;
 namespace DSP {
 class DataTail;
+class PerformanceMonitor;
 class ElementHost;
 class OversampledFilterbank;
 class Region;
@@ -44,6 +45,7 @@ class EditListReader;
 class ElementOfflineHostImpl;
 class EngineAutomationEnvelope;
 class EngineAutomationGainElement;
+class OutputLogWriter;
 class TestToneGenerator;
 struct MIDIAutomationState;
 struct ClipRingHolder;
@@ -299,6 +301,8 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void SetTestToneOn(bool on) override;
   void SetTestTone(int type, float levelDb, float frequency) override;
   bool IsOutputLogOn() override { return logOn_; }
+  // The log's writer while the log is open; null otherwise. UI side.
+  const OutputLogWriter* GetOutputLogWriter() const { return logWriter_.get(); }
   unsigned GetMaxChannels() { return maxChannels_; }
   // The buffer size and second block setting the next device open uses.
   checked_value<unsigned> GetBufferSizeSetting() const { return bufferSize_; }
@@ -362,6 +366,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   // frames than the mix buffers hold, a block had more realtime events than
   // the list's room, an input routing longer than its reserved room.
   unsigned GetOverrunCount() const { return overruns_.load(std::memory_order_relaxed); }
+  // Times every device callback against the device buffer's duration and
+  // flags a dropout; its alerts are shown on the UI side.
+  DSP::PerformanceMonitor* GetDropoutMonitor() const { return monitor_.get(); }
 
  private:
   friend class EngineCommandAccess;
@@ -553,17 +560,17 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   bool testToneStopping_ = false;
   std::shared_ptr<TestToneGenerator> testTone_;
   std::atomic<bool> logOn_{false};
-  std::unique_ptr<Encode::WAV::Encoder> logEncoder_;
+  std::unique_ptr<OutputLogWriter> logWriter_;
   String logPath_;
   unsigned logChannels_ = 0;
   unsigned logRate_ = 0;
-  std::vector<float> logInterleave_;
   std::atomic<unsigned> overruns_{0};
   std::atomic<bool> logNeedsReopen_{false};
   TransportInfo lastTransport_;
   std::atomic<bool> reversePlayback_{false};
   bool renderRan_ = false;
   bool testToneActiveThisBlock_ = false;
+  std::unique_ptr<DSP::PerformanceMonitor> monitor_;
 };
 
 }  // namespace Vodove

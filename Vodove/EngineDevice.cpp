@@ -12,6 +12,8 @@
 #include "Vodove/EditList.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
+#include "Vodove/OutputLog.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
@@ -98,6 +100,7 @@ bool Engine::Start(String& error) {
       return false;
     }
     deviceSampleRate_ = device->GetSampleRate();
+    monitor_->SetSampleRate(deviceSampleRate_);
     deviceBufferSize_ = device->GetBufferSize();
     SetUpConverter();
   } else if (!mixBuffersExist_) {
@@ -210,6 +213,7 @@ void Engine::Idle() {
         Atomic::ScopedLock lock(major_);
         deviceBufferSize_ = device->GetBufferSize();
         deviceSampleRate_ = nominal;
+        monitor_->SetSampleRate(deviceSampleRate_);
         SetUpConverter();
       }
     }
@@ -218,15 +222,16 @@ void Engine::Idle() {
     Atomic::ScopedLock lock(major_);
     OpenLog();
   }
+  // A rate change leaves the loaded test sample silent until it is
+  // prepared here, off the audio thread.
+  links::ServiceTone(testTone_.get());
 }
 
 // ---------------------------------------------------------------- output log
 
 void Engine::CloseLog() {
-  if (logEncoder_) {
-    logEncoder_->Finish();
-    logEncoder_.reset();
-  }
+  // Writes what the audio side queued and finishes the file.
+  logWriter_.reset();
 }
 
 void Engine::OpenLog() {
@@ -248,8 +253,9 @@ void Engine::OpenLog() {
   }
   logChannels_ = settings.channels;
   logRate_ = settings.sampleRate;
-  if (logInterleave_.size() < size_t(frames) * numOutputs_) logInterleave_.assign(size_t(frames) * numOutputs_, 0.0f);
-  logEncoder_ = std::move(encoder);
+  // Room for two seconds of output, and for several of the longest blocks.
+  const size_t ringFrames = std::max<size_t>(size_t(settings.sampleRate) * 2, size_t(frames) * 8);
+  logWriter_ = std::make_unique<OutputLogWriter>(std::move(encoder), settings.channels, ringFrames);
 }
 
 // The log's file is opened and closed on the UI side: OnPost takes the Major

@@ -88,6 +88,8 @@ void SetToneSample(TestToneGenerator* tone, unsigned leftLength, const int16_t* 
                    const int16_t* right);
 void SetTone(TestToneGenerator* tone, int type, float levelDb, float frequency);
 void ResetTone(TestToneGenerator* tone);
+// UI side: prepares the loaded sample for the rate the tone renders at.
+void ServiceTone(TestToneGenerator* tone);
 void RenderTone(TestToneGenerator* tone, unsigned channels, unsigned frames, float* const* out, bool fadeIn,
                 bool fadeOut, float sampleRate);
 

@@ -114,6 +114,9 @@ void SetTone(TestToneGenerator* tone, int type, float levelDb, float frequency) 
   tone->SetTone(type, levelDb, frequency);
 }
 void ResetTone(TestToneGenerator* tone) { tone->Reset(); }
+void ServiceTone(TestToneGenerator* tone) {
+  if (tone) tone->Service();
+}
 void RenderTone(TestToneGenerator* tone, unsigned channels, unsigned frames, float* const* out, bool fadeIn,
                 bool fadeOut, float sampleRate) {
   tone->Render(channels, frames, out, fadeIn, fadeOut, sampleRate);

@@ -12,6 +12,8 @@
 #include "Vodove/Clip.h"
 #include "Vodove/DiskWriter.h"
 #include "Vodove/Engine.h"
+#include "Vodove/OutputLog.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
@@ -83,6 +85,14 @@ void Engine::DeviceCallback(void* context, unsigned frames, const float* const* 
 
 void Engine::Callback(unsigned frames, const float* const* inputs, float* const* outputs, unsigned timeMs,
                       bool addElapsed) {
+  // The monitor's block spans the whole callback, every way out included.
+  struct MonitoredBlock {
+    DSP::PerformanceMonitor* monitor;
+    ~MonitoredBlock() {
+      if (monitor) monitor->EndBlock();
+    }
+  } monitored{monitor_.get()};
+  if (monitored.monitor) monitored.monitor->BeginBlock(frames);
   Util::DenormalGuard denormals;
   if (frames == 0) return;
   const uint64_t began = Util::GetTimeMs();
@@ -135,16 +145,14 @@ void Engine::Callback(unsigned frames, const float* const* inputs, float* const*
       }
     }
   }
-  if (logOn_.load() && logEncoder_ && !outputDisabled_ && outputs) {
-    // The log is reopened on the UI side when the format changed (Idle).
+  if (logOn_.load() && logWriter_ && !outputDisabled_ && outputs) {
+    // The log is reopened on the UI side when the format changed (Idle);
+    // its writer thread does the file work.
     const unsigned rate = static_cast<unsigned>(std::lround(sampleRate_.value_or(0.0f)));
-    if (logChannels_ == numOutputs_ && logRate_ == rate && logInterleave_.size() >= size_t(frames) * numOutputs_) {
-      for (unsigned i = 0; i < frames; ++i)
-        for (unsigned c = 0; c < numOutputs_; ++c) logInterleave_[size_t(i) * numOutputs_ + c] = outputs[c] ? outputs[c][i] : 0.0f;
-      logEncoder_->Write(frames, logInterleave_.data());
-    } else {
+    if (logChannels_ == numOutputs_ && logRate_ == rate && logWriter_->GetChannels() == numOutputs_)
+      logWriter_->Push(outputs, frames);
+    else
       logNeedsReopen_.store(true);
-    }
   }
   if (!testToneActiveThisBlock_) {
     PlayHeadHistoryEntry entry;

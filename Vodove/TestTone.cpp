@@ -41,14 +41,36 @@ void TestToneGenerator::SetSample(unsigned leftLength, const int16_t* left, unsi
                                   const int16_t* right) {
   CollectReplaced();
   auto* source = new Source;
-  if (left && right) {
+  uiHasSample_ = left && right;
+  uiPreparedRate_ = 0;
+  uiLeft_.clear();
+  uiRight_.clear();
+  if (uiHasSample_) {
+    uiLeft_.assign(left, left + leftLength);
+    uiRight_.assign(right, right + rightLength);
     source->hasSample = true;
-    source->left.assign(left, left + leftLength);
-    source->right.assign(right, right + rightLength);
+    source->left = uiLeft_;
+    source->right = uiRight_;
     const int rate = lastRate_.load(std::memory_order_acquire);
-    if (rate > 0) Prepare(*source, rate);
+    if (rate > 0) {
+      Prepare(*source, rate);
+      uiPreparedRate_ = rate;
+    }
   }
   // A source the rendering side never took is still ours.
+  delete pending_.exchange(source, std::memory_order_acq_rel);
+}
+
+void TestToneGenerator::Service() {
+  CollectReplaced();
+  const int rate = lastRate_.load(std::memory_order_acquire);
+  if (!uiHasSample_ || rate <= 0 || rate == uiPreparedRate_) return;
+  auto* source = new Source;
+  source->hasSample = true;
+  source->left = uiLeft_;
+  source->right = uiRight_;
+  Prepare(*source, rate);
+  uiPreparedRate_ = rate;
   delete pending_.exchange(source, std::memory_order_acq_rel);
 }
 
@@ -141,8 +163,9 @@ void TestToneGenerator::Render(unsigned channels, unsigned frames, float* const*
   const int R = RoundRate(sampleRate);
   lastRate_.store(R, std::memory_order_release);
   TakePending();
+  // A sample prepared for another rate stays silent until Service hands
+  // over one for this rate.
   Source* const source = current_;
-  if (source && source->hasSample && R != source->preparedRate) Prepare(*source, sampleRate);
   const int type = GetType();
   const float gain = GetGain();
 

@@ -27,9 +27,9 @@ class TestToneGenerator {
 
   TestToneGenerator();
   // UI side: copies the samples, prepares them for the rate last rendered and
-  // hands them to the next Render, which takes them without the heap (a block
-  // at another rate prepares them again there). Sources replaced on the
-  // rendering side are freed here, in the destructor or by CollectReplaced.
+  // hands them to the next Render, which takes them without the heap. Sources
+  // replaced on the rendering side are freed here, in the destructor, by
+  // CollectReplaced or by Service.
   virtual void SetSample(unsigned leftLength, const int16_t* left, unsigned rightLength, const int16_t* right);
   virtual ~TestToneGenerator();
 
@@ -37,9 +37,13 @@ class TestToneGenerator {
   void SetTone(int type, float levelDb, float customFrequency);
   // UI side: frees the sources the rendering side has replaced.
   void CollectReplaced();
+  // UI side, from time to time: when Render runs at a rate the loaded sample
+  // is not prepared for, prepares it for that rate and hands it over; until
+  // then the sample types render silence. Frees replaced sources.
+  void Service();
   void Reset();
-  // Fills frames samples of every output; allocates only when it prepares a
-  // loaded sample for a new rate.
+  // Fills frames samples of every output. Never allocates: a loaded sample
+  // is prepared for a new rate by Service, on the UI side.
   void Render(unsigned channels, unsigned frames, float* const* outputs, bool fadeIn, bool fadeOut,
               double sampleRate);
   float GetFrequency() const;
@@ -72,6 +76,10 @@ class TestToneGenerator {
   Source* current_ = nullptr;
   std::atomic<Source*> replaced_{nullptr};
   std::atomic<int> lastRate_{0};
+  // UI side: the loaded samples and the rate of the last source handed over.
+  std::vector<int16_t> uiLeft_, uiRight_;
+  bool uiHasSample_ = false;
+  int uiPreparedRate_ = 0;
   bool firstBlock_ = true;
   std::atomic<float> gain_;
   double phase_ = 0.0;

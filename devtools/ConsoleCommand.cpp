@@ -165,9 +165,14 @@ Manager::Manager(Delegate& delegate)
              String("In plugins that have a scripting engine, this shows a console for interacting with and "
                     "debugging it."),
              nullary([this] { delegate_->showScriptConsole(); }));
+  // The profilers flag dropouts on the audio side; their boxes are shown
+  // here, on the UI thread, where a modal box may run.
+  dropoutAlertTimer_.reset(
+      new UI::SimpleTimer([this] { showDropoutAlerts(getOwnerView()); }, kDropoutAlertIntervalMs));
 }
 
 Manager::~Manager() {
+  dropoutAlertTimer_.reset();
   pendingText_ = String();
   pendingTitle_ = String();
   pendingTimer_.reset();

@@ -95,6 +95,9 @@ class Manager : public Object {
   void showMessageLater(const String& title, const String& text);
   // The queued box's timer callback.
   void showPendingMessage();
+  // How often the manager shows the dropouts the processing-time profilers
+  // flagged (the "perf showalerts" boxes), from a timer it owns.
+  static const unsigned kDropoutAlertIntervalMs = 500;
   bool hasPendingMessage() const { return !pendingTitle_.IsEmpty() || !pendingText_.IsEmpty() || pendingTimer_; }
 
   // The bug-posting endpoint the "bug" command opens with its query appended,
@@ -151,6 +154,7 @@ class Manager : public Object {
   std::unique_ptr<UI::Native::HostWindowStyle> paramPanelStyle_;
   UI::ParamPanel* paramPanel_ = nullptr;
   std::unique_ptr<UI::SimpleTimer> pendingTimer_;
+  std::unique_ptr<UI::SimpleTimer> dropoutAlertTimer_;
   String pendingTitle_;
   String pendingText_;
 };

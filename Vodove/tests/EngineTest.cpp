@@ -26,6 +26,8 @@
 #include "tests/support/HeapCounter.h"
 #include "tests/support/FaultySamples.h"
 #include "tests/support/LockCounter.h"
+#include "Vodove/OutputLog.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 
 using namespace Vodove;
 namespace Null = Vodove::DriverBridge::Null;
@@ -962,6 +964,131 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
   EXPECT_EQ(locks.blocking, 0u);
   EXPECT_GT(f.e().GetPlayHeadHistory().GetDropCount(), 0u);  // the history filled up meanwhile
   EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+}
+
+namespace {
+
+double g_engineClock = 0;
+double EngineClock() { return g_engineClock; }
+
+// Takes a set time of the test clock for each block it renders.
+class SlowPlugin : public FakePlugin {
+ public:
+  explicit SlowPlugin(double seconds) : seconds_(seconds) {}
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    FakePlugin::render(frames, channels, buffers);
+    if (frames) g_engineClock += seconds_;
+  }
+
+ private:
+  double seconds_;
+};
+
+}  // namespace
+
+// The callback is timed against the device buffer (512 frames at 44.1 kHz:
+// 11.61 ms, of which 85 % is 9.87 ms): only a block that takes longer is
+// reported, with its frames and time.
+TEST(EngineMix, TheDropoutMonitorReportsOnlyABlockThatTakesTooLong) {
+  struct Case {
+    double seconds;
+    bool reported;
+  };
+  for (const Case& c : {Case{0.001, false}, Case{0.0098, false}, Case{0.0100, true}, Case{0.030, true}}) {
+    SCOPED_TRACE(c.seconds);
+    PlayingFixture f(512);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, new SlowPlugin(c.seconds), 0, false, 1));
+    f.Tick();
+    DSP::PerformanceMonitor* monitor = f.e().GetDropoutMonitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(monitor->GetName(), String("Vodove"));
+    monitor->SetClock(&EngineClock);
+    monitor->SetThreshold(85.0f);
+    monitor->SetAlertsEnabled(true);
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(monitor->GetSampleRate().value_or(0.0f), 44100.0f);
+    EXPECT_EQ(f.device->RunBlocks(3), 3u);
+    f.e().Stop();
+    EXPECT_EQ(monitor->IsDropoutPending(), c.reported);
+    if (c.reported) {
+      EXPECT_EQ(monitor->GetDropoutFrames().value_or(0), 512u);
+      EXPECT_NEAR(monitor->GetDropoutSeconds().value_or(0.0), c.seconds, 1e-6);
+    }
+  }
+}
+
+// With the output log written, the loaded test sample playing, the dropout
+// monitor timing, and across a change of rate, the audio thread neither
+// allocates nor waits: the file and the new rate's preparation are done on
+// other threads, and both go on once they are.
+TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWithTheOutputLogAndTheTestTone) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  TempFolder folder;
+  const std::string path = folder.File("log.wav");
+  std::vector<int16_t> sample(4410);
+  for (size_t i = 0; i < sample.size(); ++i) sample[i] = int16_t(12000 * std::sin(2 * M_PI * 441 * double(i) / 44100));
+  PlayingFixture f(256);
+  f.e().GetDropoutMonitor()->SetAlertsEnabled(true);
+  f.e().SetTestTone(8, 0.0f, 0.0f);
+  f.e().SetTestToneSource(unsigned(sample.size()), sample.data(), unsigned(sample.size()), sample.data());
+  f.e().SetTestToneOn(true);
+  float peak = 0.0f;
+  f.device->SetBlockObserver([&peak](uint32_t frames, const float* const* outs, uint32_t) {
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(outs[0][i]));
+  });
+  ASSERT_TRUE(f.Start());
+  f.Post(new LogCommand(path.c_str(), true));
+  f.Tick();
+  ASSERT_TRUE(f.e().IsOutputLogOn());
+
+  // Counts the heap and lock calls of `blocks` callbacks on this thread.
+  auto run = [&](const char* phase, unsigned blocks) {
+    SCOPED_TRACE(phase);
+    peak = 0.0f;
+    TestSupport::HeapCounter::Begin();
+    TestSupport::LockCounter::Begin();
+    const unsigned ran = f.device->RunBlocks(blocks);
+    const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
+    const unsigned heap = TestSupport::HeapCounter::End();
+    EXPECT_EQ(ran, blocks);
+    EXPECT_EQ(heap, 0u) << "largest " << TestSupport::HeapCounter::Largest();
+    EXPECT_EQ(locks.blocking, 0u) << "last " << locks.lastBlocked;
+  };
+  run("first rate, sample not yet prepared", 4);
+  f.Tick();  // the UI side prepares the sample for the rate it plays at
+  run("first rate", 40);
+  EXPECT_GT(peak, 0.3f);
+
+  f.e().Stop();
+  f.e().SetSampleRate(48000.0f);
+  ASSERT_TRUE(f.Start());
+  run("new rate, before the UI side has seen it", 8);
+  EXPECT_EQ(peak, 0.0f) << "the sample waits for its preparation at the new rate";
+  f.Tick();
+  run("new rate", 40);
+  EXPECT_GT(peak, 0.3f);
+  ASSERT_NE(f.e().GetOutputLogWriter(), nullptr);
+  EXPECT_EQ(f.e().GetOutputLogWriter()->GetDropCount(), 0u);
+  EXPECT_FALSE(f.e().GetOutputLogWriter()->HasFailed());
+  f.e().Stop();
+  f.Post(new LogCommand(path.c_str(), false));
+  f.Tick();
+  EXPECT_FALSE(f.e().IsOutputLogOn());
+
+  // The log reopened at the new rate holds every block written since.
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> bytes(1 << 20);
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+  fclose(file);
+  ASSERT_GE(bytes.size(), 44u);
+  auto le32 = [&](size_t at) {
+    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24);
+  };
+  EXPECT_EQ(le32(24), 48000u);
+  EXPECT_EQ(bytes.size(), 44u + 40u * 256u * 4u);
+  EXPECT_EQ(le32(40), 40u * 256u * 4u);
 }
 
 // ---------------------------------------------------------------- bounce

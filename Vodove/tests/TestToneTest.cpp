@@ -165,8 +165,10 @@ TEST(TestToneGenerator, NoiseStaysInRangeAndDiffersPerOutputForWhite) {
   EXPECT_LT(MaxAbs(pink.data[0]), 1.0);
 }
 
-// A loaded sample is prepared once per rate: two-channel, the left on output
-// 0 then the right on output 1 (type 0), or channel k on output k (type 8).
+// A loaded sample is prepared once per rate, on the UI side: two-channel, the
+// left on output 0 then the right on output 1 (type 0), or channel k on
+// output k (type 8). Until it is prepared for the rendered rate it is silent
+// and rendering touches no heap.
 TEST(TestToneGenerator, LoadedSample) {
   std::vector<int16_t> left(2000), right(1500);
   for (size_t i = 0; i < left.size(); ++i) left[i] = int16_t(16384 * std::sin(2 * M_PI * 300 * i / 44100.0));
@@ -176,6 +178,15 @@ TEST(TestToneGenerator, LoadedSample) {
   g.SetTone(0, 0.0f, 0);
 
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  Block silent(2, 4002);
+  TestSupport::HeapCounter::Begin();
+  g.Render(2, 4002, silent.get(), false, false, 48000);
+  EXPECT_EQ(0u, TestSupport::HeapCounter::End()) << "a new rate is prepared off the rendering side";
+  EXPECT_EQ(0, g.GetPreparedRate());
+  EXPECT_EQ(0.0, MaxAbs(silent.data[0]));
+  EXPECT_EQ(0.0, MaxAbs(silent.data[1]));
+  g.Service();
+  g.Reset();  // count from the sample's start again
   Block out(2, 4002);
   g.Render(2, 4002, out.get(), false, false, 48000);
   EXPECT_EQ(48000, g.GetPreparedRate());
@@ -200,6 +211,12 @@ TEST(TestToneGenerator, LoadedSample) {
 
   // A new rate prepares it again; 16-bit samples become value * 2^-15.
   Block three(2, 512);
+  TestSupport::HeapCounter::Begin();
+  g.Render(2, 512, three.get(), false, false, 44100);
+  EXPECT_EQ(0u, TestSupport::HeapCounter::End());
+  EXPECT_EQ(0.0, MaxAbs(three.data[0])) << "silent while prepared for another rate";
+  g.Service();
+  g.Service();  // once per rate
   g.Render(2, 512, three.get(), false, false, 44100);
   EXPECT_EQ(44100, g.GetPreparedRate());
   EXPECT_EQ(2001u, g.GetPreparedLength());
@@ -213,6 +230,8 @@ TEST(TestToneGenerator, ANewSampleReplacesThePreparedOne) {
   g.SetTone(8, 0.0f, 0);
   g.SetSample(1000, loud.data(), 1000, loud.data());
   Block first(2, 512);
+  g.Render(2, 512, first.get(), false, false, 44100);
+  g.Service();
   g.Render(2, 512, first.get(), false, false, 44100);
   g.SetSample(1000, quiet.data(), 1000, quiet.data());
   Block second(2, 512);

@@ -16,6 +16,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "devtools/tests/ConsoleTestSupport.h"
+#include "dsp/blocks/BufferProfiler.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/RunLoop.h"
@@ -231,6 +232,50 @@ TEST_F(ConsoleCommandTest, VersionAndParameterListGoToThePasteboard) {
   EXPECT_NE(std::string::npos, text.find("ElementChain: Dynamic EQAux: Band 1 Attack\tElementChain\tDynamic EQAux: Band 1 Attack\n"));
   EXPECT_EQ(2, delegate.paramSetRequests);
   delegate.set = nullptr;
+}
+
+namespace {
+double g_profilerNow = 0;
+double profilerClock() { return g_profilerNow; }
+}  // namespace
+
+// The manager's own timer turns a dropout that a profiler of the process's
+// registry flagged into one warning box; a block within its budget shows
+// nothing.
+TEST_F(ConsoleCommandTest, ItsTimerShowsTheDropoutsTheProfilersFlagged) {
+  UI::RunLoop& loop = *UI::RunLoop::current();
+  // Each turn lies one interval and a bit after the last.
+  UI::RunLoop::Clock::time_point at = UI::RunLoop::Clock::now();
+  const auto turn = [&] {
+    answers.answer(2);
+    at += std::chrono::milliseconds(ConsoleCommand::Manager::kDropoutAlertIntervalMs + 100);
+    loop.runDueTimers(at);
+    return answers.take();
+  };
+  DSP::BufferProfiler profiler(String("Console Test Engine"), checked_value<unsigned>(),
+                               checked_value<float>(48000.0f));
+  profiler.SetClock(&profilerClock);
+  profiler.SetThreshold(85.0f);
+  profiler.SetAlertsEnabled(true);
+  // 480 frames at 48 kHz: 10 ms.
+  const auto block = [&](double seconds) {
+    profiler.Begin(480, true);
+    g_profilerNow += seconds;
+    profiler.End();
+  };
+  block(0.001);
+  EXPECT_TRUE(turn().empty());
+
+  block(0.009);
+  ASSERT_TRUE(profiler.IsDropoutPending());
+  const std::vector<Box> boxes = turn();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Dropout Detected", boxes[0].title);
+  EXPECT_EQ("Profiler 'Console Test Engine' detected CPU usage 90.0%. 480 samples took 9.00 ms, 100% CPU = 10.00 ms @ "
+            "48000 Hz",
+            boxes[0].text);
+  EXPECT_FALSE(profiler.IsDropoutPending());
+  EXPECT_TRUE(turn().empty()) << "each dropout is shown once";
 }
 
 TEST_F(ConsoleCommandTest, DeferredMessagesShowOneAtATime) {

@@ -60,6 +60,9 @@ enum NativeModifier : unsigned {
   NativeCommand = 1u << 20
 };
 
+// Longest time between two presses at one spot that make a double click.
+constexpr unsigned kDoubleClickIntervalMs = 500;
+
 // A native mouse event: the location in view coordinates (origin at the top
 // left, y down, one unit per view point).
 struct NativeMouseEvent {

@@ -41,7 +41,11 @@ void setAlphaFlag(T& bitmap, bool alpha) {
 }
 }  // namespace detail
 
-inline bool bitmapHasAlpha(const DIBits& bitmap) { return detail::hasAlphaFlag(bitmap); }
+// A bitmap's own alpha-blend setting comes first.
+inline bool bitmapHasAlpha(const DIBits& bitmap) {
+  if (bitmap.getAlphaBlend().valid()) return bitmap.getAlphaBlend().get();
+  return detail::hasAlphaFlag(bitmap);
+}
 inline void setBitmapAlpha(DIBits& bitmap, bool alpha) { detail::setAlphaFlag(bitmap, alpha); }
 
 }  // namespace UI

@@ -48,6 +48,7 @@ DIBits& DIBits::operator=(const DIBits& other) {
   m_nWidth = other.m_nWidth;
   m_nHeight = other.m_nHeight;
   m_fScaleFactor = other.m_fScaleFactor;
+  m_alphaBlend = other.m_alphaBlend;
   if (other.m_spPixels && other.m_nHeight >= 0) {
     allocate(other.m_nStride, other.m_nWidth, other.m_nHeight);
     const size_t count = static_cast<size_t>(other.m_nStride) * static_cast<size_t>(other.m_nHeight);

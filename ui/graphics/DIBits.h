@@ -74,6 +74,11 @@ class DIBits {
   float getScaleFactor() const { return m_fScaleFactor; }
   void setScaleFactor(float scale) { m_fScaleFactor = scale; }
 
+  // Whether drawing composites the bitmap (set) or, at full opacity, copies
+  // its pixels as they are (clear). Unset, drawing decides from the pixels.
+  const checked_value<bool>& getAlphaBlend() const { return m_alphaBlend; }
+  void setAlphaBlend(bool blend) { m_alphaBlend = blend; }
+
   // Replaces every pixel's colour by the colour's red, green and blue,
   // keeping the pixel's alpha, or scaling it by the colour's alpha when
   // applyColorAlpha is set.
@@ -96,6 +101,7 @@ class DIBits {
   int m_nWidth = -1;
   int m_nHeight = -1;
   float m_fScaleFactor = 1.0f;
+  checked_value<bool> m_alphaBlend;
   uint64_t m_uVersion = 0;
   struct KeptStretch {
     std::shared_ptr<DIBits> pixels;

@@ -1,6 +1,7 @@
 #include "ui/widgets/Button.h"
 
 #include "TsBase/Util/PropertyTypes.h"
+#include "ui/cocoa/FrameView.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 
@@ -22,7 +23,7 @@ Button::Button(Frame* frame, Window* parent, String name, Mode mode) : Window(fr
   clicked.connect(this, [this]() { runCommand(); });
 }
 
-Button::~Button() = default;
+Button::~Button() { cancelPendingClick(); }
 
 String Button::getTypeName() { return String("Button"); }
 String Button::getAccessibilityText() { return String(""); }
@@ -55,6 +56,8 @@ void Button::click() {
   const Point centre(getWidth() / 2, getHeight() / 2);
   onMouseLeftPress(centre, 0);
   onMouseLeftRelease(centre, 0);
+  // No double click follows a made click: it does not wait.
+  flushPendingClick();
 }
 
 unsigned char Button::getDisabledAlpha() { return 135; }
@@ -76,11 +79,46 @@ void Button::releaseMouse() {
   if (m_pFrame) m_pFrame->clearMouseCapture();
 }
 
+void Button::mouseClicked(bool releasesDoubleClick) {
+  if (!doubleClickEnabled || !clickWaitsForDoubleClick || !m_pFrame) {
+    clicked();
+    return;
+  }
+  if (releasesDoubleClick) return;
+  cancelPendingClick();
+  m_uClickTimer = m_pFrame->addTimer(this, Native::kDoubleClickIntervalMs, true);
+}
+
+void Button::cancelPendingClick() {
+  if (m_uClickTimer == 0) return;
+  if (m_pFrame) m_pFrame->removeTimer(m_uClickTimer);
+  m_uClickTimer = 0;
+}
+
+void Button::flushPendingClick() {
+  if (m_uClickTimer == 0) return;
+  cancelPendingClick();
+  clicked();
+}
+
+void Button::onTimer(unsigned timerId) {
+  if (timerId != m_uClickTimer || m_uClickTimer == 0) {
+    Window::onTimer(timerId);
+    return;
+  }
+  // The frame drops the one-shot timer itself.
+  m_uClickTimer = 0;
+  clicked();
+}
+
 // ---- Mouse ----------------------------------------------------------------------
 
 bool Button::onMouseLeftPress(const Point& pt, unsigned) {
   if (holdsCapture()) return true;
   if (!hitTest(pt)) return false;
+  // A press too far or too late for a double click ends the wait.
+  flushPendingClick();
+  m_bDoubleClickHeld = false;
   if (takeFocusOnClick) setFocus();
   if (isAltKeyDown()) {
     optionClicked();
@@ -118,6 +156,8 @@ bool Button::onMouseLeftPress(const Point& pt, unsigned) {
 bool Button::onMouseLeftRelease(const Point& pt, unsigned) {
   if (!holdsCapture()) return false;
   releaseMouse();
+  const bool releasesDoubleClick = m_bDoubleClickHeld;
+  m_bDoubleClickHeld = false;
   m_bRightPressed = false;
   if (emitMouseDownUp) mouseUp();
   switch (m_eMode) {
@@ -136,7 +176,7 @@ bool Button::onMouseLeftRelease(const Point& pt, unsigned) {
       return false;
   }
   invalidate();
-  if (hitTest(pt)) clicked();
+  if (hitTest(pt)) mouseClicked(releasesDoubleClick);
   return true;
 }
 
@@ -157,6 +197,8 @@ bool Button::onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) {
   if (takeFocusOnClick) setFocus();
   takeMouse();
   setPressed(true);
+  cancelPendingClick();
+  m_bDoubleClickHeld = true;
   doubleClicked();
   invalidate();
   return true;

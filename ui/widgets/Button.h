@@ -39,9 +39,11 @@ class Button : public Window {
   bool onKeyDown(unsigned key, unsigned modifiers, bool isRepeat) override;
   bool onKeyUp(unsigned key, unsigned modifiers) override;
   bool onCharacter(unsigned character, unsigned modifiers, bool isRepeat) override;
+  void onTimer(unsigned timerId) override;
 
   // ---- Button operations, in slot order --------------------------------------
-  // A press and a release at the centre, without modifiers.
+  // A press and a release at the centre, without modifiers; it clicks at
+  // once, also on a button whose mouse clicks wait.
   virtual void click();
   // The group alpha while disabled.
   virtual unsigned char getDisabledAlpha();
@@ -76,6 +78,13 @@ class Button : public Window {
   bool emitMouseDownUp = false;
   bool returnKeyActivates = false;
   bool doubleClickEnabled = false;
+  // With doubleClickEnabled: a click by mouse waits for the double-click
+  // interval and is dropped when a double click follows, and the release of
+  // a double click is no click, so a gesture emits either clicked or
+  // doubleClicked. Keys still click at once.
+  bool clickWaitsForDoubleClick = false;
+  // Whether a mouse click is waiting out the double-click interval.
+  bool isClickPending() const { return m_uClickTimer != 0; }
 
  protected:
   bool holdsCapture() const;
@@ -83,11 +92,18 @@ class Button : public Window {
   void releaseMouse();
 
  private:
+  void mouseClicked(bool releasesDoubleClick);
+  void cancelPendingClick();
+  // A click still waiting is emitted now.
+  void flushPendingClick();
+
   Mode m_eMode;
   bool m_bPressed = false;
   bool m_bKeyHeld = false;
   bool m_bRightPressed = false;
   Rect m_hitRect{0, -1, 0, -1};
+  unsigned m_uClickTimer = 0;
+  bool m_bDoubleClickHeld = false;
 };
 
 }  // namespace UI

@@ -1316,7 +1316,7 @@ void X11WindowPeer::handleEvent(XEvent& e) {
         return;
       }
       const bool sameSpot = std::abs(e.xbutton.x - m_lastPressX) <= 4 && std::abs(e.xbutton.y - m_lastPressY) <= 4;
-      if (button == m_lastButton && e.xbutton.time - m_lastPressTime <= 500 && sameSpot)
+      if (button == m_lastButton && e.xbutton.time - m_lastPressTime <= kDoubleClickIntervalMs && sameSpot)
         ++m_nClickCount;
       else
         m_nClickCount = 1;

@@ -308,6 +308,8 @@ void AudioDisplay::draw(DrawContext& dc) {
     if (!m_spSnapshot) return;
     dc.stretchDIBits(m_spSnapshot.get(), m_spSnapshot->getRect(), getLocalRect(), alpha);
   } else {
+    // An opaque calculation on an opaque display is copied, not blended.
+    bitmap->setAlphaBlend(!(alpha == 255 && isOpaque()));
     dc.drawDIBits(bitmap.get(), bitmap->getRect(), Point(0, 0), alpha);
   }
   if (m_bDrawLaneSeparators && !m_spCalculator->isComposite()) {

@@ -5,6 +5,7 @@
 
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
+#include "ui/core/UIClock.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -242,6 +243,95 @@ TEST_F(Buttons, DoubleClickIsAPressUntilEnabled) {
   EXPECT_TRUE(b->onMouseLeftRelease(Point(5, 5), 0));
   EXPECT_EQ(b->clicks, 2);
   EXPECT_FALSE(b->onMouseLeftDoubleClick(Point(40, 5), 0));
+}
+
+// A button whose click waits for a possible double click: each gesture
+// through the frame emits either clicked or doubleClicked, never both.
+TEST_F(Buttons, AWaitingClickAndADoubleClickAreExclusive) {
+  struct Step {
+    unsigned type;  // mouse event, or kWait for milliseconds and an idle turn
+    int x, ms;
+  };
+  const unsigned kWait = 1000;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int clicks, doubleClicks;
+  };
+  const Case cases[] = {
+      {"single click, interval not yet over",
+       {{UI::MouseLeftDown, 15, 0}, {UI::MouseLeftUp, 15, 0}, {kWait, 0, 499}},
+       0,
+       0},
+      {"single click, interval over",
+       {{UI::MouseLeftDown, 15, 0}, {UI::MouseLeftUp, 15, 0}, {kWait, 0, 500}, {kWait, 0, 2000}},
+       1,
+       0},
+      {"double click",
+       {{UI::MouseLeftDown, 15, 0},
+        {UI::MouseLeftUp, 15, 0},
+        {kWait, 0, 200},
+        {UI::MouseLeftDoubleClick, 15, 0},
+        {UI::MouseLeftUp, 15, 0},
+        {kWait, 0, 2000}},
+       0,
+       1},
+      {"a plain second press sends the waiting click at once",
+       {{UI::MouseLeftDown, 15, 0}, {UI::MouseLeftUp, 15, 0}, {kWait, 0, 100}, {UI::MouseLeftDown, 25, 0}},
+       1,
+       0},
+      {"two separate clicks",
+       {{UI::MouseLeftDown, 15, 0},
+        {UI::MouseLeftUp, 15, 0},
+        {kWait, 0, 100},
+        {UI::MouseLeftDown, 25, 0},
+        {UI::MouseLeftUp, 25, 0},
+        {kWait, 0, 500}},
+       2,
+       0},
+      {"release outside is no click",
+       {{UI::MouseLeftDown, 15, 0}, {UI::MouseLeftUp, 60, 0}, {kWait, 0, 2000}},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UI::ManualUIClock clock;
+    const size_t timersBefore = frame->getTimerCount();
+    TestButton* b = make(Button::MODE_DEFAULT);
+    b->doubleClickEnabled = true;
+    b->clickWaitsForDoubleClick = true;
+    b->setProperty<String>("CommandID", String("Go"));
+    for (const Step& s : c.steps) {
+      if (s.type == kWait) {
+        clock.advance(static_cast<uint32_t>(s.ms));
+        frame->onIdle();
+      } else {
+        mouse(s.type, s.x, 15);
+      }
+    }
+    EXPECT_EQ(b->clicks, c.clicks);
+    EXPECT_EQ(b->doubleClicks, c.doubleClicks);
+    EXPECT_EQ(b->commands.size(), static_cast<size_t>(c.clicks)) << "the command runs with the click";
+    delete b;
+    EXPECT_EQ(frame->getTimerCount(), timersBefore) << "no timer outlives the button";
+  }
+}
+
+TEST_F(Buttons, AWaitingButtonStillClicksAtOnceByKeyAndWithoutDoubleClicks) {
+  UI::ManualUIClock clock;
+  TestButton* b = make(Button::MODE_DEFAULT);
+  b->clickWaitsForDoubleClick = true;
+  EXPECT_TRUE(mouse(UI::MouseLeftDown, 15, 15));
+  EXPECT_TRUE(mouse(UI::MouseLeftUp, 15, 15));
+  EXPECT_EQ(b->clicks, 1) << "without double clicks there is nothing to wait for";
+
+  b->doubleClickEnabled = true;
+  EXPECT_TRUE(b->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false));
+  EXPECT_EQ(b->clicks, 2) << "keys click at once";
+  b->click();
+  EXPECT_EQ(b->clicks, 3) << "a made click does not wait";
+  EXPECT_FALSE(b->isClickPending());
 }
 
 TEST_F(Buttons, RightClickIsTheAlternateClickWhenEnabled) {

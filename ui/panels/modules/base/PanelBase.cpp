@@ -105,6 +105,7 @@ Base::Base(Frame* frame, Window* parent, const String& name, unsigned int index,
     : StudioPanelBase(frame, parent, name, history, timer, config), panelIndex(index) {
   resetButton = new TavroPushButton(frame, this, "Reset PushButton", String(""), ButtonOptionNone);
   resetButton->doubleClickEnabled = true;
+  resetButton->clickWaitsForDoubleClick = true;
   resetButton->setProperty<String>(kToolTip, String("Reset the active module view to its default state"));
   resetButton->clicked.connect(this, [this]() { resetToDefaults(); });
   resetButton->doubleClicked.connect(this, [this]() { resetAllToDefaults(); });

@@ -13,6 +13,7 @@
 #include "dsp/modules/CrossoverLearning.h"
 #include "dsp/modules/FilterCurveController.h"
 #include "ui/core/ParamView.h"
+#include "ui/core/UIClock.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/ExciterPanel.h"
@@ -20,6 +21,7 @@
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
+#include "ui/widgets/product/TavroPushButton.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/widgets/controls/PixmapButton.h"
@@ -414,6 +416,51 @@ TEST_F(ExciterPanelTest, ResetAndHardReset) {
   EXPECT_EQ(20000.0f, moduleFloat("Post-Filter Frequency")->get());
   ASSERT_EQ(2u, history.steps.size());
   EXPECT_EQ("EXC Module Reset", history.steps.back().StdString());
+}
+
+// The reset button through the frame: a click resets the element, a double
+// click only the main band sliders, each with one undo step.
+TEST_F(ExciterPanelTest, ClickAndDoubleClickOnTheResetButton) {
+  struct Case {
+    const char* name;
+    bool doubleClick;
+    float band1Amount, auxBand1Amount, postFilter;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"click", false, 0.0f, 0.0f, 20000.0f, "EXC Module Reset"},
+      {"double click", true, 0.0f, 6.0f, 3000.0f, "EXC Module Hard Reset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UI::ManualUIClock clock;
+    open();
+    UI::Window* reset = panel->resetButton;
+    ASSERT_TRUE(reset && reset->isShowing());
+    const UI::Point at = reset->localToFrame(UI::Point(reset->getWidth() / 2, reset->getHeight() / 2));
+    moduleFloat("Band 1 Amount")->setInOneGesture(5.0f);
+    moduleFloat("Aux: Band 1 Amount")->setInOneGesture(6.0f);
+    moduleFloat("Post-Filter Frequency")->setInOneGesture(3000.0f);
+    history.steps.clear();
+
+    EXPECT_TRUE(mouse(UI::MouseLeftDown, at.x, at.y));
+    EXPECT_TRUE(mouse(UI::MouseLeftUp, at.x, at.y));
+    clock.advance(120);
+    frame->onIdle();
+    if (c.doubleClick) {
+      EXPECT_TRUE(mouse(UI::MouseLeftDoubleClick, at.x, at.y));
+      EXPECT_TRUE(mouse(UI::MouseLeftUp, at.x, at.y));
+    }
+    clock.advance(1000);
+    frame->onIdle();
+
+    EXPECT_EQ(c.band1Amount, moduleFloat("Band 1 Amount")->get());
+    EXPECT_EQ(c.auxBand1Amount, moduleFloat("Aux: Band 1 Amount")->get());
+    EXPECT_EQ(c.postFilter, moduleFloat("Post-Filter Frequency")->get());
+    ASSERT_EQ(1u, history.steps.size());
+    EXPECT_EQ(c.step, history.steps.back().StdString());
+    closePage();
+  }
 }
 
 TEST_F(ExciterPanelTest, ResetTextsWithoutAnUndoPrefixStartWithTheBlank) {

@@ -333,3 +333,64 @@ TEST_F(AudioDisplays, TheUpdaterFlagKeepsAHiddenDisplaysCalculatorComputing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paints every column but the first opaque; the first stays as the
+// updater made it, fully transparent.
+class PaintingCalculator : public UI::AudioCalculator {
+ public:
+  explicit PaintingCalculator(std::shared_ptr<UI::AudioDisplaySource> s) : UI::AudioCalculator(std::move(s), false) {}
+  static constexpr uint32_t kPaint = 0xFF3060C0u;
+  int calculate(UI::DIBits* bitmap) override {
+    for (int y = 0; bitmap && y < bitmap->getHeight(); ++y)
+      for (int x = 1; x < bitmap->getWidth(); ++x) bitmap->setPixel(x, y, kPaint);
+    reportComputeProgress(true, 100);
+    reportComputeProgress(false, 100);
+    reportRenderProgress(bitmap ? bitmap->getWidth() : 0, true, 100);
+    reportRenderProgress(bitmap ? bitmap->getWidth() : 0, false, 100);
+    return 1;
+  }
+};
+
+class PaintingDisplay : public UI::AudioDisplay {
+ public:
+  using UI::AudioDisplay::AudioDisplay;
+  bool opaque = false;
+  bool isOpaque() override { return opaque; }
+  std::shared_ptr<UI::AudioCalculator> createCalculator(const std::shared_ptr<UI::AudioDisplaySource>& s) override {
+    return std::make_shared<PaintingCalculator>(s);
+  }
+};
+
+// Only an opaque calculation on a fully opaque display is copied as it is:
+// its unpainted column replaces what lies behind it. Otherwise the bitmap
+// is blended and the background shows through that column.
+TEST_F(AudioDisplays, AnOpaqueDisplayAtFullAlphaIsCopiedAndEveryOtherIsBlended) {
+  struct Case {
+    bool opaque;
+    unsigned char alpha;
+    bool blended;
+  };
+  const Case cases[] = {{true, 255, false}, {true, 128, true}, {false, 255, true}, {false, 128, true}};
+  const uint32_t background = 0xFF202020u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "opaque " << c.opaque << ", alpha " << int(c.alpha));
+    PaintingDisplay d(&audio, frame, root, "P", &updater, false, &time, &amp, nullptr, nullptr, true);
+    d.setBounds(0, 0, 20, 10);
+    d.opaque = c.opaque;
+    d.setAlpha(c.alpha);
+    d.setSource(source(), nullptr, nullptr, true);
+    ASSERT_TRUE(d.getBitmap());
+    const golden::Pixels pixels = widget_test::renderAlone(&d, background);
+    ASSERT_TRUE(d.getBitmap()->getAlphaBlend().valid());
+    EXPECT_EQ(d.getBitmap()->getAlphaBlend().get(), c.blended);
+    if (c.blended)
+      EXPECT_EQ(pixels.at(0, 5), background) << "a transparent column lets the background through";
+    else
+      EXPECT_EQ(pixels.at(0, 5), 0u) << "the unpainted column is copied";
+    if (c.alpha == 255) EXPECT_EQ(pixels.at(10, 5), PaintingCalculator::kPaint);
+  }
+}
+
+}  // namespace

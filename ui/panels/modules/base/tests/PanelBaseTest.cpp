@@ -7,6 +7,7 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "controller/ParamMemory.h"
 #include "tests/support/RecordingDrawContext.h"
+#include "ui/core/UIClock.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/modules/base/tests/PanelTestSupport.h"
@@ -154,7 +155,10 @@ class ExtendedResetPanel : public TestPanel {
   std::vector<std::string> calls;
 };
 
-TEST_F(PanelBaseTest, DoubleClickResetsForBothClicksAndResetsOnlyTheRegistryOnTheSecondPress) {
+// One gesture, one reset: a click resets once the double-click interval
+// has passed, a double click runs only its own reset.
+TEST_F(PanelBaseTest, AClickAndADoubleClickOnTheResetButtonEachRunOneReset) {
+  UI::ManualUIClock clock;
   CountingBool check(false);
   auto* panel = new ExtendedResetPanel(frame, root, &history);
   panel->checkBoxes = {new UI::CheckBox(frame, panel, "Check", String("Check"), &check)};
@@ -163,16 +167,26 @@ TEST_F(PanelBaseTest, DoubleClickResetsForBothClicksAndResetsOnlyTheRegistryOnTh
   check.set(true);
   EXPECT_TRUE(mouse(UI::MouseLeftDown, 15, 15));
   EXPECT_TRUE(mouse(UI::MouseLeftUp, 15, 15));
+  EXPECT_TRUE(check.get()) << "the click waits for a second press";
+  clock.advance(499);
+  frame->onIdle();
+  EXPECT_TRUE(panel->calls.empty());
+  clock.advance(1);
+  frame->onIdle();
   EXPECT_FALSE(check.get());
   EXPECT_EQ(panel->calls.size(), 1u);
 
   check.set(true);
-  EXPECT_TRUE(mouse(UI::MouseLeftDoubleClick, 15, 15));
-  EXPECT_FALSE(check.get()) << "the second press resets all";
-  EXPECT_EQ(panel->calls.size(), 1u) << "resetAllToDefaults does not run the extended resetToDefaults";
-
+  EXPECT_TRUE(mouse(UI::MouseLeftDown, 15, 15));
   EXPECT_TRUE(mouse(UI::MouseLeftUp, 15, 15));
-  EXPECT_EQ(panel->calls.size(), 2u) << "the release after the double click is a click";
+  clock.advance(150);
+  frame->onIdle();
+  EXPECT_TRUE(mouse(UI::MouseLeftDoubleClick, 15, 15));
+  EXPECT_FALSE(check.get()) << "the second press resets the registry";
+  EXPECT_TRUE(mouse(UI::MouseLeftUp, 15, 15));
+  clock.advance(2000);
+  frame->onIdle();
+  EXPECT_EQ(panel->calls.size(), 1u) << "neither click of the double click runs the extended reset";
 }
 
 TEST_F(PanelBaseTest, FinishInitWiresTheSoloButtonAndColoursIt) {
