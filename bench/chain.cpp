@@ -2,8 +2,10 @@
 // against direct calls of the same elements, at several block sizes; and the
 // suite's real signal path, with its default chain and with a mastering
 // chain, at 48 kHz stereo in blocks of 512 frames on one thread, with its
-// heap and lock calls per block.
+// heap and lock calls per block; at the end both chains' multiples of real
+// time through the whole path, beside their goals.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
+#include "bench/GoalLine.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "bench/PlaceholderElements.h"
 #include "dsp/blocks/IIRDesign.h"
@@ -245,4 +248,48 @@ void SuiteMasteringChain(benchmark::State& state) { RunSuite(state, true); }
 BENCHMARK(SuiteDefaultChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SuiteMasteringChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Multiples of real time of both chains, measured in turns (so that a change
+// of the machine's load falls on both), then each median beside its goal.
+void WholePathGoals() {
+  constexpr int kTurns = 7;
+  constexpr int kBlocks = 600;
+  Suite chains[2];
+  MakeMasteringChain(chains[1]);
+  for (Suite& s : chains) s.Settle();
+  std::vector<double> multiples[2];
+  for (int t = 0; t < kTurns; ++t)
+    for (int k = 0; k < 2; ++k) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int b = 0; b < kBlocks; ++b) {
+        chains[k].Block();
+        benchmark::DoNotOptimize(chains[k].data[0][0]);
+      }
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      multiples[k].push_back(double(kBlocks) * kBlock / kRate / seconds);
+    }
+  double load[1] = {-1};
+  if (getloadavg(load, 1) != 1) load[0] = -1;
+  const struct {
+    const char* what;
+    double goal;
+  } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 40.0},
+                {"the mastering chain through the whole path, 48 kHz stereo, one thread", 50.0}};
+  for (int k = 0; k < 2; ++k) {
+    const double x = BenchGoal::Median(multiples[k]);
+    BenchGoal::Print(goals[k].what,
+                     BenchGoal::Format("%.1fx real time (median of %d turns, load %.1f)", x, kTurns, load[0]),
+                     BenchGoal::Format(">= %.0fx", goals[k].goal), x >= goals[k].goal);
+  }
+}
+
 }  // namespace
+
+// The benchmarks, then the whole-path goals.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  WholePathGoals();
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include "dsp/modules/PassiveEQ.h"
 #include "dsp/modules/TapeEngine.h"
 #include "dsp/modules/TavroTubeLimiter.h"
+#include "dsp/modules/TavroVintageCompressor.h"
 #include "dsp/modules/TavroVintageTape.h"
 #include "dsp/modules/TubeLimiter.h"
 #include "dsp/modules/VintageDynamics.h"
@@ -94,6 +95,18 @@ void BM_VintageTapeModule(benchmark::State& state) {
   RunModule<M>(state, [](M& m) { m.SetFloatParam(DSP::kDSPThread, M::kInputDrive, 12.0f); });
 }
 BENCHMARK(BM_VintageTapeModule);
+
+// The vintage tape and vintage compressor modules at their defaults, as the
+// default chain runs them.
+void BM_VintageTapeModuleDefaults(benchmark::State& state) {
+  RunModule<DSP::TavroVintageTape>(state, [](DSP::TavroVintageTape&) {});
+}
+BENCHMARK(BM_VintageTapeModuleDefaults);
+
+void BM_VintageCompressorModuleDefaults(benchmark::State& state) {
+  RunModule<DSP::TavroVintageCompressor>(state, [](DSP::TavroVintageCompressor&) {});
+}
+BENCHMARK(BM_VintageCompressorModuleDefaults);
 
 void BM_PassiveEQ(benchmark::State& state) {
   typedef DSP::Shared::PassiveEQ::PassiveEQ E;

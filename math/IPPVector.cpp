@@ -415,8 +415,16 @@ float StdDev(uint32_t n, const float* src) {
   return std::sqrt(s / float(n));
 }
 float Norm_L2(uint32_t n, const float* src) {
-  double s = 0.0;
-  for (uint32_t i = 0; i < n; ++i) {
+  // Eight running sums side by side, so that their additions overlap.
+  double lanes[8] = {};
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int k = 0; k < 8; ++k) {
+      const float sq = src[i + k] * src[i + k];
+      lanes[k] += sq;
+    }
+  double s = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+  for (; i < n; ++i) {
     const float sq = src[i] * src[i];
     s += sq;
   }

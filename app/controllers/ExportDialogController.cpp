@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "TsBase/Util/File.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app/clips/SourceFiles.h"
 #include "app/controllers/FileNameRules.h"
@@ -16,6 +17,8 @@ namespace UIControllers {
 namespace {
 
 constexpr float kLossyRate = 44100.0f;
+// How far offerUnusedFilename counts before it gives up.
+constexpr unsigned kMaxNumberedNames = 999;
 constexpr unsigned kBitRates[ExportDialogController::kBitRateCount] = {96, 112, 128, 160, 192, 224, 256, 320};
 constexpr unsigned kSavedProject = 3;
 constexpr unsigned kSavedModifiedProject = 4;
@@ -132,6 +135,23 @@ void ExportDialogController::setFilename(const String& name) {
     settings_.filename = last == settings_.extension ? name : name + String(".") + settings_.extension;
   }
   filenameChanged(settings_.filename);
+}
+
+void ExportDialogController::offerUnusedFilename() {
+  if (settings_.filename.IsEmpty() || settings_.savePath.IsEmpty()) return;
+  const String folder = settings_.savePath.GetPathString();
+  auto taken = [&folder](const String& name) { return Util::File(Util::FilePath(folder + name)).Exists(); };
+  if (!taken(settings_.filename)) return;
+  String base = settings_.filename;
+  const String ending = String(".") + settings_.extension;
+  if (base.EndsWith(ending)) base.Truncate(base.Length() - ending.Length());
+  for (unsigned n = 1; n <= kMaxNumberedNames; ++n) {
+    const String candidate = base + String("_%1").Arg(n) + ending;
+    if (taken(candidate)) continue;
+    settings_.filename = candidate;
+    filenameChanged(settings_.filename);
+    return;
+  }
 }
 
 void ExportDialogController::setAppendText(const String& text) {

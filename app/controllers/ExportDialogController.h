@@ -66,6 +66,10 @@ class ExportDialogController : public Trackable {
   // not one usable path component (isUsableFileName) is refused. Emits the
   // stored name either way.
   void setFilename(const String& name);
+  // Where the save folder already holds a file of the name (the track's own
+  // source, a former export), the name becomes the first "<name>_<n>" that
+  // is free; emits the new name. A free name is left alone.
+  void offerUnusedFilename();
   void setAppendText(const String& text);
   void setSavePath(const Util::FolderPath& folder);
   // Stored without a signal.

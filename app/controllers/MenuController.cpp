@@ -93,8 +93,13 @@ MenuController::~MenuController() = default;
 
 void MenuController::importAudioFiles(const std::vector<Util::FilePath>& files) {
   if (files.empty()) return;
-  if (prefs_) prefs_->SetString(String("LastAudioFilesFolder"), files.back().GetFolder().GetPathString());
+  rememberAudioFolder(files);
   if (project_) project_->importAudio(files, {});
+}
+
+void MenuController::rememberAudioFolder(const std::vector<Util::FilePath>& files) {
+  if (files.empty() || !prefs_) return;
+  prefs_->SetString(String("LastAudioFilesFolder"), files.back().GetFolder().GetPathString());
 }
 
 void MenuController::requestPreferences() { preferencesRequested(); }

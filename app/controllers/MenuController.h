@@ -64,6 +64,9 @@ class MenuController : public Trackable {
   MenuController& operator=(const MenuController&) = delete;
 
   void importAudioFiles(const std::vector<Util::FilePath>& files);
+  // Stores the last file's folder as "LastAudioFilesFolder", where the
+  // next import panel starts; every way of importing calls it.
+  void rememberAudioFolder(const std::vector<Util::FilePath>& files);
   void requestPreferences();
   // True when the file exists; otherwise it leaves the list and false.
   bool checkRecentProject(const Util::FilePath& path);

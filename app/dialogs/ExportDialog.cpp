@@ -351,6 +351,7 @@ void ExportDialog::aboutToShow() {
   controller_->setWriteTrackNumbers(trackNumbersBox_->isChecked());
   updateAppendTextExample();
   if (controller_->getFilename().IsEmpty()) controller_->setFilename(controller_->getCurrentTrackName());
+  controller_->offerUnusedFilename();
   updateDitherNote();
   controller_->setDitherEnabled(controller_->isDitherModuleActive());
   controller_->setBitDepth(selectedBitDepth());

@@ -9,6 +9,7 @@
 #include "app/controllers/DialogController.h"
 #include "app/controllers/ExportDialogController.h"
 #include "app/controllers/FileTagDialogController.h"
+#include "app/controllers/MenuController.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
@@ -72,7 +73,9 @@ void MainWindow::openFiles(const std::vector<String>& paths, TavroApp::TavroProj
       audio.push_back(path);
     }
   }
-  if (!audio.empty()) project->importAudio(audio, {});
+  if (audio.empty()) return;
+  if (m_pMenuController) m_pMenuController->rememberAudioFolder(audio);
+  project->importAudio(audio, {});
 }
 
 void MainWindow::disconnectOpenFiles() {

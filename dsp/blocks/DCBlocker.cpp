@@ -1,8 +1,8 @@
 #include "dsp/blocks/DCBlocker.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "dsp/blocks/IIRFilter.h"
 #include "dsp/element/ElementHost.h"
 #include "math/IPPVector.h"
 
@@ -56,9 +56,10 @@ void DCBlocker::Build() {
     for (int c = 0; c < channels; ++c) wetPointers_[c] = wetStorage_[c].data();
   }
   const double g = DesignPole(sampleRate_);
-  const double coefs[4] = {(1 + g) / 2, -(1 + g) / 2, 1.0, -g};
-  filters_.clear();
-  for (int c = 0; c < channels; ++c) filters_.emplace_back(new IIRFilter(1, coefs, 1, 1, 0));
+  b0_ = (1 + g) / 2;
+  b1_ = -(1 + g) / 2;
+  a1_ = -g;
+  z_.assign(channels, 0.0);
 }
 
 void DCBlocker::SetWetPercent(float percent) {
@@ -72,20 +73,66 @@ void DCBlocker::SetDryPercent(float percent) {
 }
 
 void DCBlocker::Reset() {
-  for (auto& f : filters_) f->Reset();
+  std::fill(z_.begin(), z_.end(), 0.0);
   wetGain_ = wetTarget_;
   dryGain_ = dryTarget_;
   wetSnap_ = true;
   drySnap_ = true;
 }
 
-void DCBlocker::ReserveScratch(int frames) {
-  for (auto& f : filters_) f->ReserveScratch(frames > 0 ? static_cast<unsigned>(frames) : 0u);
+void DCBlocker::ReserveScratch(int) {}
+
+float DCBlocker::ProcessSample(float x) {
+  if (z_.empty()) return x;
+  const double in = x;
+  const double y = b0_ * in + z_[0];
+  z_[0] = b1_ * in - a1_ * y;
+  return static_cast<float>(y);
 }
 
-float DCBlocker::ProcessSample(float x) { return filters_.empty() ? x : filters_[0]->ProcessSample(x); }
+void DCBlocker::Filter(unsigned frames, float* const* in, float* const* out) {
+  const double b0 = b0_, b1 = b1_, a1 = a1_;
+  int c = 0;
+  for (; c + 1 < numChannels_; c += 2) {
+    const float* x0 = in[c];
+    const float* x1 = in[c + 1];
+    float* y0 = out[c];
+    float* y1 = out[c + 1];
+    double z0 = z_[c], z1 = z_[c + 1];
+    for (unsigned i = 0; i < frames; ++i) {
+      const double u = x0[i], v = x1[i];
+      const double p = b0 * u + z0;
+      const double q = b0 * v + z1;
+      z0 = b1 * u - a1 * p;
+      z1 = b1 * v - a1 * q;
+      y0[i] = static_cast<float>(p);
+      y1[i] = static_cast<float>(q);
+    }
+    z_[c] = z0;
+    z_[c + 1] = z1;
+  }
+  for (; c < numChannels_; ++c) {
+    const float* x = in[c];
+    float* y = out[c];
+    double z = z_[c];
+    for (unsigned i = 0; i < frames; ++i) {
+      const double u = x[i];
+      const double p = b0 * u + z;
+      z = b1 * u - a1 * p;
+      y[i] = static_cast<float>(p);
+    }
+    z_[c] = z;
+  }
+}
 
 float DCBlocker::Ramp(unsigned frames, float* const* channels, int numChannels, float gain, float target, float coeff) {
+  if (gain == target) {
+    for (int c = 0; c < numChannels; ++c) {
+      float* x = channels[c];
+      for (unsigned k = 0; k < frames; ++k) x[k] *= gain;
+    }
+    return gain;
+  }
   float reached = gain;
   for (int c = 0; c < numChannels; ++c) {
     float g = gain;
@@ -113,7 +160,7 @@ void DCBlocker::Process(unsigned frames, float** data) {
     block = static_cast<float*>(host_->Allocate(blockBytes));
     for (int c = 0; c < numChannels_; ++c) wetPointers_[c] = block + static_cast<size_t>(c) * frames;
   }
-  for (int c = 0; c < numChannels_; ++c) filters_[c]->Process(frames, data[c], wetPointers_[c]);
+  if (frames > 0) Filter(frames, data, wetPointers_.data());
   if (mixing && (block || !host_)) {
     drySnap_ = false;
     dryGain_ = Ramp(frames, data, numChannels_, dryGain_, dryTarget_, dryCoeff_);

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 namespace DSP {
 
 class ElementHost;
-class IIRFilter;
 
 // Removes DC and subsonic content with a first-order high-pass at exactly
 // -3 dB at 15 Hz, one filter per channel. With maxFrames > 0 it keeps the
@@ -44,6 +42,9 @@ class DCBlocker {
 
  private:
   void Build();
+  // Filters every channel's row from in to out (which may be the same rows),
+  // two channels per pass so that their recursions overlap.
+  void Filter(unsigned frames, float* const* in, float* const* out);
   // Multiplies every channel by a gain gliding from `gain` to `target`;
   // returns the gain reached.
   static float Ramp(unsigned frames, float* const* channels, int numChannels, float gain, float target, float coeff);
@@ -52,7 +53,9 @@ class DCBlocker {
   int numChannels_;
   int maxFrames_;
   float rampMs_;
-  std::vector<std::unique_ptr<IIRFilter>> filters_;
+  // y = b0 x + z, z = b1 x - a1 y in double precision, one z per channel.
+  double b0_ = 1, b1_ = 0, a1_ = 0;
+  std::vector<double> z_;
   ElementHost* host_;
   std::vector<std::vector<float>> wetStorage_;
   std::vector<float*> wetPointers_;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/Simd.h"
+
 namespace DSP {
 
 namespace {
@@ -85,8 +87,8 @@ typedef float Float4 __attribute__((vector_size(16)));
 
 // Two channels' used lanes (0 and 2 of each) side by side: lanes 0, 1 for
 // the first channel's two paths, 2, 3 for the second's; the same operations
-// per lane as Process.
-void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsigned count, const float* inA, const float* inB,
+// per lane as Process (the file is compiled without contraction).
+TAVRO_SIMD_KERNEL void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsigned count, const float* inA, const float* inB,
                  float* outA, float* outB) {
   Float4 c[4], y1[4], y2[4], x1[4], x2[4];
   const auto pack = [](const Lanes& p, const Lanes& q) { return Float4{p.v[0], p.v[2], q.v[0], q.v[2]}; };

@@ -112,14 +112,13 @@ void IIRFilter::CopyCoefficients(double* out) const { std::copy(coefficients_.be
 void IIRFilter::SetIdentity() { WriteIdentity(); }
 
 void IIRFilter::ReserveScratch(unsigned frames) {
-  std::vector<double> next(std::min(frames, 256u), 0.0);
+  std::vector<double> next(std::max(kMinScratch, std::min(frames, 256u)), 0.0);
   std::copy(scratch_.begin(), scratch_.begin() + std::min(scratch_.size(), next.size()), next.begin());
   scratch_.swap(next);
   scratch_.shrink_to_fit();
 }
 
 void IIRFilter::FilterFloatThroughDouble(unsigned channel, unsigned n, const float* in, float* out) {
-  if (scratch_.size() < 16) scratch_.resize(16);
   const unsigned chunk = std::min<unsigned>(n, static_cast<unsigned>(scratch_.size()));
   IPP::IIRState_Double* st = doubleStates_[channel];
   for (unsigned done = 0; done < n; done += chunk) {

@@ -65,7 +65,9 @@ class IIRFilter {
   unsigned channels_;
   std::vector<double> coefficients_;
   std::vector<float> floatCoefficients_;
-  std::vector<double> scratch_;
+  static constexpr unsigned kMinScratch = 16;
+  // Made with the filter: processing never sizes it.
+  std::vector<double> scratch_ = std::vector<double>(kMinScratch, 0.0);
 };
 
 // Response of a coefficient set at w radians per sample.

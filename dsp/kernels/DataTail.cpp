@@ -13,15 +13,17 @@ namespace data_tail_detail {
 // Channels start on a cache line: kernels that lay out their taps by where
 // the input lies within a vector then find the same layout in every
 // instance, and their results do not depend on where the heap put them.
+// The block is the exact size asked for, so that a sanitizer sees the first
+// element written past the end.
 void* AllocateBytes(size_t bytes) {
   if (bytes > UINT32_MAX) throw std::bad_alloc();
   constexpr size_t kLine = 64;
-  void* p = std::aligned_alloc(kLine, std::max<size_t>(1, (bytes + kLine - 1) / kLine) * kLine);
-  if (!p) throw std::bad_alloc();
+  void* p = nullptr;
+  if (posix_memalign(&p, kLine, std::max<size_t>(1, bytes)) != 0 || !p) throw std::bad_alloc();
   return p;
 }
 
-void FreeBytes(void* p) noexcept { IPP::Free(p); }
+void FreeBytes(void* p) noexcept { std::free(p); }
 
 namespace {
 

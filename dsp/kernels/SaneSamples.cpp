@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "TsBase/Util/CheckedMath.h"
+#include "math/Simd.h"
 
 namespace DSP {
 
@@ -11,9 +12,19 @@ namespace {
 
 std::atomic<uint64_t> gSilenced{0};
 
-unsigned CountInsane(const float* x, unsigned n) noexcept {
-  unsigned bad = 0;
-  for (unsigned i = 0; i < n; ++i) bad += !Util::isSaneSample(x[i]);
+// Eight samples at a time: a lane's count falls by one (true is -1) for each
+// sane sample; NaN compares false both ways.
+TAVRO_SIMD_KERNEL unsigned CountInsane(const float* x, unsigned n) noexcept {
+  const float limit = static_cast<float>(Util::kMaxSaneSample);
+  Simd::Int8 sane = {0, 0, 0, 0, 0, 0, 0, 0};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Simd::Float8 v = Simd::Load(x + i);
+    sane += (v <= limit) & (v >= -limit);
+  }
+  unsigned bad = i;
+  for (int k = 0; k < 8; ++k) bad += static_cast<unsigned>(sane[k]);
+  for (; i < n; ++i) bad += !Util::isSaneSample(x[i]);
   return bad;
 }
 

@@ -6,12 +6,62 @@
 #include <mutex>
 
 #include "dsp/blocks/IIRFromMagnitude.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace Meter {
 namespace Level {
 
 namespace {
+
+// The index of the first of the largest of x[0..n), n > 0 (for values that
+// are not NaN): each of eight lanes keeps its own first largest and where it
+// was, then the lanes are compared.
+TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
+  unsigned i = 0, best = 0;
+  float largest = x[0];
+  if (n >= 16) {
+    Simd::Float8 m = Simd::Load(x);
+    Simd::Int8 at = {0, 1, 2, 3, 4, 5, 6, 7}, index = at;
+    for (i = 8; i + 8 <= n; i += 8) {
+      const Simd::Float8 v = Simd::Load(x + i);
+      index += 8;
+      const Simd::Int8 more = v > m;
+      m = more ? v : m;
+      at = more ? index : at;
+    }
+    largest = m[0];
+    best = unsigned(at[0]);
+    for (int k = 1; k < 8; ++k)
+      if (m[k] > largest || (m[k] == largest && unsigned(at[k]) < best)) {
+        largest = m[k];
+        best = unsigned(at[k]);
+      }
+  }
+  for (; i < n; ++i)
+    if (x[i] > largest) {
+      largest = x[i];
+      best = i;
+    }
+  return best;
+}
+
+// The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
+// std::max passes it over when it comes second).
+TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
+  unsigned i = 0;
+  if (n >= 8) {
+    Simd::Float8 m = {largest, largest, largest, largest, largest, largest, largest, largest};
+    for (; i + 8 <= n; i += 8) {
+      const Simd::Float8 v = Simd::Load(x + i);
+      const Simd::Float8 a = v < 0 ? -v : v;
+      m = a > m ? a : m;
+    }
+    for (int k = 0; k < 8; ++k) largest = std::max(largest, m[k]);
+  }
+  for (; i < n; ++i) largest = std::max(largest, std::fabs(x[i]));
+  return largest;
+}
 
 constexpr unsigned kSubBlock = 128;
 constexpr float kOverThreshold = 0.9048374f;
@@ -732,17 +782,40 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
     if (lufs) N = std::min(N, s.loudness->SamplesToStepEnd());
     if (leq) N = std::min(N, s.leq->SamplesToStepEnd());
     if (anyMeasure) {
+      if (enableRMS_) {
+        // Two channels per pass, so that their recursions overlap.
+        const float k = rmsCoefficient_;
+        unsigned c = 0;
+        for (; c + 1 < numChannels_; c += 2) {
+          const float* x = src[c] + start;
+          const float* y = src[c + 1] + start;
+          float p = s.channels[c].rmsState, q = s.channels[c + 1].rmsState;
+          for (unsigned i = 0; i < N; ++i) {
+            p += (x[i] * x[i] - p) * k;
+            q += (y[i] * y[i] - q) * k;
+          }
+          s.channels[c].rmsState = p;
+          s.channels[c + 1].rmsState = q;
+        }
+        if (c < numChannels_) {
+          const float* x = src[c] + start;
+          float p = s.channels[c].rmsState;
+          for (unsigned i = 0; i < N; ++i) p += (x[i] * x[i] - p) * k;
+          s.channels[c].rmsState = p;
+        }
+      }
       for (unsigned c = 0; c < numChannels_; ++c) {
         Channel& ch = s.channels[c];
         const float* x = src[c] + start;
-        if (enableRMS_) {
-          float state = ch.rmsState;
-          for (unsigned i = 0; i < N; ++i) state += (x[i] * x[i] - state) * rmsCoefficient_;
-          ch.rmsState = state;
-        }
         float m = 0;
         uint32_t clips = 0;
-        if (truePeak) {
+        // Only a run that reaches the clip threshold is gone through sample
+        // by sample, to count its clipped samples.
+        const float upsampled = truePeak ? LargestMagnitude(upsampledPtrs_[c] + start * F, N * F, 0.0f) : 0.0f;
+        const float reached = LargestMagnitude(x, N, upsampled);
+        if (reached < clipThreshold) {
+          m = reached;
+        } else if (truePeak) {
           const float* u = upsampledPtrs_[c] + start * F;
           for (unsigned i = 0; i < N; ++i) {
             float mi = 0;
@@ -870,9 +943,7 @@ void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, floa
   std::copy(ch.magnitudeTail, ch.magnitudeTail + 4, mag);
   const float* u = upsampledPtrs_[c];
   for (unsigned k = 0; k < total; ++k) mag[4 + k] = std::fabs(u[k]);
-  unsigned best = 2;
-  for (unsigned j = 3; j < 2 + total; ++j)
-    if (mag[j] > mag[best]) best = j;
+  const unsigned best = 2 + FirstLargest(mag + 2, total);
   float peak = mag[best];
   if (cubic_ && mag[best] > mag[best - 1] && mag[best] >= mag[best + 1]) {
     const bool rightLarger = mag[best + 1] >= mag[best - 1];

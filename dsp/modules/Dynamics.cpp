@@ -621,7 +621,15 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   float* g3 = V ? scratch.Take(n) : nullptr;
   float* gateGain = scratch.Take(n);
   float* limGain = scratch.Take(n);
-  if (b.hasComp) {
+  // Detectors that share a level row share its table positions.
+  const bool sharedLevels = b.hasComp && !V && b.hasLim && levels[1] == levels[0];
+  if (sharedLevels) {
+    for (unsigned i = 0; i < n; ++i) {
+      const float u = GainCurves::TablePosition(levels[0][i]);
+      g[i] = GainCurves::LookupAt(b.tables.comp.data(), u);
+      limGain[i] = GainCurves::LookupAt(b.tables.lim.data(), u);
+    }
+  } else if (b.hasComp) {
     if (V) {
       // Power levels into the dual windows.
       for (unsigned i = 0; i < n; ++i) g3[i] = levels[0][i] * levels[0][i];
@@ -633,7 +641,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   }
   if (b.hasGate)
     for (unsigned i = 0; i < n; ++i) gateGain[i] = GainCurves::Lookup(b.tables.gate.data(), levels[2][i]);
-  if (b.hasLim)
+  if (b.hasLim && !sharedLevels)
     for (unsigned i = 0; i < n; ++i) limGain[i] = GainCurves::Lookup(b.tables.lim.data(), levels[1][i]);
 
   const bool W = host->IsMeteringEnabled();
@@ -654,49 +662,86 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     }
     state = s;
   };
-  if (b.hasComp) {
-    const bool up = b.s.compRatio >= 1.0f;
-    auto pair = [up](float release, float attack, float& rising, float& falling) {
-      rising = up ? release : attack;
-      falling = up ? attack : release;
-    };
-    float r1, f1;
-    if (PDR) std::copy(g, g + n, g2);
-    pair(b.comp.release, b.comp.attack, r1, f1);
-    smooth(g, b.sComp, r1, f1);
-    if (V) {
-      float r2, f2, r3, f3;
-      pair(b.release2, b.attack2, r2, f2);
-      pair(b.release3, b.attack3, r3, f3);
-      smooth(g2, b.sComp2, r2, f2);
-      smooth(g3, b.sComp3, r3, f3);
-      for (unsigned i = 0; i < n; ++i) g[i] *= g2[i] * g3[i];
-    }
-    if (PDR) {
-      float r10, f10;
-      pair(b.release10, b.comp.attack, r10, f10);
-      smooth(g2, b.sComp2, r10, f10);
+  if (b.hasComp && !V && !PDR && (b.hasGate || b.hasLim)) {
+    // The compressor's, gate's and limiter's smoothing in one pass, their
+    // recursions side by side, each as `smooth` runs it; the gain is their
+    // product.
+    const bool compUp = b.s.compRatio >= 1.0f, limUp = b.s.limRatio >= 1.0f;
+    const float rc = compUp ? b.comp.release : b.comp.attack, fc = compUp ? b.comp.attack : b.comp.release;
+    const float rg = b.gate.attack, fg = b.gate.release;
+    const float rl = limUp ? b.lim.release : b.lim.attack, fl = limUp ? b.lim.attack : b.lim.release;
+    float sc = b.sComp, sg = b.sGate, sl = b.sLim;
+    if (b.hasGate && b.hasLim) {
       for (unsigned i = 0; i < n; ++i) {
-        const float a = std::fabs(g[i] - 1.0f);
-        const float mean = b.pdrMean.Process(a);
-        const float peak = b.pdrPeak.Process(a);
-        const float r = (mean + 1e-9f) / (peak + 3e-9f);
-        const float w = r <= 0.2f ? 0.0f : (r >= 0.5f ? 1.0f : (r - 0.2f) * 3.3333333f);
-        g[i] += (g2[i] - g[i]) * w;
+        const float c = g[i], t = gateGain[i], l = limGain[i];
+        sc += (c - sc) * (sc < c ? rc : fc);
+        sg += (t - sg) * (sg < t ? rg : fg);
+        sl += (l - sl) * (sl < l ? rl : fl);
+        g[i] = sc * sg * sl;
+      }
+    } else if (b.hasLim) {
+      for (unsigned i = 0; i < n; ++i) {
+        const float c = g[i], l = limGain[i];
+        sc += (c - sc) * (sc < c ? rc : fc);
+        sl += (l - sl) * (sl < l ? rl : fl);
+        g[i] = sc * sl;
+      }
+    } else {
+      for (unsigned i = 0; i < n; ++i) {
+        const float c = g[i], t = gateGain[i];
+        sc += (c - sc) * (sc < c ? rc : fc);
+        sg += (t - sg) * (sg < t ? rg : fg);
+        g[i] = sc * sg;
       }
     }
+    b.sComp = sc;
+    if (b.hasGate) b.sGate = sg;
+    if (b.hasLim) b.sLim = sl;
   } else {
-    std::fill(g, g + n, 1.0f);
-  }
-  // 12-13. Gate and limiter.
-  if (b.hasGate) {
-    smooth(gateGain, b.sGate, b.gate.attack, b.gate.release);
-    for (unsigned i = 0; i < n; ++i) g[i] *= gateGain[i];
-  }
-  if (b.hasLim) {
-    const bool up = b.s.limRatio >= 1.0f;
-    smooth(limGain, b.sLim, up ? b.lim.release : b.lim.attack, up ? b.lim.attack : b.lim.release);
-    for (unsigned i = 0; i < n; ++i) g[i] *= limGain[i];
+    if (b.hasComp) {
+      const bool up = b.s.compRatio >= 1.0f;
+      auto pair = [up](float release, float attack, float& rising, float& falling) {
+        rising = up ? release : attack;
+        falling = up ? attack : release;
+      };
+      float r1, f1;
+      if (PDR) std::copy(g, g + n, g2);
+      pair(b.comp.release, b.comp.attack, r1, f1);
+      smooth(g, b.sComp, r1, f1);
+      if (V) {
+        float r2, f2, r3, f3;
+        pair(b.release2, b.attack2, r2, f2);
+        pair(b.release3, b.attack3, r3, f3);
+        smooth(g2, b.sComp2, r2, f2);
+        smooth(g3, b.sComp3, r3, f3);
+        for (unsigned i = 0; i < n; ++i) g[i] *= g2[i] * g3[i];
+      }
+      if (PDR) {
+        float r10, f10;
+        pair(b.release10, b.comp.attack, r10, f10);
+        smooth(g2, b.sComp2, r10, f10);
+        for (unsigned i = 0; i < n; ++i) {
+          const float a = std::fabs(g[i] - 1.0f);
+          const float mean = b.pdrMean.Process(a);
+          const float peak = b.pdrPeak.Process(a);
+          const float r = (mean + 1e-9f) / (peak + 3e-9f);
+          const float w = r <= 0.2f ? 0.0f : (r >= 0.5f ? 1.0f : (r - 0.2f) * 3.3333333f);
+          g[i] += (g2[i] - g[i]) * w;
+        }
+      }
+    } else {
+      std::fill(g, g + n, 1.0f);
+    }
+    // 12-13. Gate and limiter.
+    if (b.hasGate) {
+      smooth(gateGain, b.sGate, b.gate.attack, b.gate.release);
+      for (unsigned i = 0; i < n; ++i) g[i] *= gateGain[i];
+    }
+    if (b.hasLim) {
+      const bool up = b.s.limRatio >= 1.0f;
+      smooth(limGain, b.sLim, up ? b.lim.release : b.lim.attack, up ? b.lim.attack : b.lim.release);
+      for (unsigned i = 0; i < n; ++i) g[i] *= limGain[i];
+    }
   }
 
   // 14-15. Look-ahead, mix, auto gain, band and global gain, and 16. back

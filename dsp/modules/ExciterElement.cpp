@@ -132,7 +132,6 @@ struct Exciter::Channel {
         shaperIn(size_t(maxBlock) * kFactor, 0.0f),
         mixScratch(size_t(maxBlock) * kFactor, 0.0f),
         wet(maxBlock, 0.0f),
-        dcBlocker(new DCBlocker(1, int(maxBlock), host, fs, 5.0f)),
         dryDelay(33) {
     post->ReserveScratch(maxBlock);
     pre->ReserveScratch(maxBlock);
@@ -143,7 +142,6 @@ struct Exciter::Channel {
   std::vector<float> shaperOut, shaperIn, mixScratch, wet;
   float mixTarget = 0, mix = 0, mixCoefficient = 1;
   bool firstBlock = true;
-  std::unique_ptr<DCBlocker> dcBlocker;
   ExciterDelayLine dryDelay;
   Triode* triode[2] = {nullptr, nullptr};
   DualTriode* dualTriode[2] = {nullptr, nullptr};
@@ -162,7 +160,12 @@ struct Exciter::Band {
   float g10;
   float fs;
   std::vector<std::unique_ptr<Channel>> channels;
-  Band(float sampleRate) : upperEdge(0.5f * sampleRate), fs(sampleRate) {
+  // The channels' wet signals, together.
+  std::unique_ptr<DCBlocker> dcBlocker;
+  Band(float sampleRate, unsigned numChannels, unsigned maxBlock, ElementHost* host)
+      : upperEdge(0.5f * sampleRate),
+        fs(sampleRate),
+        dcBlocker(new DCBlocker(int(numChannels), int(maxBlock), host, sampleRate, 5.0f)) {
     g10 = float(1.0 - std::exp(-1.0 / (0.01 * double(sampleRate))));
     constants.Compute(fs, upperEdge);
   }
@@ -188,7 +191,7 @@ Exciter::Exciter(ElementHost* host, float sampleRate, ChannelConfig config, std:
   const unsigned channels = GetNumChannels();
   maxBlock_ = host ? host->GetMaxBlockSize() : GetMaxBlockSize();
   for (unsigned b = 0; b < bandCount_; ++b) {
-    std::unique_ptr<Band> band(new Band(sampleRate));
+    std::unique_ptr<Band> band(new Band(sampleRate, channels, maxBlock_, host));
     for (unsigned c = 0; c < channels; ++c)
       band->channels.emplace_back(new Channel(maxBlock_, sampleRate, hasBandDelay_, host));
     band->gains.Compute(0, 0.5f, 0.5f);
@@ -420,10 +423,8 @@ void Exciter::OnMixSmoothing(float t) {
 void Exciter::OnAmount(unsigned b, float v) {
   if (b >= bandCount_) return;
   Band& band = *bands_[b];
-  for (auto& ch : band.channels) {
-    ch->dcBlocker->SetWetPercent(v != 0.0f ? 100.0f : 0.0f);
-    ch->dcBlocker->SetDryPercent(v != 0.0f ? 0.0f : 100.0f);
-  }
+  band.dcBlocker->SetWetPercent(v != 0.0f ? 100.0f : 0.0f);
+  band.dcBlocker->SetDryPercent(v != 0.0f ? 0.0f : 100.0f);
   band.Recompute();
 }
 
@@ -471,6 +472,7 @@ unsigned Exciter::GetExtraPoolMemorySize() {
 
 void Exciter::ResetDSP() {
   for (auto& band : bands_) {
+    band->dcBlocker->Reset();
     for (auto& ch : band->channels) {
       ch->curve.warmEnvelope = 1.0f;
       ch->curve.tapeGain = 1.0f;
@@ -478,7 +480,6 @@ void Exciter::ResetDSP() {
       if (hasPostFilter_) ch->post->Reset();
       if (hasPreFilter_) ch->pre->Reset();
       ch->phase = 0;
-      ch->dcBlocker->Reset();
       ch->mix = ch->mixTarget;
       ch->firstBlock = true;
       ch->smoother[0] = band->gains.triodeIn;
@@ -625,13 +626,8 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
   }
   const float targets[4] = {band.gains.triodeIn, band.gains.dualTriodeIn, band.gains.triodeOut,
                             band.gains.dualTriodeOut};
-  for (unsigned c = 0; c < C; ++c) {
-    Channel& ch = *band.channels[c];
-    float* W = ch.wet.data();
-    ch.dryDelay.Process(n, X[c]);
-    float* w1[1] = {W};
-    ch.dcBlocker->Process(n, w1);
-  }
+  for (unsigned c = 0; c < C; ++c) band.channels[c]->dryDelay.Process(n, X[c]);
+  band.dcBlocker->Process(n, wetTable_.data());
   for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
     const unsigned k = std::min(kLanes, C - c0);
     for (unsigned c = 0; c < k; ++c) {
@@ -646,17 +642,29 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
     if (hasBandDelay_) ch.wetDelay.Process(n, W);
     float m = ch.mix;
     const float t = ch.mixTarget, k = ch.mixCoefficient;
-    for (unsigned i = 0; i < n; ++i) {
-      if (m != t) {
-        const float next = m + (t - m) * k;
-        m = next == m ? t : next;
-      }
+    unsigned i = 0;
+    for (; i < n && m != t; ++i) {
+      const float next = m + (t - m) * k;
+      m = next == m ? t : next;
       X[c][i] = m * W[i] + (1.0f - m) * X[c][i];
     }
+    // The mix has landed on its target.
+    const float dry = 1.0f - m;
+    for (; i < n; ++i) X[c][i] = m * W[i] + dry * X[c][i];
     ch.mix = m;
     ch.firstBlock = false;
-    for (unsigned i = 0; i < n; ++i)
-      for (int s = 0; s < 4; ++s) ch.smoother[s] += (targets[s] - ch.smoother[s]) * band.g10;
+    // Each smoother stops where a step no longer moves it: every later step
+    // would repeat that one.
+    for (int s = 0; s < 4; ++s) {
+      float v = ch.smoother[s];
+      const float t = targets[s], g = band.g10;
+      for (unsigned i = 0; i < n; ++i) {
+        const float next = v + (t - v) * g;
+        if (next == v) break;
+        v = next;
+      }
+      ch.smoother[s] = v;
+    }
   }
 }
 

@@ -38,13 +38,15 @@ double CompressorOutputDb(double l, double thresholdDb, double ratio, double slo
 
 // Gain for a detector level (amplitude), interpolated; beyond the table the
 // last gain holds (extending the last segment can cross zero).
-inline float Lookup(const float* table, float level) {
-  const float u = (level > 0.0f ? __builtin_sqrtf(level) : 0.0f) * kTableScale;
+inline float TablePosition(float level) { return (level > 0.0f ? __builtin_sqrtf(level) : 0.0f) * kTableScale; }
+// The gain at a table position u (TablePosition of a level).
+inline float LookupAt(const float* table, float u) {
   if (!(u < 4095.0f)) return table[kTableSize - 1];
   const unsigned i = static_cast<unsigned>(u);
   const float f = u - float(i);
   return table[i] + (table[i + 1] - table[i]) * f;
 }
+inline float Lookup(const float* table, float level) { return LookupAt(table, TablePosition(level)); }
 
 // 1 - exp(-1000 / (t 0.5 fs)) for t > 0 ms, else 1.
 float SmoothingCoefficient(float ms, float fs);

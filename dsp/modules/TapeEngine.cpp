@@ -1,7 +1,9 @@
 #include "dsp/modules/TapeEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "dsp/kernels/BiquadCoeffs.h"
@@ -276,18 +278,22 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
   for (unsigned c = 0; c < numChannels; ++c) rows[c] = data + size_t(c) * n4;
   float* delayedDrive = data + size_t(numChannels) * n4;
 
-  // Drive, with its delayed copy for the compensation.
+  // Drive, then its delayed copy for the compensation in its place.
+  std::fill(delayedDrive, delayedDrive + frames, s.driveGain);
+  s.driveSmoother.ProcessBlock(delayedDrive, delayedDrive, frames);
+  for (unsigned c = 0; c < numChannels; ++c) {
+    float* x = channels[c];
+    for (unsigned n = 0; n < frames; ++n) x[n] *= delayedDrive[n];
+  }
   const size_t delayLength = s.driveDelay.size();
-  for (unsigned n = 0; n < frames; ++n) {
-    const float h = s.driveSmoother.Process(s.driveGain);
-    if (delayLength == 0) {
-      delayedDrive[n] = h;
-    } else {
-      delayedDrive[n] = s.driveDelay[s.driveIndex];
-      s.driveDelay[s.driveIndex] = h;
-      if (++s.driveIndex == delayLength) s.driveIndex = 0;
+  if (delayLength > 0) {
+    float* line = s.driveDelay.data();
+    unsigned at = s.driveIndex;
+    for (unsigned n = 0; n < frames; ++n) {
+      std::swap(delayedDrive[n], line[at]);
+      if (++at == delayLength) at = 0;
     }
-    for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= h;
+    s.driveIndex = at;
   }
   s.recordFilters->ProcessChannels(frames, channels, channels);
 
@@ -311,13 +317,26 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
   s.dcBlocker->Process(frames, channels);
 
   if (s.autoGainCompensation) {
+    // The divisor per frame, in place of the delayed drive; a frame with the
+    // previous frame's level, bias and drive reuses its divisor.
+    float* divisor = delayedDrive;
+    float lastP = NAN, lastB = NAN, lastW = NAN, lastK = 1.0f;
     for (unsigned n = 0; n < frames; ++n) {
       const float P = s.compensationLevel.Advance();
       const float b = s.biasGain.Advance();
-      const float D = (P - 1.0f) / 6.72f * 16.0f + 4.0f;
       const float w = delayedDrive[n];
-      const float k = SaturateSigned(w, D) / (b + 1e-9f) + 1e-9f;
-      for (unsigned c = 0; c < numChannels; ++c) channels[c][n] /= k;
+      if (!(P == lastP && b == lastB && w == lastW)) {
+        const float D = (P - 1.0f) / 6.72f * 16.0f + 4.0f;
+        lastK = SaturateSigned(w, D) / (b + 1e-9f) + 1e-9f;
+        lastP = P;
+        lastB = b;
+        lastW = w;
+      }
+      divisor[n] = lastK;
+    }
+    for (unsigned c = 0; c < numChannels; ++c) {
+      float* x = channels[c];
+      for (unsigned n = 0; n < frames; ++n) x[n] /= divisor[n];
     }
   }
   s.playbackFilters->ProcessChannels(frames, channels, channels);

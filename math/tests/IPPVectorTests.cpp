@@ -254,6 +254,30 @@ TEST(IPPVector, Reductions) {
   EXPECT_TRUE(std::isnan(IPP::StdDev(0, v.data())));
 }
 
+// Norm_L2 against the plain running sum in double precision, on every
+// length around its runs of eight and on signals of wide range: the sums
+// are reordered, so the result may differ by the float rounding of a sum
+// that differs in its last double bits (one float step at most).
+TEST(IPPVector, NormMatchesThePlainSumToOneStep) {
+  uint32_t seed = 9;
+  for (uint32_t n : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 64u, 129u, 511u, 512u, 4096u}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      V v(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float r = float(int32_t(seed) >> 8) / float(1 << 23);
+        v[i] = kind == 0 ? r : (kind == 1 ? r * std::pow(10.0f, float(i % 13) - 6.0f) : (i % 5 ? 1e-20f : 3e5f));
+      }
+      double plain = 0.0;
+      for (float x : v) plain += double(x * x);
+      const float expect = float(std::sqrt(plain));
+      const float got = IPP::Norm_L2(n, v.data());
+      EXPECT_TRUE(got == expect || got == std::nextafter(expect, 0.0f) || got == std::nextafter(expect, 1e30f))
+          << n << " " << kind << ": " << got << " vs " << expect;
+    }
+  }
+}
+
 // Norm_L2 sums in double precision: many small squares are not lost.
 TEST(IPPVector, NormAccumulatesInDoublePrecision) {
   V v(1 << 20, 1.0f);

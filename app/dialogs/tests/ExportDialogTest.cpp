@@ -1,6 +1,7 @@
 #include "app/dialogs/ExportDialog.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -422,6 +423,39 @@ TEST_F(ExportDialogTest, ShowingFillsAnEmptyNameAndTakesDitherFromTheChain) {
   show();
   EXPECT_EQ(controller->getFilename(), String("Typed.wav"));
   EXPECT_TRUE(dialog->getDitherBox()->isChecked());
+}
+
+// Showing never offers a file that is already there, the track's own
+// source above all: the name gets the first free number; a free name, and
+// the name in another folder, stay as they are.
+TEST_F(ExportDialogTest, ShowingOffersANameNoFileHasYet) {
+  importSong();
+  const std::string& root = project_test::Fixture::root;
+  const std::string folder = sources + "/";
+  struct Case {
+    const char* savePath;
+    const char* name;
+    std::vector<const char*> present;  // files made in the sources folder first
+    const char* offered;
+  };
+  const Case cases[] = {
+      {"sources", "Song", {}, "Song_1.wav"},
+      {"sources", "Song", {"Song_1.wav", "Song_2.wav"}, "Song_3.wav"},
+      {"sources", "Other", {}, "Other.wav"},
+      {"elsewhere", "Song", {}, "Song.wav"},
+  };
+  std::filesystem::create_directory(root + "/elsewhere");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.savePath << "/" << c.name << " with " << c.present.size() << " taken");
+    for (const char* name : c.present) std::ofstream(folder + name) << "x";
+    controller->setSavePath(Util::FolderPath(String((root + "/" + c.savePath + "/").c_str())));
+    controller->setFilename(String(c.name));
+    show();
+    EXPECT_EQ(controller->getFilename().StdString(), c.offered);
+    EXPECT_EQ(dialog->getFilenameBox()->getText().StdString(), c.offered);
+    for (const char* name : c.present) std::filesystem::remove(folder + name);
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "Song.wav"));
 }
 
 TEST_F(ExportDialogTest, TheFolderChooserSetsThePathAndItsCancelLeavesIt) {

@@ -144,6 +144,37 @@ TEST_F(MainWindowLayout, TheSuitePanelsWindowsArePlacedAndShown) {
   }
 }
 
+// The preset readout's text lies inside its frame, clear of the arrows and
+// buttons beside it, and every window of the meters panel inside the panel.
+TEST_F(MainWindowLayout, TheReadoutAndTheMetersPanelsWindowsLieInsideTheirFrames) {
+  build(kLargeDisplay);
+  UI::TavroMainWindow* p = panel();
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(window->getPresetReadout(), nullptr);
+  ASSERT_NE(p->presetReadout, nullptr);
+  ASSERT_NE(p->ioPanel, nullptr);
+  const auto inside = [](const UI::Rect& r, const UI::Rect& outer) {
+    return r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom;
+  };
+  EXPECT_TRUE(inside(window->getPresetReadout()->getFrameRect(), p->presetReadout->getFrameRect()))
+      << describe(window->getPresetReadout()->getFrameRect()) << " in "
+      << describe(p->presetReadout->getFrameRect());
+  const UI::Rect meters = p->ioPanel->getFrameRect();
+  std::vector<const UI::Window*> pending(p->ioPanel->getChildren().begin(), p->ioPanel->getChildren().end());
+  size_t checked = 0;
+  while (!pending.empty()) {
+    const UI::Window* w = pending.back();
+    pending.pop_back();
+    if (!w->isVisible()) continue;
+    for (const UI::Window* c : w->getChildren()) pending.push_back(c);
+    const UI::Rect r = w->getFrameRect();
+    if (r.isEmpty()) continue;
+    ++checked;
+    EXPECT_TRUE(inside(r, meters)) << w->getName().StdString() << " at " << describe(r) << " in " << describe(meters);
+  }
+  EXPECT_GT(checked, 10u);
+}
+
 // The host window's content takes the layout's size where the display has
 // room for it, and is cut to the display where it has not.
 TEST_F(MainWindowLayout, TheHostWindowOpensAtTheLayoutsSizeFittedToTheDisplay) {

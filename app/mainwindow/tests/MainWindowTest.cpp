@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/panels/equalizer/tests/MemoryPreferences.h"
 
 namespace {
 
@@ -78,6 +80,34 @@ TEST_F(MainWindowFiles, AudioFilesAreCollectedAndImportedOnce) {
   EXPECT_EQ(recording->imports.size(), 1u);
   window->openFiles({String(s + "g.wav")}, nullptr, true);
   EXPECT_EQ(recording->imports.size(), 1u);
+}
+
+// Files dropped on the window leave their folder for the next import panel,
+// as the panel's own import does; a drop with no audio file leaves it.
+TEST_F(MainWindowFiles, DroppedAudioFilesRememberTheirFolder) {
+  eq_panel_test::MemoryPreferences preferences;
+  window.reset();
+  buildWindow(&preferences, recording.get());
+  const std::string other = root + "/takes";
+  std::filesystem::create_directories(other);
+  const struct {
+    std::vector<std::string> dropped;
+    std::string folder;
+  } cases[] = {
+      {{sources + "/notes.txt"}, ""},
+      {{sources + "/a.wav"}, sources + "/"},
+      {{sources + "/b.wav", other + "/c.flac", other + "/notes.txt"}, other + "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped.front());
+    std::vector<String> paths;
+    for (const std::string& p : c.dropped) paths.push_back(String(p.c_str()));
+    host->filesDropped(paths);
+    EXPECT_EQ(preferences.GetString(String("LastAudioFilesFolder"), String()).StdString(), c.folder);
+  }
+  EXPECT_EQ(recording->imports, (std::vector<Strings>{{"a.wav"}, {"b.wav", "c.flac"}}));
+  // The window's option stores write to the preferences as they go.
+  window.reset();
 }
 
 // A project file opens over unsaved changes only when forced; without the

@@ -98,33 +98,41 @@ TEST_F(PresetReadoutTest, TheModifiedMarkerFollowsTheTableAndAShownMarkerStays) 
   EXPECT_EQ("*Warm", readout->getText().StdString());
 }
 
+// No preset chosen yet (as after an import into a new project) reads as the
+// default preset: the default text, never a lone marker.
 TEST_F(PresetReadoutTest, RefreshShowsTheDefaultTextForTheDefaultPresetAndMarksOnlyANamedOne) {
   const std::string warm = savePreset("Warm");
   UI::PresetGroup& g = makeGroup();
   const String defaultText = S("Click an arrow to load a preset");
+  enum Chosen { kNothing, kDefault, kWarm };
   struct Case {
-    bool named;
+    Chosen chosen;
     bool modified;
     const char* text;
   };
-  const Case cases[] = {{false, false, "Click an arrow to load a preset"},
-                        {false, true, "Click an arrow to load a preset"},
-                        {true, false, "Warm"},
-                        {true, true, "*Warm"}};
+  const Case cases[] = {{kDefault, false, "Click an arrow to load a preset"},
+                        {kDefault, true, "Click an arrow to load a preset"},
+                        {kWarm, false, "Warm"},
+                        {kWarm, true, "*Warm"},
+                        {kNothing, false, "Click an arrow to load a preset"},
+                        {kNothing, true, "Click an arrow to load a preset"}};
   for (const Case& c : cases) {
-    if (c.named) {
+    if (c.chosen == kWarm) {
       select(warm);
-    } else {
+    } else if (c.chosen == kDefault) {
       select("<Default>");
+    } else {
+      group->getPresetWindow()->getExplorer()->clearFileSelection();
     }
-    ASSERT_EQ(c.named ? S("Warm") : S("<Default>"), g.getCurrentPresetName());
+    const char* names[] = {"", "<Default>", "Warm"};
+    ASSERT_EQ(S(names[c.chosen]), g.getCurrentPresetName());
     g.getPresetWindow()->setModified(c.modified);
     ASSERT_EQ(c.modified, g.isPresetModified());
     tips.clear();
     UI::PresetReadout::refresh(g, readout, defaultText, recordTips());
-    EXPECT_EQ(std::string(c.text), readout->getText().StdString()) << c.named << c.modified;
+    EXPECT_EQ(std::string(c.text), readout->getText().StdString()) << c.chosen << c.modified;
     ASSERT_FALSE(tips.empty());
-    EXPECT_EQ(std::string(c.text), tips.back()) << c.named << c.modified;
+    EXPECT_EQ(std::string(c.text), tips.back()) << c.chosen << c.modified;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "dsp/blocks/DCBlocker.h"
@@ -130,6 +131,121 @@ TEST(DCBlocker, HostScratchGivesEachChannelItsOwnSlice) {
   EXPECT_NE(outs[0], outs[1]);
   EXPECT_EQ(0u, host.GetProcessingMemoryUsed());
   EXPECT_EQ(0, host.heapFallbacks);
+}
+
+// The filter and the gains written out plainly, one channel after another:
+// y = b0 x + z, z = b1 x - a1 y in double precision, each gain gliding per
+// sample until it lands on its target.
+struct PlainBlocker {
+  PlainBlocker(int channels, float fs, float rampMs) : z(channels, 0.0) {
+    const double g = DSP::DCBlocker::DesignPole(fs);
+    b0 = (1 + g) / 2;
+    b1 = -(1 + g) / 2;
+    a1 = -g;
+    coeff = float(1.0 - std::exp(-1.0 / (double(fs) * rampMs * 0.001)));
+  }
+  static float Glide(float g, float target, float coeff) {
+    if (g == target) return g;
+    const float next = g + (target - g) * coeff;
+    return next == g ? target : next;
+  }
+  void Process(unsigned frames, float** x) {
+    std::vector<float> wet(frames);
+    float reachedWet = wetGain, reachedDry = dryGain;
+    for (size_t c = 0; c < z.size(); ++c) {
+      float w = wetGain, d = dryGain;
+      for (unsigned i = 0; i < frames; ++i) {
+        const double in = x[c][i];
+        const double y = b0 * in + z[c];
+        z[c] = b1 * in - a1 * y;
+        w = Glide(w, wetTarget, coeff);
+        d = Glide(d, dryTarget, coeff);
+        x[c][i] = float(y) * w + x[c][i] * d;
+      }
+      reachedWet = w;
+      reachedDry = d;
+    }
+    wetGain = reachedWet;
+    dryGain = reachedDry;
+  }
+  std::vector<double> z;
+  double b0, b1, a1;
+  float coeff, wetGain = 1, dryGain = 0, wetTarget = 1, dryTarget = 0;
+};
+
+// Every channel count, block length and gain move gives the plain filter's
+// bits, on a signal with a DC offset, silence and large values.
+TEST(DCBlocker, MatchesThePlainFilterBitForBit) {
+  struct Move {
+    unsigned at;
+    float wet, dry;
+  };
+  const std::vector<Move> moves = {{0, 100, 0}, {700, 0, 100}, {1900, 70, 30}, {3100, 100, 0}};
+  for (int channels : {1, 2, 3, 5}) {
+    for (bool withHost : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << channels << " channels" << (withHost ? ", host scratch" : ""));
+      ElementTest::TestHost host;
+      host.Reserve(DSP::DCBlocker::GetScratchBytes(unsigned(channels), 1024));
+      DSP::DCBlocker b(channels, 1024, withHost ? &host : nullptr, 44100, 5);
+      PlainBlocker plain(channels, 44100, 5);
+      const unsigned n = 4500;
+      std::vector<std::vector<float>> x(static_cast<size_t>(channels), std::vector<float>(n)), y;
+      for (int c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i) {
+          const double wave = std::sin(0.013 * i * (c + 1)) * (c == 4 ? 3e4 : 0.7) + 0.25 * c;
+          x[size_t(c)][i] = i >= 1000 && i < 1200 ? 0.0f : float(wave);
+        }
+      y = x;
+      unsigned at = 0;
+      size_t next = 0;
+      for (unsigned block : {1u, 511u, 1024u, 64u, 3u, 900u, 1024u, 973u}) {
+        if (next < moves.size() && at >= moves[next].at) {
+          b.SetWetPercent(moves[next].wet);
+          b.SetDryPercent(moves[next].dry);
+          plain.wetTarget = moves[next].wet * 0.01f;
+          plain.dryTarget = moves[next].dry * 0.01f;
+          if (at == 0) {
+            plain.wetGain = plain.wetTarget;
+            plain.dryGain = plain.dryTarget;
+          }
+          ++next;
+        }
+        std::vector<float*> p, q;
+        for (int c = 0; c < channels; ++c) {
+          p.push_back(x[size_t(c)].data() + at);
+          q.push_back(y[size_t(c)].data() + at);
+        }
+        b.Process(block, p.data());
+        plain.Process(block, q.data());
+        at += block;
+      }
+      ASSERT_EQ(n, at);
+      for (int c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+          ASSERT_EQ(0, std::memcmp(&x[size_t(c)][i], &y[size_t(c)][i], sizeof(float)))
+              << "channel " << c << " sample " << i << ": " << x[size_t(c)][i] << " vs " << y[size_t(c)][i];
+      EXPECT_EQ(plain.wetGain, b.GetWetGain());
+      EXPECT_EQ(plain.dryGain, b.GetDryGain());
+      EXPECT_EQ(0, host.heapFallbacks);
+    }
+  }
+  // The in-place form is the filter alone, channel by channel.
+  for (int channels : {1, 2, 3}) {
+    DSP::DCBlocker b(channels, 0, nullptr, 48000, 5);
+    PlainBlocker plain(channels, 48000, 5);
+    std::vector<std::vector<float>> x(static_cast<size_t>(channels), std::vector<float>(777));
+    for (int c = 0; c < channels; ++c)
+      for (unsigned i = 0; i < 777; ++i) x[size_t(c)][i] = float(std::cos(0.002 * i * (c + 2)) + 0.5);
+    auto y = x;
+    std::vector<float*> p, q;
+    for (int c = 0; c < channels; ++c) {
+      p.push_back(x[size_t(c)].data());
+      q.push_back(y[size_t(c)].data());
+    }
+    b.Process(777, p.data());
+    plain.Process(777, q.data());
+    EXPECT_EQ(x, y) << channels;
+  }
 }
 
 }  // namespace

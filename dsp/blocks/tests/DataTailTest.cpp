@@ -6,6 +6,18 @@
 
 #include "dsp/kernels/DataTail.h"
 
+// gcc names AddressSanitizer by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRO_ASAN 1
+#endif
+#endif
+#ifdef TAVRO_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // Planar test signal: channel c, frame i = c * 1000 + i + 1 + base.
@@ -226,6 +238,29 @@ TEST(DataTail, ChannelsStartOnACacheLine) {
     for (double* p : d.channelPointers) EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 64);
   }
 }
+
+#ifdef TAVRO_ASAN
+// A channel's block ends at its last frame: the address sanitizer flags the
+// first element written past it, whatever the frame count and precision.
+TEST(DataTail, ChannelsEndAtTheirLastFrameUnderTheSanitizer) {
+  for (int frames : {1, 3, 15, 16, 17, 100, 1031}) {
+    SCOPED_TRACE(frames);
+    DSP::DataTailT<float> f;
+    f.Init(3, 48000, frames, 2, true);
+    for (float* p : f.channelPointers) {
+      EXPECT_FALSE(__asan_address_is_poisoned(p + frames + 1));
+      EXPECT_TRUE(__asan_address_is_poisoned(p + frames + 2));
+    }
+    DSP::DataTailT<double> d;
+    d.Init(2, 48000, frames, 0, true);
+    for (double* p : d.channelPointers) {
+      EXPECT_FALSE(__asan_address_is_poisoned(p + frames - 1));
+      EXPECT_TRUE(__asan_address_is_poisoned(p + frames));
+    }
+    EXPECT_TRUE(__asan_address_is_poisoned(d.channelPointers.data() + d.channelPointers.size()));
+  }
+}
+#endif
 
 TEST(DataTail, DoubleTemplateDelays) {
   DSP::DataTailT<double> t(1, 4, 2);

@@ -7,6 +7,7 @@
 
 #include "dsp/blocks/IIRFilter.h"
 #include "math/IPPFilter.h"
+#include "tests/support/HeapCounter.h"
 
 namespace {
 
@@ -133,5 +134,25 @@ TEST(IIRFilterLanes, MixedFiltersSideBySideMatchTheirOwnProcess) {
     alone[k]->ProcessInPlace(2000, x.data());
     const std::vector<float>& got = k % 2 ? own[k] : out[k];
     for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(got[i], x[i]) << k << " " << i;
+  }
+}
+
+// Float samples through double states go through the filter's scratch: a
+// filter reserved for fewer frames than the scratch's least still filters on
+// the audio thread without a heap call.
+TEST(IIRFilterScratch, FloatThroughDoubleStatesMakesNoHeapCall) {
+  // A first-order section (b0 b1 a0 a1): only biquads run as lanes.
+  const double c[] = {0.4, 0.4, 1.0, -0.2};
+  const std::vector<float> in = Noise(512, 3);
+  for (unsigned reserved : {0u, 4u, 512u}) {
+    SCOPED_TRACE(reserved);
+    DSP::IIRFilter filter(1, c, 1, 1, 0);
+    if (reserved) filter.ReserveScratch(reserved);
+    std::vector<float> out(in.size());
+    TestSupport::HeapCounter::Begin();
+    filter.Process(unsigned(in.size()), in.data(), out.data());
+    EXPECT_EQ(TestSupport::HeapCounter::End(), 0u);
+    ASSERT_TRUE(TestSupport::HeapCounter::Active());
+    EXPECT_NEAR(out[511], 0.4f * (in[511] + in[510]) + 0.2f * out[510], 1e-5f);
   }
 }

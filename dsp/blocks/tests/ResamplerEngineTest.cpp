@@ -27,22 +27,34 @@ FilterParams WithZeroCrossings(unsigned zc) {
   return p;
 }
 
-// Runs `input` (one channel) through the converter block by block in double
-// precision and returns everything it produced.
-std::vector<double> Convert(TsResamplerImpl& r, const std::vector<double>& input, bool fixedInput) {
+// Runs `input` (one channel) through the converter block by block, in double
+// precision or in float blocks (input rounded to float), and returns
+// everything it produced.
+std::vector<double> Convert(TsResamplerImpl& r, const std::vector<double>& input, bool fixedInput,
+                            bool floatBlocks = false) {
   const unsigned B = r.GetBlockSize();
   std::vector<double> out, block(r.GetMaxCount() + B), produced(r.GetMaxCount() + B);
+  std::vector<float> fblock(block.size()), fproduced(produced.size());
   size_t pos = 0;
   for (;;) {
     const unsigned n = r.GetCount(0);
     const unsigned need = fixedInput ? B : n;
     if (pos + need > input.size()) break;
-    std::copy(input.begin() + pos, input.begin() + pos + need, block.begin());
+    const unsigned made = fixedInput ? n : B;
+    if (floatBlocks) {
+      for (unsigned i = 0; i < need; ++i) fblock[i] = float(input[pos + i]);
+      const float* in = fblock.data();
+      float* o = fproduced.data();
+      r.ProcessFloat(&in, &o);
+      out.insert(out.end(), fproduced.begin(), fproduced.begin() + made);
+    } else {
+      std::copy(input.begin() + pos, input.begin() + pos + need, block.begin());
+      const double* in = block.data();
+      double* o = produced.data();
+      r.ProcessDouble(&in, &o);
+      out.insert(out.end(), produced.begin(), produced.begin() + made);
+    }
     pos += need;
-    const double* in = block.data();
-    double* o = produced.data();
-    r.ProcessDouble(&in, &o);
-    out.insert(out.end(), produced.begin(), produced.begin() + (fixedInput ? n : B));
   }
   return out;
 }
@@ -286,7 +298,7 @@ TEST(ResamplerEngine, ImpulsePeaksAtLatency) {
 }
 
 // A tone keeps its frequency and level; a tone above the lower Nyquist
-// frequency (or its image) is rejected.
+// frequency (or its image) is rejected; in double and in float blocks.
 TEST(ResamplerEngine, PassBandAndStopBand) {
   struct Case {
     unsigned inRate, outRate;
@@ -301,29 +313,31 @@ TEST(ResamplerEngine, PassBandAndStopBand) {
       {44100, 48000, true, 15000.0, 48000.0 - (44100.0 - 15000.0), 0.0, 150.0},
       {96000, 44100, false, 5000.0, 0.0, 30000.0, 150.0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
-    TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
-    const size_t n = 3 * size_t(c.inRate) / 2;
-    const std::vector<double> out = Convert(r, Sine(n, c.toneHz / c.inRate, 0.5), c.fixedInput);
-    const size_t from = r.GetLatency() + 2000, count = 32768;
-    ASSERT_GE(out.size(), from + count);
-    const double level = Amplitude(out, from, count, c.toneHz / c.outRate);
-    EXPECT_NEAR(0.5, level, 0.5e-6);
-    // The tone sits where it should: 40 bins away nothing is left.
-    EXPECT_LT(Amplitude(out, from, count, (c.toneHz + 40.0 * c.outRate / count) / c.outRate), 1e-7);
-    if (c.imageHz > 0.0) {
-      const double image = Amplitude(out, from, count, c.imageHz / c.outRate);
-      EXPECT_GT(20.0 * std::log10(level / image), c.minRejectDb);
+  for (bool floatBlocks : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out")
+                                      << (floatBlocks ? ", float" : ", double"));
+      TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+      const size_t n = 3 * size_t(c.inRate) / 2;
+      const std::vector<double> out = Convert(r, Sine(n, c.toneHz / c.inRate, 0.5), c.fixedInput, floatBlocks);
+      const size_t from = r.GetLatency() + 2000, count = 32768;
+      ASSERT_GE(out.size(), from + count);
+      const double level = Amplitude(out, from, count, c.toneHz / c.outRate);
+      EXPECT_NEAR(0.5, level, 0.5e-6);
+      // The tone sits where it should: 40 bins away nothing is left.
+      EXPECT_LT(Amplitude(out, from, count, (c.toneHz + 40.0 * c.outRate / count) / c.outRate), 1e-7);
+      if (c.imageHz > 0.0) {
+        const double image = Amplitude(out, from, count, c.imageHz / c.outRate);
+        EXPECT_GT(20.0 * std::log10(level / image), c.minRejectDb);
+      }
+      if (c.stopToneHz > 0.0) {
+        TsResamplerImpl s(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+        const std::vector<double> stop = Convert(s, Sine(n, c.stopToneHz / c.inRate, 0.5), c.fixedInput, floatBlocks);
+        double peak = 0.0;
+        for (size_t i = from; i < from + count; ++i) peak = std::max(peak, std::fabs(stop[i]));
+        EXPECT_GT(20.0 * std::log10(0.5 / peak), c.minRejectDb);
+      }
     }
-    if (c.stopToneHz > 0.0) {
-      TsResamplerImpl s(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
-      const std::vector<double> stop = Convert(s, Sine(n, c.stopToneHz / c.inRate, 0.5), c.fixedInput);
-      double peak = 0.0;
-      for (size_t i = from; i < from + count; ++i) peak = std::max(peak, std::fabs(stop[i]));
-      EXPECT_GT(20.0 * std::log10(0.5 / peak), c.minRejectDb);
-    }
-  }
 }
 
 // Fixed-output blocks must not read input that has not been supplied: the

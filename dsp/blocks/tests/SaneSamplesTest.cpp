@@ -40,6 +40,27 @@ TEST(SaneSamples, InPlaceSilencesOnlyWhatLiesPastTheSaneRangeAndCountsIt) {
   }
 }
 
+// Every length, and each kind of insane sample at every position of it,
+// whole runs of eight and the tail after them alike.
+TEST(SaneSamples, CountsEveryPositionOfEveryLength) {
+  for (unsigned n = 1; n <= 37; ++n)
+    for (float bad : kSilenced)
+      for (unsigned at = 0; at < n; ++at) {
+        std::vector<float> x(n, 0.5f), y(n, -1e10f);
+        x[at] = bad;
+        if (at + 1 < n) x[at + 1] = kKept[at % kKept.size()];
+        const std::vector<float> before = x;
+        float* channels[2] = {y.data(), x.data()};
+        ASSERT_EQ(DSP::SilenceInsaneSamples(channels, 2, n), 1u) << n << " " << at << " " << bad;
+        for (unsigned i = 0; i < n; ++i) ASSERT_TRUE(SameBits(x[i], i == at ? 0.0f : before[i])) << n << " " << i;
+        ASSERT_EQ(y, std::vector<float>(n, -1e10f));
+      }
+  std::vector<float> all(1000, kNaN);
+  float* one[1] = {all.data()};
+  EXPECT_EQ(DSP::SilenceInsaneSamples(one, 1, 1000), 1000u);
+  EXPECT_EQ(all, std::vector<float>(1000, 0.0f));
+}
+
 // The reader's view: the block itself while it is sane; otherwise copies of
 // the channels that need them, the block untouched, without allocating.
 TEST(SaneSamples, TheViewCopiesOnlyChannelsThatNeedItAndLeavesTheBlock) {

@@ -432,3 +432,69 @@ TEST(LevelMeterLeq, WeightingFilters) {
     EXPECT_NEAR(expected, AmpToDB(r.leqTotal), 0.3) << c.filter << " " << c.freq;
   }
 }
+
+// A stereo programme with rising and falling bursts and a peak that moves
+// between the channels, in blocks of several lengths: after every block the
+// readings (RMS, peak, true peak and where it was) of both channels are
+// summed, and the sums stay what they were when they were pinned.
+TEST(LevelMeterPeakRMS, ReadingsPinnedOnAFixedProgramme) {
+  Settings s;
+  s.streamCount = 1;
+  s.detectIntersamplePeaksDefault = checked_value<bool>(true);
+  s.enableRMSDefault = checked_value<bool>(true);
+  MeterRun run(s);
+  const unsigned n = 24000;
+  std::vector<std::vector<float>> x(2, std::vector<float>(n));
+  uint32_t seed = 5;
+  for (unsigned i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = double(int32_t(seed) >> 8) / double(1 << 23);
+    const double burst = 0.1 + 0.8 * std::fabs(std::sin(0.0007 * i));
+    x[0][i] = float(burst * std::sin(0.9 * i) + 0.05 * noise);
+    x[1][i] = float((0.9 - burst) * std::sin(2.7 * i + 1.0) - 0.04 * noise);
+  }
+  double sums[2][4] = {};
+  unsigned at = 0;
+  ElementTest::Buffers b(2, 1024);
+  const unsigned blocks[] = {512, 1, 127, 1024, 300, 129, 1000, 64, 1024, 513};
+  for (unsigned k = 0; at < n; ++k) {
+    const unsigned len = std::min(blocks[k % 10], n - at);
+    for (unsigned c = 0; c < 2; ++c) std::copy(x[c].begin() + at, x[c].begin() + at + len, b.data[c].begin());
+    run.host.ProcessBlock(run.meter, len, b.get());
+    at += len;
+    for (unsigned c = 0; c < 2; ++c) {
+      const ChannelLevels& r = run.Read(c);
+      sums[c][0] += r.rms;
+      sums[c][1] += r.peak;
+      sums[c][2] += r.maxTruePeak;
+      sums[c][3] += r.maxTruePeakPosition.IsValid() ? double(r.maxTruePeakPosition.get()) : -1.0;
+    }
+  }
+  const double pinned[2][4] = {{28.171095475554466, 44.080744326114655, 49.128141939640045, 420207},
+                               {17.035794720053673, 38.957011699676514, 44.40154618024826, 112428}};
+  for (unsigned c = 0; c < 2; ++c)
+    for (unsigned k = 0; k < 4; ++k) EXPECT_NEAR(sums[c][k], pinned[c][k], 1e-6 * pinned[c][k]) << c << " " << k;
+}
+
+// Two clicks in one block: the true peak is placed at the louder one, and at
+// the first of two equal ones, wherever they fall in the block.
+TEST(LevelMeterTruePeak, PeakPositionIsTheFirstOfTheLoudest) {
+  struct Case {
+    unsigned first, second;
+    float a, b;
+    unsigned expected;
+  } cases[] = {{100, 400, 0.5f, 0.5f, 100}, {5, 9, 0.5f, 0.5f, 5},     {40, 490, 0.5f, 0.5f, 40},
+               {100, 400, 0.4f, 0.5f, 400}, {200, 203, 0.6f, 0.5f, 200}, {17, 509, 0.3f, 0.5f, 509}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    s.detectIntersamplePeaksDefault = checked_value<bool>(true);
+    MeterRun run(s);
+    run.Feed(512.0 / 48000.0, [&c](unsigned, uint64_t i) {
+      return i == c.first ? c.a : (i == c.second ? c.b : 0.0f);
+    });
+    const ChannelLevels& r = run.Read();
+    ASSERT_TRUE(r.maxTruePeakPosition.IsValid());
+    EXPECT_EQ(r.maxTruePeakPosition.get(), c.expected) << c.first << " " << c.second;
+  }
+}

@@ -336,3 +336,116 @@ TEST(DynamicsElement, CallLengthsKeepTheOutputBits) {
         EXPECT_NE(whole, x) << mode << " " << vintage << " " << detection;
       }
 }
+
+namespace {
+
+// Stereo dynamics on a fixed signal with loud bursts, compressing and
+// limiting: every 400th sample of each channel and the energy of all.
+struct PinnedDynamics {
+  std::vector<float> picks;
+  double energy = 0;
+};
+
+PinnedDynamics RunPinnedDynamics(unsigned mode, unsigned vintage, unsigned detection, bool gate) {
+  Dynamics::Config config;
+  config.numBands = 1;
+  config.hasGate = gate;
+  TestHost host(1024);
+  Dynamics d(&host, DSP::kChannelConfigStereo, 48000.0f, config);
+  host.Reserve(d.GetPoolMemorySize());
+  auto set = [&](unsigned t, float v) { d.SetFloatParam(DSP::kUIThread, d.BandParamIndex(0, t), v); };
+  d.SetEnumParam(DSP::kUIThread, Dynamics::kMode, mode);
+  d.SetEnumParam(DSP::kUIThread, Dynamics::kVintageMode, vintage);
+  d.SetEnumParam(DSP::kUIThread, Dynamics::kDetectionMethod, detection);
+  set(Dynamics::kCompThreshold, -24.0f);
+  set(Dynamics::kCompRatio, 3.0f);
+  set(Dynamics::kLimThreshold, -8.0f);
+  if (gate) {
+    set(Dynamics::kGateThreshold, -30.0f);
+    set(Dynamics::kGateRatio, 4.0f);
+  }
+  const unsigned n = 9000;
+  std::vector<std::vector<float>> x(2, std::vector<float>(n));
+  uint32_t seed = 11;
+  for (unsigned i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
+    const float burst = (i / 1500) % 2 ? 0.9f : (i / 1500 == 2 ? 0.005f : 0.1f);
+    x[0][i] = burst * float(std::sin(0.021 * i)) + 0.05f * noise;
+    x[1][i] = burst * float(std::sin(0.0043 * i + 0.5)) - 0.03f * noise;
+  }
+  unsigned at = 0;
+  for (unsigned block : {512u, 1u, 300u, 1024u, 77u, 1024u, 1000u, 512u, 1024u, 1024u, 1024u, 1024u, 454u}) {
+    float* p[2] = {x[0].data() + at, x[1].data() + at};
+    host.ProcessBlock(d, block, p);
+    at += block;
+  }
+  PinnedDynamics r;
+  for (unsigned c = 0; c < 2; ++c)
+    for (unsigned i = 0; i < n; ++i) {
+      r.energy += double(x[c][i]) * x[c][i];
+      if (i % 400 == 0) r.picks.push_back(x[c][i]);
+    }
+  return r;
+}
+
+}  // namespace
+
+// The output of each mode and detector stays what it was when it was pinned
+// (to 1e-6 of full scale: vector variants may round apart).
+TEST(DynamicsElement, OutputPinnedOnAFixedSignal) {
+  struct Case {
+    unsigned mode, vintage, detection;
+    bool gate;
+    double energy;
+    std::vector<float> picks;
+  } cases[] = {
+      {Dynamics::kDigital, 0, Dynamics::kEnvelope, false, 194.09349060164337,
+       {1.00000001e-10f, 0.113786757f, 0.0148223788f, -0.0603731237f, 0.479324967f, -0.0247697402f, -0.107318372f,
+        0.124681421f, -0.00559227308f, 0.00442386605f, -0.00129140576f, -0.0162165184f, -0.143490687f, 0.140461072f,
+        -0.0520178154f, -0.0701528788f, 0.011757181f, -0.0151998093f, -0.0290735438f, 0.285218537f, -0.0777029768f,
+        -0.0649559498f, 0.123325184f, 2.00000003e-10f, 0.053741578f, -0.0547291301f, -0.046481736f, 0.381986141f,
+        0.0932206139f, -0.122773089f, -0.0319231488f, 0.00396533078f, -0.00315316813f, 0.000192861582f, 0.0100807911f,
+        0.187800154f, -0.0881838799f, -0.0841391534f, 0.0997358114f, 0.00964058656f, -0.0177284125f, 0.00311485282f,
+        0.271456599f, -0.0229928102f, -0.128789365f, 0.0557503104f}},
+      {Dynamics::kDigital, 0, Dynamics::kEnvelope, true, 194.07743198474711,
+       {1.00000001e-10f, 0.113717422f, 0.0148206716f, -0.0603718348f, 0.479321569f, -0.0247695651f, -0.107317604f,
+        0.124680504f, -0.0055922335f, 0.00442383438f, -0.00129139668f, -0.0162164029f, -0.143489644f, 0.140460074f,
+        -0.0520174429f, -0.0701523721f, 0.0117570981f, -0.0151997032f, -0.0290733371f, 0.28521648f, -0.0777024031f,
+        -0.0649555102f, 0.123324297f, 2.00000003e-10f, 0.0537088327f, -0.0547228269f, -0.0464807451f, 0.381983459f,
+        0.0932199508f, -0.122772217f, -0.0319229141f, 0.00396530237f, -0.00315314578f, 0.000192860214f, 0.0100807184f,
+        0.187798798f, -0.088183254f, -0.0841385499f, 0.0997350886f, 0.00964051858f, -0.0177282877f, 0.0031148307f,
+        0.271454662f, -0.0229926426f, -0.128788486f, 0.0557499081f}},
+      {Dynamics::kDigital, 0, Dynamics::kPeak, false, 138.53760015189792,
+       {1.00000001e-10f, 0.0938132182f, 0.0126831038f, -0.0537254922f, 0.362430334f, -0.0218771286f, -0.109989516f,
+        0.130870014f, -0.00576316658f, 0.00371999503f, -0.000959811092f, -0.0129145207f, -0.11575558f, 0.136370674f,
+        -0.0533393919f, -0.0716577992f, 0.0112220356f, -0.0128211053f, -0.0241612364f, 0.21057418f, -0.0702490136f,
+        -0.0637625307f, 0.125107124f, 2.00000003e-10f, 0.0443080626f, -0.0468302183f, -0.0413636714f, 0.288829863f,
+        0.0823343024f, -0.125828907f, -0.0335076638f, 0.00408650655f, -0.0026514749f, 0.000143340396f, 0.00802814588f,
+        0.151500538f, -0.0856158584f, -0.0862768143f, 0.101875335f, 0.00920178089f, -0.0149539923f, 0.0025885629f,
+        0.200413868f, -0.0207871366f, -0.126423165f, 0.0565558597f}},
+      {Dynamics::kPDR, 0, Dynamics::kEnvelope, false, 172.84411262700957,
+       {1.00000001e-10f, 0.113735728f, 0.0148001611f, -0.0602119826f, 0.476944715f, -0.0247187633f, -0.107260287f,
+        0.124667138f, -0.00548815215f, 0.00379346753f, -0.000987077365f, -0.0117282867f, -0.124170348f, 0.135276511f,
+        -0.0515910648f, -0.0698984638f, 0.0109923258f, -0.0126679195f, -0.0224813092f, 0.231808916f, -0.0732671246f,
+        -0.064128913f, 0.122982942f, 2.00000003e-10f, 0.0537174791f, -0.0546470955f, -0.0463576727f, 0.380089253f,
+        0.0930287689f, -0.122706652f, -0.0319194943f, 0.00389150064f, -0.00270384341f, 0.0001474124f, 0.0072907391f,
+        0.162513763f, -0.0849289224f, -0.0834488869f, 0.099374108f, 0.00901342463f, -0.0147753237f, 0.00240858039f,
+        0.220624015f, -0.0216802135f, -0.127149597f, 0.0555955991f}},
+      {Dynamics::kVintage, 0, Dynamics::kRMS, true, 485.44902581339574,
+       {1.00000001e-10f, 0.133860335f, 0.0201714765f, -0.0884542242f, 0.77783978f, -0.0400839634f, -0.247925833f,
+        0.273299694f, -0.0124965403f, 0.00734145567f, -0.00151863683f, -0.0148750627f, -0.180668622f, 0.272893399f,
+        -0.105220877f, -0.151410192f, 0.023245493f, -0.0229048263f, -0.0344606973f, 0.323122352f, -0.135141313f,
+        -0.127372056f, 0.260468066f, 2.00000003e-10f, 0.0632223412f, -0.0744797736f, -0.0681015924f, 0.61988014f,
+        0.150855511f, -0.283629179f, -0.0699750409f, 0.0088609606f, -0.00523271877f, 0.000226796838f, 0.0092468923f,
+        0.23645851f, -0.171327174f, -0.17019546f, 0.215258703f, 0.0190607086f, -0.0267152172f, 0.00369201601f,
+        0.307531536f, -0.0399891846f, -0.252542943f, 0.117747046f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " detection " << c.detection << (c.gate ? " gate" : ""));
+    const PinnedDynamics r = RunPinnedDynamics(c.mode, c.vintage, c.detection, c.gate);
+    EXPECT_NEAR(r.energy, c.energy, 1e-6 * c.energy);
+    ASSERT_EQ(r.picks.size(), c.picks.size());
+    for (size_t i = 0; i < r.picks.size(); ++i) EXPECT_NEAR(r.picks[i], c.picks[i], 1e-6f) << i;
+  }
+}

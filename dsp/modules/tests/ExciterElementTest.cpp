@@ -202,3 +202,101 @@ TEST(ExciterDelayLineTest, DelaysEveryBlockShapeAndSettlesAfterAChange) {
     }
   }
 }
+
+namespace {
+
+// A stereo exciter's output on a fixed signal, with the amount switched off
+// and on again mid-run (the DC blocker's wet and dry gains and the tube
+// gains glide), every 384th sample of each channel and the energy of all
+// of them.
+struct PinnedRun {
+  std::vector<float> picks;
+  double energy = 0;
+};
+
+PinnedRun RunPinned(unsigned mode, bool over, float fs, float mix) {
+  ModulesTest::TestHost host{1024};
+  Exciter e(&host, fs, kChannelConfigStereo, std::make_shared<ExciterMemoryCache>(), PlainOptions());
+  if (mode >= kModeTriode) e.SetCalculationPayload(e.MakeCalculationPayload(SmallModels(), 2), fs);
+  e.SetEnumParam(kUIThread, Exciter::kMode, mode);
+  e.SetBoolParam(kUIThread, Exciter::kOversample, over);
+  e.SetFloatParam(kUIThread, e.GetBandParamIndex(0, Exciter::kAmount), 12.0f);
+  e.SetFloatParam(kUIThread, e.GetBandParamIndex(0, Exciter::kMix), mix);
+  const unsigned n = 6144;
+  std::vector<std::vector<float>> x(2, std::vector<float>(n));
+  uint32_t seed = 7;
+  for (unsigned i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
+    x[0][i] = 0.4f * float(std::sin(0.031 * i)) + 0.1f * noise;
+    x[1][i] = 0.3f * float(std::sin(0.0057 * i + 1.0)) - 0.05f * noise + 0.02f;
+  }
+  unsigned at = 0;
+  for (unsigned block : {512u, 300u, 1u, 512u, 77u, 1024u, 512u, 1000u, 512u, 1024u, 670u}) {
+    if (at == 2325) e.SetFloatParam(kUIThread, e.GetBandParamIndex(0, Exciter::kAmount), 0.0f);
+    if (at == 3861) e.SetFloatParam(kUIThread, e.GetBandParamIndex(0, Exciter::kAmount), 6.0f);
+    float* p[2] = {x[0].data() + at, x[1].data() + at};
+    host.ProcessBlock(e, block, p);
+    at += block;
+  }
+  PinnedRun r;
+  for (unsigned c = 0; c < 2; ++c)
+    for (unsigned i = 0; i < n; ++i) {
+      r.energy += double(x[c][i]) * x[c][i];
+      if (i % 384 == 0) r.picks.push_back(x[c][i]);
+    }
+  return r;
+}
+
+}  // namespace
+
+// The output of every kind of shaping stays what it was when it was pinned
+// (to 1e-6 of full scale: vector variants of the shapers may round apart).
+TEST(ExciterElement, OutputPinnedOnAFixedSignal) {
+  struct Case {
+    unsigned mode;
+    bool over;
+    float fs, mix;
+    double energy;
+    std::vector<float> picks;
+  } cases[] = {
+      {kModeTube, false, 44100.0f, 100.0f, 190.45775975824174,
+       {0.1283153f, -0.128525048f, -0.131927326f, -0.135509536f, -0.14224419f, 0.11608915f, 0.120811827f,
+        0.129422694f, 0.135977238f, 0.138438672f, -0.120847762f, -0.124250218f, -0.130620062f, -0.135266587f,
+        -0.143546f, 0.119560614f, 0.130066082f, 0.0591102801f, -0.0903945416f, 0.119802199f, -0.185394123f,
+        -0.081405513f, 0.107041344f, -0.166619092f, -0.0742663369f, 0.0951221213f, -0.150134861f, -0.0124568995f,
+        0.0857136846f, -0.135183126f, 0.172257915f, 0.0762299821f}},
+      {kModeWarm, true, 44100.0f, 60.0f, 859.85972349807685,
+       {0.0f, -0.331536829f, -0.253419578f, -0.196065694f, 0.124884501f, 0.461977422f, 0.348215818f,
+        0.304773271f, -0.0837085694f, -0.216770172f, -0.378686607f, -0.408088893f, -0.190714583f, 0.00648064353f,
+        0.205791205f, 0.555591702f, 0.0f, -0.0608587787f, -0.233895972f, 0.377771199f, -0.11297898f,
+        -0.178152934f, 0.381330967f, -0.19850257f, -0.0769866407f, 0.279459327f, -0.227242529f, 0.0123269632f,
+        0.240002364f, -0.259607404f, 0.0997120887f, 0.156240433f}},
+      {kModeTape, false, 48000.0f, 100.0f, 174.34739229296858,
+       {0.00391431153f, -0.116798244f, -0.0956901833f, -0.166692674f, -0.0977659449f, 0.052523341f, 0.0609260127f,
+        0.149076447f, 0.148284763f, 0.0587475039f, -0.0316507295f, -0.0940040275f, -0.162209302f, -0.139628291f,
+        -0.0718704686f, 0.0921900272f, 0.00472603505f, 0.0494195633f, -0.110212073f, 0.143807009f, -0.208752617f,
+        -0.0856020525f, 0.132211626f, -0.191260442f, -0.0595527478f, 0.115731604f, -0.167268157f, 0.000973886927f,
+        0.10834226f, -0.146074265f, 0.157424092f, 0.0557831638f}},
+      {kModeTriode, false, 2000.0f, 80.0f, 31.25070531729574,
+       {0.0117733674f, -0.0632928014f, -0.0316317528f, -0.0959463492f, -0.020785423f, 0.0168403946f, 0.00881348178f,
+        0.0898218229f, 0.0757321417f, -0.00287920097f, 0.00435048714f, -0.0394788161f, -0.10962791f, -0.052937936f,
+        -0.0194574725f, 0.0501724444f, 0.0612788126f, 0.0143662579f, -0.0606449954f, 0.0736974329f, -0.0281595439f,
+        -0.037916135f, 0.08427082f, -0.0398787856f, -0.0212884266f, 0.0784052014f, -0.0523343757f, -0.00715815835f,
+        0.073257044f, -0.055046875f, 0.0158744045f, 0.0320038162f}},
+      {kModeDualTriode, false, 2000.0f, 100.0f, 2.6294201474878416,
+       {0.0516533479f, 0.0117309038f, 0.0210923236f, -0.0115954019f, -0.00863165595f, -0.018441068f, -0.0344708227f,
+        -1.68117513e-05f, 0.0106064864f, 0.00865291897f, 0.0300890766f, 0.0230373982f, -0.00859459862f, -0.00900888164f,
+        -0.0209036712f, -0.0148751447f, 0.26884678f, 0.00547504704f, -0.00483404938f, 0.00302670477f, -0.00382559863f,
+        -0.00275189173f, 0.00669993088f, -0.00287888013f, -0.00153461646f, 0.00530280778f, -0.00243354426f,
+        -0.00340305408f,
+        0.00588339008f, -0.000575329119f, -0.00121529622f, -0.00406350754f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (c.over ? " oversampled" : ""));
+    const PinnedRun r = RunPinned(c.mode, c.over, c.fs, c.mix);
+    EXPECT_NEAR(r.energy, c.energy, 1e-6 * c.energy);
+    ASSERT_EQ(r.picks.size(), c.picks.size());
+    for (size_t i = 0; i < r.picks.size(); ++i) EXPECT_NEAR(r.picks[i], c.picks[i], 1e-6f) << i;
+  }
+}

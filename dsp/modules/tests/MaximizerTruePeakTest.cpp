@@ -1,6 +1,8 @@
 // With intersample prevention on, the maximizer's output read by a 4x
 // loudness meter's true peak stays within 0.1 dB of the margin and no
-// sample goes over it, in every limiter mode at every common rate.
+// sample goes over it, in every limiter mode at every common rate. Two
+// outside measures read it too: libebur128's true peak (44.1 and 48 kHz,
+// where it interpolates 4 times) and libsoxr's 8 times oversampling.
 
 #include <cstdio>
 #include <string>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "MaximizerCeilingRig.h"
+#include "PeakMeasures.h"
 
 using namespace CeilingRig;
 
@@ -42,11 +45,44 @@ double LibraryTruePeak(const Stereo& x, unsigned fs) {
   return peak;
 }
 
+// How far (dB) the outside measures may read the output over the margin.
+// Where it is more than 0.1 dB (libsoxr's 0.1 and 0.3 dB as in the older
+// ceiling test), the figure is the largest reading of today's limiter over
+// every mode and rate, rounded up: the limiter fits its gain to the 4x
+// meter's interpolator, and libebur128's own interpolator reads full-band
+// noise up to 0.23 dB higher (the IV modes at 44.1 kHz); the 8x
+// reconstruction, flat to 0.99 of the band, reads full-band noise up to
+// 0.40 dB over (III at 44.1 kHz), the bright mix's bursts 0.39 dB (II at
+// 44.1 kHz) and noise in the top 4 % of the band, which the meter hardly
+// sees, up to 2.23 dB (IV Transient).
+struct OutsideAllowance {
+  CeilingRig::Signal signal;
+  double ebur128Db, soxrDb;
+};
+
+double Allowance(CeilingRig::Signal s, bool soxr) {
+  static const OutsideAllowance kTable[] = {
+      {CeilingRig::Signal::kNoise, 0.25, 0.42},
+      {CeilingRig::Signal::kBright, 0.1, 0.40},
+      {CeilingRig::Signal::kBinary, 0.1, 0.3},
+      {CeilingRig::Signal::kQuarterRateTone, 0.1, 0.1},
+      {CeilingRig::Signal::kNoiseNearNyquist, 0.1, 2.3},
+  };
+  for (const OutsideAllowance& a : kTable)
+    if (a.signal == s) return soxr ? a.soxrDb : a.ebur128Db;
+  return 0.0;
+}
+
+double SoxrTruePeak(const Stereo& x) {
+  return std::max(PeakMeasures::TruePeak8xSoxr(x[0]), PeakMeasures::TruePeak8xSoxr(x[1]));
+}
+
 }  // namespace
 
 // Every signal through the mode at the rate: the meter reads the output
-// within 0.1 dB of the margin, no sample lies over the margin, and the
-// final clamp and the limiters' clips never act (they would hide overs).
+// within 0.1 dB of the margin, the outside measures within their
+// allowances, no sample lies over the margin, and the final clamp and the
+// limiters' clips never act (they would hide overs).
 TEST_P(MaximizerTruePeak, HoldsTheCeiling) {
   const ModeCase& mode = Modes()[std::get<0>(GetParam())];
   const float fs = std::get<1>(GetParam());
@@ -56,9 +92,14 @@ TEST_P(MaximizerTruePeak, HoldsTheCeiling) {
     const double over = ToDb(TruePeak4x(run.y)) - kMarginDb;
     const float sample = SamplePeak(run.y);
     const std::string what = std::string(mode.name) + " at " + std::to_string(int(fs)) + " Hz, " + s.name;
-    std::printf("%-46s true peak %+.3f dB over the margin, sample peak %+.3f dB\n", what.c_str(), over,
-                ToDb(sample) - kMarginDb);
+    const bool library = fs < 88200.0f;
+    const double ebur128 = library ? ToDb(LibraryTruePeak(run.y, unsigned(fs))) - kMarginDb : 0.0;
+    const double soxr = ToDb(SoxrTruePeak(run.y)) - kMarginDb;
+    std::printf("%-46s over the margin: meter %+.3f, libebur128 %+.3f, libsoxr 8x %+.3f, sample peak %+.3f dB\n",
+                what.c_str(), over, ebur128, soxr, ToDb(sample) - kMarginDb);
     EXPECT_LE(over, kAllowanceDb) << what;
+    if (library) EXPECT_LE(ebur128, Allowance(s.signal, false)) << what << ", libebur128";
+    EXPECT_LE(soxr, Allowance(s.signal, true)) << what << ", libsoxr 8x";
     EXPECT_LE(sample, ceiling) << what;
     EXPECT_EQ(0u, run.clamped) << what;
   }

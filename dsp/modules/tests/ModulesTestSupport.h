@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,5 +32,31 @@ class TestHost : public TestSupport::TestElementHost {
 
 // Planar test audio.
 using Buffers = TestSupport::PlanarAudio;
+
+// A fixed stereo programme: left two tones (110 Hz and 5 kHz at 48 kHz),
+// right uniform noise from a fixed generator, both within +-0.75.
+inline void FillProgramme(Buffers& b, unsigned start) {
+  for (unsigned n = 0; n < b.data[0].size(); ++n) {
+    const double t = double(start + n);
+    b.data[0][n] = float(0.5 * std::sin(0.0143996 * t) + 0.25 * std::sin(0.6544985 * t));
+  }
+  uint32_t state = 12345u + start;
+  for (float& x : b.data[1]) {
+    state = state * 1664525u + 1013904223u;
+    x = 0.6f * (float(state >> 8) / 8388608.0f - 1.0f);
+  }
+}
+
+// FNV-1a over the bit patterns of every sample, channel by channel: equal
+// digests mean the same output to the bit.
+inline uint64_t BitsDigest(const std::vector<std::vector<float>>& channels, uint64_t h = 1469598103934665603ull) {
+  for (const auto& c : channels)
+    for (float x : c) {
+      uint32_t bits;
+      std::memcpy(&bits, &x, 4);
+      for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    }
+  return h;
+}
 
 }  // namespace ModulesTest

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "ModulesTestSupport.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
@@ -122,4 +124,69 @@ TEST(VintageCompressorTest, SidechainBandCoefficients) {
   Shared::VintageDynamics::SidechainFilterSettings s;
   EXPECT_EQ(Shared::VintageDynamics::MakeSidechainFilterChain(3, s, 48000.0).size(), 16u);
   EXPECT_TRUE(Shared::VintageDynamics::MakeSidechainFilterChain(7, s, 48000.0).empty());
+}
+
+// The module's output on a fixed stereo programme, to the bit: defaults, hard
+// compression with the sharp knee, mid/side processing with a side-chain
+// shelf and bell, and settings changed while running so that threshold,
+// ratio, knee and filters glide.
+TEST(VintageCompressorTest, OutputOnAFixedProgrammeIsPinned) {
+  struct Change {
+    unsigned atBlock, param;
+    float value;
+    bool isEnum;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Change> changes;
+    uint64_t digest;
+  } rows[] = {
+      {"defaults", {}, 0x35a61e37f2be5485ull},
+      {"hard, sharp knee",
+       {{0, Module::kThreshold, -36.0f, false},
+        {0, Module::kRatio, 8.0f, false},
+        {0, Module::kAttack, 0.5f, false},
+        {0, Module::kKneeMode, float(Module::kSharp), true}},
+       0x9ec9025967067559ull},
+      {"mid/side with side-chain shelf and bell",
+       {{0, Module::kProcessingMode, 1.0f, true},
+        {0, Module::kThreshold, -30.0f, false},
+        {0, Module::kSidechainHighShelfGain, 6.0f, false},
+        {0, Module::kSidechainBellGain, -5.0f, false},
+        {0, Module::kThreshold + Module::kAuxOffset, -20.0f, false},
+        {0, Module::kKneeMode + Module::kAuxOffset, float(Module::kSmooth), true}},
+       0xa1058bdc850d1cbfull},
+      {"changes while running",
+       {{10, Module::kThreshold, -40.0f, false},
+        {25, Module::kRatio, 12.0f, false},
+        {40, Module::kKneeMode, float(Module::kSharp), true},
+        {50, Module::kSidechainHighpassFrequency, 350.0f, false},
+        {60, Module::kMasterRelease, 40.0f, false},
+        {70, Module::kMakeupGain, 4.0f, false}},
+       0xf431ecfa8b646e18ull},
+  };
+  const unsigned sizes[] = {512, 100, 1, 333, 480};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TestHost host(1024);
+    Module module(&host, String("Vintage Compressor"), 48000.0f, kChannelConfigStereo);
+    uint64_t digest = 1469598103934665603ull;
+    unsigned position = 0;
+    for (unsigned block = 0; block < 80; ++block) {
+      for (const Change& c : r.changes)
+        if (c.atBlock == block) {
+          if (c.isEnum)
+            module.SetEnumParam(kDSPThread, c.param, unsigned(c.value));
+          else
+            module.SetFloatParam(kDSPThread, c.param, c.value);
+        }
+      const unsigned frames = sizes[block % 5];
+      Block b(2, frames);
+      ModulesTest::FillProgramme(b, position);
+      host.ProcessBlock(module, frames, b.get());
+      position += frames;
+      digest = ModulesTest::BitsDigest(b.data, digest);
+    }
+    EXPECT_EQ(digest, r.digest) << std::hex << "0x" << digest;
+  }
 }

@@ -40,8 +40,6 @@ using e2e::ScreenRect;
 // and the case ends as skipped with the reason, once every other step ran.
 constexpr bool kModulePanelShown = true;
 constexpr const char* kNoModulePanel = "the application's window shows no module panel and no chain lane";
-constexpr bool kIOMetersMoveOnTheNullDevice = false;
-constexpr const char* kNoIOMeters = "the I/O panel's level meters do not move while the program plays on the null device";
 
 constexpr int kRate = 44100;
 constexpr int kSeconds = 4;
@@ -498,7 +496,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   void stepPlay() {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     const golden::Pixels before = user_->grab(track);
-    const golden::Pixels metersBefore = kModulePanelShown ? user_->grab(suitePlace("I/O Panel")) : golden::Pixels();
+    // The bars of both level meters, not the numbers above them.
+    const char* const meters[] = {"I/O Panel|Input IOLevelMeter", "I/O Panel|Output IOLevelMeter"};
+    std::vector<golden::Pixels> metersBefore;
+    if (kModulePanelShown)
+      for (const char* meter : meters) metersBefore.push_back(user_->grab(suitePlace(meter)));
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("space");
     // Without a sound card the program says once, in a message box over the
@@ -522,11 +524,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     // The play head moves over the waveform.
     EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
-    if (kModulePanelShown && kIOMetersMoveOnTheNullDevice) {
-      EXPECT_TRUE(waitForChange(suitePlace("I/O Panel"), metersBefore, 30)) << "the meters did not move";
-    } else if (kModulePanelShown) {
-      pending(kNoIOMeters);
-    }
+    for (size_t i = 0; i < metersBefore.size(); ++i)
+      EXPECT_TRUE(waitForChange(suitePlace(meters[i]), metersBefore[i], 300)) << meters[i] << " did not move";
     // Two seconds of playing on the null device.
     std::this_thread::sleep_for(2s);
     shot("playing");

@@ -862,6 +862,8 @@ void TavroMainWindow::bindIOMeters() {
     auto* level = dynamic_cast<DSP::Meter::Level::Level*>(memberOf(dspSet, sources[side]));
     if (meters[side] && level)
       meters[side]->setDelegate(level->GetStreamDelegate(0), checked_value<String>(String("LevelMeter Stream Level")));
+    // The set's controllers decide whether and how the meter draws.
+    if (meters[side]) meters[side]->bindControllers(String("dsp.") + String(sources[side]) + String("."));
   }
 }
 

@@ -18,8 +18,10 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "plugin-shell", "editor"))
 from pngmask import write, coverage, near_path, in_plate  # noqa: E402
 from layoutwriter import child, new, key, write_layout  # noqa: E402
+from editorplaces import IO_WIDTH, io_panel  # noqa: E402
 
 W, H = 1290, 640
 STACK = (10, 200, 1100, 430)
@@ -61,13 +63,6 @@ def push(name, rect, text):
 def main_window():
     page_rect = (0, 0, STACK[2], STACK[3])
     pages = [child(name, page_rect, layout=layout) for name, layout in PAGES]
-    gain = "dsp.Gain Input.%s"
-    io_props = [(p + " Controller", "KeyPath", gain % p) for p in (
-        "Gain Input Locked", "Gain Input Locked Offset", "Gain Input Left", "Gain Input Right",
-        "Gain Output Locked", "Gain Output Locked Offset", "Gain Output Left", "Gain Output Right",
-        "Input Lock", "Output Lock")]
-    io_props += [(p + " Controller", "KeyPath", "dsp.Level Meter Output.%s" % p)
-                 for p in ("LUFS Scale Type", "Peak/RMS Scale Type", "K-System Scale Type")]
     return [
         new("Bitmap", "Global Frame", (0, 0, W, H)),
         new("Bitmap", "Tavro Logo", (1130, 8, 150, 40)),
@@ -87,7 +82,10 @@ def main_window():
         push("Help PushButton", (1074, 14, 40, 28), "?"),
         child("Filter Graph", (10, 62, 530, 118)),
         child("Panel Window Stack", STACK, children=pages),
-        child("I/O Panel", (1150, 200, 120, 330), props=io_props),
+        # The meters panel with its windows placed as in the editors, in the
+        # column right of the page stack, clear of the logo and the dither
+        # container.
+        io_panel((1124, 140, IO_WIDTH, 393)),
         child("Dither Codec Preview Container", (1120, 540, 160, 90)),
     ]
 

@@ -58,7 +58,8 @@ void onModified(PresetGroupBase& group, Text* readout, bool modified, const Tool
 
 void refresh(PresetGroupBase& group, Text* readout, const String& defaultText, const ToolTip& toolTip) {
   const String name = group.getCurrentPresetName();
-  const bool isDefault = name == String(kDefaultPresetName);
+  // Nothing chosen yet reads as the default preset.
+  const bool isDefault = name.IsEmpty() || name == String(kDefaultPresetName);
   show(readout, isDefault ? defaultText : name);
   tip(toolTip, isDefault ? defaultText : name);
   auto* product = dynamic_cast<TavroPresetGroup*>(&group);

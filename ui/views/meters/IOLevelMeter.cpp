@@ -358,6 +358,21 @@ void IOLevelMeter::onKeyPathChanged(unsigned int role) {
     b.changed = b.floatParam->valueChanged.connect(this, [this](const float&) { onControllerChanged(); });
 }
 
+void IOLevelMeter::bindControllers(const String& prefix) {
+  for (unsigned int role = kFirstRole; role <= kLastRole; ++role) {
+    const String path = prefix + String(roleOf(role).controller);
+    const checked_value<String> current = getProperty<String>(String(kPropertyNames[role]));
+    if (current.valid() && current.get() == path)
+      onKeyPathChanged(role);
+    else
+      setProperty<String>(String(kPropertyNames[role]), path);
+  }
+  onControllerChanged();
+  Controller::EnumParam* display = enumController(kDisplayTypeRole);
+  if (display && display->get() != m_uDisplayType) setDisplayType(display->get());
+  invalidate();
+}
+
 Controller::BoolParam* IOLevelMeter::boolController(unsigned int role) const { return m_bindings[role].boolParam; }
 Controller::EnumParam* IOLevelMeter::enumController(unsigned int role) const { return m_bindings[role].enumParam; }
 Controller::FloatParam* IOLevelMeter::floatController(unsigned int role) const {

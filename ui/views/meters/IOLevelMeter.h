@@ -95,6 +95,10 @@ class IOLevelMeter : public Window, public MeterUI<DSP::Meter::Level::LevelResul
   void onResults(const std::vector<LevelResult*>& results, checked_value<unsigned int> index) override;
 
   // ---- Operations of the IO panel --------------------------------------------
+  // Points every controller key path at `prefix` + the controller's name
+  // (e.g. "dsp.Level Meter Input.") and looks each up again, also where the
+  // path is unchanged but the objects behind it were made anew.
+  void bindControllers(const String& prefix);
   void setRangeIndex(unsigned int index);
   unsigned int getRangeIndex() const { return m_uRangeIndex; }
   // How often setRangeIndex was given a level above 2 (and held it at 2).

@@ -559,6 +559,26 @@ TEST_F(MainWindowTest, AToneThroughTheSetMovesTheIOPanelsMeters) {
       if (stage.rate == 0.0f) EXPECT_GT(meters[side]->getLevelPixel(0), 0) << stage.name << " side " << side;
     }
   }
+  // The level reaches the screen: the lit bars are drawn while the set's
+  // "Enable" is on, and nothing once it is off.
+  auto litPixels = [](UI::IOLevelMeter* meter) {
+    const golden::Pixels px = widget_test::renderAlone(meter, 0xFF000000u);
+    size_t lit = 0;
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x)
+        if ((px.at(x, y) >> 8 & 0xFF) > 0x80) ++lit;
+    return lit;
+  };
+  for (unsigned side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    EXPECT_GT(litPixels(meters[side]), 1000u);
+    Controller::BoolParam* enable = element(side ? "Level Meter Output" : "Level Meter Input")
+                                        ->GetBoolController(String("Enable"));
+    ASSERT_NE(nullptr, enable);
+    enable->setInOneGesture(false);
+    EXPECT_EQ(litPixels(meters[side]), 0u);
+    enable->setInOneGesture(true);
+  }
 }
 
 TEST_F(MainWindowTest, TheOptionsDialogOpensAtThePanelsTab) {
