@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TsBase/Util/Path.h"
+#include "bench/GoalRows.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "controller/ParamMemory.h"
@@ -264,3 +265,20 @@ void BM_RecomputeAndRepaint(benchmark::State& state) {
 BENCHMARK(BM_RecomputeAndRepaint)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_goals::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double worst = 0.0;
+  const bool measured =
+      reporter.largest({"BM_DragStep/1/0", "BM_DragStep/2/0", "BM_DragStep/1/1", "BM_DragStep/2/1"},
+                       [](const bench_goals::Figures& f) {
+                         const auto it = f.counters.find("worst_ms");
+                         return it == f.counters.end() ? 1e9 : it->second;
+                       },
+                       worst);
+  bench_goals::row("EQ-curve drag step, slowest of IIR and FIR at scales 1 and 2", measured, worst, 12.0);
+  benchmark::Shutdown();
+  return 0;
+}

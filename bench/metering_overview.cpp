@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "bench/GoalRows.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
@@ -75,3 +76,13 @@ void BM_OverviewRepaint(benchmark::State& st) {
 BENCHMARK(BM_OverviewRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_goals::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bench_goals::Figures* two = reporter.find("BM_OverviewRepaint/2");
+  bench_goals::row("metering overview full repaint at scale 2, 980x620", two != nullptr, two ? two->ms : 0.0, 12.0);
+  benchmark::Shutdown();
+  return 0;
+}

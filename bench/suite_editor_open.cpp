@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "bench/GoalRows.h"
 #include "bench/Fonts.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
@@ -238,3 +239,18 @@ BENCHMARK(BM_SuitePluginEditorFullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 #endif
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_goals::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bench_goals::Figures* set = reporter.find("BM_OpenSuiteEditorToFirstFrame/iterations:5");
+  bench_goals::row("suite editor open to first paint, the page set", set != nullptr, set ? set->ms : 0.0, 150.0);
+#ifdef TAVRO_BENCH_SUITE_PLUGIN
+  const bench_goals::Figures* entry = reporter.find("BM_SuitePluginEditorOpenToFirstPaint/iterations:5");
+  bench_goals::row("suite editor open to first paint through the entry", entry != nullptr, entry ? entry->ms : 0.0,
+                   150.0);
+#endif
+  benchmark::Shutdown();
+  return 0;
+}

@@ -46,6 +46,15 @@ uint32_t straightOver(uint32_t d, uint32_t s) {
   const unsigned sa = s >> 24, da = d >> 24;
   if (sa == 255) return s;
   if (sa == 0) return d;
+  if (da == 255) {
+    // F = 255 - sa and m = 1: plain integer weights.
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const unsigned dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
+      out |= (((dc * (255 - sa) + sc * sa + 128) >> 8) & 0xFF) << shift;
+    }
+    return out;
+  }
   const unsigned F = ((255 - sa) * da + 127) / 255;
   const float m = 255.0f / static_cast<float>(sa + F);
   const unsigned wd = static_cast<unsigned>(std::nearbyint(static_cast<float>(F) * m)) & 0xFF;
@@ -57,6 +66,95 @@ uint32_t straightOver(uint32_t d, uint32_t s) {
     out |= (((dc * wd + sc * ws + 128) >> 8) & 0xFF) << shift;
   }
   return out;
+}
+
+namespace {
+
+// x / 255 for 0 <= x <= 65152, in 32-bit lanes.
+inline __m128i div255(__m128i x) {
+  return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_set1_epi32(1)), _mm_srli_epi32(x, 8)), 8);
+}
+
+// Channels of one pixel (lane k of the weights) as 32-bit lanes: dc * wd + sc * ws.
+template <int k>
+inline __m128i weighPixel(__m128i ds, __m128i weights) {
+  return _mm_madd_epi16(ds, _mm_shuffle_epi32(weights, _MM_SHUFFLE(k, k, k, k)));
+}
+
+// straightOver of four pixels; the same float steps as the scalar form, so
+// the same rounding.
+inline __m128i straightOver4(__m128i dv, __m128i sv) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi32(255);
+  const __m128i sa = _mm_srli_epi32(sv, 24), da = _mm_srli_epi32(dv, 24);
+  const __m128i F = div255(_mm_add_epi32(_mm_madd_epi16(_mm_sub_epi32(c255, sa), da), _mm_set1_epi32(127)));
+  const __m128 m = _mm_div_ps(_mm_set1_ps(255.0f), _mm_cvtepi32_ps(_mm_max_epi16(_mm_add_epi32(sa, F), _mm_set1_epi32(1))));
+  const __m128i wd = _mm_and_si128(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(F), m)), c255);
+  const __m128i ws = _mm_and_si128(_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sa), m)), c255);
+  const __m128i top = _mm_sub_epi32(
+      c255, div255(_mm_add_epi32(_mm_madd_epi16(_mm_sub_epi32(c255, da), _mm_sub_epi32(c255, sa)), _mm_set1_epi32(127))));
+  const __m128i weights = _mm_or_si128(wd, _mm_slli_epi32(ws, 16));
+  const __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
+  const __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
+  const __m128i round = _mm_set1_epi32(128);
+  auto finish = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(v, round), 8), c255); };
+  const __m128i p0 = finish(weighPixel<0>(_mm_unpacklo_epi16(dLo, sLo), weights));
+  const __m128i p1 = finish(weighPixel<1>(_mm_unpackhi_epi16(dLo, sLo), weights));
+  const __m128i p2 = finish(weighPixel<2>(_mm_unpacklo_epi16(dHi, sHi), weights));
+  const __m128i p3 = finish(weighPixel<3>(_mm_unpackhi_epi16(dHi, sHi), weights));
+  __m128i r = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+  r = _mm_or_si128(_mm_and_si128(r, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(top, 24));
+  const __m128i takeSource = _mm_cmpeq_epi32(sa, c255);
+  const __m128i keepDest = _mm_cmpeq_epi32(sa, zero);
+  r = _mm_or_si128(_mm_and_si128(takeSource, sv), _mm_andnot_si128(takeSource, r));
+  return _mm_or_si128(_mm_and_si128(keepDest, dv), _mm_andnot_si128(keepDest, r));
+}
+
+// straightOver of four pixels over opaque ones: F = 255 - sa and m = 1, so
+// the weights are 255 - sa and sa and the result is opaque.
+inline __m128i overOpaque4(__m128i dv, __m128i sv) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi32(255);
+  const __m128i sa = _mm_srli_epi32(sv, 24);
+  const __m128i weights = _mm_or_si128(_mm_sub_epi32(c255, sa), _mm_slli_epi32(sa, 16));
+  const __m128i dLo = _mm_unpacklo_epi8(dv, zero), dHi = _mm_unpackhi_epi8(dv, zero);
+  const __m128i sLo = _mm_unpacklo_epi8(sv, zero), sHi = _mm_unpackhi_epi8(sv, zero);
+  const __m128i round = _mm_set1_epi32(128);
+  auto finish = [&](__m128i v) { return _mm_srli_epi32(_mm_add_epi32(v, round), 8); };
+  const __m128i p0 = finish(weighPixel<0>(_mm_unpacklo_epi16(dLo, sLo), weights));
+  const __m128i p1 = finish(weighPixel<1>(_mm_unpackhi_epi16(dLo, sLo), weights));
+  const __m128i p2 = finish(weighPixel<2>(_mm_unpacklo_epi16(dHi, sHi), weights));
+  const __m128i p3 = finish(weighPixel<3>(_mm_unpackhi_epi16(dHi, sHi), weights));
+  __m128i r = _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3));
+  r = _mm_or_si128(r, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+  const __m128i takeSource = _mm_cmpeq_epi32(sa, c255);
+  r = _mm_or_si128(_mm_and_si128(takeSource, sv), _mm_andnot_si128(takeSource, r));
+  const __m128i keepDest = _mm_cmpeq_epi32(sa, zero);
+  return _mm_or_si128(_mm_and_si128(keepDest, dv), _mm_andnot_si128(keepDest, r));
+}
+
+}  // namespace
+
+void overRow(const uint32_t* s, uint32_t* d, int w, unsigned char alpha) {
+  int x = 0;
+  if (alpha == 255) {
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= w; x += 4) {
+      const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+      const int opaqueMask = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, opaque), opaque));
+      if (opaqueMask == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), sv);
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, opaque), _mm_setzero_si128())) == 0xFFFF) continue;
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+      const bool opaqueBelow = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(dv, opaque), opaque)) == 0xFFFF;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), opaqueBelow ? overOpaque4(dv, sv) : straightOver4(dv, sv));
+    }
+    for (; x < w; ++x) d[x] = straightOver(d[x], s[x]);
+    return;
+  }
+  for (; x < w; ++x) d[x] = weighted(d[x], s[x], globalWeight(s[x] >> 24, alpha));
 }
 
 }  // namespace Blend
@@ -328,13 +426,13 @@ void stretchPixels(const uint32_t* src, unsigned int srcStride, const Rect& srcR
   const uint32_t* base = src + static_cast<size_t>(srcRect.top) * srcStride + srcRect.left;
   auto pixel = [&](int x, int y) { return base[static_cast<size_t>(y) * srcStride + x]; };
 
-  auto write = [&](uint32_t& d, uint32_t s) {
+  // A row's samples are gathered, then copied or blended in one go.
+  std::vector<uint32_t> samples(static_cast<size_t>(Gfx::width(drawn)));
+  auto write = [&](uint32_t* row) {
     if (!blend)
-      d = s;
-    else if (alpha < 255)
-      d = Blend::weighted(d, s, Blend::globalWeight(s >> 24, alpha));
+      std::memcpy(row + drawn.left, samples.data(), samples.size() * sizeof(uint32_t));
     else
-      d = Blend::straightOver(d, s);
+      Blend::overRow(samples.data(), row + drawn.left, static_cast<int>(samples.size()), alpha);
   };
 
   if (filter == 0) {
@@ -371,8 +469,9 @@ void stretchPixels(const uint32_t* src, unsigned int srcStride, const Rect& srcR
           v = _mm_packs_epi32(v, v);
           sample = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
         }
-        write(row[x], sample);
+        samples[x - drawn.left] = sample;
       }
+      write(row);
     }
     return;
   }
@@ -398,8 +497,9 @@ void stretchPixels(const uint32_t* src, unsigned int srcStride, const Rect& srcR
         const float r = std::nearbyint(v);
         sample |= static_cast<uint32_t>(std::clamp(r, 0.0f, 255.0f)) << sh8;
       }
-      write(row[x], sample);
+      samples[x - drawn.left] = sample;
     }
+    write(row);
   }
 }
 

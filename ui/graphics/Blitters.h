@@ -25,6 +25,9 @@ unsigned globalWeight(unsigned sa, unsigned alpha);
 uint32_t layer(uint32_t d, uint32_t s);
 // Straight-alpha source-over that keeps a transparent destination's alpha.
 uint32_t straightOver(uint32_t d, uint32_t s);
+// d[i] = straightOver(d[i], s[i]) at alpha 255, else weighted by
+// globalWeight(sa, alpha): the stretch's blend, four pixels at a time.
+void overRow(const uint32_t* s, uint32_t* d, int w, unsigned char alpha);
 }  // namespace Blend
 
 // Clips a 1:1 copy: source to its bitmap, destination (only left and top

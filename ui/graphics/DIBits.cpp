@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "math/IPPMemory.h"
+#include "ui/graphics/Blitters.h"
+#include "ui/graphics/RectMath.h"
 #include "ui/graphics/EmbeddedImages.h"
 
 namespace UI {
@@ -40,6 +42,7 @@ DIBits::DIBits(const DIBits& other) { *this = other; }
 
 DIBits& DIBits::operator=(const DIBits& other) {
   if (this == &other) return *this;
+  ++m_uVersion;
   m_spPixels.reset();
   m_nStride = 0;
   m_nWidth = other.m_nWidth;
@@ -56,7 +59,23 @@ DIBits& DIBits::operator=(const DIBits& other) {
 
 DIBits::~DIBits() = default;
 
+const DIBits* DIBits::keptStretch(const Rect& sourceRect, int width, int height) const {
+  if (isEmpty() || width <= 0 || height <= 0 || Gfx::isEmpty(sourceRect)) return nullptr;
+  const KeptStretch& k = m_kept;
+  if (k.pixels && k.version == m_uVersion && k.source == sourceRect && k.pixels->m_nWidth == width &&
+      k.pixels->m_nHeight == height)
+    return k.pixels.get();
+  auto pixels = std::make_shared<DIBits>();
+  pixels->allocate(static_cast<uint32_t>(width), width, height);
+  stretchPixels(m_spPixels.get(), m_nStride, sourceRect, pixels->m_spPixels.get(), pixels->m_nStride,
+                Rect(0, width - 1, 0, height - 1), checked_value<Rect>(), false, 255, 0);
+  m_kept = KeptStretch{std::move(pixels), sourceRect, m_uVersion};
+  ++m_uStretchBuilds;
+  return m_kept.pixels.get();
+}
+
 void DIBits::allocate(uint32_t stride, int width, int height) {
+  ++m_uVersion;
   const size_t count = static_cast<size_t>(stride) * static_cast<size_t>(std::max(height, 0));
   // One word at least, so that a 0 x n bitmap still owns a pixel array.
   m_spPixels = std::shared_ptr<uint32_t>(new uint32_t[std::max<size_t>(count, 1)], std::default_delete<uint32_t[]>());

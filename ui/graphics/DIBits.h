@@ -33,13 +33,29 @@ class DIBits {
   // nothing of r lies inside.
   std::shared_ptr<DIBits> crop(const Rect& r) const;
 
-  uint32_t* getPixels() { return m_spPixels.get(); }
+  // The non-const accessors count as writes: they drop the kept stretch.
+  uint32_t* getPixels() {
+    ++m_uVersion;
+    return m_spPixels.get();
+  }
   const uint32_t* getPixels() const { return m_spPixels.get(); }
-  uint32_t* getRow(int y) { return m_spPixels.get() + static_cast<size_t>(y) * m_nStride; }
+  uint32_t* getRow(int y) {
+    ++m_uVersion;
+    return m_spPixels.get() + static_cast<size_t>(y) * m_nStride;
+  }
   const uint32_t* getRow(int y) const { return m_spPixels.get() + static_cast<size_t>(y) * m_nStride; }
   // No bounds check: (x, y) must lie inside the bitmap.
   uint32_t getPixel(int x, int y) const { return getRow(y)[x]; }
   void setPixel(int x, int y, uint32_t argb) { getRow(y)[x] = argb; }
+
+  // sourceRect (inside the bitmap) stretched by area average to width x
+  // height, as the blended stretch samples it. The last one asked for is
+  // kept until the pixels are written, so a picture drawn at another
+  // backing scale is stretched once and not at every paint. Null for an
+  // empty bitmap or size.
+  const DIBits* keptStretch(const Rect& sourceRect, int width, int height) const;
+  // How often keptStretch had to stretch.
+  unsigned getStretchBuildCount() const { return m_uStretchBuilds; }
 
   uint32_t getStride() const { return m_nStride; }
   int getWidth() const { return m_nWidth; }
@@ -86,6 +102,14 @@ class DIBits {
   int m_nHeight = -1;
   float m_fScaleFactor = 1.0f;
   checked_value<bool> m_alphaBlend;
+  uint64_t m_uVersion = 0;
+  struct KeptStretch {
+    std::shared_ptr<DIBits> pixels;
+    Rect source;
+    uint64_t version = 0;
+  };
+  mutable KeptStretch m_kept;
+  mutable unsigned m_uStretchBuilds = 0;
 };
 
 using DIBitsPtr = std::shared_ptr<DIBits>;

@@ -243,10 +243,25 @@ void MemoryDrawContext::drawTextAligned(Font* font, const Rect& box, const Point
 }
 
 void MemoryDrawContext::stretchInto(const DIBits& bitmap, const Rect& sourcePixels, const Rect& destination,
-                                    unsigned char alpha, int filter) {
+                                    unsigned char alpha, int filter, bool keep) {
   if (!m_spBuffer || !m_spBuffer->getPixels() || bitmap.isEmpty()) return;
   Rect source = sourcePixels, dest = destination;
   if (!clipStretch(source, bitmap.getRect(), dest)) return;
+  // The kept stretch samples as the stretch below does where the stretch
+  // neither copies 1:1 nor moves a destination edge that leaves the buffer.
+  const int w = Gfx::width(dest), h = Gfx::height(dest);
+  if (keep && filter == 0 && (Gfx::width(source) != w || Gfx::height(source) != h) && dest.left >= 0 &&
+      dest.top >= 0 && dest.right < static_cast<int>(m_spBuffer->getStride())) {
+    const Rect drawn = Gfx::intersect(dest, deviceClip());
+    if (Gfx::isEmpty(drawn)) return;
+    const DIBits* kept = bitmap.keptStretch(source, w, h);
+    if (!kept) return;
+    for (int y = drawn.top; y <= drawn.bottom; ++y)
+      Blend::overRow(kept->getRow(y - dest.top) + (drawn.left - dest.left),
+                     m_spBuffer->getPixels() + static_cast<size_t>(y) * m_spBuffer->getStride() + drawn.left,
+                     Gfx::width(drawn), alpha);
+    return;
+  }
   stretchPixelsBlended(bitmap.getPixels(), bitmap.getStride(), source, m_spBuffer->getPixels(),
                        m_spBuffer->getStride(), dest, checked_value<Rect>(deviceClip()), alpha, filter);
 }
@@ -263,7 +278,7 @@ void MemoryDrawContext::drawDIBits(DIBits* bitmap, const Rect& source, const Poi
   const Rect sourcePixels = Gfx::scaled(source, bitmap->getScaleFactor());
   const Rect dest =
       Gfx::scaled(Rect(p.x, p.x + Gfx::width(source) - 1, p.y, p.y + Gfx::height(source) - 1), s);
-  stretchInto(*bitmap, sourcePixels, dest, alpha, 0);
+  stretchInto(*bitmap, sourcePixels, dest, alpha, 0, true);
 }
 
 void MemoryDrawContext::drawDIBSection(const std::shared_ptr<Native::DIBSection>& buffer, const Rect& source,

@@ -86,8 +86,10 @@ class MemoryDrawContext : public DrawContext {
   Rect deviceClip() const;
   void pixelRule(int x, int y, unsigned int color, unsigned char alpha);
   void afterText(const Rect& drawn, const String& text);
+  // keep: the stretched pixels are the bitmap's kept stretch (a picture at
+  // another scale), blended from there.
   void stretchInto(const DIBits& bitmap, const Rect& sourcePixels, const Rect& destination, unsigned char alpha,
-                   int filter);
+                   int filter, bool keep = false);
 
   std::shared_ptr<Native::DIBSection> m_spBuffer;
   Size m_size{-1, -1};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "TsBase/Util/Random.h"
@@ -50,6 +52,47 @@ TEST(BlendRules, WeightedGlobalLayerAndOver) {
   // Over a transparent destination the source colour survives (the weight
   // 255 loses one step to the rounding shift) and keeps its alpha.
   EXPECT_EQ(Blend::straightOver(0x00000000u, 0x80FF0000u), 0x80FE0000u);
+}
+
+// The over rule written out once, float weights and all, to hold the
+// integer shortcut and the four-pixel form to.
+uint32_t referenceOver(uint32_t d, uint32_t s) {
+  const unsigned sa = s >> 24, da = d >> 24;
+  if (sa == 255) return s;
+  if (sa == 0) return d;
+  const unsigned F = ((255 - sa) * da + 127) / 255;
+  const float m = 255.0f / static_cast<float>(sa + F);
+  const unsigned wd = static_cast<unsigned>(std::nearbyint(static_cast<float>(F) * m)) & 0xFF;
+  const unsigned ws = static_cast<unsigned>(std::nearbyint(static_cast<float>(sa) * m)) & 0xFF;
+  uint32_t out = (255 - ((255 - da) * (255 - sa) + 127) / 255) << 24;
+  for (int shift = 0; shift <= 16; shift += 8)
+    out |= (((((d >> shift) & 0xFF) * wd + ((s >> shift) & 0xFF) * ws + 128) >> 8) & 0xFF) << shift;
+  return out;
+}
+
+TEST(BlendRules, OverRowMatchesThePerPixelRuleForEveryAlphaPair) {
+  // Every (sa, da) pair in a row of 256 sources over 256 destinations, the
+  // colours varying with the alphas; rows of 7 pixels leave a tail after
+  // the four-pixel steps, and blocks of all-opaque and all-clear sources
+  // take the row's shortcuts.
+  Util::Random random{checked_value<unsigned>(7u)};
+  for (const unsigned char alpha : {255, 200, 1}) {
+    for (unsigned da = 0; da < 256; ++da) {
+      std::vector<uint32_t> src(256 + 8), dst(256 + 8), want(256 + 8);
+      for (unsigned i = 0; i < src.size(); ++i) {
+        const unsigned sa = i < 256 ? i : (i < 260 ? 255 : 0);
+        src[i] = (sa << 24) | (random.NextInt() & 0xFFFFFFu);
+        dst[i] = (da << 24) | (random.NextInt() & 0xFFFFFFu);
+        want[i] = alpha == 255 ? referenceOver(dst[i], src[i])
+                               : Blend::weighted(dst[i], src[i], Blend::globalWeight(src[i] >> 24, alpha));
+        ASSERT_EQ(Blend::straightOver(dst[i], src[i]), referenceOver(dst[i], src[i])) << "da " << da << " i " << i;
+      }
+      for (size_t at = 0; at < src.size(); at += 7)
+        Blend::overRow(src.data() + at, dst.data() + at, static_cast<int>(std::min<size_t>(7, src.size() - at)), alpha);
+      for (unsigned i = 0; i < src.size(); ++i)
+        ASSERT_EQ(dst[i], want[i]) << "alpha " << int(alpha) << " da " << da << " i " << i;
+    }
+  }
 }
 
 TEST(BlitPixels, CopyBlendAndGlobalAlphaPaths) {

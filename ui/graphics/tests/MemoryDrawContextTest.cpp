@@ -4,7 +4,9 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
+#include "TsBase/Util/Random.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/DIBits.h"
@@ -184,6 +186,62 @@ TEST(MemoryDrawContext, DrawDIBitsCopiesOrStretchesByScale) {
   past.setSize(Size(10, 10), 1.0f);
   past.stretchDIBits(bitmap.get(), Rect(0, 3, 0, 3), Rect(0, 7, 0, 7), 255);
   EXPECT_EQ(changed(past, 0xFF000000u), block(0, 3, 0, 3));
+}
+
+// A picture drawn at another scale is blended from its kept stretch: every
+// paint must equal a fresh stretch of the picture's current pixels.
+TEST(MemoryDrawContext, PictureAtAnotherScaleEqualsAFreshStretch) {
+  Util::Random random{checked_value<unsigned>(3u)};
+  auto picture = DIBits::create(Size(7, 5));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) {
+      const unsigned a[4] = {0u, 255u, random.NextInt() & 0xFFu, random.NextInt() & 0xFFu};
+      picture->setPixel(x, y, (a[(x + y) % 4] << 24) | (random.NextInt() & 0xFFFFFFu));
+    }
+  // The destination's alphas vary too: the over rule keeps them.
+  auto paint = [&](float scale, const Rect& clip, const Point& at, unsigned char alpha, bool drawn) {
+    MemoryDrawContext ctx("Test");
+    ctx.setSize(Size(12, 9), scale);
+    auto buffer = ctx.getDIBSection();
+    Util::Random background{checked_value<unsigned>(5u)};
+    for (int y = 0; y < buffer->getHeight(); ++y)
+      for (int x = 0; x < buffer->getWidth(); ++x) buffer->row(y)[x] = background.NextInt() * 2654435761u;
+    ctx.setClip(clip);
+    if (drawn)
+      ctx.drawDIBits(picture.get(), picture->getRect(), at, alpha);
+    else
+      ctx.stretchDIBits(picture.get(), picture->getRect(), Rect(at.x, at.x + 6, at.y, at.y + 4), alpha);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < buffer->getHeight(); ++y)
+      out.insert(out.end(), buffer->row(y), buffer->row(y) + buffer->getWidth());
+    return out;
+  };
+  const Rect all(0, 11, 0, 8);
+  const struct {
+    float scale;
+    Rect clip;
+    Point at;
+    unsigned char alpha;
+    unsigned builds;
+  } cases[] = {
+      {2.0f, all, Point(1, 1), 255, 1},          {2.0f, all, Point(1, 1), 255, 1},
+      {2.0f, Rect(3, 5, 2, 3), Point(1, 1), 255, 1}, {2.0f, all, Point(1, 1), 90, 1},
+      {2.0f, all, Point(4, 2), 255, 1},          {3.0f, all, Point(1, 1), 255, 2},
+      {1.5f, all, Point(2, 3), 255, 3},          {2.0f, all, Point(-2, 6), 255, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paint(c.scale, c.clip, c.at, c.alpha, true), paint(c.scale, c.clip, c.at, c.alpha, false))
+        << "scale " << c.scale << " at " << c.at.x << "," << c.at.y;
+    EXPECT_EQ(picture->getStretchBuildCount(), c.builds) << "scale " << c.scale;
+  }
+  // Written pixels are stretched anew, at the size already kept.
+  paint(2.0f, all, Point(1, 1), 255, true);
+  EXPECT_EQ(picture->getStretchBuildCount(), 4u);
+  picture->setPixel(3, 2, 0x80FF00FFu);
+  EXPECT_EQ(paint(2.0f, all, Point(1, 1), 255, true), paint(2.0f, all, Point(1, 1), 255, false));
+  picture->getRow(4)[6] = 0xFF123456u;
+  EXPECT_EQ(paint(2.0f, all, Point(1, 1), 255, true), paint(2.0f, all, Point(1, 1), 255, false));
+  EXPECT_EQ(picture->getStretchBuildCount(), 6u);
 }
 
 TEST(MemoryDrawContext, DrawContextBlitsAnotherBuffer) {

@@ -92,6 +92,14 @@ void writeValue(Controller::Param<T>* p, const T& v) {
   p->setInOneGesture(v);
 }
 
+// Within a gesture already open on the parameter, a value it holds is not
+// written again: every write makes the module redo its filter design.
+template <typename T>
+void writeChanged(Controller::Param<T>* p, const T& v) {
+  if (p->grabbed && p->get() == v) return;
+  writeValue<T>(p, v);
+}
+
 struct Landmark {
   const char* text;
   float hz;
@@ -343,9 +351,9 @@ void FilterCurve::onPointChanged(unsigned index, bool position, bool xHandle, bo
 void FilterCurve::applyBandValues(checked_value<float> frequency, checked_value<float> gain, checked_value<float> q,
                                   unsigned band) {
   FilterCurveBandController* c = bandControllers[band].get();
-  if (frequency.valid() && !bandLacksFrequency[band]) writeValue<float>(c->getFrequencyParam(), frequency.get());
-  if (gain.valid() && !bandLacksGain[band]) writeValue<float>(c->getGainParam(), gain.get());
-  if (q.valid() && !bandLacksQ[band]) writeValue<float>(c->getQParam(), q.get());
+  if (frequency.valid() && !bandLacksFrequency[band]) writeChanged<float>(c->getFrequencyParam(), frequency.get());
+  if (gain.valid() && !bandLacksGain[band]) writeChanged<float>(c->getGainParam(), gain.get());
+  if (q.valid() && !bandLacksQ[band]) writeChanged<float>(c->getQParam(), q.get());
 }
 
 void FilterCurve::onDragBegin(int kind) {
@@ -499,11 +507,28 @@ void FilterCurve::setFrequencyRuler(FreqRuler* ruler) {
 void FilterCurve::computeBandResponse(unsigned index, std::vector<float>& dB) {
   const uint32_t b = getBandOfPoint(index);
   if (b >= bandCount) return;
-  const FilterCurveDescription d = bandControllers[b]->getFilterDescription();
-  if (d.mode == FilterCurveDescription::FIR)
-    addFirResponse(d.firTaps, dB);
-  else
-    addSectionsResponse(d.iir.coefficients, dB);
+  FilterCurveDescription d = bandControllers[b]->getFilterDescription();
+  if (keptResponses.size() < bandCount) keptResponses.resize(bandCount);
+  KeptResponse& kept = keptResponses[b];
+  const bool fir = d.mode == FilterCurveDescription::FIR;
+  const bool same = kept.rate == sampleRate && kept.columns == columnFrequencies &&
+                    kept.description.mode == d.mode && kept.dB.size() == dB.size() &&
+                    (fir ? kept.description.firTaps == d.firTaps
+                         : kept.description.iir.coefficients == d.iir.coefficients);
+  if (!same) {
+    // Evaluated from zero, so adding it gives what the sums into a zeroed
+    // vector give.
+    kept.dB.assign(dB.size(), 0.0f);
+    if (fir)
+      addFirResponse(d.firTaps, kept.dB);
+    else
+      addSectionsResponse(d.iir.coefficients, kept.dB);
+    kept.description = std::move(d);
+    kept.columns = columnFrequencies;
+    kept.rate = sampleRate;
+    ++bandResponseBuilds;
+  }
+  for (std::size_t k = 0; k < dB.size(); ++k) dB[k] += kept.dB[k];
 }
 
 void FilterCurve::computeCurveResponse(std::vector<float>& dB) {

@@ -13,6 +13,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "controller/GrabbedParamHandle.h"
+#include "dsp/modules/FilterCurveController.h"
 #include "ui/views/curves/FilterControlCurve.h"
 
 namespace Controller {
@@ -108,6 +109,9 @@ class FilterCurve : public FilterControlCurve {
     float frequency;
   };
   const std::vector<LandmarkLabel>& getLandmarkLabels() const { return landmarkLabels; }
+  // How often a band's response was evaluated; an unchanged band (same
+  // description, columns and rate) reuses its last one.
+  unsigned getBandResponseBuildCount() const { return bandResponseBuilds; }
 
   bool drawLandmarkLines = true;
   bool useRulerTickMarks = false;
@@ -145,6 +149,15 @@ class FilterCurve : public FilterControlCurve {
   // the edit ends.
   int writingDepth = 0;
   bool syncPending = false;
+  // Each band's last response, with what it was evaluated from.
+  struct KeptResponse {
+    Controller::FilterCurveDescription description;
+    std::vector<float> columns;
+    float rate = 0.0f;
+    std::vector<float> dB;
+  };
+  std::vector<KeptResponse> keptResponses;
+  unsigned bandResponseBuilds = 0;
   ScopedConnection controllerConnection;
   ScopedConnection rulerConnection;
   std::vector<ScopedConnection> bandConnections;

@@ -389,6 +389,40 @@ TEST_F(FilterCurves, ADragOfThreeNodesHoldsOneGesturePerParameterAndWritesEveryB
   EXPECT_EQ(undo.size(), 1u) << "one undo text at the end of the drag";
 }
 
+TEST_F(FilterCurves, ADragAlongOneAxisWritesOnlyTheParameterThatMoves) {
+  // Each write makes the module redesign its filter: an unchanged value
+  // inside the drag's gesture is not written again.
+  struct Case {
+    int dx, dy;
+    int maxFrequencySets, maxGainSets;
+  };
+  const Case cases[] = {{3, 0, 8, 1}, {0, -3, 1, 8}};
+  for (const Case& c : cases) {
+    undoConnection.disconnect();
+    delete curve;
+    curve = nullptr;
+    make(bandsAt({1000.0f}));
+    const Point start = node(0);
+    press(start);
+    release(start);
+    stub->band(0).frequency->log.events.clear(), stub->band(0).gain->log.events.clear();
+    press(start);
+    for (int step = 1; step <= 8; ++step) dragTo(Point(start.x + c.dx * step, start.y + c.dy * step));
+    release(Point(start.x + c.dx * 8, start.y + c.dy * 8));
+    curve_test::RecordingFloat& f = *stub->band(0).frequency;
+    curve_test::RecordingFloat& g = *stub->band(0).gain;
+    EXPECT_EQ(node(0), Point(start.x + c.dx * 8, start.y + c.dy * 8));
+    EXPECT_EQ(c.dx ? f.log.sets() : g.log.sets(), 8) << "the moving parameter follows every step";
+    EXPECT_LE(f.log.sets(), c.maxFrequencySets) << c.dx;
+    EXPECT_LE(g.log.sets(), c.maxGainSets) << c.dx;
+    for (curve_test::RecordingFloat* p : {&f, &g}) {
+      EXPECT_EQ(p->log.begins(), 1);
+      EXPECT_EQ(p->log.ends(), 1);
+      EXPECT_EQ(p->writesOutsideGesture, 0);
+    }
+  }
+}
+
 TEST_F(FilterCurves, ACurveDestroyedDuringADragEndsTheGesturesItHolds) {
   make(bandsAt({1000.0f, 4000.0f}));
   select(0);
@@ -665,6 +699,47 @@ TEST_F(FilterCurves, TheCompositeAddsTheSectionsAndTheTapsByMode) {
     // A band in both modes is drawn from its sections.
     const double bandExpected = c.mode == Controller::FilterCurveDescription::FIR ? twelve : six;
     for (float v : band) EXPECT_NEAR(v, 1.0 + bandExpected, 1e-3) << int(c.mode);
+  }
+}
+
+TEST_F(FilterCurves, ABandsKeptResponseFollowsItsDescriptionTheRateAndTheColumns) {
+  make(bandsAt({1000.0f}));
+  curve->setSampleRate(48000.0f);
+  using Mode = Controller::FilterCurveDescription::Mode;
+  struct Step {
+    Mode mode;
+    std::vector<double> sections;
+    std::vector<float> taps;
+    float rate;
+    int width;
+    unsigned builds;
+  };
+  const std::vector<double> peak = {1.2, -1.6, 0.7, 1.0, -1.5, 0.6}, low = {0.2, 0.4, 0.2, 1.0, -0.6, 0.3};
+  const Step steps[] = {
+      {Mode::IIR, peak, {}, 48000.0f, 300, 1},           {Mode::IIR, peak, {}, 48000.0f, 300, 1},
+      {Mode::IIR, low, {}, 48000.0f, 300, 2},            {Mode::FIR, low, {0.5f, 0.5f}, 48000.0f, 300, 3},
+      {Mode::FIR, low, {0.5f, 0.25f}, 48000.0f, 300, 4}, {Mode::FIR, low, {0.5f, 0.25f}, 96000.0f, 300, 5},
+      {Mode::FIR, low, {0.5f, 0.25f}, 96000.0f, 200, 6}, {Mode::Both, low, {0.5f, 0.25f}, 96000.0f, 200, 7},
+  };
+  for (const Step& step : steps) {
+    Controller::FilterCurveDescription d;
+    d.iir.coefficients = step.sections;
+    d.firTaps = step.taps;
+    d.mode = step.mode;
+    stub->band(0).description = d;
+    curve->setSampleRate(step.rate);
+    curve->setBounds(0, 0, step.width, 200);
+    curve->recomputeCurves();
+    const std::size_t n = curve->columnFrequencies.size();
+    ASSERT_GT(n, 0u);
+    std::vector<float> band(n, 0.0f), fresh(n, 0.0f);
+    curve->computeBandResponse(0, band);
+    if (step.mode == Mode::FIR)
+      curve->addFirResponse(step.taps, fresh);
+    else
+      curve->addSectionsResponse(step.sections, fresh);
+    EXPECT_EQ(band, fresh) << "step " << step.builds;
+    EXPECT_EQ(curve->getBandResponseBuildCount(), step.builds);
   }
 }
 

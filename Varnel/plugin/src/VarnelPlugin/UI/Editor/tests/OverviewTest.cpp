@@ -363,4 +363,20 @@ TEST_F(OverviewTest, LooksAsDrawnAtTheSmallestEditorSize) {
   EXPECT_TRUE(matchesGolden(widget_test::renderAlone(overview, 0xFF202020u), "varnel-overview-698x530"));
 }
 
+TEST_F(OverviewTest, LooksAsDrawnAtScaleTwoAfterPaintsAtOtherScalesAndSizes) {
+  // The pictures drawn at scale 2 are stretched once and kept: paints at
+  // another scale and size before must leave no trace.
+  UI::Varnel::AddPushButtonColors(*canvas);
+  open();
+  overview->setBounds(0, 0, 698, 530);
+  click(overview->getPanel(1)->getMinimizeButton());
+  widget_test::renderAlone(overview, 0xFF202020u, 1.5f);
+  widget_test::renderAlone(overview, 0xFF202020u, 1.0f);
+  overview->setBounds(0, 0, 760, 560);
+  widget_test::renderAlone(overview, 0xFF202020u, 2.0f);
+  widget_test::renderAlone(overview, 0xFF202020u, 3.0f);
+  overview->setBounds(0, 0, 698, 530);
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(overview, 0xFF202020u, 2.0f), "varnel-overview-698x530-scale2", 0));
+}
+
 }  // namespace
