@@ -8,17 +8,18 @@
 namespace DSP {
 class Element;
 }
-namespace UI {
-class MainPluginWindowNativeState;
-}
 class Plugin;
 struct PluginKeyEvent;
 struct PluginMouseEvent;
 
 // The native window an editor leaves behind: when the plug-in core rebuilds
 // the editor it keeps a copy, and the next editor attaches to the same
-// window. The UI layer defines the state; the core only holds it.
-using PluginEditorNativeState = std::shared_ptr<UI::MainPluginWindowNativeState>;
+// window. The editor's library derives the state; the core only holds it.
+class PluginEditorWindowState {
+ public:
+  virtual ~PluginEditorWindowState() = default;
+};
+using PluginEditorNativeState = std::shared_ptr<PluginEditorWindowState>;
 
 // The custom event through which the core's posted work reaches the editor.
 constexpr unsigned kPluginEditorEventId = 1238721;

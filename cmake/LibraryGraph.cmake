@@ -2,9 +2,9 @@
 # each may include only its own headers and those of the libraries it links.
 #
 # tavro_check_library_graph() runs at the end of configuration: it fails on a
-# link cycle, and writes the map that the test "library_graph.includes" reads
-# (this file in script mode, with -DTAVRO_LIBRARY_MAP=<file>) to check the
-# includes of every library's folders.
+# link cycle, and writes the map (build tree's library-graph.txt) that the
+# test "library_graph.layers" reads with scripts/check-layers, which checks
+# the includes of every library against its links and layer.
 
 # tavro_header_library(NAME HEADER...) makes the header-only library NAME of
 # headers in the calling folder: they belong to NAME wherever they sit, so a
@@ -22,7 +22,16 @@ endfunction()
 # The libraries of tavro_library that TARGET links directly.
 function(_tavro_direct_links target out)
   get_property(libraries GLOBAL PROPERTY TAVRO_LIBRARIES)
+  # LINK_LIBRARIES holds the private and public links, INTERFACE_LINK_LIBRARIES
+  # those of a header-only library.
   get_target_property(links ${target} LINK_LIBRARIES)
+  get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+  if(NOT links)
+    set(links "")
+  endif()
+  if(interface_links)
+    list(APPEND links ${interface_links})
+  endif()
   set(result "")
   if(links)
     foreach(link IN LISTS links)
@@ -56,31 +65,14 @@ function(_tavro_visit node path)
   set_property(GLOBAL PROPERTY _TAVRO_GRAPH_STATE_${node} done)
 endfunction()
 
-# The libraries that TARGET reaches through its links, itself excluded.
-function(_tavro_closure target out)
-  set(seen "")
-  set(todo ${target})
-  while(todo)
-    list(POP_FRONT todo node)
-    _tavro_direct_links(${node} links)
-    foreach(next IN LISTS links)
-      if(NOT next IN_LIST seen)
-        list(APPEND seen ${next})
-        list(APPEND todo ${next})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} "${seen}" PARENT_SCOPE)
-endfunction()
-
 function(tavro_check_library_graph)
   get_property(libraries GLOBAL PROPERTY TAVRO_LIBRARIES)
   foreach(library IN LISTS libraries)
     _tavro_visit(${library} "")
   endforeach()
 
-  # One line per library: name|folders|linked libraries, folders relative to
-  # the source root.
+  # One line per library: name|folders|directly linked libraries, folders
+  # relative to the source root.
   set(map "")
   foreach(library IN LISTS libraries)
     get_target_property(sources ${library} SOURCES)
@@ -95,10 +87,10 @@ function(tavro_check_library_graph)
         list(APPEND folders "${folder}")
       endif()
     endforeach()
-    _tavro_closure(${library} closure)
+    _tavro_direct_links(${library} links)
     list(JOIN folders "," folders)
-    list(JOIN closure "," closure)
-    string(APPEND map "${library}|${folders}|${closure}\n")
+    list(JOIN links "," links)
+    string(APPEND map "${library}|${folders}|${links}\n")
   endforeach()
   # Headers of header-only libraries: @header|library.
   get_property(owners GLOBAL PROPERTY TAVRO_HEADER_OWNERS)
@@ -108,69 +100,12 @@ function(tavro_check_library_graph)
   set(file "${PROJECT_BINARY_DIR}/library-graph.txt")
   file(WRITE "${file}" "${map}")
   if(TAVRO_TESTS)
-    add_test(NAME library_graph.includes
-      COMMAND ${CMAKE_COMMAND} -DTAVRO_LIBRARY_MAP=${file} -DTAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-              -P "${PROJECT_SOURCE_DIR}/cmake/LibraryGraph.cmake")
+    find_program(TAVRO_PYTHON3 python3 REQUIRED)
+    add_test(NAME library_graph.layers
+      COMMAND "${TAVRO_PYTHON3}" "${PROJECT_SOURCE_DIR}/scripts/check-layers" "${PROJECT_BINARY_DIR}"
+              "${PROJECT_SOURCE_DIR}")
+    # The check itself, on a small tree with each fault.
+    add_test(NAME library_graph.CheckFindsEachFault
+      COMMAND "${TAVRO_PYTHON3}" "${PROJECT_SOURCE_DIR}/scripts/tests/check_layers_test.py")
   endif()
 endfunction()
-
-# Script mode: every quoted include of a library's own files (its folders,
-# not their tests) must name a header of a folder of that library or of a
-# library it links.
-if(CMAKE_SCRIPT_MODE_FILE AND TAVRO_LIBRARY_MAP)
-  cmake_minimum_required(VERSION 3.25)
-  file(STRINGS "${TAVRO_LIBRARY_MAP}" rows)
-  set(names "")
-  foreach(row IN LISTS rows)
-    if(row MATCHES "^@([^|]+)\\|(.+)$")
-      set(header_owner_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-      continue()
-    endif()
-    string(REPLACE "|" ";" fields "${row}")
-    list(GET fields 0 name)
-    list(GET fields 1 folders)
-    list(LENGTH fields count)
-    set(closure "")
-    if(count GREATER 2)
-      list(GET fields 2 closure)
-    endif()
-    string(REPLACE "," ";" folders "${folders}")
-    string(REPLACE "," ";" closure "${closure}")
-    list(APPEND names ${name})
-    set(folders_${name} "${folders}")
-    set(closure_${name} "${closure}")
-    foreach(folder IN LISTS folders)
-      set(owner_${folder} ${name})
-    endforeach()
-  endforeach()
-
-  set(faults 0)
-  foreach(name IN LISTS names)
-    foreach(folder IN LISTS folders_${name})
-      file(GLOB files "${TAVRO_SOURCE_DIR}/${folder}/*.h" "${TAVRO_SOURCE_DIR}/${folder}/*.cpp")
-      foreach(path IN LISTS files)
-        file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
-        foreach(line IN LISTS includes)
-          string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
-          get_filename_component(header_folder "${header}" DIRECTORY)
-          if(DEFINED header_owner_${header})
-            set(owner ${header_owner_${header}})
-          elseif(DEFINED owner_${header_folder})
-            set(owner ${owner_${header_folder}})
-          else()
-            continue()
-          endif()
-          if(owner STREQUAL name OR owner IN_LIST closure_${name})
-            continue()
-          endif()
-          file(RELATIVE_PATH shown "${TAVRO_SOURCE_DIR}" "${path}")
-          message("${shown} (${name}) includes ${header} of ${owner}, which ${name} does not link")
-          math(EXPR faults "${faults} + 1")
-        endforeach()
-      endforeach()
-    endforeach()
-  endforeach()
-  if(faults GREATER 0)
-    message(FATAL_ERROR "${faults} include(s) reach a library that is not linked")
-  endif()
-endif()

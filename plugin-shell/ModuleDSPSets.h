@@ -9,7 +9,7 @@
 #include "controller/OrderingConstraint.h"
 #include "dsp/chain/BandGroups.h"
 #include "dsp/chain/CrossoverConstraint.h"
-#include "ui/views/audio-canvas/FreqScale.h"
+#include "math/scales/FreqScale.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "plugin-shell/PluginPresets.h"
 

@@ -145,12 +145,7 @@ void VessaronOption::createOptionTabs() {
   if (!pluginManager) return;
   const OptionsConfig kind = getConfig();
   if (kind != 0 && kind != 10) return;
-  auto* tab = new OptionTab::PluginTab(m_pFrame, this, pluginManager, m_pPreferences);
-  const size_t before = tabs.size();
-  addTab(tab, static_cast<unsigned int>(before));
-  if (tabs.size() == before) return;
-  tab->setDynamicLayout(LayoutCodeMadeNoGeometry);
-  if (Tab* header = tabHeaders.back()) header->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  appendTab(new OptionTab::PluginTab(m_pFrame, this, pluginManager, m_pPreferences));
 }
 
 }  // namespace Dialog

@@ -25,16 +25,8 @@ void AppOption::createOptionTabs() {
   Option::createOptionTabs();
   const OptionsConfig c = getConfig();
   if (c == kPluginAndAppTabs || c == kPluginTabOnly)
-    appendAppTab(new OptionTab::PluginTab(m_pFrame, this, pluginManager, m_pPreferences));
-  if (c == kPluginAndAppTabs || c == kAppTabOnly) appendAppTab(new OptionTab::AppTab(m_pFrame, this, m_pPreferences));
-}
-
-void AppOption::appendAppTab(OptionTab::Base* tab) {
-  const size_t before = tabs.size();
-  addTab(tab, static_cast<unsigned int>(before));
-  if (tabs.size() == before) return;
-  tab->setDynamicLayout(LayoutCodeMadeNoGeometry);
-  if (Tab* header = tabHeaders.back()) header->setDynamicLayout(LayoutCodeMadeNoGeometry);
+    appendTab(new OptionTab::PluginTab(m_pFrame, this, pluginManager, m_pPreferences));
+  if (c == kPluginAndAppTabs || c == kAppTabOnly) appendTab(new OptionTab::AppTab(m_pFrame, this, m_pPreferences));
 }
 
 void AppOption::onHelp() {

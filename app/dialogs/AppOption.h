@@ -29,9 +29,6 @@ class AppOption : public Option {
 
  private:
   void onHelp();
-  // addTab at the next position with the default page size; the page and
-  // its header keep no geometry in the dialog's layout.
-  void appendAppTab(OptionTab::Base* tab);
 
   Util::ConfigFile* m_pPreferences;
   unsigned m_nHelp = 0;

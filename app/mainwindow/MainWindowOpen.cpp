@@ -13,6 +13,7 @@
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
+#include "app/tasks/TavroTask.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
@@ -109,7 +110,7 @@ void MainWindow::setupTavroProgressDialog() {
 }
 
 void MainWindow::onTaskStarted(const std::shared_ptr<Tasks::TavroTask>& task) {
-  m_pProgressDialog->addTask(task);
+  if (task) m_pProgressDialog->showTaskProgress(Tasks::TavroTask::infoOf(task));
   if (Command::CommandManager* commands = commandsOf(this)) {
     EnableMenusCommand disable(0);
     commands->dispatchInvocation(disable);

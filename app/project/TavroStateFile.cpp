@@ -500,10 +500,10 @@ void TavroStateFile::endHistoryElement(uint32_t id) {
       const uint64_t end = u64Value(text);
       const uint64_t start = historyCropStart_.get();
       if (end < start)
-        record->trimRanges.push_back(AudioEngine::TrimRange{});
+        record->trimRanges.push_back(Util::HistoryTrimRange{});
       else
         record->trimRanges.push_back(
-            AudioEngine::TrimRange::of(static_cast<int64_t>(start), static_cast<int64_t>(end)));
+            Util::HistoryTrimRange::of(static_cast<int64_t>(start), static_cast<int64_t>(end)));
       break;
     }
     default:

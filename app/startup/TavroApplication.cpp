@@ -24,6 +24,7 @@
 #include "app/project/TavroProject.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "app/startup/LibraryLogs.h"
+#include "app/startup/TavroCommandLine.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/MainThreadDispatcher.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
@@ -192,6 +193,18 @@ void TavroApplication::onApplicationDidFinishLaunching() {
 
   if (getCommandLineArguments().size() >= 2) handleCommandLine();
   if (m_pProject->getState() == TavroApp::TavroProject::State::None) m_pProject->newUntitledProject();
+}
+
+void TavroApplication::handleCommandLine() {
+  TavroApp::CommandLineServices services;
+  services.productName = String(TavroApplicationConstants::kProductName);
+  services.project = m_pProject.get();
+  services.mainWindow = m_pMainWindow.get();
+  services.engine = m_pAudioEngine.get();
+  services.analytics = m_pAnalytics.get();
+  services.dsp = m_pDSP.get();
+  services.waitForTasks = [this] { waitForTasks(); };
+  TavroApp::HandleCommandLine(getCommandLineArguments(), services);
 }
 
 std::shared_ptr<Analytics::AnalyticsManager> TavroApplication::CreateAnalytics(Application& application,

@@ -120,12 +120,6 @@ class TavroApplication : public Application {
   // and a device that failed to open before the main window listened.
   void connectUserNotices();
   void showUserMessage(const String& title, const String& text);
-  // Writes the DSP state of every track to `path` with the track's index
-  // appended; false when a file could not be written.
-  bool saveDSPStates(const String& path);
-  // Reads a preset file through the project's global hub and applies it;
-  // false when there is no hub or the file does not read.
-  bool applyPresetFile(const String& path);
 
   std::optional<std::vector<String>> m_arguments;
   std::unique_ptr<UI::MainWindow> m_pMainWindow;

@@ -1,5 +1,5 @@
-// The application's command line and the text dump of every track's DSP
-// state.
+#include "app/startup/TavroCommandLine.h"
+
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,7 +17,6 @@
 #include "app/mainwindow/DSPStateDump.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
-#include "app/startup/TavroApplication.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/element/Element.h"
 
@@ -29,14 +28,52 @@ bool pathExists(const String& path) {
   return Util::File(Util::FilePath(path)).Exists() || Util::Dir(Util::FolderPath(path)).Exists();
 }
 
+// Reads a preset file through the project's global hub and applies it;
+// false when there is no hub or the file does not read.
+bool applyPresetFile(TavroApp::TavroProject& project, const String& path) {
+  Preset::TavroAppPresetHub* hub = project.getGlobalPresetHub();
+  if (!hub) return false;
+  std::shared_ptr<Preset::PresetFileBase> file = hub->loadPresetFile(Util::FilePath(path).GetPathString());
+  if (!file) {
+    std::fprintf(stderr, "error: could not read the preset %s\n", path.CStr());
+    return false;
+  }
+  hub->loadPreset(file, file->getData());
+  return true;
+}
+
+// Writes the DSP state of every track to `path` with the track's index
+// appended; false when a file could not be written.
+bool saveDSPStates(TavroApp::TavroProject& project, TavroApp::TavroDSP& dsp, const String& path) {
+  bool written = true;
+  const unsigned count = project.getTrackCount();
+  for (unsigned i = 0; i < count; ++i) {
+    project.selectTrack(i, true);
+    const Util::FilePath target(path + String::Number(i));
+    const String failure = UI::writeDumpFile(target, UI::describeDSPState(*dsp.getDSPSet()));
+    if (!failure.IsEmpty()) {
+      std::fprintf(stderr, "error: could not write the DSP state to %s: %s\n", target.GetPathString().CStr(),
+                   failure.CStr());
+      written = false;
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
-void TavroApplication::handleCommandLine() {
-  const std::vector<String> arguments = getCommandLineArguments();
-  if (arguments.empty() || !m_pProject || !m_pMainWindow) return;
+namespace TavroApp {
+
+void HandleCommandLine(const std::vector<String>& arguments, const CommandLineServices& services) {
+  TavroProject* const tavroProject = services.project;
+  UI::MainWindow* const mainWindow = services.mainWindow;
+  if (arguments.empty() || !tavroProject || !mainWindow) return;
+  const auto waitForTasks = [&services] {
+    if (services.waitForTasks) services.waitForTasks();
+  };
 
   const String programName = Util::FilePath(arguments[0]).GetFileName();
-  Util::CommandLine parser(String(TavroApplicationConstants::kProductName), programName);
+  Util::CommandLine parser(services.productName, programName);
   const int hidden = Util::CommandArg::Hidden;
   Util::CommandArgString project(&parser, "project", "p", String(), "The path to a project file to open", hidden,
                                  String());
@@ -55,68 +92,42 @@ void TavroApplication::handleCommandLine() {
     // anything else opened as a state file would be written over by a save.
     const String path = arguments.size() > 1 ? Util::FilePath(arguments[1]).GetPathString() : String();
     if (!path.IsEmpty() && isProjectFile(path) && pathExists(path)) {
-      m_pMainWindow->disconnectOpenFiles();
-      m_pProject->openProject(Util::FilePath(path));
+      mainWindow->disconnectOpenFiles();
+      tavroProject->openProject(Util::FilePath(path));
     }
     return;
   }
 
-  if (noTrack.supplied && m_pAnalytics) m_pAnalytics->SetEnabled(false);
+  if (noTrack.supplied && services.analytics) services.analytics->SetEnabled(false);
 
   std::vector<String> files;
   if (project.supplied)
     files.push_back(project.value);
   else
-    m_pProject->newUntitledProject();
+    tavroProject->newUntitledProject();
   if (audioFile.supplied) files.push_back(audioFile.value);
   if (!files.empty()) {
-    m_pMainWindow->openFiles(files, m_pProject.get(), true);
+    mainWindow->openFiles(files, tavroProject, true);
     waitForTasks();
-    m_pMainWindow->disconnectOpenFiles();
+    mainWindow->disconnectOpenFiles();
   }
 
   if (preset.supplied) {
     waitForTasks();
-    applyPresetFile(preset.value);
+    applyPresetFile(*tavroProject, preset.value);
   }
   if (play.supplied) {
     waitForTasks();
-    m_pAudioEngine->play();
+    if (services.engine) services.engine->play();
   }
   if (saveAs.supplied) {
     waitForTasks();
-    m_pProject->saveSessionAs(saveAs.value);
+    tavroProject->saveSessionAs(saveAs.value);
   }
   if (saveDSPState.supplied) {
     waitForTasks();
-    saveDSPStates(saveDSPState.value);
+    if (services.dsp) saveDSPStates(*tavroProject, *services.dsp, saveDSPState.value);
   }
 }
 
-bool TavroApplication::applyPresetFile(const String& path) {
-  Preset::TavroAppPresetHub* hub = m_pProject->getGlobalPresetHub();
-  if (!hub) return false;
-  std::shared_ptr<Preset::PresetFileBase> file = hub->loadPresetFile(Util::FilePath(path).GetPathString());
-  if (!file) {
-    std::fprintf(stderr, "error: could not read the preset %s\n", path.CStr());
-    return false;
-  }
-  hub->loadPreset(file, file->getData());
-  return true;
-}
-
-bool TavroApplication::saveDSPStates(const String& path) {
-  bool written = true;
-  const unsigned count = m_pProject->getTrackCount();
-  for (unsigned i = 0; i < count; ++i) {
-    m_pProject->selectTrack(i, true);
-    const Util::FilePath target(path + String::Number(i));
-    const String failure = UI::writeDumpFile(target, UI::describeDSPState(*m_pDSP->getDSPSet()));
-    if (!failure.IsEmpty()) {
-      std::fprintf(stderr, "error: could not write the DSP state to %s: %s\n", target.GetPathString().CStr(),
-                   failure.CStr());
-      written = false;
-    }
-  }
-  return written;
-}
+}  // namespace TavroApp

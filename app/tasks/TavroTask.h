@@ -7,26 +7,25 @@
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/String.h"
 #include "app-frame/Task.h"
+#include "app-frame/TaskReport.h"
 
 namespace Tasks {
 
-// What the windows read of an application task beside its name, state and
-// progress: a detail line (the progress text), an error message with its
-// title, and the task itself. The texts are copied out under a lock, so a
-// reader on the UI thread never sees one half-written by the worker.
-class TavroTaskInfo {
+// The report of an application task. The texts are copied out under a lock,
+// so a reader on the UI thread never sees one half-written by the worker.
+class TavroTaskInfo : public TaskReport {
  public:
   explicit TavroTaskInfo(std::shared_ptr<Task> task = std::shared_ptr<Task>());
-  virtual ~TavroTaskInfo();
+  ~TavroTaskInfo() override;
   TavroTaskInfo(const TavroTaskInfo&) = delete;
   TavroTaskInfo& operator=(const TavroTaskInfo&) = delete;
 
   // Each unset until the task sets it.
-  virtual checked_value<String> getProgressText() const;
-  virtual checked_value<String> getErrorMessage() const;
-  virtual checked_value<String> getErrorTitle() const;
+  checked_value<String> getProgressText() const override;
+  checked_value<String> getErrorMessage() const override;
+  checked_value<String> getErrorTitle() const override;
   // The task this describes: the stored one here.
-  virtual std::shared_ptr<Task> getTask() const;
+  std::shared_ptr<Task> getTask() const override;
   // An empty text is a set, empty text.
   virtual void setProgressText(const String& text);
   // Sets (or replaces) both texts.
@@ -47,7 +46,10 @@ class TavroTaskInfo {
 // it hands itself out through its info's getTask. A task that fails in a way
 // the user must hear of calls setError and then cancel; the error stays
 // readable after the task has finished.
-class TavroTask : public TaskImpl, public TavroTaskInfo, public std::enable_shared_from_this<TavroTask> {
+class TavroTask : public TaskImpl,
+                  public TavroTaskInfo,
+                  public DescribedTask,
+                  public std::enable_shared_from_this<TavroTask> {
  public:
   // The description is the caption the task view shows beside the progress text.
   TavroTask(String name, float weight, String description = String());
@@ -56,7 +58,7 @@ class TavroTask : public TaskImpl, public TavroTaskInfo, public std::enable_shar
   // Throws std::bad_weak_ptr when no shared pointer owns the task.
   std::shared_ptr<Task> getTask() const override;
 
-  String getDescription() const;
+  String getDescription() const override;
   void setDescription(const String& description);
 
   // The task's info part, sharing the task's ownership.

@@ -7,7 +7,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
-#include "app-frame/StreamSync.h"
+#include "TsBase/Util/StreamSync.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/DSPRegistry.h"
 #include "dsp/chain/DSPSet.h"

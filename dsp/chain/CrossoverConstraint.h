@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "controller/OrderingConstraint.h"
-#include "ui/views/audio-canvas/FreqScale.h"
+#include "math/scales/FreqScale.h"
 
 namespace DSP {
 

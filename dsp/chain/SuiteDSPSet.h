@@ -7,7 +7,7 @@
 
 #include "controller/KeyValueCoding.h"
 #include "controller/OrderingConstraint.h"
-#include "ui/views/audio-canvas/FreqScale.h"
+#include "math/scales/FreqScale.h"
 #include "dsp/chain/TavroDSPSet.h"
 
 namespace DSP {

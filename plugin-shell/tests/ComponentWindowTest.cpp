@@ -22,6 +22,7 @@
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
+#include "tests/support/OptionTabEdits.h"
 #include "tests/support/PageControls.h"
 #include "tests/support/PluginCreationHooks.h"
 #include "ui/widgets/product/TavroPushButton.h"
@@ -192,9 +193,12 @@ TEST_F(ComponentWindow, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
   struct Receiver : Trackable {
   } receiver;
   options->optionsChanged.connect(&receiver, [&changes]() { ++changes; });
-  options->modified = true;  // an edit made on a tab
+  const auto edited = TestSupport::editFirstOptionParam(*options);
+  ASSERT_TRUE(edited);
+  const double value = TestSupport::optionParamValue(*edited);
   Close();
   EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+  EXPECT_EQ(TestSupport::optionParamValue(*edited), value);
 }
 
 // The options window's own close control ends its showing: the options

@@ -15,6 +15,7 @@
 #include "ui/core/Frame.h"
 #include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
+#include "ui/design/ToolPanel.h"
 #include "ui/design/WindowMaker.h"
 #include "ui/design/WindowTree.h"
 #include "ui/design/mode/Design.h"
@@ -28,7 +29,6 @@ namespace UI {
 
 namespace {
 
-constexpr unsigned kTextColor = 0xFF000000;
 constexpr unsigned kFrameBackground = 0xFFBBBBBB;
 constexpr int kCheckBoxSize = 14;
 constexpr int kGeometryFieldWidth = 48;
@@ -52,11 +52,6 @@ const char* const kSnapToolTip =
 
 const char* const kForceToolTip =
     "Forces live design mode to remain on while the checkbox is checked, so that caps lock can be turned off.";
-
-Text* makeLabel(Frame* frame, Window* parent, const String& name, const String& text) {
-  return new Text(frame, parent, name, text, checked_value<unsigned int>(), Window::LayoutCodeMadeNoGeometry,
-                  checked_value<Point>(), checked_value<unsigned int>(kTextColor), checked_value<String>(), true);
-}
 
 int rightOf(const Window* w) { return w->getRect().right; }
 int bottomOf(const Window* w) { return w->getRect().bottom; }
@@ -87,9 +82,9 @@ checked_value<unsigned> fieldValue(const SimpleEdit* field) { return field->getT
 DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
   // Owned by the canvas, not by the frame.
   setDeleteWithParent(false);
-  m_pStatusText = makeLabel(pFrame, this, "ObjectInfoText", "");
-  m_pWindowNameText = makeLabel(pFrame, this, "Window Name Text", "");
-  m_pPointerLabel = makeLabel(pFrame, this, "Window Ptr label", "&");
+  m_pStatusText = makeToolLabel(pFrame, this, "ObjectInfoText", "");
+  m_pWindowNameText = makeToolLabel(pFrame, this, "Window Name Text", "");
+  m_pPointerLabel = makeToolLabel(pFrame, this, "Window Ptr label", "&");
   m_pPointerField = new SimpleEdit(pFrame, this, "Window ptr Edit", "");
   m_pPointerField->setBounds(xOf(m_pPointerField), yOf(m_pPointerField), 150, m_pPointerField->getHeight());
   m_pPointerField->editCommitted.connect(this, [this] { onPointerFieldEdited(); });
@@ -106,7 +101,7 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
     field->alignment = 2;
     field->invalidate();
     field->setFixedWidth(kGeometryFieldWidth);
-    Text* label = makeLabel(pFrame, field, String(kFieldNames[i]) + "Text", kFieldLabels[i]);
+    Text* label = makeToolLabel(pFrame, field, String(kFieldNames[i]) + "Text", kFieldLabels[i]);
     label->setPosition(3, 3);
     m_geometryFields.push_back(field);
   }
@@ -133,7 +128,7 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
       std::make_shared<Controller::BoolParamConfigFile>(false, prefs, "DesignAidPropertyEditorVisible", false);
   restorePropertyEditor();
 
-  m_pResourcePathLabel = makeLabel(pFrame, this, "Resource Path Label", "Resource Override Path");
+  m_pResourcePathLabel = makeToolLabel(pFrame, this, "Resource Path Label", "Resource Override Path");
   m_pResourcePathField = new SimpleEdit(pFrame, this, "Resource Path Edit", "");
   m_pResourcePathField->editCommitted.connect(this, [this] { onResourceFolderEdited(); });
   m_pResourcePathField->textChanged.connect(this, [this] { onResourceFolderEdited(); });

@@ -17,6 +17,7 @@
 #include "ui/core/Palette.h"
 #include "ui/core/Screenshots.h"
 #include "ui/core/SimpleTimer.h"
+#include "ui/design/ToolPanel.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/CheckBox.h"
@@ -47,11 +48,6 @@ SimplePushButton* makeButton(Frame* frame, Window* parent, const char* name, con
   auto* button = new SimplePushButton(frame, parent, name, String(caption), checked_value<String>());
   button->setProperty<String>("ToolTip", String(toolTip));
   return button;
-}
-
-Text* makeLabel(Frame* frame, Window* parent, const char* name, const String& text) {
-  return new Text(frame, parent, name, text, checked_value<unsigned int>(), Window::LayoutCodeMadeNoGeometry,
-                  checked_value<Point>(), checked_value<unsigned int>(kBlack), checked_value<String>(), true);
 }
 
 }  // namespace
@@ -128,7 +124,7 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
   colorList->setMultipleSelection(true);
   colorList->setProperty<unsigned int>("Color", kListBackground);
   searchEdit = new SimpleEdit(frame, this, "Search Edit", String(""));
-  searchLabel = makeLabel(frame, this, "Search Label", String("Show palette entries containing:"));
+  searchLabel = makeToolLabel(frame, this, "Search Label", String("Show palette entries containing:"));
   setColorButton = makeButton(frame, this, "Color Set PushButton", "Set color",
                               "Shows a dialog for setting selected palette entries");
   resetItemButton = makeButton(frame, this, "Color Reset PushButton", "Reset item",
@@ -145,9 +141,9 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
   eyedropperSwatch->setFixedSize(25, 25);
   auto* border = new Box(frame, eyedropperSwatch, "Swatch Border", true, LayoutCodeMade, kBlack);
   border->setFixedSize(25, 25);
-  eyedropperColorText = makeLabel(frame, this, "Eyedropper Color Text", String(""));
+  eyedropperColorText = makeToolLabel(frame, this, "Eyedropper Color Text", String(""));
   eyedropperSwatch->hide();
-  numColorsLabel = makeLabel(frame, this, "Num Colors Label", String(""));
+  numColorsLabel = makeToolLabel(frame, this, "Num Colors Label", String(""));
   resetAllButton = makeButton(frame, this, "Reset PushButton", "Reset all",
                               "Resets all colors to their default values and clears any saved palette entries");
   saveButton = makeButton(frame, this, "Save PushButton", "Save",

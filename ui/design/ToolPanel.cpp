@@ -6,6 +6,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
+#include "ui/widgets/Text.h"
 
 namespace UI {
 
@@ -33,6 +34,11 @@ void openToolPanel(Native::HostWindow* host, Canvas* canvas, Frame* frame, Windo
   // The root takes the panel's size; without an open panel, the default.
   if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0)
     root->setBounds(0, 0, spec.defaultWidth, spec.defaultHeight);
+}
+
+Text* makeToolLabel(Frame* frame, Window* parent, const String& name, const String& text) {
+  return new Text(frame, parent, name, text, checked_value<unsigned int>(), Window::LayoutCodeMadeNoGeometry,
+                  checked_value<Point>(), checked_value<unsigned int>(0xFF000000u), checked_value<String>(), true);
 }
 
 }  // namespace UI

@@ -7,6 +7,7 @@ namespace UI {
 
 class Canvas;
 class Frame;
+class Text;
 class Window;
 
 namespace Native {
@@ -31,5 +32,9 @@ struct ToolPanelSpec {
 // frame, which design mode leaves alone. The root takes the default size when
 // there is no frame or the frame has no size yet.
 void openToolPanel(Native::HostWindow* host, Canvas* canvas, Frame* frame, Window* root, const ToolPanelSpec& spec);
+
+// The design tools' label: black, sizing itself to its text, and kept out of
+// the saved layout's geometry.
+Text* makeToolLabel(Frame* frame, Window* parent, const String& name, const String& text);
 
 }  // namespace UI

@@ -21,11 +21,6 @@ namespace {
 
 constexpr unsigned kLabelColor = 0xFF000000;
 
-Text* makeLabel(Frame* frame, Window* parent, const String& name, const String& text) {
-  return new Text(frame, parent, name, text, checked_value<unsigned int>(), Window::LayoutCodeMadeNoGeometry,
-                  checked_value<Point>(), checked_value<unsigned int>(kLabelColor), checked_value<String>(), true);
-}
-
 WindowFactory* factoryOf(const Frame* frame) {
   Canvas* canvas = frame ? frame->getCanvas() : nullptr;
   return canvas ? canvas->getWindowFactory() : nullptr;
@@ -46,7 +41,7 @@ ExampleWindowItem::ExampleWindowItem(Frame* frame, Window* parent, String name, 
     height = std::max(m_pExample->getHeight() + 10, 20);
   }
   setFixedHeight(height);
-  m_pTypeText = makeLabel(frame, this, "Window Type Text", m_typeName);
+  m_pTypeText = makeToolLabel(frame, this, "Window Type Text", m_typeName);
   m_pTypeText->setBounds(5, (getHeight() - m_pTypeText->getHeight()) / 2, m_pTypeText->getWidth(),
                          m_pTypeText->getHeight());
 }
@@ -79,7 +74,7 @@ bool ExampleWindowItem::onMouseLeftPress(const Point&, unsigned) {
 
 WindowMaker::WindowMaker(Frame* frame, DesignAid& designAid, Native::HostWindow* host)
     : Window(frame, nullptr, "WindowMaker"), m_pDesignAid(&designAid) {
-  m_pParentText = makeLabel(frame, this, "Parent Text", "");
+  m_pParentText = makeToolLabel(frame, this, "Parent Text", "");
   m_pParentText->setPosition(5, 12);
 
   m_pTypeComboBox = new ComboBox(frame, this, "Windows ComboBox", "Type: ", static_cast<Controller::EnumParam*>(nullptr),
@@ -114,7 +109,7 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid& designAid, Native::HostWindow*
   m_pNameEdit->setBounds(49, 50, 180, 18);
   m_pNameEdit->textChanged.connect(this, [this]() { onNameChanged(); });
 
-  Text* nameText = makeLabel(frame, this, "Name Text", "Name:");
+  Text* nameText = makeToolLabel(frame, this, "Name Text", "Name:");
   nameText->setPosition(9, 52);
 
   m_pCreateButton = new SimplePushButton(frame, this, "Create Button", checked_value<String>(String("Create")),

@@ -20,11 +20,6 @@ namespace {
 
 constexpr unsigned kLabelColor = 0xFF000000;
 
-Text* makeLabel(Frame* frame, Window* parent, const String& name, const String& text) {
-  return new Text(frame, parent, name, text, checked_value<unsigned int>(), Window::LayoutCodeMadeNoGeometry,
-                  checked_value<Point>(), checked_value<unsigned int>(kLabelColor), checked_value<String>(), true);
-}
-
 int rightEdge(const Window* w) { return w->getRect().left + w->getWidth() - 1; }
 
 }  // namespace
@@ -42,7 +37,7 @@ WindowTree::WindowTree(Frame* frame, DesignAid& designAid, Native::HostWindow* h
   m_pLegend->addItem(kDynamicColor, "Created dynamically", checked_value<unsigned>(kLabelColor));
   m_pLegend->addItem(kHasLayoutColor, "Has Layout", checked_value<unsigned>(kLabelColor));
 
-  m_pSearchLabel = makeLabel(frame, this, "Search Label", "Show items containing:");
+  m_pSearchLabel = makeToolLabel(frame, this, "Search Label", "Show items containing:");
   m_pSearchEdit = new SimpleEdit(frame, this, "Search Edit", "");
   m_pSearchEdit->textChanged.connect(this, [this]() { onSearchTextChanged(); });
 
@@ -58,7 +53,7 @@ WindowTree::WindowTree(Frame* frame, DesignAid& designAid, Native::HostWindow* h
   m_pTreeList->relayout();
   m_pSearchEdit->setEnabled(!m_pLineageSetting->get());
 
-  m_pPropertyLabel = makeLabel(frame, this, "Property Label", "Show Only With Property Named:");
+  m_pPropertyLabel = makeToolLabel(frame, this, "Property Label", "Show Only With Property Named:");
   m_pPropertyEdit = new SimpleEdit(frame, this, "Property Edit", "");
   m_pPropertyEdit->textChanged.connect(this, [this]() { onPropertyNameChanged(); });
 

@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "PluginCore/UI/Model/HistoryDelegate.h"
+#include "PluginCore/UI/Model/HistoryTrim.h"
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/Path.h"
 
 namespace DSP {
 class DSPSetImpl;
-}
-
-namespace AudioEngine {
-class AudioEngine;
 }
 
 namespace Util {
@@ -39,10 +36,10 @@ class AppHistoryDelegate : public HistoryDelegate {
   void RequestEditorRefresh() override {}
 
   DSP::DSPSetImpl* GetDSPSet() const { return set_; }
-  // The application's engine, whose current track holds the trim range;
-  // null until the application sets it.
-  AudioEngine::AudioEngine* GetAudioEngine() const { return engine_; }
-  void SetAudioEngine(AudioEngine::AudioEngine* engine) { engine_ = engine; }
+  // The present track's trim range, given by the application; null until it
+  // sets it.
+  HistoryTrim* GetTrim() const { return trim_; }
+  void SetTrim(HistoryTrim* trim) { trim_ = trim; }
   virtual void WriteStateDictionary(DictionaryWriter& writer);
 
   static FolderPath GetHistoryFolder();
@@ -57,7 +54,7 @@ class AppHistoryDelegate : public HistoryDelegate {
 
   DSP::DSPSetImpl* set_;
   FolderPath folder_;
-  AudioEngine::AudioEngine* engine_ = nullptr;
+  HistoryTrim* trim_ = nullptr;
 };
 
 }  // namespace Util

@@ -29,6 +29,7 @@
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
+#include "tests/support/OptionTabEdits.h"
 #include "tests/support/PageControls.h"
 #include "tests/support/PluginCreationHooks.h"
 #include "tests/support/PluginDriver.h"
@@ -490,9 +491,12 @@ TEST_F(SuiteEditorTest, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes
   unsigned changes = 0;
   Receiver receiver;
   options->optionsChanged.connect(&receiver, [&changes]() { ++changes; });
-  options->modified = true;  // an edit made on a tab
+  const auto edited = TestSupport::editFirstOptionParam(*options);
+  ASSERT_TRUE(edited);
+  const double value = TestSupport::optionParamValue(*edited);
   Close();
   EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+  EXPECT_EQ(TestSupport::optionParamValue(*edited), value);
 }
 
 // A whole-suite preset load that waits for the idle step when the editor

@@ -73,7 +73,7 @@ class AppOptionTest : public project_test::Fixture {
     dialog = nullptr;
   }
   AppTab* appTab() const {
-    for (auto* tab : dialog->tabs)
+    for (auto* tab : dialog->getTabs())
       if (auto* app = dynamic_cast<AppTab*>(tab)) return app;
     return nullptr;
   }
@@ -95,7 +95,7 @@ class AppOptionTest : public project_test::Fixture {
 
 std::vector<std::string> tabNames(const AppOption& d) {
   std::vector<std::string> names;
-  for (auto* tab : d.tabs) names.push_back(tab->tabName.StdString());
+  for (auto* tab : d.getTabs()) names.push_back(tab->tabName.StdString());
   return names;
 }
 
@@ -143,12 +143,12 @@ TEST_F(AppOptionTest, ThePluginAndApplicationPagesFollowTheProductsByConfigurati
     SCOPED_TRACE(c.config);
     make(c.config);
     EXPECT_EQ(c.tabs, tabNames(*dialog));
-    ASSERT_EQ(c.tabs.size(), dialog->tabHeaders.size());
+    ASSERT_EQ(c.tabs.size(), dialog->getTabHeaders().size());
     for (size_t i = 0; i < c.tabs.size(); ++i) {
       SCOPED_TRACE(c.tabs[i]);
-      EXPECT_EQ(c.tabs[i], dialog->tabHeaders[i]->getCaption().StdString());
-      EXPECT_EQ(UI::Window::LayoutCodeMadeNoGeometry, dialog->tabs[i]->getDynamicLayout());
-      EXPECT_EQ(UI::Window::LayoutCodeMadeNoGeometry, dialog->tabHeaders[i]->getDynamicLayout());
+      EXPECT_EQ(c.tabs[i], dialog->getTabHeaders()[i]->getCaption().StdString());
+      EXPECT_EQ(UI::Window::LayoutCodeMadeNoGeometry, dialog->getTabs()[i]->getDynamicLayout());
+      EXPECT_EQ(UI::Window::LayoutCodeMadeNoGeometry, dialog->getTabHeaders()[i]->getDynamicLayout());
     }
   }
   make(0);
@@ -265,9 +265,9 @@ TEST_F(AppOptionTest, OnlyABoolParamUnderTheKeyBindsThePlayheadBox) {
     // The dialog works as before: show, edit, Cancel, Reset.
     dialog->showTab(checked_value<unsigned int>(appTabIndex()));
     box->toggle();
-    EXPECT_NO_THROW(dialog->cancelButton->click());
+    EXPECT_NO_THROW(dialog->getCancelButton()->click());
     dialog->showTab(checked_value<unsigned int>(appTabIndex()));
-    EXPECT_NO_THROW(dialog->resetButton->click());
+    EXPECT_NO_THROW(dialog->getResetButton()->click());
   }
 }
 
@@ -290,7 +290,7 @@ TEST_F(AppOptionTest, CancelRestoresWhatTheDialogShowed) {
   tab->playheadBox()->toggle();
   ASSERT_TRUE(tab->overlayBox()->isChecked());
   ASSERT_FALSE(follow->get());
-  dialog->cancelButton->click();
+  dialog->getCancelButton()->click();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_TRUE(follow->get());
   EXPECT_FALSE(tab->overlayBox()->isChecked());
@@ -300,7 +300,7 @@ TEST_F(AppOptionTest, CancelRestoresWhatTheDialogShowed) {
   // The next showing starts from the restored box.
   dialog->showTab(checked_value<unsigned int>(appTabIndex()));
   EXPECT_FALSE(tab->overlayBox()->isChecked());
-  dialog->okButton->click();
+  dialog->getOkButton()->click();
   EXPECT_FALSE(tab->overlayBox()->isChecked());
   EXPECT_EQ(dropped, UI::Dialog::OptionTab::Base::getDroppedSnapshotCount());
 }
@@ -318,12 +318,12 @@ TEST_F(AppOptionTest, ResetSetsTheDefaults) {
 
   // Reset on another page leaves this one alone.
   dialog->showTab(checked_value<unsigned int>(0u));
-  dialog->resetButton->click();
+  dialog->getResetButton()->click();
   EXPECT_NE(follow->getDefault(), follow->get());
   EXPECT_FALSE(tab->overlayBox()->isChecked());
 
   dialog->selectTab(appTabIndex());
-  dialog->resetButton->click();
+  dialog->getResetButton()->click();
   EXPECT_EQ(follow->getDefault(), follow->get());
   EXPECT_TRUE(tab->overlayBox()->isChecked());
   EXPECT_TRUE(prefs.GetBool(String(kOverlayKey), false));

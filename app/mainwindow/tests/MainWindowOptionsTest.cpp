@@ -27,10 +27,10 @@ TEST_F(MainWindowOptions, TheApplicationPageEditsTheMainWindowsPlayheadSetting) 
   UI::Dialog::AppOption* dialog = window->getOptionsDialog();
   ASSERT_NE(nullptr, dialog);
   UI::Dialog::OptionTab::AppTab* page = nullptr;
-  for (auto* tab : dialog->tabs)
+  for (auto* tab : dialog->getTabs())
     if (auto* app = dynamic_cast<UI::Dialog::OptionTab::AppTab*>(tab)) page = app;
   ASSERT_NE(nullptr, page);
-  EXPECT_EQ(page, dialog->tabs.back()) << "the last page";
+  EXPECT_EQ(page, dialog->getTabs().back()) << "the last page";
   Controller::BoolParamConfigFile* follows = window->getPlayheadFollowsParam();
   ASSERT_NE(nullptr, follows);
   EXPECT_EQ(static_cast<Controller::BoolParam*>(follows), page->getPlayheadParam());
@@ -67,8 +67,8 @@ namespace {
 TEST_F(MainWindowOptions, TheVersionLabelShowsEachLineOfTheVersionText) {
   UI::Dialog::AppOption* dialog = window->getOptionsDialog();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_NE(dialog->versionText, nullptr);
-  const std::string shown = dialog->versionText->getText().StdString();
+  ASSERT_NE(dialog->getVersionTextWindow(), nullptr);
+  const std::string shown = dialog->getVersionTextWindow()->getText().StdString();
   EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
   const std::vector<String> lines = window->getVersionString().Split('\n');
   size_t nonEmpty = 0;

@@ -385,7 +385,7 @@ std::shared_ptr<TavroApp::HistoryStateRecord> historyRecord(unsigned items, unsi
   for (unsigned i = 0; i < items; ++i) {
     record->history->entries.push_back({bytes(10 + i, seed + i), String::Number(static_cast<int>(seed * 10 + i))});
     record->chainSnapshots.push_back(i == 1 ? std::vector<uint8_t>() : bytes(3, seed));
-    record->trimRanges.push_back(i == 0 ? AudioEngine::TrimRange() : AudioEngine::TrimRange::of(i * 10, i * 20));
+    record->trimRanges.push_back(i == 0 ? Util::HistoryTrimRange() : Util::HistoryTrimRange::of(i * 10, i * 20));
   }
   record->history->storedSettings = {{2, true}, {0, false}};
   record->currentStep = items ? items - 1 : 0;
@@ -450,7 +450,7 @@ TEST_F(StateFileTest, AnOlderFilesHistoryRestoresItemsPresetsOrdersAndCrops) {
   ASSERT_EQ(2u, a->chainSnapshots.size());
   EXPECT_EQ((std::vector<uint8_t>{7}), a->chainSnapshots[0]);
   ASSERT_EQ(2u, a->trimRanges.size());
-  EXPECT_EQ(AudioEngine::TrimRange::of(10, 30), a->trimRanges[0]);
+  EXPECT_EQ(Util::HistoryTrimRange::of(10, 30), a->trimRanges[0]);
   EXPECT_FALSE(a->trimRanges[1].valid);
   ASSERT_EQ(2u, a->history->storedSettings.size());
   EXPECT_TRUE(a->history->storedSettings[0].isSet);

@@ -15,6 +15,7 @@
 #include "app-frame/TaskMaster.h"
 #include "app/clips/TavroClipController.h"
 #include "app/engine/AudioEngine.h"
+#include "app/engine/EngineHistoryTrim.h"
 #include "app/engine/TavroDSP.h"
 #include "app/session/TrimFadeNode.h"
 #include "app/session/TrimFadeOverlay.h"
@@ -50,7 +51,8 @@ class OverTheFront : public widget_test::WidgetFixture {
     if (::mkdtemp(pattern)) folder = pattern;
     delegate.reset(
         new Util::AppHistoryDelegate(dsp->getDSPSet().get(), Util::FolderPath(String((folder + "/").c_str()))));
-    delegate->SetAudioEngine(front.get());
+    trim.reset(new AudioEngine::EngineHistoryTrim(front.get()));
+    delegate->SetTrim(trim.get());
     history.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
     history->setBounds(0, 160, 370, 120);
     menu = new UI::Menu(frame, nullptr, String("Popup Menu"), UI::MenuStyle::Framed);
@@ -119,6 +121,7 @@ class OverTheFront : public widget_test::WidgetFixture {
   Tasks::TaskMaster master;
   std::unique_ptr<TavroApp::TavroDSP> dsp;
   std::unique_ptr<AudioEngine::AudioEngine> front;
+  std::unique_ptr<AudioEngine::EngineHistoryTrim> trim;
   Controller::KeyValueCodingMap controller;
   UI::AudioCanvas audio;
   UI::TimeScale scale;

@@ -25,6 +25,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/TavroApplication.h"
+#include "app/startup/TavroCommandLine.h"
 #include "app/startup/tests/StartupTestSupport.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -243,6 +244,19 @@ TEST(SilentPlaybackText, NamesTheSoundDevicesThatCouldPlay) {
   const String two = TavroApplication::silentPlaybackText({String("Card A"), String("Card B")});
   EXPECT_NE(two.StdString().find("Card A, Card B"), std::string::npos) << two.StdString();
   EXPECT_NE(two.StdString().find("Audio Devices"), std::string::npos);
+}
+
+// The command line acts only on a launched application's project and main
+// window; without them it neither waits nor plays.
+TEST(CommandLineServices, WithoutAProjectOrAMainWindowNothingHappens) {
+  int waits = 0;
+  TavroApp::CommandLineServices services;
+  services.productName = String("Tavro");
+  services.waitForTasks = [&waits] { ++waits; };
+  TavroApp::HandleCommandLine({String("tavro"), String("-y"), String("-s"), String("/nonexistent.preset")},
+                              services);
+  TavroApp::HandleCommandLine({}, services);
+  EXPECT_EQ(waits, 0);
 }
 
 TEST_F(CommandLine, LaterValueOfASwitchWins) {

@@ -31,69 +31,69 @@ String versionLine(const String& text) {
 }  // namespace
 
 OptionBase::OptionBase(Frame* frame, Window* parent, Util::ConfigFile* config, int style)
-    : Base(frame, parent, String("Option"), String(), style), config(config) {}
+    : Base(frame, parent, String("Option"), String(), style), config_(config) {}
 
 OptionBase::~OptionBase() = default;
 
 void OptionBase::init() {
-  addStyledProperty<float>(kTabBorderWidth, Util::PropertyTypeName::Float(), tabBorderWidth);
-  tabBorderWidth = getProperty<float>(kTabBorderWidth).value_or(tabBorderWidth);
+  addStyledProperty<float>(kTabBorderWidth, Util::PropertyTypeName::Float(), tabBorderWidth_);
+  tabBorderWidth_ = getProperty<float>(kTabBorderWidth).value_or(tabBorderWidth_);
   getPropertyChangedSignal(kTabBorderWidth).connect(this, [this]() {
-    applyTabBorderWidth(getProperty<float>(kTabBorderWidth).value_or(tabBorderWidth));
+    applyTabBorderWidth(getProperty<float>(kTabBorderWidth).value_or(tabBorderWidth_));
   });
 
-  tabParent = new Window(m_pFrame, this, String("Tab Parent"));
-  tabParent->setDynamicLayout(LayoutFactoryMade);
-  addFadeRoot(tabParent);
-  tabStack = new WindowStack(m_pFrame, this, String("Option Tab Stack"));
+  tabParent_ = new Window(m_pFrame, this, String("Tab Parent"));
+  tabParent_->setDynamicLayout(LayoutFactoryMade);
+  addFadeRoot(tabParent_);
+  tabStack_ = new WindowStack(m_pFrame, this, String("Option Tab Stack"));
 
-  okButton = createButton(m_pFrame, this, String("OK Button"), String("OK"));
-  cancelButton = createButton(m_pFrame, this, String("Cancel Button"), String("Cancel"));
-  resetButton = createButton(m_pFrame, this, String("Reset Button"), String("Reset"));
-  helpButton = createButton(m_pFrame, this, String("Help Button"), String("?"));
-  if (okButton) okButton->clicked.connect(this, [this]() { accept(); });
-  if (cancelButton) cancelButton->clicked.connect(this, [this]() { cancel(); });
-  if (resetButton)
-    resetButton->clicked.connect(this, [this]() {
-      if (OptionTab::Base* tab = getTab(currentTab)) tab->resetToDefaults();
+  okButton_ = createButton(m_pFrame, this, String("OK Button"), String("OK"));
+  cancelButton_ = createButton(m_pFrame, this, String("Cancel Button"), String("Cancel"));
+  resetButton_ = createButton(m_pFrame, this, String("Reset Button"), String("Reset"));
+  helpButton_ = createButton(m_pFrame, this, String("Help Button"), String("?"));
+  if (okButton_) okButton_->clicked.connect(this, [this]() { accept(); });
+  if (cancelButton_) cancelButton_->clicked.connect(this, [this]() { cancel(); });
+  if (resetButton_)
+    resetButton_->clicked.connect(this, [this]() {
+      if (OptionTab::Base* tab = getTab(currentTab_)) tab->resetToDefaults();
     });
-  if (helpButton)
-    helpButton->clicked.connect(this, [this]() {
-      if (OptionTab::Base* tab = getTab(currentTab)) helpRequested(tab->helpId);
+  if (helpButton_)
+    helpButton_->clicked.connect(this, [this]() {
+      if (OptionTab::Base* tab = getTab(currentTab_)) helpRequested(tab->helpId);
     });
 
-  versionText = new Text(m_pFrame, this, String("Version Text"), versionLine(getVersionText(false)),
+  versionText_ = new Text(m_pFrame, this, String("Version Text"), versionLine(getVersionText(false)),
                          checked_value<unsigned int>(), LayoutCodeMadeNoGeometry, checked_value<Point>(), checked_value<unsigned int>(),
                          checked_value<String>(), true);
-  versionText->setDynamicLayout(LayoutFactoryMade);
-  versionText->setEnabled(true);
+  versionText_->setDynamicLayout(LayoutFactoryMade);
+  versionText_->setEnabled(true);
 
   createOptionTabs();
   onTabsCreated();
 
-  for (OptionTab::Base* tab : tabs) {
+  for (OptionTab::Base* tab : tabs_) {
     std::vector<Window*> animated;
     tab->collectAnimatedWindows(animated);
     for (Window* w : animated)
       if (w) addFadeRoot(w);
   }
-  for (OptionTab::Base* tab : tabs)
+  for (OptionTab::Base* tab : tabs_)
     for (const OptionTab::ParamRef& ref : tab->getParams())
       std::visit(
           [this](auto* param) {
-            if (param) param->valueChanged.connect(this, [this](const auto&) { modified = true; });
+            if (param) param->valueChanged.connect(this, [this](const auto&) { modified_ = true; });
           },
           ref);
 
   setLayoutName(String(kLayoutName));
   loadLayout();
-  for (Window* w : {static_cast<Window*>(cancelButton), static_cast<Window*>(resetButton),
-                    static_cast<Window*>(helpButton)})
+  for (Window* w : {static_cast<Window*>(cancelButton_), static_cast<Window*>(resetButton_),
+                    static_cast<Window*>(helpButton_)})
     if (w) w->raise();
 
-  const int last = config ? config->GetInt(String(kLastOptionTab), 0) : 0;
-  currentTab = last >= 0 && static_cast<unsigned int>(last) < tabs.size() ? static_cast<unsigned int>(last) : 0u;
-  tabStack->setCurrentIndex(currentTab);
+  const int last = config_ ? config_->GetInt(String(kLastOptionTab), 0) : 0;
+  currentTab_ = last >= 0 && static_cast<unsigned int>(last) < tabs_.size() ? static_cast<unsigned int>(last) : 0u;
+  tabStack_->setCurrentIndex(currentTab_);
   updateHeaderSelection();
 
   onInitialized();
@@ -101,34 +101,34 @@ void OptionBase::init() {
 
 int OptionBase::tabHeaderWidth(const String& tabName) const {
   const double w = static_cast<double>(Text::measureText(m_pFrame, tabName, checked_value<unsigned int>()).width) +
-                   static_cast<double>(tabBorderWidth);
+                   static_cast<double>(tabBorderWidth_);
   return static_cast<int>(w < 0 ? w - 0.5 : w + 0.5);
 }
 
 void OptionBase::applyTabBorderWidth(float width) {
-  tabBorderWidth = width;
-  for (size_t i = 0; i < tabHeaders.size(); ++i) tabHeaders[i]->setFixedWidth(tabHeaderWidth(tabs[i]->tabName));
+  tabBorderWidth_ = width;
+  for (size_t i = 0; i < tabHeaders_.size(); ++i) tabHeaders_[i]->setFixedWidth(tabHeaderWidth(tabs_[i]->tabName));
 }
 
 void OptionBase::addTab(OptionTab::Base* tab, unsigned int, checked_value<Size> size, bool noHeaderSizing) {
-  if (!tab || !tabStack) return;
+  if (!tab || !tabStack_) return;
   const Size pageSize = size.value_or(Size(kDefaultTabWidth, kDefaultTabHeight));
   tab->setFixedSize(pageSize.width, pageSize.height);
 
-  Tab* header = createTabHeader(m_pFrame, tabParent, String("%1 Tab").Arg(tab->tabName), tab->tabName);
-  const unsigned int n = static_cast<unsigned int>(tabHeaders.size());
+  Tab* header = createTabHeader(m_pFrame, tabParent_, String("%1 Tab").Arg(tab->tabName), tab->tabName);
+  const unsigned int n = static_cast<unsigned int>(tabHeaders_.size());
   if (header && !noHeaderSizing) {
     header->setFixedWidth(tabHeaderWidth(tab->tabName));
-    const int x = tabHeaders.empty() ? 0 : tabHeaders.back()->getRect().right - kHeaderOverlap;
+    const int x = tabHeaders_.empty() ? 0 : tabHeaders_.back()->getRect().right - kHeaderOverlap;
     header->setBounds(x, 0, header->getWidth(), header->getHeight());
-    const Rect& r = tabParent->getRect();
-    tabParent->setBounds(r.left, r.top, header->getRect().right + 5, header->getHeight());
+    const Rect& r = tabParent_->getRect();
+    tabParent_->setBounds(r.left, r.top, header->getRect().right + 5, header->getHeight());
   }
   if (header) header->clicked.connect(this, [this, n]() { selectTab(n); });
-  tabHeaders.push_back(header);
+  tabHeaders_.push_back(header);
 
-  tabStack->addWindow(tab, checked_value<unsigned int>(static_cast<unsigned int>(tabs.size())));
-  tabs.push_back(tab);
+  tabStack_->addWindow(tab, checked_value<unsigned int>(static_cast<unsigned int>(tabs_.size())));
+  tabs_.push_back(tab);
 
   tab->helpRequested.connect(this, [this](unsigned int id) { helpRequested(id); });
   addFadeRoot(tab);
@@ -136,21 +136,21 @@ void OptionBase::addTab(OptionTab::Base* tab, unsigned int, checked_value<Size> 
 }
 
 void OptionBase::updateHeaderSelection() {
-  for (size_t i = 0; i < tabHeaders.size(); ++i)
-    if (tabHeaders[i]) tabHeaders[i]->setSelected(i == currentTab);
+  for (size_t i = 0; i < tabHeaders_.size(); ++i)
+    if (tabHeaders_[i]) tabHeaders_[i]->setSelected(i == currentTab_);
 }
 
 void OptionBase::selectTab(unsigned int index) {
-  if (index >= tabs.size() || index == currentTab) return;
-  currentTab = index;
-  tabStack->setCurrentIndex(index);
+  if (index >= tabs_.size() || index == currentTab_) return;
+  currentTab_ = index;
+  tabStack_->setCurrentIndex(index);
   updateHeaderSelection();
   if (m_pFrame) {
     std::vector<Window*> order;
     collectTabOrder(order);
     m_pFrame->setTabOrder(order);
   }
-  if (config) config->SetInt(String(kLastOptionTab), static_cast<int>(index));
+  if (config_) config_->SetInt(String(kLastOptionTab), static_cast<int>(index));
 }
 
 void OptionBase::showTab(checked_value<unsigned int> index) {
@@ -159,32 +159,32 @@ void OptionBase::showTab(checked_value<unsigned int> index) {
 }
 
 void OptionBase::layoutChildren() {
-  if (tabStack) tabStack->setBounds(0, 0, getWidth(), getHeight());
+  if (tabStack_) tabStack_->setBounds(0, 0, getWidth(), getHeight());
   Base::layoutChildren();
 }
 
 void OptionBase::collectTabOrder(std::vector<Window*>& order) {
-  if (tabs.empty()) return;
+  if (tabs_.empty()) return;
   auto add = [&order](Window* w) {
     if (w) order.push_back(w);
   };
-  add(okButton);
-  add(cancelButton);
-  for (Tab* header : tabHeaders) add(header);
-  if (OptionTab::Base* tab = getTab(currentTab)) tab->appendFocusChain(order);
-  add(helpButton);
-  add(resetButton);
+  add(okButton_);
+  add(cancelButton_);
+  for (Tab* header : tabHeaders_) add(header);
+  if (OptionTab::Base* tab = getTab(currentTab_)) tab->appendFocusChain(order);
+  add(helpButton_);
+  add(resetButton_);
 }
 
 bool OptionBase::onModalKeyDown(unsigned key, unsigned modifiers, bool isRepeat) {
-  const unsigned int count = static_cast<unsigned int>(tabs.size());
+  const unsigned int count = static_cast<unsigned int>(tabs_.size());
   if (count > 0 && (modifiers & EventFlagCommand)) {
     if (key == KEY_PAGEDOWN) {
-      selectTab((currentTab + 1) % count);
+      selectTab((currentTab_ + 1) % count);
       return true;
     }
     if (key == KEY_PAGEUP) {
-      selectTab((currentTab + count - 1) % count);
+      selectTab((currentTab_ + count - 1) % count);
       return true;
     }
   }
@@ -192,33 +192,33 @@ bool OptionBase::onModalKeyDown(unsigned key, unsigned modifiers, bool isRepeat)
 }
 
 void OptionBase::hideStarting() {
-  if (OptionTab::Base* tab = getTab(currentTab); tab && getState() != FullyHidden) tab->onDialogHideStarted();
+  if (OptionTab::Base* tab = getTab(currentTab_); tab && getState() != FullyHidden) tab->onDialogHideStarted();
 }
 
 void OptionBase::accept() {
   hideStarting();
   Base::accept();
-  if (modified) optionsChanged();
-  modified = false;
+  if (modified_) optionsChanged();
+  modified_ = false;
 }
 
 void OptionBase::cancel() {
-  for (OptionTab::Base* tab : tabs) tab->restoreSnapshot();
+  for (OptionTab::Base* tab : tabs_) tab->restoreSnapshot();
   hideStarting();
   Base::accept();
-  modified = false;
+  modified_ = false;
 }
 
 void OptionBase::willPresent() {
-  if (OptionTab::Base* tab = getTab(currentTab)) tab->onDialogShowStarted();
+  if (OptionTab::Base* tab = getTab(currentTab_)) tab->onDialogShowStarted();
 }
 
 void OptionBase::didPresent() {
-  for (OptionTab::Base* tab : tabs) tab->saveSnapshot();
+  for (OptionTab::Base* tab : tabs_) tab->saveSnapshot();
 }
 
 void OptionBase::didDismiss() {
-  for (OptionTab::Base* tab : tabs) tab->onDialogHidden();
+  for (OptionTab::Base* tab : tabs_) tab->onDialogHidden();
 }
 
 void OptionBase::onInitialized() {}

@@ -73,12 +73,25 @@ class OptionBase : public Base {
   virtual Tab* createTabHeader(Frame* frame, Window* parent, const String& name, const String& caption) = 0;
   virtual String getVersionText(bool full) = 0;
 
-  unsigned int getCurrentTab() const { return currentTab; }
-  unsigned int getNumTabs() const { return static_cast<unsigned int>(tabs.size()); }
-  OptionTab::Base* getTab(unsigned int index) const { return index < tabs.size() ? tabs[index] : nullptr; }
-  Tab* getTabHeader(unsigned int index) const { return index < tabHeaders.size() ? tabHeaders[index] : nullptr; }
-  bool isModified() const { return modified; }
-  float getTabBorderWidth() const { return tabBorderWidth; }
+  unsigned int getCurrentTab() const { return currentTab_; }
+  unsigned int getNumTabs() const { return static_cast<unsigned int>(tabs_.size()); }
+  OptionTab::Base* getTab(unsigned int index) const { return index < tabs_.size() ? tabs_[index] : nullptr; }
+  Tab* getTabHeader(unsigned int index) const { return index < tabHeaders_.size() ? tabHeaders_[index] : nullptr; }
+  const std::vector<OptionTab::Base*>& getTabs() const { return tabs_; }
+  const std::vector<Tab*>& getTabHeaders() const { return tabHeaders_; }
+  bool isModified() const { return modified_; }
+  float getTabBorderWidth() const { return tabBorderWidth_; }
+
+  // The windows init makes; null before init, and a button the subclass
+  // did not make stays null.
+  Util::ConfigFile* getConfigFile() const { return config_; }
+  Window* getTabParent() const { return tabParent_; }
+  WindowStack* getTabStack() const { return tabStack_; }
+  Text* getVersionTextWindow() const { return versionText_; }
+  PushButton* getOkButton() const { return okButton_; }
+  PushButton* getCancelButton() const { return cancelButton_; }
+  PushButton* getResetButton() const { return resetButton_; }
+  PushButton* getHelpButton() const { return helpButton_; }
 
   // Emitted by accept when a tab parameter changed since the last accept or
   // cancel.
@@ -87,26 +100,27 @@ class OptionBase : public Base {
   // helpRequested.
   Signal<unsigned int> helpRequested;
 
-  Util::ConfigFile* config;
-  Window* tabParent = nullptr;
-  WindowStack* tabStack = nullptr;
-  Text* versionText = nullptr;
-  PushButton* okButton = nullptr;
-  PushButton* cancelButton = nullptr;
-  PushButton* resetButton = nullptr;
-  PushButton* helpButton = nullptr;
-  std::vector<OptionTab::Base*> tabs;
-  std::vector<Tab*> tabHeaders;
-  unsigned int currentTab = 0;
-  float tabBorderWidth = 30.0f;
-  bool modified = false;
-
  protected:
   // The current tab's onDialogHideStarted, unless the dialog is hidden
   // already; every road to a dismissal calls it first.
   void hideStarting();
   void updateHeaderSelection();
   void applyTabBorderWidth(float width);
+
+ private:
+  Util::ConfigFile* config_;
+  Window* tabParent_ = nullptr;
+  WindowStack* tabStack_ = nullptr;
+  Text* versionText_ = nullptr;
+  PushButton* okButton_ = nullptr;
+  PushButton* cancelButton_ = nullptr;
+  PushButton* resetButton_ = nullptr;
+  PushButton* helpButton_ = nullptr;
+  std::vector<OptionTab::Base*> tabs_;
+  std::vector<Tab*> tabHeaders_;
+  unsigned int currentTab_ = 0;
+  float tabBorderWidth_ = 30.0f;
+  bool modified_ = false;
 };
 
 }  // namespace Dialog

@@ -106,6 +106,15 @@ DSP::Element* Equalizer::dspElement(const String& name) const {
 
 String Equalizer::channelPrefix(unsigned int channel) { return channel == 1 ? String("Aux: ") : String(); }
 
+String Equalizer::bandKeyPath(unsigned int channel, unsigned int band, const char* what) const {
+  const String elementName = eqController ? eqController->elementName : String();
+  return String("controller.%1-Linked.%2Band %3 %4")
+      .Arg(elementName)
+      .Arg(channelPrefix(channel))
+      .Arg(band + 1)
+      .Arg(String(what));
+}
+
 Window* Equalizer::processingContainer(unsigned int channel) const {
   return channel == 1 ? auxProcessingContainer : mainProcessingContainer;
 }

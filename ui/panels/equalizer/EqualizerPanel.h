@@ -127,6 +127,9 @@ class Equalizer : public Base {
   // "Aux: " for channel 1, else empty.
   static String channelPrefix(unsigned int channel);
   static unsigned int channelIndex(unsigned int channel) { return channel == 1 ? 1u : 0u; }
+  // The linked key path of the channel's band (from 0) parameter `what`:
+  // "controller.<element>-Linked.<channel prefix>Band <band + 1> <what>".
+  String bandKeyPath(unsigned int channel, unsigned int band, const char* what) const;
   Window* processingContainer(unsigned int channel) const;
   // The channel's filter curve controller's band count; without that
   // controller (its band key paths do not resolve) the main equalizer's.

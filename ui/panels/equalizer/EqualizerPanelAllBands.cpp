@@ -48,11 +48,7 @@ void Equalizer::connectAllBandsViewControls(unsigned int band, unsigned int chan
     return;
   }
   const unsigned n = band + 1;
-  const String prefix = channelPrefix(c);
-  const String elementName = eqController ? eqController->elementName : String("");
-  auto keyPath = [&](const char* what) {
-    return String("controller.%1-Linked.%2Band %3 %4").Arg(elementName).Arg(prefix).Arg(n).Arg(String(what));
-  };
+  auto keyPath = [&](const char* what) { return bandKeyPath(c, band, what); };
   Window* container = allBandsViewContainers[c];
   ScrubText* freqText = bandWindow<ScrubText>(container, "Band %1 Freq Scrub Text", n);
   ScrubText* gainText = bandWindow<ScrubText>(container, "Band %1 Gain Scrub Text", n);

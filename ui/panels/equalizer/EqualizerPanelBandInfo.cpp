@@ -51,15 +51,12 @@ void Equalizer::rebindBandInfoViewControls(unsigned int band, unsigned int chann
   }
   const String prefix = channelPrefix(c);
   const String undoSuffix = c == 1 ? String(" S/R") : String("");
-  const String elementName = eqController ? eqController->elementName : String("");
   const String shortName = eqController ? eqController->shortName : String("");
   DSP::ElementDispatcher* eq = element();
   const unsigned number = band + 1;
   const String colorName = equalizerBandColorName(band);
   auto undoPrefix = [&](const char* format) { return String(format).Arg(shortName).Arg(undoSuffix).Arg(number); };
-  auto keyPath = [&](const char* what) {
-    return String("controller.%1-Linked.%2Band %3 %4").Arg(elementName).Arg(prefix).Arg(number).Arg(String(what));
-  };
+  auto keyPath = [&](const char* what) { return bandKeyPath(c, band, what); };
 
   // The old band's links end first; the list keeps its entries, disconnected.
   enableConnection[c].disconnect();

@@ -104,10 +104,8 @@ void Equalizer::createDiscreteQControllers(unsigned int channel) {
 void Equalizer::createUIPhaseControllers(unsigned int channel) {
   const unsigned c = channelIndex(channel);
   const unsigned bands = bandCount(c);
-  const String elementName = eqController ? eqController->elementName : String();
   for (unsigned n = 1; n <= bands; ++n) {
-    Controller::FloatParam* phase = resolveKeyPath<Controller::FloatParam>(
-        this, String("controller.%1-Linked.%2Band %3 Phase").Arg(elementName).Arg(channelPrefix(c)).Arg(n));
+    Controller::FloatParam* phase = resolveKeyPath<Controller::FloatParam>(this, bandKeyPath(c, n - 1, "Phase"));
     const float initialDefault = phase ? eq_parts::uiPhaseForBandPhase(phase->getDefault()) : 0.0f;
     auto* ui = new Controller::FloatParamMemory(String("%"), initialDefault, value_range<float>(0.0f, 100.0f));
     ui->setDefault(initialDefault);

@@ -29,14 +29,12 @@ void Equalizer::createBandShapeViews() {
   DSP::ElementDispatcher* eq = element();
   Controller::EnumParam* eqMode = enumParam(eq, String("EQ Mode"));
   const unsigned bands = bandCount(0);
-  const String elementName = eqController ? eqController->elementName : String();
   for (unsigned c = 0; c < kChannels; ++c) {
     Window* controls = bandControlsContainer(c);
     if (!controls) continue;
     Controller::BoolParam* surgical = boolParam(eq, channelPrefix(c) + String("Surgical Enable"));
     for (unsigned i = 0; i < bands; ++i) {
-      Controller::EnumParam* shape = resolveKeyPath<Controller::EnumParam>(
-          this, String("controller.%1-Linked.%2Band %3 Shape").Arg(elementName).Arg(channelPrefix(c)).Arg(i + 1));
+      Controller::EnumParam* shape = resolveKeyPath<Controller::EnumParam>(this, bandKeyPath(c, i, "Shape"));
       auto* group = new Controller::TavroEqualizerBandShapeGroupController(shape, surgical, eqMode, i);
       bandShapeGroupControllers[c].emplace_back(group);
       bandShapeViews[c].push_back(

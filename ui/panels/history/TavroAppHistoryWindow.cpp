@@ -60,9 +60,7 @@ DSP::TavroElementChainManager* TavroAppHistoryWindow::chainManager() const {
   return dynamic_cast<DSP::TavroElementChainManager*>(set->GetElement(String("ElementChain")).get());
 }
 
-AudioEngine::AudioEngine* TavroAppHistoryWindow::engine() const {
-  return appDelegate_ ? appDelegate_->GetAudioEngine() : nullptr;
-}
+Util::HistoryTrim* TavroAppHistoryWindow::trim() const { return appDelegate_ ? appDelegate_->GetTrim() : nullptr; }
 
 std::vector<uint8_t> TavroAppHistoryWindow::chainSnapshot() const {
   DSP::TavroElementChainManager* chain = chainManager();
@@ -72,11 +70,10 @@ std::vector<uint8_t> TavroAppHistoryWindow::chainSnapshot() const {
   return bytes;
 }
 
-AudioEngine::TrimRange TavroAppHistoryWindow::presentTrimRange() const {
-  AudioEngine::AudioEngine* e = engine();
-  if (!e || !e->getCurrentTrack()) return AudioEngine::TrimRange();
-  const AudioEngine::AudioEngine::SampleRange range = e->getTrimRange();
-  return AudioEngine::TrimRange::of(static_cast<int64_t>(range.first), static_cast<int64_t>(range.second));
+Util::HistoryTrimRange TavroAppHistoryWindow::presentTrimRange() const {
+  Util::HistoryTrim* t = trim();
+  if (!t || !t->hasTrack()) return Util::HistoryTrimRange();
+  return t->present();
 }
 
 std::shared_ptr<Util::AppHistoryState> TavroAppHistoryWindow::makeTrackHistory() {
@@ -113,7 +110,7 @@ void TavroAppHistoryWindow::addState(const String& name) {
   ListBox* list = getListBox();
   const checked_value<unsigned int> selected = list ? list->getCurrentItem() : checked_value<unsigned int>();
   std::vector<uint8_t> chain = chainSnapshot();
-  const AudioEngine::TrimRange trim = presentTrimRange();
+  const Util::HistoryTrimRange trimRange = presentTrimRange();
 
   const unsigned int unrecorded = getUnrecordedSteps();
   unsigned int dropped = 0;
@@ -133,7 +130,7 @@ void TavroAppHistoryWindow::addState(const String& name) {
   track.chainSnapshots.erase(track.chainSnapshots.begin(), track.chainSnapshots.begin() + drop);
   track.trimRanges.erase(track.trimRanges.begin(), track.trimRanges.begin() + std::min(drop, track.trimRanges.size()));
   track.chainSnapshots.push_back(std::move(chain));
-  track.trimRanges.push_back(trim);
+  track.trimRanges.push_back(trimRange);
   track.currentStep = static_cast<unsigned int>(state->entries.size() - 1);
 }
 
@@ -151,8 +148,8 @@ void TavroAppHistoryWindow::applyRecords(unsigned int step) {
       }
     }
   }
-  AudioEngine::AudioEngine* e = engine();
-  if (e && e->getCurrentTrack()) e->restoreTrimRange(track.trimRanges[step]);
+  Util::HistoryTrim* t = trim();
+  if (t && t->hasTrack()) t->restore(track.trimRanges[step]);
   track.currentStep = step;
 }
 

@@ -10,7 +10,7 @@
 
 #include "PluginCore/UI/Model/HistoryDelegate.h"
 #include "PluginCore/UI/Model/HistoryFile.h"
-#include "app/engine/AudioEngine.h"
+#include "PluginCore/UI/Model/HistoryTrim.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 
 namespace DSP {
@@ -24,7 +24,7 @@ class AppHistoryDelegate;
 struct AppHistoryState {
   std::shared_ptr<HistoryState> history;
   std::vector<std::vector<uint8_t>> chainSnapshots;
-  std::vector<AudioEngine::TrimRange> trimRanges;
+  std::vector<HistoryTrimRange> trimRanges;
   unsigned int currentStep = 0;
 };
 
@@ -85,9 +85,9 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
  private:
   std::shared_ptr<Util::AppHistoryState> makeTrackHistory();
   DSP::TavroElementChainManager* chainManager() const;
-  AudioEngine::AudioEngine* engine() const;
+  Util::HistoryTrim* trim() const;
   std::vector<uint8_t> chainSnapshot() const;
-  AudioEngine::TrimRange presentTrimRange() const;
+  Util::HistoryTrimRange presentTrimRange() const;
   void fillUpRecords(Util::AppHistoryState& track, unsigned int rows);
   void applyRecords(unsigned int step);
   void selectCurrentStep();

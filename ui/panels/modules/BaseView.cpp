@@ -43,5 +43,16 @@ void BaseView::setResetButtonVisible(bool visible) {
   if (resetButton) resetButton->setVisible(visible);
 }
 
+void BaseView::saveBounds(Window* w, const String& path, std::map<String, Rect>& out) {
+  out[path] = w->getRect();
+  for (Window* child : w->getChildren()) saveBounds(child, path + String("/") + child->getName(), out);
+}
+
+void BaseView::restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved) {
+  auto it = saved.find(path);
+  if (it != saved.end()) w->setBounds(it->second);
+  for (Window* child : w->getChildren()) restoreBounds(child, path + String("/") + child->getName(), saved);
+}
+
 }  // namespace View
 }  // namespace UI

@@ -3,6 +3,7 @@
 // The lighter base of the vintage and codec preview module views: the reset
 // button and the operations through which the main window drives a view
 // without knowing its type (the twins of the panel operations).
+#include <map>
 #include <vector>
 
 #include "TsBase/Util/Signal.h"
@@ -59,6 +60,14 @@ class BaseView : public Window, public BaseViewInterface {
 
   // "Reset PushButton", a child window.
   TavroPushButton* resetButton = nullptr;
+
+ protected:
+  // The bounds of w and of every window below it, keyed by the path of names
+  // from w ("path/child/grandchild"), and back: a window whose path was saved
+  // gets its bounds again; others keep theirs. For views that make windows
+  // anew in the places the layout gave the old ones.
+  static void saveBounds(Window* w, const String& path, std::map<String, Rect>& out);
+  static void restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved);
 };
 
 }  // namespace View

@@ -13,6 +13,7 @@
 #include "dsp/modules/DitherElement.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/audio-canvas/FreqScale.h"
@@ -35,22 +36,6 @@ const char* const kUnavailableTip =
     "chain to enable DC offset filtering";
 const unsigned int kCurveColor = 0xBFDFFF;
 
-// The composite's child of that name, or null.
-DSP::Element* childOf(DSP::Element* element, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
-  if (!composite) return nullptr;
-  auto child = composite->GetChildren().find(String(name));
-  return child == composite->GetChildren().end() ? nullptr : child->second.element.get();
-}
-
-// The child `name` of `owner`; the shipped set description keeps it in an
-// element of its own name instead, so that one is asked next.
-DSP::Element* moduleChild(DSP::AutoDSPSet* set, const char* owner, const char* name) {
-  if (!set) return nullptr;
-  if (DSP::Element* child = childOf(set->GetElementPointer(String(owner)), name)) return child;
-  return childOf(set->GetElementPointer(String(name)), name);
-}
-
 // Runs a reaction; what it throws ends there, logged.
 template <typename F>
 void guarded(const char* what, F&& f) {
@@ -70,8 +55,8 @@ DitherPanel::DitherPanel(Frame* frame, Window* parent, DSP::AutoDSPSet* set, His
   try {
     dspSet = set;
     globalElement = set ? set->GetElementPointer(String("Global")) : nullptr;
-    dcOffsetElement = dynamic_cast<DSP::DCOffset::DCOffset*>(moduleChild(set, "Maximizer", "DCOffset"));
-    bitMeterElement = dynamic_cast<DSP::Meter::Bit::Bit*>(moduleChild(set, kModule, "BitMeter"));
+    dcOffsetElement = dynamic_cast<DSP::DCOffset::DCOffset*>(ownedChild(set, "Maximizer", "DCOffset"));
+    bitMeterElement = dynamic_cast<DSP::Meter::Bit::Bit*>(ownedChild(set, kModule, "BitMeter"));
     if (!globalElement) logBindingFailure(String("Dither panel: element \"Global\" is missing"));
     if (!dcOffsetElement) logBindingFailure(String("Dither panel: the DC offset element is missing"));
     if (!bitMeterElement) logBindingFailure(String("Dither panel: the bit meter element is missing"));
@@ -133,7 +118,7 @@ DitherPanel::DitherPanel(Frame* frame, Window* parent, DSP::AutoDSPSet* set, His
     spectrumScale->setLimits(value_range<float>(20.0f, 20000.0f));
     spectrumScale->setRange(value_range<float>(20.0f, 20000.0f), false);
 
-    auto* meter = dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(childOf(
+    auto* meter = dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(namedChild(
         set ? set->GetElementPointer(String("Spectrum")) : nullptr, "Spectrum"));
     if (!meter) logBindingFailure(String("Dither panel: the spectrum meter is missing"));
     const float rate = meter ? meter->GetSampleRate() : 44100.0f;
@@ -195,7 +180,7 @@ void DitherPanel::setBitMeterEnabled(bool on) {
 // ---- Curve ---------------------------------------------------------------------------
 
 void DitherPanel::updateFilterCurve() {
-  auto* stage = dynamic_cast<DSP::Dither::Dither*>(childOf(ditherElement, kModule));
+  auto* stage = dynamic_cast<DSP::Dither::Dither*>(namedChild(ditherElement, kModule));
   if (stage) {
     // The command and its buffers are made here, on the UI side; the
     // element owns it once posted. The connection ends with the panel.

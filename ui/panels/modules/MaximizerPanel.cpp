@@ -13,6 +13,8 @@
 #include "dsp/modules/MaximizerElement.h"
 #include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/CharacterLaw.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/views/analysis/MultiTrace.h"
 #include "ui/views/analysis/SpectrumUI.h"
@@ -40,17 +42,6 @@ const char* const kSpectrumElement = "Spectrum";
 const char* const kVisibleMeter = "Currently Visible Meter";
 const char* const kThresholdGroup = "Maximizer Threshold Group";
 
-// e - 1: "Character" gets an exponential travel.
-const double kEMinusOne = 1.718281828459045;
-
-DSP::Element* childOf(DSP::Element* element, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
-  if (!composite) return nullptr;
-  const auto& children = composite->GetChildren();
-  auto it = children.find(String(name));
-  return it == children.end() ? nullptr : it->second.element.get();
-}
-
 template <typename P>
 P* paramOf(DSP::Element* element, const char* name);
 template <>
@@ -75,14 +66,6 @@ void guarded(const char* what, F&& f) {
 
 }  // namespace
 
-float Limiter::characterPositionToValue(float position) {
-  return static_cast<float>(std::expm1(static_cast<double>(position)) / kEMinusOne);
-}
-
-float Limiter::characterValueToPosition(float value) {
-  return static_cast<float>(std::log1p(kEMinusOne * static_cast<double>(value)));
-}
-
 Limiter::Limiter(Frame* frame, Window* parent, DSP::AutoDSPSet* set, HistoryWindow* history,
                  PulseOverlayTimer* pulseTimer, Util::ConfigFile* preferences, unsigned int index)
     : Base(frame, parent, String("Limiter"), index, history, pulseTimer, preferences), dspSet(set) {
@@ -102,7 +85,7 @@ Limiter::~Limiter() {
   contextMenu = nullptr;
 }
 
-DSP::Element* Limiter::maximizerElement() const { return childOf(moduleElement, kMaximizerChild); }
+DSP::Element* Limiter::maximizerElement() const { return namedChild(moduleElement, kMaximizerChild); }
 
 String Limiter::undoPrefix() const { return getProperty<String>("UndoPrefix").value_or(String("")); }
 
@@ -120,9 +103,9 @@ void Limiter::onInit() {
 
   DSP::Element* spectrumGroup = dspSet ? dspSet->GetElementPointer(String(kSpectrumElement)) : nullptr;
   auto* spectrumMeter =
-      dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(childOf(spectrumGroup, kSpectrumElement));
+      dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(namedChild(spectrumGroup, kSpectrumElement));
   if (!spectrumMeter) logBindingFailure(String("The spectrum meter \"Spectrum\" is missing"));
-  auto* minMax = dynamic_cast<DSP::Meter::MinMax*>(childOf(moduleElement, kMinMaxChild));
+  auto* minMax = dynamic_cast<DSP::Meter::MinMax*>(namedChild(moduleElement, kMinMaxChild));
   auto* maximizerImpl = dynamic_cast<DSP::Maximizer::Maximizer*>(maximizer);
   auto* moduleImpl = dynamic_cast<DSP::ElementImpl*>(moduleElement);
 
@@ -228,7 +211,7 @@ void Limiter::OnLayoutLoaded() {
   }
 
   if (auto* character = findChildAs<SliderGroup>(this, String("Character")))
-    character->setMappingFunctions(&Limiter::characterPositionToValue, &Limiter::characterValueToPosition);
+    character->setMappingFunctions(&characterPositionToValue, &characterValueToPosition);
 }
 
 void Limiter::updateModeControls() {

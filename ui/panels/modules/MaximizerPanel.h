@@ -29,11 +29,6 @@ namespace Panel {
 
 class Limiter : public Base {
  public:
-  // The value fractions of the "Character" slider by thumb position
-  // fraction, and back: small values get more travel.
-  static float characterPositionToValue(float position);
-  static float characterValueToPosition(float value);
-
   Limiter(Frame* frame, Window* parent, DSP::AutoDSPSet* dspSet, HistoryWindow* history, PulseOverlayTimer* pulseTimer,
           Util::ConfigFile* configFile, unsigned int panelIndex);
   ~Limiter() override;

@@ -18,13 +18,6 @@ namespace UI {
 namespace Panel {
 namespace multiband_panel {
 
-DSP::Element* namedChild(DSP::Element* element, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
-  if (!composite) return nullptr;
-  auto it = composite->GetChildren().find(String(name));
-  return it == composite->GetChildren().end() ? nullptr : it->second.element.get();
-}
-
 bool targetLearner(DSP::Element* learningElement, DSP::CrossoverElementWrapper* wrapper) {
   auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
   if (!learner)

@@ -9,6 +9,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "ui/panels/modules/ElementChildren.h"
 
 namespace DSP {
 class CrossoverElementWrapper;
@@ -29,8 +30,7 @@ class Window;
 namespace Panel {
 namespace multiband_panel {
 
-// The named child of a composite element, or null.
-DSP::Element* namedChild(DSP::Element* element, const char* name);
+using Panel::namedChild;
 
 // Aims the shared learner (the learning element, or its child "Crossover
 // Learn") at the wrapper's crossover; false without either. Never throws:

@@ -19,6 +19,7 @@
 #include "ui/panels/history/HistoryWindow.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
@@ -46,22 +47,6 @@ const char* const kStereoizer = "Enable Stereoizer";
 const char* const kReadoutVisible = "Readout Text Visible";
 const char* const kIcons = "UI/png/Icons/MiniSpectrumMeters/";
 const char* const kImager = "UI/png/Panel/Imager/FX_StereoImager_BTN_";
-
-// The composite's child of that name, or null.
-DSP::Element* childOf(DSP::Element* element, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
-  if (!composite) return nullptr;
-  auto child = composite->GetChildren().find(String(name));
-  return child == composite->GetChildren().end() ? nullptr : child->second.element.get();
-}
-
-// The child `name` of the set's element `owner`; the shipped set keeps some
-// of them in an element of their own name instead, which is asked next.
-DSP::Element* ownedChild(DSP::AutoDSPSet* set, const char* owner, const char* name) {
-  if (!set) return nullptr;
-  if (DSP::Element* child = childOf(set->GetElementPointer(String(owner)), name)) return child;
-  return childOf(set->GetElementPointer(String(name)), name);
-}
 
 // Runs a reaction; what it throws ends there, logged.
 template <typename F>
@@ -198,10 +183,10 @@ void StereoImager::lookUpElements() {
     logBindingFailure(String("Element \"Stereo Imager\" is missing"));
     return;
   }
-  crossoverWrapper = dynamic_cast<DSP::CrossoverElementWrapper*>(childOf(moduleElement, kModule));
+  crossoverWrapper = dynamic_cast<DSP::CrossoverElementWrapper*>(namedChild(moduleElement, kModule));
   if (!crossoverWrapper) logBindingFailure(String("The crossover wrapper \"Stereo Imager\" of \"Stereo Imager\" is missing"));
   // The learner is the module's child, or the set's own element of that name.
-  learningElement = childOf(moduleElement, kLearningElement);
+  learningElement = namedChild(moduleElement, kLearningElement);
   if (!learningElement && dspSet) learningElement = dspSet->GetElementPointer(String(kLearningElement));
   if (!learningElement) logBindingFailure(String("The crossover learning element is missing"));
 }
@@ -258,7 +243,7 @@ void StereoImager::createBandController() {
 DSP::CrossoverAdaptation::CrossoverAdaptation* StereoImager::findLearner() const {
   auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
   if (!learner)
-    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(childOf(learningElement, kLearningElement));
+    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(namedChild(learningElement, kLearningElement));
   return learner;
 }
 

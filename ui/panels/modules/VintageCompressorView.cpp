@@ -18,6 +18,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/VintageCompressorSidechainFilterCurve.h"
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
@@ -54,13 +55,6 @@ const unsigned int kAuxTracePage = 3;
 const int kLabelInset = 6;
 
 bool isTracePage(unsigned int page) { return page == kMainTracePage || page == kAuxTracePage; }
-
-DSP::Element* groupChild(DSP::Element* group, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(group);
-  if (!composite) return nullptr;
-  auto child = composite->GetChildren().find(String(name));
-  return child == composite->GetChildren().end() ? nullptr : child->second.element.get();
-}
 
 String keyPath(const String& prefix, const char* name) {
   return String(kKeyPathPattern).Arg(prefix).Arg(String(name));
@@ -129,8 +123,7 @@ void VintageCompressorView::build() {
 }
 
 bool VintageCompressorView::makeMeterArea(DSP::AutoDSPSet* set, DSP::TavroVintageCompressor* vcomp) {
-  auto* spectrum =
-      dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(groupChild(set->GetElementPointer(String("Spectrum")), "Spectrum"));
+  auto* spectrum = Panel::spectrumMeterOf(set);
   if (!spectrum) Panel::logBindingFailure(String("VintageCompressorView: no spectrum meter"));
   if (!vcomp) {
     Panel::logBindingFailure(String("VintageCompressorView: no element \"%1\"").Arg(String(kElementName)));
@@ -209,22 +202,6 @@ void VintageCompressorView::connectElement(DSP::TavroVintageCompressor* vcomp) {
     connections.emplace_back(meters->valueChanged.connect(this, [this](const bool&) { updateMetersEnabled(); }));
   updateMetersEnabled();
 }
-
-namespace {
-
-// Each window's bounds by its path of names under the root.
-void saveBounds(Window* w, const String& path, std::map<String, Rect>& out) {
-  out[path] = w->getRect();
-  for (Window* child : w->getChildren()) saveBounds(child, path + String("/") + child->getName(), out);
-}
-
-void restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved) {
-  auto it = saved.find(path);
-  if (it != saved.end()) w->setBounds(it->second);
-  for (Window* child : w->getChildren()) restoreBounds(child, path + String("/") + child->getName(), saved);
-}
-
-}  // namespace
 
 // A new audio configuration makes the set's elements anew: everything that
 // holds the old element (traces, curves and their controllers, spectrum,

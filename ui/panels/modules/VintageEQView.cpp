@@ -8,6 +8,7 @@
 #include "dsp/modules/TavroVintageEQ.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/VintageEQCurve.h"
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
@@ -77,14 +78,6 @@ const char* const kViewFocusNames[] = {"Reset PushButton",
                                        "MEQ High Frequency Selection Group",
                                        "High-Mid Boost Slider"};
 
-DSP::Meter::SpectrumMeter::Spectrum* findSpectrumMeter(DSP::AutoDSPSet* set) {
-  auto* group = dynamic_cast<DSP::CompositeElement*>(set->GetElementPointer(String("Spectrum")));
-  if (!group) return nullptr;
-  auto child = group->GetChildren().find(String("Spectrum"));
-  if (child == group->GetChildren().end()) return nullptr;
-  return dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(child->second.element.get());
-}
-
 template <size_t N>
 std::vector<String> names(const char* const (&list)[N]) {
   return std::vector<String>(std::begin(list), std::end(list));
@@ -117,7 +110,7 @@ VintageEQView::VintageEQView(Frame* frame, Window* parent, const String& name, D
       Panel::logBindingFailure(String("Parameter \"%1\" of \"Vintage EQ\" is missing").Arg(String(sw)));
   }
 
-  if (DSP::Meter::SpectrumMeter::Spectrum* meter = findSpectrumMeter(autoSet)) {
+  if (DSP::Meter::SpectrumMeter::Spectrum* meter = Panel::spectrumMeterOf(autoSet)) {
     spectrum = new SpectrumUI(frame, this, String("%1 Spectrum").Arg(name), meter->GetSampleRate(), meter, nullptr,
                               nullptr);
     forgetWhenGone(spectrum);

@@ -11,6 +11,8 @@
 #include "dsp/meters/SpectrumMeter.h"
 #include "dsp/modules/TavroTubeLimiter.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/CharacterLaw.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/views/analysis/MultiTrace.h"
@@ -32,26 +34,8 @@ const char* const kTraceInactive = "UI/png/Vintage generic/vint-dyn_spec_curve_i
 const char* const kSpectrumActive = "UI/png/Vintage generic/vint-max_spectrum_button_active.png";
 const char* const kSpectrumInactive = "UI/png/Vintage generic/vint-max_spectrum_button_inactive.png";
 const unsigned kSpectrumPage = 1;
-// e - 1: the character law runs from 0 to 1 over exp(p) - 1.
-const double kExpRange = 1.718281828459045;
-
-DSP::Meter::SpectrumMeter::Spectrum* findSpectrumMeter(DSP::AutoDSPSet* set) {
-  auto* group = dynamic_cast<DSP::CompositeElement*>(set->GetElementPointer(String("Spectrum")));
-  if (!group) return nullptr;
-  auto child = group->GetChildren().find(String("Spectrum"));
-  if (child == group->GetChildren().end()) return nullptr;
-  return dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(child->second.element.get());
-}
 
 }  // namespace
-
-float VintageLimiterView::characterToValue(float position) {
-  return static_cast<float>((std::exp(static_cast<double>(position)) - 1.0) / kExpRange);
-}
-
-float VintageLimiterView::characterToPosition(float value) {
-  return static_cast<float>(std::log(1.0 + kExpRange * static_cast<double>(value)));
-}
 
 // Each lookup that fails ends construction there: the view stays a plain
 // base view with what the earlier steps made.
@@ -74,7 +58,7 @@ void VintageLimiterView::connectMetersSwitch() {
 bool VintageLimiterView::makeMeterArea() {
   auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(dspSet);
   if (!autoSet) return false;
-  DSP::Meter::SpectrumMeter::Spectrum* spectrumMeter = findSpectrumMeter(autoSet);
+  DSP::Meter::SpectrumMeter::Spectrum* spectrumMeter = Panel::spectrumMeterOf(autoSet);
   if (!spectrumMeter) return false;
   DSP::TavroTubeLimiter* limiter = findLimiter();
   DSP::Meter::MinMax* minMax = limiter ? limiter->GetMinMaxMeter() : nullptr;
@@ -157,28 +141,12 @@ void VintageLimiterView::OnLayoutLoaded() {
   attachThresholdMeter(limiter);
   if (Window* background = findChild(String("Vintage Background Image"))) background->lower();
   if (auto* character = Panel::findChildAs<SliderGroup>(this, String("Character Slider")))
-    character->setMappingFunctions(&VintageLimiterView::characterToValue, &VintageLimiterView::characterToPosition);
+    character->setMappingFunctions(&Panel::characterPositionToValue, &Panel::characterValueToPosition);
   if (Window* grid = findChild(String(kGridName))) {
     if (meterView) grid->lower(meterView);
     showGridForPage(meterView ? meterView->getSelectedMeter() : 0u);
   }
 }
-
-namespace {
-
-// Each window's bounds under the root, by its path of names.
-void saveBounds(Window* w, const String& path, std::map<String, Rect>& out) {
-  out[path] = w->getRect();
-  for (Window* child : w->getChildren()) saveBounds(child, path + String("/") + child->getName(), out);
-}
-
-void restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved) {
-  auto it = saved.find(path);
-  if (it != saved.end()) w->setBounds(it->second);
-  for (Window* child : w->getChildren()) restoreBounds(child, path + String("/") + child->getName(), saved);
-}
-
-}  // namespace
 
 void VintageLimiterView::onSampleRateChanged(float) {
   std::map<String, Rect> bounds;

@@ -41,10 +41,6 @@ class VintageLimiterView : public BaseView {
   // meter area's spectra.
   void updateMetersEnabled();
 
-  // The character slider's law, over normalised position and value.
-  static float characterToValue(float position);
-  static float characterToPosition(float value);
-
   MultiTrace* getGainReductionTrace() const { return gainReductionTrace; }
   MultiMeterView* getMeterView() const { return meterView; }
 

@@ -8,6 +8,7 @@
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/meters/SpectrumMeter.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/views/analysis/SpectrumUI.h"
@@ -24,14 +25,6 @@ const char* const kGridName = "VintageTapeSpectrumGrid";
 const char* const kFocusNames[] = {"Reset PushButton",   "InputSlider",       "BiasSlider",
                                    "Speed15RadioButton", "Speed30RadioButton", "HarmonicsSlider",
                                    "LowEmphasisSlider",  "HighEmphasisSlider"};
-
-DSP::Meter::SpectrumMeter::Spectrum* findSpectrumMeter(DSP::AutoDSPSet* set) {
-  auto* group = dynamic_cast<DSP::CompositeElement*>(set->GetElementPointer(String("Spectrum")));
-  if (!group) return nullptr;
-  auto child = group->GetChildren().find(String("Spectrum"));
-  if (child == group->GetChildren().end()) return nullptr;
-  return dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(child->second.element.get());
-}
 
 }  // namespace
 
@@ -53,7 +46,7 @@ void VintageTapeView::makeMeterArea(DSP::AutoDSPSet* autoSet) {
   DSP::Element* tape = autoSet->GetElementPointer(String(kElement));
 
   SpectrumUI* spectrum = nullptr;
-  if (DSP::Meter::SpectrumMeter::Spectrum* meter = findSpectrumMeter(autoSet))
+  if (DSP::Meter::SpectrumMeter::Spectrum* meter = Panel::spectrumMeterOf(autoSet))
     spectrum = new SpectrumUI(frame, this, String(kSpectrumName), meter->GetSampleRate(), meter, nullptr, nullptr);
   else
     Panel::logBindingFailure(String("The spectrum meter \"Spectrum\" is missing"));

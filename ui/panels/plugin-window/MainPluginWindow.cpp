@@ -48,6 +48,10 @@ const PluginDefinition& definitionOf(Plugin& plugin) { return plugin.GetFactory(
 MainPluginWindowNativeState::MainPluginWindowNativeState() = default;
 MainPluginWindowNativeState::~MainPluginWindowNativeState() = default;
 
+std::shared_ptr<MainPluginWindowNativeState> windowStateOf(const PluginEditorNativeState& state) {
+  return std::dynamic_pointer_cast<MainPluginWindowNativeState>(state);
+}
+
 // ---- The core's canvas ------------------------------------------------------------------------
 
 PluginEditorCanvasImpl::PluginEditorCanvasImpl(Plugin& plugin) {
@@ -118,6 +122,7 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
     hostWindow_->open(nullptr, parentView, String("%1 HostWindow").Arg(d.GetModuleID()),
                       Rect(x, x + width - 1, y, y + height - 1), false, true, style, parentView == nullptr);
   }
+  keptState_ = nativeState_;
   if (hostWindow_ && hostWindow_->getFrame() != frame_) {
     // A kept state whose window is gone: the frame stays ours.
     hostWindow_ = nullptr;
@@ -183,6 +188,7 @@ MainPluginWindow::~MainPluginWindow() {
   pulseTimer_ = nullptr;
   TestAutomation::unregisterMainPluginWindow(this);
   consoleManager_.reset();
+  keptState_.reset();
   nativeState_.reset();
 }
 

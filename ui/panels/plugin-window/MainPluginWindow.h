@@ -38,10 +38,10 @@ class WindowPeer;
 
 // The native window that an editor leaves behind for the next one; deleting
 // the last reference deletes the window.
-class MainPluginWindowNativeState {
+class MainPluginWindowNativeState : public PluginEditorWindowState {
  public:
   MainPluginWindowNativeState();
-  ~MainPluginWindowNativeState();
+  ~MainPluginWindowNativeState() override;
   MainPluginWindowNativeState(const MainPluginWindowNativeState&) = delete;
   MainPluginWindowNativeState& operator=(const MainPluginWindowNativeState&) = delete;
 
@@ -115,7 +115,7 @@ class MainPluginWindow : public Object,
   // The host's parent window id as the host handed it over.
   void* getParentView() const override;
   void* getOwnNativeView() const override;
-  const PluginEditorNativeState& getNativeState() const override { return nativeState_; }
+  const PluginEditorNativeState& getNativeState() const override { return keptState_; }
   void getFrameOrigin(int32_t& x, int32_t& y) const override;
   void setFrameOrigin(int32_t x, int32_t y) override;
   void resizeEditor(int32_t width, int32_t height) override;
@@ -205,6 +205,8 @@ class MainPluginWindow : public Object,
   Point origin_;
   PulseOverlayTimer* pulseTimer_ = nullptr;
   std::shared_ptr<MainPluginWindowNativeState> nativeState_;
+  // The same state as the core keeps it.
+  PluginEditorNativeState keptState_;
   Native::HostWindow* hostWindow_ = nullptr;
   uint8_t opacity_ = 255;
   uint32_t lastIdleMs_ = 0;
@@ -229,6 +231,10 @@ class MainPluginWindow : public Object,
 // The processor as uname names it ("x86_64", "aarch64", ...).
 String processorText();
 
+// The window state that an earlier editor window left in state; null when
+// there is none.
+std::shared_ptr<MainPluginWindowNativeState> windowStateOf(const PluginEditorNativeState& state);
+
 // What a build's factory answers CreateEditor with: its window class on the
 // canvas of createPluginEditorCanvas, embedded in the host's parent window.
 template <typename BuildWindow>
@@ -237,7 +243,7 @@ std::unique_ptr<PluginEditor> createPluginEditor(PluginEditorCanvas& canvas, voi
                                                  const PluginEditorNativeState& state) {
   auto& impl = static_cast<PluginEditorCanvasImpl&>(canvas);
   return std::unique_ptr<PluginEditor>(
-      new BuildWindow(impl.getCanvas(), impl.parentViewFor(hostParent), position, plugin, state));
+      new BuildWindow(impl.getCanvas(), impl.parentViewFor(hostParent), position, plugin, windowStateOf(state)));
 }
 
 }  // namespace UI

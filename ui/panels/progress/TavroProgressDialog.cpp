@@ -1,6 +1,7 @@
 #include "ui/panels/progress/TavroProgressDialog.h"
 
-#include "app/tasks/TavroTask.h"
+#include "app-frame/Task.h"
+#include "app-frame/TaskReport.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -11,7 +12,7 @@
 
 namespace Command {
 
-ShowTaskProgressCommand::ShowTaskProgressCommand(std::shared_ptr<Tasks::TavroTaskInfo> task, void* data)
+ShowTaskProgressCommand::ShowTaskProgressCommand(std::shared_ptr<Tasks::TaskReport> task, void* data)
     : CommandInvocation(UI::Dialog::TavroProgressDialog::kCommandId, data), task(std::move(task)) {}
 
 }  // namespace Command
@@ -67,11 +68,7 @@ TavroProgressDialog::~TavroProgressDialog() {
   m_pTaskView = nullptr;
 }
 
-void TavroProgressDialog::addTask(const std::shared_ptr<Tasks::TavroTask>& task) {
-  if (task) showTaskProgress(Tasks::TavroTask::infoOf(task));
-}
-
-void TavroProgressDialog::showTaskProgress(const std::shared_ptr<Tasks::TavroTaskInfo>& info) {
+void TavroProgressDialog::showTaskProgress(const std::shared_ptr<Tasks::TaskReport>& info) {
   if (!info) return;
   if (!m_bOpened) openProgressWindow();
   if (m_pHost) {

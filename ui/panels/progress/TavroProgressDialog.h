@@ -9,8 +9,7 @@
 
 namespace Tasks {
 class TaskMaster;
-class TavroTask;
-class TavroTaskInfo;
+class TaskReport;
 }  // namespace Tasks
 
 namespace Command {
@@ -18,8 +17,8 @@ namespace Command {
 // "Show Task Progress" with the task whose progress is to be shown.
 class ShowTaskProgressCommand : public CommandInvocation {
  public:
-  explicit ShowTaskProgressCommand(std::shared_ptr<Tasks::TavroTaskInfo> task, void* data = nullptr);
-  std::shared_ptr<Tasks::TavroTaskInfo> task;
+  explicit ShowTaskProgressCommand(std::shared_ptr<Tasks::TaskReport> task, void* data = nullptr);
+  std::shared_ptr<Tasks::TaskReport> task;
 };
 
 }  // namespace Command
@@ -45,8 +44,7 @@ class TavroProgressDialog : public TavroDialog {
   TavroProgressDialog(Frame* frame, Window* parent, Native::HostWindow* host, Tasks::TaskMaster* master);
   ~TavroProgressDialog() override;
 
-  void addTask(const std::shared_ptr<Tasks::TavroTask>& task);
-  void showTaskProgress(const std::shared_ptr<Tasks::TavroTaskInfo>& info);
+  void showTaskProgress(const std::shared_ptr<Tasks::TaskReport>& info);
 
   bool onKeyDown(unsigned, unsigned, bool) override { return false; }
   void setTabOrder(const std::vector<Window*>&) override {}

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "app-frame/TaskMaster.h"
-#include "app/tasks/TavroTask.h"
+#include "app-frame/Task.h"
+#include "app-frame/TaskReport.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/MessageBox.h"
 #include "ui/graphics/EmbeddedImages.h"
@@ -18,10 +19,10 @@ namespace {
 
 constexpr unsigned kCriticalAlert = 1;
 
-// The caption left of the progress text: an application task's description,
+// The caption left of the progress text: a described task's description,
 // else (a wrapped task) its status text.
 String descriptionOf(const std::shared_ptr<Tasks::Task>& task) {
-  if (const auto own = std::dynamic_pointer_cast<Tasks::TavroTask>(task)) return own->getDescription();
+  if (const auto own = std::dynamic_pointer_cast<Tasks::DescribedTask>(task)) return own->getDescription();
   return task ? task->getStatusText() : String();
 }
 
@@ -95,7 +96,7 @@ TavroTaskView::~TavroTaskView() {
   m_infos.clear();
 }
 
-void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) {
+void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TaskReport>& info) {
   if (!info) return;
   const std::shared_ptr<Tasks::Task> task = info->getTask();
   if (!task) return;
@@ -117,10 +118,10 @@ void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) 
     m_pMaster->getFinishedSignal(id).connect(this, [this, weakRow] { onTaskFinished(weakRow); });
     TavroProgressView* rowWindow = row.get();
     m_pMaster->getProgressSignal(id).connect(rowWindow, [rowWindow](float p) { rowWindow->setProgress(p); });
-    std::weak_ptr<Tasks::TavroTaskInfo> weakInfo = info;
+    std::weak_ptr<Tasks::TaskReport> weakInfo = info;
     m_pMaster->getProgressSignal(id).connect(this, [weakRow, weakInfo](float) {
       std::shared_ptr<TavroProgressView> r = weakRow.lock();
-      std::shared_ptr<Tasks::TavroTaskInfo> i = weakInfo.lock();
+      std::shared_ptr<Tasks::TaskReport> i = weakInfo.lock();
       if (!r || !i) return;
       r->setLeftCaption(descriptionOf(i->getTask()));
       r->setRightCaption(i->getProgressText().value_or(String()));
@@ -137,7 +138,7 @@ void TavroTaskView::onTaskFinished(const std::weak_ptr<TavroProgressView>& weakR
   if (!row) return;
   auto it = std::find(m_rows.begin(), m_rows.end(), row);
   if (it == m_rows.end()) return;
-  const std::shared_ptr<Tasks::TavroTaskInfo> info = m_infos[row.get()];
+  const std::shared_ptr<Tasks::TaskReport> info = m_infos[row.get()];
 
   const checked_value<String> message = info ? info->getErrorMessage() : checked_value<String>();
   if (message.valid() && !message.get().IsEmpty()) {

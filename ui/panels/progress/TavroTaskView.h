@@ -10,7 +10,7 @@
 
 namespace Tasks {
 class TaskMaster;
-class TavroTaskInfo;
+class TaskReport;
 }  // namespace Tasks
 
 namespace UI {
@@ -65,7 +65,7 @@ class TavroTaskView : public Window {
   ~TavroTaskView() override;
 
   // Adds the task's row and follows the task until it ends.
-  void AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info);
+  void AddTasks(const std::shared_ptr<Tasks::TaskReport>& info);
   // Asks every listed task to cancel; the rows stay until their tasks end.
   void cancelAll();
   void layoutProgressViews();
@@ -90,7 +90,7 @@ class TavroTaskView : public Window {
   PixmapButton* m_pCancelButton = nullptr;
   std::vector<std::shared_ptr<TavroProgressView>> m_rows;
   // The task of each listed row, kept until the row goes.
-  std::map<const TavroProgressView*, std::shared_ptr<Tasks::TavroTaskInfo>> m_infos;
+  std::map<const TavroProgressView*, std::shared_ptr<Tasks::TaskReport>> m_infos;
   // Expires with the view: an error box's loop may end the view.
   std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -120,14 +120,14 @@ void Option::draw(DrawContext& dc) {
 
 void Option::layoutChildren() {
   int x = 0;
-  for (Tab* header : tabHeaders) {
+  for (Tab* header : getTabHeaders()) {
     if (!header) continue;
     header->setFixedHeight(kHeaderHeight);
     header->setBounds(x, 2, header->getWidth(), kHeaderHeight);
     x = header->getRect().right + 1;
   }
-  if (tabStack)
-    for (OptionTab::Base* tab : tabs) tab->setFixedSize(tabStack->getWidth(), tabStack->getHeight());
+  if (getTabStack())
+    for (OptionTab::Base* tab : getTabs()) tab->setFixedSize(getTabStack()->getWidth(), getTabStack()->getHeight());
   Base::layoutChildren();
 }
 
@@ -140,7 +140,7 @@ void Option::onPaletteChanged() {
     setColor(interior, background | 0xFF000000u);
     interior->setAlpha(0);
   }
-  if (versionText) setColor(versionText, getPaletteColor(String("LabelTextColor")).value_or(0u));
+  if (Text* version = getVersionTextWindow()) setColor(version, getPaletteColor(String("LabelTextColor")).value_or(0u));
 }
 
 void Option::accept() {

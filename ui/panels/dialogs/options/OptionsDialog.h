@@ -97,15 +97,17 @@ class Option : public OptionBase {
   std::shared_ptr<DIBits> lightBackground;
   std::shared_ptr<DIBits> selectedBackground;
 
+ protected:
+  // addTab at the next position with the default page size; the page and
+  // its header are not saved with the dialog's layout.
+  void appendTab(OptionTab::Base* tab);
+
  private:
   bool onLaunchCommand(const Command::CommandInvocation& invocation);
   bool onMenuCommand();
   void registerMenuCommand();
   // The set's element of that name; null without a set or such an element.
   DSP::ElementDispatcher* element(const char* name) const;
-  // addTab at the next position; the page and its header are not saved
-  // with the dialog's layout.
-  void appendTab(OptionTab::Base* tab);
   OptionTab::Base* makeGeneralTab(DSP::ElementDispatcher* global);
   // The General tab's closeHostDialogs; nothing for another kind of tab.
   static void closeGeneralHostDialogs(OptionTab::Base* tab);

@@ -5,7 +5,7 @@ namespace UI {
 namespace Dialog {
 
 OptionTab::Base* Option::makeGeneralTab(DSP::ElementDispatcher* global) {
-  return new OptionTab::General(m_pFrame, this, global, config, plugin);
+  return new OptionTab::General(m_pFrame, this, global, getConfigFile(), plugin);
 }
 
 void Option::closeGeneralHostDialogs(OptionTab::Base* tab) {

@@ -15,11 +15,11 @@ DSP::ElementDispatcher* Option::element(const char* name) const {
 }
 
 void Option::appendTab(OptionTab::Base* tab) {
-  const size_t before = tabs.size();
+  const size_t before = getTabs().size();
   addTab(tab, static_cast<unsigned int>(before));
-  if (tabs.size() == before) return;
+  if (getTabs().size() == before) return;
   tab->setDynamicLayout(LayoutCodeMadeNoGeometry);
-  if (Tab* header = tabHeaders.back()) header->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  if (Tab* header = getTabHeaders().back()) header->setDynamicLayout(LayoutCodeMadeNoGeometry);
 }
 
 void Option::createOptionTabs() {

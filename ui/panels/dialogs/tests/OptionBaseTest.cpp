@@ -65,7 +65,7 @@ class TestDialog : public OptionBase {
     return new UI::TavroOptionsTab(frame, parent, name, caption);
   }
   String getVersionText(bool) override { return String("Version 7.0.1"); }
-  FakeTab* tab(unsigned i) const { return static_cast<FakeTab*>(tabs.at(i)); }
+  FakeTab* tab(unsigned i) const { return static_cast<FakeTab*>(getTabs().at(i)); }
   std::vector<TabSpec> specs;
 };
 
@@ -108,25 +108,25 @@ TEST_F(OptionBaseTest, InitBuildsTheWindowsAndLaysTheHeadersOutInARow) {
   for (const char* name : {"Tab Parent", "Option Tab Stack", "OK Button", "Cancel Button", "Reset Button",
                            "Help Button", "Version Text"})
     EXPECT_NE(d->findChild(String(name)), nullptr) << name;
-  EXPECT_EQ(d->versionText->getText(), String("Version 7.0.1"));
+  EXPECT_EQ(d->getVersionTextWindow()->getText(), String("Version 7.0.1"));
   ASSERT_EQ(d->getNumTabs(), 4u);
-  ASSERT_EQ(d->tabHeaders.size(), 4u);
+  ASSERT_EQ(d->getTabHeaders().size(), 4u);
 
   // Header i: "<name> Tab", its name's width in the default font + 30,
   // overlapping its left neighbour by 7.
   int previousRight = 0;
   for (unsigned i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    UI::Tab* header = d->tabHeaders[i];
-    EXPECT_EQ(header->getParent(), d->tabParent);
+    UI::Tab* header = d->getTabHeaders()[i];
+    EXPECT_EQ(header->getParent(), d->getTabParent());
     EXPECT_EQ(header->getName(), d->tab(i)->tabName + String(" Tab"));
     const int text = UI::Text::measureText(frame, d->tab(i)->tabName, checked_value<unsigned int>()).width;
     EXPECT_EQ(header->getWidth(), text + 30);
     EXPECT_EQ(header->getRect().left, i == 0 ? 0 : previousRight - 7);
     EXPECT_EQ(header->getRect().top, 0);
     previousRight = header->getRect().right;
-    EXPECT_EQ(d->tab(i)->getParent(), d->tabStack);
-    EXPECT_EQ(d->tabStack->findWindow(i), d->tab(i));
+    EXPECT_EQ(d->tab(i)->getParent(), d->getTabStack());
+    EXPECT_EQ(d->getTabStack()->findWindow(i), d->tab(i));
   }
   EXPECT_EQ(d->tab(0)->getWidth(), 585);
   EXPECT_EQ(d->tab(0)->getHeight(), 300);
@@ -136,9 +136,9 @@ TEST_F(OptionBaseTest, InitBuildsTheWindowsAndLaysTheHeadersOutInARow) {
   // Cancel, Reset and Help were raised to the top, in this order.
   const auto& children = d->getChildren();
   ASSERT_GE(children.size(), 3u);
-  EXPECT_EQ(children[children.size() - 3], d->cancelButton);
-  EXPECT_EQ(children[children.size() - 2], d->resetButton);
-  EXPECT_EQ(children[children.size() - 1], d->helpButton);
+  EXPECT_EQ(children[children.size() - 3], d->getCancelButton());
+  EXPECT_EQ(children[children.size() - 2], d->getResetButton());
+  EXPECT_EQ(children[children.size() - 1], d->getHelpButton());
   delete d;
 }
 
@@ -151,9 +151,9 @@ TEST_F(OptionBaseTest, RemembersTheLastTabAndFallsBackToTheFirst) {
     SCOPED_TRACE(c.stored);
     TestDialog* d = makeDialog(c.stored);
     EXPECT_EQ(d->getCurrentTab(), c.expected);
-    EXPECT_EQ(d->tabStack->getCurrentIndex().value_or(99u), c.expected);
+    EXPECT_EQ(d->getTabStack()->getCurrentIndex().value_or(99u), c.expected);
     for (unsigned i = 0; i < 4; ++i) {
-      EXPECT_EQ(d->tabHeaders[i]->isSelected(), i == c.expected) << i;
+      EXPECT_EQ(d->getTabHeaders()[i]->isSelected(), i == c.expected) << i;
       EXPECT_EQ(d->tab(i)->isVisible(), i == c.expected) << i;
     }
     delete d;
@@ -163,16 +163,16 @@ TEST_F(OptionBaseTest, RemembersTheLastTabAndFallsBackToTheFirst) {
 TEST_F(OptionBaseTest, SelectingATabShowsItAndStoresItButTheCurrentOneChangesNothing) {
   TestDialog* d = makeDialog(1);
   prefs.SetInt(String("LastOptionTab"), -5);
-  d->tabHeaders[1]->click();
+  d->getTabHeaders()[1]->click();
   EXPECT_EQ(prefs.GetInt(String("LastOptionTab"), 0), -5) << "the current tab's header writes nothing";
 
-  d->tabHeaders[3]->click();
+  d->getTabHeaders()[3]->click();
   EXPECT_EQ(d->getCurrentTab(), 3u);
   EXPECT_EQ(prefs.GetInt(String("LastOptionTab"), 0), 3);
   EXPECT_TRUE(d->tab(3)->isVisible());
   EXPECT_FALSE(d->tab(1)->isVisible());
-  EXPECT_TRUE(d->tabHeaders[3]->isSelected());
-  EXPECT_FALSE(d->tabHeaders[1]->isSelected());
+  EXPECT_TRUE(d->getTabHeaders()[3]->isSelected());
+  EXPECT_FALSE(d->getTabHeaders()[1]->isSelected());
 
   d->selectTab(4);
   d->selectTab(100);
@@ -214,11 +214,11 @@ TEST_F(OptionBaseTest, TabOrderRunsFromTheButtonsThroughTheCurrentTab) {
   TestDialog* d = makeDialog(2);
   std::vector<UI::Window*> order;
   d->collectTabOrder(order);
-  std::vector<UI::Window*> expected{d->okButton, d->cancelButton};
-  for (UI::Tab* h : d->tabHeaders) expected.push_back(h);
+  std::vector<UI::Window*> expected{d->getOkButton(), d->getCancelButton()};
+  for (UI::Tab* h : d->getTabHeaders()) expected.push_back(h);
   expected.push_back(d->tab(2)->control);
-  expected.push_back(d->helpButton);
-  expected.push_back(d->resetButton);
+  expected.push_back(d->getHelpButton());
+  expected.push_back(d->getResetButton());
   EXPECT_EQ(order, expected);
   delete d;
 
@@ -246,7 +246,7 @@ TEST_F(OptionBaseTest, CancelRestoresEveryTabToItsValuesAtShowTimeAndResetOnlyTh
   mode.set(1u);
   d->selectTab(1);
   speed.set(900.0f);
-  d->cancelButton->click();
+  d->getCancelButton()->click();
   EXPECT_FALSE(d->isVisible());
   EXPECT_FLOAT_EQ(gain.get(), -6.0f);
   EXPECT_EQ(mode.get(), 3u);
@@ -256,7 +256,7 @@ TEST_F(OptionBaseTest, CancelRestoresEveryTabToItsValuesAtShowTimeAndResetOnlyTh
 
   // Shown again on Spectrum: Reset sets only its parameters to the defaults.
   d->showTab(checked_value<unsigned int>());
-  d->resetButton->click();
+  d->getResetButton()->click();
   EXPECT_FLOAT_EQ(speed.get(), 100.0f);
   EXPECT_FLOAT_EQ(gain.get(), -6.0f);
   EXPECT_EQ(mode.get(), 3u);
@@ -282,7 +282,7 @@ TEST_F(OptionBaseTest, OkEmitsOptionsChangedOnlyAfterAnEdit) {
     d->showTab(checked_value<unsigned int>());
     if (c.edit) hold.set(true);
     EXPECT_EQ(d->isModified(), c.edit);
-    d->okButton->click();
+    d->getOkButton()->click();
     EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(d->isModified());
     EXPECT_EQ(changes, c.changes);
@@ -295,9 +295,9 @@ TEST_F(OptionBaseTest, HelpReportsTheCurrentTabsHelpIdAndForwardsTheTabsOwnReque
   TestDialog* d = makeDialog(0);
   std::vector<unsigned> ids;
   d->helpRequested.connect([&ids](unsigned id) { ids.push_back(id); });
-  d->helpButton->click();
+  d->getHelpButton()->click();
   d->selectTab(1);
-  d->helpButton->click();
+  d->getHelpButton()->click();
   d->tab(3)->helpRequested(42u);
   EXPECT_EQ(ids, (std::vector<unsigned>{1u, 0u, 42u}));
   delete d;
@@ -320,7 +320,7 @@ TEST_F(OptionBaseTest, TabBorderWidthPropertyResizesEveryHeader) {
   EXPECT_FLOAT_EQ(d->getTabBorderWidth(), 12.5f);
   for (unsigned i = 0; i < 4; ++i) {
     const int text = UI::Text::measureText(frame, d->tab(i)->tabName, checked_value<unsigned int>()).width;
-    EXPECT_EQ(d->tabHeaders[i]->getWidth(), static_cast<int>(std::floor(text + 12.5 + 0.5))) << i;
+    EXPECT_EQ(d->getTabHeaders()[i]->getWidth(), static_cast<int>(std::floor(text + 12.5 + 0.5))) << i;
   }
   delete d;
 }

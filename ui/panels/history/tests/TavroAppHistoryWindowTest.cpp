@@ -9,6 +9,8 @@
 
 #include "PluginCore/UI/Model/AppHistoryDelegate.h"
 #include "app/clips/TavroClipController.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/EngineHistoryTrim.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroElementChainManager.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -50,7 +52,8 @@ class AppHistoryTest : public widget_test::HostedFixture {
     info.croppedSamples.end = 48000;
     trackA = std::make_shared<Controller::TavroClipController>(info);
     engine->setCurrentTrack(trackA);
-    delegate->SetAudioEngine(engine.get());
+    trimSource.reset(new AudioEngine::EngineHistoryTrim(engine.get()));
+    delegate->SetTrim(trimSource.get());
     window.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
     window->setBounds(0, 0, 370, 460);
   }
@@ -96,6 +99,7 @@ class AppHistoryTest : public widget_test::HostedFixture {
   }
 
   std::unique_ptr<AudioEngine::AudioEngine> engine;
+  std::unique_ptr<AudioEngine::EngineHistoryTrim> trimSource;
   std::shared_ptr<Controller::TavroClipController> trackA;
   UI::TavroHistoryAdaptor adaptor{nullptr};
   std::unique_ptr<UI::TavroAppHistoryWindow> window;

@@ -14,6 +14,7 @@
 #include "dsp/meters/AudioStreamer.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "ui/core/ParamView.h"
+#include "ui/panels/modules/CharacterLaw.h"
 #include "ui/panels/modules/MaximizerPanel.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
@@ -439,12 +440,14 @@ TEST_F(MaximizerPanel, ResetReturnsTheModuleToItsDefaultsButKeepsWhatThePreferen
 }
 
 TEST_F(MaximizerPanel, TheCharacterSliderGivesSmallValuesMoreTravel) {
-  EXPECT_NEAR(0.3775, Limiter::characterPositionToValue(0.5f), 5e-5);
-  EXPECT_NEAR(0.6201, Limiter::characterValueToPosition(0.5f), 5e-5);
-  for (float p : {0.0f, 0.1f, 0.25f, 0.5f, 0.75f, 1.0f})
-    EXPECT_NEAR(p, Limiter::characterValueToPosition(Limiter::characterPositionToValue(p)), 1e-6f) << p;
-  EXPECT_EQ(0.0f, Limiter::characterPositionToValue(0.0f));
-  EXPECT_NEAR(1.0f, Limiter::characterPositionToValue(1.0f), 1e-7f);
+  using UI::Panel::characterPositionToValue;
+  using UI::Panel::characterValueToPosition;
+  EXPECT_NEAR(0.3775, characterPositionToValue(0.5f), 5e-5);
+  EXPECT_NEAR(0.6201, characterValueToPosition(0.5f), 5e-5);
+  for (float p : {0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.75f, 0.8f, 1.0f})
+    EXPECT_NEAR(p, characterValueToPosition(characterPositionToValue(p)), 1e-6f) << p;
+  EXPECT_EQ(0.0f, characterPositionToValue(0.0f));
+  EXPECT_NEAR(1.0f, characterPositionToValue(1.0f), 1e-7f);
 
   // The layout's slider uses the law: mid travel is 37.75 % of the range.
   open();
@@ -453,7 +456,7 @@ TEST_F(MaximizerPanel, TheCharacterSliderGivesSmallValuesMoreTravel) {
   ASSERT_NE(nullptr, character->getSlider());
   const unsigned int travel = character->valueToPosition(10.0f);
   ASSERT_GT(travel, 20u);
-  EXPECT_NEAR(10.0f * Limiter::characterPositionToValue(0.5f), character->positionToValue(travel / 2),
+  EXPECT_NEAR(10.0f * characterPositionToValue(0.5f), character->positionToValue(travel / 2),
               10.0f * 1.0f / static_cast<float>(travel));
   EXPECT_NEAR(0.6201f * static_cast<float>(travel), static_cast<float>(character->valueToPosition(5.0f)), 1.0f);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/Param.h"
+#include "ui/panels/modules/CharacterLaw.h"
 #include "ui/panels/modules/VintageLimiterView.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/VintageViewTestSupport.h"
@@ -111,18 +112,14 @@ TEST_F(VintageLimiterViewTest, TheThresholdMeterTakesTheLimiterStreamsAndTheThre
 }
 
 TEST_F(VintageLimiterViewTest, TheCharacterLawMapsTheMiddlesBothWays) {
-  EXPECT_NEAR(UI::View::VintageLimiterView::characterToValue(0.5f), 0.3775, 5e-5);
-  EXPECT_NEAR(UI::View::VintageLimiterView::characterToPosition(0.5f), 0.6201, 5e-5);
-  for (float p : {0.0f, 0.1f, 0.37f, 0.8f, 1.0f})
-    EXPECT_NEAR(UI::View::VintageLimiterView::characterToPosition(UI::View::VintageLimiterView::characterToValue(p)),
-                p, 1e-6);
+  // The law itself is checked with the maximizer panel's, which shares it.
   open();
   auto* slider = windowAs<UI::SliderGroup>("Character Slider");
   ASSERT_NE(slider, nullptr);
   const unsigned travel = slider->valueToPosition(slider->getValueRange().max);
   ASSERT_GT(travel, 10u);
   const auto r = slider->getValueRange();
-  EXPECT_NEAR(slider->positionToValue(travel / 2), r.min + (r.max - r.min) * UI::View::VintageLimiterView::characterToValue(
+  EXPECT_NEAR(slider->positionToValue(travel / 2), r.min + (r.max - r.min) * UI::Panel::characterPositionToValue(
                                                                                  float(travel / 2) / float(travel)),
               1e-4);
   EXPECT_NEAR((slider->positionToValue(travel / 2) - r.min) / (r.max - r.min), 0.3775, 0.01);

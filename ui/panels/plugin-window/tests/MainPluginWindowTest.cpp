@@ -367,6 +367,18 @@ TEST_F(MainPluginWindowTest, ARebuildKeepsTheNativeWindowAndReplacesTheFrame) {
   EXPECT_EQ(editorFactory().canvases, canvases) << "the canvas lives until the instance ends";
 }
 
+// A state that another editor library's windows left with the core.
+struct ForeignWindowState : PluginEditorWindowState {};
+
+TEST_F(MainPluginWindowTest, TheCoreHoldsTheWindowStateOpaquelyAndOnlyThisLibrarysStateNamesAWindow) {
+  ASSERT_TRUE(open(hostParent));
+  const PluginEditorNativeState kept = window()->getNativeState();
+  ASSERT_NE(UI::windowStateOf(kept), nullptr);
+  EXPECT_EQ(UI::windowStateOf(kept)->hostWindow.get(), window()->getHostWindow());
+  EXPECT_EQ(UI::windowStateOf(std::make_shared<ForeignWindowState>()), nullptr);
+  EXPECT_EQ(UI::windowStateOf(PluginEditorNativeState()), nullptr);
+}
+
 TEST_F(MainPluginWindowTest, AConfigurationChangeRebuildsTheEditorAtOnceOnTheUIThreadAndLaterFromAnother) {
   ASSERT_TRUE(open(hostParent));
   ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);  // initialize: the idle routine runs from now on

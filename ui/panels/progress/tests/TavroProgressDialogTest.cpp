@@ -47,7 +47,7 @@ class TavroProgressDialogTest : public widget_test::HostedFixture {
 
   std::shared_ptr<HeldTask> start(const char* name) {
     std::shared_ptr<HeldTask> task = rig.start(name);
-    dialog->addTask(task);
+    dialog->showTaskProgress(Tasks::TavroTask::infoOf(task));
     rig.poll();
     return task;
   }
@@ -203,7 +203,7 @@ TEST_F(TavroProgressDialogTest, OneTaskLooksAsItShould) {
   std::shared_ptr<HeldTask> task = rig.start("Export");
   task->setDescription("Exporting Song.wav");
   task->setProgressText("1 of 3");
-  dialog->addTask(task);
+  dialog->showTaskProgress(Tasks::TavroTask::infoOf(task));
   rig.poll();
   task->report(0.4f);
   rig.poll();

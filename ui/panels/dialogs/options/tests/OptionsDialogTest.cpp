@@ -55,7 +55,7 @@ double defaultOf(const ParamRef& ref) {
 
 std::vector<std::string> tabNames(const Option& d) {
   std::vector<std::string> names;
-  for (auto* tab : d.tabs) names.push_back(tab->tabName.StdString());
+  for (auto* tab : d.getTabs()) names.push_back(tab->tabName.StdString());
   return names;
 }
 
@@ -116,14 +116,14 @@ TEST_F(OptionsDialogTest, EachConfigurationBuildsExactlyItsTabs) {
     SCOPED_TRACE(c.config);
     Option* d = make(c.config);
     EXPECT_EQ(tabNames(*d), c.tabs);
-    ASSERT_EQ(d->tabHeaders.size(), c.tabs.size());
+    ASSERT_EQ(d->getTabHeaders().size(), c.tabs.size());
     for (size_t i = 0; i < c.tabs.size(); ++i) {
-      EXPECT_EQ(d->tabHeaders[i]->getCaption().StdString(), c.tabs[i]);
-      EXPECT_EQ(d->tabs[i]->getDynamicLayout(), UI::Window::LayoutCodeMadeNoGeometry);
-      EXPECT_EQ(d->tabHeaders[i]->getDynamicLayout(), UI::Window::LayoutCodeMadeNoGeometry);
+      EXPECT_EQ(d->getTabHeaders()[i]->getCaption().StdString(), c.tabs[i]);
+      EXPECT_EQ(d->getTabs()[i]->getDynamicLayout(), UI::Window::LayoutCodeMadeNoGeometry);
+      EXPECT_EQ(d->getTabHeaders()[i]->getDynamicLayout(), UI::Window::LayoutCodeMadeNoGeometry);
     }
-    EXPECT_EQ(d->tabs[0]->helpId, 1u);
-    UI::Window* fill = d->tabs[1]->findChild(String("Fill Spectrum"));
+    EXPECT_EQ(d->getTabs()[0]->helpId, 1u);
+    UI::Window* fill = d->getTabs()[1]->findChild(String("Fill Spectrum"));
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(fill->isVisible(), c.fillShown);
   }
@@ -140,15 +140,15 @@ TEST_F(OptionsDialogTest, LastOptionTabBeyondTheTabsOpensTheFirst) {
     SCOPED_TRACE(testing::Message() << c.config << " / " << c.stored);
     Option* d = make(c.config, c.stored);
     EXPECT_EQ(d->getCurrentTab(), c.current);
-    EXPECT_EQ(d->tabStack->getCurrentWindow(), d->tabs[c.current]);
-    EXPECT_TRUE(d->tabHeaders[c.current]->isSelected());
+    EXPECT_EQ(d->getTabStack()->getCurrentWindow(), d->getTabs()[c.current]);
+    EXPECT_TRUE(d->getTabHeaders()[c.current]->isSelected());
   }
 }
 
 // Every parameter of every tab, in tab order.
 std::vector<ParamRef> allParams(const Option& d) {
   std::vector<ParamRef> all;
-  for (auto* tab : d.tabs)
+  for (auto* tab : d.getTabs())
     for (const ParamRef& ref : tab->getParams()) all.push_back(ref);
   return all;
 }
@@ -166,8 +166,8 @@ TEST_F(OptionsDialogTest, CancelRestoresBothEditedTabsAndResetOnlyTheCurrentOne)
   Option* d = make(0);
   const unsigned dropped = UI::Dialog::OptionTab::Base::getDroppedSnapshotCount();
   const std::vector<ParamRef> all = allParams(*d);
-  const auto spectrumParams = d->tabs.at(1)->getParams();
-  const auto equalizerParams = d->tabs.at(2)->getParams();
+  const auto spectrumParams = d->getTabs().at(1)->getParams();
+  const auto equalizerParams = d->getTabs().at(2)->getParams();
   ASSERT_FALSE(spectrumParams.empty());
   ASSERT_FALSE(equalizerParams.empty());
   const ParamRef spectrum = spectrumParams.front();
@@ -183,7 +183,7 @@ TEST_F(OptionsDialogTest, CancelRestoresBothEditedTabsAndResetOnlyTheCurrentOne)
   d->selectTab(2);
   for (const ParamRef& ref : equalizerParams) nudge(ref);
   ASSERT_NE(valuesOf(all), shown);
-  d->cancelButton->click();
+  d->getCancelButton()->click();
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(valuesOf(all), shown);
 
@@ -191,14 +191,14 @@ TEST_F(OptionsDialogTest, CancelRestoresBothEditedTabsAndResetOnlyTheCurrentOne)
   d->showTab(checked_value<unsigned int>(1u));
   const double equalizerShown = valueOf(equalizer);
   ASSERT_NE(valueOf(spectrum), defaultOf(spectrum)) << "the nudge left the default";
-  d->resetButton->click();
+  d->getResetButton()->click();
   EXPECT_EQ(valueOf(spectrum), defaultOf(spectrum));
   EXPECT_EQ(valueOf(equalizer), equalizerShown);
 
   // OK after edits on two tabs keeps both.
   nudge(equalizer);
   const std::vector<double> edited = valuesOf(all);
-  d->okButton->click();
+  d->getOkButton()->click();
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(valuesOf(all), edited);
   EXPECT_EQ(UI::Dialog::OptionTab::Base::getDroppedSnapshotCount(), dropped);
@@ -212,10 +212,10 @@ TEST_F(OptionsDialogTest, ButtonsTakeTheirIconByCaption) {
     UI::ButtonOption option;
     const char* caption;
   };
-  for (const Case& c : {Case{d->okButton, "OK Button", UI::ButtonOptionCheck, "OK"},
-                        Case{d->cancelButton, "Cancel Button", UI::ButtonOptionCross, "Cancel"},
-                        Case{d->resetButton, "Reset Button", UI::ButtonOptionReset, "Reset"},
-                        Case{d->helpButton, "Help Button", UI::ButtonOptionHelp, "Help"}}) {
+  for (const Case& c : {Case{d->getOkButton(), "OK Button", UI::ButtonOptionCheck, "OK"},
+                        Case{d->getCancelButton(), "Cancel Button", UI::ButtonOptionCross, "Cancel"},
+                        Case{d->getResetButton(), "Reset Button", UI::ButtonOptionReset, "Reset"},
+                        Case{d->getHelpButton(), "Help Button", UI::ButtonOptionHelp, "Help"}}) {
     SCOPED_TRACE(c.name);
     auto* button = dynamic_cast<UI::TavroPushButton*>(c.button);
     ASSERT_NE(button, nullptr);
@@ -233,17 +233,17 @@ TEST_F(OptionsDialogTest, ButtonsTakeTheirIconByCaption) {
 TEST_F(OptionsDialogTest, LaysOutHeadersAndPagesAndTakesThePaletteColours) {
   Option* d = make(0);
   d->setBounds(0, 0, Option::kContentWidth, Option::kContentHeight);
-  EXPECT_EQ(d->tabStack->getRect(), UI::Rect(5, 684, 38, 409));
+  EXPECT_EQ(d->getTabStack()->getRect(), UI::Rect(5, 684, 38, 409));
   int x = 0;
-  for (UI::Tab* header : d->tabHeaders) {
+  for (UI::Tab* header : d->getTabHeaders()) {
     EXPECT_EQ(header->getRect().left, x);
     EXPECT_EQ(header->getRect().top, 2);
     EXPECT_EQ(header->getHeight(), 25);
     x = header->getRect().right + 1;
   }
-  for (auto* tab : d->tabs) {
-    EXPECT_EQ(tab->getWidth(), d->tabStack->getWidth());
-    EXPECT_EQ(tab->getHeight(), d->tabStack->getHeight());
+  for (auto* tab : d->getTabs()) {
+    EXPECT_EQ(tab->getWidth(), d->getTabStack()->getWidth());
+    EXPECT_EQ(tab->getHeight(), d->getTabStack()->getHeight());
   }
   const unsigned foreground = canvas->getPaletteColor(String("DialogForegroundColor")).value_or(1u);
   const unsigned background = canvas->getPaletteColor(String("DialogBackgroundColor")).value_or(1u);
@@ -252,8 +252,8 @@ TEST_F(OptionsDialogTest, LaysOutHeadersAndPagesAndTakesThePaletteColours) {
   EXPECT_EQ(d->getInteriorBox()->getColor(), background | 0xFF000000u);
   EXPECT_EQ(d->getInteriorBox()->getOwnAlpha(), 0);
   EXPECT_FALSE(d->getCaptionLine()->isVisible());
-  EXPECT_EQ(d->versionText->getColor(), canvas->getPaletteColor(String("LabelTextColor")).value_or(1u));
-  EXPECT_EQ(d->versionText->getText(), String("Version 7.1.0"));
+  EXPECT_EQ(d->getVersionTextWindow()->getColor(), canvas->getPaletteColor(String("LabelTextColor")).value_or(1u));
+  EXPECT_EQ(d->getVersionTextWindow()->getText(), String("Version 7.1.0"));
   ASSERT_NE(d->lightBackground, nullptr);
   ASSERT_NE(d->selectedBackground, nullptr);
 }
@@ -351,7 +351,7 @@ TEST_F(OptionsToolWindowTest, DestructionUnregistersBothCommands) {
 // not to those of the first showing.
 TEST_F(OptionsToolWindowTest, CloseButtonKeepsTheEditsAndTheNextOpenSnapshotsAgain) {
   Option* d = build(0);
-  const auto params = d->tabs.at(1)->getParams();
+  const auto params = d->getTabs().at(1)->getParams();
   ASSERT_FALSE(params.empty());
   const ParamRef edited = params.front();
   ASSERT_TRUE(raise(Command::LaunchOptionsCommand(nullptr, 1)));
@@ -371,7 +371,7 @@ TEST_F(OptionsToolWindowTest, CloseButtonKeepsTheEditsAndTheNextOpenSnapshotsAga
   EXPECT_TRUE(d->isVisible());
   nudge(edited);
   ASSERT_NE(valueOf(edited), kept);
-  d->cancelButton->click();
+  d->getCancelButton()->click();
   EXPECT_EQ(valueOf(edited), kept);
 }
 
@@ -420,10 +420,10 @@ TEST_F(OptionsToolWindowTest, EveryWayOfClosingReachesTheCurrentPagesHideHooks) 
     ASSERT_TRUE(d->isVisible());
     switch (road) {
       case Ok:
-        d->okButton->click();
+        d->getOkButton()->click();
         break;
       case Cancel:
-        d->cancelButton->click();
+        d->getCancelButton()->click();
         break;
       case MenuCommandAgain:
         canvas->executeCommand(String("FIle.Options"), nullptr);
@@ -454,7 +454,7 @@ TEST_F(OptionsDialogBareTest, MissingFillControlStillBuildsTheRest) {
   for (unsigned config : {4u, 5u, 6u}) {
     SCOPED_TRACE(config);
     Option* d = make(config);
-    ASSERT_EQ(d->tabs[1]->findChild(String("Fill Spectrum")), nullptr);
+    ASSERT_EQ(d->getTabs()[1]->findChild(String("Fill Spectrum")), nullptr);
     EXPECT_EQ(tabNames(*d), (std::vector<std::string>{"General", "Spectrum", "I/O"}));
     EXPECT_EQ(canvas->getCommandManager()->getAllCommands().count(String("FIle.Options")), 1u);
   }

@@ -24,7 +24,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogramRenderer.h"
 #include "app-frame/MeteringDataClient.h"
 #include "dsp/meters/MeterDataRegistry.h"
-#include "app-frame/StreamSync.h"
+#include "TsBase/Util/StreamSync.h"
 #include "ui/core/OpenGLWindow.h"
 
 class Plugin;

@@ -1,4 +1,4 @@
-#include "ui/views/audio-canvas/FreqScale.h"
+#include "math/scales/FreqScale.h"
 
 #include <gtest/gtest.h>
 

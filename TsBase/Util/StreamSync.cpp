@@ -1,4 +1,4 @@
-#include "app-frame/StreamSync.h"
+#include "TsBase/Util/StreamSync.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "ui/views/audio-canvas/FreqScale.h"
+#include "math/scales/FreqScale.h"
 
 #include <algorithm>
 
 #include "controller/ParamMemory.h"
-#include "ui/views/audio-canvas/ScaleMath.h"
+#include "math/scales/ScaleMath.h"
 
 namespace UI {
 

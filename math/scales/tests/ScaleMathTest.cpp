@@ -1,4 +1,4 @@
-#include "ui/views/audio-canvas/ScaleMath.h"
+#include "math/scales/ScaleMath.h"
 
 #include <gtest/gtest.h>
 
