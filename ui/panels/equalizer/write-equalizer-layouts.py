@@ -32,10 +32,45 @@ CURVE = (BAND_ENABLE[0], 19, BAND_ENABLE[2], 239)   # x, y, width, height (in th
 COLUMN_X, COLUMN_W = 919, 76        # the right-hand column
 
 
+# The band shape view's windows, which the view makes in code: a group button
+# per shape group in a row, its label under it, and under the current group
+# its bracket and that group's shape buttons centred over the bracket. Only
+# the current group's bracket and shape buttons show, so the groups' rows
+# may share the space. Pictures keep their own size.
+SHAPE_GROUPS = (  # name, label width, bracket x and width, shapes with their caption widths
+    ("Highpass", 9, 4, 100, (("Flat High-Pass", 17), ("High-Pass", 35), ("Brickwall High-Pass", 39))),
+    ("Low Shelf", 9, 4, 150, (("Low Shelf", 26), ("Vintage Low Shelf", 30), ("Baxandall Bass", 38),
+                              ("Resonant Low Shelf", 35))),
+    ("Bell", 17, 43, 100, (("Bell", 17), ("Proportional Q Bell", 25), ("Bandshelf", 38))),
+    ("High Shelf", 9, 32, 150, (("High Shelf", 26), ("Vintage High Shelf", 30), ("Baxandall Treble", 38),
+                                ("Resonant High Shelf", 35))),
+    ("Lowpass", 9, 82, 100, (("Flat Low-Pass", 17), ("Low-Pass", 35), ("Brickwall Low-Pass", 39))),
+)
+SHAPE_VIEW_W, SHAPE_VIEW_H = 186, 46
+GROUP_STEP, GROUP_W, GROUP_H = 36, 30, 16
+LABEL_Y, LABEL_H, BRACKET_Y, BRACKET_H, SHAPE_Y, SHAPE_H, SHAPE_GAP = 19, 7, 27, 5, 34, 7, 3
+
+
+def band_shape_windows():
+    windows = []
+    for g, (group, label_w, bracket_x, bracket_w, shapes) in enumerate(SHAPE_GROUPS):
+        x = 4 + g * GROUP_STEP
+        windows.append(child("%s Group Radio Button" % group, (x, 2, GROUP_W, GROUP_H)))
+        windows.append(child("Group %d Label" % g, (x + GROUP_W // 2 - label_w // 2, LABEL_Y, label_w, LABEL_H)))
+        windows.append(child("Group %d Bracket" % g, (bracket_x, BRACKET_Y, bracket_w, BRACKET_H)))
+        row = sum(w for _, w in shapes) + SHAPE_GAP * (len(shapes) - 1)
+        sx = bracket_x + (bracket_w - row) // 2
+        for shape, w in shapes:
+            windows.append(child("%s Shape Radio Button" % shape, (sx, SHAPE_Y, w, SHAPE_H)))
+            sx += w + SHAPE_GAP
+    return windows
+
+
 def band_controls(element, prefix):
     """The band info view of one channel, in its "Band Controls Container"."""
     linked = "controller.%s-Linked.%s" % (element, prefix)
-    shape_views = [child("Band %d Band Shape View" % i, (10, 8, 300, 72)) for i in range(BANDS)]
+    shape_views = [child("Band %d Band Shape View" % i, (10, 8, SHAPE_VIEW_W, SHAPE_VIEW_H),
+                         children=band_shape_windows()) for i in range(BANDS)]
     return child("Band Controls Container", (BAND_ENABLE[0], 4, BAND_ENABLE[2], 135), children=shape_views + [
         new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20)),
         new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20)),

@@ -25,6 +25,7 @@
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/audio-canvas/PhaseScale.h"
 #include "ui/views/curves/EQCurve.h"
+#include "ui/widgets/Bitmap.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/saffron/SaffronDelayRuler.h"
@@ -657,6 +658,71 @@ class PostEqualizerPanelLayout : public EqualizerPanelLayout {
  protected:
   PostEqualizerPanelLayout() : EqualizerPanelLayout(FakeProductOptions(), "Post Equalizer") {}
 };
+
+// ---- Band shape rows -----------------------------------------------------------------------
+
+bool overlaps(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+bool inside(const Rect& outer, const Rect& r) {
+  return r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom;
+}
+
+// The band shape view places none of its windows, so the layout must: with
+// each shape group current, in every band's view of both channels, the
+// group buttons, labels, the current bracket and the current group's shape
+// buttons show, each inside the view and none over another.
+void expectBandShapeRowsPlaced(EqualizerPanelHarness& h) {
+  for (const char* channel : {"Main", "Aux"}) {
+    for (unsigned band = 0; band < 8; ++band) {
+      const std::string path = std::string(channel) +
+                               " Processing Container/Main View Container/Band Controls Container/Band " +
+                               std::to_string(band) + " Band Shape View";
+      SCOPED_TRACE(path);
+      auto* view = dynamic_cast<UI::TavroEQBandShapeView*>(h.window(path));
+      ASSERT_NE(view, nullptr);
+      const Rect viewRect = view->getRect();
+      EXPECT_TRUE(inside(view->getParent()->getLocalRect(), viewRect)) << "the view leaves its container";
+      ASSERT_EQ(view->getGroupButtons().size(), 5u);
+      for (unsigned group = 0; group < 5; ++group) {
+        SCOPED_TRACE("group " + std::to_string(group));
+        view->getGroupButtons()[group]->getParam()->setInOneGesture(group);
+        h.clock->runUntilIdle();
+        // The view's own windows (a radio button's empty caption text is its sibling too).
+        std::vector<UI::Window*> own(view->getGroupButtons().begin(), view->getGroupButtons().end());
+        own.insert(own.end(), view->getGroupLabels().begin(), view->getGroupLabels().end());
+        own.insert(own.end(), view->getGroupBrackets().begin(), view->getGroupBrackets().end());
+        for (const auto& row : view->getShapeButtons()) own.insert(own.end(), row.begin(), row.end());
+        std::vector<UI::Window*> shown;
+        for (UI::Window* w : own)
+          if (w->isVisible()) shown.push_back(w);
+        EXPECT_EQ(shown.size(), 5u + 5u + 1u + view->getShapeButtons()[group].size());
+        for (UI::Window* w : view->getShapeButtons()[group]) EXPECT_TRUE(w->isVisible()) << w->getName().StdString();
+        EXPECT_TRUE(view->getGroupBrackets()[group]->isVisible());
+        for (size_t i = 0; i < shown.size(); ++i) {
+          const UI::Window* w = shown[i];
+          EXPECT_GT(w->getWidth(), 0) << w->getName().StdString();
+          EXPECT_GT(w->getHeight(), 0) << w->getName().StdString();
+          EXPECT_TRUE(inside(view->getLocalRect(), w->getRect())) << w->getName().StdString() << " leaves the view";
+          for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(overlaps(w->getRect(), shown[j]->getRect()))
+                << w->getName().StdString() << " lies over " << shown[j]->getName().StdString();
+        }
+      }
+    }
+  }
+}
+
+TEST_F(EqualizerPanelLayout, TheLayoutPlacesEveryBandShapeRow) {
+  open();
+  expectBandShapeRowsPlaced(h);
+}
+
+TEST_F(PostEqualizerPanelLayout, TheLayoutPlacesEveryBandShapeRow) {
+  open();
+  expectBandShapeRowsPlaced(h);
+}
 
 TEST_F(PostEqualizerPanelLayout, BypassEntryNamesThePostEqualizer) {
   open();
