@@ -466,7 +466,9 @@ TEST_F(SuiteEditorTest, RefreshIntervalFollowsGlobalFps) {
   }
 }
 
-TEST_F(SuiteEditorTest, ThePresetReadoutShowsTheDefaultTextAndOneModifiedMark) {
+// With no preset chosen the readout keeps the default text, with no "*" in
+// front of it or of "<Default>", however often a change is reported.
+TEST_F(SuiteEditorTest, ThePresetReadoutKeepsTheDefaultTextUnmarkedWhenNoPresetIsChosen) {
   VessaronEditorWindow* e = Open();
   ASSERT_NE(e, nullptr);
   UI::Text* readout = e->getPresetReadout();
@@ -474,12 +476,9 @@ TEST_F(SuiteEditorTest, ThePresetReadoutShowsTheDefaultTextAndOneModifiedMark) {
   EXPECT_EQ(readout->getText(), String("Click an arrow to load a preset"));
   e->getGlobalPresetGroup()->modifiedChanged(true);
   e->getGlobalPresetGroup()->modifiedChanged(true);
-  const std::string text = readout->getText().StdString();
-  ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text[0], '*');
-  EXPECT_NE(text.size() > 1 ? text[1] : '*', '*') << text;
+  EXPECT_EQ(readout->getText(), String("Click an arrow to load a preset"));
   e->getGlobalPresetGroup()->modifiedChanged(false);
-  EXPECT_NE(readout->getText().StdString().rfind('*', 0), 0u);
+  EXPECT_EQ(readout->getText(), String("Click an arrow to load a preset"));
 }
 
 TEST_F(SuiteEditorTest, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes) {

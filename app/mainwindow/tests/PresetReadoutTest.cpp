@@ -98,6 +98,24 @@ TEST_F(PresetReadoutTest, TheModifiedMarkerFollowsTheTableAndAShownMarkerStays) 
   EXPECT_EQ("*Warm", readout->getText().StdString());
 }
 
+// A change with the default preset, or none chosen yet, leaves the default
+// text as it is: no lone marker, no "*<Default>".
+TEST_F(PresetReadoutTest, AChangeWithTheDefaultPresetOrNoneChosenMarksNothing) {
+  UI::PresetGroup& g = makeGroup();
+  for (bool none : {true, false}) {
+    if (none)
+      group->getPresetWindow()->getExplorer()->clearFileSelection();
+    else
+      select("<Default>");
+    ASSERT_EQ(S(none ? "" : "<Default>"), g.getCurrentPresetName());
+    readout->setText(S("Click an arrow to load a preset"));
+    tips.clear();
+    UI::PresetReadout::onModified(g, readout, true, recordTips());
+    EXPECT_EQ("Click an arrow to load a preset", readout->getText().StdString()) << none;
+    EXPECT_TRUE(tips.empty()) << none;
+  }
+}
+
 // No preset chosen yet (as after an import into a new project) reads as the
 // default preset: the default text, never a lone marker.
 TEST_F(PresetReadoutTest, RefreshShowsTheDefaultTextForTheDefaultPresetAndMarksOnlyANamedOne) {

@@ -49,8 +49,9 @@ void onModified(PresetGroupBase& group, Text* readout, bool modified, const Tool
     tip(toolTip, name);
     return;
   }
-  // A marker already shown stays.
-  if (marked) return;
+  // A marker already shown stays; the default preset (or none chosen yet)
+  // keeps its text unmarked.
+  if (marked || name.IsEmpty() || name == String(kDefaultPresetName)) return;
   const String text = String("*") + name;
   show(readout, text);
   tip(toolTip, text);
