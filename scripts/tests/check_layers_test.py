@@ -135,6 +135,25 @@ class CheckLayersTest(unittest.TestCase):
                               "with no reason given"]), self.check(bottom="`low`, `top/low` |"))
         self.assertEqual((0, []), self.check(bottom="`low`, `top/low` | `top/low`: the fixture's reason"))
 
+    def test_sources_the_compile_commands_do_not_name_fail_the_check(self):
+        with tempfile.TemporaryDirectory() as root:
+            build, source = make_tree(root, {**SOURCES, "low/a.cpp": '#include "top/c.h"\n'}, GRAPH, ROWS)
+            commands = os.path.join(build, "compile_commands.json")
+            with open(commands) as f:
+                entries = json.load(f)
+            # Without low/a.cpp's entry its include would go unchecked.
+            with open(commands, "w") as f:
+                json.dump([e for e in entries if not e["file"].endswith("low/a.cpp")], f)
+            code, lines = run(build, source)
+            self.assertEqual(1, code)
+            self.assertIn("low/a.cpp: a source of Low that the compile commands do not name", lines)
+            with open(commands, "w") as f:
+                json.dump([], f)
+            code, lines = run(build, source)
+            self.assertEqual(1, code)
+            self.assertTrue(any(line.endswith("compile_commands.json: names no source of any library") for line in lines),
+                            lines)
+
     def test_tests_are_not_checked(self):
         self.assertEqual((0, []), self.check({"low/tests/t.cpp": '#include "top/c.h"\n'}))
 
