@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/GoalLine.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -60,11 +62,12 @@ class Reporter : public benchmark::ConsoleReporter {
 };
 
 inline void row(const char* what, bool measured, double ms, double limit) {
+  const std::string goal = BenchGoal::Format("<= %g ms", limit);
   if (!measured) {
-    std::printf("GOAL %s: not measured in this run (goal <= %g ms) FAILS\n", what, limit);
+    BenchGoal::Print(what, "not measured in this run", goal, false);
     return;
   }
-  std::printf("GOAL %s: %.1f ms (goal <= %g ms) %s\n", what, ms, limit, ms <= limit ? "holds" : "FAILS");
+  BenchGoal::Print(what, BenchGoal::Format("%.1f ms", ms), goal, ms <= limit);
 }
 
 }  // namespace bench_goals

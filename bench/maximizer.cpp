@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GoalLine.h"
 #include "bench/Signals.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "dsp/modules/tests/MaximizerCeilingRig.h"
@@ -68,10 +69,10 @@ void BM_MaximizerCeiling(benchmark::State& state) {
         }
       }
   }
-  std::printf("GOAL %s, intersample prevention, true peak over a -1 dB margin (worst: %s): %+.2f dB "
-              "(goal <= %+.1f dB) %s\n",
-              mode.name, where.c_str(), worst, CeilingRig::kAllowanceDb,
-              worst <= CeilingRig::kAllowanceDb ? "holds" : "FAILS");
+  BenchGoal::Print(BenchGoal::Format("%s, intersample prevention, true peak over a -1 dB margin (worst: %s)", mode.name,
+                                     where.c_str()),
+                   BenchGoal::Format("%+.2f dB", worst), BenchGoal::Format("<= %+.1f dB", CeilingRig::kAllowanceDb),
+                   worst <= CeilingRig::kAllowanceDb);
   state.counters["overMargin_dB"] = worst;
 }
 BENCHMARK(BM_MaximizerCeiling)->ArgName("case")->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
