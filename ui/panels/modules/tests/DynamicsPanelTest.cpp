@@ -742,7 +742,7 @@ TEST_F(DynamicsPanelTest, FocusOrderFollowsThePanelsList) {
   EXPECT_EQ(3u + 40u + 8u + 36u + 7u, auxEntries);
 }
 
-// Check 1's robustness run: with any one listed window of the layout, or one
+// The robustness run: with any one listed window of the layout, or one
 // element the panel looks up, missing, the page still builds, binds and draws.
 // A second load reuses the transfer curves and traces of the first; the
 // page then draws and follows its parameters (ASan sees a freed one).
