@@ -134,7 +134,7 @@ class FaultySamples : public testing::TestWithParam<Case> {};
 class EachDeliverableRate : public testing::TestWithParam<std::string> {};
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  return std::get<0>(info.param) + "_" + TestSupport::SampleFaults()[std::get<1>(info.param)].name;
+  return TestSupport::FaultCaseName(std::get<0>(info.param), std::get<1>(info.param));
 }
 
 }  // namespace

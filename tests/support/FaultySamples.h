@@ -49,10 +49,19 @@ inline const std::vector<SampleFault>& SampleFaults() {
   return faults;
 }
 
-inline std::vector<unsigned> SampleFaultIndices() {
+// The indices of a table of cases, for testing::ValuesIn.
+template <typename T>
+std::vector<unsigned> IndicesOf(const std::vector<T>& table) {
   std::vector<unsigned> out;
-  for (unsigned k = 0; k < SampleFaults().size(); ++k) out.push_back(k);
+  for (unsigned k = 0; k < table.size(); ++k) out.push_back(k);
   return out;
+}
+
+inline std::vector<unsigned> SampleFaultIndices() { return IndicesOf(SampleFaults()); }
+
+// A case's name: what is tested, "_", the fault's name.
+inline std::string FaultCaseName(const std::string& subject, unsigned fault) {
+  return subject + "_" + SampleFaults()[fault].name;
 }
 
 // The quiet programme: a low sine and a little noise per channel, about -24

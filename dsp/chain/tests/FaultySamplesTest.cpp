@@ -74,13 +74,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
   std::string out;
   for (char c : AllModules()[std::get<0>(info.param)].name)
     if (std::isalnum(static_cast<unsigned char>(c))) out += c;
-  return out + "_" + TestSupport::SampleFaults()[std::get<1>(info.param)].name;
-}
-
-std::vector<unsigned> ModuleIndices() {
-  std::vector<unsigned> out;
-  for (unsigned k = 0; k < AllModules().size(); ++k) out.push_back(k);
-  return out;
+  return TestSupport::FaultCaseName(out, std::get<1>(info.param));
 }
 
 }  // namespace
@@ -121,6 +115,6 @@ TEST_P(FaultyElementSamples, OutputRecoversAndMatchesACleanElement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, FaultyElementSamples,
-                         testing::Combine(testing::ValuesIn(ModuleIndices()),
+                         testing::Combine(testing::ValuesIn(TestSupport::IndicesOf(AllModules())),
                                           testing::ValuesIn(TestSupport::SampleFaultIndices())),
                          CaseName);

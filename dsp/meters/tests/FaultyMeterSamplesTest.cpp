@@ -218,19 +218,12 @@ const std::vector<MeterCase>& Meters() {
   return meters;
 }
 
-std::vector<unsigned> MeterIndices() {
-  std::vector<unsigned> out;
-  for (unsigned k = 0; k < Meters().size(); ++k) out.push_back(k);
-  return out;
-}
-
 typedef std::tuple<unsigned, unsigned> Case;  // meter, fault
 
 class FaultyMeterSamples : public testing::TestWithParam<Case> {};
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  return std::string(Meters()[std::get<0>(info.param)].name) + "_" +
-         TestSupport::SampleFaults()[std::get<1>(info.param)].name;
+  return TestSupport::FaultCaseName(Meters()[std::get<0>(info.param)].name, std::get<1>(info.param));
 }
 
 }  // namespace
@@ -265,6 +258,6 @@ TEST_P(FaultyMeterSamples, ReadsTheFaultAsSilence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Meters, FaultyMeterSamples,
-                         testing::Combine(testing::ValuesIn(MeterIndices()),
+                         testing::Combine(testing::ValuesIn(TestSupport::IndicesOf(Meters())),
                                           testing::ValuesIn(TestSupport::SampleFaultIndices())),
                          CaseName);
