@@ -624,11 +624,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   // Detectors that share a level row share its table positions.
   const bool sharedLevels = b.hasComp && !V && b.hasLim && levels[1] == levels[0];
   if (sharedLevels) {
-    for (unsigned i = 0; i < n; ++i) {
-      const float u = GainCurves::TablePosition(levels[0][i]);
-      g[i] = GainCurves::LookupAt(b.tables.comp.data(), u);
-      limGain[i] = GainCurves::LookupAt(b.tables.lim.data(), u);
-    }
+    TableGains(n, levels[0], b.tables.comp.data(), g, b.tables.lim.data(), limGain);
   } else if (b.hasComp) {
     if (V) {
       // Power levels into the dual windows.
@@ -636,13 +632,11 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       mapVintageLevels(n, g3, g, g2, g3, GainCurves::kTableScale, b.windows, b.tables.comp.data(),
                        b.tables.comp2.data());
     } else {
-      for (unsigned i = 0; i < n; ++i) g[i] = GainCurves::Lookup(b.tables.comp.data(), levels[0][i]);
+      TableGains(n, levels[0], b.tables.comp.data(), g);
     }
   }
-  if (b.hasGate)
-    for (unsigned i = 0; i < n; ++i) gateGain[i] = GainCurves::Lookup(b.tables.gate.data(), levels[2][i]);
-  if (b.hasLim && !sharedLevels)
-    for (unsigned i = 0; i < n; ++i) limGain[i] = GainCurves::Lookup(b.tables.lim.data(), levels[1][i]);
+  if (b.hasGate) TableGains(n, levels[2], b.tables.gate.data(), gateGain);
+  if (b.hasLim && !sharedLevels) TableGains(n, levels[1], b.tables.lim.data(), limGain);
 
   const bool W = host->IsMeteringEnabled();
   const unsigned heldReaders = std::min(heldReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);

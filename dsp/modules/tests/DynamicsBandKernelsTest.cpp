@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "dsp/modules/DynamicsBandKernels.h"
+#include "dsp/modules/GainCurves.h"
 
 using DSP::Dynamics::BandOutput;
 
 namespace {
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -176,4 +177,50 @@ TEST(DynamicsBandKernels, LevelsAndExtremesMatchThePlainForm) {
       EXPECT_EQ(lo, fastLo) << n << " at " << at;
       EXPECT_EQ(hi, fastHi) << n << " at " << at;
     }
+}
+
+// The table gains to the bit against GainCurves::Lookup one level at a time,
+// for one table and for two sharing the positions, at lengths around the
+// chunk and vector widths, with levels at and past the table's end, zero,
+// negative, denormal, NaN and infinite among them.
+TEST(DynamicsBandKernels, TableGainsMatchTheLookup) {
+  namespace GC = DSP::Dynamics::GainCurves;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(0.0f, 1.0f);
+  std::vector<float> first(GC::kTableSize), second(GC::kTableSize);
+  for (unsigned i = 0; i < GC::kTableSize; ++i) {
+    first[i] = 1.0f / (1.0f + 0.003f * float(i)) + d(rng) * 1e-3f;
+    second[i] = std::min(1.0f, 3000.0f / (float(i) + 1.0f));
+  }
+  const float end = float(GC::kTableSize - 1) / GC::kTableScale;  // the level at the last position
+  const float specials[] = {0.0f,
+                            -0.5f,
+                            1e-45f,
+                            1e-30f,
+                            std::nanf(""),
+                            INFINITY,
+                            -INFINITY,
+                            1e30f,
+                            end * end,
+                            std::nextafter(end * end, 0.0f),
+                            std::nextafter(end * end, 100.0f),
+                            16.0f,
+                            1.0f};
+  for (unsigned n : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 130u, 512u}) {
+    std::vector<float> level(n);
+    for (unsigned i = 0; i < n; ++i) {
+      const float u = d(rng);
+      level[i] = u < 0.15f ? specials[i % (sizeof specials / sizeof *specials)] : std::pow(u, 4.0f) * 20.0f;
+    }
+    std::vector<float> plainFirst(n), plainSecond(n), fastFirst(n, -1.0f), fastSecond(n, -1.0f), alone(n, -1.0f);
+    for (unsigned i = 0; i < n; ++i) {
+      plainFirst[i] = GC::Lookup(first.data(), level[i]);
+      plainSecond[i] = GC::Lookup(second.data(), level[i]);
+    }
+    DSP::Dynamics::TableGains(n, level.data(), first.data(), fastFirst.data(), second.data(), fastSecond.data());
+    DSP::Dynamics::TableGains(n, level.data(), first.data(), alone.data());
+    EXPECT_TRUE(SameBits(plainFirst, fastFirst)) << n;
+    EXPECT_TRUE(SameBits(plainSecond, fastSecond)) << n;
+    EXPECT_TRUE(SameBits(plainFirst, alone)) << n;
+  }
 }
