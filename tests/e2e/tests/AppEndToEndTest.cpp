@@ -368,10 +368,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   }
 
   // Waits until `r` looks the same in two grabs a little apart: whatever
-  // the last input started is drawn.
-  void waitForStill(const ScreenRect& r) {
+  // the last input started is drawn. A screen that never settles fails:
+  // nothing the test looks at keeps moving on its own.
+  void waitForStill(const ScreenRect& r, const std::string& what) {
     golden::Pixels last = user_->grab(r);
-    e2e::waitUntil(
+    const bool still = e2e::waitUntil(
         [&] {
           std::this_thread::sleep_for(100ms);
           golden::Pixels now = user_->grab(r);
@@ -380,6 +381,12 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
           return same;
         },
         kScreenChanges);
+    if (still) return;
+    std::string step = "unsettled-" + what;
+    std::replace(step.begin(), step.end(), ' ', '-');
+    shot(step);
+    ADD_FAILURE() << what << " still changes after " << std::chrono::duration<double>(kScreenChanges).count()
+                  << " s";
   }
 
   // Opens the File menu by its title and picks an item by its group
@@ -451,7 +458,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kImportItem, "import"));
     const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
     ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
-    waitForStill(panel.rect);
+    waitForStill(panel.rect, "the import dialog");
     shot("import-dialog");
     const int row = fileDialogRow(tone_);
     ASSERT_GT(row, 0);
@@ -461,12 +468,12 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     const ScreenRect open{panel.rect.x + panel.rect.width - kFileMargin - kFileButtonWidth,
                           panel.rect.y + panel.rect.height - kFileMargin - kFileButtonHeight, kFileButtonWidth,
                           kFileButtonHeight};
-    waitForStill(panel.rect);
+    waitForStill(panel.rect, "the import dialog with the file chosen");
     shot("import-file-chosen");
     user_->click(open.centreX(), open.centreY());
     ASSERT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "the file dialog stayed open";
     EXPECT_TRUE(waitForChange(track, before, 500)) << "no waveform after the import";
-    waitForStill(track);
+    waitForStill(track, "the track after the import");
     shot("imported");
   }
 
@@ -486,14 +493,14 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
     const ScreenRect button = placeOf(kAddModuleLayout, std::string("Module/Plugins Tabs|") + kAddedModuleButton, page);
     ASSERT_FALSE(button.empty());
-    waitForStill(page);
+    waitForStill(page, "the add module page");
     shot("add-module-page");
     // A fifth tile: the box right of "Add Module" fills.
     const ScreenRect next = laneTile(kAddModuleTile + 1);
     const golden::Pixels before = user_->grab(next);
     user_->click(button.centreX(), button.centreY());
     EXPECT_TRUE(waitForChange(next, before, 200)) << "the lane shows no new module";
-    waitForStill(lane);
+    waitForStill(lane, "the lane");
     shot("module-added");
   }
 
@@ -503,7 +510,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     user_->click(tile.centreX(), tile.centreY());
     const ScreenRect slider = suitePlace("Panel Window Stack|Panel Limiter|Maximizer Threshold Group Left Slider");
     ASSERT_FALSE(slider.empty());
-    waitForStill(suiteOrigin());
+    waitForStill(suiteOrigin(), "the maximizer panel");
     const golden::Pixels before = user_->grab(slider);
     // The slider's handle carries its value; a click gives it the focus,
     // F2 opens the value for typing.
@@ -535,7 +542,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     user_->key("space");
     const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, kWindowAppears);
     ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
-    waitForStill(notice.rect);
+    waitForStill(notice.rect, "the notice");
     shot("null-device-notice");
     user_->key("Return");
     EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
@@ -557,7 +564,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   void stepPlayAgain() {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
-    waitForStill(track);
+    waitForStill(track, "the track after the first play");
     const golden::Pixels before = user_->grab(track);
     user_->key("space");
     FoundWindow notice;
@@ -587,20 +594,20 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kExportItem, std::string("export-") + format.name));
     const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
     ASSERT_NE(dialog.id, 0u) << "no export dialog";
-    waitForStill(dialog.rect);
+    waitForStill(dialog.rect, "the export dialog");
     shot(std::string("export-dialog-") + format.name);
     const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
     const ScreenRect box = placeOf("Layout_ExportDialog", "Export Format ComboBox", origin);
     user_->click(box.centreX(), box.centreY());
     const FoundWindow list = user_->waitForWindow("Export Format ComboBox Popup", kWindowAppears);
     ASSERT_NE(list.id, 0u) << "the format box did not open its list";
-    waitForStill(list.rect);
+    waitForStill(list.rect, "the format list");
     shot(std::string("export-formats-") + format.name);
     const int rowHeight = list.rect.height / kFormatRows;
     user_->click(list.rect.centreX(), list.rect.y + rowHeight * format.row + rowHeight / 2);
     EXPECT_TRUE(user_->waitForWindowGone("Export Format ComboBox Popup", kWindowAppears))
         << "the format list stayed open";
-    waitForStill(dialog.rect);
+    waitForStill(dialog.rect, "the export dialog with the format chosen");
     shot(std::string("export-format-chosen-") + format.name);
     const ScreenRect save = placeOf("Layout_ExportDialog", "Save Button", origin);
     user_->click(save.centreX(), save.centreY());
@@ -608,7 +615,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     if (format.asksTrackInfo) {
       const FoundWindow tags = user_->waitForWindow("Track Info", kWindowAppears);
       ASSERT_NE(tags.id, 0u) << "no track info dialog before the " << format.name << " export";
-      waitForStill(tags.rect);
+      waitForStill(tags.rect, "the track info dialog");
       shot(std::string("track-info-") + format.name);
       const ScreenRect accept =
           placeOf("Layout_FileTagDialog", "Accept Button", ScreenRect{tags.rect.x, tags.rect.y, 0, 0});
@@ -647,7 +654,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
         },
         kWindowAppears);
     if (ask.id) {
-      waitForStill(ask.rect);
+      waitForStill(ask.rect, "the save question");
       shot("save-question");
       const ScreenRect discard =
           placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
@@ -714,7 +721,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(
         startApp(session.commandLine ? std::vector<std::string>{"-a", tone_.string()} : std::vector<std::string>{}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-    waitForStill(main_.rect);
+    waitForStill(main_.rect, "the main window");
     shot("started");
     ASSERT_NO_FATAL_FAILURE(stepMainWindowComplete());
     if (session.commandLine) {
