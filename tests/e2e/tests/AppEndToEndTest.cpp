@@ -210,6 +210,7 @@ struct Session {
   bool plugins;      // two real LV2 bundles, or an empty plug-in folder
   bool commandLine;  // the file comes with -a, not through File > Import
   bool mp3;          // an MP3 export follows the WAV export
+  bool edits;        // a file comes in, the chain is changed, played and exported; else started and closed
 };
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
@@ -642,10 +643,12 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_TRUE(written) << "no " << format.extension << " file was exported";
   }
 
-  void stepQuit() {
+  // Quits by the keyboard. The program asks whether to save only when the
+  // project was changed; the changes are discarded.
+  void stepQuit(bool changed) {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("ctrl+q");
-    // Changes were made: the program may ask whether to save them.
+    auto quitAt = std::chrono::steady_clock::now();
     FoundWindow ask;
     e2e::waitUntil(
         [&] {
@@ -653,18 +656,24 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
           return ask.id || !app_->running();
         },
         kWindowAppears);
+    if (changed) {
+      ASSERT_NE(ask.id, 0u) << "no question whether to save the changes";
+    } else {
+      EXPECT_EQ(ask.id, 0u) << "a question whether to save a project that was not changed";
+    }
     if (ask.id) {
       waitForStill(ask.rect, "the save question");
       shot("save-question");
       const ScreenRect discard =
           placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
       user_->click(discard.centreX(), discard.centreY());
+      quitAt = std::chrono::steady_clock::now();
     }
-    const auto asked = std::chrono::steady_clock::now();
     const std::optional<int> status = app_->waitForExit(kExitEnds);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    std::printf("e2e: the program ended %.1f s after the quit, status %d\n", seconds, *status);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quitAt).count();
+    std::printf("e2e: the program ended %.1f s after the quit%s, status %d\n", seconds,
+                ask.id ? " was confirmed" : "", *status);
     EXPECT_EQ(*status, 0) << outputTail();
   }
 
@@ -724,6 +733,10 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     waitForStill(main_.rect, "the main window");
     shot("started");
     ASSERT_NO_FATAL_FAILURE(stepMainWindowComplete());
+    if (!session.edits) {
+      ASSERT_NO_FATAL_FAILURE(stepQuit(false));
+      return;
+    }
     if (session.commandLine) {
       ASSERT_NO_FATAL_FAILURE(stepTrackShown());
     } else {
@@ -736,7 +749,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     std::vector<std::pair<const ExportFormat*, fs::path>> exports = {{&kWav, {}}};
     if (session.mp3) exports.push_back({&kMp3, {}});
     for (auto& [format, path] : exports) ASSERT_NO_FATAL_FAILURE(stepExport(*format, path));
-    ASSERT_NO_FATAL_FAILURE(stepQuit());
+    ASSERT_NO_FATAL_FAILURE(stepQuit(true));
     for (const auto& [format, path] : exports) checkExport(path, *format, -kThresholdDb);
   }
 
@@ -752,12 +765,13 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   int shots_ = 0;
 };
 
-TEST_P(AppEndToEnd, ImportsChangesTheChainPlaysExportsAndCloses) { runSession(); }
+TEST_P(AppEndToEnd, RunsFromStartToClose) { runSession(); }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
-                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true},
-                                           Session{"TwoPluginsCommandLine", true, true, false},
-                                           Session{"NoPluginsImportByMenu", false, false, false}),
+                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true},
+                                           Session{"TwoPluginsCommandLine", true, true, false, true},
+                                           Session{"NoPluginsImportByMenu", false, false, false, true},
+                                           Session{"StartedAndClosedUnchanged", false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 }  // namespace
