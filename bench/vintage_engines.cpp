@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "bench/Signals.h"
+#include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/modules/PassiveEQ.h"
 #include "dsp/modules/TapeEngine.h"
 #include "dsp/modules/TavroTubeLimiter.h"
@@ -54,11 +56,18 @@ void RunEngine(benchmark::State& state, Setup setup) {
   RunElement(state, host, e, setup);
 }
 
-template <class Module, class Setup>
-void RunModule(benchmark::State& state, Setup setup) {
+struct NoReport {
+  template <class Module>
+  void operator()(Module&) const {}
+};
+
+// `report` reads the module after the timed blocks.
+template <class Module, class Setup, class Report = NoReport>
+void RunModule(benchmark::State& state, Setup setup, Report report = Report()) {
   ModulesTest::TestHost host(kFrames);
   Module m(&host, String("Module"), kRate, DSP::kChannelConfigStereo);
   RunElement(state, host, m, setup);
+  report(m);
 }
 
 // arg 0: 1 for the gain table, 0 for the tube circuit; arg 1: the post
@@ -103,8 +112,28 @@ void BM_VintageTapeModuleDefaults(benchmark::State& state) {
 }
 BENCHMARK(BM_VintageTapeModuleDefaults);
 
+// With the main engine's residual evaluations and bisection steps per
+// sample of its feedback solves.
 void BM_VintageCompressorModuleDefaults(benchmark::State& state) {
-  RunModule<DSP::TavroVintageCompressor>(state, [](DSP::TavroVintageCompressor&) {});
+  typedef DSP::TavroVintageCompressor M;
+  typedef DSP::Shared::VintageDynamics::VintageDynamics Engine;
+  auto engine = [](M& m) { return dynamic_cast<const Engine*>(m.GetWrapper()->GetChild(0)); };
+  uint64_t evaluations = 0, bisections = 0;
+  RunModule<M>(
+      state,
+      [&](M& m) {
+        if (const Engine* e = engine(m)) {
+          evaluations = e->GetSolveEvaluations();
+          bisections = e->GetSolveBisections();
+        }
+      },
+      [&](M& m) {
+        const Engine* e = engine(m);
+        if (!e) return;
+        const double samples = double(state.iterations() + 20) * kFrames;
+        state.counters["evaluations_per_sample"] = double(e->GetSolveEvaluations() - evaluations) / samples;
+        state.counters["bisections_per_sample"] = double(e->GetSolveBisections() - bisections) / samples;
+      });
 }
 BENCHMARK(BM_VintageCompressorModuleDefaults);
 
