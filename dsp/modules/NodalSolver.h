@@ -191,7 +191,9 @@ class NodalDK : public NodalDKBase {
           x[c] = states_[c0 + c].data();
           rows[c] = channels[c0 + c] + n;
         }
-        StateSpaceKernel<N>::Run(space_.A.data(), space_.B.data(), space_.C.data(), space_.D, x, rows, count, run);
+        const StateSpacePairs m{space_.A.data(), space_.B.data(), space_.C.data(), space_.D,
+                                pairA_.data(),   pairAB_.data(),  pairCA_.data(), pairCB_};
+        StateSpaceKernel<N>::RunPairs(m, x, rows, count, run);
       }
       n += run;
     }
@@ -216,7 +218,13 @@ class NodalDK : public NodalDKBase {
   unsigned GetRebuildCount() const { return rebuilds_; }
 
  private:
-  void Recompute() { ComputeStateSpace<N, P>(matrices_, Model::PortResistances(controls_), space_); }
+  void Recompute() {
+    ComputeStateSpace<N, P>(matrices_, Model::PortResistances(controls_), space_);
+    pairA_ = space_.A * space_.A;
+    pairAB_ = space_.A * space_.B;
+    pairCA_ = space_.C * space_.A;
+    pairCB_ = (space_.C * space_.B)(0, 0);
+  }
 
   void ControlStep() {
     if (updateCounter != 0) {
@@ -251,6 +259,11 @@ class NodalDK : public NodalDKBase {
   Params params_;
   typename Model::Matrices matrices_;
   StateSpace<N> space_;
+  // The products that take the state space two samples at a time.
+  Eigen::Matrix<double, N, N> pairA_;
+  Eigen::Matrix<double, N, 1> pairAB_;
+  Eigen::Matrix<double, 1, N> pairCA_;
+  double pairCB_ = 0.0;
   Controls controls_;
   ControlSmoother smoothers_[M];
   std::vector<Eigen::Matrix<double, N, 1>, Eigen::aligned_allocator<Eigen::Matrix<double, N, 1>>> states_;
