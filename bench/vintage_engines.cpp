@@ -6,10 +6,12 @@
 
 #include "bench/Signals.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
+#include "dsp/modules/DynamicEQ.h"
 #include "dsp/modules/PassiveEQ.h"
 #include "dsp/modules/TapeEngine.h"
 #include "dsp/modules/TavroTubeLimiter.h"
 #include "dsp/modules/TavroVintageCompressor.h"
+#include "dsp/modules/TavroVintageEQ.h"
 #include "dsp/modules/TavroVintageTape.h"
 #include "dsp/modules/TubeLimiter.h"
 #include "dsp/modules/VintageDynamics.h"
@@ -136,6 +138,20 @@ void BM_VintageCompressorModuleDefaults(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_VintageCompressorModuleDefaults);
+
+void BM_VintageEQModuleDefaults(benchmark::State& state) {
+  RunModule<DSP::TavroVintageEQ>(state, [](DSP::TavroVintageEQ&) {});
+}
+BENCHMARK(BM_VintageEQModuleDefaults);
+
+// The dynamic EQ engine with the suite's six bands at their defaults.
+void BM_DynamicEQDefaults(benchmark::State& state) {
+  typedef DSP::Shared::DynamicEQ::DynamicEQ E;
+  ModulesTest::TestHost host(kFrames);
+  E e(&host, kRate, DSP::kChannelConfigStereo, 6u, E::Options());
+  RunElement(state, host, e, [](E&) {});
+}
+BENCHMARK(BM_DynamicEQDefaults);
 
 void BM_PassiveEQ(benchmark::State& state) {
   typedef DSP::Shared::PassiveEQ::PassiveEQ E;
