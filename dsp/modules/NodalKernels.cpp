@@ -28,45 +28,49 @@ TAVRO_SIMD_INLINE void Run(const double* A, const double* B, const double* C, do
 }
 
 template <int N>
-TAVRO_SIMD_INLINE void RunPairs(const StateSpacePairs& m, double* const* states, float* const* rows,
-                                unsigned channels, unsigned frames) {
-  const double *A2 = m.A2, *AB = m.AB, *CA = m.CA, *B = m.B, *C = m.C;
-  const double D = m.D, CB = m.CB;
+TAVRO_SIMD_INLINE void RunBlocks(const StateSpaceBlocks& m, double* const* states, float* const* rows,
+                                 unsigned channels, unsigned frames) {
+  constexpr int K = StateSpaceBlocks::kLength;
+  const double *AK = m.AK, *BK = m.BK, *CK = m.CK, *CBK = m.CBK;
+  const double D = m.D;
   unsigned n = 0;
-  for (; n + 2 <= frames; n += 2) {
+  for (; n + K <= frames; n += K) {
     for (unsigned c = 0; c < channels; ++c) {
       double* x = states[c];
-      const double u0 = rows[c][n], u1 = rows[c][n + 1];
-      double y0 = C[0] * x[0], y1 = CA[0] * x[0];
-      for (int k = 1; k < N; ++k) {
-        y0 = y0 + C[k] * x[k];
-        y1 = y1 + CA[k] * x[k];
-      }
-      y0 = y0 + D * u0;
-      y1 = (y1 + CB * u0) + D * u1;
-      double next[N];
-      for (int r = 0; r < N; ++r) next[r] = A2[r] * x[0];
+      float* row = rows[c] + n;
+      double u[K];
+      for (int i = 0; i < K; ++i) u[i] = row[i];
+      double y[K];
+      for (int i = 0; i < K; ++i) y[i] = CK[i * N] * x[0];
       for (int k = 1; k < N; ++k)
-        for (int r = 0; r < N; ++r) next[r] = next[r] + A2[k * N + r] * x[k];
-      for (int r = 0; r < N; ++r) x[r] = (next[r] + AB[r] * u0) + B[r] * u1;
-      rows[c][n] = float(y0);
-      rows[c][n + 1] = float(y1);
+        for (int i = 0; i < K; ++i) y[i] = y[i] + CK[i * N + k] * x[k];
+      for (int i = 1; i < K; ++i)
+        for (int j = 0; j < i; ++j) y[i] = y[i] + CBK[i * K + j] * u[j];
+      for (int i = 0; i < K; ++i) y[i] = y[i] + D * u[i];
+      double next[N];
+      for (int r = 0; r < N; ++r) next[r] = AK[r] * x[0];
+      for (int k = 1; k < N; ++k)
+        for (int r = 0; r < N; ++r) next[r] = next[r] + AK[k * N + r] * x[k];
+      for (int j = 0; j < K; ++j)
+        for (int r = 0; r < N; ++r) next[r] = next[r] + BK[j * N + r] * u[j];
+      for (int r = 0; r < N; ++r) x[r] = next[r];
+      for (int i = 0; i < K; ++i) row[i] = float(y[i]);
     }
   }
-  if (n < frames)
+  for (; n < frames; ++n)
     for (unsigned c = 0; c < channels; ++c) rows[c][n] = float(Step<N>(m.A, m.B, m.C, D, states[c], rows[c][n]));
 }
 
 }  // namespace
 
-TAVRO_SIMD_KERNEL void RunStateSpacePairs5(const StateSpacePairs& m, double* const* states, float* const* rows,
-                                           unsigned channels, unsigned frames) {
-  RunPairs<5>(m, states, rows, channels, frames);
+TAVRO_SIMD_KERNEL void RunStateSpaceBlocks5(const StateSpaceBlocks& m, double* const* states, float* const* rows,
+                                            unsigned channels, unsigned frames) {
+  RunBlocks<5>(m, states, rows, channels, frames);
 }
 
-TAVRO_SIMD_KERNEL void RunStateSpacePairs6(const StateSpacePairs& m, double* const* states, float* const* rows,
-                                           unsigned channels, unsigned frames) {
-  RunPairs<6>(m, states, rows, channels, frames);
+TAVRO_SIMD_KERNEL void RunStateSpaceBlocks6(const StateSpaceBlocks& m, double* const* states, float* const* rows,
+                                            unsigned channels, unsigned frames) {
+  RunBlocks<6>(m, states, rows, channels, frames);
 }
 
 TAVRO_SIMD_KERNEL void RunStateSpace5(const double* A, const double* B, const double* C, double D,

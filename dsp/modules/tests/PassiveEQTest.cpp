@@ -309,7 +309,7 @@ TEST(PassiveEQCurveTest, RecomputesOnlyWhatChanged) {
 namespace {
 
 // Tones, noise, a hot programme (peaks near +3 dBFS with bursts) and silence.
-std::vector<float> PairTestSignal(unsigned kind, unsigned frames, double rate) {
+std::vector<float> BlockTestSignal(unsigned kind, unsigned frames, double rate) {
   std::vector<float> x(frames, 0.0f);
   uint32_t seed = 99u + kind;
   auto noise = [&seed] {
@@ -329,35 +329,33 @@ std::vector<float> PairTestSignal(unsigned kind, unsigned frames, double rate) {
   return x;
 }
 
-// The state space of a model on two channels, taken sample by sample and two
-// samples at a time; the largest difference of the outputs, and of the
+// The state space of a model on two channels, taken sample by sample and
+// four samples at a time; the largest difference of the outputs, and of the
 // states relative to the largest state.
 template <class Model>
-void ComparePairSteps(const typename Model::Params& p, const Eigen::Matrix<double, Model::M, 1>& controls,
+void CompareBlockSteps(const typename Model::Params& p, const Eigen::Matrix<double, Model::M, 1>& controls,
                       double rate, double* worstOutput, double* worstState) {
   constexpr int N = Model::N;
   VirtualAnalog::StateSpace<N> s;
   VirtualAnalog::ComputeStateSpace<N, Model::P>(Model(rate).BuildMatrices(rate, p), Model::PortResistances(controls),
                                                 s);
-  const Eigen::Matrix<double, N, N> A2 = s.A * s.A;
-  const Eigen::Matrix<double, N, 1> AB = s.A * s.B;
-  const Eigen::Matrix<double, 1, N> CA = s.C * s.A;
-  const VirtualAnalog::StateSpacePairs m{s.A.data(), s.B.data(), s.C.data(), s.D,
-                                         A2.data(),  AB.data(),  CA.data(), (s.C * s.B)(0, 0)};
+  VirtualAnalog::StateSpaceBlockProducts<N> b;
+  VirtualAnalog::ComputeBlockProducts(s, b);
+  const VirtualAnalog::StateSpaceBlocks m{s.A.data(), s.B.data(), s.C.data(), s.D, b.AK, b.BK, b.CK, b.CBK};
   const unsigned frames = unsigned(rate / 2);
   for (unsigned kind = 0; kind < 4; ++kind) {
-    std::vector<float> single[2] = {PairTestSignal(kind, frames, rate), PairTestSignal((kind + 1) % 4, frames, rate)};
-    std::vector<float> pairs[2] = {single[0], single[1]};
+    std::vector<float> single[2] = {BlockTestSignal(kind, frames, rate), BlockTestSignal((kind + 1) % 4, frames, rate)};
+    std::vector<float> blocks[2] = {single[0], single[1]};
     double xs[2][N] = {}, xp[2][N] = {};
     double* statesSingle[2] = {xs[0], xs[1]};
-    double* statesPairs[2] = {xp[0], xp[1]};
+    double* statesBlocks[2] = {xp[0], xp[1]};
     // Blocks of odd and even lengths, as runs between control updates.
     for (unsigned at = 0, k = 0; at < frames; ++k) {
       const unsigned run = std::min(frames - at, 1u + (k * 37u) % 64u);
       float* rs[2] = {single[0].data() + at, single[1].data() + at};
-      float* rp[2] = {pairs[0].data() + at, pairs[1].data() + at};
+      float* rp[2] = {blocks[0].data() + at, blocks[1].data() + at};
       VirtualAnalog::StateSpaceKernel<N>::Run(s.A.data(), s.B.data(), s.C.data(), s.D, statesSingle, rs, 2, run);
-      VirtualAnalog::StateSpaceKernel<N>::RunPairs(m, statesPairs, rp, 2, run);
+      VirtualAnalog::StateSpaceKernel<N>::RunBlocks(m, statesBlocks, rp, 2, run);
       at += run;
       double largest = 1e-300, diff = 0.0;
       for (unsigned c = 0; c < 2; ++c)
@@ -369,24 +367,24 @@ void ComparePairSteps(const typename Model::Params& p, const Eigen::Matrix<doubl
     }
     for (unsigned c = 0; c < 2; ++c)
       for (unsigned n = 0; n < frames; ++n) {
-        ASSERT_TRUE(std::isfinite(pairs[c][n]));
-        *worstOutput = std::max(*worstOutput, double(std::fabs(pairs[c][n] - single[c][n])));
+        ASSERT_TRUE(std::isfinite(blocks[c][n]));
+        *worstOutput = std::max(*worstOutput, double(std::fabs(blocks[c][n] - single[c][n])));
       }
   }
 }
 
 }  // namespace
 
-// Two samples at a time against one at a time, for both models at the
+// Four samples at a time against one at a time, for both models at the
 // rates they run at for 44.1 and 96 kHz, flat, boosted and cut: outputs
 // within 2^-21 of full scale (-126 dB), states within 1e-12 of their size.
-TEST(NodalSolverTest, PairStepsStayWithinRoundingOfSingleSteps) {
+TEST(NodalSolverTest, BlockStepsStayWithinRoundingOfSingleSteps) {
   double worstOutput = 0.0, worstState = 0.0;
   for (double rate : {88200.0, 96000.0}) {
-    ComparePairSteps<EQPModel>(EQP(0, 0, 0), EQPControls(0, 0, 0, 0.5, 0), rate, &worstOutput, &worstState);
-    ComparePairSteps<EQPModel>(EQP(4, 6, 2), EQPControls(1, 0.3, 0.8, 0.2, 0.6), rate, &worstOutput, &worstState);
-    ComparePairSteps<MEQModel>(MEQ(0, 0, 0), MEQControls(0, 0, 0, 0.5), rate, &worstOutput, &worstState);
-    ComparePairSteps<MEQModel>(MEQ(3, 7, 4), MEQControls(0.9, 1, 0.7, 0.1), rate, &worstOutput, &worstState);
+    CompareBlockSteps<EQPModel>(EQP(0, 0, 0), EQPControls(0, 0, 0, 0.5, 0), rate, &worstOutput, &worstState);
+    CompareBlockSteps<EQPModel>(EQP(4, 6, 2), EQPControls(1, 0.3, 0.8, 0.2, 0.6), rate, &worstOutput, &worstState);
+    CompareBlockSteps<MEQModel>(MEQ(0, 0, 0), MEQControls(0, 0, 0, 0.5), rate, &worstOutput, &worstState);
+    CompareBlockSteps<MEQModel>(MEQ(3, 7, 4), MEQControls(0.9, 1, 0.7, 0.1), rate, &worstOutput, &worstState);
   }
   RecordProperty("worst_output_difference", testing::PrintToString(worstOutput));
   RecordProperty("worst_state_difference", testing::PrintToString(worstState));
