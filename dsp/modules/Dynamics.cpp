@@ -665,7 +665,18 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     const float rg = b.gate.attack, fg = b.gate.release;
     const float rl = limUp ? b.lim.release : b.lim.attack, fl = limUp ? b.lim.attack : b.lim.release;
     float sc = b.sComp, sg = b.sGate, sl = b.sLim;
-    if (b.hasGate && b.hasLim) {
+    // A block of one gain for each follower, each follower already where its
+    // step leaves it (a band resting below its thresholds): every step of the
+    // loop would give the same values, so the gain is their product
+    // throughout.
+    auto resting = [n](float state, const float* x, float rising, float falling) {
+      return AllEqual(x, n) && state + (x[0] - state) * (state < x[0] ? rising : falling) == state;
+    };
+    const bool rest = n > 0 && resting(sc, g, rc, fc) && (!b.hasGate || resting(sg, gateGain, rg, fg)) &&
+                      (!b.hasLim || resting(sl, limGain, rl, fl));
+    if (rest) {
+      std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
+    } else if (b.hasGate && b.hasLim) {
       for (unsigned i = 0; i < n; ++i) {
         const float c = g[i], t = gateGain[i], l = limGain[i];
         sc += (c - sc) * (sc < c ? rc : fc);

@@ -183,6 +183,21 @@ TAVRO_SIMD_KERNEL void TableGains(unsigned n, const float* level, const float* t
   }
 }
 
+TAVRO_SIMD_KERNEL bool AllEqual(const float* x, unsigned n) {
+  const float first = x[0];
+  unsigned i = 0;
+  if (n >= Simd::kFloatLanes) {
+    const Simd::Float8 f = Simd::Float8{} + first;
+    Simd::Int8 same = Simd::Int8{} - 1;
+    for (; i + Simd::kFloatLanes <= n; i += Simd::kFloatLanes) same &= Simd::Load(x + i) == f;
+    for (int k = 0; k < Simd::kFloatLanes; ++k)
+      if (!same[k]) return false;
+  }
+  for (; i < n; ++i)
+    if (!(x[i] == first)) return false;
+  return true;
+}
+
 TAVRO_SIMD_KERNEL void GainExtremes(const float* g, unsigned n, float& smallest, float& largest) {
   float lo = 1e30f, hi = 0.0f;
   unsigned i = 0;

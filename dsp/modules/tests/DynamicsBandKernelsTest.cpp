@@ -224,3 +224,19 @@ TEST(DynamicsBandKernels, TableGainsMatchTheLookup) {
     EXPECT_TRUE(SameBits(plainFirst, alone)) << n;
   }
 }
+
+// AllEqual against the plain comparison, with one value apart at every
+// place of lengths around the vector width, and NaN first or later.
+TEST(DynamicsBandKernels, AllEqualFindsTheOneApart) {
+  for (unsigned n : {1u, 2u, 7u, 8u, 9u, 16u, 17u, 512u}) {
+    std::vector<float> x(n, 0.75f);
+    EXPECT_TRUE(DSP::Dynamics::AllEqual(x.data(), n)) << n;
+    for (unsigned at = 0; at < n; ++at)
+      for (float apart : {std::nextafter(0.75f, 1.0f), std::nanf("")}) {
+        if (n == 1 && !std::isnan(apart)) continue;  // one value is all equal
+        x[at] = apart;
+        EXPECT_FALSE(DSP::Dynamics::AllEqual(x.data(), n)) << n << " at " << at;
+        x[at] = 0.75f;
+      }
+  }
+}
