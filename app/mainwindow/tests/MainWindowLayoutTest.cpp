@@ -18,7 +18,9 @@
 #include "ui/graphics/tests/FontTestSupport.h"
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/presets/PresetReadout.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
@@ -173,6 +175,33 @@ TEST_F(MainWindowLayout, TheReadoutAndTheMetersPanelsWindowsLieInsideTheirFrames
     EXPECT_TRUE(inside(r, meters)) << w->getName().StdString() << " at " << describe(r) << " in " << describe(meters);
   }
   EXPECT_GT(checked, 10u);
+}
+
+// The readout sizes itself to its text: a long name is shortened with "…"
+// to the place the layout gave it, a short one is shown whole.
+TEST_F(MainWindowLayout, APresetNameIsFittedToTheReadoutsPlaceInTheLayout) {
+  useTestFonts();
+  build(kLargeDisplay);
+  UI::Text* readout = window->getPresetReadout();
+  ASSERT_NE(readout, nullptr);
+  const UI::Rect placed = readout->getLayoutRect();
+  ASSERT_EQ(placed.width(), 292);
+  const std::string name = "A Preset With A Name Much Too Long For The Readout Line Of The Main Window";
+  ASSERT_GT(readout->measureTextWidth(String(name.c_str())), UI::PresetReadout::kWidth);
+  UI::PresetReadout::show(readout, String(name.c_str()));
+  const std::string shown = readout->getText().StdString();
+  const std::string ellipsis = "\xE2\x80\xA6";
+  ASSERT_GT(shown.size(), ellipsis.size());
+  EXPECT_EQ(shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis), 0) << shown;
+  EXPECT_EQ(shown.compare(0, 8, "A Preset"), 0) << shown;
+  EXPECT_LE(readout->getWidth(), placed.width()) << shown;
+  EXPECT_GT(readout->getWidth(), placed.width() - readout->measureTextWidth(String("WW"))) << shown;
+  EXPECT_EQ(readout->getRect().left, placed.left);
+  const UI::Rect frame = readout->getFrameRect();
+  EXPECT_LE(frame.right, window->getTavroMainWindow()->presetReadout->getFrameRect().right) << describe(frame);
+
+  UI::PresetReadout::show(readout, String("Warm"));
+  EXPECT_EQ(readout->getText().StdString(), "Warm");
 }
 
 // The host window's content takes the layout's size where the display has
