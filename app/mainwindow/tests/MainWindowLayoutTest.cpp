@@ -10,6 +10,7 @@
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/SessionClipsView.h"
 #include "app/session/TransportView.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
@@ -22,6 +23,7 @@
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
@@ -202,6 +204,47 @@ TEST_F(MainWindowLayout, APresetNameIsFittedToTheReadoutsPlaceInTheLayout) {
 
   UI::PresetReadout::show(readout, String("Warm"));
   EXPECT_EQ(readout->getText().StdString(), "Warm");
+}
+
+// Every text of the meters column lies whole inside the windows that clip
+// it and one pixel at least from every other, with each level and gain
+// readout showing the widest reading, "-99.9" (an empty readout stands for
+// the one that shares its place: RMS or loudness).
+TEST_F(MainWindowLayout, TheMetersColumnsTextsLieWholeAndApartAtTheirWidestReadings) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::IOPanel* io = panel()->ioPanel;
+  ASSERT_NE(io, nullptr);
+  std::vector<UI::Window*> pending{io};
+  size_t widened = 0;
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    for (UI::Window* c : w->getChildren()) pending.push_back(c);
+    auto* readout = dynamic_cast<UI::GlyphText*>(w);
+    const std::string name = w->getName().StdString();
+    if (!readout || readout->getText().IsEmpty() || name.rfind("Scale Mark", 0) == 0) continue;
+    readout->setText(String("-99.9"));
+    ++widened;
+  }
+  EXPECT_GE(widened, 12u) << "eight level readouts and four gain readouts";
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(io);
+  ASSERT_GE(texts.size(), 20u);
+  const auto what = [](const TestSupport::DrawnText& t) {
+    return TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box);
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const TestSupport::DrawnText& t = texts[i];
+    if (UI::Window* cut = TestSupport::cutBy(t, io))
+      ADD_FAILURE() << what(t) << " is cut by " << TestSupport::describe(cut->getName().StdString(), cut->getFrameRect());
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const UI::Rect& a = t.box;
+      const UI::Rect& b = texts[j].box;
+      EXPECT_TRUE(a.right + 1 < b.left || b.right + 1 < a.left || a.bottom < b.top || b.bottom < a.top)
+          << what(t) << " touches " << what(texts[j]);
+    }
+  }
 }
 
 // The host window's content takes the layout's size where the display has
