@@ -331,7 +331,14 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
   panel->applyModuleLayouts();
 
   m_pEngine->currentTrackChanged.connect(panel, [panel]() { panel->onCurrentClipChanged(); });
-  m_pEngine->sampleRateChanged.connect(panel, [panel](float rate) { panel->setSampleRate(rate); });
+  m_pEngine->sampleRateChanged.connect(panel, [this, panel](float rate) {
+    // The pages remake their meters for the new rate: no edit of the session.
+    Command::CommandManager* commands = getCanvas()->getCommandManager();
+    const bool enabled = !commands || commands->isCommandEnabled(String(kDirtyFlagCommand));
+    setDirtyFlagCommandEnabled(false);
+    panel->setSampleRate(rate);
+    setDirtyFlagCommandEnabled(enabled);
+  });
 
   panel->helpClicked.connect(this, [this]() { showHelp(0); });
   panel->undoClicked.connect(this, [this]() { m_pHistoryWindow->undo(); });
