@@ -17,6 +17,7 @@
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/graphics/tests/FontTestSupport.h"
+#include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/presets/PresetReadout.h"
@@ -26,6 +27,7 @@
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
 
 namespace {
 
@@ -245,6 +247,37 @@ TEST_F(MainWindowLayout, TheMetersColumnsTextsLieWholeAndApartAtTheirWidestReadi
           << what(t) << " touches " << what(texts[j]);
     }
   }
+}
+
+// The lane's label lies inside the lane with nothing of the lane over it
+// but its tiles: the lane adds and removes modules through its tiles, so its
+// caption-less add and remove buttons are not shown (unplaced, they sat on
+// the label as a grey box and took presses at the lane's corner).
+TEST_F(MainWindowLayout, NothingButTheLanesTilesLiesOnItsLabel) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::FilterGraphView* lane = panel()->lane;
+  ASSERT_NE(lane, nullptr);
+  UI::Window* label = lane->findChild(String("Modules Label Text"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(placedInsideParent(label));
+  EXPECT_TRUE(shownUpToTheFrame(label));
+  ASSERT_NE(lane->getAddButton(), nullptr);
+  ASSERT_NE(lane->getRemoveButton(), nullptr);
+  EXPECT_FALSE(lane->getAddButton()->isVisible());
+  EXPECT_FALSE(lane->getRemoveButton()->isVisible());
+  const UI::Rect at = label->getFrameRect();
+  size_t tiles = 0;
+  for (UI::Window* w : lane->getChildren()) {
+    if (w == label || !w->isVisible() || UI::Rect::intersect(w->getFrameRect(), at).isEmpty()) continue;
+    if (dynamic_cast<UI::FilterGraphBox*>(w)) {
+      ++tiles;
+      continue;
+    }
+    ADD_FAILURE() << w->getName().StdString() << " at " << describe(w->getFrameRect()) << " lies on the label at "
+                  << describe(at);
+  }
+  EXPECT_LE(tiles, 1u);
 }
 
 // The host window's content takes the layout's size where the display has
