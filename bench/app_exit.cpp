@@ -88,10 +88,10 @@ class Folders {
     round_ = root_ / ("round" + std::to_string(r));
     for (const char* f : {"home", "config", "cache", "data", "state", "tmp", "lv2", "media"})
       fs::create_directories(round_ / f);
-    const std::pair<const char*, const char*> set[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "config"},
-                                                       {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"},
-                                                       {"XDG_STATE_HOME", "state"}, {"TMPDIR", "tmp"},
-                                                       {"LV2_PATH", "lv2"}};
+    const std::pair<const char*, const char*> set[] = {
+        {"HOME", "home"},          {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
+        {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},   {"TMPDIR", "tmp"},
+        {"LV2_PATH", "lv2"}};
     for (const auto& [name, folder] : set) setenv(name, (round_ / folder).c_str(), 1);
     return round_ / "media";
   }
@@ -108,8 +108,8 @@ double closeOnce(const fs::path& media) {
     std::printf("app_exit: the tone could not be written\n");
     return -1;
   }
-  auto app = std::make_unique<TavroApplication>(
-      std::vector<String>{String("Tavro7App"), String("-a"), String(tone.c_str())});
+  auto app =
+      std::make_unique<TavroApplication>(std::vector<String>{String("Tavro7App"), String("-a"), String(tone.c_str())});
   app->handleDidFinishLaunching();
   TavroApp::TavroProject* project = app->getProject();
   AudioEngine::AudioEngine* engine = app->getAudioEngine();

@@ -258,36 +258,6 @@ TEST(VintageDynamicsTest, ProcessesWithoutAllocation) {
 
 namespace {
 
-// Stereo test signals of `frames` at `rate`: 0 tones, 1 noise, 2 a hot
-// programme (tones and noise bursts up to about +3 dBFS), 3 silence.
-Buffers ReferenceSignal(unsigned kind, unsigned frames, double rate) {
-  Buffers b(2, frames);
-  uint32_t seed = 777u + kind;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / 8388608.0f - 1.0f;
-  };
-  for (unsigned n = 0; n < frames; ++n) {
-    const double t = double(n) / rate;
-    float l = 0.0f, r = 0.0f;
-    if (kind == 0) {
-      l = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * t) + 0.2 * std::sin(2.0 * M_PI * 60.0 * t));
-      r = float(0.4 * std::sin(2.0 * M_PI * 3000.0 * t));
-    } else if (kind == 1) {
-      l = 0.7f * noise();
-      r = 0.7f * noise();
-    } else if (kind == 2) {
-      const bool burst = (n / unsigned(rate * 0.05)) % 4 == 1;
-      const float bed = float(0.6 * std::sin(2.0 * M_PI * 110.0 * t) + 0.3 * std::sin(2.0 * M_PI * 5000.0 * t));
-      l = bed + (burst ? 0.8f * noise() : 0.0f);
-      r = 0.8f * bed + (burst ? 0.6f * noise() : 0.1f * noise());
-    }
-    b.data[0][n] = l;
-    b.data[1][n] = r;
-  }
-  return b;
-}
-
 // The engine at the vintage compressor module's defaults (setting 0) or
 // compressing hard with a sharp knee and side-chain shelf and bell, the
 // threshold moved half way (setting 1), on half a second of a signal in
@@ -315,7 +285,7 @@ Buffers ReferenceRun(unsigned setting, unsigned kind, float rate) {
     set(VintageDynamics::kSidechainHighShelfGain, -3.0f);
   }
   const unsigned frames = unsigned(rate / 2);
-  Buffers b = ReferenceSignal(kind, frames, rate);
+  Buffers b = ModulesTest::ReferenceSignal(kind, frames, rate);
   for (unsigned at = 0; at < frames; at += 512) {
     if (setting == 1 && at >= frames / 2 && at < frames / 2 + 512) set(VintageDynamics::kThreshold, -20.0f);
     float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};

@@ -59,7 +59,7 @@ struct ExportFormat {
   const char* name;
   int row;  // in the format box's list
   const char* extension;
-  int fileType;       // what libsndfile finds the file to be
+  int fileType;        // what libsndfile finds the file to be
   bool asksTrackInfo;  // the tags dialog follows the export dialog
 };
 constexpr int kFormatRows = 4;  // WAV, AIFF, MP3, AAC
@@ -386,8 +386,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     std::string step = "unsettled-" + what;
     std::replace(step.begin(), step.end(), ' ', '-');
     shot(step);
-    ADD_FAILURE() << what << " still changes after " << std::chrono::duration<double>(kScreenChanges).count()
-                  << " s";
+    ADD_FAILURE() << what << " still changes after " << std::chrono::duration<double>(kScreenChanges).count() << " s";
   }
 
   // Opens the File menu by its title and picks an item by its group
@@ -672,8 +671,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     const std::optional<int> status = app_->waitForExit(kExitEnds);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quitAt).count();
-    std::printf("e2e: the program ended %.1f s after the quit%s, status %d\n", seconds,
-                ask.id ? " was confirmed" : "", *status);
+    std::printf("e2e: the program ended %.1f s after the quit%s, status %d\n", seconds, ask.id ? " was confirmed" : "",
+                *status);
     EXPECT_EQ(*status, 0) << outputTail();
   }
 
