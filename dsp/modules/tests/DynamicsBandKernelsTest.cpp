@@ -193,7 +193,7 @@ TEST(DynamicsBandKernels, TableGainsMatchTheLookup) {
     second[i] = std::min(1.0f, 3000.0f / (float(i) + 1.0f));
   }
   const float end = float(GC::kTableSize - 1) / GC::kTableScale;  // the level at the last position
-  const float specials[] = {0.0f,
+  const float unusual[] = {0.0f,
                             -0.5f,
                             1e-45f,
                             1e-30f,
@@ -210,7 +210,7 @@ TEST(DynamicsBandKernels, TableGainsMatchTheLookup) {
     std::vector<float> level(n);
     for (unsigned i = 0; i < n; ++i) {
       const float u = d(rng);
-      level[i] = u < 0.15f ? specials[i % (sizeof specials / sizeof *specials)] : std::pow(u, 4.0f) * 20.0f;
+      level[i] = u < 0.15f ? unusual[i % (sizeof unusual / sizeof *unusual)] : std::pow(u, 4.0f) * 20.0f;
     }
     std::vector<float> plainFirst(n), plainSecond(n), fastFirst(n, -1.0f), fastSecond(n, -1.0f), alone(n, -1.0f);
     for (unsigned i = 0; i < n; ++i) {
