@@ -284,6 +284,46 @@ TEST(SpectrumMatching, OutputMovesTowardsTheReferenceByTheAmount) {
   }
 }
 
+// Spectra given while matching is off leave the designs alone; switching
+// matching on afterwards designs what giving them with matching on does,
+// on the UI side and in what is heard.
+TEST(SpectrumMatching, SpectraGivenWhileOffAreMatchedOnceSwitchedOn) {
+  std::vector<float> freqs, source, first, last;
+  for (int i = 0; i <= 200; ++i) {
+    const float f = 20.0f * std::pow(1000.0f, float(i) / 200.0f);
+    freqs.push_back(f);
+    source.push_back(-20.0f);
+    first.push_back(f > 2000.0f ? -26.0f : -20.0f);
+    last.push_back(f < 300.0f ? -12.0f : -20.0f);
+  }
+  auto prepare = [](FirEngine& e) {
+    e.band(0, EqualizerIIR::kBell, 800.0f, 4.0f, 1.2f);
+    e.band(1, EqualizerIIR::kHighShelf, 6000.0f, -3.0f);
+    e.eq.SetFloatParam(kUIThread, EqualizerFIR::kMatchingAmount, 70.0f);
+  };
+  FirEngine eager(48000.0f, 8, 1), deferred(48000.0f, 8, 1);
+  prepare(eager);
+  prepare(deferred);
+  eager.eq.SetBoolParam(kUIThread, EqualizerFIR::kMatching, true);
+  eager.eq.setMatching(freqs, last, freqs, source);
+
+  const std::vector<float> before = deferred.eq.getDesignUI(), display = deferred.eq.getDisplayFilter();
+  deferred.eq.setMatching(freqs, first, freqs, source);
+  deferred.eq.setMatching(freqs, last, freqs, source);
+  EXPECT_EQ(deferred.eq.getDesignUI(), before);
+  EXPECT_EQ(deferred.eq.getDisplayFilter(), display);
+  EXPECT_EQ(deferred.eq.getMatchingStateUI().v[0], eager.eq.getMatchingStateUI().v[0]) << "the curve is kept";
+  deferred.eq.SetBoolParam(kUIThread, EqualizerFIR::kMatching, true);
+
+  EXPECT_NE(eager.eq.getDesignUI(), before);
+  EXPECT_EQ(deferred.eq.getDesignUI(), eager.eq.getDesignUI());
+  EXPECT_EQ(deferred.eq.getDisplayFilter(), eager.eq.getDisplayFilter());
+  EXPECT_EQ(deferred.eq.getMatchingStateDSP().v[0], eager.eq.getMatchingStateDSP().v[0]);
+  std::vector<float> impulse(8192, 0.0f);
+  impulse[0] = 1.0f;
+  EXPECT_EQ(deferred.run(impulse), eager.run(impulse));
+}
+
 // Inside a change bracket the UI side designs nothing; closing the bracket
 // designs once and that design is what is heard.
 TEST(FIREqualizerEngine, ChangeBracketDefersTheDesign) {
