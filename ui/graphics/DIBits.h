@@ -125,6 +125,8 @@ class Image {
   using Loader = std::function<DIBitsPtr(const String& name, bool reportMissing, float decodeParameter)>;
 
   // Loads the base image once to learn its size: (-1, -1) when missing.
+  // The base is kept, so that images of one name share one decoded
+  // bitmap, and serves the first request for scale 1.
   explicit Image(const String& name);
   // An unnamed image of one bitmap, held under the bitmap's scale factor.
   explicit Image(const DIBitsPtr& bits);
@@ -158,6 +160,7 @@ class Image {
   String m_sName;
   Size m_size;
   std::unordered_map<float, DIBitsPtr> m_variants;
+  DIBitsPtr m_base;
   unsigned m_uTintColor = 0;
   bool m_bTinted = false;
 };

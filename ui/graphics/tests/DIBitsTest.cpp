@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -211,6 +212,7 @@ TEST(ImageOfBitmap, HoldsTheBitmapUnderItsScale) {
 }  // namespace
 
 #include "ui/core/tests/ScratchResources.h"
+#include "ui/graphics/EmbeddedImages.h"
 
 namespace {
 
@@ -233,6 +235,25 @@ TEST(ImageOfResources, NamedImagesComeFromTheEmbeddedResources) {
   EXPECT_EQ(bits->getPixel(1, 0), 0x800000FFu);
   EXPECT_FALSE(image.getBits(2.0f));
   EXPECT_EQ(Image("UI/png/ImageOfResources-missing.png").getSize(), Size(-1, -1));
+}
+
+// Images of one name share one decoded picture while any of them lives:
+// the picture read for the size is not thrown away and decoded again.
+TEST(ImageOfResources, ImagesOfOneNameShareTheirDecodedPicture) {
+  UITest::ScratchResources resources;
+  const String name("UI/png/ImageOfResources-shared.png");
+  resources.write(name.StdString(), std::string(reinterpret_cast<const char*>(kTwoPixelPng), sizeof kTwoPixelPng));
+  auto first = std::make_unique<Image>(name);
+  const std::weak_ptr<DIBits> decoded = UI::loadEmbeddedImage(name);
+  ASSERT_FALSE(decoded.expired()) << "the image keeps the picture it read";
+  Image second(name);
+  EXPECT_EQ(UI::loadEmbeddedImage(name), decoded.lock());
+  auto bits = second.getBits(1.0f);
+  ASSERT_TRUE(bits);
+  EXPECT_NE(bits, decoded.lock()) << "the scale-1 variant is the image's own copy";
+  EXPECT_EQ(bits->getPixel(1, 0), 0x800000FFu);
+  first.reset();
+  EXPECT_FALSE(decoded.expired());
 }
 
 }  // namespace
