@@ -124,9 +124,10 @@ class Image {
   // names; images never modify them.
   using Loader = std::function<DIBitsPtr(const String& name, bool reportMissing, float decodeParameter)>;
 
-  // Loads the base image once to learn its size: (-1, -1) when missing.
-  // The base is kept, so that images of one name share one decoded
-  // bitmap, and serves the first request for scale 1.
+  // The size of the base image: (-1, -1) when missing. An embedded PNG's
+  // comes from its header and the picture is decoded at the first request
+  // for scale 1; else the base is loaded at once. The base is kept, so that
+  // images of one name share one decoded bitmap.
   explicit Image(const String& name);
   // An unnamed image of one bitmap, held under the bitmap's scale factor.
   explicit Image(const DIBitsPtr& bits);
