@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "bench/Signals.h"
+#include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
+#include "dsp/modules/DynamicEQ.h"
 #include "dsp/modules/PassiveEQ.h"
 #include "dsp/modules/TapeEngine.h"
 #include "dsp/modules/TavroTubeLimiter.h"
 #include "dsp/modules/TavroVintageCompressor.h"
+#include "dsp/modules/TavroVintageEQ.h"
 #include "dsp/modules/TavroVintageTape.h"
 #include "dsp/modules/TubeLimiter.h"
 #include "dsp/modules/VintageDynamics.h"
@@ -54,11 +58,18 @@ void RunEngine(benchmark::State& state, Setup setup) {
   RunElement(state, host, e, setup);
 }
 
-template <class Module, class Setup>
-void RunModule(benchmark::State& state, Setup setup) {
+struct NoReport {
+  template <class Module>
+  void operator()(Module&) const {}
+};
+
+// `report` reads the module after the timed blocks.
+template <class Module, class Setup, class Report = NoReport>
+void RunModule(benchmark::State& state, Setup setup, Report report = Report()) {
   ModulesTest::TestHost host(kFrames);
   Module m(&host, String("Module"), kRate, DSP::kChannelConfigStereo);
   RunElement(state, host, m, setup);
+  report(m);
 }
 
 // arg 0: 1 for the gain table, 0 for the tube circuit; arg 1: the post
@@ -103,10 +114,44 @@ void BM_VintageTapeModuleDefaults(benchmark::State& state) {
 }
 BENCHMARK(BM_VintageTapeModuleDefaults);
 
+// With the main engine's residual evaluations and bisection steps per
+// sample of its feedback solves.
 void BM_VintageCompressorModuleDefaults(benchmark::State& state) {
-  RunModule<DSP::TavroVintageCompressor>(state, [](DSP::TavroVintageCompressor&) {});
+  typedef DSP::TavroVintageCompressor M;
+  typedef DSP::Shared::VintageDynamics::VintageDynamics Engine;
+  auto engine = [](M& m) { return dynamic_cast<const Engine*>(m.GetWrapper()->GetChild(0)); };
+  uint64_t evaluations = 0, bisections = 0;
+  RunModule<M>(
+      state,
+      [&](M& m) {
+        if (const Engine* e = engine(m)) {
+          evaluations = e->GetSolveEvaluations();
+          bisections = e->GetSolveBisections();
+        }
+      },
+      [&](M& m) {
+        const Engine* e = engine(m);
+        if (!e) return;
+        const double samples = double(state.iterations() + 20) * kFrames;
+        state.counters["evaluations_per_sample"] = double(e->GetSolveEvaluations() - evaluations) / samples;
+        state.counters["bisections_per_sample"] = double(e->GetSolveBisections() - bisections) / samples;
+      });
 }
 BENCHMARK(BM_VintageCompressorModuleDefaults);
+
+void BM_VintageEQModuleDefaults(benchmark::State& state) {
+  RunModule<DSP::TavroVintageEQ>(state, [](DSP::TavroVintageEQ&) {});
+}
+BENCHMARK(BM_VintageEQModuleDefaults);
+
+// The dynamic EQ engine with the suite's six bands at their defaults.
+void BM_DynamicEQDefaults(benchmark::State& state) {
+  typedef DSP::Shared::DynamicEQ::DynamicEQ E;
+  ModulesTest::TestHost host(kFrames);
+  E e(&host, kRate, DSP::kChannelConfigStereo, 6u, E::Options());
+  RunElement(state, host, e, [](E&) {});
+}
+BENCHMARK(BM_DynamicEQDefaults);
 
 void BM_PassiveEQ(benchmark::State& state) {
   typedef DSP::Shared::PassiveEQ::PassiveEQ E;

@@ -9,7 +9,7 @@
 // TAVRO_SIMD_KERNEL on a function definition makes the compiler emit a
 // baseline variant and an AVX2/FMA variant (x86-64) and resolve the call
 // once, when the program is loaded, by what the processor offers. Elsewhere
-// (aarch64, other compilers) it expands to nothing and the baseline
+// (aarch64, other compilers than gcc) it expands to nothing and the baseline
 // instruction set (NEON on aarch64) runs the same code.
 //
 // Kernels are written on the vector types below (a scalar operand of a vector
@@ -20,8 +20,13 @@
 // processor has it. A kernel's sum order is part of its contract: every
 // output is computed by the same sequence of operations whatever the length
 // of the call, so results do not depend on how a signal is cut into blocks.
+//
+// Under clang the kernels are baseline code: clang 14 builds a cloned
+// function declared before without the attribute as its AVX2 variant alone,
+// under the plain name (no baseline to fall back on), and gives a cloned
+// class member no plain symbol at all.
 #if defined(__x86_64__) && !defined(TAVRO_NO_SIMD_DISPATCH) && !defined(__SANITIZE_THREAD__) && \
-    ((defined(__clang__) && __clang_major__ >= 14) || (!defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 8))
+    !defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 8
 #define TAVRO_SIMD_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
 // A kernel that also has an AVX-512 variant, for its 32 vector registers.
 #define TAVRO_SIMD_KERNEL_WIDE __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
@@ -50,8 +55,19 @@ typedef double Double4U __attribute__((vector_size(32), aligned(8), may_alias));
 
 // Helpers take and give vectors by reference only: a 32-byte vector passed
 // by value would need AVX in the calling convention of the baseline variant.
-TAVRO_SIMD_INLINE const Float8U& Load(const float* p) { return *reinterpret_cast<const Float8U*>(p); }
-TAVRO_SIMD_INLINE const Double4U& Load(const double* p) { return *reinterpret_cast<const Double4U*>(p); }
+// Loads under clang are the exception: clang reads through a returned
+// reference at the vector's own alignment, not the typedef's, so an
+// unaligned address would fault in an aligned move. There they give the
+// value; they are always inlined and clang builds no AVX variants, so no
+// call passes it and the calling convention warning says nothing.
+#if defined(__clang__)
+#define TAVRO_SIMD_LOADED(Vector, Unaligned) Vector
+#pragma clang diagnostic ignored "-Wpsabi"
+#else
+#define TAVRO_SIMD_LOADED(Vector, Unaligned) const Unaligned&
+#endif
+TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Float8, Float8U) Load(const float* p) { return *reinterpret_cast<const Float8U*>(p); }
+TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Double4, Double4U) Load(const double* p) { return *reinterpret_cast<const Double4U*>(p); }
 TAVRO_SIMD_INLINE void Store(float* p, const Float8& v) { *reinterpret_cast<Float8U*>(p) = v; }
 TAVRO_SIMD_INLINE void Store(double* p, const Double4& v) { *reinterpret_cast<Double4U*>(p) = v; }
 
@@ -70,7 +86,7 @@ struct Four<float> {
 };
 
 template <typename T>
-TAVRO_SIMD_INLINE const typename Four<T>::Unaligned& LoadFour(const T* p) {
+TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(typename Four<T>::Type, typename Four<T>::Unaligned) LoadFour(const T* p) {
   return *reinterpret_cast<const typename Four<T>::Unaligned*>(p);
 }
 template <typename T>

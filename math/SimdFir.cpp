@@ -149,7 +149,7 @@ constexpr int kFirBlock = 64;  // outputs per block: eight vectors
 
 // The inputs of block b in lane form: vector k (k = u + i, output offset u
 // within its group of eight plus tap i) holds x[64 b + 8 t + k], t = 0 .. 7.
-TAVRO_SIMD_INLINE const Float8U& LaneVector(const float* lanes, int stride, int k) {
+TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Float8, Float8U) LaneVector(const float* lanes, int stride, int k) {
   return Load(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
 }
 
@@ -488,7 +488,7 @@ TAVRO_SIMD_INLINE double Reduce(const Double4& a) { return (a[0] + a[2]) + (a[1]
 
 typedef double Double8 __attribute__((vector_size(64)));
 typedef double Double8U __attribute__((vector_size(64), aligned(8), may_alias));
-TAVRO_SIMD_INLINE const Double8U& Load8(const double* p) { return *reinterpret_cast<const Double8U*>(p); }
+TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Double8, Double8U) Load8(const double* p) { return *reinterpret_cast<const Double8U*>(p); }
 TAVRO_SIMD_INLINE Double4 Low(const Double8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
 TAVRO_SIMD_INLINE Double4 High(const Double8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 

@@ -90,6 +90,13 @@ class PresetHubBase : public Object {
   const String& getLastError() const { return lastError_; }
   bool getHasError() const { return hasError_; }
   bool isLoading() const { return loading_; }
+  // While the DSP holder puts a stored state in place (a track's, the
+  // defaults); calls nest, and the last end tells stateRestoredSignal.
+  void beginStateRestore() { ++restoring_; }
+  void endStateRestore() {
+    if (restoring_ > 0 && --restoring_ == 0) stateRestoredSignal_();
+  }
+  bool isRestoringState() const { return restoring_ > 0; }
   bool isPending() const { return pending_; }
   const PresetData& getCurrentData() const { return currentData_; }
   PresetDSPInterfaceBase* getDSPInterface() const { return dspInterface_; }
@@ -103,6 +110,8 @@ class PresetHubBase : public Object {
   Signal<void>& modulePresetChangedSignal() { return modulePresetChangedSignal_; }
   // Emitted when the names of the presets in use change.
   Signal<void>& namesChangedSignal() { return namesChangedSignal_; }
+  // A stored state is wholly in place.
+  Signal<void>& stateRestoredSignal() { return stateRestoredSignal_; }
 
  protected:
   void finishLoad(const String& name);
@@ -122,10 +131,12 @@ class PresetHubBase : public Object {
   Signal<void> secondaryPresetChangedSignal_;
   Signal<void> modulePresetChangedSignal_;
   Signal<void> namesChangedSignal_;
+  Signal<void> stateRestoredSignal_;
   PresetFileFactoryBase* factory_;
   PresetDSPInterfaceBase* dspInterface_;
   PresetData currentData_;
   bool loading_ = false;
+  unsigned restoring_ = 0;
   String statusText_;
   bool statusPending_ = false;
   std::map<String, std::shared_ptr<PresetFileBase>> fileCache_;

@@ -129,6 +129,7 @@ void ExportDialogController::setWriteTrackNumbers(bool write) {
 }
 
 void ExportDialogController::setFilename(const String& name) {
+  offeredStem_ = String();
   if (isUsableFileName(name)) {
     const std::vector<String> pieces = name.Split('.');
     const String last = pieces.empty() ? name : pieces.back();
@@ -141,15 +142,21 @@ void ExportDialogController::offerUnusedFilename() {
   if (settings_.filename.IsEmpty() || settings_.savePath.IsEmpty()) return;
   const String folder = settings_.savePath.GetPathString();
   auto taken = [&folder](const String& name) { return Util::File(Util::FilePath(folder + name)).Exists(); };
-  if (!taken(settings_.filename)) return;
-  String base = settings_.filename;
   const String ending = String(".") + settings_.extension;
+  String base = settings_.filename;
   if (base.EndsWith(ending)) base.Truncate(base.Length() - ending.Length());
-  for (unsigned n = 1; n <= kMaxNumberedNames; ++n) {
-    const String candidate = base + String("_%1").Arg(n) + ending;
-    if (taken(candidate)) continue;
-    settings_.filename = candidate;
-    filenameChanged(settings_.filename);
+  // The name offered at an earlier show is offered again from the name it
+  // numbered; a name set since is taken as it stands.
+  if (!offeredStem_.IsEmpty() && base == offeredStem_) base = wantedStem_;
+  wantedStem_ = base;
+  for (unsigned n = 0; n <= kMaxNumberedNames; ++n) {
+    const String stem = n == 0 ? base : base + String("_%1").Arg(n);
+    if (taken(stem + ending)) continue;
+    offeredStem_ = stem;
+    if (settings_.filename != stem + ending) {
+      settings_.filename = stem + ending;
+      filenameChanged(settings_.filename);
+    }
     return;
   }
 }
@@ -183,9 +190,13 @@ void ExportDialogController::setFormat(unsigned format) {
   String name = settings_.filename;
   const String ending = String(".") + settings_.extension;
   if (name.EndsWith(ending)) name.Truncate(name.Length() - ending.Length());
+  // An offered name is offered again for the new format's file.
+  const bool offered = !offeredStem_.IsEmpty() && name == offeredStem_;
+  const String wanted = wantedStem_;
   settings_.format = format;
   settings_.extension = getFormatExtension(format);
-  setFilename(name);
+  setFilename(offered ? wanted : name);
+  if (offered) offerUnusedFilename();
   if (format == kMP3 || format == kAAC) {
     settings_.bitDepth = forcedBitDepth(format, settings_.bitDepth);
     bitDepthChanged(static_cast<float>(settings_.bitDepth));

@@ -68,7 +68,9 @@ class ExportDialogController : public Trackable {
   void setFilename(const String& name);
   // Where the save folder already holds a file of the name (the track's own
   // source, a former export), the name becomes the first "<name>_<n>" that
-  // is free; emits the new name. A free name is left alone.
+  // is free; emits the new name. A free name is left alone. Offered again
+  // (at a later show or a format change) before a name is set, a numbered
+  // name goes back to the name it numbered and counts from there.
   void offerUnusedFilename();
   void setAppendText(const String& text);
   void setSavePath(const Util::FolderPath& folder);
@@ -130,6 +132,10 @@ class ExportDialogController : public Trackable {
   TavroApp::TavroProject* project_;
   DSP::AutoDSPSet* dspSet_;
   std::unique_ptr<Controller::EnumParamMemory> bitRate_;
+  // Without extension: the name offerUnusedFilename was asked to keep free,
+  // and the name it offered for it.
+  String wantedStem_;
+  String offeredStem_;
 };
 
 }  // namespace UIControllers

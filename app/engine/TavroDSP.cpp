@@ -278,6 +278,20 @@ std::vector<uint8_t> TavroDSP::getDSPState() {
   return packStateString(String(writer.GetText()));
 }
 
+// Every preset hub counts the state going in place as no edit until it is
+// whole.
+TavroDSP::RestoringHubs::RestoringHubs(TavroDSP& dsp) : dsp(dsp) {
+  if (dsp.m_appPresetHub) dsp.m_appPresetHub->beginStateRestore();
+  for (const auto& hub : dsp.m_modulePresetHubs)
+    if (hub) hub->beginStateRestore();
+}
+
+TavroDSP::RestoringHubs::~RestoringHubs() {
+  if (dsp.m_appPresetHub) dsp.m_appPresetHub->endStateRestore();
+  for (const auto& hub : dsp.m_modulePresetHubs)
+    if (hub) hub->endStateRestore();
+}
+
 bool TavroDSP::setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder) {
   struct Applying {
     explicit Applying(bool& flag) : flag(flag), was(flag) { flag = true; }
@@ -285,6 +299,7 @@ bool TavroDSP::setDSPState(const std::vector<uint8_t>& dspState, const std::vect
     bool& flag;
     const bool was;
   } applying(m_applyingState);
+  const RestoringHubs restoring(*this);
   if (dspState.empty()) {
     resetToDefaults();
     return true;
@@ -334,6 +349,7 @@ uint32_t TavroDSP::getTotalLatency() {
 
 void TavroDSP::resetToDefaults() {
   if (!m_dspSet) return;
+  const RestoringHubs restoring(*this);
   if (DSP::SerialChainController* chain = m_dspSet->GetSerialChainController()) {
     std::vector<String> order;
     chain->getSavedOrder(order);

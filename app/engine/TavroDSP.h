@@ -148,6 +148,14 @@ class TavroDSP {
   std::shared_ptr<DSP::DSPRegistry> m_registry;
   bool m_hubsPending = true;
   bool m_applyingState = false;
+  // For its lifetime the hubs take the state going in place as one restore.
+  struct RestoringHubs {
+    explicit RestoringHubs(TavroDSP& dsp);
+    ~RestoringHubs();
+    RestoringHubs(const RestoringHubs&) = delete;
+    RestoringHubs& operator=(const RestoringHubs&) = delete;
+    TavroDSP& dsp;
+  };
 };
 
 }  // namespace TavroApp

@@ -212,6 +212,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   createTavroMainWindow(false);
   m_pEngine->transportChanged.connect(this, [this]() { onTransportStateChanged(); });
   m_pEngine->deviceOpenFailed.connect(this, [this](const String& reason) { onDeviceOpenFailed(reason); });
+  m_pEngine->transportRefused.connect(this, [this](const String& reason) { onTransportRefused(reason); });
 
   showPresetsAtStartup();
 
@@ -330,7 +331,14 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
   panel->applyModuleLayouts();
 
   m_pEngine->currentTrackChanged.connect(panel, [panel]() { panel->onCurrentClipChanged(); });
-  m_pEngine->sampleRateChanged.connect(panel, [panel](float rate) { panel->setSampleRate(rate); });
+  m_pEngine->sampleRateChanged.connect(panel, [this, panel](float rate) {
+    // The pages remake their meters for the new rate: no edit of the session.
+    Command::CommandManager* commands = getCanvas()->getCommandManager();
+    const bool enabled = !commands || commands->isCommandEnabled(String(kDirtyFlagCommand));
+    setDirtyFlagCommandEnabled(false);
+    panel->setSampleRate(rate);
+    setDirtyFlagCommandEnabled(enabled);
+  });
 
   panel->helpClicked.connect(this, [this]() { showHelp(0); });
   panel->undoClicked.connect(this, [this]() { m_pHistoryWindow->undo(); });

@@ -235,6 +235,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // An OK alert of the given title and text in the window's message view.
   void showError(const String& title, const String& text);
   void onDeviceOpenFailed(const String& reason);
+  // Play or another transport command pressed while an export runs.
+  void onTransportRefused(const String& reason);
   // "*" before the state file's name in states 2 and 4.
   void onProjectStateChanged(unsigned state);
   // 1 -> 2, 3 -> 4, others unchanged.

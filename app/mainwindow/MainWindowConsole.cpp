@@ -111,4 +111,6 @@ void MainWindow::onDeviceOpenFailed(const String& reason) {
   showError(String("Audio Device"), String("The audio device could not be opened: %1").Arg(reason));
 }
 
+void MainWindow::onTransportRefused(const String& reason) { showError(String("Export"), reason); }
+
 }  // namespace UI

@@ -64,6 +64,8 @@ std::vector<boost::any> DSPSet::CollectRetainedObjects() {
 }
 
 void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
+  // Rebuilding the chain for the new configuration is no chain edit.
+  chainChangedForwarding_.disconnect();
   // The base retires this set's current maps and constraints with its own.
   TavroDSPSet::SetAudioConfiguration(sampleRate, config);
 
@@ -122,7 +124,6 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   }
 
   // Chain edits count as changes of the suite preset.
-  chainChangedForwarding_.disconnect();
   if (auto* global = dynamic_cast<CompositeElement*>(GetElementPointer(String("Global")))) {
     auto child = global->GetChildren().find(String("Global"));
     if (child != global->GetChildren().end())

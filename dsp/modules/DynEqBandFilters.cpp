@@ -93,10 +93,147 @@ float BandFilterStates::shapeValue(unsigned shape, float q, float a) {
   }
 }
 
+namespace {
+
+// A band whose amplitude is 1 on every frame of the block and whose Q is
+// settled: it adds 0 times its band-pass to the signal, so only its states
+// move.
+bool IsNeutral(const BandFilterStates::PeakingBand& b, unsigned frames) {
+  if (*b.qCurrent != b.qTarget) return false;
+  for (unsigned i = 0; i < frames; ++i)
+    if (b.amps[i] != 1.0f) return false;
+  return true;
+}
+
+typedef double Lanes2 __attribute__((vector_size(16)));
+
+// V vectors of two lanes: coefficients, states and the channel each lane
+// reads; a lane past the bands' has zero coefficients and reads channel 0.
+struct NeutralLanes {
+  static constexpr unsigned kMaxVectors = 16;
+  Lanes2 gk[kMaxVectors], den[kMaxVectors], g[kMaxVectors], g2[kMaxVectors], s1[kMaxVectors], s2[kMaxVectors];
+  unsigned channel[2 * kMaxVectors];
+};
+
+template <unsigned V>
+void RunNeutralLanes(NeutralLanes& n, unsigned C, const float* data, unsigned frames) {
+  Lanes2 s1[V], s2[V];
+  for (unsigned v = 0; v < V; ++v) {
+    s1[v] = n.s1[v];
+    s2[v] = n.s2[v];
+  }
+  // Two channels: every vector holds a band's two channels.
+  const bool pairs = C == 2;
+  for (unsigned i = 0; i < frames; ++i) {
+    const float* x = data + size_t(i) * C;
+    const Lanes2 both = {x[0], C > 1 ? x[1] : 0.0};
+    for (unsigned v = 0; v < V; ++v) {
+      const unsigned* ch = n.channel + 2 * v;
+      const Lanes2 in = pairs ? both : Lanes2{x[ch[0]], x[ch[1]]};
+      const Lanes2 hp = (in - n.gk[v] * s1[v] - s2[v]) / n.den[v];
+      const Lanes2 bp = n.g[v] * hp + s1[v];
+      s1[v] += n.g2[v] * hp;
+      s2[v] += n.g2[v] * bp;
+    }
+  }
+  for (unsigned v = 0; v < V; ++v) {
+    n.s1[v] = s1[v];
+    n.s2[v] = s2[v];
+  }
+}
+
+// The states of neutral bands on the same interleaved frames, with the
+// operations of the series below for an amplitude of 1, every band and
+// channel a lane of its own.
+void RunNeutralStates(const BandFilterStates::PeakingBand* bands, const double* g, double* const* states,
+                      unsigned count, unsigned C, const float* data, unsigned frames) {
+  constexpr unsigned kLanes = 2 * NeutralLanes::kMaxVectors;
+  NeutralLanes n;
+  double* s1At[kLanes];
+  double* s2At[kLanes];
+  unsigned L = 0;
+  const auto lane = [](Lanes2* v, unsigned l) -> double& { return reinterpret_cast<double*>(v)[l]; };
+  const auto run = [&] {
+    const unsigned used = (L + 1) / 2, V = used <= 12 ? used : 16;
+    for (unsigned l = L; l < 2 * V; ++l) {
+      for (Lanes2* v : {n.gk, n.g, n.g2, n.s1, n.s2}) lane(v, l) = 0.0;
+      lane(n.den, l) = 1.0;
+      n.channel[l] = 0;
+    }
+    switch (V) {
+      case 1: RunNeutralLanes<1>(n, C, data, frames); break;
+      case 2: RunNeutralLanes<2>(n, C, data, frames); break;
+      case 3: RunNeutralLanes<3>(n, C, data, frames); break;
+      case 4: RunNeutralLanes<4>(n, C, data, frames); break;
+      case 5: RunNeutralLanes<5>(n, C, data, frames); break;
+      case 6: RunNeutralLanes<6>(n, C, data, frames); break;
+      case 7: RunNeutralLanes<7>(n, C, data, frames); break;
+      case 8: RunNeutralLanes<8>(n, C, data, frames); break;
+      case 9: RunNeutralLanes<9>(n, C, data, frames); break;
+      case 10: RunNeutralLanes<10>(n, C, data, frames); break;
+      case 11: RunNeutralLanes<11>(n, C, data, frames); break;
+      case 12: RunNeutralLanes<12>(n, C, data, frames); break;
+      default: RunNeutralLanes<16>(n, C, data, frames); break;
+    }
+    for (unsigned l = 0; l < L; ++l) {
+      *s1At[l] = lane(n.s1, l);
+      *s2At[l] = lane(n.s2, l);
+    }
+    L = 0;
+  };
+  for (unsigned j = 0; j < count; ++j) {
+    const double m = *bands[j].qCurrent;
+    const double k = 1.0 / (m * 1.0);
+    for (unsigned c = 0; c < C; ++c) {
+      if (L == kLanes) run();
+      lane(n.g, L) = g[j];
+      lane(n.gk, L) = g[j] + k;
+      lane(n.den, L) = 1.0 + g[j] * (g[j] + k);
+      lane(n.g2, L) = 2.0 * g[j];
+      n.channel[L] = c;
+      s1At[L] = states[j] + 2 * c;
+      s2At[L] = states[j] + 2 * c + 1;
+      lane(n.s1, L) = *s1At[L];
+      lane(n.s2, L) = *s2At[L];
+      ++L;
+    }
+  }
+  if (L > 0) run();
+}
+
+}  // namespace
+
 void BandFilterStates::processPeakingSeries(const PeakingBand* bands, unsigned count, float* data,
                                             unsigned frames) {
   constexpr unsigned kMaxSeries = 16;
   if (frames == 0) return;
+  // Neutral bands leave the frames as they are: each run of them moves its
+  // states on the frames as they stand, and the bands between run in series.
+  if (count <= kMaxSeries) {
+    bool neutral[kMaxSeries];
+    unsigned neutralCount = 0;
+    for (unsigned j = 0; j < count; ++j) neutralCount += (neutral[j] = IsNeutral(bands[j], frames));
+    if (neutralCount > 0) {
+      for (unsigned j = 0; j < count;) {
+        unsigned end = j + 1;
+        while (end < count && neutral[end] == neutral[j]) ++end;
+        if (neutral[j]) {
+          double g[kMaxSeries];
+          double* states[kMaxSeries];
+          for (unsigned r = j; r < end; ++r) {
+            BandFilterStates& f = *bands[r].filters;
+            g[r - j] = tanApprox(f.piOverFs_ * std::min(bands[r].frequency, 0.99 * f.sampleRate_ / 2.0));
+            states[r - j] = bands[r].shape == kPeaking ? f.peaking_.data() : f.proportional_.data();
+          }
+          RunNeutralStates(bands + j, g, states, end - j, bands[0].filters->channels_, data, frames);
+        } else {
+          processPeakingSeries(bands + j, end - j, data, frames);
+        }
+        j = end;
+      }
+      return;
+    }
+  }
   // Longer series run as series of series, which gives the same frames.
   for (; count > kMaxSeries; bands += kMaxSeries, count -= kMaxSeries)
     processPeakingSeries(bands, kMaxSeries, data, frames);

@@ -323,6 +323,11 @@ void BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     target = r < -400 ? 0.0 : std::pow(10.0, r / 20.0);
   }
   double current = current_;
+  if (constant && current == target) {
+    // Settled on a constant gain: every step adds 0.
+    std::fill(gains, gains + frames, float(current));
+    return;
+  }
   for (unsigned i = 0; i < frames; ++i) {
     if (!constant) {
       const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);

@@ -96,6 +96,22 @@ void ComputeStateSpace(const CircuitMatrices<N, P>& m, const Eigen::Matrix<doubl
   out.D = m.D0 - (m.Uo * SinvUu)(0, 0);
 }
 
+// The products of StateSpaceBlocks from the powers of A.
+template <int N>
+void ComputeBlockProducts(const StateSpace<N>& s, StateSpaceBlockProducts<N>& out) {
+  constexpr int K = StateSpaceBlocks::kLength;
+  typedef Eigen::Matrix<double, N, N> Square;
+  Square powers[K + 1];
+  powers[0] = Square::Identity();
+  for (int j = 1; j <= K; ++j) powers[j] = s.A * powers[j - 1];
+  Eigen::Map<Square>(out.AK) = powers[K];
+  for (int j = 0; j < K; ++j) {
+    Eigen::Map<Eigen::Matrix<double, N, 1>>(out.BK + j * N) = powers[K - 1 - j] * s.B;
+    Eigen::Map<Eigen::Matrix<double, 1, N>>(out.CK + j * N) = s.C * powers[j];
+    for (int i = 0; i < K; ++i) out.CBK[i * K + j] = j < i ? (s.C * powers[i - 1 - j] * s.B)(0, 0) : 0.0;
+  }
+}
+
 // Runs a linear circuit model sample by sample: potentiometers glide through
 // smoothers and update the state space every interval; stepped switches
 // rebuild the model behind the crossfade.
@@ -191,7 +207,9 @@ class NodalDK : public NodalDKBase {
           x[c] = states_[c0 + c].data();
           rows[c] = channels[c0 + c] + n;
         }
-        StateSpaceKernel<N>::Run(space_.A.data(), space_.B.data(), space_.C.data(), space_.D, x, rows, count, run);
+        const StateSpaceBlocks m{space_.A.data(), space_.B.data(), space_.C.data(), space_.D,
+                                 blocks_.AK,      blocks_.BK,      blocks_.CK,      blocks_.CBK};
+        StateSpaceKernel<N>::RunBlocks(m, x, rows, count, run);
       }
       n += run;
     }
@@ -216,7 +234,10 @@ class NodalDK : public NodalDKBase {
   unsigned GetRebuildCount() const { return rebuilds_; }
 
  private:
-  void Recompute() { ComputeStateSpace<N, P>(matrices_, Model::PortResistances(controls_), space_); }
+  void Recompute() {
+    ComputeStateSpace<N, P>(matrices_, Model::PortResistances(controls_), space_);
+    ComputeBlockProducts(space_, blocks_);
+  }
 
   void ControlStep() {
     if (updateCounter != 0) {
@@ -251,6 +272,8 @@ class NodalDK : public NodalDKBase {
   Params params_;
   typename Model::Matrices matrices_;
   StateSpace<N> space_;
+  // The products that take the state space four samples at a time.
+  StateSpaceBlockProducts<N> blocks_;
   Controls controls_;
   ControlSmoother smoothers_[M];
   std::vector<Eigen::Matrix<double, N, 1>, Eigen::aligned_allocator<Eigen::Matrix<double, N, 1>>> states_;

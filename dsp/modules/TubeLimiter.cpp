@@ -11,6 +11,7 @@
 
 #include "dsp/blocks/ZAVLimiter.h"
 #include "dsp/element/ElementHost.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace Shared {
@@ -25,6 +26,35 @@ float SoftPlusF(float z) { return z > 17.0f ? z : std::log1p(std::exp(z)); }
 // 10^(db / 20) as exp(db ln(10) / 20) in double precision, rounded once.
 float DbToGain(float db) { return db < -400.0f ? 0.0f : float(std::exp(double(db) * 0.11512925464970228420)); }
 float GainToDb(double x) { return x < 1e-20 ? -400.0f : float(8.685889638065037 * std::log(x)); }
+
+typedef long long Long4 __attribute__((vector_size(32)));
+
+// exp of four values in [-708, 709] or NaN: 2^k exp(r) with k the nearest
+// integer to x / ln 2, r = x - k ln 2 in two parts (the first exact), and
+// exp(r) for |r| <= ln(2) / 2 by its series to r^13 (truncation 4e-18).
+TAVRO_SIMD_INLINE void Exp4(const Simd::Double4& x, Simd::Double4& out) {
+  using Simd::Double4;
+  const double shifter = 0x1.8p52;
+  const Double4 kf = x * 1.4426950408889634 + shifter;
+  const Double4 k = kf - shifter;
+  const Double4 r = (x - k * 0x1.62e42fee00000p-1) - k * 0x1.a39ef35793c76p-33;
+  Double4 p = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+  p = p * r + 1.0 / 39916800.0;
+  p = p * r + 1.0 / 3628800.0;
+  p = p * r + 1.0 / 362880.0;
+  p = p * r + 1.0 / 40320.0;
+  p = p * r + 1.0 / 5040.0;
+  p = p * r + 1.0 / 720.0;
+  p = p * r + 1.0 / 120.0;
+  p = p * r + 1.0 / 24.0;
+  p = p * r + 1.0 / 6.0;
+  p = p * r + 0.5;
+  p = p * r + 1.0;
+  p = p * r + 1.0;
+  // kf holds k in the low bits of its significand.
+  const Long4 exponent = ((Long4)kf - 0x4338000000000000LL + 1023) << 52;
+  out = p * (Double4)exponent;
+}
 
 double Coefficient(double ms, double fs) {
   const double t = ms / 1000.0 * fs;
@@ -121,6 +151,41 @@ const Knot kKnots[] = {{-80.0 + 393 * 0.048828125, -99.85},
                        {20.0, -10.12}};
 
 }  // namespace
+
+// Four gains from four levels in dB.
+TAVRO_SIMD_INLINE void DbToGains4(const Simd::Double4& d, Simd::Double4& out) {
+  Simd::Double4 x = d * 0.11512925464970228420;
+  x = x < -708.0 ? -708.0 : x;
+  x = x > 709.0 ? 709.0 : x;
+  Exp4(x, out);
+  out = d < -400.0 ? 0.0 : out;
+}
+
+TAVRO_SIMD_KERNEL void DbToGains(unsigned n, const float* db, float* dst) {
+  using Simd::Double4;
+  typedef float Float4U __attribute__((vector_size(16), aligned(4), may_alias));
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Double4 d0 = __builtin_convertvector(*reinterpret_cast<const Float4U*>(db + i), Double4);
+    const Double4 d1 = __builtin_convertvector(*reinterpret_cast<const Float4U*>(db + i + 4), Double4);
+    Double4 g0, g1;
+    DbToGains4(d0, g0);
+    DbToGains4(d1, g1);
+    *reinterpret_cast<Float4U*>(dst + i) = __builtin_convertvector(g0, Simd::Float4);
+    *reinterpret_cast<Float4U*>(dst + i + 4) = __builtin_convertvector(g1, Simd::Float4);
+  }
+  for (; i < n; i += 4) {
+    const unsigned m = n - i < 4 ? n - i : 4;
+    double v[4] = {0.0, 0.0, 0.0, 0.0};
+    for (unsigned k = 0; k < m; ++k) v[k] = db[i + k];
+    Double4 g;
+    DbToGains4(Simd::Load(v), g);
+    double w[4];
+    Simd::Store(w, g);
+    for (unsigned k = 0; k < m; ++k) dst[i + k] = float(w[k]);
+  }
+}
+
 
 // ---------------------------------------------------------------------------
 // Gain table
@@ -635,14 +700,32 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     s.controlVoltage[c] = std::fabs(l.v) < 1e-20f ? 0.0f : l.v;
     s.lastGain[c] = l.gain;
     TubeStage& stage = s.stages[c];
-    for (unsigned n = 0; n < frames; ++n) {
-      const float in = l.x[n];
-      const float driven = in * s.drive;
-      const float v = l.r[n];
-      const float g = table.Db(v);
-      l.r[n] = s.meterOffset + g;
-      const float w = s.digitalGain ? driven * DbToGain(g) : float(stage.Process(v, driven));
-      l.x[n] = in * dryGain + w * wetGain;
+    if (s.digitalGain) {
+      // The gains of the table in runs, converted together.
+      constexpr unsigned kRun = 64;
+      float g[kRun], linear[kRun];
+      for (unsigned at = 0; at < frames; at += kRun) {
+        const unsigned m = std::min(kRun, frames - at);
+        for (unsigned k = 0; k < m; ++k) g[k] = table.Db(l.r[at + k]);
+        DbToGains(m, g, linear);
+        for (unsigned k = 0; k < m; ++k) {
+          const unsigned n = at + k;
+          const float in = l.x[n];
+          const float driven = in * s.drive;
+          l.r[n] = s.meterOffset + g[k];
+          l.x[n] = in * dryGain + (driven * linear[k]) * wetGain;
+        }
+      }
+    } else {
+      for (unsigned n = 0; n < frames; ++n) {
+        const float in = l.x[n];
+        const float driven = in * s.drive;
+        const float v = l.r[n];
+        const float g = table.Db(v);
+        l.r[n] = s.meterOffset + g;
+        const float w = float(stage.Process(v, driven));
+        l.x[n] = in * dryGain + w * wetGain;
+      }
     }
     stage.FlushDenormals();
   };
@@ -671,7 +754,7 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   }
 
   if (s.gainReductionCallback) {
-    for (unsigned n = 0; n < frames; ++n) rows[n] = DbToGain(rows[n]);
+    DbToGains(frames, rows, rows);
     s.gainReductionCallback(frames, rows);
   }
   if (host) host->Free(memory, bytes);

@@ -82,6 +82,12 @@ class TubeStage {
 };
 
 // Detector: output amplitude to a negative control voltage.
+// dst[i] = 10^(db[i] / 20) for n values, 0 below -400 dB: exp(db ln(10) / 20)
+// in double precision, within 3e-16 of it, rounded once to float (the float
+// the scalar exponential gives but where its double lies within 3e-16 of a
+// rounding midpoint), four at a time. db and dst may be the same.
+void DbToGains(unsigned n, const float* db, float* dst);
+
 float DetectorVoltage(float amplitude);
 // The same value, with its derivative by the amplitude through slope.
 float DetectorVoltage(float amplitude, float* slope);

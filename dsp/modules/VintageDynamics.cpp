@@ -40,12 +40,19 @@ struct Linear {
   double gain, offset;
 };
 
+// log(1 + t) for 0 <= t <= 1: the logarithm of the rounded sum, corrected by
+// what the rounding dropped; within 1e-16 relative of log1p, and cheaper.
+inline double Log1pOfUnit(double t) {
+  const double w = 1.0 + t;
+  return std::log(w) + (t - (w - 1.0)) / w;
+}
+
 }  // namespace
 
 double VintageDynamics::ComputeGain(double level, double thresholdDb, double ratio, double knee) {
   const double L = level < 1e-20 ? -400.0 : 8.685889638065037 * std::log(level);
   const double u = knee * (L - thresholdDb);
-  const double tail = -std::fabs(u) <= -706.0 ? 0.0 : std::log1p(std::exp(-std::fabs(u)));
+  const double tail = -std::fabs(u) <= -706.0 ? 0.0 : Log1pOfUnit(std::exp(-std::fabs(u)));
   const double softplus = std::max(u, 0.0) + tail;
   const double db = (1.0 - ratio) * softplus / knee;
   return std::exp(db * kLn10Over20);
@@ -207,6 +214,8 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
   struct Coefficients {
     double knee, threshold, ratio, aHp, e, cs, g, ab, q, alphaS, betaS;
     double hpDen, hpGain, shelfDen, shelfGain, shelfTilt, bellDen, bellP, bellK, bellGain, H, fastDen, slowDen, F;
+    // The per-sample divisions as products.
+    double hpStep, shelfOffset, shelfStep, bellInv, bellStep, fastInv, slowInv;
   } co;
   const double alphaF = s.attackFast, betaF = s.releaseFast;
   const auto derive = [&] {
@@ -237,6 +246,13 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     co.fastDen = 1.0 + betaF;
     co.slowDen = 1.0 + co.betaS;
     co.F = alphaF / co.fastDen + co.alphaS / co.slowDen;
+    co.hpStep = co.aHp / co.hpDen;
+    co.shelfOffset = co.shelfTilt / co.shelfDen;
+    co.shelfStep = co.e / co.shelfDen;
+    co.bellInv = 1.0 / co.bellDen;
+    co.bellStep = co.g / co.bellDen;
+    co.fastInv = 1.0 / co.fastDen;
+    co.slowInv = 1.0 / co.slowDen;
   };
   bool settled = true;
   for (const Smoother<double>* m : {&s.knee, &s.thresholdS, &s.ratioS, &s.aHp, &s.eShelf, &s.cShelf, &s.gBell,
@@ -246,7 +262,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
   for (unsigned n = 0; n < frames; ++n) {
     if (!settled) derive();
     const double knee = co.knee, threshold = co.threshold, ratio = co.ratio;
-    const double aHp = co.aHp, e = co.e, g = co.g;
+    const double g = co.g;
     const double alphaS = co.alphaS, betaS = co.betaS;
 
     double x = 0.0;
@@ -254,15 +270,14 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     x *= invChannels;
 
     // The filter cascade as gain * input + offset: high-pass, shelf, bell.
-    const Linear hp{co.hpGain, -s.hpState / co.hpDen};
-    const Linear shelf{co.shelfGain, co.shelfTilt * s.shelfState / co.shelfDen};
-    const double bellDen = co.bellDen;
-    const double bpOffset = g * (-co.bellP * s.bellState1 - s.bellState2) / bellDen + s.bellState1;
+    const Linear hp{co.hpGain, -s.hpState * co.hpGain};
+    const Linear shelf{co.shelfGain, co.shelfOffset * s.shelfState};
+    const double bpOffset = co.bellStep * (-co.bellP * s.bellState1 - s.bellState2) + s.bellState1;
     const Linear bell{co.bellGain, co.bellK * bpOffset};
     const double H = co.H;
     const double O = bell.gain * (shelf.gain * hp.offset + shelf.offset) + bell.offset;
 
-    const double S = s.detectorFast / co.fastDen + s.detectorSlow / co.slowDen;
+    const double S = s.detectorFast * co.fastInv + s.detectorSlow * co.slowInv;
     const double F = co.F;
 
     // The gain computer at V, keeping what its slope in V needs: the slope
@@ -281,7 +296,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
       const double u = knee * (L - threshold);
       const bool far = -std::fabs(u) <= -706.0;
       const double t = far ? 0.0 : std::exp(-std::fabs(u));
-      const double tail = far ? 0.0 : std::log1p(t);
+      const double tail = far ? 0.0 : Log1pOfUnit(t);
       const double softplus = std::max(u, 0.0) + tail;
       const double db = (1.0 - ratio) * softplus / knee;
       e.u = u;
@@ -295,8 +310,9 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     auto slopeAt = [&](const Evaluation& e) {
       if (e.V < 1e-20) return 0.0;
       const double u = e.u;
-      // 1 / (1 + e^-u): e^-u is t for 0 <= u < 706 and adds nothing to 1 above.
-      const double sigma = u >= 0.0 ? (e.far ? 1.0 : 1.0 / (1.0 + e.t)) : 1.0 / (1.0 + std::exp(-u));
+      // 1 / (1 + e^-u) from t = e^-|u|: 1 / (1 + t) for u >= 0 (1 when far
+      // above), t / (1 + t) below (0 when far below).
+      const double sigma = u >= 0.0 ? (e.far ? 1.0 : 1.0 / (1.0 + e.t)) : e.t / (1.0 + e.t);
       return e.g * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / e.V) * F;
     };
     // Residual f(M) = max(|y| - V, 0) - M with its derivative.
@@ -384,25 +400,25 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
 
     // Trapezoidal state updates for the input x * gain.
     {
-      const double v = (filterIn - s.hpState) * aHp / co.hpDen;
+      const double v = (filterIn - s.hpState) * co.hpStep;
       const double lp = v + s.hpState;
       s.hpState = lp + v;
     }
     {
-      const double v = (hpOut - s.shelfState) * e / co.shelfDen;
+      const double v = (hpOut - s.shelfState) * co.shelfStep;
       const double lp = v + s.shelfState;
       s.shelfState = lp + v;
     }
     {
-      const double hpB = (shelfOut - co.bellP * s.bellState1 - s.bellState2) / bellDen;
+      const double hpB = (shelfOut - co.bellP * s.bellState1 - s.bellState2) * co.bellInv;
       const double bp = g * hpB + s.bellState1;
       s.bellState1 = g * hpB + bp;
       const double lpB = g * bp + s.bellState2;
       s.bellState2 = g * bp + lpB;
     }
     {
-      const double vf = (s.detectorFast + alphaF * M) / co.fastDen;
-      const double vs = (s.detectorSlow + alphaS * M) / co.slowDen;
+      const double vf = (s.detectorFast + alphaF * M) * co.fastInv;
+      const double vs = (s.detectorSlow + alphaS * M) * co.slowInv;
       s.detectorFast += 2.0 * (alphaF * M - betaF * vf);
       s.detectorSlow += 2.0 * (alphaS * M - betaS * vs);
     }

@@ -36,10 +36,15 @@ def io_panel(rect, bind=True):
 # The input/output panel's own places span x = -7 to 137 (its left slider
 # starts left of it) and y = 0 to about 382 (the gain readouts); the column
 # holds them all, moved 7 right. The level readouts above the meters (peak,
-# then RMS or loudness) take the columns the panel's places leave them: two
-# over each meter, the meter type labels between.
+# then RMS or loudness) take the column's whole width: two over each meter,
+# the meter type labels, in the small font, between them. A readout centres
+# its text and draws nothing outside itself: IO_READOUT_WIDTH holds the
+# widest reading ("-99.9") with the minus drawn a little left; neighbours may
+# share the blank edges. The gain readouts below the sliders are as wide.
 IO_SHIFT = 7
-IO_READOUTS_X = (0, 27, 80, 107)
+IO_READOUT_WIDTH = 31
+IO_READOUTS_X = (0, 29, 86, 115)
+IO_LABEL_FONT = ("Font", "UInt", 2)
 
 
 def io_places():
@@ -52,20 +57,24 @@ def io_places():
     places += [child(name, (x + IO_SHIFT, 54, 25, 274)) for name, x in meters]
     for i in range(4):
         places.append(child("Signal %d Clip Region Click Area" % i, (meters[i // 2][1] - 3 + IO_SHIFT, 51, 31, 10)))
-    labels = (("in L", 15), ("in R", 42), ("out L", 94), ("out R", 121))
-    places += [child("IO panel %s text" % name, (x + IO_SHIFT, 4, 7, 13)) for name, x in labels]
-    places += [child("IO panel %s text" % name, (57 + IO_SHIFT, y, 28, 13))
+    # Each channel letter over the middle of its readout column.
+    labels = ("in L", "in R", "out L", "out R")
+    places += [child("IO panel %s text" % name, (x + IO_READOUT_WIDTH // 2 - 5, 4, 7, 13))
+               for name, x in zip(labels, IO_READOUTS_X)]
+    middle = (IO_READOUTS_X[1] + IO_READOUT_WIDTH + IO_READOUTS_X[2]) // 2
+    places += [child("IO panel %s text" % name, (middle - 14, y, 28, 13), props=[IO_LABEL_FONT])
                for name, y in (("Peak", 17), ("RMS", 34), ("LUFS", 34))]
     readouts = []
     for row, groups in enumerate(((0, 1), (2, 3))):
         for side, group in enumerate(groups):
             for channel in range(2):
                 readouts.append(child("I/O Readout %d" % (group * 6 + channel),
-                                      (IO_READOUTS_X[side * 2 + channel], row * 16, 27, 16)))
-    readouts += [child("I/O Readout %d" % (24 + side), (IO_READOUTS_X[side * 2], 16, 54, 16)) for side in range(2)]
-    places.append(child("I/O Readout Panel", (3 + IO_SHIFT, 19, 134, 32), children=readouts))
+                                      (IO_READOUTS_X[side * 2 + channel], row * 16, IO_READOUT_WIDTH, 16)))
+    pair = IO_READOUTS_X[1] + IO_READOUT_WIDTH
+    readouts += [child("I/O Readout %d" % (24 + side), (IO_READOUTS_X[side * 2], 16, pair, 16)) for side in range(2)]
+    places.append(child("I/O Readout Panel", (0, 19, IO_WIDTH, 32), children=readouts))
     places.append(child("Scale Mark 0", (55 + IO_SHIFT, 0, 25, 0)))
-    places += [child("Gain Readout %d" % i, (x + IO_SHIFT, 369, 25, 0)) for i, x in enumerate((2, 34, 80, 112))]
+    places += [child("Gain Readout %d" % i, (x, 369, IO_READOUT_WIDTH, 0)) for i, x in enumerate((0, 33, 82, 115))]
     return places
 
 

@@ -207,7 +207,8 @@ int runAlert(NativeView* pParent, const String& title, const String& text, unsig
                                   static_cast<int>(display.y), static_cast<int>(display.y + display.height) - 1));
   const Rect r(area.left + (area.width() - w) / 2, area.left + (area.width() - w) / 2 + w - 1,
                area.top + (area.height() - h) / 3, area.top + (area.height() - h) / 3 + h - 1);
-  host->open(nullptr, nullptr, "", r, false, true, windowStyle, true);
+  // Not drawn in the box: its window carries the title, for a window manager to show.
+  host->open(nullptr, nullptr, title, r, false, true, windowStyle, true);
   host->bringToFront(false, true);
   ModalPanelScope panel;
   Canvas::InputBlocker blocker(canvas, frame);

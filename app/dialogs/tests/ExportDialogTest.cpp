@@ -427,7 +427,8 @@ TEST_F(ExportDialogTest, ShowingFillsAnEmptyNameAndTakesDitherFromTheChain) {
 
 // Showing never offers a file that is already there, the track's own
 // source above all: the name gets the first free number; a free name, and
-// the name in another folder, stay as they are.
+// the name in another folder, stay as they are. A format change offers the
+// name again for the new format's file, and back again.
 TEST_F(ExportDialogTest, ShowingOffersANameNoFileHasYet) {
   importSong();
   const std::string& root = project_test::Fixture::root;
@@ -437,12 +438,14 @@ TEST_F(ExportDialogTest, ShowingOffersANameNoFileHasYet) {
     const char* name;
     std::vector<const char*> present;  // files made in the sources folder first
     const char* offered;
+    const char* asMP3;
   };
   const Case cases[] = {
-      {"sources", "Song", {}, "Song_1.wav"},
-      {"sources", "Song", {"Song_1.wav", "Song_2.wav"}, "Song_3.wav"},
-      {"sources", "Other", {}, "Other.wav"},
-      {"elsewhere", "Song", {}, "Song.wav"},
+      {"sources", "Song", {}, "Song_1.wav", "Song.mp3"},
+      {"sources", "Song", {"Song_1.wav", "Song_2.wav"}, "Song_3.wav", "Song.mp3"},
+      {"sources", "Song", {"Song.mp3", "Song_1.wav"}, "Song_2.wav", "Song_1.mp3"},
+      {"sources", "Other", {}, "Other.wav", "Other.mp3"},
+      {"elsewhere", "Song", {}, "Song.wav", "Song.mp3"},
   };
   std::filesystem::create_directory(root + "/elsewhere");
   for (const Case& c : cases) {
@@ -453,6 +456,13 @@ TEST_F(ExportDialogTest, ShowingOffersANameNoFileHasYet) {
     show();
     EXPECT_EQ(controller->getFilename().StdString(), c.offered);
     EXPECT_EQ(dialog->getFilenameBox()->getText().StdString(), c.offered);
+    show();
+    EXPECT_EQ(controller->getFilename().StdString(), c.offered) << "shown again";
+    controller->setFormat(UIControllers::ExportDialogController::kMP3);
+    EXPECT_EQ(controller->getFilename().StdString(), c.asMP3);
+    EXPECT_EQ(dialog->getFilenameBox()->getText().StdString(), c.asMP3);
+    controller->setFormat(UIControllers::ExportDialogController::kWAV);
+    EXPECT_EQ(controller->getFilename().StdString(), c.offered) << "back to WAV";
     for (const char* name : c.present) std::filesystem::remove(folder + name);
   }
   EXPECT_TRUE(std::filesystem::exists(folder + "Song.wav"));

@@ -300,6 +300,36 @@ TEST_F(MainWindowEvents, ADeviceThatFailsToOpenIsShownToTheUser) {
   EXPECT_EQ("The audio device could not be opened: Device or resource busy", shown.back().text.StdString());
   EXPECT_EQ(0u, shown.back().buttons);
 }
+
+// Play pressed while an export runs is refused: the user is told once for
+// each refusal the engine reports, and nothing once the export is over.
+TEST_F(MainWindowEvents, ATransportRefusedDuringAnExportIsShownOncePerRefusal) {
+  build();
+  const auto& shown = window->getUserMessageView()->getMessages();
+  const auto told = [&]() {
+    unsigned n = 0;
+    for (const UI::UserMessage& m : shown)
+      if (m.title == String("Export")) {
+        ++n;
+        EXPECT_EQ("Playback is not available until the export has finished.", m.text.StdString());
+      }
+    return n;
+  };
+  ASSERT_EQ(0u, told());
+  for (unsigned round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    engine->beginExport();
+    engine->play();
+    engine->setPlayPosition(10);
+    engine->play();
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_EQ(round, told());
+    engine->endExport();
+    engine->play();
+    engine->stop();
+    EXPECT_EQ(round, told());
+  }
+}
 }  // namespace
 
 namespace {

@@ -10,18 +10,24 @@
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/SessionClipsView.h"
 #include "app/session/TransportView.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/graphics/tests/FontTestSupport.h"
+#include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/presets/PresetReadout.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
 
 namespace {
 
@@ -173,6 +179,105 @@ TEST_F(MainWindowLayout, TheReadoutAndTheMetersPanelsWindowsLieInsideTheirFrames
     EXPECT_TRUE(inside(r, meters)) << w->getName().StdString() << " at " << describe(r) << " in " << describe(meters);
   }
   EXPECT_GT(checked, 10u);
+}
+
+// The readout sizes itself to its text: a long name is shortened with "…"
+// to the place the layout gave it, a short one is shown whole.
+TEST_F(MainWindowLayout, APresetNameIsFittedToTheReadoutsPlaceInTheLayout) {
+  useTestFonts();
+  build(kLargeDisplay);
+  UI::Text* readout = window->getPresetReadout();
+  ASSERT_NE(readout, nullptr);
+  const UI::Rect placed = readout->getLayoutRect();
+  ASSERT_EQ(placed.width(), 292);
+  const std::string name = "A Preset With A Name Much Too Long For The Readout Line Of The Main Window";
+  ASSERT_GT(readout->measureTextWidth(String(name.c_str())), UI::PresetReadout::kWidth);
+  UI::PresetReadout::show(readout, String(name.c_str()));
+  const std::string shown = readout->getText().StdString();
+  const std::string ellipsis = "\xE2\x80\xA6";
+  ASSERT_GT(shown.size(), ellipsis.size());
+  EXPECT_EQ(shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis), 0) << shown;
+  EXPECT_EQ(shown.compare(0, 8, "A Preset"), 0) << shown;
+  EXPECT_LE(readout->getWidth(), placed.width()) << shown;
+  EXPECT_GT(readout->getWidth(), placed.width() - readout->measureTextWidth(String("WW"))) << shown;
+  EXPECT_EQ(readout->getRect().left, placed.left);
+  const UI::Rect frame = readout->getFrameRect();
+  EXPECT_LE(frame.right, window->getTavroMainWindow()->presetReadout->getFrameRect().right) << describe(frame);
+
+  UI::PresetReadout::show(readout, String("Warm"));
+  EXPECT_EQ(readout->getText().StdString(), "Warm");
+}
+
+// Every text of the meters column lies whole inside the windows that clip
+// it and one pixel at least from every other, with each level and gain
+// readout showing the widest reading, "-99.9" (an empty readout stands for
+// the one that shares its place: RMS or loudness).
+TEST_F(MainWindowLayout, TheMetersColumnsTextsLieWholeAndApartAtTheirWidestReadings) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::IOPanel* io = panel()->ioPanel;
+  ASSERT_NE(io, nullptr);
+  std::vector<UI::Window*> pending{io};
+  size_t widened = 0;
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    for (UI::Window* c : w->getChildren()) pending.push_back(c);
+    auto* readout = dynamic_cast<UI::GlyphText*>(w);
+    const std::string name = w->getName().StdString();
+    if (!readout || readout->getText().IsEmpty() || name.rfind("Scale Mark", 0) == 0) continue;
+    readout->setText(String("-99.9"));
+    ++widened;
+  }
+  EXPECT_GE(widened, 12u) << "eight level readouts and four gain readouts";
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(io);
+  ASSERT_GE(texts.size(), 20u);
+  const auto what = [](const TestSupport::DrawnText& t) {
+    return TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box);
+  };
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const TestSupport::DrawnText& t = texts[i];
+    if (UI::Window* cut = TestSupport::cutBy(t, io))
+      ADD_FAILURE() << what(t) << " is cut by " << TestSupport::describe(cut->getName().StdString(), cut->getFrameRect());
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const UI::Rect& a = t.box;
+      const UI::Rect& b = texts[j].box;
+      EXPECT_TRUE(a.right + 1 < b.left || b.right + 1 < a.left || a.bottom < b.top || b.bottom < a.top)
+          << what(t) << " touches " << what(texts[j]);
+    }
+  }
+}
+
+// The lane's label lies inside the lane with nothing of the lane over it
+// but its tiles: the lane adds and removes modules through its tiles, so its
+// caption-less add and remove buttons are not shown (unplaced, they sat on
+// the label as a grey box and took presses at the lane's corner).
+TEST_F(MainWindowLayout, NothingButTheLanesTilesLiesOnItsLabel) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::FilterGraphView* lane = panel()->lane;
+  ASSERT_NE(lane, nullptr);
+  UI::Window* label = lane->findChild(String("Modules Label Text"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(placedInsideParent(label));
+  EXPECT_TRUE(shownUpToTheFrame(label));
+  ASSERT_NE(lane->getAddButton(), nullptr);
+  ASSERT_NE(lane->getRemoveButton(), nullptr);
+  EXPECT_FALSE(lane->getAddButton()->isVisible());
+  EXPECT_FALSE(lane->getRemoveButton()->isVisible());
+  const UI::Rect at = label->getFrameRect();
+  size_t tiles = 0;
+  for (UI::Window* w : lane->getChildren()) {
+    if (w == label || !w->isVisible() || UI::Rect::intersect(w->getFrameRect(), at).isEmpty()) continue;
+    if (dynamic_cast<UI::FilterGraphBox*>(w)) {
+      ++tiles;
+      continue;
+    }
+    ADD_FAILURE() << w->getName().StdString() << " at " << describe(w->getFrameRect()) << " lies on the label at "
+                  << describe(at);
+  }
+  EXPECT_LE(tiles, 1u);
 }
 
 // The host window's content takes the layout's size where the display has

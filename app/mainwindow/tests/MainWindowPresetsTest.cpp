@@ -15,6 +15,8 @@
 #include "app/dialogs/PresetGroup.h"
 #include "app/dialogs/TavroAppModulePresetGroup.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
+#include "controller/Param.h"
+#include "dsp/chain/TavroDSPSet.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/history/TavroAppHistoryWindow.h"
 #include "ui/widgets/Text.h"
@@ -100,6 +102,92 @@ TEST_F(MainWindowPresets, LoadsAddNamedStepsAndARestoredStepMarksTheProjectAndRe
   EXPECT_EQ(project->getState(), State::SavedModified);
   const std::string shown = readout->getText().StdString();
   EXPECT_TRUE(shown == "Warm" || shown == "*Warm") << shown;
+}
+
+// An import is no edit of the loaded preset. The first file of a new project
+// sets the rate: at the set's own rate the pages only follow it, at another
+// one the set is rebuilt and the track's state put in place. Either way the
+// manager never reports a change, the readout never shows "*" and the flag
+// that marks the session edited stays; a real edit then marks both.
+TEST_F(MainWindowPresets, AnImportLeavesTheLoadedPresetUnmodifiedAndAnEditMarksIt) {
+  UI::PresetGroup* group = window->getGlobalPresetGroup();
+  ASSERT_NE(nullptr, group);
+  UI::Text* readout = window->getPresetReadout();
+  ASSERT_NE(nullptr, readout);
+  // A new track starts from the default preset: each case loads "Warm" first.
+  const auto loadWarm = [&]() {
+    for (int i = 0; i < 3 && group->getCurrentPresetName() != String("Warm"); ++i) {
+      ASSERT_TRUE(canvas->getCommandManager()->invokeCommand(String("Presets.Next Preset"), nullptr));
+      dsp->getAppPresetHub()->updatePendingPreset();
+    }
+    ASSERT_EQ(String("Warm"), group->getCurrentPresetName());
+  };
+  DSP::Element* global = dsp->getDSPSet()->GetElementPointer(String("Global"));
+  ASSERT_NE(global, nullptr);
+  Controller::FloatParam* dirty = global->GetFloatController(String("Global Dirty Flag"));
+  ASSERT_NE(dirty, nullptr);
+
+  const float own = dsp->getDSPSet()->GetSampleRate();
+  const struct {
+    const char* file;
+    int rate;
+  } cases[] = {{"own.wav", static_cast<int>(own)}, {"other.wav", own == 48000.0f ? 44100 : 48000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    project->newUntitledProject();
+    // As at start-up: the first file sets the rate.
+    engine->adoptNextFileRate = true;
+    ASSERT_NO_FATAL_FAILURE(loadWarm());
+    pump();
+    ASSERT_FALSE(group->isPresetModified());
+    ASSERT_EQ("Warm", readout->getText().StdString());
+    unsigned rateChanges = 0;
+    ScopedConnection rates = engine->sampleRateChanged.connect([&](float) { ++rateChanges; });
+    std::vector<std::string> marked;
+    ScopedConnection reports = group->modifiedChanged.connect([&](bool modified) {
+      if (modified) marked.push_back(readout->getText().StdString());
+    });
+    unsigned dirtyMoves = 0;
+    ScopedConnection flags = dirty->valueChanged.connect([&](const float&) { ++dirtyMoves; });
+
+    importAndWait({source(c.file, 2, c.rate)}, 1);
+    ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr; }));
+    for (int i = 0; i < 10; ++i) {
+      pump();
+      turnLoop();
+    }
+    ASSERT_EQ(rateChanges, 1u);
+    ASSERT_EQ(engine->getSampleRate().get(), static_cast<float>(c.rate));
+    EXPECT_EQ(marked, std::vector<std::string>{});
+    EXPECT_EQ(dirtyMoves, 0u);
+    EXPECT_FALSE(group->isPresetModified());
+    EXPECT_NE('*', readout->getText().StdString().front()) << readout->getText().StdString();
+  }
+
+  ASSERT_NO_FATAL_FAILURE(loadWarm());
+  Controller::BoolParam* autoGain = global->GetBoolController(String("Global AutoGain Enable"));
+  ASSERT_NE(autoGain, nullptr);
+  autoGain->setInOneGesture(!autoGain->get());
+  pump();
+  EXPECT_TRUE(group->isPresetModified());
+  EXPECT_EQ("*Warm", readout->getText().StdString());
+
+  // A stored state is compared with the preset once it is wholly in place:
+  // the preset's own values clear the mark, the edited ones set it again.
+  const std::vector<uint8_t> edited = dsp->getDSPState();
+  const std::vector<uint8_t> order = dsp->getElementOrder();
+  autoGain->setInOneGesture(!autoGain->get());
+  pump();
+  const std::vector<uint8_t> plain = dsp->getDSPState();
+  ASSERT_TRUE(group->isPresetModified());
+  ASSERT_TRUE(dsp->setDSPState(plain, order));
+  pump();
+  EXPECT_FALSE(group->isPresetModified());
+  EXPECT_EQ("Warm", readout->getText().StdString());
+  ASSERT_TRUE(dsp->setDSPState(edited, order));
+  pump();
+  EXPECT_TRUE(group->isPresetModified());
+  EXPECT_EQ("*Warm", readout->getText().StdString());
 }
 
 }  // namespace

@@ -82,6 +82,37 @@ TEST(DynEqGainComputer, FollowsTargetWithAttackAndRelease) {
   EXPECT_NEAR(out[0], target, 1e-6) << "attack 0 jumps to the target";
 }
 
+// At a threshold of 0 dB the gain is constant whatever the level: it glides
+// there, stays there to the bit, and glides on when the gains change.
+TEST(DynEqGainComputer, ConstantGainGlidesSettlesAndGlidesOn) {
+  BandGainComputer gc(1000.0);
+  gc.setLinkThreshold(false);
+  gc.setThreshold(0);
+  gc.setAttackTime(10);
+  gc.setReleaseTime(100);
+  std::vector<float> levels(300, -3.0f), out(300);
+  gc.process(300, levels.data(), out.data());  // 1 -> 1: settled from the start
+  for (float g : out) ASSERT_EQ(g, 1.0f);
+  gc.setGain(-6);
+  gc.setStaticGain(-6);
+  const double target = std::pow(10.0, -6.0 / 20.0);
+  double expected = 1.0;
+  for (int block = 0; block < 40; ++block) {
+    gc.process(300, levels.data(), out.data());
+    for (unsigned i = 0; i < 300; ++i) {
+      expected += (target - expected) * gc.attackCoefficient();
+      ASSERT_EQ(out[i], float(expected)) << block << " " << i;
+    }
+  }
+  EXPECT_NEAR(gc.currentGain(), target, 1e-12);
+  gc.setGain(0);
+  gc.setStaticGain(0);
+  gc.process(300, levels.data(), out.data());
+  EXPECT_GT(out[0], float(target));
+  EXPECT_LT(out[0], out[299]);
+  EXPECT_LT(out[299], 1.0f);
+}
+
 TEST(DynEqGainComputer, LinkedThresholdFollowsTheGain) {
   BandGainComputer gc(48000.0);
   gc.setGain(-6);

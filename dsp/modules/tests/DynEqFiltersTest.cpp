@@ -93,7 +93,12 @@ TEST(DynEqBandFilters, ShelvesDoubleTheGainAndFrequencyIsLimited) {
 // band, bit for bit: 1, 2 and 6 channels, lengths on and off a vector width,
 // series of one to eighteen bands (past one pass), amplitudes that move and
 // Qs that glide.
-TEST(DynEqBandFilters, PeakingSeriesGivesTheBandByBandBits) {
+namespace {
+
+// The series against band by band; `unity(j)` bands have an amplitude of 1
+// throughout and a settled Q.
+template <class Unity>
+void CheckPeakingSeries(Unity unity) {
   const double fs = 48000.0;
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> signal(-1.0f, 1.0f), amp(0.2f, 3.0f);
@@ -112,6 +117,10 @@ TEST(DynEqBandFilters, PeakingSeriesGivesTheBandByBandBits) {
           for (float& a : amps[j]) a = amp(rng);
           if (j % 5 == 4) std::fill(amps[j].begin(), amps[j].end(), 0.0f);  // at the amplitude floor
           qsByBand[j] = qsSeries[j] = 0.5f + 0.3f * float(j);
+          if (unity(j)) {
+            std::fill(amps[j].begin(), amps[j].end(), 1.0f);
+            qsByBand[j] = qsSeries[j] = 4.0f - 0.2f * float(j);
+          }
         }
         // Warm states first, so that the series starts from history.
         std::vector<float> warm(size_t(C) * 32, 0.25f);
@@ -153,6 +162,20 @@ TEST(DynEqBandFilters, PeakingSeriesGivesTheBandByBandBits) {
         }
         ASSERT_EQ(more, moreExpected) << C << " " << frames << " " << count;
       }
+}
+
+}  // namespace
+
+TEST(DynEqBandFilters, PeakingSeriesGivesTheBandByBandBits) {
+  CheckPeakingSeries([](unsigned) { return false; });
+}
+
+// Bands at an amplitude of 1 with a settled Q change nothing but their
+// states, alone, in runs, and between bands that act.
+TEST(DynEqBandFilters, PeakingSeriesWithUnityBandsGivesTheBandByBandBits) {
+  CheckPeakingSeries([](unsigned) { return true; });
+  CheckPeakingSeries([](unsigned j) { return j % 2 == 0; });
+  CheckPeakingSeries([](unsigned j) { return j % 4 != 3; });
 }
 
 TEST(DynEqBandDesign, SectionCountsAndNeutralGains) {

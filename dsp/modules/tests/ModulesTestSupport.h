@@ -59,4 +59,34 @@ inline uint64_t BitsDigest(const std::vector<std::vector<float>>& channels, uint
   return h;
 }
 
+// Stereo test signals of `frames` at `rate`: 0 tones, 1 noise, 2 a hot
+// programme (tones and noise bursts up to about +3 dBFS), 3 silence.
+inline Buffers ReferenceSignal(unsigned kind, unsigned frames, double rate) {
+  Buffers b(2, frames);
+  uint32_t seed = 777u + kind;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / 8388608.0f - 1.0f;
+  };
+  for (unsigned n = 0; n < frames; ++n) {
+    const double t = double(n) / rate;
+    float l = 0.0f, r = 0.0f;
+    if (kind == 0) {
+      l = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * t) + 0.2 * std::sin(2.0 * M_PI * 60.0 * t));
+      r = float(0.4 * std::sin(2.0 * M_PI * 3000.0 * t));
+    } else if (kind == 1) {
+      l = 0.7f * noise();
+      r = 0.7f * noise();
+    } else if (kind == 2) {
+      const bool burst = (n / unsigned(rate * 0.05)) % 4 == 1;
+      const float bed = float(0.6 * std::sin(2.0 * M_PI * 110.0 * t) + 0.3 * std::sin(2.0 * M_PI * 5000.0 * t));
+      l = bed + (burst ? 0.8f * noise() : 0.0f);
+      r = 0.8f * bed + (burst ? 0.6f * noise() : 0.1f * noise());
+    }
+    b.data[0][n] = l;
+    b.data[1][n] = r;
+  }
+  return b;
+}
+
 }  // namespace ModulesTest

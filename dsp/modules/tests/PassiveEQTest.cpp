@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 #include "ModulesTestSupport.h"
@@ -302,4 +304,90 @@ TEST(PassiveEQCurveTest, RecomputesOnlyWhatChanged) {
   e.lowFrequency = 4;
   curve.SetEQP(e);
   EXPECT_FALSE(s->IsModelBuilt());
+}
+
+namespace {
+
+// Tones, noise, a hot programme (peaks near +3 dBFS with bursts) and silence.
+std::vector<float> BlockTestSignal(unsigned kind, unsigned frames, double rate) {
+  std::vector<float> x(frames, 0.0f);
+  uint32_t seed = 99u + kind;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / 8388608.0f - 1.0f;
+  };
+  for (unsigned n = 0; n < frames; ++n) {
+    const double t = n / rate;
+    if (kind == 0)
+      x[n] = float(0.5 * std::sin(2.0 * M_PI * 997.0 * t) + 0.3 * std::sin(2.0 * M_PI * 41.0 * t));
+    else if (kind == 1)
+      x[n] = 0.7f * noise();
+    else if (kind == 2)
+      x[n] = float(0.8 * std::sin(2.0 * M_PI * 80.0 * t) + 0.4 * std::sin(2.0 * M_PI * 7000.0 * t)) +
+             ((n / unsigned(rate * 0.03)) % 3 == 0 ? 0.2f * noise() : 0.0f);
+  }
+  return x;
+}
+
+// The state space of a model on two channels, taken sample by sample and
+// four samples at a time; the largest difference of the outputs, and of the
+// states relative to the largest state.
+template <class Model>
+void CompareBlockSteps(const typename Model::Params& p, const Eigen::Matrix<double, Model::M, 1>& controls,
+                      double rate, double* worstOutput, double* worstState) {
+  constexpr int N = Model::N;
+  VirtualAnalog::StateSpace<N> s;
+  VirtualAnalog::ComputeStateSpace<N, Model::P>(Model(rate).BuildMatrices(rate, p), Model::PortResistances(controls),
+                                                s);
+  VirtualAnalog::StateSpaceBlockProducts<N> b;
+  VirtualAnalog::ComputeBlockProducts(s, b);
+  const VirtualAnalog::StateSpaceBlocks m{s.A.data(), s.B.data(), s.C.data(), s.D, b.AK, b.BK, b.CK, b.CBK};
+  const unsigned frames = unsigned(rate / 2);
+  for (unsigned kind = 0; kind < 4; ++kind) {
+    std::vector<float> single[2] = {BlockTestSignal(kind, frames, rate), BlockTestSignal((kind + 1) % 4, frames, rate)};
+    std::vector<float> blocks[2] = {single[0], single[1]};
+    double xs[2][N] = {}, xp[2][N] = {};
+    double* statesSingle[2] = {xs[0], xs[1]};
+    double* statesBlocks[2] = {xp[0], xp[1]};
+    // Blocks of odd and even lengths, as runs between control updates.
+    for (unsigned at = 0, k = 0; at < frames; ++k) {
+      const unsigned run = std::min(frames - at, 1u + (k * 37u) % 64u);
+      float* rs[2] = {single[0].data() + at, single[1].data() + at};
+      float* rp[2] = {blocks[0].data() + at, blocks[1].data() + at};
+      VirtualAnalog::StateSpaceKernel<N>::Run(s.A.data(), s.B.data(), s.C.data(), s.D, statesSingle, rs, 2, run);
+      VirtualAnalog::StateSpaceKernel<N>::RunBlocks(m, statesBlocks, rp, 2, run);
+      at += run;
+      double largest = 1e-300, diff = 0.0;
+      for (unsigned c = 0; c < 2; ++c)
+        for (int r = 0; r < N; ++r) {
+          largest = std::max(largest, std::fabs(xs[c][r]));
+          diff = std::max(diff, std::fabs(xs[c][r] - xp[c][r]));
+        }
+      if (largest > 1e-12) *worstState = std::max(*worstState, diff / largest);
+    }
+    for (unsigned c = 0; c < 2; ++c)
+      for (unsigned n = 0; n < frames; ++n) {
+        ASSERT_TRUE(std::isfinite(blocks[c][n]));
+        *worstOutput = std::max(*worstOutput, double(std::fabs(blocks[c][n] - single[c][n])));
+      }
+  }
+}
+
+}  // namespace
+
+// Four samples at a time against one at a time, for both models at the
+// rates they run at for 44.1 and 96 kHz, flat, boosted and cut: outputs
+// within 2^-21 of full scale (-126 dB), states within 1e-12 of their size.
+TEST(NodalSolverTest, BlockStepsStayWithinRoundingOfSingleSteps) {
+  double worstOutput = 0.0, worstState = 0.0;
+  for (double rate : {88200.0, 96000.0}) {
+    CompareBlockSteps<EQPModel>(EQP(0, 0, 0), EQPControls(0, 0, 0, 0.5, 0), rate, &worstOutput, &worstState);
+    CompareBlockSteps<EQPModel>(EQP(4, 6, 2), EQPControls(1, 0.3, 0.8, 0.2, 0.6), rate, &worstOutput, &worstState);
+    CompareBlockSteps<MEQModel>(MEQ(0, 0, 0), MEQControls(0, 0, 0, 0.5), rate, &worstOutput, &worstState);
+    CompareBlockSteps<MEQModel>(MEQ(3, 7, 4), MEQControls(0.9, 1, 0.7, 0.1), rate, &worstOutput, &worstState);
+  }
+  RecordProperty("worst_output_difference", testing::PrintToString(worstOutput));
+  RecordProperty("worst_state_difference", testing::PrintToString(worstState));
+  EXPECT_LE(worstOutput, 0x1p-21);
+  EXPECT_LE(worstState, 1e-12);
 }

@@ -488,3 +488,38 @@ TEST(TubeLimiterTest, CompressorFollowsThePlainPerSampleForm) {
       }
     }
 }
+
+// The block conversion against the scalar one over -400 to +40 dB in steps
+// of about 2^-10 dB and at the edges: equal but on a midpoint's rounding,
+// where one float apart.
+TEST(TubeLimiterTest, BlockDbToGainsMatchTheScalarConversion) {
+  std::vector<float> db;
+  for (double x = -400.5; x <= 40.0; x += 0.0009765625 * 1.0001) db.push_back(float(x));
+  for (float x : {-400.0f, -400.00003f, -399.99997f, 0.0f, -0.0f, 1e-30f, -1e-30f, 40.0f, 3000.0f, -3000.0f,
+                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max(),
+                  -std::numeric_limits<float>::max()})
+    db.push_back(x);
+  std::vector<float> got(db.size());
+  size_t differing = 0;
+  for (size_t at = 0; at < db.size();) {  // calls of 1 to 9 values
+    const unsigned n = unsigned(std::min<size_t>(1 + at % 9, db.size() - at));
+    DSP::Shared::TubeLimiter::DbToGains(n, db.data() + at, got.data() + at);
+    at += n;
+  }
+  for (size_t i = 0; i < db.size(); ++i) {
+    const float want = db[i] < -400.0f ? 0.0f : float(std::exp(double(db[i]) * 0.11512925464970228420));
+    if (std::isnan(want)) {
+      ASSERT_TRUE(std::isnan(got[i])) << db[i];
+      continue;
+    }
+    if (got[i] == want) continue;
+    ++differing;
+    ASSERT_EQ(std::fabs(got[i] - want), std::fabs(std::nextafter(want, 0.0f) - want)) << db[i];
+  }
+  EXPECT_LE(differing, db.size() / 100000) << differing << " of " << db.size();
+  RecordProperty("differing", testing::PrintToString(differing));
+  std::vector<float> inPlace(db.begin(), db.begin() + 7);
+  DSP::Shared::TubeLimiter::DbToGains(7, inPlace.data(), inPlace.data());
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(inPlace[i], got[i]);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -253,4 +254,157 @@ TEST(VintageDynamicsTest, ProcessesWithoutAllocation) {
   c.Run(b, 0.7, 440.0);
   EXPECT_EQ(HeapCounter::End(), 0u);
   EXPECT_EQ(c.host.heapFallbacks, 0);
+}
+
+namespace {
+
+// The engine at the vintage compressor module's defaults (setting 0) or
+// compressing hard with a sharp knee and side-chain shelf and bell, the
+// threshold moved half way (setting 1), on half a second of a signal in
+// blocks of 512.
+Buffers ReferenceRun(unsigned setting, unsigned kind, float rate) {
+  TestHost host(1024);
+  VintageDynamics e(&host, rate, kChannelConfigStereo);
+  auto set = [&e](unsigned i, float v) { e.SetFloatParam(kDSPThread, i, v); };
+  if (setting == 0) {
+    set(VintageDynamics::kThreshold, -12.0f);
+    set(VintageDynamics::kRatio, 2.4f);
+    set(VintageDynamics::kAttack, 24.0f);
+    set(VintageDynamics::kRelease, 100.0f);
+    set(VintageDynamics::kLongRelease, 7833.33f);
+    set(VintageDynamics::kSoftKnee, 70.0f);
+    set(VintageDynamics::kSidechainHighpassFrequency, 200.0f);
+    set(VintageDynamics::kSidechainBellQ, 0.3f);
+    e.SetBoolParam(kDSPThread, VintageDynamics::kAutoGainCompensation, true);
+  } else {
+    set(VintageDynamics::kThreshold, -36.0f);
+    set(VintageDynamics::kRatio, 8.0f);
+    set(VintageDynamics::kAttack, 0.5f);
+    set(VintageDynamics::kSoftKnee, 14.0f);
+    set(VintageDynamics::kSidechainBellGain, 6.0f);
+    set(VintageDynamics::kSidechainHighShelfGain, -3.0f);
+  }
+  const unsigned frames = unsigned(rate / 2);
+  Buffers b = ModulesTest::ReferenceSignal(kind, frames, rate);
+  for (unsigned at = 0; at < frames; at += 512) {
+    if (setting == 1 && at >= frames / 2 && at < frames / 2 + 512) set(VintageDynamics::kThreshold, -20.0f);
+    float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+    host.ProcessBlock(e, std::min(512u, frames - at), p);
+  }
+  return b;
+}
+
+const unsigned kReferencePoints = 24;
+
+unsigned ReferencePosition(unsigned k, unsigned frames) { return k * (frames / kReferencePoints) + 17 * k + 3; }
+
+}  // namespace
+
+// The output on tones, noise, a hot programme and silence at 44.1 and
+// 96 kHz, at the module's defaults and compressing hard, against samples
+// recorded from the first version of the solve (the left and right channels
+// in turn at spread positions). Its arithmetic may change the output by at
+// most 2^-20 of full scale (-120 dB).
+TEST(VintageDynamicsTest, OutputStaysWithinABoundOfTheRecordedOutput) {
+  struct Row {
+    unsigned setting, rate, kind;
+    float values[kReferencePoints];
+  } rows[] = {
+      {0, 0, 0,
+       {0x1.b2fbb6p-3, -0x1.757f6p-2, 0x1.c979f2p-6, 0x1.977216p-5, -0x1.e6c388p-3, 0x1.8efd64p-2,
+        0x1.56535ep-2, 0x1.1e6e4p-3, -0x1.14535ap-2, -0x1.4ae3bp-2, 0x1.e50c64p-5, -0x1.306f92p-2,
+        0x1.d166cep-3, 0x1.6d5ep-3, -0x1.f323a2p-2, 0x1.8951f8p-2, 0x1.3fc982p-1, 0x1.13f6f6p-7,
+        -0x1.2a0612p-1, -0x1.84ec54p-2, 0x1.759728p-2, -0x1.8b7082p-3, -0x1.291962p-5, 0x1.241e7ep-2}},
+      {0, 0, 1,
+       {0x1.112766p-2, -0x1.cae924p-2, 0x1.949408p-7, -0x1.424c92p-1, -0x1.0c5588p-1, 0x1.124d0cp-1,
+        0x1.c53214p-2, -0x1.16e33cp-3, -0x1.1ad5bcp-1, -0x1.1d16e2p-1, -0x1.02132ap-6, -0x1.be8fbp-2,
+        0x1.8a513ep-4, 0x1.e3144ap-6, 0x1.9e3e0ap-3, -0x1.89aa38p-3, -0x1.5317eep-1, 0x1.30b272p-1,
+        -0x1.6ac80ap-3, 0x1.344a64p-1, -0x1.b46f1cp-4, -0x1.00e7fep-4, 0x1.07c506p-1, 0x1.56b87ep-2}},
+      {0, 0, 2,
+       {0x1.201d04p-2, 0x1.172a16p-1, -0x1.1c84e6p-2, -0x1.08af06p-2, -0x1.fd3a9ep-6, -0x1.6dbae4p-3,
+        0x1.880a58p-3, 0x1.0ee79ap-1, -0x1.777ac8p-2, 0x1.01101ap-3, 0x1.52e294p-1, -0x1.1171fap-2,
+        -0x1.04fe04p-1, 0x1.4fda54p-1, 0x1.b2635ep-6, -0x1.5ba9ap-4, 0x1.267688p-1, -0x1.f80664p-2,
+        -0x1.cc5d0ep-5, 0x1.cb0354p-2, -0x1.0fbcf8p-1, -0x1.d0af8cp-7, 0x1.7bba36p-2, -0x1.7fc452p-2}},
+      {0, 0, 3,
+       {0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33}},
+      {0, 1, 0,
+       {0x1.99321cp-4, 0x1.1be112p-2, 0x1.05684ap-3, 0x1.7037e6p-2, 0x1.14893ep-2, 0x1.91a152p-2,
+        0x1.8d84c2p-3, 0x1.743198p-2, 0x1.b4e2bp-2, 0x1.1d24d2p-2, 0x1.f8951ap-3, 0x1.34b66ep-3,
+        0x1.1ac9e6p-1, 0x1.b0f3ecp-33, 0x1.208098p-2, -0x1.34a0a8p-3, 0x1.477416p-1, -0x1.1d1712p-2,
+        0x1.314f5ap-2, -0x1.744a68p-2, 0x1.5d6f76p-1, -0x1.92e106p-2, 0x1.2dc6e8p-2, -0x1.73fe5p-2}},
+      {0, 1, 1,
+       {0x1.112766p-2, 0x1.8c2a22p-3, -0x1.4c65f4p-2, -0x1.43e478p-2, -0x1.3a7bbp-2, 0x1.376fap-2,
+        -0x1.af8d88p-2, -0x1.b904bcp-3, 0x1.940e86p-2, -0x1.ed496p-3, 0x1.0c03aep-1, 0x1.94640ep-6,
+        0x1.92011cp-2, 0x1.29ca8ap-5, -0x1.54c3e4p-1, 0x1.2d5362p-6, 0x1.aed7bcp-2, -0x1.043e58p-1,
+        -0x1.80aaa4p-4, -0x1.73ac36p-2, -0x1.1a9ecep-2, -0x1.aea484p-4, -0x1.3df182p-3, -0x1.72c83cp-8}},
+      {0, 1, 2,
+       {0x1.0cb25p-2, 0x1.7c21bep-1, -0x1.e8ab26p-4, 0x1.ff6feap-2, 0x1.33a85ap+0, -0x1.1f5222p-3,
+        -0x1.8ba89ap-2, 0x1.f51d2ap-2, -0x1.b9cd9cp-4, -0x1.3644fcp-1, 0x1.07eaeap-3, -0x1.0c95b8p-4,
+        -0x1.1c65f8p-2, -0x1.e717a4p-3, 0x1.1de6cap-3, -0x1.0b2b92p-1, -0x1.70735ap-4, 0x1.144beap-1,
+        -0x1.9bdcccp-3, -0x1.2dc03p-3, 0x1.c37338p-1, 0x1.5ee512p-3, -0x1.853a12p-4, 0x1.0686f2p-1}},
+      {0, 1, 3,
+       {0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, -0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33}},
+      {1, 0, 0,
+       {0x1.8252fep-8, -0x1.4bafc2p-6, 0x1.07c2f4p-9, 0x1.6d24b8p-9, -0x1.fcca28p-7, 0x1.948dd2p-6,
+        0x1.4a7e52p-6, 0x1.2f298p-7, -0x1.fab5a4p-7, -0x1.633bb2p-6, 0x1.af55b2p-9, -0x1.2f267p-6,
+        0x1.9bda1p-7, 0x1.7d8c0ap-7, -0x1.3132fp-5, 0x1.098cacp-5, 0x1.fbe65p-5, 0x1.21024cp-10,
+        -0x1.28838ap-4, -0x1.c648eep-5, 0x1.d0a442p-5, -0x1.fe0e8ap-6, -0x1.c3b6a8p-8, 0x1.a0d2c4p-5}},
+      {1, 0, 1,
+       {0x1.560c42p-7, -0x1.50913ap-6, 0x1.a20f3cp-11, -0x1.03a2d2p-5, -0x1.fc885cp-6, 0x1.016932p-5,
+        0x1.81763cp-6, -0x1.d1cfa4p-8, -0x1.917886p-6, -0x1.e9185ap-6, -0x1.885ap-11, -0x1.884d04p-6,
+        0x1.6873ecp-8, 0x1.9e29aap-10, 0x1.c51bc2p-7, -0x1.c3afbep-7, -0x1.e8f114p-5, 0x1.32093p-4,
+        -0x1.4db9d4p-6, 0x1.24f988p-4, -0x1.aa2304p-7, -0x1.41dfa2p-7, 0x1.62126p-4, 0x1.e320bp-5}},
+      {1, 0, 2,
+       {0x1.6dc2dp-7, 0x1.565e08p-6, -0x1.45db56p-7, -0x1.49e9a2p-7, -0x1.1519eap-10, -0x1.a2722p-8,
+        0x1.1ab6d2p-7, 0x1.278fdcp-6, -0x1.93ba28p-7, 0x1.638acap-8, 0x1.7456f2p-6, -0x1.28650ap-7,
+        -0x1.146726p-6, 0x1.b37932p-6, 0x1.3f425ap-10, -0x1.cb9042p-8, 0x1.1b660ep-5, -0x1.0609fp-5,
+        -0x1.8b1df4p-8, 0x1.2750ap-5, -0x1.73594ap-5, -0x1.e8f888p-10, 0x1.3c946ep-5, -0x1.324146p-5}},
+      {1, 0, 3,
+       {0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33}},
+      {1, 1, 0,
+       {0x1.99321cp-4, 0x1.27b006p-6, 0x1.118768p-7, 0x1.5752bap-6, 0x1.2e227p-6, 0x1.7dc1ecp-6,
+        0x1.86b974p-7, 0x1.5e1612p-6, 0x1.80a57ep-6, 0x1.fe7c6ap-7, 0x1.db85e8p-7, 0x1.27f798p-7,
+        0x1.de4f02p-6, 0x1.d9ae72p-37, 0x1.78f1aap-6, -0x1.f9975cp-7, 0x1.e0cdecp-5, -0x1.0f5d5ep-5,
+        0x1.32019ap-5, -0x1.c4152ap-5, 0x1.7341c6p-4, -0x1.1aa256p-4, 0x1.938262p-5, -0x1.17f9ecp-4}},
+      {1, 1, 1,
+       {0x1.512f5cp-3, 0x1.604594p-7, -0x1.4b9546p-6, -0x1.552b06p-6, -0x1.17d694p-6, 0x1.29b656p-6,
+        -0x1.db97fcp-6, -0x1.c9458ep-7, 0x1.90f3f4p-6, -0x1.def756p-7, 0x1.e23ecp-6, 0x1.84b0f2p-10,
+        0x1.7c6276p-6, 0x1.41382cp-9, -0x1.df588ap-5, 0x1.d6f8d4p-10, 0x1.791da4p-5, -0x1.f608fap-5,
+        -0x1.6c624ep-7, -0x1.99a23ap-5, -0x1.4ed162p-5, -0x1.177cf2p-6, -0x1.c69e94p-6, -0x1.2439d2p-10}},
+      {1, 1, 2,
+       {0x1.0cb24ep-2, 0x1.c791f4p-6, -0x1.3325f6p-8, 0x1.2a0e7ap-6, 0x1.346986p-5, -0x1.dd6ee8p-8,
+        -0x1.cdd34ep-7, 0x1.07f52p-6, -0x1.36efb8p-8, -0x1.44d32ep-6, 0x1.46b9a6p-8, -0x1.4cdffep-9,
+        -0x1.d09d56p-8, -0x1.c9340ep-7, 0x1.7a82c2p-8, -0x1.c14fe2p-6, -0x1.fac9d4p-8, 0x1.19186p-5,
+        -0x1.015916p-6, -0x1.ce1b2cp-7, 0x1.295f12p-4, 0x1.7ad7e6p-6, -0x1.27588ap-7, 0x1.a398cp-5}},
+      {1, 1, 3,
+       {0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33,
+        0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, -0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, -0x1.b7cdfep-33,
+        -0x1.b7cdfep-34, -0x1.b7cdfep-33, -0x1.b7cdfep-34, 0x1.b7cdfep-33, 0x1.b7cdfep-34, 0x1.b7cdfep-33}},
+  };
+  const float rates[2] = {44100.0f, 96000.0f};
+  double worst = 0.0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "setting " << r.setting << " rate " << rates[r.rate] << " signal " << r.kind);
+    const Buffers b = ReferenceRun(r.setting, r.kind, rates[r.rate]);
+    const unsigned frames = unsigned(b.data[0].size());
+    for (unsigned k = 0; k < kReferencePoints; ++k) {
+      const float y = b.data[k & 1][ReferencePosition(k, frames)];
+      ASSERT_TRUE(std::isfinite(y)) << k;
+      worst = std::max(worst, double(std::fabs(y - r.values[k])));
+      EXPECT_NEAR(y, r.values[k], 0x1p-20) << k;
+    }
+    for (const auto& c : b.data)
+      for (float y : c) ASSERT_TRUE(std::isfinite(y));
+  }
+  RecordProperty("worst_difference", testing::PrintToString(worst));
 }

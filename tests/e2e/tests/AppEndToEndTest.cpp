@@ -36,11 +36,6 @@ using namespace std::chrono_literals;
 using e2e::FoundWindow;
 using e2e::ScreenRect;
 
-// What the application cannot do yet. A step that needs it is left out,
-// and the case ends as skipped with the reason, once every other step ran.
-constexpr bool kModulePanelShown = true;
-constexpr const char* kNoModulePanel = "the application's window shows no module panel and no chain lane";
-
 constexpr int kRate = 44100;
 constexpr int kSeconds = 4;
 constexpr double kToneDb = -20.0;
@@ -55,6 +50,27 @@ constexpr auto kWindowAppears = 30s;
 constexpr auto kScreenChanges = 30s;
 constexpr auto kExportEnds = 60s;
 constexpr auto kExitEnds = 30s;
+
+// The title of the message box that says playback goes nowhere.
+const char* const kSilentOutputNotice = "Audio Output";
+
+// The formats as the export dialog's format box lists them.
+struct ExportFormat {
+  const char* name;
+  int row;  // in the format box's list
+  const char* extension;
+  int fileType;        // what libsndfile finds the file to be
+  bool asksTrackInfo;  // the tags dialog follows the export dialog
+};
+constexpr int kFormatRows = 4;  // WAV, AIFF, MP3, AAC
+constexpr ExportFormat kWav{"wav", 0, ".wav", SF_FORMAT_WAV, false};
+constexpr ExportFormat kMp3{"mp3", 2, ".mp3", SF_FORMAT_MPEG, true};
+// What an MP3 decodes to beyond the input, in samples: LAME's encoder
+// delay of 576 at least; at most that, the frame its flush adds, the
+// leading header frame (no gapless tag is written: it decodes as silence)
+// and the padding of the last frame of 1152.
+constexpr sf_count_t kMp3DelayFrames = 576;
+constexpr sf_count_t kMp3ExtraFrames = kMp3DelayFrames + 1152 + 1152 + 1151;
 
 // The File menu as the program lists it; separators split the groups.
 struct MenuItem {
@@ -121,6 +137,7 @@ void writeTone(const fs::path& path) {
 
 struct Sound {
   bool ok = false;
+  int type = 0;  // SF_FORMAT_TYPEMASK's part of the format
   int rate = 0, channels = 0;
   sf_count_t frames = 0;
   double rmsDb = -999;  // of the middle half, every channel
@@ -135,6 +152,7 @@ Sound readSound(const fs::path& path) {
     s.error = sf_strerror(nullptr);
     return s;
   }
+  s.type = info.format & SF_FORMAT_TYPEMASK;
   s.rate = info.samplerate;
   s.channels = info.channels;
   std::vector<float> all;
@@ -152,13 +170,22 @@ Sound readSound(const fs::path& path) {
   return s;
 }
 
-// The WAV files below a folder.
-std::set<fs::path> wavFilesBelow(const fs::path& folder) {
+// The files below a folder whose names end in `extension`.
+std::set<fs::path> filesBelow(const fs::path& folder, const std::string& extension) {
   std::set<fs::path> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && it->path().extension() == ".wav") out.insert(it->path());
+    if (it->is_regular_file(ec) && it->path().extension() == extension) out.insert(it->path());
   return out;
+}
+
+// The first bytes of a file.
+std::string fileStart(const fs::path& path, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(n, '\0');
+  in.read(bytes.data(), std::streamsize(n));
+  bytes.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+  return bytes;
 }
 
 std::string readText(const fs::path& path) {
@@ -182,6 +209,8 @@ struct Session {
   const char* name;
   bool plugins;      // two real LV2 bundles, or an empty plug-in folder
   bool commandLine;  // the file comes with -a, not through File > Import
+  bool mp3;          // an MP3 export follows the WAV export
+  bool edits;        // a file comes in, the chain is changed, played and exported; else started and closed
 };
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
@@ -340,10 +369,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   }
 
   // Waits until `r` looks the same in two grabs a little apart: whatever
-  // the last input started is drawn.
-  void waitForStill(const ScreenRect& r) {
+  // the last input started is drawn. A screen that never settles fails:
+  // nothing the test looks at keeps moving on its own.
+  void waitForStill(const ScreenRect& r, const std::string& what) {
     golden::Pixels last = user_->grab(r);
-    e2e::waitUntil(
+    const bool still = e2e::waitUntil(
         [&] {
           std::this_thread::sleep_for(100ms);
           golden::Pixels now = user_->grab(r);
@@ -352,6 +382,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
           return same;
         },
         kScreenChanges);
+    if (still) return;
+    std::string step = "unsettled-" + what;
+    std::replace(step.begin(), step.end(), ' ', '-');
+    shot(step);
+    ADD_FAILURE() << what << " still changes after " << std::chrono::duration<double>(kScreenChanges).count() << " s";
   }
 
   // Opens the File menu by its title and picks an item by its group
@@ -395,11 +430,12 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
     user_->sync();
     const auto focus = user_->focus();
-    EXPECT_TRUE(focus == main_.id || focus == user_->root() || focus == 0)
-        << "window " << std::hex << focus << " has the keyboard focus";
+    if (focus == main_.id || focus == user_->root() || focus == 0) return;
+    std::string name;
+    for (const FoundWindow& w : user_->windows())
+      if (w.id == focus) name = w.name;
+    ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
   }
-
-  void pending(const char* reason) { pending_.insert(reason); }
 
   // ---- The steps ------------------------------------------------------------------------------
 
@@ -422,7 +458,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kImportItem, "import"));
     const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
     ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
-    waitForStill(panel.rect);
+    waitForStill(panel.rect, "the import dialog");
     shot("import-dialog");
     const int row = fileDialogRow(tone_);
     ASSERT_GT(row, 0);
@@ -432,12 +468,12 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     const ScreenRect open{panel.rect.x + panel.rect.width - kFileMargin - kFileButtonWidth,
                           panel.rect.y + panel.rect.height - kFileMargin - kFileButtonHeight, kFileButtonWidth,
                           kFileButtonHeight};
-    waitForStill(panel.rect);
+    waitForStill(panel.rect, "the import dialog with the file chosen");
     shot("import-file-chosen");
     user_->click(open.centreX(), open.centreY());
     ASSERT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "the file dialog stayed open";
     EXPECT_TRUE(waitForChange(track, before, 500)) << "no waveform after the import";
-    waitForStill(track);
+    waitForStill(track, "the track after the import");
     shot("imported");
   }
 
@@ -457,14 +493,14 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
     const ScreenRect button = placeOf(kAddModuleLayout, std::string("Module/Plugins Tabs|") + kAddedModuleButton, page);
     ASSERT_FALSE(button.empty());
-    waitForStill(page);
+    waitForStill(page, "the add module page");
     shot("add-module-page");
     // A fifth tile: the box right of "Add Module" fills.
     const ScreenRect next = laneTile(kAddModuleTile + 1);
     const golden::Pixels before = user_->grab(next);
     user_->click(button.centreX(), button.centreY());
     EXPECT_TRUE(waitForChange(next, before, 200)) << "the lane shows no new module";
-    waitForStill(lane);
+    waitForStill(lane, "the lane");
     shot("module-added");
   }
 
@@ -474,7 +510,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     user_->click(tile.centreX(), tile.centreY());
     const ScreenRect slider = suitePlace("Panel Window Stack|Panel Limiter|Maximizer Threshold Group Left Slider");
     ASSERT_FALSE(slider.empty());
-    waitForStill(suiteOrigin());
+    waitForStill(suiteOrigin(), "the maximizer panel");
     const golden::Pixels before = user_->grab(slider);
     // The slider's handle carries its value; a click gives it the focus,
     // F2 opens the value for typing.
@@ -493,34 +529,23 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     shot("maximizer");
   }
 
+  // Plays two seconds; without a sound card a message box says first, once,
+  // that nothing will be heard.
   void stepPlay() {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     const golden::Pixels before = user_->grab(track);
     // The bars of both level meters, not the numbers above them.
     const char* const meters[] = {"I/O Panel|Input IOLevelMeter", "I/O Panel|Output IOLevelMeter"};
     std::vector<golden::Pixels> metersBefore;
-    if (kModulePanelShown)
-      for (const char* meter : meters) metersBefore.push_back(user_->grab(suitePlace(meter)));
+    for (const char* meter : meters) metersBefore.push_back(user_->grab(suitePlace(meter)));
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("space");
-    // Without a sound card the program says once, in a message box over the
-    // main window, that nothing will be heard; Return answers it.
-    const auto isNotice = [this](const FoundWindow& w) {
-      return w.topLevel && w.viewable && w.id != main_.id && w.rect.width > 100 && w.rect.width < main_.rect.width &&
-             w.rect.height < main_.rect.height;
-    };
-    const auto findNotice = [&] {
-      for (const FoundWindow& w : user_->windows())
-        if (isNotice(w)) return w;
-      return FoundWindow();
-    };
-    FoundWindow notice;
-    e2e::waitUntil([&] { return (notice = findNotice()).id != 0; }, kWindowAppears);
+    const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, kWindowAppears);
     ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
-    waitForStill(notice.rect);
+    waitForStill(notice.rect, "the notice");
     shot("null-device-notice");
     user_->key("Return");
-    EXPECT_TRUE(e2e::waitUntil([&] { return findNotice().id == 0; }, kWindowAppears)) << "the notice stayed open";
+    EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     // The play head moves over the waveform.
     EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
@@ -533,21 +558,74 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     EXPECT_TRUE(app_->running()) << outputTail();
   }
 
-  void stepExportWav(fs::path& made) {
-    const std::set<fs::path> before = exportedFiles();
-    ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kExportItem, "export"));
+  // Plays on from where the first play stopped, and stops again as soon as
+  // the play head moves: the program starts playing only once its notice is
+  // answered, so a second notice would show before the play head moved.
+  void stepPlayAgain() {
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    waitForStill(track, "the track after the first play");
+    const golden::Pixels before = user_->grab(track);
+    user_->key("space");
+    FoundWindow notice;
+    const bool moved = e2e::waitUntil(
+        [&] {
+          notice = user_->waitForWindow(kSilentOutputNotice, 0ms);
+          return notice.id || e2e::differingPixels(user_->grab(track), before) > 20;
+        },
+        kScreenChanges);
+    shot("playing-again");
+    EXPECT_EQ(notice.id, 0u) << "the null device's notice showed a second time";
+    if (notice.id) {
+      user_->key("Return");
+      user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears);
+    } else {
+      EXPECT_TRUE(moved) << "no play head moves over the waveform when playing again";
+    }
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    user_->key("space");
+    EXPECT_TRUE(app_->running()) << outputTail();
+  }
+
+  // Chooses the format in the export dialog's format box, from the list
+  // the box opens, and exports.
+  void stepExport(const ExportFormat& format, fs::path& made) {
+    const std::set<fs::path> before = exportedFiles(format);
+    ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kExportItem, std::string("export-") + format.name));
     const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
     ASSERT_NE(dialog.id, 0u) << "no export dialog";
-    waitForStill(dialog.rect);
-    shot("export-dialog");
+    waitForStill(dialog.rect, "the export dialog");
+    shot(std::string("export-dialog-") + format.name);
     const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
+    const ScreenRect box = placeOf("Layout_ExportDialog", "Export Format ComboBox", origin);
+    user_->click(box.centreX(), box.centreY());
+    const FoundWindow list = user_->waitForWindow("Export Format ComboBox Popup", kWindowAppears);
+    ASSERT_NE(list.id, 0u) << "the format box did not open its list";
+    waitForStill(list.rect, "the format list");
+    shot(std::string("export-formats-") + format.name);
+    const int rowHeight = list.rect.height / kFormatRows;
+    user_->click(list.rect.centreX(), list.rect.y + rowHeight * format.row + rowHeight / 2);
+    EXPECT_TRUE(user_->waitForWindowGone("Export Format ComboBox Popup", kWindowAppears))
+        << "the format list stayed open";
+    waitForStill(dialog.rect, "the export dialog with the format chosen");
+    shot(std::string("export-format-chosen-") + format.name);
     const ScreenRect save = placeOf("Layout_ExportDialog", "Save Button", origin);
     user_->click(save.centreX(), save.centreY());
     EXPECT_TRUE(user_->waitForWindowGone("Export Audio", kWindowAppears)) << "the export dialog stayed open";
+    if (format.asksTrackInfo) {
+      const FoundWindow tags = user_->waitForWindow("Track Info", kWindowAppears);
+      ASSERT_NE(tags.id, 0u) << "no track info dialog before the " << format.name << " export";
+      waitForStill(tags.rect, "the track info dialog");
+      shot(std::string("track-info-") + format.name);
+      const ScreenRect accept =
+          placeOf("Layout_FileTagDialog", "Accept Button", ScreenRect{tags.rect.x, tags.rect.y, 0, 0});
+      user_->click(accept.centreX(), accept.centreY());
+      EXPECT_TRUE(user_->waitForWindowGone("Track Info", kWindowAppears)) << "the track info dialog stayed open";
+    }
     // Written completely: the file's size stays the same a little later.
     const bool written = e2e::waitUntil(
         [&] {
-          for (const fs::path& p : exportedFiles())
+          for (const fs::path& p : exportedFiles(format))
             if (!before.count(p)) {
               std::error_code ec;
               const auto size = fs::file_size(p, ec);
@@ -560,14 +638,16 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
           return false;
         },
         kExportEnds);
-    shot("exported");
-    ASSERT_TRUE(written) << "no WAV file was exported";
+    shot(std::string("exported-") + format.name);
+    ASSERT_TRUE(written) << "no " << format.extension << " file was exported";
   }
 
-  void stepQuit() {
+  // Quits by the keyboard. The program asks whether to save only when the
+  // project was changed; the changes are discarded.
+  void stepQuit(bool changed) {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("ctrl+q");
-    // Changes were made: the program may ask whether to save them.
+    auto quitAt = std::chrono::steady_clock::now();
     FoundWindow ask;
     e2e::waitUntil(
         [&] {
@@ -575,18 +655,24 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
           return ask.id || !app_->running();
         },
         kWindowAppears);
+    if (changed) {
+      ASSERT_NE(ask.id, 0u) << "no question whether to save the changes";
+    } else {
+      EXPECT_EQ(ask.id, 0u) << "a question whether to save a project that was not changed";
+    }
     if (ask.id) {
-      waitForStill(ask.rect);
+      waitForStill(ask.rect, "the save question");
       shot("save-question");
       const ScreenRect discard =
           placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
       user_->click(discard.centreX(), discard.centreY());
+      quitAt = std::chrono::steady_clock::now();
     }
-    const auto asked = std::chrono::steady_clock::now();
     const std::optional<int> status = app_->waitForExit(kExitEnds);
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    std::printf("e2e: the program ended %.1f s after the quit, status %d\n", seconds, *status);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - quitAt).count();
+    std::printf("e2e: the program ended %.1f s after the quit%s, status %d\n", seconds, ask.id ? " was confirmed" : "",
+                *status);
     EXPECT_EQ(*status, 0) << outputTail();
   }
 
@@ -600,23 +686,36 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     return out;
   }
 
-  std::set<fs::path> exportedFiles() {
+  std::set<fs::path> exportedFiles(const ExportFormat& format) {
     std::set<fs::path> all;
     for (const char* folder : {"home", "tmp", "data"})
-      for (const fs::path& p : wavFilesBelow(run_ / folder))
+      for (const fs::path& p : filesBelow(run_ / folder, format.extension))
         if (p != tone_) all.insert(p);
     return all;
   }
 
-  void checkExport(const fs::path& path, double gainDb) {
+  void checkExport(const fs::path& path, const ExportFormat& format, double gainDb) {
     SCOPED_TRACE(path.string());
     const Sound in = readSound(tone_);
     const Sound out = readSound(path);
     ASSERT_TRUE(in.ok) << in.error;
     ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.type, format.fileType) << "libsndfile reads another format: 0x" << std::hex << out.type;
+    const std::string start = fileStart(path, 12);
     EXPECT_EQ(out.rate, kRate);
     EXPECT_EQ(out.channels, 2);
-    EXPECT_EQ(out.frames, in.frames);
+    if (format.fileType == SF_FORMAT_MPEG) {
+      // An ID3 tag or a frame's sync word.
+      const bool mpeg = start.compare(0, 3, "ID3") == 0 ||
+                        (start.size() >= 2 && uint8_t(start[0]) == 0xFF && (uint8_t(start[1]) & 0xE0) == 0xE0);
+      EXPECT_TRUE(mpeg) << "the file does not start as an MP3 stream";
+      EXPECT_GE(out.frames, in.frames + kMp3DelayFrames);
+      EXPECT_LE(out.frames, in.frames + kMp3ExtraFrames);
+    } else {
+      EXPECT_TRUE(start.size() == 12 && start.compare(0, 4, "RIFF") == 0 && start.compare(8, 4, "WAVE") == 0)
+          << "the file does not start as a WAV file";
+      EXPECT_EQ(out.frames, in.frames);
+    }
     EXPECT_NEAR(out.rmsDb - in.rmsDb, gainDb, 0.5) << "input " << in.rmsDb << " dB, output " << out.rmsDb;
   }
 
@@ -630,34 +729,27 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(
         startApp(session.commandLine ? std::vector<std::string>{"-a", tone_.string()} : std::vector<std::string>{}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-    waitForStill(main_.rect);
+    waitForStill(main_.rect, "the main window");
     shot("started");
-    if (kModulePanelShown) {
-      ASSERT_NO_FATAL_FAILURE(stepMainWindowComplete());
-    } else {
-      pending(kNoModulePanel);
+    ASSERT_NO_FATAL_FAILURE(stepMainWindowComplete());
+    if (!session.edits) {
+      ASSERT_NO_FATAL_FAILURE(stepQuit(false));
+      return;
     }
     if (session.commandLine) {
       ASSERT_NO_FATAL_FAILURE(stepTrackShown());
     } else {
       ASSERT_NO_FATAL_FAILURE(stepImportByMenu());
     }
-    double gainDb = 0;
-    if (kModulePanelShown) {
-      ASSERT_NO_FATAL_FAILURE(stepAddModule());
-      ASSERT_NO_FATAL_FAILURE(stepRaiseMaximizer());
-      gainDb = -kThresholdDb;
-    }
+    ASSERT_NO_FATAL_FAILURE(stepAddModule());
+    ASSERT_NO_FATAL_FAILURE(stepRaiseMaximizer());
     ASSERT_NO_FATAL_FAILURE(stepPlay());
-    fs::path exported;
-    ASSERT_NO_FATAL_FAILURE(stepExportWav(exported));
-    ASSERT_NO_FATAL_FAILURE(stepQuit());
-    checkExport(exported, gainDb);
-    if (!HasFailure() && !pending_.empty()) {
-      std::string reasons;
-      for (const std::string& r : pending_) reasons += (reasons.empty() ? "" : "; ") + r;
-      GTEST_SKIP() << "every other step passed; not tried: " << reasons;
-    }
+    ASSERT_NO_FATAL_FAILURE(stepPlayAgain());
+    std::vector<std::pair<const ExportFormat*, fs::path>> exports = {{&kWav, {}}};
+    if (session.mp3) exports.push_back({&kMp3, {}});
+    for (auto& [format, path] : exports) ASSERT_NO_FATAL_FAILURE(stepExport(*format, path));
+    ASSERT_NO_FATAL_FAILURE(stepQuit(true));
+    for (const auto& [format, path] : exports) checkExport(path, *format, -kThresholdDb);
   }
 
   fs::path run_;
@@ -669,16 +761,16 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   std::chrono::steady_clock::time_point started_;
   FoundWindow main_;
   ScreenRect menuBar_, frame_;
-  std::set<std::string> pending_;
   int shots_ = 0;
 };
 
-TEST_P(AppEndToEnd, ImportsChangesTheChainPlaysExportsAndCloses) { runSession(); }
+TEST_P(AppEndToEnd, RunsFromStartToClose) { runSession(); }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
-                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false},
-                                           Session{"TwoPluginsCommandLine", true, true},
-                                           Session{"NoPluginsImportByMenu", false, false}),
+                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true},
+                                           Session{"TwoPluginsCommandLine", true, true, false, true},
+                                           Session{"NoPluginsImportByMenu", false, false, false, true},
+                                           Session{"StartedAndClosedUnchanged", false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -114,10 +114,15 @@ TEST_F(MessageBoxTest, QuestionsAnswerTheirButtons) {
 
 TEST_F(MessageBoxTest, TheTitleIsNotShownAndStylesMapToIcons) {
   UI::Native::ShowingMessageBox seen;
-  platform().queueRun([&seen] { UI::Native::getShowingMessageBox(seen); });
+  String windowTitle;
+  platform().queueRun([&seen, &windowTitle] {
+    if (UI::Native::getShowingMessageBox(seen) && seen.host) windowTitle = seen.host->getStoredTitle();
+  });
   keyInBox(13);
   UI::Native::showMessage(nullptr, "The Title", "The text", 0, 7);
   EXPECT_EQ(seen.text, String("The text"));
+  // Not drawn in the box, but its window is named by it.
+  EXPECT_EQ(windowTitle.StdString(), "The Title");
   EXPECT_EQ(seen.alertStyle, -1) << "style 7 keeps the default";
   EXPECT_EQ(seen.buttons, (std::vector<String>{"OK"}));
   const struct {

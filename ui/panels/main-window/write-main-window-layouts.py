@@ -80,7 +80,10 @@ def main_window():
         push("Undo PushButton", (922, 14, 60, 28), "UNDO"),
         push("Options PushButton", (988, 14, 80, 28), "OPTIONS"),
         push("Help PushButton", (1074, 14, 40, 28), "?"),
-        child("Filter Graph", (10, 62, 530, 118)),
+        # The lane's own "Add Module" tile and the crosses on its tiles add
+        # and remove modules: its caption-less add and remove buttons stay
+        # hidden.
+        child("Filter Graph", (10, 62, 530, 118), props=[("Show Add and Remove Buttons", "Bool", "false")]),
         child("Panel Window Stack", STACK, children=pages),
         # The meters panel with its windows placed as in the editors, in the
         # column right of the page stack, clear of the logo and the dither

@@ -1,5 +1,7 @@
 #include "ui/panels/presets/PresetReadout.h"
 
+#include <algorithm>
+
 #include "TsBase/Util/Trackable.h"
 #include "controller/Param.h"
 #include "ui/panels/presets/PresetGroupBase.h"
@@ -23,8 +25,9 @@ bool startsWithMarker(const String& text) { return text.StdString().rfind('*', 0
 
 void show(Text* readout, const String& text) {
   if (!readout) return;
-  readout->setText(text);
-  readout->setText(readout->ellipsize(readout->getText(), kWidth, EllipsisMode::End));
+  const Rect& placed = readout->getLayoutRect();
+  const int width = placed == Rect() ? kWidth : std::max(0, placed.width());
+  readout->setText(readout->ellipsize(text, width, EllipsisMode::End));
 }
 
 void onPresetText(Text* readout, const String& text, const ToolTip& toolTip) {

@@ -21,14 +21,16 @@ class Text;
 
 namespace PresetReadout {
 
-// The readout's text is shortened with "…" to this width.
+// The width a readout the layout has not placed is fitted to.
 constexpr int kWidth = 377;
 // The name of the group's entry that stands for no chosen preset.
 extern const char* const kDefaultPresetName;  // "<Default>"
 
 using ToolTip = std::function<void(const String&)>;
 
-// The readout shows text fitted to kWidth (a null readout is ignored).
+// The readout shows text shortened with "…" to the width its layout gave it,
+// or to kWidth before a layout placed it (a null readout is ignored). The
+// readout sizes itself to its text, so its own width is not the bound.
 void show(Text* readout, const String& text);
 // The group's preset text: the readout and the tool tip show it.
 void onPresetText(Text* readout, const String& text, const ToolTip& toolTip);

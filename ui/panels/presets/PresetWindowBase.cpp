@@ -87,6 +87,10 @@ PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFil
   m_paramConnections.push_back(presetParametersChanged.connect(this, [this] { markPresetModified(); }));
   // The set's preset state also announces names restored from a snapshot
   // (undo, a host's recall); the hub's own signal only its own changes.
+  // Marks raised while a stored state goes in place (its chain order, its
+  // values one element after another) are dropped; the whole state is then
+  // compared with the selected preset once.
+  m_pHub->stateRestoredSignal().connect(this, [this] { refreshPresetList(); });
   if (DSP::PresetState::PresetState* state = m_pHub->getPresetState())
     state->namesChangedSignal.connect(this, [this] { refreshPresetList(); });
   else
@@ -413,7 +417,7 @@ String PresetWindowBase::getInvalidPresetText() { return String("Error: invalid 
 // ---- Modified state ---------------------------------------------------------------------------------
 
 void PresetWindowBase::setModified(bool value) {
-  if ((m_pHub && m_pHub->isLoading()) || value == m_bModified) return;
+  if ((m_pHub && (m_pHub->isLoading() || m_pHub->isRestoringState())) || value == m_bModified) return;
   m_bModified = value;
   std::optional<String> marker;
   const std::shared_ptr<Preset::PresetFileBase> file = getSelectedPresetFile();
