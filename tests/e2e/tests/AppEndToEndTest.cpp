@@ -320,6 +320,7 @@ struct Session {
   bool commandLine;  // the file comes with -a, not through File > Import
   bool mp3;          // an MP3 export follows the WAV export
   bool edits;        // a file comes in, the chain is changed, played and exported; else started and closed
+  bool drop;         // a second file is dropped on the window at the end
 };
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
@@ -791,6 +792,33 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     EXPECT_TRUE(stray.empty()) << stray.size() << " lines of libraries or plug-ins in the program's output:" << shown;
   }
 
+  // Drops a second file on the waveform strip as a file manager does (the
+  // repository's XDND drop program): a second clip tab shows.
+  void stepDropFile() {
+#ifndef TAVRO_XDND_DROP
+    GTEST_SKIP() << "the XDND drop program is not built";
+#else
+    const fs::path second = run_ / "home" / "Sounds" / "second.wav";
+    ASSERT_NO_FATAL_FAILURE(writeTone(second));
+    const ScreenRect tabs = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    ASSERT_FALSE(tabs.empty() || track.empty());
+    waitForStill(tabs, "the clip tabs before the drop");
+    const golden::Pixels before = user_->grab(tabs);
+    e2e::ChildProcess drop({TAVRO_XDND_DROP, "--display", server_->display(), "--at", std::to_string(track.centreX()),
+                            std::to_string(track.centreY()), second.string()},
+                           {}, {}, (run_ / "drop-output.txt").string());
+    ASSERT_TRUE(drop.started());
+    const std::optional<int> status = drop.waitForExit(kWindowAppears);
+    ASSERT_TRUE(status.has_value()) << "the drop did not end";
+    EXPECT_EQ(*status, 0) << "the window did not take the drop: " << readText(run_ / "drop-output.txt");
+    // The second tab: its number and name right of the first.
+    EXPECT_TRUE(waitForChange(tabs, before, 200)) << "no second clip tab after the drop";
+    waitForStill(tabs, "the clip tabs after the drop");
+    shot("dropped");
+#endif
+  }
+
   // Chooses the format in the export dialog's format box, from the list
   // the box opens, and exports.
   void stepExport(const ExportFormat& format, fs::path& made) {
@@ -954,6 +982,9 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     std::vector<std::pair<const ExportFormat*, fs::path>> exports = {{&kWav, {}}};
     if (session.mp3) exports.push_back({&kMp3, {}});
     for (auto& [format, path] : exports) ASSERT_NO_FATAL_FAILURE(stepExport(*format, path));
+    if (session.drop) {
+      ASSERT_NO_FATAL_FAILURE(stepDropFile());
+    }
     if (session.plugins) {
       ASSERT_NO_FATAL_FAILURE(checkPluginScan(true, true));
     }
@@ -978,10 +1009,10 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
 TEST_P(AppEndToEnd, RunsFromStartToClose) { runSession(); }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
-                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true},
-                                           Session{"TwoPluginsCommandLine", true, true, false, true},
-                                           Session{"NoPluginsImportByMenu", false, false, false, true},
-                                           Session{"StartedAndClosedUnchanged", false, false, false, false}),
+                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true, false},
+                                           Session{"TwoPluginsCommandLine", true, true, false, true, false},
+                                           Session{"NoPluginsImportByMenu", false, false, false, true, true},
+                                           Session{"StartedAndClosedUnchanged", false, false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 }  // namespace
