@@ -10,6 +10,7 @@
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/SessionClipsView.h"
 #include "app/session/TransportView.h"
+#include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
@@ -21,6 +22,7 @@
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/presets/PresetReadout.h"
+#include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
@@ -388,6 +390,18 @@ TEST_F(MainWindowLayout, TheWholeWindowMatchesItsReferences) {
     pump();
     turnLoop();
   }
+  // A worker draws the waveform: the picture is taken once it has drawn
+  // every column (a loaded machine was seen to be slower than the turns above).
+  UI::Waveform* waveform = window->getWaveformView() ? window->getWaveformView()->getWaveform() : nullptr;
+  ASSERT_NE(waveform, nullptr);
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        turnLoop();
+        const std::shared_ptr<UI::AudioCalculator>& c = waveform->getCalculator();
+        return c && c->getPixelLength() > 0 && c->getFinalColumns() >= c->getPixelLength();
+      },
+      50000))
+      << "the waveform was not drawn";
   EXPECT_TRUE(matchesGolden(paint(), "main_window_equalizer"));
 }
 
