@@ -106,6 +106,8 @@ class BenchCurve : public Controller::EQCurveController {
   FilterCurveDescription getCurveDescription() override {
     return firBands_.empty() ? inner_->getCurveDescription() : composite_;
   }
+  void beginBandWrites() override { inner_->beginBandWrites(); }
+  void endBandWrites() override { inner_->endBandWrites(); }
   Controller::BoolParam* getMusicalUnitsParam() override { return inner_->getMusicalUnitsParam(); }
   Controller::BoolParam* getBypassParam() override { return inner_->getBypassParam(); }
   String getQTextForShape(unsigned s, float q) override { return inner_->getQTextForShape(s, q); }

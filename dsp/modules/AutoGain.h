@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "dsp/element/ElementDispatcher.h"
 
@@ -19,8 +20,7 @@ class AutoGain {
 
   void MeasureReference(int frames, float** channels) { Advance(reference_, frames, channels); }
   void MeasureOutput(int frames, float** channels) { Advance(output_, frames, channels); }
-  // Both measurements in one pass, with the bits of the two one after the
-  // other: their recursions overlap.
+  // Both measurements, with the bits of the two one after the other.
   void MeasureBoth(int frames, float** reference, float** output);
   float GetGain() const;
   void Reset() { output_ = reference_ = 0.0f; }
@@ -28,11 +28,19 @@ class AutoGain {
   float GetReferenceLevel() const { return reference_; }
 
  private:
+  // The follower over a block: where the floor cannot act (the level
+  // starts far enough above it), in closed form over runs of up to kRun
+  // samples, as a weighted sum in double; else sample by sample.
   void Advance(float& level, int frames, float** channels) const;
+  void AdvanceSamples(float& level, int frames, const float* const* channels) const;
+  static constexpr int kRun = 1024;
+  static constexpr int kMaxRunChannels = 16;
 
   int channels_;
   float sampleRate_;
   float alpha_;
+  // (1 - alpha)^-i for i = 0..kRun; empty where the closed form is not used.
+  std::vector<double> growth_;
   float output_ = 0.0f;
   float reference_ = 0.0f;
 };

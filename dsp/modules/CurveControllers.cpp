@@ -189,6 +189,14 @@ FilterCurveDescription EqualizerFilterCurveController::getCurveDescription() {
   return d;
 }
 
+void EqualizerFilterCurveController::beginBandWrites() {
+  if (equalizer_) equalizer_->BeginParamChanges();
+}
+
+void EqualizerFilterCurveController::endBandWrites() {
+  if (equalizer_) equalizer_->EndParamChanges();
+}
+
 float EqualizerFilterCurveController::convertQForShape(unsigned shape, float q) {
   return DSP::EqualizerCanopy::qToDisplay(shape, q);
 }

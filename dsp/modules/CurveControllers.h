@@ -150,6 +150,10 @@ class EqualizerFilterCurveController : public EQCurveController {
   unsigned getBandCount() override { return kBands; }
   FilterCurveBandController* getBandController(unsigned index) override { return bands_[index].get(); }
   FilterCurveDescription getCurveDescription() override;
+  // A change bracket on the equalizer: its FIR engine designs once, when
+  // the bracket closes.
+  void beginBandWrites() override;
+  void endBandWrites() override;
 
   BoolParam* getMusicalUnitsParam() override { return musicalUnits_; }
   BoolParam* getBypassParam() override { return bypass_; }

@@ -624,11 +624,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   // Detectors that share a level row share its table positions.
   const bool sharedLevels = b.hasComp && !V && b.hasLim && levels[1] == levels[0];
   if (sharedLevels) {
-    for (unsigned i = 0; i < n; ++i) {
-      const float u = GainCurves::TablePosition(levels[0][i]);
-      g[i] = GainCurves::LookupAt(b.tables.comp.data(), u);
-      limGain[i] = GainCurves::LookupAt(b.tables.lim.data(), u);
-    }
+    TableGains(n, levels[0], b.tables.comp.data(), g, b.tables.lim.data(), limGain);
   } else if (b.hasComp) {
     if (V) {
       // Power levels into the dual windows.
@@ -636,13 +632,11 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       mapVintageLevels(n, g3, g, g2, g3, GainCurves::kTableScale, b.windows, b.tables.comp.data(),
                        b.tables.comp2.data());
     } else {
-      for (unsigned i = 0; i < n; ++i) g[i] = GainCurves::Lookup(b.tables.comp.data(), levels[0][i]);
+      TableGains(n, levels[0], b.tables.comp.data(), g);
     }
   }
-  if (b.hasGate)
-    for (unsigned i = 0; i < n; ++i) gateGain[i] = GainCurves::Lookup(b.tables.gate.data(), levels[2][i]);
-  if (b.hasLim && !sharedLevels)
-    for (unsigned i = 0; i < n; ++i) limGain[i] = GainCurves::Lookup(b.tables.lim.data(), levels[1][i]);
+  if (b.hasGate) TableGains(n, levels[2], b.tables.gate.data(), gateGain);
+  if (b.hasLim && !sharedLevels) TableGains(n, levels[1], b.tables.lim.data(), limGain);
 
   const bool W = host->IsMeteringEnabled();
   const unsigned heldReaders = std::min(heldReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
@@ -671,7 +665,18 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     const float rg = b.gate.attack, fg = b.gate.release;
     const float rl = limUp ? b.lim.release : b.lim.attack, fl = limUp ? b.lim.attack : b.lim.release;
     float sc = b.sComp, sg = b.sGate, sl = b.sLim;
-    if (b.hasGate && b.hasLim) {
+    // A block of one gain for each follower, each follower already where its
+    // step leaves it (a band resting below its thresholds): every step of the
+    // loop would give the same values, so the gain is their product
+    // throughout.
+    auto resting = [n](float state, const float* x, float rising, float falling) {
+      return AllEqual(x, n) && state + (x[0] - state) * (state < x[0] ? rising : falling) == state;
+    };
+    const bool rest = n > 0 && resting(sc, g, rc, fc) && (!b.hasGate || resting(sg, gateGain, rg, fg)) &&
+                      (!b.hasLim || resting(sl, limGain, rl, fl));
+    if (rest) {
+      std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
+    } else if (b.hasGate && b.hasLim) {
       for (unsigned i = 0; i < n; ++i) {
         const float c = g[i], t = gateGain[i], l = limGain[i];
         sc += (c - sc) * (sc < c ? rc : fc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/modules/GainCurves.h"
 #include "math/Simd.h"
 
 namespace DSP {
@@ -114,6 +115,87 @@ TAVRO_SIMD_KERNEL float LargestValue(const float* x, unsigned n) {
   }
   for (; i < n; ++i) m = x[i] > m ? x[i] : m;
   return m;
+}
+
+// The positions in chunks: the square roots, indices and fractions side by
+// side, the table reads one by one, the interpolation side by side again.
+// Every operation runs on every lane: the root of 0 stands for levels that
+// are not above 0, the last whole position for positions at or past the end
+// (whose gain is the table's last value).
+TAVRO_SIMD_KERNEL void TableGains(unsigned n, const float* level, const float* table, float* out, const float* second,
+                                  float* secondOut) {
+  using Simd::Float8;
+  using Simd::Int8;
+  typedef int Int8U __attribute__((vector_size(32), aligned(4), may_alias));
+  constexpr unsigned kChunk = 64, L = Simd::kFloatLanes;
+  constexpr float kLast = float(GainCurves::kTableSize - 1);
+  // The largest float below kLast.
+  constexpr float kBelow = kLast - 1.0f / 4096.0f;
+  int index[kChunk], past[kChunk];
+  float fraction[kChunk], low[kChunk], high[kChunk];
+  const Float8 zero = Float8{}, below = zero + kBelow, last = zero + kLast;
+  for (unsigned start = 0; start < n; start += kChunk) {
+    const unsigned m = std::min(kChunk, n - start);
+    const float* x = level + start;
+    float* root = fraction;
+    for (unsigned i = 0; i < m; ++i) root[i] = x[i] > 0.0f ? x[i] : 0.0f;
+    for (unsigned i = 0; i < m; ++i) root[i] = std::sqrt(root[i]) * GainCurves::kTableScale;
+    unsigned i = 0;
+    for (; i + L <= m; i += L) {
+      const Float8 u = Simd::Load(root + i);
+      const Float8 v = u < below ? u : below;
+      const Int8 k = __builtin_convertvector(v, Int8);
+      *reinterpret_cast<Int8U*>(index + i) = k;
+      *reinterpret_cast<Int8U*>(past + i) = u < last ? Int8{} : Int8{} + 1;
+      Simd::Store(fraction + i, v - __builtin_convertvector(k, Float8));
+    }
+    for (; i < m; ++i) {
+      const float u = root[i];
+      const float v = u < kBelow ? u : kBelow;
+      const int k = int(v);
+      index[i] = k;
+      past[i] = u < kLast ? 0 : 1;
+      fraction[i] = v - float(k);
+    }
+    for (int t = 0; t < 2; ++t) {
+      const float* T = t == 0 ? table : second;
+      float* o = (t == 0 ? out : secondOut);
+      if (!T || !o) continue;
+      o += start;
+      for (unsigned j = 0; j < m; ++j) {
+        low[j] = T[index[j]];
+        high[j] = T[index[j] + 1];
+      }
+      const float end = T[GainCurves::kTableSize - 1];
+      const Float8 ends = zero + end;
+      unsigned j = 0;
+      for (; j + L <= m; j += L) {
+        const Float8 a = Simd::Load(low + j), d = Simd::Load(high + j) - a;
+        const Float8 between = a + d * Simd::Load(fraction + j);
+        const Int8 p = *reinterpret_cast<const Int8U*>(past + j);
+        Simd::Store(o + j, p != 0 ? ends : between);
+      }
+      for (; j < m; ++j) {
+        const float between = low[j] + (high[j] - low[j]) * fraction[j];
+        o[j] = past[j] ? end : between;
+      }
+    }
+  }
+}
+
+TAVRO_SIMD_KERNEL bool AllEqual(const float* x, unsigned n) {
+  const float first = x[0];
+  unsigned i = 0;
+  if (n >= Simd::kFloatLanes) {
+    const Simd::Float8 f = Simd::Float8{} + first;
+    Simd::Int8 same = Simd::Int8{} - 1;
+    for (; i + Simd::kFloatLanes <= n; i += Simd::kFloatLanes) same &= Simd::Load(x + i) == f;
+    for (int k = 0; k < Simd::kFloatLanes; ++k)
+      if (!same[k]) return false;
+  }
+  for (; i < n; ++i)
+    if (!(x[i] == first)) return false;
+  return true;
 }
 
 TAVRO_SIMD_KERNEL void GainExtremes(const float* g, unsigned n, float& smallest, float& largest) {

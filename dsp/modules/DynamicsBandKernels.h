@@ -38,6 +38,12 @@ void EnvelopeLevels(unsigned channels, unsigned n, const float* const* envelope,
 // (with the starting values 1e30 and 0), as one comparison after another
 // gives them for values that are not NaN.
 float LargestValue(const float* x, unsigned n);
+// Whether the n values (n > 0) are all equal to the first (none is NaN).
+bool AllEqual(const float* x, unsigned n);
+// The gains of a table (GainCurves::Lookup) at n levels into out; with a
+// second table and row, that table's gains at the same positions too.
+void TableGains(unsigned n, const float* level, const float* table, float* out, const float* second = nullptr,
+                float* secondOut = nullptr);
 void GainExtremes(const float* g, unsigned n, float& smallest, float& largest);
 
 }  // namespace Dynamics

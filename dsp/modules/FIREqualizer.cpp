@@ -274,7 +274,29 @@ void EqualizerFIR::updateProcessingLayout() {
 
 void EqualizerFIR::designUI() {
   designFilter(kUIThread, tapsUI_, false);
-  designFilter(kUIThread, displayUI_, true);
+  // Where the module amount leaves every band's values as they are, the
+  // design without it is the same: the display and the bands' display taps
+  // of the other kind are copies.
+  const unsigned designed = std::min<unsigned>(GetNumBands(), kMaxDesignedBands);
+  bool amountNeutral = true;
+  for (unsigned b = 0; b < designed && amountNeutral; ++b)
+    amountNeutral = effectiveFrequency(kUIThread, b) == GetFloatParam(kUIThread, paramIndex(b, kFrequency)) &&
+                    effectiveGain(kUIThread, b) == GetFloatParam(kUIThread, paramIndex(b, kGain)) &&
+                    effectiveQ(kUIThread, b) == GetFloatParam(kUIThread, paramIndex(b, kQ));
+  if (!amountNeutral) {
+    designFilter(kUIThread, displayUI_, true);
+    return;
+  }
+  displayUI_ = tapsUI_;
+  const bool surgical = GetEnumParam(kUIThread, kEQMode) == kModeSurgical;
+  for (unsigned b = 0; b < designed && b < bands_.size(); ++b) {
+    const unsigned shape = GetEnumParam(kUIThread, paramIndex(b, kShape));
+    BandState& s = bands_[b];
+    if (surgical || shape == EqualizerIIR::kBrickwallLowPass || shape == EqualizerIIR::kBrickwallHighPass)
+      s.displayFirst = s.displaySecond;
+    else if (GetBoolParam(kUIThread, paramIndex(b, kEnable)))
+      s.displaySecond = s.displayFirst;
+  }
 }
 
 void EqualizerFIR::OnParamsChanged(bool changed) {
@@ -355,6 +377,11 @@ SetBandParamsCommand::SetBandParamsCommand(EqualizerFIR* engine, unsigned band, 
   if (change_.q.changed) e.SetFloatParamUIValueQuietly(e.paramIndex(band, EqualizerFIR::kQ), change_.q.value);
   if (change_.phase.changed) e.SetFloatParamUIValueQuietly(e.paramIndex(band, EqualizerFIR::kPhase), change_.phase.value);
   if (change_.enable.changed) e.SetBoolParamUIValueQuietly(e.paramIndex(band, EqualizerFIR::kEnable), change_.enable.value);
+  // Inside a change bracket the design waits for the bracket's end, whose
+  // command loads it; a shape change still brings the taps that reset the
+  // convolvers.
+  valuesOnly_ = e.IsInParamChanges() && !change_.shape.changed;
+  if (valuesOnly_) return;
   if (!e.IsInParamChanges()) e.designUI();
   taps_ = e.tapsUI_;
 }
@@ -378,7 +405,7 @@ void SetBandParamsCommand::release() {
 
 bool SetBandParamsCommand::ExecuteDSP() {
   EqualizerFIR& e = *engine_;
-  if (!taps_.empty()) {
+  if (!taps_.empty() || valuesOnly_) {
     const unsigned b = band_;
     bool shapeChanged = false;
     if (change_.shape.changed) {
@@ -393,7 +420,7 @@ bool SetBandParamsCommand::ExecuteDSP() {
       e.SetFloatParamDSPValueQuietly(e.paramIndex(b, EqualizerFIR::kPhase), change_.phase.value);
     if (change_.enable.changed)
       e.SetBoolParamDSPValueQuietly(e.paramIndex(b, EqualizerFIR::kEnable), change_.enable.value);
-    e.loadTaps(taps_, !shapeChanged);
+    if (!valuesOnly_) e.loadTaps(taps_, !shapeChanged);
   }
   release();
   return false;

@@ -256,6 +256,8 @@ class SetBandParamsCommand : public DSPCommand {
   unsigned band_;
   BandParamsChange change_;
   std::vector<float> taps_;
+  // Carries values but no taps: made inside a change bracket.
+  bool valuesOnly_ = false;
   bool released_ = false;
 };
 

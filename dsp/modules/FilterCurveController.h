@@ -63,6 +63,10 @@ class FilterCurveController : public Trackable {
   virtual FilterCurveBandController* getBandController(unsigned index) = 0;
   // The enabled bands' IIR parts joined in band order.
   virtual FilterCurveDescription getCurveDescription();
+  // Bracket the writes of one edit step (a node moved writes its frequency
+  // and gain), so that a module that designs on every write designs once.
+  virtual void beginBandWrites() {}
+  virtual void endBandWrites() {}
 };
 
 // Sets a parameter to its default as one gesture (or directly inside an open one).

@@ -180,10 +180,14 @@ SetMatchingCommand::SetMatchingCommand(EqualizerFIR* engine, MatchingInput& inpu
   EqualizerFIR& e = *engine_;
   for (int i = 0; i < 4; ++i) e.ctx_[1].input.v[i] = input_.v[i];
   e.updateMatchingCurveUI();
-  e.designFilter(kUIThread, e.displayUI_, true);
-  // The taps that are heard carry the module amount, as every other design.
-  e.designFilter(kUIThread, e.tapsUI_, false);
-  taps_ = e.tapsUI_;
+  // With matching off the designs do not depend on the curve: they stay as
+  // they are, and switching matching on designs with the curve kept here.
+  if (e.GetBoolParam(kUIThread, EqualizerFIR::kMatching)) {
+    e.designFilter(kUIThread, e.displayUI_, true);
+    // The taps that are heard carry the module amount, as every other design.
+    e.designFilter(kUIThread, e.tapsUI_, false);
+    taps_ = e.tapsUI_;
+  }
   const unsigned nMax = e.maxFFTSize();
   for (int i = 0; i < 4; ++i) {
     state_.v[i].reserve(nMax + 1);

@@ -204,8 +204,15 @@ Image::Loader Image::setLoader(Loader loader) {
 }
 
 Image::Image(const String& name) : m_sName(name), m_size(-1, -1) {
-  DIBitsPtr base = loadImageFile(name, true);
-  if (base && !base->isEmpty()) m_size = base->getSize();
+  // An embedded PNG tells its size in its header: it is decoded when first
+  // drawn, and an image that is never drawn is never decoded.
+  int width = 0, height = 0;
+  if (!imageLoader() && readEmbeddedImageSize(name, width, height)) {
+    m_size = Size(width, height);
+    return;
+  }
+  m_base = loadImageFile(name, true);
+  if (m_base && !m_base->isEmpty()) m_size = m_base->getSize();
 }
 
 Image::Image(const DIBitsPtr& bits) : m_size(-1, -1) {
@@ -231,7 +238,11 @@ DIBitsPtr Image::getBits(float scale) {
   if (m_sName.IsEmpty()) return nullptr;
   DIBitsPtr bits;
   const String variant = getVariantName(scale);
-  if (!variant.IsEmpty()) bits = loadImageFile(variant, false);
+  if (key == 1.0f && !m_base) m_base = loadImageFile(variant, false);
+  if (key == 1.0f)
+    bits = m_base;
+  else if (!variant.IsEmpty())
+    bits = loadImageFile(variant, false);
   if (bits) {
     // The loaded bitmap may be shared with other images: work on a copy
     // whenever it is changed.

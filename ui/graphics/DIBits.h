@@ -124,7 +124,10 @@ class Image {
   // names; images never modify them.
   using Loader = std::function<DIBitsPtr(const String& name, bool reportMissing, float decodeParameter)>;
 
-  // Loads the base image once to learn its size: (-1, -1) when missing.
+  // The size of the base image: (-1, -1) when missing. An embedded PNG's
+  // comes from its header and the picture is decoded at the first request
+  // for scale 1; else the base is loaded at once. The base is kept, so that
+  // images of one name share one decoded bitmap.
   explicit Image(const String& name);
   // An unnamed image of one bitmap, held under the bitmap's scale factor.
   explicit Image(const DIBitsPtr& bits);
@@ -158,6 +161,7 @@ class Image {
   String m_sName;
   Size m_size;
   std::unordered_map<float, DIBitsPtr> m_variants;
+  DIBitsPtr m_base;
   unsigned m_uTintColor = 0;
   bool m_bTinted = false;
 };

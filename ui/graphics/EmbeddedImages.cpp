@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "ui/graphics/BitmapAlpha.h"
 #include "ui/graphics/DIBits.h"
@@ -115,6 +116,28 @@ std::shared_ptr<DIBits> loadEmbeddedImage(const String& name, bool report, float
 }
 
 std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) { return loadEmbeddedImage(name, true, 0.0f); }
+
+bool readEmbeddedImageSize(const String& name, int& width, int& height) {
+  Util::ResourceManager::Resource resource;
+  try {
+    resource = Util::ResourceManager::GetInstance().GetResource(name);
+  } catch (...) {
+    return false;
+  }
+  // Signature, then the first chunk: length 13, "IHDR", width, height.
+  static const uint8_t kHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (!resource.data || resource.size < 24 || !std::equal(kHead, kHead + 16, resource.data)) return false;
+  auto bigEndian = [&](int at) {
+    const uint8_t* p = resource.data + at;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  const uint32_t w = bigEndian(16), h = bigEndian(20);
+  const uint32_t limit = static_cast<uint32_t>(Util::kMaxGeometry);
+  if (w == 0 || h == 0 || w > limit || h > limit) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
 
 void cacheEmbeddedImage(const String& name, const std::shared_ptr<DIBits>& bitmap, float brightness) {
   auto& cache = imageCache();

@@ -20,6 +20,10 @@ std::shared_ptr<DIBits> loadEmbeddedImage(const String& name);
 // width, scale 1; the alpha flag is set when a pixel is not opaque.
 std::shared_ptr<DIBits> decodePNG(size_t size, const void* data, float brightness);
 
+// The size in a PNG resource's header, without decoding it; false when the
+// resource is missing, is no PNG or gives a size outside 1 .. kMaxGeometry.
+bool readEmbeddedImageSize(const String& name, int& width, int& height);
+
 // Enters a bitmap under a name that has no cache entry yet.
 void cacheEmbeddedImage(const String& name, const std::shared_ptr<DIBits>& bitmap, float brightness);
 

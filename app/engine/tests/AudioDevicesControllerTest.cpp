@@ -54,7 +54,11 @@ struct DevicesFixture {
     controller->deviceOpenFailed.connect([this](const String& n, const String&) { failed.push_back(n); });
   }
   ~DevicesFixture() {
+    // The preferences write their file when they go: before the folder does.
     controller.reset();
+    engine.reset();
+    pool.reset();
+    prefs.reset();
     std::system(("rm -rf '" + home_ + "'").c_str());
   }
   void Replug(std::vector<DeviceInfo> platform) {

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "dsp/modules/DynamicsBandKernels.h"
+#include "dsp/modules/GainCurves.h"
 
 using DSP::Dynamics::BandOutput;
 
 namespace {
 
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -176,4 +177,66 @@ TEST(DynamicsBandKernels, LevelsAndExtremesMatchThePlainForm) {
       EXPECT_EQ(lo, fastLo) << n << " at " << at;
       EXPECT_EQ(hi, fastHi) << n << " at " << at;
     }
+}
+
+// The table gains to the bit against GainCurves::Lookup one level at a time,
+// for one table and for two sharing the positions, at lengths around the
+// chunk and vector widths, with levels at and past the table's end, zero,
+// negative, denormal, NaN and infinite among them.
+TEST(DynamicsBandKernels, TableGainsMatchTheLookup) {
+  namespace GC = DSP::Dynamics::GainCurves;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(0.0f, 1.0f);
+  std::vector<float> first(GC::kTableSize), second(GC::kTableSize);
+  for (unsigned i = 0; i < GC::kTableSize; ++i) {
+    first[i] = 1.0f / (1.0f + 0.003f * float(i)) + d(rng) * 1e-3f;
+    second[i] = std::min(1.0f, 3000.0f / (float(i) + 1.0f));
+  }
+  const float end = float(GC::kTableSize - 1) / GC::kTableScale;  // the level at the last position
+  const float unusual[] = {0.0f,
+                            -0.5f,
+                            1e-45f,
+                            1e-30f,
+                            std::nanf(""),
+                            INFINITY,
+                            -INFINITY,
+                            1e30f,
+                            end * end,
+                            std::nextafter(end * end, 0.0f),
+                            std::nextafter(end * end, 100.0f),
+                            16.0f,
+                            1.0f};
+  for (unsigned n : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 130u, 512u}) {
+    std::vector<float> level(n);
+    for (unsigned i = 0; i < n; ++i) {
+      const float u = d(rng);
+      level[i] = u < 0.15f ? unusual[i % (sizeof unusual / sizeof *unusual)] : std::pow(u, 4.0f) * 20.0f;
+    }
+    std::vector<float> plainFirst(n), plainSecond(n), fastFirst(n, -1.0f), fastSecond(n, -1.0f), alone(n, -1.0f);
+    for (unsigned i = 0; i < n; ++i) {
+      plainFirst[i] = GC::Lookup(first.data(), level[i]);
+      plainSecond[i] = GC::Lookup(second.data(), level[i]);
+    }
+    DSP::Dynamics::TableGains(n, level.data(), first.data(), fastFirst.data(), second.data(), fastSecond.data());
+    DSP::Dynamics::TableGains(n, level.data(), first.data(), alone.data());
+    EXPECT_TRUE(SameBits(plainFirst, fastFirst)) << n;
+    EXPECT_TRUE(SameBits(plainSecond, fastSecond)) << n;
+    EXPECT_TRUE(SameBits(plainFirst, alone)) << n;
+  }
+}
+
+// AllEqual against the plain comparison, with one value apart at every
+// place of lengths around the vector width, and NaN first or later.
+TEST(DynamicsBandKernels, AllEqualFindsTheOneApart) {
+  for (unsigned n : {1u, 2u, 7u, 8u, 9u, 16u, 17u, 512u}) {
+    std::vector<float> x(n, 0.75f);
+    EXPECT_TRUE(DSP::Dynamics::AllEqual(x.data(), n)) << n;
+    for (unsigned at = 0; at < n; ++at)
+      for (float apart : {std::nextafter(0.75f, 1.0f), std::nanf("")}) {
+        if (n == 1 && !std::isnan(apart)) continue;  // one value is all equal
+        x[at] = apart;
+        EXPECT_FALSE(DSP::Dynamics::AllEqual(x.data(), n)) << n << " at " << at;
+        x[at] = 0.75f;
+      }
+  }
 }

@@ -449,3 +449,56 @@ TEST(DynamicsElement, OutputPinnedOnAFixedSignal) {
     for (size_t i = 0; i < r.picks.size(); ++i) EXPECT_NEAR(r.picks[i], c.picks[i], 1e-6f) << i;
   }
 }
+
+// A band that comes to rest below its thresholds (a quiet passage between
+// loud ones) gives in blocks of 512 the bits it gives one frame at a time:
+// with and without the gate, closed or open in the passage, peak and
+// envelope detection.
+TEST(DynamicsElement, RestingBandKeepsTheBitsOfTheSteps) {
+  const unsigned frames = 60000;
+  std::vector<float> x(frames);
+  for (unsigned i = 0; i < frames; ++i) {
+    const double t = double(i) / 48000.0;
+    const double level = t < 0.3 ? 0.8 : (t < 1.0 ? 0.001 : 0.6);
+    x[i] = float(level * std::sin(2 * kPi * 440.0 * t));
+  }
+  struct Case {
+    bool gate;
+    float gateThreshold;
+    unsigned detection;
+  } cases[] = {{false, 0.0f, Dynamics::kPeak},
+               {false, 0.0f, Dynamics::kEnvelope},
+               {true, -90.0f, Dynamics::kPeak},
+               {true, -40.0f, Dynamics::kEnvelope}};
+  for (const Case& c : cases) {
+    const auto render = [&](unsigned block) {
+      Dynamics::Config config;
+      config.numBands = 1;
+      config.hasGate = c.gate;
+      TestHost host(512);
+      Dynamics d(&host, DSP::kChannelConfigStereo, 48000.0f, config);
+      host.Reserve(d.GetPoolMemorySize());
+      auto set = [&](unsigned t, float v) { d.SetFloatParam(DSP::kUIThread, d.BandParamIndex(0, t), v); };
+      d.SetEnumParam(DSP::kUIThread, Dynamics::kMode, Dynamics::kDigital);
+      d.SetEnumParam(DSP::kUIThread, Dynamics::kDetectionMethod, c.detection);
+      set(Dynamics::kCompThreshold, -24.0f);
+      set(Dynamics::kCompRatio, 3.0f);
+      set(Dynamics::kLimThreshold, -8.0f);
+      if (c.gate) {
+        set(Dynamics::kGateThreshold, c.gateThreshold);
+        set(Dynamics::kGateRatio, 4.0f);
+      }
+      std::vector<float> left = x, right = x;
+      for (unsigned i = 0; i < frames; ++i) right[i] *= 0.7f;
+      for (unsigned pos = 0; pos < frames; pos += block) {
+        const unsigned n = std::min(block, frames - pos);
+        float* ch[2] = {left.data() + pos, right.data() + pos};
+        host.ProcessBlock(d, n, ch);
+      }
+      left.insert(left.end(), right.begin(), right.end());
+      return left;
+    };
+    const std::vector<float> whole = render(512), steps = render(1);
+    EXPECT_TRUE(whole == steps) << c.gate << " " << c.gateThreshold << " " << c.detection;
+  }
+}

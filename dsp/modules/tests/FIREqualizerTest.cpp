@@ -163,6 +163,74 @@ TEST(FIREqualizerDesign, ModuleAmountIsHeardAfterEveryKindOfChange) {
   EXPECT_NEAR(heard(), 6.0, 0.2);
 }
 
+// The display and the bands' display taps are the design without the module
+// amount, whether designed apart or copied where the amount changes nothing:
+// after a series of writes they equal a design from scratch.
+TEST(FIREqualizerDesign, DisplayEqualsTheDesignWithoutTheAmount) {
+  struct Case {
+    const char* what;
+    unsigned mode, phase, config;
+    float percent;
+  };
+  const Case cases[] = {{"analog, full amount", EqualizerFIR::kModeAnalog, EqualizerFIR::kPhaseMixed, 0, 100},
+                        {"analog, half amount", EqualizerFIR::kModeAnalog, EqualizerFIR::kPhaseMixed, 0, 50},
+                        {"surgical, full amount", EqualizerFIR::kModeSurgical, EqualizerFIR::kPhaseLinear, 0, 100},
+                        {"surgical, double amount", EqualizerFIR::kModeSurgical, EqualizerFIR::kPhaseLinear, 0, 200},
+                        {"smoothing amount", EqualizerFIR::kModeAnalog, EqualizerFIR::kPhaseMinimum, 1, 100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FirEngine e(48000.0f, 8, 1);
+    e.eq.SetEnumParam(kUIThread, EqualizerFIR::kEQMode, k.mode);
+    e.eq.SetEnumParam(kUIThread, EqualizerFIR::kPhaseMode, k.phase);
+    e.eq.SetEnumParam(kUIThread, EqualizerFIR::kAmountConfig, k.config);
+    e.eq.SetFloatParam(kUIThread, EqualizerFIR::kAmountPercent, k.percent);
+    e.band(0, EqualizerIIR::kBell, 1000.0f, 6.0f, 2.0f);
+    e.band(1, EqualizerIIR::kBrickwallLowPass, 9000.0f, 0.0f);
+    e.band(2, EqualizerIIR::kLowShelf, 120.0f, -4.0f, 1.0f);
+    e.band(3, EqualizerIIR::kHighPass, 40.0f, 0.0f, 0.9f);
+    e.eq.SetFloatParam(kUIThread, e.eq.paramIndex(0, EqualizerFIR::kFrequency), 1500.0f);
+    e.eq.SetFloatParam(kUIThread, e.eq.paramIndex(2, EqualizerFIR::kGain), 3.0f);
+    e.eq.SetBoolParam(kUIThread, e.eq.paramIndex(3, EqualizerFIR::kEnable), false);
+    const std::vector<float> display = e.eq.getDisplayFilter(), design = e.eq.getDesignUI();
+    std::vector<std::vector<float>> bands;
+    for (unsigned b = 0; b < 4; ++b) bands.push_back(e.eq.getBandDisplayTaps(b));
+
+    std::vector<float> withAmount, withoutAmount;
+    e.eq.designFilter(kUIThread, withAmount, false);
+    e.eq.designFilter(kUIThread, withoutAmount, true);
+    EXPECT_EQ(design, withAmount);
+    EXPECT_EQ(display, withoutAmount);
+    for (unsigned b = 0; b < 4; ++b) EXPECT_EQ(bands[b], e.eq.getBandDisplayTaps(b)) << "band " << b;
+    if (k.percent != 100) EXPECT_NE(display, design);
+  }
+}
+
+// Writes inside a change bracket reach the processing side's values, and
+// what is heard after the bracket is the design of the last values.
+TEST(FIREqualizerEngine, BracketedWritesReachTheProcessingSide) {
+  FirEngine bracketed(48000.0f, 8, 1), direct(48000.0f, 8, 1);
+  for (FirEngine* e : {&bracketed, &direct}) e->band(0, EqualizerIIR::kBell, 1000.0f, 3.0f, 1.0f);
+  const unsigned f = bracketed.eq.paramIndex(0, EqualizerFIR::kFrequency);
+  const unsigned g = bracketed.eq.paramIndex(0, EqualizerFIR::kGain);
+  for (int step = 1; step <= 3; ++step) {
+    bracketed.eq.BeginParamChanges();
+    bracketed.eq.SetFloatParam(kUIThread, f, 1000.0f + 100.0f * float(step));
+    bracketed.eq.SetFloatParam(kUIThread, g, 3.0f + float(step));
+    bracketed.eq.EndParamChanges();
+  }
+  direct.eq.SetFloatParam(kUIThread, f, 1300.0f);
+  direct.eq.SetFloatParam(kUIThread, g, 6.0f);
+  EXPECT_EQ(bracketed.eq.GetFloatParam(kDSPThread, f), 1300.0f);
+  EXPECT_EQ(bracketed.eq.GetFloatParam(kDSPThread, g), 6.0f);
+  EXPECT_EQ(bracketed.eq.getDesignUI(), direct.eq.getDesignUI());
+  std::vector<float> impulse(8192, 0.0f);
+  impulse[0] = 1.0f;
+  EXPECT_EQ(bracketed.run(impulse), direct.run(impulse));
+  // A processing-side redesign from those values agrees.
+  bracketed.eq.reloadFilterDSP();
+  EXPECT_EQ(bracketed.eq.getDesignDSP(), direct.eq.getDesignUI());
+}
+
 TEST(FIREqualizerDesign, ModuleAmountEffectiveValues) {
   struct Case {
     unsigned config, shape;
@@ -282,6 +350,46 @@ TEST(SpectrumMatching, OutputMovesTowardsTheReferenceByTheAmount) {
     const double after = before - (ToDb(g[1]) - ToDb(g[0]));
     EXPECT_NEAR(after, before * (1.0 - amount / 100.0), 0.5) << amount;
   }
+}
+
+// Spectra given while matching is off leave the designs alone; switching
+// matching on afterwards designs what giving them with matching on does,
+// on the UI side and in what is heard.
+TEST(SpectrumMatching, SpectraGivenWhileOffAreMatchedOnceSwitchedOn) {
+  std::vector<float> freqs, source, first, last;
+  for (int i = 0; i <= 200; ++i) {
+    const float f = 20.0f * std::pow(1000.0f, float(i) / 200.0f);
+    freqs.push_back(f);
+    source.push_back(-20.0f);
+    first.push_back(f > 2000.0f ? -26.0f : -20.0f);
+    last.push_back(f < 300.0f ? -12.0f : -20.0f);
+  }
+  auto prepare = [](FirEngine& e) {
+    e.band(0, EqualizerIIR::kBell, 800.0f, 4.0f, 1.2f);
+    e.band(1, EqualizerIIR::kHighShelf, 6000.0f, -3.0f);
+    e.eq.SetFloatParam(kUIThread, EqualizerFIR::kMatchingAmount, 70.0f);
+  };
+  FirEngine eager(48000.0f, 8, 1), deferred(48000.0f, 8, 1);
+  prepare(eager);
+  prepare(deferred);
+  eager.eq.SetBoolParam(kUIThread, EqualizerFIR::kMatching, true);
+  eager.eq.setMatching(freqs, last, freqs, source);
+
+  const std::vector<float> before = deferred.eq.getDesignUI(), display = deferred.eq.getDisplayFilter();
+  deferred.eq.setMatching(freqs, first, freqs, source);
+  deferred.eq.setMatching(freqs, last, freqs, source);
+  EXPECT_EQ(deferred.eq.getDesignUI(), before);
+  EXPECT_EQ(deferred.eq.getDisplayFilter(), display);
+  EXPECT_EQ(deferred.eq.getMatchingStateUI().v[0], eager.eq.getMatchingStateUI().v[0]) << "the curve is kept";
+  deferred.eq.SetBoolParam(kUIThread, EqualizerFIR::kMatching, true);
+
+  EXPECT_NE(eager.eq.getDesignUI(), before);
+  EXPECT_EQ(deferred.eq.getDesignUI(), eager.eq.getDesignUI());
+  EXPECT_EQ(deferred.eq.getDisplayFilter(), eager.eq.getDisplayFilter());
+  EXPECT_EQ(deferred.eq.getMatchingStateDSP().v[0], eager.eq.getMatchingStateDSP().v[0]);
+  std::vector<float> impulse(8192, 0.0f);
+  impulse[0] = 1.0f;
+  EXPECT_EQ(deferred.run(impulse), eager.run(impulse));
 }
 
 // Inside a change bracket the UI side designs nothing; closing the bracket

@@ -8,14 +8,18 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <json/json.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -50,6 +54,7 @@ constexpr auto kWindowAppears = 30s;
 constexpr auto kScreenChanges = 30s;
 constexpr auto kExportEnds = 60s;
 constexpr auto kExitEnds = 30s;
+constexpr auto kScanEnds = 120s;
 
 // The title of the message box that says playback goes nowhere.
 const char* const kSilentOutputNotice = "Audio Output";
@@ -195,13 +200,117 @@ std::string readText(const fs::path& path) {
   return s.str();
 }
 
-// A JSON string's body.
-std::string jsonText(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+// The variables of this process's environment that point the audio
+// libraries at a sound server or a device of the machine.
+std::vector<std::string> soundServerVariables() {
+  static const char* const kPrefixes[] = {"JACK_", "PULSE_", "PIPEWIRE_", "ALSA_", "AUDIODEV", "AUDIODRIVER",
+                                          "SDL_AUDIO", "AO_", "ESPEAKER", "LIBASOUND_"};
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    for (const char* prefix : kPrefixes)
+      if (name.rfind(prefix, 0) == 0) {
+        out.push_back(name);
+        break;
+      }
   }
+  return out;
+}
+
+std::vector<uint8_t> base64Decode(const std::string& text) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else
+      continue;
+    bits = (bits << 6) | uint32_t(v);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out.push_back(uint8_t(bits >> count));
+    }
+  }
+  return out;
+}
+
+// The plug-ins the scan keeps a record of in the settings files under
+// `configFolder`: the record's name (the plug-in's id) and its state, -1
+// for a record that does not read.
+constexpr const char* kPluginRecordPrefix = "Vodove/Plugin/KnownPlugins64/";
+constexpr int kPluginUsable = 2;
+std::map<std::string, int> pluginRecords(const fs::path& configFolder) {
+  std::map<std::string, int> out;
+  for (const fs::path& file : filesBelow(configFolder, ".json")) {
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::ifstream in(file);
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) continue;
+    std::vector<const Json::Value*> layers = {&root["AnyHost"]};
+    if (root["Hosts"].isObject())
+      for (const std::string& host : root["Hosts"].getMemberNames()) layers.push_back(&root["Hosts"][host]);
+    for (const Json::Value* layer : layers) {
+      if (!layer->isObject()) continue;
+      for (const std::string& key : layer->getMemberNames()) {
+        if (key.rfind(kPluginRecordPrefix, 0) != 0) continue;
+        const Json::Value& entry = (*layer)[key];
+        const std::vector<uint8_t> bytes = entry["Value"].isString() ? base64Decode(entry["Value"].asString())
+                                                                     : std::vector<uint8_t>();
+        // Magic, version, state: little-endian words.
+        auto word = [&](size_t at) {
+          return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                 uint32_t(bytes[at + 3]) << 24;
+        };
+        const bool reads = bytes.size() >= 12 && word(0) == 0x00EE9942u;
+        out[key.substr(std::strlen(kPluginRecordPrefix))] = reads ? int(word(8)) : -1;
+      }
+    }
+  }
+  return out;
+}
+
+// A record the scan is still to settle: not scanned, not started, scanning.
+bool pluginRecordPending(int state) { return state == 0 || state == 1 || state == 8; }
+
+std::string describe(const std::map<std::string, int>& records) {
+  std::string out;
+  for (const auto& [name, state] : records) out += "\n  " + name + ": state " + std::to_string(state);
+  return out.empty() ? " none" : out;
+}
+
+// Lines of the program's terminal output that a library or a scanned
+// plug-in printed: the program sends those to its logs.
+std::vector<std::string> strayOutputLines(const std::string& output) {
+  static const char* const kMarks[] = {"ALSA",
+                                       "JACK",
+                                       "Jack",
+                                       "jack server",
+                                       "Qavg",
+                                       "[aac",
+                                       "ERROR: AddressSanitizer",
+                                       "runtime error:",
+                                       "LeakSanitizer",
+                                       "vodove-plugin-scanner"};
+  std::vector<std::string> out;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    for (const char* mark : kMarks)
+      if (line.find(mark) != std::string::npos) {
+        out.push_back(line);
+        break;
+      }
   return out;
 }
 
@@ -211,6 +320,7 @@ struct Session {
   bool commandLine;  // the file comes with -a, not through File > Import
   bool mp3;          // an MP3 export follows the WAV export
   bool edits;        // a file comes in, the chain is changed, played and exported; else started and closed
+  bool drop;         // a second file is dropped on the window at the end
 };
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
@@ -233,8 +343,13 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_TRUE(user_->connected());
     ASSERT_TRUE(user_->hasXTest());
     ASSERT_GE(user_->screenWidth(), 1600);
-    // The tone in a folder of its own: the export goes to the documents.
-    tone_ = run_ / "home" / "Sounds" / "tone.wav";
+    // The tone in the documents, where the file dialog starts when no
+    // folder was used before.
+    tone_ = run_ / "home" / "Documents" / "tone.wav";
+    // A sound server the developer's session names must not reach the
+    // program.
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
     ASSERT_NO_FATAL_FAILURE(writeTone(tone_));
   }
 
@@ -267,13 +382,6 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     }
   }
 
-  // The folder the user last imported from: the file dialog opens there.
-  void rememberImportFolder() {
-    std::ofstream(run_ / "config" / "com.tessaly.tavro7app.json")
-        << "{\"AnyHost\": {\"LastAudioFilesFolder\": {\"Type\": \"String\", \"Value\": \""
-        << jsonText(tone_.parent_path().string() + "/") << "\"}}, \"Hosts\": {}}\n";
-  }
-
   void startApp(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {TAVRO_APP_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -292,9 +400,13 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
                                                     {"ALSA_CONFIG_PATH", (run_ / "asound.conf").string()},
                                                     {"JACK_NO_START_SERVER", "1"}};
     // The cache keeps the shared exciter models the test fixture put there.
-    const std::vector<std::string> unset = {"TAVRO_PLATFORM", "XAUTHORITY",      "TAVRO_TEST_PROCESS_FOLDERS",
-                                            "XDG_DATA_DIRS",  "XDG_CONFIG_DIRS", "VST3_PATH",
-                                            "LADSPA_PATH",    "CLAP_PATH",       "WAYLAND_DISPLAY"};
+    std::vector<std::string> unset = {"TAVRO_PLATFORM", "XAUTHORITY",      "TAVRO_TEST_PROCESS_FOLDERS",
+                                      "XDG_DATA_DIRS",  "XDG_CONFIG_DIRS", "VST3_PATH",
+                                      "LADSPA_PATH",    "CLAP_PATH",       "WAYLAND_DISPLAY"};
+    // A sound server of the developer's session would take the place of
+    // the null device.
+    for (const std::string& name : soundServerVariables())
+      if (!set.count(name)) unset.push_back(name);
     app_ = std::make_unique<e2e::ChildProcess>(argv, set, unset, (run_ / "program-output.txt").string());
     ASSERT_TRUE(app_->started());
     started_ = std::chrono::steady_clock::now();
@@ -347,6 +459,13 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
         ScreenRect{main_.rect.x, menuBar_.y + menuBar_.height, main_.rect.width, main_.rect.height - menuBar_.height};
     std::printf("e2e: main window %dx%d painted after %.1f s\n", main_.rect.width, main_.rect.height,
                 secondsSinceStart());
+    // Long started: the environment is the program's own.
+    std::string environment = readText("/proc/" + std::to_string(app_->pid()) + "/environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    std::istringstream entries(environment);
+    for (std::string entry; std::getline(entries, entry);)
+      for (const char* name : {"JACK_DEFAULT_SERVER=", "PULSE_SERVER=", "PIPEWIRE_REMOTE="})
+        EXPECT_NE(entry.rfind(name, 0), 0u) << "the program was started with " << entry;
   }
 
   ScreenRect placeOf(const std::string& layout, const std::string& path, const ScreenRect& origin) {
@@ -489,7 +608,11 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   void stepAddModule() {
     const ScreenRect lane = suitePlace("Filter Graph");
     const ScreenRect addTile = laneTile(kAddModuleTile);
+    const ScreenRect stack = suitePlace("Panel Window Stack");
+    const golden::Pixels stackBefore = user_->grab(stack);
     user_->click(addTile.centreX(), addTile.centreY());
+    ASSERT_TRUE(waitForChange(stack, stackBefore, 500))
+        << "the page stack did not change after a click on the Add Module tile";
     const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
     const ScreenRect button = placeOf(kAddModuleLayout, std::string("Module/Plugins Tabs|") + kAddedModuleButton, page);
     ASSERT_FALSE(button.empty());
@@ -507,7 +630,12 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   // Selects the maximizer in the lane and types its threshold.
   void stepRaiseMaximizer() {
     const ScreenRect tile = laneTile(kMaximizerTile);
+    const ScreenRect stack = suitePlace("Panel Window Stack");
+    waitForStill(stack, "the page stack before the maximizer is chosen");
+    const golden::Pixels stackBefore = user_->grab(stack);
     user_->click(tile.centreX(), tile.centreY());
+    ASSERT_TRUE(waitForChange(stack, stackBefore, 500))
+        << "the page stack did not change after a click on the maximizer tile";
     const ScreenRect slider = suitePlace("Panel Window Stack|Panel Limiter|Maximizer Threshold Group Left Slider");
     ASSERT_FALSE(slider.empty());
     waitForStill(suiteOrigin(), "the maximizer panel");
@@ -585,6 +713,110 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("space");
     EXPECT_TRUE(app_->running()) << outputTail();
+  }
+
+  // Seeks by a click in the waveform, plays by the transport's Play button
+  // and stops by its Stop button; the time readout follows.
+  void stepTransportButtons() {
+    const std::string transport = "Tavro7App Main Window|Transport View|";
+    const ScreenRect readout = placeOf(kAppLayout, transport + "Transport Track Time View|Current Time Readout", frame_);
+    const ScreenRect play = placeOf(kAppLayout, transport + "Play Button", frame_);
+    const ScreenRect stop = placeOf(kAppLayout, transport + "Stop Button", frame_);
+    const ScreenRect wave =
+        placeOf(kAppLayout, "Track View|WaveformNavigationView Audio Display Frame|Selection Overlay", frame_);
+    ASSERT_FALSE(readout.empty() || play.empty() || stop.empty() || wave.empty());
+    waitForStill(readout, "the time readout after playing");
+    const golden::Pixels stopped = user_->grab(readout);
+    // A quarter into the file: three seconds are left to play.
+    user_->click(wave.x + wave.width / 4, wave.centreY());
+    EXPECT_TRUE(waitForChange(readout, stopped, 10)) << "the time readout did not follow a click in the waveform";
+    waitForStill(readout, "the time readout after the seek");
+    shot("seeked");
+    const golden::Pixels seeked = user_->grab(readout);
+    user_->click(play.centreX(), play.centreY());
+    EXPECT_TRUE(waitForChange(readout, seeked, 10)) << "the time readout did not run after a click on Play";
+    shot("playing-by-button");
+    user_->click(stop.centreX(), stop.centreY());
+    // Stopped: the readout settles at once and stays, while the file would
+    // play on for two seconds more.
+    bool settled = false;
+    golden::Pixels last = user_->grab(readout);
+    e2e::waitUntil(
+        [&] {
+          std::this_thread::sleep_for(100ms);
+          golden::Pixels now = user_->grab(readout);
+          settled = e2e::differingPixels(now, last) == 0;
+          last = std::move(now);
+          return settled;
+        },
+        1000ms);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(settled && e2e::differingPixels(user_->grab(readout), last) == 0)
+        << "the time readout runs on after a click on Stop";
+    shot("stopped-by-button");
+  }
+
+  // Waits for the plug-in scan to settle every plug-in it found and checks
+  // that it found the pinned ones usable, or none.
+  void checkPluginScan(bool plugins, bool wait) {
+    std::map<std::string, int> records;
+    const bool settled = e2e::waitUntil(
+        [&] {
+          records = pluginRecords(run_ / "config");
+          if (!plugins || !wait) return true;
+          return records.size() >= 2 &&
+                 std::none_of(records.begin(), records.end(), [](const auto& r) { return pluginRecordPending(r.second); });
+        },
+        kScanEnds);
+    EXPECT_TRUE(settled) << "the plug-in scan did not end within " << kScanEnds.count() << " s; records:"
+                         << describe(records);
+    if (!plugins) {
+      EXPECT_TRUE(records.empty()) << "plug-ins found in an empty plug-in folder:" << describe(records);
+      return;
+    }
+    ASSERT_EQ(records.size(), 2u) << "the scan's records:" << describe(records);
+    for (const char* plugin : {"balance", "stereoroute"}) {
+      const auto found = std::find_if(records.begin(), records.end(),
+                                      [&](const auto& r) { return r.first.find(plugin) != std::string::npos; });
+      ASSERT_NE(found, records.end()) << "no record of " << plugin << ":" << describe(records);
+      EXPECT_EQ(found->second, kPluginUsable) << found->first << " was not found usable";
+    }
+  }
+
+  // What the program printed holds nothing of a library's or a scanned
+  // plug-in's own.
+  void checkProgramOutput() {
+    const std::vector<std::string> stray = strayOutputLines(readText(run_ / "program-output.txt"));
+    std::string shown;
+    for (size_t i = 0; i < stray.size() && i < 10; ++i) shown += "\n  " + stray[i];
+    EXPECT_TRUE(stray.empty()) << stray.size() << " lines of libraries or plug-ins in the program's output:" << shown;
+  }
+
+  // Drops a second file on the waveform strip as a file manager does (the
+  // repository's XDND drop program): a second clip tab shows.
+  void stepDropFile() {
+#ifndef TAVRO_XDND_DROP
+    GTEST_SKIP() << "the XDND drop program is not built";
+#else
+    const fs::path second = run_ / "home" / "Sounds" / "second.wav";
+    ASSERT_NO_FATAL_FAILURE(writeTone(second));
+    const ScreenRect tabs = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    ASSERT_FALSE(tabs.empty() || track.empty());
+    waitForStill(tabs, "the clip tabs before the drop");
+    const golden::Pixels before = user_->grab(tabs);
+    e2e::ChildProcess drop({TAVRO_XDND_DROP, "--display", server_->display(), "--at", std::to_string(track.centreX()),
+                            std::to_string(track.centreY()), second.string()},
+                           {}, {}, (run_ / "drop-output.txt").string());
+    ASSERT_TRUE(drop.started());
+    const std::optional<int> status = drop.waitForExit(kWindowAppears);
+    ASSERT_TRUE(status.has_value()) << "the drop did not end";
+    EXPECT_EQ(*status, 0) << "the window did not take the drop: " << readText(run_ / "drop-output.txt");
+    // The second tab: its number and name right of the first.
+    EXPECT_TRUE(waitForChange(tabs, before, 200)) << "no second clip tab after the drop";
+    waitForStill(tabs, "the clip tabs after the drop");
+    shot("dropped");
+#endif
   }
 
   // Chooses the format in the export dialog's format box, from the list
@@ -725,7 +957,6 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     if (session.plugins) {
       ASSERT_NO_FATAL_FAILURE(pinTwoPlugins());
     }
-    rememberImportFolder();
     ASSERT_NO_FATAL_FAILURE(
         startApp(session.commandLine ? std::vector<std::string>{"-a", tone_.string()} : std::vector<std::string>{}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
@@ -734,6 +965,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(stepMainWindowComplete());
     if (!session.edits) {
       ASSERT_NO_FATAL_FAILURE(stepQuit(false));
+      checkPluginScan(session.plugins, false);
+      checkProgramOutput();
       return;
     }
     if (session.commandLine) {
@@ -745,10 +978,19 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     ASSERT_NO_FATAL_FAILURE(stepRaiseMaximizer());
     ASSERT_NO_FATAL_FAILURE(stepPlay());
     ASSERT_NO_FATAL_FAILURE(stepPlayAgain());
+    ASSERT_NO_FATAL_FAILURE(stepTransportButtons());
     std::vector<std::pair<const ExportFormat*, fs::path>> exports = {{&kWav, {}}};
     if (session.mp3) exports.push_back({&kMp3, {}});
     for (auto& [format, path] : exports) ASSERT_NO_FATAL_FAILURE(stepExport(*format, path));
+    if (session.drop) {
+      ASSERT_NO_FATAL_FAILURE(stepDropFile());
+    }
+    if (session.plugins) {
+      ASSERT_NO_FATAL_FAILURE(checkPluginScan(true, true));
+    }
     ASSERT_NO_FATAL_FAILURE(stepQuit(true));
+    if (!session.plugins) checkPluginScan(false, false);
+    checkProgramOutput();
     for (const auto& [format, path] : exports) checkExport(path, *format, -kThresholdDb);
   }
 
@@ -767,10 +1009,10 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
 TEST_P(AppEndToEnd, RunsFromStartToClose) { runSession(); }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
-                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true},
-                                           Session{"TwoPluginsCommandLine", true, true, false, true},
-                                           Session{"NoPluginsImportByMenu", false, false, false, true},
-                                           Session{"StartedAndClosedUnchanged", false, false, false, false}),
+                         ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true, false},
+                                           Session{"TwoPluginsCommandLine", true, true, false, true, false},
+                                           Session{"NoPluginsImportByMenu", false, false, false, true, true},
+                                           Session{"StartedAndClosedUnchanged", false, false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -211,6 +212,7 @@ TEST(ImageOfBitmap, HoldsTheBitmapUnderItsScale) {
 }  // namespace
 
 #include "ui/core/tests/ScratchResources.h"
+#include "ui/graphics/EmbeddedImages.h"
 
 namespace {
 
@@ -233,6 +235,56 @@ TEST(ImageOfResources, NamedImagesComeFromTheEmbeddedResources) {
   EXPECT_EQ(bits->getPixel(1, 0), 0x800000FFu);
   EXPECT_FALSE(image.getBits(2.0f));
   EXPECT_EQ(Image("UI/png/ImageOfResources-missing.png").getSize(), Size(-1, -1));
+}
+
+// Images of one name share one decoded picture while any of them lives.
+TEST(ImageOfResources, ImagesOfOneNameShareTheirDecodedPicture) {
+  UITest::ScratchResources resources;
+  const String name("UI/png/ImageOfResources-shared.png");
+  resources.write(name.StdString(), std::string(reinterpret_cast<const char*>(kTwoPixelPng), sizeof kTwoPixelPng));
+  auto first = std::make_unique<Image>(name);
+  auto second = std::make_unique<Image>(name);
+  auto bits = first->getBits(1.0f);
+  ASSERT_TRUE(bits);
+  const std::weak_ptr<DIBits> decoded = UI::loadEmbeddedImage(name);
+  ASSERT_FALSE(decoded.expired()) << "the image keeps the picture it decoded";
+  EXPECT_NE(bits, decoded.lock()) << "the scale-1 variant is the image's own copy";
+  EXPECT_EQ(bits->getPixel(1, 0), 0x800000FFu);
+  ASSERT_TRUE(second->getBits(1.0f));
+  first.reset();
+  bits.reset();
+  EXPECT_FALSE(decoded.expired()) << "the second image decoded nothing of its own";
+  second.reset();
+  EXPECT_TRUE(decoded.expired());
+}
+
+// The size comes from the PNG header and the picture is decoded when first
+// asked for: a broken body keeps the size and draws nothing. A header size
+// of 0 or beyond the geometry bound is not taken; the picture is decoded at
+// once instead, and fails.
+TEST(ImageOfResources, TheSizeComesFromTheHeaderAndThePictureWhenAskedFor) {
+  UITest::ScratchResources resources;
+  std::string broken(reinterpret_cast<const char*>(kTwoPixelPng), sizeof kTwoPixelPng);
+  broken[41] = char(broken[41] ^ 0x55);  // inside the compressed data
+  resources.write("UI/png/ImageOfResources-broken.png", broken);
+  Image image("UI/png/ImageOfResources-broken.png");
+  EXPECT_EQ(image.getSize(), Size(2, 1));
+  EXPECT_FALSE(image.getBits(1.0f));
+  struct Case {
+    uint32_t width, height;
+  };
+  for (const Case& c : {Case{0, 1}, Case{2, 0}, Case{0x80000000u, 1}, Case{32768, 1}, Case{0xFFFFFFFFu, 0xFFFFFFFFu}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    std::string png(reinterpret_cast<const char*>(kTwoPixelPng), sizeof kTwoPixelPng);
+    for (int i = 0; i < 4; ++i) {
+      png[16 + i] = char(c.width >> (24 - 8 * i));
+      png[20 + i] = char(c.height >> (24 - 8 * i));
+    }
+    resources.write("UI/png/ImageOfResources-size.png", png);
+    int w = -1, h = -1;
+    EXPECT_FALSE(UI::readEmbeddedImageSize(String("UI/png/ImageOfResources-size.png"), w, h));
+    EXPECT_EQ(Image("UI/png/ImageOfResources-size.png").getSize(), Size(-1, -1));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ui/views/audio-canvas/MagScale.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "controller/ParamMemory.h"
 #include "ui/views/audio-canvas/ScaleMath.h"
@@ -378,9 +380,16 @@ void MagScale::setColorMap(unsigned index) {
   colorMapChanged();
 }
 
-void MagScale::buildColorTable() {
+namespace {
+
+struct ColorTable {
+  std::vector<float> red = std::vector<float>(256), green = std::vector<float>(256), blue = std::vector<float>(256);
+};
+
+// The table of a colour map, spaced evenly in perceived colour difference.
+ColorTable BuildColorTable(const ColorMapDefinition& map) {
   using mag_scale_detail::Lab;
-  const ColorMapDefinition& map = ColorMaps()[colorMap];
+  ColorTable table;
   std::vector<Rgb> c(256);
   std::vector<Lab> lab(256);
   for (int i = 0; i < 256; ++i) {
@@ -406,10 +415,30 @@ void MagScale::buildColorTable() {
     while (j + 1 <= 254 && target > d[j + 1]) ++j;
     const double gap = d[j + 1] - d[j];
     const double t = gap != 0.0 ? (target - d[j]) / gap : 0.0;
-    colorRed[i] = float(c[j].r + (double(c[j + 1].r) - c[j].r) * t);
-    colorGreen[i] = float(c[j].g + (double(c[j + 1].g) - c[j].g) * t);
-    colorBlue[i] = float(c[j].b + (double(c[j + 1].b) - c[j].b) * t);
+    table.red[i] = float(c[j].r + (double(c[j + 1].r) - c[j].r) * t);
+    table.green[i] = float(c[j].g + (double(c[j + 1].g) - c[j].g) * t);
+    table.blue[i] = float(c[j].b + (double(c[j + 1].b) - c[j].b) * t);
   }
+  return table;
+}
+
+// Each map's table is built once and shared by every scale.
+const ColorTable& ColorTableOf(uint32_t index) {
+  static std::mutex mutex;
+  static std::map<uint32_t, ColorTable> tables;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = tables.find(index);
+  if (it == tables.end()) it = tables.emplace(index, BuildColorTable(ColorMaps()[index])).first;
+  return it->second;
+}
+
+}  // namespace
+
+void MagScale::buildColorTable() {
+  const ColorTable& table = ColorTableOf(colorMap);
+  colorRed = table.red;
+  colorGreen = table.green;
+  colorBlue = table.blue;
 }
 
 uint32_t MagScale::getColorForValue(float dB) const {

@@ -335,13 +335,16 @@ void FilterCurve::onPointChanged(unsigned index, bool position, bool xHandle, bo
     q = clampInto(q, qp->getRange());
     point->position = Point(getPixelForFrequency(f, false).value_or(0), getPixelForGain(g, false));
     ++writingDepth;
+    controller->beginBandWrites();
     try {
       if (position) applyBandValues(f, g, checked_value<float>(), b);
       if (xHandle) applyBandValues(checked_value<float>(), checked_value<float>(), q, b);
     } catch (...) {
+      controller->endBandWrites();
       --writingDepth;
       throw;
     }
+    controller->endBandWrites();
     --writingDepth;
   }
   (void)yHandle;

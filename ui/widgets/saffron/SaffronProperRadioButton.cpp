@@ -47,8 +47,8 @@ SaffronProperRadioButton::SaffronProperRadioButton(Frame* frame, Window* parent,
                                                    unsigned int number, const checked_value<unsigned int>& colour)
     : RadioButton(frame, parent, name, param, number) {
   addStyleClass("SaffronProperRadioButton");
-  m_spOffImage = loadImage(String(kOffImagePath));
-  m_spOnImage = loadImage(String(kOnImagePath));
+  m_spOffImage = loadImage(String(kOffImagePath), m_spOffSource);
+  m_spOnImage = loadImage(String(kOnImagePath), m_spOnSource);
   m_colorOverlay = colour;
   setTracksMouseEnterLeave(true);
   setText(label);
@@ -81,23 +81,27 @@ void SaffronProperRadioButton::createProperties(const checked_value<unsigned int
     m_colorOverlay = checked_value<unsigned int>();
     invalidate();
   });
-  const auto imageHandler = [this](const char* property, std::shared_ptr<DIBits> SaffronProperRadioButton::*image) {
-    return [this, property, image]() {
+  using Slot = std::shared_ptr<DIBits> SaffronProperRadioButton::*;
+  const auto imageHandler = [this](const char* property, Slot image, Slot source) {
+    return [this, property, image, source]() {
       const String path = getProperty<String>(property).value_or(String(""));
       if (path.IsEmpty()) {
         (this->*image).reset();
+        (this->*source).reset();
         return;
       }
-      this->*image = loadImage(path);
+      this->*image = loadImage(path, this->*source);
       // A fresh copy is an untinted mask; it takes the button's present tint.
       tintImages();
       layoutChanged();
     };
   };
   addStyledProperty<String>(kOnImage, T::Image(), String(kOnImagePath));
-  getPropertyChangedSignal(kOnImage).connect(this, imageHandler(kOnImage, &SaffronProperRadioButton::m_spOnImage));
+  getPropertyChangedSignal(kOnImage).connect(
+      this, imageHandler(kOnImage, &SaffronProperRadioButton::m_spOnImage, &SaffronProperRadioButton::m_spOnSource));
   addStyledProperty<String>(kOffImage, T::Image(), String(kOffImagePath));
-  getPropertyChangedSignal(kOffImage).connect(this, imageHandler(kOffImage, &SaffronProperRadioButton::m_spOffImage));
+  getPropertyChangedSignal(kOffImage).connect(
+      this, imageHandler(kOffImage, &SaffronProperRadioButton::m_spOffImage, &SaffronProperRadioButton::m_spOffSource));
 
   addStyledProperty<int>(kLabelXOffset, T::Int(), getLabelSpacing());
   getPropertyChangedSignal(kLabelXOffset).connect(this, [this]() {
@@ -168,11 +172,11 @@ void SaffronProperRadioButton::createProperties(const checked_value<unsigned int
   getPropertyChangedSignal(kBackdropColor).connect(this, repaint);
 }
 
-std::shared_ptr<DIBits> SaffronProperRadioButton::loadImage(const String& path) const {
+std::shared_ptr<DIBits> SaffronProperRadioButton::loadImage(const String& path, std::shared_ptr<DIBits>& source) {
   // The cache hands every holder of a path the same bitmap; tints go to a copy.
-  const std::shared_ptr<DIBits> shared = loadEmbeddedImage(path);
-  if (!shared || shared->isEmpty()) return nullptr;
-  return shared->clone();
+  source = loadEmbeddedImage(path);
+  if (!source || source->isEmpty()) return nullptr;
+  return source->clone();
 }
 
 unsigned int SaffronProperRadioButton::labelAlphaFor(unsigned int value) const {
@@ -199,6 +203,8 @@ void SaffronProperRadioButton::setUnselectedLabelAlpha(int alpha) {
 
 void SaffronProperRadioButton::setImages(const std::shared_ptr<DIBits>& on, const std::shared_ptr<DIBits>& off) {
   layoutChanged();
+  m_spOnSource.reset();
+  m_spOffSource.reset();
   m_spOnImage = on && !on->isEmpty() ? on->clone() : nullptr;
   m_spOffImage = off && !off->isEmpty() ? off->clone() : nullptr;
   onPaletteChanged();

@@ -62,8 +62,10 @@ class SaffronProperRadioButton : public RadioButton {
 
  private:
   void createProperties(const checked_value<unsigned int>& colour);
-  // A private copy of the image of the path; null for a missing one.
-  std::shared_ptr<DIBits> loadImage(const String& path) const;
+  // A private copy of the image of the path; null for a missing one. The
+  // shared bitmap is kept in source, so that the buttons share one decoded
+  // picture instead of each decoding its own.
+  std::shared_ptr<DIBits> loadImage(const String& path, std::shared_ptr<DIBits>& source);
   unsigned int labelAlphaFor(unsigned int value) const;
   // Both images in the overlay of the present state, unless they are drawn untinted.
   void tintImages();
@@ -71,6 +73,8 @@ class SaffronProperRadioButton : public RadioButton {
 
   std::shared_ptr<DIBits> m_spOffImage;
   std::shared_ptr<DIBits> m_spOnImage;
+  std::shared_ptr<DIBits> m_spOffSource;
+  std::shared_ptr<DIBits> m_spOnSource;
   checked_value<unsigned int> m_colorOverlay;
   checked_value<unsigned int> m_disabledColorOverlay;
   checked_value<unsigned int> m_labelColor;

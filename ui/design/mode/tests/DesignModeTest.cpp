@@ -1,6 +1,7 @@
 // Design mode driven through the frame's input dispatch: activation, picking,
 // selection, mouse editing, dropping destroyed windows and the overlay.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +25,20 @@ using UI::Point;
 using UI::Rect;
 using UI::Window;
 
-// Preferences go to a folder of this test run.
+// Preferences go to a folder of this test run, removed at its end.
 struct ConfigHome {
   ConfigHome() {
     char pattern[] = "/tmp/tavro-design-mode-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    if (dir) ::setenv("XDG_CONFIG_HOME", dir, 1);
+    if (const char* dir = ::mkdtemp(pattern)) {
+      folder = dir;
+      ::setenv("XDG_CONFIG_HOME", dir, 1);
+    }
   }
+  ~ConfigHome() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  std::string folder;
 };
 const ConfigHome configHome;
 

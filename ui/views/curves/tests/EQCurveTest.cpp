@@ -282,6 +282,41 @@ TEST_F(EQCurves, ADragReleasedInTheMarginEndsItsGestures) {
   EXPECT_LT(band(2).getFrequencyParam()->get(), 40.0f);
 }
 
+// A drag step writes the band's frequency and gain in one change bracket:
+// the FIR engine designs once, at the step's end, and after every step its
+// design and display are those of a design from scratch.
+TEST_F(EQCurves, ADragStepDesignsTheFIRFilterOnceWithItsLastValues) {
+  eq.setBand(2, 0, 1000.0f, 2.0f, 2.0f);
+  make();
+  DSP::Shared::EqualizerFIR::EqualizerFIR& fir = eq.main.fir();
+  std::vector<float> beforeStep;
+  int gainWrites = 0, designedEarly = 0;
+  SignalConnection watch = band(2).getGainParam()->valueChanged.connect([&](const float&) {
+    ++gainWrites;
+    if (fir.getDesignUI() != beforeStep) ++designedEarly;
+  });
+  Point at = node(2);
+  press(at);
+  ASSERT_EQ(curve->getDragType(), UI::ControlCurve::DragNode);
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    beforeStep = fir.getDesignUI();
+    at = Point(at.x + 7, at.y - 5);
+    dragTo(at);
+    std::vector<float> design, display;
+    fir.designFilter(kUIThread, design, false);
+    fir.designFilter(kUIThread, display, true);
+    EXPECT_NE(fir.getDesignUI(), beforeStep);
+    EXPECT_EQ(fir.getDesignUI(), design);
+    EXPECT_EQ(fir.getDisplayFilter(), display);
+    EXPECT_FALSE(fir.IsInParamChanges());
+  }
+  release(at);
+  watch.disconnect();
+  EXPECT_EQ(gainWrites, 4);
+  EXPECT_EQ(designedEarly, 0) << "the frequency's write designed before the gain's";
+}
+
 TEST_F(EQCurves, RightClicksOpenTheShapeMenuOnANodeAndTheOptionsMenuElsewhere) {
   eq.setBand(3, 0, 1000.0f, 6.0f, 1.0f);
   make();

@@ -226,6 +226,24 @@ TEST_F(SaffronRadioButtons, EachButtonTintsItsOwnCopyOfASharedImage) {
   EXPECT_NEAR(128.0, red(render(redOne, kBlack).at(6, 6)), 2.0);
 }
 
+// Buttons made one after another share one decoded picture: a button keeps
+// the bitmap its copy came from, so that the next one finds it in the cache.
+TEST_F(SaffronRadioButtons, ButtonsShareTheDecodedPictureTheirCopiesComeFrom) {
+  Controller::EnumParamMemory param(0, value_range<unsigned>(0, 1));
+  SaffronProperRadioButton* first = make(&param, 0);
+  const std::weak_ptr<UI::DIBits> decoded = UI::loadEmbeddedImage(String(kOnPath));
+  EXPECT_FALSE(decoded.expired()) << "the button keeps the picture";
+  SaffronProperRadioButton* second = make(&param, 1);
+  EXPECT_EQ(UI::loadEmbeddedImage(String(kOnPath)), decoded.lock());
+  ASSERT_TRUE(second->getOnImage());
+  EXPECT_NE(second->getOnImage(), decoded.lock()) << "each button tints a copy";
+  second->setProperty<String>("On Image", String(""));
+  EXPECT_FALSE(second->getOnImage());
+  delete second;
+  delete first;
+  EXPECT_TRUE(decoded.expired()) << "nothing keeps the picture once its buttons are gone";
+}
+
 TEST_F(SaffronRadioButtons, AnImageSetByItsPropertyTakesTheButtonsPresentTint) {
   const std::shared_ptr<UI::DIBits> shared = UI::loadEmbeddedImage(String(kOnPath));
   ASSERT_TRUE(shared && !shared->isEmpty());
