@@ -1,6 +1,6 @@
 // Closing a 192 kHz session as the program closes it, in process on the
 // headless platform: the application launched with "-a" on a 192 kHz file
-// (the command line returns once the file is open; the exciter's models for
+// (the main loop turned until the file is open; the exciter's models for
 // the new rate are still building, with an empty model cache as a new user
 // has), then what the Quit command and the program's end do: the close
 // request (no question: nothing changed), the event loop's stop and the
@@ -111,6 +111,7 @@ double closeOnce(const fs::path& media) {
   auto app =
       std::make_unique<TavroApplication>(std::vector<String>{String("Tavro7App"), String("-a"), String(tone.c_str())});
   app->handleDidFinishLaunching();
+  app->waitForTasks();
   TavroApp::TavroProject* project = app->getProject();
   AudioEngine::AudioEngine* engine = app->getAudioEngine();
   const checked_value<float> rate = engine ? engine->getSampleRate() : checked_value<float>();

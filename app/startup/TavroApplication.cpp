@@ -32,6 +32,7 @@
 #include "ui/core/SimpleTimer.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/MessageBox.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
@@ -110,6 +111,8 @@ TavroApplication::~TavroApplication() {
   // Each step goes to the log with its time, so that a slow exit shows where.
   AppLog::write("shutdown", "begins");
   m_pServiceTimer.reset();
+  m_firstPaint.disconnect();
+  m_commandLineSteps.clear();
   m_pMainWindow.reset();
   AppLog::write("shutdown", "main window closed");
   // A destructor lets nothing through: a failure of one step is reported and
@@ -191,6 +194,12 @@ void TavroApplication::onApplicationDidFinishLaunching() {
       [this] { reportFailure("the main loop's work", [this] { serviceMainThread(); }); }, kServiceIntervalMs);
   servicesReady();
 
+  if (getCommandLineArguments().size() >= 2 && m_pHostWindow && UI::Native::hasWindowServer()) {
+    // The window paints first; the command line opens its files after.
+    m_bCommandLinePending = true;
+    m_firstPaint = m_pHostWindow->painted.connect([this] { m_bWindowPainted = true; });
+    return;
+  }
   if (getCommandLineArguments().size() >= 2) handleCommandLine();
   if (m_pProject->getState() == TavroApp::TavroProject::State::None) m_pProject->newUntitledProject();
 }
@@ -203,7 +212,7 @@ void TavroApplication::handleCommandLine() {
   services.engine = m_pAudioEngine.get();
   services.analytics = m_pAnalytics.get();
   services.dsp = m_pDSP.get();
-  services.waitForTasks = [this] { waitForTasks(); };
+  services.afterTasks = [this](std::function<void()> step) { m_commandLineSteps.push_back(std::move(step)); };
   TavroApp::HandleCommandLine(getCommandLineArguments(), services);
 }
 
@@ -226,6 +235,20 @@ void TavroApplication::serviceMainThread() {
   if (m_pInstantiator) m_pInstantiator->GetMainThreadDispatcher()->Drain();
   if (m_pAudioEngine) m_pAudioEngine->update();
   if (m_pTaskMaster) m_pTaskMaster->poll();
+  if (m_bCommandLinePending && m_bWindowPainted) {
+    m_bCommandLinePending = false;
+    m_firstPaint.disconnect();
+    handleCommandLine();
+    if (m_pProject && m_pProject->getState() == TavroApp::TavroProject::State::None)
+      m_pProject->newUntitledProject();
+  }
+  // A step may start tasks of its own: the next one waits for them.
+  while (!m_commandLineSteps.empty() && !hasForegroundTasks()) {
+    std::function<void()> step = std::move(m_commandLineSteps.front());
+    m_commandLineSteps.pop_front();
+    reportFailure("the command line", step);
+    if (m_pTaskMaster) m_pTaskMaster->poll();
+  }
 }
 
 bool TavroApplication::hasForegroundTasks() const {
@@ -239,7 +262,7 @@ bool TavroApplication::hasForegroundTasks() const {
 void TavroApplication::waitForTasks() {
   if (!m_pTaskMaster) return;
   serviceMainThread();
-  while (hasForegroundTasks()) {
+  while (hasForegroundTasks() || !m_commandLineSteps.empty() || (m_bCommandLinePending && m_bWindowPainted)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     serviceMainThread();
   }

@@ -2,6 +2,8 @@
 
 // The standalone application: its identity, the services it builds when
 // launching has finished and tears down when it ends, and its command line.
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,7 +73,9 @@ class TavroApplication : public Application {
   TavroApplication& operator=(const TavroApplication&) = delete;
 
   // Builds the services in order, reads the command line and makes sure a
-  // project exists. Once, on the main thread.
+  // project exists. Once, on the main thread. With a window server the
+  // command line is read from the main loop once the main window has
+  // painted.
   void onApplicationDidFinishLaunching() override;
 
   // The shared analytics manager with the "Enable Analytics" and "Post
@@ -99,10 +103,11 @@ class TavroApplication : public Application {
   Signal<> servicesReady;
 
   // One turn of the main loop's own work: drains the plug-in instantiator's
-  // main-thread dispatcher and polls the task master.
+  // main-thread dispatcher, polls the task master and runs the command
+  // line's next steps once nothing but a plug-in scan runs.
   void serviceMainThread();
   // Polls the task master until no task is left but the plug-in scans,
-  // which run behind the program.
+  // which run behind the program, and the command line's steps have run.
   void waitForTasks();
   // Whether the task master holds a task other than a plug-in scan.
   bool hasForegroundTasks() const;
@@ -132,4 +137,12 @@ class TavroApplication : public Application {
   std::unique_ptr<TavroPluginInstantiator> m_pInstantiator;
   // Runs serviceMainThread from the main loop.
   std::unique_ptr<UI::SimpleTimer> m_pServiceTimer;
+  // What the command line does once the files it opened are open, in order;
+  // serviceMainThread runs each when no foreground task is left.
+  std::deque<std::function<void()>> m_commandLineSteps;
+  // With a window server the command line waits for the main window's
+  // first paint.
+  bool m_bCommandLinePending = false;
+  bool m_bWindowPainted = false;
+  ScopedConnection m_firstPaint;
 };

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "PluginCore/Preset/AppPresetHub.h"
@@ -68,8 +70,11 @@ void HandleCommandLine(const std::vector<String>& arguments, const CommandLineSe
   TavroProject* const tavroProject = services.project;
   UI::MainWindow* const mainWindow = services.mainWindow;
   if (arguments.empty() || !tavroProject || !mainWindow) return;
-  const auto waitForTasks = [&services] {
-    if (services.waitForTasks) services.waitForTasks();
+  const auto after = [&services](std::function<void()> step) {
+    if (services.afterTasks)
+      services.afterTasks(std::move(step));
+    else
+      step();
   };
 
   const String programName = Util::FilePath(arguments[0]).GetFileName();
@@ -108,25 +113,23 @@ void HandleCommandLine(const std::vector<String>& arguments, const CommandLineSe
   if (audioFile.supplied) files.push_back(audioFile.value);
   if (!files.empty()) {
     mainWindow->openFiles(files, tavroProject, true);
-    waitForTasks();
-    mainWindow->disconnectOpenFiles();
+    after([mainWindow] { mainWindow->disconnectOpenFiles(); });
   }
 
-  if (preset.supplied) {
-    waitForTasks();
-    applyPresetFile(*tavroProject, preset.value);
-  }
+  if (preset.supplied)
+    after([tavroProject, path = preset.value] { applyPresetFile(*tavroProject, path); });
   if (play.supplied) {
-    waitForTasks();
-    if (services.engine) services.engine->play();
+    AudioEngine::AudioEngine* const engine = services.engine;
+    after([engine] {
+      if (engine) engine->play();
+    });
   }
-  if (saveAs.supplied) {
-    waitForTasks();
-    tavroProject->saveSessionAs(saveAs.value);
-  }
+  if (saveAs.supplied) after([tavroProject, path = saveAs.value] { tavroProject->saveSessionAs(path); });
   if (saveDSPState.supplied) {
-    waitForTasks();
-    if (services.dsp) saveDSPStates(*tavroProject, *services.dsp, saveDSPState.value);
+    TavroDSP* const dsp = services.dsp;
+    after([tavroProject, dsp, path = saveDSPState.value] {
+      if (dsp) saveDSPStates(*tavroProject, *dsp, path);
+    });
   }
 }
 

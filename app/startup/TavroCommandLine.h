@@ -31,12 +31,15 @@ struct CommandLineServices {
   AudioEngine::AudioEngine* engine = nullptr;
   Analytics::AnalyticsManager* analytics = nullptr;
   TavroDSP* dsp = nullptr;
-  // Returns once the tasks that the opened files started have finished.
-  std::function<void()> waitForTasks;
+  // Runs a step once the tasks that the steps before it started have
+  // finished, from the main loop (the window paints meanwhile); steps run in
+  // the order given. Unset: each step runs at once.
+  std::function<void(std::function<void()>)> afterTasks;
 };
 
 // Acts on the arguments (the program's path first); nothing without a
-// project or a main window.
+// project or a main window. The files start opening before it returns; what
+// depends on them (the preset, playing, saving) follows through afterTasks.
 void HandleCommandLine(const std::vector<String>& arguments, const CommandLineServices& services);
 
 }  // namespace TavroApp

@@ -55,6 +55,8 @@ class HostWindow : public Object {
   Signal<const std::vector<String>&> filesDropped;
   Signal<const Point&> fileDragOver;
   Signal<> fileDragExited;
+  // The frame's pixels went to the screen (after each paint).
+  Signal<> painted;
 
   ~HostWindow() override;
 

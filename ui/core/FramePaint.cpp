@@ -178,7 +178,10 @@ void Frame::paint(bool bConsume) {
     }
   }
   dc.present(snapshot, m_pNativeView, m_pHostWindow ? m_pHostWindow->getPresentTarget() : nullptr);
-  if (m_pNativeView && m_pHostWindow) m_pHostWindow->onFramePainted();
+  if (m_pNativeView && m_pHostWindow) {
+    m_pHostWindow->onFramePainted();
+    m_pHostWindow->painted();
+  }
 }
 
 void Frame::notifyScaleChange(Window* pWindow) {

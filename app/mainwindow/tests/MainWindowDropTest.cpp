@@ -27,7 +27,7 @@ using xvfb_test::ForeignClient;
 class MainWindowDrop : public main_window_test::HostFixture {
  protected:
   void SetUp() override {
-    if (xvfb_test::XvfbServer::program().empty()) GTEST_SKIP() << "Xvfb is not installed: drops are not tried";
+    ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
     server = std::make_unique<xvfb_test::XvfbServer>();
     ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
     platform = UI::Native::X11PlatformSupport::open(server->display().c_str());

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,6 +32,9 @@
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/element/Element.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 
 namespace {
 
@@ -66,7 +70,11 @@ struct Launched {
     });
   }
 
-  void launch() { app.handleDidFinishLaunching(); }
+  // The launch, then the main loop's turns until the command line is done.
+  void launch() {
+    app.handleDidFinishLaunching();
+    app.waitForTasks();
+  }
 
   TavroApplication app;
   unsigned openFailures = 0;
@@ -170,6 +178,52 @@ TEST_F(CommandLine, ProjectOpensFirstThenTheAudioFileJoinsIt) {
   EXPECT_FALSE(run.app.getAudioEngine()->isPlaying());
 }
 
+// The launch only starts opening the file and returns to the main loop, so
+// the window paints while the file opens; playing waits for the file.
+TEST_F(CommandLine, TheFileOpensInTheMainLoopAfterTheLaunch) {
+  writeWav(folders.media("song.wav"), 44100, 44100);
+  Launched run({"-a", folders.media("song.wav").string(), "-y"});
+  run.app.handleDidFinishLaunching();
+  EXPECT_TRUE(run.app.hasForegroundTasks());
+  EXPECT_EQ(run.app.getProject()->getTrackCount(), 0u);
+  EXPECT_FALSE(run.app.getAudioEngine()->isPlaying());
+  EXPECT_TRUE(run.app.getMainWindow()->isConnectedToOpenFiles());
+  run.app.waitForTasks();
+  EXPECT_EQ(originalNames(*run.app.getProject()), (std::vector<std::string>{"song.wav"}));
+  EXPECT_TRUE(run.app.getAudioEngine()->isPlaying());
+  EXPECT_FALSE(run.app.getMainWindow()->isConnectedToOpenFiles());
+}
+
+// With a window server the main window paints before the command line opens
+// its file: the loop's own work alone does not open it.
+TEST_F(CommandLine, WithAWindowServerTheFileOpensAfterTheFirstPaint) {
+  writeWav(folders.media("song.wav"), 44100, 44100);
+  auto* headless = dynamic_cast<UI::Native::HeadlessPlatformSupport*>(&UI::Native::getPlatformSupport());
+  ASSERT_NE(headless, nullptr);
+  headless->setWindowServer(true);
+  struct Restore {
+    UI::Native::HeadlessPlatformSupport* platform;
+    ~Restore() { platform->setWindowServer(false); }
+  } restore{headless};
+  Launched run({"-a", folders.media("song.wav").string()});
+  run.app.handleDidFinishLaunching();
+  unsigned paints = 0;
+  ScopedConnection counted = run.app.getHostWindow()->painted.connect([&paints] { ++paints; });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int turns = 0; turns < 20 || (run.app.hasForegroundTasks() && std::chrono::steady_clock::now() < until);
+       ++turns) {
+    run.app.serviceMainThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(paints, 0u);
+  EXPECT_EQ(run.app.getProject()->getTrackCount(), 0u);
+  headless->processPendingEvents();
+  EXPECT_GE(paints, 1u);
+  run.app.waitForTasks();
+  EXPECT_EQ(originalNames(*run.app.getProject()), (std::vector<std::string>{"song.wav"}));
+  EXPECT_FALSE(run.app.getMainWindow()->isConnectedToOpenFiles());
+}
+
 // A plug-in scan that holds until it is let go (or ten seconds have passed).
 class HeldScan : public Tasks::TaskImpl {
  public:
@@ -252,7 +306,7 @@ TEST(CommandLineServices, WithoutAProjectOrAMainWindowNothingHappens) {
   int waits = 0;
   TavroApp::CommandLineServices services;
   services.productName = String("Tavro");
-  services.waitForTasks = [&waits] { ++waits; };
+  services.afterTasks = [&waits](std::function<void()>) { ++waits; };
   TavroApp::HandleCommandLine({String("tavro"), String("-y"), String("-s"), String("/nonexistent.preset")},
                               services);
   TavroApp::HandleCommandLine({}, services);

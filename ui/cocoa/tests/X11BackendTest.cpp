@@ -92,8 +92,7 @@ class X11Backend : public ::testing::Test {
   virtual std::string serverResources() const { return std::string(); }
 
   void SetUp() override {
-    if (xvfb_test::XvfbServer::program().empty())
-      GTEST_SKIP() << "Xvfb is not installed: the X11 backend is not tested";
+    ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
     server = std::make_unique<xvfb_test::XvfbServer>(serverArguments());
     ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
     if (!serverResources().empty()) {

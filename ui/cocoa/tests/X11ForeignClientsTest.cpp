@@ -39,8 +39,7 @@ namespace {
 class X11ForeignClients : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (xvfb_test::XvfbServer::program().empty())
-      GTEST_SKIP() << "Xvfb is not installed: the X11 backend is not tested";
+    ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
     server = std::make_unique<xvfb_test::XvfbServer>();
     ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
     platform = X11PlatformSupport::open(server->display().c_str());

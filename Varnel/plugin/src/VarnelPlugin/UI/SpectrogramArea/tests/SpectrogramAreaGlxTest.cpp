@@ -38,7 +38,7 @@ using UI::Rect;
 using TestSupport::keepGlDriversLoaded;
 
 TEST(SpectrogramAreaGlx, OneFrameOnAGlxChildMatchesItsGolden) {
-  if (xvfb_test::XvfbServer::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
   Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
   xvfb_test::XvfbServer server;
   ASSERT_TRUE(server.isRunning());
