@@ -134,7 +134,6 @@ class Run {
       }
       fs::create_directory_symlink(from, folder / "lv2" / bundle);
     }
-    std::ofstream(folder / "asound.conf") << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
 
     xvfb_test::XvfbServer server({"-screen", "0", "1600x1200x24"});
     if (!server.isRunning()) {
@@ -146,22 +145,9 @@ class Run {
 
     std::vector<std::string> argv = {program_};
     if (c.file) argv.insert(argv.end(), {"-a", (root_ / c.file).string()});
-    const std::map<std::string, std::string> set = {{"DISPLAY", server.display()},
-                                                    {"HOME", (folder / "home").string()},
-                                                    {"XDG_CONFIG_HOME", (folder / "config").string()},
-                                                    {"XDG_CACHE_HOME", (folder / "cache").string()},
-                                                    {"XDG_DATA_HOME", (folder / "data").string()},
-                                                    {"XDG_STATE_HOME", (folder / "state").string()},
-                                                    {"XDG_RUNTIME_DIR", (folder / "runtime").string()},
-                                                    {"LV2_PATH", (folder / "lv2").string()},
-                                                    {"TMPDIR", (folder / "tmp").string()},
-                                                    {"ALSA_CONFIG_PATH", (folder / "asound.conf").string()},
-                                                    {"JACK_NO_START_SERVER", "1"}};
-    const std::vector<std::string> unset = {"TAVRO_PLATFORM", "XAUTHORITY",      "TAVRO_TEST_PROCESS_FOLDERS",
-                                            "XDG_DATA_DIRS",  "XDG_CONFIG_DIRS", "VST3_PATH",
-                                            "LADSPA_PATH",    "CLAP_PATH",       "WAYLAND_DISPLAY"};
+    const e2e::ProgramEnvironment env = e2e::privateEnvironment(folder.string(), server.display(), true);
     const Clock::time_point start = Clock::now();
-    e2e::ChildProcess app(argv, set, unset, (folder / "program-output.txt").string());
+    e2e::ChildProcess app(argv, env.set, env.unset, (folder / "program-output.txt").string());
     if (!app.started()) return std::nullopt;
 
     golden::Pixels last;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "tests/e2e/XUser.h"
@@ -72,6 +73,38 @@ void ChildProcess::stop() {
   if (waitForExit(std::chrono::seconds(5))) return;
   kill(-pid_, SIGKILL);
   waitForExit(std::chrono::seconds(5));
+}
+
+ProgramEnvironment privateEnvironment(const std::string& folder, const std::string& display, bool ownCache) {
+  std::ofstream(folder + "/asound.conf") << "pcm.!default { type hw card 99 }\n"
+                                            "ctl.!default { type hw card 99 }\n";
+  ProgramEnvironment env;
+  env.set = {{"DISPLAY", display},
+             {"HOME", folder + "/home"},
+             {"XDG_CONFIG_HOME", folder + "/config"},
+             {"XDG_DATA_HOME", folder + "/data"},
+             {"XDG_STATE_HOME", folder + "/state"},
+             {"XDG_RUNTIME_DIR", folder + "/runtime"},
+             {"LV2_PATH", folder + "/lv2"},
+             {"TMPDIR", folder + "/tmp"},
+             {"ALSA_CONFIG_PATH", folder + "/asound.conf"},
+             {"JACK_NO_START_SERVER", "1"}};
+  if (ownCache) env.set["XDG_CACHE_HOME"] = folder + "/cache";
+  env.unset = {"TAVRO_PLATFORM",  "XAUTHORITY", "TAVRO_TEST_PROCESS_FOLDERS", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+               "VST3_PATH",       "LADSPA_PATH", "CLAP_PATH",                 "WAYLAND_DISPLAY"};
+  static const char* const kSoundServers[] = {"JACK_", "PULSE_", "PIPEWIRE_", "ALSA_",      "AUDIODEV",
+                                              "AUDIODRIVER", "SDL_AUDIO", "AO_", "ESPEAKER", "LIBASOUND_"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (env.set.count(name)) continue;
+    for (const char* prefix : kSoundServers)
+      if (name.rfind(prefix, 0) == 0) {
+        env.unset.push_back(name);
+        break;
+      }
+  }
+  return env;
 }
 
 }  // namespace e2e

@@ -37,4 +37,18 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// The environment of a program run in a folder of its own: home, XDG
+// folders, runtime folder, LV2 path and temporary folder under `folder`; no
+// sound card (an ALSA configuration, written there, whose only device is a
+// card that is not there: an empty one trips the audio library) and no JACK
+// server. The caller's variables that would reach past the folder (the
+// platform switches, X authority, other plug-in paths, a sound server of the
+// session that would take the null device's place) are taken out. The cache
+// folder is the folder's own only with `ownCache`.
+struct ProgramEnvironment {
+  std::map<std::string, std::string> set;
+  std::vector<std::string> unset;
+};
+ProgramEnvironment privateEnvironment(const std::string& folder, const std::string& display, bool ownCache);
+
 }  // namespace e2e

@@ -200,24 +200,6 @@ std::string readText(const fs::path& path) {
   return s.str();
 }
 
-// The variables of this process's environment that point the audio
-// libraries at a sound server or a device of the machine.
-std::vector<std::string> soundServerVariables() {
-  static const char* const kPrefixes[] = {"JACK_", "PULSE_", "PIPEWIRE_", "ALSA_", "AUDIODEV", "AUDIODRIVER",
-                                          "SDL_AUDIO", "AO_", "ESPEAKER", "LIBASOUND_"};
-  std::vector<std::string> out;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    for (const char* prefix : kPrefixes)
-      if (name.rfind(prefix, 0) == 0) {
-        out.push_back(name);
-        break;
-      }
-  }
-  return out;
-}
-
 std::vector<uint8_t> base64Decode(const std::string& text) {
   std::vector<uint8_t> out;
   uint32_t bits = 0;
@@ -385,29 +367,9 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   void startApp(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {TAVRO_APP_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    // No sound card: an ALSA configuration whose only device is a card that
-    // is not there (an empty one trips the audio library), no JACK server.
-    std::ofstream(run_ / "asound.conf") << "pcm.!default { type hw card 99 }\n"
-                                           "ctl.!default { type hw card 99 }\n";
-    const std::map<std::string, std::string> set = {{"DISPLAY", server_->display()},
-                                                    {"HOME", (run_ / "home").string()},
-                                                    {"XDG_CONFIG_HOME", (run_ / "config").string()},
-                                                    {"XDG_DATA_HOME", (run_ / "data").string()},
-                                                    {"XDG_STATE_HOME", (run_ / "state").string()},
-                                                    {"XDG_RUNTIME_DIR", (run_ / "runtime").string()},
-                                                    {"LV2_PATH", (run_ / "lv2").string()},
-                                                    {"TMPDIR", (run_ / "tmp").string()},
-                                                    {"ALSA_CONFIG_PATH", (run_ / "asound.conf").string()},
-                                                    {"JACK_NO_START_SERVER", "1"}};
     // The cache keeps the shared exciter models the test fixture put there.
-    std::vector<std::string> unset = {"TAVRO_PLATFORM", "XAUTHORITY",      "TAVRO_TEST_PROCESS_FOLDERS",
-                                      "XDG_DATA_DIRS",  "XDG_CONFIG_DIRS", "VST3_PATH",
-                                      "LADSPA_PATH",    "CLAP_PATH",       "WAYLAND_DISPLAY"};
-    // A sound server of the developer's session would take the place of
-    // the null device.
-    for (const std::string& name : soundServerVariables())
-      if (!set.count(name)) unset.push_back(name);
-    app_ = std::make_unique<e2e::ChildProcess>(argv, set, unset, (run_ / "program-output.txt").string());
+    const e2e::ProgramEnvironment env = e2e::privateEnvironment(run_.string(), server_->display(), false);
+    app_ = std::make_unique<e2e::ChildProcess>(argv, env.set, env.unset, (run_ / "program-output.txt").string());
     ASSERT_TRUE(app_->started());
     started_ = std::chrono::steady_clock::now();
   }
