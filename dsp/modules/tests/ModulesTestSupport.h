@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/HeapCounter.h"
 #include "tests/support/PlanarAudio.h"
@@ -87,6 +90,28 @@ inline Buffers ReferenceSignal(unsigned kind, unsigned frames, double rate) {
     b.data[1][n] = r;
   }
   return b;
+}
+
+// Compares recorded samples with an output, the left and right channels in
+// turn at position(k, frames) for the k-th value, each within `bound`;
+// every sample of the output must be finite. Gives the largest difference.
+template <typename Position>
+double ExpectNearRecorded(const Buffers& b, const float* values, unsigned count, Position position, double bound) {
+  double worst = 0.0;
+  const unsigned frames = unsigned(b.data[0].size());
+  for (unsigned k = 0; k < count; ++k) {
+    const float y = b.data[k & 1][position(k, frames)];
+    EXPECT_TRUE(std::isfinite(y)) << k;
+    worst = std::max(worst, double(std::fabs(y - values[k])));
+    EXPECT_NEAR(y, values[k], bound) << k;
+  }
+  for (const auto& c : b.data)
+    for (float y : c)
+      if (!std::isfinite(y)) {
+        ADD_FAILURE() << "a sample is not finite";
+        return worst;
+      }
+  return worst;
 }
 
 }  // namespace ModulesTest

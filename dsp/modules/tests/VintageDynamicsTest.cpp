@@ -396,15 +396,7 @@ TEST(VintageDynamicsTest, OutputStaysWithinABoundOfTheRecordedOutput) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "setting " << r.setting << " rate " << rates[r.rate] << " signal " << r.kind);
     const Buffers b = ReferenceRun(r.setting, r.kind, rates[r.rate]);
-    const unsigned frames = unsigned(b.data[0].size());
-    for (unsigned k = 0; k < kReferencePoints; ++k) {
-      const float y = b.data[k & 1][ReferencePosition(k, frames)];
-      ASSERT_TRUE(std::isfinite(y)) << k;
-      worst = std::max(worst, double(std::fabs(y - r.values[k])));
-      EXPECT_NEAR(y, r.values[k], 0x1p-20) << k;
-    }
-    for (const auto& c : b.data)
-      for (float y : c) ASSERT_TRUE(std::isfinite(y));
+    worst = std::max(worst, ModulesTest::ExpectNearRecorded(b, r.values, kReferencePoints, ReferencePosition, 0x1p-20));
   }
   RecordProperty("worst_difference", testing::PrintToString(worst));
 }

@@ -233,14 +233,7 @@ TEST(VintageLimiterTest, OutputStaysWithinABoundOfTheRecordedOutput) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "setting " << r.setting << " rate " << rates[r.rate] << " signal " << r.kind);
     const Block b = LimiterReferenceRun(r.setting, r.kind, rates[r.rate]);
-    const unsigned frames = unsigned(b.data[0].size());
-    for (unsigned k = 0; k < kLimiterPoints; ++k) {
-      const float y = b.data[k & 1][LimiterPosition(k, frames)];
-      worst = std::max(worst, double(std::fabs(y - r.values[k])));
-      EXPECT_NEAR(y, r.values[k], 0x1p-20) << k;
-    }
-    for (const auto& c : b.data)
-      for (float y : c) ASSERT_TRUE(std::isfinite(y));
+    worst = std::max(worst, ModulesTest::ExpectNearRecorded(b, r.values, kLimiterPoints, LimiterPosition, 0x1p-20));
   }
   RecordProperty("worst_difference", testing::PrintToString(worst));
 }
