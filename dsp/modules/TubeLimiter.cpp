@@ -362,6 +362,17 @@ inline __attribute__((always_inline)) float Detector(float v, float* slope) {
   return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
 }
 
+// The detector voltage alone, by the same operations as Detector's value.
+inline __attribute__((always_inline)) float DetectorValue(float v) {
+  if (v >= 4.084639f) return -100.0f;
+  if (v <= 0.0f) {
+    const float z1 = 6.2f * v - 13.42f, z2 = -6.2f * v - 13.42f;
+    return -8.4f * (SoftPlusF(z1) - SoftPlusF(z2));
+  }
+  const float e1 = std::exp(6.2f * v - 13.42f), e2 = kDetectorProduct / e1;
+  return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
+}
+
 }  // namespace
 
 float DetectorVoltage(float v) {
@@ -466,6 +477,14 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   if (!(top > 0.0f)) {
     *detector = rest;
     return 0.0f;
+  }
+  // Where the detector at the bound does not pull the control voltage below
+  // V, V'(top) is the release step alone, h(top) is 0 and the bound is the
+  // root: no slope and no second look-up needed.
+  const float atTop = DetectorValue(top);
+  if (!(atTop - V < 0.0f)) {
+    *detector = atTop;
+    return std::copysign(top, x);
   }
   if (h(top, &dh) >= 0.0f) {
     *detector = vd;
