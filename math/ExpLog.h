@@ -6,14 +6,14 @@
 
 #include "math/Simd.h"
 
-// The exponential and the natural logarithm in double precision, inlined
-// into the serial solves that call them per sample (where a library call
-// and its special cases cost more than the arithmetic). A table of 2^(j/64)
-// with a degree-5 polynomial for the exponential, a table of 128 reciprocals
-// and their logarithms with a degree-6 polynomial for the logarithm. Inside
-// their ranges both are within a few units in the last place of libm; outside
-// they are libm. Inlined into a vector kernel, they use its fused
-// multiply-adds.
+// The exponential, the natural logarithm and softplus's tail in double
+// precision, inlined into the serial solves that call them per sample (where
+// a library call and its special cases cost more than the arithmetic). A
+// table of 2^(j/64) with a degree-5 polynomial for the exponential, a table
+// of 128 reciprocals and their logarithms with a degree-6 polynomial for the
+// logarithm. Inside their ranges both are within a few units in the last
+// place of libm; outside they are libm. Inlined into a vector kernel, they
+// use its fused multiply-adds.
 namespace ExpLog {
 
 struct LogEntry {
@@ -69,8 +69,48 @@ TAVRO_SIMD_INLINE double LogPositive(double v) {
   return (ed * kLn2Hi + entry.logc) + (ed * kLn2Lo + p);
 }
 
-// Both over a row, as a vector kernel compiles them (for the tests).
+// log1p(exp(-z)) for z >= 0, the part of softplus(u) = max(u, 0) +
+// log1p(exp(-|u|)) beyond its corner, and its slope's magnitude
+// exp(-z) / (1 + exp(-z)), without an exponential or a logarithm: on 80
+// pieces of [0, 40) of width 1/2, polynomials of degree 12 (and 11 for the
+// slope) about each piece's centre; from 40 on (where the tail is below
+// 5e-18) and for NaN, 0.
+extern const double kSoftplusTail[80][13];
+extern const double kSoftplusTailSlope[80][12];
+
+// Where SoftplusTail and SoftplusTailSlope read their polynomial: the piece
+// and the offset from its centre.
+struct TailPiece {
+  int piece;  // -1 from 40 on and for NaN
+  double s;
+};
+TAVRO_SIMD_INLINE TailPiece FindTailPiece(double z) {
+  if (!(z < 40.0)) return TailPiece{-1, 0.0};
+  const int k = int(z * 2.0);
+  return TailPiece{k, z - (double(k) * 0.5 + 0.25)};
+}
+TAVRO_SIMD_INLINE double SoftplusTail(const TailPiece& at) {
+  if (at.piece < 0) return 0.0;
+  const double* c = kSoftplusTail[at.piece];
+  const double s = at.s, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  const double q0 = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2;
+  const double q1 = (c[4] + c[5] * s) + (c[6] + c[7] * s) * s2;
+  const double q2 = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
+  return (q0 + q1 * s4) + (q2 + c[12] * s4) * s8;
+}
+TAVRO_SIMD_INLINE double SoftplusTailSlope(const TailPiece& at) {
+  if (at.piece < 0) return 0.0;
+  const double* c = kSoftplusTailSlope[at.piece];
+  const double s = at.s, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  const double q0 = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2;
+  const double q1 = (c[4] + c[5] * s) + (c[6] + c[7] * s) * s2;
+  const double q2 = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
+  return -((q0 + q1 * s4) + q2 * s8);
+}
+
+// Each over a row, as a vector kernel compiles them (for the tests).
 void ExpNonPositiveRow(const double* x, double* out, unsigned n);
 void LogPositiveRow(const double* x, double* out, unsigned n);
+void SoftplusTailRow(const double* z, double* tail, double* slope, unsigned n);
 
 }  // namespace ExpLog

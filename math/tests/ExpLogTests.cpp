@@ -113,3 +113,49 @@ TEST(ExpLog, LogPositiveFollowsLibm) {
     EXPECT_TRUE(SameSpecial(g.row[i], std::log(outside[i]))) << outside[i];
   }
 }
+
+// Softplus's tail and its slope over [0, 40) (every |u| the compressor's knee
+// gives them) against log1p(exp(-z)) and exp(-z) / (1 + exp(-z)) in libm:
+// within 2^-51 absolute and 2^-49 relative, at the pieces' ends and centres
+// and between; from 40 on and for Inf and NaN, 0 (the tail is below 5e-18
+// there).
+TEST(ExpLog, SoftplusTailFollowsLibm) {
+  std::vector<double> z = {0.0, DBL_TRUE_MIN, 1e-300, 1e-10, 39.999999999, std::nextafter(40.0, 0.0)};
+  for (int k = 0; k <= 80; ++k)
+    for (double at : {0.0, 0.25})
+      for (double d : {0.0, 1e-12, -1e-12}) z.push_back(std::max(0.0, 0.5 * k + at + d));
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> wide(0.0, 40.0), low(0.0, 3.0);
+  for (int i = 0; i < 100000; ++i) z.push_back(wide(rng));
+  for (int i = 0; i < 100000; ++i) z.push_back(low(rng));
+  std::vector<double> tail(z.size()), slope(z.size());
+  ExpLog::SoftplusTailRow(z.data(), tail.data(), slope.data(), unsigned(z.size()));
+  double worstTail = 0.0, worstSlope = 0.0;
+  for (size_t i = 0; i < z.size(); ++i) {
+    if (z[i] >= 40.0) continue;
+    const double t = std::exp(-z[i]), wantTail = std::log1p(t), wantSlope = t / (1.0 + t);
+    const ExpLog::TailPiece at = ExpLog::FindTailPiece(z[i]);
+    const double inlinedTail = ExpLog::SoftplusTail(at), inlinedSlope = ExpLog::SoftplusTailSlope(at);
+    for (double got : {tail[i], inlinedTail}) {
+      worstTail = std::max(worstTail, std::fabs(got - wantTail));
+      ASSERT_LE(std::fabs(got - wantTail), 0x1p-51) << z[i];
+    }
+    for (double got : {slope[i], inlinedSlope}) {
+      worstSlope = std::max(worstSlope, std::fabs(got - wantSlope) / wantSlope);
+      ASSERT_LE(std::fabs(got - wantSlope), 0x1p-49 * wantSlope) << z[i];
+    }
+  }
+  RecordProperty("worst_tail", testing::PrintToString(worstTail));
+  RecordProperty("worst_slope", testing::PrintToString(worstSlope));
+
+  const std::vector<double> beyond = {40.0, 40.5, 700.0, 1e300, kInf, kNaN};
+  std::vector<double> t(beyond.size()), s(beyond.size());
+  ExpLog::SoftplusTailRow(beyond.data(), t.data(), s.data(), unsigned(beyond.size()));
+  for (size_t i = 0; i < beyond.size(); ++i) {
+    EXPECT_EQ(t[i], 0.0) << beyond[i];
+    EXPECT_EQ(s[i], 0.0) << beyond[i];
+    if (!std::isnan(beyond[i])) {
+      EXPECT_LT(std::log1p(std::exp(-beyond[i])), 5e-18) << beyond[i];
+    }
+  }
+}
