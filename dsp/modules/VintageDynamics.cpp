@@ -42,13 +42,6 @@ struct Linear {
   double gain, offset;
 };
 
-// log(1 + t) for 0 <= t <= 1: the logarithm of the rounded sum, corrected by
-// what the rounding dropped; within 1e-16 relative of log1p, and cheaper.
-TAVRO_SIMD_INLINE double Log1pOfUnit(double t) {
-  const double w = 1.0 + t;
-  return ExpLog::LogPositive(w) + (t - (w - 1.0)) / w;
-}
-
 // The gain computer's constants: u = a log(level) + b is the knee's argument
 // (its sharpness times the level over the threshold in dB), and the gain is
 // exp(c softplus(u)).
@@ -59,23 +52,19 @@ TAVRO_SIMD_INLINE Curve MakeCurve(double thresholdDb, double ratio, double knee)
   return Curve{8.685889638065037 * knee, -knee * thresholdDb, (1.0 - ratio) / knee * kLn10Over20};
 }
 
-// The gain computer at a level, with what its slope in the level needs.
+// The gain computer at a level, with where its slope in the level is read.
 struct Evaluation {
-  double V, u, t, g;
-  bool far;
+  double V, u, g;
+  ExpLog::TailPiece at;
 };
 TAVRO_SIMD_INLINE double EvaluateGain(double level, const Curve& k, Evaluation& e) {
   e.V = level;
   // Below 1e-20 the level counts as -400 dB.
   const double logLevel = level < 1e-20 ? -46.051701859880914 : ExpLog::LogPositive(level);
   const double u = k.a * logLevel + k.b;
-  const bool far = -std::fabs(u) <= -706.0;
-  const double t = far ? 0.0 : ExpLog::ExpNonPositive(-std::fabs(u));
-  const double tail = far ? 0.0 : Log1pOfUnit(t);
-  const double softplus = std::max(u, 0.0) + tail;
+  e.at = ExpLog::FindTailPiece(std::fabs(u));
+  const double softplus = std::max(u, 0.0) + ExpLog::SoftplusTail(e.at);
   e.u = u;
-  e.t = t;
-  e.far = far;
   e.g = ExpLog::ExpNonPositive(k.c * softplus);
   return e.g;
 }
@@ -173,15 +162,13 @@ TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels,
     const double F = co.F;
 
     const Curve& curve = co.curve;
-    // The slope of the gain computer in V times F, from the same logarithm
-    // and exponential as its gain: g c a sigma(u) / V F.
+    // The slope of the gain computer in V times F: g c a sigma(u) / V F,
+    // with sigma(u) = 1 / (1 + e^-u) from the tail's slope magnitude
+    // q = e^-|u| / (1 + e^-|u|): 1 - q for u >= 0, q below.
     auto slopeAt = [&](const Evaluation& e) __attribute__((always_inline)) {
       if (e.V < 1e-20) return 0.0;
-      // sigma(u) = 1 / (1 + e^-u) from t = e^-|u|: 1 / (1 + t) for u >= 0
-      // (1 when far above), t / (1 + t) below (0 when far below).
-      const double above = e.far ? 1.0 : 1.0 / (1.0 + e.t);
-      const double sigmaOverV = e.u >= 0.0 ? above / e.V : e.t / ((1.0 + e.t) * e.V);
-      return e.g * co.slopeScale * sigmaOverV;
+      const double q = ExpLog::SoftplusTailSlope(e.at);
+      return e.g * co.slopeScale * ((e.u >= 0.0 ? 1.0 - q : q) / e.V);
     };
     // Residual f(M) = max(|y| - V, 0) - M with its derivative.
     auto residual = [&](double M, double& derivative, double& gain) __attribute__((always_inline)) {
