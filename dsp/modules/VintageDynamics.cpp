@@ -94,6 +94,7 @@ TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels,
     double hpDen, hpGain, shelfDen, shelfGain, shelfTilt, bellDen, bellP, bellK, bellGain, H, fastDen, slowDen, F;
     // The per-sample divisions as products.
     double hpStep, shelfOffset, shelfStep, bellInv, bellStep, fastInv, slowInv;
+    double fastKeep, fastTake, slowKeep, slowTake;
     Curve curve;
     double slopeScale;  // c a F
   } co = {};
@@ -133,6 +134,10 @@ TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels,
     co.bellStep = co.g / co.bellDen;
     co.fastInv = 1.0 / co.fastDen;
     co.slowInv = 1.0 / co.slowDen;
+    co.fastKeep = 1.0 - 2.0 * betaF * co.fastInv;
+    co.fastTake = 2.0 * alphaF * (1.0 - betaF * co.fastInv);
+    co.slowKeep = 1.0 - 2.0 * co.betaS * co.slowInv;
+    co.slowTake = 2.0 * co.alphaS * (1.0 - co.betaS * co.slowInv);
     co.curve = MakeCurve(co.threshold, co.ratio, co.knee);
     co.slopeScale = co.curve.c * co.curve.a * co.F;
   };
@@ -144,7 +149,6 @@ TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels,
   for (unsigned n = 0; n < frames; ++n) {
     if (!settled) derive();
     const double g = co.g;
-    const double alphaS = co.alphaS, betaS = co.betaS;
 
     double x = 0.0;
     for (unsigned c = 0; c < numChannels; ++c) x += channels[c][n];
@@ -274,12 +278,10 @@ TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels,
       const double lpB = g * bp + s.bellState2;
       s.bellState2 = g * bp + lpB;
     }
-    {
-      const double vf = (s.detectorFast + alphaF * M) * co.fastInv;
-      const double vs = (s.detectorSlow + alphaS * M) * co.slowInv;
-      s.detectorFast += 2.0 * (alphaF * M - betaF * vf);
-      s.detectorSlow += 2.0 * (alphaS * M - betaS * vs);
-    }
+    // The detector's branches: d += 2 (alpha M - beta (d + alpha M) / (1 +
+    // beta)), as d keep + M take, so that only one step waits for M.
+    s.detectorFast = s.detectorFast * co.fastKeep + M * co.fastTake;
+    s.detectorSlow = s.detectorSlow * co.slowKeep + M * co.slowTake;
     s.drive = M;
   }
 
