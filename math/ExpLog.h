@@ -12,8 +12,8 @@
 // table of 2^(j/64) with a degree-5 polynomial for the exponential, a table
 // of 128 reciprocals and their logarithms with a degree-6 polynomial for the
 // logarithm. Inside their ranges both are within a few units in the last
-// place of libm; outside they are libm. Inlined into a vector kernel, they
-// use its fused multiply-adds.
+// place of libm; outside they are libm. They round as written where the
+// including file compiles without contraction (as the tests' rows do).
 namespace ExpLog {
 
 struct LogEntry {
