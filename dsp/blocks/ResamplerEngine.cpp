@@ -240,11 +240,11 @@ void TsResamplerImpl::InitSingleStage() {
   groupPeriod = L;
   groupWidth = reduced ? 0 : GroupWidthFor(L, T, params.maxCoefficients);
   if (groupWidth > 0) {
-    std::vector<PeriodOutput> period(L);
+    std::vector<PeriodOutput> period(L + 1);
     uint64_t pos = initialPosition;
-    for (unsigned c = 0, ph = initialPhase; c < L; ++c) {
-      period[c] = PeriodOutput{phaseRows[ph], 0, T, singleDoubleFrom, singleDoubleTo,
-                               static_cast<int64_t>(pos - initialPosition), 0};
+    for (unsigned c = 0, ph = initialPhase; c <= L; ++c) {
+      const int64_t at = static_cast<int64_t>(pos - initialPosition);
+      period[c] = PeriodOutput{phaseRows[ph], 0, T, singleDoubleFrom, singleDoubleTo, at, ph, at};
       pos += advance[ph];
       ph = next[ph];
     }
@@ -263,11 +263,18 @@ void TsResamplerImpl::InitSingleStage() {
 
 void TsResamplerImpl::BuildGroups(const std::vector<PeriodOutput>& period) {
   const unsigned W = groupWidth;
-  const unsigned count = static_cast<unsigned>(period.size()) / W;
+  const unsigned count = static_cast<unsigned>(period.size() - 1) / W;
   groups.assign(count, Simd::TapGroup{});
   groupStarts.assign(size_t(count) * W, 0);
   groupEnds.assign(size_t(count) * W, 0);
-  groupShift.assign(period.size(), 0);
+  periodAt.clear();
+  periodStage.clear();
+  periodPhase.clear();
+  for (const PeriodOutput& o : period) {
+    periodAt.push_back(o.at);
+    periodStage.push_back(o.stage);
+    periodPhase.push_back(o.phase);
+  }
   size_t floats = 0, doubles = 0;
   for (unsigned q = 0; q < count; ++q) {
     int* start = &groupStarts[size_t(q) * W];
@@ -276,7 +283,6 @@ void TsResamplerImpl::BuildGroups(const std::vector<PeriodOutput>& period) {
     int wideLo = 1 << 30, wideHi = 0, allWideLo = 0, allWideHi = 1 << 30;
     for (unsigned i = 0; i < W; ++i) {
       const PeriodOutput& o = period[q * W + i];
-      groupShift[q * W + i] = o.shift;
       start[i] = static_cast<int>(o.at - period[q * W].at);
       end[i] = start[i] + static_cast<int>(o.to - o.from);
       g.length = std::max(g.length, end[i]);
@@ -575,22 +581,18 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
     // at 44.1 -> 48 kHz (10 kHz tone) where DotSplitOutputs keeps 175 dB.
     unsigned wideFrom = 0, wideTo = 0;
     DoubleSpan(peak, 0.1, &wideFrom, &wideTo);
-    std::vector<PeriodOutput> period(groupPeriod);
+    std::vector<PeriodOutput> period(groupPeriod + 1);
     uint64_t position = s.initialPosition;
     int64_t firstAt = 0;
-    for (unsigned c = 0, ph = s.initialPhase; c < groupPeriod; ++c) {
+    for (unsigned c = 0, ph = s.initialPhase; c <= groupPeriod; ++c) {
+      // The row is stored `shift` zeros late (see misalignment above).
       const int64_t r = int64_t(position) - int64_t(T2 - 1);
       const size_t key = 2 * size_t(ph) + size_t(r & 1);
       const unsigned shift = compositeShift[key];
       const int64_t at = (r - (r & 1)) / 2;
       if (c == 0) firstAt = at;
-      period[c] = PeriodOutput{compositeRows[key],
-                               shift,
-                               compositeLength,
-                               std::max(shift, wideFrom),
-                               std::max(shift, wideTo),
-                               at - firstAt,
-                               shift};
+      period[c] = PeriodOutput{compositeRows[key],      shift, compositeLength, std::max(shift, wideFrom),
+                               std::max(shift, wideTo), at - firstAt, ph, int64_t(position - s.initialPosition)};
       position += s.advance[ph];
       ph = s.next[ph];
     }
@@ -610,7 +612,6 @@ unsigned TsResamplerImpl::PlanComposite() {
   const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2) + int64_t(compositeLead);
   unsigned produced = 0;
   while (s.position + s.T <= fill) {
-    if (produced == 0) plannedCycle = cycle;
     cycle = cycle + 1 >= groupPeriod ? 0 : cycle + 1;
     const int64_t r = int64_t(s.position) - int64_t(s.T - 1);
     const int64_t parity = r & 1;
@@ -656,12 +657,16 @@ void TsResamplerImpl::ProduceCompositeFloat(const float* const* in, float* const
     IPP::Convert_32f64f(static_cast<int>(B), in[c], history.channelPointers[c] + history.fill);
   history.fill += static_cast<int>(B);
   historyFloat.Write(in, B, 0);
-  const unsigned produced = PlanComposite();
   if (groupWidth > 0) {
-    ProduceGroupedFloat(out, produced);
+    TsResamplerImpl& s = *second;
+    const unsigned produced = s.GetCount(0);
+    const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2) + int64_t(compositeLead);
+    ProduceGroupedFloat(out, produced, base + FloorDiv(int64_t(s.position) - int64_t(s.T - 1), 2));
+    StepGroups(produced, &s.position, &s.phase);
     FinishComposite();
     return;
   }
+  const unsigned produced = PlanComposite();
   const int period = int(second->M % 2 != 0 ? 2 * second->L : second->L);
   Simd::DotSplitOutputs(plannedRowsFloat.data(), plannedRows.data(), int(compositeDoubleFrom), int(compositeDoubleTo),
                         plannedAt.data(), int(produced), period, int(compositeLength),
@@ -727,7 +732,6 @@ unsigned TsResamplerImpl::RowFor(unsigned ph) const {
 }
 
 void TsResamplerImpl::PlanOutput(unsigned index) {
-  if (index == 0) plannedCycle = cycle;
   cycle = cycle + 1 >= L ? 0 : cycle + 1;
   plannedRows[index] = phaseRows[phase];
   plannedRowsFloat[index] = phaseRowsFloat[phase];
@@ -775,25 +779,37 @@ void TsResamplerImpl::ProducePlannedFloat(float* const* out, unsigned outputs) {
                         history.channelPointers.data(), int(numChannels), out);
 }
 
-void TsResamplerImpl::ProduceGroupedFloat(float* const* out, unsigned outputs) {
+void TsResamplerImpl::ProduceGroupedFloat(float* const* out, unsigned outputs, int64_t at) {
   const unsigned W = groupWidth, period = groupPeriod;
+  const int64_t drift = periodAt[period];
+  at -= periodAt[cycle];
   // Outputs a period apart share their group: each group's occurrences in
   // the call run one after another, so that its taps are read from the cache
   // again.
   for (unsigned first = 0; first < outputs && first < period;) {
-    const unsigned c = (plannedCycle + first) % period;
+    const unsigned c = (cycle + first) % period;
     const unsigned lane = c % W;
     const Simd::TapGroup& g = groups[c / W];
-    const int64_t back = static_cast<int64_t>(groupShift[c]) - g.start[lane];
     for (unsigned k = first; k < outputs; k += period) {
       const unsigned run = std::min(W - lane, outputs - k);
+      const int64_t laneAt = at + periodAt[c] + int64_t((cycle + k) / period) * drift;
       for (unsigned ch = 0; ch < numChannels; ++ch) groupOut[ch] = out[ch] + k;
-      Simd::GroupOutputs(g, static_cast<int>(lane), static_cast<int>(lane + run),
-                         static_cast<int64_t>(plannedAt[k]) + back, historyFloat.channelPointers.data(),
-                         history.channelPointers.data(), static_cast<int>(numChannels), groupOut.data());
+      Simd::GroupOutputs(g, static_cast<int>(lane), static_cast<int>(lane + run), laneAt - g.start[lane],
+                         historyFloat.channelPointers.data(), history.channelPointers.data(),
+                         static_cast<int>(numChannels), groupOut.data());
     }
     first += W - lane;
   }
+}
+
+void TsResamplerImpl::StepGroups(unsigned outputs, uint64_t* stagePosition, unsigned* stagePhase) {
+  const unsigned period = groupPeriod;
+  const uint64_t t = uint64_t(cycle) + outputs;
+  const unsigned to = static_cast<unsigned>(t % period);
+  *stagePosition = static_cast<uint64_t>(int64_t(*stagePosition) + periodStage[to] - periodStage[cycle] +
+                                         int64_t(t / period) * periodStage[period]);
+  *stagePhase = periodPhase[to];
+  cycle = to;
 }
 
 void TsResamplerImpl::WriteFloatHistory(const double* const* in, unsigned n) {
@@ -870,15 +886,19 @@ void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
       IPP::Convert_32f64f(static_cast<int>(supplied), in[c], history.channelPointers[c] + history.fill);
     history.fill += static_cast<int>(supplied);
     historyFloat.Write(in, supplied, 0);
-    unsigned produced = B;
-    if (fixedInput)
-      produced = PlanFixedInput();
-    else
-      for (unsigned k = 0; k < B; ++k) PlanOutput(k);
-    if (groupWidth > 0)
-      ProduceGroupedFloat(out, produced);
-    else
+    if (groupWidth > 0) {
+      // The outputs' places follow from the period; nothing to plan.
+      const unsigned produced = fixedInput ? counts[counter] : B;
+      ProduceGroupedFloat(out, produced, static_cast<int64_t>(position));
+      StepGroups(produced, &position, &phase);
+    } else {
+      unsigned produced = B;
+      if (fixedInput)
+        produced = PlanFixedInput();
+      else
+        for (unsigned k = 0; k < B; ++k) PlanOutput(k);
       ProducePlannedFloat(out, produced);
+    }
     FinishBlock(consumed);
     return;
   }

@@ -107,19 +107,26 @@ class TsResamplerImpl : public ResamplerEngine {
   void ProducePlanned(double* const* out, unsigned outputs);
   // The same from the float history and rows (the middle taps in double).
   void ProducePlannedFloat(float* const* out, unsigned outputs);
-  // ProducePlannedFloat's outputs by groups of consecutive outputs.
-  void ProduceGroupedFloat(float* const* out, unsigned outputs);
   // One output of a period: its row's taps [from, to) (those in double
   // precision [wideFrom, wideTo)), the input of tap `from` relative to the
-  // period's first output, and how far that lies past its planned position.
+  // period's first output, and its phase and position in the stepping
+  // stage (the second stage of the one-table form), relative too.
   struct PeriodOutput {
     const double* row;
     unsigned from, to, wideFrom, wideTo;
     int64_t at;
-    unsigned shift;
+    unsigned phase;
+    int64_t stage;
   };
-  // The groups of groupWidth consecutive outputs of a period.
+  // The groups of groupWidth consecutive outputs of a period, from the
+  // period's outputs and the one after them.
   void BuildGroups(const std::vector<PeriodOutput>& period);
+  // The call's `outputs` outputs by groups, the first at input `at` of the
+  // histories (its tap `from`), from the place in the period `cycle`.
+  void ProduceGroupedFloat(float* const* out, unsigned outputs, int64_t at);
+  // Steps the period, *position and *phase (of the stepping stage) past
+  // `outputs` outputs.
+  void StepGroups(unsigned outputs, uint64_t* position, unsigned* phase);
   // A fixed-input block whose input the history already holds.
   void ProduceFixedInput(double* const* out);
   // The outputs of a fixed-input block whose input the history holds;
@@ -214,16 +221,19 @@ class TsResamplerImpl : public ResamplerEngine {
   // period (groupPeriod: L, or the one-table form's period of rows) as groups
   // of groupWidth consecutive outputs, each a vector (Simd::GroupOutputs);
   // none where groupWidth is 0. cycle: the next output's place in the
-  // period, plannedCycle that of the call's first output.
+  // period.
   unsigned groupWidth = 0;
   std::vector<Simd::TapGroup> groups;
   std::vector<float> groupTaps;
   std::vector<double> groupWideTaps;
   std::vector<int> groupStarts, groupEnds;
-  std::vector<unsigned> groupShift;  // per output of the period
+  // Per output of the period and the one after it: PeriodOutput's at,
+  // stage and phase.
+  std::vector<int64_t> periodAt, periodStage;
+  std::vector<unsigned> periodPhase;
   std::vector<float*> groupOut;
   unsigned groupPeriod = 0;
-  unsigned cycle = 0, plannedCycle = 0;
+  unsigned cycle = 0;
 };
 
 }  // namespace TsResampler
