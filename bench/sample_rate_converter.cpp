@@ -21,8 +21,9 @@
 // the pairs' ratios); the worst rejection over the band-edge sweep of its
 // float blocks not below the figure it had before its kernels changed; the
 // stop-band rejection of its float blocks at most 1 dB below that of its
-// double blocks given the same float input (outputs rounded to float) and
-// not below libsoxr's float blocks.
+// double blocks given the same float input (outputs rounded to float), and,
+// a line of its own, not below libsoxr's float blocks (where even the double
+// blocks on that input fall short, their figure stands beside it).
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
@@ -458,11 +459,13 @@ void PrintGoals() {
       const double rounded =
           Rejection(r, [&](const std::vector<double>& x) { return RunOwnRounded(r, fixedInput, x); });
       const double soxr = Rejection(r, [&](const std::vector<double>& x) { return RunSoxrFloat(r, x); });
-      BenchGoal::Print(what + ", float blocks, stop-band rejection", BenchGoal::Format("%.2f dB", stop),
-                       BenchGoal::Format(">= %.2f dB: double blocks on float input %.2f dB less 1, "
-                                         "libsoxr VHQ float %.2f dB",
-                                         std::max(rounded - 1.0, soxr), rounded, soxr),
-                       stop >= rounded - 1.0 && stop >= soxr);
+      BenchGoal::Print(what + ", float blocks, stop-band rejection against double blocks",
+                       BenchGoal::Format("%.2f dB", stop),
+                       BenchGoal::Format(">= %.2f dB, double blocks on the float input less 1 dB", rounded - 1.0),
+                       stop >= rounded - 1.0);
+      BenchGoal::Print(what + ", float blocks, stop-band rejection against libsoxr VHQ",
+                       BenchGoal::Format("%.2f dB (double blocks on the float input %.2f dB)", stop, rounded),
+                       BenchGoal::Format(">= %.2f dB, libsoxr VHQ float blocks", soxr), stop >= soxr);
     }
 }
 
