@@ -568,17 +568,18 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
       compositeRows[2 * ph + parity] = table + slot[key] * stride;
       compositeShift[2 * ph + parity] = misalignment[slot[key]];
     }
-  // Groups of consecutive outputs, over a period of the second stage's
-  // phases and of the parity of their first taps.
-  // Only whole vectors of 8: groups of 7 measured slower than
-  // DotSplitOutputs at 96 -> 44.1 kHz (0.52 against 0.59 times libsoxr's
-  // throughput), for the double taps the narrower share adds.
+  // Groups of consecutive outputs over a period of the second stage's
+  // phases and of the parity of their first taps, in whole vectors of 8 only:
+  // groups of 7 measured slower than DotSplitOutputs at 96 -> 44.1 kHz (0.52
+  // against 0.59 times libsoxr's throughput), for the double taps the
+  // narrower share below adds.
   groupPeriod = s.M % 2 != 0 ? 2 * s.L : s.L;
   groupWidth = GroupWidthFor(groupPeriod, compositeLength, params.maxCoefficients) == 8 ? 8 : 0;
   if (groupWidth > 0) {
     // A lane sums its single-precision taps in four partial sums, not in
-    // sixteen as DotSplitOutputs does: a share of 1 left 169 dB of stop band
-    // at 44.1 -> 48 kHz (10 kHz tone) where DotSplitOutputs keeps 175 dB.
+    // sixteen as DotSplitOutputs does: measured at 44.1 -> 48 kHz on noise,
+    // float blocks differ from rounded double blocks by -162 dB re the
+    // signal with a share of 0.1, by -155 dB with 1 (DotSplitOutputs: -156).
     unsigned wideFrom = 0, wideTo = 0;
     DoubleSpan(peak, 0.1, &wideFrom, &wideTo);
     std::vector<PeriodOutput> period(groupPeriod + 1);
