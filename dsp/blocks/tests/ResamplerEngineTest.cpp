@@ -656,6 +656,32 @@ TEST(ResamplerEngine, FloatBlocksStayCloseToDoubleBlocks) {
   }
 }
 
+// Where float blocks sum their outputs by groups (the one-stage form, and
+// the one-table form at 44.1 -> 48 kHz), the output stream keeps its bits
+// whatever the block size: a group's lanes and sums follow from the period
+// alone, also for a group that two blocks share.
+TEST(ResamplerEngine, GroupedFloatBlocksDoNotDependOnTheBlockSize) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+  } cases[] = {{44100, 48000, true}, {44100, 48000, false}, {96000, 44100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    BlocksTest::Noise noise(29);
+    std::vector<double> input(100000);
+    for (double& v : input) v = noise();
+    std::vector<std::vector<double>> streams;
+    for (unsigned block : {512u, 333u, 64u}) {
+      TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, block, Defaults());
+      streams.push_back(Convert(r, input, c.fixedInput, true));
+    }
+    const size_t n = std::min({streams[0].size(), streams[1].size(), streams[2].size()});
+    ASSERT_GT(n, 40000u);
+    for (size_t k = 1; k < streams.size(); ++k)
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(streams[0][i], streams[k][i]) << "stream " << k << " output " << i;
+  }
+}
+
 // Float blocks give the same bits in every converter of a kind, wherever
 // the heap places its buffers: converters made between allocations of
 // assorted sizes, both forms (the one-table form of fixed input, and fixed
