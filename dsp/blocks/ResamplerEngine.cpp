@@ -426,8 +426,13 @@ void TsResamplerImpl::InitTwoStage() {
   p2.attenuationDb = 200.0f;
   p2.preringing = 1.0f;
   second.reset(new TsResamplerImpl(reserved, 2 * inRate, outRate, numChannels, true, 2 * blockSize, p2, delay));
-  // Its history is written here, in double precision only.
+  // Its history is written here, in double precision only; it takes no
+  // float blocks.
   second->keepsFloatHistory = false;
+  second->groupWidth = 0;
+  second->groups.clear();
+  second->groupTaps.clear();
+  second->groupWideTaps.clear();
   centroid = second->centroid;
   InitComposite(v);
   inputConversion.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
