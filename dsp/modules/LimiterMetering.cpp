@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/element/ElementHost.h"
-#include "math/Simd.h"
+#include "math/SimdScan.h"
 
 namespace DSP {
 namespace Shared {
@@ -68,27 +67,6 @@ void DefaultMeteringDelegate::OnInput(unsigned frames, float** channels) {
   input_[0].assign(channels[0], channels[0] + inputFrames_);
 }
 
-namespace {
-
-// The first of x[0, n) that a hold at `value` captures (below it, or above
-// it), n when none does.
-TAVRO_SIMD_KERNEL unsigned FirstCapture(const float* x, unsigned n, float value, bool below) {
-  typedef long long Long4 __attribute__((vector_size(32)));
-  unsigned i = 0;
-  for (; i + 2 * Simd::kFloatLanes <= n; i += 2 * Simd::kFloatLanes) {
-    const Simd::Float8 a = Simd::Load(x + i), b = Simd::Load(x + i + Simd::kFloatLanes);
-    const Simd::Int8 m = below ? ((a < value) | (b < value)) : ((a > value) | (b > value));
-    Long4 l;
-    std::memcpy(&l, &m, sizeof l);
-    if ((l[0] | l[1] | l[2] | l[3]) != 0) break;
-  }
-  for (; i < n; ++i)
-    if (below ? x[i] < value : x[i] > value) return i;
-  return n;
-}
-
-}  // namespace
-
 float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
   float value = value_;
   unsigned counter = counter_;
@@ -98,7 +76,7 @@ float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
     // hold counting down (at the floor it stays 0).
     if (counter > 0 || value == floor) {
       const unsigned span = counter > 0 ? std::min(counter, n - i) : n - i;
-      const unsigned at = i + FirstCapture(x + i, span, value, below_);
+      const unsigned at = i + Simd::FirstBeyond(x + i, span, value, below_);
       if (counter > 0) counter -= at - i;
       i = at;
       if (i < n && (below_ ? (x[i] < value) : (x[i] > value))) {
