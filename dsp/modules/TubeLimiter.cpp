@@ -362,16 +362,23 @@ inline __attribute__((always_inline)) float Detector(float v, float* slope) {
   return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
 }
 
-// The detector voltage alone, by the same operations as Detector's value.
-inline __attribute__((always_inline)) float DetectorValue(float v) {
-  if (v >= 4.084639f) return -100.0f;
-  if (v <= 0.0f) {
-    const float z1 = 6.2f * v - 13.42f, z2 = -6.2f * v - 13.42f;
-    return -8.4f * (SoftPlusF(z1) - SoftPlusF(z2));
+// The detector voltage of an amplitude v > 0 alone, by the same operations
+// as Detector's value; slope() then gives Detector's slope from the same
+// exponentials.
+struct DetectorValueAt {
+  float value, e1 = 0.0f, e2 = 0.0f;
+  bool beyond;
+  explicit DetectorValueAt(float v) : beyond(v >= 4.084639f) {
+    if (beyond) {
+      value = -100.0f;
+      return;
+    }
+    e1 = std::exp(6.2f * v - 13.42f);
+    e2 = kDetectorProduct / e1;
+    value = -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
   }
-  const float e1 = std::exp(6.2f * v - 13.42f), e2 = kDetectorProduct / e1;
-  return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
-}
+  float slope() const { return beyond ? 0.0f : -8.4f * 6.2f * (e1 / (1.0f + e1) + e2 / (1.0f + e2)); }
+};
 
 }  // namespace
 
@@ -461,9 +468,9 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   // X gain(V'(0)) bounds the root from above.
   const float top = X * table.Linear(ControlVoltageStep(V, rest, attack, release));
   float vd = rest, at = 0.0f;  // the detector at the last Y evaluated
-  const auto h = [&](float Y, float* dh) {
-    float dv = 0.0f;
-    vd = Detector(Y, &dv);
+  // h at Y with the detector's voltage and slope there.
+  const auto hWith = [&](float Y, float detectorY, float dv, float* dh) {
+    vd = detectorY;
     at = Y;
     const float v = ControlVoltageStep(V, vd, attack, release);
     const float acting = vd - V < 0.0f ? attack * dv : 0.0f;
@@ -471,6 +478,11 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
     const float gain = table.LinearWithSlope(v, &slope);
     *dh = X * slope * acting - 1.0f;
     return X * gain - Y;
+  };
+  const auto h = [&](float Y, float* dh) {
+    float dv = 0.0f;
+    const float detectorY = Detector(Y, &dv);
+    return hWith(Y, detectorY, dv, dh);
   };
   float lo = 0.0f, hi = top;
   float dh = 0.0f;
@@ -480,13 +492,13 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   }
   // Where the detector at the bound does not pull the control voltage below
   // V, V'(top) is the release step alone, h(top) is 0 and the bound is the
-  // root: no slope and no second look-up needed.
-  const float atTop = DetectorValue(top);
-  if (!(atTop - V < 0.0f)) {
-    *detector = atTop;
+  // root: no slope and no second look-up needed (top > 0 here).
+  const DetectorValueAt atTop(top);
+  if (!(atTop.value - V < 0.0f)) {
+    *detector = atTop.value;
     return std::copysign(top, x);
   }
-  if (h(top, &dh) >= 0.0f) {
+  if (hWith(top, atTop.value, atTop.slope(), &dh) >= 0.0f) {
     *detector = vd;
     return std::copysign(top, x);
   }
