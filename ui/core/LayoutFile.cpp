@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +157,54 @@ Util::PendingPropertyNotification readProperty(Frame* frame, Window* window, con
   if (serializer) pending = serializer->deserializeProperty(*window, name, type, attribute(element, "Value"));
   if (!pending.isValid() && report) report(String("Unhandled property type \"%1\"").Arg(type));
   return pending;
+}
+
+// Resource layouts as parsed, by name, with the text each came from: the
+// resource store hands out the same texts at every opening of an editor, and
+// checking and parsing one again costs about what applying it does. A text
+// other than the kept one is checked and parsed anew. UI thread.
+struct ParsedResource {
+  std::string text;
+  std::shared_ptr<TiXmlDocument> document;
+};
+
+// Kept texts above this many bytes in all empty the store first.
+constexpr size_t kMaxParsedResourceBytes = size_t(4) << 20;
+
+std::map<String, ParsedResource>& parsedResources() {
+  static std::map<String, ParsedResource> resources;
+  return resources;
+}
+
+size_t& parsedResourceBytes() {
+  static size_t bytes = 0;
+  return bytes;
+}
+
+// The resource's document when its text is well formed and parses; null
+// otherwise.
+std::shared_ptr<TiXmlDocument> parsedResource(const String& name, const uint8_t* data, size_t size) {
+  std::map<String, ParsedResource>& kept = parsedResources();
+  auto it = kept.find(name);
+  if (it != kept.end() && it->second.text.size() == size && std::memcmp(it->second.text.data(), data, size) == 0)
+    return it->second.document;
+  std::string text;
+  if (Util::XMLText::Check(data, size, text) != Util::XMLText::Result::Ok) return nullptr;
+  auto document = std::make_shared<TiXmlDocument>();
+  document->Parse(text.c_str());
+  if (document->Error()) return nullptr;
+  size_t& bytes = parsedResourceBytes();
+  if (it != kept.end()) {
+    bytes -= it->second.text.size();
+    kept.erase(it);
+  }
+  if (bytes + size > kMaxParsedResourceBytes) {
+    kept.clear();
+    bytes = 0;
+  }
+  kept[name] = ParsedResource{std::string(reinterpret_cast<const char*>(data), size), document};
+  bytes += size;
+  return document;
 }
 
 // An element that only places its window: a name and a rectangle, nothing
@@ -325,12 +375,9 @@ bool LayoutFile::loadMediaLayout(const Util::FolderPath& folder, const String& r
     resource = Util::ResourceManager::Resource();
   }
   if (resource.data && resource.size > 0) {
-    std::string text;
-    if (Util::XMLText::Check(resource.data, resource.size, text) == Util::XMLText::Result::Ok) {
-      TiXmlDocument document;
-      document.Parse(text.c_str());
-      if (!document.Error()) return readDocument(folder, document, frame, root);
-    }
+    // Held here: a layout it references may renew the store.
+    const std::shared_ptr<TiXmlDocument> document = parsedResource(relativePath, resource.data, resource.size);
+    if (document) return readDocument(folder, *document, frame, root);
   }
   report(String("Can't load media layout [%1]. This is case-sensitive.").Arg(relativePath));
   return false;

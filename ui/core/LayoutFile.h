@@ -41,7 +41,8 @@ class LayoutDeferredChildren {
 
 // Reads and writes layout files: XML trees of windows with their names,
 // factory types, rectangles, visibility, metrics, typed property values and
-// references to further layout files. Keeps nothing between calls; UI
+// references to further layout files. Keeps nothing between calls but the
+// parsed resource layouts (checked against their text at each use); UI
 // thread only. A null root window means the frame's top-level windows.
 class LayoutFile {
  public:

@@ -378,6 +378,38 @@ TEST_F(LayoutFileTest, ReferencedLayoutsComeFromTheResourceStore) {
   EXPECT_TRUE(diagnosed("Can't load media layout [UI/Layout/Gone.layout]. This is case-sensitive."));
 }
 
+// A resource layout read again applies again; one whose text changed, even
+// to the same length, is read as it is now, and a broken one is refused.
+TEST_F(LayoutFileTest, AResourceLayoutIsReadAsItsTextIsNow) {
+  const auto load = [this]() {
+    return LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/Res.layout", &frame, root.get());
+  };
+  const std::string good = R"(<TsCanvasLayout-1><Child Name="A" X="5" Y="0" Width="9" Height="9"/></TsCanvasLayout-1>)";
+  resources.write("UI/Layout/Res.layout", good);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 5);
+  a->setBounds(0, 0, 1, 1);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 5);
+
+  std::string changed = good;
+  changed.replace(changed.find("X=\"5\""), 5, "X=\"7\"");
+  resources.write("UI/Layout/Res.layout", changed);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 7);
+
+  std::string broken = good;
+  broken.replace(broken.find("X=\"5\""), 5, "X= 7 ");  // same length, not well formed
+  resources.write("UI/Layout/Res.layout", broken);
+  diagnostics.clear();
+  EXPECT_FALSE(load());
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"Can't load media layout [UI/Layout/Res.layout]. This is case-sensitive."});
+
+  resources.write("UI/Layout/Res.layout", good);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 5);
+}
+
 TEST_F(LayoutFileTest, LayoutsThatIncludeThemselvesAreRefused) {
   // Directly: the root names its own file.
   resources.write("UI/Layout/Loop.layout", R"(<TsCanvasLayout-1 Layout="Loop"><Child Name="A" X="1"/></TsCanvasLayout-1>)");
