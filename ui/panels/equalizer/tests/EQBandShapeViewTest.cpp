@@ -428,11 +428,11 @@ std::string stateOf(UI::Window* w) {
   return s;
 }
 
-// A band's view makes its windows when it is first shown, after the panel's
-// layout was read. From then on it is the view whose windows were made with
-// it, whatever happened before: the same windows in the same places and
-// states, the same pixels, and a click on a shape button sets the same shape
-// and names the same undo step.
+// A band's view makes its windows when it is first shown (or, never hidden,
+// first drawn), after the panel's layout was read. From then on it is the view
+// whose windows were made with it, whatever happened before: the same windows
+// in the same places and states, the same pixels, and a click on a shape
+// button sets the same shape and names the same undo step.
 TEST_F(EQBandShapeViewTest, WindowsMadeWhenFirstShownAreTheWindowsMadeAtOnce) {
   struct Row {
     const char* what;
@@ -452,37 +452,49 @@ TEST_F(EQBandShapeViewTest, WindowsMadeWhenFirstShownAreTheWindowsMadeAtOnce) {
     ShapeParams p;
     p.shape.set(11);
     TavroEqualizerBandShapeGroupController group(&p.shape, &p.surgical, &p.eqMode, 0);
-    UI::Window* parents[2];
-    TavroEQBandShapeView* views[2];
-    for (int i = 0; i < 2; ++i) {
-      parents[i] = new UI::Window(frame, root, String(i == 0 ? "At Once" : "Later"));
+    const char* const names[3] = {"At Once", "Later", "Drawn"};
+    UI::Window* parents[3];
+    TavroEQBandShapeView* views[3];
+    for (int i = 0; i < 3; ++i) {
+      parents[i] = new UI::Window(frame, root, String(names[i]));
       parents[i]->setBounds(0, 0, 200, 60);
       views[i] = new TavroEQBandShapeView(frame, parents[i], String("Band 0 Band Shape View"), &group);
       views[i]->setProperty<String>("UndoPrefix", String("EQ Band 1 Shape: "));
     }
     TavroEQBandShapeView* const atOnce = views[0];
     TavroEQBandShapeView* const later = views[1];
+    TavroEQBandShapeView* const drawn = views[2];
     ASSERT_EQ(5u, atOnce->getGroupButtons().size());
-    for (int i = 0; i < 2; ++i) {
-      views[i]->hide();  // as a panel keeps the views of the bands not selected
+    for (int i = 0; i < 3; ++i) {
+      if (views[i] != drawn) views[i]->hide();  // as a panel keeps the views of the bands not selected
       ASSERT_TRUE(UI::LayoutFile::loadLayoutFromFile(String(layout.c_str()), frame, parents[i]));
     }
-    EXPECT_FALSE(later->hasMadeWindows());
-    EXPECT_EQ(later->getChildCount(), 0u);
+    for (TavroEQBandShapeView* v : {later, drawn}) {
+      EXPECT_FALSE(v->hasMadeWindows());
+      EXPECT_EQ(v->getChildCount(), 0u);
+    }
     if (row.disable)
       for (TavroEQBandShapeView* v : views) v->setEnabled(false);
     if (row.surgical) p.surgical.set(true);
     if (row.shape != 99) p.shape.setInOneGesture(row.shape);
-    for (TavroEQBandShapeView* v : views) v->show();
+    for (TavroEQBandShapeView* v : {atOnce, later}) v->show();
     ASSERT_TRUE(later->hasMadeWindows());
-    EXPECT_EQ(later->keptElementCount(), 0u);
+    EXPECT_FALSE(drawn->hasMadeWindows());
+    const golden::Pixels first = render(drawn);
+    ASSERT_TRUE(drawn->hasMadeWindows());
+    EXPECT_TRUE(first.argb == render(atOnce).argb) << "the first drawing already shows the windows";
+    for (TavroEQBandShapeView* v : {later, drawn}) EXPECT_EQ(v->keptElementCount(), 0u);
 
     const auto expectSame = [&]() {
-      ASSERT_EQ(atOnce->getChildCount(), later->getChildCount());
-      for (unsigned i = 0; i < atOnce->getChildCount(); ++i)
-        EXPECT_EQ(stateOf(atOnce->getChild(i)), stateOf(later->getChild(i)));
-      const golden::Pixels a = render(atOnce), b = render(later);
-      EXPECT_TRUE(a.width == b.width && a.height == b.height && a.argb == b.argb) << "the views draw differently";
+      const golden::Pixels a = render(atOnce);
+      for (TavroEQBandShapeView* v : {later, drawn}) {
+        SCOPED_TRACE(v->getParent()->getName().StdString());
+        ASSERT_EQ(atOnce->getChildCount(), v->getChildCount());
+        for (unsigned i = 0; i < atOnce->getChildCount(); ++i)
+          EXPECT_EQ(stateOf(atOnce->getChild(i)), stateOf(v->getChild(i)));
+        const golden::Pixels b = render(v);
+        EXPECT_TRUE(a.width == b.width && a.height == b.height && a.argb == b.argb) << "the views draw differently";
+      }
     };
     expectSame();
     // And after the first shape back in its group.
@@ -491,11 +503,10 @@ TEST_F(EQBandShapeViewTest, WindowsMadeWhenFirstShownAreTheWindowsMadeAtOnce) {
 
     if (!row.disable && !row.surgical) {
       // Each view alone on top: the current group's last shape, clicked.
-      std::vector<std::string> names[2];
-      for (int i = 0; i < 2; ++i) {
-        views[i]->getUndoStepSignal().connect([&names, i](String n) { names[i].push_back(n.StdString()); });
-        parents[1 - i]->hide();
-        parents[i]->show();
+      std::vector<std::string> steps[3];
+      for (int i = 0; i < 3; ++i) {
+        views[i]->getUndoStepSignal().connect([&steps, i](String n) { steps[i].push_back(n.StdString()); });
+        for (UI::Window* parent : parents) parent->setVisible(parent == parents[i]);
         p.shape.setInOneGesture(11);
         SaffronProperRadioButton* button = views[i]->getShapeButtons()[1].back();
         const UI::Rect r = button->getFrameRect();
@@ -503,8 +514,9 @@ TEST_F(EQBandShapeViewTest, WindowsMadeWhenFirstShownAreTheWindowsMadeAtOnce) {
         mouse(UI::MouseLeftUp, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
         EXPECT_EQ(13u, p.shape.get()) << i;
       }
-      EXPECT_EQ(names[0], (std::vector<std::string>{"EQ Band 1 Shape: Resonant Low Shelf"}));
-      EXPECT_EQ(names[1], names[0]);
+      EXPECT_EQ(steps[0], (std::vector<std::string>{"EQ Band 1 Shape: Resonant Low Shelf"}));
+      EXPECT_EQ(steps[1], steps[0]);
+      EXPECT_EQ(steps[2], steps[0]);
     }
     for (UI::Window* parent : parents) delete parent;
   }
