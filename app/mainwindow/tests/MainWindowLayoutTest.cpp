@@ -10,6 +10,8 @@
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/SessionClipsView.h"
+#include "controller/Param.h"
+#include "dsp/element/Element.h"
 #include "app/session/TransportView.h"
 #include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
@@ -531,6 +533,64 @@ TEST_F(MainWindowLayout, EveryShownWindowLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(), {"Equalizer", "Maximizer"});
+}
+
+// The equalizer's row of the selected band names its readouts and their
+// units and greys them while that band is off; switched on in digital mode
+// (every control shown) the row's windows stay inside the page.
+TEST_F(MainWindowLayout, TheSelectedBandsReadoutsAreNamedAndGreyedWhileTheBandIsOff) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  panel()->setVisiblePanel(UI::TavroMainWindow::kEqualizerPanel);
+  turnLoop();
+  UI::Window* page = panel()->getPanel(UI::TavroMainWindow::kEqualizerPanel);
+  ASSERT_NE(page, nullptr);
+  UI::Window* row = nullptr;
+  if (UI::Window* main = page->findChild(String("Main Processing Container")))
+    if (UI::Window* view = main->findChild(String("Main View Container")))
+      row = view->findChild(String("Band Controls Container"));
+  ASSERT_NE(row, nullptr);
+  DSP::Element* equalizer = dsp->getDSPSet()->GetElement(String("Equalizer")).get();
+  ASSERT_NE(equalizer, nullptr);
+  Controller::BoolParam* bandOn = equalizer->GetBoolController(String("Band 1 Enable"));
+  Controller::EnumParam* mode = equalizer->GetEnumController(String("EQ Mode"));
+  ASSERT_NE(bandOn, nullptr);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_FALSE(bandOn->get());
+
+  const struct {
+    const char* readout;
+    const char* caption;
+    const char* units;
+  } readouts[] = {{"Freq Scrub Text", "Frequency", "Hz"}, {"Gain Scrub Text", "Gain", "dB"}};
+  const auto text = [](UI::Window* w) {
+    auto* t = dynamic_cast<UI::Text*>(w);
+    return t ? t->getText().StdString() : std::string("(none)");
+  };
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "band on" : "band off");
+    if (on) {
+      bandOn->setInOneGesture(true);
+      mode->setInOneGesture(1u);
+      turnLoop();
+    }
+    for (const auto& r : readouts) {
+      SCOPED_TRACE(r.readout);
+      UI::Window* readout = row->findChild(String(r.readout));
+      ASSERT_NE(readout, nullptr);
+      UI::Window* caption = row->findChild(String(r.readout) + String(" Auto Label"));
+      UI::Window* units = readout->findChild(String(r.readout) + String(" Unit Label"));
+      ASSERT_NE(caption, nullptr);
+      ASSERT_NE(units, nullptr);
+      EXPECT_EQ(text(caption), r.caption);
+      EXPECT_EQ(text(units), r.units);
+      EXPECT_EQ(readout->isEnabled(), on);
+      EXPECT_EQ(caption->getOwnAlpha() == 255, on) << int(caption->getOwnAlpha());
+    }
+    const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
+    for (const std::string& fault : layoutFaults(page, all)) ADD_FAILURE() << fault;
+  }
 }
 
 // The pages still to be laid out again. The walk finds on them captions
