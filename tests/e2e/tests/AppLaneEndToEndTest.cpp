@@ -31,6 +31,14 @@ constexpr auto kDoubleClickInterval = 600ms;
 // square.
 constexpr int kRemoveX = 11, kRemoveY = 11, kBypassX = 13, kBypassY = 79;
 
+// The Edit menu, second in the menu bar: Undo and Redo lead it.
+struct MenuItem {
+  int group;
+  int index;
+};
+constexpr int kEditMenu = 1;
+constexpr MenuItem kUndoItem{0, 0}, kRedoItem{0, 1};
+
 const char* const kAddModuleLayout = "Layout_AddModule_Panel_Advanced";
 const char* const kAddedModuleButton = "Modules|Post Equalizer PushButton";
 const char* const kPresetLayout = "Layout_PresetWindow";
@@ -143,7 +151,8 @@ class AppEndToEndLane : public e2e::AppFixture {
   }
 
   // The maximizer's character slider moved by a click on its track, a drag
-  // of its thumb and the End key; Ctrl+Z steps back through them.
+  // of its thumb and the End key; Ctrl+Z and then Edit > Undo step back
+  // through them, Edit > Redo steps forward again.
   void stepMoveControlAndUndo() {
     const ScreenRect slider = character();
     const golden::Pixels start = stillGrab(slider, "the character slider");
@@ -170,6 +179,12 @@ class AppEndToEndLane : public e2e::AppFixture {
     user_->key("ctrl+z");
     EXPECT_TRUE(waitForPicture(slider, clicked, 0)) << "undo: a second Ctrl+Z did not take back the drag";
     shot("undone-twice-by-key");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kEditMenu, kUndoItem.group, kUndoItem.index, "undo"));
+    EXPECT_TRUE(waitForPicture(slider, start, 0)) << "undo: Edit > Undo did not take back the click";
+    shot("undone-by-menu");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kEditMenu, kRedoItem.group, kRedoItem.index, "redo"));
+    EXPECT_TRUE(waitForPicture(slider, clicked, 0)) << "undo: Edit > Redo did not bring the click back";
+    shot("redone-by-menu");
   }
 
   // Saves the settings as a preset through the Presets button's window,
