@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -192,6 +193,12 @@ std::vector<DSP::ElementDescription> ShippedDescriptions() {
   return DSP::readDSPSetDescription(std::string(reinterpret_cast<const char*>(r.data), r.size).c_str());
 }
 
+// The signal, made once for every set that plays it.
+const std::vector<std::vector<float>>& Signal() {
+  static const std::vector<std::vector<float>> signal = ProgrammeSignal(kSignalBlocks * kBlock);
+  return signal;
+}
+
 // The suite's set with its registry, and the path a block takes through it:
 // the elements before the chain, the chain, the elements after it, the codec
 // preview.
@@ -207,7 +214,7 @@ struct Suite {
   std::vector<float*> table;
   unsigned position = 0;
 
-  Suite() : source(ProgrammeSignal(kSignalBlocks * kBlock)), data(2, std::vector<float>(kBlock)), table(2) {
+  Suite() : source(Signal()), data(2, std::vector<float>(kBlock)), table(2) {
     DSP::registerDSPConstructors(registry, &host, &iir, &fir, spectrum, ExciterModelFolder(),
                                  std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>(),
                                  Util::FolderPath("/tmp"), true);
@@ -402,17 +409,27 @@ void WholePathGoals() {
   // same blocks (the reading stays out of the timed turns).
   std::string activity[2];
   bool acting[2];
+  // A hash of their output: a change that keeps every bit keeps it.
+  uint64_t outputs[2];
   {
     Suite copies[2];
     MakeMasteringChain(copies[1]);
     for (int k = 0; k < 2; ++k) {
       copies[k].Settle();
       BandActivity bands(*copies[k].set);
+      uint64_t hash = 14695981039346656037ull;
       for (int b = 0; b < kTurns * kBlocks; ++b) {
         copies[k].Block();
         bands.Count();
+        for (const auto& c : copies[k].data)
+          for (float x : c) {
+            uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+          }
       }
       acting[k] = bands.Report(activity[k]);
+      outputs[k] = hash;
     }
   }
   std::vector<double> multiples[2];
@@ -433,9 +450,11 @@ void WholePathGoals() {
     double goal;
   } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 40.0},
                 {"the mastering chain through the whole path, 48 kHz stereo, one thread", 50.0}};
-  for (int k = 0; k < 2; ++k)
-    std::printf("dynamics blocks with gain reduction of %s: %s\n", k ? "the mastering chain" : "the default chain",
-                activity[k].c_str());
+  for (int k = 0; k < 2; ++k) {
+    const char* chain = k ? "the mastering chain" : "the default chain";
+    std::printf("dynamics blocks with gain reduction of %s: %s\n", chain, activity[k].c_str());
+    std::printf("output of %s over those blocks: hash %016llx\n", chain, (unsigned long long)outputs[k]);
+  }
   // The mastering chain's figure counts only where every band compressed.
   for (int k = 0; k < 2; ++k) {
     const double x = BenchGoal::Median(multiples[k]);
