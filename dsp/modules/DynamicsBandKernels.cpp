@@ -221,5 +221,69 @@ TAVRO_SIMD_KERNEL void GainExtremes(const float* g, unsigned n, float& smallest,
   largest = hi;
 }
 
+namespace {
+
+// One follower's step, its state in a register.
+inline float Follow(float s, float x, float rising, float falling) {
+  return s + (x - s) * (s < x ? rising : falling);
+}
+
+// The states in locals: the stores to g cannot reach them.
+template <bool Gate, bool Lim>
+void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                const float* limRow) {
+  float sc = comp.state, sg = Gate ? gate->state : 1.0f, sl = Lim ? lim->state : 1.0f;
+  const float rc = comp.rising, fc = comp.falling;
+  const float rg = Gate ? gate->rising : 1.0f, fg = Gate ? gate->falling : 1.0f;
+  const float rl = Lim ? lim->rising : 1.0f, fl = Lim ? lim->falling : 1.0f;
+  for (unsigned i = 0; i < n; ++i) {
+    sc = Follow(sc, g[i], rc, fc);
+    if (Gate) sg = Follow(sg, gateRow[i], rg, fg);
+    if (Lim) sl = Follow(sl, limRow[i], rl, fl);
+    g[i] = Gate && Lim ? sc * sg * sl : (Lim ? sc * sl : (Gate ? sc * sg : sc));
+  }
+  comp.state = sc;
+  if (Gate) gate->state = sg;
+  if (Lim) lim->state = sl;
+}
+
+}  // namespace
+
+void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                 const float* limRow) {
+  const bool G = gate && gateRow, L = lim && limRow;
+  if (G && L)
+    FollowRows<true, true>(n, g, comp, gate, gateRow, lim, limRow);
+  else if (L)
+    FollowRows<false, true>(n, g, comp, gate, gateRow, lim, limRow);
+  else if (G)
+    FollowRows<true, false>(n, g, comp, gate, gateRow, lim, limRow);
+  else
+    FollowRows<false, false>(n, g, comp, gate, gateRow, lim, limRow);
+}
+
+// Every step computes both outcomes and selects one, so that a gain row that
+// turns between taking and gliding costs no mispredicted branches.
+bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release) {
+  float held = h.held;
+  unsigned counter = h.counter;
+  bool moved = false;
+  for (unsigned i = 0; i < n; ++i) {
+    const float gi = g[i];
+    const bool take = gi <= 1.0f ? held > gi : gi > held;
+    // A running hold counts on and ends past its length.
+    const unsigned counted = counter + (counter != 0 ? 1u : 0u);
+    const unsigned next = counted > holdSamples ? 0u : counted;
+    const bool glide = next == 0 && std::fabs(held - 1.0f) > 0.001f;
+    const float glided = held + (1.0f - held) * release;
+    held = take ? gi : (glide ? glided : held);
+    counter = take ? 1u : next;
+    moved = moved | take | glide;
+  }
+  h.held = held;
+  h.counter = counter;
+  return moved;
+}
+
 }  // namespace Dynamics
 }  // namespace DSP
