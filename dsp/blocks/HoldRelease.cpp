@@ -40,7 +40,9 @@ float HoldRelease::Update(float x) {
 }
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
-  // Update's steps with the state in locals.
+  // Update's steps with the state in locals. Every step computes each
+  // outcome and selects one: a signal that turns between rising and
+  // releasing costs no mispredicted branches.
   float v = value;
   int count = holdCount;
   const float r = rest, coef = releaseCoef, limit = threshold;
@@ -48,18 +50,11 @@ void HoldRelease::ProcessBlock(unsigned n, float* data) {
   const int length = holdLength;
   for (unsigned i = 0; i < n; ++i) {
     const float x = data[i];
-    if ((rises && x > r && x > v) || (falls && x < r && x < v)) {
-      v = x;
-      count = 1;
-    } else if (count != 0 && ++count <= length) {
-      // holding
-    } else {
-      if (count != 0) count = 0;
-      if (std::fabs(v - r) > limit)
-        v += (r - v) * coef;
-      else
-        v = r;
-    }
+    const bool take = (rises & (x > r) & (x > v)) | (falls & (x < r) & (x < v));
+    const bool hold = !take & (count != 0) & (count < length);
+    const float released = std::fabs(v - r) > limit ? v + (r - v) * coef : r;
+    v = take ? x : (hold ? v : released);
+    count = take ? 1 : (hold ? count + 1 : 0);
     data[i] = v;
   }
   value = v;
