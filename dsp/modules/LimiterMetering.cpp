@@ -66,25 +66,54 @@ void DefaultMeteringDelegate::OnInput(unsigned frames, float** channels) {
   input_[0].assign(channels[0], channels[0] + inputFrames_);
 }
 
-float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
-  float value = value_;
-  unsigned counter = counter_;
-  const float floor = floor_, coefficient = coefficient_, epsilon = epsilon_;
-  for (unsigned i = 0; i < n; ++i) {
-    const bool captures = below_ ? (x[i] < value) : (x[i] > value);
-    if (captures) {
-      value = x[i];
-      counter = holdSamples_;
-    } else if (counter > 0) {
-      --counter;
+namespace {
+
+// The steps of one value each: a capturing value is taken and held, else a
+// running hold counts down, else the value releases toward the floor. While
+// the value holds, or rests at the floor (where a release step leaves it),
+// it stands until the next capture: those stretches are a search for it.
+template <bool Below>
+float RunHold(const float* x, unsigned n, float& heldValue, unsigned& heldCounter, unsigned holdSamples, float floor,
+              float coefficient, float epsilon) {
+  float value = heldValue;
+  unsigned counter = heldCounter;
+  unsigned i = 0;
+  while (i < n) {
+    const bool resting = value == floor && std::signbit(value) == std::signbit(floor);
+    if (counter > 0 || resting) {
+      const unsigned m = counter > 0 ? std::min(n - i, counter) : n - i;
+      const float* v = x + i;
+      unsigned j = 0;
+      if (Below)
+        while (j < m && !(v[j] < value)) ++j;
+      else
+        while (j < m && !(v[j] > value)) ++j;
+      if (counter > 0) counter -= j;
+      i += j;
+      if (j == m) continue;
+      value = x[i++];
+      counter = holdSamples;
+      continue;
+    }
+    const float v = x[i++];
+    if (Below ? (v < value) : (v > value)) {
+      value = v;
+      counter = holdSamples;
     } else {
       value = floor + (value - floor) * coefficient;
       if (std::fabs(value - floor) < epsilon) value = floor;
     }
   }
-  value_ = value;
-  counter_ = counter;
+  heldValue = value;
+  heldCounter = counter;
   return value;
+}
+
+}  // namespace
+
+float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
+  return below_ ? RunHold<true>(x, n, value_, counter_, holdSamples_, floor_, coefficient_, epsilon_)
+                : RunHold<false>(x, n, value_, counter_, holdSamples_, floor_, coefficient_, epsilon_);
 }
 
 template <typename R, typename Run, typename Sent>
