@@ -228,7 +228,6 @@ struct Suite {
     table[1] = data[1].data();
   }
 
-  // A parameter of a module's child, set on the UI side.
   // A parameter of a module's child, set on the UI side; a name that is not
   // there stops the program (the chain would be measured with other settings).
   void Set(const char* module, const char* child, const std::string& param, const DSP::ParamValue& value) {
