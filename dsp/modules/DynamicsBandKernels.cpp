@@ -263,12 +263,18 @@ void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const flo
 }
 
 // Every step computes both outcomes and selects one, so that a gain row that
-// turns between taking and gliding costs no mispredicted branches.
+// turns between taking and gliding costs no mispredicted branches. Within
+// 0.001 of unity and out of a hold the held gain stands until a gain takes
+// it: that stretch is a search.
 bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release) {
   float held = h.held;
   unsigned counter = h.counter;
   bool moved = false;
   for (unsigned i = 0; i < n; ++i) {
+    if (counter == 0 && !(std::fabs(held - 1.0f) > 0.001f)) {
+      while (i < n && !(g[i] <= 1.0f ? held > g[i] : g[i] > held)) ++i;
+      if (i == n) break;
+    }
     const float gi = g[i];
     const bool take = gi <= 1.0f ? held > gi : gi > held;
     // A running hold counts on and ends past its length.
