@@ -639,6 +639,10 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   if (b.hasLim && !sharedLevels) TableGains(n, levels[1], b.tables.lim.data(), limGain);
 
   const bool W = host->IsMeteringEnabled();
+  // The held gain of the meters, followed with the gains where they are
+  // smoothed in one pass.
+  HeldGain hold{b.held, b.holdCounter};
+  bool heldMoved = false, heldFollowed = false;
   const unsigned heldReaders = std::min(heldReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
   auto markHeld = [&b, heldReaders]() {
     for (unsigned k = 0; k < heldReaders; ++k) b.heldChanged[k].store(true, std::memory_order_release);
@@ -678,7 +682,10 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
     } else {
       Follower comp{sc, rc, fc}, gate{sg, rg, fg}, lim{sl, rl, fl};
-      FollowGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain);
+      // The meters' held gain rides along.
+      FollowGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain,
+                  W ? &hold : nullptr, holdSamples_, releaseCoefficient_, &heldMoved);
+      heldFollowed = W;
       sc = comp.state;
       sg = gate.state;
       sl = lim.state;
@@ -763,8 +770,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   // The held gain, the per-sample trace and the block's gain extremes.
   float smallest = 1e30f, largest = 0.0f;
   if (W) {
-    HeldGain hold{b.held, b.holdCounter};
-    const bool heldMoved = HoldGains(hold, g, n, holdSamples_, releaseCoefficient_);
+    if (!heldFollowed) heldMoved = HoldGains(hold, g, n, holdSamples_, releaseCoefficient_);
     GainExtremes(g, n, smallest, largest);
     b.held = hold.held;
     b.holdCounter = hold.counter;

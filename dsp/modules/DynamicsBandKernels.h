@@ -52,11 +52,6 @@ void GainExtremes(const float* g, unsigned n, float& smallest, float& largest);
 struct Follower {
   float state = 1.0f, rising = 1.0f, falling = 1.0f;
 };
-// The compressor's follower over g and, where given, the gate's over gateRow
-// and the limiter's over limRow, side by side; g receives the product of
-// their states in the order compressor, gate, limiter.
-void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
-                 const float* limRow);
 
 // The meters' held gain: a gain further from unity than the held one (below
 // it when at most unity, above it otherwise) is taken and held for
@@ -68,6 +63,15 @@ struct HeldGain {
 };
 // Returns whether the held gain was taken or glided anywhere in the n gains.
 bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release);
+
+// The compressor's follower over g and, where given, the gate's over gateRow
+// and the limiter's over limRow, side by side; g receives the product of
+// their states in the order compressor, gate, limiter. With hold and
+// heldMoved, the held gain follows the products as HoldGains would, and
+// heldMoved receives what it returns.
+void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                 const float* limRow, HeldGain* hold = nullptr, unsigned holdSamples = 0, float release = 0.0f,
+                 bool* heldMoved = nullptr);
 
 }  // namespace Dynamics
 }  // namespace DSP
