@@ -73,8 +73,10 @@ float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
   const float floor = floor_, coefficient = coefficient_, epsilon = epsilon_;
   for (unsigned i = 0; i < n;) {
     // Held, or resting on the floor: the value stands until a capture, the
-    // hold counting down (at the floor it stays 0).
-    if (counter > 0 || value == floor) {
+    // hold counting down (at the floor it stays 0). A zero of the other sign
+    // is not at rest: a release step gives it the floor's sign.
+    const bool resting = value == floor && std::signbit(value) == std::signbit(floor);
+    if (counter > 0 || resting) {
       const unsigned span = counter > 0 ? std::min(counter, n - i) : n - i;
       const unsigned at = i + Simd::FirstBeyond(x + i, span, value, below_);
       if (counter > 0) counter -= at - i;
