@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +50,13 @@ const char* const kSilentOutputNotice = "Audio Output";
 const char* const kPresetWindow = "Tavro 7 Preset Manager";
 // The preset list's rows: "<Working Settings>", "<Default>", the presets.
 constexpr int kPresetRowHeight = 19;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 struct Tile {
   int index;
@@ -190,6 +199,8 @@ class AppEndToEndLane : public e2e::AppFixture {
   // Saves the settings as a preset through the Presets button's window,
   // under a typed name in the user's global presets, and loads it back.
   void stepPreset() {
+    const ScreenRect slider = character();
+    const golden::Pixels saved = stillGrab(slider, "the slider before the preset");
     const ScreenRect presets = suitePlace("Presets PushButton");
     user_->click(presets.centreX(), presets.centreY());
     const FoundWindow window = user_->waitForWindow(kPresetWindow, kWindowAppears);
@@ -216,8 +227,14 @@ class AppEndToEndLane : public e2e::AppFixture {
     user_->click(close.centreX(), close.centreY());
     ASSERT_TRUE(user_->waitForWindowGone(kPresetWindow, kWindowAppears)) << "preset: the preset window stayed open";
 
+    // Changed: the slider near the end of its track.
+    user_->click(slider.x + slider.width * 90 / 100, slider.centreY());
+    ASSERT_TRUE(waitForChange(slider, saved, 20)) << "preset: the slider did not move to a click on its track";
+    shot("preset-control-changed");
+
     // Loaded: the default settings' row, then the preset's, each in the
-    // window opened anew; the main window's readout names what was loaded.
+    // window opened anew; the main window's readout names what was loaded,
+    // and the slider is back where the preset has it.
     const ScreenRect readout = placeOf(kAppLayout, "Tavro7App Main Window|Preset Readout", frame_);
     const int row = presetRow(listSaved);
     ASSERT_GE(row, 0) << "preset: no highlighted row for the saved preset";
@@ -236,6 +253,8 @@ class AppEndToEndLane : public e2e::AppFixture {
     }
     EXPECT_GT(e2e::differingPixels(readouts[0], readouts[1]), 20u)
         << "preset: the readout shows the same after the default settings and after the preset";
+    EXPECT_TRUE(waitForPicture(slider, saved, 0)) << "preset: loading the preset did not bring the slider back";
+    EXPECT_NE(readText(file).find("Character"), std::string::npos) << "preset: the file holds no maximizer settings";
   }
 
   // Plays over the tone: the level panel's meters move.
