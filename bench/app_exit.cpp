@@ -25,6 +25,7 @@
 #include "app/project/TavroProject.h"
 #include "app/startup/TavroApplication.h"
 #include "bench/GoalLine.h"
+#include "tests/e2e/ToneFile.h"
 
 namespace {
 
@@ -37,24 +38,10 @@ constexpr double kGoalSeconds = 2.0;
 
 // A stereo 24-bit tone of kSeconds.
 bool writeTone(const fs::path& path) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  std::vector<float> block(size_t(kRate) * 2);
-  sf_count_t written = 0;
-  for (int s = 0; s < kSeconds; ++s) {
-    for (int i = 0; i < kRate; ++i) {
-      const float v = float(0.25 * std::sin(2.0 * M_PI * 997.0 * double(s * kRate + i) / kRate));
-      block[2 * size_t(i)] = v;
-      block[2 * size_t(i) + 1] = v;
-    }
-    written += sf_writef_float(file, block.data(), kRate);
-  }
-  sf_close(file);
-  return written == sf_count_t(kRate) * kSeconds;
+  e2e::Tone tone;
+  tone.rate = kRate;
+  tone.seconds = kSeconds;
+  return e2e::writeToneFile(path, tone);
 }
 
 // A user's folders (home, XDG folders, temporary folder, an empty plug-in

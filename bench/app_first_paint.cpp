@@ -31,6 +31,7 @@
 #include "bench/GoalLine.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/LayoutPlaces.h"
+#include "tests/e2e/ToneFile.h"
 #include "tests/e2e/XUser.h"
 #include "ui/cocoa/tests/XvfbServer.h"
 
@@ -58,26 +59,14 @@ const Case kCases[] = {
     {"-a 10 min 96 kHz WAV", "long.wav", 96000, 600},
 };
 
-// A stereo 16-bit tone, written a second at a time.
+// A stereo 16-bit tone.
 bool writeTone(const fs::path& path, int rate, int seconds) {
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return false;
-  std::vector<float> block(size_t(rate) * 2);
-  sf_count_t written = 0;
-  for (int s = 0; s < seconds; ++s) {
-    for (int i = 0; i < rate; ++i) {
-      const float v = float(0.25 * std::sin(2.0 * M_PI * 441.0 * double(i) / rate));
-      block[2 * size_t(i)] = v;
-      block[2 * size_t(i) + 1] = v;
-    }
-    written += sf_writef_float(file, block.data(), rate);
-  }
-  sf_close(file);
-  return written == sf_count_t(rate) * seconds;
+  e2e::Tone tone;
+  tone.rate = rate;
+  tone.seconds = seconds;
+  tone.frequency = 441.0;
+  tone.bits = 16;
+  return e2e::writeToneFile(path, tone);
 }
 
 // The program's window: the largest viewable window on the root.

@@ -30,6 +30,7 @@
 
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/LayoutPlaces.h"
+#include "tests/e2e/ToneFile.h"
 #include "tests/e2e/XUser.h"
 #include "ui/cocoa/tests/XvfbServer.h"
 
@@ -123,21 +124,11 @@ int fileDialogRow(const fs::path& file) {
 
 // A stereo tone of kToneDb peak, 24-bit.
 void writeTone(const fs::path& path) {
-  SF_INFO info{};
-  info.samplerate = kRate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  const double amplitude = std::pow(10.0, kToneDb / 20.0);
-  std::vector<float> samples(size_t(kRate) * kSeconds * 2);
-  for (size_t i = 0; i < samples.size() / 2; ++i) {
-    const float v = float(amplitude * std::sin(2.0 * M_PI * 997.0 * double(i) / kRate));
-    samples[2 * i] = v;
-    samples[2 * i + 1] = v;
-  }
-  EXPECT_EQ(sf_writef_float(file, samples.data(), kRate * kSeconds), kRate * kSeconds);
-  sf_close(file);
+  e2e::Tone tone;
+  tone.rate = kRate;
+  tone.seconds = kSeconds;
+  tone.amplitude = std::pow(10.0, kToneDb / 20.0);
+  ASSERT_TRUE(e2e::writeToneFile(path, tone)) << path;
 }
 
 struct Sound {
