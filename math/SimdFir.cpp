@@ -773,6 +773,163 @@ namespace Simd {
 
 namespace {
 
+// The float rows [lo, hi) of C channels into a[c][m mod 4].
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double2U __attribute__((vector_size(16), aligned(8), may_alias));
+
+// Lane q of each 128-bit half in every lane of that half.
+template <int Q>
+TAVRO_SIMD_INLINE Float8 Splat4(const Float8& v) {
+  return __builtin_shufflevector(v, v, Q, Q, Q, Q, Q + 4, Q + 4, Q + 4, Q + 4);
+}
+
+// x[c] points at row `origin`'s input. Rows go to their sums by constant
+// indices (a dynamic one would keep the sums in memory): the four-row steps
+// that hold lo or hi test each row.
+template <int C>
+TAVRO_SIMD_INLINE void GroupFloatRows(const float* taps, int m, int lo, int hi, int origin, const float* const* x,
+                                      Float8 (*a)[4]) {
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) {
+    const int row = m + q;
+    if (row < lo || row >= hi) continue;
+    const Float8 t = Load(taps + 8 * size_t(row));
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) a[c][q] += t * x[c][row - origin];
+  }
+}
+
+template <int C>
+TAVRO_SIMD_INLINE void GroupFloatSpan(const float* taps, int lo, int hi, int origin, const float* const* x,
+                                      Float8 (*a)[4]) {
+  if (lo >= hi) return;
+  int m = lo & ~3;
+  if (m < lo) {
+    GroupFloatRows<C>(taps, m, lo, hi, origin, x, a);
+    m += 4;
+  }
+  // Four inputs a load, each spread over the lanes by a shuffle (loads
+  // would otherwise outnumber the multiply-adds).
+  for (; m + 4 <= hi; m += 4) {
+    Float8 v[C];
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) {
+      const Float4 four = *reinterpret_cast<const Float4U*>(x[c] + (m - origin));
+      v[c] = __builtin_shufflevector(four, four, 0, 1, 2, 3, 0, 1, 2, 3);
+    }
+    const float* t = taps + 8 * size_t(m);
+    const Float8 t0 = Load(t), t1 = Load(t + 8), t2 = Load(t + 16), t3 = Load(t + 24);
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) {
+      a[c][0] += t0 * Splat4<0>(v[c]);
+      a[c][1] += t1 * Splat4<1>(v[c]);
+      a[c][2] += t2 * Splat4<2>(v[c]);
+      a[c][3] += t3 * Splat4<3>(v[c]);
+    }
+  }
+  if (m < hi) GroupFloatRows<C>(taps, m, lo, hi, origin, x, a);
+}
+
+// C channels of lanes [from, to); x and wideX point at the input of row
+// start[from].
+template <int C>
+TAVRO_SIMD_INLINE void GroupChannels(const TapGroup& g, int from, int to, const float* const* x,
+                                     const double* const* wideX, float* const* y) {
+  const int lo = g.start[from];
+  int hi = lo;
+  for (int i = from; i < to; ++i) hi = std::max(hi, g.end[i]);
+  Float8 a[C][4];
+#pragma GCC unroll 2
+  for (int c = 0; c < C; ++c) a[c][0] = a[c][1] = a[c][2] = a[c][3] = Float8{};
+  GroupFloatSpan<C>(g.taps, lo, std::min(hi, g.skipFrom), lo, x, a);
+  GroupFloatSpan<C>(g.taps, std::max(lo, g.skipTo), hi, lo, x, a);
+  // The float sums done before the double ones take their registers.
+  Float8 f[C];
+#pragma GCC unroll 2
+  for (int c = 0; c < C; ++c) f[c] = (a[c][0] + a[c][1]) + (a[c][2] + a[c][3]);
+  // Double rows: lanes 0-3 and 4-7, each in d[c][half][m mod 2].
+  Double4 d[C][2][2];
+#pragma GCC unroll 2
+  for (int c = 0; c < C; ++c) d[c][0][0] = d[c][0][1] = d[c][1][0] = d[c][1][1] = Double4{};
+  const int wlo = std::max(lo, g.wideFrom), whi = std::min(hi, g.wideFrom + g.wideLength);
+  int m = wlo;
+  if (m < whi && (m & 1) != 0) {
+    const double* t = g.wideTaps + 8 * size_t(m - g.wideFrom);
+    const Double4 t0 = Load(t), t1 = Load(t + 4);
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) {
+      d[c][0][1] += t0 * wideX[c][m - lo];
+      d[c][1][1] += t1 * wideX[c][m - lo];
+    }
+    ++m;
+  }
+  for (; m + 2 <= whi; m += 2) {
+    const double* t = g.wideTaps + 8 * size_t(m - g.wideFrom);
+    const Double4 t0 = Load(t), t1 = Load(t + 4), t2 = Load(t + 8), t3 = Load(t + 12);
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) {
+      const Double2 two = *reinterpret_cast<const Double2U*>(wideX[c] + (m - lo));
+      const Double4 v = __builtin_shufflevector(two, two, 0, 1, 0, 1);
+      const Double4 x0 = __builtin_shufflevector(v, v, 0, 0, 2, 2), x1 = __builtin_shufflevector(v, v, 1, 1, 3, 3);
+      d[c][0][0] += t0 * x0;
+      d[c][1][0] += t1 * x0;
+      d[c][0][1] += t2 * x1;
+      d[c][1][1] += t3 * x1;
+    }
+  }
+  if (m < whi) {
+    const double* t = g.wideTaps + 8 * size_t(m - g.wideFrom);
+    const Double4 t0 = Load(t), t1 = Load(t + 4);
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) {
+      d[c][0][0] += t0 * wideX[c][m - lo];
+      d[c][1][0] += t1 * wideX[c][m - lo];
+    }
+  }
+#pragma GCC unroll 2
+  for (int c = 0; c < C; ++c) {
+    const Float4 low = __builtin_shufflevector(f[c], f[c], 0, 1, 2, 3);
+    const Float4 high = __builtin_shufflevector(f[c], f[c], 4, 5, 6, 7);
+    const Double4 s0 = __builtin_convertvector(low, Double4) + (d[c][0][0] + d[c][0][1]);
+    const Double4 s1 = __builtin_convertvector(high, Double4) + (d[c][1][0] + d[c][1][1]);
+    const Float4 r0 = __builtin_convertvector(s0, Float4), r1 = __builtin_convertvector(s1, Float4);
+    const Float8 r = __builtin_shufflevector(r0, r1, 0, 1, 2, 3, 4, 5, 6, 7);
+    if (from == 0 && to == 8) {
+      Store(y[c], r);
+    } else {
+      for (int i = from; i < to; ++i) y[c][i - from] = r[i];
+    }
+  }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL_WIDE
+void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const float* const* x,
+                  const double* const* wideX, int channels, float* const* y) {
+  if (from < 0) from = 0;
+  if (to > group.lanes) to = group.lanes;
+  if (from >= to) return;
+  const int64_t first = at + group.start[from];
+  int c = 0;
+  for (; c + 2 <= channels; c += 2) {
+    const float* xs[2] = {x[c] + first, x[c + 1] + first};
+    const double* ws[2] = {wideX[c] + first, wideX[c + 1] + first};
+    GroupChannels<2>(group, from, to, xs, ws, y + c);
+  }
+  if (c < channels) {
+    const float* xs[1] = {x[c] + first};
+    const double* ws[1] = {wideX[c] + first};
+    GroupChannels<1>(group, from, to, xs, ws, y + c);
+  }
+}
+
+}  // namespace Simd
+
+namespace Simd {
+
+namespace {
+
 TAVRO_SIMD_INLINE void PlainPeak8(const float* w, float* peak, unsigned char* position) {
   float best = w[0];
   unsigned char at = 0;

@@ -103,6 +103,38 @@ float DotFloat(const float* a, const float* b, int n);
 
 namespace Simd {
 
+// Up to eight consecutive outputs of a polyphase filter as the lanes of one
+// vector, each input taken once for all of them. Lane i's taps cover rows
+// start[i] .. end[i] - 1 of the group (start[0] = 0, start nondecreasing);
+// row m of `taps` holds, in lane i, the tap lane i applies to the group's
+// input m (zero outside its rows), except for the taps kept in double
+// precision, which `wideTaps` holds in rows wideFrom .. wideFrom + wideLength
+// - 1 (8 doubles a row, zero in `taps`). Rows skipFrom .. skipTo - 1 of
+// `taps` are zero in every lane.
+struct TapGroup {
+  const float* taps = nullptr;
+  const double* wideTaps = nullptr;
+  const int* start = nullptr;
+  const int* end = nullptr;
+  int length = 0, lanes = 0;
+  int wideFrom = 0, wideLength = 0;
+  int skipFrom = 0, skipTo = 0;
+};
+
+// Lanes [from, to) of a group whose input row 0 lies at x[c] + at (and
+// wideX[c] + at in double precision): y[c][i - from] = float(F + D) for
+// lane i, F the sum of its single-precision products in four partial sums
+// (row m into sum m mod 4, the sums added pairwise), D that of its double
+// ones in two (m mod 2). Reads only the inputs of rows start[from] to the
+// largest end[i] - 1 of the lanes run; a lane's value does not depend on the
+// lanes run beside it (for finite inputs).
+void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const float* const* x,
+                  const double* const* wideX, int channels, float* const* y);
+
+}  // namespace Simd
+
+namespace Simd {
+
 // out[2 i] = a[i], out[2 i + 1] = b[i] for i < n; out is another array.
 void Interleave2(const float* a, const float* b, int n, float* out);
 

@@ -63,6 +63,15 @@ void DoubleSpan(const std::vector<double>& peak, double share, unsigned* from, u
   *to = b;
 }
 
+// Outputs in groups of the widest vector of 4 to 8 lanes whose width divides
+// the period of the phases (0: none), where the groups' tables (8 lanes a
+// row, about n + 16 rows a group) stay within the coefficient budget.
+unsigned GroupWidthFor(unsigned period, unsigned n, uint32_t budget) {
+  for (unsigned w = 8; w >= 4; --w)
+    if (period % w == 0) return uint64_t(period / w) * (n + 16) * 8 <= budget ? w : 0;
+  return 0;
+}
+
 }  // namespace
 
 ResamplerEngine::~ResamplerEngine() = default;
@@ -125,6 +134,7 @@ void TsResamplerImpl::Init(const FilterParams& p) {
   M = std::max(inRate, 1u) / g;
   twoStage = false;
   keepsFloatHistory = false;
+  groupWidth = 0;
   compositeTaps = 0;
   second.reset();
   reduced = false;
@@ -226,6 +236,20 @@ void TsResamplerImpl::InitSingleStage() {
   DoubleSpan(peak, 0.1, &singleDoubleFrom, &singleDoubleTo);
   phaseRowsFloat.resize(L);
   for (unsigned i = 0; i < L; ++i) phaseRowsFloat[i] = table + RowFor(i) * stride;
+  // Groups of consecutive outputs where a group width divides the period.
+  groupPeriod = L;
+  groupWidth = reduced ? 0 : GroupWidthFor(L, T, params.maxCoefficients);
+  if (groupWidth > 0) {
+    std::vector<PeriodOutput> period(L + 1);
+    uint64_t pos = initialPosition;
+    for (unsigned c = 0, ph = initialPhase; c <= L; ++c) {
+      const int64_t at = static_cast<int64_t>(pos - initialPosition);
+      period[c] = PeriodOutput{phaseRows[ph], 0, T, singleDoubleFrom, singleDoubleTo, at, ph, at};
+      pos += advance[ph];
+      ph = next[ph];
+    }
+    BuildGroups(period);
+  }
   keepsFloatHistory = true;
   historyFloat.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(historyCapacity),
                     static_cast<int>(T - 1 + lookahead), true);
@@ -235,6 +259,78 @@ void TsResamplerImpl::InitSingleStage() {
   plannedRows.assign(outputs, nullptr);
   plannedRowsFloat.assign(outputs, nullptr);
   plannedAt.assign(outputs, 0);
+}
+
+void TsResamplerImpl::BuildGroups(const std::vector<PeriodOutput>& period) {
+  const unsigned W = groupWidth;
+  const unsigned count = static_cast<unsigned>(period.size() - 1) / W;
+  groups.assign(count, Simd::TapGroup{});
+  groupStarts.assign(size_t(count) * W, 0);
+  groupEnds.assign(size_t(count) * W, 0);
+  periodAt.clear();
+  periodStage.clear();
+  periodPhase.clear();
+  for (const PeriodOutput& o : period) {
+    periodAt.push_back(o.at);
+    periodStage.push_back(o.stage);
+    periodPhase.push_back(o.phase);
+  }
+  size_t floats = 0, doubles = 0;
+  for (unsigned q = 0; q < count; ++q) {
+    int* start = &groupStarts[size_t(q) * W];
+    int* end = &groupEnds[size_t(q) * W];
+    Simd::TapGroup& g = groups[q];
+    int wideLo = 1 << 30, wideHi = 0, allWideLo = 0, allWideHi = 1 << 30;
+    for (unsigned i = 0; i < W; ++i) {
+      const PeriodOutput& o = period[q * W + i];
+      start[i] = static_cast<int>(o.at - period[q * W].at);
+      end[i] = start[i] + static_cast<int>(o.to - o.from);
+      g.length = std::max(g.length, end[i]);
+      const int a = start[i] + static_cast<int>(o.wideFrom - o.from);
+      const int b = start[i] + static_cast<int>(o.wideTo - o.from);
+      if (a < b) {
+        wideLo = std::min(wideLo, a);
+        wideHi = std::max(wideHi, b);
+      }
+      allWideLo = std::max(allWideLo, a);
+      allWideHi = std::min(allWideHi, b);
+    }
+    g.start = start;
+    g.end = end;
+    g.lanes = static_cast<int>(W);
+    g.wideFrom = wideLo < wideHi ? wideLo : 0;
+    g.wideLength = wideLo < wideHi ? wideHi - wideLo : 0;
+    // The rows where every lane's taps are in double precision.
+    g.skipFrom = allWideLo < allWideHi ? allWideLo : 0;
+    g.skipTo = allWideLo < allWideHi ? allWideHi : 0;
+    floats += size_t(g.length) * 8;
+    doubles += size_t(g.wideLength) * 8;
+  }
+  // Every group's rows start on a cache line.
+  groupTaps.assign(floats + 16 * size_t(count) + 16, 0.0f);
+  groupWideTaps.assign(doubles + 8 * size_t(count) + 8, 0.0);
+  float* f = groupTaps.data();
+  double* d = groupWideTaps.data();
+  for (unsigned q = 0; q < count; ++q) {
+    while (reinterpret_cast<uintptr_t>(f) % 64 != 0) ++f;
+    while (reinterpret_cast<uintptr_t>(d) % 64 != 0) ++d;
+    Simd::TapGroup& g = groups[q];
+    for (unsigned i = 0; i < W; ++i) {
+      const PeriodOutput& o = period[q * W + i];
+      for (unsigned j = o.from; j < o.to; ++j) {
+        const size_t m = size_t(g.start[i]) + (j - o.from);
+        if (j >= o.wideFrom && j < o.wideTo)
+          d[(m - size_t(g.wideFrom)) * 8 + i] = o.row[j];
+        else
+          f[m * 8 + i] = static_cast<float>(o.row[j]);
+      }
+    }
+    g.taps = f;
+    g.wideTaps = d;
+    f += size_t(g.length) * 8;
+    d += size_t(g.wideLength) * 8;
+  }
+  groupOut.assign(numChannels, nullptr);
 }
 
 void TsResamplerImpl::ComputeLatency() {
@@ -330,8 +426,13 @@ void TsResamplerImpl::InitTwoStage() {
   p2.attenuationDb = 200.0f;
   p2.preringing = 1.0f;
   second.reset(new TsResamplerImpl(reserved, 2 * inRate, outRate, numChannels, true, 2 * blockSize, p2, delay));
-  // Its history is written here, in double precision only.
+  // Its history is written here, in double precision only; it takes no
+  // float blocks.
   second->keepsFloatHistory = false;
+  second->groupWidth = 0;
+  second->groups.clear();
+  second->groupTaps.clear();
+  second->groupWideTaps.clear();
   centroid = second->centroid;
   InitComposite(v);
   inputConversion.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
@@ -472,6 +573,37 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
       compositeRows[2 * ph + parity] = table + slot[key] * stride;
       compositeShift[2 * ph + parity] = misalignment[slot[key]];
     }
+  // Groups of consecutive outputs over a period of the second stage's
+  // phases and of the parity of their first taps, in whole vectors of 8 only:
+  // groups of 7 measured slower than DotSplitOutputs at 96 -> 44.1 kHz (0.52
+  // against 0.59 times libsoxr's throughput), for the double taps the
+  // narrower share below adds.
+  groupPeriod = s.M % 2 != 0 ? 2 * s.L : s.L;
+  groupWidth = GroupWidthFor(groupPeriod, compositeLength, params.maxCoefficients) == 8 ? 8 : 0;
+  if (groupWidth > 0) {
+    // A lane sums its single-precision taps in four partial sums, not in
+    // sixteen as DotSplitOutputs does: measured at 44.1 -> 48 kHz on noise,
+    // float blocks differ from rounded double blocks by -162 dB re the
+    // signal with a share of 0.1, by -155 dB with 1 (DotSplitOutputs: -156).
+    unsigned wideFrom = 0, wideTo = 0;
+    DoubleSpan(peak, 0.1, &wideFrom, &wideTo);
+    std::vector<PeriodOutput> period(groupPeriod + 1);
+    uint64_t position = s.initialPosition;
+    int64_t firstAt = 0;
+    for (unsigned c = 0, ph = s.initialPhase; c <= groupPeriod; ++c) {
+      // The row is stored `shift` zeros late (see misalignment above).
+      const int64_t r = int64_t(position) - int64_t(T2 - 1);
+      const size_t key = 2 * size_t(ph) + size_t(r & 1);
+      const unsigned shift = compositeShift[key];
+      const int64_t at = (r - (r & 1)) / 2;
+      if (c == 0) firstAt = at;
+      period[c] = PeriodOutput{compositeRows[key],      shift, compositeLength, std::max(shift, wideFrom),
+                               std::max(shift, wideTo), at - firstAt, ph, int64_t(position - s.initialPosition)};
+      position += s.advance[ph];
+      ph = s.next[ph];
+    }
+    BuildGroups(period);
+  }
   unsigned outputs = s.GetMaxCount();
   for (unsigned c : s.counts) outputs = std::max(outputs, c);
   plannedRows.assign(outputs, nullptr);
@@ -486,6 +618,7 @@ unsigned TsResamplerImpl::PlanComposite() {
   const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2) + int64_t(compositeLead);
   unsigned produced = 0;
   while (s.position + s.T <= fill) {
+    cycle = cycle + 1 >= groupPeriod ? 0 : cycle + 1;
     const int64_t r = int64_t(s.position) - int64_t(s.T - 1);
     const int64_t parity = r & 1;
     const size_t key = 2 * size_t(s.phase) + size_t(parity);
@@ -530,6 +663,15 @@ void TsResamplerImpl::ProduceCompositeFloat(const float* const* in, float* const
     IPP::Convert_32f64f(static_cast<int>(B), in[c], history.channelPointers[c] + history.fill);
   history.fill += static_cast<int>(B);
   historyFloat.Write(in, B, 0);
+  if (groupWidth > 0) {
+    TsResamplerImpl& s = *second;
+    const unsigned produced = s.GetCount(0);
+    const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2) + int64_t(compositeLead);
+    ProduceGroupedFloat(out, produced, base + FloorDiv(int64_t(s.position) - int64_t(s.T - 1), 2));
+    StepGroups(produced, &s.position, &s.phase);
+    FinishComposite();
+    return;
+  }
   const unsigned produced = PlanComposite();
   const int period = int(second->M % 2 != 0 ? 2 * second->L : second->L);
   Simd::DotSplitOutputs(plannedRowsFloat.data(), plannedRows.data(), int(compositeDoubleFrom), int(compositeDoubleTo),
@@ -542,6 +684,7 @@ bool TsResamplerImpl::IsApproximate() const { return reduced || (twoStage && sec
 
 void TsResamplerImpl::Reset() {
   counter = 0;
+  cycle = 0;
   phase = initialPhase;
   position = initialPosition;
   lookaheadPending = lookahead > 0;
@@ -595,6 +738,7 @@ unsigned TsResamplerImpl::RowFor(unsigned ph) const {
 }
 
 void TsResamplerImpl::PlanOutput(unsigned index) {
+  cycle = cycle + 1 >= L ? 0 : cycle + 1;
   plannedRows[index] = phaseRows[phase];
   plannedRowsFloat[index] = phaseRowsFloat[phase];
   plannedAt[index] = position;
@@ -639,6 +783,39 @@ void TsResamplerImpl::ProducePlannedFloat(float* const* out, unsigned outputs) {
   Simd::DotSplitOutputs(plannedRowsFloat.data(), plannedRows.data(), int(singleDoubleFrom), int(singleDoubleTo),
                         plannedAt.data(), int(outputs), int(L), int(T), historyFloat.channelPointers.data(),
                         history.channelPointers.data(), int(numChannels), out);
+}
+
+void TsResamplerImpl::ProduceGroupedFloat(float* const* out, unsigned outputs, int64_t at) {
+  const unsigned W = groupWidth, period = groupPeriod;
+  const int64_t drift = periodAt[period];
+  at -= periodAt[cycle];
+  // Outputs a period apart share their group: each group's occurrences in
+  // the call run one after another, so that its taps are read from the cache
+  // again.
+  for (unsigned first = 0; first < outputs && first < period;) {
+    const unsigned c = (cycle + first) % period;
+    const unsigned lane = c % W;
+    const Simd::TapGroup& g = groups[c / W];
+    for (unsigned k = first; k < outputs; k += period) {
+      const unsigned run = std::min(W - lane, outputs - k);
+      const int64_t laneAt = at + periodAt[c] + int64_t((cycle + k) / period) * drift;
+      for (unsigned ch = 0; ch < numChannels; ++ch) groupOut[ch] = out[ch] + k;
+      Simd::GroupOutputs(g, static_cast<int>(lane), static_cast<int>(lane + run), laneAt - g.start[lane],
+                         historyFloat.channelPointers.data(), history.channelPointers.data(),
+                         static_cast<int>(numChannels), groupOut.data());
+    }
+    first += W - lane;
+  }
+}
+
+void TsResamplerImpl::StepGroups(unsigned outputs, uint64_t* stagePosition, unsigned* stagePhase) {
+  const unsigned period = groupPeriod;
+  const uint64_t t = uint64_t(cycle) + outputs;
+  const unsigned to = static_cast<unsigned>(t % period);
+  *stagePosition = static_cast<uint64_t>(int64_t(*stagePosition) + periodStage[to] - periodStage[cycle] +
+                                         int64_t(t / period) * periodStage[period]);
+  *stagePhase = periodPhase[to];
+  cycle = to;
 }
 
 void TsResamplerImpl::WriteFloatHistory(const double* const* in, unsigned n) {
@@ -715,12 +892,19 @@ void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
       IPP::Convert_32f64f(static_cast<int>(supplied), in[c], history.channelPointers[c] + history.fill);
     history.fill += static_cast<int>(supplied);
     historyFloat.Write(in, supplied, 0);
-    unsigned produced = B;
-    if (fixedInput)
-      produced = PlanFixedInput();
-    else
-      for (unsigned k = 0; k < B; ++k) PlanOutput(k);
-    ProducePlannedFloat(out, produced);
+    if (groupWidth > 0) {
+      // The outputs' places follow from the period; nothing to plan.
+      const unsigned produced = fixedInput ? counts[counter] : B;
+      ProduceGroupedFloat(out, produced, static_cast<int64_t>(position));
+      StepGroups(produced, &position, &phase);
+    } else {
+      unsigned produced = B;
+      if (fixedInput)
+        produced = PlanFixedInput();
+      else
+        for (unsigned k = 0; k < B; ++k) PlanOutput(k);
+      ProducePlannedFloat(out, produced);
+    }
     FinishBlock(consumed);
     return;
   }

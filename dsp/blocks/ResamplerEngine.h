@@ -6,6 +6,7 @@
 
 #include "dsp/kernels/DataTail.h"
 #include "dsp/kernels/FFTConv.h"
+#include "math/SimdFir.h"
 
 #define TS_RESAMPLER_EXPORT __attribute__((visibility("default")))
 
@@ -52,7 +53,8 @@ TS_RESAMPLER_EXPORT FilterParams GetDefaultFilterParams();
 TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 
 // Polyphase windowed-sinc converter in double precision (float blocks sum
-// most taps in single precision, the middle ones in double); long filters with a
+// most taps in single precision, the middle ones in double, where the period
+// of the phases allows by groups of consecutive outputs); long filters with a
 // fixed input run as a zero-stuffing FFT convolution (its two phases computed
 // at the input rate) followed by a short polyphase stage, or, where the first
 // filter is short enough, as the two filters convolved into one polyphase
@@ -105,6 +107,26 @@ class TsResamplerImpl : public ResamplerEngine {
   void ProducePlanned(double* const* out, unsigned outputs);
   // The same from the float history and rows (the middle taps in double).
   void ProducePlannedFloat(float* const* out, unsigned outputs);
+  // One output of a period: its row's taps [from, to) (those in double
+  // precision [wideFrom, wideTo)), the input of tap `from` relative to the
+  // period's first output, and its phase and position in the stepping
+  // stage (the second stage of the one-table form), relative too.
+  struct PeriodOutput {
+    const double* row;
+    unsigned from, to, wideFrom, wideTo;
+    int64_t at;
+    unsigned phase;
+    int64_t stage;
+  };
+  // The groups of groupWidth consecutive outputs of a period, from the
+  // period's outputs and the one after them.
+  void BuildGroups(const std::vector<PeriodOutput>& period);
+  // The call's `outputs` outputs by groups, the first at input `at` of the
+  // histories (its tap `from`), from the place in the period `cycle`.
+  void ProduceGroupedFloat(float* const* out, unsigned outputs, int64_t at);
+  // Steps the period, *position and *phase (of the stepping stage) past
+  // `outputs` outputs.
+  void StepGroups(unsigned outputs, uint64_t* position, unsigned* phase);
   // A fixed-input block whose input the history already holds.
   void ProduceFixedInput(double* const* out);
   // The outputs of a fixed-input block whose input the history holds;
@@ -195,6 +217,23 @@ class TsResamplerImpl : public ResamplerEngine {
   unsigned compositeDoubleFrom = 0, compositeDoubleTo = 0;  // the taps float blocks sum in double
   DSP::DataTailT<float> historyFloat;
   std::vector<const float*> plannedRowsFloat;
+  // Float blocks of the one-stage and one-table forms: the outputs of a
+  // period (groupPeriod: L, or the one-table form's period of rows) as groups
+  // of groupWidth consecutive outputs, each a vector (Simd::GroupOutputs);
+  // none where groupWidth is 0. cycle: the next output's place in the
+  // period.
+  unsigned groupWidth = 0;
+  std::vector<Simd::TapGroup> groups;
+  std::vector<float> groupTaps;
+  std::vector<double> groupWideTaps;
+  std::vector<int> groupStarts, groupEnds;
+  // Per output of the period and the one after it: PeriodOutput's at,
+  // stage and phase.
+  std::vector<int64_t> periodAt, periodStage;
+  std::vector<unsigned> periodPhase;
+  std::vector<float*> groupOut;
+  unsigned groupPeriod = 0;
+  unsigned cycle = 0;
 };
 
 }  // namespace TsResampler

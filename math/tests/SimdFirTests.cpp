@@ -178,6 +178,126 @@ TEST(SimdDotSplit, MatchesThePlainSumAndKeepsItsBitsPerOutput) {
     }
 }
 
+// Groups of consecutive outputs as lanes: each lane against the plain double
+// sum of its taps (within 1e-6 of sum |a b| over its single-precision taps),
+// for every run of lanes the same bits as when all lanes run, and nothing
+// read outside the run's inputs (those are NaN); lanes one to two inputs
+// apart (interpolation), 2.2 apart (decimation), sharing inputs, with rows
+// that start late (the one-table form's leading zeros), double spans inside,
+// at an end, everywhere and nowhere, 1, 2 and 3 channels.
+TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
+  struct Case {
+    std::vector<int> start, late;  // per lane: first input, taps it skips
+    int n, wideFrom, wideTo;       // row length, taps in double
+  } cases[] = {
+      {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, 124, 40, 80},
+      {{0, 2, 4, 6, 8, 10, 13}, {0, 0, 0, 0, 0, 0, 0}, 268, 96, 176},
+      {{0, 0, 1, 1, 2, 3, 3, 4}, {0, 0, 0, 0, 0, 0, 0, 0}, 37, 0, 0},
+      {{0, 1, 1, 2}, {0, 0, 0, 0}, 20, 0, 20},
+      {{0, 1, 2, 2, 3, 4, 5, 6}, {3, 0, 2, 1, 3, 0, 1, 2}, 45, 16, 40},
+      {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0}, 30, 22, 30},
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  int caseIndex = 0;
+  for (const Case& t : cases) {
+    const int W = int(t.start.size());
+    // Lane i applies row[i][j], j in [late[i], n), to input start[i] + j - late[i].
+    std::vector<std::vector<double>> row;
+    for (int i = 0; i < W; ++i) {
+      std::vector<double> r = Noise(size_t(t.n), unsigned(31 * caseIndex + i));
+      for (double& v : r) v = double(float(v));
+      row.push_back(r);
+    }
+    std::vector<int> start(t.start), end(static_cast<size_t>(W), 0);
+    int length = 0, wideLo = 1 << 20, wideHi = 0, allLo = 0, allHi = 1 << 20;
+    for (int i = 0; i < W; ++i) {
+      const int late = t.late[size_t(i)];
+      end[size_t(i)] = start[size_t(i)] + t.n - late;
+      length = std::max(length, end[size_t(i)]);
+      const int a = start[size_t(i)] + std::max(t.wideFrom, late) - late;
+      const int b = start[size_t(i)] + std::max(t.wideTo, late) - late;
+      if (a < b) wideLo = std::min(wideLo, a), wideHi = std::max(wideHi, b);
+      allLo = std::max(allLo, a);
+      allHi = std::min(allHi, b);
+    }
+    if (wideLo >= wideHi) wideLo = wideHi = 0;
+    std::vector<float> taps(size_t(length) * 8, 0.0f);
+    std::vector<double> wide(size_t(wideHi - wideLo) * 8, 0.0);
+    for (int i = 0; i < W; ++i)
+      for (int j = t.late[size_t(i)]; j < t.n; ++j) {
+        const int m = start[size_t(i)] + j - t.late[size_t(i)];
+        if (j >= t.wideFrom && j < t.wideTo)
+          wide[size_t(m - wideLo) * 8 + size_t(i)] = row[size_t(i)][size_t(j)];
+        else
+          taps[size_t(m) * 8 + size_t(i)] = float(row[size_t(i)][size_t(j)]);
+      }
+    Simd::TapGroup g;
+    g.taps = taps.data();
+    g.wideTaps = wide.data();
+    g.start = start.data();
+    g.end = end.data();
+    g.length = length;
+    g.lanes = W;
+    g.wideFrom = wideLo;
+    g.wideLength = wideHi - wideLo;
+    g.skipFrom = allLo < allHi ? allLo : 0;
+    g.skipTo = allLo < allHi ? allHi : 0;
+    for (int channels : {1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "case " << caseIndex << " channels " << channels);
+      const int64_t at = 5;  // the group's input row 0
+      std::vector<std::vector<float>> x;
+      for (int c = 0; c < channels; ++c) {
+        const std::vector<double> v = Noise(size_t(at + length + 8), unsigned(70 + c));
+        x.emplace_back(v.begin(), v.end());
+      }
+      std::vector<float> all(size_t(channels) * 8);
+      for (int from = 0; from < W; ++from)
+        for (int to = W; to > from; --to) {
+          // Only the run's inputs are numbers.
+          int hi = 0;
+          for (int i = from; i < to; ++i) hi = std::max(hi, end[size_t(i)]);
+          std::vector<std::vector<float>> xr(x);
+          std::vector<std::vector<double>> wx;
+          std::vector<const float*> xp;
+          std::vector<const double*> wxp;
+          for (auto& v : xr) {
+            for (int64_t k = 0; k < int64_t(v.size()); ++k)
+              if (k < at + start[size_t(from)] || k >= at + hi) v[size_t(k)] = nan;
+            wx.emplace_back(v.begin(), v.end());
+          }
+          for (int c = 0; c < channels; ++c) {
+            xp.push_back(xr[size_t(c)].data());
+            wxp.push_back(wx[size_t(c)].data());
+          }
+          std::vector<std::vector<float>> y(size_t(channels), std::vector<float>(8, -1.0f));
+          std::vector<float*> yp;
+          for (auto& v : y) yp.push_back(v.data());
+          Simd::GroupOutputs(g, from, to, at, xp.data(), wxp.data(), channels, yp.data());
+          for (int c = 0; c < channels; ++c)
+            for (int i = from; i < to; ++i) {
+              double plain = 0, scale = 0;
+              for (int j = t.late[size_t(i)]; j < t.n; ++j) {
+                const double p = row[size_t(i)][size_t(j)] *
+                                 double(x[size_t(c)][size_t(at + start[size_t(i)] + j - t.late[size_t(i)])]);
+                plain += p;
+                if (j < t.wideFrom || j >= t.wideTo) scale += std::fabs(p);
+              }
+              const float value = y[size_t(c)][size_t(i - from)];
+              ASSERT_NEAR(value, plain, 1e-6 * scale + 1e-7 * std::fabs(plain) + 1e-30)
+                  << "lanes [" << from << ", " << to << ") lane " << i;
+              if (from == 0 && to == W)
+                all[size_t(c) * 8 + size_t(i)] = value;
+              else
+                ASSERT_EQ(value, all[size_t(c) * 8 + size_t(i)]) << "lanes [" << from << ", " << to << ") lane " << i;
+            }
+          for (int c = 0; c < channels; ++c)
+            for (int i = to - from; i < 8; ++i) ASSERT_EQ(y[size_t(c)][size_t(i)], -1.0f) << "written past the run";
+        }
+    }
+    ++caseIndex;
+  }
+}
+
 // Window peaks against the loop that keeps the first strictly larger value:
 // the same value bits and position, for noise, ties (the first wins), zeros
 // of both signs, infinities and NaN anywhere in a window.

@@ -554,18 +554,21 @@ TEST(ResamplerEngine, FloatBlocksOfTheOneStageFormMatchDouble) {
   }
 }
 
-// The stop band of float blocks of the one-stage form (fixed output), the
-// default filter, against that of double blocks given the same float input
-// and whose outputs are rounded to float: the alias of a 30 kHz tone at
-// 96 -> 44.1 kHz and the image of a 10 kHz tone at 44.1 -> 48 kHz, at most
-// 1 dB below. (Single-precision sums over too many of the middle taps cost
-// 9 dB at 96 -> 44.1 kHz.)
+// The stop band of float blocks, the default filter, fixed output (the
+// one-stage form) and fixed input (the one-table form), against that of
+// double blocks given the same float input and whose outputs are rounded to
+// float: the alias of a 30 kHz tone at 96 -> 44.1 kHz and the image of a
+// 10 kHz tone at 44.1 -> 48 kHz, at most 1 dB below. (Single-precision sums
+// over too many of the middle taps cost 9 dB at 96 -> 44.1 kHz.)
 TEST(ResamplerEngine, FloatBlocksKeepTheStopBandOfRoundedDoubleBlocks) {
   struct Case {
     unsigned inRate, outRate;
     bool fixedInput;
     double toneHz, unwantedHz;
-  } cases[] = {{96000, 44100, false, 30000.0, 14100.0}, {44100, 48000, false, 10000.0, 48000.0 - 34100.0}};
+  } cases[] = {{96000, 44100, false, 30000.0, 14100.0},
+               {44100, 48000, false, 10000.0, 48000.0 - 34100.0},
+               {96000, 44100, true, 30000.0, 14100.0},
+               {44100, 48000, true, 10000.0, 48000.0 - 34100.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
     double level[2];
@@ -602,6 +605,80 @@ TEST(ResamplerEngine, FloatBlocksKeepTheStopBandOfRoundedDoubleBlocks) {
     }
     const double floatDb = 20.0 * std::log10(0.5 / level[0]), roundedDb = 20.0 * std::log10(0.5 / level[1]);
     EXPECT_GE(floatDb, roundedDb - 1.0) << "float " << floatDb << " dB, rounded double " << roundedDb << " dB";
+  }
+}
+
+// Float blocks of the default filter against double blocks given the same
+// input, their outputs rounded to float, on noise at half scale: the
+// difference's level re the signal at most the figure measured for each
+// form less 1 dB (the one-table form of fixed input at 44.1 -> 48 kHz and
+// the one-stage form of fixed output sum their outputs by groups; summing
+// too many of the large middle taps in single precision there costs 8 dB),
+// and no output further off than 2 float steps at full scale.
+TEST(ResamplerEngine, FloatBlocksStayCloseToDoubleBlocks) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+    double maxLevelDb;
+  } cases[] = {{44100, 48000, true, -161.0},
+               {44100, 48000, false, -161.0},
+               {96000, 44100, true, -152.0},
+               {96000, 44100, false, -159.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    TsResamplerImpl f(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+    TsResamplerImpl d(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+    BlocksTest::Noise noise(17);
+    const unsigned room = f.GetMaxCount() + 512;
+    std::vector<float> in(room), out(room);
+    std::vector<double> din(room), dout(room);
+    double error = 0.0, signal = 0.0, worst = 0.0;
+    for (int b = 0; b < 200; ++b) {
+      const unsigned n = f.GetCount(0);
+      const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
+      for (unsigned i = 0; i < inputs; ++i) din[i] = in[i] = 0.5f * noise();
+      const float* ip = in.data();
+      float* op = out.data();
+      f.ProcessFloat(&ip, &op);
+      const double* dp = din.data();
+      double* dop = dout.data();
+      d.ProcessDouble(&dp, &dop);
+      for (unsigned i = 0; i < outputs; ++i) {
+        const double e = double(out[i]) - double(float(dout[i]));
+        error += e * e;
+        signal += dout[i] * dout[i];
+        worst = std::max(worst, std::fabs(double(out[i]) - dout[i]));
+      }
+    }
+    ASSERT_GT(signal, 0.0);
+    EXPECT_LE(10.0 * std::log10(error / signal), c.maxLevelDb);
+    EXPECT_LE(worst, 2.0 * 0x1p-24);
+  }
+}
+
+// Where float blocks sum their outputs by groups (the one-stage form, and
+// the one-table form at 44.1 -> 48 kHz), the output stream keeps its bits
+// whatever the block size: a group's lanes and sums follow from the period
+// alone, also for a group that two blocks share.
+TEST(ResamplerEngine, GroupedFloatBlocksDoNotDependOnTheBlockSize) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+  } cases[] = {{44100, 48000, true}, {44100, 48000, false}, {96000, 44100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    BlocksTest::Noise noise(29);
+    std::vector<double> input(100000);
+    for (double& v : input) v = noise();
+    std::vector<std::vector<double>> streams;
+    for (unsigned block : {512u, 333u, 64u}) {
+      TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, block, Defaults());
+      streams.push_back(Convert(r, input, c.fixedInput, true));
+    }
+    const size_t n = std::min({streams[0].size(), streams[1].size(), streams[2].size()});
+    ASSERT_GT(n, 40000u);
+    for (size_t k = 1; k < streams.size(); ++k)
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(streams[0][i], streams[k][i]) << "stream " << k << " output " << i;
   }
 }
 
