@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/SessionClipsView.h"
+#include "controller/Param.h"
+#include "dsp/element/Element.h"
 #include "app/session/TransportView.h"
 #include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
@@ -403,6 +406,204 @@ TEST_F(MainWindowLayout, TheWholeWindowMatchesItsReferences) {
       50000))
       << "the waveform was not drawn";
   EXPECT_TRUE(matchesGolden(paint(), "main_window_equalizer"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Every shown window of a tree ------------------------------------------------------------
+
+std::string path(const UI::Window* w) {
+  std::string out;
+  for (; w; w = w->getParent()) out = "/" + w->getName().StdString() + out;
+  return out;
+}
+
+bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// A text window without text draws nothing; its size follows its text.
+bool drawsNothing(const UI::Window* w) {
+  if (const auto* t = dynamic_cast<const UI::Text*>(w)) return t->getText().IsEmpty();
+  if (const auto* g = dynamic_cast<const UI::GlyphText*>(w)) return g->getText().IsEmpty();
+  return false;
+}
+
+// Siblings the layouts lay partly over one another on purpose. A window
+// lying wholly within a sibling is stacked on it (a frame, a background, an
+// overlay) and needs no entry here.
+struct Stacked {
+  const char* parent;  // part of the parent's path
+  const char* one;     // parts of the two names
+  const char* other;
+  const char* reason;
+};
+const Stacked kStacked[] = {
+    {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
+     "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
+    {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
+    {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
+     "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
+     "stay apart (checked with the meters' texts)"},
+};
+
+// Windows without area on purpose.
+struct Flat {
+  const char* name;  // part of the name
+  const char* reason;
+};
+const Flat kFlat[] = {
+    {"Difference Meter Value Fill", "a level's fill is as high as the level: none at rest"},
+};
+
+// What is wrong with the shown windows under root: a window without area,
+// one that leaves its parent or the rectangle it is drawn in (in frame
+// coordinates), and siblings that partly cover each other.
+std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& within) {
+  std::vector<std::string> faults;
+  std::vector<const UI::Window*> pending{root};
+  while (!pending.empty()) {
+    const UI::Window* w = pending.back();
+    pending.pop_back();
+    const std::string parent = path(w);
+    std::vector<const UI::Window*> shown;
+    for (const UI::Window* c : w->getChildren())
+      if (c->isVisible() && c->getEffectiveAlpha() != 0 && !drawsNothing(c)) shown.push_back(c);
+    for (const UI::Window* c : shown) {
+      const UI::Rect r = c->getRect();
+      const std::string name = c->getName().StdString();
+      if (r.isEmpty()) {
+        bool flat = false;
+        for (const Flat& f : kFlat) flat = flat || contains(name, f.name);
+        if (!flat) faults.push_back(path(c) + " has no area: " + describe(r));
+        continue;
+      }
+      pending.push_back(c);
+      if (r.left < 0 || r.top < 0 || r.right >= w->getWidth() || r.bottom >= w->getHeight())
+        faults.push_back(path(c) + " at " + describe(r) + " leaves its parent of " + std::to_string(w->getWidth()) +
+                         " x " + std::to_string(w->getHeight()));
+      const UI::Rect f = c->getFrameRect();
+      if (f.left < within.left || f.top < within.top || f.right > within.right || f.bottom > within.bottom)
+        faults.push_back(path(c) + " at " + describe(f) + " leaves " + describe(within));
+    }
+    const auto holds = [](const UI::Rect& outer, const UI::Rect& r) {
+      return r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom;
+    };
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const UI::Rect a = shown[i]->getRect(), b = shown[j]->getRect();
+        if (a.isEmpty() || b.isEmpty() || UI::Rect::intersect(a, b).isEmpty() || holds(a, b) || holds(b, a))
+          continue;
+        const std::string one = shown[i]->getName().StdString(), other = shown[j]->getName().StdString();
+        bool meant = false;
+        for (const Stacked& s : kStacked)
+          meant = meant || (contains(parent, s.parent) && ((contains(one, s.one) && contains(other, s.other)) ||
+                                                           (contains(one, s.other) && contains(other, s.one))));
+        if (!meant)
+          faults.push_back(parent + ": " + one + " at " + describe(a) + " partly covers " + other + " at " +
+                           describe(b));
+      }
+  }
+  return faults;
+}
+
+// The faults of every shown window of the main window (its own and the
+// waveform strip's) with the page of each module shown in turn.
+void expectPagesPlaced(UI::MainWindow& window, UI::TavroMainWindow& panel, std::initializer_list<const char*> modules) {
+  const UI::Rect all(0, window.getWidth() - 1, 0, window.getHeight() - 1);
+  for (const char* module : modules) {
+    SCOPED_TRACE(module);
+    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+    ASSERT_TRUE(index.valid());
+    panel.setVisiblePanel(index.get());
+    for (int i = 0; i < 15; ++i) UI::Native::getPlatformSupport().getMainLoop().turn(false);
+    ASSERT_EQ(panel.currentPanel, panel.getPanel(index.get()));
+    size_t walked = 0;
+    for (UI::Window* top : window.getFrame()->getTopLevelWindows()) {
+      if (!top->isVisible()) continue;
+      ++walked;
+      for (const std::string& fault : layoutFaults(top, all)) ADD_FAILURE() << fault;
+    }
+    EXPECT_GE(walked, 2u) << "the window and the waveform strip";
+  }
+}
+
+TEST_F(MainWindowLayout, EveryShownWindowLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(), {"Equalizer", "Maximizer"});
+}
+
+// The equalizer's row of the selected band names its readouts and their
+// units and greys them while that band is off; switched on in digital mode
+// (every control shown) the row's windows stay inside the page.
+TEST_F(MainWindowLayout, TheSelectedBandsReadoutsAreNamedAndGreyedWhileTheBandIsOff) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  panel()->setVisiblePanel(UI::TavroMainWindow::kEqualizerPanel);
+  turnLoop();
+  UI::Window* page = panel()->getPanel(UI::TavroMainWindow::kEqualizerPanel);
+  ASSERT_NE(page, nullptr);
+  UI::Window* row = nullptr;
+  if (UI::Window* main = page->findChild(String("Main Processing Container")))
+    if (UI::Window* view = main->findChild(String("Main View Container")))
+      row = view->findChild(String("Band Controls Container"));
+  ASSERT_NE(row, nullptr);
+  DSP::Element* equalizer = dsp->getDSPSet()->GetElement(String("Equalizer")).get();
+  ASSERT_NE(equalizer, nullptr);
+  Controller::BoolParam* bandOn = equalizer->GetBoolController(String("Band 1 Enable"));
+  Controller::EnumParam* mode = equalizer->GetEnumController(String("EQ Mode"));
+  ASSERT_NE(bandOn, nullptr);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_FALSE(bandOn->get());
+
+  const struct {
+    const char* readout;
+    const char* caption;
+    const char* units;
+  } readouts[] = {{"Freq Scrub Text", "Frequency", "Hz"}, {"Gain Scrub Text", "Gain", "dB"}};
+  const auto text = [](UI::Window* w) {
+    auto* t = dynamic_cast<UI::Text*>(w);
+    return t ? t->getText().StdString() : std::string("(none)");
+  };
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "band on" : "band off");
+    if (on) {
+      bandOn->setInOneGesture(true);
+      mode->setInOneGesture(1u);
+      turnLoop();
+    }
+    for (const auto& r : readouts) {
+      SCOPED_TRACE(r.readout);
+      UI::Window* readout = row->findChild(String(r.readout));
+      ASSERT_NE(readout, nullptr);
+      UI::Window* caption = row->findChild(String(r.readout) + String(" Auto Label"));
+      UI::Window* units = readout->findChild(String(r.readout) + String(" Unit Label"));
+      ASSERT_NE(caption, nullptr);
+      ASSERT_NE(units, nullptr);
+      EXPECT_EQ(text(caption), r.caption);
+      EXPECT_EQ(text(units), r.units);
+      EXPECT_EQ(readout->isEnabled(), on);
+      EXPECT_EQ(caption->getOwnAlpha() == 255, on) << int(caption->getOwnAlpha());
+    }
+    const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
+    for (const std::string& fault : layoutFaults(page, all)) ADD_FAILURE() << fault;
+  }
+}
+
+// The pages still to be laid out again. The walk finds on them captions
+// partly under their sliders, readouts and buttons past their groups, curve
+// nodes and band curves past their views; on the dynamics page the slider
+// knobs also cover their captions, which the walk does not see (a caption
+// lies wholly within its slider group).
+TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(),
+                    {"Dynamics", "Post Equalizer", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
+                     "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
 }
 
 }  // namespace
