@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,9 +25,10 @@ using e2e::FoundWindow;
 using e2e::ScreenRect;
 
 // The lane's tiles as the lane lays them out: a row of boxes 80 by 95 with
-// a gap of 3, from 10 below its top; "Add Module" is the last. The chain
-// starts as equalizer, dynamics, maximizer, the equalizer selected.
-constexpr int kTileWidth = 80, kTileHeight = 95, kTileGap = 3, kTileTop = 10;
+// a gap of 3, "Top Spacing" below its top (10 unless the layout says);
+// "Add Module" is the last. The chain starts as equalizer, dynamics,
+// maximizer, the equalizer selected.
+constexpr int kTileWidth = 80, kTileHeight = 95, kTileGap = 3, kDefaultTileTop = 10;
 constexpr int kMaximizerTile = 2, kAddModuleTile = 3;
 // Two presses at one spot within this time make a double click.
 constexpr auto kDoubleClickInterval = 600ms;
@@ -70,8 +73,16 @@ class AppEndToEndLane : public e2e::AppFixture {
  protected:
   ScreenRect laneTile(int index) {
     const ScreenRect lane = suitePlace("Filter Graph");
-    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth,
-                      kTileHeight};
+    const std::optional<std::string> top = layouts_.property(kSuiteLayout, "Filter Graph", "Top Spacing");
+    int tileTop = kDefaultTileTop;
+    if (top) {
+      char* end = nullptr;
+      const long v = std::strtol(top->c_str(), &end, 10);
+      const bool fits = end && *end == '\0' && v >= 0 && v + kTileHeight <= lane.height;
+      EXPECT_TRUE(fits) << "the lane's \"Top Spacing\" " << *top << " leaves no room for a tile";
+      if (fits) tileTop = int(v);
+    }
+    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + tileTop, kTileWidth, kTileHeight};
   }
   ScreenRect stack() { return suitePlace("Panel Window Stack"); }
   ScreenRect character() { return suitePlace("Panel Window Stack|Panel Limiter|Character"); }
