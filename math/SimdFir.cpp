@@ -672,7 +672,7 @@ TAVRO_SIMD_INLINE void DotFloatPass(const float* taps, const double* wideTaps, c
 #pragma GCC unroll 8
   for (int g = 0; g < G; ++g) {
     float sum = Reduce(a[g][0] + a[g][1]);
-    for (int k = j; k < shape.n; ++k) sum += RoundedProduct(taps[k], in[g][k]);
+    for (int k = j; k < shape.n; ++k) sum += taps[k] * in[g][k];
     outer[g] = sum;
   }
   // The skipped taps in double precision, summed as DotDouble sums them.
