@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "math/Simd.h"
+
 namespace IPP {
 
 namespace {
@@ -204,7 +206,50 @@ void Mul(uint32_t n, const double* a, const double* b, double* dst) {
 }
 void Mul(uint32_t n, const Complex_Float* src, Complex_Float* v) { ComplexMul(n, v, src, v); }
 void Mul(uint32_t n, const Complex_Double* src, Complex_Double* v) { ComplexMul(n, v, src, v); }
-void Mul(uint32_t n, const Complex_Float* a, const Complex_Float* b, Complex_Float* dst) { ComplexMul(n, a, b, dst); }
+namespace {
+
+// Four products a b of interleaved complex floats into out: re = ar br -
+// ai bi and im = ar bi + ai br, each product rounded and then summed, as the
+// plain loop does (written out so that no fused form replaces them).
+TAVRO_SIMD_INLINE void FourProducts(const Simd::Float8& a, const Simd::Float8& b, Simd::Float8& out) {
+  const Simd::Float8 re = __builtin_shufflevector(a, a, 0, 0, 2, 2, 4, 4, 6, 6);
+  const Simd::Float8 im = __builtin_shufflevector(a, a, 1, 1, 3, 3, 5, 5, 7, 7);
+  const Simd::Float8 swapped = __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+  const Simd::Float8 p = re * b, q = im * swapped;  // (ar br, ar bi), (ai bi, ai br)
+  const Simd::Float8 difference = p - q, sum = p + q;
+  out = __builtin_shufflevector(difference, sum, 0, 9, 2, 11, 4, 13, 6, 15);
+}
+
+// The last bins, out of line in the baseline instruction set: inlined into
+// a vector variant, the compiler would form fused multiply-adds from the
+// plain loop.
+__attribute__((noinline)) void MulTail(uint32_t n, const Complex_Float* a, const Complex_Float* b,
+                                       Complex_Float* dst) {
+  ComplexMul(n, a, b, dst);
+}
+__attribute__((noinline)) void AddProductTail(uint32_t n, const Complex_Float* a, const Complex_Float* b,
+                                              Complex_Float* v) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const float ar = a[i].re, ai = a[i].im, br = b[i].re, bi = b[i].im;
+    v[i].re += ar * br - ai * bi;
+    v[i].im += ai * br + ar * bi;
+  }
+}
+
+}  // namespace
+
+// The float spectra's products four bins to a vector, with each bin's bits
+// of the plain loop.
+TAVRO_SIMD_KERNEL void Mul(uint32_t n, const Complex_Float* a, const Complex_Float* b, Complex_Float* dst) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Simd::Float8 x = Simd::Load(&a[i].re), y = Simd::Load(&b[i].re);
+    Simd::Float8 product;
+    FourProducts(x, y, product);
+    Simd::Store(&dst[i].re, product);
+  }
+  if (i < n) MulTail(n - i, a + i, b + i, dst + i);
+}
 void Mul(uint32_t n, const Complex_Double* a, const Complex_Double* b, Complex_Double* dst) {
   ComplexMul(n, a, b, dst);
 }
@@ -223,12 +268,15 @@ void Div(uint32_t n, const double* src, double* v) {
 void AddProduct(uint32_t n, const float* a, const float* b, float* v) {
   for (uint32_t i = 0; i < n; ++i) v[i] += a[i] * b[i];
 }
-void AddProduct(uint32_t n, const Complex_Float* a, const Complex_Float* b, Complex_Float* v) {
-  for (uint32_t i = 0; i < n; ++i) {
-    const float ar = a[i].re, ai = a[i].im, br = b[i].re, bi = b[i].im;
-    v[i].re += ar * br - ai * bi;
-    v[i].im += ai * br + ar * bi;
+TAVRO_SIMD_KERNEL void AddProduct(uint32_t n, const Complex_Float* a, const Complex_Float* b, Complex_Float* v) {
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Simd::Float8 x = Simd::Load(&a[i].re), y = Simd::Load(&b[i].re), sum = Simd::Load(&v[i].re);
+    Simd::Float8 product;
+    FourProducts(x, y, product);
+    Simd::Store(&v[i].re, sum + product);
   }
+  if (i < n) AddProductTail(n - i, a + i, b + i, v + i);
 }
 void MaxEvery(uint32_t n, const float* src, float* v) {
   for (uint32_t i = 0; i < n; ++i) v[i] = src[i] > v[i] ? src[i] : v[i];

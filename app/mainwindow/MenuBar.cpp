@@ -116,6 +116,10 @@ void MenuView::appendFileMenuItems() {
 }
 
 void MenuView::appendEditMenuItems() {
+  // The history window answers both commands.
+  appendCommandItem(m_editMenu, "&Undo", Command::kMenuUndo);
+  appendCommandItem(m_editMenu, "&Redo", Command::kMenuRedo);
+  m_editMenu->appendSeparator();
   Signal<>* devices = m_editMenu->addItem(false, String("&Audio Devices"));
   m_editMenu->setItemEnabled(m_editMenu->getItemCount() - 1, true);
   devices->connect(this, [this]() { runItem([this]() { launchDialog(DialogCommand::kAudioDevices); }); });

@@ -7,7 +7,7 @@ namespace {
 const char* const kMenuCommandIds[kMenuCommandCount] = {
     "File.NewProject",    "File.OpenProject", "File.ClearRecentProjects", "File.SaveProject",
     "File.SaveProjectAs", "File.SaveSessionAs", "File.ImportAudio",       "File.ExportAudio",
-    "File.CloseProject",  "File.ExitApplication", "Edit.Preferences",
+    "File.CloseProject",  "File.ExitApplication", "Edit.Preferences", "Edit.Undo", "Edit.Redo",
 };
 
 }  // namespace

@@ -22,7 +22,9 @@ enum MenuCommandIndex : unsigned int {
   kMenuCloseProject = 8,
   kMenuExitApplication = 9,
   kMenuPreferences = 10,
-  kMenuCommandCount = 11,
+  kMenuUndo = 11,
+  kMenuRedo = 12,
+  kMenuCommandCount = 13,
 };
 
 // The command id of a menu command index; empty beyond the table.

@@ -39,31 +39,45 @@ float HoldRelease::Update(float x) {
   return value;
 }
 
-void HoldRelease::ProcessBlock(unsigned n, float* data) {
-  // Update's steps with the state in locals.
+namespace {
+
+// Update's steps with the state in locals. A step computes each outcome
+// and selects one: a signal that turns between rising and releasing costs no
+// mispredicted branches. At rest the value stays until a value takes it:
+// that stretch is a search. With the rest at 0, v + (0 - v) * coef is
+// v - v * coef to the bit, one subtraction shorter.
+template <bool RestZero>
+void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, bool rises,
+         bool falls, int length) {
   float v = value;
   int count = holdCount;
-  const float r = rest, coef = releaseCoef, limit = threshold;
-  const bool rises = !ignoreRises, falls = !ignoreFalls;
-  const int length = holdLength;
-  for (unsigned i = 0; i < n; ++i) {
-    const float x = data[i];
-    if ((rises && x > r && x > v) || (falls && x < r && x < v)) {
-      v = x;
-      count = 1;
-    } else if (count != 0 && ++count <= length) {
-      // holding
-    } else {
-      if (count != 0) count = 0;
-      if (std::fabs(v - r) > limit)
-        v += (r - v) * coef;
-      else
+  for (unsigned i = 0; i < n;) {
+    if (count == 0 && v == r) {
+      while (i < n && !((rises & (data[i] > r)) | (falls & (data[i] < r)))) data[i++] = r;
+      if (i == n) {
         v = r;
+        break;
+      }
     }
-    data[i] = v;
+    const float x = data[i];
+    const bool take = (rises & (x > r) & (x > v)) | (falls & (x < r) & (x < v));
+    const bool hold = !take & (count != 0) & (count < length);
+    const float toward = RestZero ? v - v * coef : v + (r - v) * coef;
+    const float released = std::fabs(RestZero ? v : v - r) > limit ? toward : r;
+    v = take ? x : (hold ? v : released);
+    count = take ? 1 : (hold ? count + 1 : 0);
+    data[i++] = v;
   }
   value = v;
   holdCount = count;
+}
+
+}  // namespace
+
+void HoldRelease::ProcessBlock(unsigned n, float* data) {
+  const bool zero = rest == 0.0f && !std::signbit(rest);
+  (zero ? Run<true> : Run<false>)(n, data, value, holdCount, rest, releaseCoef, threshold, !ignoreRises,
+                                  !ignoreFalls, holdLength);
 }
 
 void HoldRelease::Reset() {

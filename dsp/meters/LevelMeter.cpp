@@ -124,7 +124,25 @@ void SlidingPower::Push(double value) {
   open_ += value;
   ++pushed_;
   // Blocks end rest_ values before each multiple of kStep.
-  if ((pushed_ + rest_) % kStep != 0) return;
+  if ((pushed_ + rest_) % kStep == 0) CloseBlock();
+}
+
+void SlidingPower::PushRun(const double* values, unsigned n) {
+  while (n > 0) {
+    // The values up to the end of the open block, summed in order.
+    const unsigned toEnd = kStep - unsigned((pushed_ + rest_) % kStep);
+    const unsigned m = std::min(n, toEnd);
+    double open = open_;
+    for (unsigned i = 0; i < m; ++i) open += values[i];
+    open_ = open;
+    pushed_ += m;
+    values += m;
+    n -= m;
+    if (m == toEnd) CloseBlock();
+  }
+}
+
+void SlidingPower::CloseBlock() {
   if (!ring_.empty()) {
     ringSum_ += open_ - ring_[head_];
     ring_[head_] = open_;
@@ -218,17 +236,21 @@ void LoudnessMeasure::Accumulate(unsigned channel, const float* x, unsigned n) {
 
 bool LoudnessMeasure::Advance(unsigned n) {
   n = std::min<unsigned>(n, unsigned(combined_.size()));
-  for (unsigned i = 0; i < n; ++i) {
-    momentaryWindow_.Push(combined_[i]);
-    shortTermWindow_.Push(combined_[i]);
-    combined_[i] = 0;
-    if ((samples_ + i + 1) % SlidingPower::kStep == 0) {
+  // Runs that end where the windows are read, on the grid of kStep samples.
+  for (unsigned i = 0; i < n;) {
+    const unsigned toRead = SlidingPower::kStep - unsigned((samples_ + i) % SlidingPower::kStep);
+    const unsigned m = std::min(n - i, toRead);
+    momentaryWindow_.PushRun(combined_.data() + i, m);
+    shortTermWindow_.PushRun(combined_.data() + i, m);
+    i += m;
+    if (m == toRead) {
       momentary_ = kPowerOffset * momentaryWindow_.Sum() / momentaryWindow_.Window();
       shortTerm_ = kPowerOffset * shortTermWindow_.Sum() / shortTermWindow_.Window();
       if (momentary_ < 1e-30) momentary_ = 0;
       if (shortTerm_ < 1e-30) shortTerm_ = 0;
     }
   }
+  std::fill(combined_.begin(), combined_.begin() + n, 0.0);
   stepFill_ += n;
   samples_ += n;
   if (stepFill_ < stepLength_) return false;

@@ -120,6 +120,8 @@ class SlidingPower {
   void Init(unsigned window);
   void Reset();
   void Push(double value);
+  // n values in order, as n calls of Push would take them.
+  void PushRun(const double* values, unsigned n);
   // Valid when a multiple of kStep values has been pushed.
   double Sum() const { return ringSum_ + open_; }
   bool Full() const { return pushed_ >= window_; }
@@ -131,6 +133,8 @@ class SlidingPower {
   size_t head_ = 0;
   double ringSum_ = 0, open_ = 0;
   uint64_t pushed_ = 0;
+
+  void CloseBlock();
 };
 
 // Loudness after ITU-R BS.1770. Momentary (400 ms) and short-term (3 s)

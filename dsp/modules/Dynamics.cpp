@@ -639,6 +639,10 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   if (b.hasLim && !sharedLevels) TableGains(n, levels[1], b.tables.lim.data(), limGain);
 
   const bool W = host->IsMeteringEnabled();
+  // The held gain of the meters, followed with the gains where they are
+  // smoothed in one pass.
+  HeldGain hold{b.held, b.holdCounter};
+  bool heldMoved = false, heldFollowed = false;
   const unsigned heldReaders = std::min(heldReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
   auto markHeld = [&b, heldReaders]() {
     for (unsigned k = 0; k < heldReaders; ++k) b.heldChanged[k].store(true, std::memory_order_release);
@@ -676,28 +680,15 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
                       (!b.hasLim || resting(sl, limGain, rl, fl));
     if (rest) {
       std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
-    } else if (b.hasGate && b.hasLim) {
-      for (unsigned i = 0; i < n; ++i) {
-        const float c = g[i], t = gateGain[i], l = limGain[i];
-        sc += (c - sc) * (sc < c ? rc : fc);
-        sg += (t - sg) * (sg < t ? rg : fg);
-        sl += (l - sl) * (sl < l ? rl : fl);
-        g[i] = sc * sg * sl;
-      }
-    } else if (b.hasLim) {
-      for (unsigned i = 0; i < n; ++i) {
-        const float c = g[i], l = limGain[i];
-        sc += (c - sc) * (sc < c ? rc : fc);
-        sl += (l - sl) * (sl < l ? rl : fl);
-        g[i] = sc * sl;
-      }
     } else {
-      for (unsigned i = 0; i < n; ++i) {
-        const float c = g[i], t = gateGain[i];
-        sc += (c - sc) * (sc < c ? rc : fc);
-        sg += (t - sg) * (sg < t ? rg : fg);
-        g[i] = sc * sg;
-      }
+      Follower comp{sc, rc, fc}, gate{sg, rg, fg}, lim{sl, rl, fl};
+      // The meters' held gain rides along.
+      FollowGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain,
+                  W ? &hold : nullptr, holdSamples_, releaseCoefficient_, &heldMoved);
+      heldFollowed = W;
+      sc = comp.state;
+      sg = gate.state;
+      sl = lim.state;
     }
     b.sComp = sc;
     if (b.hasGate) b.sGate = sg;
@@ -779,28 +770,10 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   // The held gain, the per-sample trace and the block's gain extremes.
   float smallest = 1e30f, largest = 0.0f;
   if (W) {
-    float held = b.held;
-    auto holdCounter = b.holdCounter;
-    const auto holdSamples = holdSamples_;
-    const float releaseCoefficient = releaseCoefficient_;
-    bool heldMoved = false;
-    for (unsigned i = 0; i < n; ++i) {
-      const float gi = g[i];
-      if ((gi <= 1.0f && held > gi) || (gi > 1.0f && gi > held)) {
-        held = gi;
-        holdCounter = 1;
-        heldMoved = true;
-      } else {
-        if (holdCounter != 0 && ++holdCounter > holdSamples) holdCounter = 0;
-        if (holdCounter == 0 && std::fabs(held - 1.0f) > 0.001f) {
-          held += (1.0f - held) * releaseCoefficient;
-          heldMoved = true;
-        }
-      }
-    }
+    if (!heldFollowed) heldMoved = HoldGains(hold, g, n, holdSamples_, releaseCoefficient_);
     GainExtremes(g, n, smallest, largest);
-    b.held = held;
-    b.holdCounter = holdCounter;
+    b.held = hold.held;
+    b.holdCounter = hold.counter;
     if (heldMoved) markHeld();
     const unsigned traced = std::min(n, b.traceSize);
     for (unsigned i = 0; i < traced; ++i) {

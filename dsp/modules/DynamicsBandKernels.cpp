@@ -221,5 +221,99 @@ TAVRO_SIMD_KERNEL void GainExtremes(const float* g, unsigned n, float& smallest,
   largest = hi;
 }
 
+namespace {
+
+// One follower's step, its state in a register.
+inline float Follow(float s, float x, float rising, float falling) {
+  return s + (x - s) * (s < x ? rising : falling);
+}
+
+// One step of the held gain: both outcomes computed, one selected, so that a
+// gain row that turns between taking and gliding costs no mispredicted
+// branches.
+inline void HoldStep(float& held, unsigned& counter, bool& moved, float gi, unsigned holdSamples, float release) {
+  const bool take = gi <= 1.0f ? held > gi : gi > held;
+  // A running hold counts on and ends past its length.
+  const unsigned counted = counter + (counter != 0 ? 1u : 0u);
+  const unsigned next = counted > holdSamples ? 0u : counted;
+  const bool glide = next == 0 && std::fabs(held - 1.0f) > 0.001f;
+  const float glided = held + (1.0f - held) * release;
+  held = take ? gi : (glide ? glided : held);
+  counter = take ? 1u : next;
+  moved = moved | take | glide;
+}
+
+// The states in locals: the stores to g cannot reach them. The held gain's
+// recursion runs beside the followers' in the same loop.
+template <bool Gate, bool Lim, bool Held>
+void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
+  float sc = comp.state, sg = Gate ? gate->state : 1.0f, sl = Lim ? lim->state : 1.0f;
+  const float rc = comp.rising, fc = comp.falling;
+  const float rg = Gate ? gate->rising : 1.0f, fg = Gate ? gate->falling : 1.0f;
+  const float rl = Lim ? lim->rising : 1.0f, fl = Lim ? lim->falling : 1.0f;
+  float held = Held ? hold->held : 1.0f;
+  unsigned counter = Held ? hold->counter : 0u;
+  bool moved = false;
+  for (unsigned i = 0; i < n; ++i) {
+    sc = Follow(sc, g[i], rc, fc);
+    if (Gate) sg = Follow(sg, gateRow[i], rg, fg);
+    if (Lim) sl = Follow(sl, limRow[i], rl, fl);
+    const float gi = Gate && Lim ? sc * sg * sl : (Lim ? sc * sl : (Gate ? sc * sg : sc));
+    g[i] = gi;
+    if (Held) HoldStep(held, counter, moved, gi, holdSamples, release);
+  }
+  comp.state = sc;
+  if (Gate) gate->state = sg;
+  if (Lim) lim->state = sl;
+  if (Held) {
+    hold->held = held;
+    hold->counter = counter;
+    *heldMoved = moved;
+  }
+}
+
+template <bool Held>
+void FollowRowsOf(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                  const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
+  const bool G = gate && gateRow, L = lim && limRow;
+  if (G && L)
+    FollowRows<true, true, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+  else if (L)
+    FollowRows<false, true, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+  else if (G)
+    FollowRows<true, false, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+  else
+    FollowRows<false, false, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+}
+
+}  // namespace
+
+void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                 const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
+  if (hold && heldMoved)
+    FollowRowsOf<true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+  else
+    FollowRowsOf<false>(n, g, comp, gate, gateRow, lim, limRow, nullptr, 0, 0.0f, nullptr);
+}
+
+// Within 0.001 of unity and out of a hold the held gain stands until a gain takes
+// it: that stretch is a search.
+bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release) {
+  float held = h.held;
+  unsigned counter = h.counter;
+  bool moved = false;
+  for (unsigned i = 0; i < n; ++i) {
+    if (counter == 0 && !(std::fabs(held - 1.0f) > 0.001f)) {
+      while (i < n && !(g[i] <= 1.0f ? held > g[i] : g[i] > held)) ++i;
+      if (i == n) break;
+    }
+    HoldStep(held, counter, moved, g[i], holdSamples, release);
+  }
+  h.held = held;
+  h.counter = counter;
+  return moved;
+}
+
 }  // namespace Dynamics
 }  // namespace DSP

@@ -46,5 +46,32 @@ void TableGains(unsigned n, const float* level, const float* table, float* out, 
                 float* secondOut = nullptr);
 void GainExtremes(const float* g, unsigned n, float& smallest, float& largest);
 
+// A one-pole follower of a gain row: each step moves the state toward the
+// value by the rising coefficient when the state is below it, else by the
+// falling one.
+struct Follower {
+  float state = 1.0f, rising = 1.0f, falling = 1.0f;
+};
+
+// The meters' held gain: a gain further from unity than the held one (below
+// it when at most unity, above it otherwise) is taken and held for
+// holdSamples samples, after which the held gain glides to unity by the
+// release coefficient while more than 0.001 from it.
+struct HeldGain {
+  float held = 1.0f;
+  unsigned counter = 0;
+};
+// Returns whether the held gain was taken or glided anywhere in the n gains.
+bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release);
+
+// The compressor's follower over g and, where given, the gate's over gateRow
+// and the limiter's over limRow, side by side; g receives the product of
+// their states in the order compressor, gate, limiter. With hold and
+// heldMoved, the held gain follows the products as HoldGains would, and
+// heldMoved receives what it returns.
+void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                 const float* limRow, HeldGain* hold = nullptr, unsigned holdSamples = 0, float release = 0.0f,
+                 bool* heldMoved = nullptr);
+
 }  // namespace Dynamics
 }  // namespace DSP

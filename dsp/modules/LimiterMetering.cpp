@@ -5,6 +5,7 @@
 
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/element/ElementHost.h"
+#include "math/SimdScan.h"
 
 namespace DSP {
 namespace Shared {
@@ -70,17 +71,31 @@ float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
   float value = value_;
   unsigned counter = counter_;
   const float floor = floor_, coefficient = coefficient_, epsilon = epsilon_;
-  for (unsigned i = 0; i < n; ++i) {
+  for (unsigned i = 0; i < n;) {
+    // Held, or resting on the floor: the value stands until a capture, the
+    // hold counting down (at the floor it stays 0). A zero of the other sign
+    // is not at rest: a release step gives it the floor's sign.
+    const bool resting = value == floor && std::signbit(value) == std::signbit(floor);
+    if (counter > 0 || resting) {
+      const unsigned span = counter > 0 ? std::min(counter, n - i) : n - i;
+      const unsigned at = i + Simd::FirstBeyond(x + i, span, value, below_);
+      if (counter > 0) counter -= at - i;
+      i = at;
+      if (i < n && (below_ ? (x[i] < value) : (x[i] > value))) {
+        value = x[i++];
+        counter = holdSamples_;
+      }
+      continue;
+    }
     const bool captures = below_ ? (x[i] < value) : (x[i] > value);
     if (captures) {
       value = x[i];
       counter = holdSamples_;
-    } else if (counter > 0) {
-      --counter;
     } else {
       value = floor + (value - floor) * coefficient;
       if (std::fabs(value - floor) < epsilon) value = floor;
     }
+    ++i;
   }
   value_ = value;
   counter_ = counter;

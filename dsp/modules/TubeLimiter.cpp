@@ -362,6 +362,24 @@ inline __attribute__((always_inline)) float Detector(float v, float* slope) {
   return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
 }
 
+// The detector voltage of an amplitude v > 0 alone, by the same operations
+// as Detector's value; slope() then gives Detector's slope from the same
+// exponentials.
+struct DetectorValueAt {
+  float value, e1 = 0.0f, e2 = 0.0f;
+  bool beyond;
+  explicit DetectorValueAt(float v) : beyond(v >= 4.084639f) {
+    if (beyond) {
+      value = -100.0f;
+      return;
+    }
+    e1 = std::exp(6.2f * v - 13.42f);
+    e2 = kDetectorProduct / e1;
+    value = -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
+  }
+  float slope() const { return beyond ? 0.0f : -8.4f * 6.2f * (e1 / (1.0f + e1) + e2 / (1.0f + e2)); }
+};
+
 }  // namespace
 
 float DetectorVoltage(float v) {
@@ -450,9 +468,9 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   // X gain(V'(0)) bounds the root from above.
   const float top = X * table.Linear(ControlVoltageStep(V, rest, attack, release));
   float vd = rest, at = 0.0f;  // the detector at the last Y evaluated
-  const auto h = [&](float Y, float* dh) {
-    float dv = 0.0f;
-    vd = Detector(Y, &dv);
+  // h at Y with the detector's voltage and slope there.
+  const auto hWith = [&](float Y, float detectorY, float dv, float* dh) {
+    vd = detectorY;
     at = Y;
     const float v = ControlVoltageStep(V, vd, attack, release);
     const float acting = vd - V < 0.0f ? attack * dv : 0.0f;
@@ -461,13 +479,26 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
     *dh = X * slope * acting - 1.0f;
     return X * gain - Y;
   };
+  const auto h = [&](float Y, float* dh) {
+    float dv = 0.0f;
+    const float detectorY = Detector(Y, &dv);
+    return hWith(Y, detectorY, dv, dh);
+  };
   float lo = 0.0f, hi = top;
   float dh = 0.0f;
   if (!(top > 0.0f)) {
     *detector = rest;
     return 0.0f;
   }
-  if (h(top, &dh) >= 0.0f) {
+  // Where the detector at the bound does not pull the control voltage below
+  // V, V'(top) is the release step alone, h(top) is 0 and the bound is the
+  // root: no slope and no second look-up needed (top > 0 here).
+  const DetectorValueAt atTop(top);
+  if (!(atTop.value - V < 0.0f)) {
+    *detector = atTop.value;
+    return std::copysign(top, x);
+  }
+  if (hWith(top, atTop.value, atTop.slope(), &dh) >= 0.0f) {
     *detector = vd;
     return std::copysign(top, x);
   }

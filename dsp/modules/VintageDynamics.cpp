@@ -8,6 +8,8 @@
 #include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/GlidingValue.h"
 #include "dsp/element/ElementHost.h"
+#include "math/ExpLog.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace Shared {
@@ -40,25 +42,259 @@ struct Linear {
   double gain, offset;
 };
 
-// log(1 + t) for 0 <= t <= 1: the logarithm of the rounded sum, corrected by
-// what the rounding dropped; within 1e-16 relative of log1p, and cheaper.
-inline double Log1pOfUnit(double t) {
-  const double w = 1.0 + t;
-  return std::log(w) + (t - (w - 1.0)) / w;
+// The gain computer's constants: u = a log(level) + b is the knee's argument
+// (its sharpness times the level over the threshold in dB), and the gain is
+// exp(c softplus(u)).
+struct Curve {
+  double a, b, c;
+};
+TAVRO_SIMD_INLINE Curve MakeCurve(double thresholdDb, double ratio, double knee) {
+  return Curve{8.685889638065037 * knee, -knee * thresholdDb, (1.0 - ratio) / knee * kLn10Over20};
+}
+
+// The gain computer at a level, with where its slope in the level is read.
+struct Evaluation {
+  double V, u, g;
+  ExpLog::TailPiece at;
+};
+TAVRO_SIMD_INLINE double EvaluateGain(double level, const Curve& k, Evaluation& e) {
+  e.V = level;
+  // Below 1e-20 the level counts as -400 dB.
+  const double logLevel = level < 1e-20 ? -46.051701859880914 : ExpLog::LogPositive(level);
+  const double u = k.a * logLevel + k.b;
+  e.at = ExpLog::FindTailPiece(std::fabs(u));
+  const double softplus = std::max(u, 0.0) + ExpLog::SoftplusTail(e.at);
+  e.u = u;
+  e.g = ExpLog::ExpNonPositive(k.c * softplus);
+  return e.g;
+}
+
+// What the per-sample solve reads and writes: the parameters' smoothers and
+// time coefficients, the side-chain filters' states, the detector and the
+// level followers.
+struct Loop {
+  double attackFast = 1.0, attackSlow = 1.0, releaseFast = 1.0, releaseSlow = 1.0;
+  Smoother<double> knee, thresholdS, ratioS, aHp, eShelf, cShelf, gBell, aBell, qBell;
+  Smoother<float> makeup, listen;
+  float inputLevel = 0.0f, outputLevel = 0.0f, levelCoefficient = 1.0f;
+  double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
+  double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
+  uint64_t evaluations = 0, bisections = 0;
+};
+
+// The per-sample solve over a block, compiled for each processor family as
+// one piece, so that a block of any length takes the same arithmetic.
+TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels, unsigned frames, bool compensate,
+                                float* gains) {
+  const double invChannels = numChannels ? 1.0 / numChannels : 0.0;
+  // The smoothed values and what follows from them alone, derived per
+  // sample while a smoother moves and once for a block where none does.
+  struct Coefficients {
+    double knee, threshold, ratio, aHp, e, cs, g, ab, q, alphaS, betaS;
+    double hpDen, hpGain, shelfDen, shelfGain, shelfTilt, bellDen, bellP, bellK, bellGain, H, fastDen, slowDen, F;
+    // The per-sample divisions as products.
+    double hpStep, shelfOffset, shelfStep, bellInv, bellStep, fastInv, slowInv;
+    double fastKeep, fastTake, slowKeep, slowTake;
+    Curve curve;
+    double slopeScale;  // c a F
+  } co = {};
+  const double alphaF = s.attackFast, betaF = s.releaseFast;
+  const auto derive = [&]() __attribute__((always_inline)) {
+    co.knee = s.knee.Advance();
+    co.threshold = s.thresholdS.Advance();
+    co.ratio = s.ratioS.Advance();
+    co.aHp = s.aHp.Advance();
+    co.e = s.eShelf.Advance();
+    co.cs = s.cShelf.Advance();
+    co.g = s.gBell.Advance();
+    co.ab = s.aBell.Advance();
+    co.q = s.qBell.Advance();
+    const double r =
+        1.0 - (1.0 - Activity(s.knee)) * (1.0 - Activity(s.ratioS)) * (1.0 - Activity(s.thresholdS));
+    co.alphaS = s.attackSlow + r * (s.attackFast - s.attackSlow);
+    co.betaS = s.releaseSlow + r * (s.releaseFast - s.releaseSlow);
+    co.hpDen = 1.0 + co.aHp;
+    co.hpGain = 1.0 / co.hpDen;
+    co.shelfDen = 1.0 + co.e;
+    co.shelfGain = (co.cs + co.e) / co.shelfDen;
+    co.shelfTilt = 1.0 - co.cs;
+    co.bellDen = 1.0 + co.g / co.q + co.g * co.g;
+    co.bellP = 1.0 / co.q + co.g;
+    co.bellK = (co.ab - 1.0) / co.q;
+    // bp = g * hpBell + s1 with hpBell = (in - (1/q + g) s1 - s2) / bellDen.
+    co.bellGain = 1.0 + co.bellK * (co.g / co.bellDen);
+    co.H = co.bellGain * co.shelfGain * co.hpGain;
+    co.fastDen = 1.0 + betaF;
+    co.slowDen = 1.0 + co.betaS;
+    co.F = alphaF / co.fastDen + co.alphaS / co.slowDen;
+    co.hpStep = co.aHp / co.hpDen;
+    co.shelfOffset = co.shelfTilt / co.shelfDen;
+    co.shelfStep = co.e / co.shelfDen;
+    co.bellInv = 1.0 / co.bellDen;
+    co.bellStep = co.g / co.bellDen;
+    co.fastInv = 1.0 / co.fastDen;
+    co.slowInv = 1.0 / co.slowDen;
+    co.fastKeep = 1.0 - 2.0 * betaF * co.fastInv;
+    co.fastTake = 2.0 * alphaF * (1.0 - betaF * co.fastInv);
+    co.slowKeep = 1.0 - 2.0 * co.betaS * co.slowInv;
+    co.slowTake = 2.0 * co.alphaS * (1.0 - co.betaS * co.slowInv);
+    co.curve = MakeCurve(co.threshold, co.ratio, co.knee);
+    co.slopeScale = co.curve.c * co.curve.a * co.F;
+  };
+  bool settled = true;
+  for (const Smoother<double>* m : {&s.knee, &s.thresholdS, &s.ratioS, &s.aHp, &s.eShelf, &s.cShelf, &s.gBell,
+                                    &s.aBell, &s.qBell})
+    settled = settled && m->current == m->target;
+  if (settled && frames > 0) derive();
+  for (unsigned n = 0; n < frames; ++n) {
+    if (!settled) derive();
+    const double g = co.g;
+
+    double x = 0.0;
+    for (unsigned c = 0; c < numChannels; ++c) x += channels[c][n];
+    x *= invChannels;
+
+    // The filter cascade as gain * input + offset: high-pass, shelf, bell.
+    const Linear hp{co.hpGain, -s.hpState * co.hpGain};
+    const Linear shelf{co.shelfGain, co.shelfOffset * s.shelfState};
+    const double bpOffset = co.bellStep * (-co.bellP * s.bellState1 - s.bellState2) + s.bellState1;
+    const Linear bell{co.bellGain, co.bellK * bpOffset};
+    const double H = co.H;
+    const double O = bell.gain * (shelf.gain * hp.offset + shelf.offset) + bell.offset;
+
+    const double S = s.detectorFast * co.fastInv + s.detectorSlow * co.slowInv;
+    const double F = co.F;
+
+    const Curve& curve = co.curve;
+    // The slope of the gain computer in V times F: g c a sigma(u) / V F,
+    // with sigma(u) = 1 / (1 + e^-u) from the tail's slope magnitude
+    // q = e^-|u| / (1 + e^-|u|): 1 - q for u >= 0, q below.
+    auto slopeAt = [&](const Evaluation& e) __attribute__((always_inline)) {
+      if (e.V < 1e-20) return 0.0;
+      const double q = ExpLog::SoftplusTailSlope(e.at);
+      return e.g * co.slopeScale * ((e.u >= 0.0 ? 1.0 - q : q) / e.V);
+    };
+    // Residual f(M) = max(|y| - V, 0) - M with its derivative.
+    auto residual = [&](double M, double& derivative, double& gain) __attribute__((always_inline)) {
+      const double V = S + F * M;
+      ++s.evaluations;
+      Evaluation e;
+      gain = EvaluateGain(V, curve, e);
+      const double y = H * x * gain + O;
+      const double over = std::fabs(y) - V;
+      if (over > 0.0) {
+        derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
+        return over - M;
+      }
+      derivative = -1.0;
+      return -M;
+    };
+
+    double M = s.drive;
+    double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+    bool loEvaluated = false;
+    double gain = 1.0, evaluatedAt = -1.0;
+    double steps[2] = {0.0, 0.0};
+    unsigned taken = 0;
+    for (unsigned it = 0; it < 32; ++it) {
+      double d;
+      const double f = residual(M, d, gain);
+      evaluatedAt = M;
+      if (std::fabs(f) < 1e-6) break;
+      if (f > 0.0) {
+        lo = std::max(lo, M);
+        loEvaluated = true;
+      } else
+        hi = std::min(hi, M);
+      double next = d != 0.0 ? M - f / d : M + f;
+      const double step = std::fabs(next - M);
+      const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
+      // The bracket is open where a residual was seen, closed at the bound
+      // 0 until one was seen there: a step onto 0 is the solution of a
+      // sample whose excess over the detector is gone, and bisecting toward
+      // it instead would creep down by halves until the residual is small.
+      const bool inBracket = (next > lo || (next == lo && !loEvaluated)) && next < hi;
+      if (tooLarge || !inBracket || !std::isfinite(next)) {
+        ++s.bisections;
+        if (std::isfinite(hi))
+          next = 0.5 * (lo + hi);
+        else
+          next = std::max(M + f, lo);  // |y| - V at M bounds the solution from above
+      }
+      const double taken_step = std::fabs(next - M);
+      steps[0] = steps[1];
+      steps[1] = taken_step;
+      ++taken;
+      M = next;
+      if (taken_step < 1e-6 * std::fabs(M)) break;
+    }
+    M = std::max(M, 0.0);
+    const double V = S + F * M;
+    // The last evaluation's gain when the solve ended where it evaluated.
+    if (!(M == evaluatedAt && std::signbit(M) == std::signbit(evaluatedAt)))
+    {
+      Evaluation e;
+      gain = EvaluateGain(V, curve, e);
+    }
+
+    float inputSum = 0.0f;
+    for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
+    s.inputLevel += (inputSum - s.inputLevel) * s.levelCoefficient;
+    const float listen = s.listen.Advance();
+
+    const double filterIn = x * gain;
+    const double hpOut = hp.gain * filterIn + hp.offset;
+    const double shelfOut = shelf.gain * hpOut + shelf.offset;
+    const double y = bell.gain * shelfOut + bell.offset;
+
+    float wetSum = 0.0f;
+    const float gf = float(gain);
+    for (unsigned c = 0; c < numChannels; ++c) {
+      const float w = channels[c][n] * gf;
+      wetSum += std::fabs(w);
+      channels[c][n] = w + (float(y) - w) * listen;
+    }
+    s.outputLevel += ((compensate ? wetSum : inputSum) - s.outputLevel) * s.levelCoefficient;
+    gains[n] = gf;
+    const float m = s.makeup.Advance();
+    const float k = m * std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
+    for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= k;
+
+    // Trapezoidal state updates for the input x * gain.
+    {
+      const double v = (filterIn - s.hpState) * co.hpStep;
+      const double lp = v + s.hpState;
+      s.hpState = lp + v;
+    }
+    {
+      const double v = (hpOut - s.shelfState) * co.shelfStep;
+      const double lp = v + s.shelfState;
+      s.shelfState = lp + v;
+    }
+    {
+      const double hpB = (shelfOut - co.bellP * s.bellState1 - s.bellState2) * co.bellInv;
+      const double bp = g * hpB + s.bellState1;
+      s.bellState1 = g * hpB + bp;
+      const double lpB = g * bp + s.bellState2;
+      s.bellState2 = g * bp + lpB;
+    }
+    // The detector's branches: d += 2 (alpha M - beta (d + alpha M) / (1 +
+    // beta)), as d keep + M take, so that only one step waits for M.
+    s.detectorFast = s.detectorFast * co.fastKeep + M * co.fastTake;
+    s.detectorSlow = s.detectorSlow * co.slowKeep + M * co.slowTake;
+    s.drive = M;
+  }
+
 }
 
 }  // namespace
 
 double VintageDynamics::ComputeGain(double level, double thresholdDb, double ratio, double knee) {
-  const double L = level < 1e-20 ? -400.0 : 8.685889638065037 * std::log(level);
-  const double u = knee * (L - thresholdDb);
-  const double tail = -std::fabs(u) <= -706.0 ? 0.0 : Log1pOfUnit(std::exp(-std::fabs(u)));
-  const double softplus = std::max(u, 0.0) + tail;
-  const double db = (1.0 - ratio) * softplus / knee;
-  return std::exp(db * kLn10Over20);
+  Evaluation e;
+  return EvaluateGain(level, MakeCurve(thresholdDb, ratio, knee), e);
 }
 
-struct VintageDynamics::State {
+struct VintageDynamics::State : Loop {
   float fs = 44100.0f;
   // Parameter values.
   float threshold = -10.0f, ratio = 3.0f, attack = 1.0f, release = 50.0f, longRelease = 5000.0f, softKnee = 50.0f;
@@ -66,14 +302,7 @@ struct VintageDynamics::State {
         bellQ = 0.5f, makeupGain = 0.0f;
   bool soloSidechain = false, autoGainCompensation = false;
 
-  double attackFast = 1.0, attackSlow = 1.0, releaseFast = 1.0, releaseSlow = 1.0;
-  Smoother<double> knee, thresholdS, ratioS, aHp, eShelf, cShelf, gBell, aBell, qBell;
-  Smoother<float> makeup, listen;
-  float inputLevel = 0.0f, outputLevel = 0.0f, levelCoefficient = 1.0f;
-  double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
-  double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
   uint8_t counter = 0;
-  uint64_t evaluations = 0, bisections = 0;
   GainReductionCallback callback;
   std::vector<float> fallback;
 
@@ -208,222 +437,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     s.counter = uint8_t(s.counter + frames);
   }
 
-  const double invChannels = numChannels ? 1.0 / numChannels : 0.0;
-  // The smoothed values and what follows from them alone, derived per
-  // sample while a smoother moves and once for a block where none does.
-  struct Coefficients {
-    double knee, threshold, ratio, aHp, e, cs, g, ab, q, alphaS, betaS;
-    double hpDen, hpGain, shelfDen, shelfGain, shelfTilt, bellDen, bellP, bellK, bellGain, H, fastDen, slowDen, F;
-    // The per-sample divisions as products.
-    double hpStep, shelfOffset, shelfStep, bellInv, bellStep, fastInv, slowInv;
-  } co;
-  const double alphaF = s.attackFast, betaF = s.releaseFast;
-  const auto derive = [&] {
-    co.knee = s.knee.Advance();
-    co.threshold = s.thresholdS.Advance();
-    co.ratio = s.ratioS.Advance();
-    co.aHp = s.aHp.Advance();
-    co.e = s.eShelf.Advance();
-    co.cs = s.cShelf.Advance();
-    co.g = s.gBell.Advance();
-    co.ab = s.aBell.Advance();
-    co.q = s.qBell.Advance();
-    const double r =
-        1.0 - (1.0 - Activity(s.knee)) * (1.0 - Activity(s.ratioS)) * (1.0 - Activity(s.thresholdS));
-    co.alphaS = s.attackSlow + r * (s.attackFast - s.attackSlow);
-    co.betaS = s.releaseSlow + r * (s.releaseFast - s.releaseSlow);
-    co.hpDen = 1.0 + co.aHp;
-    co.hpGain = 1.0 / co.hpDen;
-    co.shelfDen = 1.0 + co.e;
-    co.shelfGain = (co.cs + co.e) / co.shelfDen;
-    co.shelfTilt = 1.0 - co.cs;
-    co.bellDen = 1.0 + co.g / co.q + co.g * co.g;
-    co.bellP = 1.0 / co.q + co.g;
-    co.bellK = (co.ab - 1.0) / co.q;
-    // bp = g * hpBell + s1 with hpBell = (in - (1/q + g) s1 - s2) / bellDen.
-    co.bellGain = 1.0 + co.bellK * (co.g / co.bellDen);
-    co.H = co.bellGain * co.shelfGain * co.hpGain;
-    co.fastDen = 1.0 + betaF;
-    co.slowDen = 1.0 + co.betaS;
-    co.F = alphaF / co.fastDen + co.alphaS / co.slowDen;
-    co.hpStep = co.aHp / co.hpDen;
-    co.shelfOffset = co.shelfTilt / co.shelfDen;
-    co.shelfStep = co.e / co.shelfDen;
-    co.bellInv = 1.0 / co.bellDen;
-    co.bellStep = co.g / co.bellDen;
-    co.fastInv = 1.0 / co.fastDen;
-    co.slowInv = 1.0 / co.slowDen;
-  };
-  bool settled = true;
-  for (const Smoother<double>* m : {&s.knee, &s.thresholdS, &s.ratioS, &s.aHp, &s.eShelf, &s.cShelf, &s.gBell,
-                                    &s.aBell, &s.qBell})
-    settled = settled && m->current == m->target;
-  if (settled && frames > 0) derive();
-  for (unsigned n = 0; n < frames; ++n) {
-    if (!settled) derive();
-    const double knee = co.knee, threshold = co.threshold, ratio = co.ratio;
-    const double g = co.g;
-    const double alphaS = co.alphaS, betaS = co.betaS;
-
-    double x = 0.0;
-    for (unsigned c = 0; c < numChannels; ++c) x += channels[c][n];
-    x *= invChannels;
-
-    // The filter cascade as gain * input + offset: high-pass, shelf, bell.
-    const Linear hp{co.hpGain, -s.hpState * co.hpGain};
-    const Linear shelf{co.shelfGain, co.shelfOffset * s.shelfState};
-    const double bpOffset = co.bellStep * (-co.bellP * s.bellState1 - s.bellState2) + s.bellState1;
-    const Linear bell{co.bellGain, co.bellK * bpOffset};
-    const double H = co.H;
-    const double O = bell.gain * (shelf.gain * hp.offset + shelf.offset) + bell.offset;
-
-    const double S = s.detectorFast * co.fastInv + s.detectorSlow * co.slowInv;
-    const double F = co.F;
-
-    // The gain computer at V, keeping what its slope in V needs: the slope
-    // is only asked for where the output is above V.
-    struct Evaluation {
-      double V, u, t, g;
-      bool far;
-    };
-    auto evaluate = [&](double V, Evaluation& e) {
-      e.V = V;
-      if (V < 1e-20) {
-        e.g = ComputeGain(V, threshold, ratio, knee);
-        return e.g;
-      }
-      const double L = 8.685889638065037 * std::log(V);
-      const double u = knee * (L - threshold);
-      const bool far = -std::fabs(u) <= -706.0;
-      const double t = far ? 0.0 : std::exp(-std::fabs(u));
-      const double tail = far ? 0.0 : Log1pOfUnit(t);
-      const double softplus = std::max(u, 0.0) + tail;
-      const double db = (1.0 - ratio) * softplus / knee;
-      e.u = u;
-      e.t = t;
-      e.far = far;
-      e.g = std::exp(db * kLn10Over20);
-      return e.g;
-    };
-    // The slope of the gain computer in V, from the same logarithm and
-    // exponential as its gain (the same operations as ComputeGain).
-    auto slopeAt = [&](const Evaluation& e) {
-      if (e.V < 1e-20) return 0.0;
-      const double u = e.u;
-      // 1 / (1 + e^-u) from t = e^-|u|: 1 / (1 + t) for u >= 0 (1 when far
-      // above), t / (1 + t) below (0 when far below).
-      const double sigma = u >= 0.0 ? (e.far ? 1.0 : 1.0 / (1.0 + e.t)) : e.t / (1.0 + e.t);
-      return e.g * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / e.V) * F;
-    };
-    // Residual f(M) = max(|y| - V, 0) - M with its derivative.
-    auto residual = [&](double M, double& derivative, double& gain) {
-      const double V = S + F * M;
-      ++s.evaluations;
-      Evaluation e;
-      gain = evaluate(V, e);
-      const double y = H * x * gain + O;
-      const double over = std::fabs(y) - V;
-      if (over > 0.0) {
-        derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
-        return over - M;
-      }
-      derivative = -1.0;
-      return -M;
-    };
-
-    double M = s.drive;
-    double lo = 0.0, hi = std::numeric_limits<double>::infinity();
-    bool loEvaluated = false;
-    double gain = 1.0, evaluatedAt = -1.0;
-    double steps[2] = {0.0, 0.0};
-    unsigned taken = 0;
-    for (unsigned it = 0; it < 32; ++it) {
-      double d;
-      const double f = residual(M, d, gain);
-      evaluatedAt = M;
-      if (std::fabs(f) < 1e-6) break;
-      if (f > 0.0) {
-        lo = std::max(lo, M);
-        loEvaluated = true;
-      } else
-        hi = std::min(hi, M);
-      double next = d != 0.0 ? M - f / d : M + f;
-      const double step = std::fabs(next - M);
-      const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
-      // The bracket is open where a residual was seen, closed at the bound
-      // 0 until one was seen there: a step onto 0 is the solution of a
-      // sample whose excess over the detector is gone, and bisecting toward
-      // it instead would creep down by halves until the residual is small.
-      const bool inBracket = (next > lo || (next == lo && !loEvaluated)) && next < hi;
-      if (tooLarge || !inBracket || !std::isfinite(next)) {
-        ++s.bisections;
-        if (std::isfinite(hi))
-          next = 0.5 * (lo + hi);
-        else
-          next = std::max(M + f, lo);  // |y| - V at M bounds the solution from above
-      }
-      const double taken_step = std::fabs(next - M);
-      steps[0] = steps[1];
-      steps[1] = taken_step;
-      ++taken;
-      M = next;
-      if (taken_step < 1e-6 * std::fabs(M)) break;
-    }
-    M = std::max(M, 0.0);
-    const double V = S + F * M;
-    // The last evaluation's gain when the solve ended where it evaluated.
-    if (!(M == evaluatedAt && std::signbit(M) == std::signbit(evaluatedAt)))
-      gain = ComputeGain(V, threshold, ratio, knee);
-
-    float inputSum = 0.0f;
-    for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
-    s.inputLevel += (inputSum - s.inputLevel) * s.levelCoefficient;
-    const float listen = s.listen.Advance();
-
-    const double filterIn = x * gain;
-    const double hpOut = hp.gain * filterIn + hp.offset;
-    const double shelfOut = shelf.gain * hpOut + shelf.offset;
-    const double y = bell.gain * shelfOut + bell.offset;
-
-    float wetSum = 0.0f;
-    const float gf = float(gain);
-    for (unsigned c = 0; c < numChannels; ++c) {
-      const float w = channels[c][n] * gf;
-      wetSum += std::fabs(w);
-      channels[c][n] = w + (float(y) - w) * listen;
-    }
-    s.outputLevel += ((compensate ? wetSum : inputSum) - s.outputLevel) * s.levelCoefficient;
-    gains[n] = gf;
-    const float m = s.makeup.Advance();
-    const float k = m * std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
-    for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= k;
-
-    // Trapezoidal state updates for the input x * gain.
-    {
-      const double v = (filterIn - s.hpState) * co.hpStep;
-      const double lp = v + s.hpState;
-      s.hpState = lp + v;
-    }
-    {
-      const double v = (hpOut - s.shelfState) * co.shelfStep;
-      const double lp = v + s.shelfState;
-      s.shelfState = lp + v;
-    }
-    {
-      const double hpB = (shelfOut - co.bellP * s.bellState1 - s.bellState2) * co.bellInv;
-      const double bp = g * hpB + s.bellState1;
-      s.bellState1 = g * hpB + bp;
-      const double lpB = g * bp + s.bellState2;
-      s.bellState2 = g * bp + lpB;
-    }
-    {
-      const double vf = (s.detectorFast + alphaF * M) * co.fastInv;
-      const double vs = (s.detectorSlow + alphaS * M) * co.slowInv;
-      s.detectorFast += 2.0 * (alphaF * M - betaF * vf);
-      s.detectorSlow += 2.0 * (alphaS * M - betaS * vs);
-    }
-    s.drive = M;
-  }
+  RunBlock(s, channels, numChannels, frames, compensate, gains);
 
   if (s.callback) s.callback(frames, gains);
   if (frames > 0 && host) host->Free(gains, bytes);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "math/IPPVector.h"
@@ -103,6 +105,38 @@ TEST(IPPVector, ComplexProducts) {
   IPP::Mul(1, p.data(), q.data());
   EXPECT_EQ(q[0].re, 0.0);
   EXPECT_EQ(q[0].im, 6.0);
+}
+
+// The float spectra's product and product-sum over lengths that fill the
+// vectors, leave tails and start off their alignment, in place too: each
+// bin has the plain expression's bits.
+TEST(IPPVector, ComplexFloatProductsKeepThePlainBits) {
+  using C = IPP::Complex_Float;
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (uint32_t n : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 257u, 513u, 1025u})
+    for (unsigned offset : {0u, 1u}) {
+      std::vector<C> a(n + 1), b(n + 1), acc(n + 1), product(n + 1);
+      for (size_t i = 0; i <= n; ++i) {
+        a[i] = {d(rng), d(rng)};
+        b[i] = {d(rng), d(rng)};
+        acc[i] = {d(rng), d(rng)};
+      }
+      std::vector<C> sum = acc, inPlace = a;
+      IPP::Mul(n, a.data() + offset, b.data() + offset, product.data() + offset);
+      IPP::AddProduct(n, a.data() + offset, b.data() + offset, sum.data() + offset);
+      IPP::Mul(n, b.data() + offset, inPlace.data() + offset);
+      for (size_t k = 0; k < n; ++k) {
+        const size_t i = k + offset;
+        const float ar = a[i].re, ai = a[i].im, br = b[i].re, bi = b[i].im;
+        const float re = ar * br - ai * bi, im = ar * bi + ai * br;
+        ASSERT_TRUE(same(product[i].re, re) && same(product[i].im, im)) << n << " " << offset << " " << k;
+        ASSERT_TRUE(same(inPlace[i].re, re) && same(inPlace[i].im, im)) << n << " " << offset << " " << k;
+        const float sr = acc[i].re + (ar * br - ai * bi), si = acc[i].im + (ai * br + ar * bi);
+        ASSERT_TRUE(same(sum[i].re, sr) && same(sum[i].im, si)) << n << " " << offset << " " << k;
+      }
+    }
 }
 
 TEST(IPPVector, ElementFunctionsAndThresholds) {

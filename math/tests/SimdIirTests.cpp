@@ -35,12 +35,14 @@ float Scalar(const double* t, double* z, int S, float in) {
 
 }  // namespace
 
-// 1 to 7 sections (the fixed and the general loops), 1, 2 and 6 lanes with
+// 1 to 7, 9 and 16 sections (the fixed and the general loops, and one or two
+// lanes' sections staggered over one to eight vectors), 1, 2 and 6 lanes with
 // their own taps, rows shared and in place, cut into blocks that are and are
-// not multiples of the vector width: the scalar bits.
+// not multiples of the vector width and shorter than the cascade: the scalar
+// bits.
 TEST(SimdBiquadLanes, EveryLaneGivesTheScalarBits) {
   const std::vector<int> blocks = {1, 3, 4, 5, 64, 301, 8};
-  for (int S = 1; S <= 7; ++S)
+  for (int S : {1, 2, 3, 4, 5, 6, 7, 9, 16})
     for (int lanes : {1, 2, 6}) {
       SCOPED_TRACE(testing::Message() << "sections " << S << " lanes " << lanes);
       std::mt19937 rng(unsigned(S * 10 + lanes));

@@ -460,6 +460,8 @@ void PlatformHostWindow::windowDidExitFullScreen() { fullScreenChanged(); }
 bool PlatformHostWindow::forwardKeyEvent(bool bDown, const NativeKeyEvent& e) {
   ScopedUICode scope(m_codeToken.get());
   if (!m_pKeyForwardTarget || m_pKeyForwardTarget == m_pNativeView) return false;
+  // An edit or a menu running in this window takes its keys first.
+  if (PopupSession* session = getPopupSession(); session && session->ownsView(m_pNativeView)) return false;
   HostWindow* target = m_pKeyForwardTarget->getHostWindow();
   auto* platformTarget = dynamic_cast<PlatformHostWindow*>(target);
   if (!platformTarget || !platformTarget->m_pView || platformTarget == this) return false;

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,7 +159,83 @@ Util::PendingPropertyNotification readProperty(Frame* frame, Window* window, con
   return pending;
 }
 
+// Resource layouts as parsed, by name, with the text each came from: the
+// resource store hands out the same texts at every opening of an editor, and
+// checking and parsing one again costs about what applying it does. A text
+// other than the kept one is checked and parsed anew. UI thread.
+struct ParsedResource {
+  std::string text;
+  std::shared_ptr<TiXmlDocument> document;
+};
+
+// Kept texts above this many bytes in all empty the store first.
+constexpr size_t kMaxParsedResourceBytes = size_t(4) << 20;
+
+std::map<String, ParsedResource>& parsedResources() {
+  static std::map<String, ParsedResource> resources;
+  return resources;
+}
+
+size_t& parsedResourceBytes() {
+  static size_t bytes = 0;
+  return bytes;
+}
+
+// The resource's document when its text is well formed and parses; null
+// otherwise.
+std::shared_ptr<TiXmlDocument> parsedResource(const String& name, const uint8_t* data, size_t size) {
+  std::map<String, ParsedResource>& kept = parsedResources();
+  auto it = kept.find(name);
+  if (it != kept.end() && it->second.text.size() == size && std::memcmp(it->second.text.data(), data, size) == 0)
+    return it->second.document;
+  std::string text;
+  if (Util::XMLText::Check(data, size, text) != Util::XMLText::Result::Ok) return nullptr;
+  auto document = std::make_shared<TiXmlDocument>();
+  document->Parse(text.c_str());
+  if (document->Error()) return nullptr;
+  size_t& bytes = parsedResourceBytes();
+  if (it != kept.end()) {
+    bytes -= it->second.text.size();
+    kept.erase(it);
+  }
+  if (bytes + size > kMaxParsedResourceBytes) {
+    kept.clear();
+    bytes = 0;
+  }
+  kept[name] = ParsedResource{std::string(reinterpret_cast<const char*>(data), size), document};
+  bytes += size;
+  return document;
+}
+
+// An element that only places its window: a name and a rectangle, nothing
+// else. Reading a later one of these for the same window leaves nothing of an
+// earlier one.
+bool placesOnly(const TiXmlElement* element) {
+  if (!hasText(element, "X") || element->FirstChild()) return false;
+  for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+    const std::string name = a->Name();
+    if (name != "Name" && name != "X" && name != "Y" && name != "Width" && name != "Height") return false;
+  }
+  return true;
+}
+
+// The window's side for children it makes later; null for other windows.
+LayoutDeferredChildren* deferredChildrenOf(Window* window) {
+  return window ? dynamic_cast<LayoutDeferredChildren*>(window) : nullptr;
+}
+
 }  // namespace
+
+struct LayoutDeferredChildren::Kept {
+  Util::FolderPath folder;
+  String name;
+  std::unique_ptr<TiXmlElement> element;
+  bool placesOnly = false;
+};
+
+LayoutDeferredChildren::LayoutDeferredChildren() = default;
+LayoutDeferredChildren::~LayoutDeferredChildren() = default;
+size_t LayoutDeferredChildren::keptElementCount() const { return kept_.size(); }
 
 String LayoutFile::getDocumentType() { return String("%1-%2").Arg(String("TsCanvasLayout")).Arg(1); }
 
@@ -184,6 +263,7 @@ bool LayoutFile::saveLayout(const Util::FolderPath& folder, const String& relati
     writeProperties(frame, root, rootElement);
   }
   bool written = true;
+  if (LayoutDeferredChildren* deferred = deferredChildrenOf(root)) deferred->makeDeferredChildren();
   const std::vector<Window*> windows = root ? root->getChildren() : frame->getTopLevelWindows();
   for (Window* window : windows) {
     if (!window || isDialog(window)) continue;
@@ -198,6 +278,7 @@ bool LayoutFile::saveLayout(const Util::FolderPath& folder, const String& relati
 
 bool LayoutFile::writeWindow(const Util::FolderPath& folder, Frame* frame, Window* window, TiXmlElement* parent,
                              bool topLevel) {
+  if (LayoutDeferredChildren* deferred = deferredChildrenOf(window)) deferred->makeDeferredChildren();
   const unsigned dynamicLayout = static_cast<unsigned>(window->getDynamicLayout());
   bool written = true;
   TiXmlElement* element = nullptr;
@@ -294,12 +375,9 @@ bool LayoutFile::loadMediaLayout(const Util::FolderPath& folder, const String& r
     resource = Util::ResourceManager::Resource();
   }
   if (resource.data && resource.size > 0) {
-    std::string text;
-    if (Util::XMLText::Check(resource.data, resource.size, text) == Util::XMLText::Result::Ok) {
-      TiXmlDocument document;
-      document.Parse(text.c_str());
-      if (!document.Error()) return readDocument(folder, document, frame, root);
-    }
+    // Held here: a layout it references may renew the store.
+    const std::shared_ptr<TiXmlDocument> document = parsedResource(relativePath, resource.data, resource.size);
+    if (document) return readDocument(folder, *document, frame, root);
   }
   report(String("Can't load media layout [%1]. This is case-sensitive.").Arg(relativePath));
   return false;
@@ -355,6 +433,40 @@ bool LayoutFile::readDocument(const Util::FolderPath& folder, TiXmlDocument& doc
   return true;
 }
 
+bool LayoutFile::keepForLater(const Util::FolderPath& folder, Window* parent, const TiXmlElement* element) {
+  LayoutDeferredChildren* deferred = deferredChildrenOf(parent);
+  if (!deferred || deferred->childrenMade_) return false;
+  TiXmlNode* copy = element->Clone();
+  if (!copy || !copy->ToElement()) {
+    delete copy;
+    return false;
+  }
+  LayoutDeferredChildren::Kept kept;
+  kept.folder = folder;
+  kept.name = elementName(element);
+  kept.element.reset(copy->ToElement());
+  kept.placesOnly = placesOnly(element);
+  // A layout read again and again before the children are made keeps one
+  // placement per child, not one per reading.
+  std::vector<LayoutDeferredChildren::Kept>& list = deferred->kept_;
+  if (kept.placesOnly)
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&kept](const LayoutDeferredChildren::Kept& k) {
+                                return k.placesOnly && k.name == kept.name;
+                              }),
+               list.end());
+  list.push_back(std::move(kept));
+  return true;
+}
+
+void LayoutFile::readKeptChildren(Frame* frame, Window* window, LayoutDeferredChildren& deferred) {
+  deferred.childrenMade_ = true;
+  std::vector<LayoutDeferredChildren::Kept> kept;
+  kept.swap(deferred.kept_);
+  if (!frame || !window) return;
+  for (const LayoutDeferredChildren::Kept& k : kept) readChild(k.folder, frame, window, k.element.get());
+}
+
 void LayoutFile::readChild(const Util::FolderPath& folder, Frame* frame, Window* parent, const TiXmlElement* element) {
   const String name = elementName(element);
   if (name.IsEmpty()) return;
@@ -362,6 +474,7 @@ void LayoutFile::readChild(const Util::FolderPath& folder, Frame* frame, Window*
   if (std::string(element->Value()) == "Child") {
     window = parent ? parent->findChild(name) : frame->findTopLevelWindow(name);
     if (!window) {
+      if (keepForLater(folder, parent, element)) return;
       report(String("Child %1 not found").Arg(name));
       return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
@@ -13,9 +14,35 @@ namespace UI {
 class Frame;
 class Window;
 
+// Inherited beside Window by a window that makes some of its children only
+// when they are first needed. A layout read before then keeps each element
+// naming a child the window does not have, instead of reporting it missing;
+// once the window has made its children it reads them with
+// LayoutFile::readKeptChildren, in the order they came. Writing a layout
+// from the window makes its children first.
+class LayoutDeferredChildren {
+ public:
+  LayoutDeferredChildren();
+  virtual ~LayoutDeferredChildren();
+  LayoutDeferredChildren(const LayoutDeferredChildren&) = delete;
+  LayoutDeferredChildren& operator=(const LayoutDeferredChildren&) = delete;
+
+  // Makes the children now (and reads the kept elements).
+  virtual void makeDeferredChildren() = 0;
+  // How many layout elements wait for the children.
+  size_t keptElementCount() const;
+
+ private:
+  friend class LayoutFile;
+  struct Kept;
+  std::vector<Kept> kept_;
+  bool childrenMade_ = false;
+};
+
 // Reads and writes layout files: XML trees of windows with their names,
 // factory types, rectangles, visibility, metrics, typed property values and
-// references to further layout files. Keeps nothing between calls; UI
+// references to further layout files. Keeps nothing between calls but the
+// parsed resource layouts (checked against their text at each use); UI
 // thread only. A null root window means the frame's top-level windows.
 class LayoutFile {
  public:
@@ -45,6 +72,10 @@ class LayoutFile {
   using DiagnosticSink = std::function<void(const String&)>;
   static void setDiagnosticSink(DiagnosticSink sink);
 
+  // Reads the elements the window kept while its children were not made;
+  // from then on a missing child is reported as for any other window.
+  static void readKeptChildren(Frame* frame, Window* window, LayoutDeferredChildren& deferred);
+
   // Layout references nested deeper than this are not followed. A layout
   // that includes itself, directly or through others, is refused before
   // that with "Layout %1 includes itself: a -> b -> a". A "NewChild" whose
@@ -58,6 +89,7 @@ class LayoutFile {
   static void writeProperties(Frame* frame, Window* window, TiXmlElement* element);
   static bool readDocument(const Util::FolderPath& folder, TiXmlDocument& document, Frame* frame, Window* root);
   static void readChild(const Util::FolderPath& folder, Frame* frame, Window* parent, const TiXmlElement* element);
+  static bool keepForLater(const Util::FolderPath& folder, Window* parent, const TiXmlElement* element);
   static void readGeometry(Window* window, const TiXmlElement* element);
   static void readMetrics(Window* window, const TiXmlElement* element);
   static void readLayoutReference(const Util::FolderPath& folder, Frame* frame, Window* window,

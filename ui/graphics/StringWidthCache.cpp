@@ -101,8 +101,11 @@ bool StringWidthCache::Key::operator<(const Key& o) const {
   const FontDescription& a = description;
   const FontDescription& b = o.description;
   // The same face name and size in two font files measure differently.
-  const int file = compareText(a.fontFile.GetPathString(), b.fontFile.GetPathString());
-  if (file != 0) return file < 0;
+  // Equal texts name the same file; only different ones are normalised.
+  if (a.fontFile.GetRawString() != b.fontFile.GetRawString()) {
+    const int file = compareText(a.fontFile.GetPathString(), b.fontFile.GetPathString());
+    if (file != 0) return file < 0;
+  }
   if (a.faceIndex.IsValid() != b.faceIndex.IsValid()) return a.faceIndex.IsValid();
   if (a.faceIndex.IsValid() && a.faceIndex.get() != b.faceIndex.get()) return a.faceIndex.get() > b.faceIndex.get();
   if (scale != o.scale) return scale > o.scale;

@@ -93,7 +93,9 @@ TEST_F(FileEditCommands, CloseProjectAsksOnlyAboutUnsavedChanges) {
 }
 
 TEST_F(FileEditCommands, AudioDevicesAndPreferences) {
-  host->getMenu()->invoke(menus->getEditMenu()->getItems()[0].id);
+  const int devices = main_window_test::findItem(*menus->getEditMenu(), "Audio Devices");
+  ASSERT_GE(devices, 0);
+  host->getMenu()->invoke(menus->getEditMenu()->getItems()[static_cast<size_t>(devices)].id);
   EXPECT_EQ(launched(), (std::vector<unsigned>{0}));
   int requested = 0;
   ScopedConnection c = menuController->preferencesRequested.connect([&] { ++requested; });
@@ -101,6 +103,25 @@ TEST_F(FileEditCommands, AudioDevicesAndPreferences) {
   EXPECT_EQ(requested, 1);
   // Without an application there is nothing to quit; never handled.
   EXPECT_FALSE(invoke("File.ExitApplication"));
+}
+
+// Edit's Undo and Redo run the history's commands, as Ctrl+Z and
+// Shift+Ctrl+Z do.
+TEST_F(FileEditCommands, UndoAndRedoItemsRunTheHistorysCommands) {
+  std::vector<std::string> ran;
+  for (const char* id : {"Edit.Undo", "Edit.Redo"}) {
+    const std::string name = id;
+    commands().connectCommand(String(id), String(id), menus.get(), [&ran, name]() {
+      ran.push_back(name);
+      return true;
+    });
+  }
+  for (const char* item : {"Undo", "Redo"}) {
+    const int i = main_window_test::findItem(*menus->getEditMenu(), item);
+    ASSERT_GE(i, 0) << item;
+    host->getMenu()->invoke(menus->getEditMenu()->getItems()[static_cast<size_t>(i)].id);
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"Edit.Undo", "Edit.Redo"}));
 }
 
 TEST_F(FileEditCommands, CommandsHaveTheirDisplayNames) {

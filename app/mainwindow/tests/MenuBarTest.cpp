@@ -45,7 +45,7 @@ TEST_F(MenuBar, BuildsFileAndEditInOrderUnderTheHostWindowsMenuBar) {
             (Strings{"Create New Project", "Open Project...", "Open Recent Project", "-", "(Save)",
                      "(Save Project As...)", "-", "(Save (.TVN) As...)", "-", "Import Audio Files...",
                      "(Export Audio Files...)", "-", "Close Project"}));
-  EXPECT_EQ(describeMenu(edit()), (Strings{"Audio Devices", "-", "Preferences"}));
+  EXPECT_EQ(describeMenu(edit()), (Strings{"Undo", "Redo", "-", "Audio Devices", "-", "Preferences"}));
   EXPECT_EQ(file().getItems()[2].submenu, menus->getRecentMenu());
   // The tags name the commands; "Open Recent Project" and "Audio Devices" have none.
   const std::vector<int> fileTags = {0, 1, -1, -1, 3, 4, -1, 5, -1, 6, 7, -1, 8};
@@ -53,8 +53,10 @@ TEST_F(MenuBar, BuildsFileAndEditInOrderUnderTheHostWindowsMenuBar) {
     const checked_value<unsigned> tag = file().getItemData(i);
     EXPECT_EQ(tag.valid() ? static_cast<int>(tag.get()) : -1, fileTags[i]) << i;
   }
-  EXPECT_FALSE(edit().getItemData(0).valid());
-  EXPECT_EQ(edit().getItemData(2).get(), 10u);
+  EXPECT_EQ(edit().getItemData(0).get(), 11u);
+  EXPECT_EQ(edit().getItemData(1).get(), 12u);
+  EXPECT_FALSE(edit().getItemData(3).valid());
+  EXPECT_EQ(edit().getItemData(5).get(), 10u);
 }
 
 // Which of Save, Save Project As, Save (.TVN) As and Export the project's
@@ -192,6 +194,8 @@ TEST_F(MenuBar, KeyEquivalentsFollowTheBindings) {
       {&file(), "Export Audio Files...", "Ctrl+E", 'e', 0x20},
       {&file(), "Close Project", "Ctrl+W", 'w', 0x20},
       {&edit(), "Preferences", "Ctrl+,", ',', 0x20},
+      {&edit(), "Undo", "Ctrl+Z", 'z', 0x20},
+      {&edit(), "Redo", "Shift+Ctrl+Z", 'z', 0x30},
       {&file(), "Open Recent Project", "", 0, 0},
       {&edit(), "Audio Devices", "", 0, 0},
       {&recent(), "Clear List", "", 0, 0},

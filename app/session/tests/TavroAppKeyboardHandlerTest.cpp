@@ -129,7 +129,8 @@ TEST(AppKeyboardBindings, MenuCommandsFindTheirKeys) {
       {4, "File.SaveProjectAs", 0x50000053u},  {5, "File.SaveSessionAs", 0x70000053u},
       {6, "File.ImportAudio", 0x10000049u},    {7, "File.ExportAudio", 0x10000045u},
       {8, "File.CloseProject", 0x10000057u},   {9, "File.ExitApplication", 0x10000051u},
-      {10, "Edit.Preferences", 0x100000BCu},   {11, "", 0},
+      {10, "Edit.Preferences", 0x100000BCu},   {11, "Edit.Undo", 0x1000005Au},
+      {12, "Edit.Redo", 0x5000005Au},          {13, "", 0},
       {0xFFFFFFFFu, "", 0},
   };
   for (const auto& c : cases) {

@@ -49,7 +49,8 @@ TEST(HoldRelease, DirectionFlagsAndImmediateRelease) {
 
 // A block through the ballistics equals sample-by-sample updates, for rests
 // at 0 and 1, both direction flags, holds of none and several samples, and
-// blocks that end inside a hold.
+// blocks that end inside a hold, with a sample that is not a number and
+// infinite ones among them.
 TEST(HoldRelease, BlocksMatchSampleUpdates) {
   struct Setting {
     unsigned holdMs, releaseMs;
@@ -65,6 +66,9 @@ TEST(HoldRelease, BlocksMatchSampleUpdates) {
     std::vector<float> x(3000), y(3000);
     for (size_t i = 0; i < x.size(); ++i)
       x[i] = st.rest + float(std::sin(0.05 * double(i)) * std::sin(0.0031 * double(i))) * (i % 97 < 3 ? 2.0f : 0.6f);
+    x[1500] = std::nanf("");
+    x[1700] = INFINITY;
+    x[1900] = -INFINITY;
     for (size_t i = 0; i < x.size(); ++i) y[i] = a.Update(x[i]);
     size_t at = 0;
     for (unsigned n : {1u, 13u, 40u, 512u, 7u, 2427u}) {
@@ -72,7 +76,8 @@ TEST(HoldRelease, BlocksMatchSampleUpdates) {
       at += n;
     }
     ASSERT_EQ(at, x.size());
-    for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(x[i], y[i]) << st.holdMs << " " << i;
+    for (size_t i = 0; i < x.size(); ++i)
+      ASSERT_TRUE(x[i] == y[i] || (std::isnan(x[i]) && std::isnan(y[i]))) << st.holdMs << " " << i;
     EXPECT_EQ(a.holdCount, b.holdCount);
     EXPECT_EQ(a.value, b.value);
   }

@@ -3,6 +3,7 @@
 #include <ebur128.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -496,5 +497,33 @@ TEST(LevelMeterTruePeak, PeakPositionIsTheFirstOfTheLoudest) {
     const ChannelLevels& r = run.Read();
     ASSERT_TRUE(r.maxTruePeakPosition.IsValid());
     EXPECT_EQ(r.maxTruePeakPosition.get(), c.expected) << c.first << " " << c.second;
+  }
+}
+
+// A run of values into a sliding window sums them as one call per value
+// does, to the bit: windows that are whole blocks, that end part way into
+// one, and shorter than a block; runs shorter and longer than a block, of
+// none, and ending on and around block ends; values of widely different
+// sizes, where a changed order of the sums shows.
+TEST(LevelMeterLoudness, SlidingWindowRunsSumAsSingleValues) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> exponent(-12.0, 2.0);
+  const unsigned windows[] = {19200, 144000, 300, 64, 128};
+  const unsigned runs[] = {1, 127, 128, 129, 0, 5, 512, 300, 2, 1000};
+  for (unsigned window : windows) {
+    DSP::Meter::Level::SlidingPower one, run;
+    one.Init(window);
+    run.Init(window);
+    std::vector<double> v;
+    for (int round = 0; round < 40; ++round)
+      for (unsigned n : runs) {
+        v.resize(n);
+        for (double& x : v) x = std::pow(10.0, exponent(rng));
+        for (double x : v) one.Push(x);
+        run.PushRun(v.data(), n);
+        const double a = one.Sum(), b = run.Sum();
+        ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << window << " " << round << " " << n;
+        ASSERT_EQ(one.Full(), run.Full()) << window << " " << round << " " << n;
+      }
   }
 }

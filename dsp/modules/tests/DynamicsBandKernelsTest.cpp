@@ -240,3 +240,127 @@ TEST(DynamicsBandKernels, AllEqualFindsTheOneApart) {
       }
   }
 }
+
+namespace {
+
+// Gains as a band's tables give them: runs at unity, dips of several depths
+// and lengths, a few boosts, and values no table gives (NaN, infinity, a
+// denormal) among them.
+std::vector<float> GainRow(unsigned n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  std::vector<float> g(n, 1.0f);
+  for (unsigned i = 0; i < n;) {
+    const unsigned length = 1 + unsigned(u(rng) * 60.0f);
+    const float kind = u(rng);
+    const float depth = kind < 0.4f ? 1.0f : (kind < 0.9f ? 0.2f + 0.8f * u(rng) : 1.0f + u(rng));
+    for (unsigned k = 0; k < length && i < n; ++k, ++i) g[i] = depth * (1.0f - 0.01f * u(rng) * (depth != 1.0f));
+  }
+  if (n > 300) {
+    g[100] = std::nanf("");
+    g[200] = INFINITY;
+    g[300] = 1e-40f;
+  }
+  return g;
+}
+
+}  // namespace
+
+namespace {
+
+// A held gain's step as the former per-sample loop took it; returns whether
+// it moved.
+bool PlainHoldStep(float& held, unsigned& counter, float gi, unsigned holdSamples, float release) {
+  if ((gi <= 1.0f && held > gi) || (gi > 1.0f && gi > held)) {
+    held = gi;
+    counter = 1;
+    return true;
+  }
+  if (counter != 0 && ++counter > holdSamples) counter = 0;
+  if (counter == 0 && std::fabs(held - 1.0f) > 0.001f) {
+    held += (1.0f - held) * release;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The followers to the bit against the former per-sample loop, with the
+// gate and the limiter each present or not, for instant, slow and frozen
+// coefficients, over calls of several lengths that carry the states on; and
+// with the held gain riding along, against the former held-gain loop over
+// the products.
+TEST(DynamicsBandKernels, FollowersMatchThePlainFormToTheBit) {
+  using DSP::Dynamics::Follower;
+  using DSP::Dynamics::HeldGain;
+  struct Coefficients {
+    float rising, falling;
+  };
+  const Coefficients sets[] = {{1.0f, 1.0f}, {2e-4f, 3e-3f}, {0.05f, 1e-5f}, {0.0f, 0.5f}};
+  const unsigned lengths[] = {512, 1, 7, 0, 64, 300};
+  for (int shape = 0; shape < 8; ++shape) {
+    const bool hasGate = shape & 1, hasLim = shape & 2, withHeld = shape & 4;
+    for (const Coefficients& c : sets) {
+      Follower comp{1.0f, c.rising, c.falling}, gate{0.5f, c.falling, c.rising}, lim{0.9f, c.rising * 0.5f, c.falling};
+      float sc = comp.state, sg = gate.state, sl = lim.state;
+      const unsigned holdSamples = 3;
+      const float release = 2e-3f;
+      HeldGain hold{0.8f, 2};
+      float held = hold.held;
+      unsigned counter = hold.counter;
+      unsigned seed = 1;
+      for (unsigned n : lengths) {
+        std::vector<float> g = GainRow(n, seed++), t = GainRow(n, seed++), l = GainRow(n, seed++);
+        std::vector<float> plain = g;
+        bool moved = false;
+        for (unsigned i = 0; i < n; ++i) {
+          const float x = plain[i];
+          sc += (x - sc) * (sc < x ? comp.rising : comp.falling);
+          if (hasGate) sg += (t[i] - sg) * (sg < t[i] ? gate.rising : gate.falling);
+          if (hasLim) sl += (l[i] - sl) * (sl < l[i] ? lim.rising : lim.falling);
+          plain[i] = hasGate && hasLim ? sc * sg * sl : (hasLim ? sc * sl : (hasGate ? sc * sg : sc));
+          if (withHeld) moved = PlainHoldStep(held, counter, plain[i], holdSamples, release) || moved;
+        }
+        bool kernelMoved = !moved;
+        DSP::Dynamics::FollowGains(n, g.data(), comp, hasGate ? &gate : nullptr, t.data(), hasLim ? &lim : nullptr,
+                                   l.data(), withHeld ? &hold : nullptr, holdSamples, release,
+                                   withHeld ? &kernelMoved : nullptr);
+        ASSERT_TRUE(SameBits(plain, g)) << shape << " " << c.rising << " " << n;
+        ASSERT_TRUE(SameBits(sc, comp.state) && SameBits(sg, gate.state) && SameBits(sl, lim.state))
+            << shape << " " << c.rising << " " << n;
+        if (!withHeld) continue;
+        ASSERT_EQ(moved, kernelMoved) << shape << " " << c.rising << " " << n;
+        ASSERT_TRUE(SameBits(held, hold.held)) << shape << " " << c.rising << " " << n;
+        ASSERT_EQ(counter, hold.counter) << shape << " " << c.rising << " " << n;
+      }
+    }
+  }
+}
+
+// The held gain, its hold counter and the moved flag against the former
+// per-sample loop: holds of none, one and many samples, instant, slow and no
+// release, calls that end inside a hold, starts above and below unity.
+TEST(DynamicsBandKernels, HeldGainMatchesThePlainForm) {
+  using DSP::Dynamics::HeldGain;
+  const unsigned holds[] = {0, 1, 5, 240};
+  const float releases[] = {1.0f, 1e-4f, 0.0f};
+  const unsigned lengths[] = {512, 3, 0, 100, 1, 700};
+  for (unsigned holdSamples : holds)
+    for (float release : releases)
+      for (float start : {1.0f, 0.3f, 1.7f}) {
+        HeldGain h{start, holdSamples > 1 ? 2u : 0u};
+        float held = h.held;
+        unsigned counter = h.counter;
+        unsigned seed = 7;
+        for (unsigned n : lengths) {
+          const std::vector<float> g = GainRow(n, seed++);
+          bool moved = false;
+          for (unsigned i = 0; i < n; ++i) moved = PlainHoldStep(held, counter, g[i], holdSamples, release) || moved;
+          const bool kernelMoved = DSP::Dynamics::HoldGains(h, g.data(), n, holdSamples, release);
+          ASSERT_EQ(moved, kernelMoved) << holdSamples << " " << release << " " << start << " " << n;
+          ASSERT_TRUE(SameBits(held, h.held)) << holdSamples << " " << release << " " << start << " " << n;
+          ASSERT_EQ(counter, h.counter) << holdSamples << " " << release << " " << start << " " << n;
+        }
+      }
+}

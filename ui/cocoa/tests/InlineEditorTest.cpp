@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -110,6 +111,31 @@ TEST_F(InlineEditorTest, APressElsewhereCommitsAndThenReachesItsWindow) {
   log.push_back(committed ? "committed " + std::string(r.text.CStr()) : "cancelled");
   for (int i = 0; i < 4; ++i) UI::Native::processPendingEvents();
   EXPECT_EQ(log, (std::vector<std::string>{"committed X", "Other:press(10,10)", "Other:release(10,10)"}));
+}
+
+// A tool window hands its keys on to its owner's window; an edit running
+// in the tool window keeps them.
+TEST_F(InlineEditorTest, KeysReachAnEditInAWindowThatForwardsItsKeys) {
+  std::unique_ptr<RecordingHostWindow> owner = openHost("Owner", Rect(0, 199, 0, 99));
+  host->setKeyForwardTarget(owner->getNativeView());
+  std::vector<std::string> ownerKeys;
+  ProbeWindow* listener = new ProbeWindow(owner->getFrame(), nullptr, "Listener", &ownerKeys);
+  owner->getFrame()->setFocus(listener);
+  UI::Native::InlineEditRequest r = request("Hello");
+  typeText("Hi");
+  type(13);
+  // Ends an edit that never saw its Return.
+  platform().queueMouse(ScriptedEvent::LeftDown, owner.get(), Point(5, 5));
+  platform().queueMouse(ScriptedEvent::LeftUp, owner.get(), Point(5, 5));
+  EXPECT_TRUE(UI::Native::editTextInline(r));
+  EXPECT_EQ(r.text, String("Hi"));
+  // Once the edit is over the keys go to the owner again.
+  type('x');
+  for (int i = 0; i < 4; ++i) UI::Native::processPendingEvents();
+  EXPECT_TRUE(std::count_if(ownerKeys.begin(), ownerKeys.end(),
+                            [](const std::string& e) { return e.find("key") != std::string::npos; }) > 0)
+      << "the owner's window got no key after the edit";
+  delete listener;
 }
 
 TEST_F(InlineEditorTest, APressInsideTheFieldMovesTheCaretAndKeepsEditing) {

@@ -69,6 +69,19 @@ class CountedProbe : public Probe {
 };
 int CountedProbe::made = 0;
 
+// A window that makes its children "P" and "Q" (probes) only when asked.
+class Later : public UI::Window, public UI::LayoutDeferredChildren {
+ public:
+  Later(UI::Frame* frame, UI::Window* parent, const String& name) : UI::Window(frame, parent, name) {}
+  void makeDeferredChildren() override {
+    if (made) return;
+    made = true;
+    for (const char* n : {"P", "Q"}) (new Probe(getFrame(), this, n))->setDynamicLayout(LayoutAlwaysSaved);
+    LayoutFile::readKeptChildren(getFrame(), this, *this);
+  }
+  bool made = false;
+};
+
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -365,6 +378,38 @@ TEST_F(LayoutFileTest, ReferencedLayoutsComeFromTheResourceStore) {
   EXPECT_TRUE(diagnosed("Can't load media layout [UI/Layout/Gone.layout]. This is case-sensitive."));
 }
 
+// A resource layout read again applies again; one whose text changed, even
+// to the same length, is read as it is now, and a broken one is refused.
+TEST_F(LayoutFileTest, AResourceLayoutIsReadAsItsTextIsNow) {
+  const auto load = [this]() {
+    return LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/Res.layout", &frame, root.get());
+  };
+  const std::string good = R"(<TsCanvasLayout-1><Child Name="A" X="5" Y="0" Width="9" Height="9"/></TsCanvasLayout-1>)";
+  resources.write("UI/Layout/Res.layout", good);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 5);
+  a->setBounds(0, 0, 1, 1);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 5);
+
+  std::string changed = good;
+  changed.replace(changed.find("X=\"5\""), 5, "X=\"7\"");
+  resources.write("UI/Layout/Res.layout", changed);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 7);
+
+  std::string broken = good;
+  broken.replace(broken.find("X=\"5\""), 5, "X= 7 ");  // same length, not well formed
+  resources.write("UI/Layout/Res.layout", broken);
+  diagnostics.clear();
+  EXPECT_FALSE(load());
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"Can't load media layout [UI/Layout/Res.layout]. This is case-sensitive."});
+
+  resources.write("UI/Layout/Res.layout", good);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(a->getRect().left, 5);
+}
+
 TEST_F(LayoutFileTest, LayoutsThatIncludeThemselvesAreRefused) {
   // Directly: the root names its own file.
   resources.write("UI/Layout/Loop.layout", R"(<TsCanvasLayout-1 Layout="Loop"><Child Name="A" X="1"/></TsCanvasLayout-1>)");
@@ -428,6 +473,84 @@ TEST_F(LayoutFileTest, LoadingALayoutTwiceMakesItsNewWindowsOnce) {
   const std::string other = writeDisk("other.layout", R"(><NewChild Name="B" Type="Probe" X="0"/>)");
   ASSERT_TRUE(loadFile(other));
   EXPECT_EQ(root->getChildCount(), before + 2);
+}
+
+// Children made after the layout was read get what the layout said, in its
+// order, as if they had been there; a reading repeated before then keeps one
+// placement per child, and a name that never comes is reported when the
+// window makes its children.
+TEST_F(LayoutFileTest, AWindowThatMakesItsChildrenLaterGetsTheLayoutThen) {
+  Later* later = new Later(&frame, root.get(), "Later");
+  const std::string first = writeDisk("later1.layout", R"(><Child Name="Later" X="0" Y="0" Width="50" Height="50">
+    <Child Name="P" X="1" Y="2" Width="3" Height="4"/>
+    <Child Name="Q" X="9" Y="9" Width="9" Height="9"/>
+    <Child Name="Q" X="8" Hidden="true" Metric0="6"><Property Name="Zeta" Type="Int" Value="5"/></Child>
+    <Child Name="Never" X="1"/>
+  </Child>)");
+  const std::string second = writeDisk("later2.layout", R"(><Child Name="Later">
+    <Child Name="P" X="10" Y="20" Width="30" Height="40"/>
+    <Child Name="Q" X="5" Y="6" Width="7" Height="8"/>
+  </Child>)");
+  ASSERT_TRUE(loadFile(first));
+  ASSERT_TRUE(loadFile(second));
+  ASSERT_TRUE(loadFile(second));
+  EXPECT_FALSE(later->made);
+  EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
+  // The last placement of P and of Q; Q's element that does more than place
+  // it stays in its place.
+  EXPECT_EQ(later->keptElementCount(), 4u);
+
+  log.clear();
+  later->makeDeferredChildren();
+  UI::Window* p = later->findChild("P");
+  UI::Window* q = later->findChild("Q");
+  ASSERT_TRUE(p && q);
+  EXPECT_EQ(p->getRect(), Rect(10, 39, 20, 59));
+  EXPECT_EQ(q->getRect(), Rect(5, 11, 6, 13));
+  EXPECT_TRUE(q->isVisible()) << "the last element, without Hidden, shows it again";
+  EXPECT_EQ(q->getMetrics(), std::vector<int>{6});
+  EXPECT_EQ(q->getProperty<int>("Zeta"), checked_value<int>(5));
+  EXPECT_EQ(log, (std::vector<std::string>{"Q.metric0=6", "Q.Zeta zeta=5 alpha=0", "loaded Q", "loaded P", "loaded Q"}));
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"Child Never not found"});
+  EXPECT_EQ(later->keptElementCount(), 0u);
+
+  // Once made, a missing child is reported at once and nothing is kept.
+  diagnostics.clear();
+  ASSERT_TRUE(loadFile(first));
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"Child Never not found"});
+  EXPECT_EQ(later->keptElementCount(), 0u);
+}
+
+// A layout written from such a window, or from above it, holds its children.
+TEST_F(LayoutFileTest, SavingMakesTheChildrenOfAWindowThatMakesThemLater) {
+  Later* later = new Later(&frame, root.get(), "Later");
+  later->setDynamicLayout(UI::Window::LayoutFactoryMade);
+  Later* other = new Later(&frame, root.get(), "Other");
+  ASSERT_TRUE(loadFile(writeDisk("later.layout", R"(><Child Name="Later"><Child Name="P" X="1" Y="2" Width="3" Height="4"/></Child>)")));
+  ASSERT_FALSE(later->made);
+  const Util::FolderPath folder(disk.c_str());
+  std::system(("mkdir -p '" + disk + "/UI/Layout'").c_str());
+  const auto namesIn = [this](const char* file, const char* parent) {
+    std::vector<std::string> names;
+    TiXmlDocument doc;
+    if (!doc.LoadFile((disk + "/UI/Layout/" + file).c_str())) return names;
+    const TiXmlElement* top = doc.RootElement();
+    if (parent)
+      for (top = top->FirstChildElement(); top && std::string(top->Attribute("Name")) != parent;)
+        top = top->NextSiblingElement();
+    for (const TiXmlElement* e = top ? top->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
+      names.push_back(e->Attribute("Name"));
+    return names;
+  };
+
+  ASSERT_TRUE(LayoutFile::saveLayout(folder, "UI/Layout/All.layout", &frame, root.get(), false));
+  EXPECT_TRUE(later->made);
+  EXPECT_EQ(later->findChild("P")->getRect(), Rect(1, 3, 2, 5));
+  EXPECT_EQ(namesIn("All.layout", "Later"), (std::vector<std::string>{"P", "Q"}));
+
+  ASSERT_TRUE(LayoutFile::saveLayout(folder, "UI/Layout/Other.layout", &frame, other, false));
+  EXPECT_TRUE(other->made);
+  EXPECT_EQ(namesIn("Other.layout", nullptr), (std::vector<std::string>{"P", "Q"}));
 }
 
 TEST_F(LayoutFileTest, SaveWritesWhatLoadReads) {

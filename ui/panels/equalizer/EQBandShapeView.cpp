@@ -40,10 +40,34 @@ TavroEQBandShapeView::TavroEQBandShapeView(Frame* frame, Window* parent, const S
   setDynamicLayout(LayoutFactoryMade);
   if (!controller) {
     Panel::logBindingFailure(String("Band shape view \"%1\" has no group controller").Arg(name));
+    // Nothing will be made: a layout naming windows of the view reports them missing.
+    LayoutFile::readKeptChildren(frame, this, *this);
     return;
   }
   // A panel deletes its controllers before its windows; from then on the view is inert.
   controller->getDestroyedSignal().connect(this, [this]() { controller = nullptr; });
+  // Connected here, before whatever the panel connects later, so that the
+  // handlers keep their order however late the windows are made.
+  Controller::EnumParam* const groupParam = controller->getGroupParam();
+  Controller::EnumParam* const shapeParam = controller->getShapeParam();
+  groupParam->valueChanged.connect(this, [this](const unsigned int&) {
+    if (controller) setShapesVisible(!controller->isSurgicalEnabled());
+  });
+  shapeParam->valueChanged.connect(this, [this](const unsigned int& shape) { updateShapeSelection(shape); });
+  controller->surgicalStateChanged.connect(this, [this](bool on) {
+    if (!controller || !windowsMade_) return;
+    for (unsigned int g = 0; g < groupButtons.size(); ++g) {
+      const std::shared_ptr<DIBits> image = controller->getGroupImage(g);
+      groupButtons[g]->setImages(image, image);
+    }
+    setShapesVisible(!on);
+  });
+}
+
+void TavroEQBandShapeView::makeWindows() {
+  if (windowsMade_ || makingWindows_ || !controller) return;
+  makingWindows_ = true;
+  Frame* const frame = getFrame();
   Controller::EnumParam* const groupParam = controller->getGroupParam();
   Controller::EnumParam* const shapeParam = controller->getShapeParam();
   const unsigned int groupCount = groupCountOf(groupParam);
@@ -51,7 +75,6 @@ TavroEQBandShapeView::TavroEQBandShapeView(Frame* frame, Window* parent, const S
   const unsigned int neutral = neutralColor();
   groupButtons.resize(groupCount, nullptr);
   shapeButtons.resize(groupCount);
-
   for (unsigned int g = 0; g < groupCount; ++g) {
     SaffronProperRadioButton* const groupButton =
         new SaffronProperRadioButton(frame, this, groupParam->getItemName(g) + String(" Group Radio Button"), String(),
@@ -87,21 +110,13 @@ TavroEQBandShapeView::TavroEQBandShapeView(Frame* frame, Window* parent, const S
     }
   }
 
-  groupParam->valueChanged.connect(this, [this](const unsigned int&) {
-    if (controller) setShapesVisible(!controller->isSurgicalEnabled());
-  });
-  shapeParam->valueChanged.connect(this, [this](const unsigned int& shape) { updateShapeSelection(shape); });
-  controller->surgicalStateChanged.connect(this, [this](bool on) {
-    if (!controller) return;
-    for (unsigned int g = 0; g < groupButtons.size(); ++g) {
-      const std::shared_ptr<DIBits> image = controller->getGroupImage(g);
-      groupButtons[g]->setImages(image, image);
-    }
-    setShapesVisible(!on);
-  });
-
+  windowsMade_ = true;
+  makingWindows_ = false;
   setShapesVisible(!controller->isSurgicalEnabled());
   updateShapeSelection(shapeParam->get());
+  LayoutFile::readKeptChildren(frame, this, *this);
+  if (!isEnabled()) applyEnabledState();
+  windowsMade();
 }
 
 TavroEQBandShapeView::~TavroEQBandShapeView() = default;
@@ -111,7 +126,7 @@ unsigned int TavroEQBandShapeView::neutralColor() const {
 }
 
 void TavroEQBandShapeView::updateShapeSelection(unsigned int shape) {
-  if (!controller) return;
+  if (!controller || !windowsMade_) return;
   const unsigned int group = controller->getGroupForShape(shape);
   const unsigned int band = controller->getBandColor();
   const unsigned int neutral = neutralColor();
@@ -121,14 +136,15 @@ void TavroEQBandShapeView::updateShapeSelection(unsigned int shape) {
     groupLabels[i]->setTintColor(colour);
   }
   if (group >= groupButtons.size()) return;
+  // By number, not isSelected(): this may run before the buttons have heard of the shape.
   for (SaffronProperRadioButton* button : shapeButtons[group])
-    button->setColorOverlay(button->isSelected() ? band : neutral);
+    button->setColorOverlay(button->getButtonNumber() == shape ? band : neutral);
   const std::shared_ptr<DIBits> image = controller->getGroupImage(group);
   groupButtons[group]->setImages(image, image);
 }
 
 void TavroEQBandShapeView::setShapesVisible(bool show) {
-  if (!controller) return;
+  if (!controller || !windowsMade_) return;
   const unsigned int group = controller->getGroup();
   for (unsigned int i = 0; i < shapeButtons.size(); ++i) {
     const bool visible = show && i == group;
@@ -138,7 +154,7 @@ void TavroEQBandShapeView::setShapesVisible(bool show) {
 }
 
 void TavroEQBandShapeView::refreshButtonColors() {
-  if (!controller) return;
+  if (!controller || !windowsMade_) return;
   const unsigned int group = controller->getGroup();
   for (SaffronProperRadioButton* button : groupButtons) button->onPaletteChanged();
   if (group < shapeButtons.size())
@@ -151,6 +167,7 @@ void TavroEQBandShapeView::refreshButtonColors() {
 }
 
 void TavroEQBandShapeView::appendFocusChain(std::vector<Window*>& chain) {
+  if (isVisible()) makeWindows();
   for (unsigned int g = 0; g < groupButtons.size(); ++g) {
     chain.push_back(groupButtons[g]);
     for (SaffronProperRadioButton* button : shapeButtons[g]) chain.push_back(button);
@@ -166,13 +183,23 @@ void TavroEQBandShapeView::emitUndoName() {
 }
 
 void TavroEQBandShapeView::onShow() {
+  makeWindows();
   Window::onShow();
   refreshButtonColors();
 }
 
+void TavroEQBandShapeView::draw(DrawContext& dc) {
+  makeWindows();
+  Window::draw(dc);
+}
+
 void TavroEQBandShapeView::onEnabledChanged(bool) {
   Window::onEnabledChanged(isEnabled());
-  if (!controller) return;
+  applyEnabledState();
+}
+
+void TavroEQBandShapeView::applyEnabledState() {
+  if (!controller || !windowsMade_) return;
   const bool enabled = isEnabled();
   const unsigned int group = controller->getGroup();
   for (SaffronProperRadioButton* button : groupButtons) button->setEnabled(enabled);

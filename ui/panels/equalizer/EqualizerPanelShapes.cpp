@@ -37,8 +37,10 @@ void Equalizer::createBandShapeViews() {
       Controller::EnumParam* shape = resolveKeyPath<Controller::EnumParam>(this, bandKeyPath(c, i, "Shape"));
       auto* group = new Controller::TavroEqualizerBandShapeGroupController(shape, surgical, eqMode, i);
       bandShapeGroupControllers[c].emplace_back(group);
-      bandShapeViews[c].push_back(
-          new TavroEQBandShapeView(getFrame(), controls, String("Band %1 Band Shape View").Arg(i), group));
+      auto* view = new TavroEQBandShapeView(getFrame(), controls, String("Band %1 Band Shape View").Arg(i), group);
+      // A band's view makes its buttons when first shown: the focus chain takes them then.
+      view->windowsMade.connect(this, [this]() { focusChainChanged(); });
+      bandShapeViews[c].push_back(view);
     }
   }
 }

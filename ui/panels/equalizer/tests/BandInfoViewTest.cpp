@@ -114,6 +114,9 @@ TEST_F(BandInfoLinks, ASecondRebindConnectsNothingTwice) {
 // in it and band 5's do; the other channel's links are left alone.
 TEST_F(BandInfoLinks, AfterSwitchingBandsTheOldBandIsInert) {
   build();
+  // Band 2's shape view binds its own buttons when it first shows, for good:
+  // made beforehand, the counts compare the band's links alone.
+  panel->bandShapeViews[0][1]->getGroupButtons();
   panel->rebindBandInfoViewControls(1, 1);
   const HandlerCounts band2Unbound = handlers(0, 1);
   panel->rebindBandInfoViewControls(1, 0);

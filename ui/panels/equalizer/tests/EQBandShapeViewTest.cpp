@@ -1,5 +1,6 @@
 #include "ui/panels/equalizer/EQBandShapeView.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/core/LayoutFile.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/equalizer/BandShapeGroupController.h"
 #include "ui/panels/equalizer/PanelBinding.h"
@@ -392,6 +394,132 @@ TEST_F(EQBandShapeViewTest, WithoutAControllerTheViewIsEmptyAndLogged) {
   EXPECT_TRUE(chain.empty());
   EXPECT_EQ(1u, UI::Panel::bindingFailureCount());
   UI::Panel::clearBindingFailures();
+}
+
+// The shipped layout's block for band 0's view, as a layout file of its own.
+std::string bandShapeLayoutFile() {
+  const auto r = Util::ResourceManager::GetInstance().GetResource(String("UI/Layout/Equalizer Panel.layout"));
+  const std::string text = r.data ? std::string(reinterpret_cast<const char*>(r.data), r.size) : std::string();
+  const size_t begin = text.find("<Child Name=\"Band 0 Band Shape View\"");
+  const size_t end = text.find("</Child>", begin);
+  if (begin == std::string::npos || end == std::string::npos) return std::string();
+  const std::string path = ::testing::TempDir() + "band_shape_view.layout";
+  std::ofstream(path) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<TsCanvasLayout-1>"
+                      << text.substr(begin, end + 8 - begin) << "</TsCanvasLayout-1>\n";
+  return path;
+}
+
+// What one of the view's windows shows and does, as text. The colours of a
+// hidden one are left out: a shape row keeps the tints of its last selection
+// while another group is current and takes new ones before it shows again.
+std::string stateOf(UI::Window* w) {
+  std::string s = w->getName().StdString() + " " + std::to_string(w->getRect().left) + "," +
+                  std::to_string(w->getRect().top) + " " + std::to_string(w->getWidth()) + "x" +
+                  std::to_string(w->getHeight()) + (w->isVisible() ? " shown" : " hidden") +
+                  (w->isEnabled() ? " enabled" : " disabled") + " alpha " + std::to_string(w->getOwnAlpha());
+  if (!w->isVisible()) return s;
+  if (auto* b = dynamic_cast<SaffronProperRadioButton*>(w)) {
+    s += " overlay " + std::to_string(overlay(b));
+    if (const std::shared_ptr<UI::DIBits>& on = b->getOnImage())
+      for (int y = 0; y < on->getHeight(); ++y)
+        for (int x = 0; x < on->getWidth(); ++x) s += " " + std::to_string(on->getPixel(x, y));
+  }
+  if (auto* b = dynamic_cast<UI::Bitmap*>(w)) s += " tint " + std::to_string(tintOf(b));
+  return s;
+}
+
+// A band's view makes its windows when it is first shown (or, never hidden,
+// first drawn), after the panel's layout was read. From then on it is the view
+// whose windows were made with it, whatever happened before: the same windows
+// in the same places and states, the same pixels, and a click on a shape
+// button sets the same shape and names the same undo step.
+TEST_F(EQBandShapeViewTest, WindowsMadeWhenFirstShownAreTheWindowsMadeAtOnce) {
+  struct Row {
+    const char* what;
+    bool disable;
+    bool surgical;
+    unsigned int shape;  // set before the first show; 99: none
+  };
+  const Row rows[] = {{"as opened", false, false, 99},
+                      {"shape set from outside", false, false, 13},
+                      {"band disabled", true, false, 99},
+                      {"disabled, then a shape of another group", true, false, 5},
+                      {"surgical", false, true, 99}};
+  const std::string layout = bandShapeLayoutFile();
+  ASSERT_FALSE(layout.empty());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ShapeParams p;
+    p.shape.set(11);
+    TavroEqualizerBandShapeGroupController group(&p.shape, &p.surgical, &p.eqMode, 0);
+    const char* const names[3] = {"At Once", "Later", "Drawn"};
+    UI::Window* parents[3];
+    TavroEQBandShapeView* views[3];
+    for (int i = 0; i < 3; ++i) {
+      parents[i] = new UI::Window(frame, root, String(names[i]));
+      parents[i]->setBounds(0, 0, 200, 60);
+      views[i] = new TavroEQBandShapeView(frame, parents[i], String("Band 0 Band Shape View"), &group);
+      views[i]->setProperty<String>("UndoPrefix", String("EQ Band 1 Shape: "));
+    }
+    TavroEQBandShapeView* const atOnce = views[0];
+    TavroEQBandShapeView* const later = views[1];
+    TavroEQBandShapeView* const drawn = views[2];
+    ASSERT_EQ(5u, atOnce->getGroupButtons().size());
+    for (int i = 0; i < 3; ++i) {
+      if (views[i] != drawn) views[i]->hide();  // as a panel keeps the views of the bands not selected
+      ASSERT_TRUE(UI::LayoutFile::loadLayoutFromFile(String(layout.c_str()), frame, parents[i]));
+    }
+    for (TavroEQBandShapeView* v : {later, drawn}) {
+      EXPECT_FALSE(v->hasMadeWindows());
+      EXPECT_EQ(v->getChildCount(), 0u);
+    }
+    if (row.disable)
+      for (TavroEQBandShapeView* v : views) v->setEnabled(false);
+    if (row.surgical) p.surgical.set(true);
+    if (row.shape != 99) p.shape.setInOneGesture(row.shape);
+    for (TavroEQBandShapeView* v : {atOnce, later}) v->show();
+    ASSERT_TRUE(later->hasMadeWindows());
+    EXPECT_FALSE(drawn->hasMadeWindows());
+    const golden::Pixels first = render(drawn);
+    ASSERT_TRUE(drawn->hasMadeWindows());
+    EXPECT_TRUE(first.argb == render(atOnce).argb) << "the first drawing already shows the windows";
+    for (TavroEQBandShapeView* v : {later, drawn}) EXPECT_EQ(v->keptElementCount(), 0u);
+
+    const auto expectSame = [&]() {
+      const golden::Pixels a = render(atOnce);
+      for (TavroEQBandShapeView* v : {later, drawn}) {
+        SCOPED_TRACE(v->getParent()->getName().StdString());
+        ASSERT_EQ(atOnce->getChildCount(), v->getChildCount());
+        for (unsigned i = 0; i < atOnce->getChildCount(); ++i)
+          EXPECT_EQ(stateOf(atOnce->getChild(i)), stateOf(v->getChild(i)));
+        const golden::Pixels b = render(v);
+        EXPECT_TRUE(a.width == b.width && a.height == b.height && a.argb == b.argb) << "the views draw differently";
+      }
+    };
+    expectSame();
+    // And after the first shape back in its group.
+    p.shape.setInOneGesture(12);
+    expectSame();
+
+    if (!row.disable && !row.surgical) {
+      // Each view alone on top: the current group's last shape, clicked.
+      std::vector<std::string> steps[3];
+      for (int i = 0; i < 3; ++i) {
+        views[i]->getUndoStepSignal().connect([&steps, i](String n) { steps[i].push_back(n.StdString()); });
+        for (UI::Window* parent : parents) parent->setVisible(parent == parents[i]);
+        p.shape.setInOneGesture(11);
+        SaffronProperRadioButton* button = views[i]->getShapeButtons()[1].back();
+        const UI::Rect r = button->getFrameRect();
+        mouse(UI::MouseLeftDown, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        mouse(UI::MouseLeftUp, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_EQ(13u, p.shape.get()) << i;
+      }
+      EXPECT_EQ(steps[0], (std::vector<std::string>{"EQ Band 1 Shape: Resonant Low Shelf"}));
+      EXPECT_EQ(steps[1], steps[0]);
+      EXPECT_EQ(steps[2], steps[0]);
+    }
+    for (UI::Window* parent : parents) delete parent;
+  }
 }
 
 TEST_F(EQBandShapeViewTest, LooksLikeItsReferences) {

@@ -3,6 +3,7 @@
 // operations, on the product set and the real layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -734,6 +735,54 @@ TEST_F(PostEqualizerPanelLayout, BypassEntryNamesThePostEqualizer) {
   h.click(main("Main View Container/Digital Mode Button"));
   EXPECT_EQ(h.enumParam("EQ Mode")->get(), 1u);
   EXPECT_FALSE(h.boolParam("Show Matching Panel")->get());
+}
+
+// A band's shape buttons come when the band is first picked: placed by the
+// panel's layout, taken into the focus chain, and a click on one sets the
+// band's shape and names one undo step.
+TEST_F(EqualizerPanelLayout, ABandsShapeButtonsComeWhenItsBandIsPickedAndWorkAsEver) {
+  open();
+  const std::string path = "Main Processing Container/Main View Container/Band Controls Container/Band 4 Band Shape View";
+  auto* view = dynamic_cast<UI::TavroEQBandShapeView*>(h.window(path));
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->hasMadeWindows()) << "band 5 is not selected";
+  set("Band 5 Enable", true);
+  // As the editor does once it has opened: every window's undo steps go to the history.
+  std::vector<std::string> steps;
+  std::vector<UI::Window*> pending{panel};
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    w->getUndoStepSignal().connect([&steps](String text) { steps.push_back(text.StdString()); });
+    pending.insert(pending.end(), w->getChildren().begin(), w->getChildren().end());
+  }
+  int chainChanges = 0;
+  panel->focusChainChanged.connect([&chainChanges]() { ++chainChanges; });
+  const auto inChain = [this](const UI::Window* w) {
+    std::vector<UI::Window*> chain;
+    panel->appendFocusChain(chain);
+    return std::find(chain.begin(), chain.end(), w) != chain.end();
+  };
+
+  bandEnableView(0)->setActiveBand(5);
+  bandEnableView(0)->bandClicked(5u);
+  h.clock->runUntilIdle();
+  ASSERT_TRUE(view->isVisible());
+  ASSERT_TRUE(view->hasMadeWindows());
+  EXPECT_EQ(chainChanges, 1);
+  auto* bandshelf = dynamic_cast<UI::SaffronProperRadioButton*>(h.window(path + "/Bandshelf Shape Radio Button"));
+  ASSERT_NE(bandshelf, nullptr);
+  EXPECT_TRUE(inChain(bandshelf));
+  EXPECT_EQ(bandshelf->getRect(), Rect(98, 135, 34, 40)) << "the layout's place";
+  EXPECT_TRUE(bandshelf->isShowing());
+
+  Controller::EnumParam* shape = h.enumParam("Band 5 Shape");
+  ASSERT_NE(shape, nullptr);
+  ASSERT_NE(shape->get(), bandshelf->getButtonNumber());
+  h.click(bandshelf);
+  EXPECT_EQ(shape->get(), bandshelf->getButtonNumber());
+  // One step, from the view (the layout gives it no prefix).
+  EXPECT_EQ(steps, std::vector<std::string>{"Bandshelf"});
 }
 
 TEST_F(EqualizerPanelLayout, FocusChainRunsInThePanelsOrder) {

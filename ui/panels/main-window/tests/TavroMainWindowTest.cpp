@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -689,6 +690,46 @@ TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalCont
   click(window_->presetReadout);
   EXPECT_EQ(window_->presetReadout->isPressed(), window_->presetsButton->isPressed());
   EXPECT_NE(pressed, window_->presetsButton->isPressed());
+}
+
+// A control of the maximizer's page moved by a key names its undo step:
+// without a name the history records nothing and Ctrl+Z passes it by.
+TEST_F(MainWindowTest, TheMaximizersSlidersNameTheUndoStepsOfAKeyMove) {
+  open();
+  UI::Window* page = window_->getPanel(5);
+  ASSERT_NE(nullptr, page);
+  const std::function<UI::Window*(UI::Window*, const String&)> find = [&find](UI::Window* in, const String& name) {
+    if (UI::Window* w = in->findChild(name)) return w;
+    for (UI::Window* child : in->getChildren())
+      if (UI::Window* w = find(child, name)) return w;
+    return static_cast<UI::Window*>(nullptr);
+  };
+  const struct {
+    const char* control;
+    const char* step;
+  } cases[] = {{"Character", "MAX Character: 10"},
+               {"Stereo Link", "MAX Stereo Link: 100%"},
+               {"Transient Emphasis", "MAX Transient Emphasis: 200%"},
+               {"Maximizer Threshold Group Left Slider", "MAX Threshold: -20.0 dB"}};
+  for (const auto& c : cases) {
+    UI::Window* control = find(page, String(c.control));
+    ASSERT_NE(nullptr, control) << c.control;
+    std::vector<std::string> steps;
+    std::vector<ScopedConnection> connections;
+    std::vector<UI::Window*> pending = {control};
+    while (!pending.empty()) {
+      UI::Window* w = pending.back();
+      pending.pop_back();
+      connections.push_back(w->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); }));
+      for (UI::Window* child : w->getChildren()) pending.push_back(child);
+    }
+    UI::Window* slider = find(control, String(c.control) + String(" Slider"));
+    frame->setFocus(slider ? slider : control);
+    // End moves to the end of the travel; the release ends the gesture.
+    frame->handleKeyEvent(UI::KeyDown, 35, 0, 0, false);
+    frame->handleKeyEvent(UI::KeyUp, 35, 0, 0, false);
+    EXPECT_EQ(std::vector<std::string>{c.step}, steps) << c.control;
+  }
 }
 
 // ---- Hosted plug-ins -------------------------------------------------------------------------------

@@ -1,0 +1,258 @@
+#include "tests/e2e/AppFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/ToneFile.h"
+#include "ui/cocoa/tests/XvfbServer.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The menu bar's titles: runs of columns holding dark text pixels,
+// separated by gaps wider than a space.
+std::vector<ScreenRect> menuTitles(const golden::Pixels& bar, const ScreenRect& at) {
+  std::vector<ScreenRect> titles;
+  int start = -1, last = -100;
+  for (int x = 0; x < bar.width; ++x) {
+    bool ink = false;
+    for (int y = 0; y < bar.height && !ink; ++y) ink = golden::channelDifference(bar.at(x, y), 0xFF1A1A1Au) <= 60;
+    if (!ink) continue;
+    if (x - last > 8) {
+      if (start >= 0) titles.push_back(ScreenRect{at.x + start, at.y, last - start + 1, at.height});
+      start = x;
+    }
+    last = x;
+  }
+  if (start >= 0) titles.push_back(ScreenRect{at.x + start, at.y, last - start + 1, at.height});
+  return titles;
+}
+
+}  // namespace
+
+AppFixture::AppFixture() : layouts_(TAVRO_LAYOUT_FOLDER) {}
+AppFixture::~AppFixture() = default;
+
+void AppFixture::prepare(const std::string& run, int toneSeconds) {
+  run_ = fs::absolute("e2e-runs") / run;
+  std::error_code ec;
+  fs::remove_all(run_, ec);
+  for (const char* folder : {"home/Documents", "config", "data", "state", "cache", "tmp", "lv2"})
+    fs::create_directories(run_ / folder);
+  fs::create_directories(run_ / "runtime");
+  fs::permissions(run_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
+  // The layout is wider than the server's default screen.
+  server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", "1600x1200x24"});
+  ASSERT_TRUE(server_->isRunning());
+  user_ = std::make_unique<XUser>(server_->display());
+  ASSERT_TRUE(user_->connected());
+  ASSERT_TRUE(user_->hasXTest());
+  tone_ = run_ / "home" / "Documents" / "tone.wav";
+  Tone tone;
+  tone.seconds = toneSeconds;
+  tone.amplitude = std::pow(10.0, -20.0 / 20.0);
+  ASSERT_TRUE(writeToneFile(tone_, tone)) << tone_;
+}
+
+void AppFixture::TearDown() {
+  if (HasFailure()) shot("failure");
+  if (HasFailure() && app_ && !app_->running())
+    std::printf("e2e: the program ended; it printed last:\n%s", outputTail().c_str());
+  if (app_) {
+    app_->stop();
+    app_.reset();
+  }
+  const char* keepValue = std::getenv("TAVRO_E2E_KEEP");
+  const bool keep = HasFailure() || (keepValue && std::string(keepValue) == "1");
+  if (!keep) {
+    std::error_code ec;
+    if (!run_.empty()) fs::remove_all(run_, ec);
+  } else {
+    std::printf("e2e: screens and the program's output are in %s\n", run_.c_str());
+  }
+  user_.reset();
+  server_.reset();
+}
+
+void AppFixture::startApp(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {TAVRO_APP_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  // The cache keeps the shared exciter models the test fixture put there.
+  const ProgramEnvironment env = privateEnvironment(run_.string(), server_->display(), false);
+  app_ = std::make_unique<ChildProcess>(argv, env.set, env.unset, (run_ / "program-output.txt").string());
+  ASSERT_TRUE(app_->started());
+  started_ = std::chrono::steady_clock::now();
+}
+
+bool AppFixture::findMainWindow() {
+  FoundWindow best;
+  const std::vector<FoundWindow> all = user_->windows();
+  for (const FoundWindow& w : all)
+    if (w.topLevel && w.viewable && w.rect.width > 600 &&
+        w.rect.width * w.rect.height > best.rect.width * best.rect.height)
+      best = w;
+  if (!best.id) return false;
+  for (const FoundWindow& w : all)
+    if (!w.topLevel && w.viewable && w.rect.x == best.rect.x && w.rect.y == best.rect.y &&
+        w.rect.width == best.rect.width && w.rect.height < 40) {
+      main_ = best;
+      menuBar_ = w.rect;
+      return true;
+    }
+  return false;
+}
+
+void AppFixture::waitForMainWindow() {
+  const bool shown = waitUntil(
+      [&] {
+        if (!app_->running()) return true;
+        return findMainWindow() && pixelsOffBackground(user_->grab(menuBar_)) > 20;
+      },
+      kFirstPaint);
+  ASSERT_TRUE(app_->running()) << "the program ended: " << outputTail();
+  ASSERT_TRUE(shown) << "no painted main window after "
+                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() << " s";
+  frame_ = ScreenRect{main_.rect.x, menuBar_.y + menuBar_.height, main_.rect.width, main_.rect.height - menuBar_.height};
+}
+
+void AppFixture::quitDiscarding() {
+  focusMainWindow();
+  user_->key("ctrl+q");
+  FoundWindow ask;
+  waitUntil(
+      [&] {
+        ask = user_->waitForWindow("Save Project", 0ms);
+        return ask.id || !app_->running();
+      },
+      kWindowAppears);
+  if (ask.id) {
+    waitForStill(ask.rect, "the save question");
+    const ScreenRect discard =
+        placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
+    user_->click(discard.centreX(), discard.centreY());
+  }
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_EQ(*status, 0) << outputTail();
+}
+
+void AppFixture::shot(const std::string& step) {
+  if (!user_) return;
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", ++shots_);
+  golden::writePng((run_ / (prefix + step + ".png")).string(), user_->grabScreen());
+}
+
+ScreenRect AppFixture::placeOf(const std::string& layout, const std::string& path, const ScreenRect& origin) {
+  const std::optional<ScreenRect> r = layouts_.place(layout, path, origin);
+  EXPECT_TRUE(r.has_value()) << path << " is not in " << layout;
+  return r.value_or(ScreenRect());
+}
+
+ScreenRect AppFixture::suiteOrigin() { return placeOf(kAppLayout, "Tavro7App Main Window|Tavro Main Window", frame_); }
+ScreenRect AppFixture::suitePlace(const std::string& path) { return placeOf(kSuiteLayout, path, suiteOrigin()); }
+
+bool AppFixture::waitForChange(const ScreenRect& r, const golden::Pixels& before, size_t least,
+                               std::chrono::milliseconds limit) {
+  return waitUntil([&] { return differingPixels(user_->grab(r), before) > least; }, limit);
+}
+
+bool AppFixture::waitForPicture(const ScreenRect& r, const golden::Pixels& expected, size_t most,
+                                std::chrono::milliseconds limit) {
+  return waitUntil([&] { return differingPixels(user_->grab(r), expected) <= most; }, limit);
+}
+
+void AppFixture::waitForStill(const ScreenRect& r, const std::string& what) {
+  golden::Pixels last = user_->grab(r);
+  const bool still = waitUntil(
+      [&] {
+        std::this_thread::sleep_for(100ms);
+        golden::Pixels now = user_->grab(r);
+        const bool same = differingPixels(now, last) == 0;
+        last = std::move(now);
+        return same;
+      },
+      kScreenChanges);
+  if (still) return;
+  std::string step = "unsettled-" + what;
+  std::replace(step.begin(), step.end(), ' ', '-');
+  shot(step);
+  ADD_FAILURE() << what << " still changes after " << kScreenChanges.count() << " s";
+}
+
+golden::Pixels AppFixture::stillGrab(const ScreenRect& r, const std::string& what) {
+  waitForStill(r, what);
+  return user_->grab(r);
+}
+
+void AppFixture::chooseFromMenu(int title, int group, int index, const std::string& what) {
+  ASSERT_TRUE(findMainWindow()) << "no menu bar";
+  const std::vector<ScreenRect> titles = menuTitles(user_->grab(menuBar_), menuBar_);
+  ASSERT_GT(int(titles.size()), title) << "the menu bar shows " << titles.size() << " titles";
+  user_->click(titles[size_t(title)].centreX(), menuBar_.centreY());
+  const FoundWindow popup = user_->waitForWindow("PopupMenu", kWindowAppears);
+  ASSERT_NE(popup.id, 0u) << "the menu did not open for " << what;
+  // Its separators: grey lines across the list.
+  std::vector<int> separators;
+  const bool drawn = waitUntil(
+      [&] {
+        const golden::Pixels pixels = user_->grab(popup.rect);
+        separators.clear();
+        for (int y = 2; y < pixels.height - 2; ++y) {
+          int grey = 0;
+          for (int x = 8; x < pixels.width - 8; ++x)
+            if (golden::channelDifference(pixels.at(x, y), 0xFFC8C8C8u) <= 4) ++grey;
+          if (grey >= pixels.width - 20) separators.push_back(y);
+        }
+        return int(separators.size()) >= group;
+      },
+      kScreenChanges);
+  shot("menu-" + what);
+  ASSERT_TRUE(drawn) << "the menu for " << what << " has fewer groups than expected";
+  const int top = group == 0 ? 2 : separators[size_t(group - 1)] + 4;
+  const int y = top + 20 * index + 10;
+  // A disabled item is drawn grey: the user would see it cannot be chosen.
+  const golden::Pixels row = user_->grab(ScreenRect{popup.rect.x + 22, popup.rect.y + y - 6, 120, 12});
+  EXPECT_GT(pixelsOfColour(row, 0xFF1A1A1Au, 40), 5u) << what << " is not drawn as an active item";
+  user_->click(popup.rect.x + 40, popup.rect.y + y);
+  EXPECT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the menu stayed open after " << what;
+}
+
+void AppFixture::focusMainWindow() {
+  user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
+  user_->sync();
+  const auto focus = user_->focus();
+  if (focus == main_.id || focus == user_->root() || focus == 0) return;
+  std::string name;
+  for (const FoundWindow& w : user_->windows())
+    if (w.id == focus) name = w.name;
+  ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
+}
+
+std::string AppFixture::outputTail(size_t lines) {
+  std::vector<std::string> all;
+  std::istringstream in(readText(run_ / "program-output.txt"));
+  for (std::string line; std::getline(in, line);) all.push_back(line);
+  std::string out;
+  for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) out += all[i] + "\n";
+  return out;
+}
+
+}  // namespace e2e

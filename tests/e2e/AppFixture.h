@@ -1,0 +1,105 @@
+#pragma once
+
+// A test fixture around one run of the standalone application: a virtual X
+// server of its own, a private home with a tone in its documents, a pinned
+// (empty) plug-in folder, the program started there, and the user's
+// helpers: where the layout files put a window, grabs, waits that end as
+// soon as the screen shows what they wait for, and a picture of every step.
+//
+// Every step's screen is kept under the build tree (e2e-runs/<run>/) when
+// the test fails; TAVRO_E2E_KEEP=1 keeps it when it passes too.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/LayoutPlaces.h"
+#include "tests/e2e/XUser.h"
+
+namespace xvfb_test {
+class XvfbServer;
+}
+
+namespace e2e {
+
+class AppFixture : public ::testing::Test {
+ protected:
+  // Bounds of the waits. The sanitizer build on a loaded machine is slow;
+  // none of these is a pause: every wait ends as soon as its condition holds.
+  static constexpr std::chrono::seconds kFirstPaint{90};
+  static constexpr std::chrono::seconds kWindowAppears{30};
+  static constexpr std::chrono::seconds kScreenChanges{30};
+  static constexpr std::chrono::seconds kExitEnds{30};
+
+  static constexpr const char* kAppLayout = "Layout_App_MainWindow";
+  static constexpr const char* kSuiteLayout = "Layout_TavroMainWindow";
+
+  AppFixture();
+  ~AppFixture() override;
+
+  // The run's folder is e2e-runs/`run`; the tone of `toneSeconds` lies in
+  // its home's documents.
+  void prepare(const std::string& run, int toneSeconds);
+  void TearDown() override;
+
+  void startApp(const std::vector<std::string>& arguments);
+  // Waits for the painted main window and notes its place, its menu bar
+  // and the frame below the menu bar.
+  void waitForMainWindow();
+  // Quits by the keyboard, discarding changes when the program asks.
+  void quitDiscarding();
+
+  // Saves the whole screen as the step's picture.
+  void shot(const std::string& step);
+
+  ScreenRect placeOf(const std::string& layout, const std::string& path, const ScreenRect& origin);
+  // The suite panel inside the application's window, and a window of the
+  // suite's layout.
+  ScreenRect suiteOrigin();
+  ScreenRect suitePlace(const std::string& path);
+
+  // Waits until more than `least` pixels of `r` differ from `before`.
+  bool waitForChange(const ScreenRect& r, const golden::Pixels& before, size_t least = 50,
+                     std::chrono::milliseconds limit = kScreenChanges);
+  // Waits until `r` shows `expected` again (at most `most` pixels differ).
+  bool waitForPicture(const ScreenRect& r, const golden::Pixels& expected, size_t most = 0,
+                      std::chrono::milliseconds limit = kScreenChanges);
+  // Waits until `r` looks the same in two grabs a little apart; fails the
+  // test when it never settles.
+  void waitForStill(const ScreenRect& r, const std::string& what);
+  // A grab of `r` once it has settled.
+  golden::Pixels stillGrab(const ScreenRect& r, const std::string& what);
+
+  // Opens the menu whose title is the `title`th (from 0) of the menu bar
+  // and picks an item by its group (between separators) and its index in
+  // the group.
+  void chooseFromMenu(int title, int group, int index, const std::string& what);
+
+  // Gives the keyboard to the main window: the pointer rests on the
+  // frame's bottom right corner, where nothing answers it.
+  void focusMainWindow();
+
+  // The last lines the program printed.
+  std::string outputTail(size_t lines = 30);
+
+  std::filesystem::path run_;
+  std::filesystem::path tone_;
+  std::unique_ptr<xvfb_test::XvfbServer> server_;
+  std::unique_ptr<XUser> user_;
+  std::unique_ptr<ChildProcess> app_;
+  LayoutPlaces layouts_;
+  FoundWindow main_;
+  ScreenRect menuBar_, frame_;
+  int shots_ = 0;
+
+ private:
+  bool findMainWindow();
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace e2e
