@@ -418,7 +418,7 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void BusMix(const float* const* src, unsigned srcChannels, float* const* dst, unsigned dstChannels,
               unsigned frames, float gain, bool add);
   void AddTrackToOutput(const Track& track, const float* const* buffers, float* const* out, unsigned frames);
-  void OpenLog();
+  void ReplaceLog();
   void CloseLog();
   void SetUpBandLimit();
   void ResetBandLimit();

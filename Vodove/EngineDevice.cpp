@@ -13,6 +13,7 @@
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
 #include "Vodove/OutputLog.h"
+#include "app-frame/AppLog.h"
 #include "dsp/blocks/PerformanceMonitor.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
@@ -218,10 +219,7 @@ void Engine::Idle() {
       }
     }
   }
-  if (logNeedsReopen_.exchange(false) && logOn_.load()) {
-    Atomic::ScopedLock lock(major_);
-    OpenLog();
-  }
+  if (logNeedsReopen_.exchange(false) && logOn_.load()) ReplaceLog();
   // A rate change leaves the loaded test sample silent until it is
   // prepared here, off the audio thread.
   links::ServiceTone(testTone_.get());
@@ -234,43 +232,59 @@ void Engine::CloseLog() {
   logWriter_.reset();
 }
 
-void Engine::OpenLog() {
-  CloseLog();
-  if (!logOn_.load() || logPath_.IsEmpty()) return;
+// UI side. Only the swaps take the Major lock: finishing the old file (its
+// thread joined, its ring drained) and making the new one happen without it,
+// so the audio thread goes on playing meanwhile.
+void Engine::ReplaceLog() {
+  std::unique_ptr<OutputLogWriter> old;
+  bool on = false;
+  String path;
   Encode::WAV::Encoder::Settings settings;
-  settings.channels = numOutputs_;
-  settings.bytesPerSample = 2;
-  settings.sampleRate = unsigned(std::lround(sampleRate_.value_or(44100.0f)));
-  // The audio side writes at most a block this long.
-  const unsigned frames = std::max({deviceBufferSize_, mixBlockSize_, 4096u});
-  settings.maxBlockFrames = frames;
+  {
+    Atomic::ScopedLock lock(major_);
+    old = std::move(logWriter_);
+    on = logOn_.load();
+    path = logPath_;
+    settings.channels = numOutputs_;
+    settings.bytesPerSample = 2;
+    settings.sampleRate = unsigned(std::lround(sampleRate_.value_or(44100.0f)));
+    // The audio side writes at most a block this long.
+    settings.maxBlockFrames = std::max({deviceBufferSize_, mixBlockSize_, 4096u});
+  }
+  old.reset();
+  if (!on || path.IsEmpty()) return;
   bool ok = false;
-  auto encoder = std::make_unique<Encode::WAV::Encoder>(settings, logPath_, ok);
+  auto encoder = std::make_unique<Encode::WAV::Encoder>(settings, path, ok);
   if (!ok) {
     // A log that cannot be written switches itself off.
-    logOn_ = false;
+    AppLog::writef("output log", "%s cannot be written: the output log is off", path.CStr());
+    Atomic::ScopedLock lock(major_);
+    if (logPath_ == path) logOn_ = false;
     return;
   }
+  // Room for two seconds of output, and for several of the longest blocks.
+  const size_t ringFrames =
+      std::max<size_t>(size_t(settings.sampleRate) * 2, size_t(settings.maxBlockFrames) * 8);
+  auto fresh = std::make_unique<OutputLogWriter>(std::move(encoder), settings.channels, ringFrames, path.StdString());
+  Atomic::ScopedLock lock(major_);
+  if (!logOn_.load() || logPath_ != path) return;
   logChannels_ = settings.channels;
   logRate_ = settings.sampleRate;
-  // Room for two seconds of output, and for several of the longest blocks.
-  const size_t ringFrames = std::max<size_t>(size_t(settings.sampleRate) * 2, size_t(frames) * 8);
-  logWriter_ = std::make_unique<OutputLogWriter>(std::move(encoder), settings.channels, ringFrames);
+  logWriter_ = std::move(fresh);
 }
 
-// The log's file is opened and closed on the UI side: OnPost takes the Major
-// lock and switches it, so the audio thread only writes.
+// The log's file is opened and closed on the UI side (OnPost), so the audio
+// thread only writes.
 bool LogCommand::Execute() { return false; }
 
 void Engine::SetOutputLog(const String& path, bool on) {
   if (on == logOn_.load() && path == logPath_) return;
-  Atomic::ScopedLock lock(major_);
-  logOn_ = on;
-  logPath_ = path;
-  if (on)
-    OpenLog();
-  else
-    CloseLog();
+  {
+    Atomic::ScopedLock lock(major_);
+    logOn_ = on;
+    logPath_ = path;
+  }
+  ReplaceLog();
 }
 
 void LogCommand::OnPost() { engine().SetOutputLog(path, on); }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "app-frame/AppLog.h"
 
 namespace Vodove {
 
@@ -13,18 +14,42 @@ namespace {
 constexpr auto kWriterInterval = std::chrono::milliseconds(10);
 }  // namespace
 
-OutputLogWriter::OutputLogWriter(std::unique_ptr<Encode::WAV::Encoder> encoder, unsigned channels, size_t ringFrames)
+OutputLogWriter::OutputLogWriter(std::unique_ptr<Encode::WAV::Encoder> encoder, unsigned channels, size_t ringFrames,
+                                 std::string name)
     : encoder_(std::move(encoder)),
       channels_(std::max(channels, 1u)),
-      ring_(std::max<size_t>(ringFrames, 1) * channels_) {
+      ring_(std::max<size_t>(ringFrames, 1) * channels_),
+      name_(std::move(name)) {
   thread_ = std::thread([this] { Run(); });
 }
 
 OutputLogWriter::~OutputLogWriter() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
-  Drain();
-  if (encoder_) encoder_->Finish();
+  try {
+    Drain();
+    if (encoder_ && !encoder_->Finish()) failed_.store(true, std::memory_order_relaxed);
+  } catch (...) {
+    failed_.store(true, std::memory_order_relaxed);
+  }
+  Report();
+  AppLog::writef("output log", "%s closed: %zu frames written, %u blocks dropped%s", name_.c_str(),
+                 written_.load(std::memory_order_relaxed), drops_.load(std::memory_order_relaxed),
+                 failed_.load(std::memory_order_relaxed) ? ", writing failed" : "");
+}
+
+void OutputLogWriter::Report() {
+  if (failed_.load(std::memory_order_relaxed) && !failureTold_) {
+    failureTold_ = true;
+    AppLog::writef("output log", "%s: writing failed (disk full or not writable); the rest is not recorded",
+                   name_.c_str());
+  }
+  const unsigned drops = drops_.load(std::memory_order_relaxed);
+  if (drops != dropsTold_) {
+    AppLog::writef("output log", "%s: %u blocks dropped, %u in all: the writer fell behind", name_.c_str(),
+                   drops - dropsTold_, drops);
+    dropsTold_ = drops;
+  }
 }
 
 void OutputLogWriter::Push(const float* const* outputs, unsigned frames) noexcept {
@@ -56,9 +81,12 @@ void OutputLogWriter::Drain() {
     const size_t at = taken % size;
     const size_t n = std::min(pushed - taken, size - at);
     const uint32_t frames = uint32_t(n / channels_);
-    if (encoder_ && !failed_.load(std::memory_order_relaxed) && !encoder_->Write(frames, ring_.data() + at))
-      failed_.store(true, std::memory_order_relaxed);
-    written_.fetch_add(frames, std::memory_order_relaxed);
+    if (encoder_ && !failed_.load(std::memory_order_relaxed)) {
+      if (encoder_->Write(frames, ring_.data() + at))
+        written_.fetch_add(frames, std::memory_order_relaxed);
+      else
+        failed_.store(true, std::memory_order_relaxed);
+    }
     taken += n;
     taken_.store(taken, std::memory_order_release);
   }
@@ -69,6 +97,7 @@ void OutputLogWriter::Run() noexcept {
   try {
     while (!stop_.load()) {
       Drain();
+      Report();
       std::this_thread::sleep_for(kWriterInterval);
     }
   } catch (...) {

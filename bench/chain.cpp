@@ -279,12 +279,11 @@ void MakeMasteringChain(Suite& s) {
   }
   s.Set("Dynamics", "Dynamics", "Num Bands", 4u);
   // A gentle compression in every band, with thresholds by the band's share
-  // of the level. With the module's own band layout off (as here), bus k
-  // takes record k: the single-band record for the lowest band.
+  // of the level, lowest band first.
   const struct {
     const char* record;
     float threshold;
-  } bands[] = {{"Single-band", -18.0f}, {"Band 1", -30.0f}, {"Band 2", -31.0f}, {"Band 3", -25.0f}, {"Band 4", -25.0f}};
+  } bands[] = {{"Band 1", -18.0f}, {"Band 2", -30.0f}, {"Band 3", -31.0f}, {"Band 4", -25.0f}};
   for (const auto& b : bands) {
     s.Set("Dynamics", "Dynamics", std::string(b.record) + " Comp Threshold", b.threshold);
     s.Set("Dynamics", "Dynamics", std::string(b.record) + " Comp Ratio", 2.0f);

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,6 +31,7 @@
 #include "tests/support/FaultySamples.h"
 #include "tests/support/LockCounter.h"
 #include "Vodove/OutputLog.h"
+#include "app-frame/AppLog.h"
 #include "dsp/blocks/PerformanceMonitor.h"
 
 using namespace Vodove;
@@ -1235,7 +1240,10 @@ TEST(EngineBounce, RefusedLayoutsReportFailureAndLeaveThePosition) {
   EXPECT_FALSE(f.e().RenderBounce(512, outs));
 }
 
+// The application's log tells why.
 TEST(EngineDevice, OutputLogThatCannotBeWrittenSwitchesOffWithoutDisturbingPlayback) {
+  TempFolder folder;
+  ASSERT_TRUE(AppLog::openAt(folder.File("app.log"), false));
   PlayingFixture f(64);
   FakeRing ring(2, 0, 9999);
   f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
@@ -1243,10 +1251,74 @@ TEST(EngineDevice, OutputLogThatCannotBeWrittenSwitchesOffWithoutDisturbingPlayb
   f.Post(new PlayStopCommand(true));
   f.Tick();
   EXPECT_FALSE(f.e().IsOutputLogOn());
+  std::ifstream logged(folder.File("app.log"));
+  const std::string text((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[output log] /nonexistent-folder-of-the-test/log.wav cannot be written"), std::string::npos)
+      << text;
   ring.holder.flush = 0;
   ASSERT_TRUE(f.RunObserved(2));
   ASSERT_EQ(f.log.left.size(), 2u);
   EXPECT_EQ(FrameOf(f.log.left[1][0]), 64);
+}
+
+// Closing the output log finishes its file and reports to the application's
+// log. Here that log is a full pipe, so the close stays stuck in its report:
+// the audio thread goes on playing while the closing side waits, and the
+// close ends once the pipe is read.
+TEST(EngineDevice, ClosingTheOutputLogLeavesTheAudioThreadPlaying) {
+  TempFolder folder;
+  const std::string path = folder.File("log.wav");
+  const std::string pipe = folder.File("app-log.pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // The reader end first, so that opening the writing ends waits for none.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(AppLog::openAt(pipe, true));
+  const int filler = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string line(512, 'x');
+  while (write(filler, line.data(), line.size()) > 0) {
+  }
+
+  PlayingFixture f(64);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  std::vector<float> firsts;  // each watched block's first sample
+  bool watching = false;
+  f.device->SetBlockObserver([&](uint32_t, const float* const* outs, uint32_t) {
+    if (watching) firsts.push_back(outs[0][0]);
+  });
+  f.Play(ring);
+  ASSERT_TRUE(f.Start());
+  f.Post(new LogCommand(path.c_str(), true));
+  f.Tick();
+  ASSERT_TRUE(f.e().IsOutputLogOn());
+  ASSERT_EQ(f.device->RunBlocks(8), 8u);
+
+  std::atomic<bool> closed{false};
+  std::thread closing([&] {
+    f.e().SetOutputLog(String(path.c_str()), false);
+    closed = true;
+  });
+  while (f.e().IsOutputLogOn()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(closed.load()) << "the close cannot report into a full pipe";
+  watching = true;
+  EXPECT_EQ(f.device->RunBlocks(4), 4u);
+  watching = false;
+  EXPECT_EQ(firsts.size(), 4u);
+  for (float first : firsts) EXPECT_NE(first, 0.0f) << "a block of silence";
+
+  std::vector<char> bytes(1 << 16);
+  while (!closed.load()) {
+    if (read(reader, bytes.data(), bytes.size()) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  closing.join();
+  f.e().Stop();
+  // The application's log leaves the pipe before its ends close.
+  EXPECT_TRUE(AppLog::openAt(folder.File("app.log"), false));
+  close(filler);
+  close(reader);
 }
 
 TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {

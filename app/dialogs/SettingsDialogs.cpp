@@ -10,6 +10,7 @@
 #include "app/project/TavroProject.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroComboBox.h"
 #include "ui/widgets/product/TavroPushButton.h"
 
@@ -107,6 +108,10 @@ AudioDevicesDialog::AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine
                                  : (Application::instance ? Application::instance->getConfigFile() : nullptr)) {
   m_pBufferSizeBox = createComboBox(frame, this, String("Buffer Size Selector"), String("Buffer Size"));
   m_pOutputDeviceBox = createComboBox(frame, this, String("Output Device Selector"), String("Output Device"));
+  m_pOutputReadout = new Text(frame, this, String("Output Device Readout"), String(), checked_value<unsigned int>(),
+                              LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),
+                              checked_value<String>(), false);
+  m_pOutputReadout->setProperty<unsigned int>("Color", getPaletteColor(String("DialogTextColor")).value_or(0u));
   setDevicesController(controller);
 
   m_pOKButton = createButton(frame, this, String("Close Button"), String("OK"), ButtonOptionCheck);
@@ -125,6 +130,8 @@ void AudioDevicesDialog::setDevicesController(AudioEngine::AudioDevicesControlle
   m_pController = controller;
   m_deviceAppliedConnection.disconnect();
   m_bufferSizeAppliedConnection.disconnect();
+  m_openFailedConnection.disconnect();
+  refreshOutputReadout();
   if (!controller) return;
   m_pBufferSizeBox->setParam(controller->getBufferSizeParam().get());
   m_pOutputDeviceBox->setParam(controller->getDeviceParam().get());
@@ -132,7 +139,13 @@ void AudioDevicesDialog::setDevicesController(AudioEngine::AudioDevicesControlle
   refreshBufferSizeSelection();
   controller->applyBufferSize();
   controller->applyOutputDevice();
-  m_deviceAppliedConnection = controller->deviceChanged.connect(this, [this] { refreshOutputDeviceSelection(); });
+  refreshOutputReadout();
+  m_deviceAppliedConnection = controller->deviceChanged.connect(this, [this] {
+    refreshOutputDeviceSelection();
+    refreshOutputReadout();
+  });
+  m_openFailedConnection =
+      controller->deviceOpenFailed.connect(this, [this](const String&, const String&) { refreshOutputReadout(); });
   m_bufferSizeAppliedConnection =
       controller->bufferSizeChanged.connect(this, [this] { refreshBufferSizeSelection(); });
 }
@@ -141,6 +154,10 @@ void AudioDevicesDialog::refreshOutputDeviceSelection() {
   if (!m_pPreferences) return;
   selectItemNamed(m_pOutputDeviceBox,
                   m_pPreferences->GetString(String(AudioEngine::AudioDevicesController::kOutputSettingKey), String()));
+}
+
+void AudioDevicesDialog::refreshOutputReadout() {
+  m_pOutputReadout->setText(m_pController ? m_pController->describeOutput() : String());
 }
 
 void AudioDevicesDialog::refreshBufferSizeSelection() {
@@ -154,7 +171,10 @@ void AudioDevicesDialog::setupTabOrder() {
   if (getFrame()) getFrame()->setFocus(m_pOKButton);
 }
 
-void AudioDevicesDialog::aboutToShow() { setupTabOrder(); }
+void AudioDevicesDialog::aboutToShow() {
+  setupTabOrder();
+  refreshOutputReadout();
+}
 
 void AudioDevicesDialog::onCancelled() {
   refreshOutputDeviceSelection();

@@ -23,6 +23,7 @@ class ConfigFile;
 namespace UI {
 
 class TavroComboBox;
+class Text;
 class TavroPushButton;
 
 namespace Dialog {
@@ -79,6 +80,9 @@ class AudioDevicesDialog : public TavroDialog {
   // the selection.
   void refreshOutputDeviceSelection();
   void refreshBufferSizeSelection();
+  // The readout under the boxes: where playback goes now (the controller's
+  // description), empty without a controller.
+  void refreshOutputReadout();
 
   void setupTabOrder() override;
   void aboutToShow() override;
@@ -89,6 +93,7 @@ class AudioDevicesDialog : public TavroDialog {
   Util::ConfigFile* getPreferences() const { return m_pPreferences; }
   TavroComboBox* getOutputDeviceBox() const { return m_pOutputDeviceBox; }
   TavroComboBox* getBufferSizeBox() const { return m_pBufferSizeBox; }
+  Text* getOutputReadout() const { return m_pOutputReadout; }
   TavroPushButton* getOKButton() const { return m_pOKButton; }
   TavroPushButton* getCancelButton() const { return m_pCancelButton; }
   TavroPushButton* getHelpButton() const { return m_pHelpButton; }
@@ -98,11 +103,13 @@ class AudioDevicesDialog : public TavroDialog {
   Util::ConfigFile* m_pPreferences;
   TavroComboBox* m_pOutputDeviceBox = nullptr;
   TavroComboBox* m_pBufferSizeBox = nullptr;
+  Text* m_pOutputReadout = nullptr;
   TavroPushButton* m_pOKButton = nullptr;
   TavroPushButton* m_pCancelButton = nullptr;
   TavroPushButton* m_pHelpButton = nullptr;
   ScopedConnection m_deviceAppliedConnection;
   ScopedConnection m_bufferSizeAppliedConnection;
+  ScopedConnection m_openFailedConnection;
 };
 
 }  // namespace Dialog

@@ -52,6 +52,7 @@ bool AudioDevicesController::openDevice(const DeviceInfo& device) {
     error = e.Message();
   }
   m_lastOpenError = error;
+  m_lastFailedName = error.IsEmpty() ? String() : device.name;
   if (error.IsEmpty()) {
     m_openedDevice = device;
     AppLog::writef("audio", "output device: %s", device.name.CStr());
@@ -60,6 +61,18 @@ bool AudioDevicesController::openDevice(const DeviceInfo& device) {
   AppLog::writef("audio", "output device %s did not open: %s", device.name.CStr(), error.CStr());
   deviceOpenFailed(device.name, error);
   return false;
+}
+
+String AudioDevicesController::describeOutput() const {
+  // Joined, not substituted: a name may hold "%1".
+  if (!m_lastOpenError.IsEmpty())
+    return String("Not playing: ") + m_lastFailedName + String(" did not open (") + m_lastOpenError + String(")");
+  switch (m_openedDevice.driverType) {
+    case Vodove::DriverBridge::DriverType::None: return String("No output device is open");
+    case Vodove::DriverBridge::DriverType::Null:
+      return String("Playing into the null device: nothing is heard");
+    default: return String("Playing on ") + m_openedDevice.name;
+  }
 }
 
 std::vector<String> AudioDevicesController::getSoundOutputNames() const {

@@ -67,6 +67,9 @@ class AudioDevicesController : public Trackable {
   // The device the last successful open opened; an empty entry (type None)
   // before any.
   const Vodove::DriverBridge::DeviceInfo& getOpenedDevice() const { return m_openedDevice; }
+  // One line for the user on where playback goes: the device that plays, the
+  // null device (heard nowhere), or the device that failed to open and why.
+  String describeOutput() const;
   // Whether output goes to the null device, where it is heard nowhere.
   bool isOutputSilent() const { return m_openedDevice.driverType == Vodove::DriverBridge::DriverType::Null; }
   // The names of the sound devices with outputs (the platform's, not the
@@ -91,6 +94,7 @@ class AudioDevicesController : public Trackable {
   std::shared_ptr<Controller::EnumParamMemory> m_deviceParam;
   std::shared_ptr<Controller::EnumParamMemory> m_bufferSizeParam;
   String m_lastOpenError;
+  String m_lastFailedName;
   Vodove::DriverBridge::DeviceInfo m_openedDevice;
 };
 

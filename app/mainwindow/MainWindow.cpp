@@ -46,6 +46,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "PluginCore/UI/Model/AppHistoryDelegate.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -281,7 +282,8 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
 }
 
 MainWindow::~MainWindow() {
-  // No tick while the window is taken apart.
+  // No tick, and no posted panel rebuild, while the window is taken apart.
+  Native::getPlatformSupport().getMainLoop().cancel(this);
   m_pIdleTimer.reset();
   m_pConsoleManager.reset();
   if (getHostWindow()) getHostWindow()->setKeyHandlers(nullptr, nullptr);
@@ -540,15 +542,28 @@ void MainWindow::onSampleRateChanged(float rate) {
     if (m_pDSP) m_pDSPSet = dynamic_cast<Controller::KeyValueCoding*>(m_pDSP->getDSPSet().get());
     registerKeyValueObjects(getCanvas(), m_pDSPSet, m_pEngine);
     registerModulePresetBrowserKey(getCanvas(), &m_modulePresetVisibility);
-    createTavroMainWindow(true);
-    rebindPresetGroups();
-    m_tornDown = false;
-    if (m_optionsWereVisible) {
-      m_optionsWereVisible = false;
-      if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
+    // The panel is built on a later turn of the main loop: between the
+    // engine's rebuild and the panel's the window paints and takes input.
+    if (!m_panelRebuildPosted) {
+      m_panelRebuildPosted = true;
+      Native::getPlatformSupport().getMainLoop().postFor(this, [this]() {
+        m_panelRebuildPosted = false;
+        rebuildSuitePanel();
+      });
     }
   }
   if (m_pDSP) m_pDSP->onSampleRateChanged(rate);
+}
+
+void MainWindow::rebuildSuitePanel() {
+  if (!m_tornDown) return;
+  createTavroMainWindow(true);
+  rebindPresetGroups();
+  m_tornDown = false;
+  if (m_optionsWereVisible) {
+    m_optionsWereVisible = false;
+    if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
+  }
 }
 
 // ---- Project, engine, transport and history events ---------------------------------------

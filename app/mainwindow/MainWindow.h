@@ -259,6 +259,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void onCurrentTrackRefresh();
   void onRebuildBegins();
   void onSampleRateChanged(float rate);
+  // The posted second half of a rebuild for a new rate: the suite panel.
+  void rebuildSuitePanel();
   void setDirtyFlagCommandEnabled(bool enabled);
   void loadLayout();
   // Gives the host window's content the size the layout gave this window,
@@ -335,6 +337,7 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   TavroPluginInstantiator* m_pInstantiator;
   Util::ConfigFile* m_pPreferences;
   bool m_tornDown = false;
+  bool m_panelRebuildPosted = false;
   bool m_optionsWereVisible = false;
   Owned<ConsoleCommand::Manager> m_pConsoleManager{nullptr, nullptr};
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "TsAudio/Audio/Decode/SoundFile/Decoder.h"
 #include "app-frame/AppLog.h"
 
 extern "C" {
@@ -55,6 +56,8 @@ extern "C" void ffmpegMessage(void* context, int level, const char* format, va_l
   AppLog::write("ffmpeg", text);
 }
 
+extern "C" void mp3Message(const char* text) { AppLog::write("sndfile", text); }
+
 LibraryLogRouting install() {
   LibraryLogRouting routed;
   if (void* alsa = loadedLibrary("libasound.so.2")) {
@@ -70,6 +73,8 @@ LibraryLogRouting install() {
   }
   av_log_set_callback(&ffmpegMessage);
   routed.ffmpeg = true;
+  Audio::Decode::SoundFile::SetMessageHandler(&mp3Message);
+  routed.mp3 = true;
   return routed;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the sound libraries (ALSA and JACK, reached through PortAudio) and the
-// codec library print goes to the application's log instead of the terminal.
+// What the sound libraries (ALSA and JACK, reached through PortAudio), the
+// codec library and the MP3 decoder inside the sound-file library print goes
+// to the application's log instead of the terminal.
 
 namespace TavroApp {
 
@@ -9,6 +10,7 @@ struct LibraryLogRouting {
   bool alsa = false;
   bool jack = false;
   bool ffmpeg = false;
+  bool mp3 = false;
 };
 
 // Installs the libraries' log handlers, once per process (later calls

@@ -211,6 +211,9 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
     o.analysisOnly = false;
     o.grHoldMs = 0.0f;
     o.grReleaseMs = 300.0f;
+    // The dynamics panel shows crossover band k with the "Band k+1" settings
+    // and meters, whatever a stored "Enable Multiband" says.
+    o.busesRunBandRecords = true;
     // Design set and lookup table of its own, shared with no other element.
     return std::make_shared<Dynamics::Dynamics>(inner, innerConfig, innerRate, std::make_shared<IIRDesignSet>(),
                                                 std::make_shared<Dynamics::ExcitationLookupTable>(), o);

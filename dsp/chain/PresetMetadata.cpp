@@ -75,8 +75,8 @@ void PresetMetadataBase::excludeElementState(const String& element) {
 
 std::shared_ptr<DSP::Element> FindElementByName(DSP::DSPSetBase* set, const String& name) {
   if (!set) return nullptr;
-  for (const auto& e : set->GetElements())
-    if (e.first == name && e.second) return e.second;
+  // The set's own lookup: an automatic set finds its chain modules too.
+  if (std::shared_ptr<DSP::Element> found = set->GetElement(name)) return found;
   for (const auto& e : set->GetElements())
     if (e.second && e.second->GetName() == name) return e.second;
   return nullptr;

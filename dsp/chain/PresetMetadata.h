@@ -64,7 +64,8 @@ class PresetMetadata : public PresetMetadataBase {
   DSP::DSPSetBase* set_;
 };
 
-// The element of a set with the given key or, failing that, the given name.
+// The element the set finds under the given key (an automatic set looks in
+// its chain map too) or, failing that, the element of the given name.
 std::shared_ptr<DSP::Element> FindElementByName(DSP::DSPSetBase* set, const String& name);
 
 }  // namespace Preset

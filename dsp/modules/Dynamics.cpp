@@ -530,7 +530,8 @@ void Dynamics::ResetDSP() {
 }
 
 void Dynamics::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
-  const unsigned record = GetBoolParam(kDSPThread, kEnableMultiband) ? bus + 1 : bus;
+  const bool bandRecords = config_.busesRunBandRecords || GetBoolParam(kDSPThread, kEnableMultiband);
+  const unsigned record = bandRecords ? bus + 1 : bus;
   if (record >= numRecords_) return;
   selected_ = record;
   ProcessDSP(frames, channels);

@@ -13,7 +13,8 @@ namespace Dynamics {
 
 // Multiband compressor, limiter and gate. The element does not split bands
 // itself: a crossover wrapper hands each band to ProcessBus with the band as
-// bus index; with "Enable Multiband" off bus 0 runs the single-band record.
+// bus index; with "Enable Multiband" off bus 0 runs the single-band record
+// (unless the construction record has the buses run the band records).
 // The band layout names the records: band 0 is the single-band record, band k
 // the record of band k.
 class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, public MultibandParamMapper {
@@ -28,6 +29,9 @@ class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, pu
     bool analysisOnly = false;
     float grHoldMs = 0.0f;
     float grReleaseMs = 300.0f;
+    // Bus k always runs band record k+1, as the multiband panels number the
+    // bands; "Enable Multiband" is then kept but no longer moves the buses.
+    bool busesRunBandRecords = false;
   };
 
   enum GlobalParam : unsigned {

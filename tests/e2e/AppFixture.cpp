@@ -133,6 +133,8 @@ void AppFixture::waitForMainWindow() {
 }
 
 void AppFixture::quitDiscarding() {
+  // The screen of a failed step, before the window goes.
+  if (HasFailure()) shot("failed-before-quit");
   focusMainWindow();
   user_->key("ctrl+q");
   FoundWindow ask;

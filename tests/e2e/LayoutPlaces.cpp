@@ -62,18 +62,44 @@ class Search {
 
 }  // namespace
 
-std::optional<ScreenRect> LayoutPlaces::place(const std::string& layout, const std::string& path) const {
-  Search search(folder_);
+namespace {
+
+// The element reached by `path` below the file's root, with (x, y) moved to
+// its place.
+const TiXmlElement* reach(Search& search, const std::string& layout, const std::string& path, int& x, int& y) {
   const TiXmlElement* at = search.root(layout);
-  if (!at) return std::nullopt;
-  int x = 0, y = 0;
+  if (!at) return nullptr;
   std::stringstream names(path);
   for (std::string name; std::getline(names, name, '|');) {
     const TiXmlElement* next = search.find(at, name, x, y);
-    if (!next) return std::nullopt;
+    if (!next) return nullptr;
     at = next;
   }
+  return at;
+}
+
+}  // namespace
+
+std::optional<ScreenRect> LayoutPlaces::place(const std::string& layout, const std::string& path) const {
+  Search search(folder_);
+  int x = 0, y = 0;
+  const TiXmlElement* at = reach(search, layout, path, x, y);
+  if (!at) return std::nullopt;
   return ScreenRect{x, y, number(at, "Width"), number(at, "Height")};
+}
+
+std::optional<std::string> LayoutPlaces::property(const std::string& layout, const std::string& path,
+                                                  const std::string& name) const {
+  Search search(folder_);
+  int x = 0, y = 0;
+  const TiXmlElement* at = reach(search, layout, path, x, y);
+  for (const TiXmlElement* p = at ? at->FirstChildElement("Property") : nullptr; p;
+       p = p->NextSiblingElement("Property")) {
+    const char* n = p->Attribute("Name");
+    const char* v = p->Attribute("Value");
+    if (n && v && name == n) return std::string(v);
+  }
+  return std::nullopt;
 }
 
 std::optional<ScreenRect> LayoutPlaces::place(const std::string& layout, const std::string& path,

@@ -25,6 +25,11 @@ class LayoutPlaces {
   // The same, moved by `origin` (the place of the file's root window).
   std::optional<ScreenRect> place(const std::string& layout, const std::string& path, const ScreenRect& origin) const;
 
+  // The value of the named property that the element reached by `path`
+  // sets in the layout; empty when the element or the property is missing.
+  std::optional<std::string> property(const std::string& layout, const std::string& path,
+                                      const std::string& name) const;
+
   const std::string& folder() const { return folder_; }
 
  private:

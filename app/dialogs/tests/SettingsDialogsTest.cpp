@@ -15,9 +15,12 @@
 #include "Vodove/NullDevice.h"
 #include "app/dialogs/tests/DialogTestSupport.h"
 #include "app/engine/AudioDevicesController.h"
+#include "tests/support/GoldenImage.h"
 #include "controller/ParamMemory.h"
 #include "ui/widgets/InlineEdit.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
@@ -298,11 +301,12 @@ TEST_F(AudioDevices, BuildingTheDialogAppliesTheStoredChoices) {
     const char* shownDevice;
     const char* shownSize;
     int opened;
+    const char* readout;
   } cases[] = {
-      {"Line Out", 512, "Line Out", "512", 0},
-      {"Null Output", 8192, "Null Output", "8192", 2},
-      {"Unplugged", 300, "Speakers", "2048", 1},
-      {nullptr, 0, "Speakers", "2048", 1},
+      {"Line Out", 512, "Line Out", "512", 0, "Playing on Line Out"},
+      {"Null Output", 8192, "Null Output", "8192", 2, "Playing into the null device: nothing is heard"},
+      {"Unplugged", 300, "Speakers", "2048", 1, "Playing on Speakers"},
+      {nullptr, 0, "Speakers", "2048", 1, "Playing on Speakers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shownDevice);
@@ -319,7 +323,38 @@ TEST_F(AudioDevices, BuildingTheDialogAppliesTheStoredChoices) {
     EXPECT_EQ(storedDevice(), String(c.shownDevice)) << "the applied device is stored";
     EXPECT_EQ(String("%1").Arg(storedSize()), String(c.shownSize));
     EXPECT_EQ(String("%1").Arg(engineBufferSize()), String(c.shownSize));
+    EXPECT_EQ(dialog->getOutputReadout()->getText(), String(c.readout));
   }
+}
+
+// The readout under the boxes follows what the controller opens: another
+// device applied, one that fails to open, and no controller at all.
+TEST_F(AudioDevices, TheReadoutTellsWhereOutputGoes) {
+  platform.push_back(device(DriverType::None, "Broken", false, 4));
+  pool->Refresh();
+  AudioEngine::AudioDevicesController* fresh = makeController();
+  AudioDevicesDialog* dialog = makeDialog(fresh);
+  UI::Text* readout = dialog->getOutputReadout();
+  ASSERT_EQ(readout, dialog->findChild(String("Output Device Readout")));
+  EXPECT_EQ(readout->getText(), String("Playing on Speakers"));
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/audio-devices-dialog.png",
+                                    TAVRO_GOLDEN_OUTPUT_DIR, widget_test::renderAlone(dialog), 2));
+  const struct {
+    unsigned item;  // Line Out, Speakers, Broken, Null Output
+    const char* shown;
+  } steps[] = {
+      {2, "Not playing: Broken did not open ("},
+      {3, "Playing into the null device: nothing is heard"},
+      {0, "Playing on Line Out"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shown);
+    fresh->getDeviceParam()->set(step.item);
+    fresh->applyOutputDevice();
+    EXPECT_TRUE(readout->getText().StartsWith(String(step.shown))) << readout->getText().CStr();
+  }
+  dialog->setDevicesController(nullptr);
+  EXPECT_EQ(readout->getText(), String());
 }
 
 // Choices are applied only after OK; Cancel, closing the window, or the

@@ -226,9 +226,12 @@ TEST(AudioDevicesController, OfTwoDevicesWithOneNameTheChosenOneOpens) {
 
 TEST(AudioDevicesController, ADeviceThatFailsToOpenIsReportedNotStored) {
   DevicesFixture f({Device(DriverType::None, "Broken", 2u, true, 4)});
+  EXPECT_EQ(String("No output device is open"), f.controller->describeOutput());
   f.controller->buildDeviceParam();
   EXPECT_EQ(Strings({"Broken"}), f.failed);
   EXPECT_FALSE(f.controller->getLastOpenError().IsEmpty());
+  EXPECT_EQ(String("Not playing: Broken did not open (") + f.controller->getLastOpenError() + String(")"),
+            f.controller->describeOutput());
   f.controller->applyOutputDevice();
   EXPECT_EQ(Strings({"Broken", "Broken"}), f.failed);
   EXPECT_EQ(String("(none)"), f.Stored());
@@ -238,6 +241,7 @@ TEST(AudioDevicesController, ADeviceThatFailsToOpenIsReportedNotStored) {
   f.controller->applyOutputDevice();
   EXPECT_EQ(String("Null Output"), f.Stored());
   EXPECT_TRUE(f.controller->getLastOpenError().IsEmpty());
+  EXPECT_EQ(String("Playing into the null device: nothing is heard"), f.controller->describeOutput());
 }
 
 }  // namespace

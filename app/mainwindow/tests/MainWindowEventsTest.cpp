@@ -28,6 +28,7 @@
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/SimpleTimer.h"
@@ -197,8 +198,8 @@ TEST_F(MainWindowEvents, SelectionsSetTheEnginesPlayRange) {
   }
 }
 
-// A new sample rate rebuilds the suite panel (its key-value objects are
-// registered again); the same rate keeps the panel.
+// A new sample rate rebuilds the suite panel on the main loop's next turn (its
+// key-value objects are registered again); the same rate keeps the panel.
 TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
   build();
   UI::TavroMainWindow* first = window->getTavroMainWindow();
@@ -211,10 +212,35 @@ TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
 
   engine->setSampleRate(checked_value<float>(48000.0f));
   ASSERT_EQ(tornDown.size(), 1u);
+  UI::Native::processPendingEvents();
   EXPECT_FALSE(window->isTavroMainWindowTornDown());
   ASSERT_NE(window->getTavroMainWindow(), nullptr);
   EXPECT_FALSE(canvas->valueForKey(String("meter")).empty());
   EXPECT_FALSE(canvas->valueForKey(String("ShowModulePresetBrowser")).empty());
+}
+
+// A rate change made from the main loop (as a file's import makes it) leaves
+// the suite panel to a later turn: the rest of that turn runs the window's
+// timers while the panel is torn down, and the next turn builds the panel.
+TEST_F(MainWindowEvents, TheMainLoopTurnsBetweenTheEnginesRebuildAndThePanels) {
+  build();
+  std::vector<bool> tornDownAtTick;
+  UI::SimpleTimer timer([&]() { tornDownAtTick.push_back(window->isTavroMainWindowTornDown()); }, 1);
+  UI::Native::processPendingEvents();
+  tornDownAtTick.clear();
+
+  UI::Native::getPlatformSupport().getMainLoop().post([&]() { engine->setSampleRate(checked_value<float>(48000.0f)); });
+  UI::Native::processPendingEvents();
+  EXPECT_TRUE(window->isTavroMainWindowTornDown());
+  EXPECT_EQ(window->getTavroMainWindow(), nullptr);
+  EXPECT_EQ(tornDownAtTick, std::vector<bool>{true});
+
+  tornDownAtTick.clear();
+  UI::Native::processPendingEvents();
+  EXPECT_FALSE(window->isTavroMainWindowTornDown());
+  ASSERT_NE(window->getTavroMainWindow(), nullptr);
+  EXPECT_FALSE(canvas->valueForKey(String("meter")).empty());
+  EXPECT_EQ(tornDownAtTick, std::vector<bool>{false});
 }
 
 // The suite panel's options button opens the options dialog in its host
@@ -234,6 +260,7 @@ TEST_F(MainWindowEvents, SampleRateRebuildReopensOnlyAnOpenOptionsDialog) {
     if (c.open) window->getTavroMainWindow()->launchOptionsDialog(0);
     ASSERT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
     engine->setSampleRate(checked_value<float>(c.rate));
+    UI::Native::processPendingEvents();
     ASSERT_FALSE(window->isTavroMainWindowTornDown());
     EXPECT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
   }
@@ -439,6 +466,7 @@ TEST_F(MainWindowEvents, AChangeOfMonoMovesTheDirtyFlagOnce) {
   for (float rate : {44100.0f, 48000.0f}) {
     SCOPED_TRACE(rate);
     engine->setSampleRate(checked_value<float>(rate));
+    UI::Native::processPendingEvents();  // the suite panel, rebuilt on the next turn
     ASSERT_NE(dirtyFlag(), nullptr);
     DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
     ASSERT_NE(ops, nullptr);

@@ -229,8 +229,11 @@ class HeldScan : public Tasks::TaskImpl {
  public:
   explicit HeldScan(std::shared_ptr<std::atomic<bool>> release)
       : Tasks::TaskImpl(String("held scan"), 1.0f), release_(std::move(release)) {}
+  // Held until released; the limit only ends a test whose launch waits for
+  // the scan (on a loaded machine a launch under the sanitizers can take
+  // longer than ten seconds, so the limit is far beyond that).
   void execute() override {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!*release_ && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -4,14 +4,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sndfile.h>
+
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "TsAudio/Audio/Decode/Factory.h"
 #include "app-frame/AppLog.h"
 #include "app/startup/LibraryLogs.h"
 #include "tests/support/CapturedOutput.h"
@@ -74,6 +79,56 @@ TEST(LibraryLogs, TheLibrariesComplainIntoTheLogAndNotTheTerminal) {
   EXPECT_NE(logged.find("[alsa] "), std::string::npos) << logged;
   EXPECT_NE(logged.find("tavro_no_such_pcm"), std::string::npos) << logged;
   EXPECT_NE(logged.find("[jack"), std::string::npos) << logged;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+
+// A damaged MP3, decoded as the application decodes: the MP3 library inside
+// the sound-file library resyncs over the damage without a word to the
+// terminal, and the log tells that the decoding ended short.
+TEST(LibraryLogs, ADamagedMP3DecodesWithoutATerminalWord) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("tavro-library-logs-mp3-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path log = folder / "log.txt";
+  const std::filesystem::path mp3 = folder / "damaged.mp3";
+  ASSERT_TRUE(AppLog::openAt(log.string(), false));
+  EXPECT_TRUE(TavroApp::routeLibraryLogs().mp3);
+
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  SNDFILE* out = sf_open(mp3.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+  std::vector<float> tone(2 * 88200);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(i / 2) / 44100));
+  EXPECT_EQ(sf_writef_float(out, tone.data(), 88200), 88200);
+  sf_close(out);
+  // Every 97th byte past the first frames overwritten.
+  std::string bytes = TestSupport::fileText(mp3);
+  ASSERT_GT(bytes.size(), 8000u);
+  for (size_t i = 2000; i + 2000 < bytes.size(); i += 97) bytes[i] = char((i * 31) & 0xff);
+  std::ofstream(mp3, std::ios::binary | std::ios::trunc) << bytes;
+
+  uint64_t decoded = 0;
+  const std::string terminal = TestSupport::capturedOutput(folder / "terminal.txt", [&] {
+    std::shared_ptr<Audio::Decode::Stream> decoder =
+        Audio::Decode::OpenDecoder(Util::FilePath(String(mp3.c_str())));
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->Sync().numChannels, 2);
+    std::vector<float> block(2 * 4096);
+    uint32_t read = 0;
+    do {
+      decoder->ReadFloatInterleaved(4096, block.data(), &read);
+      decoded += read;
+    } while (read > 0);
+  });
+  EXPECT_GT(decoded, 0u);
+  EXPECT_EQ(terminal, "");
+  const std::string logged = TestSupport::fileText(log);
+  EXPECT_NE(logged.find("[sndfile] " + mp3.string() + ": decoding ended at frame "), std::string::npos) << logged;
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

@@ -1566,6 +1566,38 @@ TEST(SuiteSet, NewConfigurationReannouncesTheVintageModulesAndKeepsOldProxiesAli
 
 }  // namespace
 
+// The preset table names the modules of the chain too (they live in the
+// set's chain map, not its element map): a preset then saves their
+// parameters under their categories.
+TEST(SuiteSet, ThePresetTableCoversTheChainModulesParameters) {
+  SuiteFixture f;
+  std::unique_ptr<Preset::PresetMetadataBase> table(f.set.CreatePresetMetadata());
+  ASSERT_TRUE(table);
+  const struct {
+    const char* element;
+    const char* param;
+    const char* category;
+  } cases[] = {{"Dynamics", "Bypass", "Dynamics"},
+               {"Vintage Tape", "Bypass", "VintageTape"},
+               {"Vintage Compressor", "Bypass", "VintageCompressor"},
+               {"Global", "Global Bypass", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    ASSERT_TRUE(f.set.GetElement(String(c.element)));
+    const Preset::PresetMetadataBase::OptionalCategory category =
+        table->getParamCategory(String(c.element), String(c.param));
+    if (!c.category) {
+      EXPECT_FALSE(category) << "an excluded parameter";
+      continue;
+    }
+    ASSERT_TRUE(category) << c.param;
+    EXPECT_EQ(String(c.category), *category);
+    const Preset::PresetMetadataBase::OptionalCategory state = table->getElementCategory(String(c.element));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(String(c.category), *state);
+  }
+}
+
 // The suite's signal path on the processing side: blocks with commands
 // queued from the UI side before each make no lock call that can wait, only
 // tries. The counts per block are recorded as test properties.

@@ -219,6 +219,32 @@ TEST(DynamicsElement, MultibandAtUnitySumsBackToTheInput) {
 
 // Every mode and detection runs without heap memory, and a table setting
 // made on the user-interface side reaches processing as a prepared table.
+// Which record each bus runs: bus k takes the single-band record's place
+// (record k) only with "Enable Multiband" off and a construction record that
+// leaves the buses to that switch.
+TEST(DynamicsElement, BusesRunTheRecordsTheSwitchAndTheConstructionChoose) {
+  const struct {
+    bool busesRunBandRecords, multiband;
+    unsigned offset;  // record = bus + offset
+  } cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 1}, {true, true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "band records " << c.busesRunBandRecords << ", multiband " << c.multiband);
+    Dynamics::Config config;
+    config.busesRunBandRecords = c.busesRunBandRecords;
+    TestHost host(512);
+    Dynamics d(&host, DSP::kChannelConfigStereo, 48000.0f, config);
+    host.Reserve(d.GetPoolMemorySize());
+    d.SetBoolParam(DSP::kDSPThread, Dynamics::kEnableMultiband, c.multiband);
+    std::vector<float> trace;
+    Buffers b(2, 64);
+    for (unsigned bus = 0; bus < 4; ++bus) {
+      for (unsigned r = 0; r < 5; ++r) d.takeGainTrace(trace, r);
+      d.ProcessBus(bus, 64, b.get());
+      for (unsigned r = 0; r < 5; ++r) EXPECT_EQ(r == bus + c.offset, d.takeGainTrace(trace, r)) << bus << " " << r;
+    }
+  }
+}
+
 TEST(DynamicsElement, ModesProcessWithoutAllocation) {
   Fixture f;
   std::vector<float> x(2048);

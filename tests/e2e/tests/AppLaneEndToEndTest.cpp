@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +25,10 @@ using e2e::FoundWindow;
 using e2e::ScreenRect;
 
 // The lane's tiles as the lane lays them out: a row of boxes 80 by 95 with
-// a gap of 3, from 10 below its top; "Add Module" is the last. The chain
-// starts as equalizer, dynamics, maximizer, the equalizer selected.
-constexpr int kTileWidth = 80, kTileHeight = 95, kTileGap = 3, kTileTop = 10;
+// a gap of 3, "Top Spacing" below its top (10 unless the layout says);
+// "Add Module" is the last. The chain starts as equalizer, dynamics,
+// maximizer, the equalizer selected.
+constexpr int kTileWidth = 80, kTileHeight = 95, kTileGap = 3, kDefaultTileTop = 10;
 constexpr int kMaximizerTile = 2, kAddModuleTile = 3;
 // Two presses at one spot within this time make a double click.
 constexpr auto kDoubleClickInterval = 600ms;
@@ -49,6 +54,13 @@ const char* const kPresetWindow = "Tavro 7 Preset Manager";
 // The preset list's rows: "<Working Settings>", "<Default>", the presets.
 constexpr int kPresetRowHeight = 19;
 
+std::string readText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 struct Tile {
   int index;
   const char* module;
@@ -61,8 +73,16 @@ class AppEndToEndLane : public e2e::AppFixture {
  protected:
   ScreenRect laneTile(int index) {
     const ScreenRect lane = suitePlace("Filter Graph");
-    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth,
-                      kTileHeight};
+    const std::optional<std::string> top = layouts_.property(kSuiteLayout, "Filter Graph", "Top Spacing");
+    int tileTop = kDefaultTileTop;
+    if (top) {
+      char* end = nullptr;
+      const long v = std::strtol(top->c_str(), &end, 10);
+      const bool fits = end && *end == '\0' && v >= 0 && v + kTileHeight <= lane.height;
+      EXPECT_TRUE(fits) << "the lane's \"Top Spacing\" " << *top << " leaves no room for a tile";
+      if (fits) tileTop = int(v);
+    }
+    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + tileTop, kTileWidth, kTileHeight};
   }
   ScreenRect stack() { return suitePlace("Panel Window Stack"); }
   ScreenRect character() { return suitePlace("Panel Window Stack|Panel Limiter|Character"); }
@@ -190,6 +210,8 @@ class AppEndToEndLane : public e2e::AppFixture {
   // Saves the settings as a preset through the Presets button's window,
   // under a typed name in the user's global presets, and loads it back.
   void stepPreset() {
+    const ScreenRect slider = character();
+    const golden::Pixels saved = stillGrab(slider, "the slider before the preset");
     const ScreenRect presets = suitePlace("Presets PushButton");
     user_->click(presets.centreX(), presets.centreY());
     const FoundWindow window = user_->waitForWindow(kPresetWindow, kWindowAppears);
@@ -216,8 +238,14 @@ class AppEndToEndLane : public e2e::AppFixture {
     user_->click(close.centreX(), close.centreY());
     ASSERT_TRUE(user_->waitForWindowGone(kPresetWindow, kWindowAppears)) << "preset: the preset window stayed open";
 
+    // Changed: the slider near the end of its track.
+    user_->click(slider.x + slider.width * 90 / 100, slider.centreY());
+    ASSERT_TRUE(waitForChange(slider, saved, 20)) << "preset: the slider did not move to a click on its track";
+    shot("preset-control-changed");
+
     // Loaded: the default settings' row, then the preset's, each in the
-    // window opened anew; the main window's readout names what was loaded.
+    // window opened anew; the main window's readout names what was loaded,
+    // and the slider is back where the preset has it.
     const ScreenRect readout = placeOf(kAppLayout, "Tavro7App Main Window|Preset Readout", frame_);
     const int row = presetRow(listSaved);
     ASSERT_GE(row, 0) << "preset: no highlighted row for the saved preset";
@@ -236,6 +264,8 @@ class AppEndToEndLane : public e2e::AppFixture {
     }
     EXPECT_GT(e2e::differingPixels(readouts[0], readouts[1]), 20u)
         << "preset: the readout shows the same after the default settings and after the preset";
+    EXPECT_TRUE(waitForPicture(slider, saved, 0)) << "preset: loading the preset did not bring the slider back";
+    EXPECT_NE(readText(file).find("Character"), std::string::npos) << "preset: the file holds no maximizer settings";
   }
 
   // Plays over the tone: the level panel's meters move.

@@ -1,8 +1,13 @@
 #include "TsAudio/Audio/Decode/SoundFile/Decoder.h"
 
+#include <dlfcn.h>
+#include <mpg123.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 
 namespace Audio {
 namespace Decode {
@@ -11,11 +16,27 @@ namespace SoundFile {
 namespace {
 const char* const kSource = "Decoder_soundfile";
 
+std::atomic<MessageHandler> g_handler{nullptr};
+
+void Tell(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Tell(const char* format, ...) {
+  const MessageHandler handler = g_handler.load();
+  if (!handler) return;
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  const int n = std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (n >= 0) handler(text);
+}
+
 SNDFILE* OpenFile(const Util::FilePath& path, SF_INFO& info) {
   info = SF_INFO();
   return sf_open(path.GetNativePathString().CStr(), SFM_READ, &info);
 }
 }  // namespace
+
+void SetMessageHandler(MessageHandler handler) { g_handler.store(handler); }
 
 bool CanOpen(const Util::FilePath& path) {
   SF_INFO info;
@@ -80,7 +101,15 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
   while (*framesRead < frames) {
     const sf_count_t n = sf_readf_float(static_cast<SNDFILE*>(file_), out + size_t(*framesRead) * channels,
                                         sf_count_t(frames - *framesRead));
-    if (n <= 0) break;
+    if (n <= 0) {
+      const sf_count_t at = sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_CUR);
+      if (at >= 0 && at < frames_ && !shortTold_) {
+        shortTold_ = true;
+        Tell("%s: decoding ended at frame %lld of %lld", path_.GetPathString().CStr(), static_cast<long long>(at),
+             static_cast<long long>(frames_));
+      }
+      break;
+    }
     *framesRead += uint32_t(n);
   }
 }
@@ -107,3 +136,33 @@ void Decoder::Close() {
 }  // namespace SoundFile
 }  // namespace Decode
 }  // namespace Audio
+
+// The sound-file library makes its MP3 decoder's handles and reads through
+// them itself. The program's own definitions of these two entries come first
+// in the lookup (the link exports them): with a handler set, each new handle
+// is made quiet and what a read reports goes to the handler.
+extern "C" {
+
+__attribute__((visibility("default"))) mpg123_handle* mpg123_new(const char* decoder, int* error) {
+  typedef mpg123_handle* (*New)(const char*, int*);
+  static const New real = reinterpret_cast<New>(::dlsym(RTLD_NEXT, "mpg123_new"));
+  if (!real) {
+    if (error) *error = MPG123_ERR;
+    return nullptr;
+  }
+  mpg123_handle* handle = real(decoder, error);
+  if (handle && Audio::Decode::SoundFile::g_handler.load())
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  return handle;
+}
+
+__attribute__((visibility("default"))) int mpg123_read(mpg123_handle* handle, void* out, size_t size, size_t* done) {
+  typedef int (*Read)(mpg123_handle*, void*, size_t, size_t*);
+  static const Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "mpg123_read"));
+  if (!real) return MPG123_ERR;
+  const int result = real(handle, out, size, done);
+  if (result == MPG123_ERR) Audio::Decode::SoundFile::Tell("MP3 decoding failed: %s", mpg123_strerror(handle));
+  return result;
+}
+
+}  // extern "C"

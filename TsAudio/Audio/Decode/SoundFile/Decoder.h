@@ -11,6 +11,13 @@ namespace SoundFile {
 // True when the sound-file library opens the file.
 bool CanOpen(const Util::FilePath& path);
 
+// Where the MP3 library inside the sound-file library reports, instead of
+// printing into the terminal: its decoding errors, and a file whose decoding
+// ended before its length. Null (the start) leaves the library printing.
+// Any thread; the handler is called on the decoding thread.
+typedef void (*MessageHandler)(const char* text);
+void SetMessageHandler(MessageHandler handler);
+
 // Every format the sound-file library reads, as 32-bit float. A file the
 // library cannot open syncs to an all-zero format and reads no frames.
 class Decoder : public Stream {
@@ -41,6 +48,7 @@ class Decoder : public Stream {
   Util::FilePath path_;
   StreamFormat format_;
   int64_t frames_ = 0;
+  bool shortTold_ = false;
   std::vector<float> work_;
 };
 
