@@ -193,6 +193,7 @@ class Equalizer : public Base {
   std::vector<std::unique_ptr<Controller::EnumParamMemory>> discreteQParams[kChannels];
   std::vector<std::unique_ptr<Controller::FloatParamMemory>> uiPhaseParams[kChannels];
   std::vector<float> zeroLineRows;
+  bool zeroLinesAligned = false;  // once the panel's first alignment ran
   DynamicMidSideLabel* midSideLabel = nullptr;
   checked_value<unsigned int> fadeAnimation;
   checked_value<unsigned int> resizeAnimation;

@@ -633,6 +633,11 @@ Equalizer::ZeroRows Equalizer::currentZeroRows() const {
 }
 
 void Equalizer::alignScaleZeroLines() {
+  // The first alignment comes from building the panel, not from a change of
+  // a scale: it moves the axes without writing their ranges back, so that
+  // showing the panel leaves the stored ranges (and a preset) as they were.
+  const bool first = !zeroLinesAligned;
+  zeroLinesAligned = true;
   if (zeroLineRows.size() < 3) zeroLineRows.resize(3, 0.0f);
   const ZeroRows now = currentZeroRows();
   // Only a move of the magnitude axis's zero row realigns the others; a
@@ -640,10 +645,11 @@ void Equalizer::alignScaleZeroLines() {
   // A scale without rows to move by is left alone: its pan would collapse
   // the range onto one row.
   if (now.magnitude != zeroLineRows[0]) {
+    const bool store = !first;
     const float phaseShift = now.magnitude - now.phase;
-    if (phaseScale && phaseShift != 0.0f && phaseScale->getLength() > 1) phaseScale->panByPixels(true, phaseShift);
+    if (phaseScale && phaseShift != 0.0f && phaseScale->getLength() > 1) phaseScale->panByPixels(store, phaseShift);
     const float delayShift = now.magnitude - now.delay;
-    if (delayScale && delayShift != 0.0f && delayScale->getLength() > 1) delayScale->panByPixels(true, delayShift);
+    if (delayScale && delayShift != 0.0f && delayScale->getLength() > 1) delayScale->panByPixels(store, delayShift);
   }
   const ZeroRows after = currentZeroRows();
   zeroLineRows[0] = now.magnitude;
