@@ -762,7 +762,7 @@ std::string childName(UI::Window* parent, UI::Window* child) {
 // leaves the naming to the group.
 TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheModule) {
   open();
-  const char* const pages[] = {"Maximizer", "Vintage Limiter", "Vintage Tape"};
+  const char* const pages[] = {"Maximizer", "Vintage Limiter", "Vintage Tape", "Dither", "Codec Preview"};
   // Controls that deliberately record no step, with the reason.
   const std::set<std::string> unnamed = {};
   for (const char* pageName : pages) {
@@ -798,6 +798,30 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
     for (const std::string& w : wrong) list += w + "\n";
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " controls of " << pageName << " name no undo step after the module:\n"
                                << list;
+  }
+}
+
+// A button of a module page clicked on the shown page names its undo step
+// after the module.
+TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
+  open();
+  const struct {
+    unsigned page;
+    const char* control;
+    const char* step;
+  } cases[] = {{8, "Bit Depth Button 20", "DITH Bit Depth: 20"},
+               {8, "Noise Shaping Button Low", "DITH Noise Shaping: Light"},
+               {14, "Bit Rate Button Group 2 Button", "CODEC PRE Bit Rate: 128 kbps"},
+               {6, "Modern Button", "VLIM Mode: Modern"}};
+  for (const auto& c : cases) {
+    globalEnum("Currently Visible Panel")->setInOneGesture(c.page);
+    UI::Window* control = window_->getPanel(c.page)->findChild(String(c.control));
+    ASSERT_NE(nullptr, control) << c.control;
+    std::vector<std::string> steps;
+    ScopedConnection connection =
+        control->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
+    click(control);
+    EXPECT_EQ(std::vector<std::string>{c.step}, steps) << c.control;
   }
 }
 
