@@ -714,7 +714,8 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
                {6, "Character Slider", "VLIM Character: 10"},
                {6, "Threshold Group Right Slider", "VLIM Margin: -20.0 dB"},
                {11, "InputSlider", "TAPE Input Drive: 30"},
-               {11, "HighEmphasisSlider", "TAPE High Emphasis: 10"}};
+               {11, "HighEmphasisSlider", "TAPE High Emphasis: 10"},
+               {4, "Band 2 Widening", "IMG Band 2 Width: 100%"}};
   for (const auto& c : cases) {
     UI::Window* page = window_->getPanel(c.page);
     ASSERT_NE(nullptr, page) << c.page;
