@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
+#include "TsAudio/Audio/Decode/Vodove/File.h"
+#include "Vodove/Clip.h"
+#include "app/dialogs/AppOption.h"
+#include "app/dialogs/ExportDialog.h"
+#include "app/dialogs/PresetGroup.h"
 #include "app/session/SessionClipsView.h"
 #include "controller/Param.h"
 #include "dsp/element/Element.h"
@@ -24,6 +29,7 @@
 #include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/presets/PresetWindowBase.h"
 #include "ui/panels/presets/PresetReadout.h"
 #include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
@@ -442,6 +448,7 @@ const Stacked kStacked[] = {
     {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
      "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
      "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
@@ -590,6 +597,93 @@ TEST_F(MainWindowLayout, TheSelectedBandsReadoutsAreNamedAndGreyedWhileTheBandIs
     }
     const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
     for (const std::string& fault : layoutFaults(page, all)) ADD_FAILURE() << fault;
+  }
+}
+
+// The windows the main window opens, as they are built and given their
+// layout's size: the export dialog and the preset manager.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheDialogsLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(window->getDialogViews(), nullptr);
+  ASSERT_NE(window->getGlobalPresetGroup(), nullptr);
+  const struct {
+    const char* what;
+    UI::Window* dialog;
+  } dialogs[] = {{"export", window->getDialogViews()->getExportDialog()},
+                 {"presets", window->getGlobalPresetGroup()->getPresetWindow()}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.what);
+    ASSERT_NE(d.dialog, nullptr);
+    const UI::Rect laid = d.dialog->getLayoutRect();
+    ASSERT_GT(laid.width(), 1) << d.dialog->getName().StdString() << " " << describe(d.dialog->getRect());
+    d.dialog->setBounds(0, 0, laid.width(), laid.height());
+    turnLoop();
+    for (const std::string& fault : layoutFaults(d.dialog, d.dialog->getFrameRect())) ADD_FAILURE() << fault;
+  }
+}
+
+// The options dialog's pages, still to be laid out again: the walk finds
+// the last page's tab past the tab row, sliders over their captions and
+// readouts over the captions beside them.
+TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOptionsPagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  UI::Dialog::AppOption* options = window->getOptionsDialog();
+  ASSERT_NE(options, nullptr);
+  const UI::Rect laid = options->getLayoutRect();
+  options->setBounds(0, 0, laid.width(), laid.height());
+  ASSERT_GT(options->getNumTabs(), 1u);
+  for (unsigned tab = 0; tab < options->getNumTabs(); ++tab) {
+    SCOPED_TRACE("page " + std::to_string(tab));
+    options->selectTab(tab);
+    turnLoop();
+    for (const std::string& fault : layoutFaults(options, options->getFrameRect())) ADD_FAILURE() << fault;
+  }
+}
+
+// The waveform strip shows the current track's clip, drawn whole once its
+// worker is done: the first imported file's and, when the second file
+// becomes current, the second's, and the first's again.
+TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
+  build(kLargeDisplay);
+  UI::Waveform* waveform = window->getWaveformView() ? window->getWaveformView()->getWaveform() : nullptr;
+  ASSERT_NE(waveform, nullptr);
+  project->newUntitledProject();
+  importAndWait({source("one.wav")}, 1);
+  importAndWait({source("two.wav")}, 2);
+  const std::vector<TavroApp::TavroProject::TrackPtr> tracks = project->getTracks();
+  ASSERT_EQ(tracks.size(), 2u);
+  for (size_t t : {size_t(1), size_t(0), size_t(1)}) {
+    SCOPED_TRACE(t);
+    engine->setCurrentTrack(tracks[t]);
+    // The strip names its source after the file that holds the track's clip.
+    ASSERT_TRUE(tracks[t]->getClip() && tracks[t]->getClip()->getFile());
+    const String name = Util::FilePath(tracks[t]->getClip()->getFile()->GetPath()).GetFileName();
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          turnLoop();
+          const std::shared_ptr<UI::AudioCalculator>& c = waveform->getCalculator();
+          return c && c->getSource() && c->getSource()->getName() == name && c->getPixelLength() > 0 &&
+                 c->getFinalColumns() >= c->getPixelLength();
+        },
+        50000))
+        << "the clip was not drawn: "
+        << (waveform->getCalculator() && waveform->getCalculator()->getSource()
+                ? waveform->getCalculator()->getSource()->getName().StdString() + " " +
+                      std::to_string(waveform->getCalculator()->getFinalColumns()) + " of " +
+                      std::to_string(waveform->getCalculator()->getPixelLength())
+                : std::string("no source"));
+    turnLoop();
+    // The tone's trace: lit pixels along the strip's middle rows, in every
+    // tenth of its width.
+    const golden::Pixels shown = paint();
+    const UI::Rect strip = waveform->getFrameRect();
+    std::set<int> lit;
+    for (int y = strip.top + strip.height() / 4; y < strip.bottom - strip.height() / 4; ++y)
+      for (int x = strip.left; x <= strip.right; ++x) {
+        const uint32_t p = shown.at(x, y);
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 0x60) lit.insert((x - strip.left) * 10 / strip.width());
+      }
+    EXPECT_EQ(lit.size(), 10u) << "tenths of the strip with a trace";
   }
 }
 

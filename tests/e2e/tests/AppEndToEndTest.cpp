@@ -768,6 +768,9 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     // The second tab: its number and name right of the first.
     EXPECT_TRUE(waitForChange(tabs, before, 200)) << "no second clip tab after the drop";
     waitForStill(tabs, "the clip tabs after the drop");
+    // The strip draws the dropped clip from its worker: the picture is taken
+    // once it is drawn.
+    waitForStill(track, "the waveform strip after the drop");
     shot("dropped");
 #endif
   }
