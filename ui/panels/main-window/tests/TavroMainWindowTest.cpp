@@ -813,10 +813,18 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
   } cases[] = {{8, "Bit Depth Button 20", "DITH Bit Depth: 20"},
                {8, "Noise Shaping Button Low", "DITH Noise Shaping: Light"},
                {14, "Bit Rate Button Group 2 Button", "CODEC PRE Bit Rate: 128 kbps"},
-               {6, "Modern Button", "VLIM Mode: Modern"}};
+               {6, "Modern Button", "VLIM Mode: Modern"},
+               {3, "Retro Mode Button", "EXC Mode: Retro"}};
   for (const auto& c : cases) {
     globalEnum("Currently Visible Panel")->setInOneGesture(c.page);
-    UI::Window* control = window_->getPanel(c.page)->findChild(String(c.control));
+    UI::Window* control = nullptr;
+    std::vector<UI::Window*> pending = {window_->getPanel(c.page)};
+    while (!pending.empty() && !control) {
+      UI::Window* w = pending.back();
+      pending.pop_back();
+      control = w->findChild(String(c.control));
+      for (UI::Window* child : w->getChildren()) pending.push_back(child);
+    }
     ASSERT_NE(nullptr, control) << c.control;
     std::vector<std::string> steps;
     ScopedConnection connection =
