@@ -66,6 +66,26 @@ typedef double Double4U __attribute__((vector_size(32), aligned(8), may_alias));
 #else
 #define TAVRO_SIMD_LOADED(Vector, Unaligned) const Unaligned&
 #endif
+// A scalar product rounded before it is added. With contraction on, gcc at
+// -O2 and above fuses `s += a * b` in one loop and not in another (where it
+// vectorizes the products and adds them one by one), so a scalar tail would
+// sum differently in kernels that must give the same bits.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+#define TAVRO_SIMD_HAS_ASSOC_BARRIER 1
+#endif
+#endif
+template <typename T>
+TAVRO_SIMD_INLINE T RoundedProduct(T a, T b) {
+#ifdef TAVRO_SIMD_HAS_ASSOC_BARRIER
+  return __builtin_assoc_barrier(a * b);
+#else
+  T p = a * b;
+  __asm__("" : "+g"(p));
+  return p;
+#endif
+}
+
 TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Float8, Float8U) Load(const float* p) { return *reinterpret_cast<const Float8U*>(p); }
 TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Double4, Double4U) Load(const double* p) { return *reinterpret_cast<const Double4U*>(p); }
 TAVRO_SIMD_INLINE void Store(float* p, const Float8& v) { *reinterpret_cast<Float8U*>(p) = v; }

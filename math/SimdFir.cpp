@@ -519,7 +519,7 @@ TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* cons
 #pragma GCC unroll 12
   for (int c = 0; c < C; ++c) {
     double s = Reduce(first[c] + High(a[c]));
-    for (int k = j; k < n; ++k) s += taps[k] * x[c][k];
+    for (int k = j; k < n; ++k) s += RoundedProduct(taps[k], x[c][k]);
     y[c] = s;
   }
 }
@@ -563,7 +563,7 @@ TAVRO_SIMD_INLINE void DotPass(const double* taps, int n, const double* const* f
 #pragma GCC unroll 8
   for (int g = 0; g < G; ++g) {
     double sum = Reduce(a[g][0] + a[g][1]);
-    for (int k = j; k < n; ++k) sum += taps[k] * in[g][k];
+    for (int k = j; k < n; ++k) sum += RoundedProduct(taps[k], in[g][k]);
     *to[g] = sum;
   }
 }
