@@ -68,9 +68,11 @@ void Equalizer::rebindBandInfoViewControls(unsigned int band, unsigned int chann
   const std::vector<TavroEQBandShapeView*>& shapeViews = bandShapeViews[c];
   for (size_t i = 0; i < shapeViews.size(); ++i) {
     if (!shapeViews[i]) continue;
-    if (i == band)
+    if (i == band) {
+      // The view names its step "<prefix><shape>", the other band controls "<prefix>: <value>".
+      setUndoPrefixAndUnits(shapeViews[i], undoPrefix("%1%2 Band %3 Shape") + String(": "), String(""));
       shapeViews[i]->show();
-    else
+    } else
       shapeViews[i]->hide();
   }
 

@@ -781,8 +781,8 @@ TEST_F(EqualizerPanelLayout, ABandsShapeButtonsComeWhenItsBandIsPickedAndWorkAsE
   ASSERT_NE(shape->get(), bandshelf->getButtonNumber());
   h.click(bandshelf);
   EXPECT_EQ(shape->get(), bandshelf->getButtonNumber());
-  // One step, from the view (the layout gives it no prefix).
-  EXPECT_EQ(steps, std::vector<std::string>{"Bandshelf"});
+  // One step, from the view, named after the band like its other controls.
+  EXPECT_EQ(steps, std::vector<std::string>{"EQ Band 5 Shape: Bandshelf"});
 }
 
 TEST_F(EqualizerPanelLayout, FocusChainRunsInThePanelsOrder) {

@@ -18,6 +18,7 @@
 #include "dsp/meters/LevelMeter.h"
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "ui/core/LayoutFile.h"
+#include "ui/core/ParamView.h"
 #include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphThumbnail.h"
 #include "ui/panels/chain/FilterGraphView.h"
@@ -692,12 +693,10 @@ TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalCont
   EXPECT_NE(pressed, window_->presetsButton->isPressed());
 }
 
-// A control of the maximizer's page moved by a key names its undo step:
-// without a name the history records nothing and Ctrl+Z passes it by.
-TEST_F(MainWindowTest, TheMaximizersSlidersNameTheUndoStepsOfAKeyMove) {
+// A slider of a module page moved by a key names its undo step after the
+// module: without a name the history records nothing and Ctrl+Z passes it by.
+TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
   open();
-  UI::Window* page = window_->getPanel(5);
-  ASSERT_NE(nullptr, page);
   const std::function<UI::Window*(UI::Window*, const String&)> find = [&find](UI::Window* in, const String& name) {
     if (UI::Window* w = in->findChild(name)) return w;
     for (UI::Window* child : in->getChildren())
@@ -705,13 +704,21 @@ TEST_F(MainWindowTest, TheMaximizersSlidersNameTheUndoStepsOfAKeyMove) {
     return static_cast<UI::Window*>(nullptr);
   };
   const struct {
+    unsigned page;
     const char* control;
     const char* step;
-  } cases[] = {{"Character", "MAX Character: 10"},
-               {"Stereo Link", "MAX Stereo Link: 100%"},
-               {"Transient Emphasis", "MAX Transient Emphasis: 200%"},
-               {"Maximizer Threshold Group Left Slider", "MAX Threshold: -20.0 dB"}};
+  } cases[] = {{5, "Character", "MAX Character: 10"},
+               {5, "Stereo Link", "MAX Stereo Link: 100%"},
+               {5, "Transient Emphasis", "MAX Transient Emphasis: 200%"},
+               {5, "Maximizer Threshold Group Left Slider", "MAX Threshold: -20.0 dB"},
+               {6, "Character Slider", "VLIM Character: 10"},
+               {6, "Threshold Group Right Slider", "VLIM Margin: -20.0 dB"},
+               {11, "InputSlider", "TAPE Input Drive: 30"},
+               {11, "HighEmphasisSlider", "TAPE High Emphasis: 10"},
+               {4, "Band 2 Widening", "IMG Band 2 Width: 100%"}};
   for (const auto& c : cases) {
+    UI::Window* page = window_->getPanel(c.page);
+    ASSERT_NE(nullptr, page) << c.page;
     UI::Window* control = find(page, String(c.control));
     ASSERT_NE(nullptr, control) << c.control;
     std::vector<std::string> steps;
@@ -728,6 +735,101 @@ TEST_F(MainWindowTest, TheMaximizersSlidersNameTheUndoStepsOfAKeyMove) {
     // End moves to the end of the travel; the release ends the gesture.
     frame->handleKeyEvent(UI::KeyDown, 35, 0, 0, false);
     frame->handleKeyEvent(UI::KeyUp, 35, 0, 0, false);
+    EXPECT_EQ(std::vector<std::string>{c.step}, steps) << c.control;
+  }
+}
+
+// The parameter a window edits, or null when it edits none of the set's
+// (unbound, or bound to a stand-alone parameter of its own).
+const void* editedParam(UI::Window* w) {
+  if (auto* v = dynamic_cast<UI::ParamView<float>*>(w)) return v->hasDefaultController() ? nullptr : v->getParam();
+  if (auto* v = dynamic_cast<UI::ParamView<bool>*>(w)) return v->hasDefaultController() ? nullptr : v->getParam();
+  if (auto* v = dynamic_cast<UI::ParamView<unsigned int>*>(w))
+    return v->hasDefaultController() ? nullptr : v->getParam();
+  return nullptr;
+}
+
+// A child's name in its parent, else its type.
+std::string childName(UI::Window* parent, UI::Window* child) {
+  for (const auto& entry : parent->getChildrenByName())
+    if (entry.second == child) return entry.first.StdString();
+  return module_page_test::typeName(*child);
+}
+
+// Every control of a module page that edits one of the set's parameters
+// names its undo steps after the module ("MAX Character"): a control without
+// an undo prefix records no step, so Ctrl+Z passes its move by and undoes an
+// earlier, unrelated one. A window inside a group bound to the same parameter
+// leaves the naming to the group.
+TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheModule) {
+  open();
+  const char* const pages[] = {"Maximizer", "Vintage Limiter", "Vintage Tape", "Dither", "Codec Preview"};
+  // Controls that deliberately record no step, with the reason.
+  const std::set<std::string> unnamed = {};
+  for (const char* pageName : pages) {
+    const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
+    UI::Window* page = window_->getPanel(index);
+    ASSERT_NE(nullptr, page) << pageName;
+    const std::string shortName = UI::Panel::getModuleShortName(index).StdString() + " ";
+    struct Pending {
+      UI::Window* window;
+      std::string path;
+      const void* inherited;  // the parameter the nearest bound ancestor edits
+    };
+    std::vector<Pending> pending = {{page, pageName, nullptr}};
+    std::vector<std::string> wrong;
+    unsigned bound = 0;
+    while (!pending.empty()) {
+      const Pending p = pending.back();
+      pending.pop_back();
+      const void* param = editedParam(p.window);
+      if (param && param != p.inherited && !unnamed.count(p.path)) {
+        ++bound;
+        const std::string prefix =
+            p.window->getProperty<String>(String("UndoPrefix")).value_or(String("")).StdString();
+        if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size())
+          wrong.push_back(p.path + " \"" + prefix + "\"");
+      }
+      for (UI::Window* child : p.window->getChildren())
+        pending.push_back({child, p.path + "/" + childName(p.window, child), param ? param : p.inherited});
+    }
+    EXPECT_GT(bound, 4u) << pageName;
+    std::sort(wrong.begin(), wrong.end());
+    std::string list;
+    for (const std::string& w : wrong) list += w + "\n";
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " controls of " << pageName << " name no undo step after the module:\n"
+                               << list;
+  }
+}
+
+// A button of a module page clicked on the shown page names its undo step
+// after the module.
+TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
+  open();
+  const struct {
+    unsigned page;
+    const char* control;
+    const char* step;
+  } cases[] = {{8, "Bit Depth Button 20", "DITH Bit Depth: 20"},
+               {8, "Noise Shaping Button Low", "DITH Noise Shaping: Light"},
+               {14, "Bit Rate Button Group 2 Button", "CODEC PRE Bit Rate: 128 kbps"},
+               {6, "Modern Button", "VLIM Mode: Modern"},
+               {3, "Retro Mode Button", "EXC Mode: Retro"}};
+  for (const auto& c : cases) {
+    globalEnum("Currently Visible Panel")->setInOneGesture(c.page);
+    UI::Window* control = nullptr;
+    std::vector<UI::Window*> pending = {window_->getPanel(c.page)};
+    while (!pending.empty() && !control) {
+      UI::Window* w = pending.back();
+      pending.pop_back();
+      control = w->findChild(String(c.control));
+      for (UI::Window* child : w->getChildren()) pending.push_back(child);
+    }
+    ASSERT_NE(nullptr, control) << c.control;
+    std::vector<std::string> steps;
+    ScopedConnection connection =
+        control->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
+    click(control);
     EXPECT_EQ(std::vector<std::string>{c.step}, steps) << c.control;
   }
 }
