@@ -109,12 +109,7 @@ class Run {
   // none came.
   std::optional<double> round(const Case& c, int r) {
     const fs::path folder = root_ / ("round" + std::to_string(r));
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    for (const char* f : {"home", "config", "cache", "data", "state", "tmp", "lv2"})
-      fs::create_directories(folder / f);
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    e2e::makePrivateFolders(folder);
     for (const char* bundle : {"balance.lv2", "stereoroute.lv2"}) {
       const fs::path from = fs::path("/usr/lib/lv2") / bundle;
       if (!fs::exists(from / "manifest.ttl")) {

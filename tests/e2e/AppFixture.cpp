@@ -51,12 +51,8 @@ AppFixture::~AppFixture() = default;
 
 void AppFixture::prepare(const std::string& run, int toneSeconds) {
   run_ = fs::absolute("e2e-runs") / run;
-  std::error_code ec;
-  fs::remove_all(run_, ec);
-  for (const char* folder : {"home/Documents", "config", "data", "state", "cache", "tmp", "lv2"})
-    fs::create_directories(run_ / folder);
-  fs::create_directories(run_ / "runtime");
-  fs::permissions(run_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  makePrivateFolders(run_);
+  fs::create_directories(run_ / "home" / "Documents");
   ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
   // The layout is wider than the server's default screen.
   server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", "1600x1200x24"});

@@ -75,6 +75,15 @@ void ChildProcess::stop() {
   waitForExit(std::chrono::seconds(5));
 }
 
+void makePrivateFolders(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  for (const char* f : {"home", "config", "data", "state", "cache", "tmp", "lv2", "runtime"})
+    fs::create_directories(folder / f);
+  fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+}
+
 ProgramEnvironment privateEnvironment(const std::string& folder, const std::string& display, bool ownCache) {
   std::ofstream(folder + "/asound.conf") << "pcm.!default { type hw card 99 }\n"
                                             "ctl.!default { type hw card 99 }\n";

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,5 +51,9 @@ struct ProgramEnvironment {
   std::vector<std::string> unset;
 };
 ProgramEnvironment privateEnvironment(const std::string& folder, const std::string& display, bool ownCache);
+
+// The folders that environment names, made afresh below `folder` (whatever
+// stood there is removed first); the runtime folder is the owner's alone.
+void makePrivateFolders(const std::filesystem::path& folder);
 
 }  // namespace e2e

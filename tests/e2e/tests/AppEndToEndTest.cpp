@@ -302,12 +302,8 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
  protected:
   void SetUp() override {
     run_ = fs::absolute("e2e-runs") / GetParam().name;
-    std::error_code ec;
-    fs::remove_all(run_, ec);
-    for (const char* folder : {"home/Documents", "home/Sounds", "config", "data", "state", "cache", "tmp", "lv2"})
-      fs::create_directories(run_ / folder);
-    fs::create_directories(run_ / "runtime");
-    fs::permissions(run_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    e2e::makePrivateFolders(run_);
+    for (const char* folder : {"home/Documents", "home/Sounds"}) fs::create_directories(run_ / folder);
     ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
     // The layout is wider than the server's default screen.
     server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", "1600x1200x24"});
