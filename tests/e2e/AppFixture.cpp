@@ -123,8 +123,7 @@ void AppFixture::waitForMainWindow() {
       },
       kFirstPaint);
   ASSERT_TRUE(app_->running()) << "the program ended: " << outputTail();
-  ASSERT_TRUE(shown) << "no painted main window after "
-                     << std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() << " s";
+  ASSERT_TRUE(shown) << "no painted main window after " << secondsSinceStart() << " s";
   frame_ = ScreenRect{main_.rect.x, menuBar_.y + menuBar_.height, main_.rect.width, main_.rect.height - menuBar_.height};
 }
 
@@ -242,6 +241,10 @@ void AppFixture::focusMainWindow() {
   for (const FoundWindow& w : user_->windows())
     if (w.id == focus) name = w.name;
   ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
+}
+
+double AppFixture::secondsSinceStart() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
 std::string AppFixture::outputTail(size_t lines) {

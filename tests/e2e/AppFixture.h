@@ -86,6 +86,7 @@ class AppFixture : public ::testing::Test {
 
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);
+  double secondsSinceStart() const;
 
   std::filesystem::path run_;
   std::filesystem::path tone_;

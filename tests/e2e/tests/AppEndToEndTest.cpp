@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/AppFixture.h"
 #include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/LayoutPlaces.h"
 #include "tests/e2e/ToneFile.h"
@@ -48,13 +49,9 @@ constexpr double kToneDb = -20.0;
 // rises by as much.
 constexpr double kThresholdDb = -6.0;
 
-// Bounds of the waits. The sanitizer build on a loaded machine is slow;
-// none of these is a pause: every wait ends as soon as its condition holds.
-constexpr auto kFirstPaint = 90s;
-constexpr auto kWindowAppears = 30s;
-constexpr auto kScreenChanges = 30s;
+// Bounds of the waits beside the fixture's. None is a pause: every wait
+// ends as soon as its condition holds.
 constexpr auto kExportEnds = 60s;
-constexpr auto kExitEnds = 30s;
 constexpr auto kScanEnds = 120s;
 
 // The title of the message box that says playback goes nowhere.
@@ -298,48 +295,16 @@ struct Session {
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
 
-class AppEndToEnd : public ::testing::TestWithParam<Session> {
+class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface<Session> {
  protected:
   void SetUp() override {
-    run_ = fs::absolute("e2e-runs") / GetParam().name;
-    e2e::makePrivateFolders(run_);
-    for (const char* folder : {"home/Documents", "home/Sounds"}) fs::create_directories(run_ / folder);
-    ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
-    // The layout is wider than the server's default screen.
-    server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", "1600x1200x24"});
-    ASSERT_TRUE(server_->isRunning());
-    user_ = std::make_unique<e2e::XUser>(server_->display());
-    ASSERT_TRUE(user_->connected());
-    ASSERT_TRUE(user_->hasXTest());
+    ASSERT_NO_FATAL_FAILURE(prepare(GetParam().name, kSeconds));
+    fs::create_directories(run_ / "home" / "Sounds");
     ASSERT_GE(user_->screenWidth(), 1600);
-    // The tone in the documents, where the file dialog starts when no
-    // folder was used before.
-    tone_ = run_ / "home" / "Documents" / "tone.wav";
     // A sound server the developer's session names must not reach the
     // program.
     for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
       ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
-    ASSERT_NO_FATAL_FAILURE(writeTone(tone_));
-  }
-
-  void TearDown() override {
-    if (HasFailure()) shot("failure");
-    if (HasFailure() && app_ && !app_->running())
-      std::printf("e2e: the program ended; it printed last:\n%s", outputTail().c_str());
-    if (app_) {
-      app_->stop();
-      app_.reset();
-    }
-    const char* keepValue = std::getenv("TAVRO_E2E_KEEP");
-    const bool keep = HasFailure() || (keepValue && std::string(keepValue) == "1");
-    if (!keep) {
-      std::error_code ec;
-      fs::remove_all(run_, ec);
-    } else {
-      std::printf("e2e: screens and the program's output are in %s\n", run_.c_str());
-    }
-    user_.reset();
-    server_.reset();
   }
 
   // Two bundles of the x42 plug-ins (scripts/install-deps installs them).
@@ -351,61 +316,9 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     }
   }
 
-  void startApp(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {TAVRO_APP_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    // The cache keeps the shared exciter models the test fixture put there.
-    const e2e::ProgramEnvironment env = e2e::privateEnvironment(run_.string(), server_->display(), false);
-    app_ = std::make_unique<e2e::ChildProcess>(argv, env.set, env.unset, (run_ / "program-output.txt").string());
-    ASSERT_TRUE(app_->started());
-    started_ = std::chrono::steady_clock::now();
-  }
-
-  // Saves the whole screen as the step's picture.
-  void shot(const std::string& step) {
-    if (!user_) return;
-    char prefix[8];
-    std::snprintf(prefix, sizeof prefix, "%02d-", ++shots_);
-    golden::writePng((run_ / (prefix + step + ".png")).string(), user_->grabScreen());
-  }
-
-  double secondsSinceStart() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  }
-
-  // The program's window: the largest viewable window on the root; its
-  // menu bar the strip across its top.
-  bool findMainWindow() {
-    FoundWindow best;
-    const std::vector<FoundWindow> all = user_->windows();
-    for (const FoundWindow& w : all)
-      if (w.topLevel && w.viewable && w.rect.width > 600 &&
-          w.rect.width * w.rect.height > best.rect.width * best.rect.height)
-        best = w;
-    if (!best.id) return false;
-    for (const FoundWindow& w : all)
-      if (!w.topLevel && w.viewable && w.rect.x == best.rect.x && w.rect.y == best.rect.y &&
-          w.rect.width == best.rect.width && w.rect.height < 40) {
-        main_ = best;
-        menuBar_ = w.rect;
-        return true;
-      }
-    return false;
-  }
-
+  // The fixture's wait, then what this test also asks of the started program.
   void waitForMainWindow() {
-    const bool shown = e2e::waitUntil(
-        [&] {
-          if (!app_->running()) return true;
-          // Painted: the menu bar holds its titles.
-          return findMainWindow() && e2e::pixelsOffBackground(user_->grab(menuBar_)) > 20;
-        },
-        kFirstPaint);
-    ASSERT_TRUE(app_->running()) << "the program ended: " << outputTail();
-    ASSERT_TRUE(shown) << "no painted main window after " << secondsSinceStart() << " s";
-    // The frame's windows start below the menu bar.
-    frame_ =
-        ScreenRect{main_.rect.x, menuBar_.y + menuBar_.height, main_.rect.width, main_.rect.height - menuBar_.height};
+    ASSERT_NO_FATAL_FAILURE(AppFixture::waitForMainWindow());
     std::printf("e2e: main window %dx%d painted after %.1f s\n", main_.rect.width, main_.rect.height,
                 secondsSinceStart());
     // Long started: the environment is the program's own.
@@ -417,92 +330,9 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
         EXPECT_NE(entry.rfind(name, 0), 0u) << "the program was started with " << entry;
   }
 
-  ScreenRect placeOf(const std::string& layout, const std::string& path, const ScreenRect& origin) {
-    const std::optional<ScreenRect> r = layouts_.place(layout, path, origin);
-    EXPECT_TRUE(r.has_value()) << path << " is not in " << layout;
-    return r.value_or(ScreenRect());
-  }
-  // The suite panel inside the application's window.
-  ScreenRect suiteOrigin() { return placeOf(kAppLayout, "Tavro7App Main Window|Tavro Main Window", frame_); }
-  ScreenRect suitePlace(const std::string& path) { return placeOf(kSuiteLayout, path, suiteOrigin()); }
   ScreenRect laneTile(int index) {
     const ScreenRect lane = suitePlace("Filter Graph");
     return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
-  }
-
-  // Waits until more than `least` pixels of `r` differ from `before`.
-  bool waitForChange(const ScreenRect& r, const golden::Pixels& before, size_t least = 50,
-                     std::chrono::milliseconds limit = kScreenChanges) {
-    return e2e::waitUntil([&] { return e2e::differingPixels(user_->grab(r), before) > least; }, limit);
-  }
-
-  // Waits until `r` looks the same in two grabs a little apart: whatever
-  // the last input started is drawn. A screen that never settles fails:
-  // nothing the test looks at keeps moving on its own.
-  void waitForStill(const ScreenRect& r, const std::string& what) {
-    golden::Pixels last = user_->grab(r);
-    const bool still = e2e::waitUntil(
-        [&] {
-          std::this_thread::sleep_for(100ms);
-          golden::Pixels now = user_->grab(r);
-          const bool same = e2e::differingPixels(now, last) == 0;
-          last = std::move(now);
-          return same;
-        },
-        kScreenChanges);
-    if (still) return;
-    std::string step = "unsettled-" + what;
-    std::replace(step.begin(), step.end(), ' ', '-');
-    shot(step);
-    ADD_FAILURE() << what << " still changes after " << std::chrono::duration<double>(kScreenChanges).count() << " s";
-  }
-
-  // Opens the File menu by its title and picks an item by its group
-  // (between separators) and its index in the group.
-  void chooseFromFileMenu(MenuItem item, const std::string& what) {
-    ASSERT_TRUE(findMainWindow()) << "no menu bar";
-    user_->click(menuBar_.x + 14, menuBar_.centreY());
-    const FoundWindow popup = user_->waitForWindow("PopupMenu", kWindowAppears);
-    ASSERT_NE(popup.id, 0u) << "the menu did not open for " << what;
-    // Its separators: grey lines across the list.
-    std::vector<int> separators;
-    const bool drawn = e2e::waitUntil(
-        [&] {
-          const golden::Pixels pixels = user_->grab(popup.rect);
-          separators.clear();
-          for (int y = 2; y < pixels.height - 2; ++y) {
-            int grey = 0;
-            for (int x = 8; x < pixels.width - 8; ++x)
-              if (golden::channelDifference(pixels.at(x, y), 0xFFC8C8C8u) <= 4) ++grey;
-            if (grey >= pixels.width - 20) separators.push_back(y);
-          }
-          return int(separators.size()) >= item.group;
-        },
-        kScreenChanges);
-    shot("menu-" + what);
-    ASSERT_TRUE(drawn) << "the menu for " << what << " has fewer groups than expected";
-    const int top = item.group == 0 ? 2 : separators[size_t(item.group - 1)] + 4;
-    const int y = top + 20 * item.index + 10;
-    // A disabled item is drawn grey: the user would see it cannot be chosen.
-    const golden::Pixels row = user_->grab(ScreenRect{popup.rect.x + 22, popup.rect.y + y - 6, 120, 12});
-    EXPECT_GT(e2e::pixelsOfColour(row, 0xFF1A1A1Au, 40), 5u) << what << " is not drawn as an active item";
-    user_->click(popup.rect.x + 40, popup.rect.y + y);
-    EXPECT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the menu stayed open after " << what;
-  }
-
-  // Keys go to the window that has the focus. With no window manager the
-  // focus returns to the root when a dialog closes, and the keys then go to
-  // the window under the pointer: the pointer rests on the frame's bottom
-  // right corner, where nothing answers it.
-  void focusMainWindow() {
-    user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
-    user_->sync();
-    const auto focus = user_->focus();
-    if (focus == main_.id || focus == user_->root() || focus == 0) return;
-    std::string name;
-    for (const FoundWindow& w : user_->windows())
-      if (w.id == focus) name = w.name;
-    ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
   }
 
   // ---- The steps ------------------------------------------------------------------------------
@@ -523,7 +353,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   void stepImportByMenu() {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     const golden::Pixels before = user_->grab(track);
-    ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kImportItem, "import"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
     const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
     ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
     waitForStill(panel.rect, "the import dialog");
@@ -775,7 +605,7 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
   // the box opens, and exports.
   void stepExport(const ExportFormat& format, fs::path& made) {
     const std::set<fs::path> before = exportedFiles(format);
-    ASSERT_NO_FATAL_FAILURE(chooseFromFileMenu(kExportItem, std::string("export-") + format.name));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kExportItem.group, kExportItem.index, std::string("export-") + format.name));
     const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
     ASSERT_NE(dialog.id, 0u) << "no export dialog";
     waitForStill(dialog.rect, "the export dialog");
@@ -860,16 +690,6 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     EXPECT_EQ(*status, 0) << outputTail();
   }
 
-  // The last lines the program printed.
-  std::string outputTail(size_t lines = 30) {
-    std::vector<std::string> all;
-    std::istringstream in(readText(run_ / "program-output.txt"));
-    for (std::string line; std::getline(in, line);) all.push_back(line);
-    std::string out;
-    for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) out += all[i] + "\n";
-    return out;
-  }
-
   std::set<fs::path> exportedFiles(const ExportFormat& format) {
     std::set<fs::path> all;
     for (const char* folder : {"home", "tmp", "data"})
@@ -946,16 +766,6 @@ class AppEndToEnd : public ::testing::TestWithParam<Session> {
     for (const auto& [format, path] : exports) checkExport(path, *format, -kThresholdDb);
   }
 
-  fs::path run_;
-  fs::path tone_;
-  std::unique_ptr<xvfb_test::XvfbServer> server_;
-  std::unique_ptr<e2e::XUser> user_;
-  std::unique_ptr<e2e::ChildProcess> app_;
-  e2e::LayoutPlaces layouts_{TAVRO_LAYOUT_FOLDER};
-  std::chrono::steady_clock::time_point started_;
-  FoundWindow main_;
-  ScreenRect menuBar_, frame_;
-  int shots_ = 0;
 };
 
 TEST_P(AppEndToEnd, RunsFromStartToClose) { runSession(); }
