@@ -927,13 +927,14 @@ bool HasWideVectors() {
 // of two vectors, rows 0 and 1 mod 4 in a[0], 2 and 3 in a[1], so that one
 // multiply-add takes two rows and each input needs one permute, not a
 // shuffle per row; its two double sums (m mod 2) are one 8-lane vector each,
-// the inputs broadcast as they load. Written with the processor's
+// a pair of inputs loaded at once and spread in place (a broadcast load per
+// input measured 6 % slower: loads are the busier port). Written with the processor's
 // intrinsics, in a function of its own rather than a clone: gcc builds
 // 512-bit broadcasts of the vector types through memory, and the 256-bit
 // clone would hold each sum in two registers. Measured (stereo float blocks
-// against libsoxr, in turn): 96 -> 44.1 kHz fixed output 0.75 against 0.63
-// times its throughput, 44.1 -> 48 kHz 1.35 against 1.22 (fixed output) and
-// 1.20 against 1.08 (fixed input).
+// against libsoxr, in turn): 96 -> 44.1 kHz fixed output 0.77 against 0.63
+// times its throughput, 44.1 -> 48 kHz 1.44 against 1.22 (fixed output) and
+// 1.25 against 1.08 (fixed input).
 #define TAVRO_WIDE_INLINE __attribute__((target("arch=x86-64-v4"), always_inline)) inline
 
 template <int C>
@@ -1000,8 +1001,10 @@ TAVRO_WIDE_INLINE void GroupChannelsWide(const TapGroup& g, int from, int to, co
     const double* t = g.wideTaps + 8 * size_t(m - g.wideFrom);
     const __m512d t0 = _mm512_loadu_pd(t), t1 = _mm512_loadu_pd(t + 8);
     for (int c = 0; c < C; ++c) {
-      d[c][0] = _mm512_fmadd_pd(t0, _mm512_set1_pd(wideX[c][m - lo]), d[c][0]);
-      d[c][1] = _mm512_fmadd_pd(t1, _mm512_set1_pd(wideX[c][m + 1 - lo]), d[c][1]);
+      // Both inputs in every 128-bit quarter (one load), then each spread.
+      const __m512d v = _mm512_broadcast_f64x2(_mm_loadu_pd(wideX[c] + (m - lo)));
+      d[c][0] = _mm512_fmadd_pd(t0, _mm512_permute_pd(v, 0x00), d[c][0]);
+      d[c][1] = _mm512_fmadd_pd(t1, _mm512_permute_pd(v, 0xff), d[c][1]);
     }
   }
   if (m < whi) {
