@@ -1,6 +1,7 @@
 #include "math/SimdFir.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "math/Simd.h"
 
@@ -915,15 +916,20 @@ TAVRO_SIMD_INLINE void GroupChannels(const TapGroup& g, int from, int to, const 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace {
 
-// Whether the processor runs the variants written for 512-bit vectors.
-bool HasWideVectors() {
+std::atomic<bool> wideAllowed{true};
+
+bool ProcessorHasWideVectors() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
   return has;
 }
 
+// Whether the variants written for 512-bit vectors run.
+bool HasWideVectors() { return ProcessorHasWideVectors() && wideAllowed.load(std::memory_order_relaxed); }
+
 // GroupChannels with 512-bit vectors, the same lanes, operations and order
-// (so the same bits): a lane's four float sums (rows m mod 4) are the halves
+// (so the same bits, in builds that fuse GroupChannels' multiply-adds as
+// well; -O1 leaves some unfused): a lane's four float sums (rows m mod 4) are the halves
 // of two vectors, rows 0 and 1 mod 4 in a[0], 2 and 3 in a[1], so that one
 // multiply-add takes two rows and each input needs one permute, not a
 // shuffle per row; its two double sums (m mod 2) are one 8-lane vector each,
@@ -1046,6 +1052,22 @@ __attribute__((target("arch=x86-64-v4"))) void GroupOutputsWide(const TapGroup& 
 }  // namespace
 #pragma GCC diagnostic pop
 #endif
+
+bool WideVectorsAvailable() {
+#if TAVRO_SIMD_HAS_WIDE
+  return ProcessorHasWideVectors();
+#else
+  return false;
+#endif
+}
+
+void AllowWideVectors(bool allowed) {
+#if TAVRO_SIMD_HAS_WIDE
+  wideAllowed.store(allowed, std::memory_order_relaxed);
+#else
+  (void)allowed;
+#endif
+}
 
 TAVRO_SIMD_KERNEL_WIDE
 void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const float* const* x,
