@@ -446,8 +446,9 @@ struct Stacked {
   const char* reason;
 };
 const Stacked kStacked[] = {
-    {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
-     "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
+    {"", "Spectrum Magnitude Ruler", "EQ ",
+     "the equalizer pages' spectrum ruler lies under the left edge of the spectrum and its curve, its numbers drawn "
+     "on the spectrum"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
     {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
@@ -764,8 +765,16 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
-                     "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+                    {"Dynamics", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ", "Vintage Tape",
+                     "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+}
+
+// The dynamics and dynamic equalizer pages and the post equalizer's, laid
+// out again.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(), {"Post Equalizer"});
 }
 
 }  // namespace
