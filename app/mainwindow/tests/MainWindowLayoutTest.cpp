@@ -765,8 +765,8 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ", "Vintage Tape",
-                     "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+                    {"Dynamics", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Vintage Tape", "Vintage EQ",
+                     "Vintage Compressor", "Codec Preview", "Add Module"});
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid
@@ -774,7 +774,7 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
 TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(), {"Post Equalizer"});
+  expectPagesPlaced(*window, *panel(), {"Dynamic EQ", "Post Equalizer"});
 }
 
 }  // namespace
