@@ -270,7 +270,9 @@ void CrossoverView::layoutChildren() {
     displayFrequencies.reserve(static_cast<size_t>(W - 2));
     for (int k = 0; k < W - 2; ++k) displayFrequencies.push_back(freqAtPixel(static_cast<float>(k)));
   }
-  for (FilterFrequencyCurve* curve : bandCurves) curve->setBounds(1, kLabelRowHeight, W, H - kLabelRowHeight);
+  // One column in from the left, ending at the view's last column.
+  for (FilterFrequencyCurve* curve : bandCurves)
+    curve->setBounds(1, kLabelRowHeight, std::max(W - 1, 0), H - kLabelRowHeight);
   if (controller) controller->SetDisplayFrequencies(displayFrequencies);
   onBandCountChanged();
   for (const auto& view : bandViews) view->setBounds(0, kLabelRowHeight, W, H - kLabelRowHeight);

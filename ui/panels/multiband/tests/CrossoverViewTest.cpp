@@ -34,6 +34,8 @@ TEST_F(CrossoverViewTest, EveryPossibleBandHasItsWindowsAndOnlyTheActiveOnesShow
     EXPECT_EQ(v->findChild(String("Band %1 Filter Curve").Arg(b)), v->getBandCurves()[b]);
     EXPECT_EQ(v->getBandViews()[b]->isVisible(), b < 2) << b;
     EXPECT_EQ(v->getBandCurves()[b]->isVisible(), b < 2) << b;
+    // Below the label row, from the second column to the view's last.
+    EXPECT_EQ(v->getBandCurves()[b]->getRect(), UI::Rect(1, kWidth - 1, 16, kHeight - 1)) << b;
   }
   for (unsigned i = 0; i < 3; ++i) {
     EXPECT_EQ(v->findChild(String("Crossover Divider %1").Arg(i)), v->getDividers()[i].get());
