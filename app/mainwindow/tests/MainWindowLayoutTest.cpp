@@ -39,6 +39,7 @@
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 
 namespace {
 
@@ -696,8 +697,39 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
+                    {"Dynamics", "Post Equalizer", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
                      "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+}
+
+// Every parameter behind a slider group under root set to one end of its
+// range: a readout's width follows its text.
+void setEverySlider(UI::Window* root, bool toMaximum) {
+  for (UI::Window* c : root->getChildren()) {
+    if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c))
+      if (Controller::FloatParam* p = group->getParam()) {
+        const value_range<float> range = p->getRange();
+        p->setInOneGesture(toMaximum ? range.max : range.min);
+      }
+    setEverySlider(c, toMaximum);
+  }
+}
+
+// The exciter's page with its crossover view, its sliders at rest and at
+// either end.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const std::initializer_list<const char*> pages = {"Exciter"};
+  expectPagesPlaced(*window, *panel(), pages);
+  for (bool toMaximum : {false, true}) {
+    SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
+    for (const char* module : pages) {
+      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+      ASSERT_NE(page, nullptr) << module;
+      setEverySlider(page, toMaximum);
+    }
+    expectPagesPlaced(*window, *panel(), pages);
+  }
 }
 
 }  // namespace
