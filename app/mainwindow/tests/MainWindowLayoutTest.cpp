@@ -449,6 +449,8 @@ const Stacked kStacked[] = {
     {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
      "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"Meter", "Value Fill", "Center Line",
+     "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
@@ -697,7 +699,7 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
+                    {"Dynamics", "Post Equalizer", "Vintage Limiter", "Dither", "Dynamic EQ",
                      "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
 }
 
@@ -714,12 +716,12 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
   }
 }
 
-// The exciter's page with its crossover view, its sliders at rest and at
-// either end.
+// The exciter's and the stereo imager's pages with their crossover views,
+// their sliders at rest and at either end.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  const std::initializer_list<const char*> pages = {"Exciter"};
+  const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager"};
   expectPagesPlaced(*window, *panel(), pages);
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
