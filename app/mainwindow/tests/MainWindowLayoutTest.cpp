@@ -449,6 +449,9 @@ const Stacked kStacked[] = {
     {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
      "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"Threshold Group", "Slider Readout Text", "Slider",
+     "a threshold value stands on its handle's flag a row below the flag's top: at the slider's lowest value it "
+     "reaches a row past the slider"},
     {"Meter", "Value Fill", "Center Line",
      "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
@@ -699,8 +702,8 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Vintage Limiter", "Dither", "Dynamic EQ",
-                     "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+                    {"Dynamics", "Post Equalizer", "Dither", "Dynamic EQ", "Vintage Compressor", "Codec Preview",
+                     "Add Module"});
 }
 
 // Every parameter behind a slider group under root set to one end of its
@@ -717,11 +720,13 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
 }
 
 // The exciter's and the stereo imager's pages with their crossover views,
-// their sliders at rest and at either end.
+// and the vintage limiter's, tape's and EQ's pages, their sliders at rest
+// and at either end.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager"};
+  const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
+                                                    "Vintage EQ"};
   expectPagesPlaced(*window, *panel(), pages);
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
