@@ -702,8 +702,7 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Dither", "Dynamic EQ", "Vintage Compressor", "Codec Preview",
-                     "Add Module"});
+                    {"Dynamics", "Post Equalizer", "Dither", "Dynamic EQ", "Codec Preview", "Add Module"});
 }
 
 // Every parameter behind a slider group under root set to one end of its
@@ -720,13 +719,13 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
 }
 
 // The exciter's and the stereo imager's pages with their crossover views,
-// and the vintage limiter's, tape's and EQ's pages, their sliders at rest
-// and at either end.
+// and the four vintage modules' pages, their sliders at rest and at either
+// end.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
-                                                    "Vintage EQ"};
+                                                    "Vintage EQ", "Vintage Compressor"};
   expectPagesPlaced(*window, *panel(), pages);
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
