@@ -205,6 +205,8 @@ void PartConv::Release() {
   overlap.clear();
   blockInput.clear();
   olderSum.clear();
+  olderTime.clear();
+  headDirect.clear();
   levels.clear();
   steps.clear();
   phaseStarts.clear();
@@ -322,6 +324,8 @@ void PartConv::Configure() {
   if (uniform) {
     blockInput.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
     olderSum.assign(size_t(C), std::vector<float>(S, 0.0f));
+    olderTime.assign(size_t(C), std::vector<float>(S, 0.0f));
+    headDirect.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
   }
   BuildSchedule();
   if (!irs.empty()) ComputeSpectra();
@@ -492,6 +496,8 @@ void PartConv::Reset() {
   ZeroAll(inputSpectra);
   ZeroAll(blockInput);
   ZeroAll(olderSum);
+  ZeroAll(olderTime);
+  ZeroAll(headDirect);
   ZeroAll(inputRing);
   ZeroAll(outputRing);
   for (auto& level : levels) {
@@ -555,26 +561,46 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
       for (unsigned i = 0; i < n; ++i) ring[(frameCount + i) & ringMask] = in[c][i];
     }
   }
+  const bool starting = blockFill == 0;
   AccumulateOlder(numPartitions);
   const bool complete = blockFill + int(n) == B;
   for (int c = 0; c < numChannels; ++c) {
     const int r = std::min(c, numIRs - 1);
-    std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
-    std::memcpy(timeBuffer.data(), blockInput[size_t(c)].data(), size_t(blockFill + int(n)) * sizeof(float));
-    float* current = InputSpectrum(c, slot);
-    fft->Forward(timeBuffer.data(), current);
-    ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
     const float* older = olderSum[size_t(c)].data();
-    for (size_t k = 0; k < 2 * bins; ++k) spectrumSum[k] += older[k];
-    fft->Inverse(spectrumSum.data(), timeBuffer.data());
+    float* olderOut = olderTime[size_t(c)].data();
+    if (starting) {
+      // The older partitions' share of this block and of the next, known
+      // before its first sample.
+      std::copy(older, older + 2 * bins, spectrumSum.begin());
+      fft->Inverse(spectrumSum.data(), olderOut);
+    }
+    // The first partition's share of this block is summed directly, each
+    // sample from the block's samples up to it in one order, so that the
+    // output's bits do not depend on how the calls cut the block (a transform
+    // of the part of the block that has come rounds by what is missing).
+    float* direct = headDirect[size_t(c)].data();
+    const float* x = blockInput[size_t(c)].data();
+    const float* h = irs[size_t(r)].data();
+    for (int m = blockFill; m < blockFill + int(n); ++m) IPP::AddProductC(uint32_t(B - m), h, direct + m, x[m]);
     float* ov = overlap[size_t(c)].data();
     float* o = out[c];
-    for (unsigned i = 0; i < n; ++i) o[i] = ov[blockFill + int(i)] + timeBuffer[size_t(blockFill) + i];
+    for (unsigned i = 0; i < n; ++i) {
+      const size_t at = size_t(blockFill) + i;
+      o[i] = ov[at] + olderOut[at] + direct[at];
+    }
     if (complete) {
+      // The block's share of the next, from the whole block.
+      std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
+      std::memcpy(timeBuffer.data(), x, size_t(B) * sizeof(float));
+      float* current = InputSpectrum(c, slot);
+      fft->Forward(timeBuffer.data(), current);
+      ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
+      fft->Inverse(spectrumSum.data(), timeBuffer.data());
+      std::fill(direct, direct + B, 0.0f);
       const int V = overlapLength;
       std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
       std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
-      for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)];
+      for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)] + olderOut[size_t(B + k)];
     }
     if (nested) {
       float* ring = outputRing[size_t(c)].data();

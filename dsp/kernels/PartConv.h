@@ -105,6 +105,8 @@ class PartConv : public DSP::AudioProcessor {
   std::vector<std::vector<float>> overlap;
   std::vector<std::vector<float>> blockInput;  // uniform: the current block so far
   std::vector<std::vector<float>> olderSum;    // uniform: older partitions of the current block
+  std::vector<std::vector<float>> olderTime;   // uniform: their output over this block and the next
+  std::vector<std::vector<float>> headDirect;  // uniform: the first partition's sums over this block
   int blockFill = 0;
   int olderDone = 1;
   std::vector<float*> chunkIn, chunkOut;
