@@ -7,6 +7,7 @@
 #include <new>
 
 #include "math/IPPVector.h"
+#include "math/SimdFir.h"
 
 namespace {
 
@@ -207,6 +208,7 @@ void PartConv::Release() {
   olderSum.clear();
   olderTime.clear();
   headDirect.clear();
+  headPadded.clear();
   levels.clear();
   steps.clear();
   phaseStarts.clear();
@@ -322,10 +324,13 @@ void PartConv::Configure() {
   inputSpectra.assign(size_t(C), std::vector<float>(S * size_t(numPartitions), 0.0f));
   irSpectra.assign(size_t(R), std::vector<float>(S * size_t(numPartitions), 0.0f));
   if (uniform) {
-    blockInput.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
+    // Rounded up to the direct sums' groups, zeros past the block.
+    const size_t rounded = size_t(B + Simd::kCausalGroup - 1) / Simd::kCausalGroup * Simd::kCausalGroup;
+    blockInput.assign(size_t(C), std::vector<float>(rounded, 0.0f));
     olderSum.assign(size_t(C), std::vector<float>(S, 0.0f));
     olderTime.assign(size_t(C), std::vector<float>(S, 0.0f));
     headDirect.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
+    headPadded.assign(size_t(R), std::vector<float>(Simd::kCausalPadding + rounded, 0.0f));
   }
   BuildSchedule();
   if (!irs.empty()) ComputeSpectra();
@@ -440,6 +445,10 @@ void PartConv::BuildSchedule() {
 void PartConv::ComputeSpectra() {
   if (!fft) return;
   const int R = int(irs.size());
+  if (uniform)
+    for (int r = 0; r < R && size_t(r) < headPadded.size(); ++r)
+      std::memcpy(headPadded[size_t(r)].data() + Simd::kCausalPadding, irs[size_t(r)].data(),
+                  size_t(partitionLength) * sizeof(float));
   for (int r = 0; r < R; ++r) {
     for (int j = 0; j < numPartitions; ++j) {
       std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
@@ -579,9 +588,8 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
     // output's bits do not depend on how the calls cut the block (a transform
     // of the part of the block that has come rounds by what is missing).
     float* direct = headDirect[size_t(c)].data();
-    const float* x = blockInput[size_t(c)].data();
-    const float* h = irs[size_t(r)].data();
-    for (int m = blockFill; m < blockFill + int(n); ++m) IPP::AddProductC(uint32_t(B - m), h, direct + m, x[m]);
+    float* x = blockInput[size_t(c)].data();
+    Simd::CausalBlockSums(headPadded[size_t(r)].data(), x, blockFill, blockFill + int(n), direct);
     float* ov = overlap[size_t(c)].data();
     float* o = out[c];
     for (unsigned i = 0; i < n; ++i) {
@@ -596,7 +604,7 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
       fft->Forward(timeBuffer.data(), current);
       ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
       fft->Inverse(spectrumSum.data(), timeBuffer.data());
-      std::fill(direct, direct + B, 0.0f);
+      std::fill(x, x + B, 0.0f);  // the next block's samples come in over zeros
       const int V = overlapLength;
       std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
       std::fill(ov + std::max(0, V - B), ov + V, 0.0f);

@@ -107,6 +107,7 @@ class PartConv : public DSP::AudioProcessor {
   std::vector<std::vector<float>> olderSum;    // uniform: older partitions of the current block
   std::vector<std::vector<float>> olderTime;   // uniform: their output over this block and the next
   std::vector<std::vector<float>> headDirect;  // uniform: the first partition's sums over this block
+  std::vector<std::vector<float>> headPadded;  // uniform: per response, its first partition after zeros
   int blockFill = 0;
   int olderDone = 1;
   std::vector<float*> chunkIn, chunkOut;
