@@ -919,8 +919,11 @@ namespace {
 std::atomic<bool> wideAllowed{true};
 
 bool ProcessorHasWideVectors() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  // Initialized here too, for converters made before the runtime's own
+  // initializer has run (static objects).
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f")) &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl");
   return has;
 }
 
