@@ -940,10 +940,11 @@ bool HasWideVectors() { return ProcessorHasWideVectors() && wideAllowed.load(std
 // input measured 6 % slower: loads are the busier port). Written with the processor's
 // intrinsics, in a function of its own rather than a clone: gcc builds
 // 512-bit broadcasts of the vector types through memory, and the 256-bit
-// clone would hold each sum in two registers. Measured (stereo float blocks
-// against libsoxr, in turn): 96 -> 44.1 kHz fixed output 0.77 against 0.63
-// times its throughput, 44.1 -> 48 kHz 1.44 against 1.22 (fixed output) and
-// 1.25 against 1.08 (fixed input).
+// clone would hold each sum in two registers. Loads are the busiest port:
+// a tap vector is loaded once for all channels. Measured (stereo float
+// blocks against libsoxr, in turn): 96 -> 44.1 kHz fixed output 0.78
+// against 0.63 times its throughput, 44.1 -> 48 kHz 1.50 against 1.22
+// (fixed output) and 1.32 against 1.08 (fixed input).
 #define TAVRO_WIDE_INLINE __attribute__((target("arch=x86-64-v4"), always_inline)) inline
 
 template <int C>
@@ -971,7 +972,10 @@ TAVRO_WIDE_INLINE void GroupFloatSpanWide(const float* taps, int lo, int hi, int
   }
   for (; m + 4 <= hi; m += 4) {
     const float* t = taps + 8 * size_t(m);
-    const __m512 t01 = _mm512_loadu_ps(t), t23 = _mm512_loadu_ps(t + 16);
+    __m512 t01 = _mm512_loadu_ps(t), t23 = _mm512_loadu_ps(t + 16);
+    // Loaded once for all channels (gcc would fold a load into each
+    // channel's multiply-add).
+    __asm__("" : "+v"(t01), "+v"(t23));
     for (int c = 0; c < C; ++c) {
       const __m512 v = _mm512_broadcast_f32x4(_mm_loadu_ps(x[c] + (m - origin)));
       a[2 * c] = _mm512_fmadd_ps(t01, _mm512_permutexvar_ps(lanes01, v), a[2 * c]);
@@ -1008,7 +1012,8 @@ TAVRO_WIDE_INLINE void GroupChannelsWide(const TapGroup& g, int from, int to, co
   }
   for (; m + 2 <= whi; m += 2) {
     const double* t = g.wideTaps + 8 * size_t(m - g.wideFrom);
-    const __m512d t0 = _mm512_loadu_pd(t), t1 = _mm512_loadu_pd(t + 8);
+    __m512d t0 = _mm512_loadu_pd(t), t1 = _mm512_loadu_pd(t + 8);
+    __asm__("" : "+v"(t0), "+v"(t1));
     for (int c = 0; c < C; ++c) {
       // Both inputs in every 128-bit quarter (one load), then each spread.
       const __m512d v = _mm512_broadcast_f64x2(_mm_loadu_pd(wideX[c] + (m - lo)));
