@@ -378,6 +378,57 @@ TEST(PartitionedConvolver, AnyCallSizesGiveTheBitsOfBlockSizedCalls) {
   }
 }
 
+// Blocks that are no multiple of the direct sums' groups nor a power of two
+// (the transforms then longer than two blocks), one channel, and more
+// channels than responses (the last response for the rest): each output
+// against the direct convolution with its own response, in calls of the
+// cycling mix with empty calls between them, and the bits of block-sized
+// calls.
+TEST(PartitionedConvolver, OddBlocksAndChannelsBeyondTheResponsesEqualDirectConvolution) {
+  struct Case {
+    int block, taps, channels, responses;
+    bool nested;
+  } cases[] = {{100, 350, 1, 1, false}, {100, 1300, 3, 2, true}, {33, 500, 2, 1, true}, {192, 700, 3, 2, false}};
+  const size_t frames = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << " taps " << c.taps << " channels " << c.channels);
+    std::vector<std::vector<float>> h;
+    std::vector<float*> irs;
+    for (int r = 0; r < c.responses; ++r) h.push_back(NoiseVector(size_t(c.taps), uint32_t(61 + r), 2e-3f));
+    for (auto& v : h) irs.push_back(v.data());
+    std::vector<std::vector<float>> x;
+    for (int ch = 0; ch < c.channels; ++ch) x.push_back(NoiseVector(frames, uint32_t(65 + ch)));
+    const auto run = [&](bool blockSized) {
+      PartConv conv;
+      conv.Init(c.channels, 48000, c.block);
+      conv.SetImpulseResponse(irs.data(), c.taps, c.responses);
+      EXPECT_TRUE(conv.IsUniform());
+      EXPECT_EQ(c.nested, conv.HasTail());
+      std::vector<std::vector<float>> io(x);
+      std::vector<float*> ch(size_t(c.channels));
+      for (size_t pos = 0, call = 0; pos < frames;) {
+        const size_t want =
+            blockSized ? size_t(c.block) : kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))];
+        const size_t n = std::min(want, frames - pos);
+        for (int k = 0; k < c.channels; ++k) ch[size_t(k)] = io[size_t(k)].data() + pos;
+        conv.Process(ch.data(), unsigned(n), nullptr);
+        conv.Process(ch.data(), 0, nullptr);
+        pos += n;
+      }
+      return io;
+    };
+    const std::vector<std::vector<float>> mixed = run(false), blockSized = run(true);
+    for (int k = 0; k < c.channels; ++k) {
+      const std::vector<double> ref = Direct(x[size_t(k)], h[size_t(std::min(k, c.responses - 1))], frames);
+      const double tolerance = 2e-5 * MaxAbs(ref);
+      for (size_t i = 0; i < frames; ++i) {
+        ASSERT_NEAR(mixed[size_t(k)][i], ref[i], tolerance) << "channel " << k << " at " << i;
+        ASSERT_EQ(mixed[size_t(k)][i], blockSized[size_t(k)][i]) << "channel " << k << " at " << i;
+      }
+    }
+  }
+}
+
 TEST(PartitionedConvolver, SharedInputSpectraMatchOwnTransforms) {
   const int taps = 200, frames = 1000, block = 256;
   std::vector<float> h0 = NoiseVector(taps, 51), h1 = NoiseVector(taps, 52);
