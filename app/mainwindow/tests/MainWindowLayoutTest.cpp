@@ -765,16 +765,24 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Vintage Tape", "Vintage EQ",
+                    {"Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Vintage Tape", "Vintage EQ",
                      "Vintage Compressor", "Codec Preview", "Add Module"});
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid
-// out again.
+// out again; the dynamics page in its single band view and its all bands view.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(), {"Dynamic EQ", "Post Equalizer"});
+  expectPagesPlaced(*window, *panel(), {"Dynamics", "Dynamic EQ", "Post Equalizer"});
+  // The dynamics page with every band's column shown at once.
+  DSP::Element* dynamics = dsp->getDSPSet()->GetElement(String("Dynamics")).get();
+  ASSERT_NE(dynamics, nullptr);
+  Controller::BoolParam* allBands = dynamics->GetBoolController(String("Show All Bands"));
+  ASSERT_NE(allBands, nullptr);
+  allBands->setInOneGesture(true);
+  SCOPED_TRACE("all bands");
+  expectPagesPlaced(*window, *panel(), {"Dynamics"});
 }
 
 }  // namespace
