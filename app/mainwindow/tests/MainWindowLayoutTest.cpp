@@ -40,6 +40,7 @@
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 
 namespace {
 
@@ -94,6 +95,16 @@ class MainWindowLayout : public main_window_test::HostFixture {
     openHost();
     buildWindow();
     turnLoop();
+    // The lane's tiles slide to their places over the slides' interval of
+    // time, not of loop turns: a fast build turns the loop through it.
+    const UI::FilterGraphView* lane = panel() ? panel()->lane : nullptr;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          turnLoop();
+          return !lane || lane->getRunningSlides().empty();
+        },
+        20000))
+        << "the lane's tiles are still sliding";
   }
 
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
@@ -450,6 +461,11 @@ const Stacked kStacked[] = {
      "the equalizer pages' spectrum ruler lies under the left edge of the spectrum and its curve, its numbers drawn "
      "on the spectrum"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"Threshold Group", "Slider Readout Text", "Slider",
+     "a threshold value stands on its handle's flag a row below the flag's top: at the slider's lowest value it "
+     "reaches a row past the slider"},
+    {"Meter", "Value Fill", "Center Line",
+     "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
@@ -764,9 +780,7 @@ TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
 TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(),
-                    {"Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Vintage Tape", "Vintage EQ",
-                     "Vintage Compressor", "Codec Preview", "Add Module"});
+  expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid
@@ -783,6 +797,39 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndCle
   allBands->setInOneGesture(true);
   SCOPED_TRACE("all bands");
   expectPagesPlaced(*window, *panel(), {"Dynamics"});
+}
+
+// Every parameter behind a slider group under root set to one end of its
+// range: a readout's width follows its text.
+void setEverySlider(UI::Window* root, bool toMaximum) {
+  for (UI::Window* c : root->getChildren()) {
+    if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c))
+      if (Controller::FloatParam* p = group->getParam()) {
+        const value_range<float> range = p->getRange();
+        p->setInOneGesture(toMaximum ? range.max : range.min);
+      }
+    setEverySlider(c, toMaximum);
+  }
+}
+
+// The exciter's and the stereo imager's pages with their crossover views,
+// and the four vintage modules' pages, their sliders at rest and at either
+// end.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
+                                                    "Vintage EQ", "Vintage Compressor"};
+  expectPagesPlaced(*window, *panel(), pages);
+  for (bool toMaximum : {false, true}) {
+    SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
+    for (const char* module : pages) {
+      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+      ASSERT_NE(page, nullptr) << module;
+      setEverySlider(page, toMaximum);
+    }
+    expectPagesPlaced(*window, *panel(), pages);
+  }
 }
 
 }  // namespace
