@@ -38,6 +38,7 @@
 #include "ui/widgets/sliders/Slider.h"
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/sliders/SliderGroup.h"
@@ -599,6 +600,37 @@ std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& wi
       }
   }
   return faults;
+}
+
+// The walk itself: a slider group whose caption lies inside it (as wide as
+// the group, the caption at its left end) is a fault only the slider's
+// pixels show; the same group with its caption moved left of it is none.
+TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::Window* page = panel()->currentPanel;
+  ASSERT_NE(page, nullptr);
+  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
+  host->setBounds(0, 0, 300, 60);
+  host->show();
+  auto* group = new UI::TavroSliderGroup(window->getFrame(), host, String("Probe Slider"), String("Caption"),
+                                         UI::OrientationHorizontal, nullptr);
+  group->setBounds(10, 10, 150, 30);
+  turnLoop();
+  const auto paintsOver = [&]() {
+    size_t n = 0;
+    for (const std::string& fault : layoutFaults(host, host->getFrameRect())) n += contains(fault, " paints ");
+    return n;
+  };
+  ASSERT_NE(group->getLabel(), nullptr);
+  ASSERT_EQ(group->getLabel()->getParent(), host);
+  EXPECT_GE(paintsOver(), 1u) << "the knob at its low end over the caption";
+  group->setBounds(80, 10, 150, 30);
+  group->setLabelOffset(-70, 0);
+  turnLoop();
+  EXPECT_EQ(paintsOver(), 0u);
+  for (const std::string& fault : layoutFaults(host, host->getFrameRect())) ADD_FAILURE() << fault;
+  delete host;
 }
 
 // The faults of every shown window of the main window (its own and the
