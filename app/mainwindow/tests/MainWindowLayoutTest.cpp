@@ -33,6 +33,7 @@
 #include "ui/panels/presets/PresetReadout.h"
 #include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/controls/GlyphText.h"
@@ -705,6 +706,14 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
                     {"Dynamics", "Post Equalizer", "Dither", "Dynamic EQ", "Codec Preview", "Add Module"});
 }
 
+// The first window named name under root, root included.
+UI::Window* findWindow(UI::Window* root, const char* name) {
+  if (root->getName() == String(name)) return root;
+  for (UI::Window* c : root->getChildren())
+    if (UI::Window* found = findWindow(c, name)) return found;
+  return nullptr;
+}
+
 // Every parameter behind a slider group under root set to one end of its
 // range: a readout's width follows its text.
 void setEverySlider(UI::Window* root, bool toMaximum) {
@@ -736,6 +745,27 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
     }
     expectPagesPlaced(*window, *panel(), pages);
   }
+  // Split into mid and side with the side's controls chosen as a user
+  // does: the pages show their aux controls and the split's buttons.
+  for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
+    ASSERT_NE(element, nullptr) << module;
+    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
+    ASSERT_NE(mode, nullptr) << module;
+    mode->setInOneGesture(1u);
+    turnLoop();
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    auto* side = dynamic_cast<UI::Button*>(findWindow(page, "Mid/Side Aux Control Button"));
+    ASSERT_NE(side, nullptr) << module;
+    side->click();
+  }
+  turnLoop();
+  SCOPED_TRACE("mid and side, the side's controls shown");
+  expectPagesPlaced(*window, *panel(), pages);
+  UI::Window* exciter = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String("Exciter")).get());
+  UI::Window* aux = exciter->findChild(String("Aux Processing Container"));
+  ASSERT_NE(aux, nullptr);
+  EXPECT_TRUE(aux->isVisible()) << "the exciter shows the side's controls";
 }
 
 }  // namespace
