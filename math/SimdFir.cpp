@@ -983,4 +983,24 @@ void WindowPeaks8(const float* x, int count, float* peak, unsigned char* positio
   for (; j < count; ++j) PlainPeak8(x + size_t(j) * 8, peak + j, position + j);
 }
 
+TAVRO_SIMD_KERNEL
+void CausalBlockSums(const float* padded, const float* x, int from, int to, float* out) {
+  const float* h = padded + kCausalPadding;
+  constexpr int G = kCausalGroup, V = G / 8;
+  for (int g = from / G * G; g < to; g += G) {
+    // Eight independent sums, so that the multiply-adds do not wait on each
+    // other. Lane j of output g + j takes h[g + j - m]: zero (the padding)
+    // for m past it.
+    Float8 a[V] = {};
+    for (int m = 0; m < g + G; ++m) {
+      const float xm = x[m];
+      const float* hm = h + (g - m);
+      for (int v = 0; v < V; ++v) a[v] += xm * Load(hm + 8 * v);
+    }
+    float lanes[G];
+    for (int v = 0; v < V; ++v) Store(lanes + 8 * v, a[v]);
+    for (int j = std::max(from - g, 0); j < std::min(G, to - g); ++j) out[g + j] = lanes[j];
+  }
+}
+
 }  // namespace Simd

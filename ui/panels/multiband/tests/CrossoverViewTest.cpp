@@ -34,6 +34,8 @@ TEST_F(CrossoverViewTest, EveryPossibleBandHasItsWindowsAndOnlyTheActiveOnesShow
     EXPECT_EQ(v->findChild(String("Band %1 Filter Curve").Arg(b)), v->getBandCurves()[b]);
     EXPECT_EQ(v->getBandViews()[b]->isVisible(), b < 2) << b;
     EXPECT_EQ(v->getBandCurves()[b]->isVisible(), b < 2) << b;
+    // Below the label row, across the view's columns.
+    EXPECT_EQ(v->getBandCurves()[b]->getRect(), UI::Rect(0, kWidth - 1, 16, kHeight - 1)) << b;
   }
   for (unsigned i = 0; i < 3; ++i) {
     EXPECT_EQ(v->findChild(String("Crossover Divider %1").Arg(i)), v->getDividers()[i].get());
