@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -814,15 +815,50 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
   }
 }
 
+// The shown slider groups under page without a caption: a text, other than
+// the slider's own readout and units, ending at most 24 rows above the
+// group and overlapping its columns.
+std::vector<std::string> uncaptionedSliders(UI::Window* page) {
+  std::vector<UI::SliderGroupBase*> groups;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* c : w->getChildren()) {
+      if (!c->isVisible()) continue;
+      if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c)) groups.push_back(group);
+      walk(c);
+    }
+  };
+  walk(page);
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(page);
+  std::vector<std::string> out;
+  for (UI::SliderGroupBase* group : groups) {
+    const UI::Rect g = group->getFrameRect();
+    const UI::Text* readout = group->getSlider() ? group->getSlider()->getReadout() : nullptr;
+    bool captioned = false;
+    for (const TestSupport::DrawnText& t : texts)
+      captioned = captioned || (t.window != readout && !contains(t.window->getName().StdString(), "Unit") &&
+                                t.box.bottom < g.top && g.top - t.box.bottom <= 24 && t.box.left <= g.right &&
+                                t.box.right >= g.left);
+    if (!captioned) out.push_back(path(group) + " at " + describe(g) + " has no caption above it");
+  }
+  return out;
+}
+
 // The exciter's and the stereo imager's pages with their crossover views,
 // and the four vintage modules' pages, their sliders at rest and at either
-// end.
+// end; every slider has its caption.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
                                                     "Vintage EQ", "Vintage Compressor"};
   expectPagesPlaced(*window, *panel(), pages);
+  for (const char* module : pages) {
+    SCOPED_TRACE(module);
+    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+    panel()->setVisiblePanel(index.get());
+    turnLoop();
+    for (const std::string& fault : uncaptionedSliders(panel()->getPanel(index.get()))) ADD_FAILURE() << fault;
+  }
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
     for (const char* module : pages) {
