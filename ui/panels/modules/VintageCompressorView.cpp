@@ -280,6 +280,7 @@ void VintageCompressorView::createProcessingModeView() {
   if (!autoSet()) return;
   createMidSideLabel();
   processingModeView = new ProcessingModeView(getFrame(), this, String("VComp Processing Mode View"));
+  processingModeView->setModuleUndoPrefix(Panel::getModuleShortName(kPanelIndex));
 }
 
 void VintageCompressorView::showGridForPage(unsigned int page) {

@@ -763,9 +763,17 @@ std::string childName(UI::Window* parent, UI::Window* child) {
 // leaves the naming to the group.
 TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheModule) {
   open();
-  const char* const pages[] = {"Maximizer", "Vintage Limiter", "Vintage Tape", "Dither", "Codec Preview"};
+  const char* const pages[] = {"Exciter",      "Stereo Imager", "Maximizer",  "Vintage Limiter",
+                               "Dither",       "Vintage Tape",  "Vintage EQ", "Codec Preview"};
   // Controls that deliberately record no step, with the reason.
-  const std::set<std::string> unnamed = {};
+  const std::set<std::string> unnamed = {
+      // Oversampling stays out of the saved state that the history restores:
+      // a step would undo nothing.
+      "Exciter/Main Processing Container/Oversample Off Button",
+      "Exciter/Main Processing Container/Oversample On Button",
+      "Exciter/Aux Processing Container/Aux: Oversample Off Button",
+      "Exciter/Aux Processing Container/Aux: Oversample On Button",
+  };
   for (const char* pageName : pages) {
     const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
     UI::Window* page = window_->getPanel(index);
@@ -814,7 +822,8 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
                {8, "Noise Shaping Button Low", "DITH Noise Shaping: Light"},
                {14, "Bit Rate Button Group 2 Button", "CODEC PRE Bit Rate: 128 kbps"},
                {6, "Modern Button", "VLIM Mode: Modern"},
-               {3, "Retro Mode Button", "EXC Mode: Retro"}};
+               {3, "Retro Mode Button", "EXC Mode: Retro"},
+               {12, "Mid/Side Mode Selection", "VEQ Processing Mode: Mid/Side"}};
   for (const auto& c : cases) {
     globalEnum("Currently Visible Panel")->setInOneGesture(c.page);
     UI::Window* control = nullptr;
