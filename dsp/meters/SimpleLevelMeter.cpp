@@ -5,6 +5,7 @@
 
 #include "math/IPPAliases.h"
 #include "math/IPPMemory.h"
+#include "math/Simd.h"
 
 namespace DSP {
 inline namespace meters {
@@ -17,6 +18,24 @@ const char* const kDetectionModes[] = {"Peak Detection", "RMS Detection"};
 float OnePole(double frames, double seconds, double sampleRate) {
   if (seconds <= 0.0 || sampleRate <= 0.0) return 1.0f;
   return float(1.0 - std::exp(-frames / (seconds * sampleRate)));
+}
+
+// The largest of level and the magnitudes of x[0, n), eight lanes at a time;
+// NaN never counts. The largest of a set is the same whatever the order it
+// is taken in, so this equals the sample-by-sample maximum to the bit.
+TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float level) {
+  Simd::Float8 m = {level, level, level, level, level, level, level, level};
+  const Simd::Int8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                                0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  unsigned i = 0;
+  for (; i + Simd::kFloatLanes <= n; i += Simd::kFloatLanes) {
+    const Simd::Float8 v = Simd::Load(x + i);
+    const Simd::Float8 a = (Simd::Float8)((Simd::Int8)v & magnitude);
+    m = a > m ? a : m;
+  }
+  for (int k = 0; k < Simd::kFloatLanes; ++k) level = std::max(level, m[k]);
+  for (; i < n; ++i) level = std::max(level, std::fabs(x[i]));
+  return level;
 }
 
 }  // namespace
@@ -110,9 +129,7 @@ void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
         for (unsigned c = 0; c < n; ++c) {
           float level = levels_[c] * d;
           if (level < 1e-24f) level = 0.0f;
-          const float* s = scratch_.channel(c);
-          for (unsigned i = 0; i < len; ++i) level = std::max(level, std::fabs(s[i]));
-          levels_[c] = level;
+          levels_[c] = LargestMagnitude(scratch_.channel(c), len, level);
         }
       } else {
         const float a = OnePole(double(len), double(rmsTime_) / 1000.0, double(GetSampleRate()));
