@@ -35,10 +35,12 @@
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/sliders/Slider.h"
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 
 namespace {
 
@@ -93,6 +95,16 @@ class MainWindowLayout : public main_window_test::HostFixture {
     openHost();
     buildWindow();
     turnLoop();
+    // The lane's tiles slide to their places over the slides' interval of
+    // time, not of loop turns: a fast build turns the loop through it.
+    const UI::FilterGraphView* lane = panel() ? panel()->lane : nullptr;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          turnLoop();
+          return !lane || lane->getRunningSlides().empty();
+        },
+        20000))
+        << "the lane's tiles are still sliding";
   }
 
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
@@ -445,9 +457,15 @@ struct Stacked {
   const char* reason;
 };
 const Stacked kStacked[] = {
-    {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
-     "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
+    {"", "Spectrum Magnitude Ruler", "EQ ",
+     "the equalizer pages' spectrum ruler lies under the left edge of the spectrum and its curve, its numbers drawn "
+     "on the spectrum"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"Threshold Group", "Slider Readout Text", "Slider",
+     "a threshold value stands on its handle's flag a row below the flag's top: at the slider's lowest value it "
+     "reaches a row past the slider"},
+    {"Meter", "Value Fill", "Center Line",
+     "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
@@ -464,9 +482,76 @@ const Flat kFlat[] = {
     {"Difference Meter Value Fill", "a level's fill is as high as the level: none at rest"},
 };
 
+// A slider's thumb position, set without the slider's signals (which would
+// write its parameter) and put back when the mover goes.
+struct ThumbMover : UI::Slider {
+  using UI::Slider::m_uPosition;
+};
+class ThumbAt {
+ public:
+  ThumbAt(UI::Slider& slider, unsigned int position)
+      : slider(slider), saved(slider.*(&ThumbMover::m_uPosition)) {
+    slider.*(&ThumbMover::m_uPosition) = position;
+  }
+  ~ThumbAt() { slider.*(&ThumbMover::m_uPosition) = saved; }
+  ThumbAt(const ThumbAt&) = delete;
+  ThumbAt& operator=(const ThumbAt&) = delete;
+
+ private:
+  UI::Slider& slider;
+  unsigned int saved;
+};
+
+// The texts near a shown slider that it paints over with its thumb at
+// either end of its travel (or with its track): the texts of the slider's
+// group and of the windows beside the group. A caption inside the group's
+// rectangle is no sibling overlap, so only the slider's pixels show it. The
+// slider's own readout moves with the thumb (a threshold handle carries it
+// on its flag) and is left out.
+void thumbFaults(UI::Slider& slider, std::vector<std::string>& faults) {
+  UI::Window* group = slider.getParent();
+  UI::Window* around = group && group->getParent() ? group->getParent() : group;
+  if (!around) return;
+  const UI::Rect at = slider.getFrameRect();
+  std::vector<TestSupport::DrawnText> near;
+  for (TestSupport::DrawnText& t : TestSupport::drawnTexts(around))
+    if (t.window != slider.getReadout() && !UI::Rect::intersect(t.box, at).isEmpty()) near.push_back(std::move(t));
+  if (near.empty()) return;
+  UI::Frame* frame = slider.getFrame();
+  const UI::Size size = frame->getSize();
+  const uint32_t blank = 0xFF102030u;
+  for (unsigned int position : {0u, slider.getTrackLength()}) {
+    UI::MemoryDrawContext dc("Slider Thumb");
+    dc.setSize(size, 1.0f);
+    const UI::Rect all(0, size.width - 1, 0, size.height - 1);
+    dc.setOrigin(UI::Point(0, 0));
+    dc.setClip(all);
+    dc.fillRect(all, 1, blank, 255);
+    {
+      ThumbAt moved(slider, position);
+      slider.drawChild(dc, &slider);
+    }
+    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+    const uint32_t* pixels = buffer->getPixels();
+    const size_t stride = buffer->getStride();
+    for (const TestSupport::DrawnText& t : near) {
+      const UI::Rect r = UI::Rect::intersect(UI::Rect::intersect(t.box, at), all);
+      int painted = 0;
+      for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) painted += pixels[static_cast<size_t>(y) * stride + x] != blank;
+      if (painted > 0)
+        faults.push_back(path(&slider) + " at " + std::to_string(position) + " of " +
+                         std::to_string(slider.getTrackLength()) + " paints " + std::to_string(painted) +
+                         " pixels over " +
+                         TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box));
+    }
+  }
+}
+
 // What is wrong with the shown windows under root: a window without area,
 // one that leaves its parent or the rectangle it is drawn in (in frame
-// coordinates), and siblings that partly cover each other.
+// coordinates), siblings that partly cover each other, and a slider that
+// paints over a text beside it.
 std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& within) {
   std::vector<std::string> faults;
   std::vector<const UI::Window*> pending{root};
@@ -487,6 +572,7 @@ std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& wi
         continue;
       }
       pending.push_back(c);
+      if (auto* slider = dynamic_cast<UI::Slider*>(const_cast<UI::Window*>(c))) thumbFaults(*slider, faults);
       if (r.left < 0 || r.top < 0 || r.right >= w->getWidth() || r.bottom >= w->getHeight())
         faults.push_back(path(c) + " at " + describe(r) + " leaves its parent of " + std::to_string(w->getWidth()) +
                          " x " + std::to_string(w->getHeight()));
@@ -689,15 +775,54 @@ TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
 
 // The pages still to be laid out again. The walk finds on them captions
 // partly under their sliders, readouts and buttons past their groups, curve
-// nodes and band curves past their views; on the dynamics page the slider
-// knobs also cover their captions, which the walk does not see (a caption
-// lies wholly within its slider group).
+// nodes and band curves past their views, and slider knobs painted over
+// their captions.
 TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
-                     "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+                    {"Dynamics", "Dither", "Codec Preview", "Add Module"});
+}
+
+// The dynamics and dynamic equalizer pages and the post equalizer's, laid
+// out again.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(), {"Dynamic EQ", "Post Equalizer"});
+}
+
+// Every parameter behind a slider group under root set to one end of its
+// range: a readout's width follows its text.
+void setEverySlider(UI::Window* root, bool toMaximum) {
+  for (UI::Window* c : root->getChildren()) {
+    if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c))
+      if (Controller::FloatParam* p = group->getParam()) {
+        const value_range<float> range = p->getRange();
+        p->setInOneGesture(toMaximum ? range.max : range.min);
+      }
+    setEverySlider(c, toMaximum);
+  }
+}
+
+// The exciter's and the stereo imager's pages with their crossover views,
+// and the four vintage modules' pages, their sliders at rest and at either
+// end.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
+                                                    "Vintage EQ", "Vintage Compressor"};
+  expectPagesPlaced(*window, *panel(), pages);
+  for (bool toMaximum : {false, true}) {
+    SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
+    for (const char* module : pages) {
+      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+      ASSERT_NE(page, nullptr) << module;
+      setEverySlider(page, toMaximum);
+    }
+    expectPagesPlaced(*window, *panel(), pages);
+  }
 }
 
 }  // namespace
