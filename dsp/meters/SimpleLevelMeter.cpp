@@ -13,6 +13,9 @@ inline namespace meters {
 namespace {
 
 const char* const kDetectionModes[] = {"Peak Detection", "RMS Detection"};
+// Channels whose undelayed samples are measured in place; any beyond go
+// through the scratch.
+constexpr unsigned kMaxMeasured = 16;
 
 // 1 - exp(-frames / (t * fs)) in double; 1 for t <= 0.
 float OnePole(double frames, double seconds, double sampleRate) {
@@ -119,22 +122,33 @@ void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
   } else {
     for (unsigned done = 0; done < frames;) {
       const unsigned len = std::min(room, frames - done);
+      // An undelayed channel is measured where it is (its delay line keeps
+      // nothing at no delay); a delayed one through its line in the scratch.
+      const float* measured[kMaxMeasured];
       for (unsigned c = 0; c < n; ++c) {
+        if (delays_[c]->GetDelaySamples() == 0 && c < kMaxMeasured) {
+          measured[c] = channels[c] + done;
+          continue;
+        }
         float* s = scratch_.channel(c);
         IPP::Copy_32f(len, channels[c] + done, s);
         delays_[c]->Process(len, s);
+        if (c < kMaxMeasured) measured[c] = s;
       }
+      const auto source = [&](unsigned c) -> const float* {
+        return c < kMaxMeasured ? measured[c] : scratch_.channel(c);
+      };
       if (mode_ == kPeakDetection) {
         const float d = std::pow(1.0f - peakCoefficient_, float(len) / 2.0f);
         for (unsigned c = 0; c < n; ++c) {
           float level = levels_[c] * d;
           if (level < 1e-24f) level = 0.0f;
-          levels_[c] = LargestMagnitude(scratch_.channel(c), len, level);
+          levels_[c] = LargestMagnitude(source(c), len, level);
         }
       } else {
         const float a = OnePole(double(len), double(rmsTime_) / 1000.0, double(GetSampleRate()));
         for (unsigned c = 0; c < n; ++c) {
-          const float e = IPP::Norm_L2_32f(len, scratch_.channel(c));
+          const float e = IPP::Norm_L2_32f(len, source(c));
           levels_[c] += (e - levels_[c]) * a;
         }
       }
