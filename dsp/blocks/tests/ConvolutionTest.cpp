@@ -429,6 +429,49 @@ TEST(PartitionedConvolver, OddBlocksAndChannelsBeyondTheResponsesEqualDirectConv
   }
 }
 
+// Reset inside a block and inside the nested levels' cycle leaves no trace:
+// the signal after it gives the bits of a fresh convolver, in the same
+// calls. Cases: one partition, uniform partitions only, nested levels, and
+// nested levels on a block that is no power of two.
+TEST(PartitionedConvolver, ResetInsideABlockGivesTheBitsOfAFreshConvolver) {
+  struct Case {
+    int block, taps;
+  } cases[] = {{256, 200}, {256, 900}, {64, 3000}, {100, 1300}};
+  const size_t before = 1777, frames = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << " taps " << c.taps);
+    std::vector<float> h0 = NoiseVector(size_t(c.taps), 81, 2e-3f), h1 = NoiseVector(size_t(c.taps), 82, 2e-3f);
+    float* irs[2] = {h0.data(), h1.data()};
+    const auto feed = [](PartConv& conv, Planar& io, size_t count, size_t call) {
+      for (size_t pos = 0; pos < count;) {
+        const size_t n =
+            std::min<size_t>(kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))], count - pos);
+        float* ch[2] = {io.data[0].data() + pos, io.data[1].data() + pos};
+        conv.Process(ch, unsigned(n), nullptr);
+        pos += n;
+      }
+    };
+    PartConv used, fresh;
+    for (PartConv* conv : {&used, &fresh}) {
+      conv->Init(2, 48000, c.block);
+      conv->SetImpulseResponse(irs, c.taps, 2);
+    }
+    Planar noise(2, before);
+    noise.data[0] = NoiseVector(before, 83);
+    noise.data[1] = NoiseVector(before, 84);
+    feed(used, noise, before, 5);
+    used.Reset();
+    Planar a(2, frames);
+    a.data[0] = NoiseVector(frames, 85);
+    a.data[1] = NoiseVector(frames, 86);
+    Planar b = a;
+    feed(used, a, frames, 0);
+    feed(fresh, b, frames, 0);
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < frames; ++i) ASSERT_EQ(a.data[ch][i], b.data[ch][i]) << "channel " << ch << " at " << i;
+  }
+}
+
 TEST(PartitionedConvolver, SharedInputSpectraMatchOwnTransforms) {
   const int taps = 200, frames = 1000, block = 256;
   std::vector<float> h0 = NoiseVector(taps, 51), h1 = NoiseVector(taps, 52);
