@@ -40,6 +40,7 @@
 #include "ui/widgets/sliders/Slider.h"
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/sliders/SliderGroup.h"
@@ -603,6 +604,37 @@ std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& wi
   return faults;
 }
 
+// The walk itself: a slider group whose caption lies inside it (as wide as
+// the group, the caption at its left end) is a fault only the slider's
+// pixels show; the same group with its caption moved left of it is none.
+TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::Window* page = panel()->currentPanel;
+  ASSERT_NE(page, nullptr);
+  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
+  host->setBounds(0, 0, 300, 60);
+  host->show();
+  auto* group = new UI::TavroSliderGroup(window->getFrame(), host, String("Probe Slider"), String("Caption"),
+                                         UI::OrientationHorizontal, nullptr);
+  group->setBounds(10, 10, 150, 30);
+  turnLoop();
+  const auto paintsOver = [&]() {
+    size_t n = 0;
+    for (const std::string& fault : layoutFaults(host, host->getFrameRect())) n += contains(fault, " paints ");
+    return n;
+  };
+  ASSERT_NE(group->getLabel(), nullptr);
+  ASSERT_EQ(group->getLabel()->getParent(), host);
+  EXPECT_GE(paintsOver(), 1u) << "the knob at its low end over the caption";
+  group->setBounds(80, 10, 150, 30);
+  group->setLabelOffset(-70, 0);
+  turnLoop();
+  EXPECT_EQ(paintsOver(), 0u);
+  for (const std::string& fault : layoutFaults(host, host->getFrameRect())) ADD_FAILURE() << fault;
+  delete host;
+}
+
 // The faults of every shown window of the main window (its own and the
 // waveform strip's) with the page of each module shown in turn.
 void expectPagesPlaced(UI::MainWindow& window, UI::TavroMainWindow& panel, std::initializer_list<const char*> modules) {
@@ -782,16 +814,7 @@ TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
 TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Dither", "Codec Preview", "Add Module"});
-}
-
-// The dynamics and dynamic equalizer pages and the post equalizer's, laid
-// out again.
-TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
-  build(kLargeDisplay);
-  ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(), {"Dynamic EQ", "Post Equalizer"});
+  expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
 // The first window named name under root, root included.
@@ -905,6 +928,40 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
                           t.text == control.second);
       EXPECT_TRUE(named) << module << ": " << control.first << " does not read \"" << control.second << "\"";
     }
+  }
+}
+
+// The dynamics and dynamic equalizer pages and the post equalizer's, laid
+// out again, their sliders at rest and (but the dynamic equalizer's) at
+// either end; the dynamics page in its single band view and its all bands
+// view. The dynamic equalizer's threshold readout, a text line one pixel
+// taller than its handle, stands one pixel past its group at either end of
+// the handle's travel: still to be mended in the threshold slider.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(), {"Dynamic EQ"});
+  const std::initializer_list<const char*> pages = {"Dynamics", "Post Equalizer"};
+  expectPagesPlaced(*window, *panel(), pages);
+  DSP::Element* dynamics = dsp->getDSPSet()->GetElement(String("Dynamics")).get();
+  ASSERT_NE(dynamics, nullptr);
+  Controller::BoolParam* allBands = dynamics->GetBoolController(String("Show All Bands"));
+  ASSERT_NE(allBands, nullptr);
+  for (bool toMaximum : {false, true}) {
+    SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
+    for (const char* module : pages) {
+      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+      ASSERT_NE(page, nullptr) << module;
+      setEverySlider(page, toMaximum);
+    }
+    expectPagesPlaced(*window, *panel(), pages);
+    // Every band's column shown at once.
+    allBands->setInOneGesture(true);
+    {
+      SCOPED_TRACE("all bands");
+      expectPagesPlaced(*window, *panel(), {"Dynamics"});
+    }
+    allBands->setInOneGesture(false);
   }
 }
 
