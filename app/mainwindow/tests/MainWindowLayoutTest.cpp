@@ -35,6 +35,7 @@
 #include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/sliders/Slider.h"
@@ -469,7 +470,6 @@ const Stacked kStacked[] = {
      "reaches a row past the slider"},
     {"Meter", "Value Fill", "Center Line",
      "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
-    {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
      "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
@@ -592,7 +592,9 @@ std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& wi
         if (a.isEmpty() || b.isEmpty() || UI::Rect::intersect(a, b).isEmpty() || holds(a, b) || holds(b, a))
           continue;
         const std::string one = shown[i]->getName().StdString(), other = shown[j]->getName().StdString();
-        bool meant = false;
+        // A check box's caption starts at its label offset, 3 px inside the
+        // box's 25 px frame; it is a sibling named after its own box only.
+        bool meant = one == "CheckBox " + other + " Label Text" || other == "CheckBox " + one + " Label Text";
         for (const Stacked& s : kStacked)
           meant = meant || (contains(parent, s.parent) && ((contains(one, s.one) && contains(other, s.other)) ||
                                                            (contains(one, s.other) && contains(other, s.one))));
@@ -632,6 +634,39 @@ TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
   turnLoop();
   EXPECT_EQ(paintsOver(), 0u);
   for (const std::string& fault : layoutFaults(host, host->getFrameRect())) ADD_FAILURE() << fault;
+  delete host;
+}
+
+// The walk itself: a check box's caption may lie partly over its own box,
+// but a caption reaching over another sibling is a fault.
+TEST_F(MainWindowLayout, TheWalkLetsACheckBoxCaptionOverItsOwnBoxOnly) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::Window* page = panel()->currentPanel;
+  ASSERT_NE(page, nullptr);
+  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
+  host->setBounds(0, 0, 300, 60);
+  host->show();
+  auto* box = new UI::CheckBox(window->getFrame(), host, String("Probe Box"), String("Caption"), nullptr);
+  box->setBounds(10, 10, 25, 14);
+  box->show();
+  turnLoop();
+  UI::Window* caption = box->getLabelWindow();
+  ASSERT_NE(caption, nullptr);
+  ASSERT_EQ(caption->getParent(), host);
+  const auto captionFaults = [&]() {
+    std::vector<std::string> found;
+    for (const std::string& fault : layoutFaults(host, host->getFrameRect()))
+      if (contains(fault, "Probe Box Label Text")) found.push_back(fault);
+    return found;
+  };
+  for (const std::string& fault : captionFaults()) ADD_FAILURE() << fault;
+  const UI::Rect c = caption->getRect();
+  ASSERT_FALSE(c.isEmpty());
+  auto* neighbour = new UI::Window(window->getFrame(), host, String("Neighbour"));
+  neighbour->setBounds(c.left + c.width() / 2, c.top, c.width(), c.height());
+  neighbour->show();
+  EXPECT_EQ(captionFaults().size(), 1u) << "the caption half over a window beside it";
   delete host;
 }
 
