@@ -542,6 +542,14 @@ TEST_F(MainWindowLayout, EveryShownWindowLiesInItsParentAndClearOfItsSiblings) {
   expectPagesPlaced(*window, *panel(), {"Equalizer", "Maximizer"});
 }
 
+// The output pages: dither, the codec preview and the page that adds a
+// module to the chain.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheOutputAndAddModulePagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
+}
+
 // The equalizer's row of the selected band names its readouts and their
 // units and greys them while that band is off; switched on in digital mode
 // (every control shown) the row's windows stay inside the page.
@@ -696,8 +704,8 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Post Equalizer", "Exciter", "Stereo Imager", "Vintage Limiter", "Dither", "Dynamic EQ",
-                     "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview", "Add Module"});
+                    {"Dynamics", "Post Equalizer", "Exciter", "Stereo Imager", "Vintage Limiter", "Dynamic EQ",
+                     "Vintage Tape", "Vintage EQ", "Vintage Compressor"});
 }
 
 }  // namespace
