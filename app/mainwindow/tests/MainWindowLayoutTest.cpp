@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -20,6 +21,7 @@
 #include "app/session/TransportView.h"
 #include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/LayoutFaults.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
@@ -35,12 +37,15 @@
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 
 namespace {
+
+using TestSupport::layoutFaults;
 
 std::string describe(const UI::Rect& r) {
   return std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.top) + ".." +
@@ -418,103 +423,6 @@ TEST_F(MainWindowLayout, TheWholeWindowMatchesItsReferences) {
 
 namespace {
 
-// ---- Every shown window of a tree ------------------------------------------------------------
-
-std::string path(const UI::Window* w) {
-  std::string out;
-  for (; w; w = w->getParent()) out = "/" + w->getName().StdString() + out;
-  return out;
-}
-
-bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-// A text window without text draws nothing; its size follows its text.
-bool drawsNothing(const UI::Window* w) {
-  if (const auto* t = dynamic_cast<const UI::Text*>(w)) return t->getText().IsEmpty();
-  if (const auto* g = dynamic_cast<const UI::GlyphText*>(w)) return g->getText().IsEmpty();
-  return false;
-}
-
-// Siblings the layouts lay partly over one another on purpose. A window
-// lying wholly within a sibling is stacked on it (a frame, a background, an
-// overlay) and needs no entry here.
-struct Stacked {
-  const char* parent;  // part of the parent's path
-  const char* one;     // parts of the two names
-  const char* other;
-  const char* reason;
-};
-const Stacked kStacked[] = {
-    {"/Panel Equalizer", "Spectrum Magnitude Ruler", "EQ Spectrum",
-     "the ruler stands 2 px into the spectrum so that its marks meet the spectrum's edge"},
-    {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
-    {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
-    {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
-    {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
-     "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
-     "stay apart (checked with the meters' texts)"},
-};
-
-// Windows without area on purpose.
-struct Flat {
-  const char* name;  // part of the name
-  const char* reason;
-};
-const Flat kFlat[] = {
-    {"Difference Meter Value Fill", "a level's fill is as high as the level: none at rest"},
-};
-
-// What is wrong with the shown windows under root: a window without area,
-// one that leaves its parent or the rectangle it is drawn in (in frame
-// coordinates), and siblings that partly cover each other.
-std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& within) {
-  std::vector<std::string> faults;
-  std::vector<const UI::Window*> pending{root};
-  while (!pending.empty()) {
-    const UI::Window* w = pending.back();
-    pending.pop_back();
-    const std::string parent = path(w);
-    std::vector<const UI::Window*> shown;
-    for (const UI::Window* c : w->getChildren())
-      if (c->isVisible() && c->getEffectiveAlpha() != 0 && !drawsNothing(c)) shown.push_back(c);
-    for (const UI::Window* c : shown) {
-      const UI::Rect r = c->getRect();
-      const std::string name = c->getName().StdString();
-      if (r.isEmpty()) {
-        bool flat = false;
-        for (const Flat& f : kFlat) flat = flat || contains(name, f.name);
-        if (!flat) faults.push_back(path(c) + " has no area: " + describe(r));
-        continue;
-      }
-      pending.push_back(c);
-      if (r.left < 0 || r.top < 0 || r.right >= w->getWidth() || r.bottom >= w->getHeight())
-        faults.push_back(path(c) + " at " + describe(r) + " leaves its parent of " + std::to_string(w->getWidth()) +
-                         " x " + std::to_string(w->getHeight()));
-      const UI::Rect f = c->getFrameRect();
-      if (f.left < within.left || f.top < within.top || f.right > within.right || f.bottom > within.bottom)
-        faults.push_back(path(c) + " at " + describe(f) + " leaves " + describe(within));
-    }
-    const auto holds = [](const UI::Rect& outer, const UI::Rect& r) {
-      return r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom;
-    };
-    for (size_t i = 0; i < shown.size(); ++i)
-      for (size_t j = i + 1; j < shown.size(); ++j) {
-        const UI::Rect a = shown[i]->getRect(), b = shown[j]->getRect();
-        if (a.isEmpty() || b.isEmpty() || UI::Rect::intersect(a, b).isEmpty() || holds(a, b) || holds(b, a))
-          continue;
-        const std::string one = shown[i]->getName().StdString(), other = shown[j]->getName().StdString();
-        bool meant = false;
-        for (const Stacked& s : kStacked)
-          meant = meant || (contains(parent, s.parent) && ((contains(one, s.one) && contains(other, s.other)) ||
-                                                           (contains(one, s.other) && contains(other, s.one))));
-        if (!meant)
-          faults.push_back(parent + ": " + one + " at " + describe(a) + " partly covers " + other + " at " +
-                           describe(b));
-      }
-  }
-  return faults;
-}
-
 // The faults of every shown window of the main window (its own and the
 // waveform strip's) with the page of each module shown in turn.
 void expectPagesPlaced(UI::MainWindow& window, UI::TavroMainWindow& panel, std::initializer_list<const char*> modules) {
@@ -603,6 +511,24 @@ TEST_F(MainWindowLayout, TheSelectedBandsReadoutsAreNamedAndGreyedWhileTheBandIs
       EXPECT_EQ(readout->isEnabled(), on);
       EXPECT_EQ(caption->getOwnAlpha() == 255, on) << int(caption->getOwnAlpha());
     }
+    // The sliders beside them are named too, under their tracks, as the
+    // readouts are.
+    const struct {
+      const char* slider;
+      const char* caption;
+    } sliders[] = {{"Q Slider", "Q"}, {"Phase Slider", "Phase"}};
+    const UI::Window* frequencyCaption = row->findChild(String("Freq Scrub Text Auto Label"));
+    for (const auto& s : sliders) {
+      SCOPED_TRACE(s.slider);
+      auto* slider = dynamic_cast<UI::SliderGroup*>(row->findChild(String(s.slider)));
+      ASSERT_NE(slider, nullptr);
+      UI::Text* caption = slider->getLabel();
+      ASSERT_NE(caption, nullptr);
+      EXPECT_EQ(caption->getText().StdString(), s.caption);
+      EXPECT_TRUE(shownUpToTheFrame(caption) && shownUpToTheFrame(slider));
+      EXPECT_GT(caption->getRect().top, slider->getRect().bottom);
+      if (frequencyCaption) EXPECT_LE(std::abs(caption->getRect().top - frequencyCaption->getRect().top), 1);
+    }
     const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
     for (const std::string& fault : layoutFaults(page, all)) ADD_FAILURE() << fault;
   }
@@ -630,10 +556,10 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDialogsLiesInItsParentAndClearOfIt
   }
 }
 
-// The options dialog's pages, still to be laid out again: the walk finds
-// the last page's tab past the tab row, sliders over their captions and
-// readouts over the captions beside them.
-TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOptionsPagesLiesInItsParentAndClearOfItsSiblings) {
+// The options dialog with each of its pages: every page's tab within the
+// tab row and the dialog, captions clear of their sliders and of the
+// readouts beside them.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheOptionsPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   UI::Dialog::AppOption* options = window->getOptionsDialog();
   ASSERT_NE(options, nullptr);
