@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,8 @@ struct Figures {
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: the GOAL rows of a log begin their lines.
+  Reporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/GoalLine.h"
+#include "bench/GoalRows.h"
 #include "bench/Signals.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "dsp/modules/tests/MaximizerCeilingRig.h"
@@ -78,3 +79,35 @@ void BM_MaximizerCeiling(benchmark::State& state) {
 BENCHMARK(BM_MaximizerCeiling)->ArgName("case")->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// After the runs, the speed goal: every mode at 48 kHz with intersample
+// prevention on at least 80 times real time.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench_goals::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  constexpr double kGoal = 80.0;
+  double slowest = 0.0;
+  int slowestMode = -1, measured = 0;
+  for (int mode = 0; mode < 6; ++mode) {
+    const bench_goals::Figures* f =
+        reporter.find("BM_MaximizerModule/mode:" + std::to_string(mode) + "/rate:48000/intersample:1");
+    if (!f || !f->counters.count("xRealTime")) continue;
+    ++measured;
+    const double x = f->counters.at("xRealTime");
+    if (slowestMode < 0 || x < slowest) {
+      slowest = x;
+      slowestMode = mode;
+    }
+  }
+  const std::string goal = BenchGoal::Format(">= %.0fx", kGoal);
+  if (measured < 6)
+    BenchGoal::Print("maximizer, every mode at 48 kHz with intersample prevention", "not measured in this run", goal,
+                     false);
+  else
+    BenchGoal::Print(
+        BenchGoal::Format("maximizer, every mode at 48 kHz with intersample prevention (slowest: mode %d)", slowestMode),
+        BenchGoal::Format("%.1fx real time", slowest), goal, slowest >= kGoal);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -56,6 +56,18 @@ void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs,
 void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in, int P, int first, int columns,
                                 float* const* out);
 
+// The causal part of a block's convolution, for outputs p in [from, to):
+//   out[p] = sum over m = 0 .. p of x[m] * h[p - m], summed in increasing m,
+// each output by the same operations whatever from and to (kCausalGroup
+// outputs at a time from its multiples, the values past p times zero).
+// `padded` is h after kCausalPadding zeros, readable up to the block's length
+// rounded up to the group; x is read up to the multiple of the group at or
+// after `to`, and must hold finite values (zeros where no sample has come
+// yet) there.
+constexpr int kCausalGroup = 64;
+constexpr int kCausalPadding = kCausalGroup;
+void CausalBlockSums(const float* padded, const float* x, int from, int to, float* out);
+
 }  // namespace Simd
 
 namespace Simd {
@@ -130,6 +142,13 @@ struct TapGroup {
 // lanes run beside it (for finite inputs).
 void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const float* const* x,
                   const double* const* wideX, int channels, float* const* y);
+
+// GroupOutputs has a form for 512-bit vectors, the same sums in the same
+// order in fewer instructions, which it runs where the processor has them
+// (and the build dispatches by processor). Whether it can, and, for tests
+// of both forms, whether it may (it may unless told otherwise).
+bool WideVectorsAvailable();
+void AllowWideVectors(bool allowed);
 
 }  // namespace Simd
 

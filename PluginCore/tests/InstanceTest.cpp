@@ -780,16 +780,24 @@ TEST(PluginMonitor, MonitorsAreRegisteredAndEachConfigurationReplacesTheTransfor
     atChange = PluginProfilers();
     monitorAtChange = transform.getMonitor();
   }));
-  uintptr_t previous = 0;
+  // A replaced monitor starts without the dropout that the block before the
+  // configuration left on the old one (its address may be the old one's).
+  EveryBlockFlagged flagged;
+  Audio audio(2, 64);
+  PluginProcessBlock block{};
+  block.frames = 64;
+  block.channels = audio.get();
   for (float rate : {44100.0f, 96000.0f}) {
     SCOPED_TRACE(rate);
+    ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+    if (transform.getMonitor()) ASSERT_TRUE(transform.getMonitor()->IsDropoutPending());
     PluginAudioConfigRequest config{rate, 1};
     ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
     const DSP::PerformanceMonitor* m = transform.getMonitor();
     ASSERT_NE(nullptr, m);
     EXPECT_EQ(m, monitorAtChange) << "replaced before the transform hears of the configuration";
-    EXPECT_NE(previous, reinterpret_cast<uintptr_t>(m));
-    previous = reinterpret_cast<uintptr_t>(m);
+    EXPECT_FALSE(m->IsDropoutPending());
+    EXPECT_FALSE(m->GetDropoutFrames().valid());
     const std::vector<const BufferProfiler*> expected{&i.plugin().GetMonitor(), m};
     EXPECT_EQ(expected, atChange);
     EXPECT_EQ(expected, PluginProfilers());

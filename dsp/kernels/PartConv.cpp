@@ -7,6 +7,7 @@
 #include <new>
 
 #include "math/IPPVector.h"
+#include "math/SimdFir.h"
 
 namespace {
 
@@ -205,6 +206,9 @@ void PartConv::Release() {
   overlap.clear();
   blockInput.clear();
   olderSum.clear();
+  olderTime.clear();
+  headDirect.clear();
+  headPadded.clear();
   levels.clear();
   steps.clear();
   phaseStarts.clear();
@@ -320,8 +324,13 @@ void PartConv::Configure() {
   inputSpectra.assign(size_t(C), std::vector<float>(S * size_t(numPartitions), 0.0f));
   irSpectra.assign(size_t(R), std::vector<float>(S * size_t(numPartitions), 0.0f));
   if (uniform) {
-    blockInput.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
+    // Rounded up to the direct sums' groups, zeros past the block.
+    const size_t rounded = size_t(B + Simd::kCausalGroup - 1) / Simd::kCausalGroup * Simd::kCausalGroup;
+    blockInput.assign(size_t(C), std::vector<float>(rounded, 0.0f));
     olderSum.assign(size_t(C), std::vector<float>(S, 0.0f));
+    olderTime.assign(size_t(C), std::vector<float>(S, 0.0f));
+    headDirect.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
+    headPadded.assign(size_t(R), std::vector<float>(Simd::kCausalPadding + rounded, 0.0f));
   }
   BuildSchedule();
   if (!irs.empty()) ComputeSpectra();
@@ -436,6 +445,10 @@ void PartConv::BuildSchedule() {
 void PartConv::ComputeSpectra() {
   if (!fft) return;
   const int R = int(irs.size());
+  if (uniform)
+    for (int r = 0; r < R && size_t(r) < headPadded.size(); ++r)
+      std::memcpy(headPadded[size_t(r)].data() + Simd::kCausalPadding, irs[size_t(r)].data(),
+                  size_t(partitionLength) * sizeof(float));
   for (int r = 0; r < R; ++r) {
     for (int j = 0; j < numPartitions; ++j) {
       std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
@@ -492,6 +505,8 @@ void PartConv::Reset() {
   ZeroAll(inputSpectra);
   ZeroAll(blockInput);
   ZeroAll(olderSum);
+  ZeroAll(olderTime);
+  ZeroAll(headDirect);
   ZeroAll(inputRing);
   ZeroAll(outputRing);
   for (auto& level : levels) {
@@ -555,26 +570,45 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
       for (unsigned i = 0; i < n; ++i) ring[(frameCount + i) & ringMask] = in[c][i];
     }
   }
+  const bool starting = blockFill == 0;
   AccumulateOlder(numPartitions);
   const bool complete = blockFill + int(n) == B;
   for (int c = 0; c < numChannels; ++c) {
     const int r = std::min(c, numIRs - 1);
-    std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
-    std::memcpy(timeBuffer.data(), blockInput[size_t(c)].data(), size_t(blockFill + int(n)) * sizeof(float));
-    float* current = InputSpectrum(c, slot);
-    fft->Forward(timeBuffer.data(), current);
-    ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
     const float* older = olderSum[size_t(c)].data();
-    for (size_t k = 0; k < 2 * bins; ++k) spectrumSum[k] += older[k];
-    fft->Inverse(spectrumSum.data(), timeBuffer.data());
+    float* olderOut = olderTime[size_t(c)].data();
+    if (starting) {
+      // The older partitions' share of this block and of the next, known
+      // before its first sample.
+      std::copy(older, older + 2 * bins, spectrumSum.begin());
+      fft->Inverse(spectrumSum.data(), olderOut);
+    }
+    // The first partition's share of this block is summed directly, each
+    // sample from the block's samples up to it in one order, so that the
+    // output's bits do not depend on how the calls cut the block (a transform
+    // of the part of the block that has come rounds by what is missing).
+    float* direct = headDirect[size_t(c)].data();
+    float* x = blockInput[size_t(c)].data();
+    Simd::CausalBlockSums(headPadded[size_t(r)].data(), x, blockFill, blockFill + int(n), direct);
     float* ov = overlap[size_t(c)].data();
     float* o = out[c];
-    for (unsigned i = 0; i < n; ++i) o[i] = ov[blockFill + int(i)] + timeBuffer[size_t(blockFill) + i];
+    for (unsigned i = 0; i < n; ++i) {
+      const size_t at = size_t(blockFill) + i;
+      o[i] = ov[at] + olderOut[at] + direct[at];
+    }
     if (complete) {
+      // The block's share of the next, from the whole block.
+      std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
+      std::memcpy(timeBuffer.data(), x, size_t(B) * sizeof(float));
+      float* current = InputSpectrum(c, slot);
+      fft->Forward(timeBuffer.data(), current);
+      ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
+      fft->Inverse(spectrumSum.data(), timeBuffer.data());
+      std::fill(x, x + B, 0.0f);  // the next block's samples come in over zeros
       const int V = overlapLength;
       std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
       std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
-      for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)];
+      for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)] + olderOut[size_t(B + k)];
     }
     if (nested) {
       float* ring = outputRing[size_t(c)].data();

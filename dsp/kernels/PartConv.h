@@ -21,7 +21,10 @@
 // transform costlier than the mean work of a top-level block is split in
 // halves for the same reason.
 // Calls may have any size: a call never needs to match B, and the signal
-// state survives changing call sizes. Channel c uses response min(c, R - 1).
+// state survives changing call sizes. The output's bits do not depend on the
+// call sizes either: the block being filled meets the first partition in
+// direct sums, and every transform waits for a whole block. Channel c uses
+// response min(c, R - 1).
 class PartConv : public DSP::AudioProcessor {
  public:
   PartConv();
@@ -105,6 +108,9 @@ class PartConv : public DSP::AudioProcessor {
   std::vector<std::vector<float>> overlap;
   std::vector<std::vector<float>> blockInput;  // uniform: the current block so far
   std::vector<std::vector<float>> olderSum;    // uniform: older partitions of the current block
+  std::vector<std::vector<float>> olderTime;   // uniform: their output over this block and the next
+  std::vector<std::vector<float>> headDirect;  // uniform: the first partition's sums over this block
+  std::vector<std::vector<float>> headPadded;  // uniform: per response, its first partition after zeros
   int blockFill = 0;
   int olderDone = 1;
   std::vector<float*> chunkIn, chunkOut;

@@ -184,7 +184,8 @@ TEST(SimdDotSplit, MatchesThePlainSumAndKeepsItsBitsPerOutput) {
 // read outside the run's inputs (those are NaN); lanes one to two inputs
 // apart (interpolation), 2.2 apart (decimation), sharing inputs, with rows
 // that start late (the one-table form's leading zeros), double spans inside,
-// at an end, everywhere and nowhere, 1, 2 and 3 channels.
+// at an end, everywhere and nowhere, 1, 2 and 3 channels; where the
+// processor has 512-bit vectors, both their form and the 256-bit one.
 TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
   struct Case {
     std::vector<int> start, late;  // per lane: first input, taps it skips
@@ -242,8 +243,16 @@ TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
     g.wideLength = wideHi - wideLo;
     g.skipFrom = allLo < allHi ? allLo : 0;
     g.skipTo = allLo < allHi ? allHi : 0;
+    // Both forms where the processor has 512-bit vectors.
+    struct Form {
+      explicit Form(bool wide) { Simd::AllowWideVectors(wide); }
+      ~Form() { Simd::AllowWideVectors(true); }
+    };
+    for (bool wide : {true, false})
     for (int channels : {1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << "case " << caseIndex << " channels " << channels);
+      if (!wide && !Simd::WideVectorsAvailable()) continue;
+      const Form form(wide);
+      SCOPED_TRACE(testing::Message() << "case " << caseIndex << " channels " << channels << (wide ? "" : " 256-bit"));
       const int64_t at = 5;  // the group's input row 0
       std::vector<std::vector<float>> x;
       for (int c = 0; c < channels; ++c) {
@@ -516,5 +525,39 @@ TEST(SimdInterleave2, PutsTheRowsSideBySide) {
       EXPECT_EQ(0, std::memcmp(&b[size_t(i)], &out[size_t(2 * i + 1)], sizeof(float))) << n << " " << i;
     }
     for (size_t j = size_t(2 * n); j < out.size(); ++j) EXPECT_EQ(9.0f, out[j]) << "written past the end";
+  }
+}
+
+// The causal block sums against the plain sum in double precision (within
+// 1e-6 of sum |x h|), and the same bits whatever range a call asks for: a
+// block of 256 and one of 100 (not a multiple of the group) cut into runs
+// of 1, 37 or the whole block, the samples not yet come left at zero.
+TEST(SimdCausalBlockSums, MatchThePlainSumAndKeepTheirBitsForAnyCut) {
+  for (int B : {256, 100}) {
+    SCOPED_TRACE(B);
+    const int rounded = (B + Simd::kCausalGroup - 1) / Simd::kCausalGroup * Simd::kCausalGroup;
+    const std::vector<double> hv = Noise(size_t(B), 21), xv = Noise(size_t(B), 22);
+    std::vector<float> padded(size_t(Simd::kCausalPadding + rounded), 0.0f);
+    for (int k = 0; k < B; ++k) padded[size_t(Simd::kCausalPadding + k)] = float(hv[size_t(k)]);
+    const float* h = padded.data() + Simd::kCausalPadding;
+    const auto run = [&](int cut) {
+      std::vector<float> x(size_t(rounded), 0.0f), out(size_t(B), -9.0f);
+      for (int from = 0; from < B; from += cut) {
+        const int to = std::min(B, from + cut);
+        for (int m = from; m < to; ++m) x[size_t(m)] = float(xv[size_t(m)]);
+        Simd::CausalBlockSums(padded.data(), x.data(), from, to, out.data());
+      }
+      return out;
+    };
+    const std::vector<float> whole = run(B);
+    for (int p = 0; p < B; ++p) {
+      double plain = 0.0, scale = 0.0;
+      for (int m = 0; m <= p; ++m) {
+        plain += double(float(xv[size_t(m)])) * h[p - m];
+        scale += std::fabs(double(float(xv[size_t(m)])) * h[p - m]);
+      }
+      ASSERT_NEAR(plain, whole[size_t(p)], 1e-6 * scale) << p;
+    }
+    for (int cut : {1, 37}) EXPECT_EQ(whole, run(cut)) << "runs of " << cut;
   }
 }

@@ -114,13 +114,13 @@ def vintage_eq_places(rise=0):
                for name in ("VintageEQ Spectrum", "VintageEQSpectrumGrid", "VintageEQCurve")]
     places.append(child("Spectrum Processing Mode Label", (614 - SHIFT, 66, 40, 14)))
     columns = [
-        ("EQP Low Frequency Selection Group", 680, 40, 200, 46), ("Low Boost Slider", 680, 92, 200, 30),
-        ("Low Cut Slider", 680, 126, 200, 30), ("EQP High Boost Frequency Selection Group", 890, 40, 200, 46),
-        ("High Boost Slider", 890, 92, 200, 30), ("High Q Slider", 890, 126, 200, 30),
-        ("EQP High Atten Frequency Selection Group", 890, 162, 200, 46), ("High Cut Slider", 890, 212, 200, 30),
-        ("MEQ Low Frequency Selection Group", 680, 254, 200, 46), ("Low-Mid Boost Slider", 680, 304, 200, 30),
-        ("MEQ High Frequency Selection Group", 890, 254, 200, 46), ("High-Mid Boost Slider", 890, 304, 200, 30),
-        ("MEQ Mid Frequency Selection Group", 680, 340, 410, 46), ("Mid Cut Slider", 680, 392, 200, 30),
+        ("EQP Low Frequency Selection Group", 680, 40, 200, 46), ("Low Boost Slider", 680, 106, 200, 16),
+        ("Low Cut Slider", 680, 140, 200, 16), ("EQP High Boost Frequency Selection Group", 890, 40, 200, 46),
+        ("High Boost Slider", 890, 106, 200, 16), ("High Q Slider", 890, 140, 200, 16),
+        ("EQP High Atten Frequency Selection Group", 890, 162, 200, 46), ("High Cut Slider", 890, 228, 200, 16),
+        ("MEQ Low Frequency Selection Group", 680, 254, 200, 46), ("Low-Mid Boost Slider", 680, 320, 200, 16),
+        ("MEQ High Frequency Selection Group", 890, 254, 200, 46), ("High-Mid Boost Slider", 890, 320, 200, 16),
+        ("MEQ Mid Frequency Selection Group", 680, 340, 410, 46), ("Mid Cut Slider", 680, 406, 200, 16),
     ]
     places += [child(name, (x - SHIFT, y - rise, w, h)) for name, x, y, w, h in columns]
     reset = (1072 - SHIFT, 8) if not rise else (640 - SHIFT + 20 - 17, 8)

@@ -255,6 +255,8 @@ namespace {
 const int kItemHeight = 20;
 const int kSeparatorHeight = 7;
 const int kTextInset = 22;
+// Between an entry's text and its key's.
+const int kShortcutGap = 24;
 const unsigned kBackground = 0xFFF2F2F2u, kHighlight = 0xFF3874D8u, kText = 0xFF1A1A1Au, kDisabled = 0xFF9A9A9Au;
 
 class MenuSession;
@@ -414,7 +416,11 @@ Size MenuListWindow::preferredSize() {
   Font* f = font();
   for (const PopupMenu::ItemInfo& item : m_pMenu->getItems()) {
     height += item.separator ? kSeparatorHeight : kItemHeight;
-    if (!item.separator && f) width = std::max(width, f->getTextWidth(item.text) + 2 * kTextInset + 20);
+    if (item.separator || !f) continue;
+    int needed = f->getTextWidth(item.text) + 2 * kTextInset + 20;
+    if (item.hasShortcut && !item.shortcutText.IsEmpty())
+      needed += kShortcutGap + f->getTextWidth(item.shortcutText);
+    width = std::max(width, needed);
   }
   return Size(width, height);
 }
@@ -464,6 +470,10 @@ void MenuListWindow::draw(DrawContext& dc) {
     if (f) {
       const int top = r.top + (kItemHeight - f->getLineHeight()) / 2;
       dc.drawText(f, Point(kTextInset, top), item.text, color, 255);
+      // The key that runs the entry, right-aligned in its row.
+      if (item.hasShortcut && !item.shortcutText.IsEmpty())
+        dc.drawText(f, Point(getWidth() - kTextInset - f->getTextWidth(item.shortcutText), top), item.shortcutText,
+                    color, 255);
     }
     if (item.submenu) {
       const int cy = (r.top + r.bottom) / 2;

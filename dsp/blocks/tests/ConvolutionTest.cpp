@@ -336,6 +336,48 @@ TEST(PartitionedConvolver, ProcessingAndCallSizeChangesDoNotAllocateOrReset) {
   for (size_t i = 0; i < frames; ++i) ASSERT_NEAR(y[i], ref[i], tolerance) << i;
 }
 
+// The output does not depend on how the calls cut the signal: dense noise on
+// two channels with a response each, in calls of one size or of the cycling
+// mix, gives the bits of block-sized calls. Cases: a head of partitions
+// only, and a head with nested levels.
+TEST(PartitionedConvolver, AnyCallSizesGiveTheBitsOfBlockSizedCalls) {
+  struct Case {
+    int block, taps;
+    bool nested;
+  } cases[] = {{256, 900, false}, {256, 4803, true}, {64, 3000, true}};
+  const size_t frames = 12000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taps);
+    std::vector<float> h0 = NoiseVector(size_t(c.taps), 51, 1e-3f), h1 = NoiseVector(size_t(c.taps), 52, 2e-3f);
+    float* irs[2] = {h0.data(), h1.data()};
+    const auto run = [&](unsigned size) {  // 0: the cycling mix
+      PartConv conv;
+      conv.Init(2, 48000, c.block);
+      conv.SetImpulseResponse(irs, c.taps, 2);
+      EXPECT_TRUE(conv.IsUniform());
+      EXPECT_EQ(c.nested, conv.HasTail());
+      Planar io(2, frames);
+      io.data[0] = NoiseVector(frames, 53);
+      io.data[1] = NoiseVector(frames, 54);
+      for (size_t pos = 0, call = 0; pos < frames;) {
+        const size_t want = size ? size : kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))];
+        const size_t n = std::min(want, frames - pos);
+        float* ch[2] = {io.data[0].data() + pos, io.data[1].data() + pos};
+        conv.Process(ch, unsigned(n), nullptr);
+        pos += n;
+      }
+      return io.data;
+    };
+    const std::vector<std::vector<float>> blockSized = run(unsigned(c.block));
+    for (unsigned size : {1u, 37u, 64u, 512u, 4096u, 0u}) {
+      const std::vector<std::vector<float>> out = run(size);
+      for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < frames; ++i)
+          ASSERT_EQ(out[ch][i], blockSized[ch][i]) << "calls of " << size << ", channel " << ch << " at " << i;
+    }
+  }
+}
+
 TEST(PartitionedConvolver, SharedInputSpectraMatchOwnTransforms) {
   const int taps = 200, frames = 1000, block = 256;
   std::vector<float> h0 = NoiseVector(taps, 51), h1 = NoiseVector(taps, 52);

@@ -188,3 +188,30 @@ TEST(TapeEngineTest, DriveGlidesWhileProcessingAndNoAllocation) {
   EXPECT_EQ(f.host.heapFallbacks, 0);
   for (float x : b.data[0]) ASSERT_TRUE(std::isfinite(x));
 }
+
+// An export in other blocks than playback gives the same bits: the programme
+// through the tape (driven, phase turned by the default angle) in blocks of
+// 1, 37, 64, 512 and 4096 frames.
+TEST(TapeEngineTest, TheOutputDoesNotDependOnTheBlockSize) {
+  const unsigned frames = 20000;
+  Buffers in(2, frames);
+  ModulesTest::FillProgramme(in, 0);
+  const auto run = [&](unsigned block) {
+    TestHost host{4096};
+    Tape tape{&host, kRate, ChannelConfig(2)};
+    tape.SetFloatParam(kDSPThread, Tape::kInputDrive, 6.0f);
+    Buffers b = in;
+    for (unsigned at = 0; at < frames; at += block) {
+      float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+      host.ProcessBlock(tape, std::min(block, frames - at), p);
+    }
+    return b.data;
+  };
+  const std::vector<std::vector<float>> whole = run(4096);
+  for (unsigned block : {1u, 37u, 64u, 512u}) {
+    const std::vector<std::vector<float>> out = run(block);
+    for (size_t c = 0; c < 2; ++c)
+      for (size_t n = 0; n < frames; ++n)
+        ASSERT_EQ(out[c][n], whole[c][n]) << "blocks of " << block << ", channel " << c << " at " << n;
+  }
+}

@@ -5,6 +5,9 @@
 
 #include "ui/cocoa/Menu.h"
 #include "ui/core/tests/FrameFixture.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/MemoryDrawContext.h"
+#include "ui/graphics/tests/FontTestSupport.h"
 
 using namespace frame_test;
 using UI::Point;
@@ -265,4 +268,66 @@ TEST_F(MenuTest, AMenuBarEntryRunsAfterItsMenuHasClosed) {
   EXPECT_FALSE(show(*file).valid()) << "a menu-bar entry answers nothing";
   EXPECT_TRUE(ran);
   EXPECT_EQ(log, (std::vector<std::string>{"Dialog:press(5,5)", "Dialog:release(5,5)"}));
+}
+
+// An entry with a key shows the key's text at the right of its row, clear
+// of the entry's own text; an entry without one shows nothing there.
+TEST_F(MenuTest, EntriesShowTheirKeysAtTheRightOfTheirRows) {
+  canvas->createFont(0, font_test::testFont());
+  PopupMenu menu;
+  menu.addItem(false, "Import Audio Files...");
+  menu.setItemShortcut(0, false, false, false, true, 'I', "Ctrl+I");
+  menu.addItem(false, "Redo");
+  menu.setItemShortcut(1, false, true, false, true, 'Z', "Shift+Ctrl+Z");
+  menu.addItem(false, "Audio Devices");
+  // Per row, the columns holding text (dark pixels on the light list).
+  std::vector<std::vector<int>> columns;
+  int width = 0;
+  platform().queueRun([&] {
+    UI::Frame* f = UI::Native::getShowingMenuFrame();
+    ASSERT_NE(f, nullptr);
+    UI::Window* list = f->getRootWindow();
+    ASSERT_NE(list, nullptr);
+    width = list->getWidth();
+    UI::MemoryDrawContext dc("Menu");
+    dc.setSize(UI::Size(width, list->getHeight()), 1.0f);
+    dc.setOrigin(Point(0, 0));
+    dc.setClip(Rect(0, width - 1, 0, list->getHeight() - 1));
+    list->draw(dc);
+    const std::shared_ptr<UI::Native::DIBSection> px = dc.getDIBSection();
+    for (unsigned i = 0; i < 3; ++i) {
+      const Rect r = UI::Native::getShowingMenuItemRect(i);
+      std::vector<int> dark;
+      for (int x = 0; x < width; ++x)
+        for (int y = r.top + 1; y < r.bottom; ++y) {
+          const uint32_t p = px->row(y)[x];
+          if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x80) {
+            dark.push_back(x);
+            break;
+          }
+        }
+      columns.push_back(dark);
+    }
+  });
+  keyInShowingMenu(27);
+  EXPECT_FALSE(show(menu).valid());
+  ASSERT_EQ(columns.size(), 3u);
+  UI::Font* font = canvas->getFont();
+  ASSERT_NE(font, nullptr);
+  const char* keys[] = {"Ctrl+I", "Shift+Ctrl+Z"};
+  for (unsigned i = 0; i < 2; ++i) {
+    SCOPED_TRACE(keys[i]);
+    ASSERT_FALSE(columns[i].empty());
+    // The key's text ends near the row's right edge ...
+    EXPECT_GT(columns[i].back(), width - 40);
+    // ... and starts where it is as wide as its text, after a gap.
+    const int keyStart = columns[i].back() + 1 - font->getTextWidth(String(keys[i]));
+    int textEnd = 0;
+    for (int x : columns[i])
+      if (x < keyStart - 4) textEnd = x;
+    EXPECT_GT(textEnd, 0);
+    EXPECT_GE(keyStart - textEnd, 12) << "the entry's text runs into its key";
+  }
+  ASSERT_FALSE(columns[2].empty());
+  EXPECT_LT(columns[2].back(), width / 2) << "an entry without a key draws nothing at the right";
 }

@@ -19,8 +19,15 @@ from layoutwriter import PROCESSING_MODE_WIDTH, child, new, key, radio, processi
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 330
-METER = (60, 30, 641, 85)           # right edge 700, top 30
+METER = (60, 30, 641, 88)           # right edge 700, top 30
 METER_PAGE = (0, 0, 641, 70)
+# Each page button is as large as its images: the crossover page's are 22 x 16,
+# the post filters' 20 x 12, centred on the first. One post filter page shows
+# at a time (main or aux), so their buttons share a place.
+PAGE_BUTTONS = ((4, 72, 22, 16), (28, 74, 20, 12), (28, 74, 20, 12))
+# A band's slider leaves room beside it for its widest readout ("100")
+# before the next band's column.
+BAND_PITCH, SLIDER_W = 150, 110
 CONTAINER = (60, 125, 910, 190)
 # Button name, "Mode" value.
 MODES = [("Warm", 4), ("Retro", 1), ("Tape", 2), ("Tube", 3), ("Triode", 6), ("Dual Triode", 7)]
@@ -39,14 +46,14 @@ def meter_view():
     pages = [child("%s Spectrum 0" % name, METER_PAGE), child("Exciter Crossover View", METER_PAGE),
              child("%s Difference Spectrum 1" % name, METER_PAGE), child("%s FilterCurve" % name, METER_PAGE),
              child("Aux%s Difference Spectrum 2" % name, METER_PAGE), child("Aux%s FilterCurve" % name, METER_PAGE)]
-    buttons = [child("%s selection button %d" % (name, i + 1), (4 + 22 * i, 72, 20, 12)) for i in range(3)]
+    buttons = [child("%s selection button %d" % (name, i + 1), rect) for i, rect in enumerate(PAGE_BUTTONS)]
     return child(name, METER, children=pages + buttons)
 
 
 def container(name, prefix, hidden):
     kids = []
     for i in range(BANDS):
-        n, x = i + 1, 10 + 150 * i
+        n, x = i + 1, 10 + BAND_PITCH * i
         undo = "EXC %sBand %d " % ("Aux " if prefix else "", n)
         for what, y, units in (("Amount", 10, ""), ("Mix", 70, "%")):
             kids.append(new("Label", "%s%s Label Band %d" % (prefix, what, n), (x, y, 140, 14),
@@ -55,7 +62,7 @@ def container(name, prefix, hidden):
             if units:
                 props.append(("UndoUnits", "String", units))
             props.append(key(linked("%sBand %d %s" % (prefix, n, what))))
-            kids.append(new("TavroSliderGroup", "%s%s Slider Band %d" % (prefix, what, n), (x, y + 16, 130, 30),
+            kids.append(new("TavroSliderGroup", "%s%s Slider Band %d" % (prefix, what, n), (x, y + 16, SLIDER_W, 30),
                             props=props))
     modes = [radio("%s%s Mode Button" % (prefix, mode), (4 + 90 * (i % 3), 24 * (i // 3), 86, 20), value, mode,
                    linked(prefix + "Mode"))

@@ -23,9 +23,17 @@ BUTTON_W, BUTTON_H = 28, 18
 DSP = "dsp.Vintage Compressor."
 
 
-# The right-hand column: each slider group under its caption.
+# The right-hand column: each slider group under its caption (a line, 15
+# rows), clear of the next caption.
 SLIDERS = (("Ratio", 96), ("Attack", 146), ("Release", 196), ("Gain", 246))
-SLIDER_X, SLIDER_W = 776, 86
+SLIDER_X, SLIDER_W, SLIDER_H = 788, 76, 32
+CAPTION_H = 15
+# Between the meter view and the column: the threshold, its caption on top,
+# its slider (a handle 40 wide, 4 in so that a value as wide as "-12.0" stays
+# inside) and the threshold meter (34 wide) beside it.
+THRESHOLD = (702, 84, 80, 206)
+THRESHOLD_SLIDER = (4, 22, 42, 180)
+THRESHOLD_METER = (46, 22, 34, 180)
 
 
 def meter_view():
@@ -75,19 +83,21 @@ def view():
         child("VintageCompressor Spectrum Mid Side Label"),
         processing_mode_view(),
         child("Reset PushButton", (820, 6, 64, 20)),
-        new("TavroThresholdGroup", "Threshold Group", (716, 84, 50, 236), children=[
-            threshold_slider("Threshold Group Left Slider", None, [], True),
-            child("Threshold Group Right Slider", hidden=True),
-        ]),
+        new("TavroThresholdGroup", "Threshold Group", THRESHOLD, props=[("Label Text", "String", "Threshold")],
+            children=[
+                threshold_slider("Threshold Group Left Slider", THRESHOLD_SLIDER, [], True),
+                child("Threshold Group Meter", THRESHOLD_METER),
+                child("Threshold Group Right Slider", hidden=True),
+            ]),
     ] + [w for caption, y in SLIDERS for w in (
-        label("%s Label" % caption, caption, (SLIDER_X, y - 14, SLIDER_W, 14)),
-        new("TavroSliderGroup", "%s Slider Group" % caption, (SLIDER_X, y, SLIDER_W, 40)),
+        label("%s Label" % caption, caption, (SLIDER_X, y - CAPTION_H - 1, SLIDER_W, CAPTION_H)),
+        new("TavroSliderGroup", "%s Slider Group" % caption, (SLIDER_X, y, SLIDER_W, SLIDER_H)),
     )] + [
         radio("Sharp Button", (20, 244, 80, 20), 0, "Sharp"),
         radio("Balanced Button", (110, 244, 80, 20), 1, "Balanced"),
         radio("Smooth Button", (200, 244, 80, 20), 2, "Smooth"),
         new("On Off Button", "Auto Gain Compensation", (SLIDER_X, 296, 20, 18)),
-        label("Auto Gain Label", "Auto Gain", (SLIDER_X + 24, 298, 86, 14)),
+        label("Auto Gain Label", "Auto Gain", (SLIDER_X + 24, 298, 86, CAPTION_H)),
         child("VintageCompressor Inactive Overlay", (0, 0, VIEW_W, VIEW_H)),
     ]
 

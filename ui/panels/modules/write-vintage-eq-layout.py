@@ -54,11 +54,18 @@ def frequency_group(switch, rect, labels):
     ])
 
 
-def slider(name, param, rect):
+# A slider is as high as its knob; its caption stands above it, clear of the
+# knob at the left end: the caption's top is the slider's middle row plus
+# SLIDER_LABEL_Y minus half the caption's 15 rows, 3 rows above the slider.
+SLIDER_H, SLIDER_LABEL_Y = 16, -18
+
+
+def slider(name, param, x, y):
+    """A slider group at (x, y), 200 wide, its caption above it."""
     label = name[:-len(" Slider")]
-    return new("TavroSliderGroup", name, rect, props=[("Label", "String", label), ("Label Y Offset", "Int", "-9"),
-                                                       ("Readout X Offset", "Int", "-26"), ("Num Decimal Places", "UInt", "1"),
-                                                       key(LINKED + param)])
+    return new("TavroSliderGroup", name, (x, y, 200, SLIDER_H),
+               props=[("Label", "String", label), ("Label Y Offset", "Int", str(SLIDER_LABEL_Y)),
+                      ("Readout X Offset", "Int", "-26"), ("Num Decimal Places", "UInt", "1"), key(LINKED + param)])
 
 
 def processing_mode_view():
@@ -98,22 +105,22 @@ def layout():
         child("Spectrum Processing Mode Label", (SPECTRUM[0] + SPECTRUM[2] - 46, SPECTRUM[1] + 6, 40, 14)),
         # Program section.
         frequency_group("EQP Low Frequency", (680, 40, 200, 46), hz([20, 30, 45, 60, 100])),
-        slider("Low Boost Slider", "EQP Low Boost", (680, 92, 200, 30)),
-        slider("Low Cut Slider", "EQP Low Atten", (680, 126, 200, 30)),
+        slider("Low Boost Slider", "EQP Low Boost", 680, 106),
+        slider("Low Cut Slider", "EQP Low Atten", 680, 140),
         frequency_group("EQP High Boost Frequency", (890, 40, 200, 46),
                         hz([3000, 4000, 5000, 8000, 10000, 12000, 16000])),
-        slider("High Boost Slider", "EQP High Boost", (890, 92, 200, 30)),
-        slider("High Q Slider", "EQP High Boost Q", (890, 126, 200, 30)),
+        slider("High Boost Slider", "EQP High Boost", 890, 106),
+        slider("High Q Slider", "EQP High Boost Q", 890, 140),
         frequency_group("EQP High Atten Frequency", (890, 162, 200, 46), hz([5000, 10000, 20000])),
-        slider("High Cut Slider", "EQP High Atten", (890, 212, 200, 30)),
+        slider("High Cut Slider", "EQP High Atten", 890, 228),
         # Mid-range section.
         frequency_group("MEQ Low Frequency", (680, 254, 200, 46), hz([200, 300, 500, 700, 1000])),
-        slider("Low-Mid Boost Slider", "MEQ Low Boost", (680, 304, 200, 30)),
+        slider("Low-Mid Boost Slider", "MEQ Low Boost", 680, 320),
         frequency_group("MEQ High Frequency", (890, 254, 200, 46), hz([1500, 2000, 3000, 4000, 5000])),
-        slider("High-Mid Boost Slider", "MEQ High Boost", (890, 304, 200, 30)),
+        slider("High-Mid Boost Slider", "MEQ High Boost", 890, 320),
         frequency_group("MEQ Mid Frequency", (680, 340, 410, 46),
                         hz([200, 300, 500, 700, 1000, 1500, 2000, 3000, 4000, 5000, 7000])),
-        slider("Mid Cut Slider", "MEQ Mid Cut", (680, 392, 200, 30)),
+        slider("Mid Cut Slider", "MEQ Mid Cut", 680, 406),
         child("%s Inactive Overlay" % VIEW, (0, 0, W, H)),
     ]
     return nodes

@@ -249,11 +249,12 @@ void CrossoverView::centreOn(Window* window, int x) {
 
 // ---- Layout and drawing ----------------------------------------------------------------------
 
+// A layout is also applied again without a change of size (a page's layout
+// placing the view), so the masks take the dividers' state here and not
+// only in the next layout pass.
 void CrossoverView::OnLayoutLoaded() {
-  for (const auto& mask : frequencyMasks) {
-    mask->setImage(smallMaskImage);
-    mask->show();
-  }
+  for (const auto& mask : frequencyMasks) mask->setImage(smallMaskImage);
+  onCrossoverChanged();
 }
 
 void CrossoverView::layoutChildren() {
@@ -270,7 +271,8 @@ void CrossoverView::layoutChildren() {
     displayFrequencies.reserve(static_cast<size_t>(W - 2));
     for (int k = 0; k < W - 2; ++k) displayFrequencies.push_back(freqAtPixel(static_cast<float>(k)));
   }
-  for (FilterFrequencyCurve* curve : bandCurves) curve->setBounds(1, kLabelRowHeight, W, H - kLabelRowHeight);
+  // A curve's point k is the response at the view's column k.
+  for (FilterFrequencyCurve* curve : bandCurves) curve->setBounds(0, kLabelRowHeight, W, H - kLabelRowHeight);
   if (controller) controller->SetDisplayFrequencies(displayFrequencies);
   onBandCountChanged();
   for (const auto& view : bandViews) view->setBounds(0, kLabelRowHeight, W, H - kLabelRowHeight);
@@ -414,6 +416,15 @@ void CrossoverView::onMouseEnter() {
 }
 
 void CrossoverView::onMouseLeave() { hideHoverControls(); }
+
+void CrossoverView::setUndoPrefix(const String& prefix) {
+  undoPrefix = prefix;
+  for (unsigned int b = 0; b < bandViews.size(); ++b) {
+    const String band = String("%1Band %2").Arg(prefix).Arg(b + 1);
+    if (Window* bypass = bandViews[b]->getBypassButton()) bypass->setProperty<String>("UndoPrefix", band + String(" Bypass"));
+    if (Window* solo = bandViews[b]->getSoloButton()) solo->setProperty<String>("UndoPrefix", band + String(" Solo"));
+  }
+}
 
 void CrossoverView::addUndoStep(const String& prefix, const String& text, const String& units) {
   if (prefix.IsEmpty()) return;

@@ -165,6 +165,9 @@ void MagRuler::updateLayout() {
       const bool centred = readBool("Center Text", false);
       const int yOffset = getProperty<int>("Label Y Offset").value_or(0);
       const bool shadows = readBool("Shadows Visible", true);
+      // The caption's shadow widens it as the labels' widen them: the labels
+      // are kept clear of the caption as it is drawn.
+      if (shadows) m_pCaption->setDropShadow(checked_value<unsigned int>(shadowColor), m_shadowOffset);
       const Rect caption = m_pCaption->getRect();
       const bool captionShown = m_pCaption->isVisible();
       for (long long j = 0; j <= n; ++j) {

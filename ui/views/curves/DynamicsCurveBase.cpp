@@ -290,23 +290,20 @@ void DynamicsCurveBase::recomputeCurve() {
     Window* j = jointWindows[i];
     if (!j) continue;
     const int jw = j->getWidth(), jh = j->getHeight();
-    j->setBounds(jointPixel(jointX[i]) - jw / 2, jointPixel(jointY[i]) - jh / 2, jw, jh);
+    placeJointWindow(*j, jointPixel(jointX[i]), jointPixel(jointY[i]));
     j->setVisible(isJointActive(i) && jw > 0 && jh > 0 && w > 0 && h > 0);
   }
   for (unsigned i = 0; i + 1 < joints; ++i) {
     Window* j = jointWindows[i];
     Window* next = jointWindows[i + 1];
     if (!j || !j->isVisible()) continue;
-    const bool inOrder = !next || j->getRect().left <= next->getRect().left;
+    // By the joints' own places: windows kept inside the view may meet at an edge.
+    const bool inOrder = !next || jointPixel(jointX[i]) - j->getWidth() / 2 <=
+                                      jointPixel(jointX[i + 1]) - next->getWidth() / 2;
     j->setVisible(isJointActive(i) && inOrder);
   }
   hitSegments.assign(joints + 1, Segment());
-  auto centre = [this](unsigned i) {
-    Window* j = jointWindows[i];
-    if (!j) return Point(jointPixel(jointX[i]), jointPixel(jointY[i]));
-    const Rect& r = j->getRect();
-    return Point(r.left + j->getWidth() / 2, r.top + j->getHeight() / 2);
-  };
+  auto centre = [this](unsigned i) { return Point(jointPixel(jointX[i]), jointPixel(jointY[i])); };
   for (unsigned k = 0; k <= joints; ++k) {
     const Point a = k == 0 ? Point(0, h) : centre(k - 1);
     const Point b = k == joints ? Point(w, 0) : centre(k);
@@ -332,6 +329,13 @@ void DynamicsCurveBase::recomputeCurve() {
     p->invalidate(grown);
   else
     invalidate();
+}
+
+void DynamicsCurveBase::placeJointWindow(Window& joint, int x, int y) {
+  const int jw = joint.getWidth(), jh = joint.getHeight();
+  const int left = std::clamp(x - jw / 2, 0, std::max(0, getWidth() - jw));
+  const int top = std::clamp(y - jh / 2, 0, std::max(0, getHeight() - jh));
+  joint.setBounds(left, top, jw, jh);
 }
 
 // ---- Zoom -------------------------------------------------------------------------------------------
@@ -515,9 +519,13 @@ bool DynamicsCurveBase::leftPress(const Point& pt, unsigned modifiers, std::opti
     if (const std::optional<unsigned> j = known ? knownJoint : hitTestJoint(pt)) {
       draggedJoint = *j;
       m_pFrame->setMouseCapture(this);
+      // From the joint's own place, which a joint window kept inside the view
+      // may be beside: the first move does not jump.
       const Window* jw = jointWindows[*j];
       const Rect& r = jw->getRect();
-      grabOffset = Point(pt.x - r.left - jw->getWidth() / 2, pt.y - r.top - jw->getHeight() / 2);
+      grabOffset = *j < jointX.size() && *j < jointY.size()
+                       ? Point(pt.x - jointPixel(jointX[*j]), pt.y - jointPixel(jointY[*j]))
+                       : Point(pt.x - r.left - jw->getWidth() / 2, pt.y - r.top - jw->getHeight() / 2);
     } else if (hitTestCurveLine(pt)) {
       curveDragActive = true;
       m_pFrame->setMouseCapture(this);

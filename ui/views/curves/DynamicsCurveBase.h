@@ -90,6 +90,10 @@ class DynamicsCurveBase : public Window, public MeterUI<DSP::Meter::SingleValueR
   void setShowSecondaryCurve(bool show);
   void setScaleTextsShown(bool shown);
 
+  // Places a joint's window centred on (x, y), moved as far as needed to lie
+  // whole inside the view: a joint at an edge of the plot (an input at its
+  // floor, an output at its top) or past it stays whole and visible there.
+  void placeJointWindow(Window& joint, int x, int y);
   // The first active joint whose window grown by 4 pixels holds the point.
   std::optional<unsigned> hitTestJoint(const Point& pointer);
   // Whether the point lies within 5 pixels of the joint polyline.

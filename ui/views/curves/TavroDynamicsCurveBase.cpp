@@ -231,7 +231,7 @@ void TavroDynamicsCurveBase::recentre(Window* joint, const String& image) {
   const Rect& r = b->getRect();
   const int cx = r.left + b->getWidth() / 2, cy = r.top + b->getHeight() / 2;
   b->setImage(image);
-  b->setBounds(cx - b->getWidth() / 2, cy - b->getHeight() / 2, b->getWidth(), b->getHeight());
+  placeJointWindow(*b, cx, cy);
 }
 
 void TavroDynamicsCurveBase::applyHoverJointImages(std::optional<unsigned> selected) {

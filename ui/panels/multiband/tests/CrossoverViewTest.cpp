@@ -34,6 +34,8 @@ TEST_F(CrossoverViewTest, EveryPossibleBandHasItsWindowsAndOnlyTheActiveOnesShow
     EXPECT_EQ(v->findChild(String("Band %1 Filter Curve").Arg(b)), v->getBandCurves()[b]);
     EXPECT_EQ(v->getBandViews()[b]->isVisible(), b < 2) << b;
     EXPECT_EQ(v->getBandCurves()[b]->isVisible(), b < 2) << b;
+    // Below the label row, across the view's columns.
+    EXPECT_EQ(v->getBandCurves()[b]->getRect(), UI::Rect(0, kWidth - 1, 16, kHeight - 1)) << b;
   }
   for (unsigned i = 0; i < 3; ++i) {
     EXPECT_EQ(v->findChild(String("Crossover Divider %1").Arg(i)), v->getDividers()[i].get());
@@ -132,6 +134,58 @@ TEST_F(CrossoverViewTest, TheMaskGrowsWithTheReadoutFromOneKilohertz) {
   setCutoff(0, 1000.0f);
   EXPECT_EQ(mask->getWidth(), large->getRect().width());
   EXPECT_EQ(mask->getRect().left + mask->getWidth() / 2, centre(0));
+}
+
+// Each band's curve lies inside the view, and the curves of two neighbouring
+// bands meet on the column of their crossover: a curve's point k is the
+// response at the view's column k.
+TEST_F(CrossoverViewTest, NeighbouringBandCurvesMeetOnTheirCrossoversColumn) {
+  UI::CrossoverView* v = make(2);
+  ASSERT_TRUE(v);
+  const std::vector<UI::FilterFrequencyCurve*>& curves = v->getBandCurves();
+  for (float hz : {150.0f, 1000.0f, 6000.0f}) {
+    SCOPED_TRACE(hz);
+    setCutoff(0, hz);
+    for (unsigned b = 0; b < 2; ++b) {
+      const UI::Rect r = curves[b]->getRect();
+      EXPECT_TRUE(r.left >= 0 && r.right < kWidth && r.top >= 0 && r.bottom < kHeight)
+          << b << ": " << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom;
+    }
+    ASSERT_EQ(curves[0]->getRect().left, curves[1]->getRect().left);
+    const std::vector<float>& low = curves[0]->getRows();
+    const std::vector<float>& high = curves[1]->getRows();
+    ASSERT_EQ(low.size(), high.size());
+    ASSERT_GT(low.size(), 2u);
+    // Rows grow downwards: the low band starts above the high band and ends below it.
+    double crossing = -1.0;
+    for (size_t k = 1; k < low.size() && crossing < 0.0; ++k) {
+      const double before = low[k - 1] - high[k - 1], after = low[k] - high[k];
+      if (before < 0.0 && after >= 0.0) crossing = static_cast<double>(k - 1) + before / (before - after);
+    }
+    ASSERT_GE(crossing, 0.0) << "the curves do not cross";
+    EXPECT_NEAR(curves[0]->getRect().left + crossing, exactPixelOf(hz), 0.5);
+  }
+}
+
+// A page's layout applies the view's layout again without changing its
+// size: the masks still show behind the active crossovers' readouts only.
+TEST_F(CrossoverViewTest, ALayoutAppliedAgainShowsOnlyTheActiveCrossoversMasks) {
+  UI::CrossoverView* v = make(1);
+  ASSERT_TRUE(v);
+  const auto large = UI::loadEmbeddedImage(v->getLargeMaskImage());
+  ASSERT_TRUE(large);
+  for (unsigned n : {1u, 3u}) {
+    SCOPED_TRACE(n);
+    setBandCount(n);
+    if (n > 1) setCutoff(1, 2500.0f);
+    ASSERT_TRUE(v->loadLayout());
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(v->getFrequencyMasks()[i]->isVisible(), i + 1 < n) << i;
+    if (n > 1) {
+      UI::Bitmap* mask = v->getFrequencyMasks()[1].get();
+      EXPECT_EQ(mask->getWidth(), large->getRect().width()) << "a readout from 1 kHz has the large mask";
+      EXPECT_EQ(mask->getRect().left + mask->getWidth() / 2, centre(1));
+    }
+  }
 }
 
 TEST_F(CrossoverViewTest, HoverControlsFollowTheBandCountAndThePointer) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -49,6 +50,9 @@ class NotingWindow : public UI::MainPluginWindow {
       journal().push_back("preset " + std::to_string(op) + (flag ? " 1" : " 0"));
     });
   }
+  ~NotingWindow() override {
+    if (gone) *gone = true;
+  }
   void onInit() override { journal().push_back("init"); }
   void refresh() override { journal().push_back("refresh"); }
   void onIdle() override {
@@ -91,6 +95,7 @@ class NotingWindow : public UI::MainPluginWindow {
 
   int idles = 0;
   int depth = 0;
+  std::shared_ptr<bool> gone;  // set when this window ends
   int maxDepth = 0;
   bool pumpInsideIdle = false;
   bool passKeys = false;
@@ -382,14 +387,22 @@ TEST_F(MainPluginWindowTest, TheCoreHoldsTheWindowStateOpaquelyAndOnlyThisLibrar
 TEST_F(MainPluginWindowTest, AConfigurationChangeRebuildsTheEditorAtOnceOnTheUIThreadAndLaterFromAnother) {
   ASSERT_TRUE(open(hostParent));
   ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);  // initialize: the idle routine runs from now on
-  NotingWindow* first = window();
-  UI::Native::HostWindow* hw = first->getHostWindow();
+  // An editor's end tells its rebuild (a new one may take its address).
+  std::shared_ptr<bool> gone;
+  const auto watchEditor = [&]() {
+    gone = std::make_shared<bool>(false);
+    window()->gone = gone;
+  };
+  watchEditor();
+  UI::Native::HostWindow* hw = window()->getHostWindow();
   plugin().SetAudioConfiguration(1, 1, 44100.0f);
-  EXPECT_NE(window(), first);
+  EXPECT_TRUE(*gone);
+  ASSERT_NE(window(), nullptr);
   EXPECT_EQ(window()->getHostWindow(), hw);
   EXPECT_FALSE(plugin().IsEditorStale());
 
   // Off the UI thread the editor stays until the next idle run.
+  watchEditor();
   NotingWindow* second = window();
   PluginTest::ProbeElement& probe =
       static_cast<PluginTest::ProbeElement&>(*plugin().GetDSPSet().GetElement(String("Probe")));
@@ -397,6 +410,7 @@ TEST_F(MainPluginWindowTest, AConfigurationChangeRebuildsTheEditorAtOnceOnTheUIT
   plugin().GetDSPSet().ApplyPendingChanges();
   std::thread worker([this] { plugin().SetAudioConfiguration(0, 1, 96000.0f); });
   worker.join();
+  EXPECT_FALSE(*gone);
   EXPECT_EQ(window(), second);
   EXPECT_TRUE(plugin().IsEditorStale());
   second->setClockForTesting([] { return 100000u; });
@@ -405,8 +419,8 @@ TEST_F(MainPluginWindowTest, AConfigurationChangeRebuildsTheEditorAtOnceOnTheUIT
 
   plugin().RunIdle();
   EXPECT_FALSE(plugin().IsEditorStale());
+  EXPECT_TRUE(*gone);
   ASSERT_NE(window(), nullptr);
-  EXPECT_NE(window(), second);
   EXPECT_EQ(window()->getHostWindow(), hw);
   PluginTest::ProbeElement& after =
       static_cast<PluginTest::ProbeElement&>(*plugin().GetDSPSet().GetElement(String("Probe")));

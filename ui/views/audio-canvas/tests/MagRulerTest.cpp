@@ -59,8 +59,9 @@ TEST_F(MagRulers, StepsAndDecimalsFollowTheDecibelsPerPixel) {
       {"m = 7", 200, {-70, 0}, 4, {"10", "20", "30"}, 0, 4},
       // m = 0.3: steps of 0.5 with one decimal, trailing zeros kept.
       {"m = 0.3", 200, {-3, 0}, 4, {"0.5", "1.0", "1.5"}, 1, 4},
-      // m = 0.15: steps of 0.2 and one minor tick halfway.
-      {"m = 0.15", 200, {-1.5f, 0}, 4, {"0.2", "0.4", "0.6"}, 1, 1},
+      // m = 0.15: steps of 0.2 and one minor tick halfway. The label of
+      // 0.2 dB would touch the caption's shadow and is dropped.
+      {"m = 0.15", 200, {-1.5f, 0}, 4, {"0.4", "0.6", "0.8"}, 1, 1},
       // m = 0.03: steps of 0.05, two decimals capped at one.
       {"m = 0.03, one decimal at most", 200, {-0.3f, 0}, 1, {}, 1, 0},
   };
@@ -137,6 +138,28 @@ TEST_F(MagRulers, LabelsKeepTheirDistanceAndTheOffsetMovesOnlyTheLabels) {
   // "Use Absolute Value" off: the numbers keep their sign.
   ruler->setProperty<bool>("Use Absolute Value", false);
   EXPECT_EQ(ruler->getLabels()[0].text.StdString(), "-10");
+}
+
+// The caption and the labels as drawn, shadows included, lie apart for any
+// height of the ruler, and laying the ruler out again keeps the same labels.
+TEST_F(MagRulers, NoLabelIsKeptUnderTheCaption) {
+  for (value_range<float> range : {value_range<float>{-20, 0}, value_range<float>{-40, 0}, value_range<float>{-70, 6}})
+    for (int rows = 100; rows <= 260; rows += 3) {
+      SCOPED_TRACE(std::to_string(rows) + " rows over " + std::to_string(range.min) + ".." + std::to_string(range.max));
+      auto ruler = make(rows, range);
+      const UI::Rect caption = ruler->getCaption()->getRect();
+      ASSERT_FALSE(ruler->getLabels().empty());
+      for (const auto& l : ruler->getLabels()) {
+        const UI::Rect r = l.label->getRect();
+        EXPECT_TRUE(r.top > caption.bottom || r.bottom < caption.top)
+            << l.text.StdString() << " at rows " << r.top << ".." << r.bottom << ", the caption at " << caption.top
+            << ".." << caption.bottom;
+      }
+      const std::vector<std::string> first = texts(*ruler);
+      ruler->setProperty<int>("Label Y Offset", 1);
+      ruler->setProperty<int>("Label Y Offset", 0);
+      EXPECT_EQ(texts(*ruler), first) << "laid out afresh";
+    }
 }
 
 TEST_F(MagRulers, ATickColourAloneDoesNotRebuildTheLabels) {

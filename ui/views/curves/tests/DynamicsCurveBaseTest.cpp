@@ -269,14 +269,50 @@ TEST_F(DynamicsCurveBaseTest, HitSegmentsRunThroughTheJointsAndAreClippedToThePl
 TEST_F(DynamicsCurveBaseTest, JointLevelsFarOffThePlotStayRepresentable) {
   const float inf = std::numeric_limits<float>::infinity();
   StubCurve* c = make({-32.0f, 1e30f, -inf, std::nanf("")}, {-32.0f, -1e30f, inf, 0.0f});
-  const UI::Rect r1 = c->jointWindows[1]->getRect(), r2 = c->jointWindows[2]->getRect();
-  EXPECT_EQ(r1.left, 1000000 - 4);
-  EXPECT_EQ(r1.top, 1000000 - 4);
-  EXPECT_EQ(r2.left, -1000000 - 4);
-  EXPECT_EQ(r2.top, -1000000 - 4);
-  EXPECT_EQ(c->jointWindows[3]->getRect().left, -4) << "not a number: column 0";
+  // Their windows are kept whole inside the view, at the edges past which
+  // the joints lie.
+  const UI::Window* j1 = c->jointWindows[1];
+  const UI::Rect r1 = j1->getRect(), r2 = c->jointWindows[2]->getRect();
+  EXPECT_EQ(r1.left, c->getWidth() - j1->getWidth());
+  EXPECT_EQ(r1.top, c->getHeight() - j1->getHeight());
+  EXPECT_EQ(r2.left, 0);
+  EXPECT_EQ(r2.top, 0);
+  EXPECT_EQ(c->jointWindows[3]->getRect().left, 0) << "not a number: column 0, kept inside";
   EXPECT_TRUE(c->hitTestJoint(UI::Point(100, 100)).has_value());
   c->hitTestCurveLine(UI::Point(100, 100));
+}
+
+// A joint at an edge of the plot, or at a corner, shows its whole window
+// inside the view; pressing it and moving one pixel moves its level by one
+// pixel's worth, not by the distance the window was moved in.
+TEST_F(DynamicsCurveBaseTest, AJointAtThePlotsEdgeStaysWholeInsideAndDragsFromItsOwnPlace) {
+  const struct {
+    const char* what;
+    float in, out;
+  } cases[] = {{"bottom left corner", -64.0f, -64.0f}, {"top right corner", 0.0f, 0.0f}, {"top edge", -32.0f, 0.0f}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    StubCurve* c = make({k.in}, {k.out});
+    const UI::Window* j = c->jointWindows[0];
+    const UI::Rect r = j->getRect();
+    EXPECT_TRUE(j->isVisible());
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LT(r.right, c->getWidth());
+    EXPECT_LT(r.bottom, c->getHeight());
+    // Pressed on the window's middle (in the frame: the curve is at 10, 10),
+    // then one pixel towards the plot's middle.
+    const UI::Point press(r.left + j->getWidth() / 2, r.top + j->getHeight() / 2);
+    const int dx = press.x < 100 ? 1 : -1, dy = press.y < 100 ? 1 : -1;
+    mouse(UI::MouseLeftDown, 10 + press.x, 10 + press.y);
+    ASSERT_TRUE(c->grabOffset.has_value());
+    mouse(UI::MouseMove, 10 + press.x + dx, 10 + press.y + dy);
+    ASSERT_EQ(c->drags.size(), 1u);
+    EXPECT_EQ(c->drags[0].at.x - c->grabOffset->x, static_cast<int>(std::lround(c->jointX[0])) + dx);
+    EXPECT_EQ(c->drags[0].at.y - c->grabOffset->y, static_cast<int>(std::lround(c->jointY[0])) + dy);
+    mouse(UI::MouseLeftUp, 10 + press.x + dx, 10 + press.y + dy);
+    delete c;
+  }
 }
 
 TEST_F(DynamicsCurveBaseTest, CrossedJointsHideTheLeftOne) {

@@ -289,11 +289,15 @@ TEST_F(IOReadoutPanels, ColoursComeFromTheirPropertiesAndAChangeRebuildsTheReado
   const UI::Rect placed = before->getRect();
   ASSERT_EQ(40, placed.left);
   ASSERT_EQ("Peak Input: R", tip(p, 1));
+  // The old readout's end tells the rebuild (a new one may take its address).
+  bool beforeGone = false;
+  ScopedConnection watch(before->getDestroyingSignal().connect([&beforeGone]() { beforeGone = true; }));
 
   ASSERT_TRUE(p->setProperty<unsigned int>("IOReadout Text Red", 0xFF00C000u));
+  EXPECT_TRUE(beforeGone);
+  watch.disconnect();
   UI::GlyphText* after = p->getReadout(1);
   ASSERT_NE(nullptr, after);
-  EXPECT_NE(before, after);
   EXPECT_EQ(12u, p->getChildCount());
   EXPECT_EQ("-6.5", after->getText().StdString());
   EXPECT_EQ(2u, after->getColorIndex());

@@ -113,18 +113,29 @@ TEST_F(MultiTexts, JustificationPlacesTheLinesAndTheIndentHangsOnlyWhenNotCentre
   EXPECT_EQ(W / 2 - second->getWidth() / 2, second->getRect().left);
 }
 
+// A rebuild destroys the old lines: a line's end tells it, not a new line's
+// address (the allocator may hand out the same one).
 TEST_F(MultiTexts, RebuildsOnlyForAChange) {
   MultiText* m = make("Same", false);
-  UI::Text* line = m->getLine(0);
-  m->setText("Same");
-  m->setLineSpacing(0);
-  m->setFont(checked_value<unsigned int>());
-  m->setBounds(m->getRect().left, m->getRect().top, m->getWidth(), m->getHeight());
-  EXPECT_EQ(line, m->getLine(0));
-  m->setBounds(0, 0, 50, 30);
-  EXPECT_NE(line, m->getLine(0));
-  line = m->getLine(0);
+  bool lineGone = false;
+  const auto watchFirstLine = [&]() {
+    lineGone = false;
+    return ScopedConnection(m->getLine(0)->getDestroyingSignal().connect([&lineGone]() { lineGone = true; }));
+  };
+  {
+    ScopedConnection watch = watchFirstLine();
+    m->setText("Same");
+    m->setLineSpacing(0);
+    m->setFont(checked_value<unsigned int>());
+    m->setBounds(m->getRect().left, m->getRect().top, m->getWidth(), m->getHeight());
+    EXPECT_FALSE(lineGone) << "nothing changed";
+    m->setBounds(0, 0, 50, 30);
+    EXPECT_TRUE(lineGone) << "a new size rebuilds";
+  }
+  ASSERT_EQ(1u, m->getLineCount());
+  ScopedConnection watch = watchFirstLine();
   m->setText("Other");
+  EXPECT_TRUE(lineGone) << "a new text rebuilds";
   EXPECT_EQ(String("Other"), m->getLine(0)->getText());
 }
 
