@@ -763,6 +763,23 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
   UI::Window* aux = exciter->findChild(String("Aux Processing Container"));
   ASSERT_NE(aux, nullptr);
   EXPECT_TRUE(aux->isVisible()) << "the exciter shows the side's controls";
+  // Each side's control button names the side it shows.
+  for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    panel()->setVisiblePanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    turnLoop();
+    const std::vector<TestSupport::DrawnText> texts = TestSupport::everyDrawnText(*window->getFrame());
+    for (const auto& control : {std::pair<const char*, const char*>{"Mid/Side Main Control Button", "Mid"},
+                                std::pair<const char*, const char*>{"Mid/Side Aux Control Button", "Side"}}) {
+      const UI::Window* button = findWindow(page, control.first);
+      ASSERT_NE(button, nullptr) << module << " " << control.first;
+      bool named = false;
+      for (const TestSupport::DrawnText& t : texts)
+        named = named || ((t.window == button || contains(t.window->getName().StdString(), control.first)) &&
+                          t.text == control.second);
+      EXPECT_TRUE(named) << module << ": " << control.first << " does not read \"" << control.second << "\"";
+    }
+  }
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid
