@@ -720,7 +720,7 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
                {11, "HighEmphasisSlider", "TAPE High Emphasis: 10"},
                {4, "Band 2 Widening", "IMG Band 2 Width: 100%"},
                {2, "Single Band 1 Comp Attack", "DYN Band 1 Comp Attack: 500"},
-               {2, "Single Band 1 Threshold Group Left Slider", "DYN Band 1 Comp Threshold: -130.0"}};
+               {2, "Single Band 1 Threshold Group Left Slider", "DYN Band 1 Comp Threshold: -130"}};
   for (const auto& c : cases) {
     UI::Window* page = window_->getPanel(c.page);
     ASSERT_NE(nullptr, page) << c.page;

@@ -247,3 +247,29 @@ TEST_F(ProcessingModeViewTest, WithNoModeSelectedTheMainChannelAndMidSideAnswer)
 }
 
 }  // namespace
+
+// The module's prefix names each child's step after the channel it edits:
+// main is mid or left, aux side or right.
+TEST_F(ProcessingModeViewTest, TheModulePrefixNamesEachChildAfterItsChannel) {
+  make();
+  view->setModuleUndoPrefix(String("DYN"));
+  const auto prefix = [](UI::Window* w) { return w->getProperty<String>("UndoPrefix").value_or(String("")).StdString(); };
+  const struct {
+    unsigned int mode;
+    const char* main;
+    const char* aux;
+  } rows[] = {{ProcessingModeView::MidSide, "DYN Mid", "DYN Side"}, {ProcessingModeView::LeftRight, "DYN Left", "DYN Right"}};
+  for (const auto& row : rows) {
+    const ProcessingModeView::ModeWidgets& w = view->getModes()[row.mode];
+    SCOPED_TRACE(row.main);
+    EXPECT_EQ(prefix(w.modeRadio), "DYN Processing Mode");
+    EXPECT_EQ(prefix(w.mainPower), std::string(row.main) + " Power");
+    EXPECT_EQ(prefix(w.auxPower), std::string(row.aux) + " Power");
+    EXPECT_EQ(prefix(w.mainSolo), std::string(row.main) + " Solo");
+    EXPECT_EQ(prefix(w.auxSolo), std::string(row.aux) + " Solo");
+    EXPECT_EQ(prefix(w.mainControl), "DYN Edited Channel");
+    EXPECT_EQ(prefix(w.auxControl), "DYN Edited Channel");
+    EXPECT_EQ(prefix(w.linkControls), "DYN Link Controls");
+  }
+  EXPECT_EQ(prefix(view->getModes()[ProcessingModeView::Stereo].modeRadio), "DYN Processing Mode");
+}
