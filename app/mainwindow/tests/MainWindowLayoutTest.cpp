@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -33,11 +34,13 @@
 #include "ui/panels/presets/PresetReadout.h"
 #include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/sliders/Slider.h"
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/sliders/SliderGroup.h"
@@ -601,6 +604,37 @@ std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& wi
   return faults;
 }
 
+// The walk itself: a slider group whose caption lies inside it (as wide as
+// the group, the caption at its left end) is a fault only the slider's
+// pixels show; the same group with its caption moved left of it is none.
+TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::Window* page = panel()->currentPanel;
+  ASSERT_NE(page, nullptr);
+  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
+  host->setBounds(0, 0, 300, 60);
+  host->show();
+  auto* group = new UI::TavroSliderGroup(window->getFrame(), host, String("Probe Slider"), String("Caption"),
+                                         UI::OrientationHorizontal, nullptr);
+  group->setBounds(10, 10, 150, 30);
+  turnLoop();
+  const auto paintsOver = [&]() {
+    size_t n = 0;
+    for (const std::string& fault : layoutFaults(host, host->getFrameRect())) n += contains(fault, " paints ");
+    return n;
+  };
+  ASSERT_NE(group->getLabel(), nullptr);
+  ASSERT_EQ(group->getLabel()->getParent(), host);
+  EXPECT_GE(paintsOver(), 1u) << "the knob at its low end over the caption";
+  group->setBounds(80, 10, 150, 30);
+  group->setLabelOffset(-70, 0);
+  turnLoop();
+  EXPECT_EQ(paintsOver(), 0u);
+  for (const std::string& fault : layoutFaults(host, host->getFrameRect())) ADD_FAILURE() << fault;
+  delete host;
+}
+
 // The faults of every shown window of the main window (its own and the
 // waveform strip's) with the page of each module shown in turn.
 void expectPagesPlaced(UI::MainWindow& window, UI::TavroMainWindow& panel, std::initializer_list<const char*> modules) {
@@ -780,16 +814,15 @@ TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
 TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(),
-                    {"Dynamics", "Dither", "Codec Preview", "Add Module"});
+  expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
-// The dynamics and dynamic equalizer pages and the post equalizer's, laid
-// out again.
-TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
-  build(kLargeDisplay);
-  ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(), {"Dynamic EQ", "Post Equalizer"});
+// The first window named name under root, root included.
+UI::Window* findWindow(UI::Window* root, const char* name) {
+  if (root->getName() == String(name)) return root;
+  for (UI::Window* c : root->getChildren())
+    if (UI::Window* found = findWindow(c, name)) return found;
+  return nullptr;
 }
 
 // Every parameter behind a slider group under root set to one end of its
@@ -805,15 +838,50 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
   }
 }
 
+// The shown slider groups under page without a caption: a text, other than
+// the slider's own readout and units, ending at most 24 rows above the
+// group and overlapping its columns.
+std::vector<std::string> uncaptionedSliders(UI::Window* page) {
+  std::vector<UI::SliderGroupBase*> groups;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* c : w->getChildren()) {
+      if (!c->isVisible()) continue;
+      if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c)) groups.push_back(group);
+      walk(c);
+    }
+  };
+  walk(page);
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(page);
+  std::vector<std::string> out;
+  for (UI::SliderGroupBase* group : groups) {
+    const UI::Rect g = group->getFrameRect();
+    const UI::Text* readout = group->getSlider() ? group->getSlider()->getReadout() : nullptr;
+    bool captioned = false;
+    for (const TestSupport::DrawnText& t : texts)
+      captioned = captioned || (t.window != readout && !contains(t.window->getName().StdString(), "Unit") &&
+                                t.box.bottom < g.top && g.top - t.box.bottom <= 24 && t.box.left <= g.right &&
+                                t.box.right >= g.left);
+    if (!captioned) out.push_back(path(group) + " at " + describe(g) + " has no caption above it");
+  }
+  return out;
+}
+
 // The exciter's and the stereo imager's pages with their crossover views,
 // and the four vintage modules' pages, their sliders at rest and at either
-// end.
+// end; every slider has its caption.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
                                                     "Vintage EQ", "Vintage Compressor"};
   expectPagesPlaced(*window, *panel(), pages);
+  for (const char* module : pages) {
+    SCOPED_TRACE(module);
+    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+    panel()->setVisiblePanel(index.get());
+    turnLoop();
+    for (const std::string& fault : uncaptionedSliders(panel()->getPanel(index.get()))) ADD_FAILURE() << fault;
+  }
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
     for (const char* module : pages) {
@@ -822,6 +890,78 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
       setEverySlider(page, toMaximum);
     }
     expectPagesPlaced(*window, *panel(), pages);
+  }
+  // Split into mid and side with the side's controls chosen as a user
+  // does: the pages show their aux controls and the split's buttons.
+  for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
+    ASSERT_NE(element, nullptr) << module;
+    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
+    ASSERT_NE(mode, nullptr) << module;
+    mode->setInOneGesture(1u);
+    turnLoop();
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    auto* side = dynamic_cast<UI::Button*>(findWindow(page, "Mid/Side Aux Control Button"));
+    ASSERT_NE(side, nullptr) << module;
+    side->click();
+  }
+  turnLoop();
+  SCOPED_TRACE("mid and side, the side's controls shown");
+  expectPagesPlaced(*window, *panel(), pages);
+  UI::Window* exciter = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String("Exciter")).get());
+  UI::Window* aux = exciter->findChild(String("Aux Processing Container"));
+  ASSERT_NE(aux, nullptr);
+  EXPECT_TRUE(aux->isVisible()) << "the exciter shows the side's controls";
+  // Each side's control button names the side it shows.
+  for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    panel()->setVisiblePanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    turnLoop();
+    const std::vector<TestSupport::DrawnText> texts = TestSupport::everyDrawnText(*window->getFrame());
+    for (const auto& control : {std::pair<const char*, const char*>{"Mid/Side Main Control Button", "Mid"},
+                                std::pair<const char*, const char*>{"Mid/Side Aux Control Button", "Side"}}) {
+      const UI::Window* button = findWindow(page, control.first);
+      ASSERT_NE(button, nullptr) << module << " " << control.first;
+      bool named = false;
+      for (const TestSupport::DrawnText& t : texts)
+        named = named || ((t.window == button || contains(t.window->getName().StdString(), control.first)) &&
+                          t.text == control.second);
+      EXPECT_TRUE(named) << module << ": " << control.first << " does not read \"" << control.second << "\"";
+    }
+  }
+}
+
+// The dynamics and dynamic equalizer pages and the post equalizer's, laid
+// out again, their sliders at rest and (but the dynamic equalizer's) at
+// either end; the dynamics page in its single band view and its all bands
+// view. The dynamic equalizer's threshold readout, a text line one pixel
+// taller than its handle, stands one pixel past its group at either end of
+// the handle's travel: still to be mended in the threshold slider.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  expectPagesPlaced(*window, *panel(), {"Dynamic EQ"});
+  const std::initializer_list<const char*> pages = {"Dynamics", "Post Equalizer"};
+  expectPagesPlaced(*window, *panel(), pages);
+  DSP::Element* dynamics = dsp->getDSPSet()->GetElement(String("Dynamics")).get();
+  ASSERT_NE(dynamics, nullptr);
+  Controller::BoolParam* allBands = dynamics->GetBoolController(String("Show All Bands"));
+  ASSERT_NE(allBands, nullptr);
+  for (bool toMaximum : {false, true}) {
+    SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
+    for (const char* module : pages) {
+      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+      ASSERT_NE(page, nullptr) << module;
+      setEverySlider(page, toMaximum);
+    }
+    expectPagesPlaced(*window, *panel(), pages);
+    // Every band's column shown at once.
+    allBands->setInOneGesture(true);
+    {
+      SCOPED_TRACE("all bands");
+      expectPagesPlaced(*window, *panel(), {"Dynamics"});
+    }
+    allBands->setInOneGesture(false);
   }
 }
 
