@@ -61,7 +61,6 @@ inline const Stacked kStacked[] = {
      "reaches a row past the slider"},
     {"Meter", "Value Fill", "Center Line",
      "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
-    {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
      "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
@@ -187,7 +186,9 @@ inline std::vector<std::string> layoutFaults(const UI::Window* root, const UI::R
         if (a.isEmpty() || b.isEmpty() || UI::Rect::intersect(a, b).isEmpty() || holds(a, b) || holds(b, a))
           continue;
         const std::string one = shown[i]->getName().StdString(), other = shown[j]->getName().StdString();
-        bool meant = false;
+        // A check box's caption starts at its label offset, 3 px inside the
+        // box's 25 px frame; it is a sibling named after its own box only.
+        bool meant = one == "CheckBox " + other + " Label Text" || other == "CheckBox " + one + " Label Text";
         for (const Stacked& s : kStacked)
           meant = meant || (contains(parent, s.parent) && ((contains(one, s.one) && contains(other, s.other)) ||
                                                            (contains(one, s.other) && contains(other, s.one))));

@@ -37,6 +37,7 @@
 #include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/sliders/Slider.h"
@@ -467,6 +468,39 @@ TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
   turnLoop();
   EXPECT_EQ(paintsOver(), 0u);
   for (const std::string& fault : layoutFaults(host, host->getFrameRect())) ADD_FAILURE() << fault;
+  delete host;
+}
+
+// The walk itself: a check box's caption may lie partly over its own box,
+// but a caption reaching over another sibling is a fault.
+TEST_F(MainWindowLayout, TheWalkLetsACheckBoxCaptionOverItsOwnBoxOnly) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  UI::Window* page = panel()->currentPanel;
+  ASSERT_NE(page, nullptr);
+  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
+  host->setBounds(0, 0, 300, 60);
+  host->show();
+  auto* box = new UI::CheckBox(window->getFrame(), host, String("Probe Box"), String("Caption"), nullptr);
+  box->setBounds(10, 10, 25, 14);
+  box->show();
+  turnLoop();
+  UI::Window* caption = box->getLabelWindow();
+  ASSERT_NE(caption, nullptr);
+  ASSERT_EQ(caption->getParent(), host);
+  const auto captionFaults = [&]() {
+    std::vector<std::string> found;
+    for (const std::string& fault : layoutFaults(host, host->getFrameRect()))
+      if (contains(fault, "Probe Box Label Text")) found.push_back(fault);
+    return found;
+  };
+  for (const std::string& fault : captionFaults()) ADD_FAILURE() << fault;
+  const UI::Rect c = caption->getRect();
+  ASSERT_FALSE(c.isEmpty());
+  auto* neighbour = new UI::Window(window->getFrame(), host, String("Neighbour"));
+  neighbour->setBounds(c.left + c.width() / 2, c.top, c.width(), c.height());
+  neighbour->show();
+  EXPECT_EQ(captionFaults().size(), 1u) << "the caption half over a window beside it";
   delete host;
 }
 

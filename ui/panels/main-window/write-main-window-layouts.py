@@ -83,12 +83,22 @@ def main_window():
         # The lane's own "Add Module" tile and the crosses on its tiles add
         # and remove modules: its caption-less add and remove buttons stay
         # hidden.
-        child("Filter Graph", (10, 62, 530, 118), props=[("Show Add and Remove Buttons", "Bool", "false")]),
+        # Its caption stands in the 16 px row above the tiles.
+        child("Filter Graph", (10, 62, 530, 118),
+              props=[("Show Add and Remove Buttons", "Bool", "false"), ("Top Spacing", "UInt", "16"),
+                     ("Bottom Spacing", "UInt", "0")],
+              children=[child("Modules Label Text", (7, 1))]),
         child("Panel Window Stack", STACK, children=pages),
         # The meters panel with its windows placed as in the editors, in the
         # column right of the page stack, clear of the logo and the dither
         # container.
         io_panel((1124, 140, IO_WIDTH, 393)),
+        child("I/O Buttons Window", (1124, 480, IO_WIDTH, 14), children=[
+            child("Input Lock Button", (23, 0, 14, 14)),
+            child("Zoom Out Button", (57, 0, 16, 14)),
+            child("Zoom In Button", (73, 0, 16, 14)),
+            child("Output Lock Button", (109, 0, 14, 14)),
+        ]),
         child("Dither Codec Preview Container", (1120, 540, 160, 90)),
     ]
 

@@ -67,6 +67,8 @@ def container(name, prefix, hidden):
     modes = [radio("%s%s Mode Button" % (prefix, mode), (4 + 90 * (i % 3), 24 * (i // 3), 86, 20), value, mode,
                    linked(prefix + "Mode"))
              for i, (mode, value) in enumerate(MODES)]
+    for button in modes:
+        button.props.insert(0, ("UndoPrefix", "String", "EXC %sMode" % ("Aux " if prefix else "")))
     kids.append(new("Window", "%sExciter Mode View" % prefix, (620, 10, 280, 44), children=modes))
     kids.append(radio("%sOversample Off Button" % prefix, (624, 86, 60, 20), 0, "1x"))
     kids.append(radio("%sOversample On Button" % prefix, (714, 86, 60, 20), 1, "4x"))

@@ -54,14 +54,18 @@ def layout():
         y = 140 + 48 * (b - 1)
         windows.append(label("Band %d Width Label" % b, "Band %d Width" % b, (500, y - 16, 300, 15)))
         windows.append(new("TavroSliderGroup", "Band %d Widening" % b, (500, y, 300, 28),
-                           props=[key("%s.Band %d Width Percent" % (MODULE, b))]))
+                           props=[("UndoPrefix", "String", "IMG Band %d Width" % b), ("UndoUnits", "String", "%"),
+                                  key("%s.Band %d Width Percent" % (MODULE, b))]))
     windows += [
         label("Stereoizer Label", "Stereoizer", (850, 124, 84, 15)),
         new("TavroOnOffButton", "Disable Stereoizer", (850, 140, 40, 18), props=[("ToolTip", "String", "Stereoizer off")]),
         new("TavroOnOffButton", "Enable Stereoizer", (894, 140, 40, 18),
-            props=[key("%s.Enable Stereoizer" % MODULE), ("ToolTip", "String", "Stereoizer on")]),
+            props=[("UndoPrefix", "String", "IMG Stereoizer"), key("%s.Enable Stereoizer" % MODULE),
+                   ("ToolTip", "String", "Stereoizer on")]),
         label("Stereoizer Delay Label", "Delay", (850, 172, 84, 15)),
-        child("Stereoizer Delay", (850, 188, 84, 36), props=[key("%s.Stereoizer Delay" % MODULE)]),
+        child("Stereoizer Delay", (850, 188, 84, 36),
+              props=[("UndoPrefix", "String", "IMG Stereoizer Delay"), ("UndoUnits", "String", " ms"),
+                     key("%s.Stereoizer Delay" % MODULE)]),
         child("StereoImager Inactive Overlay", (0, 0, PANEL_W, PANEL_H)),
     ]
     return windows

@@ -24,6 +24,14 @@ def key(parameter):
     return key_path("dsp.Maximizer." + parameter)
 
 
+def undo(step):
+    """The property naming a control's undo steps."""
+    return ("UndoPrefix", "String", "MAX " + step)
+
+
+DB = ("UndoUnits", "String", " dB")
+
+
 def meter_view():
     w, h = METER[2], METER[3]
     page = (0, 0, w, h - 24)
@@ -39,40 +47,48 @@ def mode_buttons():
     # The four ZAV modes are "Mode" values 2 to 5; the sub-mode choices of III and IV sit below their buttons.
     nodes = [label("Mode Label", "Mode", (60, 26, 120, 14))]
     for i, caption in enumerate(("ZAV", "ZAV II", "ZAV III", "ZAV IV")):
-        nodes.append(radio("ZAV %d Button" % (i + 1), (60 + 100 * i, 46, 90, 18), i + 2, caption,
-                           "dsp.Maximizer.Mode"))
-    nodes.append(new("TavroComboBox", "ZAV 3 Mode", (260, 74, 90, 18), props=[key("Max Character")]))
-    nodes.append(new("TavroComboBox", "ZAV 4 Style", (360, 74, 90, 18), props=[key("Spectral Shaping Style")]))
+        button = radio("ZAV %d Button" % (i + 1), (60 + 100 * i, 46, 90, 18), i + 2, caption, "dsp.Maximizer.Mode")
+        button.props.insert(0, undo("Mode"))
+        nodes.append(button)
+    nodes.append(new("TavroComboBox", "ZAV 3 Mode", (260, 74, 90, 18),
+                     props=[undo("ZAV III Character"), key("Max Character")]))
+    nodes.append(new("TavroComboBox", "ZAV 4 Style", (360, 74, 90, 18),
+                     props=[undo("ZAV IV Style"), key("Spectral Shaping Style")]))
     return nodes
 
 
 def threshold_group():
-    return new("TavroThresholdGroup", GROUP, (770, 126, 110, 196), props=[("Label Text", "String", "Threshold  Ceiling")],
+    return new("TavroThresholdGroup", GROUP, (780, 126, 110, 196), props=[("Label Text", "String", "Threshold  Ceiling")],
                children=[
-                   threshold_slider(GROUP + " Left Slider", (0, 0, 44, 172), [key("Threshold")], True),
+                   threshold_slider(GROUP + " Left Slider", (0, 0, 44, 172), [undo("Threshold"), DB, key("Threshold")],
+                                    True),
                    child(GROUP + " Meter", (44, 0, 22, 172)),
-                   threshold_slider(GROUP + " Right Slider", (66, 0, 44, 172), [key("Margin")], False),
+                   threshold_slider(GROUP + " Right Slider", (66, 0, 44, 172), [undo("Ceiling"), DB, key("Margin")],
+                                    False),
                    child(GROUP + " Text Label", (0, 176, 110, 16)),
                ])
 
 
 def slider(name, parameter, rect, units=""):
-    """A slider group under a caption of its own."""
+    """A slider group under a caption of its own, 2 rows above it."""
     x, y, w, h = rect
-    props = [("Units", "String", units)] if units else []
-    return [label(name + " Caption", name, (x, y, w, 14)),
+    props = [undo(name)] + ([("UndoUnits", "String", units), ("Units", "String", units)] if units else [])
+    return [label(name + " Caption", name, (x, y - 2, w, 14)),
             new("TavroSliderGroup", name, (x, y + 14, w, h - 14), props=props + [key(parameter)])]
 
 
 def controls():
     return [
         new("On Off Button", "True Peak Detection", (560, 46, 180, 18),
-            props=[("Caption", "String", "True Peak Limiting"), key("Prevent Intersample Clipping")]),
+            props=[undo("True Peak Limiting"), ("Caption", "String", "True Peak Limiting"),
+                   key("Prevent Intersample Clipping")]),
     ] + slider("Character", "Character", (556, 126, 188, 38)) + slider(
         "Stereo Link", "Stereo Link", (556, 172, 188, 38), "%") + slider(
         "Transient Emphasis", "Transient Shaping", (556, 218, 188, 38), "%") + [
-        new("On Off Button", "Transient Emphasis Off Button", (556, 262, 40, 18), props=[("Caption", "String", "Off")]),
-        new("On Off Button", "Transient Emphasis On Button", (600, 262, 40, 18), props=[("Caption", "String", "On")]),
+        new("On Off Button", "Transient Emphasis Off Button", (556, 262, 40, 18),
+            props=[undo("Transient Emphasis Off"), ("Caption", "String", "Off")]),
+        new("On Off Button", "Transient Emphasis On Button", (600, 262, 40, 18),
+            props=[undo("Transient Emphasis On"), ("Caption", "String", "On")]),
     ]
 
 

@@ -56,13 +56,22 @@ def background(layout):
     layout.new("Vintage Background Image", "Bitmap", (0, 0, W, H), [("Image", "Image", BACKGROUND)])
 
 
+def undo(layout, step, units=None):
+    """The properties naming a control's undo steps: the view's prefix and
+    the step's name, and the value's units."""
+    props = [("UndoPrefix", "String", "%s %s" % (layout.undo_prefix, step))]
+    return props + [("UndoUnits", "String", units)] if units else props
+
+
 def slider(layout, name, caption, element, param, x, y, width=200):
     layout.label(name + " Label", caption, (x, y, width, 14))
-    layout.new(name, "TavroSliderGroup", (x, y + 16, width, 30), [key(element, param)])
+    layout.new(name, "TavroSliderGroup", (x, y + 16, width, 30), undo(layout, caption) + [key(element, param)])
 
 
-def radio(layout, name, caption, element, param, number, rect):
-    layout.add(radio_button(name, rect, number, caption, "dsp.%s.%s" % (element, param)))
+def radio(layout, name, caption, element, param, number, rect, step):
+    button = radio_button(name, rect, number, caption, "dsp.%s.%s" % (element, param))
+    button.props[:0] = undo(layout, step)
+    layout.add(button)
 
 
 def tape():
@@ -77,8 +86,8 @@ def tape():
     slider(t, "InputSlider", "Input Drive", e, "Input/Drive", 480, 36)
     slider(t, "BiasSlider", "Bias", e, "Bias", 480, 96)
     t.label("Speed Label", "Tape Speed", (480, 156, 200, 14))
-    radio(t, "Speed15RadioButton", "15 ips", e, "Tape Speed", 1, (480, 174, 90, 18))
-    radio(t, "Speed30RadioButton", "30 ips", e, "Tape Speed", 0, (580, 174, 90, 18))
+    radio(t, "Speed15RadioButton", "15 ips", e, "Tape Speed", 1, (480, 174, 90, 18), "Tape Speed")
+    radio(t, "Speed30RadioButton", "30 ips", e, "Tape Speed", 0, (580, 174, 90, 18), "Tape Speed")
     slider(t, "HarmonicsSlider", "Harmonics", e, "Even Harmonics", 720, 36)
     slider(t, "LowEmphasisSlider", "Low Emphasis", e, "Head Bump", 720, 96)
     slider(t, "HighEmphasisSlider", "High Emphasis", e, "High Frequency Emphasis", 720, 156)
@@ -96,18 +105,18 @@ def codec():
     # The names a bound button group gives its buttons: "<group> <value> Button".
     for value, caption in enumerate(["AAC", "MP3"]):
         radio(c, "Codec Format Button Group %d Button" % value, caption, e, "Codec Format", value,
-              (40, 70 + 26 * value, 110, 20))
+              (40, 70 + 26 * value, 110, 20), "Format")
     c.new("Separator 6", "Divider", (180, 50, 2, 200))
     c.label("Bit Rate Label", "Bit Rate", (210, 50, 200, 14))
     rates = ["96 kbps", "112 kbps", "128 kbps", "160 kbps", "192 kbps", "224 kbps", "256 kbps", "320 kbps"]
     for value, caption in enumerate(rates):
         column, row = divmod(value, 4)
         radio(c, "Bit Rate Button Group %d Button" % value, caption, e, "Bitrate", value,
-              (210 + 130 * column, 70 + 26 * row, 120, 20))
+              (210 + 130 * column, 70 + 26 * row, 120, 20), "Bit Rate")
     c.new("Separator 7", "Divider", (480, 50, 2, 200))
     c.label("Artifacts Label", "Listen", (510, 50, 200, 14))
     c.new("SoloArtifactsButton", "On Off Button", (510, 70, 150, 22),
-          [("Caption", "String", "Solo Artifacts"), key(e, "Difference")])
+          undo(c, "Solo Artifacts") + [("Caption", "String", "Solo Artifacts"), key(e, "Difference")])
     c.label("Artifacts Hint", "Solo the coding artifacts", (510, 96, 220, 14))
     c.write("Codec Preview View")
 
@@ -132,16 +141,18 @@ def limiter():
     v.label("Mode Label", "Mode", (520, 36, 200, 14))
     for number, (name, caption) in enumerate([("Analog Button", "Analog"), ("Tube Button", "Tube"),
                                                ("Modern Button", "Modern")]):
-        radio(v, name, caption, e, "Vintage Mode", number, (520, 54 + 26 * number, 100, 20))
+        radio(v, name, caption, e, "Vintage Mode", number, (520, 54 + 26 * number, 100, 20), "Mode")
     v.new("True Peak Detection", "On Off Button", (520, 150, 120, 22),
-          [("Caption", "String", "True Peak"), key(e, "True Peak")])
+          undo(v, "True Peak") + [("Caption", "String", "True Peak"), key(e, "True Peak")])
     slider(v, "Character Slider", "Character", e, "Character", 520, 210, 220)
     # Threshold on the left, the output margin on the right, the meter between.
     v.add(new("TavroThresholdGroup", "Threshold Group", (780, 36, 160, 250),
               props=[("Label Text", "String", "Threshold / Margin")], children=[
-                  threshold_slider("Threshold Group Left Slider", (0, 30, 62, 190), [key(e, "Threshold")], True),
+                  threshold_slider("Threshold Group Left Slider", (0, 30, 62, 190),
+                                   undo(v, "Threshold", " dB") + [key(e, "Threshold")], True),
                   child("Threshold Group Meter", (62, 30, 34, 190)),
-                  threshold_slider("Threshold Group Right Slider", (96, 30, 62, 190), [key(e, "Margin")], False),
+                  threshold_slider("Threshold Group Right Slider", (96, 30, 62, 190),
+                                   undo(v, "Margin", " dB") + [key(e, "Margin")], False),
               ]))
     v.write("Vintage Limiter View")
 
