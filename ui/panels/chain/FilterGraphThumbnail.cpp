@@ -44,6 +44,8 @@ const char* const kTrackPaletteID = "Track Palette ID";
 // Hosted plug-in names are cut to this width (pixels).
 const int kNameWidth = 104;
 const unsigned int kNameFont = 5;
+// Half the length of the "Add Module" tile's plus, in pixels.
+const int kPlusArm = 9;
 
 // The gain meter: 12 x 87 at top 5, its left 17 pixels from the right edge.
 const int kMeterRightInset = 17;
@@ -228,7 +230,24 @@ void FilterGraphThumbnail::draw(DrawContext& dc) {
   const std::shared_ptr<DIBits>& image = currentImage();
   if (!image) return;
   dc.drawDIBits(image.get(), image->getRect(), Point(0, 0), getEffectiveAlpha());
+  if (addCaption) {
+    // The plus: two bars of the name's colour, centred above the name.
+    const int cx = getWidth() / 2, cy = label->getRect().top / 2;
+    const unsigned int colour = label->getProperty<unsigned int>("Color").value_or(0xFFFFFFFFu);
+    const unsigned char alpha = static_cast<unsigned char>(getEffectiveAlpha());
+    dc.fillRect(Rect(cx - kPlusArm, cx + kPlusArm, cy - 1, cy + 1), 1, colour, alpha);
+    dc.fillRect(Rect(cx - 1, cx + 1, cy - kPlusArm, cy + kPlusArm), 1, colour, alpha);
+  }
   Window::draw(dc);
+}
+
+void FilterGraphThumbnail::showAddCaption() {
+  addCaption = true;
+  label->setFont(checked_value<unsigned int>(kNameFont));
+  updateLabelColor();
+  label->show();
+  layoutChildren();
+  invalidate();
 }
 
 void FilterGraphThumbnail::layoutChildren() {
@@ -238,10 +257,12 @@ void FilterGraphThumbnail::layoutChildren() {
   if (levelMeter && w >= kMeterRightInset && h > kMeterTop)
     levelMeter->setBounds(w - kMeterRightInset, kMeterTop, kMeterWidth,
                           std::min(kMeterHeight, h - kMeterTop - kMeterBottomInset));
-  if (!hostedPlugin || !label) return;
+  if (!(hostedPlugin || addCaption) || !label) return;
   const int textWidth = Text::measureText(getFrame(), label->getText(), label->getFont()).width;
   label->setFixedSize(textWidth, 19);
-  const int x = static_cast<int>(w * 0.5 + 2) - label->getWidth() / 2;
+  // A plug-in's name sits a little right of the centre, clear of the
+  // buttons; the "Add Module" tile has none and centres its name.
+  const int x = addCaption ? (w - label->getWidth()) / 2 : static_cast<int>(w * 0.5 + 2) - label->getWidth() / 2;
   label->setBounds(x, label->getRect().top, label->getWidth(), label->getHeight());
   label->setBounds(x, (h - 1) - 18 - label->getHeight(), label->getWidth(), label->getHeight());
 }

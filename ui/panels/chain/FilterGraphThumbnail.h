@@ -42,6 +42,10 @@ class FilterGraphThumbnail : public FilterGraphBox {
   void setPresetButtonOn(bool on);
   // Points the four picture properties at the element's pictures.
   void applyModuleImages();
+  // For a tile without a module picture (the lane's "Add Module"): a plus
+  // and the tile's name drawn on the blank picture, so that it says what a
+  // click does.
+  void showAddCaption();
 
   // The picture the current state draws (may be null).
   const std::shared_ptr<DIBits>& currentImage() const;
@@ -66,6 +70,7 @@ class FilterGraphThumbnail : public FilterGraphBox {
   bool soloMuted = false;
   bool bypassed = false;
   bool hostedPlugin = false;
+  bool addCaption = false;
 
  private:
   void addProperties();

@@ -303,6 +303,7 @@ void FilterGraphView::makeTile(const String& name, checked_value<int> element, b
     tile->setProperty<bool>("Show Child Elements", false);
     tile->setEnabled(true);
     tile->setBounds(tile->getRect().left, tile->getRect().top, tileWidth, 26);
+    tile->showAddCaption();
     tile->setSelected(false);
     entry.addTile = true;
     entry.tile = tile;

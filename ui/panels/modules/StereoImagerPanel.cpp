@@ -1,5 +1,6 @@
 #include "ui/panels/modules/StereoImagerPanel.h"
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 
@@ -307,8 +308,21 @@ void StereoImager::onCurrentMeterChanged() {
     visible->setInOneGesture(multiMeterView->getSelectedMeter());
 }
 
+namespace {
+
+// The correlation and balance readouts: -1 .. +1 with two decimals; a
+// value that rounds to zero shows no sign, and one that is no number
+// shows no digits.
+String meterReadout(float v) {
+  if (!std::isfinite(v)) return String("--");
+  if (std::fabs(v) < 0.005f) v = 0.0f;
+  return String("%1").Arg(v, 2);
+}
+
+}  // namespace
+
 void StereoImager::createMeters() {
-  const SingleValueMeter::Formatter format = [](float v) { return String("%1").Arg(v); };
+  const SingleValueMeter::Formatter format = [](float v) { return meterReadout(v); };
   correlationMeter = new SingleValueMeter(getFrame(), this, String("Correlation Meter"),
                                           phaseMeter ? phaseMeter->GetCorrelationDelegate() : nullptr, format);
   forgetWhenGone(correlationMeter);

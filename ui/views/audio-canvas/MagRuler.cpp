@@ -171,7 +171,10 @@ void MagRuler::updateLayout() {
       const Rect caption = m_pCaption->getRect();
       const bool captionShown = m_pCaption->isVisible();
       for (long long j = 0; j <= n; ++j) {
-        const float v = static_cast<float>(k0 + j) * -step.step;
+        // The step's index is negated: at zero that gives -0, which prints
+        // as "-0".
+        const long long k = k0 + static_cast<long long>(j);
+        const float v = k == 0 ? 0.0f : static_cast<float>(k) * -step.step;
         const bool infinity = j == n && m_pScale->scaleType != MagScaleType::Decibel && range.min < -300;
         String text;
         double position;

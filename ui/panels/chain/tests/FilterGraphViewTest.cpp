@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -537,6 +538,38 @@ TEST_F(Lane, StyleSheetValuesActFromTheStart) {
 }  // namespace
 
 namespace {
+
+// The "Add Module" tile says what a click on it does: its name, whole and
+// centred in the tile, under a plus of the name's colour; no other tile shows
+// a name.
+TEST_F(Lane, TheAddTileShowsAPlusAndItsName) {
+  useChain({"Equalizer", "Dynamics"});
+  makeLane();
+  for (const auto& e : lane->getShownTiles()) {
+    SCOPED_TRACE(e.name.StdString());
+    UI::FilterGraphThumbnail* t = e.tile.get();
+    ASSERT_NE(nullptr, t->label);
+    EXPECT_EQ(e.addTile, t->label->isVisible());
+    if (!e.addTile) continue;
+    EXPECT_EQ("Add Module", t->label->getText().StdString());
+    const UI::Rect name = t->label->getRect();
+    EXPECT_GE(name.left, 0);
+    EXPECT_LE(name.right, t->getWidth() - 1);
+    EXPECT_LE(std::abs(name.left - (t->getWidth() - 1 - name.right)), 1) << "centred";
+    EXPECT_GT(name.top, 0);
+    EXPECT_LE(name.bottom, t->getHeight() - 1);
+    EXPECT_EQ(name.width(),
+              UI::Text::measureText(frame, t->label->getText(), t->label->getFont()).width);
+    const golden::Pixels p = render(t);
+    const unsigned colour = t->label->getProperty<unsigned int>("Color").value_or(0u) | 0xFF000000u;
+    // The plus's centre and the ends of both bars.
+    const int cx = t->getWidth() / 2, cy = name.top / 2;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{cx, cy}, {cx - 8, cy}, {cx + 8, cy}, {cx, cy - 8},
+                                                               {cx, cy + 8}})
+      EXPECT_EQ(colour, p.at(x, y)) << x << ", " << y;
+    EXPECT_NE(colour, p.at(cx - 5, cy - 5)) << "a square, not a plus";
+  }
+}
 
 // The lane over its background (drawn from (-1, 0)): the tiles in chain
 // order at the packed places, the selected one in its selected picture, and

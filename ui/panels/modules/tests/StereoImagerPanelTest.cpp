@@ -1,6 +1,7 @@
 // The stereo imager panel on the suite set with its shipped layout.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,27 @@ TEST_F(StereoImagerPanelTest, TraceAndMetersAreSetUp) {
   EXPECT_EQ(correlationShown, panel->correlationMeter->readout->isVisible());
   panel->balanceMeter->setProperty<bool>("Readout Text Visible", true);
   EXPECT_TRUE(panel->balanceMeter->readout->isVisible());
+}
+
+// The meters' readouts: two decimals, no "-0.00" for a value that rounds to
+// zero, and no "nan" or "inf" for a value that is no number.
+TEST_F(StereoImagerPanelTest, MeterReadoutsShowTwoDecimals) {
+  StereoImager* panel = open();
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{0.0f, "0.00"},  {1.0f, "1.00"},   {-1.0f, "-1.00"},
+               {0.853f, "0.85"}, {-0.004f, "0.00"}, {-0.3f, "-0.30"},
+               {std::numeric_limits<float>::quiet_NaN(), "--"},
+               {std::numeric_limits<float>::infinity(), "--"},
+               {-std::numeric_limits<float>::infinity(), "--"}};
+  for (UI::SingleValueMeter* m : {panel->correlationMeter, panel->balanceMeter}) {
+    ASSERT_NE(nullptr, m->readout);
+    for (const auto& c : cases) {
+      m->setValue(c.value);
+      EXPECT_EQ(c.text, m->readout->getText().StdString()) << m->getName().StdString() << " at " << c.value;
+    }
+  }
 }
 
 // Every control the layout binds reaches its parameter on the processing

@@ -259,4 +259,20 @@ TEST_F(MagRulers, LabelledTicksAreTheRowsOfTheLabels) {
   EXPECT_EQ(ruler->getLabelledTicks(), rows) << "rebuilt with the labels";
 }
 
+// Across zero the labels read as the values do: "0" with no sign, no sign
+// above it and a minus below; with absolute values no minus at all.
+TEST_F(MagRulers, TheZeroLabelHasNoSign) {
+  const struct {
+    bool absolute;
+    std::vector<std::string> labels;
+  } cases[] = {{false, {"2", "0", "-2", "-4", "-6", "-8"}}, {true, {"2", "0", "2", "4", "6", "8"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.absolute ? "absolute values" : "signed values");
+    auto ruler = make(240, {-9, 5});
+    ruler->setProperty<bool>("Use Absolute Value", c.absolute);
+    ruler->updateLayout();
+    EXPECT_EQ(texts(*ruler), c.labels);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,199 @@
+// Every module's page of the suite panel as a user brings it up: modules
+// added through the lane's "Add Module" page, each tile clicked, and a
+// picture of the main window kept for every page (pages/<NN>-<module>.png
+// under the build tree) to be looked at. Only clicks through XTest.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ScreenRect;
+
+// The lane's tiles: a row of boxes 80 by 95 with a gap of 3, "Top Spacing"
+// below its top (10 unless the layout says). The lane holds six modules at
+// most; "Add Module" follows the last while there is room.
+constexpr int kTileWidth = 80, kTileHeight = 95, kTileGap = 3, kDefaultTileTop = 10;
+constexpr int kMostModules = 6;
+// A tile's remove button, 11 square at (6, 6).
+constexpr int kRemoveX = 11, kRemoveY = 11;
+
+const char* const kAddModuleLayout = "Layout_AddModule_Panel_Advanced";
+
+struct Module {
+  const char* name;    // of the picture
+  const char* button;  // on the "Add Module" page; null for the default chain's
+};
+
+// The post equalizer's page is the equalizer's layout bound to its own
+// module: at the defaults the two look the same.
+bool alike(const std::string& a, const std::string& b) {
+  return (a == "equalizer" && b == "post-equalizer") || (a == "post-equalizer" && b == "equalizer");
+}
+
+// The chain starts as equalizer, dynamics, maximizer; each round adds the
+// rest up to a full lane and shows every page the rounds before did not.
+// The last round ends on the "Add Module" page itself.
+const Module kDefaultChain[] = {{"equalizer", nullptr}, {"dynamics", nullptr}, {"maximizer", nullptr}};
+const std::vector<std::vector<Module>> kRounds = {
+    {{"dynamic-eq", "Dynamic EQ PushButton"},
+     {"exciter", "Exciter PushButton"},
+     {"stereo-imager", "Stereo Imager PushButton"}},
+    {{"post-equalizer", "Post Equalizer PushButton"},
+     {"vintage-eq", "Vintage EQ PushButton"},
+     {"vintage-compressor", "Vintage Compressor PushButton"}},
+    {{"vintage-limiter", "Vintage Limiter PushButton"}, {"vintage-tape", "Vintage Tape PushButton"}},
+};
+constexpr int kDefaultModules = 3;
+
+class AppEndToEndPages : public e2e::AppFixture {
+ protected:
+  ScreenRect lane() { return suitePlace("Filter Graph"); }
+  ScreenRect stack() { return suitePlace("Panel Window Stack"); }
+
+  ScreenRect laneTile(int index) {
+    const ScreenRect l = lane();
+    int tileTop = kDefaultTileTop;
+    if (const std::optional<std::string> top = layouts_.property(kSuiteLayout, "Filter Graph", "Top Spacing")) {
+      char* end = nullptr;
+      const long v = std::strtol(top->c_str(), &end, 10);
+      if (end && *end == '\0' && v >= 0 && v + kTileHeight <= l.height) tileTop = int(v);
+    }
+    return ScreenRect{l.x + kTileGap + (kTileWidth + kTileGap) * index, l.y + tileTop, kTileWidth, kTileHeight};
+  }
+
+  // The pointer away from every control: no hover in a grab.
+  void pointerAway() {
+    user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
+    user_->sync();
+  }
+
+  // A tile clicked where it shows its module's picture.
+  void clickTile(int index) {
+    const ScreenRect t = laneTile(index);
+    user_->click(t.x + 45, t.y + 50);
+  }
+
+  // The "Add Module" page's tabs, which look the same however many
+  // modules the chain holds.
+  ScreenRect addPageTabs() {
+    const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
+    return ScreenRect{page.x, page.y, page.width, 40};
+  }
+
+  // The module added through the "Add Module" tile, which stands at
+  // `modules` (the lane's count); its tile comes there.
+  void add(const Module& m, int modules) {
+    const golden::Pixels pageBefore = user_->grab(stack());
+    clickTile(modules);
+    if (addTabs_.argb.empty()) {
+      ASSERT_TRUE(waitForChange(stack(), pageBefore, 500)) << "add: no page after a click on the add module tile";
+      addTabs_ = stillGrab(addPageTabs(), "the add module page");
+    } else {
+      ASSERT_TRUE(waitForPicture(addPageTabs(), addTabs_, 0)) << "add: the add module page did not come back";
+    }
+    waitForStill(stack(), "the add module page");
+    const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
+    const ScreenRect button = placeOf(kAddModuleLayout, std::string("Module/Plugins Tabs|Modules|") + m.button, page);
+    ASSERT_FALSE(button.empty());
+    // The slot after the new tile: empty until the "Add Module" tile moves
+    // there, and still empty when the lane is full.
+    const ScreenRect next = laneTile(modules + 1);
+    const golden::Pixels before = user_->grab(next);
+    const golden::Pixels tileBefore = user_->grab(laneTile(modules));
+    user_->click(button.centreX(), button.centreY());
+    if (modules + 1 < kMostModules) {
+      ASSERT_TRUE(waitForChange(next, before, 200)) << "add: no tile for the " << m.name << " after its button";
+    } else {
+      ASSERT_TRUE(waitForChange(laneTile(modules), tileBefore, 200))
+          << "add: the " << m.name << " did not take the last place of the lane";
+    }
+    waitForStill(lane(), std::string("the lane after adding the ") + m.name);
+  }
+
+  // The last tile's remove button: the lane is one shorter.
+  void removeLast(int modules) {
+    const ScreenRect last = laneTile(modules - 1);
+    pointerAway();
+    const golden::Pixels before = stillGrab(lane(), "the lane before a remove");
+    user_->click(last.x + kRemoveX, last.y + kRemoveY);
+    ASSERT_TRUE(waitForChange(lane(), before, 200)) << "remove: the lane did not change";
+    waitForStill(lane(), "the lane after a remove");
+  }
+
+  // Clicks each of `tiles`; each shows a page unlike every page before,
+  // the clicked tile alone is drawn selected, and the main window's picture
+  // is kept as the page's.
+  void showPages(const std::vector<std::pair<int, std::string>>& tiles) {
+    std::optional<std::pair<int, golden::Pixels>> lastUnselected;
+    for (const auto& [index, name] : tiles) {
+      pointerAway();
+      const golden::Pixels before = stillGrab(stack(), "the page stack");
+      const golden::Pixels unselected = user_->grab(laneTile(index));
+      clickTile(index);
+      EXPECT_TRUE(waitForChange(stack(), before, 500)) << "page: no new page after a click on the " << name << " tile";
+      pointerAway();
+      EXPECT_TRUE(waitForChange(laneTile(index), unselected, 100)) << "page: the " << name << " tile is not selected";
+      if (lastUnselected) {
+        EXPECT_TRUE(waitForPicture(laneTile(lastUnselected->first), lastUnselected->second, 0))
+            << "page: the tile before the " << name << " tile stays selected";
+      }
+      const golden::Pixels page = stillGrab(stack(), "the " + name + " page");
+      waitForStill(main_.rect, "the main window with the " + name + " page");
+      char prefix[8];
+      std::snprintf(prefix, sizeof prefix, "%02zu-", pages_.size() + 1);
+      golden::writePng((fs::absolute("pages") / (prefix + name + ".png")).string(), user_->grab(main_.rect));
+      for (size_t i = 0; i < pages_.size(); ++i) {
+        if (alike(name, pages_[i].first)) continue;
+        EXPECT_GT(e2e::differingPixels(page, pages_[i].second), 500u)
+            << "page: the " << name << " page looks like the " << pages_[i].first << " page";
+      }
+      pages_.emplace_back(name, page);
+      lastUnselected = std::make_pair(index, unselected);
+    }
+  }
+
+  std::vector<std::pair<std::string, golden::Pixels>> pages_;
+  golden::Pixels addTabs_;
+};
+
+TEST_F(AppEndToEndPages, ShowsEveryModulesPage) {
+  ASSERT_NO_FATAL_FAILURE(prepare("Pages", 2));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  // The file named on the command line comes in after the first paint.
+  const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(track)) > 5000; }, kScreenChanges))
+      << "no waveform of the file named on the command line";
+  waitForStill(main_.rect, "the main window with the file");
+  std::error_code ec;
+  fs::remove_all(fs::absolute("pages"), ec);
+
+  int modules = kDefaultModules;
+  for (size_t round = 0; round < kRounds.size(); ++round) {
+    // The tiles this round adds replace the round before's.
+    for (; modules > kDefaultModules; --modules) ASSERT_NO_FATAL_FAILURE(removeLast(modules));
+    std::vector<std::pair<int, std::string>> tiles;
+    if (round == 0)
+      for (int i = 0; i < kDefaultModules; ++i) tiles.emplace_back(i, kDefaultChain[i].name);
+    for (const Module& m : kRounds[round]) {
+      ASSERT_NO_FATAL_FAILURE(add(m, modules));
+      tiles.emplace_back(modules++, m.name);
+    }
+    if (round + 1 == kRounds.size()) tiles.emplace_back(modules, "add-module");
+    ASSERT_NO_FATAL_FAILURE(showPages(tiles));
+  }
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
+}  // namespace
