@@ -1,8 +1,13 @@
 #include "math/SimdFir.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "math/Simd.h"
+
+#if TAVRO_SIMD_HAS_WIDE
+#include <immintrin.h>
+#endif
 
 namespace Simd {
 
@@ -904,6 +909,174 @@ TAVRO_SIMD_INLINE void GroupChannels(const TapGroup& g, int from, int to, const 
 
 }  // namespace
 
+#if TAVRO_SIMD_HAS_WIDE
+// gcc 12 takes the intrinsics' undefined starting values for uninitialized
+// reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace {
+
+std::atomic<bool> wideAllowed{true};
+
+bool ProcessorHasWideVectors() {
+  // Initialized here too, for converters made before the runtime's own
+  // initializer has run (static objects).
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f")) &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                          __builtin_cpu_supports("avx512vl");
+  return has;
+}
+
+// Whether the variants written for 512-bit vectors run.
+bool HasWideVectors() { return ProcessorHasWideVectors() && wideAllowed.load(std::memory_order_relaxed); }
+
+// GroupChannels with 512-bit vectors, the same lanes, operations and order
+// (so the same bits, in builds that fuse GroupChannels' multiply-adds as
+// well; -O1 leaves some unfused): a lane's four float sums (rows m mod 4) are the halves
+// of two vectors, rows 0 and 1 mod 4 in a[0], 2 and 3 in a[1], so that one
+// multiply-add takes two rows and each input needs one permute, not a
+// shuffle per row; its two double sums (m mod 2) are one 8-lane vector each,
+// a pair of inputs loaded at once and spread in place (a broadcast load per
+// input measured 6 % slower: loads are the busier port). Written with the processor's
+// intrinsics, in a function of its own rather than a clone: gcc builds
+// 512-bit broadcasts of the vector types through memory, and the 256-bit
+// clone would hold each sum in two registers. Loads are the busiest port:
+// a tap vector is loaded once for all channels. Measured (stereo float
+// blocks against libsoxr, in turn): 96 -> 44.1 kHz fixed output 0.78
+// against 0.63 times its throughput, 44.1 -> 48 kHz 1.50 against 1.22
+// (fixed output) and 1.32 against 1.08 (fixed input).
+#define TAVRO_WIDE_INLINE __attribute__((target("arch=x86-64-v4"), always_inline)) inline
+
+template <int C>
+TAVRO_WIDE_INLINE void GroupFloatRowWide(const float* taps, int row, int origin, const float* const* x,
+                                         __m512* a) {
+  const __m256 t = _mm256_loadu_ps(taps + 8 * size_t(row));
+  const bool high = (row & 1) != 0;
+  const __m512 wide = high ? _mm512_insertf32x8(_mm512_setzero_ps(), t, 1) : _mm512_zextps256_ps512(t);
+  for (int c = 0; c < C; ++c) {
+    __m512& sum = a[2 * c + ((row & 2) >> 1)];
+    sum = _mm512_fmadd_ps(wide, _mm512_set1_ps(x[c][row - origin]), sum);
+  }
+}
+
+template <int C>
+TAVRO_WIDE_INLINE void GroupFloatSpanWide(const float* taps, int lo, int hi, int origin, const float* const* x,
+                                          __m512* a) {
+  if (lo >= hi) return;
+  const __m512i lanes01 = _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i lanes23 = _mm512_set_epi32(3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2);
+  int m = lo & ~3;
+  if (m < lo) {
+    for (int row = lo; row < m + 4 && row < hi; ++row) GroupFloatRowWide<C>(taps, row, origin, x, a);
+    m += 4;
+  }
+  for (; m + 4 <= hi; m += 4) {
+    const float* t = taps + 8 * size_t(m);
+    __m512 t01 = _mm512_loadu_ps(t), t23 = _mm512_loadu_ps(t + 16);
+    // Loaded once for all channels (gcc would fold a load into each
+    // channel's multiply-add).
+    __asm__("" : "+v"(t01), "+v"(t23));
+    for (int c = 0; c < C; ++c) {
+      const __m512 v = _mm512_broadcast_f32x4(_mm_loadu_ps(x[c] + (m - origin)));
+      a[2 * c] = _mm512_fmadd_ps(t01, _mm512_permutexvar_ps(lanes01, v), a[2 * c]);
+      a[2 * c + 1] = _mm512_fmadd_ps(t23, _mm512_permutexvar_ps(lanes23, v), a[2 * c + 1]);
+    }
+  }
+  for (int row = m; row < hi; ++row) GroupFloatRowWide<C>(taps, row, origin, x, a);
+}
+
+template <int C>
+TAVRO_WIDE_INLINE void GroupChannelsWide(const TapGroup& g, int from, int to, const float* const* x,
+                                         const double* const* wideX, float* const* y) {
+  const int lo = g.start[from];
+  int hi = lo;
+  for (int i = from; i < to; ++i) hi = std::max(hi, g.end[i]);
+  __m512 a[2 * C];
+  for (int k = 0; k < 2 * C; ++k) a[k] = _mm512_setzero_ps();
+  GroupFloatSpanWide<C>(g.taps, lo, std::min(hi, g.skipFrom), lo, x, a);
+  GroupFloatSpanWide<C>(g.taps, std::max(lo, g.skipTo), hi, lo, x, a);
+  __m256 f[C];
+  for (int c = 0; c < C; ++c) {
+    const __m256 s01 = _mm256_add_ps(_mm512_castps512_ps256(a[2 * c]), _mm512_extractf32x8_ps(a[2 * c], 1));
+    const __m256 s23 = _mm256_add_ps(_mm512_castps512_ps256(a[2 * c + 1]), _mm512_extractf32x8_ps(a[2 * c + 1], 1));
+    f[c] = _mm256_add_ps(s01, s23);
+  }
+  __m512d d[C][2];
+  for (int c = 0; c < C; ++c) d[c][0] = d[c][1] = _mm512_setzero_pd();
+  const int wlo = std::max(lo, g.wideFrom), whi = std::min(hi, g.wideFrom + g.wideLength);
+  int m = wlo;
+  if (m < whi && (m & 1) != 0) {
+    const __m512d t = _mm512_loadu_pd(g.wideTaps + 8 * size_t(m - g.wideFrom));
+    for (int c = 0; c < C; ++c) d[c][1] = _mm512_fmadd_pd(t, _mm512_set1_pd(wideX[c][m - lo]), d[c][1]);
+    ++m;
+  }
+  for (; m + 2 <= whi; m += 2) {
+    const double* t = g.wideTaps + 8 * size_t(m - g.wideFrom);
+    __m512d t0 = _mm512_loadu_pd(t), t1 = _mm512_loadu_pd(t + 8);
+    __asm__("" : "+v"(t0), "+v"(t1));
+    for (int c = 0; c < C; ++c) {
+      // Both inputs in every 128-bit quarter (one load), then each spread.
+      const __m512d v = _mm512_broadcast_f64x2(_mm_loadu_pd(wideX[c] + (m - lo)));
+      d[c][0] = _mm512_fmadd_pd(t0, _mm512_permute_pd(v, 0x00), d[c][0]);
+      d[c][1] = _mm512_fmadd_pd(t1, _mm512_permute_pd(v, 0xff), d[c][1]);
+    }
+  }
+  if (m < whi) {
+    const __m512d t = _mm512_loadu_pd(g.wideTaps + 8 * size_t(m - g.wideFrom));
+    for (int c = 0; c < C; ++c) d[c][0] = _mm512_fmadd_pd(t, _mm512_set1_pd(wideX[c][m - lo]), d[c][0]);
+  }
+  for (int c = 0; c < C; ++c) {
+    const __m512d sum = _mm512_add_pd(_mm512_cvtps_pd(f[c]), _mm512_add_pd(d[c][0], d[c][1]));
+    const __m256 r = _mm512_cvtpd_ps(sum);
+    if (from == 0 && to == 8) {
+      _mm256_storeu_ps(y[c], r);
+    } else {
+      alignas(32) float lanes[8];
+      _mm256_store_ps(lanes, r);
+      for (int i = from; i < to; ++i) y[c][i - from] = lanes[i];
+    }
+  }
+}
+
+__attribute__((target("arch=x86-64-v4"))) void GroupOutputsWide(const TapGroup& group, int from, int to,
+                                                                  int64_t first, const float* const* x,
+                                                                  const double* const* wideX, int channels,
+                                                                  float* const* y) {
+  int c = 0;
+  for (; c + 2 <= channels; c += 2) {
+    const float* xs[2] = {x[c] + first, x[c + 1] + first};
+    const double* ws[2] = {wideX[c] + first, wideX[c + 1] + first};
+    GroupChannelsWide<2>(group, from, to, xs, ws, y + c);
+  }
+  if (c < channels) {
+    const float* xs[1] = {x[c] + first};
+    const double* ws[1] = {wideX[c] + first};
+    GroupChannelsWide<1>(group, from, to, xs, ws, y + c);
+  }
+}
+
+#undef TAVRO_WIDE_INLINE
+
+}  // namespace
+#pragma GCC diagnostic pop
+#endif
+
+bool WideVectorsAvailable() {
+#if TAVRO_SIMD_HAS_WIDE
+  return ProcessorHasWideVectors();
+#else
+  return false;
+#endif
+}
+
+void AllowWideVectors(bool allowed) {
+#if TAVRO_SIMD_HAS_WIDE
+  wideAllowed.store(allowed, std::memory_order_relaxed);
+#else
+  (void)allowed;
+#endif
+}
+
 TAVRO_SIMD_KERNEL_WIDE
 void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const float* const* x,
                   const double* const* wideX, int channels, float* const* y) {
@@ -911,6 +1084,12 @@ void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const flo
   if (to > group.lanes) to = group.lanes;
   if (from >= to) return;
   const int64_t first = at + group.start[from];
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) {
+    GroupOutputsWide(group, from, to, first, x, wideX, channels, y);
+    return;
+  }
+#endif
   int c = 0;
   for (; c + 2 <= channels; c += 2) {
     const float* xs[2] = {x[c] + first, x[c + 1] + first};

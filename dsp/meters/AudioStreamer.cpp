@@ -4,8 +4,40 @@
 #include <cmath>
 #include <limits>
 
+#include "math/Simd.h"
+
 namespace DSP {
 namespace Meter {
+
+namespace {
+
+// The running extremes over x[0, n), eight lanes at a time; NaN never
+// counts. The smallest and largest of a set are the same in any order, so
+// these equal the sample-by-sample ones (where both zeros occur, the sign
+// of a zero extreme may differ).
+TAVRO_SIMD_KERNEL void Extremes(const float* x, unsigned n, float& minimum, float& maximum) {
+  float lo = minimum, hi = maximum;
+  Simd::Float8 l = {lo, lo, lo, lo, lo, lo, lo, lo}, h = {hi, hi, hi, hi, hi, hi, hi, hi};
+  unsigned i = 0;
+  for (; i + Simd::kFloatLanes <= n; i += Simd::kFloatLanes) {
+    const Simd::Float8 v = Simd::Load(x + i);
+    l = v < l ? v : l;
+    h = v > h ? v : h;
+  }
+  for (int k = 0; k < Simd::kFloatLanes; ++k) {
+    lo = std::min(lo, l[k]);
+    hi = std::max(hi, h[k]);
+  }
+  for (; i < n; ++i) {
+    lo = std::min(lo, x[i]);
+    hi = std::max(hi, x[i]);
+  }
+  minimum = lo;
+  maximum = hi;
+}
+
+}  // namespace
+
 namespace AudioStreamer {
 
 AudioStreamer::AudioStreamer(ElementHost* host, const String& name, ChannelConfig config, float sampleRate)
@@ -130,6 +162,11 @@ void MinMax::ProcessDSP(unsigned frames, float** channels) {
     std::fill(minimums_.begin(), minimums_.end(), std::numeric_limits<float>::max());
     std::fill(maximums_.begin(), maximums_.end(), std::numeric_limits<float>::lowest());
     framesSinceResult_ = 0;
+    // No result to hand out in this block: its extremes whole, carried into
+    // the next block should a subscriber come by then.
+    for (unsigned c = 0; c < count; ++c) Extremes(channels[c], frames, minimums_[c], maximums_[c]);
+    framesSinceResult_ += frames;
+    return;
   }
   // Running extremes since the previous result: a result covers exactly the
   // frames since the one before, whatever the block and interval lengths.

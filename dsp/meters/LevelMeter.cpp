@@ -785,12 +785,15 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   for (unsigned c = 0; c < numChannels_; ++c) {
     Channel& ch = s.channels[c];
     const float* x = src[c];
-    for (unsigned i = 0; i < n; ++i) {
-      const float m = std::fabs(x[i]);
-      if (m > ch.maxSamplePeak) {
-        ch.maxSamplePeak = m;
-        ch.maxSamplePeakPosition = checked_value<uint64_t>(s.samples + i);
-      }
+    // Only a block that raises the maximum is searched, for the first sample
+    // of its largest magnitude: where the sample-by-sample search would have
+    // left the position.
+    const float largest = LargestMagnitude(x, n, ch.maxSamplePeak);
+    if (largest > ch.maxSamplePeak) {
+      unsigned i = 0;
+      while (i + 1 < n && !(std::fabs(x[i]) == largest)) ++i;
+      ch.maxSamplePeak = largest;
+      ch.maxSamplePeakPosition = checked_value<uint64_t>(s.samples + i);
     }
     if (truePeak) MeasureTruePeak(s, ch, c, n, clipThreshold);
   }

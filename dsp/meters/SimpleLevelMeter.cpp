@@ -5,6 +5,7 @@
 
 #include "math/IPPAliases.h"
 #include "math/IPPMemory.h"
+#include "math/Simd.h"
 
 namespace DSP {
 inline namespace meters {
@@ -12,11 +13,32 @@ inline namespace meters {
 namespace {
 
 const char* const kDetectionModes[] = {"Peak Detection", "RMS Detection"};
+// Channels whose undelayed samples are measured in place; any beyond go
+// through the scratch.
+constexpr unsigned kMaxMeasured = 16;
 
 // 1 - exp(-frames / (t * fs)) in double; 1 for t <= 0.
 float OnePole(double frames, double seconds, double sampleRate) {
   if (seconds <= 0.0 || sampleRate <= 0.0) return 1.0f;
   return float(1.0 - std::exp(-frames / (seconds * sampleRate)));
+}
+
+// The largest of level and the magnitudes of x[0, n), eight lanes at a time;
+// NaN never counts. The largest of a set is the same whatever the order it
+// is taken in, so this equals the sample-by-sample maximum to the bit.
+TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float level) {
+  Simd::Float8 m = {level, level, level, level, level, level, level, level};
+  const Simd::Int8 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff,
+                                0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+  unsigned i = 0;
+  for (; i + Simd::kFloatLanes <= n; i += Simd::kFloatLanes) {
+    const Simd::Float8 v = Simd::Load(x + i);
+    const Simd::Float8 a = (Simd::Float8)((Simd::Int8)v & magnitude);
+    m = a > m ? a : m;
+  }
+  for (int k = 0; k < Simd::kFloatLanes; ++k) level = std::max(level, m[k]);
+  for (; i < n; ++i) level = std::max(level, std::fabs(x[i]));
+  return level;
 }
 
 }  // namespace
@@ -100,24 +122,33 @@ void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
   } else {
     for (unsigned done = 0; done < frames;) {
       const unsigned len = std::min(room, frames - done);
+      // An undelayed channel is measured where it is (its delay line keeps
+      // nothing at no delay); a delayed one through its line in the scratch.
+      const float* measured[kMaxMeasured];
       for (unsigned c = 0; c < n; ++c) {
+        if (delays_[c]->GetDelaySamples() == 0 && c < kMaxMeasured) {
+          measured[c] = channels[c] + done;
+          continue;
+        }
         float* s = scratch_.channel(c);
         IPP::Copy_32f(len, channels[c] + done, s);
         delays_[c]->Process(len, s);
+        if (c < kMaxMeasured) measured[c] = s;
       }
+      const auto source = [&](unsigned c) -> const float* {
+        return c < kMaxMeasured ? measured[c] : scratch_.channel(c);
+      };
       if (mode_ == kPeakDetection) {
         const float d = std::pow(1.0f - peakCoefficient_, float(len) / 2.0f);
         for (unsigned c = 0; c < n; ++c) {
           float level = levels_[c] * d;
           if (level < 1e-24f) level = 0.0f;
-          const float* s = scratch_.channel(c);
-          for (unsigned i = 0; i < len; ++i) level = std::max(level, std::fabs(s[i]));
-          levels_[c] = level;
+          levels_[c] = LargestMagnitude(source(c), len, level);
         }
       } else {
         const float a = OnePole(double(len), double(rmsTime_) / 1000.0, double(GetSampleRate()));
         for (unsigned c = 0; c < n; ++c) {
-          const float e = IPP::Norm_L2_32f(len, scratch_.channel(c));
+          const float e = IPP::Norm_L2_32f(len, source(c));
           levels_[c] += (e - levels_[c]) * a;
         }
       }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/element/ElementHost.h"
 #include "dsp/modules/DynEqBandFilters.h"
 #include "math/IPP.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace Shared {
@@ -22,11 +24,63 @@ void toDb(unsigned n, float* x) {
 }
 }  // namespace
 
-void relativeLevelsDb(unsigned n, float* levels, const float* reference) {
-  for (unsigned i = 0; i < n; ++i) {
+namespace {
+
+// 20 log10(a / b) for a pair at or above the floor.
+float relativeDb(float a, float b) { return float(8.685889638065035 * std::log(double(a) / double(b))); }
+
+// 20 log10(a / b) of four pairs in double precision, none below the floor
+// and none past 1e30 (their ratio is then a normal number): the ratio as
+// 2^e m with m in [sqrt(1/2), sqrt(2)), and log m = 2 atanh(s) with
+// s = (m - 1) / (m + 1), |s| < 0.172, by its series to s^13 (the terms
+// left out are below 2e-12 of the sum, far under the float's rounding).
+TAVRO_SIMD_INLINE void relativeDb4(const float* a, const float* b, float* out) {
+  typedef long long Long4 __attribute__((vector_size(32)));
+  const Simd::Double4 r = __builtin_convertvector(Simd::LoadFour(a), Simd::Double4) /
+                          __builtin_convertvector(Simd::LoadFour(b), Simd::Double4);
+  Long4 bits;
+  std::memcpy(&bits, &r, sizeof bits);
+  const Long4 mantissa = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+  Long4 exponent = (bits >> 52) & 0x7ff;
+  Simd::Double4 m;
+  std::memcpy(&m, &mantissa, sizeof m);
+  // m from [1, 2) to [sqrt(1/2), sqrt(2)).
+  const Long4 high = (Long4)(m > 1.4142135623730951);
+  m = high ? m * 0.5 : m;
+  exponent = exponent - high;  // true is -1
+  // The exponent as a double by its bits: 2^52 + e, less 2^52 and the bias.
+  const Long4 eBits = exponent | 0x4330000000000000LL;
+  Simd::Double4 e;
+  std::memcpy(&e, &eBits, sizeof e);
+  e = e - (4503599627370496.0 + 1023.0);
+  const Simd::Double4 t = (m - 1.0) / (m + 1.0), t2 = t * t;
+  const Simd::Double4 series =
+      1.0 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 * (1.0 / 9 + t2 * (1.0 / 11 + t2 * (1.0 / 13))))));
+  const Simd::Double4 ln = e * 0.6931471805599453 + 2.0 * t * series;
+  Simd::StoreFour(out, __builtin_convertvector(8.685889638065035 * ln, Simd::Float4));
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* reference) {
+  unsigned i = 0;
+  for (; i + 4 <= n; i += 4) {
+    bool inRange = true;
+    for (unsigned k = i; k < i + 4; ++k)
+      inRange = inRange && levels[k] >= 1e-20f && reference[k] >= 1e-20f && levels[k] <= 1e30f &&
+                reference[k] <= 1e30f;
+    if (inRange) {
+      relativeDb4(levels + i, reference + i, levels + i);
+      continue;
+    }
+    for (unsigned k = i; k < i + 4; ++k) {
+      const float a = levels[k], b = reference[k];
+      levels[k] = a < 1e-20f || b < 1e-20f ? toDb(a) - toDb(b) : relativeDb(a, b);
+    }
+  }
+  for (; i < n; ++i) {
     const float a = levels[i], b = reference[i];
-    levels[i] = a < 1e-20f || b < 1e-20f ? toDb(a) - toDb(b)
-                                         : float(8.685889638065035 * std::log(float(double(a) / double(b))));
+    levels[i] = a < 1e-20f || b < 1e-20f ? toDb(a) - toDb(b) : relativeDb(a, b);
   }
 }
 

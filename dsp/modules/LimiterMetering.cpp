@@ -68,6 +68,15 @@ void DefaultMeteringDelegate::OnInput(unsigned frames, float** channels) {
 }
 
 float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
+  // Holding the largest values over a floor of +0, the value never falls
+  // below +0, and there floor + (value - floor) c is value c to the bit: one
+  // step of the serial release instead of three.
+  if (!below_ && floor_ == 0.0f && !std::signbit(floor_) && coefficient_ >= 0.0f) return RunFrom<true>(x, n);
+  return RunFrom<false>(x, n);
+}
+
+template <bool kZeroFloor>
+float DefaultMeteringDelegate::PeakHoldValue::RunFrom(const float* x, unsigned n) {
   float value = value_;
   unsigned counter = counter_;
   const float floor = floor_, coefficient = coefficient_, epsilon = epsilon_;
@@ -91,6 +100,9 @@ float DefaultMeteringDelegate::PeakHoldValue::Run(const float* x, unsigned n) {
     if (captures) {
       value = x[i];
       counter = holdSamples_;
+    } else if (kZeroFloor) {
+      value *= coefficient;
+      if (value < epsilon) value = floor;
     } else {
       value = floor + (value - floor) * coefficient;
       if (std::fabs(value - floor) < epsilon) value = floor;

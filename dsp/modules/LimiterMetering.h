@@ -68,6 +68,9 @@ class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
     float Get() const { return value_; }
 
    private:
+    template <bool kZeroFloor>
+    float RunFrom(const float* x, unsigned n);
+
     bool below_ = false;
     float floor_ = 0.0f, epsilon_ = 0.001f, value_ = 0.0f, coefficient_ = 1.0f;
     unsigned holdSamples_ = 0, counter_ = 0;

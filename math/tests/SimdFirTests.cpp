@@ -184,7 +184,8 @@ TEST(SimdDotSplit, MatchesThePlainSumAndKeepsItsBitsPerOutput) {
 // read outside the run's inputs (those are NaN); lanes one to two inputs
 // apart (interpolation), 2.2 apart (decimation), sharing inputs, with rows
 // that start late (the one-table form's leading zeros), double spans inside,
-// at an end, everywhere and nowhere, 1, 2 and 3 channels.
+// at an end, everywhere and nowhere, 1, 2 and 3 channels; where the
+// processor has 512-bit vectors, both their form and the 256-bit one.
 TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
   struct Case {
     std::vector<int> start, late;  // per lane: first input, taps it skips
@@ -242,8 +243,16 @@ TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
     g.wideLength = wideHi - wideLo;
     g.skipFrom = allLo < allHi ? allLo : 0;
     g.skipTo = allLo < allHi ? allHi : 0;
+    // Both forms where the processor has 512-bit vectors.
+    struct Form {
+      explicit Form(bool wide) { Simd::AllowWideVectors(wide); }
+      ~Form() { Simd::AllowWideVectors(true); }
+    };
+    for (bool wide : {true, false})
     for (int channels : {1, 2, 3}) {
-      SCOPED_TRACE(testing::Message() << "case " << caseIndex << " channels " << channels);
+      if (!wide && !Simd::WideVectorsAvailable()) continue;
+      const Form form(wide);
+      SCOPED_TRACE(testing::Message() << "case " << caseIndex << " channels " << channels << (wide ? "" : " 256-bit"));
       const int64_t at = 5;  // the group's input row 0
       std::vector<std::vector<float>> x;
       for (int c = 0; c < channels; ++c) {

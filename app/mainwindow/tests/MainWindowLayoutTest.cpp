@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@
 #include "ui/panels/presets/PresetReadout.h"
 #include "ui/views/audio-canvas/Waveform.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/sliders/Slider.h"
@@ -815,6 +817,14 @@ TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParent
   expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
+// The first window named name under root, root included.
+UI::Window* findWindow(UI::Window* root, const char* name) {
+  if (root->getName() == String(name)) return root;
+  for (UI::Window* c : root->getChildren())
+    if (UI::Window* found = findWindow(c, name)) return found;
+  return nullptr;
+}
+
 // Every parameter behind a slider group under root set to one end of its
 // range: a readout's width follows its text.
 void setEverySlider(UI::Window* root, bool toMaximum) {
@@ -828,15 +838,50 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
   }
 }
 
+// The shown slider groups under page without a caption: a text, other than
+// the slider's own readout and units, ending at most 24 rows above the
+// group and overlapping its columns.
+std::vector<std::string> uncaptionedSliders(UI::Window* page) {
+  std::vector<UI::SliderGroupBase*> groups;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* c : w->getChildren()) {
+      if (!c->isVisible()) continue;
+      if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c)) groups.push_back(group);
+      walk(c);
+    }
+  };
+  walk(page);
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::drawnTexts(page);
+  std::vector<std::string> out;
+  for (UI::SliderGroupBase* group : groups) {
+    const UI::Rect g = group->getFrameRect();
+    const UI::Text* readout = group->getSlider() ? group->getSlider()->getReadout() : nullptr;
+    bool captioned = false;
+    for (const TestSupport::DrawnText& t : texts)
+      captioned = captioned || (t.window != readout && !contains(t.window->getName().StdString(), "Unit") &&
+                                t.box.bottom < g.top && g.top - t.box.bottom <= 24 && t.box.left <= g.right &&
+                                t.box.right >= g.left);
+    if (!captioned) out.push_back(path(group) + " at " + describe(g) + " has no caption above it");
+  }
+  return out;
+}
+
 // The exciter's and the stereo imager's pages with their crossover views,
 // and the four vintage modules' pages, their sliders at rest and at either
-// end.
+// end; every slider has its caption.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   const std::initializer_list<const char*> pages = {"Exciter", "Stereo Imager", "Vintage Limiter", "Vintage Tape",
                                                     "Vintage EQ", "Vintage Compressor"};
   expectPagesPlaced(*window, *panel(), pages);
+  for (const char* module : pages) {
+    SCOPED_TRACE(module);
+    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+    panel()->setVisiblePanel(index.get());
+    turnLoop();
+    for (const std::string& fault : uncaptionedSliders(panel()->getPanel(index.get()))) ADD_FAILURE() << fault;
+  }
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
     for (const char* module : pages) {
@@ -845,6 +890,44 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
       setEverySlider(page, toMaximum);
     }
     expectPagesPlaced(*window, *panel(), pages);
+  }
+  // Split into mid and side with the side's controls chosen as a user
+  // does: the pages show their aux controls and the split's buttons.
+  for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
+    ASSERT_NE(element, nullptr) << module;
+    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
+    ASSERT_NE(mode, nullptr) << module;
+    mode->setInOneGesture(1u);
+    turnLoop();
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    auto* side = dynamic_cast<UI::Button*>(findWindow(page, "Mid/Side Aux Control Button"));
+    ASSERT_NE(side, nullptr) << module;
+    side->click();
+  }
+  turnLoop();
+  SCOPED_TRACE("mid and side, the side's controls shown");
+  expectPagesPlaced(*window, *panel(), pages);
+  UI::Window* exciter = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String("Exciter")).get());
+  UI::Window* aux = exciter->findChild(String("Aux Processing Container"));
+  ASSERT_NE(aux, nullptr);
+  EXPECT_TRUE(aux->isVisible()) << "the exciter shows the side's controls";
+  // Each side's control button names the side it shows.
+  for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    panel()->setVisiblePanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    turnLoop();
+    const std::vector<TestSupport::DrawnText> texts = TestSupport::everyDrawnText(*window->getFrame());
+    for (const auto& control : {std::pair<const char*, const char*>{"Mid/Side Main Control Button", "Mid"},
+                                std::pair<const char*, const char*>{"Mid/Side Aux Control Button", "Side"}}) {
+      const UI::Window* button = findWindow(page, control.first);
+      ASSERT_NE(button, nullptr) << module << " " << control.first;
+      bool named = false;
+      for (const TestSupport::DrawnText& t : texts)
+        named = named || ((t.window == button || contains(t.window->getName().StdString(), control.first)) &&
+                          t.text == control.second);
+      EXPECT_TRUE(named) << module << ": " << control.first << " does not read \"" << control.second << "\"";
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,39 @@ TEST(MinMaxStream, IntervalsFromMilliseconds) {
       EXPECT_EQ(-mm.minimums[k], mm.maximums[k]);
     }
   }
+}
+
+// Blocks that nobody listens to keep their extremes whole: the first result
+// after a subscriber arrives holds those of the block before, wherever in it
+// they lie, with its frames counted.
+TEST(MinMaxStream, ExtremesOfTheBlockBeforeASubscriberCarryOver) {
+  for (unsigned block : {1u, 7u, 8u, 9u, 17u, 512u})
+    for (unsigned at : {0u, 5u, 8u, block / 2, block - 1}) {
+      if (at >= block) continue;
+      SCOPED_TRACE(testing::Message() << block << " frames, extremes at " << at);
+      StreamRun<MinMax> run(48000.0f, kChannelConfigStereo);
+      run.element.SetFloatParam(kUIThread, MinMax::kBufferSizeMS, 1.0f);  // 48 frames
+      ElementTest::Buffers b(2, block);
+      for (unsigned i = 0; i < block; ++i) {
+        b.data[0][i] = 0.5f * float(std::sin(0.9 * i));
+        b.data[1][i] = 0.5f * float(std::cos(0.7 * i));
+      }
+      b.data[0][at] = 3.0f;
+      b.data[1][(at + 3) % block] = -2.0f;
+      run.host.ProcessBlock(run.element, block, b.get());
+      Extremes mm;
+      ScopedConnection con;
+      auto sentry = Listen(run.element.GetDelegate(), mm, con);
+      ElementTest::Buffers quiet(2, 1);
+      for (unsigned k = 0; k < 200 && mm.frames.empty(); ++k) {
+        run.host.ProcessBlock(run.element, 1, quiet.get());
+        run.element.UpdateUI();
+      }
+      ASSERT_FALSE(mm.frames.empty());
+      EXPECT_EQ(3.0f, mm.maximums[0]);
+      EXPECT_EQ(-2.0f, mm.minimums[0]);
+      EXPECT_GT(mm.frames[0], int32_t(block));
+    }
 }
 
 TEST(MinMaxStream, DefaultStampsAtCompletingFrame) {

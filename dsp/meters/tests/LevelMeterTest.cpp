@@ -138,6 +138,35 @@ TEST(LevelMeterPeakRMS, ClipThresholdAndInfiniteHold) {
   }
 }
 
+// The largest sample magnitude of the whole measurement is found where it
+// first occurs: in any lane of a vector step or in a block's tail, equal
+// magnitudes later (of either sign, in the same block or a later one) leave
+// the position, a larger one moves it.
+TEST(LevelMeterPeakRMS, MaximumSamplePeakKeepsItsFirstPosition) {
+  struct Case {
+    uint64_t first, tie, larger, laterTie;
+  } cases[] = {{0, 1, 2, 3},        {7, 9, 15, 16},        {100, 101, 511, 512},
+               {513, 700, 1030, 1031}, {1000, 1200, 1023, 5000}, {3, 2000, 2001, 2002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " " << c.tie << " " << c.larger << " " << c.laterTie);
+    Settings s;
+    s.streamCount = 1;
+    MeterRun run(s);
+    run.Feed(0.125, [&](unsigned, uint64_t i) {
+      if (i == c.first) return 0.5f;
+      if (i == c.tie) return -0.5f;
+      if (i == c.larger) return -0.75f;
+      if (i == c.laterTie) return 0.75f;
+      return 0.25f * float(std::sin(0.3 * double(i)));
+    });
+    const ChannelLevels& r = run.Read();
+    const uint64_t expected = c.larger < c.first ? c.first : c.larger;
+    EXPECT_EQ(0.75f, r.maxSamplePeak);
+    ASSERT_TRUE(r.maxSamplePeakPosition.valid());
+    EXPECT_EQ(expected, r.maxSamplePeakPosition.get());
+  }
+}
+
 TEST(LevelMeterTruePeak, QuarterRateSineAt45Degrees) {
   // Samples alternate +1, +1, -1, -1: the sine between them peaks at sqrt(2).
   Settings s;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
@@ -69,6 +70,31 @@ TEST(SimpleLevelMeter, PeakSettlesAtFullScaleAndDecaysWithTwiceTheRMSTime) {
   const double perBlock = std::exp(-512.0 / (0.05 * 48000.0));
   for (unsigned k = 41; k < 50; ++k)
     EXPECT_NEAR(perBlock, run.results()[k].levels[0] / run.results()[k - 1].levels[0], 1e-4) << k;
+}
+
+// A fresh meter's peak after one block is the block's largest magnitude to
+// the bit, wherever in the block it lies (each lane of a vector step, the
+// steps' seams, the tail) and whatever its sign, among smaller values of
+// both signs.
+TEST(SimpleLevelMeter, PeakIsTheLargestMagnitudeWhereverItLies) {
+  for (unsigned block : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 100u, 512u}) {
+    std::vector<unsigned> at;
+    for (unsigned p = 0; p < block; ++p)
+      if (block <= 17 || p < 9 || p + 9 > block || p == block / 2) at.push_back(p);
+    for (unsigned p : at) {
+      SCOPED_TRACE(testing::Message() << block << " frames, peak at " << p);
+      const float peaks[2] = {0.5f, -0.75f};
+      LevelRun run;
+      run.Feed(1, block, [&](unsigned c, uint64_t i) {
+        if (i == (p + 3 * c) % block) return peaks[c];
+        return float(std::sin(0.7 * double(i) + c)) * 0.49f;
+      });
+      run.Flush();
+      ASSERT_EQ(1u, run.results().size());
+      EXPECT_EQ(0.5f, run.results()[0].levels[0]);
+      EXPECT_EQ(0.75f, run.results()[0].levels[1]);
+    }
+  }
 }
 
 TEST(SimpleLevelMeter, RMSLevelIsTheSmoothedBlockEnergyTimesSqrt2) {

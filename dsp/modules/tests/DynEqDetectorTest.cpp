@@ -299,6 +299,16 @@ TEST(DynEqLevelDetector, RelativeLevelIsTheDifferenceOfTheLevels) {
       a.push_back(float(std::pow(10.0, ea)));
       b.push_back(float(std::pow(10.0, eb)));
     }
+  // Ratios near 1 and near the square roots of 2 and 1/2, where the
+  // logarithm's argument changes octave, and levels up to 1e30 and past it.
+  for (float base : {1e-19f, 0.03f, 1.0f, 4e29f})
+    for (float r : {1.0f, 1.0000001f, 0.9999999f, 1.001f, 0.999f, 1.41421f, 1.41422f, 0.70710f, 0.70711f, 2.0f, 0.5f,
+                    3.0f}) {
+      a.push_back(base * r);
+      b.push_back(base);
+    }
+  a.push_back(1e31f);
+  b.push_back(1e-20f);
   std::vector<float> got = a;
   relativeLevelsDb(unsigned(got.size()), got.data(), b.data());
   auto db = [](float x) { return x < 1e-20f ? -400.0 : 20.0 * std::log10(double(x)); };
@@ -306,6 +316,14 @@ TEST(DynEqLevelDetector, RelativeLevelIsTheDifferenceOfTheLevels) {
     const double expected = db(a[i]) - db(b[i]);
     ASSERT_NEAR(got[i], expected, 1e-6 * std::max({1.0, std::fabs(db(a[i])), std::fabs(db(b[i]))}))
         << a[i] << " over " << b[i];
+    // Above the floor, the ratio's level in dB rounded once: within a unit
+    // in the last place of the float nearest the exact value.
+    if (a[i] >= 1e-20f && b[i] >= 1e-20f) {
+      const double exact = 20.0 * std::log10(double(a[i]) / double(b[i]));
+      const float nearest = float(exact);
+      ASSERT_LE(std::fabs(got[i] - exact), std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest))
+          << a[i] << " over " << b[i];
+    }
   }
 }
 

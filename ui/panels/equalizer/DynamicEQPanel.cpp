@@ -412,6 +412,7 @@ void DynamicEQ::layoutRulers() {
 
 void DynamicEQ::setupMidSideLabel() {
   auto* view = findChildAs<ProcessingModeView>(this, String("Processing Mode View"));
+  if (view) view->setModuleUndoPrefix(getModuleShortName(panelIndex));
   if (view && midSideLabel) {
     layoutConnections.emplace_back(view->mainControlSelected.connect(this, [this]() {
       if (!midSideLabel) return;

@@ -422,6 +422,7 @@ void Equalizer::createLabelAndModeView() {
     midSideLabel->showFirstChannel();
 
   processingModeView = new ProcessingModeView(getFrame(), this, String("Equalizer Processing Mode View"));
+  if (eqController) processingModeView->setModuleUndoPrefix(eqController->shortName);
   processingModeView->mainControlSelected.connect(this, [this]() { showMainChannel(); });
   processingModeView->auxControlSelected.connect(this, [this]() { showAuxChannel(); });
   processingModeView->modeChanged.connect(this, [this](unsigned m) { onProcessingModeChosen(m); });

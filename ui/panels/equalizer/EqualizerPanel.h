@@ -292,6 +292,8 @@ class Equalizer : public Base {
   void refreshVisibleBandShapeView();
   void bindAllBandsReadouts();
   void bindMatchingButtons();
+  // Names the undo steps of the controls the band info row does not rebind.
+  void nameUndoSteps();
   void chooseChannelOfProcessingMode();
   void showChannel(unsigned int channel);
   void applyPhaseControlRules(unsigned int eqMode);

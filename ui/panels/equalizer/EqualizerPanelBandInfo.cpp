@@ -68,11 +68,14 @@ void Equalizer::rebindBandInfoViewControls(unsigned int band, unsigned int chann
   const std::vector<TavroEQBandShapeView*>& shapeViews = bandShapeViews[c];
   for (size_t i = 0; i < shapeViews.size(); ++i) {
     if (!shapeViews[i]) continue;
-    if (i == band) {
-      // The view names its step "<prefix><shape>", the other band controls "<prefix>: <value>".
-      setUndoPrefixAndUnits(shapeViews[i], undoPrefix("%1%2 Band %3 Shape") + String(": "), String(""));
+    // Each view names its step after its own band, "<prefix><shape>", the
+    // other band controls "<prefix>: <value>".
+    setUndoPrefixAndUnits(
+        shapeViews[i],
+        String("%1%2 Band %3 Shape: ").Arg(shortName).Arg(undoSuffix).Arg(static_cast<unsigned>(i + 1)), String(""));
+    if (i == band)
       shapeViews[i]->show();
-    } else
+    else
       shapeViews[i]->hide();
   }
 

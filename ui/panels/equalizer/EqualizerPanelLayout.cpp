@@ -151,6 +151,7 @@ void Equalizer::OnLayoutLoaded() {
 
   bindMatchingButtons();
   if (matchingController) matchingController->refreshMatching();
+  nameUndoSteps();
 
   for (unsigned int channel = 0; channel < kChannels; ++channel) {
     const BandEnableView* bands = bandEnableViews[channel];
@@ -187,6 +188,41 @@ void Equalizer::bindAllBandsReadouts() {
         }));
       }
     }
+  }
+}
+
+// After the module and, on the side or right channel, " S/R", as the band
+// info row names its own ("EQ S/R Band 3 Gain").
+void Equalizer::nameUndoSteps() {
+  const String module = eqController ? eqController->shortName : String("");
+  const auto name = [](Window* parent, const String& child, const String& prefix, const char* units) {
+    if (parent) setUndoPrefixAndUnits(parent->findChild(child), prefix, String(units));
+  };
+  for (const char* view : {"Show Main View Button", "Show All Bands View Button", "Show Full View Button"})
+    name(this, String(view), module + String(" View"), "");
+  if (Window* snapshot = snapshotView()) {
+    name(snapshot, String("Amount Slider"), module + String(" Matching Amount"), "");
+    name(snapshot, String("Smoothing Slider"), module + String(" Matching Smoothing"), "");
+  }
+  for (unsigned int c = 0; c < kChannels; ++c) {
+    const String channel = module + String(c == 1 ? " S/R" : "");
+    for (unsigned int n = 1; n <= BandEnableView::kMaxBands; ++n)
+      name(bandEnableViews[c], String("Band %1 Enable Button").Arg(n), String("%1 Band %2 Enable").Arg(channel).Arg(n),
+           "");
+    for (unsigned int n = 1; n <= kBandCount; ++n) {
+      const String band = String("%1 Band %2").Arg(channel).Arg(n);
+      Window* all = allBandsViewContainers[c];
+      name(all, String("Band %1 Freq Scrub Text").Arg(n), band + String(" Frequency"), "Hz");
+      name(all, String("Band %1 Gain Scrub Text").Arg(n), band + String(" Gain"), "dB");
+      name(all, String("Band %1 Q Scrub Text").Arg(n), band + String(" Q"), "");
+      for (const char* slope : {"12", "24", "48"})
+        name(all, String("Band %1 Discrete Q %2 Button").Arg(n).Arg(String(slope)), band + String(" Slope"), "dB");
+    }
+    Window* mainView = mainViewContainers[c];
+    for (const char* mode : {"Analog Mode Button", "Digital Mode Button"})
+      name(mainView, String(mode), module + String(" Mode"), "");
+    name(mainView, String("Matching Power Button"), module + String(" Matching"), "");
+    name(bandControlsContainer(c), String("Surgical Mode Button"), channel + String(" Surgical Mode"), "");
   }
 }
 

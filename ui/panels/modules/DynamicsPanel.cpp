@@ -272,6 +272,7 @@ void Dynamics::createMidSideLabel() {
 
 void Dynamics::createProcessingModeView() {
   processingModeView = new ProcessingModeView(getFrame(), this, String("Dynamics Processing Mode View"));
+  processingModeView->setModuleUndoPrefix(getModuleShortName(panelIndex));
   windowGone.emplace_back(
       processingModeView->getDestroyingSignal().connect(this, [this]() { processingModeView = nullptr; }));
   processingModeView->mainControlSelected.connect(this, [this]() { switchPath(0); });

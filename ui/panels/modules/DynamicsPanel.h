@@ -182,6 +182,10 @@ class Dynamics : public Base {
   void onBandBypassChanged(const BandRecord& record);
   void onBandCountChangedInLayout();
   void bindPdrButtons();
+  // Names the undo steps of the controls outside the bands.
+  void nameUndoSteps();
+  // "DYN" and, on the side or right channel, "DYN S/R".
+  String channelUndoPrefix(unsigned int path) const;
   std::shared_ptr<DynamicsCurve> adoptCurve(DynamicsCurve* curve);
 
  public:

@@ -98,6 +98,43 @@ void Dynamics::OnLayoutLoaded() {
   if (showAllBandsButton) showAllBandsButton->setEnabled(!showAllBands);
   if (bandController) bandController->bandCountChanged();
   bindPdrButtons();
+  nameUndoSteps();
+}
+
+String Dynamics::channelUndoPrefix(unsigned int path) const {
+  return getModuleShortName(panelIndex) + String(path == 0 ? "" : " S/R");
+}
+
+void Dynamics::nameUndoSteps() {
+  const String module = getModuleShortName(panelIndex);
+  const auto name = [](Window* parent, const char* child, const String& prefix) {
+    if (parent) setUndoPrefixAndUnits(parent->findChild(String(child)), prefix, String());
+  };
+  name(this, "Link Bands Button", module + String(" Link Bands"));
+  Window* meters = findChild(String("Dynamics panel meter view"));
+  for (unsigned int path = 0; path < kPaths; ++path) {
+    const String channel = channelUndoPrefix(path);
+    Window* curve = meters ? meters->findChild(String(path == 0 ? "Dynamics panel meter view FilterCurve"
+                                                                : "AuxDynamics panel meter view FilterCurve"))
+                           : nullptr;
+    Window* sidechain = curve ? curve->findChild(String("Sidechain Filter Buttons Background")) : nullptr;
+    for (unsigned int mode = 0; mode < 7; ++mode)
+      if (sidechain)
+        setUndoPrefixAndUnits(sidechain->findChild(String("Sidechain Filter Mode %1 Button").Arg(mode)),
+                              channel + String(" Sidechain Filter"), String());
+    name(sidechain, "Sidechain Slope", channel + String(" Sidechain Slope"));
+    name(sidechain, "Ramp Amount", channel + String(" Sidechain Ramp"));
+    name(sidechain, "Sidechain Solo Button", channel + String(" Sidechain Solo"));
+    Window* container = processingContainer(path);
+    name(container, "PDR Button", channel + String(" PDR"));
+    name(container, "Auto Gain Compensation", channel + String(" Auto Gain"));
+    name(container ? container->findChild(String("All Bands Container")) : nullptr, "Global Gain",
+         channel + String(" Output Gain"));
+    Window* single = container ? container->findChild(String("Single Band View")) : nullptr;
+    Window* detection = single ? single->findChild(String("Detection Method View")) : nullptr;
+    for (const char* method : {"Peak Button", "Envelope Button", "RMS Button"})
+      name(detection, method, channel + String(" Detection"));
+  }
 }
 
 std::shared_ptr<DynamicsCurve> Dynamics::adoptCurve(DynamicsCurve* curve) {
@@ -181,6 +218,18 @@ void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container) {
   Window* allGain = allControl("Gain");
   Window* singleMix = singleControl("Mix");
   Window* allMix = allControl("Mix");
+  // Both views' controls name their steps after the band ("DYN Band 2 Comp
+  // Attack"); their readouts give the value and its units.
+  const String undoBand = String("%1 Band %2 ").Arg(channelUndoPrefix(path)).Arg(n);
+  for (const char* what : kPairs)
+    for (Window* w : {singleControl(what), child(allBands, String("All Bands %1 %2").Arg(n).Arg(String(what)))})
+      setUndoPrefixAndUnits(w, undoBand + String(what), String());
+  const std::pair<Window*, const char*> named[] = {
+      {limKnee, "Lim Soft Knee"},      {compKnee, "Comp Soft Knee"},   {singleGain, "Gain"},
+      {allGain, "Gain"},               {singleMix, "Mix"},             {allMix, "Mix"},
+      {singleLeft, "Comp Threshold"},  {allLeft, "Comp Threshold"},    {singleRight, "Lim Threshold"},
+      {allRight, "Lim Threshold"}};
+  for (const auto& w : named) setUndoPrefixAndUnits(w.first, undoBand + String(w.second), String());
 
   auto* curve = childAs<DynamicsCurve>(bandContainer, bandName("Band %1 Dynamics Curve", n));
   if (curve) {

@@ -192,6 +192,7 @@ void Exciter::createMidSideLabel() {
 
 void Exciter::createProcessingModeView() {
   processingModeView = new ProcessingModeView(getFrame(), this, String("Exciter Processing Mode View"));
+  processingModeView->setModuleUndoPrefix(getModuleShortName(panelIndex));
   windowGone.emplace_back(
       processingModeView->getDestroyingSignal().connect(this, [this]() { processingModeView = nullptr; }));
   processingModeView->mainControlSelected.connect(this, [this]() { showMain(); });

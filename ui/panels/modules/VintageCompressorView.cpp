@@ -280,6 +280,7 @@ void VintageCompressorView::createProcessingModeView() {
   if (!autoSet()) return;
   createMidSideLabel();
   processingModeView = new ProcessingModeView(getFrame(), this, String("VComp Processing Mode View"));
+  processingModeView->setModuleUndoPrefix(Panel::getModuleShortName(kPanelIndex));
 }
 
 void VintageCompressorView::showGridForPage(unsigned int page) {
@@ -317,6 +318,13 @@ void VintageCompressorView::OnLayoutLoaded() {
     DSP::TavroVintageCompressor* vcomp = element();
     if (!vcomp) return;
     attachThresholdMeter(vcomp);
+    // The side-chain solo of each channel's curve.
+    if (meterView)
+      for (const char* curve : {"VintageCompressor Meter View FilterCurve", "AuxVintageCompressor Meter View FilterCurve"})
+        if (Window* view = meterView->findChild(String(curve)))
+          setUndoPrefixAndUnits(view->findChild(String("Sidechain Solo Button")),
+                                undoPrefix("%1 %2Sidechain Solo", String(*curve == 'A' ? "Side " : "")),
+                                String());
     if (Window* background = Panel::findChildWindow(this, String("Vintage Background Image"))) background->lower();
     if (frequencyGrid) {
       frequencyGrid->lower(meterView);

@@ -128,6 +128,7 @@ VintageEQView::VintageEQView(Frame* frame, Window* parent, const String& name, D
   modeLabel = new DynamicMidSideLabel(frame, this, "Spectrum Processing Mode Label");
   forgetWhenGone(modeLabel);
   processingModeView = new ProcessingModeView(frame, this, "Processing Mode View");
+  processingModeView->setModuleUndoPrefix(Panel::getModuleShortName(kPanelIndex));
   forgetWhenGone(processingModeView);
   attachElement(module);
 

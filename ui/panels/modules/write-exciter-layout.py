@@ -15,7 +15,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import PROCESSING_MODE_WIDTH, child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
+from layoutwriter import MODE_RADIOS, child, new, key, radio, write_layout  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 330
@@ -71,6 +71,30 @@ def container(name, prefix, hidden):
     kids.append(radio("%sOversample Off Button" % prefix, (624, 86, 60, 20), 0, "1x"))
     kids.append(radio("%sOversample On Button" % prefix, (714, 86, 60, 20), 1, "4x"))
     return new("Window", name, CONTAINER, hidden=hidden, children=kids)
+
+
+# The split's row: each side's power and solo switches and its control
+# button, which names the side it shows ("Mid" or "Side", "Left" or
+# "Right"), with the link switch between them.
+SPLIT_PARTS = (("Main Power Button", "Bypass Main", 0, 20), ("Main Solo Button", "Solo Main", 22, 20),
+               ("Main Control Button", None, 46, 54), ("Link Controls Button", "Link Processing Mode Controls", 104, 20),
+               ("Aux Control Button", None, 128, 60), ("Aux Power Button", "Bypass Aux", 192, 20),
+               ("Aux Solo Button", "Solo Aux", 214, 20))
+PROCESSING_MODE_WIDTH = 234
+
+
+def processing_mode_view(name, rect, prefix):
+    """The processing-mode radios over prefix + "Processing Mode" and, for each
+    split mode, its row of switches and captioned control buttons."""
+    kids = [radio("%s Mode Selection" % mode, (x, 0, w, 18), i, mode, prefix + "Processing Mode", in_code=True)
+            for i, (mode, x, w) in enumerate(MODE_RADIOS)]
+    for mode, sides in (("Mid/Side", ("Mid", "Side")), ("Left/Right", ("Left", "Right"))):
+        for part, param, x, w in SPLIT_PARTS:
+            props = [key(prefix + param)] if param else []
+            if part.endswith("Control Button"):
+                props = [("ButtonText", "String", sides[0] if part.startswith("Main") else sides[1])]
+            kids.append(child("%s %s" % (mode, part), (x, 22, w, 20), props=props))
+    return child(name, rect, props=[key(prefix + "Mid/Side Selection", "Selected Mode Controller")], children=kids)
 
 
 def layout():

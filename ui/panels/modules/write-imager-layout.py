@@ -15,7 +15,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, write_layout  # noqa: E402
+from layoutwriter import child, new, key, label, write_layout  # noqa: E402
 
 PANEL_W, PANEL_H = 980, 400
 METER = "StereoImager panel meter view"
@@ -48,14 +48,20 @@ def layout():
         child("Correlation Meter", (320, 130, 14, 180), props=METER_LOOK),
         child("Balance Meter", (120, 330, 180, 14), props=METER_LOOK),
     ]
+    # Each band's width slider under its caption (a line, 15 rows), clear of
+    # the next caption.
     for b in range(1, BANDS + 1):
-        windows.append(new("TavroSliderGroup", "Band %d Widening" % b, (500, 140 + 48 * (b - 1), 300, 36),
+        y = 140 + 48 * (b - 1)
+        windows.append(label("Band %d Width Label" % b, "Band %d Width" % b, (500, y - 16, 300, 15)))
+        windows.append(new("TavroSliderGroup", "Band %d Widening" % b, (500, y, 300, 28),
                            props=[key("%s.Band %d Width Percent" % (MODULE, b))]))
     windows += [
+        label("Stereoizer Label", "Stereoizer", (850, 124, 84, 15)),
         new("TavroOnOffButton", "Disable Stereoizer", (850, 140, 40, 18), props=[("ToolTip", "String", "Stereoizer off")]),
         new("TavroOnOffButton", "Enable Stereoizer", (894, 140, 40, 18),
             props=[key("%s.Enable Stereoizer" % MODULE), ("ToolTip", "String", "Stereoizer on")]),
-        child("Stereoizer Delay", (850, 170, 84, 160), props=[key("%s.Stereoizer Delay" % MODULE)]),
+        label("Stereoizer Delay Label", "Delay", (850, 172, 84, 15)),
+        child("Stereoizer Delay", (850, 188, 84, 36), props=[key("%s.Stereoizer Delay" % MODULE)]),
         child("StereoImager Inactive Overlay", (0, 0, PANEL_W, PANEL_H)),
     ]
     return windows

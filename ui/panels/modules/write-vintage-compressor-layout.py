@@ -62,14 +62,19 @@ def processing_mode_view():
               DSP + "Processing Mode", key_first=True, in_code=True),
         child("Left/Right Mode Selection", (128, 0, 40, 18), hidden=True),
     ]
-    # The Main and Aux Control radios follow "Selected Mode Controller".
-    parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"), ("Main Control Button", None),
-             ("Link Controls Button", "Link Processing Mode Controls"), ("Aux Control Button", None),
-             ("Aux Power Button", "Bypass Aux"), ("Aux Solo Button", "Solo Aux"))
-    for i, (part, param) in enumerate(parts):
-        props = [key(DSP + param)] if param else []
-        kids.append(child("Mid/Side " + part, (i * 24, 24, 20, 20), props=props))
-    return child("VComp Processing Mode View", (720, 30, 170, 44),
+    # The Main and Aux Control radios follow "Selected Mode Controller" and
+    # name the side they show.
+    parts = (("Main Power Button", "Bypass Main", 0, 20), ("Main Solo Button", "Solo Main", 22, 20),
+             ("Main Control Button", "Mid", 44, 40), ("Link Controls Button", "Link Processing Mode Controls", 86, 20),
+             ("Aux Control Button", "Side", 108, 47), ("Aux Power Button", "Bypass Aux", 157, 20),
+             ("Aux Solo Button", "Solo Aux", 179, 20))
+    for part, param, x, w in parts:
+        if part.endswith("Control Button"):
+            props = [("ButtonText", "String", param)]
+        else:
+            props = [key(DSP + param)]
+        kids.append(child("Mid/Side " + part, (x, 24, w, 20), props=props))
+    return child("VComp Processing Mode View", (701, 30, 199, 44),
                  props=[("Selected Mode Controller", "KeyPath", DSP + "Mid/Side Selection")], children=kids)
 
 

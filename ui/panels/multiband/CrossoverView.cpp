@@ -417,6 +417,15 @@ void CrossoverView::onMouseEnter() {
 
 void CrossoverView::onMouseLeave() { hideHoverControls(); }
 
+void CrossoverView::setUndoPrefix(const String& prefix) {
+  undoPrefix = prefix;
+  for (unsigned int b = 0; b < bandViews.size(); ++b) {
+    const String band = String("%1Band %2").Arg(prefix).Arg(b + 1);
+    if (Window* bypass = bandViews[b]->getBypassButton()) bypass->setProperty<String>("UndoPrefix", band + String(" Bypass"));
+    if (Window* solo = bandViews[b]->getSoloButton()) solo->setProperty<String>("UndoPrefix", band + String(" Solo"));
+  }
+}
+
 void CrossoverView::addUndoStep(const String& prefix, const String& text, const String& units) {
   if (prefix.IsEmpty()) return;
   getUndoStepSignal()(String("%1: %2%3").Arg(prefix).Arg(text).Arg(units));

@@ -45,8 +45,9 @@ class CrossoverView : public Window {
   CrossoverView(Frame* frame, Window* parent, const String& name, std::shared_ptr<ViewController> controller);
   ~CrossoverView() override;
 
-  // Put before every undo description the view makes.
-  void setUndoPrefix(const String& prefix) { undoPrefix = prefix; }
+  // Put before every undo description the view makes, the band views'
+  // buttons' ("DYN Band 2 Bypass", "DYN Band 2 Solo") included.
+  void setUndoPrefix(const String& prefix);
   const String& getUndoPrefix() const { return undoPrefix; }
   // Each band view's "Bypass Button" and "Solo Button" in band order, every
   // divider, then "Remove Band Button", "Add Band Button", "Crossover Learn Button".

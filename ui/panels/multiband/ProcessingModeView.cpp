@@ -187,6 +187,25 @@ bool ProcessingModeView::isMainControlSelected() const {
   return true;
 }
 
+void ProcessingModeView::setModuleUndoPrefix(const String& module) {
+  // The channels of each split mode, main first.
+  static const char* const channels[ModeCount][2] = {{"", ""}, {"Mid", "Side"}, {"Left", "Right"}};
+  for (unsigned int m = 0; m < modes.size(); ++m) {
+    const ModeWidgets& w = modes[m];
+    const auto name = [&module](const char* channel, const char* what) {
+      return String("%1 %2%3%4").Arg(module).Arg(String(channel)).Arg(String(*channel ? " " : "")).Arg(String(what));
+    };
+    w.modeRadio->setProperty<String>("UndoPrefix", name("", "Processing Mode"));
+    w.mainPower->setProperty<String>("UndoPrefix", name(channels[m][0], "Power"));
+    w.auxPower->setProperty<String>("UndoPrefix", name(channels[m][1], "Power"));
+    w.mainSolo->setProperty<String>("UndoPrefix", name(channels[m][0], "Solo"));
+    w.auxSolo->setProperty<String>("UndoPrefix", name(channels[m][1], "Solo"));
+    w.mainControl->setProperty<String>("UndoPrefix", name("", "Edited Channel"));
+    w.auxControl->setProperty<String>("UndoPrefix", name("", "Edited Channel"));
+    w.linkControls->setProperty<String>("UndoPrefix", name("", "Link Controls"));
+  }
+}
+
 void ProcessingModeView::markSessionDirty() {
   Canvas* canvas = getCanvas();
   Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;

@@ -57,6 +57,10 @@ class ProcessingModeView : public Window {
   unsigned int getSelectedMode() const;
   // Invokes "Session.Update Global Dirty Flag" on the canvas's command manager.
   void markSessionDirty();
+  // Names the children's undo steps after the module ("DYN"): "DYN Processing
+  // Mode", "DYN Mid Power", "DYN Side Solo", "DYN Edited Channel", "DYN Link
+  // Controls".
+  void setModuleUndoPrefix(const String& module);
 
   const std::vector<ModeWidgets>& getModes() const { return modes; }
   // The parameter named by "Selected Mode Controller"; null until it resolves.

@@ -23,6 +23,7 @@
 #include "ui/panels/chain/FilterGraphThumbnail.h"
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/equalizer/DynamicEQPanel.h"
+#include "ui/panels/equalizer/EQBandShapeView.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/modules/CodecPreviewView.h"
@@ -47,6 +48,8 @@
 #include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/saffron/ContainerVisibleOnBool.h"
+#include "ui/widgets/saffron/ContainerVisibleOnEnum.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
 namespace {
@@ -715,7 +718,9 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
                {6, "Threshold Group Right Slider", "VLIM Margin: -20.0 dB"},
                {11, "InputSlider", "TAPE Input Drive: 30"},
                {11, "HighEmphasisSlider", "TAPE High Emphasis: 10"},
-               {4, "Band 2 Widening", "IMG Band 2 Width: 100%"}};
+               {4, "Band 2 Widening", "IMG Band 2 Width: 100%"},
+               {2, "Single Band 1 Comp Attack", "DYN Band 1 Comp Attack: 500"},
+               {2, "Single Band 1 Threshold Group Left Slider", "DYN Band 1 Comp Threshold: -130.0"}};
   for (const auto& c : cases) {
     UI::Window* page = window_->getPanel(c.page);
     ASSERT_NE(nullptr, page) << c.page;
@@ -740,8 +745,10 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
 }
 
 // The parameter a window edits, or null when it edits none of the set's
-// (unbound, or bound to a stand-alone parameter of its own).
+// (unbound, bound to a stand-alone parameter of its own, or a container that
+// only shows itself on a value).
 const void* editedParam(UI::Window* w) {
+  if (dynamic_cast<UI::ContainerVisibleOnBool*>(w) || dynamic_cast<UI::ContainerVisibleOnEnum*>(w)) return nullptr;
   if (auto* v = dynamic_cast<UI::ParamView<float>*>(w)) return v->hasDefaultController() ? nullptr : v->getParam();
   if (auto* v = dynamic_cast<UI::ParamView<bool>*>(w)) return v->hasDefaultController() ? nullptr : v->getParam();
   if (auto* v = dynamic_cast<UI::ParamView<unsigned int>*>(w))
@@ -763,9 +770,21 @@ std::string childName(UI::Window* parent, UI::Window* child) {
 // leaves the naming to the group.
 TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheModule) {
   open();
-  const char* const pages[] = {"Maximizer", "Vintage Limiter", "Vintage Tape", "Dither", "Codec Preview"};
+  // Every module page; the hosted plug-in page edits the plug-in's own
+  // parameters and the add-module page none.
+  const char* const pages[] = {"Equalizer",       "Post Equalizer", "Dynamics",   "Exciter",
+                               "Stereo Imager",   "Maximizer",      "Vintage Limiter", "Dither",
+                               "Dynamic EQ",      "Vintage Tape",   "Vintage EQ", "Vintage Compressor",
+                               "Codec Preview"};
   // Controls that deliberately record no step, with the reason.
-  const std::set<std::string> unnamed = {};
+  const std::set<std::string> unnamed = {
+      // Oversampling stays out of the saved state that the history restores:
+      // a step would undo nothing.
+      "Exciter/Main Processing Container/Oversample Off Button",
+      "Exciter/Main Processing Container/Oversample On Button",
+      "Exciter/Aux Processing Container/Aux: Oversample Off Button",
+      "Exciter/Aux Processing Container/Aux: Oversample On Button",
+  };
   for (const char* pageName : pages) {
     const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
     UI::Window* page = window_->getPanel(index);
@@ -779,17 +798,22 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
     std::vector<Pending> pending = {{page, pageName, nullptr}};
     std::vector<std::string> wrong;
     unsigned bound = 0;
+    const auto check = [&](const Pending& p) {
+      ++bound;
+      const std::string prefix = p.window->getProperty<String>(String("UndoPrefix")).value_or(String("")).StdString();
+      if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size())
+        wrong.push_back(p.path + " \"" + prefix + "\"");
+    };
     while (!pending.empty()) {
       const Pending p = pending.back();
       pending.pop_back();
-      const void* param = editedParam(p.window);
-      if (param && param != p.inherited && !unnamed.count(p.path)) {
-        ++bound;
-        const std::string prefix =
-            p.window->getProperty<String>(String("UndoPrefix")).value_or(String("")).StdString();
-        if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size())
-          wrong.push_back(p.path + " \"" + prefix + "\"");
+      // The band shape view names the steps of its buttons itself.
+      if (dynamic_cast<UI::TavroEQBandShapeView*>(p.window)) {
+        check(p);
+        continue;
       }
+      const void* param = editedParam(p.window);
+      if (param && param != p.inherited && !unnamed.count(p.path)) check(p);
       for (UI::Window* child : p.window->getChildren())
         pending.push_back({child, p.path + "/" + childName(p.window, child), param ? param : p.inherited});
     }
@@ -814,7 +838,12 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
                {8, "Noise Shaping Button Low", "DITH Noise Shaping: Light"},
                {14, "Bit Rate Button Group 2 Button", "CODEC PRE Bit Rate: 128 kbps"},
                {6, "Modern Button", "VLIM Mode: Modern"},
-               {3, "Retro Mode Button", "EXC Mode: Retro"}};
+               {3, "Retro Mode Button", "EXC Mode: Retro"},
+               {12, "Mid/Side Mode Selection", "VEQ Processing Mode: Mid/Side"},
+               {10, "Digital Mode Button", "DYN EQ Filter Mode: FIR"},
+               {0, "Band 1 Enable Button", "EQ Band 1 Enable: On"},
+               {0, "Show All Bands View Button", "EQ View: All Bands"},
+               {2, "Link Bands Button", "DYN Link Bands: On"}};
   for (const auto& c : cases) {
     globalEnum("Currently Visible Panel")->setInOneGesture(c.page);
     UI::Window* control = nullptr;

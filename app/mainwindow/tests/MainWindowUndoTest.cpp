@@ -1,0 +1,132 @@
+// Module page controls moved on the application's main window and undone
+// through its history, as Edit > Undo and Ctrl+Z undo them.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/mainwindow/tests/MainWindowSupport.h"
+#include "ui/core/Frame.h"
+#include "ui/core/ParamView.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+
+namespace {
+
+// A shown window of that name under the window, through shown windows; null
+// when none.
+UI::Window* findUnder(UI::Window* in, const String& name) {
+  for (UI::Window* child : in->getChildren()) {
+    if (!child->isVisible()) continue;
+    if (child->getName() == name) return child;
+    if (UI::Window* w = findUnder(child, name)) return w;
+  }
+  return nullptr;
+}
+
+// The value of the parameter the control edits, as a number; NaN when it
+// edits none.
+double boundValue(UI::Window* w) {
+  if (auto* v = dynamic_cast<UI::ParamView<float>*>(w)) return v->getParam()->get();
+  if (auto* v = dynamic_cast<UI::ParamView<bool>*>(w)) return v->getParam()->get() ? 1.0 : 0.0;
+  if (auto* v = dynamic_cast<UI::ParamView<unsigned int>*>(w)) return v->getParam()->get();
+  return std::nan("");
+}
+
+enum class Move { EndKey, Click };
+
+struct Control {
+  const char* page;
+  const char* name;
+  Move move;
+};
+
+class MainWindowUndo : public main_window_test::Fixture {
+ protected:
+  UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
+
+  // The control on its page, the page shown.
+  UI::Window* show(const Control& c) {
+    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(c.page));
+    EXPECT_TRUE(index.valid()) << c.page;
+    if (!index.valid()) return nullptr;
+    panel()->setVisiblePanel(index.get());
+    turnLoop();
+    UI::Window* page = panel()->getPanel(index.get());
+    UI::Window* control = page ? findUnder(page, String(c.name)) : nullptr;
+    EXPECT_NE(control, nullptr) << c.page << " / " << c.name;
+    return control;
+  }
+
+  // Moves the control as a user does: End through the frame on the focused
+  // control (its slider when it has one), or a click at its centre.
+  void move(UI::Window* control, const Control& c) {
+    UI::Frame* frame = window->getFrame();
+    if (c.move == Move::EndKey) {
+      UI::Window* slider = findUnder(control, String(c.name) + String(" Slider"));
+      frame->setFocus(slider ? slider : control);
+      frame->handleKeyEvent(UI::KeyDown, 35, 0, 0, false);
+      frame->handleKeyEvent(UI::KeyUp, 35, 0, 0, false);
+    } else {
+      const UI::Rect r = control->getFrameRect();
+      const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+      frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    }
+    turnLoop();
+  }
+};
+
+constexpr unsigned kCtrl = UI::Native::NativeCommand;
+
+// For each control, after a named move of another: the move changes the
+// parameter, one undo puts it back and leaves the earlier move, a second
+// undo takes that back too. A control that names no step records nothing,
+// so the first undo takes the earlier move back instead.
+TEST_F(MainWindowUndo, EachModulePageMoveIsUndoneAloneByTheHistory) {
+  ASSERT_NE(panel(), nullptr);
+  const Control earlier{"Maximizer", "Character", Move::EndKey};
+  const Control controls[] = {
+      {"Vintage Limiter", "Character Slider", Move::EndKey},
+      {"Vintage Tape", "InputSlider", Move::EndKey},
+      {"Stereo Imager", "Band 2 Widening", Move::EndKey},
+      {"Dither", "Bit Depth Button 20", Move::Click},
+      {"Codec Preview", "Bit Rate Button Group 2 Button", Move::Click},
+      {"Exciter", "Retro Mode Button", Move::Click},
+      {"Dynamics", "Single Band 1 Comp Attack", Move::EndKey},
+      {"Equalizer", "Band 1 Enable Button", Move::Click},
+      {"Post Equalizer", "Digital Mode Button", Move::Click},
+      {"Dynamic EQ", "Digital Mode Button", Move::Click},
+      {"Vintage EQ", "Mid/Side Mode Selection", Move::Click},
+      {"Vintage Compressor", "Mid/Side Mode Selection", Move::Click},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(std::string(c.page) + " / " + c.name);
+    UI::Window* first = show(earlier);
+    ASSERT_NE(first, nullptr);
+    const double firstBefore = boundValue(first);
+    ASSERT_FALSE(std::isnan(firstBefore));
+    move(first, earlier);
+    const double firstMoved = boundValue(first);
+    ASSERT_NE(firstMoved, firstBefore) << "the earlier move";
+
+    UI::Window* control = show(c);
+    ASSERT_NE(control, nullptr);
+    const double before = boundValue(control);
+    ASSERT_FALSE(std::isnan(before)) << "edits no parameter";
+    move(control, c);
+    EXPECT_NE(boundValue(control), before) << "the move changed nothing";
+
+    // Ctrl+Z on the host window, then Edit > Undo's command.
+    press('z', kCtrl);
+    turnLoop();
+    EXPECT_EQ(boundValue(control), before) << "undo left the move";
+    EXPECT_EQ(boundValue(first), firstMoved) << "undo took the earlier move back";
+
+    EXPECT_TRUE(invoke("Edit.Undo"));
+    turnLoop();
+    EXPECT_EQ(boundValue(first), firstBefore) << "the second undo";
+  }
+}
+
+}  // namespace
