@@ -464,6 +464,8 @@ const Stacked kStacked[] = {
      "the equalizer pages' spectrum ruler lies under the left edge of the spectrum and its curve, its numbers drawn "
      "on the spectrum"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
+    {"/Panel DynamicEQ", "Magnitude Ruler", "Mid Side Label",
+     "the mid/side label is raised over the top of the curve's magnitude ruler, above its first number"},
     {"Threshold Group", "Slider Readout Text", "Slider",
      "a threshold value stands on its handle's flag a row below the flag's top: at the slider's lowest value it "
      "reaches a row past the slider"},
@@ -959,6 +961,16 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndCle
     }
     allBands->setInOneGesture(false);
   }
+  // Split into mid and side: each side's switches shown in the mode row.
+  for (const char* module : {"Dynamics", "Dynamic EQ"}) {
+    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
+    ASSERT_NE(element, nullptr) << module;
+    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
+    ASSERT_NE(mode, nullptr) << module;
+    mode->setInOneGesture(1u);
+  }
+  SCOPED_TRACE("mid and side");
+  expectPagesPlaced(*window, *panel(), {"Dynamics", "Dynamic EQ"});
 }
 
 }  // namespace
