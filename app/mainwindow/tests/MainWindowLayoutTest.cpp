@@ -466,9 +466,6 @@ const Stacked kStacked[] = {
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
     {"/Panel DynamicEQ", "Magnitude Ruler", "Mid Side Label",
      "the mid/side label is raised over the top of the curve's magnitude ruler, above its first number"},
-    {"Threshold Group", "Slider Readout Text", "Slider",
-     "a threshold value stands on its handle's flag a row below the flag's top: at the slider's lowest value it "
-     "reaches a row past the slider"},
     {"Meter", "Value Fill", "Center Line",
      "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
