@@ -931,8 +931,8 @@ bool ProcessorHasWideVectors() {
 bool HasWideVectors() { return ProcessorHasWideVectors() && wideAllowed.load(std::memory_order_relaxed); }
 
 // GroupChannels with 512-bit vectors, the same lanes, operations and order
-// (so the same bits, in builds that fuse GroupChannels' multiply-adds as
-// well; -O1 leaves some unfused): a lane's four float sums (rows m mod 4) are the halves
+// (so the same bits, where GroupChannels' multiply-adds are fused as this
+// file is built): a lane's four float sums (rows m mod 4) are the halves
 // of two vectors, rows 0 and 1 mod 4 in a[0], 2 and 3 in a[1], so that one
 // multiply-add takes two rows and each input needs one permute, not a
 // shuffle per row; its two double sums (m mod 2) are one 8-lane vector each,

@@ -85,7 +85,7 @@ double JobCost(int fftSize, int partitions) {
 }  // namespace
 
 // One level beyond the head: blocks of b samples, transforms of N = 2b
-// points, P partitions of the response from 2b on. A block's job (forward
+// points (the power of two at or above it), P partitions of the response from 2b on. A block's job (forward
 // transform into the delay line, products with the partitions, inverse
 // transform, overlap-add into the output ring) runs over the `period`
 // top-level blocks after the block completes.
@@ -256,7 +256,7 @@ void PartConv::Configure() {
       const int end = deepest ? irLength : 4 * b;
       std::unique_ptr<Level> level(new Level());
       level->block = b;
-      level->fftSize = 2 * b;
+      level->fftSize = PowerOfTwoAtLeast(2 * b);  // 2b when B is a power of two
       level->offset = start;
       level->partitions = (end - start + b - 1) / b;
       level->period = b / B;
@@ -708,9 +708,11 @@ void PartConv::RunStep(const Step& step) {
       case kOverlapAdd: {
         float* ring = outputRing[size_t(c)].data();
         const size_t at = size_t(uint64_t(block * b + L.offset) & ringMask);
-        const size_t first = std::min(size_t(N), size_t(ringMask) + 1 - at);
+        // The block's convolution with a partition spans 2b samples; past
+        // them a longer transform holds only its rounding.
+        const size_t span = size_t(2 * b), first = std::min(span, size_t(ringMask) + 1 - at);
         for (size_t i = 0; i < first; ++i) ring[at + i] += time[i];
-        for (size_t i = first; i < size_t(N); ++i) ring[i - first] += time[i];
+        for (size_t i = first; i < span; ++i) ring[i - first] += time[i];
         break;
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -185,7 +186,8 @@ TEST(SimdDotSplit, MatchesThePlainSumAndKeepsItsBitsPerOutput) {
 // apart (interpolation), 2.2 apart (decimation), sharing inputs, with rows
 // that start late (the one-table form's leading zeros), double spans inside,
 // at an end, everywhere and nowhere, 1, 2 and 3 channels; where the
-// processor has 512-bit vectors, both their form and the 256-bit one.
+// processor has 512-bit vectors, both their form and the 256-bit one, which
+// give the same bits (an export does not depend on the processor).
 TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
   struct Case {
     std::vector<int> start, late;  // per lane: first input, taps it skips
@@ -248,6 +250,7 @@ TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
       explicit Form(bool wide) { Simd::AllowWideVectors(wide); }
       ~Form() { Simd::AllowWideVectors(true); }
     };
+    std::map<std::vector<int>, float> wideBits;
     for (bool wide : {true, false})
     for (int channels : {1, 2, 3}) {
       if (!wide && !Simd::WideVectorsAvailable()) continue;
@@ -292,6 +295,14 @@ TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
                 if (j < t.wideFrom || j >= t.wideTo) scale += std::fabs(p);
               }
               const float value = y[size_t(c)][size_t(i - from)];
+              if (Simd::WideVectorsAvailable()) {
+                const std::vector<int> key{channels, from, to, c, i};
+                if (wide)
+                  wideBits[key] = value;
+                else
+                  ASSERT_EQ(value, wideBits.at(key)) << "not the 512-bit form's bits: lanes [" << from << ", " << to
+                                                     << ") lane " << i;
+              }
               ASSERT_NEAR(value, plain, 1e-6 * scale + 1e-7 * std::fabs(plain) + 1e-30)
                   << "lanes [" << from << ", " << to << ") lane " << i;
               if (from == 0 && to == W)

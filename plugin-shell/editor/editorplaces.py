@@ -33,15 +33,13 @@ def io_panel(rect, bind=True):
     return child("I/O Panel", rect, props=props, children=io_places())
 
 
-# The input/output panel's own places span x = -7 to 137 (its left slider
-# starts left of it) and y = 0 to about 382 (the gain readouts); the column
-# holds them all, moved 7 right. The level readouts above the meters (peak,
-# then RMS or loudness) take the column's whole width: two over each meter,
-# the meter type labels, in the small font, between them. A readout centres
-# its text and draws nothing outside itself: IO_READOUT_WIDTH holds the
-# widest reading ("-99.9") with the minus drawn a little left; neighbours may
-# share the blank edges. The gain readouts below the sliders are as wide.
-IO_SHIFT = 7
+# The input/output panel's places, inside the column. The level readouts
+# above the meters (peak, then RMS or loudness) take the column's whole
+# width: two over each meter, the meter type labels, in the small font,
+# between them. A readout centres its text and draws nothing outside
+# itself: IO_READOUT_WIDTH holds the widest reading ("-99.9") with the minus
+# drawn a little left; neighbours may share the blank edges. The gain
+# readouts below the sliders are as wide.
 IO_READOUT_WIDTH = 31
 IO_READOUTS_X = (0, 29, 86, 115)
 IO_LABEL_FONT = ("Font", "UInt", 2)
@@ -49,18 +47,19 @@ IO_LABEL_FONT = ("Font", "UInt", 2)
 
 def io_places():
     places = []
-    # The left output slider 6 further right than the panel places it, so
-    # that its thumb leaves the scale marks' texts uncovered.
-    sliders = (("Left Input Gain", -7), ("Right Input Gain", 37), ("Left Output Gain", 77), ("Right Output Gain", 115))
-    places += [child(name + " Slider", (x + IO_SHIFT, 26, 14, 284)) for name, x in sliders]
-    meters = (("Input IOLevelMeter", 18), ("Output IOLevelMeter", 97))
-    places += [child(name, (x + IO_SHIFT, 54, 25, 274)) for name, x in meters]
+    # The faders stand beside their meters, as tall as the meters and below
+    # the readout strip: the input pair at the column's left edge and right
+    # of the input meter, the output pair left of the output meter and at
+    # the column's right edge, off the scale marks between the meters.
+    sliders = (("Left Input Gain", 0), ("Right Input Gain", 45), ("Left Output Gain", 86), ("Right Output Gain", 131))
+    places += [child(name + " Slider", (x, 54, 14, 274)) for name, x in sliders]
+    meters = (("Input IOLevelMeter", 17), ("Output IOLevelMeter", 103))
+    places += [child(name, (x, 54, 25, 274)) for name, x in meters]
     for i in range(4):
-        places.append(child("Signal %d Clip Region Click Area" % i, (meters[i // 2][1] - 3 + IO_SHIFT, 51, 31, 10)))
-    # Each channel letter over the middle of its readout column.
+        places.append(child("Signal %d Clip Region Click Area" % i, (meters[i // 2][1] - 3, 51, 31, 10)))
+    # Each channel letter over its half of the meter below it.
     labels = ("in L", "in R", "out L", "out R")
-    places += [child("IO panel %s text" % name, (x + IO_READOUT_WIDTH // 2 - 5, 4, 7, 13))
-               for name, x in zip(labels, IO_READOUTS_X)]
+    places += [child("IO panel %s text" % name, (x, 2, 7, 13)) for name, x in zip(labels, (20, 32, 106, 118))]
     middle = (IO_READOUTS_X[1] + IO_READOUT_WIDTH + IO_READOUTS_X[2]) // 2
     places += [child("IO panel %s text" % name, (middle - 14, y, 28, 13), props=[IO_LABEL_FONT])
                for name, y in (("Peak", 17), ("RMS", 34), ("LUFS", 34))]
@@ -72,8 +71,8 @@ def io_places():
                                       (IO_READOUTS_X[side * 2 + channel], row * 16, IO_READOUT_WIDTH, 16)))
     pair = IO_READOUTS_X[1] + IO_READOUT_WIDTH
     readouts += [child("I/O Readout %d" % (24 + side), (IO_READOUTS_X[side * 2], 16, pair, 16)) for side in range(2)]
-    places.append(child("I/O Readout Panel", (0, 19, IO_WIDTH, 32), children=readouts))
-    places.append(child("Scale Mark 0", (55 + IO_SHIFT, 0, 25, 0)))
+    places.append(child("I/O Readout Panel", (0, 17, IO_WIDTH, 32), children=readouts))
+    places.append(child("Scale Mark 0", (60, 0, 25, 0)))
     places += [child("Gain Readout %d" % i, (x, 369, IO_READOUT_WIDTH, 0)) for i, x in enumerate((0, 33, 82, 115))]
     return places
 

@@ -22,6 +22,7 @@
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
+#include "tests/support/LayoutFaults.h"
 #include "tests/support/OptionTabEdits.h"
 #include "tests/support/PageControls.h"
 #include "tests/support/PluginCreationHooks.h"
@@ -389,6 +390,45 @@ TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
       ADD_FAILURE() << fault;
   }
   EXPECT_GT(checked, 0u);
+}
+
+// Every shown window of the editor around its panel stack (the tools row,
+// the input/output column with its faders, meters, readouts and buttons):
+// placed, inside its parent and the editor, clear of its siblings.
+TEST_P(EveryModuleEditor, PlacesEveryShownWindowBesideThePanelStackInItsParentAndClearOfItsSiblings) {
+  UI::ComponentMainWindow* window = OpenEditor();
+  ASSERT_NE(window, nullptr);
+  UI::Frame* frame = window->getDSPFrame();
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  const UI::Size size = frame->getSize();
+  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  size_t walked = 0;
+  for (UI::Window* top : frame->getTopLevelWindows()) {
+    if (!top->isVisible() || top == stack) continue;
+    ++walked;
+    for (const std::string& fault : TestSupport::layoutFaults(top, editor)) ADD_FAILURE() << fault;
+  }
+  EXPECT_GT(walked, 0u);
+  EXPECT_NE(window->getIOPanel(), nullptr);
+}
+
+// The pages in the editors' stack, still to be laid out again (the walk of
+// the application's pages finds the same faults): captions partly under
+// their sliders, readouts over the next slider, pages and backgrounds wider
+// than the stack, crossover curves past their views.
+TEST_P(EveryModuleEditor, DISABLED_PlacesEveryShownWindowOfEachPageInItsParentAndClearOfItsSiblings) {
+  UI::ComponentMainWindow* window = OpenEditor();
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  const UI::Size size = window->getDSPFrame()->getSize();
+  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  for (unsigned page = 0; page < stack->getPageCount(); ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    stack->setCurrentIndex(page);
+    for (const std::string& fault : TestSupport::layoutFaults(stack, editor)) ADD_FAILURE() << fault;
+  }
 }
 
 // Every parameter a page of the editor binds by name is one of the module's

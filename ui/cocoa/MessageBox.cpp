@@ -35,6 +35,10 @@ bool hasWindowServer() { return getPlatformSupport().hasWindowServer(); }
 namespace {
 
 const int kWidth = 420, kPadding = 20, kButtonWidth = 90, kButtonHeight = 24, kGap = 10;
+// The title bar across the top: drawn by the box, as no window manager may
+// be there to draw one (a plug-in's host, a bare X server).
+const int kTitleHeight = 26;
+const unsigned kTitleFill = 0xFF3A3D42u, kTitleLine = 0xFF24262Au, kTitleText = 0xFFF2F2F2u;
 
 // The canvas that a box's window lives on: the parent's, the main window's,
 // or one of the boxes' own.
@@ -80,14 +84,21 @@ std::vector<String> wrap(Font* f, const String& text, int width) {
 
 class MessageBoxWindow : public Window {
  public:
-  MessageBoxWindow(Frame* pFrame, const String& text, std::vector<String> buttons, int alertStyle)
+  MessageBoxWindow(Frame* pFrame, const String& title, const String& text, std::vector<String> buttons,
+                   int alertStyle)
       : Window(pFrame, nullptr, "MessageBox"), m_buttons(std::move(buttons)), m_nStyle(alertStyle) {
     Font* f = font();
     m_lines = wrap(f, text, kWidth - 2 * kPadding - 40);
+    // One line: a title too long for the bar ends in an ellipsis.
+    m_title = fitted(f, title, kWidth - 2 * kGap);
     const int lineHeight = f ? f->getLineHeight() : 14;
     const int textHeight = std::max(40, static_cast<int>(m_lines.size()) * lineHeight);
-    setBounds(0, 0, kWidth, kPadding + textHeight + kPadding + kButtonHeight + kPadding);
+    setBounds(0, 0, kWidth, titleHeight() + kPadding + textHeight + kPadding + kButtonHeight + kPadding);
   }
+
+  // No bar for an empty title.
+  int titleHeight() const { return m_title.IsEmpty() ? 0 : kTitleHeight; }
+  const String& shownTitle() const { return m_title; }
 
   Rect buttonRect(unsigned i) const {
     // The first button is the rightmost.
@@ -105,11 +116,20 @@ class MessageBoxWindow : public Window {
 
   void draw(DrawContext& dc) override {
     dc.fillRect(getLocalRect(), 1, 0xFFECECECu, 255);
-    const unsigned icon = m_nStyle == 2 ? 0xFFD03030u : (m_nStyle == 1 ? 0xFFE0A020u : 0xFF4A80D0u);
-    dc.fillRect(Rect(kPadding, kPadding + 31, kPadding, kPadding + 31), 1, icon, 255);
+    const int top = titleHeight();
     Font* f = font();
+    if (top > 0) {
+      dc.fillRect(Rect(0, getWidth() - 1, 0, top - 1), 1, kTitleFill, 255);
+      dc.fillRect(Rect(0, getWidth() - 1, top - 1, top - 1), 1, kTitleLine, 255);
+      if (f) {
+        const int w = f->getTextWidth(m_title);
+        dc.drawText(f, Point((getWidth() - w) / 2, (top - f->getLineHeight()) / 2), m_title, kTitleText, 255);
+      }
+    }
+    const unsigned icon = m_nStyle == 2 ? 0xFFD03030u : (m_nStyle == 1 ? 0xFFE0A020u : 0xFF4A80D0u);
+    dc.fillRect(Rect(kPadding, kPadding + 31, top + kPadding, top + kPadding + 31), 1, icon, 255);
     if (!f) return;
-    int y = kPadding;
+    int y = top + kPadding;
     for (const String& line : m_lines) {
       dc.drawText(f, Point(kPadding + 44, y), line, 0xFF101010u, 255);
       y += f->getLineHeight();
@@ -150,6 +170,19 @@ class MessageBoxWindow : public Window {
  private:
   Font* font() { return getCanvas() ? getCanvas()->getFont() : nullptr; }
 
+  static String fitted(Font* f, const String& text, int width) {
+    if (!f || f->getTextWidth(text) <= width) return text;
+    std::string s = text.StdString();
+    while (!s.empty() && f->getTextWidth(String((s + "...").c_str())) > width) {
+      // The last whole UTF-8 character goes.
+      size_t last = s.size() - 1;
+      while (last > 0 && (static_cast<unsigned char>(s[last]) & 0xC0) == 0x80) --last;
+      s.erase(last);
+    }
+    return String((s + "...").c_str());
+  }
+
+  String m_title;
   std::vector<String> m_lines;
   std::vector<String> m_buttons;
   int m_nStyle;
@@ -191,7 +224,7 @@ int runAlert(NativeView* pParent, const String& title, const String& text, unsig
   Frame* frame = host->getFrame();
   frame->setDrawEnabled(true);
   frame->setDesignModeBlocked(true);
-  auto* box = new MessageBoxWindow(frame, text, buttons, alertStyleForIndex(style));
+  auto* box = new MessageBoxWindow(frame, title, text, buttons, alertStyleForIndex(style));
   const int w = box->getWidth(), h = box->getHeight();
   frame->setRootWindow(box);
   frame->setFocus(box);
@@ -207,7 +240,7 @@ int runAlert(NativeView* pParent, const String& title, const String& text, unsig
                                   static_cast<int>(display.y), static_cast<int>(display.y + display.height) - 1));
   const Rect r(area.left + (area.width() - w) / 2, area.left + (area.width() - w) / 2 + w - 1,
                area.top + (area.height() - h) / 3, area.top + (area.height() - h) / 3 + h - 1);
-  // Not drawn in the box: its window carries the title, for a window manager to show.
+  // Drawn in the box, and given to its window for a window manager's list.
   host->open(nullptr, nullptr, title, r, false, true, windowStyle, true);
   host->bringToFront(false, true);
   ModalPanelScope panel;

@@ -14,8 +14,9 @@ class NativeView;
 // Application-modal message boxes and questions, drawn by this system in a
 // window of their own and run in the one event loop. Without a window server
 // nothing is shown and the questions answer their safe choice (no, cancel;
-// askYesNoCancel reports a cancel). The title is not shown; it goes, with the
-// text, to getShowingMessageBox.
+// askYesNoCancel reports a cancel). The box draws its title in a bar across
+// its top (there may be no window manager to draw one), names its window
+// after it, and hands it, with the text, to getShowingMessageBox.
 void showMessage(NativeView* pParent, const String& title, const String& text, int reserved = 0,
                  unsigned style = 0);
 // True for "OK"; with bCancelDefault "Cancel" is the first (default) button.

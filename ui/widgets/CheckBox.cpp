@@ -33,7 +33,6 @@ void CheckBox::init(const String& label, bool noResetOnOptionClick) {
   m_pLabel = new MultiText(m_pFrame, m_pParent, String("CheckBox %1 Label Text").Arg(getName()), getLabel(),
                            checked_value<unsigned int>(0u), true, JustificationCenter, LayoutFactoryMade,
                            checked_value<unsigned int>());
-  m_pLabel->setLineSpacing(-3);
   m_pLabel->setDynamicLayout(LayoutCodeMadeNoGeometry);
   m_pLabel->fitHeightToLines();
   // The parent may delete the label before the check box.

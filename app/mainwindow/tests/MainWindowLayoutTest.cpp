@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "app/session/TransportView.h"
 #include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/LayoutFaults.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
@@ -46,6 +48,10 @@
 #include "ui/widgets/sliders/SliderGroup.h"
 
 namespace {
+
+using TestSupport::layoutFaults;
+using TestSupport::layout_faults::contains;
+using TestSupport::layout_faults::path;
 
 std::string describe(const UI::Rect& r) {
   return std::to_string(r.left) + ".." + std::to_string(r.right) + " x " + std::to_string(r.top) + ".." +
@@ -433,176 +439,6 @@ TEST_F(MainWindowLayout, TheWholeWindowMatchesItsReferences) {
 
 namespace {
 
-// ---- Every shown window of a tree ------------------------------------------------------------
-
-std::string path(const UI::Window* w) {
-  std::string out;
-  for (; w; w = w->getParent()) out = "/" + w->getName().StdString() + out;
-  return out;
-}
-
-bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
-
-// A text window without text draws nothing; its size follows its text.
-bool drawsNothing(const UI::Window* w) {
-  if (const auto* t = dynamic_cast<const UI::Text*>(w)) return t->getText().IsEmpty();
-  if (const auto* g = dynamic_cast<const UI::GlyphText*>(w)) return g->getText().IsEmpty();
-  return false;
-}
-
-// Siblings the layouts lay partly over one another on purpose. A window
-// lying wholly within a sibling is stacked on it (a frame, a background, an
-// overlay) and needs no entry here.
-struct Stacked {
-  const char* parent;  // part of the parent's path
-  const char* one;     // parts of the two names
-  const char* other;
-  const char* reason;
-};
-const Stacked kStacked[] = {
-    {"", "Spectrum Magnitude Ruler", "EQ ",
-     "the equalizer pages' spectrum ruler lies under the left edge of the spectrum and its curve, its numbers drawn "
-     "on the spectrum"},
-    {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
-    {"/Panel DynamicEQ", "Magnitude Ruler", "Mid Side Label",
-     "the mid/side label is raised over the top of the curve's magnitude ruler, above its first number"},
-    {"Meter", "Value Fill", "Center Line",
-     "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
-    {"", "CheckBox ", "", "a check box's caption starts at its label offset, 3 px inside the box's 25 px frame"},
-    {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
-    {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
-     "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
-     "stay apart (checked with the meters' texts)"},
-};
-
-// Windows without area on purpose.
-struct Flat {
-  const char* name;  // part of the name
-  const char* reason;
-};
-const Flat kFlat[] = {
-    {"Difference Meter Value Fill", "a level's fill is as high as the level: none at rest"},
-};
-
-// A slider's thumb position, set without the slider's signals (which would
-// write its parameter) and put back when the mover goes.
-struct ThumbMover : UI::Slider {
-  using UI::Slider::m_uPosition;
-};
-class ThumbAt {
- public:
-  ThumbAt(UI::Slider& slider, unsigned int position)
-      : slider(slider), saved(slider.*(&ThumbMover::m_uPosition)) {
-    slider.*(&ThumbMover::m_uPosition) = position;
-  }
-  ~ThumbAt() { slider.*(&ThumbMover::m_uPosition) = saved; }
-  ThumbAt(const ThumbAt&) = delete;
-  ThumbAt& operator=(const ThumbAt&) = delete;
-
- private:
-  UI::Slider& slider;
-  unsigned int saved;
-};
-
-// The texts near a shown slider that it paints over with its thumb at
-// either end of its travel (or with its track): the texts of the slider's
-// group and of the windows beside the group. A caption inside the group's
-// rectangle is no sibling overlap, so only the slider's pixels show it. The
-// slider's own readout moves with the thumb (a threshold handle carries it
-// on its flag) and is left out.
-void thumbFaults(UI::Slider& slider, std::vector<std::string>& faults) {
-  UI::Window* group = slider.getParent();
-  UI::Window* around = group && group->getParent() ? group->getParent() : group;
-  if (!around) return;
-  const UI::Rect at = slider.getFrameRect();
-  std::vector<TestSupport::DrawnText> near;
-  for (TestSupport::DrawnText& t : TestSupport::drawnTexts(around))
-    if (t.window != slider.getReadout() && !UI::Rect::intersect(t.box, at).isEmpty()) near.push_back(std::move(t));
-  if (near.empty()) return;
-  UI::Frame* frame = slider.getFrame();
-  const UI::Size size = frame->getSize();
-  const uint32_t blank = 0xFF102030u;
-  for (unsigned int position : {0u, slider.getTrackLength()}) {
-    UI::MemoryDrawContext dc("Slider Thumb");
-    dc.setSize(size, 1.0f);
-    const UI::Rect all(0, size.width - 1, 0, size.height - 1);
-    dc.setOrigin(UI::Point(0, 0));
-    dc.setClip(all);
-    dc.fillRect(all, 1, blank, 255);
-    {
-      ThumbAt moved(slider, position);
-      slider.drawChild(dc, &slider);
-    }
-    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
-    const uint32_t* pixels = buffer->getPixels();
-    const size_t stride = buffer->getStride();
-    for (const TestSupport::DrawnText& t : near) {
-      const UI::Rect r = UI::Rect::intersect(UI::Rect::intersect(t.box, at), all);
-      int painted = 0;
-      for (int y = r.top; y <= r.bottom; ++y)
-        for (int x = r.left; x <= r.right; ++x) painted += pixels[static_cast<size_t>(y) * stride + x] != blank;
-      if (painted > 0)
-        faults.push_back(path(&slider) + " at " + std::to_string(position) + " of " +
-                         std::to_string(slider.getTrackLength()) + " paints " + std::to_string(painted) +
-                         " pixels over " +
-                         TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box));
-    }
-  }
-}
-
-// What is wrong with the shown windows under root: a window without area,
-// one that leaves its parent or the rectangle it is drawn in (in frame
-// coordinates), siblings that partly cover each other, and a slider that
-// paints over a text beside it.
-std::vector<std::string> layoutFaults(const UI::Window* root, const UI::Rect& within) {
-  std::vector<std::string> faults;
-  std::vector<const UI::Window*> pending{root};
-  while (!pending.empty()) {
-    const UI::Window* w = pending.back();
-    pending.pop_back();
-    const std::string parent = path(w);
-    std::vector<const UI::Window*> shown;
-    for (const UI::Window* c : w->getChildren())
-      if (c->isVisible() && c->getEffectiveAlpha() != 0 && !drawsNothing(c)) shown.push_back(c);
-    for (const UI::Window* c : shown) {
-      const UI::Rect r = c->getRect();
-      const std::string name = c->getName().StdString();
-      if (r.isEmpty()) {
-        bool flat = false;
-        for (const Flat& f : kFlat) flat = flat || contains(name, f.name);
-        if (!flat) faults.push_back(path(c) + " has no area: " + describe(r));
-        continue;
-      }
-      pending.push_back(c);
-      if (auto* slider = dynamic_cast<UI::Slider*>(const_cast<UI::Window*>(c))) thumbFaults(*slider, faults);
-      if (r.left < 0 || r.top < 0 || r.right >= w->getWidth() || r.bottom >= w->getHeight())
-        faults.push_back(path(c) + " at " + describe(r) + " leaves its parent of " + std::to_string(w->getWidth()) +
-                         " x " + std::to_string(w->getHeight()));
-      const UI::Rect f = c->getFrameRect();
-      if (f.left < within.left || f.top < within.top || f.right > within.right || f.bottom > within.bottom)
-        faults.push_back(path(c) + " at " + describe(f) + " leaves " + describe(within));
-    }
-    const auto holds = [](const UI::Rect& outer, const UI::Rect& r) {
-      return r.left >= outer.left && r.right <= outer.right && r.top >= outer.top && r.bottom <= outer.bottom;
-    };
-    for (size_t i = 0; i < shown.size(); ++i)
-      for (size_t j = i + 1; j < shown.size(); ++j) {
-        const UI::Rect a = shown[i]->getRect(), b = shown[j]->getRect();
-        if (a.isEmpty() || b.isEmpty() || UI::Rect::intersect(a, b).isEmpty() || holds(a, b) || holds(b, a))
-          continue;
-        const std::string one = shown[i]->getName().StdString(), other = shown[j]->getName().StdString();
-        bool meant = false;
-        for (const Stacked& s : kStacked)
-          meant = meant || (contains(parent, s.parent) && ((contains(one, s.one) && contains(other, s.other)) ||
-                                                           (contains(one, s.other) && contains(other, s.one))));
-        if (!meant)
-          faults.push_back(parent + ": " + one + " at " + describe(a) + " partly covers " + other + " at " +
-                           describe(b));
-      }
-  }
-  return faults;
-}
-
 // The walk itself: a slider group whose caption lies inside it (as wide as
 // the group, the caption at its left end) is a fault only the slider's
 // pixels show; the same group with its caption moved left of it is none.
@@ -714,6 +550,24 @@ TEST_F(MainWindowLayout, TheSelectedBandsReadoutsAreNamedAndGreyedWhileTheBandIs
       EXPECT_EQ(readout->isEnabled(), on);
       EXPECT_EQ(caption->getOwnAlpha() == 255, on) << int(caption->getOwnAlpha());
     }
+    // The sliders beside them are named too, under their tracks, as the
+    // readouts are.
+    const struct {
+      const char* slider;
+      const char* caption;
+    } sliders[] = {{"Q Slider", "Q"}, {"Phase Slider", "Phase"}};
+    const UI::Window* frequencyCaption = row->findChild(String("Freq Scrub Text Auto Label"));
+    for (const auto& s : sliders) {
+      SCOPED_TRACE(s.slider);
+      auto* slider = dynamic_cast<UI::SliderGroup*>(row->findChild(String(s.slider)));
+      ASSERT_NE(slider, nullptr);
+      UI::Text* caption = slider->getLabel();
+      ASSERT_NE(caption, nullptr);
+      EXPECT_EQ(caption->getText().StdString(), s.caption);
+      EXPECT_TRUE(shownUpToTheFrame(caption) && shownUpToTheFrame(slider));
+      EXPECT_GT(caption->getRect().top, slider->getRect().bottom);
+      if (frequencyCaption) EXPECT_LE(std::abs(caption->getRect().top - frequencyCaption->getRect().top), 1);
+    }
     const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
     for (const std::string& fault : layoutFaults(page, all)) ADD_FAILURE() << fault;
   }
@@ -741,10 +595,10 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDialogsLiesInItsParentAndClearOfIt
   }
 }
 
-// The options dialog's pages, still to be laid out again: the walk finds
-// the last page's tab past the tab row, sliders over their captions and
-// readouts over the captions beside them.
-TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOptionsPagesLiesInItsParentAndClearOfItsSiblings) {
+// The options dialog with each of its pages: every page's tab within the
+// tab row and the dialog, captions clear of their sliders and of the
+// readouts beside them.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheOptionsPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   UI::Dialog::AppOption* options = window->getOptionsDialog();
   ASSERT_NE(options, nullptr);
@@ -806,11 +660,9 @@ TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
   }
 }
 
-// The pages still to be laid out again. The walk finds on them captions
-// partly under their sliders, readouts and buttons past their groups, curve
-// nodes and band curves past their views, and slider knobs painted over
-// their captions.
-TEST_F(MainWindowLayout, DISABLED_EveryShownWindowOfTheOtherPagesLiesInItsParentAndClearOfItsSiblings) {
+// The output pages: dither, the codec preview and the page that adds a
+// module to the chain.
+TEST_F(MainWindowLayout, EveryShownWindowOfTheOutputAndAddModulePagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
   expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});

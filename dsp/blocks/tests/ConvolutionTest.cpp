@@ -378,6 +378,100 @@ TEST(PartitionedConvolver, AnyCallSizesGiveTheBitsOfBlockSizedCalls) {
   }
 }
 
+// Blocks that are no multiple of the direct sums' groups nor a power of two
+// (the transforms then longer than two blocks), one channel, and more
+// channels than responses (the last response for the rest): each output
+// against the direct convolution with its own response, in calls of the
+// cycling mix with empty calls between them, and the bits of block-sized
+// calls.
+TEST(PartitionedConvolver, OddBlocksAndChannelsBeyondTheResponsesEqualDirectConvolution) {
+  struct Case {
+    int block, taps, channels, responses;
+    bool nested;
+  } cases[] = {{100, 350, 1, 1, false}, {100, 1300, 3, 2, true}, {33, 500, 2, 1, true}, {192, 700, 3, 2, false}};
+  const size_t frames = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << " taps " << c.taps << " channels " << c.channels);
+    std::vector<std::vector<float>> h;
+    std::vector<float*> irs;
+    for (int r = 0; r < c.responses; ++r) h.push_back(NoiseVector(size_t(c.taps), uint32_t(61 + r), 2e-3f));
+    for (auto& v : h) irs.push_back(v.data());
+    std::vector<std::vector<float>> x;
+    for (int ch = 0; ch < c.channels; ++ch) x.push_back(NoiseVector(frames, uint32_t(65 + ch)));
+    const auto run = [&](bool blockSized) {
+      PartConv conv;
+      conv.Init(c.channels, 48000, c.block);
+      conv.SetImpulseResponse(irs.data(), c.taps, c.responses);
+      EXPECT_TRUE(conv.IsUniform());
+      EXPECT_EQ(c.nested, conv.HasTail());
+      std::vector<std::vector<float>> io(x);
+      std::vector<float*> ch(size_t(c.channels));
+      for (size_t pos = 0, call = 0; pos < frames;) {
+        const size_t want =
+            blockSized ? size_t(c.block) : kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))];
+        const size_t n = std::min(want, frames - pos);
+        for (int k = 0; k < c.channels; ++k) ch[size_t(k)] = io[size_t(k)].data() + pos;
+        conv.Process(ch.data(), unsigned(n), nullptr);
+        conv.Process(ch.data(), 0, nullptr);
+        pos += n;
+      }
+      return io;
+    };
+    const std::vector<std::vector<float>> mixed = run(false), blockSized = run(true);
+    for (int k = 0; k < c.channels; ++k) {
+      const std::vector<double> ref = Direct(x[size_t(k)], h[size_t(std::min(k, c.responses - 1))], frames);
+      const double tolerance = 2e-5 * MaxAbs(ref);
+      for (size_t i = 0; i < frames; ++i) {
+        ASSERT_NEAR(mixed[size_t(k)][i], ref[i], tolerance) << "channel " << k << " at " << i;
+        ASSERT_EQ(mixed[size_t(k)][i], blockSized[size_t(k)][i]) << "channel " << k << " at " << i;
+      }
+    }
+  }
+}
+
+// Reset inside a block and inside the nested levels' cycle leaves no trace:
+// the signal after it gives the bits of a fresh convolver, in the same
+// calls. Cases: one partition, uniform partitions only, nested levels, and
+// nested levels on a block that is no power of two.
+TEST(PartitionedConvolver, ResetInsideABlockGivesTheBitsOfAFreshConvolver) {
+  struct Case {
+    int block, taps;
+  } cases[] = {{256, 200}, {256, 900}, {64, 3000}, {100, 1300}};
+  const size_t before = 1777, frames = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block " << c.block << " taps " << c.taps);
+    std::vector<float> h0 = NoiseVector(size_t(c.taps), 81, 2e-3f), h1 = NoiseVector(size_t(c.taps), 82, 2e-3f);
+    float* irs[2] = {h0.data(), h1.data()};
+    const auto feed = [](PartConv& conv, Planar& io, size_t count, size_t call) {
+      for (size_t pos = 0; pos < count;) {
+        const size_t n =
+            std::min<size_t>(kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))], count - pos);
+        float* ch[2] = {io.data[0].data() + pos, io.data[1].data() + pos};
+        conv.Process(ch, unsigned(n), nullptr);
+        pos += n;
+      }
+    };
+    PartConv used, fresh;
+    for (PartConv* conv : {&used, &fresh}) {
+      conv->Init(2, 48000, c.block);
+      conv->SetImpulseResponse(irs, c.taps, 2);
+    }
+    Planar noise(2, before);
+    noise.data[0] = NoiseVector(before, 83);
+    noise.data[1] = NoiseVector(before, 84);
+    feed(used, noise, before, 5);
+    used.Reset();
+    Planar a(2, frames);
+    a.data[0] = NoiseVector(frames, 85);
+    a.data[1] = NoiseVector(frames, 86);
+    Planar b = a;
+    feed(used, a, frames, 0);
+    feed(fresh, b, frames, 0);
+    for (size_t ch = 0; ch < 2; ++ch)
+      for (size_t i = 0; i < frames; ++i) ASSERT_EQ(a.data[ch][i], b.data[ch][i]) << "channel " << ch << " at " << i;
+  }
+}
+
 TEST(PartitionedConvolver, SharedInputSpectraMatchOwnTransforms) {
   const int taps = 200, frames = 1000, block = 256;
   std::vector<float> h0 = NoiseVector(taps, 51), h1 = NoiseVector(taps, 52);

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include "ui/cocoa/MessageBox.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/tests/FrameFixture.h"
+#include "ui/graphics/Font.h"
+#include "ui/graphics/tests/FontTestSupport.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace frame_test;
 using UI::Point;
@@ -112,17 +116,12 @@ TEST_F(MessageBoxTest, QuestionsAnswerTheirButtons) {
   }
 }
 
-TEST_F(MessageBoxTest, TheTitleIsNotShownAndStylesMapToIcons) {
+TEST_F(MessageBoxTest, StylesMapToIcons) {
   UI::Native::ShowingMessageBox seen;
-  String windowTitle;
-  platform().queueRun([&seen, &windowTitle] {
-    if (UI::Native::getShowingMessageBox(seen) && seen.host) windowTitle = seen.host->getStoredTitle();
-  });
+  platform().queueRun([&seen] { UI::Native::getShowingMessageBox(seen); });
   keyInBox(13);
   UI::Native::showMessage(nullptr, "The Title", "The text", 0, 7);
   EXPECT_EQ(seen.text, String("The text"));
-  // Not drawn in the box, but its window is named by it.
-  EXPECT_EQ(windowTitle.StdString(), "The Title");
   EXPECT_EQ(seen.alertStyle, -1) << "style 7 keeps the default";
   EXPECT_EQ(seen.buttons, (std::vector<String>{"OK"}));
   const struct {
@@ -130,6 +129,91 @@ TEST_F(MessageBoxTest, TheTitleIsNotShownAndStylesMapToIcons) {
     int style;
   } cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 0}, {4, 0}, {5, -1}};
   for (const auto& c : cases) EXPECT_EQ(UI::Native::alertStyleForIndex(c.index), c.style) << c.index;
+}
+
+// No window manager may be there to draw a title bar (a plug-in's host, a
+// bare X server): the box draws its title in a bar across its top, centred
+// above the text, cut to the bar's width; its window is named by it too.
+// An empty title leaves no bar.
+TEST_F(MessageBoxTest, TheTitleIsDrawnInABarAcrossTheTopAndNamesTheWindow) {
+  canvas->createFont(0, font_test::testFont());
+  UI::Font* font = canvas->getFont();
+  ASSERT_NE(font, nullptr);
+  const std::string longTitle =
+      "A title much longer than the box is wide, which has to end before the bar does, whatever its font";
+  const struct {
+    const char* what;
+    std::string title;
+    std::string drawn;  // empty: ends in "..."
+  } cases[] = {{"short", "The Title", "The Title"}, {"long", longTitle, ""}, {"none", "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    String windowTitle;
+    draw_test::RecordingDrawContext drawn(UI::Rect(0, 999, 0, 999), "Box");
+    golden::Pixels pixels;
+    int width = 0;
+    platform().queueRun([&] {
+      UI::Native::ShowingMessageBox box;
+      ASSERT_TRUE(UI::Native::getShowingMessageBox(box));
+      windowTitle = box.host->getStoredTitle();
+      UI::Window* root = box.host->getFrame()->getRootWindow();
+      ASSERT_NE(root, nullptr);
+      width = root->getWidth();
+      root->draw(drawn);
+      UI::MemoryDrawContext dc("Box");
+      dc.setSize(UI::Size(root->getWidth(), root->getHeight()), 1.0f);
+      dc.setOrigin(UI::Point(0, 0));
+      dc.setClip(UI::Rect(0, root->getWidth() - 1, 0, root->getHeight() - 1));
+      root->draw(dc);
+      const std::shared_ptr<UI::Native::DIBSection> b = dc.getDIBSection();
+      pixels = golden::copyPixels(b->getPixels(), b->getWidth(), b->getHeight(), static_cast<int>(b->getStride()));
+      if (const char* out = std::getenv("TAVRO_MESSAGE_BOX_PICTURE"))
+        golden::writePng(std::string(out) + "-" + c.what + ".png", pixels);
+    });
+    keyInBox(13);
+    UI::Native::showMessage(host->getNativeView(), String(c.title.c_str()), "The text", 0, 0);
+    EXPECT_EQ(windowTitle.StdString(), c.title);
+
+    const draw_test::RecordingDrawContext::Text* title = nullptr;
+    const draw_test::RecordingDrawContext::Text* text = nullptr;
+    for (const auto& t : drawn.texts) {
+      if (t.text == "The text") text = &t;
+      else if (!title && t.text != "OK") title = &t;
+    }
+    ASSERT_NE(text, nullptr);
+    if (c.title.empty()) {
+      EXPECT_EQ(title, nullptr) << title->text;
+      EXPECT_EQ(text->at.y, 20) << "the text starts at the box's top padding";
+      continue;
+    }
+    ASSERT_NE(title, nullptr);
+    if (c.drawn.empty()) {
+      ASSERT_GT(title->text.size(), 3u);
+      EXPECT_EQ(title->text.substr(title->text.size() - 3), "...");
+      EXPECT_EQ(longTitle.compare(0, title->text.size() - 3, title->text, 0, title->text.size() - 3), 0);
+    } else {
+      EXPECT_EQ(title->text, c.drawn);
+    }
+    const int w = font->getTextWidth(String(title->text.c_str()));
+    EXPECT_LE(w, width - 20);
+    EXPECT_LE(std::abs(title->at.x + w / 2 - width / 2), 1) << "centred";
+    EXPECT_GE(title->at.y, 0);
+    // The bar: the title's row lies in it, above the text.
+    const int bar = title->at.y + font->getLineHeight();
+    EXPECT_LT(bar, text->at.y);
+    // Lit title pixels on the bar's dark fill, across the title's width.
+    ASSERT_GT(pixels.height, bar);
+    int lit = 0, dark = 0;
+    for (int y = title->at.y; y < bar; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = pixels.at(x, y);
+        const int sum = static_cast<int>(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+        if (sum > 3 * 0xC0) ++lit;
+        if (sum < 3 * 0x50) ++dark;
+      }
+    EXPECT_GT(lit, 40) << "the title's glyphs";
+    EXPECT_GT(dark, width * 4) << "the bar behind them";
+  }
 }
 
 TEST_F(MessageBoxTest, OtherFramesTakeNoInputWhileABoxRuns) {

@@ -1,5 +1,9 @@
 #include "ui/panels/dialogs/OptionBase.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
@@ -87,6 +91,7 @@ void OptionBase::init() {
 
   setLayoutName(String(kLayoutName));
   loadLayout();
+  fitTabHeaders();
   for (Window* w : {static_cast<Window*>(cancelButton_), static_cast<Window*>(resetButton_),
                     static_cast<Window*>(helpButton_)})
     if (w) w->raise();
@@ -99,15 +104,48 @@ void OptionBase::init() {
   onInitialized();
 }
 
-int OptionBase::tabHeaderWidth(const String& tabName) const {
-  const double w = static_cast<double>(Text::measureText(m_pFrame, tabName, checked_value<unsigned int>()).width) +
-                   static_cast<double>(tabBorderWidth_);
-  return static_cast<int>(w < 0 ? w - 0.5 : w + 0.5);
+namespace {
+int headerWidth(Frame* frame, const String& tabName, float border) {
+  const double w = static_cast<double>(Text::measureText(frame, tabName, checked_value<unsigned int>()).width) +
+                   static_cast<double>(border);
+  return Util::saturatingRound<int>(w);
 }
+}  // namespace
+
+int OptionBase::tabHeaderWidth(const String& tabName) const { return headerWidth(m_pFrame, tabName, tabBorderWidth_); }
 
 void OptionBase::applyTabBorderWidth(float width) {
   tabBorderWidth_ = width;
-  for (size_t i = 0; i < tabHeaders_.size(); ++i) tabHeaders_[i]->setFixedWidth(tabHeaderWidth(tabs_[i]->tabName));
+  fitTabHeaders();
+}
+
+void OptionBase::fitTabHeaders() {
+  const int gap = tabHeaderGap;
+  if (!tabParent_) return;
+  float border = std::isfinite(tabBorderWidth_) ? tabBorderWidth_ : 0.0f;
+  // Row width at border b: the names' widths, n borders and the gaps.
+  long long names = 0, count = 0;
+  for (size_t i = 0; i < tabHeaders_.size() && i < tabs_.size(); ++i)
+    if (tabHeaders_[i]) {
+      names += Text::measureText(m_pFrame, tabs_[i]->tabName, checked_value<unsigned int>()).width;
+      ++count;
+    }
+  if (count > 0) {
+    const long long room = static_cast<long long>(tabParent_->getWidth()) - static_cast<long long>(gap) * (count - 1);
+    const long long atBorder = names + count * Util::saturatingRound<long long>(static_cast<double>(border));
+    if (atBorder > room) {
+      const long long fitted = (room - names) / count;
+      border = static_cast<float>(std::max<long long>(kMinTabBorder, fitted));
+    }
+  }
+  int x = 0;
+  for (size_t i = 0; i < tabHeaders_.size() && i < tabs_.size(); ++i) {
+    Tab* header = tabHeaders_[i];
+    if (!header) continue;
+    header->setFixedWidth(headerWidth(m_pFrame, tabs_[i]->tabName, border));
+    header->setBounds(x, header->getRect().top, header->getWidth(), header->getHeight());
+    x = header->getRect().right + 1 + gap;
+  }
 }
 
 void OptionBase::addTab(OptionTab::Base* tab, unsigned int, checked_value<Size> size, bool noHeaderSizing) {
@@ -161,6 +199,8 @@ void OptionBase::showTab(checked_value<unsigned int> index) {
 void OptionBase::layoutChildren() {
   if (tabStack_) tabStack_->setBounds(0, 0, getWidth(), getHeight());
   Base::layoutChildren();
+  // The layout may have given the tab row another width.
+  fitTabHeaders();
 }
 
 void OptionBase::collectTabOrder(std::vector<Window*>& order) {

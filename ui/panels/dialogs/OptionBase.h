@@ -34,6 +34,8 @@ class OptionBase : public Base {
   static constexpr int kDefaultTabHeight = 300;
   // Headers overlap their left neighbour by this much.
   static constexpr int kHeaderOverlap = 7;
+  // The least border a header keeps when the row is fitted to its parent.
+  static constexpr int kMinTabBorder = 8;
 
   // Named "Dialog Option" with an empty caption. Nothing else is made until
   // init.
@@ -106,6 +108,12 @@ class OptionBase : public Base {
   void hideStarting();
   void updateHeaderSelection();
   void applyTabBorderWidth(float width);
+  // Sizes the headers at the border width, or at a narrower one (down to
+  // kMinTabBorder) where the row would pass the tab parent's width, and
+  // lays them out left to right, tabHeaderGap apart.
+  void fitTabHeaders();
+  // Pixels between a header and the next; negative, they overlap.
+  int tabHeaderGap = -kHeaderOverlap - 1;
 
  private:
   Util::ConfigFile* config_;

@@ -38,11 +38,15 @@ def placed(name, rect):
     return child(name, rect)
 
 
+SLIDER_TRACK_H = 16  # the knob's height; the readout is centred on it, right of the track
+
+
 def placed_slider(name, row, x=LEFT):
-    """A slider group with its caption above the track and one decimal."""
+    """A slider group as high as its knob, its caption (15 px) above it and
+    one decimal: the caption's row starts the slider's row."""
     x, y, w, h = slider_rect(row, x)
-    return child(name, (x, y + 16, w, 30), props=[("Label Y Offset", "Int", "-14"),
-                                                  ("Num Decimal Places", "UInt", "1")])
+    return child(name, (x, y + 18, w, SLIDER_TRACK_H), props=[("Label Y Offset", "Int", "-18"),
+                                                              ("Num Decimal Places", "UInt", "1")])
 
 
 def bound_box(name, caption, path, row):
@@ -79,13 +83,18 @@ def dynamic_eq():
 
 
 def crossover(first_row):
+    """Three rows and a note: the combo boxes' captions reach left past the
+    slider's readout, so the slider takes the row under them."""
     return [
         placed("Crossover Type ComboBox", combo_rect(first_row)),
         placed("Crossover Buffer Size ComboBox", combo_rect(first_row + 1)),
-        placed_slider("Crossover Q Slider", first_row),
+        placed_slider("Crossover Q Slider", first_row + 2),
         label("Crossover Note Label", "Q and buffer size apply to the digital crossover.",
-              (LEFT, TOP + ROW * (first_row + 2) + 10, 400, 16)),
+              (LEFT, TOP + ROW * (first_row + 3) + 10, 400, 16)),
     ]
+
+
+CROSSOVER_ROWS = 5  # crossover(0) ends above this row
 
 
 def exciter():
@@ -93,13 +102,13 @@ def exciter():
 
 
 def dynamics():
-    return [placed_slider("Look Ahead Slider", 2)] + crossover(0)
+    return [placed_slider("Look Ahead Slider", CROSSOVER_ROWS)] + crossover(0)
 
 
 def imager():
     return [
-        placed("Prevent Antiphase CheckBox", (LEFT, TOP + ROW * 4) + BOX),
-        placed("Detection Method ComboBox", combo_rect(4)),
+        placed("Prevent Antiphase CheckBox", (LEFT, TOP + ROW * CROSSOVER_ROWS) + BOX),
+        placed("Detection Method ComboBox", combo_rect(CROSSOVER_ROWS)),
     ] + crossover(0)
 
 

@@ -84,7 +84,10 @@ class BitMeter : public Window {
   unsigned int boxWidth_ = 8, boxHeight_ = 6, horizontalSpace_ = 2, verticalSpace_ = 1;
   unsigned int leftMargin_ = 20, topMargin_ = 18, rightMargin_ = 20, bottomMargin_ = 15, middleMargin_ = 5;
   unsigned int clusterMargin_ = 4;
-  unsigned int historyColor_ = 0, activeColor_ = 0, unflippedColor_ = 0, inactiveColor_ = 0;
+  // Seen without a style: held bits amber, set bits white, the bits of the
+  // output's word grey, the bits below it dark.
+  unsigned int historyColor_ = 0xFFE0A020u, activeColor_ = 0xFFF0F0F0u, unflippedColor_ = 0xFF5A5C60u,
+               inactiveColor_ = 0xFF26272Au;
   uint32_t lastDrawTime_ = 0;
   int holdTime_ = 0;
   std::array<std::array<uint32_t, kPositions>, 2> holdCounters_{};

@@ -1,5 +1,7 @@
 #include "ui/widgets/controls/RadioButton.h"
 
+#include <algorithm>
+
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DrawContext.h"
@@ -143,17 +145,21 @@ void RadioButton::setLabelSpacing(int spacing) {
 void RadioButton::layoutChildren() {
   if (!m_pLabel) return;
   const int h = getHeight();
-  const Rect& l = m_pLabel->getRect();
   const int lw = m_pLabel->getWidth(), lh = m_pLabel->getHeight();
-  m_pLabel->setBounds(l.left, m_rect.top + h / 2 - lh / 2 + 1 + m_nLabelYOffset, lw, lh);
-  m_pLabel->setBounds(m_rect.left + h + m_nLabelSpacing, m_pLabel->getRect().top, lw, lh);
+  // Centred on the circle and nudged down a pixel, but no lower than the
+  // button's own rectangle, which takes the label's clicks.
+  int top = m_rect.top + h / 2 - lh / 2 + 1 + m_nLabelYOffset;
+  if (lh <= h) top = std::max(m_rect.top, std::min(top, m_rect.bottom + 1 - lh));
+  m_pLabel->setBounds(m_rect.left + h + m_nLabelSpacing, top, lw, lh);
 }
 
 void RadioButton::fitToText() {
-  const int h = getHeight();
   layoutChildren();
-  if (m_pLabel && !m_pLabel->getText().IsEmpty())
-    setFixedSize(h + m_nLabelSpacing + m_pLabel->getWidth(), m_pLabel->getHeight());
+  // The circle takes the label's height, and the label starts that far in.
+  if (m_pLabel && !m_pLabel->getText().IsEmpty()) {
+    const int lh = m_pLabel->getHeight();
+    setFixedSize(lh + m_nLabelSpacing + m_pLabel->getWidth(), lh);
+  }
 }
 
 // ---- Window operations -----------------------------------------------------------------------

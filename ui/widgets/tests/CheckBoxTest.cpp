@@ -279,6 +279,9 @@ TEST_F(CheckBoxes, TheLabelFollowsShowHideAlphaAndTheLabelProperty) {
   c->setProperty<String>("Label", String("One\nTwo"));
   EXPECT_EQ(label->getText(), String("One\nTwo"));
   EXPECT_EQ(label->getLineCount(), 2u);
+  // Each line below the one before, not over it.
+  ASSERT_EQ(label->getChildren().size(), 2u);
+  EXPECT_GT(label->getChildren()[1]->getRect().top, label->getChildren()[0]->getRect().bottom);
   // With two lines the focus rectangle spans the label's rows less two at each end.
   const Rect focus = c->getFocusRect();
   EXPECT_EQ(focus.top, label->getFrameRect().top + 2);

@@ -41,6 +41,8 @@ Option::Option(Frame* frame, Window* parent, DSP::AutoDSPSet* dspSet, Util::Conf
       pluginManager(pluginManager),
       versionString(std::move(versionText)),
       tabConfig(tabConfig) {
+  // Headers side by side, each starting where the last ends.
+  tabHeaderGap = 0;
   if (Canvas* canvas = getCanvas())
     if (Command::CommandManager* commands = canvas->getCommandManager())
       Command::CommandManager::connectCommandImpl(
@@ -119,13 +121,12 @@ void Option::draw(DrawContext& dc) {
 }
 
 void Option::layoutChildren() {
-  int x = 0;
   for (Tab* header : getTabHeaders()) {
     if (!header) continue;
     header->setFixedHeight(kHeaderHeight);
-    header->setBounds(x, 2, header->getWidth(), kHeaderHeight);
-    x = header->getRect().right + 1;
+    header->setBounds(header->getRect().left, 2, header->getWidth(), kHeaderHeight);
   }
+  fitTabHeaders();
   if (getTabStack())
     for (OptionTab::Base* tab : getTabs()) tab->setFixedSize(getTabStack()->getWidth(), getTabStack()->getHeight());
   Base::layoutChildren();

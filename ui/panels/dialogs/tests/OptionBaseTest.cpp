@@ -321,7 +321,41 @@ TEST_F(OptionBaseTest, TabBorderWidthPropertyResizesEveryHeader) {
   for (unsigned i = 0; i < 4; ++i) {
     const int text = UI::Text::measureText(frame, d->tab(i)->tabName, checked_value<unsigned int>()).width;
     EXPECT_EQ(d->getTabHeaders()[i]->getWidth(), static_cast<int>(std::floor(text + 12.5 + 0.5))) << i;
+    // Moved up to their narrower neighbours.
+    if (i > 0) EXPECT_EQ(d->getTabHeaders()[i]->getRect().left, d->getTabHeaders()[i - 1]->getRect().right - 7) << i;
   }
+  delete d;
+}
+
+// Ten pages' headers at the full border would pass the layout's tab row:
+// the borders narrow, alike, until the row fits.
+TEST_F(OptionBaseTest, AHeaderRowWiderThanTheTabRowNarrowsItsBordersToFit) {
+  std::vector<TabSpec> specs;
+  for (const char* name :
+       {"General", "Spectrum", "Equalizer", "Dynamics", "Imager", "Dynamic EQ", "Exciter", "I/O", "Plug-in", "App"})
+    specs.push_back({name, 0, {}, {}});
+  auto* d = new TestDialog(frame, root, &prefs, specs);
+  d->init();
+  const int room = d->getTabParent()->getWidth();
+  ASSERT_GT(room, 0);
+  std::vector<int> texts;
+  int atFullBorder = -7 * 9;
+  for (unsigned i = 0; i < 10; ++i) {
+    texts.push_back(UI::Text::measureText(frame, d->tab(i)->tabName, checked_value<unsigned int>()).width);
+    atFullBorder += texts.back() + 30;
+  }
+  ASSERT_GT(atFullBorder, room) << "the row must not fit at the full border for this test to mean anything";
+  const int border = d->getTabHeaders()[0]->getWidth() - texts[0];
+  EXPECT_GE(border, OptionBase::kMinTabBorder);
+  EXPECT_LT(border, 30);
+  for (unsigned i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const UI::Tab* header = d->getTabHeaders()[i];
+    EXPECT_EQ(header->getWidth(), texts[i] + border);
+    EXPECT_EQ(header->getRect().left, i == 0 ? 0 : d->getTabHeaders()[i - 1]->getRect().right - 7);
+  }
+  EXPECT_LT(d->getTabHeaders().back()->getRect().right, room);
+  EXPECT_FLOAT_EQ(d->getTabBorderWidth(), 30.0f) << "the styled border stays as it was given";
   delete d;
 }
 

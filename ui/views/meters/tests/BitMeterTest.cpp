@@ -89,6 +89,31 @@ TEST_F(BitMeterTest, FindsItsElementsSizesItselfAndAttachesToTheBitElement) {
   EXPECT_EQ(meter->getWidth(), 91);
 }
 
+// A page whose style names no colours still shows the meter: the bits of
+// the output's word, the bits below it and a set bit each stand apart from
+// one another and from the page behind.
+TEST_F(BitMeterTest, WithoutStyledColoursEveryKindOfBoxIsSeen) {
+  auto meter = std::make_unique<BitMeter>(frame, root, String("Bit Meter"), &set, &bit, false);
+  meter->setClock([this]() { return now; });
+  meter->OnLayoutLoaded();
+  meter->updateSettings();
+  ASSERT_EQ(meter->getResolution(), 16u);
+  play(*meter, 0.5f, 0.0f);
+  const unsigned background = 0xFF000000u;
+  const golden::Pixels p = render(meter.get(), background);
+  const struct {
+    const char* what;
+    unsigned column, position;
+  } boxes[] = {{"set bit", 1, 1}, {"held bit", 0, 1}, {"bit of the word", 3, 1}, {"bit below the word", 3, 20}};
+  std::vector<unsigned> seen;
+  for (const auto& b : boxes) {
+    const unsigned c = boxAt(p, b.column, b.position);
+    EXPECT_GT(golden::channelDifference(c, background), 24) << b.what;
+    for (unsigned other : seen) EXPECT_GT(golden::channelDifference(c, other), 24) << b.what;
+    seen.push_back(c);
+  }
+}
+
 TEST_F(BitMeterTest, SettingsComeFromTheGlobalBitAndDitherElements) {
   auto meter = make(&set);
   EXPECT_TRUE(meter->isMeterEnabled());

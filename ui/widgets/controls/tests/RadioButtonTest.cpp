@@ -116,13 +116,13 @@ TEST_F(RadioButtons, TheTextSizesTheButtonAndSitsBesideTheSquare) {
   EXPECT_EQ(12, b->getWidth());
   b->setProperty<String>("ButtonText", String("H: 120"));
   const int w = canvas->getFont()->getTextWidth(String("H: 120")), h = label->getHeight();
-  EXPECT_EQ(12 + 4 + w, b->getWidth());
+  // The square takes the label's height; the label lies beside it and ends
+  // where the button ends.
+  EXPECT_EQ(h + 4 + w, b->getWidth());
   EXPECT_EQ(h, b->getHeight());
-  // Laid out again at the new height: beside the square that now is h high.
   EXPECT_EQ(20 + h + 4, label->getRect().left);
-  EXPECT_EQ(30 + h / 2 - h / 2 + 1, label->getRect().top);
-  b->setLabelYOffset(-2);
-  EXPECT_EQ(30 - 1, label->getRect().top);
+  EXPECT_EQ(b->getRect().right, label->getRect().right);
+  EXPECT_EQ(30, label->getRect().top);
   EXPECT_EQ(String("H: 120"), b->getText());
   b->setText("S: 50");
   EXPECT_EQ(String("S: 50"), b->getText());
@@ -136,6 +136,32 @@ TEST_F(RadioButtons, TheTextSizesTheButtonAndSitsBesideTheSquare) {
   EXPECT_FALSE(label->isVisible());
   delete b;
   EXPECT_EQ(0u, root->getChildCount());
+}
+
+// The button takes the clicks on its label, so the label lies within it
+// whatever height the layout gave, the label's nudge and the texts.
+TEST_F(RadioButtons, TheLabelLiesWithinTheButtonThatTakesItsClicks) {
+  const struct {
+    int height;
+    int yOffset;
+    const char* text;
+  } cases[] = {{12, 0, "Modules"}, {14, 0, "Plug-ins"}, {15, 0, "Low"}, {24, 0, "Medium Plus"},
+               {14, -2, "Modules"}, {14, 3, "Modules"}, {8, 1, "A much longer caption"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.height) + " offset " + std::to_string(c.yOffset));
+    auto* b = new RadioButton(frame, root, "Tab", String(""));
+    b->setBounds(60, 14, c.height, c.height);
+    b->setLabelYOffset(c.yOffset);
+    b->setProperty<String>("ButtonText", String(c.text));
+    const Rect button = b->getRect(), label = b->getLabelWindow()->getRect();
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_TRUE(label.left > button.left && label.right <= button.right && label.top >= button.top &&
+                label.bottom <= button.bottom)
+        << "label " << label.left << ".." << label.right << " x " << label.top << ".." << label.bottom << " in "
+        << button.left << ".." << button.right << " x " << button.top << ".." << button.bottom;
+    EXPECT_EQ(button.left + button.height() + 4, label.left) << "beside the square";
+    delete b;
+  }
 }
 
 TEST_F(RadioButtons, DrawsASquareWithTheSelectedInsetAndTakesShiftOnlyWhenAsked) {
