@@ -817,16 +817,12 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid
-// out again, their sliders at rest and (but the dynamic equalizer's) at
-// either end; the dynamics page in its single band view and its all bands
-// view. The dynamic equalizer's threshold readout, a text line one pixel
-// taller than its handle, stands one pixel past its group at either end of
-// the handle's travel: still to be mended in the threshold slider.
+// out again, their sliders at rest and at either end; the dynamics page in
+// its single band view and its all bands view.
 TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  expectPagesPlaced(*window, *panel(), {"Dynamic EQ"});
-  const std::initializer_list<const char*> pages = {"Dynamics", "Post Equalizer"};
+  const std::initializer_list<const char*> pages = {"Dynamics", "Dynamic EQ", "Post Equalizer"};
   expectPagesPlaced(*window, *panel(), pages);
   DSP::Element* dynamics = dsp->getDSPSet()->GetElement(String("Dynamics")).get();
   ASSERT_NE(dynamics, nullptr);
@@ -848,6 +844,16 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndCle
     }
     allBands->setInOneGesture(false);
   }
+  // Split into mid and side: each side's switches shown in the mode row.
+  for (const char* module : {"Dynamics", "Dynamic EQ"}) {
+    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
+    ASSERT_NE(element, nullptr) << module;
+    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
+    ASSERT_NE(mode, nullptr) << module;
+    mode->setInOneGesture(1u);
+  }
+  SCOPED_TRACE("mid and side");
+  expectPagesPlaced(*window, *panel(), {"Dynamics", "Dynamic EQ"});
 }
 
 }  // namespace

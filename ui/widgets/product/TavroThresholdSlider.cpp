@@ -155,7 +155,11 @@ void TavroThresholdSlider::placeReadoutVertical() {
   const int w = m_pReadout->measureTextWidth(m_pReadout->getText());
   const int h = m_pReadout->getHeight(), t = m_nThumbLength;
   const int rx = m_bHandleOnLeft ? g - w : g;
-  const int ry = grab.top + groupInt("Readout Y Offset") + P + intProperty(kClickYOffset, 25) + (t - h) / 2;
+  int ry = grab.top + groupInt("Readout Y Offset") + P + intProperty(kClickYOffset, 25) + (t - h) / 2;
+  // A readout taller than the handle stays inside the slider group at the
+  // ends of the handle's travel.
+  if (Window* group = dynamic_cast<SliderGroup*>(getParent()) ? getParent() : nullptr)
+    if (group->getHeight() >= h) ry = std::clamp(ry, P, P + group->getHeight() - h);
   m_pReadout->setBounds(rx, ry, m_pReadout->getWidth(), h);
   if (m_pUnitText) {
     const int ux = rx + w + groupInt("Unit Label X Offset") + 4;

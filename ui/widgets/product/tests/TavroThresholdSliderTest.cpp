@@ -266,6 +266,32 @@ TEST_F(TavroThresholdSliders, TheReadoutStandsAtTheGapColumnAndFollowsTheHandle)
   }
 }
 
+// A readout taller than the handle stays inside the slider group at either
+// end of the handle's travel, and follows the handle between them.
+TEST_F(TavroThresholdSliders, ATallReadoutStaysInsideTheGroupAtTheEndsOfTravel) {
+  canvas->createFont(4, widget_test::testFont("DejaVuSans.ttf", 30.0f));
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    TavroThresholdSliderGroup* g = make(left);
+    g->setBounds(20, 10, 44, 172);
+    g->setProperty<UI::DefaultFont>("Readout Font", UI::DefaultFont(4));
+    UI::Text* readout = g->getTavroSlider()->getReadout();
+    ASSERT_GT(readout->getHeight(), g->getTavroSlider()->getThumbLength());
+    for (float value : {0.0f, -60.0f}) {
+      SCOPED_TRACE(value);
+      level.set(value);
+      const UI::Rect r = readout->getRect(), group = g->getRect();
+      EXPECT_GE(r.top, group.top);
+      EXPECT_LE(r.bottom, group.bottom);
+    }
+    level.set(-30.0f);
+    const int middle = readout->getRect().top;
+    level.set(-25.0f);
+    EXPECT_LT(readout->getRect().top, middle) << "between the ends it follows the handle";
+    delete g;
+  }
+}
+
 // A new readout font re-places the readout by the width in that font.
 TEST_F(TavroThresholdSliders, TheGroupsReadoutFontReplacesTheReadout) {
   TavroThresholdSliderGroup* g = make(true);
