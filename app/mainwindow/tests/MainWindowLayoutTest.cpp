@@ -119,6 +119,18 @@ class MainWindowLayout : public main_window_test::HostFixture {
 
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
 
+  // A shown 300 x 60 window on the built window's current page, for trying
+  // the walk on windows of a test's own; null when there is no page.
+  UI::Window* walkProbe(const UI::DisplayInfo& display) {
+    build(display);
+    UI::Window* page = panel() ? panel()->currentPanel : nullptr;
+    if (!page) return nullptr;
+    auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
+    host->setBounds(0, 0, 300, 60);
+    host->show();
+    return host;
+  }
+
   // The frame drawn as the host window draws it.
   golden::Pixels paint() {
     UI::Frame* frame = window->getFrame();
@@ -444,13 +456,8 @@ namespace {
 // the group, the caption at its left end) is a fault only the slider's
 // pixels show; the same group with its caption moved left of it is none.
 TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
-  build(kLargeDisplay);
-  ASSERT_NE(panel(), nullptr);
-  UI::Window* page = panel()->currentPanel;
-  ASSERT_NE(page, nullptr);
-  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
-  host->setBounds(0, 0, 300, 60);
-  host->show();
+  UI::Window* host = walkProbe(kLargeDisplay);
+  ASSERT_NE(host, nullptr);
   auto* group = new UI::TavroSliderGroup(window->getFrame(), host, String("Probe Slider"), String("Caption"),
                                          UI::OrientationHorizontal, nullptr);
   group->setBounds(10, 10, 150, 30);
@@ -474,13 +481,8 @@ TEST_F(MainWindowLayout, TheWalkFindsASliderKnobOverItsCaptionInsideItsGroup) {
 // The walk itself: a check box's caption may lie partly over its own box,
 // but a caption reaching over another sibling is a fault.
 TEST_F(MainWindowLayout, TheWalkLetsACheckBoxCaptionOverItsOwnBoxOnly) {
-  build(kLargeDisplay);
-  ASSERT_NE(panel(), nullptr);
-  UI::Window* page = panel()->currentPanel;
-  ASSERT_NE(page, nullptr);
-  auto* host = new UI::Window(window->getFrame(), page, String("Walk Probe"));
-  host->setBounds(0, 0, 300, 60);
-  host->show();
+  UI::Window* host = walkProbe(kLargeDisplay);
+  ASSERT_NE(host, nullptr);
   auto* box = new UI::CheckBox(window->getFrame(), host, String("Probe Box"), String("Caption"), nullptr);
   box->setBounds(10, 10, 25, 14);
   box->show();
