@@ -11,6 +11,10 @@ BaseViewInterface::~BaseViewInterface() = default;
 BaseView::BaseView(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name) {
   resetButton = new TavroPushButton(frame, this, "Reset PushButton", String(""), ButtonOptionNone);
   resetButton->setProperty<String>("ToolTip", String("Reset the active module view to its default state"));
+  // The module panels' reset picture: without it the button is a blank box.
+  resetButton->setProperty<String>("Bits Normal", String("UI/png/Mid Side Section/reset_button_inactive.png"));
+  resetButton->setProperty<String>("Bits Pressed", String("UI/png/Mid Side Section/reset_button_active.png"));
+  resetButton->setProperty<String>("Bits Disabled", String("UI/png/Mid Side Section/reset_button_inactive.png"));
   // The reset acts on the mouse press, wherever the mouse is released, and
   // on the activation key; the click after a mouse press is not a second one.
   resetButton->emitMouseDownUp = true;

@@ -4,6 +4,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/core/KeyCodes.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/modules/BaseView.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroPushButton.h"
@@ -47,6 +48,23 @@ TEST_F(BaseViewTest, TheViewKeepsItsNameAndMakesOnlyTheResetButton) {
   EXPECT_FALSE(view->resetButton->isVisible());
   view->setResetButtonVisible(true);
   EXPECT_TRUE(view->resetButton->isVisible());
+}
+
+// The reset button shows the module panels' reset picture in each of its
+// states (it has no caption), not a blank box.
+TEST_F(BaseViewTest, TheResetButtonShowsTheResetPicture) {
+  const struct {
+    const char* property;
+    const char* picture;
+  } states[] = {{"Bits Normal", "UI/png/Mid Side Section/reset_button_inactive.png"},
+                {"Bits Pressed", "UI/png/Mid Side Section/reset_button_active.png"},
+                {"Bits Disabled", "UI/png/Mid Side Section/reset_button_inactive.png"}};
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.property);
+    const String named = view->resetButton->getProperty<String>(String(s.property)).value_or(String(""));
+    EXPECT_EQ(named, String(s.picture));
+    EXPECT_NE(UI::loadEmbeddedImage(named, false, 0.0f), nullptr) << "the picture is in the resources";
+  }
 }
 
 // The press resets, whether the release lands on the button or not; the
