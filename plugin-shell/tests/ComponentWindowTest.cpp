@@ -334,6 +334,12 @@ TEST_F(ComponentWindow, EveryOpeningFollowsTheShowAtStartupSwitch) {
   }
 }
 
+// The editor's whole area, in frame coordinates.
+UI::Rect editorRect(const UI::Frame& frame) {
+  const UI::Size size = frame.getSize();
+  return UI::Rect(0, size.width - 1, 0, size.height - 1);
+}
+
 // Every control a module page shows lies wholly inside the panel stack, the
 // part of the editor beside the input/output panel: a press beyond the stack
 // reaches no window of the page, so a control cut off there is dead.
@@ -401,8 +407,7 @@ TEST_P(EveryModuleEditor, PlacesEveryShownWindowBesideThePanelStackInItsParentAn
   UI::Frame* frame = window->getDSPFrame();
   UI::WindowStack* stack = window->getPanelStack();
   ASSERT_NE(stack, nullptr);
-  const UI::Size size = frame->getSize();
-  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const UI::Rect editor = editorRect(*frame);
   size_t walked = 0;
   for (UI::Window* top : frame->getTopLevelWindows()) {
     if (!top->isVisible() || top == stack) continue;
@@ -422,8 +427,7 @@ TEST_P(EveryModuleEditor, DISABLED_PlacesEveryShownWindowOfEachPageInItsParentAn
   ASSERT_NE(window, nullptr);
   UI::WindowStack* stack = window->getPanelStack();
   ASSERT_NE(stack, nullptr);
-  const UI::Size size = window->getDSPFrame()->getSize();
-  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const UI::Rect editor = editorRect(*window->getDSPFrame());
   for (unsigned page = 0; page < stack->getPageCount(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     stack->setCurrentIndex(page);
@@ -452,8 +456,7 @@ TEST_P(EveryModuleEditor, KeepsTheInputOutputPanelWholeAndItsTextsApart) {
   UI::IOPanel* io = window->getIOPanel();
   ASSERT_NE(stack, nullptr);
   ASSERT_NE(io, nullptr);
-  const UI::Size size = window->getDSPFrame()->getSize();
-  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const UI::Rect editor = editorRect(*window->getDSPFrame());
   const UI::Rect area = stack->getFrameRect();
 
   const TestSupport::IOPanelFaults found = TestSupport::ioPanelFaults(io, editor, area);
@@ -473,8 +476,7 @@ TEST_P(EveryModuleEditor, ShowsEveryTextOfEachPageWholeAndApart) {
   UI::Frame* frame = window->getDSPFrame();
   UI::WindowStack* stack = window->getPanelStack();
   ASSERT_NE(stack, nullptr);
-  const UI::Size size = frame->getSize();
-  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  const UI::Rect editor = editorRect(*frame);
   const auto name = [](const DrawnText& t) { return t.window->getName().StdString() + " \"" + t.text + "\""; };
   for (unsigned page = 0; page < stack->getPageCount(); ++page) {
     stack->setCurrentIndex(page);

@@ -119,6 +119,15 @@ class MainWindowLayout : public main_window_test::HostFixture {
 
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
 
+  // The module's "Processing Mode" set to mid/side.
+  void splitIntoMidSide(const char* module) {
+    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
+    ASSERT_NE(element, nullptr) << module;
+    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
+    ASSERT_NE(mode, nullptr) << module;
+    mode->setInOneGesture(1u);
+  }
+
   // A shown 300 x 60 window on the built window's current page, for trying
   // the walk on windows of a test's own; null when there is no page.
   UI::Window* walkProbe(const UI::DisplayInfo& display) {
@@ -725,6 +734,15 @@ void setEverySlider(UI::Window* root, bool toMaximum) {
   }
 }
 
+// setEverySlider on each of the named pages.
+void setEverySliderOfPages(UI::TavroMainWindow& panel, std::initializer_list<const char*> pages, bool toMaximum) {
+  for (const char* module : pages) {
+    UI::Window* page = panel.getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
+    ASSERT_NE(page, nullptr) << module;
+    setEverySlider(page, toMaximum);
+  }
+}
+
 // The shown slider groups under page without a caption: a text, other than
 // the slider's own readout and units, ending at most 24 rows above the
 // group and overlapping its columns.
@@ -771,21 +789,15 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
   }
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
-    for (const char* module : pages) {
-      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
-      ASSERT_NE(page, nullptr) << module;
-      setEverySlider(page, toMaximum);
-    }
+    setEverySliderOfPages(*panel(), pages, toMaximum);
+    if (HasFatalFailure()) return;
     expectPagesPlaced(*window, *panel(), pages);
   }
   // Split into mid and side with the side's controls chosen as a user
   // does: the pages show their aux controls and the split's buttons.
   for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
-    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
-    ASSERT_NE(element, nullptr) << module;
-    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
-    ASSERT_NE(mode, nullptr) << module;
-    mode->setInOneGesture(1u);
+    splitIntoMidSide(module);
+    if (HasFatalFailure()) return;
     turnLoop();
     UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
     auto* side = dynamic_cast<UI::Button*>(findWindow(page, "Mid/Side Aux Control Button"));
@@ -832,11 +844,8 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndCle
   ASSERT_NE(allBands, nullptr);
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
-    for (const char* module : pages) {
-      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
-      ASSERT_NE(page, nullptr) << module;
-      setEverySlider(page, toMaximum);
-    }
+    setEverySliderOfPages(*panel(), pages, toMaximum);
+    if (HasFatalFailure()) return;
     expectPagesPlaced(*window, *panel(), pages);
     // Every band's column shown at once.
     allBands->setInOneGesture(true);
@@ -848,11 +857,8 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheDynamicsPagesLiesInItsParentAndCle
   }
   // Split into mid and side: each side's switches shown in the mode row.
   for (const char* module : {"Dynamics", "Dynamic EQ"}) {
-    DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
-    ASSERT_NE(element, nullptr) << module;
-    Controller::EnumParam* mode = element->GetEnumController(String("Processing Mode"));
-    ASSERT_NE(mode, nullptr) << module;
-    mode->setInOneGesture(1u);
+    splitIntoMidSide(module);
+    if (HasFatalFailure()) return;
   }
   SCOPED_TRACE("mid and side");
   expectPagesPlaced(*window, *panel(), {"Dynamics", "Dynamic EQ"});
