@@ -713,6 +713,53 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheOutputAndAddModulePagesLiesInItsPa
   expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
+// The add-module page's plug-in tab, chosen by a click on its tab as a user
+// does, shows "Plug-in Options..." whole inside the page and clear of the
+// page's other windows; the module tab shows no such button.
+TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabDoesNot) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const unsigned index = UI::TavroMainWindow::getPanelIndex(String("Add Module")).get();
+  panel()->setVisiblePanel(index);
+  turnLoop();
+  UI::Window* page = panel()->getPanel(index);
+  ASSERT_NE(page, nullptr);
+  UI::Window* options = page->findChild(String("Launch Plugin Options Button"));
+  ASSERT_NE(options, nullptr);
+  const auto optionsTexts = [&]() {
+    std::vector<TestSupport::DrawnText> found;
+    for (TestSupport::DrawnText& t : TestSupport::everyDrawnText(*window->getFrame()))
+      if (t.text == "Plug-in Options..." && TestSupport::shownUpTo(t.window, page)) found.push_back(t);
+    return found;
+  };
+  for (const char* tab : {"3rd Party Plugins", "Tavro Modules"}) {
+    SCOPED_TRACE(tab);
+    UI::Window* header = page->findChild(String(tab));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(shownUpToTheFrame(header)) << "the tab is not shown";
+    const UI::Rect r = header->getFrameRect();
+    const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+    window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    turnLoop();
+    const std::vector<TestSupport::DrawnText> texts = optionsTexts();
+    if (std::string(tab) == "Tavro Modules") {
+      EXPECT_TRUE(texts.empty());
+      EXPECT_FALSE(options->isVisible());
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(TestSupport::wholeInside(texts[0], page)) << describe(texts[0].box);
+    EXPECT_TRUE(placedInsideParent(options));
+    for (UI::Window* sibling : page->getChildren()) {
+      if (sibling == options || !sibling->isVisible()) continue;
+      EXPECT_TRUE(UI::Rect::intersect(sibling->getRect(), options->getRect()).isEmpty())
+          << sibling->getName().StdString() << " lies under the button";
+    }
+  }
+}
+
 // The first window named name under root, root included.
 UI::Window* findWindow(UI::Window* root, const char* name) {
   if (root->getName() == String(name)) return root;
