@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -875,6 +876,78 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
       EXPECT_TRUE(named) << module << ": " << control.first << " does not read \"" << control.second << "\"";
     }
   }
+}
+
+// The shown buttons under root whose face shows nothing in the painted
+// frame: every pixel inside the outline (a 3 pixel border left out, for an
+// outline and rounded corners) of one colour. Such a button has no caption,
+// no picture, or a caption in a colour that does not show.
+std::vector<std::string> blankButtons(UI::Window* root, const golden::Pixels& shown) {
+  std::vector<std::string> out;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* c : w->getChildren()) {
+      if (!c->isVisible() || c->getEffectiveAlpha() == 0) continue;
+      walk(c);
+      if (!dynamic_cast<UI::Button*>(c)) continue;
+      const UI::Rect r = UI::Rect::intersect(c->getVisibleFrameRect(), c->getFrameRect());
+      const int inset = std::min(3, std::min(r.width(), r.height()) / 4);
+      const UI::Rect face(std::max(r.left + inset, 0), std::min(r.right - inset, shown.width - 1),
+                          std::max(r.top + inset, 0), std::min(r.bottom - inset, shown.height - 1));
+      if (face.isEmpty()) continue;
+      bool uniform = true;
+      const uint32_t first = shown.at(face.left, face.top);
+      for (int y = face.top; y <= face.bottom && uniform; ++y)
+        for (int x = face.left; x <= face.right && uniform; ++x) uniform = shown.at(x, y) == first;
+      if (uniform) out.push_back(path(c) + " at " + describe(c->getFrameRect()));
+    }
+  };
+  walk(root);
+  return out;
+}
+
+// Every shown button of every page, of the global controls and of the
+// lane shows a caption or a picture: a blank box tells the user nothing.
+// The pages split into mid and side show their split's buttons too.
+TEST_F(MainWindowLayout, EveryShownButtonOfEveryPageShowsACaptionOrAPicture) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const char* const pages[] = {"Equalizer",      "Post Equalizer",  "Dynamics",     "Dynamic EQ",
+                               "Exciter",        "Stereo Imager",   "Maximizer",    "Vintage Limiter",
+                               "Vintage Tape",   "Vintage EQ",      "Vintage Compressor", "Dither",
+                               "Codec Preview",  "Add Module"};
+  const auto walkPages = [&]() {
+    for (const char* module : pages) {
+      SCOPED_TRACE(module);
+      const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+      ASSERT_TRUE(index.valid());
+      panel()->setVisiblePanel(index.get());
+      turnLoop();
+      ASSERT_EQ(panel()->currentPanel, panel()->getPanel(index.get()));
+      const golden::Pixels shown = paint();
+      size_t buttons = 0;
+      std::function<void(UI::Window*)> count = [&](UI::Window* w) {
+        for (UI::Window* c : w->getChildren())
+          if (c->isVisible()) {
+            buttons += dynamic_cast<UI::Button*>(c) != nullptr;
+            count(c);
+          }
+      };
+      for (UI::Window* top : window->getFrame()->getTopLevelWindows()) {
+        if (!top->isVisible()) continue;
+        count(top);
+        for (const std::string& blank : blankButtons(top, shown)) ADD_FAILURE() << blank << " shows nothing";
+      }
+      EXPECT_GT(buttons, 20u) << "the walk found the page's buttons";
+    }
+  };
+  walkPages();
+  for (const char* module : {"Equalizer", "Dynamics", "Dynamic EQ", "Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    splitIntoMidSide(module);
+    if (HasFatalFailure()) return;
+  }
+  SCOPED_TRACE("mid and side");
+  walkPages();
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid
