@@ -299,6 +299,28 @@ TEST_F(ExciterPanelTest, MainAndAuxFollowModeAndSelection) {
   }
 }
 
+// Set while the page is open, as a preset, an undo step or a host sets them,
+// the mode and the selection switch the controls shown, each in turn.
+TEST_F(ExciterPanelTest, MainAndAuxFollowModeAndSelectionSetWhileOpen) {
+  open();
+  struct Row {
+    unsigned mode, selection;
+    bool aux;
+  };
+  const Row rows[] = {{1, 1, true}, {0, 1, false}, {2, 1, true}, {2, 0, false},
+                      {1, 0, false}, {1, 1, true}, {0, 0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << " selection " << row.selection);
+    module()->SetParamValue(DSP::kUIThread, String("Processing Mode"), DSP::ParamValue(row.mode));
+    module()->SetParamValue(DSP::kUIThread, String("Mid/Side Selection"), DSP::ParamValue(row.selection));
+    EXPECT_EQ(!row.aux, window(kMain)->isVisible());
+    EXPECT_EQ(row.aux, window(kAux)->isVisible());
+    EXPECT_EQ(!row.aux, meterView()->getMeterButton(1)->isVisible()) << "the main filter page";
+    EXPECT_EQ(row.aux, meterView()->getMeterButton(2)->isVisible()) << "the aux filter page";
+    if (row.mode != 0) EXPECT_EQ(!row.aux, panel->getMidSideLabel()->isFirstChannelSelected());
+  }
+}
+
 TEST_F(ExciterPanelTest, ChoosingTheMainProcessorMovesOnlyAnAuxFilterPageSelection) {
   moduleEnum("Processing Mode")->setInOneGesture(1u);
   moduleEnum("Mid/Side Selection")->setInOneGesture(1u);
