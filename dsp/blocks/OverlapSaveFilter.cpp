@@ -5,60 +5,30 @@
 #include <algorithm>
 #include <cstring>
 
+#include "math/IPPFFT.h"
 #include "math/Simd.h"
 
 namespace DSP {
 
 namespace overlap_save_detail {
 
-// s[i] *= h[i] for n complex values (interleaved), n even.
-TAVRO_SIMD_KERNEL
-void MultiplySpectrum(double* __restrict s, const double* __restrict h, unsigned n) {
-  const Simd::Double4 sign = {-1.0, 1.0, -1.0, 1.0};
-  for (unsigned i = 0; i < 2 * n; i += 4) {
-    const Simd::Double4 x = Simd::Load(s + i), w = Simd::Load(h + i);
-    const Simd::Double4 wr = __builtin_shufflevector(w, w, 0, 0, 2, 2);
-    const Simd::Double4 wi = __builtin_shufflevector(w, w, 1, 1, 3, 3);
-    const Simd::Double4 swapped = __builtin_shufflevector(x, x, 1, 0, 3, 2);
-    Simd::Store(s + i, x * wr + sign * (swapped * wi));
+// (re + i im) *= (hr + i hi) for n values of split arrays.
+TAVRO_SIMD_KERNEL_WIDE
+void MultiplySpectrum(double* __restrict re, double* __restrict im, const double* __restrict hr,
+                      const double* __restrict hi, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    const double a = re[i], b = im[i];
+    re[i] = a * hr[i] - b * hi[i];
+    im[i] = a * hi[i] + b * hr[i];
   }
 }
 
-// The real and imaginary parts of n complex values to a and b (b null:
-// dropped).
-TAVRO_SIMD_KERNEL
-void Split(const double* __restrict in, unsigned n, double* __restrict a, double* __restrict b) {
-  if (b) {
-    for (unsigned i = 0; i < n; ++i) {
-      a[i] = in[2 * i];
-      b[i] = in[2 * i + 1];
-    }
-  } else {
-    for (unsigned i = 0; i < n; ++i) a[i] = in[2 * i];
-  }
+TAVRO_SIMD_KERNEL_WIDE
+void Widen(const float* __restrict in, unsigned n, double* __restrict out) {
+  for (unsigned i = 0; i < n; ++i) out[i] = static_cast<double>(in[i]);
 }
 
-// a and b (b null: zeros) as the real and imaginary parts of n complex
-// values.
-template <typename T>
-TAVRO_SIMD_INLINE void PairInto(const T* __restrict a, const T* __restrict b, unsigned n, double* __restrict out) {
-  if (b) {
-    for (unsigned i = 0; i < n; ++i) {
-      out[2 * i] = static_cast<double>(a[i]);
-      out[2 * i + 1] = static_cast<double>(b[i]);
-    }
-  } else {
-    for (unsigned i = 0; i < n; ++i) {
-      out[2 * i] = static_cast<double>(a[i]);
-      out[2 * i + 1] = 0.0;
-    }
-  }
-}
-
-TAVRO_SIMD_KERNEL
-void Pair(const double* a, const double* b, unsigned n, double* out) { PairInto(a, b, n, out); }
-TAVRO_SIMD_KERNEL
-void Pair(const float* a, const float* b, unsigned n, double* out) { PairInto(a, b, n, out); }
+inline void Widen(const double* in, unsigned n, double* out) { std::memcpy(out, in, n * sizeof(double)); }
 
 }  // namespace overlap_save_detail
 
@@ -86,103 +56,81 @@ void OverlapSaveFilter::Release() {
   forward = inverse = nullptr;
 }
 
-void OverlapSaveFilter::Init(const std::vector<double>& taps, unsigned channels, unsigned fftSize, unsigned d) {
+void OverlapSaveFilter::Init(const std::vector<double>& taps, unsigned channels, unsigned fftSize) {
   Release();
   numChannels = channels;
-  pairs = (channels + 1) / 2;
   length = static_cast<unsigned>(std::max<size_t>(taps.size(), 1));
   size = 1u << Order(std::max(fftSize, length + 1));
   hop = size - length + 1;
-  delay = std::max(d, hop);
-  ringSize = 1u << Order(delay + hop + 1);
-  // Every array on a cache line: the pairs' frames and rings, then the
-  // spectrum, the result and the response.
-  const size_t perPair = 2 * (size_t(size) + size_t(ringSize)) + 16;
-  storage.assign(perPair * pairs + 3 * (2 * size_t(size) + 8) + 8, 0.0);
-  frames.assign(pairs, nullptr);
-  rings.assign(pairs, nullptr);
-  double* p = storage.data();
-  for (unsigned q = 0; q < pairs; ++q) {
-    frames[q] = AlignTo64(p);
-    rings[q] = AlignTo64(frames[q] + 2 * size_t(size));
-    p = rings[q] + 2 * size_t(ringSize);
+  // Every array on a cache line.
+  stride = (size_t(size) + 7) / 8 * 8 + 8;
+  const size_t pairs = (channels + 1) / 2, block = 2 * stride;
+  storage.assign(block * (2 * pairs + 3) + 8, 0.0);
+  double* base = AlignTo64(storage.data());
+  frames.assign(channels, nullptr);
+  results.assign(channels, nullptr);
+  for (unsigned c = 0; c < channels; ++c) {
+    frames[c] = base + (2 * (c / 2)) * block + (c % 2) * stride;
+    results[c] = base + (2 * (c / 2) + 1) * block + (c % 2) * stride;
   }
-  spectrum = AlignTo64(p);
-  result = AlignTo64(spectrum + 2 * size_t(size));
-  response = AlignTo64(result + 2 * size_t(size));
+  spectrum = base + 2 * pairs * block;
+  response = spectrum + block;
+  scratch = response + block;
   // The transform wrapper makes the planner safe to call from any thread
-  // before the first plan; plans on these arrays run on them in place of the
-  // wrapper's copies, and without its scaling pass.
+  // before the first plan; plans on these arrays run on them without the
+  // wrapper's copies and scaling pass.
   IPP::FFTState_Complex_Double_Interleaved* setUp = nullptr;
   IPP::FFTInitAlloc_C_64fc(&setUp, Order(size));
-  fftw_complex* frame0 = reinterpret_cast<fftw_complex*>(pairs > 0 ? frames[0] : result);
-  fftw_complex* spec = reinterpret_cast<fftw_complex*>(spectrum);
-  fftw_complex* out = reinterpret_cast<fftw_complex*>(result);
-  forward = fftw_plan_dft_1d(int(size), frame0, spec, FFTW_FORWARD, FFTW_ESTIMATE);
-  inverse = fftw_plan_dft_1d(int(size), spec, out, FFTW_BACKWARD, FFTW_ESTIMATE);
-  // The filter's spectrum, with the inverse transform's 1 / size in it.
-  for (unsigned i = 0; i < size; ++i) {
-    result[2 * i] = i < taps.size() ? taps[i] / size : 0.0;
-    result[2 * i + 1] = 0.0;
-  }
-  fftw_execute_dft(static_cast<fftw_plan>(forward), out, reinterpret_cast<fftw_complex*>(response));
+  fftw_iodim dim{int(size), 1, 1};
+  forward =
+      fftw_plan_guru_split_dft(1, &dim, 0, nullptr, scratch, scratch + stride, spectrum, spectrum + stride, FFTW_ESTIMATE);
+  inverse =
+      fftw_plan_guru_split_dft(1, &dim, 0, nullptr, spectrum + stride, spectrum, scratch + stride, scratch, FFTW_ESTIMATE);
   IPP::FFTFree_C_64fc(setUp);
+  // The filter's spectrum, with the inverse transform's 1 / size in it.
+  for (unsigned i = 0; i < size; ++i) scratch[i] = i < taps.size() ? taps[i] / size : 0.0;
+  fftw_execute_split_dft(static_cast<fftw_plan>(forward), scratch, scratch + stride, response, response + stride);
   Reset();
 }
 
 void OverlapSaveFilter::Reset() {
-  for (unsigned q = 0; q < pairs; ++q) {
-    std::fill_n(frames[q], 2 * size_t(size), 0.0);
-    std::fill_n(rings[q], 2 * size_t(ringSize), 0.0);
-  }
+  // The pairs' frames and results.
+  if (spectrum) std::fill(storage.data(), spectrum, 0.0);
   pending = 0;
-  ringRead = 0;
-  ringWrite = delay;
 }
 
 void OverlapSaveFilter::Transform() {
   const unsigned first = length - 1;
   const fftw_plan fwd = static_cast<fftw_plan>(forward), inv = static_cast<fftw_plan>(inverse);
-  for (unsigned q = 0; q < pairs; ++q) {
-    fftw_execute_dft(fwd, reinterpret_cast<fftw_complex*>(frames[q]), reinterpret_cast<fftw_complex*>(spectrum));
-    overlap_save_detail::MultiplySpectrum(spectrum, response, size);
-    fftw_execute_dft(inv, reinterpret_cast<fftw_complex*>(spectrum), reinterpret_cast<fftw_complex*>(result));
-    // The hop's outputs behind the ring's, in at most two spans.
-    const unsigned at = ringWrite, head = std::min(hop, ringSize - at);
-    std::memcpy(rings[q] + 2 * size_t(at), result + 2 * size_t(first), 2 * size_t(head) * sizeof(double));
-    std::memcpy(rings[q], result + 2 * size_t(first + head), 2 * size_t(hop - head) * sizeof(double));
-    // The last length - 1 inputs begin the next frame.
-    std::memmove(frames[q], frames[q] + 2 * size_t(hop), 2 * size_t(first) * sizeof(double));
+  for (unsigned c = 0; c < numChannels; c += 2) {
+    double* a = frames[c];
+    double* r = results[c];
+    fftw_execute_split_dft(fwd, a, a + stride, spectrum, spectrum + stride);
+    overlap_save_detail::MultiplySpectrum(spectrum, spectrum + stride, response, response + stride, size);
+    // The real part of the inverse lands in the result's first array.
+    fftw_execute_split_dft(inv, spectrum + stride, spectrum, r + stride, r);
+    // The last length - 1 inputs begin the next frame (a lone channel's
+    // partner stays zero).
+    std::memmove(a, a + hop, first * sizeof(double));
+    if (c + 1 < numChannels) std::memmove(a + stride, a + stride + hop, first * sizeof(double));
   }
-  ringWrite = (ringWrite + hop) & (ringSize - 1);
 }
 
 template <typename T>
 void OverlapSaveFilter::Run(const T* const* in, unsigned n, double* const* out) {
-  const unsigned mask = ringSize - 1;
   for (unsigned done = 0; done < n;) {
     const unsigned take = std::min(n - done, hop - pending);
-    for (unsigned q = 0; q < pairs; ++q) {
-      const unsigned c = 2 * q;
-      overlap_save_detail::Pair(in[c] + done, c + 1 < numChannels ? in[c + 1] + done : nullptr, take,
-                                frames[q] + 2 * size_t(length - 1 + pending));
+    // The outputs of these inputs, a hop before them, from the last hop's
+    // result (read before this chunk may complete the next hop).
+    for (unsigned c = 0; c < numChannels; ++c) {
+      overlap_save_detail::Widen(in[c] + done, take, frames[c] + (length - 1 + pending));
+      std::memcpy(out[c] + done, results[c] + (length - 1 + pending), take * sizeof(double));
     }
     pending += take;
     if (pending == hop) {
       Transform();
       pending = 0;
     }
-    // At least `take` outputs wait in the rings: delay - pending before the
-    // inputs, as the delay is at least a hop.
-    const unsigned head = std::min(take, ringSize - ringRead);
-    for (unsigned q = 0; q < pairs; ++q) {
-      const unsigned c = 2 * q;
-      double* a = out[c] + done;
-      double* b = c + 1 < numChannels ? out[c + 1] + done : nullptr;
-      overlap_save_detail::Split(rings[q] + 2 * size_t(ringRead), head, a, b);
-      overlap_save_detail::Split(rings[q], take - head, a + head, b ? b + head : nullptr);
-    }
-    ringRead = (ringRead + take) & mask;
     done += take;
   }
 }

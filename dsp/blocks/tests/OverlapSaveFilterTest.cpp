@@ -32,23 +32,22 @@ Channels Filter(DSP::OverlapSaveFilter& f, const std::vector<std::vector<T>>& x,
   return y;
 }
 
-// Against the direct sum delayed, for channels in pairs and alone and a
-// delay asked below the hop (raised to it); calls of 1, 37, 512 and 4096
-// frames give the bits of one call, float input those of the same values in
-// double, and each pass starts from a reset.
+// Against the direct sum a hop late, for channels in pairs and alone and an
+// FFT size raised to a power of two; calls of 1, 37, 512 and 4096 frames give
+// the bits of one call, float input those of the same values in double, and
+// each pass starts from a reset.
 TEST(OverlapSaveFilter, IsTheDelayedDirectSumWhateverTheCallSizes) {
   struct Case {
-    unsigned taps, channels, fftSize, delay, expectedDelay;
-  } cases[] = {{265, 2, 1024, 949, 949}, {31, 3, 64, 40, 40}, {100, 1, 128, 5, 29}};
+    unsigned taps, channels, fftSize, hop;
+  } cases[] = {{265, 2, 1024, 760}, {31, 3, 64, 34}, {100, 1, 120, 29}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.taps << " taps, " << c.channels << " channels, FFT " << c.fftSize);
     BlocksTest::Noise noise(5 + c.taps);
     std::vector<double> taps(c.taps);
     for (double& t : taps) t = noise();
     DSP::OverlapSaveFilter f;
-    f.Init(taps, c.channels, c.fftSize, c.delay);
-    ASSERT_EQ(c.fftSize - c.taps + 1, f.GetHop());
-    ASSERT_EQ(c.expectedDelay, f.GetDelay());
+    f.Init(taps, c.channels, c.fftSize);
+    ASSERT_EQ(c.hop, f.GetHop());
     std::vector<std::vector<float>> xf(c.channels, std::vector<float>(12000));
     Channels x(c.channels);
     for (unsigned ch = 0; ch < c.channels; ++ch) {
@@ -62,8 +61,7 @@ TEST(OverlapSaveFilter, IsTheDelayedDirectSumWhateverTheCallSizes) {
     for (unsigned ch = 0; ch < c.channels; ++ch)
       for (size_t n = 0; n < whole[ch].size(); ++n) {
         double sum = 0.0;
-        for (size_t k = 0; k < taps.size() && k + c.expectedDelay <= n; ++k)
-          sum += taps[k] * x[ch][n - c.expectedDelay - k];
+        for (size_t k = 0; k < taps.size() && k + c.hop <= n; ++k) sum += taps[k] * x[ch][n - c.hop - k];
         worst = std::max(worst, std::fabs(whole[ch][n] - sum));
       }
     EXPECT_LE(worst, 1e-13 * scale);

@@ -771,7 +771,7 @@ TEST(ResamplerEngine, PrefilteredFormWhereItApplies) {
     bool prefiltered;
     unsigned latency;
   } cases[] = {
-      {96000, 44100, Defaults(), true, 416}, {192000, 44100, Defaults(), true, 0},
+      {96000, 44100, Defaults(), true, 415}, {192000, 44100, Defaults(), true, 0},
       {88200, 44100, Defaults(), false, 0},  {48000, 44100, Defaults(), false, 0},
       {44100, 48000, Defaults(), false, 0},  {96000, 44100, shorter, false, 0},
       {96000, 44100, mixed, false, 0},       {96000, 44100, wider, false, 0},
@@ -788,7 +788,6 @@ TEST(ResamplerEngine, PrefilteredFormWhereItApplies) {
     EXPECT_FALSE(in.IsTwoStage());
     EXPECT_EQ(in.GetLatency(), out.GetLatency());
     if (c.latency > 0) EXPECT_EQ(c.latency, in.GetLatency());
-    EXPECT_GE(in.GetPrefilter().GetDelay(), in.GetPrefilter().GetHop());
   }
 }
 
@@ -846,21 +845,24 @@ TEST(ResamplerEngine, PrefilteredStreamDoesNotDependOnTheBlocks) {
 // The second stage of the prefiltered form rejects the first image of the
 // band (the input rate less a tone, folded into the output band) by at least
 // 20 dB more than the filter's stop band is designed for (175 dB): tones
-// across the band at 96 -> 44.1 kHz, both buffering modes, double blocks.
-// Measured: 200.3 dB (19 kHz) to 211.5 dB (5 kHz); the one-stage form of
-// fixed output, 204.8 to 211.2 dB.
+// across the band from 96 and 192 kHz to 44.1 kHz, both buffering modes,
+// double blocks. Measured at 96 kHz: 205.1 dB (15 kHz) to 219.2 dB (5 kHz);
+// the one-stage form of fixed output, 204.8 to 211.2 dB.
 TEST(ResamplerEngine, PrefilteredFormRejectsTheImagesOfItsSecondStage) {
-  for (bool fixedInput : {true, false})
-    for (double tone : {1000.0, 5000.0, 10000.0, 15000.0, 19000.0}) {
-      SCOPED_TRACE(testing::Message() << tone << " Hz" << (fixedInput ? ", fixed input" : ", fixed output"));
-      const double image = std::fabs(96000.0 - tone - 2 * 44100.0);
-      TsResamplerImpl r(0, 96000, 44100, 1, fixedInput, 512, Defaults());
-      ASSERT_TRUE(r.IsPrefiltered());
-      const std::vector<double> out = Convert(r, Sine(200000, tone / 96000, 0.5), fixedInput);
-      const size_t from = r.GetLatency() + 2000, count = 65536;
-      ASSERT_GE(out.size(), from + count);
-      EXPECT_GE(20.0 * std::log10(0.5 / Amplitude(out, from, count, image / 44100)), 195.0);
-    }
+  for (unsigned inRate : {96000u, 192000u})
+    for (bool fixedInput : {true, false})
+      for (double tone : {1000.0, 5000.0, 10000.0, 15000.0, 19000.0}) {
+        SCOPED_TRACE(testing::Message() << inRate << " Hz, tone " << tone << " Hz"
+                                        << (fixedInput ? ", fixed input" : ", fixed output"));
+        const double image = std::fabs(std::remainder(double(inRate) - tone, 44100.0));
+        TsResamplerImpl r(0, inRate, 44100, 1, fixedInput, 512, Defaults());
+        ASSERT_TRUE(r.IsPrefiltered());
+        const std::vector<double> out = Convert(r, Sine(4 * size_t(inRate), tone / inRate, 0.5), fixedInput);
+        const size_t from = r.GetLatency() + 2000, count = 65536;
+        ASSERT_GE(out.size(), from + count);
+        const double rejection = 20.0 * std::log10(0.5 / Amplitude(out, from, count, image / 44100));
+        EXPECT_GE(rejection, 195.0);
+      }
 }
 
 TEST(ResamplerEngine, ReducedTableAndLongerPrototypes) {
