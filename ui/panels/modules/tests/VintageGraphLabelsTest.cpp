@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/DrawnLines.h"
 #include "tests/support/DrawnTexts.h"
 #include "ui/panels/modules/GraphLabels.h"
 #include "ui/panels/modules/VintageEQCurve.h"
@@ -114,6 +115,14 @@ TEST_F(VintageGraphLabelsTest, EveryLabelIsShownWholeApartBesideItsLineAndReadab
                                             UI::Point(-view->getFrameRect().left, -view->getFrameRect().top))),
                   6u)
             << t->getText().StdString() << " cannot be read";
+    // No grid line nor gain line runs through a label.
+    const TestSupport::GraphMarks marks = TestSupport::graphMarks(*frame, view);
+    ASSERT_GE(marks.lines.size(), lines.size() + g.gains.size());
+    for (std::vector<UI::Text*> texts : {byFrequency, byGain})
+      for (UI::Text* t : texts)
+        for (const TestSupport::DrawnLine& l : marks.lines)
+          EXPECT_TRUE(UI::Rect::intersect(l.box, t->getFrameRect()).isEmpty())
+              << TestSupport::describe("line", l.box) << " through " << t->getText().StdString();
     // The page's other texts are the layout walks' business.
     for (const std::string& fault : TestSupport::textFaults(*frame, view))
       if (fault.find("Frequency Label ") != std::string::npos || fault.find("Gain Label ") != std::string::npos)
