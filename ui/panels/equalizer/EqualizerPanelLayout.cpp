@@ -152,6 +152,11 @@ void Equalizer::OnLayoutLoaded() {
   bindMatchingButtons();
   if (matchingController) matchingController->refreshMatching();
   nameUndoSteps();
+  for (unsigned int channel = 0; channel < kChannels; ++channel) {
+    captionBandEnableButtons(bandEnableViews[channel], BandEnableView::kMaxBands);
+    // Matching's own switch, beside the button that shows its panel.
+    captionBlankSwitch(mainViewContainers[channel], String("Matching Power Button"), String("On"));
+  }
 
   for (unsigned int channel = 0; channel < kChannels; ++channel) {
     const BandEnableView* bands = bandEnableViews[channel];
