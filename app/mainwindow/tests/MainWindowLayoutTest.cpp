@@ -24,6 +24,7 @@
 #include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/LayoutFaults.h"
+#include "tests/support/PageControls.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
@@ -761,26 +762,8 @@ TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabD
   }
 }
 
-// The first window named name under root, root included.
-UI::Window* findWindow(UI::Window* root, const char* name) {
-  if (root->getName() == String(name)) return root;
-  for (UI::Window* c : root->getChildren())
-    if (UI::Window* found = findWindow(c, name)) return found;
-  return nullptr;
-}
-
-// Every parameter behind a slider group under root set to one end of its
-// range: a readout's width follows its text.
-void setEverySlider(UI::Window* root, bool toMaximum) {
-  for (UI::Window* c : root->getChildren()) {
-    if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c))
-      if (Controller::FloatParam* p = group->getParam()) {
-        const value_range<float> range = p->getRange();
-        p->setInOneGesture(toMaximum ? range.max : range.min);
-      }
-    setEverySlider(c, toMaximum);
-  }
-}
+using TestSupport::findWindow;
+using TestSupport::setEverySlider;
 
 // setEverySlider on each of the named pages.
 void setEverySliderOfPages(UI::TavroMainWindow& panel, std::initializer_list<const char*> pages, bool toMaximum) {
