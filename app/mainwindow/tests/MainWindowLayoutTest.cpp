@@ -762,6 +762,32 @@ TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabD
   }
 }
 
+// The add-module page with its plug-in tab chosen by a click, as a user
+// chooses it: the walk over the page the plug-in list shows in.
+TEST_F(MainWindowLayout, EveryShownWindowOfThePluginTabLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const unsigned index = UI::TavroMainWindow::getPanelIndex(String("Add Module")).get();
+  panel()->setVisiblePanel(index);
+  turnLoop();
+  UI::Window* page = panel()->getPanel(index);
+  ASSERT_NE(page, nullptr);
+  UI::Window* tab = page->findChild(String("3rd Party Plugins"));
+  ASSERT_NE(tab, nullptr);
+  const UI::Rect r = tab->getFrameRect();
+  const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+  turnLoop();
+  UI::Window* list = TestSupport::findWindow(page, "PluginsList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(shownUpToTheFrame(list)) << "the click did not show the plug-in list";
+  const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
+  for (UI::Window* top : window->getFrame()->getTopLevelWindows())
+    if (top->isVisible())
+      for (const std::string& fault : layoutFaults(top, all)) ADD_FAILURE() << fault;
+}
+
 using TestSupport::findWindow;
 using TestSupport::setEverySlider;
 
