@@ -721,6 +721,9 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
                {4, "Band 2 Widening", "IMG Band 2 Width: 100%"},
                {2, "Single Band 1 Comp Attack", "DYN Band 1 Comp Attack: 500"},
                {2, "Single Band 1 Threshold Group Left Slider", "DYN Band 1 Comp Threshold: -130"}};
+  // Controls that are disabled at rest take no key: enable them.
+  element("Maximizer")->GetBoolController(String("Enable Transient Shaping"))->setInOneGesture(true);
+  element("Stereo Imager")->GetEnumController(String("Num Bands"))->setInOneGesture(4);
   for (const auto& c : cases) {
     UI::Window* page = window_->getPanel(c.page);
     ASSERT_NE(nullptr, page) << c.page;
