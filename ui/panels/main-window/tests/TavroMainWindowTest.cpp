@@ -977,9 +977,11 @@ TEST_F(MainWindowTest, AfterANewAudioConfigurationThePagesTheLaneAndTheLinkFollo
     if (s.second->getSubscriptionCount() > 0) fed.insert(s.first);
   ASSERT_GE(fed.size(), 3u) << "spectra of the equalizer, vintage EQ and codec preview pages";
 
-  const DSP::Element* oldDynamics = element("Dynamics");
+  // The old module is kept alive here, so that a new one cannot take its
+  // address, nor a new meter an old meter's.
+  const std::shared_ptr<DSP::Element> oldDynamics = set()->GetElement(String("Dynamics"));
   product().setSampleRate(48000.0f);
-  ASSERT_NE(oldDynamics, element("Dynamics")) << "the set makes its modules anew";
+  ASSERT_NE(oldDynamics.get(), element("Dynamics")) << "the set makes its modules anew";
   window_->setSampleRate(48000.0f);
   EXPECT_EQ(1u, window_->elementRebuilds);
 
