@@ -17,12 +17,14 @@ STACK_WIDTH = 996
 IO_WIDTH = 146
 
 
-def io_panel(rect, bind=True):
+def io_panel(rect, bind=True, mid_side=False):
     """The "I/O Panel" at rect with its windows placed inside it; bind binds
     it to the gain and output meter parameters, for an editor whose other
-    layouts do not."""
+    layouts do not. mid_side shows its mid/side button, with its pictures,
+    for a layout that places it (io_buttons)."""
+    shown = [("Show MidSide Button", "Bool", "true")] if mid_side else []
     if not bind:
-        return child("I/O Panel", rect, children=io_places())
+        return child("I/O Panel", rect, props=shown, children=io_places())
     gain = "dsp.Gain Input.%s"
     props = [(p + " Controller", "KeyPath", gain % p) for p in (
         "Gain Input Locked", "Gain Input Locked Offset", "Gain Input Left", "Gain Input Right",
@@ -30,7 +32,7 @@ def io_panel(rect, bind=True):
         "Input Lock", "Output Lock")]
     props += [(p + " Controller", "KeyPath", "dsp.Level Meter Output.%s" % p)
               for p in ("LUFS Scale Type", "Peak/RMS Scale Type", "K-System Scale Type")]
-    return child("I/O Panel", rect, props=props, children=io_places())
+    return child("I/O Panel", rect, props=props + shown, children=io_places())
 
 
 # The input/output panel's places, inside the column. The level readouts
@@ -100,8 +102,9 @@ def io_buttons(x, y):
 
 # The vintage EQ view is laid out 1100 wide; the stack gives it 996, and a
 # press beyond it reaches nothing. Its graph is 80 narrower and everything
-# right of it moves 104 left with its background and dividers. (The
-# equalizer panels are laid out to the stack's width.)
+# right of it moves 104 left; its background and dividers, as wide as the
+# stack, show their images' right part. (The equalizer panels are laid out
+# to the stack's width.)
 SHIFT = 104
 
 
@@ -109,7 +112,8 @@ def vintage_eq_places(rise=0):
     """The vintage EQ view's places; rise lifts the right-hand column, its
     background and dividers for a page shorter than the 422 rows it takes,
     and puts the reset beside the graph above it, off the column."""
-    places = [child(name, (-SHIFT, -rise, 1100, 430)) for name in ("Vintage Background Image", "Dividers")]
+    places = [child(name, (0, -rise, STACK_WIDTH, 430), props=[("Image Alignment", "TextHAlignment", "Right")])
+              for name in ("Vintage Background Image", "Dividers")]
     places += [child(name, (20, 60, 640 - SHIFT, 300))
                for name in ("VintageEQ Spectrum", "VintageEQSpectrumGrid", "VintageEQCurve")]
     places.append(child("Spectrum Processing Mode Label", (614 - SHIFT, 66, 40, 14)))

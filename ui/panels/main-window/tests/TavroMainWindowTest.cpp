@@ -834,7 +834,8 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
                {6, "Modern Button", "VLIM Mode: Modern"},
                {3, "Retro Mode Button", "EXC Mode: Retro"},
                {12, "Mid/Side Mode Selection", "VEQ Processing Mode: Mid/Side"},
-               {10, "Digital Mode Button", "DYN EQ Filter Mode: FIR"},
+               {10, "Digital Mode Button", "DYN EQ Filter Mode: Digital"},
+               {10, "Analog Mode Button", "DYN EQ Filter Mode: Analog"},
                {0, "Band 1 Enable Button", "EQ Band 1 Enable: On"},
                {0, "Show All Bands View Button", "EQ View: All Bands"},
                {2, "Link Bands Button", "DYN Link Bands: On"}};

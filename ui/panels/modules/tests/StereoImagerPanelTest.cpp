@@ -188,7 +188,8 @@ TEST_F(StereoImagerPanelTest, EveryBoundControlChangesItsParameterAfterOneBlock)
     }
     ++checked;
   }
-  EXPECT_EQ(6, checked);
+  // Four band widths, the delay and both buttons of the stereoizer switch.
+  EXPECT_EQ(7, checked);
   EXPECT_EQ(0u, UI::Panel::bindingFailureCount());
 }
 
@@ -357,6 +358,16 @@ TEST_F(StereoImagerPanelTest, StereoizerSwitchesTheDelaySliderAndTheButtons) {
   EXPECT_FALSE(panel->stereoizerDelaySlider->isEnabled());
   EXPECT_TRUE(disable->isPressed());
   EXPECT_FALSE(enable->isPressed());
+  // The pair is the switch's two values: a click on the lit one keeps it.
+  const struct {
+    UI::OnOffButton* clicked;
+    bool after;
+  } clicks[] = {{disable, false}, {enable, true}, {enable, true}, {disable, false}};
+  for (const auto& c : clicks) {
+    c.clicked->onMouseLeftPress(UI::Point(2, 2), 0);
+    c.clicked->onMouseLeftRelease(UI::Point(2, 2), 0);
+    EXPECT_EQ(moduleBool("Enable Stereoizer")->get(), c.after) << c.clicked->getName().StdString();
+  }
 }
 
 // The crossover view's requests: spectrum options pass their tab, crossover
@@ -550,6 +561,27 @@ TEST_F(StereoImagerPanelTest, LeftHalfLooksRight) {
   const golden::Pixels pixels = draw();
   if (const char* out = std::getenv("TAVRO_IMAGER_PANEL_PNG")) golden::writePng(out, pixels);
   EXPECT_TRUE(matchesGolden(crop(pixels, 40, 124, 440, 240), "stereo-imager-panel-left"));
+}
+
+// Before any audio the vectorscope shows what each mode draws without a
+// signal: the polar frame, or the Lissajous diamond and axes, inside the
+// view's rectangle.
+TEST_F(StereoImagerPanelTest, TheVectorscopeShowsItsFrameAtRestInEveryMode) {
+  StereoImager* panel = open();
+  panel->layoutChildren();
+  auto* scope = windowAs<UI::Vectorscope>("Vectorscope");
+  ASSERT_NE(nullptr, scope);
+  Controller::EnumParam* mode = element("AudioStreamer")->GetEnumController(String("Vectorscope Mode"));
+  ASSERT_NE(nullptr, mode);
+  const UI::Rect r = scope->getRect();
+  for (unsigned m : {UI::Vectorscope::kLissajous, UI::Vectorscope::kPolarSample, UI::Vectorscope::kPolarLevel}) {
+    mode->setInOneGesture(m);
+    const golden::Pixels p = draw();
+    unsigned drawn = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) drawn += p.at(x, y) != 0xFF202020u;
+    EXPECT_GT(drawn, 150u) << "mode " << m;
+  }
 }
 
 }  // namespace
