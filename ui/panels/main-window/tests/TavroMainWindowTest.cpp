@@ -721,6 +721,9 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
                {4, "Band 2 Widening", "IMG Band 2 Width: 100%"},
                {2, "Single Band 1 Comp Attack", "DYN Band 1 Comp Attack: 500"},
                {2, "Single Band 1 Threshold Group Left Slider", "DYN Band 1 Comp Threshold: -130"}};
+  // Controls that are disabled at rest take no key: enable them.
+  element("Maximizer")->GetBoolController(String("Enable Transient Shaping"))->setInOneGesture(true);
+  element("Stereo Imager")->GetEnumController(String("Num Bands"))->setInOneGesture(4);
   for (const auto& c : cases) {
     UI::Window* page = window_->getPanel(c.page);
     ASSERT_NE(nullptr, page) << c.page;
@@ -975,9 +978,11 @@ TEST_F(MainWindowTest, AfterANewAudioConfigurationThePagesTheLaneAndTheLinkFollo
     if (s.second->getSubscriptionCount() > 0) fed.insert(s.first);
   ASSERT_GE(fed.size(), 3u) << "spectra of the equalizer, vintage EQ and codec preview pages";
 
-  const DSP::Element* oldDynamics = element("Dynamics");
+  // The old module is kept alive here, so that a new one cannot take its
+  // address, nor a new meter an old meter's.
+  const std::shared_ptr<DSP::Element> oldDynamics = set()->GetElement(String("Dynamics"));
   product().setSampleRate(48000.0f);
-  ASSERT_NE(oldDynamics, element("Dynamics")) << "the set makes its modules anew";
+  ASSERT_NE(oldDynamics.get(), element("Dynamics")) << "the set makes its modules anew";
   window_->setSampleRate(48000.0f);
   EXPECT_EQ(1u, window_->elementRebuilds);
 
