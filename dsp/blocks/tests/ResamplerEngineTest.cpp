@@ -842,6 +842,29 @@ TEST(ResamplerEngine, PrefilteredStreamDoesNotDependOnTheBlocks) {
   }
 }
 
+// A converter reconfigured into the prefiltered form and out of it again
+// gives the latency and the bits of a fresh converter of each set-up.
+TEST(ResamplerEngine, ReconfiguredIntoAndOutOfThePrefilteredForm) {
+  BlocksTest::Noise noise(43);
+  std::vector<double> input(40000);
+  for (double& v : input) v = noise();
+  struct Step {
+    unsigned inRate, outRate;
+    bool prefiltered;
+  } steps[] = {{96000, 44100, true}, {44100, 48000, false}, {192000, 44100, true}, {48000, 44100, false}};
+  for (bool fixedInput : {true, false}) {
+    TsResamplerImpl r(0, 44100, 48000, 1, fixedInput, 333, Defaults());
+    for (const Step& step : steps) {
+      SCOPED_TRACE(testing::Message() << step.inRate << " -> " << step.outRate << (fixedInput ? " in" : " out"));
+      r.Reconfigure(step.inRate, step.outRate, 1, fixedInput, 333);
+      TsResamplerImpl fresh(0, step.inRate, step.outRate, 1, fixedInput, 333, Defaults());
+      EXPECT_EQ(step.prefiltered, r.IsPrefiltered());
+      EXPECT_EQ(fresh.GetLatency(), r.GetLatency());
+      EXPECT_EQ(Convert(fresh, input, fixedInput, true), Convert(r, input, fixedInput, true));
+    }
+  }
+}
+
 // The second stage of the prefiltered form rejects the first image of the
 // band (the input rate less a tone, folded into the output band) by at least
 // 20 dB more than the filter's stop band is designed for (175 dB): tones
@@ -897,7 +920,8 @@ TEST(ResamplerEngine, BlocksDoNotAllocate) {
   struct Case {
     unsigned inRate, outRate;
     bool fixedInput;
-  } cases[] = {{44100, 48000, false}, {44100, 48000, true}, {96000, 44100, false}, {48000, 48000, true}};
+  } cases[] = {{44100, 48000, false}, {44100, 48000, true}, {96000, 44100, false},
+               {96000, 44100, true},  {48000, 48000, true}};
   for (const Case& c : cases) {
     TsResamplerImpl r(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults());
     BlocksTest::Planar in(2, r.GetMaxCount() + 512), out(2, r.GetMaxCount() + 512);
