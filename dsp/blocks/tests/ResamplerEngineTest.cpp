@@ -842,6 +842,30 @@ TEST(ResamplerEngine, PrefilteredStreamDoesNotDependOnTheBlocks) {
   }
 }
 
+// Across the transition band the prefiltered form keeps the one-stage form's
+// gain: tones from 20 to 25 kHz at 96 -> 44.1 kHz (those above 22.05 kHz
+// measured at their alias), the default filter and a shorter one of wider
+// transition, within 1e-7 (measured: at most 2.7e-8); a second stage too
+// short for the band droops there.
+TEST(ResamplerEngine, PrefilteredFormKeepsTheGainAcrossTheTransitionBand) {
+  for (unsigned zeroCrossings : {60u, 32u})
+    for (double tone : {20000.0, 22000.0, 23000.0, 24000.0, 25000.0}) {
+      SCOPED_TRACE(testing::Message() << zeroCrossings << " zero crossings, " << tone << " Hz");
+      const double at = tone < 22050.0 ? tone : 44100.0 - tone;
+      double gain[2];
+      for (bool prefilter : {false, true}) {
+        const PrefilterAllowed allowed(prefilter);
+        TsResamplerImpl r(0, 96000, 44100, 1, false, 512, WithZeroCrossings(zeroCrossings));
+        ASSERT_EQ(prefilter, r.IsPrefiltered());
+        const std::vector<double> out = Convert(r, Sine(200000, tone / 96000, 0.5), false);
+        const size_t from = r.GetLatency() + 3000, count = 65536;
+        ASSERT_GE(out.size(), from + count);
+        gain[prefilter] = Amplitude(out, from, count, at / 44100) / 0.5;
+      }
+      EXPECT_NEAR(gain[0], gain[1], 1e-7);
+    }
+}
+
 // A converter reconfigured into the prefiltered form and out of it again
 // gives the latency and the bits of a fresh converter of each set-up.
 TEST(ResamplerEngine, ReconfiguredIntoAndOutOfThePrefilteredForm) {
