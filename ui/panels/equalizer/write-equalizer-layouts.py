@@ -66,22 +66,29 @@ def band_shape_windows():
     return windows
 
 
+def caption(text, below, units=None):
+    """A band control's caption, below rows under the control's top, and its
+    units."""
+    props = [("Label", "String", text), ("Label Y Offset", "Int", str(below))]
+    return props + [("Units", "String", units)] if units else props
+
+
 def band_controls(element, prefix):
     """The band info view of one channel, in its "Band Controls Container"."""
     linked = "controller.%s-Linked.%s" % (element, prefix)
     shape_views = [child("Band %d Band Shape View" % i, (10, 8, SHAPE_VIEW_W, SHAPE_VIEW_H),
                          children=band_shape_windows()) for i in range(BANDS)]
     return child("Band Controls Container", (BAND_ENABLE[0], 4, BAND_ENABLE[2], 135), children=shape_views + [
-        new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20)),
-        new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20)),
+        new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20), props=caption("Frequency", 22, "Hz")),
+        new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20), props=caption("Gain", 22, "dB")),
         new("Bitmap", "Discrete Q Background", (528, 8, 142, 32), hidden=True),
         new("Label", "Discrete Q Background Label", (528, 42, 142, 14), hidden=True,
             props=[("Text", "String", "Slope (dB/oct)")]),
-        new("TavroSliderGroup", "Q Slider", (530, 10, 140, 30)),
+        new("TavroSliderGroup", "Q Slider", (530, 10, 140, 24), props=caption("Q", 20)),
         child("Discrete Q 12 Button", (532, 14, 40, 20)),
         child("Discrete Q 24 Button", (578, 14, 40, 20)),
         child("Discrete Q 48 Button", (624, 14, 40, 20)),
-        new("TavroSliderGroup", "Phase Slider", (690, 10, 140, 30)),
+        new("TavroSliderGroup", "Phase Slider", (690, 10, 110, 24), props=caption("Phase", 20)),
         new("On Off Button", "Surgical Mode Button", (690, 50, 140, 20),
             props=[("Caption", "String", "Surgical"), key(linked + "Surgical Enable")]),
     ])
