@@ -847,7 +847,7 @@ TEST_F(EqualizerPanelLayout, ABandsShapeButtonsComeWhenItsBandIsPickedAndWorkAsE
   auto* bandshelf = dynamic_cast<UI::SaffronProperRadioButton*>(h.window(path + "/Bandshelf Shape Radio Button"));
   ASSERT_NE(bandshelf, nullptr);
   EXPECT_TRUE(inChain(bandshelf));
-  EXPECT_EQ(bandshelf->getRect(), Rect(98, 135, 34, 40)) << "the layout's place";
+  EXPECT_EQ(bandshelf->getRect(), Rect(106, 160, 35, 43)) << "the layout's place";
   EXPECT_TRUE(bandshelf->isShowing());
 
   Controller::EnumParam* shape = h.enumParam("Band 5 Shape");
