@@ -1055,6 +1055,21 @@ __attribute__((target("arch=x86-64-v4"))) void GroupOutputsWide(const TapGroup& 
   }
 }
 
+__attribute__((target("arch=x86-64-v4"))) void GroupOutputsDoubleWide(const TapGroup& group, int from, int to,
+                                                                        int64_t first, const double* const* wideX,
+                                                                        int channels, float* const* y) {
+  const float* const none[2] = {nullptr, nullptr};
+  int c = 0;
+  for (; c + 2 <= channels; c += 2) {
+    const double* ws[2] = {wideX[c] + first, wideX[c + 1] + first};
+    GroupChannelsWide<2>(group, from, to, none, ws, y + c);
+  }
+  if (c < channels) {
+    const double* ws[1] = {wideX[c] + first};
+    GroupChannelsWide<1>(group, from, to, none, ws, y + c);
+  }
+}
+
 #undef TAVRO_WIDE_INLINE
 
 }  // namespace
@@ -1100,6 +1115,32 @@ void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const flo
     const float* xs[1] = {x[c] + first};
     const double* ws[1] = {wideX[c] + first};
     GroupChannels<1>(group, from, to, xs, ws, y + c);
+  }
+}
+
+TAVRO_SIMD_KERNEL_WIDE
+void GroupOutputsDouble(const TapGroup& group, int from, int to, int64_t at, const double* const* wideX,
+                        int channels, float* const* y) {
+  if (from < 0) from = 0;
+  if (to > group.lanes) to = group.lanes;
+  if (from >= to) return;
+  const int64_t first = at + group.start[from];
+  // The single-precision spans are empty: their inputs are never formed.
+  const float* const none[2] = {nullptr, nullptr};
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) {
+    GroupOutputsDoubleWide(group, from, to, first, wideX, channels, y);
+    return;
+  }
+#endif
+  int c = 0;
+  for (; c + 2 <= channels; c += 2) {
+    const double* ws[2] = {wideX[c] + first, wideX[c + 1] + first};
+    GroupChannels<2>(group, from, to, none, ws, y + c);
+  }
+  if (c < channels) {
+    const double* ws[1] = {wideX[c] + first};
+    GroupChannels<1>(group, from, to, none, ws, y + c);
   }
 }
 

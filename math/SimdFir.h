@@ -143,6 +143,11 @@ struct TapGroup {
 void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const float* const* x,
                   const double* const* wideX, int channels, float* const* y);
 
+// GroupOutputs for a group whose taps are all in double precision
+// (skipFrom 0 and skipTo its length): no single-precision input is read.
+void GroupOutputsDouble(const TapGroup& group, int from, int to, int64_t at, const double* const* wideX,
+                        int channels, float* const* y);
+
 // GroupOutputs has a form for 512-bit vectors, the same sums in the same
 // order in fewer instructions, which it runs where the processor has them
 // (and the build dispatches by processor). Whether it can, and, for tests

@@ -54,6 +54,9 @@ WaveformNavigationView::WaveformNavigationView(AudioCanvas* canvas, Frame* frame
   timeRuler = new TimeRuler(canvas, frame, this, "WaveformNavigationView Time Ruler", timeScale.get(),
                             TimeRuler::Seconds, checked_value<unsigned int>());
   timeRuler->setDynamicLayout(LayoutFactoryMade);
+  // The unit at the right end, after the numbers: at the left it hides the
+  // label of the first tick and stands there alone.
+  timeRuler->setUnitLabelRight(true);
   displayFrame = new TavroAudioDisplayFrame(canvas, frame, this, "WaveformNavigationView Audio Display Frame",
                                             timeScale.get(), ampScale.get(), freqScale.get(), magScale.get(),
                                             timeRuler);

@@ -1,6 +1,7 @@
 #include "dsp/blocks/ResamplerEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "dsp/blocks/ConverterPrototype.h"
@@ -37,6 +38,8 @@ int64_t PositiveMod(int64_t a, int64_t b) {
 }
 
 unsigned CeilDiv(uint64_t a, uint64_t b) { return static_cast<unsigned>((a + b - 1) / b); }
+
+std::atomic<bool> prefilterAllowed{true};
 
 // Rounding in a float sum grows with the terms summed: of rows whose largest
 // tap values (of any row) are `peak`, the middle taps whose values sum to
@@ -133,6 +136,8 @@ void TsResamplerImpl::Init(const FilterParams& p) {
   L = std::max(outRate, 1u) / g;
   M = std::max(inRate, 1u) / g;
   twoStage = false;
+  prefiltered = false;
+  prefilterDelay = 0;
   keepsFloatHistory = false;
   groupWidth = 0;
   compositeTaps = 0;
@@ -155,7 +160,9 @@ void TsResamplerImpl::Init(const FilterParams& p) {
   const float ratio = std::max(1.0f, static_cast<float>(M) / static_cast<float>(L));
   const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
   T = (f + 3u) / 4u * 4u;
-  if (params.zeroCrossings >= 32 && fixedInput)
+  if (PrefilterFits())
+    InitPrefiltered();
+  else if (params.zeroCrossings >= 32 && fixedInput)
     InitTwoStage();
   else
     InitSingleStage();
@@ -185,6 +192,10 @@ void TsResamplerImpl::InitSingleStage() {
   std::vector<double> v(static_cast<size_t>(T) * P, 0.0);
   const float x = static_cast<float>(std::nearbyint(static_cast<double>(M) * P / L));
   DesignPrototype(v, f * P, params, P, 4 * P, x);
+  BuildSingleStage(v, true);
+}
+
+void TsResamplerImpl::BuildSingleStage(std::vector<double>& v, bool floatRows) {
   T = static_cast<unsigned>(v.size() / P);
   rows.assign(P, std::vector<double>(T, 0.0));
   for (unsigned i = 0; i < P; ++i)
@@ -217,6 +228,15 @@ void TsResamplerImpl::InitSingleStage() {
                         static_cast<int>(fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M))
                                                     : B),
                         0, true);
+  unsigned outputs = fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M)) : B;
+  for (unsigned c : counts) outputs = std::max(outputs, c);
+  plannedRows.assign(outputs, nullptr);
+  plannedRowsFloat.assign(outputs, nullptr);
+  plannedAt.assign(outputs, 0);
+  if (!floatRows) {
+    phaseRowsFloat.assign(L, nullptr);
+    return;
+  }
   // The rows again in single precision for float blocks, each on a cache
   // line, and an input history in single precision beside the double one;
   // the middle taps of float blocks run on the double rows and history.
@@ -253,12 +273,90 @@ void TsResamplerImpl::InitSingleStage() {
   keepsFloatHistory = true;
   historyFloat.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(historyCapacity),
                     static_cast<int>(T - 1 + lookahead), true);
-  // As many outputs as the output rows hold.
-  unsigned outputs = fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M)) : B;
-  for (unsigned c : counts) outputs = std::max(outputs, c);
-  plannedRows.assign(outputs, nullptr);
-  plannedRowsFloat.assign(outputs, nullptr);
-  plannedAt.assign(outputs, 0);
+}
+
+void TsResamplerImpl::AllowPrefilter(bool allowed) { prefilterAllowed = allowed; }
+
+bool TsResamplerImpl::PrefilterFits() const {
+  // Long linear-phase filters at most as wide as the lower Nyquist band,
+  // lowering the rate by more than half (not to a whole fraction of it),
+  // whose one-stage table would be whole.
+  if (!prefilterAllowed || params.zeroCrossings < 32 || params.preringing < 1.0f || params.cutoff > 1.0f) return false;
+  if (L < 2 || M < 2 * L) return false;
+  return uint64_t(T) * L <= params.maxCoefficients;
+}
+
+void TsResamplerImpl::InitPrefiltered() {
+  // The one-stage prototype (at L times the input rate, centred on tap
+  // `middle`); its taps on the input grid through the centre are the sharp
+  // filter: the same kernel, its band up to about 1.1 times the lower
+  // Nyquist frequency.
+  const float ratio = static_cast<float>(M) / static_cast<float>(L);
+  const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
+  std::vector<double> v(static_cast<size_t>(T) * L, 0.0);
+  DesignPrototype(v, f * L, params, L, 4 * L, static_cast<float>(M));
+  const unsigned middle = (f * L - 1) / 2, J = middle / L, r = middle % L;
+  std::vector<double> sharp(2 * size_t(J) + 1);
+  for (size_t j = 0; j < sharp.size(); ++j) sharp[j] = v[r + L * j];
+
+  // The second stage passes that band and rejects its first image: a Kaiser
+  // window for 200 dB over the transition from the lower Nyquist frequency
+  // to its image, of the usual estimate of its length to the nearest whole
+  // vectors of 4 (25 taps, 24 at 96 -> 44.1 kHz). Measured there: the images
+  // of tones up to 19 kHz 205 dB or more down and the outputs within 6e-8 of
+  // the one-stage form's; with 20 taps, 122 dB at 19 kHz and 4.6e-6. Its
+  // centre falls r steps past a whole input sample, as the prototype's does.
+  const double band = 0.5 * outRate * std::max(0.5f, params.cutoff);
+  const double transition = (static_cast<double>(inRate) - 2.0 * band) / inRate;
+  const unsigned taps = static_cast<unsigned>(std::ceil(192.0 / (2.285 * 2.0 * M_PI * transition)));
+  const unsigned T2 = std::max(8u, (taps + 2) / 4 * 4);
+  const unsigned k = (T2 * L - 2 - 2 * r) / (2 * L);
+  FilterParams p2 = params;
+  p2.cutoff = 1.0f;
+  p2.attenuationDb = 200.0f;
+  p2.preringing = 1.0f;
+  std::vector<double> v2(static_cast<size_t>(T2) * L, 0.0);
+  DesignPrototype(v2, 2 * (r + k * L) + 1, p2, L, 4 * L, static_cast<float>(L));
+
+  // The FFT's hop at least twice the sharp filter's length; its outputs a
+  // hop late, so that every input gives its output at once.
+  const unsigned length = static_cast<unsigned>(sharp.size());
+  unsigned fftSize = 1;
+  while (fftSize < 3 * (length - 1) + 1) fftSize *= 2;
+  prefilter.Init(sharp, numChannels, fftSize);
+  prefilterDelay = J + prefilter.GetHop();
+  historyAt.assign(numChannels, nullptr);
+  P = L;
+  reduced = false;
+  ratioPL = 1.0f;
+  BuildSingleStage(v2, false);
+  prefiltered = true;
+  // Float blocks sum groups of consecutive outputs, every tap in double
+  // precision.
+  groupPeriod = L;
+  groupWidth = GroupWidthFor(L, T, params.maxCoefficients);
+  if (groupWidth > 0) {
+    std::vector<PeriodOutput> period(L + 1);
+    uint64_t pos = initialPosition;
+    for (unsigned c = 0, ph = initialPhase; c <= L; ++c) {
+      const int64_t at = static_cast<int64_t>(pos - initialPosition);
+      period[c] = PeriodOutput{phaseRows[ph], 0, T, 0, T, at, ph, at};
+      pos += advance[ph];
+      ph = next[ph];
+    }
+    BuildGroups(period);
+    for (Simd::TapGroup& g : groups) {
+      g.skipFrom = 0;
+      g.skipTo = g.length;
+    }
+  }
+}
+
+template <typename S>
+void TsResamplerImpl::FeedHistory(const S* const* in, unsigned n) {
+  for (unsigned c = 0; c < numChannels; ++c) historyAt[c] = history.channelPointers[c] + history.fill;
+  prefilter.Process(in, n, historyAt.data());
+  history.fill += static_cast<int>(n);
 }
 
 void TsResamplerImpl::BuildGroups(const std::vector<PeriodOutput>& period) {
@@ -335,7 +433,7 @@ void TsResamplerImpl::BuildGroups(const std::vector<PeriodOutput>& period) {
 
 void TsResamplerImpl::ComputeLatency() {
   const float c = centroid;
-  const float e = extraDelay;
+  const float e = extraDelay + static_cast<float>(prefilterDelay);
   int64_t Q = static_cast<int64_t>(e);
   if ((e - static_cast<float>(Q)) * static_cast<float>(L) > c) Q += 1;
   const int64_t U = static_cast<int64_t>(RoundHalfAway(c - (e - static_cast<float>(Q)) * static_cast<float>(L)));
@@ -700,6 +798,7 @@ void TsResamplerImpl::Reset() {
     }
     return;
   }
+  if (prefiltered) prefilter.Reset();
   history.Reset(0.0);
   history.fill = static_cast<int>(T - 1);
   if (keepsFloatHistory) {
@@ -800,9 +899,13 @@ void TsResamplerImpl::ProduceGroupedFloat(float* const* out, unsigned outputs, i
       const unsigned run = std::min(W - lane, outputs - k);
       const int64_t laneAt = at + periodAt[c] + int64_t((cycle + k) / period) * drift;
       for (unsigned ch = 0; ch < numChannels; ++ch) groupOut[ch] = out[ch] + k;
-      Simd::GroupOutputs(g, static_cast<int>(lane), static_cast<int>(lane + run), laneAt - g.start[lane],
-                         historyFloat.channelPointers.data(), history.channelPointers.data(),
-                         static_cast<int>(numChannels), groupOut.data());
+      if (prefiltered)
+        Simd::GroupOutputsDouble(g, static_cast<int>(lane), static_cast<int>(lane + run), laneAt - g.start[lane],
+                                 history.channelPointers.data(), static_cast<int>(numChannels), groupOut.data());
+      else
+        Simd::GroupOutputs(g, static_cast<int>(lane), static_cast<int>(lane + run), laneAt - g.start[lane],
+                           historyFloat.channelPointers.data(), history.channelPointers.data(),
+                           static_cast<int>(numChannels), groupOut.data());
     }
     first += W - lane;
   }
@@ -860,15 +963,23 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
     return;
   }
   if (fixedInput) {
-    history.Write(in, B, 0);
-    WriteFloatHistory(in, B);
+    if (prefiltered) {
+      FeedHistory(in, B);
+    } else {
+      history.Write(in, B, 0);
+      WriteFloatHistory(in, B);
+    }
     ProduceFixedInput(out);
     return;
   }
   const unsigned consumed = counts[counter];
   const unsigned supplied = GetCount(0);
-  history.Write(in, supplied, 0);
-  WriteFloatHistory(in, supplied);
+  if (prefiltered) {
+    FeedHistory(in, supplied);
+  } else {
+    history.Write(in, supplied, 0);
+    WriteFloatHistory(in, supplied);
+  }
   for (unsigned k = 0; k < B; ++k) PlanOutput(k);
   ProducePlanned(out, B);
   FinishBlock(consumed);
@@ -882,6 +993,28 @@ void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
   }
   if (twoStage && compositeTaps > 0) {
     ProduceCompositeFloat(in, out);
+    return;
+  }
+  if (prefiltered) {
+    // Double precision from the prefilter on.
+    const unsigned consumed = fixedInput ? B : counts[counter];
+    FeedHistory(in, fixedInput ? B : GetCount(0));
+    if (groupWidth > 0) {
+      const unsigned produced = fixedInput ? counts[counter] : B;
+      ProduceGroupedFloat(out, produced, static_cast<int64_t>(position));
+      StepGroups(produced, &position, &phase);
+      FinishBlock(consumed);
+      return;
+    }
+    unsigned produced = B;
+    if (fixedInput)
+      produced = PlanFixedInput();
+    else
+      for (unsigned k = 0; k < B; ++k) PlanOutput(k);
+    ProducePlanned(outputConversion.channelPointers.data(), produced);
+    for (unsigned c = 0; c < numChannels; ++c)
+      IPP::Convert_64f32f(static_cast<int>(produced), outputConversion.channelPointers[c], out[c]);
+    FinishBlock(consumed);
     return;
   }
   if (!twoStage && keepsFloatHistory) {

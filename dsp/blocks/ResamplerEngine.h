@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/blocks/OverlapSaveFilter.h"
 #include "dsp/kernels/DataTail.h"
 #include "dsp/kernels/FFTConv.h"
 #include "math/SimdFir.h"
@@ -58,7 +59,13 @@ TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 // fixed input run as a zero-stuffing FFT convolution (its two phases computed
 // at the input rate) followed by a short polyphase stage, or, where the first
 // filter is short enough, as the two filters convolved into one polyphase
-// table at the input rate that the second stage's phases step through. Init and Reconfigure allocate; the block operations do not.
+// table at the input rate that the second stage's phases step through. Long
+// linear-phase filters that lower the rate by more than half (not to a whole
+// fraction of it) run as the sharp filter by FFT at the input rate, then a
+// short polyphase stage whose transition band spans the empty band up to the
+// first image, in both buffering modes, on the outputs' grid of the one-stage
+// form, a hop of the FFT later. Init and Reconfigure allocate; the block
+// operations do not.
 class TsResamplerImpl : public ResamplerEngine {
  public:
   TsResamplerImpl(unsigned reserved, unsigned inRate, unsigned outRate, unsigned channels, bool fixedInput,
@@ -88,6 +95,12 @@ class TsResamplerImpl : public ResamplerEngine {
   float GetCentroid() const { return centroid; }
   float GetExtraDelay() const { return extraDelay; }
   bool IsTwoStage() const { return twoStage; }
+  // The sharp filter by FFT before a short polyphase stage.
+  bool IsPrefiltered() const { return prefiltered; }
+  const DSP::OverlapSaveFilter& GetPrefilter() const { return prefilter; }
+  // Whether converters made from now on may take the form above (they may
+  // unless told otherwise; for tests of the other forms at such rates).
+  static void AllowPrefilter(bool allowed);
   const TsResamplerImpl* GetSecondStage() const { return second.get(); }
   const std::vector<unsigned>& GetCountTable() const { return counts; }
   const std::vector<double>& GetRow(unsigned i) const { return rows[i]; }
@@ -97,6 +110,15 @@ class TsResamplerImpl : public ResamplerEngine {
 
  private:
   void InitSingleStage();
+  // The one-stage tables from the prototype v (P rows); float blocks sum most
+  // taps in single precision where floatRows is set.
+  void BuildSingleStage(std::vector<double>& v, bool floatRows);
+  bool PrefilterFits() const;
+  void InitPrefiltered();
+  // The block's n inputs into the history, through the prefilter where there
+  // is one.
+  template <typename S>
+  void FeedHistory(const S* const* in, unsigned n);
   void InitTwoStage();
   void ComputeLatency();
   void BuildCountTable();
@@ -192,6 +214,13 @@ class TsResamplerImpl : public ResamplerEngine {
   std::vector<uint64_t> plannedAt;
   DSP::DataTailT<double> inputConversion;
   DSP::DataTailT<double> outputConversion;
+
+  // The prefiltered form: the sharp filter, and its delay in input samples
+  // (the second stage's extra delay beside extraDelay).
+  bool prefiltered = false;
+  DSP::OverlapSaveFilter prefilter;
+  unsigned prefilterDelay = 0;
+  std::vector<double*> historyAt;  // where the prefilter writes
 
   bool twoStage = false;
   DSP::Conv<double> conv;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/DCBlocker.h"
 #include "dsp/blocks/GlidingValue.h"
@@ -68,7 +70,79 @@ void PutSection(std::vector<double>& sections, unsigned k, const BiquadCoeffs& c
 
 typedef GlidingValue<float> Smoothed;
 
+const SpeedTable& SpeedOf(unsigned speed) { return kSpeeds[speed < 2 ? speed : 0]; }
+
+// |H(e^jw)| of a section.
+double SectionMagnitude(const BiquadCoeffs& c, double w) {
+  const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+  return std::abs(c.b0 + c.b1 * z1 + c.b2 * z2) / std::abs(c.a0 + c.a1 * z1 + c.a2 * z2);
+}
+
 }  // namespace
+
+void RecordSections(double sampleRate, unsigned speed, double effectiveBias, BiquadCoeffs out[2]) {
+  const double c = effectiveBias;
+  ComputeLowShelfBiquad(out[0], sampleRate, 40.0, 1.5 - (c + 10.0) / 10.0, 0.161);
+  ComputeHighShelfBiquad(out[1], sampleRate, SpeedOf(speed).recordShelf, 3.0 - (c + 10.0) / 5.0, 1.0);
+}
+
+void PlaybackSections(double sampleRate, unsigned speed, double headBump, BiquadCoeffs out[7]) {
+  const SpeedTable& t = SpeedOf(speed);
+  const double x = t.headBumpQ;
+  ComputeHighPassBiquad(out[0], sampleRate, t.headBumpFrequency, x + (3.0 - x) * headBump / 10.0);
+  for (unsigned k = 0; k < 5; ++k)
+    ComputePeakingBiquad(out[1 + k], sampleRate, t.peaks[k][0], t.peaks[k][1], t.peaks[k][2]);
+  ComputeHighShelfBiquad(out[6], sampleRate, t.playbackShelf[0], t.playbackShelf[1], t.playbackShelf[2]);
+}
+
+BiquadCoeffs HighFrequencySection(double oversampledRate, unsigned speed, double attenuation) {
+  const SpeedTable& t = SpeedOf(speed);
+  BiquadCoeffs c;
+  ComputeHighShelfBiquad(c, oversampledRate, t.hfShelfFrequency, 6.0 - 0.6 * attenuation, t.hfShelfSlope);
+  return c;
+}
+
+void ResponseMagnitudes(const ResponseSettings& settings, float sampleRate, const float* frequencies, float* out,
+                        size_t count) {
+  // The designs divide by the rate: for one that is no audio rate there is
+  // no response to give.
+  if (!Util::isValidSampleRate(sampleRate)) {
+    std::fill(out, out + count, 0.0f);
+    return;
+  }
+  const float bias = settings.bias;
+  const float effectiveBias = bias < 0.0f ? bias * 0.5f : bias;
+  BiquadCoeffs record[2], playback[7];
+  RecordSections(sampleRate, settings.speed, effectiveBias, record);
+  PlaybackSections(sampleRate, settings.speed, settings.headBump, playback);
+  const double oversampledRate = double(sampleRate * float(Tape::kOversampling));
+  const BiquadCoeffs shelf = HighFrequencySection(oversampledRate, settings.speed, settings.highFrequencyAttenuation);
+  const double pole = DCBlocker::DesignPole(sampleRate);
+
+  // A quiet signal meets the saturation curve at the harmonics offset, where
+  // its slope is 1 - |v| / L; the compensation divides by the saturated drive
+  // over the bias gain.
+  const double level = 7.72f - 6.72f * std::fabs(effectiveBias) / 10.0f;
+  const double offset = std::fabs(double(settings.evenHarmonics) * 0.02);
+  const double slope = offset < level ? 1.0 - offset / level : 0.0;
+  const double drive = std::pow(10.0, double(settings.inputDrive) / 20.0);
+  double gain = drive * slope;
+  if (settings.autoGainCompensation) {
+    const double compensationLevel = (level - 1.0) / 6.72 * 16.0 + 4.0;
+    const double biasGain = std::pow(10.0, (double(bias) / 10.0) / 20.0);
+    gain /= Saturate(float(drive), float(compensationLevel)) / (biasGain + 1e-9) + 1e-9;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const double w = 2.0 * M_PI * double(frequencies[i]) / double(sampleRate);
+    double m = gain * SectionMagnitude(shelf, w * double(sampleRate) / oversampledRate);
+    for (const BiquadCoeffs& c : record) m *= SectionMagnitude(c, w);
+    for (const BiquadCoeffs& c : playback) m *= SectionMagnitude(c, w);
+    // ((1 + g) / 2) (1 - z^-1) / (1 - g z^-1)
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    m *= (1.0 + pole) / 2.0 * std::abs(1.0 - z1) / std::abs(1.0 - pole * z1);
+    out[i] = float(m);
+  }
+}
 
 // Branch-free SaturateSigned: the magnitude saturated, the sign put back,
 // zero for a zero input (of either sign), as the scalar form gives.
@@ -199,39 +273,23 @@ void Tape::GetSection(unsigned filter, unsigned section, double out[5]) const {
 
 void Tape::DesignRecord() {
   State& s = *state_;
-  const double c = s.effectiveBias;
-  const SpeedTable& t = kSpeeds[s.tapeSpeed < 2 ? s.tapeSpeed : 0];
-  BiquadCoeffs low, high;
-  ComputeLowShelfBiquad(low, s.sampleRate, 40.0, 1.5 - (c + 10.0) / 10.0, 0.161);
-  ComputeHighShelfBiquad(high, s.sampleRate, t.recordShelf, 3.0 - (c + 10.0) / 5.0, 1.0);
-  PutSection(s.recordDesign, 0, low);
-  PutSection(s.recordDesign, 1, high);
+  BiquadCoeffs sections[2];
+  RecordSections(s.sampleRate, s.tapeSpeed, s.effectiveBias, sections);
+  for (unsigned k = 0; k < 2; ++k) PutSection(s.recordDesign, k, sections[k]);
   s.recordFilters->SetCoefficients(s.recordDesign.data(), true);
 }
 
 void Tape::DesignPlayback() {
   State& s = *state_;
-  const SpeedTable& t = kSpeeds[s.tapeSpeed < 2 ? s.tapeSpeed : 0];
-  BiquadCoeffs c;
-  const double x = t.headBumpQ;
-  ComputeHighPassBiquad(c, s.sampleRate, t.headBumpFrequency, x + (3.0 - x) * s.headBump / 10.0);
-  PutSection(s.playbackDesign, 0, c);
-  for (unsigned k = 0; k < 5; ++k) {
-    BiquadCoeffs p;
-    ComputePeakingBiquad(p, s.sampleRate, t.peaks[k][0], t.peaks[k][1], t.peaks[k][2]);
-    PutSection(s.playbackDesign, 1 + k, p);
-  }
-  ComputeHighShelfBiquad(c, s.sampleRate, t.playbackShelf[0], t.playbackShelf[1], t.playbackShelf[2]);
-  PutSection(s.playbackDesign, 6, c);
+  BiquadCoeffs sections[7];
+  PlaybackSections(s.sampleRate, s.tapeSpeed, s.headBump, sections);
+  for (unsigned k = 0; k < 7; ++k) PutSection(s.playbackDesign, k, sections[k]);
   s.playbackFilters->SetCoefficients(s.playbackDesign.data(), true);
 }
 
 void Tape::DesignHighFrequency() {
   State& s = *state_;
-  const SpeedTable& t = kSpeeds[s.tapeSpeed < 2 ? s.tapeSpeed : 0];
-  BiquadCoeffs c;
-  ComputeHighShelfBiquad(c, s.oversampledRate, t.hfShelfFrequency, 6.0 - 0.6 * s.hfAttenuation, t.hfShelfSlope);
-  PutSection(s.highFrequencyDesign, 0, c);
+  PutSection(s.highFrequencyDesign, 0, HighFrequencySection(s.oversampledRate, s.tapeSpeed, s.hfAttenuation));
   s.highFrequencyFilter->SetCoefficients(s.highFrequencyDesign.data(), true);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+
+#include "dsp/kernels/BiquadCoeffs.h"
 
 #include "dsp/element/ElementDispatcher.h"
 
@@ -16,6 +19,26 @@ inline float SaturateSigned(float u, float level) {
 // rows[c][n] = SaturateSigned(rows[c][n] + shift, level) - offset for n < count
 // with the same bits as that per-sample form, in vectors of eight.
 void SaturateRows(float* const* rows, unsigned channels, unsigned count, float shift, float level, float offset);
+
+// The section designs of the engine's record (low shelf, high shelf),
+// playback (head-bump high-pass, five peaks, high shelf) and high-frequency
+// (one shelf, at the oversampled rate) filters.
+void RecordSections(double sampleRate, unsigned speed, double effectiveBias, BiquadCoeffs out[2]);
+void PlaybackSections(double sampleRate, unsigned speed, double headBump, BiquadCoeffs out[7]);
+BiquadCoeffs HighFrequencySection(double oversampledRate, unsigned speed, double attenuation);
+
+// The settings that shape what the engine makes of a quiet signal.
+struct ResponseSettings {
+  unsigned speed = 0;  // Tape::Speed
+  float bias = 0.0f, evenHarmonics = 0.0f, headBump = 2.0f, highFrequencyAttenuation = 6.0f, inputDrive = 0.0f;
+  bool autoGainCompensation = true;
+};
+// The engine's gain for a quiet sine at each frequency (linear): the record
+// and playback equalisation, the high-frequency shelf, the DC blocker, the
+// drive with its compensation and the saturation curve's slope at the
+// harmonics offset. The phase rotation changes no magnitude.
+void ResponseMagnitudes(const ResponseSettings& settings, float sampleRate, const float* frequencies, float* out,
+                        size_t count);
 
 // Record and playback of analog tape: bias-dependent record equalisation, a
 // smooth saturation at four times the rate with optional even harmonics, a

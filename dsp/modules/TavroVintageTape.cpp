@@ -15,12 +15,9 @@ TavroVintageTape::TavroVintageTape(ElementHost* host, const String& name, float 
   registerForwardedParam(kEvenHarmonics, String("Even Harmonics"), engine, String("Even Harmonics"));
   registerForwardedParam(kTapeSpeed, String("Tape Speed"), engine, String("Tape Speed"));
   registerForwardedParam(kHeadBump, String("Head Bump"), engine, String("Head Bump"));
-  // The engine's attenuation range read backwards: 0 gives its top, 10 its bottom.
-  const float lo = 0.0f, hi = 10.0f;
   registerFloatParam(kHighFrequencyEmphasis, String("High Frequency Emphasis"), value_range<float>(0.0f, 10.0f), 4.0f,
                      &emphasis_)
-      .Bind(engine, Engine::kHighFrequencyAttenuation,
-            std::function<float(float)>([lo, hi](float v) { return hi - (hi - lo) * v / 10.0f; }));
+      .Bind(engine, Engine::kHighFrequencyAttenuation, std::function<float(float)>(&AttenuationForEmphasis));
   registerForwardedParam(kInputDrive, String("Input/Drive"), engine, String("Input/Drive"));
   finishParamRegistration();
   engine->SetBoolParam(kDSPThread, Engine::kAutoGainCompensation, true);
@@ -29,6 +26,24 @@ TavroVintageTape::TavroVintageTape(ElementHost* host, const String& name, float 
 }
 
 TavroVintageTape::~TavroVintageTape() = default;
+
+// The engine's attenuation range read backwards: 0 gives its top, 10 its bottom.
+float TavroVintageTape::AttenuationForEmphasis(float emphasis) {
+  const float lo = 0.0f, hi = 10.0f;
+  return hi - (hi - lo) * emphasis / 10.0f;
+}
+
+Shared::Tape::ResponseSettings TavroVintageTape::GetResponseSettings(ElementThreadID thread) const {
+  Shared::Tape::ResponseSettings s;
+  s.speed = GetEnumParam(thread, kTapeSpeed);
+  s.bias = GetFloatParam(thread, kBias);
+  s.evenHarmonics = GetFloatParam(thread, kEvenHarmonics);
+  s.headBump = GetFloatParam(thread, kHeadBump);
+  s.highFrequencyAttenuation = AttenuationForEmphasis(GetFloatParam(thread, kHighFrequencyEmphasis));
+  s.inputDrive = GetFloatParam(thread, kInputDrive);
+  s.autoGainCompensation = true;
+  return s;
+}
 
 Shared::Tape::Tape* TavroVintageTape::GetEngine() const { return engine_.get(); }
 

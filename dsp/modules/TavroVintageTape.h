@@ -9,7 +9,8 @@ namespace DSP {
 namespace Shared {
 namespace Tape {
 class Tape;
-}
+struct ResponseSettings;
+}  // namespace Tape
 }  // namespace Shared
 
 // The vintage tape module: the tape engine with its user parameters, a
@@ -31,6 +32,10 @@ class TavroVintageTape : public TavroChainElement {
   ~TavroVintageTape() override;
 
   Shared::Tape::Tape* GetEngine() const;
+  // The thread's values of the parameters that shape the engine's response,
+  // the emphasis as the attenuation it sets.
+  Shared::Tape::ResponseSettings GetResponseSettings(ElementThreadID thread) const;
+  static float AttenuationForEmphasis(float emphasis);
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;

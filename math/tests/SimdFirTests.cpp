@@ -187,7 +187,8 @@ TEST(SimdDotSplit, MatchesThePlainSumAndKeepsItsBitsPerOutput) {
 // that start late (the one-table form's leading zeros), double spans inside,
 // at an end, everywhere and nowhere, 1, 2 and 3 channels; where the
 // processor has 512-bit vectors, both their form and the 256-bit one, which
-// give the same bits (an export does not depend on the processor).
+// give the same bits (an export does not depend on the processor); where
+// every tap is in double precision, the all-double entry gives the same bits.
 TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
   struct Case {
     std::vector<int> start, late;  // per lane: first input, taps it skips
@@ -285,6 +286,18 @@ TEST(SimdGroupOutputs, MatchThePlainSumAndKeepTheirBitsInAnyRun) {
           std::vector<float*> yp;
           for (auto& v : y) yp.push_back(v.data());
           Simd::GroupOutputs(g, from, to, at, xp.data(), wxp.data(), channels, yp.data());
+          if (t.wideFrom == 0 && t.wideTo == t.n) {
+            // Every tap in double precision: the same bits without the
+            // single-precision inputs.
+            Simd::TapGroup d = g;
+            d.skipFrom = 0;
+            d.skipTo = length;
+            std::vector<std::vector<float>> yd(size_t(channels), std::vector<float>(8, -1.0f));
+            std::vector<float*> ydp;
+            for (auto& v : yd) ydp.push_back(v.data());
+            Simd::GroupOutputsDouble(d, from, to, at, wxp.data(), channels, ydp.data());
+            ASSERT_EQ(y, yd) << "all-double entry, lanes [" << from << ", " << to << ")";
+          }
           for (int c = 0; c < channels; ++c)
             for (int i = from; i < to; ++i) {
               double plain = 0, scale = 0;

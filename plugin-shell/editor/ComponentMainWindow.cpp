@@ -243,6 +243,9 @@ void ComponentMainWindow::onInit() {
 
   frame->setLayoutName(getLayoutName());
   frame->loadLayout();
+  // A page's own layout file gives it that file's size; the stack gives
+  // every page its own, and a press beyond the stack reaches nothing.
+  panelStack_->layoutChildren();
   connectWindowsToHistory();
   for (Frame* each : canvas.getFrames())
     for (Window* window : each->getTopLevelWindows()) window->notifyPaletteChanged(true);

@@ -100,8 +100,9 @@ def io_buttons(x, y):
 
 # The vintage EQ view is laid out 1100 wide; the stack gives it 996, and a
 # press beyond it reaches nothing. Its graph is 80 narrower and everything
-# right of it moves 104 left with its background and dividers. (The
-# equalizer panels are laid out to the stack's width.)
+# right of it moves 104 left; its background and dividers, as wide as the
+# stack, show their images' right part. (The equalizer panels are laid out
+# to the stack's width.)
 SHIFT = 104
 
 
@@ -109,7 +110,8 @@ def vintage_eq_places(rise=0):
     """The vintage EQ view's places; rise lifts the right-hand column, its
     background and dividers for a page shorter than the 422 rows it takes,
     and puts the reset beside the graph above it, off the column."""
-    places = [child(name, (-SHIFT, -rise, 1100, 430)) for name in ("Vintage Background Image", "Dividers")]
+    places = [child(name, (0, -rise, STACK_WIDTH, 430), props=[("Image Alignment", "TextHAlignment", "Right")])
+              for name in ("Vintage Background Image", "Dividers")]
     places += [child(name, (20, 60, 640 - SHIFT, 300))
                for name in ("VintageEQ Spectrum", "VintageEQSpectrumGrid", "VintageEQCurve")]
     places.append(child("Spectrum Processing Mode Label", (614 - SHIFT, 66, 40, 14)))

@@ -418,11 +418,10 @@ TEST_P(EveryModuleEditor, PlacesEveryShownWindowBesideThePanelStackInItsParentAn
   EXPECT_NE(window->getIOPanel(), nullptr);
 }
 
-// The pages in the editors' stack, still to be laid out again (the walk of
-// the application's pages finds the same faults): captions partly under
-// their sliders, readouts over the next slider, pages and backgrounds wider
-// than the stack, crossover curves past their views.
-TEST_P(EveryModuleEditor, DISABLED_PlacesEveryShownWindowOfEachPageInItsParentAndClearOfItsSiblings) {
+// Each page in the editor's stack: every shown window placed, inside its
+// parent and the editor, clear of its siblings. The pages' own layouts are
+// drawn for the application's wider stack.
+TEST_P(EveryModuleEditor, PlacesEveryShownWindowOfEachPageInItsParentAndClearOfItsSiblings) {
   UI::ComponentMainWindow* window = OpenEditor();
   ASSERT_NE(window, nullptr);
   UI::WindowStack* stack = window->getPanelStack();
@@ -431,6 +430,9 @@ TEST_P(EveryModuleEditor, DISABLED_PlacesEveryShownWindowOfEachPageInItsParentAn
   for (unsigned page = 0; page < stack->getPageCount(); ++page) {
     SCOPED_TRACE("page " + std::to_string(page));
     stack->setCurrentIndex(page);
+    // As the host shows it: a filter curve shows its landmark labels only
+    // until its first paint.
+    ASSERT_NE(window->paintInto(1.0f), nullptr);
     for (const std::string& fault : TestSupport::layoutFaults(stack, editor)) ADD_FAILURE() << fault;
   }
 }

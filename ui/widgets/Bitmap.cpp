@@ -1,6 +1,8 @@
 #include "ui/widgets/Bitmap.h"
 
 #include "TsBase/Util/PropertyTypes.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/NamedEnumTypes.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
 
@@ -32,6 +34,10 @@ void Bitmap::init(const Point& position, DynamicLayout layout) {
     m_image = std::make_shared<Image>(getProperty<String>("Image").value_or(String("")));
     invalidate();
   });
+  if (Canvas* canvas = getCanvas())
+    EnsureNamedEnumType<HAlignment>(canvas->getPropertySerializer(), String("TextHAlignment"));
+  addStyledProperty<HAlignment>("Image Alignment", String("TextHAlignment"), HAlignmentCenter);
+  getPropertyChangedSignal("Image Alignment").connect(this, [this]() { invalidate(); });
   consumesMouse = true;
   m_bSizeToImage = true;
   setEnabled(false);
@@ -78,7 +84,18 @@ void Bitmap::draw(DrawContext& dc) {
   if (!m_image) return;
   const int w = m_image->getWidth(), h = m_image->getHeight();
   if (w < 0 || h < 0 || w * h == 0) return;
-  dc.drawBitmap(m_image.get(), Point(getWidth() / 2 - w / 2, getHeight() / 2 - h / 2), getEffectiveAlpha());
+  int x = getWidth() / 2 - w / 2;
+  switch (getProperty<HAlignment>("Image Alignment").value_or(HAlignmentCenter)) {
+    case HAlignmentLeft:
+      x = 0;
+      break;
+    case HAlignmentRight:
+      x = getWidth() - w;
+      break;
+    default:
+      break;
+  }
+  dc.drawBitmap(m_image.get(), Point(x, getHeight() / 2 - h / 2), getEffectiveAlpha());
 }
 
 bool Bitmap::onMouseLeftPress(const Point&, unsigned) {

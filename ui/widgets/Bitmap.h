@@ -12,7 +12,9 @@ class Image;
 
 // One image, centred in the window, sized to the image unless told not to.
 // Reports presses through signals. Layouts set its image by the "Image"
-// property, which does not resize it. It starts disabled.
+// property, which does not resize it; "Image Alignment" (Left, Center,
+// Right) puts the image's left edge, centre or right edge on the window's.
+// It starts disabled.
 class Bitmap : public Window {
  public:
   // The image of a resource name (with its scale variants).

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,10 @@
 #include "ui/views/audio-canvas/AudioDisplayEditListSource.h"
 #include "ui/views/audio-canvas/AudioUpdater.h"
 #include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/TimeRuler.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 #include "ui/views/audio-canvas/Waveform.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -297,6 +301,47 @@ TEST_F(WaveformNavigationViewTest, ThePlayheadIsYellowEveryThirdRow) {
   const UI::Rect o = view->getSelectionOverlay()->getFrameRect();
   for (int y = 0; y < o.height(); ++y)
     EXPECT_EQ(p.at(o.left + x, o.top + y) == 0xFFFAF716u, y % 3 == 0) << y;
+}
+
+// The time ruler's texts from left to right, over the whole track and
+// zoomed in at its start and in its middle: the first is a number (the unit
+// standing alone at the left read as a label cut there), the unit comes
+// last, after every number, on their row and inside the ruler's border, and
+// no two overlap.
+TEST_F(WaveformNavigationViewTest, TheTimeRulerReadsNumbersFirstAndItsUnitAfterThem) {
+  openTrack();
+  UI::TimeRuler* ruler = view->getTimeRuler();
+  ASSERT_NE(ruler, nullptr);
+  ASSERT_GT(ruler->getWidth(), 100);
+  const struct {
+    const char* name;
+    TimeScale::SampleRange view;
+  } cases[] = {{"whole track", TimeScale::SampleRange(0, 47999)},
+               {"start", TimeScale::SampleRange(0, 4799)},
+               {"middle", TimeScale::SampleRange(12000, 35999)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->getTimeScale().setViewRange(c.view, false);
+    std::vector<UI::Text*> shown;
+    for (UI::Window* w : ruler->getChildren()) {
+      auto* text = dynamic_cast<UI::Text*>(w);
+      if (text && text->isVisible() && !text->getText().IsEmpty()) shown.push_back(text);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](UI::Text* a, UI::Text* b) { return a->getRect().left < b->getRect().left; });
+    ASSERT_GE(shown.size(), 3u);
+    const std::string first = shown.front()->getText().StdString();
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(first[0]))) << "the ruler starts with \"" << first << "\"";
+    EXPECT_TRUE(shown.back() == ruler->getUnitLabel())
+        << "the ruler ends with \"" << shown.back()->getText().StdString() << "\", not its unit";
+    EXPECT_EQ(ruler->getUnitLabel()->getText().StdString(), "s");
+    const UI::Rect unit = ruler->getUnitLabel()->getRect();
+    EXPECT_LE(unit.right, ruler->getWidth() - 2) << "the border line runs through the unit";
+    EXPECT_EQ(unit.top, shown.front()->getRect().top) << "the unit stands off the numbers' row";
+    for (size_t i = 1; i < shown.size(); ++i)
+      EXPECT_LT(shown[i - 1]->getRect().right, shown[i]->getRect().left)
+          << shown[i - 1]->getText().StdString() << " and " << shown[i]->getText().StdString();
+  }
 }
 
 }  // namespace

@@ -30,6 +30,20 @@ constexpr Case kCases[] = {
     {96000, 44100, false, true},  {96000, 44100, false, false},
 };
 
+// The stored outputs a case's converter is held to now, and the latency of
+// the converter that made them. At 96 -> 44.1 kHz both buffering modes run
+// the prefiltered form, on the grid of the fixed-output outputs stored; the
+// fixed-input ones stored lay 0.09 / 147 of an input sample off it.
+struct Reference {
+  Case stored;
+  unsigned latency;
+};
+
+inline Reference ReferenceOf(const Case& c) {
+  if (c.inRate == 96000 && c.outRate == 44100) return {{c.inRate, c.outRate, false, c.floatBlocks}, 62};
+  return {c, c.inRate == 44100 ? (c.fixedInput ? 85u : 67u) : 0u};
+}
+
 inline std::string FileName(const Case& c) {
   return "converter-" + std::to_string(c.inRate) + "-" + std::to_string(c.outRate) +
          (c.fixedInput ? "-in" : "-out") + (c.floatBlocks ? "-float" : "-double") + ".f32";
@@ -57,20 +71,21 @@ inline std::vector<std::vector<double>> Input(const Case& c, size_t n) {
   return x;
 }
 
-// The case's first kOutputs outputs per channel.
-inline std::vector<std::vector<double>> Run(const Case& c) {
+// The case's first skip + kOutputs outputs per channel.
+inline std::vector<std::vector<double>> Run(const Case& c, size_t skip = 0) {
   using namespace TsResampler;
   ResamplerEngine* e = nullptr;
   ResamplerEngine::Create(0, &e, c.inRate, c.outRate, 2, c.fixedInput ? FixedInput : FixedOutput, kBlock,
                           GetDefaultFilterParams());
   std::vector<std::vector<double>> y(2);
   if (!e) return y;
-  const std::vector<std::vector<double>> x = Input(c, 3 * kOutputs * size_t(c.inRate) / c.outRate + 4 * kBlock);
+  const size_t outputs = skip + kOutputs;
+  const std::vector<std::vector<double>> x = Input(c, 3 * outputs * size_t(c.inRate) / c.outRate + 4 * kBlock);
   const unsigned room = e->GetMaxCount() + kBlock;
   std::vector<std::vector<float>> fin(2, std::vector<float>(room)), fout(2, std::vector<float>(room));
   std::vector<std::vector<double>> dout(2, std::vector<double>(room));
   size_t pos = 0;
-  while (y[0].size() < kOutputs) {
+  while (y[0].size() < outputs) {
     const unsigned n = e->GetCount(0);
     const unsigned need = c.fixedInput ? kBlock : n;
     const unsigned made = c.fixedInput ? n : kBlock;
@@ -92,7 +107,7 @@ inline std::vector<std::vector<double>> Run(const Case& c) {
   }
   ResamplerEngine::Destroy(e);
   for (auto& ch : y)
-    if (ch.size() > kOutputs) ch.resize(kOutputs);
+    if (ch.size() > outputs) ch.resize(outputs);
   return y;
 }
 

@@ -73,6 +73,13 @@ double Amplitude(const std::vector<double>& x, size_t from, size_t n, double cyc
   return 2.0 * std::hypot(re, im) / sum;
 }
 
+// While it lives, converters are made in the forms they had before the
+// prefiltered one (for tests of those forms at its rates).
+struct PrefilterAllowed {
+  explicit PrefilterAllowed(bool allowed) { TsResamplerImpl::AllowPrefilter(allowed); }
+  ~PrefilterAllowed() { TsResamplerImpl::AllowPrefilter(true); }
+};
+
 std::vector<double> Sine(size_t n, double cycles, double amplitude) {
   std::vector<double> x(n);
   for (size_t i = 0; i < n; ++i) x[i] = amplitude * std::sin(2 * M_PI * cycles * double(i));
@@ -192,6 +199,7 @@ TEST(ResamplerEngine, TwoStageStructure) {
 // run both stages as one table; a second stage that only copies and a long
 // first filter run the stages one after the other.
 TEST(ResamplerEngine, TwoStageMatchesTheStuffedConvolution) {
+  const PrefilterAllowed without(false);
   struct Case {
     unsigned inRate, outRate, channels, block, zeroCrossings;
   } cases[] = {{44100, 48000, 1, 512, 60}, {44100, 48000, 2, 67, 60},  {44100, 48000, 6, 256, 60},
@@ -401,6 +409,7 @@ TEST(ResamplerEngine, FloatMatchesDoubleAndResetRestarts) {
 // channels; a converter taking float and double blocks in turn keeps one
 // stream.
 TEST(ResamplerEngine, FloatBlocksOfTheOneTableFormMatchDouble) {
+  const PrefilterAllowed without(false);
   struct Case {
     unsigned inRate, outRate, block, channels;
   } cases[] = {{96000, 44100, 512, 2}, {96000, 44100, 509, 1}, {96000, 44100, 256, 6}, {44100, 48000, 333, 2}};
@@ -453,29 +462,42 @@ TEST(ResamplerEngine, FloatBlocksOfTheOneTableFormMatchDouble) {
 // fixed output, against those stored before the converter's kernels changed
 // (see ConverterReferenceSignals.h): tones with one at the band edge on the
 // left, noise on the right, from the first output on, so that the delay and
-// the start from silence are compared too. Bound: 1e-6 (-120 dB re full
-// scale) on every output; the stored values carry 3e-8 of rounding.
+// the start from silence are compared too. A converter of a longer latency
+// than the stored one's is compared from as many outputs later, the outputs
+// before that held to silence. Bound: 1e-6 (-120 dB re full scale) on every
+// output; the stored values carry 3e-8 of rounding.
 TEST(ResamplerEngine, DefaultFilterStaysWithinItsStoredOutputs) {
   constexpr double kBound = 1e-6;
   for (const ConverterReference::Case& c : ConverterReference::kCases) {
-    const std::string name = ConverterReference::FileName(c);
-    SCOPED_TRACE(name);
+    const ConverterReference::Reference reference = ConverterReference::ReferenceOf(c);
+    const std::string name = ConverterReference::FileName(reference.stored);
+    SCOPED_TRACE(name + (c.fixedInput ? ", fixed input" : ", fixed output"));
     std::vector<float> stored(2 * ConverterReference::kOutputs);
     FILE* f = std::fopen((std::string(TAVRO_TEST_DATA_DIR) + "/" + name).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     const size_t read = std::fread(stored.data(), sizeof(float), stored.size(), f);
     std::fclose(f);
     ASSERT_EQ(read, stored.size());
-    const std::vector<std::vector<double>> y = ConverterReference::Run(c);
+    ResamplerEngine* probe = nullptr;
+    ResamplerEngine::Create(0, &probe, c.inRate, c.outRate, 2,
+                            c.fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput,
+                            ConverterReference::kBlock, Defaults());
+    ASSERT_NE(probe, nullptr);
+    const unsigned latency = probe->GetLatency();
+    ResamplerEngine::Destroy(probe);
+    ASSERT_GE(latency, reference.latency);
+    const size_t skip = latency - reference.latency;
+    const std::vector<std::vector<double>> y = ConverterReference::Run(c, skip);
     ASSERT_EQ(y.size(), 2u);
-    double worst = 0.0, largest = 0.0;
+    double worst = 0.0, largest = 0.0, before = 0.0;
     size_t worstAt = 0;
     for (unsigned ch = 0; ch < 2; ++ch) {
-      ASSERT_EQ(y[ch].size(), ConverterReference::kOutputs);
+      ASSERT_EQ(y[ch].size(), skip + ConverterReference::kOutputs);
+      for (size_t i = 0; i < skip; ++i) before = std::max(before, std::fabs(y[ch][i]));
       for (size_t i = 0; i < ConverterReference::kOutputs; ++i) {
         const double s = stored[ch * ConverterReference::kOutputs + i];
         largest = std::max(largest, std::fabs(s));
-        const double d = std::fabs(y[ch][i] - s);
+        const double d = std::fabs(y[ch][skip + i] - s);
         if (d > worst) {
           worst = d;
           worstAt = ch * ConverterReference::kOutputs + i;
@@ -483,7 +505,8 @@ TEST(ResamplerEngine, DefaultFilterStaysWithinItsStoredOutputs) {
       }
     }
     EXPECT_GT(largest, 0.3);
-    EXPECT_LE(worst, kBound) << "at " << worstAt;
+    EXPECT_LE(worst, kBound) << "at " << worstAt << ", " << skip << " outputs later";
+    EXPECT_LE(before, kBound);
   }
 }
 
@@ -492,6 +515,7 @@ TEST(ResamplerEngine, DefaultFilterStaysWithinItsStoredOutputs) {
 // within 1e-6 of the largest output, for 1, 2 and 3 channels, also when float
 // and double blocks alternate on one converter and after a reset.
 TEST(ResamplerEngine, FloatBlocksOfTheOneStageFormMatchDouble) {
+  const PrefilterAllowed without(false);
   struct Case {
     unsigned inRate, outRate, zeroCrossings, block, channels;
     bool fixedInput;
@@ -569,43 +593,46 @@ TEST(ResamplerEngine, FloatBlocksKeepTheStopBandOfRoundedDoubleBlocks) {
                {44100, 48000, false, 10000.0, 48000.0 - 34100.0},
                {96000, 44100, true, 30000.0, 14100.0},
                {44100, 48000, true, 10000.0, 48000.0 - 34100.0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
-    double level[2];
-    for (int precision = 0; precision < 2; ++precision) {
-      ResamplerEngine* e = nullptr;
-      ResamplerEngine::Create(0, &e, c.inRate, c.outRate, 1,
-                              c.fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, 512, Defaults());
-      ASSERT_NE(e, nullptr);
-      // Both take the tone in single precision.
-      std::vector<double> x = Sine(size_t(c.inRate) * 3, c.toneHz / c.inRate, 0.5);
-      for (double& v : x) v = double(float(v));
-      std::vector<double> y, dout(e->GetMaxCount() + 512);
-      std::vector<float> fin(e->GetMaxCount() + 512), fout(e->GetMaxCount() + 512);
-      for (size_t pos = 0;;) {
-        const unsigned n = e->GetCount(0), need = c.fixedInput ? 512 : n, made = c.fixedInput ? n : 512;
-        if (pos + need > x.size()) break;
-        if (precision == 0) {
-          for (unsigned i = 0; i < need; ++i) fin[i] = float(x[pos + i]);
-          const float* ip = fin.data();
-          float* op = fout.data();
-          e->ProcessFloat(&ip, &op);
-          y.insert(y.end(), fout.begin(), fout.begin() + made);
-        } else {
-          const double* ip = x.data() + pos;
-          double* op = dout.data();
-          e->ProcessDouble(&ip, &op);
-          for (unsigned i = 0; i < made; ++i) y.push_back(double(float(dout[i])));
+  for (bool prefilter : {false, true})
+    for (const Case& c : cases) {
+      const PrefilterAllowed allowed(prefilter);
+      SCOPED_TRACE(prefilter ? "prefilter allowed" : "prefilter not allowed");
+      SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+      double level[2];
+      for (int precision = 0; precision < 2; ++precision) {
+        ResamplerEngine* e = nullptr;
+        ResamplerEngine::Create(0, &e, c.inRate, c.outRate, 1,
+                                c.fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, 512, Defaults());
+        ASSERT_NE(e, nullptr);
+        // Both take the tone in single precision.
+        std::vector<double> x = Sine(size_t(c.inRate) * 3, c.toneHz / c.inRate, 0.5);
+        for (double& v : x) v = double(float(v));
+        std::vector<double> y, dout(e->GetMaxCount() + 512);
+        std::vector<float> fin(e->GetMaxCount() + 512), fout(e->GetMaxCount() + 512);
+        for (size_t pos = 0;;) {
+          const unsigned n = e->GetCount(0), need = c.fixedInput ? 512 : n, made = c.fixedInput ? n : 512;
+          if (pos + need > x.size()) break;
+          if (precision == 0) {
+            for (unsigned i = 0; i < need; ++i) fin[i] = float(x[pos + i]);
+            const float* ip = fin.data();
+            float* op = fout.data();
+            e->ProcessFloat(&ip, &op);
+            y.insert(y.end(), fout.begin(), fout.begin() + made);
+          } else {
+            const double* ip = x.data() + pos;
+            double* op = dout.data();
+            e->ProcessDouble(&ip, &op);
+            for (unsigned i = 0; i < made; ++i) y.push_back(double(float(dout[i])));
+          }
+          pos += need;
         }
-        pos += need;
+        ResamplerEngine::Destroy(e);
+        ASSERT_GE(y.size(), 20000u + 65536u);
+        level[precision] = Amplitude(y, 20000, 65536, c.unwantedHz / c.outRate);
       }
-      ResamplerEngine::Destroy(e);
-      ASSERT_GE(y.size(), 20000u + 65536u);
-      level[precision] = Amplitude(y, 20000, 65536, c.unwantedHz / c.outRate);
+      const double floatDb = 20.0 * std::log10(0.5 / level[0]), roundedDb = 20.0 * std::log10(0.5 / level[1]);
+      EXPECT_GE(floatDb, roundedDb - 1.0) << "float " << floatDb << " dB, rounded double " << roundedDb << " dB";
     }
-    const double floatDb = 20.0 * std::log10(0.5 / level[0]), roundedDb = 20.0 * std::log10(0.5 / level[1]);
-    EXPECT_GE(floatDb, roundedDb - 1.0) << "float " << floatDb << " dB, rounded double " << roundedDb << " dB";
-  }
 }
 
 // Float blocks of the default filter against double blocks given the same
@@ -624,36 +651,39 @@ TEST(ResamplerEngine, FloatBlocksStayCloseToDoubleBlocks) {
                {44100, 48000, false, -161.0},
                {96000, 44100, true, -152.0},
                {96000, 44100, false, -159.0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
-    TsResamplerImpl f(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
-    TsResamplerImpl d(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
-    BlocksTest::Noise noise(17);
-    const unsigned room = f.GetMaxCount() + 512;
-    std::vector<float> in(room), out(room);
-    std::vector<double> din(room), dout(room);
-    double error = 0.0, signal = 0.0, worst = 0.0;
-    for (int b = 0; b < 200; ++b) {
-      const unsigned n = f.GetCount(0);
-      const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
-      for (unsigned i = 0; i < inputs; ++i) din[i] = in[i] = 0.5f * noise();
-      const float* ip = in.data();
-      float* op = out.data();
-      f.ProcessFloat(&ip, &op);
-      const double* dp = din.data();
-      double* dop = dout.data();
-      d.ProcessDouble(&dp, &dop);
-      for (unsigned i = 0; i < outputs; ++i) {
-        const double e = double(out[i]) - double(float(dout[i]));
-        error += e * e;
-        signal += dout[i] * dout[i];
-        worst = std::max(worst, std::fabs(double(out[i]) - dout[i]));
+  for (bool prefilter : {false, true})
+    for (const Case& c : cases) {
+      const PrefilterAllowed allowed(prefilter);
+      SCOPED_TRACE(prefilter ? "prefilter allowed" : "prefilter not allowed");
+      SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+      TsResamplerImpl f(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+      TsResamplerImpl d(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+      BlocksTest::Noise noise(17);
+      const unsigned room = f.GetMaxCount() + 512;
+      std::vector<float> in(room), out(room);
+      std::vector<double> din(room), dout(room);
+      double error = 0.0, signal = 0.0, worst = 0.0;
+      for (int b = 0; b < 200; ++b) {
+        const unsigned n = f.GetCount(0);
+        const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
+        for (unsigned i = 0; i < inputs; ++i) din[i] = in[i] = 0.5f * noise();
+        const float* ip = in.data();
+        float* op = out.data();
+        f.ProcessFloat(&ip, &op);
+        const double* dp = din.data();
+        double* dop = dout.data();
+        d.ProcessDouble(&dp, &dop);
+        for (unsigned i = 0; i < outputs; ++i) {
+          const double e = double(out[i]) - double(float(dout[i]));
+          error += e * e;
+          signal += dout[i] * dout[i];
+          worst = std::max(worst, std::fabs(double(out[i]) - dout[i]));
+        }
       }
+      ASSERT_GT(signal, 0.0);
+      EXPECT_LE(10.0 * std::log10(error / signal), c.maxLevelDb);
+      EXPECT_LE(worst, 2.0 * 0x1p-24);
     }
-    ASSERT_GT(signal, 0.0);
-    EXPECT_LE(10.0 * std::log10(error / signal), c.maxLevelDb);
-    EXPECT_LE(worst, 2.0 * 0x1p-24);
-  }
 }
 
 // Where float blocks sum their outputs by groups (the one-stage form, and
@@ -665,21 +695,24 @@ TEST(ResamplerEngine, GroupedFloatBlocksDoNotDependOnTheBlockSize) {
     unsigned inRate, outRate;
     bool fixedInput;
   } cases[] = {{44100, 48000, true}, {44100, 48000, false}, {96000, 44100, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
-    BlocksTest::Noise noise(29);
-    std::vector<double> input(100000);
-    for (double& v : input) v = noise();
-    std::vector<std::vector<double>> streams;
-    for (unsigned block : {512u, 333u, 64u}) {
-      TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, block, Defaults());
-      streams.push_back(Convert(r, input, c.fixedInput, true));
+  for (bool prefilter : {false, true})
+    for (const Case& c : cases) {
+      const PrefilterAllowed allowed(prefilter);
+      SCOPED_TRACE(prefilter ? "prefilter allowed" : "prefilter not allowed");
+      SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+      BlocksTest::Noise noise(29);
+      std::vector<double> input(100000);
+      for (double& v : input) v = noise();
+      std::vector<std::vector<double>> streams;
+      for (unsigned block : {512u, 333u, 64u}) {
+        TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, block, Defaults());
+        streams.push_back(Convert(r, input, c.fixedInput, true));
+      }
+      const size_t n = std::min({streams[0].size(), streams[1].size(), streams[2].size()});
+      ASSERT_GT(n, 40000u);
+      for (size_t k = 1; k < streams.size(); ++k)
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(streams[0][i], streams[k][i]) << "stream " << k << " output " << i;
     }
-    const size_t n = std::min({streams[0].size(), streams[1].size(), streams[2].size()});
-    ASSERT_GT(n, 40000u);
-    for (size_t k = 1; k < streams.size(); ++k)
-      for (size_t i = 0; i < n; ++i) ASSERT_EQ(streams[0][i], streams[k][i]) << "stream " << k << " output " << i;
-  }
 }
 
 // Float blocks give the same bits in every converter of a kind, wherever
@@ -691,32 +724,145 @@ TEST(ResamplerEngine, FloatBlocksDoNotDependOnWhereBuffersLie) {
     unsigned inRate, outRate;
     bool fixedInput;
   } cases[] = {{96000, 44100, true}, {44100, 48000, true}, {96000, 44100, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
-    std::vector<std::unique_ptr<TsResamplerImpl>> converters;
-    std::vector<std::vector<char>> spacers;
-    for (int i = 0; i < 12; ++i) {
-      spacers.emplace_back(size_t(1000 + 16 * i));
-      converters.emplace_back(new TsResamplerImpl(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults()));
-    }
-    const unsigned room = converters[0]->GetMaxCount() + 512;
-    BlocksTest::Planar in(2, room), first(2, room), out(2, room);
-    BlocksTest::Noise noise(21);
-    for (int b = 0; b < 6; ++b) {
-      const unsigned n = converters[0]->GetCount(0);
-      const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
-      for (unsigned ch = 0; ch < 2; ++ch)
-        for (unsigned i = 0; i < inputs; ++i) in.data[ch][i] = noise();
-      converters[0]->ProcessFloat(in.get(), first.get());
-      for (size_t k = 1; k < converters.size(); ++k) {
-        ASSERT_EQ(converters[k]->GetCount(0), n);
-        converters[k]->ProcessFloat(in.get(), out.get());
+  for (bool prefilter : {false, true})
+    for (const Case& c : cases) {
+      const PrefilterAllowed allowed(prefilter);
+      SCOPED_TRACE(prefilter ? "prefilter allowed" : "prefilter not allowed");
+      SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+      std::vector<std::unique_ptr<TsResamplerImpl>> converters;
+      std::vector<std::vector<char>> spacers;
+      for (int i = 0; i < 12; ++i) {
+        spacers.emplace_back(size_t(1000 + 16 * i));
+        converters.emplace_back(new TsResamplerImpl(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults()));
+      }
+      const unsigned room = converters[0]->GetMaxCount() + 512;
+      BlocksTest::Planar in(2, room), first(2, room), out(2, room);
+      BlocksTest::Noise noise(21);
+      for (int b = 0; b < 6; ++b) {
+        const unsigned n = converters[0]->GetCount(0);
+        const unsigned inputs = c.fixedInput ? 512 : n, outputs = c.fixedInput ? n : 512;
         for (unsigned ch = 0; ch < 2; ++ch)
-          ASSERT_TRUE(std::equal(first.data[ch].begin(), first.data[ch].begin() + outputs, out.data[ch].begin()))
-              << "converter " << k << " block " << b << " channel " << ch;
+          for (unsigned i = 0; i < inputs; ++i) in.data[ch][i] = noise();
+        converters[0]->ProcessFloat(in.get(), first.get());
+        for (size_t k = 1; k < converters.size(); ++k) {
+          ASSERT_EQ(converters[k]->GetCount(0), n);
+          converters[k]->ProcessFloat(in.get(), out.get());
+          for (unsigned ch = 0; ch < 2; ++ch)
+            ASSERT_TRUE(std::equal(first.data[ch].begin(), first.data[ch].begin() + outputs, out.data[ch].begin()))
+                << "converter " << k << " block " << b << " channel " << ch;
+        }
       }
     }
+}
+
+// The prefiltered form: long linear-phase filters lowering the rate by more
+// than half, in both buffering modes, one latency for both; not at a whole
+// fraction of the rate, not upsampling or slightly lowering, not for a short,
+// partly minimum-phase or widened filter, nor a table the one-stage form
+// would reduce.
+TEST(ResamplerEngine, PrefilteredFormWhereItApplies) {
+  FilterParams shorter = WithZeroCrossings(31), mixed = Defaults(), wider = Defaults(), small = Defaults();
+  mixed.preringing = 0.5f;
+  wider.cutoff = 1.2f;
+  small.maxCoefficients = 10000;
+  struct Case {
+    unsigned inRate, outRate;
+    FilterParams p;
+    bool prefiltered;
+    unsigned latency;
+  } cases[] = {
+      {96000, 44100, Defaults(), true, 415}, {192000, 44100, Defaults(), true, 0},
+      {88200, 44100, Defaults(), false, 0},  {48000, 44100, Defaults(), false, 0},
+      {44100, 48000, Defaults(), false, 0},  {96000, 44100, shorter, false, 0},
+      {96000, 44100, mixed, false, 0},       {96000, 44100, wider, false, 0},
+      {96000, 44100, small, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << ", " << c.p.zeroCrossings
+                                    << " zero crossings, preringing " << c.p.preringing << ", cutoff "
+                                    << c.p.cutoff << ", " << c.p.maxCoefficients << " coefficients");
+    TsResamplerImpl in(0, c.inRate, c.outRate, 2, true, 512, c.p), out(0, c.inRate, c.outRate, 2, false, 512, c.p);
+    EXPECT_EQ(c.prefiltered, in.IsPrefiltered());
+    EXPECT_EQ(c.prefiltered, out.IsPrefiltered());
+    if (!c.prefiltered) continue;
+    EXPECT_FALSE(in.IsTwoStage());
+    EXPECT_EQ(in.GetLatency(), out.GetLatency());
+    if (c.latency > 0) EXPECT_EQ(c.latency, in.GetLatency());
   }
+}
+
+// The prefiltered form's stream keeps its bits whatever the blocks: fixed
+// input and fixed output, blocks of 1, 37, 512 and 4096 frames, in float and
+// in double blocks (each against its own kind), two channels of different
+// noise; a reset restarts it.
+TEST(ResamplerEngine, PrefilteredStreamDoesNotDependOnTheBlocks) {
+  BlocksTest::Noise noise(41);
+  std::vector<std::vector<double>> input(2, std::vector<double>(30000));
+  for (auto& ch : input)
+    for (double& v : ch) v = noise();
+  for (bool floatBlocks : {false, true}) {
+    SCOPED_TRACE(floatBlocks ? "float blocks" : "double blocks");
+    std::vector<std::vector<std::vector<double>>> streams;
+    for (bool fixedInput : {true, false})
+      for (unsigned block : {1u, 37u, 512u, 4096u}) {
+        TsResamplerImpl r(0, 96000, 44100, 2, fixedInput, block, Defaults());
+        ASSERT_TRUE(r.IsPrefiltered());
+        for (int pass = 0; pass < (block == 37 ? 2 : 1); ++pass) {
+          r.Reset();
+          std::vector<std::vector<double>> y(2);
+          const unsigned room = r.GetMaxCount() + block;
+          BlocksTest::Planar fin(2, room), fout(2, room);
+          std::vector<std::vector<double>> din(2, std::vector<double>(room)), dout = din;
+          const double* dinp[2] = {din[0].data(), din[1].data()};
+          double* doutp[2] = {dout[0].data(), dout[1].data()};
+          for (size_t pos = 0;;) {
+            const unsigned n = r.GetCount(0), need = fixedInput ? block : n, made = fixedInput ? n : block;
+            if (pos + need > input[0].size()) break;
+            for (unsigned ch = 0; ch < 2; ++ch)
+              for (unsigned i = 0; i < need; ++i) din[ch][i] = fin.data[ch][i] = float(input[ch][pos + i]);
+            if (floatBlocks)
+              r.ProcessFloat(fin.get(), fout.get());
+            else
+              r.ProcessDouble(dinp, doutp);
+            for (unsigned ch = 0; ch < 2; ++ch)
+              for (unsigned i = 0; i < made; ++i)
+                y[ch].push_back(floatBlocks ? double(fout.data[ch][i]) : dout[ch][i]);
+            pos += need;
+          }
+          streams.push_back(y);
+        }
+      }
+    size_t n = streams[0][0].size();
+    for (const auto& s : streams) n = std::min(n, s[0].size());
+    ASSERT_GT(n, 10000u);
+    for (size_t k = 1; k < streams.size(); ++k)
+      for (unsigned ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < n; ++i)
+          ASSERT_EQ(streams[0][ch][i], streams[k][ch][i]) << "stream " << k << " channel " << ch << " output " << i;
+  }
+}
+
+// The second stage of the prefiltered form rejects the first image of the
+// band (the input rate less a tone, folded into the output band) by at least
+// 20 dB more than the filter's stop band is designed for (175 dB): tones
+// across the band from 96 and 192 kHz to 44.1 kHz, both buffering modes,
+// double blocks. Measured at 96 kHz: 205.1 dB (15 kHz) to 219.2 dB (5 kHz);
+// the one-stage form of fixed output, 204.8 to 211.2 dB.
+TEST(ResamplerEngine, PrefilteredFormRejectsTheImagesOfItsSecondStage) {
+  for (unsigned inRate : {96000u, 192000u})
+    for (bool fixedInput : {true, false})
+      for (double tone : {1000.0, 5000.0, 10000.0, 15000.0, 19000.0}) {
+        SCOPED_TRACE(testing::Message() << inRate << " Hz, tone " << tone << " Hz"
+                                        << (fixedInput ? ", fixed input" : ", fixed output"));
+        const double image = std::fabs(std::remainder(double(inRate) - tone, 44100.0));
+        TsResamplerImpl r(0, inRate, 44100, 1, fixedInput, 512, Defaults());
+        ASSERT_TRUE(r.IsPrefiltered());
+        const std::vector<double> out = Convert(r, Sine(4 * size_t(inRate), tone / inRate, 0.5), fixedInput);
+        const size_t from = r.GetLatency() + 2000, count = 65536;
+        ASSERT_GE(out.size(), from + count);
+        const double rejection = 20.0 * std::log10(0.5 / Amplitude(out, from, count, image / 44100));
+        EXPECT_GE(rejection, 195.0);
+      }
 }
 
 TEST(ResamplerEngine, ReducedTableAndLongerPrototypes) {

@@ -153,11 +153,12 @@ TEST(SampleRateConversionElement, RendersExactLengthWithoutLatency) {
     unsigned from, to;
     uint64_t length;
     bool limiter;
+    bool prefiltered;  // the converter's sharp filter by FFT, its latency longer
   } cases[] = {
-      {96000, 44100, 960000, false},  // 10 s: exactly 441000 samples
-      {44100, 48000, 3 * 8192, false}, // a whole number of blocks
-      {44100, 48000, 50000, true},
-      {48000, 48000, 20000, false},
+      {96000, 44100, 960000, false, true},  // 10 s: exactly 441000 samples
+      {44100, 48000, 3 * 8192, false, false}, // a whole number of blocks
+      {44100, 48000, 50000, true, false},
+      {48000, 48000, 20000, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " length " << c.length);
@@ -166,6 +167,7 @@ TEST(SampleRateConversionElement, RendersExactLengthWithoutLatency) {
     ClipHost host(1, c.length);
     host.source[0][0] = 1.0f;
     ASSERT_TRUE(e->ProcessOffline(host));
+    EXPECT_EQ(c.prefiltered, e->GetConverter().IsPrefiltered());
     const uint64_t expected = (c.length * c.to + c.from / 2) / c.from;
     ASSERT_EQ(expected, host.rendered[0].size());
     EXPECT_EQ(expected, host.prepared);  // the output range, not the source's

@@ -215,3 +215,62 @@ TEST(TapeEngineTest, TheOutputDoesNotDependOnTheBlockSize) {
         ASSERT_EQ(out[c][n], whole[c][n]) << "blocks of " << block << ", channel " << c << " at " << n;
   }
 }
+
+// The response the view draws against what the engine makes of quiet
+// sines: five at once, read over whole cycles once the filters, the phase
+// rotator and the drive have settled. Each row moves another setting.
+TEST(TapeEngineTest, TheResponseIsWhatTheEngineMakesOfAQuietSine) {
+  using DSP::Shared::Tape::ResponseSettings;
+  struct Row {
+    const char* what;
+    unsigned speed;
+    float bias, harmonics, headBump, attenuation, drive;
+    bool compensation;
+  };
+  const Row rows[] = {
+      {"defaults", Tape::k30ips, 0.0f, 0.0f, 2.0f, 6.0f, 0.0f, true},
+      {"15 ips", Tape::k15ips, 0.0f, 0.0f, 2.0f, 6.0f, 0.0f, true},
+      {"head bump 10", Tape::k30ips, 0.0f, 0.0f, 10.0f, 6.0f, 0.0f, true},
+      {"no attenuation", Tape::k15ips, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, true},
+      {"bias 10", Tape::k30ips, 10.0f, 0.0f, 2.0f, 6.0f, 0.0f, true},
+      {"bias -10", Tape::k30ips, -10.0f, 0.0f, 2.0f, 6.0f, 0.0f, true},
+      {"harmonics 10 at bias 10", Tape::k30ips, 10.0f, 10.0f, 2.0f, 6.0f, 0.0f, true},
+      {"drive +12", Tape::k30ips, 0.0f, 0.0f, 2.0f, 6.0f, 12.0f, true},
+      {"drive +12 uncompensated", Tape::k30ips, 0.0f, 0.0f, 2.0f, 6.0f, 12.0f, false},
+  };
+  const float tones[] = {52.0f, 100.0f, 1000.0f, 5000.0f, 12000.0f};
+  const float amplitude = 0.002f;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    TapeFixture f;
+    f.tape.SetEnumParam(kDSPThread, Tape::kTapeSpeed, r.speed);
+    f.Set(Tape::kBias, r.bias);
+    f.Set(Tape::kEvenHarmonics, r.harmonics);
+    f.Set(Tape::kHeadBump, r.headBump);
+    f.Set(Tape::kHighFrequencyAttenuation, r.attenuation);
+    f.Set(Tape::kInputDrive, r.drive);
+    f.tape.SetBoolParam(kDSPThread, Tape::kAutoGainCompensation, r.compensation);
+    Buffers b(2, 48000);
+    for (auto& c : b.data)
+      for (size_t n = 0; n < c.size(); ++n) {
+        double x = 0.0;
+        for (float hz : tones) x += std::sin(2.0 * M_PI * hz * double(n) / kRate);
+        c[n] = amplitude * float(x);
+      }
+    f.Run(b);
+    ResponseSettings s;
+    s.speed = r.speed;
+    s.bias = r.bias;
+    s.evenHarmonics = r.harmonics;
+    s.headBump = r.headBump;
+    s.highFrequencyAttenuation = r.attenuation;
+    s.inputDrive = r.drive;
+    s.autoGainCompensation = r.compensation;
+    float expected[5];
+    DSP::Shared::Tape::ResponseMagnitudes(s, kRate, tones, expected, 5);
+    for (unsigned i = 0; i < 5; ++i)
+      EXPECT_NEAR(20.0 * std::log10(Amplitude(b.data[0], 36000, tones[i]) / amplitude),
+                  20.0 * std::log10(expected[i]), 0.05)
+          << tones[i] << " Hz";
+  }
+}

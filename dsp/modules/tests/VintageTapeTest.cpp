@@ -40,6 +40,30 @@ TEST(VintageTapeTest, EmphasisPhaseAndForwarding) {
   EXPECT_EQ(module.GetLatency(kDSPThread), engine.GetLatency(kDSPThread));
 }
 
+// The settings the response is drawn from are the ones the module gives
+// its engine: each parameter set on the module reads back as the engine
+// holds it, the emphasis as its attenuation.
+TEST(VintageTapeTest, TheResponseSettingsAreTheEnginesParameters) {
+  TestHost host(512);
+  TavroVintageTape module(&host, String("Vintage Tape"), 48000.0f, ChannelConfig(2));
+  Engine& engine = *module.GetEngine();
+  module.SetEnumParam(kDSPThread, TavroVintageTape::kTapeSpeed, 1);
+  module.SetFloatParam(kDSPThread, TavroVintageTape::kBias, -3.5f);
+  module.SetFloatParam(kDSPThread, TavroVintageTape::kEvenHarmonics, 7.0f);
+  module.SetFloatParam(kDSPThread, TavroVintageTape::kHeadBump, 8.5f);
+  module.SetFloatParam(kDSPThread, TavroVintageTape::kHighFrequencyEmphasis, 2.5f);
+  module.SetFloatParam(kDSPThread, TavroVintageTape::kInputDrive, 9.0f);
+  const DSP::Shared::Tape::ResponseSettings s = module.GetResponseSettings(kDSPThread);
+  EXPECT_EQ(s.speed, engine.GetEnumParam(kDSPThread, Engine::kTapeSpeed));
+  EXPECT_EQ(s.bias, engine.GetFloatParam(kDSPThread, Engine::kBias));
+  EXPECT_EQ(s.evenHarmonics, engine.GetFloatParam(kDSPThread, Engine::kEvenHarmonics));
+  EXPECT_EQ(s.headBump, engine.GetFloatParam(kDSPThread, Engine::kHeadBump));
+  EXPECT_EQ(s.highFrequencyAttenuation, engine.GetFloatParam(kDSPThread, Engine::kHighFrequencyAttenuation));
+  EXPECT_EQ(s.inputDrive, engine.GetFloatParam(kDSPThread, Engine::kInputDrive));
+  EXPECT_EQ(s.autoGainCompensation, engine.GetBoolParam(kDSPThread, Engine::kAutoGainCompensation));
+  EXPECT_EQ(s.highFrequencyAttenuation, 7.5f);
+}
+
 // The module's output on a fixed stereo programme cut into uneven blocks,
 // against samples recorded from it, for settings that take each path:
 // defaults, heavy drive with even harmonics, the slow speed with negative

@@ -196,4 +196,43 @@ TEST_F(AppEndToEndPages, ShowsEveryModulesPage) {
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
 }
 
+// The stereo imager's vectorscope as a user meets it: its frame before any
+// sound, a trace while the file plays, and back to the bare frame once
+// playing stops.
+TEST_F(AppEndToEndPages, TheVectorscopeShowsItsFrameAtRestAndReturnsToItWhenPlayingStops) {
+  ASSERT_NO_FATAL_FAILURE(prepare("Scope", 4));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(track)) > 5000; }, kScreenChanges))
+      << "no waveform of the file named on the command line";
+  ASSERT_NO_FATAL_FAILURE(add({"stereo-imager", "Stereo Imager PushButton"}, kDefaultModules));
+  // A module added comes up with its page.
+  waitForStill(stack(), "the stereo imager page");
+  const ScreenRect page = suitePlace("Panel Window Stack|Panel StereoImager");
+  const ScreenRect scope = placeOf("Stereo Imager Panel", "Vectorscope", page);
+  ASSERT_FALSE(scope.empty());
+  pointerAway();
+  const golden::Pixels rest = stillGrab(scope, "the vectorscope at rest");
+  EXPECT_GT(e2e::pixelsOffBackground(rest), 300u) << "the vectorscope shows no frame at rest";
+  shot("scope-at-rest");
+
+  ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  user_->key("space");
+  if (user_->waitForWindow("Audio Output", kWindowAppears).id) {
+    user_->key("Return");
+    EXPECT_TRUE(user_->waitForWindowGone("Audio Output", kWindowAppears)) << "the notice stayed open";
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  }
+  EXPECT_TRUE(waitForChange(scope, rest, 30)) << "no trace in the vectorscope while playing";
+  shot("scope-playing");
+  // Stopped, the chain still runs on silence: the trace fades, and
+  // silence keeps a dot lit at the centre of the base line.
+  user_->key("space");
+  EXPECT_TRUE(waitForPicture(scope, rest, 4)) << "the vectorscope keeps a trace after playing stopped";
+  shot("scope-stopped");
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
 }  // namespace

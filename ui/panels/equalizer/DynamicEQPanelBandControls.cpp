@@ -121,9 +121,14 @@ void DynamicEQ::RebindMeters() {
     for (unsigned int b = 1; b <= kBandCount; ++b)
       if (Window* button = bands->findChild(String("Band %1 Enable Button").Arg(b)))
         setUndoPrefix(button, String("DYN EQ%1 Band %2 Enable").Arg(s).Arg(b));
+  // The filter mode's values are "IIR" and "FIR"; its steps name the mode
+  // as its buttons do.
   if (Window* modes = findChildWindow(this, String("Filter Mode View")))
     for (const char* mode : {"Analog Mode Button", "Digital Mode Button"})
-      if (Window* button = modes->findChild(String(mode))) setUndoPrefix(button, String("DYN EQ%1 Filter Mode").Arg(s));
+      if (Window* button = modes->findChild(String(mode))) {
+        setUndoPrefix(button, String("DYN EQ%1 Filter Mode").Arg(s));
+        if (auto* radio = dynamic_cast<RadioButton*>(button)) radio->setProperty<String>("Undo Value", radio->getText());
+      }
 
   bandEnableConnection.disconnect();
   auto* enable =

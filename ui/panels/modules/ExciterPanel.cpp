@@ -221,9 +221,15 @@ void Exciter::connectSpectrumChannel() {
     if (moduleElement) logBindingFailure(String("Parameter \"Mid/Side Selection\" of \"Exciter\" is missing"));
     return;
   }
-  selection->valueChanged.connect(this, [this](const unsigned int& s) { chooseSpectrumChannel(s); });
+  selection->valueChanged.connect(this, [this](const unsigned int& s) {
+    chooseSpectrumChannel(s);
+    showSelectedControls();
+  });
   if (Controller::EnumParam* mode = moduleElement->GetEnumController(String("Processing Mode")))
-    mode->valueChanged.connect(this, [this](const unsigned int&) { chooseSpectrumChannel(moduleEnum("Mid/Side Selection")); });
+    mode->valueChanged.connect(this, [this](const unsigned int&) {
+      chooseSpectrumChannel(moduleEnum("Mid/Side Selection"));
+      showSelectedControls();
+    });
 }
 
 void Exciter::onCurrentMeterChanged() {
@@ -272,6 +278,13 @@ void Exciter::showAux() {
     midSideLabel->showSecondChannel();
     placeMidSideLabel();
   }
+}
+
+void Exciter::showSelectedControls() {
+  if (moduleEnum("Processing Mode") == 0 || moduleEnum("Mid/Side Selection") == 0)
+    showMain();
+  else
+    showAux();
 }
 
 void Exciter::placeMidSideLabel() { multiband_panel::placeMidSideLabel(midSideLabel, multiMeterView); }

@@ -86,6 +86,9 @@ class Exciter : public Base {
   // ---- Reactions (public for the main window and tests) -------------------------
   void showMain();
   void showAux();
+  // The main or the aux controls, as the processing mode and the mid/side
+  // selection say, whatever set them.
+  void showSelectedControls();
   void copyBand(unsigned int band);
   void pasteBand(unsigned int source, unsigned int target);
   void chooseSpectrumChannel(unsigned int selection);

@@ -36,18 +36,27 @@ def caption(text):
     return ("Caption", "String", text)
 
 
-def radio_buttons(prefix, parameter, choices, x, y, width, captions, dx, dy):
-    return [radio("%s %s" % (prefix, suffix), (x + dx * i, y + dy * i, width, 20), value, captions.get(suffix, suffix),
-                  "dsp.Dither.%s" % parameter, key_first=True)
-            for i, (suffix, value) in enumerate(choices)]
+def undo(name):
+    """The name of the control's undo steps: the module's short name first."""
+    return ("UndoPrefix", "String", "DITH " + name)
 
 
-def radio_column(prefix, parameter, choices, x, y, width, captions):
-    return radio_buttons(prefix, parameter, choices, x, y, width, captions, 0, 22)
+def radio_buttons(prefix, parameter, step, choices, x, y, width, captions, dx, dy):
+    buttons = []
+    for i, (suffix, value) in enumerate(choices):
+        button = radio("%s %s" % (prefix, suffix), (x + dx * i, y + dy * i, width, 20), value,
+                       captions.get(suffix, suffix), "dsp.Dither.%s" % parameter, key_first=True)
+        button.props = [undo(step)] + list(button.props)
+        buttons.append(button)
+    return buttons
 
 
-def radio_row(prefix, parameter, choices, x, y, width, captions):
-    return radio_buttons(prefix, parameter, choices, x, y, width, captions, width + 10, 0)
+def radio_column(prefix, parameter, step, choices, x, y, width, captions):
+    return radio_buttons(prefix, parameter, step, choices, x, y, width, captions, 0, 22)
+
+
+def radio_row(prefix, parameter, step, choices, x, y, width, captions):
+    return radio_buttons(prefix, parameter, step, choices, x, y, width, captions, width + 10, 0)
 
 
 def reset_button(name, rect):
@@ -60,7 +69,7 @@ def panel():
     nodes = []
     nodes.append(child("Reset PushButton", (900, 0, 36, 16), hidden=True))
     nodes.append(child("Dither Panel Bypass Button", (900, 24, 64, 20),
-                       props=[key("dsp.Dither.Bypass"), caption("Bypass"),
+                       props=[undo("Bypass"), key("dsp.Dither.Bypass"), caption("Bypass"),
                               ("ToolTip", "String", "Bypass the dither module")]))
     nodes.append(child("Dither Panel Solo Button", (900, 48, 64, 20), hidden=True))
     nodes.append(reset_button("Dither Reset Button", (900, 72, 36, 16)))
@@ -68,28 +77,30 @@ def panel():
     # Bit depth, dither amount, harmonic suppression and peak limiting, noise
     # shaping: one column each below the curve.
     nodes.append(label("Bit Depth Label", "Bit Depth", (60, 126, 90, 16)))
-    nodes += radio_column("Bit Depth Button", "Dither Resolution", BIT_DEPTHS, 60, 146, 90, {})
+    nodes += radio_column("Bit Depth Button", "Dither Resolution", "Bit Depth", BIT_DEPTHS, 60, 146, 90, {})
     nodes.append(label("Dither Amount Label", "Dither Amount", (170, 126, 150, 16)))
-    nodes += radio_column("Dither Amount Button", "Dither Dither Amount", DITHER_AMOUNTS, 170, 146, 150, {})
+    nodes += radio_column("Dither Amount Button", "Dither Dither Amount", "Dither Amount", DITHER_AMOUNTS, 170, 146, 150, {})
     nodes.append(child("Harmonic Suppression Button", (170, 244, 150, 20),
-                       props=[caption("Harmonic Suppression"),
+                       props=[undo("Harmonic Suppression"), caption("Harmonic Suppression"),
                               ("ToolTip", "String", "Suppress the harmonics of low-level tones")]))
     nodes.append(child("Limit Peaks Button", (170, 268, 150, 20),
-                       props=[caption("Limit Peaks"), ("ToolTip", "String", "Limit the peaks of the shaped noise")]))
+                       props=[undo("Limit Peaks"), caption("Limit Peaks"), ("ToolTip", "String", "Limit the peaks of the shaped noise")]))
     nodes.append(label("Noise Shaping Label", "Noise Shaping", (340, 126, 150, 16)))
-    nodes += radio_column("Noise Shaping Button", "Dither Shaping Amount", SHAPING_AMOUNTS, 340, 146, 150, {})
+    nodes += radio_column("Noise Shaping Button", "Dither Shaping Amount", "Noise Shaping", SHAPING_AMOUNTS, 340, 146, 150, {})
     # The dither type: one row below the three columns.
     nodes.append(label("Dither Type Label", "Dither Type", (60, 310, 150, 16)))
-    nodes += radio_row("Dither Type Button", "Dithering Type", DITHER_TYPES, 60, 330, 100, DITHER_TYPE_CAPTIONS)
-    # Meters on the right.
+    nodes += radio_row("Dither Type Button", "Dithering Type", "Dither Type", DITHER_TYPES, 60, 330, 100, DITHER_TYPE_CAPTIONS)
+    # Meters on the right, under their captions at the columns' caption row,
+    # each at its drawn size, its button below it.
     # "BitMeter L" and "BitMeter R" are the DC offset meter's own labels; the
     # panel hides them.
-    nodes.append(child("Bit Meter", (700, 140, 120, 200)))
-    nodes.append(reset_button("BitMeter Reset Button", (700, 350, 36, 16)))
+    nodes.append(label("Bit Meter Label", "Bits", (720, 126, 60, 16)))
+    nodes.append(child("Bit Meter", (700, 146, 83, 219)))
+    nodes.append(reset_button("BitMeter Reset Button", (700, 372, 36, 16)))
     nodes.append(label("DC Offset Label", "DC Offset", (840, 126, 120, 16)))
-    nodes.append(child("DC Offset Meter", (840, 140, 120, 200)))
-    nodes.append(child("Filter DC Offset Button", (840, 350, 120, 20),
-                       props=[key("dsp.DCOffset.Enable"), caption("Filter DC Offset")]))
+    nodes.append(child("DC Offset Meter", (840, 146, 35, 210)))
+    nodes.append(child("Filter DC Offset Button", (840, 368, 120, 20),
+                       props=[undo("Filter DC Offset"), key("dsp.DCOffset.Enable"), caption("Filter DC Offset")]))
     nodes.append(child("Dither Inactive Overlay", (0, 0, PANEL_W, PANEL_H)))
     return nodes
 

@@ -90,6 +90,17 @@ def threshold_group(name, rect, prefix, n, narrow=False):
     ])
 
 
+# The unit each readout carries after its number, by the control's name.
+UNITS = {"Ratio": " : 1", "Attack": " ms", "Release": " ms", "Soft Knee": " dB", "Gain": " dB", "Mix": "%"}
+
+
+def units(what):
+    for end, unit in UNITS.items():
+        if what.endswith(end):
+            return [("Units", "String", unit)]
+    return []
+
+
 def single_band(prefix, i):
     n = i + 1
     band = "%sBand %d " % (prefix, n)
@@ -103,7 +114,8 @@ def single_band(prefix, i):
     # Gain and mix in the curve's box, above its rule.
     rows += [("Gain", 546, 7, 125, -30), ("Mix", 546, 31, 125, -30)]
     controls = [new("TavroSliderGroup", label + what, (x, y, w, 20),
-                    props=[("Label", "String", what), ("Label X Offset", "Int", str(dx)), key(linked(band + what))])
+                    props=[("Label", "String", what), ("Label X Offset", "Int", str(dx))] + units(what) +
+                    [key(linked(band + what))])
                 for what, x, y, w, dx in rows]
     curve = new("Dynamics Curve", "Band %d Dynamics Curve" % n, (520, 64, 190, 190), props=[
         key(linked(prefix + "Mode"), "Mode Controller"), key(linked(band + "Gain"), "Gain Controller"),
@@ -144,10 +156,11 @@ def all_bands(prefix):
         kids.append(threshold_group("All Bands %d Threshold Group" % n, (x, 6, 110, 256), prefix, n, narrow=True))
         for r, what in enumerate(rows):
             kids.append(new("Saffron Scrub Text", "All Bands %d %s" % (n, what), (x + 112, 22 + 32 * r, 60, 18),
-                            props=[("Label", "String", short.get(what, what))] + caption +
+                            props=[("Label", "String", short.get(what, what))] + caption + units(what) +
                             [key(linked(band + what))]))
     kids.append(new("Saffron Scrub Text", "Global Gain", (732, 160, 72, 18),
-                    props=[("Label", "String", "Output")] + caption + [key(dsp(prefix + "Global Gain"))]))
+                    props=[("Label", "String", "Output")] + caption + units("Gain") +
+                    [key(dsp(prefix + "Global Gain"))]))
     return new("Container visible on bool", "All Bands Container", (0, 0, 910, 270), hidden=True,
                props=[key(dsp("Show All Bands"))], children=kids)
 

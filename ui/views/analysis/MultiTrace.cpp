@@ -1,5 +1,6 @@
 #include "ui/views/analysis/MultiTrace.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TsBase/Util/PropertyTypes.h"
@@ -275,8 +276,11 @@ void MultiTrace::draw(DrawContext& dc) {
     }
   }
   if (drawCenterLine) {
+    // The line starts right of the ruler: across it, it would cross the
+    // label of the middle level.
     const int c = getHeight() / 2;
-    dc.drawLine(Point(0, c), Point(getWidth(), c), centerLineColor.value_or(0u), false, 150);
+    const int from = magRuler->isVisible() ? std::max(magRuler->getRect().right + 1, 0) : 0;
+    if (from < getWidth()) dc.drawLine(Point(from, c), Point(getWidth(), c), centerLineColor.value_or(0u), false, 150);
   }
 }
 

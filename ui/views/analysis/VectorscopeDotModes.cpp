@@ -145,9 +145,12 @@ void Vectorscope::processLissajous(unsigned frames, const float* const* channels
   }
 }
 
+// The grid has the view's height and the image the plot's side; no dot is
+// plotted below the plot, so a view taller than its plot (a square one)
+// converts the rows the image holds.
 bool Vectorscope::convertGrid() {
-  const unsigned rows = phosphor.getNumChannels();
-  if (!image || rows > static_cast<unsigned>(image->getHeight())) return false;
+  if (!image) return false;
+  const unsigned rows = std::min(phosphor.getNumChannels(), static_cast<unsigned>(image->getHeight()));
   const bool active = isActive();
   const double M = historyOn() ? 200.0 : 255.0;
   const unsigned cells = std::min(phosphor.getNumFrames(), static_cast<unsigned>(image->getWidth()));

@@ -228,8 +228,11 @@ void TimeRuler::setCursorForView() {
     setCursor(Cursor(Cursor::PointingHand));
 }
 
-void TimeRuler::alignUnitLabel(int y) {
-  const int x = getWidth() - m_pUnitLabel->measureTextWidth(m_pUnitLabel->getText());
+// On the labels' row, the label gap inside the right border: flush with the
+// edge the border line ran through the unit.
+void TimeRuler::alignUnitLabel() {
+  const int y = m_bLabelsRightOfTick ? 2 : m_nLabelTop;
+  const int x = getWidth() - 1 - m_nLabelGap - m_pUnitLabel->measureTextWidth(m_pUnitLabel->getText());
   m_unitLabelX = checked_value<int>(x);
   m_pUnitLabel->setBounds(x, y, m_pUnitLabel->getWidth(), m_pUnitLabel->getHeight());
 }
@@ -319,7 +322,7 @@ void TimeRuler::updateLayout() {
   }
   const double span = endU - startU;
   m_pUnitLabel->setText(unit);
-  if (m_bUnitLabelRight) alignUnitLabel(m_nUnitLabelTop);
+  if (m_bUnitLabelRight) alignUnitLabel();
   if (m_eUnit == Seconds || m_eUnit == Samples) {
     const int S = ruler_labels::timeLabelSpacing(seconds, m_uMinLabelSpacing, static_cast<float>(span),
                                                  static_cast<float>(endU));
@@ -380,7 +383,7 @@ void TimeRuler::layoutTimecode() {
     layoutSubframeSteps(R, R / m_fFrameRate, pps / m_fFrameRate);
   m_nLaidOutWidth = W;
   m_bLaidOut = true;
-  if (m_bUnitLabelRight) alignUnitLabel(2);
+  if (m_bUnitLabelRight) alignUnitLabel();
   invalidate();
 }
 

@@ -103,7 +103,7 @@ class TimeRuler : public RulerWindow {
                         double samplesPerFrame, double pixelsPerFrame);
   void layoutSubframeSteps(double sampleRate, double samplesPerFrame, double pixelsPerFrame);
   void setCursorForView();
-  void alignUnitLabel(int y);
+  void alignUnitLabel();
   // The rounded pixel of a scale-relative sample position, and the same with
   // the scale's verdict on whether it lies on the axis.
   int pixelFor(double sample) const;
@@ -124,7 +124,6 @@ class TimeRuler : public RulerWindow {
   std::vector<int> m_largeTicks, m_smallTicks, m_labelledTicks;
   int m_nLabelTop = 4;
   int m_nLabelGap = 3;
-  int m_nUnitLabelTop = 2;
   unsigned int m_uMinLabelSpacing = 50;
   bool m_bBracketBorder = false;
   bool m_bBorderSuppressed = false;

@@ -13,6 +13,7 @@ namespace {
 const char* const kButtonNumber = "ButtonNumber";
 const char* const kButtonText = "ButtonText";
 const char* const kIgnoreShiftClick = "Ignore Shift Click";
+const char* const kUndoValue = "Undo Value";
 }  // namespace
 
 RadioButton::RadioButton(Frame* frame, Window* parent, String name, const String& text)
@@ -59,6 +60,7 @@ void RadioButton::init(const String& name) {
   addStyledProperty<unsigned>(kButtonNumber, Util::PropertyTypeName::UInt(), m_uButtonNumber);
   addStyledProperty<String>(kButtonText, Util::PropertyTypeName::StringType(), String(""));
   addStyledProperty<bool>(kIgnoreShiftClick, Util::PropertyTypeName::Bool(), false);
+  addStyledProperty<String>(kUndoValue, Util::PropertyTypeName::StringType(), String(""));
   getPropertyChangedSignal(kButtonNumber).connect(this, [this]() {
     m_uButtonNumber = getProperty<unsigned>(kButtonNumber).value_or(0u);
     m_bSelected = getParam()->get() == m_uButtonNumber;
@@ -118,7 +120,10 @@ void RadioButton::emitUndoDescription() {
   const String prefix = getProperty<String>("UndoPrefix").value_or(String(""));
   if (prefix.IsEmpty()) return;
   const unsigned value = getParam()->get();
-  const String text = hasDefaultController() ? String("%1").Arg(value) : getParam()->getItemName(value);
+  // "Undo Value" names the value as the button shows it, where the
+  // parameter's own name for it differs.
+  String text = getProperty<String>(kUndoValue).value_or(String(""));
+  if (text.IsEmpty()) text = hasDefaultController() ? String("%1").Arg(value) : getParam()->getItemName(value);
   const String units = getProperty<String>("UndoUnits").value_or(String(""));
   getUndoStepSignal()(String("%1: %2%3").Arg(prefix).Arg(text).Arg(units));
 }

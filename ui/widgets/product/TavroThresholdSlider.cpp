@@ -154,7 +154,15 @@ void TavroThresholdSlider::placeReadoutVertical() {
   const int g = m_nReadoutXOffset;
   const int w = m_pReadout->measureTextWidth(m_pReadout->getText());
   const int h = m_pReadout->getHeight(), t = m_nThumbLength;
-  const int rx = m_bHandleOnLeft ? g - w : g;
+  int rx = m_bHandleOnLeft ? g - w : g;
+  // The text ends at the offset; a text wider than the room before it moves
+  // right onto the flag instead of starting left of the flag's picture, where
+  // its colour does not show.
+  if (m_bHandleOnLeft)
+    if (Window* textParent = m_pReadout->getParent()) {
+      const int flagLeft = getAbsolutePosition().x + m_nHandleXOffset - textParent->getAbsolutePosition().x;
+      rx = std::max(rx, flagLeft + 1);
+    }
   int ry = grab.top + groupInt("Readout Y Offset") + P + intProperty(kClickYOffset, 25) + (t - h) / 2;
   // A readout taller than the handle stays inside the slider group at the
   // ends of the handle's travel.

@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/graphics/DIBits.h"
@@ -54,6 +55,37 @@ TEST_F(ImageWidgets, ABitmapIsSizedToItsImageDisabledAndCentredWhenLarger) {
   EXPECT_EQ(odd.bitmaps[0].at, Point(30, 20)) << "halves truncate";
   b->setSizeToImage(true);
   EXPECT_EQ(b->getWidth(), 41);
+}
+
+// "Image Alignment", read from a layout's text, puts the image's left edge,
+// centre or right edge on the window's, for an image narrower and one wider
+// than the window: a wide background shows its right part beside a
+// narrower page.
+TEST_F(ImageWidgets, ABitmapsImageAlignmentPlacesItsImageAcrossTheWindow) {
+  picture("Test/Narrow.png", 40, 20, 0xFFFFFFFFu);
+  picture("Test/Broad.png", 110, 20, 0xFFFFFFFFu);
+  const struct {
+    const char* image;
+    const char* alignment;
+    int x;
+  } cases[] = {{"Test/Narrow.png", "Left", 0},  {"Test/Narrow.png", "Center", 30}, {"Test/Narrow.png", "Right", 60},
+               {"Test/Broad.png", "Left", 0},   {"Test/Broad.png", "Center", -5},  {"Test/Broad.png", "Right", -10},
+               {"Test/Broad.png", "Sideways", -5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.image) + " " + c.alignment);
+    UI::Bitmap* b = new UI::Bitmap(frame, root, "Background", UI::Window::LayoutCodeMade);
+    b->setBounds(0, 0, 100, 40);
+    b->setProperty<String>("Image", String(c.image));
+    canvas->getPropertySerializer()
+        .deserializeProperty(*b, String("Image Alignment"), String("TextHAlignment"), String(c.alignment))
+        .fire();
+    widget_test::RecordingDrawContext dc;
+    b->draw(dc);
+    ASSERT_EQ(dc.bitmaps.size(), 1u);
+    EXPECT_EQ(dc.bitmaps[0].at, Point(c.x, 10));
+    EXPECT_EQ(b->getWidth(), 100);
+    delete b;
+  }
 }
 
 TEST_F(ImageWidgets, TheImagePropertyLoadsWithoutResizing) {

@@ -789,15 +789,6 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
                                "Stereo Imager",   "Maximizer",      "Vintage Limiter", "Dither",
                                "Dynamic EQ",      "Vintage Tape",   "Vintage EQ", "Vintage Compressor",
                                "Codec Preview"};
-  // Controls that deliberately record no step, with the reason.
-  const std::set<std::string> unnamed = {
-      // Oversampling stays out of the saved state that the history restores:
-      // a step would undo nothing.
-      "Exciter/Main Processing Container/Oversample Off Button",
-      "Exciter/Main Processing Container/Oversample On Button",
-      "Exciter/Aux Processing Container/Aux: Oversample Off Button",
-      "Exciter/Aux Processing Container/Aux: Oversample On Button",
-  };
   for (const char* pageName : pages) {
     const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
     UI::Window* page = window_->getPanel(index);
@@ -827,7 +818,7 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
         continue;
       }
       const void* param = editedParam(p.window);
-      if (param && param != p.inherited && !unnamed.count(p.path)) check(p);
+      if (param && param != p.inherited) check(p);
       for (UI::Window* child : p.window->getChildren())
         pending.push_back({child, p.path + "/" + childName(p.window, child), param ? param : p.inherited});
     }
@@ -854,7 +845,8 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
                {6, "Modern Button", "VLIM Mode: Modern"},
                {3, "Retro Mode Button", "EXC Mode: Retro"},
                {12, "Mid/Side Mode Selection", "VEQ Processing Mode: Mid/Side"},
-               {10, "Digital Mode Button", "DYN EQ Filter Mode: FIR"},
+               {10, "Digital Mode Button", "DYN EQ Filter Mode: Digital"},
+               {10, "Analog Mode Button", "DYN EQ Filter Mode: Analog"},
                {0, "Band 1 Enable Button", "EQ Band 1 Enable: On"},
                {0, "Show All Bands View Button", "EQ View: All Bands"},
                {2, "Link Bands Button", "DYN Link Bands: On"}};

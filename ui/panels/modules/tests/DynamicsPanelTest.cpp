@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "controller/Param.h"
@@ -14,6 +15,7 @@
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/DynamicsPanel.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
+#include "tests/support/DrawnTexts.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
@@ -30,7 +32,9 @@
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/saffron/SaffronScrubText.h"
 #include "ui/widgets/sliders/ScrubText.h"
+#include "ui/widgets/sliders/Slider.h"
 #include "ui/widgets/sliders/SliderGroup.h"
 #include "ui/core/ParamView.h"
 
@@ -66,6 +70,58 @@ TEST_F(DynamicsPanelTest, BuildsAndLoadsItsLayoutWithoutBindingFailures) {
   ASSERT_NE(nullptr, panel->getBandController());
   EXPECT_EQ(4u, panel->getBandController()->GetMaxBands());
   draw();
+}
+
+// Every readout of a band names its unit, on the single band view right
+// after the slider's number and on the all bands view after the scrubbed
+// value; the output gain too.
+TEST_F(DynamicsPanelTest, EveryReadoutShowsItsUnit) {
+  open();
+  const std::pair<const char*, const char*> units[] = {
+      {"Lim Ratio", " : 1"},  {"Lim Attack", " ms"},   {"Lim Release", " ms"},  {"Lim Soft Knee", " dB"},
+      {"Comp Ratio", " : 1"}, {"Comp Attack", " ms"},  {"Comp Release", " ms"}, {"Comp Soft Knee", " dB"},
+      {"Gain", " dB"},      {"Mix", "%"}};
+  const std::string single = "Main Processing Container/Single Band View/Band 0 Container/Single Band 1 ";
+  draw();
+  for (const auto& u : units) {
+    SCOPED_TRACE(u.first);
+    auto* group = dynamic_cast<UI::SliderGroup*>(window(single + u.first));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->getSlider(), nullptr);
+    const UI::Text* readout = group->getSlider()->getReadout();
+    ASSERT_NE(readout, nullptr);
+    // The group's texts are its parent's children.
+    auto* unit = dynamic_cast<UI::Text*>(window(single + u.first + " Unit Label"));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getText().StdString(), u.second);
+    EXPECT_TRUE(unit->isVisible());
+    // Where the number and the unit are drawn: the unit after the number's
+    // last glyph, not over it.
+    std::optional<UI::Rect> number, after;
+    for (const TestSupport::DrawnText& t : TestSupport::drawnTexts(page())) {
+      if (t.window == readout) number = t.box;
+      if (t.window == unit) after = t.box;
+    }
+    ASSERT_TRUE(number && after);
+    EXPECT_GT(after->left, number->right) << TestSupport::describe(readout->getText().StdString(), *number) << ", "
+                                          << TestSupport::describe(u.second, *after);
+  }
+  moduleBool("Show All Bands")->setInOneGesture(true);
+  draw();
+  const std::string all = "Main Processing Container/All Bands Container/";
+  for (const auto& u : units) {
+    if (std::string(u.first).find("Soft Knee") != std::string::npos) continue;  // not on the all bands view
+    SCOPED_TRACE(std::string("all bands ") + u.first);
+    auto* scrub = dynamic_cast<UI::SaffronScrubText*>(window(all + "All Bands 1 " + u.first));
+    ASSERT_NE(scrub, nullptr);
+    ASSERT_NE(scrub->getUnitsLabel(), nullptr);
+    EXPECT_EQ(scrub->getUnitsLabel()->getText().StdString(), u.second);
+    EXPECT_TRUE(scrub->getUnitsLabel()->isVisible());
+  }
+  auto* output = dynamic_cast<UI::SaffronScrubText*>(window(all + "Global Gain"));
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(output->getUnitsLabel(), nullptr);
+  EXPECT_EQ(output->getUnitsLabel()->getText().StdString(), " dB");
 }
 
 // The windows the panel and its layout must provide, with their types.

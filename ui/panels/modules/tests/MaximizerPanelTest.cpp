@@ -18,6 +18,7 @@
 #include "ui/panels/modules/MaximizerPanel.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
+#include "tests/support/DrawnLines.h"
 #include "ui/views/analysis/MultiTrace.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/analysis/WaveformView.h"
@@ -648,6 +649,21 @@ TEST_F(MaximizerPanel, DrawsThePageAsLaidOut) {
   moduleBool("Enable Transient Shaping")->setInOneGesture(true);
   panel->multiMeterView->selectMeter(1);
   EXPECT_TRUE(matchesGolden(draw(), "maximizer_panel"));
+}
+
+// The gain reduction graph draws no line through its ruler's labels (its
+// centre line ran through "-10").
+TEST_F(MaximizerPanel, NoLineOfTheGainReductionGraphRunsThroughItsLabels) {
+  Limiter* panel = open();
+  panel->multiMeterView->selectMeter(0);
+  UI::Window* graph = window("Limiter panel meter view/Limiter Gain Reduction MultiTrace");
+  ASSERT_NE(graph, nullptr);
+  ASSERT_TRUE(graph->isVisible());
+  draw();
+  const TestSupport::GraphMarks marks = TestSupport::graphMarks(*frame, graph);
+  ASSERT_FALSE(marks.lines.empty()) << "the graph draws no line: the check would see nothing";
+  ASSERT_GE(marks.texts.size(), 3u) << "the ruler shows no labels";
+  for (const std::string& fault : TestSupport::linesThroughTexts(*frame, graph)) ADD_FAILURE() << fault;
 }
 
 }  // namespace

@@ -552,6 +552,27 @@ TEST_F(StereoImagerPanelTest, LeftHalfLooksRight) {
   EXPECT_TRUE(matchesGolden(crop(pixels, 40, 124, 440, 240), "stereo-imager-panel-left"));
 }
 
+// Before any audio the vectorscope shows what each mode draws without a
+// signal: the polar frame, or the Lissajous diamond and axes, inside the
+// view's rectangle.
+TEST_F(StereoImagerPanelTest, TheVectorscopeShowsItsFrameAtRestInEveryMode) {
+  StereoImager* panel = open();
+  panel->layoutChildren();
+  auto* scope = windowAs<UI::Vectorscope>("Vectorscope");
+  ASSERT_NE(nullptr, scope);
+  Controller::EnumParam* mode = element("AudioStreamer")->GetEnumController(String("Vectorscope Mode"));
+  ASSERT_NE(nullptr, mode);
+  const UI::Rect r = scope->getRect();
+  for (unsigned m : {UI::Vectorscope::kLissajous, UI::Vectorscope::kPolarSample, UI::Vectorscope::kPolarLevel}) {
+    mode->setInOneGesture(m);
+    const golden::Pixels p = draw();
+    unsigned drawn = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) drawn += p.at(x, y) != 0xFF202020u;
+    EXPECT_GT(drawn, 150u) << "mode " << m;
+  }
+}
+
 }  // namespace
 
 namespace {

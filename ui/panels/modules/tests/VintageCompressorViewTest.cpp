@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/Param.h"
+#include "ui/core/ParamView.h"
 #include "dsp/modules/FilterCurveController.h"
 #include "dsp/modules/TavroVintageCompressor.h"
 #include "ui/graphics/DIBits.h"
@@ -17,6 +18,7 @@
 #include "ui/panels/modules/VintageCompressorView.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
+#include "tests/support/DrawnTexts.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
 #include "ui/views/analysis/MultiTrace.h"
@@ -27,6 +29,7 @@
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroThresholdSlider.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/sliders/SliderGroup.h"
 
@@ -549,6 +552,41 @@ TEST_F(VintageCompressorViewTest, TheSideDrawsAsItsLayoutPlacesIt) {
   v->setBounds(0, 0, 900, 330);
   setMode(1, 1);
   EXPECT_TRUE(matchesGolden(draw(), "vintage-compressor-view-side"));
+}
+
+// The threshold's flag shows its whole value, "-12.0" at rest and the widest
+// values at the ends of the travel: the text lies on the flag's picture,
+// where its dark colour shows (the minus sign fell left of the flag), and
+// no window it lies in cuts it.
+TEST_F(VintageCompressorViewTest, TheThresholdFlagShowsItsWholeValue) {
+  VintageCompressorView* v = makeLoaded();
+  v->setBounds(0, 0, 900, 330);
+  UI::Window* group = window("Threshold Group");
+  ASSERT_NE(group, nullptr);
+  auto* sliderGroup = dynamic_cast<UI::SliderGroup*>(window("Threshold Group/Threshold Group Left Slider"));
+  ASSERT_NE(sliderGroup, nullptr);
+  auto* handle = dynamic_cast<UI::TavroThresholdSlider*>(sliderGroup->getSlider());
+  ASSERT_NE(handle, nullptr);
+  auto* threshold = dynamic_cast<Controller::FloatParam*>(dynamic_cast<UI::ParamView<float>*>(sliderGroup)->getParamBase());
+  ASSERT_NE(threshold, nullptr);
+  const auto range = threshold->getRange();
+  for (const float value : {-12.0f, range.min, range.max, (range.min + range.max) / 2}) {
+    SCOPED_TRACE(value);
+    threshold->setInOneGesture(value);
+    draw();
+    const UI::Rect flag = handle->getHandleImageRect().offset(handle->getAbsolutePosition());
+    unsigned flags = 0;
+    for (const TestSupport::DrawnText& t : TestSupport::drawnTexts(group)) {
+      if (t.text.find_first_of("0123456789") == std::string::npos) continue;
+      ++flags;
+      EXPECT_TRUE(t.box.left >= flag.left && t.box.right <= flag.right)
+          << TestSupport::describe("\"" + t.text + "\"", t.box) << " off the flag " << TestSupport::describe("", flag);
+      if (UI::Window* cut = TestSupport::cutBy(t, page()))
+        ADD_FAILURE() << TestSupport::describe("\"" + t.text + "\"", t.box) << " is cut by "
+                      << cut->getName().StdString();
+    }
+    EXPECT_EQ(flags, 1u) << "the flag's value is not shown";
+  }
 }
 
 }  // namespace

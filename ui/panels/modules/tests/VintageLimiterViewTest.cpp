@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/Param.h"
+#include "tests/support/DrawnLines.h"
 #include "ui/panels/modules/CharacterLaw.h"
 #include "ui/panels/modules/VintageLimiterView.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
@@ -228,6 +229,21 @@ TEST_F(VintageLimiterViewTest, ThePageButtonsShowWhichPageIsUp) {
   EXPECT_TRUE(matchesGolden(crop(draw(), 16, 32, 68, 26), "vintage_limiter_page_buttons_trace"));
   windowAs<UI::MultiMeterView>("VintageLimiter Meter View")->selectMeter(1);
   EXPECT_TRUE(matchesGolden(crop(draw(), 16, 32, 68, 26), "vintage_limiter_page_buttons_spectrum"));
+}
+
+// The gain reduction graph draws no line through its ruler's labels (its
+// centre line ran through "-10").
+TEST_F(VintageLimiterViewTest, NoLineOfTheGainReductionGraphRunsThroughItsLabels) {
+  visibleMeter()->set(0);
+  open();
+  UI::Window* graph = window("VintageLimiter Meter View/VintageLimiter MultiTrace");
+  ASSERT_NE(graph, nullptr);
+  ASSERT_TRUE(graph->isVisible());
+  draw();
+  const TestSupport::GraphMarks marks = TestSupport::graphMarks(*frame, graph);
+  ASSERT_FALSE(marks.lines.empty()) << "the graph draws no line: the check would see nothing";
+  ASSERT_GE(marks.texts.size(), 3u) << "the ruler shows no labels";
+  for (const std::string& fault : TestSupport::linesThroughTexts(*frame, graph)) ADD_FAILURE() << fault;
 }
 
 }  // namespace

@@ -194,12 +194,38 @@ TEST_F(VectorscopeDotModesTest, ScaleChangeBelowTheFadeCursorKeepsPlotting) {
   EXPECT_LT(v->getFadeCursor(), 160);
 }
 
-TEST_F(VectorscopeDotModesTest, GridTallerThanTheImageSkipsTheWholeFrame) {
-  auto* v = makeScope(UI::Vectorscope::kPolarSample);
-  v->setBounds(0, 0, 60, 100);  // 56-pixel image, 100 grid rows
-  v->findChild(String("Mono Label"))->show();
-  const golden::Pixels p = renderScaled(v, 1.0f, 0xFF000000u);
-  for (uint32_t px : p.argb) ASSERT_EQ(0xFF000000u, px);
+// A view taller than its plot (its grid has more rows than the image) is
+// drawn like any other: its frame before the first block, then its dots,
+// and nothing below the plot. A square 180 x 180 view once drew nothing.
+TEST_F(VectorscopeDotModesTest, AViewTallerThanItsPlotDrawsItsFrameAndDots) {
+  const struct {
+    unsigned mode;
+    int width, height;
+    float scale;
+  } cases[] = {{UI::Vectorscope::kPolarSample, 60, 100, 1.0f},
+               {UI::Vectorscope::kPolarSample, 180, 180, 2.0f},
+               {UI::Vectorscope::kLissajous, 60, 100, 1.0f},
+               {UI::Vectorscope::kLissajous, 180, 180, 1.0f}};
+  for (const auto& c : cases) {
+    auto* v = makeScope(c.mode, c.scale);
+    v->setBounds(0, 0, c.width, c.height);
+    const golden::Pixels rest = renderScaled(v, c.scale, 0xFF000000u);
+    ASSERT_GT(v->getPhosphor().getNumChannels(), static_cast<unsigned>(v->getImage()->getHeight()));
+    const int plotBottom = static_cast<int>((v->getPlotSize() + 3) * c.scale);
+    unsigned frame = 0, below = 0;
+    for (int y = 0; y < rest.height; ++y)
+      for (int x = 0; x < rest.width; ++x) (y < plotBottom ? frame : below) += rest.at(x, y) != 0xFF000000u;
+    EXPECT_GT(frame, static_cast<unsigned>(c.width)) << c.mode << " " << c.width;
+    EXPECT_EQ(0u, below) << c.mode << " " << c.width;
+
+    deliver(block(sine(0.8, 1.0 / 90), sine(0.8, 1.0 / 90), 256));
+    renderScaled(v, c.scale);
+    unsigned dots = 0;
+    for (int y = 0; y < v->getImage()->getHeight(); ++y)
+      for (int x = 0; x < v->getImage()->getWidth(); ++x) dots += v->getImage()->row(y)[x] != 0;
+    EXPECT_GT(dots, 10u) << c.mode << " " << c.width;
+    delete v;
+  }
 }
 
 // Small references: 100 x 60 views (a 96-point plot), two sines.

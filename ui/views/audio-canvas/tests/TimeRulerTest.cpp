@@ -168,9 +168,9 @@ TEST_F(TimeRulers, SubFrameStepsSpreadTheirSmallTicksEvenly) {
   }
 }
 
-// The unit label moved to the right edge: the label "5" on pixel 7, under the
-// unit label at the left, is shown now, and labels keep the width of a digit
-// clear of the unit label.
+// The unit label moved to the right edge, inside the border and on the
+// labels' row: the label "5" on pixel 7, under the unit label at the left,
+// is shown now, and labels keep the width of a digit clear of the unit label.
 TEST_F(TimeRulers, AUnitLabelOnTheRightFreesTheLeftEnd) {
   UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
                       checked_value<unsigned int>(0u));
@@ -184,9 +184,11 @@ TEST_F(TimeRulers, AUnitLabelOnTheRightFreesTheLeftEnd) {
   ASSERT_FALSE(shown("5")) << "under the unit label at the left";
   ruler.setUnitLabelRight(true);
   UI::Text* unit = ruler.getUnitLabel();
-  EXPECT_EQ(unit->getRect().left, 240 - unit->measureTextWidth(unit->getText()));
-  EXPECT_EQ(unit->getRect().top, 2);
+  EXPECT_EQ(unit->getRect().left, 240 - 1 - 3 - unit->measureTextWidth(unit->getText()))
+      << "the border line runs down the last column";
   EXPECT_TRUE(shown("5"));
+  for (const auto& l : ruler.getLabels())
+    if (l.text.StdString() == "5") EXPECT_EQ(unit->getRect().top, l.window->getRect().top);
   const int digit = unit->measureTextWidth(String("0"));
   // From 5.8 s the label "15" ends within a digit of the unit label.
   for (uint64_t start : {207270u, 255780u}) {
