@@ -47,7 +47,7 @@ def main_window():
         child("Panel Window Stack", STACK,
               children=[child(name, children=page_places(layout, VINTAGE_EQ_RISE)) for name, layout in PAGES]),
         # Bound by the main window's own layout.
-        io_panel(IO, bind=False),
+        io_panel(IO, bind=False, mid_side=True),
         *io_buttons(IO[0], IO[1]),
     ]
 

@@ -17,12 +17,14 @@ STACK_WIDTH = 996
 IO_WIDTH = 146
 
 
-def io_panel(rect, bind=True):
+def io_panel(rect, bind=True, mid_side=False):
     """The "I/O Panel" at rect with its windows placed inside it; bind binds
     it to the gain and output meter parameters, for an editor whose other
-    layouts do not."""
+    layouts do not. mid_side shows its mid/side button, with its pictures,
+    for a layout that places it (io_buttons)."""
+    shown = [("Show MidSide Button", "Bool", "true")] if mid_side else []
     if not bind:
-        return child("I/O Panel", rect, children=io_places())
+        return child("I/O Panel", rect, props=shown, children=io_places())
     gain = "dsp.Gain Input.%s"
     props = [(p + " Controller", "KeyPath", gain % p) for p in (
         "Gain Input Locked", "Gain Input Locked Offset", "Gain Input Left", "Gain Input Right",
@@ -30,7 +32,7 @@ def io_panel(rect, bind=True):
         "Input Lock", "Output Lock")]
     props += [(p + " Controller", "KeyPath", "dsp.Level Meter Output.%s" % p)
               for p in ("LUFS Scale Type", "Peak/RMS Scale Type", "K-System Scale Type")]
-    return child("I/O Panel", rect, props=props, children=io_places())
+    return child("I/O Panel", rect, props=props + shown, children=io_places())
 
 
 # The input/output panel's places, inside the column. The level readouts

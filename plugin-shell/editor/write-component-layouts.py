@@ -62,7 +62,7 @@ def main_window(pages, extra=()):
               children=[child(n, page_rect, layout=l, children=page_places(l)) for n, l in pages]),
         child("Auditioning Frame", (0, 482, W, 13)),
         child("Auditioning Label", (4, 483, 200, 11)),
-        child("IOPanelParent", IO, children=[io_panel((0, 0, IO[2], IO[3])), *io_buttons(0, 0)]),
+        child("IOPanelParent", IO, children=[io_panel((0, 0, IO[2], IO[3]), mid_side=True), *io_buttons(0, 0)]),
     ]
 
 

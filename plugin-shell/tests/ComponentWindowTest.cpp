@@ -17,6 +17,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Trackable.h"
 #include "plugin-shell/editor/ComponentMainWindow.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "tests/support/ContextMenuClick.h"
 #include "tests/support/DrawnTexts.h"
@@ -418,23 +419,53 @@ TEST_P(EveryModuleEditor, PlacesEveryShownWindowBesideThePanelStackInItsParentAn
   EXPECT_NE(window->getIOPanel(), nullptr);
 }
 
-// Each page in the editor's stack: every shown window placed, inside its
-// parent and the editor, clear of its siblings. The pages' own layouts are
-// drawn for the application's wider stack.
+// Each page in the editor's stack, at rest, with every slider at either end
+// of its range and split into mid and side: every shown window placed,
+// inside its parent and the editor, clear of its siblings. The pages' own
+// layouts are drawn for the application's wider stack.
 TEST_P(EveryModuleEditor, PlacesEveryShownWindowOfEachPageInItsParentAndClearOfItsSiblings) {
   UI::ComponentMainWindow* window = OpenEditor();
   ASSERT_NE(window, nullptr);
   UI::WindowStack* stack = window->getPanelStack();
   ASSERT_NE(stack, nullptr);
   const UI::Rect editor = editorRect(*window->getDSPFrame());
-  for (unsigned page = 0; page < stack->getPageCount(); ++page) {
-    SCOPED_TRACE("page " + std::to_string(page));
-    stack->setCurrentIndex(page);
-    // As the host shows it: a filter curve shows its landmark labels only
-    // until its first paint.
-    ASSERT_NE(window->paintInto(1.0f), nullptr);
-    for (const std::string& fault : TestSupport::layoutFaults(stack, editor)) ADD_FAILURE() << fault;
+  const auto walk = [&](const char* state) {
+    for (unsigned page = 0; page < stack->getPageCount(); ++page) {
+      SCOPED_TRACE(std::string(state) + ", page " + std::to_string(page));
+      stack->setCurrentIndex(page);
+      // As the host shows it: a filter curve shows its landmark labels only
+      // until its first paint.
+      ASSERT_NE(window->paintInto(1.0f), nullptr);
+      for (const std::string& fault : TestSupport::layoutFaults(stack, editor)) ADD_FAILURE() << fault;
+    }
+  };
+  walk("at rest");
+  for (bool toMaximum : {false, true}) {
+    for (unsigned page = 0; page < stack->getPageCount(); ++page)
+      TestSupport::setEverySlider(stack->findWindow(page), toMaximum);
+    walk(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
   }
+  // Split into mid and side with the side's controls chosen, as a user does.
+  // The stereo imager, the maximizer and the vintage limiter and tape work
+  // on both channels alike.
+  const std::string name = GetParam();
+  const bool splits = name.find("Imager") == std::string::npos && name.find("Maximizer") == std::string::npos &&
+                      name.find("VintageLimiter") == std::string::npos && name.find("VintageTape") == std::string::npos;
+  auto* module = dynamic_cast<UI::ModuleMainWindow*>(window);
+  DSP::Element* element = module ? module->getModuleElement() : nullptr;
+  Controller::EnumParam* mode = element ? element->GetEnumController(String("Processing Mode")) : nullptr;
+  ASSERT_EQ(mode != nullptr, splits);
+  if (!splits) return;
+  mode->setInOneGesture(1u);
+  unsigned sides = 0;
+  for (unsigned page = 0; page < stack->getPageCount(); ++page)
+    if (auto* side = dynamic_cast<UI::Button*>(
+            TestSupport::findWindow(stack->findWindow(page), "Mid/Side Aux Control Button"))) {
+      side->click();
+      ++sides;
+    }
+  EXPECT_EQ(sides, 1u) << "the side's control button";
+  walk("mid and side, the side's controls shown");
 }
 
 // Every parameter a page of the editor binds by name is one of the module's

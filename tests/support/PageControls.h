@@ -1,7 +1,8 @@
 #pragma once
 
 // The controls a page of an editor shows, and those of them that lie beyond
-// the panel stack holding the page (a press there reaches no window of it).
+// the panel stack holding the page (a press there reaches no window of it);
+// a page's windows by name and its sliders set to either end.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "ui/panels/modules/BaseView.h"
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 
 namespace TestSupport {
 
@@ -45,6 +47,29 @@ inline std::vector<std::string> controlsOutside(const std::vector<UI::Window*>& 
                        " outside the stack " + UI::Rect::toString(area).StdString());
   }
   return faults;
+}
+
+// The first window named name under root, root included; null for none.
+inline UI::Window* findWindow(UI::Window* root, const char* name) {
+  if (!root) return nullptr;
+  if (root->getName() == String(name)) return root;
+  for (UI::Window* c : root->getChildren())
+    if (UI::Window* found = findWindow(c, name)) return found;
+  return nullptr;
+}
+
+// Every parameter behind a slider group under root set to one end of its
+// range: a readout's width follows its text.
+inline void setEverySlider(UI::Window* root, bool toMaximum) {
+  if (!root) return;
+  for (UI::Window* c : root->getChildren()) {
+    if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c))
+      if (Controller::FloatParam* p = group->getParam()) {
+        const value_range<float> range = p->getRange();
+        p->setInOneGesture(toMaximum ? range.max : range.min);
+      }
+    setEverySlider(c, toMaximum);
+  }
 }
 
 }  // namespace TestSupport

@@ -1,5 +1,6 @@
 // The main window as the application builds it: where its windows are, the
 // host window's size, and pictures of the whole window.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
@@ -23,6 +24,7 @@
 #include "app/session/WaveformNavigationView.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/LayoutFaults.h"
+#include "tests/support/PageControls.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
@@ -713,26 +715,55 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheOutputAndAddModulePagesLiesInItsPa
   expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
-// The first window named name under root, root included.
-UI::Window* findWindow(UI::Window* root, const char* name) {
-  if (root->getName() == String(name)) return root;
-  for (UI::Window* c : root->getChildren())
-    if (UI::Window* found = findWindow(c, name)) return found;
-  return nullptr;
-}
-
-// Every parameter behind a slider group under root set to one end of its
-// range: a readout's width follows its text.
-void setEverySlider(UI::Window* root, bool toMaximum) {
-  for (UI::Window* c : root->getChildren()) {
-    if (auto* group = dynamic_cast<UI::SliderGroupBase*>(c))
-      if (Controller::FloatParam* p = group->getParam()) {
-        const value_range<float> range = p->getRange();
-        p->setInOneGesture(toMaximum ? range.max : range.min);
-      }
-    setEverySlider(c, toMaximum);
+// The add-module page's plug-in tab, chosen by a click on its tab as a user
+// does, shows "Plug-in Options..." whole inside the page and clear of the
+// page's other windows; the module tab shows no such button.
+TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabDoesNot) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const unsigned index = UI::TavroMainWindow::getPanelIndex(String("Add Module")).get();
+  panel()->setVisiblePanel(index);
+  turnLoop();
+  UI::Window* page = panel()->getPanel(index);
+  ASSERT_NE(page, nullptr);
+  UI::Window* options = page->findChild(String("Launch Plugin Options Button"));
+  ASSERT_NE(options, nullptr);
+  const auto optionsTexts = [&]() {
+    std::vector<TestSupport::DrawnText> found;
+    for (TestSupport::DrawnText& t : TestSupport::everyDrawnText(*window->getFrame()))
+      if (t.text == "Plug-in Options..." && TestSupport::shownUpTo(t.window, page)) found.push_back(t);
+    return found;
+  };
+  for (const char* tab : {"3rd Party Plugins", "Tavro Modules"}) {
+    SCOPED_TRACE(tab);
+    UI::Window* header = page->findChild(String(tab));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(shownUpToTheFrame(header)) << "the tab is not shown";
+    const UI::Rect r = header->getFrameRect();
+    const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+    window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    turnLoop();
+    const std::vector<TestSupport::DrawnText> texts = optionsTexts();
+    if (std::string(tab) == "Tavro Modules") {
+      EXPECT_TRUE(texts.empty());
+      EXPECT_FALSE(options->isVisible());
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(TestSupport::wholeInside(texts[0], page)) << describe(texts[0].box);
+    EXPECT_TRUE(placedInsideParent(options));
+    for (UI::Window* sibling : page->getChildren()) {
+      if (sibling == options || !sibling->isVisible()) continue;
+      EXPECT_TRUE(UI::Rect::intersect(sibling->getRect(), options->getRect()).isEmpty())
+          << sibling->getName().StdString() << " lies under the button";
+    }
   }
 }
+
+using TestSupport::findWindow;
+using TestSupport::setEverySlider;
 
 // setEverySlider on each of the named pages.
 void setEverySliderOfPages(UI::TavroMainWindow& panel, std::initializer_list<const char*> pages, bool toMaximum) {
@@ -828,6 +859,78 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
       EXPECT_TRUE(named) << module << ": " << control.first << " does not read \"" << control.second << "\"";
     }
   }
+}
+
+// The shown buttons under root whose face shows nothing in the painted
+// frame: every pixel inside the outline (a 3 pixel border left out, for an
+// outline and rounded corners) of one colour. Such a button has no caption,
+// no picture, or a caption in a colour that does not show.
+std::vector<std::string> blankButtons(UI::Window* root, const golden::Pixels& shown) {
+  std::vector<std::string> out;
+  std::function<void(UI::Window*)> walk = [&](UI::Window* w) {
+    for (UI::Window* c : w->getChildren()) {
+      if (!c->isVisible() || c->getEffectiveAlpha() == 0) continue;
+      walk(c);
+      if (!dynamic_cast<UI::Button*>(c)) continue;
+      const UI::Rect r = UI::Rect::intersect(c->getVisibleFrameRect(), c->getFrameRect());
+      const int inset = std::min(3, std::min(r.width(), r.height()) / 4);
+      const UI::Rect face(std::max(r.left + inset, 0), std::min(r.right - inset, shown.width - 1),
+                          std::max(r.top + inset, 0), std::min(r.bottom - inset, shown.height - 1));
+      if (face.isEmpty()) continue;
+      bool uniform = true;
+      const uint32_t first = shown.at(face.left, face.top);
+      for (int y = face.top; y <= face.bottom && uniform; ++y)
+        for (int x = face.left; x <= face.right && uniform; ++x) uniform = shown.at(x, y) == first;
+      if (uniform) out.push_back(path(c) + " at " + describe(c->getFrameRect()));
+    }
+  };
+  walk(root);
+  return out;
+}
+
+// Every shown button of every page, of the global controls and of the
+// lane shows a caption or a picture: a blank box tells the user nothing.
+// The pages split into mid and side show their split's buttons too.
+TEST_F(MainWindowLayout, EveryShownButtonOfEveryPageShowsACaptionOrAPicture) {
+  useTestFonts();
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const char* const pages[] = {"Equalizer",      "Post Equalizer",  "Dynamics",     "Dynamic EQ",
+                               "Exciter",        "Stereo Imager",   "Maximizer",    "Vintage Limiter",
+                               "Vintage Tape",   "Vintage EQ",      "Vintage Compressor", "Dither",
+                               "Codec Preview",  "Add Module"};
+  const auto walkPages = [&]() {
+    for (const char* module : pages) {
+      SCOPED_TRACE(module);
+      const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+      ASSERT_TRUE(index.valid());
+      panel()->setVisiblePanel(index.get());
+      turnLoop();
+      ASSERT_EQ(panel()->currentPanel, panel()->getPanel(index.get()));
+      const golden::Pixels shown = paint();
+      size_t buttons = 0;
+      std::function<void(UI::Window*)> count = [&](UI::Window* w) {
+        for (UI::Window* c : w->getChildren())
+          if (c->isVisible()) {
+            buttons += dynamic_cast<UI::Button*>(c) != nullptr;
+            count(c);
+          }
+      };
+      for (UI::Window* top : window->getFrame()->getTopLevelWindows()) {
+        if (!top->isVisible()) continue;
+        count(top);
+        for (const std::string& blank : blankButtons(top, shown)) ADD_FAILURE() << blank << " shows nothing";
+      }
+      EXPECT_GT(buttons, 20u) << "the walk found the page's buttons";
+    }
+  };
+  walkPages();
+  for (const char* module : {"Equalizer", "Dynamics", "Dynamic EQ", "Exciter", "Vintage EQ", "Vintage Compressor"}) {
+    splitIntoMidSide(module);
+    if (HasFatalFailure()) return;
+  }
+  SCOPED_TRACE("mid and side");
+  walkPages();
 }
 
 // The dynamics and dynamic equalizer pages and the post equalizer's, laid

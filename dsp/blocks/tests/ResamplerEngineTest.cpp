@@ -842,6 +842,53 @@ TEST(ResamplerEngine, PrefilteredStreamDoesNotDependOnTheBlocks) {
   }
 }
 
+// Across the transition band the prefiltered form keeps the one-stage form's
+// gain: tones from 20 to 25 kHz at 96 -> 44.1 kHz (those above 22.05 kHz
+// measured at their alias), the default filter and a shorter one of wider
+// transition, within 1e-7 (measured: at most 2.7e-8); a second stage too
+// short for the band droops there.
+TEST(ResamplerEngine, PrefilteredFormKeepsTheGainAcrossTheTransitionBand) {
+  for (unsigned zeroCrossings : {60u, 32u})
+    for (double tone : {20000.0, 22000.0, 23000.0, 24000.0, 25000.0}) {
+      SCOPED_TRACE(testing::Message() << zeroCrossings << " zero crossings, " << tone << " Hz");
+      const double at = tone < 22050.0 ? tone : 44100.0 - tone;
+      double gain[2];
+      for (bool prefilter : {false, true}) {
+        const PrefilterAllowed allowed(prefilter);
+        TsResamplerImpl r(0, 96000, 44100, 1, false, 512, WithZeroCrossings(zeroCrossings));
+        ASSERT_EQ(prefilter, r.IsPrefiltered());
+        const std::vector<double> out = Convert(r, Sine(200000, tone / 96000, 0.5), false);
+        const size_t from = r.GetLatency() + 3000, count = 65536;
+        ASSERT_GE(out.size(), from + count);
+        gain[prefilter] = Amplitude(out, from, count, at / 44100) / 0.5;
+      }
+      EXPECT_NEAR(gain[0], gain[1], 1e-7);
+    }
+}
+
+// A converter reconfigured into the prefiltered form and out of it again
+// gives the latency and the bits of a fresh converter of each set-up.
+TEST(ResamplerEngine, ReconfiguredIntoAndOutOfThePrefilteredForm) {
+  BlocksTest::Noise noise(43);
+  std::vector<double> input(40000);
+  for (double& v : input) v = noise();
+  struct Step {
+    unsigned inRate, outRate;
+    bool prefiltered;
+  } steps[] = {{96000, 44100, true}, {44100, 48000, false}, {192000, 44100, true}, {48000, 44100, false}};
+  for (bool fixedInput : {true, false}) {
+    TsResamplerImpl r(0, 44100, 48000, 1, fixedInput, 333, Defaults());
+    for (const Step& step : steps) {
+      SCOPED_TRACE(testing::Message() << step.inRate << " -> " << step.outRate << (fixedInput ? " in" : " out"));
+      r.Reconfigure(step.inRate, step.outRate, 1, fixedInput, 333);
+      TsResamplerImpl fresh(0, step.inRate, step.outRate, 1, fixedInput, 333, Defaults());
+      EXPECT_EQ(step.prefiltered, r.IsPrefiltered());
+      EXPECT_EQ(fresh.GetLatency(), r.GetLatency());
+      EXPECT_EQ(Convert(fresh, input, fixedInput, true), Convert(r, input, fixedInput, true));
+    }
+  }
+}
+
 // The second stage of the prefiltered form rejects the first image of the
 // band (the input rate less a tone, folded into the output band) by at least
 // 20 dB more than the filter's stop band is designed for (175 dB): tones
@@ -897,7 +944,8 @@ TEST(ResamplerEngine, BlocksDoNotAllocate) {
   struct Case {
     unsigned inRate, outRate;
     bool fixedInput;
-  } cases[] = {{44100, 48000, false}, {44100, 48000, true}, {96000, 44100, false}, {48000, 48000, true}};
+  } cases[] = {{44100, 48000, false}, {44100, 48000, true}, {96000, 44100, false},
+               {96000, 44100, true},  {48000, 48000, true}};
   for (const Case& c : cases) {
     TsResamplerImpl r(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults());
     BlocksTest::Planar in(2, r.GetMaxCount() + 512), out(2, r.GetMaxCount() + 512);

@@ -117,10 +117,12 @@ void DynamicEQ::RebindMeters() {
   for (const auto& w : named) setUndoPrefix(w.first, String("DYN EQ%1 Band %2 %3").Arg(s).Arg(n).Arg(String(w.second)));
   setUndoPrefix(controls.transferCurve, String("DYN EQ%1 Band %2").Arg(s).Arg(n));
   // The enable strip and the filter mode edit the shown channel too.
-  if (Window* bands = findChildWindow(this, String("Band Enable View")))
+  if (Window* bands = findChildWindow(this, String("Band Enable View"))) {
     for (unsigned int b = 1; b <= kBandCount; ++b)
       if (Window* button = bands->findChild(String("Band %1 Enable Button").Arg(b)))
         setUndoPrefix(button, String("DYN EQ%1 Band %2 Enable").Arg(s).Arg(b));
+    captionBandEnableButtons(bands, kBandCount);
+  }
   // The filter mode's values are "IIR" and "FIR"; its steps name the mode
   // as its buttons do.
   if (Window* modes = findChildWindow(this, String("Filter Mode View")))

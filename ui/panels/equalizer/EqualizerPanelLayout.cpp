@@ -152,6 +152,11 @@ void Equalizer::OnLayoutLoaded() {
   bindMatchingButtons();
   if (matchingController) matchingController->refreshMatching();
   nameUndoSteps();
+  for (unsigned int channel = 0; channel < kChannels; ++channel) {
+    captionBandEnableButtons(bandEnableViews[channel], BandEnableView::kMaxBands);
+    // Matching's own switch, beside the button that shows its panel.
+    captionBlankSwitch(mainViewContainers[channel], String("Matching Power Button"), String("On"));
+  }
 
   for (unsigned int channel = 0; channel < kChannels; ++channel) {
     const BandEnableView* bands = bandEnableViews[channel];
@@ -490,7 +495,11 @@ void Equalizer::placeMidSideLabel() {
   if (!midSideLabel || !curves[0]) return;
   const Rect curve = curves[0]->getRect();
   const Rect label = midSideLabel->getRect();
-  midSideLabel->setBounds(curve.right - midSideLabel->getWidth() - 5, label.top, label.width(), label.height());
+  // Left of the gain ruler inside the curve's right edge: over it, the label
+  // hid the ruler's top number.
+  const int ruler = magnitudeRuler ? magnitudeRuler->getWidth() : 0;
+  midSideLabel->setBounds(curve.right - ruler - midSideLabel->getWidth() - 5, label.top, label.width(),
+                          label.height());
   midSideLabel->setBounds(midSideLabel->getRect().left, curve.top + 6, label.width(), label.height());
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/core/Canvas.h"
 #include "ui/core/Window.h"
+#include "ui/widgets/controls/PixmapButton.h"
 
 namespace UI {
 namespace Panel {
@@ -61,6 +62,17 @@ Window* findChildWindow(const Window* parent, const String& name) {
   Window* child = parent ? parent->findChild(name) : nullptr;
   if (!child) logBindingFailure(String("Window \"%1\" is missing").Arg(name));
   return child;
+}
+
+void captionBlankSwitch(const Window* parent, const String& name, const String& caption) {
+  auto* button = parent ? dynamic_cast<OnOffButton*>(parent->findChild(name)) : nullptr;
+  if (!button || !button->getCaption().IsEmpty() || button->getNormalImage() || button->getPressedImage()) return;
+  button->setCaption(caption);
+}
+
+void captionBandEnableButtons(const Window* bandEnableView, unsigned int bands) {
+  for (unsigned int b = 1; b <= bands; ++b)
+    captionBlankSwitch(bandEnableView, String("Band %1 Enable Button").Arg(b), String("%1").Arg(b));
 }
 
 }  // namespace Panel

@@ -67,5 +67,13 @@ W* findChildAs(const Window* parent, const String& name) {
   return typed;
 }
 
+// Gives the on/off button named name under parent the caption when the
+// layout gave it neither a caption nor a picture; nothing when it is absent.
+void captionBlankSwitch(const Window* parent, const String& name, const String& caption);
+
+// The band enable buttons of a band enable view ("Band %1 Enable Button")
+// without a caption or picture read their band's number.
+void captionBandEnableButtons(const Window* bandEnableView, unsigned int bands);
+
 }  // namespace Panel
 }  // namespace UI

@@ -103,13 +103,25 @@ def main_window():
     ]
 
 
+# The modules' power sign, lit while the module plays (its bypass off), as on
+# the lane's tiles; 16 square, centred beside its module's button.
+POWER_ON = "UI/png/Signal Chain/power_button_active.png"
+POWER_OFF = "UI/png/Signal Chain/power_button_inactive.png"
+
+
+def power_switch(name, y, module):
+    return child(name, (127, y + 9, 16, 16), props=[
+        key("dsp.%s.Bypass" % module), ("Bits On", "Image", POWER_ON), ("Bits Off", "Image", POWER_OFF),
+        ("Inverted", "Bool", "true"), ("Draw Color Overlay", "Bool", "false")])
+
+
 def container():
     return [
         child("Codec Dither Frame", (0, 0, 160, 90)),
         push("Dither Panel PushButton", (8, 8, 104, 34), "DITHER"),
-        child("Dither Bypass Button", (118, 8, 34, 34), props=[key("dsp.Dither.Bypass")]),
+        power_switch("Dither Bypass Button", 8, "Dither"),
         push("Codec Preview PushButton", (8, 48, 104, 34), "CODEC PREVIEW"),
-        child("Codec Preview Bypass Button", (118, 48, 34, 34), props=[key("dsp.Codec Preview.Bypass")]),
+        power_switch("Codec Preview Bypass Button", 48, "Codec Preview"),
     ]
 
 

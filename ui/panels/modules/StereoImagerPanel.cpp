@@ -30,6 +30,7 @@
 #include "ui/views/analysis/Vectorscope.h"
 #include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/widgets/ButtonGroup.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/saffron/SaffronButtonGroup.h"
@@ -439,6 +440,14 @@ void StereoImager::OnLayoutLoaded() {
         disableButton = nullptr;
       });
     }
+    // The pair's lit face stands out as a styled on/off button's does.
+    const unsigned lit = getPaletteColor("ButtonOnFillColor").value_or(0xFF5A5A5Au);
+    const unsigned unlit = getPaletteColor("ButtonOffFillColor").value_or(0xFF3A3A3Au);
+    for (const char* name : {"Disable Stereoizer", "Enable Stereoizer"})
+      if (auto* button = dynamic_cast<TavroOnOffButton*>(findChild(String(name)))) {
+        button->setOverlayColors(lit, unlit);
+        button->invalidate();
+      }
     if (stereoizer) onStereoizerChanged(stereoizer->get());
     if (inactiveOverlay) inactiveOverlay->raise();
   });

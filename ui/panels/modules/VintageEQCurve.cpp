@@ -9,6 +9,7 @@
 #include "dsp/modules/TavroVintageEQ.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/panels/modules/GraphLabels.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
 
@@ -31,6 +32,8 @@ VintageEQCurve::VintageEQCurve(Frame* frame, Window* parent, String name, DSP::T
   freqScale->setScaleType(FreqScaleType::Log);
   magScale->setParamRange(value_range<float>(-20.0f, 20.0f));
   magScale->setRange(value_range<float>(-20.0f, 20.0f), true, false);
+  labels.reset(new GraphLabels(this, {100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f},
+                               {20.0f, 10.0f, 0.0f, -10.0f, -20.0f}));
   if (!findProperty(kThickness)) {
     addStyledProperty<float>(kThickness, Util::PropertyTypeName::Float(), 1.0f);
     getPropertyChangedSignal(kThickness).connect(this, [this]() { invalidate(); });
@@ -92,6 +95,7 @@ void VintageEQCurve::layoutChildren() {
   const int w = getWidth();
   freqScale->setLength(w);
   magScale->setLength(getHeight());
+  labels->place(*freqScale, *magScale);
   xs.reserve(static_cast<size_t>(std::max(w, 0)));
   for (int x = 0; x < w; ++x) {
     xs.push_back(static_cast<float>(x));
@@ -116,12 +120,15 @@ void VintageEQCurve::updateCurve() {
   invalidate();
 }
 
+// The labels (the children) over the curve, so that it never hides them.
 void VintageEQCurve::draw(DrawContext& dc) {
+  labels->drawGainLines(dc);
+  if (xs.size() == ys.size()) {
+    AGGInlineRenderer renderer(String("Curve Renderer"), &dc);
+    const float width = getProperty<float>(kThickness).value_or(0.0f);
+    renderer.drawPolyline(xs.data(), ys.data(), static_cast<unsigned>(xs.size()), getColor(), width, 1.0f);
+  }
   Window::draw(dc);
-  AGGInlineRenderer renderer(String("Curve Renderer"), &dc);
-  if (xs.size() != ys.size()) return;
-  const float width = getProperty<float>(kThickness).value_or(0.0f);
-  renderer.drawPolyline(xs.data(), ys.data(), static_cast<unsigned>(xs.size()), getColor(), width, 1.0f);
 }
 
 }  // namespace UI

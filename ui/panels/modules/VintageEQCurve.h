@@ -3,7 +3,7 @@
 // The magnitude response of the vintage equaliser for the channel that its
 // processing mode shows (program section times mid-range section), computed
 // per pixel column from a model of its own and drawn over the view's
-// spectrum. Display only.
+// spectrum, with its frequency and gain labels. Display only.
 #include <memory>
 #include <vector>
 
@@ -23,6 +23,7 @@ class ResponseCurve;
 namespace UI {
 
 class FreqScale;
+class GraphLabels;
 class MagScale;
 
 class VintageEQCurve : public Window {
@@ -55,6 +56,7 @@ class VintageEQCurve : public Window {
   const std::vector<float>& getYs() const { return ys; }
   FreqScale& getFreqScale() { return *freqScale; }
   MagScale& getMagScale() { return *magScale; }
+  const GraphLabels& getLabels() const { return *labels; }
 
  private:
   void watchElement();
@@ -68,6 +70,7 @@ class VintageEQCurve : public Window {
   std::unique_ptr<FreqScale> freqScale;
   std::unique_ptr<MagScale> magScale;
   std::unique_ptr<DSP::Shared::PassiveEQ::ResponseCurve> model;
+  std::unique_ptr<GraphLabels> labels;
   Signal<> updateSignal;
   // The element's parameter watches and its destruction.
   std::vector<ScopedConnection> elementConnections;

@@ -7,8 +7,10 @@
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/meters/SpectrumMeter.h"
+#include "dsp/modules/TavroVintageTape.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/ElementChildren.h"
+#include "ui/panels/modules/VintageTapeCurve.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/views/analysis/SpectrumUI.h"
@@ -21,6 +23,7 @@ namespace {
 const char* const kElement = "Vintage Tape";
 const char* const kSpectrumName = "VintageTapeSpectrumView";
 const char* const kGridName = "VintageTapeSpectrumGrid";
+const char* const kCurveName = "VintageTapeCurve";
 
 const char* const kFocusNames[] = {"Reset PushButton",   "InputSlider",       "BiasSlider",
                                    "Speed15RadioButton", "Speed30RadioButton", "HarmonicsSlider",
@@ -51,6 +54,10 @@ void VintageTapeView::makeMeterArea(DSP::AutoDSPSet* autoSet) {
   else
     Panel::logBindingFailure(String("The spectrum meter \"Spectrum\" is missing"));
 
+  // Over the spectrum, under the overlay.
+  if (auto* module = dynamic_cast<DSP::TavroVintageTape*>(tape))
+    new VintageTapeCurve(frame, this, String(kCurveName), module);
+
   if (tape)
     new PanelInactiveOverlay(frame, this, String("%1 Inactive Overlay").Arg(getName()), autoSet,
                              tape->GetBoolController(String("Bypass")));
@@ -77,18 +84,30 @@ void VintageTapeView::connectMetersSwitch() {
 void VintageTapeView::onSampleRateChanged(float) {
   auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set);
   if (!autoSet) return;
-  const String names[] = {String(kSpectrumName), String(kGridName), String("%1 Inactive Overlay").Arg(getName())};
-  std::map<String, Rect> bounds;
+  const String names[] = {String(kSpectrumName), String(kGridName), String(kCurveName),
+                          String("%1 Inactive Overlay").Arg(getName())};
+  // Each new window takes the old one's place and the look the layout gave
+  // it (the grid's and the curve's colour, the curve's thickness).
+  struct Kept {
+    Rect bounds;
+    checked_value<unsigned int> color;
+    checked_value<float> thickness;
+  };
+  std::map<String, Kept> kept;
   for (const String& name : names)
     if (Window* w = findChild(name)) {
-      bounds[name] = w->getRect();
+      kept[name] = {w->getRect(), w->getProperty<unsigned int>("Color"), w->getProperty<float>("Curve Thickness")};
       delete w;
     }
   makeMeterArea(autoSet);
   for (const String& name : names) {
     Window* w = findChild(name);
-    auto it = bounds.find(name);
-    if (w && it != bounds.end()) w->setBounds(it->second);
+    auto it = kept.find(name);
+    if (!w || it == kept.end()) continue;
+    w->setBounds(it->second.bounds);
+    if (it->second.color) w->setProperty<unsigned int>("Color", *it->second.color);
+    if (it->second.thickness && w->findProperty("Curve Thickness"))
+      w->setProperty<float>("Curve Thickness", *it->second.thickness);
   }
   Window* spectrum = findChild(String(kSpectrumName));
   Window* grid = findChild(String(kGridName));
@@ -112,9 +131,13 @@ void VintageTapeView::OnLayoutLoaded() {
   if (!background) return;
   background->lower();
   Window* spectrum = findChild(String(kSpectrumName));
-  Window* grid = findChild(String(kGridName));
-  if (!spectrum || !grid) return;
+  if (!spectrum) return;
+  // The curve lies over the spectrum, whatever the layout says of its place.
   const Rect& r = spectrum->getRect();
+  if (Window* curve = findChild(String(kCurveName)))
+    curve->setBounds(r.left, r.top, spectrum->getWidth(), spectrum->getHeight());
+  Window* grid = findChild(String(kGridName));
+  if (!grid) return;
   grid->setBounds(r.left, r.top, spectrum->getWidth(), spectrum->getHeight());
   grid->lower(spectrum);
 }

@@ -14,7 +14,8 @@ namespace UI {
 namespace View {
 
 // The vintage tape module's page: the spectrum of the module's signal with
-// a frequency grid, and the inactive overlay; the tape controls come from
+// a frequency grid, the tape's response curve with its labels over it, and
+// the inactive overlay; the tape controls come from
 // the layout, which binds them to the "Vintage Tape" element itself.
 class VintageTapeView : public BaseView {
  public:
@@ -25,12 +26,12 @@ class VintageTapeView : public BaseView {
   void appendFocusChain(std::vector<Window*>& chain) override;
   void resetToDefaults() override;
   // A new audio configuration makes the set's elements anew: the spectrum,
-  // its grid and the overlay are made again on the new meter and module,
+  // its grid, the curve and the overlay are made again on the new meter and module,
   // in the places the layout gave the old ones.
   void onSampleRateChanged(float rate) override;
 
  private:
-  // The spectrum, the overlay and the grid on the set's current meter and
+  // The spectrum, the curve, the overlay and the grid on the set's current meter and
   // module; each missing one leaves out only what needs it.
   void makeMeterArea(DSP::AutoDSPSet* autoSet);
   // Follows "Global Enable Meters" of the set's current "Global" element.

@@ -58,9 +58,15 @@ def layout():
                                   key("%s.Band %d Width Percent" % (MODULE, b))]))
     windows += [
         label("Stereoizer Label", "Stereoizer", (850, 124, 84, 15)),
-        new("TavroOnOffButton", "Disable Stereoizer", (850, 140, 40, 18), props=[("ToolTip", "String", "Stereoizer off")]),
+        # The switch's two values side by side, each lit while the switch
+        # holds its value; a click on the lit one changes nothing.
+        new("TavroOnOffButton", "Disable Stereoizer", (850, 140, 40, 18),
+            props=[("UndoPrefix", "String", "IMG Stereoizer"), key("%s.Enable Stereoizer" % MODULE),
+                   ("Inverted", "Bool", "true"), ("Kept Lit When Clicked", "Bool", "true"), ("Caption", "String", "Off"),
+                   ("ToolTip", "String", "Stereoizer off")]),
         new("TavroOnOffButton", "Enable Stereoizer", (894, 140, 40, 18),
             props=[("UndoPrefix", "String", "IMG Stereoizer"), key("%s.Enable Stereoizer" % MODULE),
+                   ("Kept Lit When Clicked", "Bool", "true"), ("Caption", "String", "On"),
                    ("ToolTip", "String", "Stereoizer on")]),
         label("Stereoizer Delay Label", "Delay", (850, 172, 84, 15)),
         child("Stereoizer Delay", (850, 188, 84, 36),

@@ -28,6 +28,8 @@ DSP = "dsp.Vintage Compressor."
 SLIDERS = (("Ratio", 96), ("Attack", 146), ("Release", 196), ("Gain", 246))
 SLIDER_X, SLIDER_W, SLIDER_H = 788, 76, 32
 CAPTION_H = 15
+# The small switches with a label beside them read "On" on their face.
+SWITCH_CAPTION = ("Caption", "String", "On")
 # Between the meter view and the column: the threshold, its caption on top,
 # its slider (a handle 40 wide, 4 in so that a value as wide as "-12.0" stays
 # inside) and the threshold meter (34 wide) beside it.
@@ -43,7 +45,7 @@ def meter_view():
         kids.append(child("%s Spectrum %d" % (base, i), PAGE))
         kids.append(child(base + " FilterCurve", PAGE, children=[
             new("On Off Button", "Sidechain Solo Button", (8, 6, 20, 18),
-                props=[key(DSP + ("Aux: " if prefix else "") + "Solo Sidechain")]),
+                props=[key(DSP + ("Aux: " if prefix else "") + "Solo Sidechain"), SWITCH_CAPTION]),
             label("Sidechain Solo Label", "Solo side-chain", (32, 8, 100, 14)),
         ]))
     kids.append(child("VintageCompressor Aux MultiTrace", PAGE))
@@ -101,7 +103,7 @@ def view():
         radio("Sharp Button", (20, 244, 80, 20), 0, "Sharp"),
         radio("Balanced Button", (110, 244, 80, 20), 1, "Balanced"),
         radio("Smooth Button", (200, 244, 80, 20), 2, "Smooth"),
-        new("On Off Button", "Auto Gain Compensation", (SLIDER_X, 296, 20, 18)),
+        new("On Off Button", "Auto Gain Compensation", (SLIDER_X, 296, 20, 18), props=[SWITCH_CAPTION]),
         label("Auto Gain Label", "Auto Gain", (SLIDER_X + 24, 298, 86, CAPTION_H)),
         child("VintageCompressor Inactive Overlay", (0, 0, VIEW_W, VIEW_H)),
     ]

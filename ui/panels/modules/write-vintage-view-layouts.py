@@ -79,7 +79,8 @@ def tape():
     background(t)
     t.child("Reset PushButton", (900, 6, 64, 20))
     t.child("VintageTapeSpectrumView", (20, 36, 430, 244))
-    t.child("VintageTapeSpectrumGrid")
+    t.add(child("VintageTapeSpectrumGrid", props=[("Color", "Color", "#9A9590")]))
+    t.add(child("VintageTapeCurve", props=[("Color", "Color", "#FFBF52"), ("Curve Thickness", "Float", "2")]))
     t.child("VintageTape Inactive Overlay", (0, 0, W, H))
     t.label("Title", "Vintage Tape", (20, 8, 200, 18))
     e = "Vintage Tape"

@@ -33,10 +33,26 @@ Controller::EnumParam* resolveEnumParam(Frame* frame, const String& keyPath) {
   return param ? *param : nullptr;
 }
 
-TavroOnOffButton* makeOnOff(Frame* frame, Window* parent, const String& name, bool inverted) {
+// The per-channel switches' pictures, tinted with the lit colour or the
+// unlit grey; a layout may name others through "Bits On" and "Bits Off".
+// None is over 12 pixels high, so they fit the stacked 14-pixel rows.
+struct SwitchLook {
+  const char* image;
+  unsigned lit;
+};
+const SwitchLook kPowerLook{"UI/png/Crossover/powerbutton_white.png", 0xFF63D17Au};
+const SwitchLook kSoloLook{"UI/png/Crossover/solobutton_white.png", 0xFFF2C230u};
+const SwitchLook kLinkLook{"UI/png/CheckboxLinkOverlay.png", 0xFF8FC1F0u};
+const unsigned kUnlitColor = 0xFF707070u;
+
+TavroOnOffButton* makeOnOff(Frame* frame, Window* parent, const String& name, bool inverted, const SwitchLook& look) {
   auto* button = new TavroOnOffButton(frame, parent, name, static_cast<Controller::BoolParam*>(nullptr),
                                       ONOFF_BUTTON::BUTTON_OPTION_NONE, false);
   if (inverted) button->setProperty<bool>("Inverted", true);
+  button->setProperty<bool>("Draw Color Overlay", true);
+  button->setOverlayColors(look.lit, kUnlitColor);
+  button->setProperty<String>("Bits On", String(look.image));
+  button->setProperty<String>("Bits Off", String(look.image));
   return button;
 }
 
@@ -110,15 +126,15 @@ ProcessingModeView::ProcessingModeView(Frame* frame, Window* parent, const Strin
     const String n = modeName(m);
     ModeWidgets w;
     w.modeRadio = makeRadio(frame, this, String("%1 Mode Selection").Arg(n), 0);
-    w.mainPower = makeOnOff(frame, this, String("%1 Main Power Button").Arg(n), true);
-    w.auxPower = makeOnOff(frame, this, String("%1 Aux Power Button").Arg(n), true);
-    w.mainSolo = makeOnOff(frame, this, String("%1 Main Solo Button").Arg(n), false);
-    w.auxSolo = makeOnOff(frame, this, String("%1 Aux Solo Button").Arg(n), false);
+    w.mainPower = makeOnOff(frame, this, String("%1 Main Power Button").Arg(n), true, kPowerLook);
+    w.auxPower = makeOnOff(frame, this, String("%1 Aux Power Button").Arg(n), true, kPowerLook);
+    w.mainSolo = makeOnOff(frame, this, String("%1 Main Solo Button").Arg(n), false, kSoloLook);
+    w.auxSolo = makeOnOff(frame, this, String("%1 Aux Solo Button").Arg(n), false, kSoloLook);
     w.mainControl = makeRadio(frame, this, String("%1 Main Control Button").Arg(n), 0);
     w.mainControl->setSelected(true);
     w.auxControl = makeRadio(frame, this, String("%1 Aux Control Button").Arg(n), 1);
     w.auxControl->setSelected(false);
-    w.linkControls = makeOnOff(frame, this, String("%1 Link Controls Button").Arg(n), false);
+    w.linkControls = makeOnOff(frame, this, String("%1 Link Controls Button").Arg(n), false, kLinkLook);
     w.icon = new Bitmap(frame, this, String("%1 Icon").Arg(n), LayoutFactoryMade);
 
     SaffronProperRadioButton* radio = w.modeRadio;

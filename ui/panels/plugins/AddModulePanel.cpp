@@ -34,6 +34,10 @@ const char* const kImageDeselected = "Image (Deselected)";
 const char* const kScanningIndicator = "Scanning Indicator";
 const char* const kModulesTab = "Tavro Modules";
 const char* const kPluginsTab = "3rd Party Plugins";
+// A module button's face: a check mark while its module is in the chain, an
+// empty ring while it may be added.
+const char* const kAddedImage = "UI/png/checkbutton.png";
+const char* const kAddableImage = "UI/png/Panel/AddModule/module_addable.png";
 
 // A picture of the archive, or null for an empty or unknown name.
 std::shared_ptr<DIBits> embeddedImage(const String& name) {
@@ -232,11 +236,17 @@ void AddModule::updateModuleButtons() {
   if (!chainController) return;
   const size_t length = chainController->getOrderedElements(kChain).size();
   const bool roomLeft = length < kMaxChainElements;
-  for (TavroPushButton* button : moduleButtons) button->setEnabled(false);
-  for (const String& name : chainController->getAvailableElements(kChain)) {
-    const String wanted = buttonName(name);
-    for (TavroPushButton* button : moduleButtons)
-      if (button->getName() == wanted) button->setEnabled(roomLeft);
+  const std::vector<String> addable = chainController->getAvailableElements(kChain);
+  for (TavroPushButton* button : moduleButtons) {
+    const bool canAdd = std::any_of(addable.begin(), addable.end(),
+                                    [button](const String& name) { return button->getName() == buttonName(name); });
+    const String face(canAdd ? kAddableImage : kAddedImage);
+    button->setImage(face, false);
+    button->setImage(face, true);
+    button->setEnabled(canAdd && roomLeft);
+    // A module in the chain reads as checked at full strength; one that may
+    // be added is faded only while the chain is full.
+    button->setGroupAlpha(canAdd && !roomLeft ? button->getDisabledAlpha() : 255);
   }
   if (pluginList) pluginList->setChainFull(!roomLeft);
 }

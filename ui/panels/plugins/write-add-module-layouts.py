@@ -53,7 +53,7 @@ def layout(plugins):
         tab("3rd Party Plugins", "Plug-ins", 180, not plugins),
         child("Module/Plugins Tabs", STACK, children=pages),
         child("Launch Plugin Options Button", (740, 10, 140, 20), hidden=not plugins,
-              props=[("Caption", "String", "Plug-in Options...")]),
+              props=[("Caption Text", "String", "Plug-in Options...")]),
     ]
 
 

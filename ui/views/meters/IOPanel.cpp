@@ -150,6 +150,9 @@ void IOPanel::init() {
   midSideButton->takeFocusOnClick = false;
   midSideButton->emitMouseDownUp = false;
   midSideButton->setDynamicLayout(LayoutFactoryMade);
+  // Hidden until "Show MidSide Button" gives it its pictures: a layout that
+  // does not ask for it (the suite's main window) would show a blank button.
+  midSideButton->hide();
   midSideButton->clicked.connect(this, [this]() { onMidSideButtonClicked(); });
   foreignConnections.emplace_back(
       midSideButton->getDestroyingSignal().connect(this, [this]() { midSideButton = nullptr; }));

@@ -13,6 +13,7 @@ const char* const kBitsOn = "Bits On";
 const char* const kBitsOff = "Bits Off";
 const char* const kDrawColorOverlay = "Draw Color Overlay";
 const char* const kInverted = "Inverted";
+const char* const kKeptLit = "Kept Lit When Clicked";
 
 const char* optionImage(ONOFF_BUTTON::ButtonOption option) {
   return option == ONOFF_BUTTON::BUTTON_OPTION_POWER ? "UI/png/Crossover/powerbutton_white.png"
@@ -62,6 +63,7 @@ void TavroOnOffButton::init(ONOFF_BUTTON::ButtonOption option, bool drawColorOve
     m_inverted = getProperty<bool>(kInverted).value_or(false);
     invalidate();
   });
+  addStyledProperty<bool>(kKeptLit, Types::Bool(), false);
 
   setButtonOption(option);
   // Style-sheet values that differ from the built-in ones take effect now.
@@ -111,8 +113,26 @@ void TavroOnOffButton::draw(DrawContext& dc) {
   } else {
     dc.drawRoundRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 2, 1, color,
                      ButtonLook::scaledAlpha(color >> 24, alpha));
+    // Without a picture the caption names the button, bright while lit.
+    const String caption = getCaption();
+    Font* font = ButtonLook::canvasFont(*this, 0);
+    if (!caption.IsEmpty() && font) {
+      const unsigned text = getPaletteColor(lit ? "ButtonOnTextColor" : "ButtonOffTextColor").value_or(0xFFFFFFFFu);
+      ButtonLook::drawTextInBox(dc, font, Rect(0, getWidth() - 1, 0, getHeight() - 1), Point(0, 0), caption, text,
+                                ButtonLook::colorAlpha(text, alpha), 1, 1);
+    }
   }
   Window::draw(dc);
+}
+
+void TavroOnOffButton::onClicked() {
+  // One of a pair of buttons for the two values of a switch: a click on the
+  // lit one leaves the switch as it is.
+  if (getProperty<bool>(kKeptLit).value_or(false) && isLit()) {
+    invalidate();
+    return;
+  }
+  OnOffButton::onClicked();
 }
 
 }  // namespace UI

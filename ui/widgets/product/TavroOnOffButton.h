@@ -20,7 +20,8 @@ enum ButtonOption : unsigned int { BUTTON_OPTION_NONE = 0, BUTTON_OPTION_POWER =
 }  // namespace ONOFF_BUTTON
 
 // The product on/off button: its lit or unlit image, optionally tinted with
-// the state's colour, or without images a rounded rectangle in that colour.
+// the state's colour, or without images a rounded rectangle in that colour
+// with its caption on it.
 // Lit is the parameter's value, swapped by "Inverted".
 class TavroOnOffButton : public OnOffButton {
  public:
@@ -52,6 +53,8 @@ class TavroOnOffButton : public OnOffButton {
   const std::shared_ptr<DIBits>& getOffImage() const { return m_offImage; }
 
   void draw(DrawContext& dc) override;
+  // With "Kept Lit When Clicked" a click on the lit button changes nothing.
+  void onClicked() override;
 
  private:
   void init(ONOFF_BUTTON::ButtonOption option, bool drawColorOverlay);

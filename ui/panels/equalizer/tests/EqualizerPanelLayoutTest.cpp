@@ -194,10 +194,14 @@ TEST_F(EqualizerPanelLayout, LoadingShowsTheChannelThatTheModeSelects) {
     open();
     EXPECT_EQ(h.window("Main Processing Container")->isVisible(), c.mainShown);
     EXPECT_EQ(h.window("Aux Processing Container")->isVisible(), !c.mainShown);
-    // The label sits at the main curve's top right, whichever channel is shown.
+    // The label sits at the main curve's top right, whichever channel is
+    // shown, left of the gain ruler inside the curve's right edge.
     const Rect curve = panel->curves[0]->getRect();
     const Rect label = panel->midSideLabel->getRect();
-    EXPECT_EQ(label.left, curve.right - label.width() - 5);
+    const Rect ruler = panel->magnitudeRuler->getRect();
+    ASSERT_GT(ruler.width(), 1);
+    EXPECT_EQ(ruler.right, curve.right - 1);
+    EXPECT_EQ(label.right, ruler.left - 6);
     EXPECT_EQ(label.top, curve.top + 6);
     EXPECT_EQ(panel->midSideLabel->isFirstChannelSelected(), c.mainShown);
   }

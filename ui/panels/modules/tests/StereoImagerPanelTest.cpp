@@ -188,7 +188,8 @@ TEST_F(StereoImagerPanelTest, EveryBoundControlChangesItsParameterAfterOneBlock)
     }
     ++checked;
   }
-  EXPECT_EQ(6, checked);
+  // Four band widths, the delay and both buttons of the stereoizer switch.
+  EXPECT_EQ(7, checked);
   EXPECT_EQ(0u, UI::Panel::bindingFailureCount());
 }
 
@@ -357,6 +358,16 @@ TEST_F(StereoImagerPanelTest, StereoizerSwitchesTheDelaySliderAndTheButtons) {
   EXPECT_FALSE(panel->stereoizerDelaySlider->isEnabled());
   EXPECT_TRUE(disable->isPressed());
   EXPECT_FALSE(enable->isPressed());
+  // The pair is the switch's two values: a click on the lit one keeps it.
+  const struct {
+    UI::OnOffButton* clicked;
+    bool after;
+  } clicks[] = {{disable, false}, {enable, true}, {enable, true}, {disable, false}};
+  for (const auto& c : clicks) {
+    c.clicked->onMouseLeftPress(UI::Point(2, 2), 0);
+    c.clicked->onMouseLeftRelease(UI::Point(2, 2), 0);
+    EXPECT_EQ(moduleBool("Enable Stereoizer")->get(), c.after) << c.clicked->getName().StdString();
+  }
 }
 
 // The crossover view's requests: spectrum options pass their tab, crossover

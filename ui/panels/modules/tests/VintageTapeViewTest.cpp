@@ -1,10 +1,14 @@
 // The vintage tape view on the suite set with its layout.
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "controller/Param.h"
+#include "dsp/modules/TavroVintageTape.h"
+#include "ui/panels/modules/VintageTapeCurve.h"
 #include "ui/panels/modules/VintageTapeView.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/VintageViewTestSupport.h"
@@ -30,6 +34,7 @@ const std::vector<std::pair<std::string, std::string>> kWindows = {
     {"Reset PushButton", "UI::TavroPushButton"},
     {"VintageTapeSpectrumView", "UI::SpectrumUI"},
     {"VintageTapeSpectrumGrid", "UI::FrequencyGrid"},
+    {"VintageTapeCurve", "UI::VintageTapeCurve"},
     {"VintageTape Inactive Overlay", "UI::PanelInactiveOverlay"},
     {"Vintage Background Image", "UI::Bitmap"},
     {"InputSlider", "UI::TavroSliderGroup"},
@@ -148,6 +153,10 @@ TEST_F(VintageTapeViewTest, TheSpectrumDeliversBeforeAndAfterANewAudioConfigurat
   ASSERT_TRUE(spectrumDelivers(spectrum, block));
   const UI::Rect spectrumPlace = spectrum->getRect();
   const UI::Rect gridPlace = window("VintageTapeSpectrumGrid")->getRect();
+  const unsigned gridColor = window("VintageTapeSpectrumGrid")->getColor();
+  const unsigned curveColor = window("VintageTapeCurve")->getColor();
+  ASSERT_NE(gridColor, 0u) << "the layout colours the grid";
+  ASSERT_NE(curveColor, 0u) << "and the curve";
 
   DSP::Element* meterBefore = element("Spectrum/Spectrum");
   DSP::Element* tapeBefore = element("Vintage Tape");
@@ -168,7 +177,81 @@ TEST_F(VintageTapeViewTest, TheSpectrumDeliversBeforeAndAfterANewAudioConfigurat
   EXPECT_EQ(overlay->getModuleBypassParam(), element("Vintage Tape")->GetBoolController(String("Bypass")));
   enableMeters()->set(false);
   EXPECT_FALSE(spectrum->metersEnabled) << "the meters switch still reaches the spectrum";
+  auto* curve = windowAs<UI::VintageTapeCurve>("VintageTapeCurve");
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->getRect(), spectrumPlace);
+  EXPECT_EQ(curve->getColor(), curveColor);
+  EXPECT_EQ(curve->getProperty<float>("Curve Thickness").value_or(0.0f), 2.0f);
+  EXPECT_EQ(window("VintageTapeSpectrumGrid")->getColor(), gridColor);
+  EXPECT_EQ(static_cast<DSP::Element*>(curve->getElement()), element("Vintage Tape"))
+      << "the curve follows the new module";
+  const unsigned updates = curve->getUpdateCount();
+  element("Vintage Tape")->GetEnumController(String("Tape Speed"))->setInOneGesture(1u);
+  EXPECT_GT(curve->getUpdateCount(), updates);
   draw();
+}
+
+// The response curve over the spectrum follows each control of the page at
+// once: the speed moves the head bump down, the emphases raise the bump and
+// the highs, bias dulls the highs, drive and harmonics move the level.
+TEST_F(VintageTapeViewTest, TheCurveFollowsEachSettingThatShapesTheTape) {
+  open();
+  auto* curve = windowAs<UI::VintageTapeCurve>("VintageTapeCurve");
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->getRect(), window("VintageTapeSpectrumView")->getRect());
+  EXPECT_GT(curve->getIndexInParent(), window("VintageTapeSpectrumView")->getIndexInParent());
+  EXPECT_LT(curve->getIndexInParent(), window("VintageTape Inactive Overlay")->getIndexInParent());
+  // The curve as drawn and as computed, kept.
+  struct Response {
+    std::vector<float> ys, frequencies, magnitudes;
+    double bumpHz = 0.0, bumpDb = -1e9;
+    double dB(double hz) const {
+      const size_t i =
+          size_t(std::lower_bound(frequencies.begin(), frequencies.end(), float(hz)) - frequencies.begin());
+      return 20.0 * std::log10(double(magnitudes[std::min(i, frequencies.size() - 1)]));
+    }
+  };
+  const auto read = [&]() {
+    Response r;
+    r.ys = curve->getYs();
+    r.frequencies = curve->getFrequencies();
+    r.magnitudes = curve->getMagnitudes();
+    for (size_t i = 0; i < curve->getFrequencies().size() && curve->getFrequencies()[i] < 200.0f; ++i) {
+      const double dB = 20.0 * std::log10(double(curve->getMagnitudes()[i]));
+      if (dB > r.bumpDb) r.bumpDb = dB, r.bumpHz = curve->getFrequencies()[i];
+    }
+    return r;
+  };
+  const Response before = read();
+  ASSERT_GT(before.bumpDb, 0.5) << "a head bump at the defaults";
+  struct Row {
+    const char* param;
+    float value;
+    std::function<void(const Response&)> expect;
+  };
+  const Row rows[] = {
+      {"Tape Speed", 1.0f, [&](const Response& r) { EXPECT_LT(r.bumpHz, 0.8 * before.bumpHz); }},
+      {"Head Bump", 10.0f, [&](const Response& r) { EXPECT_GT(r.bumpDb, before.bumpDb + 1.0); }},
+      {"High Frequency Emphasis", 10.0f,
+       [&](const Response& r) { EXPECT_GT(r.dB(16000.0), before.dB(16000.0) + 1.0); }},
+      {"Bias", 10.0f, [&](const Response& r) { EXPECT_LT(r.dB(5000.0), before.dB(5000.0) - 1.0); }},
+      {"Input/Drive", 12.0f, [&](const Response& r) { EXPECT_GT(r.dB(1000.0), before.dB(1000.0) + 0.3); }},
+      {"Even Harmonics", 10.0f, [&](const Response& r) { EXPECT_LT(r.dB(1000.0), before.dB(1000.0) - 0.1); }},
+  };
+  DSP::Element* tape = element("Vintage Tape");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.param);
+    Controller::FloatParam* f = tape->GetFloatController(String(row.param));
+    Controller::EnumParam* e = f ? nullptr : tape->GetEnumController(String(row.param));
+    ASSERT_TRUE(f || e);
+    const float old = f ? f->get() : float(e->get());
+    f ? f->setInOneGesture(row.value) : e->setInOneGesture(unsigned(row.value));
+    const Response after = read();
+    EXPECT_NE(after.ys, before.ys) << "the drawn curve moves";
+    row.expect(after);
+    f ? f->setInOneGesture(old) : e->setInOneGesture(unsigned(old));
+    EXPECT_EQ(curve->getYs(), before.ys) << "and comes back";
+  }
 }
 
 }  // namespace

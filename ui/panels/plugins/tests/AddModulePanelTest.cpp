@@ -3,6 +3,7 @@
 // the chain's limit of six, the remembered page, the tabs and the layouts.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,36 @@ TEST_F(AddModulePanelTest, AModuleInTheChainKeepsItsButtonDisabledAtAnyLength) {
   EXPECT_TRUE(added.empty());
 }
 
+// A module button reads as checked while its module is in the chain: the
+// check mark at full strength, though the button is disabled. One that may
+// be added shows an empty ring, bright while it can be pressed, faded while
+// the chain is full.
+TEST_F(AddModulePanelTest, AModuleInTheChainReadsAsCheckedAndOneThatMayBeAddedAsAnEmptyRing) {
+  const std::shared_ptr<UI::DIBits> check = UI::loadEmbeddedImage(String("UI/png/checkbutton.png"));
+  const std::shared_ptr<UI::DIBits> ring = UI::loadEmbeddedImage(String("UI/png/Panel/AddModule/module_addable.png"));
+  ASSERT_TRUE(check && ring);
+  AddModule* panel = open();
+  ASSERT_TRUE(loadLayout("Layout_AddModule_Panel_Advanced_NoPlugins"));
+  const std::vector<const char*> five(std::begin(kFive), std::end(kFive));
+  std::vector<const char*> six = five;
+  six.push_back("Vintage EQ");
+  for (const std::vector<const char*>& order : {std::vector<const char*>{}, five, six}) {
+    SCOPED_TRACE(std::to_string(order.size()) + " in the chain");
+    setChain(order);
+    panel->updateModuleButtons();
+    for (const std::string& e : kButtonElements) {
+      SCOPED_TRACE(e);
+      UI::TavroPushButton* b = button(e);
+      ASSERT_NE(b, nullptr);
+      const bool inChain = std::find(order.begin(), order.end(), e) != order.end();
+      EXPECT_EQ(b->getNormalImage(), inChain ? check : ring);
+      EXPECT_EQ(b->getPressedImage(), inChain ? check : ring);
+      EXPECT_EQ(b->isEnabled(), !inChain && order.size() < 6);
+      EXPECT_EQ(b->getGroupAlpha() == 255, inChain || order.size() < 6) << int(b->getGroupAlpha());
+    }
+  }
+}
+
 TEST_F(AddModulePanelTest, TheAddedModuleReachesTheAudioThreadsChain) {
   setChain({"Equalizer"});
   open();
@@ -349,7 +380,7 @@ TEST_F(AddModulePanelTest, TheLayoutsPlaceOnlyThePanelsWindows) {
 }
 
 // The module page as the suite plug-in shows it (no tabs), with a chain of
-// five: the buttons of the modules in the chain faded, the others bright.
+// five: the modules in the chain checked, the others empty rings.
 TEST_F(AddModulePanelTest, TheLaidOutModulePageLooksAsDrawn) {
   setChain({kFive[0], kFive[1], kFive[2], kFive[3], kFive[4]});
   preferences.ints[AddModule::kModeKey] = 1;

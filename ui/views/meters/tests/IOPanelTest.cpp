@@ -74,7 +74,7 @@ TEST_F(IOPanels, BuildsItsChildrenWhereTheLayoutExpectsThem) {
   EXPECT_FALSE(panel->getZoomInButton()->takeFocusOnClick);
   EXPECT_TRUE(panel->getZoomInButton()->emitMouseDownUp);
   EXPECT_EQ(panel->getMidSideButton()->getParent(), root);
-  EXPECT_TRUE(panel->getMidSideButton()->isVisible());
+  EXPECT_FALSE(panel->getMidSideButton()->isVisible()) << "without its pictures until \"Show MidSide Button\"";
   EXPECT_FALSE(panel->getMidSideButton()->emitMouseDownUp);
   ASSERT_TRUE(panel->getScanlinesImage());
   EXPECT_EQ(panel->getScanlinesImage()->getSize(), UI::Size(11, 267));
@@ -243,6 +243,7 @@ TEST_F(IOPanels, MeterRequestsReachTheOwnerAsCommands) {
 TEST_F(IOPanels, TheMidSideButtonSwitchesBothMeters) {
   make();
   UI::OnOffButton* ms = panel->getMidSideButton();
+  EXPECT_FALSE(ms->isVisible());
   panel->setProperty<bool>(String("Show MidSide Button"), true);
   EXPECT_TRUE(ms->isVisible());
   EXPECT_TRUE(ms->emitMouseDownUp);

@@ -226,6 +226,38 @@ TEST_F(ProductButtonLooks, OnOffButtonWithoutImagesDrawsItsStateColour) {
   }
 }
 
+// Without a picture the button's caption names it, centred, bright while
+// lit and dim while not; an imaged button draws no caption over its image.
+TEST_F(ProductButtonLooks, OnOffButtonWithoutImagesDrawsItsCaptionInTheStatesTextColour) {
+  usePalette({{"ButtonOnTextColor", 0xFFF0F0F0u}, {"ButtonOffTextColor", 0x80A0A0A0u}});
+  struct Case {
+    bool on, inverted;
+    unsigned color;
+  };
+  const Case cases[] = {
+      {false, false, 0x80A0A0A0u}, {true, false, 0xFFF0F0F0u}, {false, true, 0xFFF0F0F0u}, {true, true, 0x80A0A0A0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.on * 10 + c.inverted);
+    Controller::BoolParamMemory flag(c.on);
+    auto b = std::make_unique<TavroOnOffButton>(frame, root, "Switch", &flag, OnOff::BUTTON_OPTION_NONE, false);
+    b->setBounds(0, 0, 40, 18);
+    b->setProperty<bool>("Inverted", c.inverted);
+    b->setCaption(String("Off"));
+    button_test::TextRecordingContext dc;
+    b->draw(dc);
+    ASSERT_EQ(dc.aligned.size(), 1u);
+    EXPECT_EQ(dc.aligned[0].text, "Off");
+    EXPECT_EQ(dc.aligned[0].color, c.color);
+    EXPECT_EQ(dc.aligned[0].landed, centred("Off", 40, 18));
+
+    b->setProperty<String>("Bits On", String("UI/png/checkmark.png"));
+    b->setProperty<String>("Bits Off", String("UI/png/checkmark.png"));
+    button_test::TextRecordingContext imaged;
+    b->draw(imaged);
+    EXPECT_TRUE(imaged.aligned.empty());
+  }
+}
+
 // The tint goes on a copy: the cached sign stays white for every other
 // button and a button without the overlay draws it as it is.
 TEST_F(ProductButtonLooks, OnOffButtonTintsAPrivateCopyOfItsImage) {

@@ -1,6 +1,9 @@
 // The product check box, combo button and on/off button as the registry and
 // the creation hooks make them: without a parameter each works on a value
 // of its own.
+#include <memory>
+#include <string>
+
 #include "controller/ParamMemory.h"
 #include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroComboButton.h"
@@ -42,6 +45,32 @@ TEST_F(ProductButtons, WithoutAParameterEachKeepsItsOwnValue) {
   auto* combo = new TavroComboButton(frame, root, "Mode", nullptr);
   combo->click();
   EXPECT_EQ(combo->getParam()->get(), 0u) << "the stand-alone value has one state";
+}
+
+// Two buttons for the two values of one switch, the "off" one inverted: with
+// "Kept Lit When Clicked" a click on the lit one leaves the switch as it
+// is, a click on the other sets its value; without it both toggle.
+TEST_F(ProductButtons, APairKeptLitWhenClickedSetsTheSwitchToTheClickedValue) {
+  struct Case {
+    bool kept, before;
+    const char* clicked;
+    bool after;
+  };
+  const Case cases[] = {{true, true, "Off", false},  {true, false, "Off", false}, {true, false, "On", true},
+                        {true, true, "On", true},    {false, false, "Off", true}, {false, true, "On", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kept ? "kept, " : "toggling, ") + (c.before ? "on, " : "off, ") + c.clicked);
+    Controller::BoolParamMemory flag(c.before);
+    auto off = std::make_unique<TavroOnOffButton>(frame, root, "Off", &flag, OnOff::BUTTON_OPTION_NONE, false);
+    auto on = std::make_unique<TavroOnOffButton>(frame, root, "On", &flag, OnOff::BUTTON_OPTION_NONE, false);
+    off->setProperty<bool>("Inverted", true);
+    for (TavroOnOffButton* b : {off.get(), on.get()}) b->setProperty<bool>("Kept Lit When Clicked", c.kept);
+    EXPECT_NE(off->isLit(), on->isLit());
+    (std::string(c.clicked) == "Off" ? off : on)->click();
+    EXPECT_EQ(flag.get(), c.after);
+    EXPECT_EQ(on->isLit(), c.after);
+    EXPECT_EQ(off->isLit(), !c.after);
+  }
 }
 
 TEST_F(ProductButtons, BoundTheyFollowTheirParametersAndOptionsAbove2AreIgnored) {
