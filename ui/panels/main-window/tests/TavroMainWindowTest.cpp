@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -766,8 +767,20 @@ std::string childName(UI::Window* parent, UI::Window* child) {
   return module_page_test::typeName(*child);
 }
 
+// A name whose format did not match its arguments: a placeholder left in
+// ("EQ Band %3 Q"), or a word filled in twice ("EQ S/R Band S/R Phase").
+bool madeByABadFormat(const std::string& name) {
+  if (name.find('%') != std::string::npos) return true;
+  std::istringstream words(name);
+  std::set<std::string> seen;
+  for (std::string word; words >> word;)
+    if (!seen.insert(word).second) return true;
+  return false;
+}
+
 // Every control of a module page that edits one of the set's parameters
-// names its undo steps after the module ("MAX Character"): a control without
+// names its undo steps after the module ("MAX Character"), from a format that
+// matched its arguments: a control without
 // an undo prefix records no step, so Ctrl+Z passes its move by and undoes an
 // earlier, unrelated one. A window inside a group bound to the same parameter
 // leaves the naming to the group.
@@ -795,7 +808,8 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
     const auto check = [&](const Pending& p) {
       ++bound;
       const std::string prefix = p.window->getProperty<String>(String("UndoPrefix")).value_or(String("")).StdString();
-      if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size())
+      if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size() ||
+          madeByABadFormat(prefix))
         wrong.push_back(p.path + " \"" + prefix + "\"");
     };
     while (!pending.empty()) {
