@@ -89,7 +89,7 @@ TEST_F(MainWindowUndo, EachModulePageMoveIsUndoneAloneByTheHistory) {
   const Control controls[] = {
       {"Vintage Limiter", "Character Slider", Move::EndKey},
       {"Vintage Tape", "InputSlider", Move::EndKey},
-      {"Stereo Imager", "Band 2 Widening", Move::EndKey},
+      {"Stereo Imager", "Band 1 Widening", Move::EndKey},  // band 2 is disabled at rest
       {"Dither", "Bit Depth Button 20", Move::Click},
       {"Codec Preview", "Bit Rate Button Group 2 Button", Move::Click},
       {"Exciter", "Retro Mode Button", Move::Click},
