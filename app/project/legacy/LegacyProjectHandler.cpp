@@ -50,15 +50,7 @@ String AuxKey(const char* module, const String& param) {
 
 typedef unsigned (*WalkSize)(const DSP::ElementParamMap::value_type& entry);
 
-// The exciter's oversampling is kept in state only since the versions that
-// wrote binary states: they hold no bytes for it, and it loads as off.
-bool SavedSinceBinaryStates(const String& key) {
-  return key == ChainKey("Exciter", String("Oversample")) || key == AuxKey("Exciter", String("Oversample"));
-}
-
-unsigned StoredSize(const DSP::ElementParamMap::value_type& entry) {
-  return SavedSinceBinaryStates(entry.first) ? 0u : DSP::GetStateParamSize(entry);
-}
+unsigned StoredSize(const DSP::ElementParamMap::value_type& entry) { return DSP::GetStateParamSize(entry); }
 
 bool HasAutoGainEnable(const String& key) { return key.Find("Auto Gain Enable", 0, true).valid(); }
 
@@ -346,10 +338,6 @@ bool LegacyProjectHandler::convertBinaryState(Bytes& state) {
     uint64_t p = cursor + 4;
     for (const auto& entry : element.GetParamMap()) {
       if (!DSP::IsStateParam(entry)) continue;
-      if (SavedSinceBinaryStates(entry.first)) {
-        record.SetBoolParam(entry.first, false);
-        continue;
-      }
       const unsigned size = StoredSize(entry);
       if (p + size > blockEnd) return false;
       const uint8_t* at = state.data() + p;

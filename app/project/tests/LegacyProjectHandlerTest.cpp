@@ -188,16 +188,6 @@ std::unique_ptr<Vodove::PluginManager> MakePluginManager(NullInstantiator& insta
   return manager;
 }
 
-// Values kept in state only since the versions that wrote legacy binary
-// states: those states hold no bytes for them.
-bool SavedSinceLegacy(const std::string& element, const String& key) {
-  return element == "ElementChain" && (key == "ExciterOversample" || key == "ExciterAux: Oversample");
-}
-
-unsigned LegacySize(const std::string& element, const DSP::ElementParamMap::value_type& entry) {
-  return SavedSinceLegacy(element, entry.first) ? 0u : DSP::GetStateParamSize(entry);
-}
-
 // One legacy binary state, laid out from the live set: a block per element
 // of the element map (its values in parameter-map order, at the size `size`
 // gives each, then the extra-byte count and the extra bytes), then a block
@@ -211,14 +201,16 @@ struct LegacyState {
   std::map<std::string, Bytes> extra;
   // Bytes put into an element's block before its parameter of this index.
   std::map<std::string, std::pair<unsigned, Bytes>> inserted;
-  SizeRule size = LegacySize;
+  SizeRule size = [](const std::string&, const DSP::ElementParamMap::value_type& entry) {
+    return DSP::GetStateParamSize(entry);
+  };
 
   // Distinct values for every parameter kept in state.
   void FillDistinct(DSP::AutoDSPSet& set) {
     unsigned n = 1;
     for (const auto& item : set.GetElements()) {
       for (const auto& entry : item.second->GetParamMap()) {
-        if (!DSP::IsStateParam(entry) || SavedSinceLegacy(item.first.StdString(), entry.first)) continue;
+        if (!DSP::IsStateParam(entry)) continue;
         Bytes bytes;
         switch (entry.second.which()) {
           case DSP::kParamFloat: {
@@ -438,12 +430,6 @@ TEST_F(LegacyUpgrade, BinaryStateOf601BecomesOneRecordPerElement) {
       const bool kept = DSP::IsStateParam(entry);
       EXPECT_EQ(kept, r.GetParams().count(key) != 0) << item.first.StdString() << " / " << key.StdString();
       if (!kept) continue;
-      if (SavedSinceLegacy(item.first.StdString(), key)) {
-        // Not in the old state: off, as the older versions always started.
-        EXPECT_FALSE(r.GetBoolParam(key).value_or(true)) << key.StdString();
-        ++checked;
-        continue;
-      }
       const Bytes& v = state.values.at({item.first.StdString(), key.StdString()});
       switch (entry.second.which()) {
         case DSP::kParamFloat: {
@@ -577,7 +563,7 @@ unsigned OldStateSize(const DroppedValues& dropped, const std::string& element,
     auto k = d->second.find(entry.first.StdString());
     if (k != d->second.end()) return k->second;
   }
-  return LegacySize(element, entry);
+  return DSP::GetStateParamSize(entry);
 }
 
 // What an older level meter kept in state that it no longer does.
@@ -673,10 +659,6 @@ TEST_F(LegacyUpgrade, Version600OnTheSuitesOwnSet) {
         const bool kept = DSP::IsStateParam(entry);
         ASSERT_EQ(kept, r.GetParams().count(key) != 0) << what;
         if (!kept) continue;
-        if (SavedSinceLegacy(item.first.StdString(), key)) {
-          EXPECT_FALSE(r.GetBoolParam(key).value_or(true)) << what;
-          continue;
-        }
         const Bytes& v = state.values.at({item.first.StdString(), key.StdString()});
         switch (entry.second.which()) {
           case DSP::kParamFloat: {
