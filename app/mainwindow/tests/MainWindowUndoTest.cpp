@@ -93,7 +93,6 @@ TEST_F(MainWindowUndo, EachModulePageMoveIsUndoneAloneByTheHistory) {
       {"Dither", "Bit Depth Button 20", Move::Click},
       {"Codec Preview", "Bit Rate Button Group 2 Button", Move::Click},
       {"Exciter", "Retro Mode Button", Move::Click},
-      {"Exciter", "Oversample On Button", Move::Click},
       {"Dynamics", "Single Band 1 Comp Attack", Move::EndKey},
       {"Equalizer", "Band 1 Enable Button", Move::Click},
       {"Post Equalizer", "Digital Mode Button", Move::Click},

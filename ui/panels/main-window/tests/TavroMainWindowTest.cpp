@@ -792,6 +792,15 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
                                "Stereo Imager",   "Maximizer",      "Vintage Limiter", "Dither",
                                "Dynamic EQ",      "Vintage Tape",   "Vintage EQ", "Vintage Compressor",
                                "Codec Preview"};
+  // Controls that deliberately record no step, with the reason.
+  const std::set<std::string> unnamed = {
+      // Oversampling stays out of the saved state that the history restores:
+      // a step would undo nothing.
+      "Exciter/Main Processing Container/Oversample Off Button",
+      "Exciter/Main Processing Container/Oversample On Button",
+      "Exciter/Aux Processing Container/Aux: Oversample Off Button",
+      "Exciter/Aux Processing Container/Aux: Oversample On Button",
+  };
   for (const char* pageName : pages) {
     const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
     UI::Window* page = window_->getPanel(index);
@@ -821,7 +830,7 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
         continue;
       }
       const void* param = editedParam(p.window);
-      if (param && param != p.inherited) check(p);
+      if (param && param != p.inherited && !unnamed.count(p.path)) check(p);
       for (UI::Window* child : p.window->getChildren())
         pending.push_back({child, p.path + "/" + childName(p.window, child), param ? param : p.inherited});
     }
