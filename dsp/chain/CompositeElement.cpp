@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "dsp/chain/ElementChainManager.h"
-#include "dsp/element/ElementStateDictionary.h"
 
 namespace DSP {
 
@@ -406,27 +405,6 @@ void CompositeElement::SetExtraBytes(const uint8_t* buffer, unsigned size) {
     else part = std::min(part, size - offset);
     if (part) c.second.element->SetExtraBytes(buffer + offset, part);
     offset += part;
-  }
-}
-
-void CompositeElement::UpgradeParamData(ElementParamData& data) {
-  const checked_value<unsigned>& version = data.GetParamVersion();
-  if (!version.valid() || version.get() >= GetParamVersion()) return;
-  const ElementParamData::ValueMap stored = data.GetParams();
-  for (const auto& p : GetParamMapConst()) {
-    if (stored.count(p.first)) continue;
-    if (GetHandleAttributes(p.second).GetSerializeMode() != ParamAttributes::kSaveWithState) continue;
-    switch (p.second.which()) {
-      case 0:
-        data.SetFloatParam(p.first, boost::get<ElementParam<float>>(p.second).GetDefault());
-        break;
-      case 1:
-        data.SetBoolParam(p.first, boost::get<ElementParam<bool>>(p.second).GetDefault());
-        break;
-      default:
-        data.SetEnumParam(p.first, boost::get<ElementParamEnum>(p.second).GetDefault());
-        break;
-    }
   }
 }
 

@@ -60,9 +60,6 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   unsigned GetDefaultExtraBytesSize() override;
   void GetExtraBytes(uint8_t* buffer) override;
   void SetExtraBytes(const uint8_t* buffer, unsigned size) override;
-  unsigned GetParamVersion() const override { return description_.ParamVersion; }
-  // An older state gives every saved parameter it lacks its default.
-  void UpgradeParamData(ElementParamData& data) override;
   boost::optional<String> GetNumBandsParamName() const override;
   boost::optional<String> GetCrossoverParamName(unsigned index) const override;
   uintptr_t OnBeforeBypassMix(unsigned frames, float** channels) override;

@@ -139,7 +139,6 @@ ElementDescription ReadElement(const TiXmlElement* e) {
   d.IsPostChain = ExactFlag(e, "IsPostChain");
   d.NumBands = UnsignedAttr(e, "NumBands", 1);
   d.HasAutoGain = ExactFlag(e, "HasAutoGain");
-  d.ParamVersion = UnsignedAttr(e, "ParamVersion", 0).value_or(0);
   for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
     if (String(c->Value()) == String("Child")) d.Children.push_back(ReadChild(c));
   return d;

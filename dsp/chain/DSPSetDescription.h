@@ -77,9 +77,6 @@ struct ElementDescription {
   checked_value<bool> IsPostChain;
   checked_value<bool> IsPluginElement;
   checked_value<unsigned> NumBands;
-  // The version the module writes with its state; a state of an older
-  // version takes the defaults of the saved parameters it lacks.
-  unsigned ParamVersion = 0;
   String PluginIdentity;
   // Set by a plug-in's transform, never read from the file: the description
   // is one the plug-in keeps, and the one of its global element. (A hosted

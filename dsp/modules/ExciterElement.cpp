@@ -238,8 +238,8 @@ void Exciter::RegisterParams() {
                      [this](float v) { OnFilterUI(kPostQ, v); });
   registerEnumParam(kMode, String("Mode"), value_range<unsigned>(0, kModeCount - 1), kModeTube, kModeLabels, &mode_,
                     [this](unsigned m) { OnMode(m); });
-  // Saved with the state: it changes the sound and the latency.
-  registerBoolParam(kOversample, String("Oversample"), false, &oversample_, [this](bool v) { OnOversample(v); });
+  registerBoolParam(kOversample, String("Oversample"), false, &oversample_, [this](bool v) { OnOversample(v); })
+      .DontSerialize();
   registerFloatParam(kMixSmoothing, String("Mix Smoothing Time"), value_range<float>(0.0f, 1.0f), 0.0f,
                      &mixSmoothing_, [this](float t) { OnMixSmoothing(t); })
       .SetUnits(String("s"));

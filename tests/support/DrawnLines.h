@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/DrawnTexts.h"
 
 namespace TestSupport {
@@ -57,17 +59,7 @@ inline bool inside(const UI::Window* w, const UI::Window* top) {
 
 inline GraphMarks graphMarks(UI::Frame& frame, UI::Window* graph) {
   LineRecordingContext dc(frame.getCanvas());
-  const UI::Size size = frame.getSize();
-  const UI::Rect bounds(0, size.width - 1, 0, size.height - 1);
-  dc.setSize(size, 1.0f);
-  dc.setClip(bounds);
-  dc.setOrigin(UI::Point(0, 0));
-  for (UI::Window* w : frame.getTopLevelWindows()) {
-    if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
-    w->drawChild(dc, w);
-    dc.setClip(bounds);
-    dc.setOrigin(UI::Point(0, 0));
-  }
+  paintFrameInto(dc, frame);
   GraphMarks out;
   for (const DrawnLine& l : dc.lines)
     if (inside(l.window, graph)) out.lines.push_back(l);
@@ -88,6 +80,17 @@ inline std::vector<std::string> linesThroughTexts(UI::Frame& frame, UI::Window* 
       if (!UI::Rect::intersect(l.box, t.box).isEmpty())
         out.push_back(describe("line", l.box) + " through \"" + t.text + "\" " + describe("", t.box).substr(1));
   return out;
+}
+
+// The check of a shown graph: it draws lines and at least minTexts labels
+// (else the check would see nothing), and no line crosses a label.
+inline void expectNoLineThroughTexts(UI::Frame& frame, UI::Window* graph, size_t minTexts) {
+  ASSERT_NE(graph, nullptr);
+  ASSERT_TRUE(graph->isVisible());
+  const GraphMarks marks = graphMarks(frame, graph);
+  ASSERT_FALSE(marks.lines.empty()) << "the graph draws no line: the check would see nothing";
+  ASSERT_GE(marks.texts.size(), minTexts) << "the graph shows too few labels";
+  for (const std::string& fault : linesThroughTexts(frame, graph)) ADD_FAILURE() << fault;
 }
 
 }  // namespace TestSupport

@@ -139,8 +139,8 @@ class TextRecordingContext : public UI::MemoryDrawContext {
 // of the whole frame at scale 1 (as the editors' paint pass does), but for
 // labels and glyph texts: a label may draw a picture of its text instead, a
 // glyph text draws images; drawnTexts measures both.
-inline std::vector<DrawnText> paintedTexts(UI::Frame& frame) {
-  TextRecordingContext dc(frame.getCanvas());
+// One paint of the frame's shown top-level windows into dc at scale 1.
+inline void paintFrameInto(MemoryDrawContext& dc, UI::Frame& frame) {
   const UI::Size size = frame.getSize();
   const UI::Rect bounds(0, size.width - 1, 0, size.height - 1);
   dc.setSize(size, 1.0f);
@@ -152,6 +152,11 @@ inline std::vector<DrawnText> paintedTexts(UI::Frame& frame) {
     dc.setClip(bounds);
     dc.setOrigin(UI::Point(0, 0));
   }
+}
+
+inline std::vector<DrawnText> paintedTexts(UI::Frame& frame) {
+  TextRecordingContext dc(frame.getCanvas());
+  paintFrameInto(dc, frame);
   std::vector<DrawnText> out;
   for (DrawnText& t : dc.texts)
     if (!dynamic_cast<UI::Text*>(t.window) && !dynamic_cast<UI::GlyphText*>(t.window)) out.push_back(std::move(t));

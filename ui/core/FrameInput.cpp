@@ -314,7 +314,9 @@ bool Frame::routeKeyEvent(unsigned uType, unsigned uKey, signed char cCharacter,
   Window* w = m_pFocusWindow;
   while (w && w != m_pRootWindow) {
     Window* parent = w->getParent();
-    if (routeKeyToWindow(w, uType, uKey, cCharacter, uFlags, bRepeat)) return true;
+    // A disabled window, or one inside a disabled window, takes no key: the
+    // first enabled ancestor may.
+    if (w->isEnabledWithAncestors() && routeKeyToWindow(w, uType, uKey, cCharacter, uFlags, bRepeat)) return true;
     // A handler may have deleted the window (or its parent): go on only where it is safe.
     if (!wasRemoved(w)) parent = w->getParent();
     w = parent && !wasRemoved(parent) ? parent : nullptr;

@@ -190,14 +190,18 @@ TEST(AudioEngineFront, ARateChangeLeavesNoWrapperOfADestroyedElementInTheEngine)
   f.front->stop();
   ASSERT_TRUE(f.busMatches());
   Vodove::Engine* engine = f.front->getEngine();
-  std::vector<DSP::Element*> before;
-  for (const auto& e : f.dsp.set->GetElements()) before.push_back(e.second.get());
+  // The old elements' ends tell the rebuild (a new element may take an old
+  // one's address).
+  int ended = 0;
+  std::vector<ScopedConnection> watches;
+  for (const auto& e : f.dsp.set->GetElements())
+    watches.emplace_back(e.second->GetDestroyedSignal().connect([&ended]() { ++ended; }));
 
   f.front->setSampleRate(checked_value<float>(48000.0f));
 
   std::vector<DSP::Element*> live;
   for (const auto& e : f.dsp.set->GetElements()) live.push_back(e.second.get());
-  ASSERT_NE(before, live) << "the set rebuilt no element: the check shows nothing";
+  ASSERT_GT(ended, 0) << "the set rebuilt no element: the check shows nothing";
   for (const auto& entry : engine->GetInsertList(0)) {
     auto* w = dynamic_cast<Vodove::ElementPlugin*>(entry.plugin.load());
     ASSERT_NE(nullptr, w);

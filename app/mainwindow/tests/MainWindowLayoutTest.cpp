@@ -715,6 +715,15 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheOutputAndAddModulePagesLiesInItsPa
   expectPagesPlaced(*window, *panel(), {"Dither", "Codec Preview", "Add Module"});
 }
 
+// A press and release of the left button at the middle of w, through the
+// frame, as a user clicks it.
+void clickMiddle(UI::Frame& frame, const UI::Window* w) {
+  const UI::Rect r = w->getFrameRect();
+  const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  frame.handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  frame.handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+}
+
 // The add-module page's plug-in tab, chosen by a click on its tab as a user
 // does, shows "Plug-in Options..." whole inside the page and clear of the
 // page's other windows; the module tab shows no such button.
@@ -740,10 +749,7 @@ TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabD
     UI::Window* header = page->findChild(String(tab));
     ASSERT_NE(header, nullptr);
     ASSERT_TRUE(shownUpToTheFrame(header)) << "the tab is not shown";
-    const UI::Rect r = header->getFrameRect();
-    const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
-    window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    clickMiddle(*window->getFrame(), header);
     turnLoop();
     const std::vector<TestSupport::DrawnText> texts = optionsTexts();
     if (std::string(tab) == "Tavro Modules") {
@@ -760,6 +766,29 @@ TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabD
           << sibling->getName().StdString() << " lies under the button";
     }
   }
+}
+
+// The add-module page with its plug-in tab chosen by a click, as a user
+// chooses it: the walk over the page the plug-in list shows in.
+TEST_F(MainWindowLayout, EveryShownWindowOfThePluginTabLiesInItsParentAndClearOfItsSiblings) {
+  build(kLargeDisplay);
+  ASSERT_NE(panel(), nullptr);
+  const unsigned index = UI::TavroMainWindow::getPanelIndex(String("Add Module")).get();
+  panel()->setVisiblePanel(index);
+  turnLoop();
+  UI::Window* page = panel()->getPanel(index);
+  ASSERT_NE(page, nullptr);
+  UI::Window* tab = page->findChild(String("3rd Party Plugins"));
+  ASSERT_NE(tab, nullptr);
+  clickMiddle(*window->getFrame(), tab);
+  turnLoop();
+  UI::Window* list = TestSupport::findWindow(page, "PluginsList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(shownUpToTheFrame(list)) << "the click did not show the plug-in list";
+  const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
+  for (UI::Window* top : window->getFrame()->getTopLevelWindows())
+    if (top->isVisible())
+      for (const std::string& fault : layoutFaults(top, all)) ADD_FAILURE() << fault;
 }
 
 using TestSupport::findWindow;

@@ -89,11 +89,10 @@ TEST_F(MainWindowUndo, EachModulePageMoveIsUndoneAloneByTheHistory) {
   const Control controls[] = {
       {"Vintage Limiter", "Character Slider", Move::EndKey},
       {"Vintage Tape", "InputSlider", Move::EndKey},
-      {"Stereo Imager", "Band 2 Widening", Move::EndKey},
+      {"Stereo Imager", "Band 1 Widening", Move::EndKey},  // band 2 is disabled at rest
       {"Dither", "Bit Depth Button 20", Move::Click},
       {"Codec Preview", "Bit Rate Button Group 2 Button", Move::Click},
       {"Exciter", "Retro Mode Button", Move::Click},
-      {"Exciter", "Oversample On Button", Move::Click},
       {"Dynamics", "Single Band 1 Comp Attack", Move::EndKey},
       {"Equalizer", "Band 1 Enable Button", Move::Click},
       {"Post Equalizer", "Digital Mode Button", Move::Click},

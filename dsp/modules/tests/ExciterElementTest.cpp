@@ -56,7 +56,7 @@ TEST(ExciterElement, ParameterLayout) {
   EXPECT_EQ(e.GetParamName(23), String("Band 3 X"));
   EXPECT_EQ(e.GetParamName(25), String("Band 1 Delay"));
   EXPECT_EQ(e.GetNumParams(), 29u);
-  EXPECT_EQ(e.GetParamInfo(String("Oversample")).GetSerializeMode(), ParamAttributes::kSaveWithState);
+  EXPECT_EQ(e.GetParamInfo(String("Oversample")).GetSerializeMode(), ParamAttributes::kDontSave);
   o.bandDelay = false;
   Exciter noDelay(&host, 44100.0f, kChannelConfigStereo, nullptr, o);
   EXPECT_EQ(noDelay.GetNumParams(), 25u);

@@ -107,16 +107,18 @@ TEST_F(ParamViews, EveryBindPushesTheCurrentValueAndSetParamClearsThePath) {
   EXPECT_STREQ(keyPath(*w).CStr(), "");
   EXPECT_FALSE(w->findProperty("Controller Key Path")->followsDefault);
 
+  // Each bind to nothing gives the widget a fresh value of its own: the
+  // first one's change does not carry into the second (told by its value,
+  // not by an address the allocator may hand out again).
   w->setParam(nullptr);
-  Controller::FloatParam* first = w->getParam();
+  w->getParam()->set(0.5f);
   w->setParam(nullptr);
-  Controller::FloatParam* second = w->getParam();
-  EXPECT_NE(first, second);
-  EXPECT_EQ(second->get(), 0.0f);
+  EXPECT_EQ(w->getParam()->get(), 0.0f);
   EXPECT_EQ(w->bound, 3);
+  EXPECT_EQ(w->values, (std::vector<float>{2.5f, 0.0f, 0.5f, 0.0f}));
   // The old parameter no longer reaches the widget.
   gain.set(1.0f);
-  EXPECT_EQ(w->values.size(), 3u);
+  EXPECT_EQ(w->values.size(), 4u);
 }
 
 TEST_F(ParamViews, GesturesEndOnRebindDestructionAndRegrab) {

@@ -22,7 +22,8 @@ const char* const GroupLabelImagePaths[] = {
 
 const unsigned int kMaxGroups = sizeof(BracketImagePaths) / sizeof(BracketImagePaths[0]);
 
-const unsigned char kDisabledLabelAlpha = 100;
+// Dimmed as far as the page's captions are while their band is off.
+const unsigned char kDisabledLabelAlpha = 120;
 
 // The number of groups the group parameter offers, at most the tables' five.
 unsigned int groupCountOf(const Controller::EnumParam* param) {
@@ -73,6 +74,7 @@ void TavroEQBandShapeView::makeWindows() {
   const unsigned int groupCount = groupCountOf(groupParam);
   const unsigned int currentGroup = groupParam->get();
   const unsigned int neutral = neutralColor();
+  const unsigned int caption = captionColor();
   groupButtons.resize(groupCount, nullptr);
   shapeButtons.resize(groupCount);
   for (unsigned int g = 0; g < groupCount; ++g) {
@@ -94,17 +96,17 @@ void TavroEQBandShapeView::makeWindows() {
     Bitmap* const label = new Bitmap(frame, this, String("Group %1 Label").Arg(static_cast<int>(g)),
                                      String(GroupLabelImagePaths[g]), Point(0, 0), LayoutFactoryMade);
     groupLabels.push_back(label);
-    label->setTintColor(neutral);
+    label->setTintColor(caption);
 
     for (unsigned int s : controller->getShapesInGroup(g)) {
       SaffronProperRadioButton* const shapeButton =
           new SaffronProperRadioButton(frame, this, shapeParam->getItemName(s) + String(" Shape Radio Button"),
                                        String(), shapeParam, s, checked_value<unsigned int>());
       shapeButtons[g].push_back(shapeButton);
-      shapeButton->setDisabledColorOverlay(neutral);
+      shapeButton->setDisabledColorOverlay(caption);
       const std::shared_ptr<DIBits> textImage = controller->getShapeImage(s);
       shapeButton->setImages(textImage, textImage);
-      shapeButton->setColorOverlay(neutral);
+      shapeButton->setColorOverlay(caption);
       shapeButton->setVisible(g == currentGroup);
       shapeButton->clicked.connect(this, [this]() { emitUndoName(); });
     }
@@ -125,20 +127,24 @@ unsigned int TavroEQBandShapeView::neutralColor() const {
   return getPaletteColor(String("DisabledButtonColor")).value_or(0u);
 }
 
+unsigned int TavroEQBandShapeView::captionColor() const {
+  return getPaletteColor(String("ScrubTextTextColor")).value_or(neutralColor());
+}
+
 void TavroEQBandShapeView::updateShapeSelection(unsigned int shape) {
   if (!controller || !windowsMade_) return;
   const unsigned int group = controller->getGroupForShape(shape);
   const unsigned int band = controller->getBandColor();
   const unsigned int neutral = neutralColor();
+  const unsigned int caption = captionColor();
   for (unsigned int i = 0; i < groupButtons.size(); ++i) {
-    const unsigned int colour = i == group ? band : neutral;
-    groupButtons[i]->setColorOverlay(colour);
-    groupLabels[i]->setTintColor(colour);
+    groupButtons[i]->setColorOverlay(i == group ? band : neutral);
+    groupLabels[i]->setTintColor(i == group ? band : caption);
   }
   if (group >= groupButtons.size()) return;
   // By number, not isSelected(): this may run before the buttons have heard of the shape.
   for (SaffronProperRadioButton* button : shapeButtons[group])
-    button->setColorOverlay(button->getButtonNumber() == shape ? band : neutral);
+    button->setColorOverlay(button->getButtonNumber() == shape ? band : caption);
   const std::shared_ptr<DIBits> image = controller->getGroupImage(group);
   groupButtons[group]->setImages(image, image);
 }
@@ -160,10 +166,10 @@ void TavroEQBandShapeView::refreshButtonColors() {
   if (group < shapeButtons.size())
     for (SaffronProperRadioButton* button : shapeButtons[group]) button->onPaletteChanged();
   const unsigned int band = controller->getBandColor();
-  const unsigned int neutral = neutralColor();
+  const unsigned int caption = captionColor();
   const bool enabled = isEnabled();
   for (unsigned int i = 0; i < groupLabels.size(); ++i)
-    groupLabels[i]->setTintColor(enabled && i == group ? band : neutral);
+    groupLabels[i]->setTintColor(enabled && i == group ? band : caption);
 }
 
 void TavroEQBandShapeView::appendFocusChain(std::vector<Window*>& chain) {
@@ -208,10 +214,10 @@ void TavroEQBandShapeView::applyEnabledState() {
   for (const std::vector<SaffronProperRadioButton*>& row : shapeButtons)
     for (SaffronProperRadioButton* button : row) button->setEnabled(enabled);
   const unsigned int band = controller->getBandColor();
-  const unsigned int neutral = neutralColor();
+  const unsigned int caption = captionColor();
   for (unsigned int i = 0; i < groupLabels.size(); ++i) {
     groupLabels[i]->setAlpha(enabled ? 255 : kDisabledLabelAlpha);
-    groupLabels[i]->setTintColor(enabled && i == group ? band : neutral);
+    groupLabels[i]->setTintColor(enabled && i == group ? band : caption);
   }
 }
 

@@ -75,7 +75,10 @@ class TavroEQBandShapeView : public Window, public LayoutDeferredChildren {
   Signal<> windowsMade;
 
  private:
+  // The group buttons not current.
   unsigned int neutralColor() const;
+  // The labels and shape names not current, as the page's captions beside them.
+  unsigned int captionColor() const;
   // The buttons, brackets and labels in the state that they would have
   // reached had they been made with the view; then the kept layout.
   void makeWindows();

@@ -93,7 +93,7 @@ void Equalizer::rebindBandInfoViewControls(unsigned int band, unsigned int chann
   if (phaseSlider) {
     phaseSlider->setParam(uiPhase);
     phaseSlider->setProperty<String>("Slider Fill Color", colorName);
-    setUndoPrefixAndUnits(phaseSlider, undoPrefix("%1%2 Band %2 Phase"), String(""));
+    setUndoPrefixAndUnits(phaseSlider, undoPrefix("%1%2 Band %3 Phase"), String(""));
   }
 
   // A key path that does not resolve leaves its scrub text on a stand-alone
@@ -102,12 +102,12 @@ void Equalizer::rebindBandInfoViewControls(unsigned int band, unsigned int chann
   if (freqText) {
     freqText->setParam(resolveKeyPath<Controller::FloatParam>(this, keyPath("Frequency")));
     freqText->setLogDrag(true, value_range<float>(1.0f, 0.0f));
-    setUndoPrefixAndUnits(freqText, undoPrefix("%1%2 Band %2 Frequency"), String("Hz"));
+    setUndoPrefixAndUnits(freqText, undoPrefix("%1%2 Band %3 Frequency"), String("Hz"));
   }
   SaffronScrubText* gainText = bandControl<SaffronScrubText>(controls, "Gain Scrub Text");
   if (gainText) {
     gainText->setParam(resolveKeyPath<Controller::FloatParam>(this, keyPath("Gain")));
-    setUndoPrefixAndUnits(gainText, undoPrefix("%1%2 Band %2 Gain"), String("dB"));
+    setUndoPrefixAndUnits(gainText, undoPrefix("%1%2 Band %3 Gain"), String("dB"));
   }
 
   Controller::FloatParam* elementQ = eq_parts::floatParam(eq, String("%1Band %2 Q").Arg(prefix).Arg(number));
@@ -119,7 +119,7 @@ void Equalizer::rebindBandInfoViewControls(unsigned int band, unsigned int chann
     SaffronProperRadioButton* button = slopeButtons[i];
     if (!button) continue;
     button->setParam(discreteQ);
-    setUndoPrefixAndUnits(button, undoPrefix("%1%2 Band %2 Slope"), String("dB"));
+    setUndoPrefixAndUnits(button, undoPrefix("%1%2 Band %3 Slope"), String("dB"));
     slopeButtonConnections[c][i] =
         button->userSelected.connect(this, [elementQ, discreteQ]() { setQFromDiscreteSlope(elementQ, discreteQ); });
   }

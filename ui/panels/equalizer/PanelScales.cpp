@@ -206,10 +206,20 @@ void bindFreqScaleType(FreqScale& scale, Util::ConfigFile* preferences, const St
   });
 }
 
+constexpr int kMagnitudeRulerWidth = 42;
+
 SaffronMagRuler* makeMagnitudeRuler(AudioCanvas* canvas, Window* panel, MagScale* scale,
                                     std::function<void()> onContext) {
-  auto* ruler = new SaffronMagRuler(canvas, panel->getFrame(), panel, String("Magnitude Ruler"), scale, true, 28, true,
-                                    false, false, false, false);
+  // The gain runs both ways, so the labels keep their signs ("+2", "0",
+  // "-2"). The ticks hang from the right edge, on the curve's border, with
+  // each label ending short of its tick: a tick left of a number read as its
+  // minus. The ruler is wide enough for the widest label ("+14.2", zoomed
+  // in); it has no colour strip, which it would not paint anyway.
+  auto* ruler = new SaffronMagRuler(canvas, panel->getFrame(), panel, String("Magnitude Ruler"), scale, false,
+                                    kMagnitudeRulerWidth, true, true, false, false, false);
+  ruler->setProperty<bool>("Use Absolute Value", false);
+  ruler->setProperty<bool>("Plus Sign", true);
+  ruler->setProperty<bool>("Labels Beside Ticks", true);
   ruler->setProperty<bool>("Shadows Visible", false);
   ruler->maxDecimals = 1;
   ruler->lower();

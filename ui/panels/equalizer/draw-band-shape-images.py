@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the equalizer band shape view's pictures into Shared/resources/UI/png:
 the curve of every shape, the text naming every shape variant, the group
-labels (all white masks that the view tints) and the five grey brackets.
+labels (all white masks that the view tints) and the five grey brackets,
+each as wide as its group's row of shape buttons (bandshapes.py).
 
 Run from the repository root; the files are committed, so this runs only when
 the look changes.
@@ -11,8 +12,11 @@ import os
 import sys
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "widgets"))
+sys.path.insert(0, HERE)
 from pngmask import coverage, write, write_alpha  # noqa: E402
+from bandshapes import GROUP_LABELS, SHAPE_GROUPS, VARIANT_TEXTS, bracket as bracket_place, text  # noqa: E402
 
 SHAPES = os.path.join("Panel", "Equalizer", "band_shapes")
 BRACKETS = os.path.join("Panel", "Equalizer", "brackets")
@@ -20,47 +24,6 @@ BRACKETS = os.path.join("Panel", "Equalizer", "brackets")
 CURVE_W, CURVE_H = 30, 16
 LINE_HALF_WIDTH = 0.8
 BRACKET_GREY = (112, 120, 128)
-
-# 3 x 5 capitals (a few wider ones); "." clear, "#" set.
-FONT = {
-    "A": [".#.", "#.#", "###", "#.#", "#.#"],
-    "B": ["##.", "#.#", "##.", "#.#", "##."],
-    "C": [".##", "#..", "#..", "#..", ".##"],
-    "D": ["##.", "#.#", "#.#", "#.#", "##."],
-    "E": ["###", "#..", "##.", "#..", "###"],
-    "F": ["###", "#..", "##.", "#..", "#.."],
-    "G": [".##", "#..", "#.#", "#.#", ".##"],
-    "H": ["#.#", "#.#", "###", "#.#", "#.#"],
-    "I": ["###", ".#.", ".#.", ".#.", "###"],
-    "K": ["#.#", "#.#", "##.", "#.#", "#.#"],
-    "L": ["#..", "#..", "#..", "#..", "###"],
-    "N": ["#..#", "##.#", "#.##", "#..#", "#..#"],
-    "O": [".#.", "#.#", "#.#", "#.#", ".#."],
-    "P": ["##.", "#.#", "##.", "#..", "#.."],
-    "Q": [".#..", "#.#.", "#.#.", "#.#.", ".#.#"],
-    "R": ["##.", "#.#", "##.", "#.#", "#.#"],
-    "S": [".##", "#..", ".#.", "..#", "##."],
-    "T": ["###", ".#.", ".#.", ".#.", ".#."],
-    "V": ["#.#", "#.#", "#.#", "#.#", ".#."],
-    "W": ["#...#", "#...#", "#.#.#", "#.#.#", ".#.#."],
-    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"],
-    " ": ["..", "..", "..", "..", ".."],
-}
-
-
-def text(word):
-    """The word in the font with a one-pixel clear margin all round."""
-    glyphs = [FONT[c] for c in word]
-    width = sum(len(g[0]) for g in glyphs) + len(glyphs) - 1 + 2
-    rows = [[0] * width for _ in range(7)]
-    x = 1
-    for g in glyphs:
-        for gy, row in enumerate(g):
-            for gx, ch in enumerate(row):
-                if ch == "#":
-                    rows[1 + gy][x + gx] = 255
-        x += len(g[0]) + 1
-    return rows
 
 
 def logistic(u, centre, width):
@@ -135,24 +98,6 @@ def curve_picture(level):
     return coverage(CURVE_W, CURVE_H, near)
 
 
-VARIANT_TEXTS = {
-    "peak": "PEAK", "analog": "ANALOG", "resonant": "RESONANT", "flat": "FLAT", "brickwall": "BRICKWALL",
-    "vintage": "VINTAGE", "baxandall": "BAXANDALL", "propq": "PROP Q", "bandshelf": "BANDSHELF",
-}
-
-GROUP_LABELS = {"highpass": "HP", "lowshelf": "LS", "bell": "BELL", "highshelf": "HS", "lowpass": "LP"}
-
-# Width and tick position of each bracket: the tick points up at the group
-# button, the ends down at the first and last variant buttons.
-BRACKET_SHAPES = {
-    "med_left": (100, 15),
-    "long_left": (150, 50),
-    "center": (100, 50),
-    "long_right": (150, 99),
-    "med_right": (100, 84),
-}
-
-
 def bracket(width, tick):
     clear = (0, 0, 0, 0)
     line = BRACKET_GREY + (255,)
@@ -175,7 +120,8 @@ def main():
         write_alpha(os.path.join(SHAPES, "default_txt_" + name), text(word))
     for name, word in GROUP_LABELS.items():
         write_alpha(os.path.join(SHAPES, name), text(word))
-    for name, (width, tick) in BRACKET_SHAPES.items():
+    for g, (_, _, name, _) in enumerate(SHAPE_GROUPS):
+        _, width, tick = bracket_place(g)
         write(os.path.join(BRACKETS, name), bracket(width, tick))
 
 

@@ -13,7 +13,10 @@ import os
 import sys
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+sys.path.insert(0, HERE)
+import bandshapes  # noqa: E402
 from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
 
 BANDS = 8
@@ -32,56 +35,48 @@ CURVE = (BAND_ENABLE[0], 19, BAND_ENABLE[2], 239)   # x, y, width, height (in th
 COLUMN_X, COLUMN_W = 919, 76        # the right-hand column
 
 
-# The band shape view's windows, which the view makes in code: a group button
-# per shape group in a row, its label under it, and under the current group
-# its bracket and that group's shape buttons centred over the bracket. Only
-# the current group's bracket and shape buttons show, so the groups' rows
-# may share the space. Pictures keep their own size.
-SHAPE_GROUPS = (  # name, label width, bracket x and width, shapes with their caption widths
-    ("Highpass", 9, 4, 100, (("Flat High-Pass", 17), ("High-Pass", 35), ("Brickwall High-Pass", 39))),
-    ("Low Shelf", 9, 4, 150, (("Low Shelf", 26), ("Vintage Low Shelf", 30), ("Baxandall Bass", 38),
-                              ("Resonant Low Shelf", 35))),
-    ("Bell", 17, 43, 100, (("Bell", 17), ("Proportional Q Bell", 25), ("Bandshelf", 38))),
-    ("High Shelf", 9, 32, 150, (("High Shelf", 26), ("Vintage High Shelf", 30), ("Baxandall Treble", 38),
-                                ("Resonant High Shelf", 35))),
-    ("Lowpass", 9, 82, 100, (("Flat Low-Pass", 17), ("Low-Pass", 35), ("Brickwall Low-Pass", 39))),
-)
-SHAPE_VIEW_W, SHAPE_VIEW_H = 186, 46
-GROUP_STEP, GROUP_W, GROUP_H = 36, 30, 16
-LABEL_Y, LABEL_H, BRACKET_Y, BRACKET_H, SHAPE_Y, SHAPE_H, SHAPE_GAP = 19, 7, 27, 5, 34, 7, 3
-
-
+# The band shape view's windows, which the view makes in code, placed as
+# bandshapes.py lays them out. Pictures keep their own size.
 def band_shape_windows():
     windows = []
-    for g, (group, label_w, bracket_x, bracket_w, shapes) in enumerate(SHAPE_GROUPS):
-        x = 4 + g * GROUP_STEP
-        windows.append(child("%s Group Radio Button" % group, (x, 2, GROUP_W, GROUP_H)))
-        windows.append(child("Group %d Label" % g, (x + GROUP_W // 2 - label_w // 2, LABEL_Y, label_w, LABEL_H)))
-        windows.append(child("Group %d Bracket" % g, (bracket_x, BRACKET_Y, bracket_w, BRACKET_H)))
-        row = sum(w for _, w in shapes) + SHAPE_GAP * (len(shapes) - 1)
-        sx = bracket_x + (bracket_w - row) // 2
-        for shape, w in shapes:
-            windows.append(child("%s Shape Radio Button" % shape, (sx, SHAPE_Y, w, SHAPE_H)))
-            sx += w + SHAPE_GAP
+    for g, (group, label, _, _) in enumerate(bandshapes.SHAPE_GROUPS):
+        x = bandshapes.group_x(g)
+        label_w = bandshapes.text_width(bandshapes.GROUP_LABELS[label])
+        windows.append(child("%s Group Radio Button" % group,
+                             (x, bandshapes.GROUP_Y, bandshapes.GROUP_W, bandshapes.GROUP_H)))
+        windows.append(child("Group %d Label" % g, (bandshapes.group_centre(g) - label_w // 2, bandshapes.LABEL_Y,
+                                                    label_w, bandshapes.TEXT_H)))
+        bracket_x, bracket_w, _ = bandshapes.bracket(g)
+        windows.append(child("Group %d Bracket" % g,
+                             (bracket_x, bandshapes.BRACKET_Y, bracket_w, bandshapes.BRACKET_H)))
+        for shape, sx, w in bandshapes.shape_row(g):
+            windows.append(child("%s Shape Radio Button" % shape, (sx, bandshapes.SHAPE_Y, w, bandshapes.TEXT_H)))
     return windows
+
+
+def caption(text, below, units=None):
+    """A band control's caption, below rows under the control's top, and its
+    units."""
+    props = [("Label", "String", text), ("Label Y Offset", "Int", str(below))]
+    return props + [("Units", "String", units)] if units else props
 
 
 def band_controls(element, prefix):
     """The band info view of one channel, in its "Band Controls Container"."""
     linked = "controller.%s-Linked.%s" % (element, prefix)
-    shape_views = [child("Band %d Band Shape View" % i, (10, 8, SHAPE_VIEW_W, SHAPE_VIEW_H),
+    shape_views = [child("Band %d Band Shape View" % i, (10, 8, bandshapes.VIEW_W, bandshapes.VIEW_H),
                          children=band_shape_windows()) for i in range(BANDS)]
     return child("Band Controls Container", (BAND_ENABLE[0], 4, BAND_ENABLE[2], 135), children=shape_views + [
-        new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20)),
-        new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20)),
+        new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20), props=caption("Frequency", 22, "Hz")),
+        new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20), props=caption("Gain", 22, "dB")),
         new("Bitmap", "Discrete Q Background", (528, 8, 142, 32), hidden=True),
         new("Label", "Discrete Q Background Label", (528, 42, 142, 14), hidden=True,
             props=[("Text", "String", "Slope (dB/oct)")]),
-        new("TavroSliderGroup", "Q Slider", (530, 10, 140, 30)),
+        new("TavroSliderGroup", "Q Slider", (530, 10, 140, 24), props=caption("Q", 20)),
         child("Discrete Q 12 Button", (532, 14, 40, 20)),
         child("Discrete Q 24 Button", (578, 14, 40, 20)),
         child("Discrete Q 48 Button", (624, 14, 40, 20)),
-        new("TavroSliderGroup", "Phase Slider", (690, 10, 140, 30)),
+        new("TavroSliderGroup", "Phase Slider", (690, 10, 110, 24), props=caption("Phase", 20)),
         new("On Off Button", "Surgical Mode Button", (690, 50, 140, 20),
             props=[("Caption", "String", "Surgical"), key(linked + "Surgical Enable")]),
     ])

@@ -19,6 +19,9 @@ VintageCompressorSidechainFilterCurve::VintageCompressorSidechainFilterCurve(
     FreqScale* freqScale, MagScale* magScale)
     : Saffron::SaffronFilterCurve(frame, parent, name, controller, freqScale, magScale) {
   readoutEnabled[YAxisReadout] = true;
+  // The high-pass falls below the graph's range: its cut runs along the
+  // graph's bottom to the left edge rather than leaving the graph.
+  curvesKeptInWindow = true;
 }
 
 VintageCompressorSidechainFilterCurve::~VintageCompressorSidechainFilterCurve() = default;

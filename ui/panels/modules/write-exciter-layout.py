@@ -70,10 +70,8 @@ def container(name, prefix, hidden):
     for button in modes:
         button.props.insert(0, ("UndoPrefix", "String", "EXC %sMode" % ("Aux " if prefix else "")))
     kids.append(new("Window", "%sExciter Mode View" % prefix, (620, 10, 280, 44), children=modes))
-    for state, x, value, text in (("Off", 624, 0, "1x"), ("On", 714, 1, "4x")):
-        button = radio("%sOversample %s Button" % (prefix, state), (x, 86, 60, 20), value, text)
-        button.props.insert(0, ("UndoPrefix", "String", "EXC %sOversample" % ("Aux " if prefix else "")))
-        kids.append(button)
+    kids.append(radio("%sOversample Off Button" % prefix, (624, 86, 60, 20), 0, "1x"))
+    kids.append(radio("%sOversample On Button" % prefix, (714, 86, 60, 20), 1, "4x"))
     return new("Window", name, CONTAINER, hidden=hidden, children=kids)
 
 

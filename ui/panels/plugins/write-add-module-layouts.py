@@ -16,6 +16,11 @@ from layoutwriter import LAYOUTS, attr_text, child, document  # noqa: E402
 PANEL_W, PANEL_H = 900, 330
 STACK = (0, 40, PANEL_W, PANEL_H - 40)
 IMAGES = "UI/png/Panel/AddModule/"
+# The plug-in list and its two columns, manufacturers on the left; the list
+# box and its columns are the list's own windows and have no size of their
+# own until placed here.
+LIST = (640, STACK[3] - 20)
+MAKERS_W = 220
 
 # The modules as the user meets them, three columns of four rows.
 MODULES = ("Equalizer", "Dynamic EQ", "Dynamics", "Exciter",
@@ -45,7 +50,12 @@ def layout(plugins):
     pages = [child("Modules", (0, 0, STACK[2], STACK[3]), children=module_buttons())]
     if plugins:
         pages.append(child("Plugins", (0, 0, STACK[2], STACK[3]), children=[
-            child("PluginsList", (60, 10, 640, STACK[3] - 20)),
+            child("PluginsList", (60, 10, LIST[0], LIST[1]), children=[
+                child("Plugin MulitListBox", (0, 0, LIST[0], LIST[1]), children=[
+                    child("Manufacturer Column", (0, 0, MAKERS_W, LIST[1])),
+                    child("Plugin Column", (MAKERS_W + 8, 0, LIST[0] - MAKERS_W - 8, LIST[1])),
+                ]),
+            ]),
             child("Scanning Indicator", (712, 10, 16, 16)),
         ]))
     return [

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
@@ -68,6 +70,10 @@ MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const Stri
   getPropertyChangedSignal("Center Text").connect(this, relayoutAfresh);
   addStyledProperty<int>("Label Y Offset", PropertyTypeName::Int(), 0);
   getPropertyChangedSignal("Label Y Offset").connect(this, relayoutAfresh);
+  addStyledProperty<bool>("Plus Sign", PropertyTypeName::Bool(), false);
+  getPropertyChangedSignal("Plus Sign").connect(this, relayoutAfresh);
+  addStyledProperty<bool>("Labels Beside Ticks", PropertyTypeName::Bool(), false);
+  getPropertyChangedSignal("Labels Beside Ticks").connect(this, relayoutAfresh);
   addStyledProperty<bool>("Shadows Visible", PropertyTypeName::Bool(), true);
   getPropertyChangedSignal("Shadows Visible").connect(this, [this]() {
     if (getProperty<bool>("Shadows Visible").value_or(false))
@@ -163,7 +169,14 @@ void MagRuler::updateLayout() {
       const long long n = static_cast<long long>(std::floor(range.min / -step.step)) - k0;
       const bool absolute = readBool("Use Absolute Value", false);
       const bool centred = readBool("Center Text", false);
-      const int yOffset = getProperty<int>("Label Y Offset").value_or(0);
+      // Signed labels may read "+" above zero, so that the values either
+      // side of zero differ at a glance.
+      const bool plus = !absolute && readBool("Plus Sign", false);
+      // Ticks on the right: each label ends three columns short of its tick
+      // instead of starting at the left edge (two are kept when the text
+      // comes out a column wider at another backing scale).
+      const bool besideTicks = m_bTicksOnRight && !centred && readBool("Labels Beside Ticks", false);
+      const int yOffset = Util::boundGeometry(getProperty<int>("Label Y Offset").value_or(0));
       const bool shadows = readBool("Shadows Visible", true);
       // The caption's shadow widens it as the labels' widen them: the labels
       // are kept clear of the caption as it is drawn.
@@ -183,6 +196,7 @@ void MagRuler::updateLayout() {
           position = m_pScale->getPixelForGain(false, 0.0);
         } else {
           text = String("%1").Arg(absolute ? std::fabs(v) : v, decimals);
+          if (plus && v > 0) text = String("+") + text;
           position = m_pScale->getPixelForValue(false, v);
         }
         const int y = roundHalfAway(position);
@@ -193,7 +207,9 @@ void MagRuler::updateLayout() {
         label->setProperty<unsigned int>("Color", labelColor);
         label->setPreRendered(m_bPreRendered);
         const int lw = label->getWidth(), lh = label->getHeight();
-        const int x = centred ? w / 2 - lw / 2 : labelX;
+        // A shadow, given below, widens the label.
+        const int shadowWidth = shadows ? std::abs(m_shadowOffset.x) : 0;
+        const int x = besideTicks ? w - s - 8 - lw - shadowWidth : centred ? w / 2 - lw / 2 : labelX;
         label->setBounds(x, y + yOffset - lh / 2, lw, lh);
         if (shadows) label->setDropShadow(checked_value<unsigned int>(shadowColor), m_shadowOffset);
         int lift = 0;

@@ -32,6 +32,8 @@ void setParam(Controller::FloatParam* p, float v) {
 DynamicsCurve::DynamicsCurve(Frame* frame, Window* parent, const String& name)
     : TavroDynamicsCurveBase(frame, parent, name) {
   addStyleClass(String("DynamicsCurve"));
+  // The band's graph is read at rest too: its levels stay labelled.
+  scaleTextsAtRest = true;
   struct ImageProperty {
     const char* name;
     const char* file;

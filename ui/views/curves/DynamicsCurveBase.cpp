@@ -206,8 +206,8 @@ void DynamicsCurveBase::showLevelTexts() {
   for (unsigned l = 0; l < horizontalScaleTexts.size(); ++l) {
     const bool shown = zoomLevel && *zoomLevel == l;
     for (auto* table : {&horizontalScaleTexts, &verticalScaleTexts})
-      for (Text* t : (*table)[l])
-        if (t) t->setVisible(shown);
+      for (unsigned tick = 0; tick < (*table)[l].size(); ++tick)
+        if (Text* t = (*table)[l][tick]) t->setVisible(shown && isScaleTickShown(tick));
   }
 }
 
@@ -255,15 +255,16 @@ void DynamicsCurveBase::layoutChildren() {
         const int vy = r.top + roundHalfOut(static_cast<float>(h) * getScaleTickPosition(n - 1 - t));
         if (Text* ht = horizontalScaleTexts[l][t]) {
           const int tw = ht->getWidth(), th = ht->getHeight();
+          // Inside, a label taller than the row left for it rises to stay in the plot.
           if (scaleTextsInside)
-            ht->setBounds(hx - 6, r.bottom - 11, tw, th);
+            ht->setBounds(hx - 6, std::min(r.bottom - 11, r.bottom + 1 - th), tw, th);
           else
             ht->setBounds(hx - tw / 2, r.bottom + 7, tw, th);
         }
         if (Text* vt = verticalScaleTexts[l][t]) {
           const int tw = vt->getWidth(), th = vt->getHeight();
           if (scaleTextsInside)
-            vt->setBounds(r.left, vy - th / 2, tw, th);
+            vt->setBounds(r.left, std::max(r.top, std::min(vy - th / 2, r.bottom + 1 - th)), tw, th);
           else
             vt->setBounds(r.left - 2 - tw, vy - th / 2, tw, th);
         }

@@ -140,6 +140,8 @@ class DynamicsCurveBase : public Window, public MeterUI<DSP::Meter::SingleValueR
   bool leftPress(const Point& pt, unsigned modifiers, std::optional<unsigned> knownJoint);
   void showLevelTexts();
   void hideAllTexts();
+  // Whether the current level's label of the tick shows when the labels do.
+  virtual bool isScaleTickShown(unsigned) { return true; }
 
  private:
   void readCurveThickness();

@@ -229,6 +229,12 @@ void FilterCurveMixin::drawCurve(DrawContext& dc, const std::vector<float>& curv
     ys[0] += (ys[0] - ys[1]) * 0.5f;
     ys[n - 1] += (ys[n - 1] - ys[n - 2]) * 0.5f;
   }
+  if (curvesKeptInWindow) {
+    // The stroke's half width inside the window's first and last row.
+    const float top = 0.75f, bottom = float(owner->getHeight()) - 0.75f;
+    if (top <= bottom)
+      for (float& y : ys) y = std::isnan(y) ? bottom : std::clamp(y, top, bottom);
+  }
   const int alpha = roundHalfAway(double(color >> 24) * double(owner->getEffectiveAlpha()) * 0.003921568);
   const unsigned int stroke = (color & 0x00FFFFFFu) | (unsigned(std::clamp(alpha, 0, 255)) << 24);
   {

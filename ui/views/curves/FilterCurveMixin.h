@@ -105,6 +105,9 @@ class FilterCurveMixin : public FilterResponse {
   DelayScale* delayScale = nullptr;
   bool showCurves = false;
   bool targetLinesBelowCurves = false;
+  // Curves are drawn held to the window's rows: a response beyond the
+  // magnitude range runs along the edge it leaves by instead of off the graph.
+  bool curvesKeptInWindow = false;
   std::vector<bool> extraCurveVisible;
   std::unique_ptr<Fir> ownedFir;
   bool constructed = false;

@@ -173,7 +173,7 @@ void TavroDynamicsCurveBase::OnLayoutLoaded() {
   DynamicsCurveBase::OnLayoutLoaded();
   recomputeCurve();
   applyDefaultJointImages();
-  setScaleTextsShown(false);
+  setScaleTextsShown(scaleTextsAtRest);
   setZoomButtonImages();
   zoomInButton->hide();
   zoomOutButton->hide();
@@ -248,8 +248,8 @@ void TavroDynamicsCurveBase::applyDefaultJointImages() {
 }
 
 void TavroDynamicsCurveBase::leaveHoverState() {
-  setScaleTextsShown(false);
   hovering = false;
+  setScaleTextsShown(scaleTextsAtRest);
   for (Window* w : {static_cast<Window*>(zoomBackground.get()), static_cast<Window*>(zoomInButton.get()),
                     static_cast<Window*>(zoomOutButton.get()), static_cast<Window*>(leftKneeHandle.get()),
                     static_cast<Window*>(rightKneeHandle.get())})
@@ -260,8 +260,8 @@ void TavroDynamicsCurveBase::leaveHoverState() {
 }
 
 void TavroDynamicsCurveBase::enterHoverState() {
-  setScaleTextsShown(true);
   hovering = true;
+  setScaleTextsShown(true);
   for (Window* w : {static_cast<Window*>(zoomBackground.get()), static_cast<Window*>(zoomInButton.get()),
                     static_cast<Window*>(zoomOutButton.get())}) {
     if (!w) continue;

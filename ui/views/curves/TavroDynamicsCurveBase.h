@@ -76,6 +76,9 @@ class TavroDynamicsCurveBase : public DynamicsCurveBase {
   std::shared_ptr<DIBits> zoomOutActiveImage, zoomOutDisabledImage, zoomOutClickedImage;
   std::shared_ptr<PixmapButton> zoomInButton, zoomOutButton;
   bool hovering = false;
+  // The scale labels also show at rest, but for the lowest tick's, which
+  // lies in the corner the curve starts from; while hovering all show.
+  bool scaleTextsAtRest = false;
   unsigned int initialScale = 0;
   std::optional<unsigned> kneeDragJoint;
   std::optional<unsigned> selectedJoint;
@@ -87,6 +90,7 @@ class TavroDynamicsCurveBase : public DynamicsCurveBase {
   void emitKneeUndo(unsigned joint);
   void enterHoverState();
   String stringProperty(const String& name) const;
+  bool isScaleTickShown(unsigned tick) override { return hovering || !scaleTextsAtRest || tick != 0; }
 
  private:
   void setZoomButtonImages();

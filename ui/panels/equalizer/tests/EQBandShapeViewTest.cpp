@@ -1,5 +1,7 @@
 #include "ui/panels/equalizer/EQBandShapeView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "ui/graphics/DIBits.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/graphics/MemoryDrawContext.h"
 #include "ui/panels/equalizer/BandShapeGroupController.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/equalizer/tests/BandShapeTestSupport.h"
@@ -28,7 +31,8 @@ using UI::SaffronProperRadioButton;
 using UI::TavroEQBandShapeView;
 
 const unsigned int kNeutral = 0xFF52585Du;  // the product's "DisabledButtonColor"
-const unsigned int kViewWidth = 186;
+const unsigned int kCaption = 0xFFA9BBCCu;  // its captions' "ScrubTextTextColor"
+const unsigned int kViewWidth = 200;
 
 // The alpha masks of two pictures are the same (tinting keeps alpha).
 ::testing::AssertionResult sameMask(const std::shared_ptr<UI::DIBits>& a, const std::shared_ptr<UI::DIBits>& b) {
@@ -69,21 +73,23 @@ class EQBandShapeViewTest : public widget_test::WidgetFixture {
   }
 
   // What a layout would do: group buttons in a row with their labels under
-  // them, then the brackets, then each group's shape buttons in a row.
+  // them, then the brackets, then each group's shape buttons in a row from
+  // its bracket's left end.
   static void layOut(TavroEQBandShapeView* v) {
     v->setBounds(0, 0, kViewWidth, 46);
-    const int bracketX[5] = {4, 4, 43, 32, 82};
+    const int bracketX[5] = {2, 2, 40, 7, 65};
     for (unsigned int g = 0; g < v->getGroupButtons().size(); ++g) {
-      const int x = 4 + static_cast<int>(g) * 36;
+      const int x = 13 + static_cast<int>(g) * 36;
       v->getGroupButtons()[g]->setBounds(x, 2, 30, 16);
       UI::Bitmap* label = v->getGroupLabels()[g];
       label->setBounds(x + 15 - label->getWidth() / 2, 19, label->getWidth(), label->getHeight());
       UI::Bitmap* bracket = v->getGroupBrackets()[g];
-      bracket->setBounds(bracketX[g], 27, bracket->getWidth(), bracket->getHeight());
+      bracket->setBounds(bracketX[g], 29, bracket->getWidth(), bracket->getHeight());
       int sx = bracketX[g];
       for (SaffronProperRadioButton* b : v->getShapeButtons()[g]) {
         const int w = b->getOnImage() ? b->getOnImage()->getWidth() : 10;
-        b->setBounds(sx, 34, w, 7);
+        const int h = b->getOnImage() ? b->getOnImage()->getHeight() : 9;
+        b->setBounds(sx, 35, w, h);
         sx += w + 3;
       }
     }
@@ -170,10 +176,10 @@ TEST_F(EQBandShapeViewTest, BuildsNamedButtonsBracketsAndLabels) {
     EXPECT_TRUE(view->getGroupButtons()[g]->isVisible());
     EXPECT_TRUE(view->getGroupLabels()[g]->isVisible());
     EXPECT_EQ(g == 2 ? 0x649069F5u : kNeutral, overlay(view->getGroupButtons()[g])) << g;
-    EXPECT_EQ(g == 2 ? 0x649069F5u : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+    EXPECT_EQ(g == 2 ? 0x649069F5u : kCaption, tintOf(view->getGroupLabels()[g])) << g;
   }
   EXPECT_EQ(0x649069F5u, overlay(shapeButton(2, 0)));
-  EXPECT_EQ(kNeutral, overlay(shapeButton(2, 1)));
+  EXPECT_EQ(kCaption, overlay(shapeButton(2, 1)));
 }
 
 TEST_F(EQBandShapeViewTest, ClickingAGroupMovesTheBandToItsRememberedShape) {
@@ -191,9 +197,9 @@ TEST_F(EQBandShapeViewTest, ClickingAGroupMovesTheBandToItsRememberedShape) {
   EXPECT_EQ(band, overlay(view->getGroupButtons()[1]));
   EXPECT_EQ(band, tintOf(view->getGroupLabels()[1]));
   EXPECT_EQ(kNeutral, overlay(view->getGroupButtons()[2]));
-  EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[2]));
+  EXPECT_EQ(kCaption, tintOf(view->getGroupLabels()[2]));
   EXPECT_EQ(band, overlay(shapeButton(1, 2)));  // Baxandall Bass, selected
-  EXPECT_EQ(kNeutral, overlay(shapeButton(1, 0)));
+  EXPECT_EQ(kCaption, overlay(shapeButton(1, 0)));
   EXPECT_TRUE(sameMask(controller->getGroupImage(1), view->getGroupButtons()[1]->getOnImage()));
   EXPECT_TRUE(sameMask(UI::loadEmbeddedImage(String("UI/png/Panel/Equalizer/band_shapes/lowshelf_baxandall.png")),
                        view->getGroupButtons()[1]->getOnImage()));
@@ -214,7 +220,7 @@ TEST_F(EQBandShapeViewTest, ClickingAGroupMovesTheBandToItsRememberedShape) {
   click(shapeButton(1, 3));
   EXPECT_EQ(13u, params.shape.get());
   EXPECT_EQ(band, overlay(shapeButton(1, 3)));
-  EXPECT_EQ(kNeutral, overlay(shapeButton(1, 2)));
+  EXPECT_EQ(kCaption, overlay(shapeButton(1, 2)));
   EXPECT_EQ((std::vector<std::string>{"EQ Band 4 Shape: Baxandall Bass", "EQ Band 4 Shape: Resonant Low Shelf",
                                       "EQ Band 4 Shape: Resonant Low Shelf"}),
             undoNames);
@@ -244,11 +250,11 @@ TEST_F(EQBandShapeViewTest, ShapeFromOutsideMovesVisibilityAndColours) {
     EXPECT_EQ(std::vector<unsigned int>{row.group}, visibleGroups());
     for (unsigned int g = 0; g < 5; ++g) {
       EXPECT_EQ(g == row.group ? band : kNeutral, overlay(view->getGroupButtons()[g])) << g;
-      EXPECT_EQ(g == row.group ? band : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+      EXPECT_EQ(g == row.group ? band : kCaption, tintOf(view->getGroupLabels()[g])) << g;
     }
     const auto& buttons = view->getShapeButtons()[row.group];
     for (unsigned int i = 0; i < buttons.size(); ++i)
-      EXPECT_EQ(i == row.selectedIndex ? band : kNeutral, overlay(buttons[i])) << i;
+      EXPECT_EQ(i == row.selectedIndex ? band : kCaption, overlay(buttons[i])) << i;
     EXPECT_TRUE(sameMask(controller->getGroupImage(row.group), view->getGroupButtons()[row.group]->getOnImage()));
   }
 }
@@ -287,8 +293,8 @@ TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheButtons) {
   view->setEnabled(false);
   for (unsigned int g = 0; g < 5; ++g) {
     EXPECT_FALSE(view->getGroupButtons()[g]->isEnabled()) << g;
-    EXPECT_EQ(100, view->getGroupLabels()[g]->getOwnAlpha()) << g;
-    EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+    EXPECT_EQ(120, view->getGroupLabels()[g]->getOwnAlpha()) << g;
+    EXPECT_EQ(kCaption, tintOf(view->getGroupLabels()[g])) << g;
   }
   for (const auto& row : view->getShapeButtons())
     for (SaffronProperRadioButton* b : row) EXPECT_FALSE(b->isEnabled());
@@ -299,19 +305,19 @@ TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheButtons) {
   EXPECT_EQ(band, tintOf(view->getGroupLabels()[3]));
   EXPECT_EQ(band, overlay(view->getGroupButtons()[3]));
   view->refreshButtonColors();
-  EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[3]));
+  EXPECT_EQ(kCaption, tintOf(view->getGroupLabels()[3]));
   // Showing the view refreshes them as well.
   params.shape.setInOneGesture(14);
   EXPECT_EQ(band, tintOf(view->getGroupLabels()[3]));
   view->hide();
   view->show();
-  EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[3]));
+  EXPECT_EQ(kCaption, tintOf(view->getGroupLabels()[3]));
 
   view->setEnabled(true);
   for (unsigned int g = 0; g < 5; ++g) {
     EXPECT_TRUE(view->getGroupButtons()[g]->isEnabled());
     EXPECT_EQ(255, view->getGroupLabels()[g]->getOwnAlpha());
-    EXPECT_EQ(g == 3 ? band : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+    EXPECT_EQ(g == 3 ? band : kCaption, tintOf(view->getGroupLabels()[g])) << g;
   }
   for (SaffronProperRadioButton* b : view->getShapeButtons()[3]) EXPECT_TRUE(b->isEnabled());
 }
@@ -519,6 +525,79 @@ TEST_F(EQBandShapeViewTest, WindowsMadeWhenFirstShownAreTheWindowsMadeAtOnce) {
       EXPECT_EQ(steps[2], steps[0]);
     }
     for (UI::Window* parent : parents) delete parent;
+  }
+}
+
+// The lit rows of a picture's area and its brightest pixel's contrast
+// against the black page.
+struct Ink {
+  int rows = 0;
+  double contrast = 1.0;
+};
+
+double luminance(uint32_t argb) {
+  double l = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (int c = 0; c < 3; ++c) {
+    const double v = ((argb >> (16 - 8 * c)) & 0xFFu) / 255.0;
+    l += weights[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+
+Ink inkIn(const golden::Pixels& p, const UI::Rect& r) {
+  Ink ink;
+  int top = -1, bottom = -1;
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, p.height - 1); ++y)
+    for (int x = std::max(r.left, 0); x <= std::min(r.right, p.width - 1); ++x) {
+      const double l = luminance(p.at(x, y));
+      // A pixel counts when it stands out from black as dimmed text still would.
+      if (l < 0.02) continue;
+      if (top < 0) top = y;
+      bottom = y;
+      ink.contrast = std::max(ink.contrast, (l + 0.05) / 0.05);
+    }
+  ink.rows = top < 0 ? 0 : bottom - top + 1;
+  return ink;
+}
+
+// The group labels and the shape names read as the page's captions do: as
+// tall as the capitals of its small caption font (font 1) and at least 4.5:1
+// against the black page, the current ones in the band's colour and the
+// others alike; with the band off, dimmed as its captions are (2.8:1), to no
+// less than 2.5:1. They were 5 rows of dark grey (2.9:1, 1.3:1 dimmed).
+TEST_F(EQBandShapeViewTest, LabelsAndShapeNamesReadAsThePagesCaptions) {
+  useTestFonts();
+  UI::MemoryDrawContext dc("Capitals");
+  dc.setSize(UI::Size(40, 30), 1.0f);
+  dc.setOrigin(UI::Point(0, 0));
+  dc.setClip(UI::Rect(0, 39, 0, 29));
+  dc.fillRect(UI::Rect(0, 39, 0, 29), 1, 0xFF000000u, 255);
+  dc.drawText(canvas->getFont(checked_value<unsigned int>(1u), false), UI::Point(4, 4), String("HEL"), 0xFFFFFFFFu,
+              255);
+  const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+  const golden::Pixels capitals = golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                                                     static_cast<int>(buffer->getStride()));
+  const int capitalRows = inkIn(capitals, UI::Rect(0, 39, 0, 29)).rows;
+  ASSERT_GE(capitalRows, 5);
+
+  build(2);
+  for (const bool enabled : {true, false}) {
+    view->setEnabled(enabled);
+    for (unsigned int shape : {0u, 11u, 7u}) {
+      SCOPED_TRACE(std::to_string(shape) + (enabled ? "" : ", band off"));
+      params.shape.setInOneGesture(shape);
+      const golden::Pixels p = render(view, 0xFF000000u);
+      std::vector<UI::Window*> texts(view->getGroupLabels().begin(), view->getGroupLabels().end());
+      for (SaffronProperRadioButton* b : view->getShapeButtons()[controller->getGroup()]) texts.push_back(b);
+      for (UI::Window* w : texts) {
+        SCOPED_TRACE(w->getName().StdString());
+        ASSERT_TRUE(w->isVisible());
+        const Ink ink = inkIn(p, w->getRect());
+        EXPECT_GE(ink.rows, capitalRows);
+        EXPECT_GE(ink.contrast, enabled ? 4.5 : 2.5);
+      }
+    }
   }
 }
 

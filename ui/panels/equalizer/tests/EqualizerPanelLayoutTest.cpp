@@ -12,9 +12,11 @@
 #include "controller/ParamMemory.h"
 #include "tests/support/DrawnTexts.h"
 #include "ui/core/ParamView.h"
+#include "ui/graphics/Font.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/EQBandShapeView.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/equalizer/PanelScales.h"
 #include "ui/panels/equalizer/SnapshotView.h"
 #include "ui/panels/equalizer/tests/BandInfoTestSupport.h"
 #include "ui/panels/equalizer/tests/EqualizerPanelHarness.h"
@@ -350,6 +352,78 @@ TEST_F(EqualizerPanelLayout, EveryTextIsWholeAndApartInEachViewAndMode) {
     EXPECT_GT(bandEnableView(0)->getFrameRect().left, modeViewRight);
     EXPECT_GT(panel->curves[0]->getFrameRect().left, modeViewRight);
   }
+}
+
+// The gain ruler's labels read as their values: "+" above zero, zero with no
+// sign, "-" below. Each stands whole inside the ruler, measured at backing
+// scales 1 and 2, and clear of its tick, which beside a number reads as a
+// minus. Every zoom of the ruler's menu, the default range and the closest
+// zoom at both ends and across zero, in each view's curve height.
+TEST_F(EqualizerPanelLayout, TheGainRulersLabelsKeepTheirSignWholeAndClearOfTheirTicks) {
+  for (const auto& font : {std::make_pair(0u, 11.0f), std::make_pair(1u, 10.0f)}) {
+    UI::FontDescription description;
+    description.faceName = "Arial";
+    description.size = font.second;
+    h.canvas->createFont(font.first, description);
+  }
+  open();
+  panel->setBounds(0, 0, 996, 430);
+  UI::SaffronMagRuler* ruler = panel->magnitudeRuler;
+  ASSERT_NE(ruler, nullptr);
+  UI::Font* font = h.canvas->getFont(checked_value<unsigned int>(0u), false);
+  ASSERT_NE(font, nullptr);
+  // The tick columns, from the left or the right edge; the colour strip,
+  // when there is one, shifts them in. A label keeps two empty columns
+  // between itself and its tick.
+  const int strip = ruler->hasColourStrip() ? 8 : 0, w = ruler->getWidth();
+  const int firstTick = ruler->areTicksOnRight() ? w - 5 - strip : strip + 1, lastTick = firstTick + 3;
+  std::vector<value_range<float>> ranges;
+  for (const UI::Panel::ZoomPreset& preset : UI::Panel::kMagnitudeZoomPresets) ranges.push_back(preset.range);
+  ranges.insert(ranges.end(), {{-9.0f, 5.4f}, {-30.0f, -29.0f}, {14.0f, 15.0f}, {-0.5f, 0.5f}, {-13.1f, -12.1f}});
+  bool plus = false, zero = false, minus = false;
+  for (unsigned view = 0; view < 3; ++view) {
+    set("Active View", view);
+    h.clock->runUntilIdle();
+    for (const value_range<float>& range : ranges) {
+      SCOPED_TRACE("view " + std::to_string(view) + ", " + std::to_string(range.min) + " to " +
+                   std::to_string(range.max) + " dB");
+      panel->curveMagScale->setRange(range, true, true);
+      ruler->updateLayout();
+      const UI::MagScale& scale = *panel->curveMagScale;
+      const double dbPerRow = std::fabs(scale.getValueAtPixel(false, 0) - scale.getValueAtPixel(false, 1));
+      ASSERT_GE(ruler->getLabels().size(), 3u);
+      for (const UI::MagRuler::Label& l : ruler->getLabels()) {
+        const std::string text = l.text.StdString();
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        const double value = scale.getValueAtPixel(false, l.row);
+        const double number = std::stod(text);
+        EXPECT_NEAR(number, value, dbPerRow);
+        if (number == 0 && text.find_first_of("+-") == std::string::npos) {
+          zero = true;
+        } else if (text[0] == '+') {
+          plus = true;
+          EXPECT_GT(number, 0);
+        } else if (text[0] == '-') {
+          minus = true;
+          EXPECT_LT(number, 0);
+        } else {
+          ADD_FAILURE() << "a label without its sign";
+        }
+        ASSERT_TRUE(l.label->isVisible());
+        const int left = l.label->getRect().left;
+        EXPECT_GE(left, 0);
+        for (float backing : {1.0f, 2.0f}) {
+          SCOPED_TRACE("backing scale " + std::to_string(backing));
+          const int right = left + font->measureText(l.text, backing) - 1;
+          EXPECT_LT(right, w);
+          EXPECT_TRUE(right + 3 <= firstTick || left >= lastTick + 3)
+              << "columns " << left << " to " << right << ", its tick " << firstTick << " to " << lastTick;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(plus && zero && minus);
 }
 
 // ---- Phase and surgical controls -----------------------------------------------------------
@@ -777,7 +851,7 @@ TEST_F(EqualizerPanelLayout, ABandsShapeButtonsComeWhenItsBandIsPickedAndWorkAsE
   auto* bandshelf = dynamic_cast<UI::SaffronProperRadioButton*>(h.window(path + "/Bandshelf Shape Radio Button"));
   ASSERT_NE(bandshelf, nullptr);
   EXPECT_TRUE(inChain(bandshelf));
-  EXPECT_EQ(bandshelf->getRect(), Rect(98, 135, 34, 40)) << "the layout's place";
+  EXPECT_EQ(bandshelf->getRect(), Rect(106, 160, 35, 43)) << "the layout's place";
   EXPECT_TRUE(bandshelf->isShowing());
 
   Controller::EnumParam* shape = h.enumParam("Band 5 Shape");

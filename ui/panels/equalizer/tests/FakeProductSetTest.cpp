@@ -178,13 +178,17 @@ TEST_F(FakeProductSetTest, DirtyFlagCommandAndRepublishing) {
     EXPECT_FALSE(commands.invokeCommand(String(FakeProductSet::kDirtyFlagCommand), nullptr));
     EXPECT_EQ(3, product.dirtyFlagWrites());
 
-    Controller::FloatParam* before = path<Controller::FloatParam>(String("controller.Equalizer-Linked.Band 2 Gain"));
+    // The path reaches the new equalizer and not the old one, which is kept
+    // alive here so that the new one cannot take its address.
+    ASSERT_TRUE(path<Controller::FloatParam>(String("controller.Equalizer-Linked.Band 2 Gain")));
+    const std::shared_ptr<DSP::Element> old = product.set().GetElement(String("Equalizer"));
     product.setSampleRate(48000.0f);
+    ASSERT_NE(old.get(), product.element("Equalizer")) << "the equalizer is made anew";
     Controller::FloatParam* after = path<Controller::FloatParam>(String("controller.Equalizer-Linked.Band 2 Gain"));
-    ASSERT_TRUE(before && after);
-    EXPECT_NE(before, after);
+    ASSERT_TRUE(after);
     after->setInOneGesture(4.0f);
     EXPECT_FLOAT_EQ(4.0f, product.element("Equalizer")->GetFloatParamValue(DSP::kUIThread, String("Band 2 Gain")));
+    EXPECT_FLOAT_EQ(0.0f, old->GetFloatParamValue(DSP::kUIThread, String("Band 2 Gain")));
   }
   EXPECT_FALSE(commands.invokeCommand(String(FakeProductSet::kDirtyFlagCommand), nullptr));
   EXPECT_TRUE(UI::Panel::valueForKeyPath(root, String("controller.Equalizer-Linked.Band 2 Gain")).empty());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -721,6 +722,9 @@ TEST_F(MainWindowTest, ModulePageSlidersNameTheUndoStepsOfAKeyMove) {
                {4, "Band 2 Widening", "IMG Band 2 Width: 100%"},
                {2, "Single Band 1 Comp Attack", "DYN Band 1 Comp Attack: 500"},
                {2, "Single Band 1 Threshold Group Left Slider", "DYN Band 1 Comp Threshold: -130"}};
+  // Controls that are disabled at rest take no key: enable them.
+  element("Maximizer")->GetBoolController(String("Enable Transient Shaping"))->setInOneGesture(true);
+  element("Stereo Imager")->GetEnumController(String("Num Bands"))->setInOneGesture(4);
   for (const auto& c : cases) {
     UI::Window* page = window_->getPanel(c.page);
     ASSERT_NE(nullptr, page) << c.page;
@@ -763,8 +767,20 @@ std::string childName(UI::Window* parent, UI::Window* child) {
   return module_page_test::typeName(*child);
 }
 
+// A name whose format did not match its arguments: a placeholder left in
+// ("EQ Band %3 Q"), or a word filled in twice ("EQ S/R Band S/R Phase").
+bool madeByABadFormat(const std::string& name) {
+  if (name.find('%') != std::string::npos) return true;
+  std::istringstream words(name);
+  std::set<std::string> seen;
+  for (std::string word; words >> word;)
+    if (!seen.insert(word).second) return true;
+  return false;
+}
+
 // Every control of a module page that edits one of the set's parameters
-// names its undo steps after the module ("MAX Character"): a control without
+// names its undo steps after the module ("MAX Character"), from a format that
+// matched its arguments: a control without
 // an undo prefix records no step, so Ctrl+Z passes its move by and undoes an
 // earlier, unrelated one. A window inside a group bound to the same parameter
 // leaves the naming to the group.
@@ -776,6 +792,15 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
                                "Stereo Imager",   "Maximizer",      "Vintage Limiter", "Dither",
                                "Dynamic EQ",      "Vintage Tape",   "Vintage EQ", "Vintage Compressor",
                                "Codec Preview"};
+  // Controls that deliberately record no step, with the reason.
+  const std::set<std::string> unnamed = {
+      // Oversampling stays out of the saved state that the history restores:
+      // a step would undo nothing.
+      "Exciter/Main Processing Container/Oversample Off Button",
+      "Exciter/Main Processing Container/Oversample On Button",
+      "Exciter/Aux Processing Container/Aux: Oversample Off Button",
+      "Exciter/Aux Processing Container/Aux: Oversample On Button",
+  };
   for (const char* pageName : pages) {
     const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
     UI::Window* page = window_->getPanel(index);
@@ -792,7 +817,8 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
     const auto check = [&](const Pending& p) {
       ++bound;
       const std::string prefix = p.window->getProperty<String>(String("UndoPrefix")).value_or(String("")).StdString();
-      if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size())
+      if (prefix.compare(0, shortName.size(), shortName) != 0 || prefix.size() == shortName.size() ||
+          madeByABadFormat(prefix))
         wrong.push_back(p.path + " \"" + prefix + "\"");
     };
     while (!pending.empty()) {
@@ -804,7 +830,7 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
         continue;
       }
       const void* param = editedParam(p.window);
-      if (param && param != p.inherited) check(p);
+      if (param && param != p.inherited && !unnamed.count(p.path)) check(p);
       for (UI::Window* child : p.window->getChildren())
         pending.push_back({child, p.path + "/" + childName(p.window, child), param ? param : p.inherited});
     }
@@ -975,9 +1001,11 @@ TEST_F(MainWindowTest, AfterANewAudioConfigurationThePagesTheLaneAndTheLinkFollo
     if (s.second->getSubscriptionCount() > 0) fed.insert(s.first);
   ASSERT_GE(fed.size(), 3u) << "spectra of the equalizer, vintage EQ and codec preview pages";
 
-  const DSP::Element* oldDynamics = element("Dynamics");
+  // The old module is kept alive here, so that a new one cannot take its
+  // address, nor a new meter an old meter's.
+  const std::shared_ptr<DSP::Element> oldDynamics = set()->GetElement(String("Dynamics"));
   product().setSampleRate(48000.0f);
-  ASSERT_NE(oldDynamics, element("Dynamics")) << "the set makes its modules anew";
+  ASSERT_NE(oldDynamics.get(), element("Dynamics")) << "the set makes its modules anew";
   window_->setSampleRate(48000.0f);
   EXPECT_EQ(1u, window_->elementRebuilds);
 

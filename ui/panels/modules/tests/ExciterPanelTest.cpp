@@ -9,9 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "TsBase/Util/Dictionary.h"
 #include "controller/Param.h"
-#include "dsp/element/ElementStateDictionary.h"
 #include "dsp/modules/CrossoverLearning.h"
 #include "dsp/modules/FilterCurveController.h"
 #include "ui/core/ParamView.h"
@@ -201,56 +199,6 @@ TEST_F(ExciterPanelTest, EveryBoundControlReachesTheProcessingSide) {
     runBlock("Exciter");
     EXPECT_EQ(DSP::ParamValue(false), *processingValue("Exciter", (prefix + "Oversample").c_str())) << path;
   }
-}
-
-// The setting the oversample buttons make is saved with the module's state:
-// a saved state brings it back, and a state written before the setting was
-// saved turns it off and still loads the rest.
-TEST_F(ExciterPanelTest, TheOversampleButtonsSettingTravelsWithTheModulesState) {
-  open();
-  const char* const names[] = {"Oversample", "Aux: Oversample"};
-  const auto oversampling = [&]() {
-    std::vector<bool> on;
-    for (const char* n : names) on.push_back(moduleBool(n)->get());
-    return on;
-  };
-  const auto load = [&](const std::string& text) {
-    Util::DictionaryReaderJSON reader;
-    auto actions = std::make_shared<DSP::DSPSetDictionaryActions>();
-    reader.Read(actions, std::vector<uint8_t>(text.begin(), text.end()));
-    std::vector<DSP::ElementParamData> records = actions->GetParamData();
-    ASSERT_EQ(1u, records.size());
-    DSP::LoadParamData(*module(), records[0]);
-  };
-  const auto record = [](const std::function<void(Util::DictionaryWriter&)>& body) {
-    Util::JSONDictionaryWriter writer;
-    writer.BeginDictionary(String("DSP Elements"));
-    writer.BeginDictionary(String("Exciter"));
-    body(writer);
-    writer.EndDictionary(String("Exciter"));
-    writer.EndDictionary(String("DSP Elements"));
-    return writer.GetText();
-  };
-  for (const std::string c : {std::string(kMain) + "/", std::string(kAux) + "/Aux: "}) {
-    auto* on = windowAs<UI::RadioButton>(c + "Oversample On Button");
-    ASSERT_NE(nullptr, on);
-    on->getParam()->setInOneGesture(on->getButtonNumber());
-  }
-  ASSERT_EQ(std::vector<bool>({true, true}), oversampling());
-  const std::string saved = record([&](Util::DictionaryWriter& w) { DSP::WriteStateDictionary(*module(), w); });
-
-  for (const char* n : names) moduleBool(n)->setInOneGesture(false);
-  load(saved);
-  EXPECT_EQ(std::vector<bool>({true, true}), oversampling()) << "the saved state";
-
-  moduleEnum("Mode")->setInOneGesture(3);
-  load(record([](Util::DictionaryWriter& w) {
-    w.WriteString(String("Element Name"), String("Exciter"));
-    w.WriteUInt(String("Param Version"), 0);
-    w.WriteUInt(String("Mode"), 1);
-  }));
-  EXPECT_EQ(std::vector<bool>({false, false}), oversampling()) << "an older state";
-  EXPECT_EQ(1u, moduleEnum("Mode")->get());
 }
 
 // Per processing mode and selection, the container shown, the

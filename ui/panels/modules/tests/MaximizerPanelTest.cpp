@@ -656,14 +656,8 @@ TEST_F(MaximizerPanel, DrawsThePageAsLaidOut) {
 TEST_F(MaximizerPanel, NoLineOfTheGainReductionGraphRunsThroughItsLabels) {
   Limiter* panel = open();
   panel->multiMeterView->selectMeter(0);
-  UI::Window* graph = window("Limiter panel meter view/Limiter Gain Reduction MultiTrace");
-  ASSERT_NE(graph, nullptr);
-  ASSERT_TRUE(graph->isVisible());
   draw();
-  const TestSupport::GraphMarks marks = TestSupport::graphMarks(*frame, graph);
-  ASSERT_FALSE(marks.lines.empty()) << "the graph draws no line: the check would see nothing";
-  ASSERT_GE(marks.texts.size(), 3u) << "the ruler shows no labels";
-  for (const std::string& fault : TestSupport::linesThroughTexts(*frame, graph)) ADD_FAILURE() << fault;
+  TestSupport::expectNoLineThroughTexts(*frame, window("Limiter panel meter view/Limiter Gain Reduction MultiTrace"), 3);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // gain readout only for the bell and the shelf, and the readouts' places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "ui/panels/modules/VintageCompressorSidechainFilterCurve.h"
@@ -135,6 +137,37 @@ TEST_F(VintageSidechainCurve, TheReadoutsSitBesideThePointAboveTheBottom) {
   curve->setSelectedPoint(checked_value<unsigned>(0u), false);
   frequencyReadout->setFixedWidth(41);
   EXPECT_EQ(curve->getXAxisReadoutPosition(UI::Point(100, 40), UI::ControlCurve::XAxisReadout).x, 79);
+}
+
+}  // namespace
+
+namespace {
+
+// A high-pass at 200 Hz falls below the curve's -24 dB floor towards 20 Hz:
+// the curve stays inside its window, the graph, its cut running along the
+// last rows out to the left edge (it left the graph through its bottom and
+// the columns left of that stayed empty), and every column shows the curve.
+TEST_F(VintageSidechainCurve, AHighPassBelowTheRangeRunsAlongTheBottomToTheLeftEdge) {
+  const double rate = 48000.0, w0 = 2.0 * 3.14159265358979 * 200.0 / rate, alpha = std::sin(w0) / (2.0 * 0.7071);
+  Controller::FilterCurveDescription highPass;
+  highPass.iir = DSP::IIRCoefficients({(1.0 + std::cos(w0)) / 2.0, -(1.0 + std::cos(w0)), (1.0 + std::cos(w0)) / 2.0,
+                                       1.0 + alpha, -2.0 * std::cos(w0), 1.0 - alpha});
+  bands.ownComposite = true;
+  bands.composite = highPass;
+  for (auto& b : bands.bands) b->description = highPass;
+  curve->setSampleRate(float(rate));
+  for (unsigned i = 0; i < 3; ++i) bands.band(i).node = false;
+  curve->syncPointsWithBands();
+  const golden::Pixels p = widget_test::renderAlone(curve, 0xFF000000u);
+  // The curve's bright colour, not the dark frequency lines.
+  auto isCurve = [](unsigned c) { return std::max({c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu}) >= 0x80u; };
+  for (int x = 0; x < 200; ++x) {
+    int lowest = -1;
+    for (int y = 0; y < 100; ++y)
+      if (isCurve(p.at(x, y))) lowest = y;
+    ASSERT_GE(lowest, 0) << "no curve in column " << x;
+    if (x < 4) EXPECT_GE(lowest, 98) << "column " << x << " off the bottom rows";
+  }
 }
 
 }  // namespace

@@ -236,14 +236,8 @@ TEST_F(VintageLimiterViewTest, ThePageButtonsShowWhichPageIsUp) {
 TEST_F(VintageLimiterViewTest, NoLineOfTheGainReductionGraphRunsThroughItsLabels) {
   visibleMeter()->set(0);
   open();
-  UI::Window* graph = window("VintageLimiter Meter View/VintageLimiter MultiTrace");
-  ASSERT_NE(graph, nullptr);
-  ASSERT_TRUE(graph->isVisible());
   draw();
-  const TestSupport::GraphMarks marks = TestSupport::graphMarks(*frame, graph);
-  ASSERT_FALSE(marks.lines.empty()) << "the graph draws no line: the check would see nothing";
-  ASSERT_GE(marks.texts.size(), 3u) << "the ruler shows no labels";
-  for (const std::string& fault : TestSupport::linesThroughTexts(*frame, graph)) ADD_FAILURE() << fault;
+  TestSupport::expectNoLineThroughTexts(*frame, window("VintageLimiter Meter View/VintageLimiter MultiTrace"), 3);
 }
 
 }  // namespace

@@ -25,12 +25,15 @@
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/chain/tests/PluginTestSupport.h"
+#include "tests/support/LayoutFaults.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
 #include "ui/panels/plugins/AddModulePanel.h"
 #include "ui/panels/plugins/AddModulePluginList.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/saffron/SaffronMultiListBox.h"
 #include "ui/widgets/product/TavroPushButton.h"
 
 namespace {
@@ -202,6 +205,41 @@ TEST_F(AddModulePluginPageTest, TheListShowsTheKnownPluginsAndFollowsTheirRecord
       }
   EXPECT_TRUE(seen);
   EXPECT_EQ(3u, listedNames(*p->pluginList).size());
+}
+
+// Laid out by its layout file, the plug-in page shows every row of both
+// columns whole: no window above a row clips it, and the page's windows lie
+// inside their parents and clear of one another.
+TEST_F(AddModulePluginPageTest, ThePluginPageShowsEveryRowWhole) {
+  preferences.ints[AddModule::kModeKey] = 1;
+  AddModule* p = open();
+  ASSERT_TRUE(loadLayout("Layout_AddModule_Panel_Advanced"));
+  for (const std::string& fault : TestSupport::layoutFaults(p, p->getFrameRect())) ADD_FAILURE() << fault;
+  UI::SaffronMultiListBox* box = p->pluginList->getMultiListBox();
+  struct Column {
+    unsigned number;
+    unsigned rows;
+  };
+  for (const Column& c : {Column{UI::AddModulePluginList::kManufacturerColumn, 2u},
+                          Column{UI::AddModulePluginList::kPluginColumn, 2u}}) {
+    UI::ListBox* column = box->getColumn(c.number);
+    ASSERT_NE(column, nullptr);
+    ASSERT_GE(column->getItemCount(), c.rows) << c.number;
+    for (unsigned row = 0; row < column->getItemCount(); ++row) {
+      UI::ListBoxItem* item = column->getItem(row);
+      ASSERT_NE(item, nullptr);
+      const UI::Rect whole = item->getFrameRect();
+      UI::Rect seen = whole;
+      for (const UI::Window* w = item->getParent(); w; w = w->getParent()) {
+        EXPECT_TRUE(w->isVisible()) << w->getName().StdString();
+        seen = UI::Rect::intersect(seen, w->getFrameRect());
+      }
+      EXPECT_FALSE(whole.isEmpty()) << item->getText().StdString();
+      EXPECT_TRUE(seen == whole) << "column " << c.number << ", " << item->getText().StdString() << " at "
+                                 << TestSupport::layout_faults::rect(whole) << " shows only "
+                                 << TestSupport::layout_faults::rect(seen);
+    }
+  }
 }
 
 TEST_F(AddModulePluginPageTest, AFullChainDisablesThePluginRows) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/MagRuler.h"
 #include "ui/widgets/Text.h"
@@ -260,18 +264,55 @@ TEST_F(MagRulers, LabelledTicksAreTheRowsOfTheLabels) {
 }
 
 // Across zero the labels read as the values do: "0" with no sign, no sign
-// above it and a minus below; with absolute values no minus at all.
+// above it (a plus with "Plus Sign") and a minus below; with absolute values
+// no sign at all, "Plus Sign" or not.
 TEST_F(MagRulers, TheZeroLabelHasNoSign) {
   const struct {
-    bool absolute;
+    bool absolute, plus;
     std::vector<std::string> labels;
-  } cases[] = {{false, {"2", "0", "-2", "-4", "-6", "-8"}}, {true, {"2", "0", "2", "4", "6", "8"}}};
+  } cases[] = {{false, false, {"2", "0", "-2", "-4", "-6", "-8"}},
+               {true, false, {"2", "0", "2", "4", "6", "8"}},
+               {false, true, {"+2", "0", "-2", "-4", "-6", "-8"}},
+               {true, true, {"2", "0", "2", "4", "6", "8"}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.absolute ? "absolute values" : "signed values");
+    SCOPED_TRACE(std::string(c.absolute ? "absolute values" : "signed values") + (c.plus ? ", plus sign" : ""));
     auto ruler = make(240, {-9, 5});
     ruler->setProperty<bool>("Use Absolute Value", c.absolute);
+    ruler->setProperty<bool>("Plus Sign", c.plus);
     ruler->updateLayout();
     EXPECT_EQ(texts(*ruler), c.labels);
+  }
+}
+
+// With ticks on the right and "Labels Beside Ticks" each label, whatever
+// its width, ends three empty columns left of its tick; without the property
+// the labels start at the left edge. The Y offset from a style at the ends
+// of int is bounded before it becomes a pixel.
+TEST_F(MagRulers, LabelsBesideRightTicksEndShortOfThem) {
+  scale.setLength(200);
+  scale.setRange({-9, 12}, true, false);
+  UI::MagRuler ruler(&audio, frame, root, "Mag Ruler", &scale, false, 40, true, false, false, false,
+                     checked_value<unsigned int>(0u), checked_value<unsigned int>(), false);
+  ruler.setBounds(0, 0, 40, 200);
+  ruler.setProperty<bool>("Use Absolute Value", false);
+  ruler.setProperty<bool>("Plus Sign", true);
+  ruler.updateLayout();
+  ASSERT_GE(ruler.getLabels().size(), 3u);
+  for (const auto& l : ruler.getLabels()) EXPECT_EQ(l.label->getRect().left, 1) << l.text.StdString();
+  const std::vector<float> ticks = ruler.getMajorTicks();
+  ruler.setProperty<bool>("Labels Beside Ticks", true);
+  std::set<int> widths;
+  for (const auto& l : ruler.getLabels()) {
+    // The ticks run from column 35 to 38.
+    EXPECT_EQ(l.label->getRect().right, 31) << l.text.StdString();
+    widths.insert(l.label->getWidth());
+  }
+  EXPECT_GE(widths.size(), 2u) << "labels of different widths";
+  EXPECT_EQ(ruler.getMajorTicks(), ticks);
+  for (int offset : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(offset);
+    ruler.setProperty<int>("Label Y Offset", offset);
+    for (const auto& l : ruler.getLabels()) EXPECT_LE(std::abs(l.label->getRect().top), 2 * Util::kMaxGeometry);
   }
 }
 

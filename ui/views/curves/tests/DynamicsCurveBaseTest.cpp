@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -375,9 +376,17 @@ TEST_F(DynamicsCurveBaseTest, ScaleTextsOfTheCurrentLevelAreShownAndPlaced) {
   c->scaleTextsInside = true;
   c->setBounds(10, 10, 201, 202);
   c->setBounds(10, 10, 201, 201);
+  // Inside, 11 rows above the bottom unless the label is taller than that
+  // room: every label stays in the plot, also the top tick's at 0.97.
   EXPECT_EQ(h->getRect().left, 10 + 50 - 6);
-  EXPECT_EQ(h->getRect().top, 210 - 11);
+  EXPECT_EQ(h->getRect().top, std::min(210 - 11, 210 + 1 - h->getHeight()));
   EXPECT_EQ(v->getRect().left, 10);
+  for (unsigned t = 0; t < 5; ++t)
+    for (UI::Text* label : {c->horizontalScaleTexts[1][t], c->verticalScaleTexts[1][t]}) {
+      SCOPED_TRACE(label->getText().StdString());
+      EXPECT_GE(label->getRect().top, 10);
+      EXPECT_LE(label->getRect().bottom, 210);
+    }
 
   c->setScaleTextsShown(true);
   EXPECT_TRUE(c->horizontalScaleTexts[0][2]->isVisible());

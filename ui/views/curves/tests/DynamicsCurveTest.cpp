@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include "controller/OrderingConstraint.h"
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/TransferCurve.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/RecordingDrawContext.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/core/Cursor.h"
@@ -648,6 +650,63 @@ TEST_F(DynamicsCurveTest, AltPressesAndDoubleClicksReset) {
   EXPECT_FLOAT_EQ(band.limRatio.get(), 10.0f);
   EXPECT_FLOAT_EQ(band.limThreshold.get(), 0.0f);
   EXPECT_FALSE(c->onMouseLeftDoubleClick(UI::Point(5, 120), 0)) << "off the joints and the line";
+}
+
+// At rest the graph names its input (along the bottom) and output (up the
+// left) levels: the current level's labels but for the lowest tick's, in the
+// corner the curve starts from; inside the plot, apart from each other and
+// from the joints, and clear of the curve for usual settings at the widest
+// level (the layout's) and at -64 dB. A zoom at rest labels the new level.
+TEST_F(DynamicsCurveTest, AtRestTheGraphLabelsItsInputAndOutputLevels) {
+  const struct {
+    const char* name;
+    Settings settings;
+  } cases[] = {{"unity", {-10, 1, 0, 0, 10, 0, 0}},
+               {"compressing", {-30, 4, 6, -6, 10, 0, 0}},
+               {"gain up", {-20, 2, 0, -3, 10, 0, 6}},
+               {"gain down", {-20, 2, 0, -3, 10, 0, -6}}};
+  for (const unsigned level : {0u, 2u})
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + " at level " + std::to_string(level));
+      UI::DynamicsCurve* c = make();
+      set(k.settings);
+      c->onMouseEnter();
+      c->onMouseLeave();
+      c->selectZoomLevel(level);
+      c->recomputeCurve();
+      const std::vector<std::string> expected[] = {{"-128", "-96", "-64", "-32", "0"}, {},
+                                                   {"-64", "-48", "-32", "-16", "0"}};
+      std::vector<UI::Rect> boxes;
+      for (unsigned l = 0; l < c->horizontalScaleTexts.size(); ++l)
+        for (unsigned t = 0; t < c->horizontalScaleTexts[l].size(); ++t)
+          for (UI::Text* label : {c->horizontalScaleTexts[l][t], c->verticalScaleTexts[l][t]}) {
+            ASSERT_NE(label, nullptr);
+            const bool wanted = l == level && t != 0;
+            EXPECT_EQ(label->isVisible(), wanted) << "level " << l << " tick " << t;
+            if (!wanted) continue;
+            EXPECT_EQ(label->getText().StdString(), expected[level][t]);
+            // In the curve's coordinates.
+            const UI::Rect r = label->getRect().offset(UI::Point(-10, -10));
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 200 && r.bottom <= 200)
+                << TestSupport::describe(expected[level][t], r) << " leaves the plot";
+            for (int x = std::max(r.left, 0); x <= std::min(r.right, 200); ++x) {
+              const float y = c->curveY[static_cast<size_t>(x + 2)];
+              if (y + 1.5f >= r.top && y - 1.5f <= r.bottom) {
+                ADD_FAILURE() << "the curve runs through " << TestSupport::describe(expected[level][t], r)
+                              << " at column " << x;
+                break;
+              }
+            }
+            for (const UI::Rect& other : boxes)
+              EXPECT_TRUE(UI::Rect::intersect(r, other).isEmpty()) << TestSupport::describe(expected[level][t], r);
+            for (UI::Window* joint : c->jointWindows)
+              if (joint->isVisible())
+                EXPECT_TRUE(UI::Rect::intersect(r, joint->getRect()).isEmpty())
+                    << TestSupport::describe(expected[level][t], r) << " under "
+                    << TestSupport::describe(joint->getName().StdString(), joint->getRect());
+            boxes.push_back(r);
+          }
+    }
 }
 
 TEST_F(DynamicsCurveTest, HoverShowsTheChromeAndLeavingKeepsTheSelection) {

@@ -259,8 +259,13 @@ TEST_F(TavroThresholdSliders, TheReadoutStandsAtTheGapColumnAndFollowsTheHandle)
     level.set(-5.0f);
     ASSERT_GT(s->getPosition(), p);
     EXPECT_EQ(readout->getRect().top, before.top + 20 - static_cast<int>(s->getPosition() - p));
-    // Near the threshold group's left edge the label stops at 0.
+    // An offset left of the flag: a left handle's readout starts on its
+    // flag, one column in, not left of it where its colour does not show.
     s->setReadoutXOffset(10);
+    if (left) EXPECT_EQ(readout->getRect().left, s->getAbsolutePosition().x + s->getHandleXOffset() + 1);
+    // Near the threshold group's left edge the label stops at 0.
+    g->setPosition(0, 30);
+    g->layoutChildren();
     EXPECT_EQ(label->getRect().left, left ? 0 : 10);
     delete g;
   }
