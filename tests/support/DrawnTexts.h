@@ -140,7 +140,7 @@ class TextRecordingContext : public UI::MemoryDrawContext {
 // labels and glyph texts: a label may draw a picture of its text instead, a
 // glyph text draws images; drawnTexts measures both.
 // One paint of the frame's shown top-level windows into dc at scale 1.
-inline void paintFrameInto(MemoryDrawContext& dc, UI::Frame& frame) {
+inline void paintFrameInto(UI::MemoryDrawContext& dc, UI::Frame& frame) {
   const UI::Size size = frame.getSize();
   const UI::Rect bounds(0, size.width - 1, 0, size.height - 1);
   dc.setSize(size, 1.0f);
