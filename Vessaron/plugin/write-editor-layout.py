@@ -24,10 +24,13 @@ IO = (W - IO_WIDTH, STACK[1], IO_WIDTH, STACK[3])
 
 # The pages (by window name and their own layout) whose controls are placed
 # again inside the stack; the stack gives every page its size. The stack is
-# 393 high, so the vintage EQ's right-hand column rises by 30. (The equalizer
-# pages are laid out to the stack's width.)
+# 393 high, so the vintage EQ's right-hand column rises by 30 and the
+# equalizer pages' band rows end on its last row. (The equalizer pages are
+# laid out to the stack's width.)
 PAGES = [
     ("VintageEQ", "Vintage EQ View"),
+    ("Panel Equalizer", "Equalizer Panel"),
+    ("Panel Post Equalizer", "Post Equalizer Panel"),
 ]
 VINTAGE_EQ_RISE = 30
 
@@ -45,7 +48,7 @@ def main_window():
         child("Tavro Logo", (560, 62, 150, 40)),
         child("Dither Codec Preview Container", (983, 88, 160, 90)),
         child("Panel Window Stack", STACK,
-              children=[child(name, children=page_places(layout, VINTAGE_EQ_RISE)) for name, layout in PAGES]),
+              children=[child(name, children=page_places(layout, VINTAGE_EQ_RISE, STACK[3])) for name, layout in PAGES]),
         # Bound by the main window's own layout.
         io_panel(IO, bind=False, mid_side=True),
         *io_buttons(IO[0], IO[1]),

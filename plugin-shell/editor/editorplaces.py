@@ -108,12 +108,21 @@ def io_buttons(x, y):
 SHIFT = 104
 
 
-def vintage_eq_places(rise=0):
-    """The vintage EQ view's places; rise lifts the right-hand column, its
-    background and dividers for a page shorter than the 422 rows it takes,
-    and puts the reset beside the graph above it, off the column."""
-    places = [child(name, (0, -rise, STACK_WIDTH, 430), props=[("Image Alignment", "TextHAlignment", "Right")])
-              for name in ("Vintage Background Image", "Dividers")]
+VINTAGE_EQ_IMAGE_HEIGHT = 430
+
+
+def vintage_eq_places(rise=0, height=VINTAGE_EQ_IMAGE_HEIGHT):
+    """The vintage EQ view's places in a page height rows high; rise lifts
+    the right-hand column, its background and dividers for a page shorter
+    than the 422 rows it takes, and puts the reset beside the graph above
+    it, off the column. The background and dividers fill the page, their
+    images raised with the column."""
+    image = [("Image Alignment", "TextHAlignment", "Right")]
+    shown = min(height, VINTAGE_EQ_IMAGE_HEIGHT)
+    offset = -rise - (shown // 2 - VINTAGE_EQ_IMAGE_HEIGHT // 2)
+    if offset:
+        image.append(("Image Vertical Offset", "Int", str(offset)))
+    places = [child(name, (0, 0, STACK_WIDTH, shown), props=image) for name in ("Vintage Background Image", "Dividers")]
     places += [child(name, (20, 60, 640 - SHIFT, 300))
                for name in ("VintageEQ Spectrum", "VintageEQSpectrumGrid", "VintageEQCurve")]
     places.append(child("Spectrum Processing Mode Label", (614 - SHIFT, 66, 40, 14)))
@@ -132,8 +141,30 @@ def vintage_eq_places(rise=0):
     return places
 
 
-def page_places(layout, rise=0):
-    """The places a page of the given layout takes in the narrower stack."""
+# The equalizer pages are 430 rows high; the band row's controls end 365
+# rows down. In a shorter page the row's containers end on its last row.
+EQ_HEIGHT = 430
+EQ_VIEW_TOP = 291
+EQ_BAND_CONTROLS = (78, 4, 838)
+
+
+def eq_places(height):
+    """The equalizer pages' places in a page height rows high."""
+    if height >= EQ_HEIGHT:
+        return []
+    x, y, w = EQ_BAND_CONTROLS
+    view = height - EQ_VIEW_TOP
+    return [child(path, (0, 0, STACK_WIDTH, height), children=[
+        child("Main View Container", (0, EQ_VIEW_TOP, STACK_WIDTH, view), children=[
+            child("Band Controls Container", (x, y, w, view - y))])])
+        for path in ("Main Processing Container", "Aux Processing Container")]
+
+
+def page_places(layout, rise=0, height=VINTAGE_EQ_IMAGE_HEIGHT):
+    """The places a page of the given layout takes in the narrower stack,
+    height rows high."""
     if layout == "Vintage EQ View":
-        return vintage_eq_places(rise)
+        return vintage_eq_places(rise, height)
+    if layout in ("Equalizer Panel", "Post Equalizer Panel"):
+        return eq_places(height)
     return []

@@ -56,8 +56,6 @@ inline const Stacked kStacked[] = {
      "the equalizer pages' spectrum ruler lies under the left edge of the spectrum and its curve, its numbers drawn "
      "on the spectrum"},
     {"Threshold Group", "Threshold Group Meter", "Slider", "the threshold tabs point into the meter's edges"},
-    {"/Panel DynamicEQ", "Magnitude Ruler", "Mid Side Label",
-     "the mid/side label is raised over the top of the curve's magnitude ruler, above its first number"},
     {"Meter", "Value Fill", "Center Line",
      "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},

@@ -1,5 +1,8 @@
 #include "ui/widgets/Bitmap.h"
 
+#include <algorithm>
+
+
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/NamedEnumTypes.h"
@@ -38,6 +41,8 @@ void Bitmap::init(const Point& position, DynamicLayout layout) {
     EnsureNamedEnumType<HAlignment>(canvas->getPropertySerializer(), String("TextHAlignment"));
   addStyledProperty<HAlignment>("Image Alignment", String("TextHAlignment"), HAlignmentCenter);
   getPropertyChangedSignal("Image Alignment").connect(this, [this]() { invalidate(); });
+  addStyledProperty<int>("Image Vertical Offset", Util::PropertyTypeName::Int(), 0);
+  getPropertyChangedSignal("Image Vertical Offset").connect(this, [this]() { invalidate(); });
   consumesMouse = true;
   m_bSizeToImage = true;
   setEnabled(false);
@@ -95,7 +100,11 @@ void Bitmap::draw(DrawContext& dc) {
     default:
       break;
   }
-  dc.drawBitmap(m_image.get(), Point(x, getHeight() / 2 - h / 2), getEffectiveAlpha());
+  // A layout's offset beyond the window's and the image's heights shows
+  // nothing; it is bounded so that the sum stays an int.
+  const int bound = getHeight() + h;
+  const int offset = std::clamp(getProperty<int>("Image Vertical Offset").value_or(0), -bound, bound);
+  dc.drawBitmap(m_image.get(), Point(x, getHeight() / 2 - h / 2 + offset), getEffectiveAlpha());
 }
 
 bool Bitmap::onMouseLeftPress(const Point&, unsigned) {

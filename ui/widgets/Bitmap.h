@@ -13,7 +13,9 @@ class Image;
 // One image, centred in the window, sized to the image unless told not to.
 // Reports presses through signals. Layouts set its image by the "Image"
 // property, which does not resize it; "Image Alignment" (Left, Center,
-// Right) puts the image's left edge, centre or right edge on the window's.
+// Right) puts the image's left edge, centre or right edge on the window's;
+// "Image Vertical Offset" moves it that many rows down from the middle (up
+// when negative), for a tall background whose lines must meet a page's.
 // It starts disabled.
 class Bitmap : public Window {
  public:

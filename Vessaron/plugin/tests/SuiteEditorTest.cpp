@@ -29,6 +29,7 @@
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
+#include "tests/support/LayoutFaults.h"
 #include "tests/support/OptionTabEdits.h"
 #include "tests/support/PageControls.h"
 #include "tests/support/PluginCreationHooks.h"
@@ -1061,4 +1062,59 @@ TEST_F(SuiteEditorTest, TheCaptionedSwitchesShowTheirCaptions) {
       EXPECT_TRUE(texts.count(caption)) << "page " << c.page << (c.matching ? " with the matching panel" : "")
                                         << ": no \"" << caption << "\"";
   }
+}
+
+// Each page of the suite's stack, at rest, with every slider at either end
+// of its range and split into mid and side with the side's controls shown:
+// every shown window placed, inside its parent and the editor, clear of its
+// siblings, and no slider painting over a caption.
+TEST_F(SuiteEditorTest, PlacesEveryShownWindowOfEachPageInItsParentAndClearOfItsSiblings) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  UI::WindowStack* stack = panel->panelStack;
+  ASSERT_NE(stack, nullptr);
+  UI::Frame* frame = e->getFrame();
+  const UI::Size size = frame->getSize();
+  const UI::Rect editor(0, size.width - 1, 0, size.height - 1);
+  constexpr unsigned kPages = UI::TavroMainWindow::kCodecPreviewPanel + 1;
+  const auto walk = [&](const char* state) {
+    for (unsigned index = 0; index < kPages; ++index) {
+      SCOPED_TRACE(std::string(state) + ", page " + std::to_string(index));
+      panel->setVisiblePanel(index);
+      ASSERT_EQ(stack->getCurrentWindow(), panel->getPanel(index));
+      // As the host shows it: a filter curve shows its landmark labels only
+      // until its first paint.
+      paint(frame, 1.0f);
+      for (const std::string& fault : TestSupport::layoutFaults(stack, editor)) ADD_FAILURE() << fault;
+    }
+  };
+  walk("at rest");
+  for (bool toMaximum : {false, true}) {
+    for (unsigned index = 0; index < kPages; ++index) TestSupport::setEverySlider(panel->getPanel(index), toMaximum);
+    walk(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
+  }
+  // Every module that splits into mid and side, split, with the side's
+  // controls chosen as a user does.
+  auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+  ASSERT_NE(transform, nullptr);
+  unsigned split = 0, sides = 0;
+  for (unsigned index = 0; index < kPages; ++index) {
+    const checked_value<String> name = UI::TavroMainWindow::getPanelName(index);
+    DSP::Element* element = name.valid() ? transform->getSuiteDSPSet()->GetElementPointer(name.get()) : nullptr;
+    Controller::EnumParam* mode = element ? element->GetEnumController(String("Processing Mode")) : nullptr;
+    if (!mode) continue;
+    mode->setInOneGesture(1u);
+    ++split;
+    panel->setVisiblePanel(index);
+    if (auto* side = dynamic_cast<UI::Button*>(
+            TestSupport::findWindow(panel->getPanel(index), "Mid/Side Aux Control Button"))) {
+      side->click();
+      ++sides;
+    }
+  }
+  EXPECT_GT(split, 0u);
+  EXPECT_EQ(sides, split) << "a side's control button on each page that splits";
+  walk("mid and side, the side's controls shown");
 }

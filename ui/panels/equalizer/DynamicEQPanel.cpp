@@ -445,7 +445,10 @@ void DynamicEQ::setupMidSideLabel() {
 void DynamicEQ::placeMidSideLabel() {
   if (!midSideLabel || !curve) return;
   const Rect& r = curve->getRect();
-  midSideLabel->setBounds(r.right - 5 - midSideLabel->getWidth(), r.top + 6, midSideLabel->getWidth(),
+  // Left of the gain ruler inside the curve's right edge: over it, the label
+  // hid the ruler's top number.
+  const int ruler = magnitudeRuler ? magnitudeRuler->getWidth() : 0;
+  midSideLabel->setBounds(r.right - ruler - 5 - midSideLabel->getWidth(), r.top + 6, midSideLabel->getWidth(),
                           midSideLabel->getHeight());
 }
 

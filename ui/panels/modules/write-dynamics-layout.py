@@ -20,7 +20,10 @@ BANDS = 4
 PANEL_W, PANEL_H = 980, 400
 METER = (60, 30, 641, 85)           # right edge 700, top 30
 METER_PAGE = (0, 0, 641, 66)
-CONTAINER = (60, 125, 910, 270)
+# The container ends on the panel's last row, 392, in the suite's 393 row
+# stack.
+CONTAINER_H = 268
+CONTAINER = (60, 125, 910, CONTAINER_H)
 # The panel draws divider lines (in panel coordinates) that the single band
 # view fills: a box at x 570..780, y 129..389 with a rule at y 179, a rule at
 # y 258 from x 300 to 564, and a rule at y 207 from x 792 to 890. The band's
@@ -125,7 +128,7 @@ def single_band(prefix, i):
         key(linked(band + "Lim Ratio"), "Lim Ratio Controller"),
         key(linked(band + "Lim Threshold"), "Lim Threshold Controller"),
         key(linked(band + "Lim Soft Knee"), "Lim Knee Controller")])
-    return new("Container visible on enum", "Band %d Container" % i, (0, 0, 720, 270), hidden=i != 0,
+    return new("Container visible on enum", "Band %d Container" % i, (0, 0, 720, CONTAINER_H), hidden=i != 0,
                props=[("Visible When Equal To", "Int", str(i)), key(dsp("Active Band"))],
                children=[threshold_group(label + "Threshold Group", (8, 6, 122, 250), prefix, n)] + controls + [curve])
 
@@ -161,12 +164,12 @@ def all_bands(prefix):
     kids.append(new("Saffron Scrub Text", "Global Gain", (732, 160, 72, 18),
                     props=[("Label", "String", "Output")] + caption + units("Gain") +
                     [key(dsp(prefix + "Global Gain"))]))
-    return new("Container visible on bool", "All Bands Container", (0, 0, 910, 270), hidden=True,
+    return new("Container visible on bool", "All Bands Container", (0, 0, 910, CONTAINER_H), hidden=True,
                props=[key(dsp("Show All Bands"))], children=kids)
 
 
 def container(name, prefix, hidden):
-    single = new("Container visible on bool", "Single Band View", (0, 0, 910, 270),
+    single = new("Container visible on bool", "Single Band View", (0, 0, 910, CONTAINER_H),
                  props=[("Visible When True", "Bool", "false"), key(dsp("Show All Bands"))],
                  children=[single_band(prefix, i) for i in range(BANDS)] + detection_views(prefix))
     return new("Window", name, CONTAINER, hidden=hidden, children=[

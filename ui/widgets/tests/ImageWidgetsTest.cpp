@@ -88,6 +88,32 @@ TEST_F(ImageWidgets, ABitmapsImageAlignmentPlacesItsImageAcrossTheWindow) {
   }
 }
 
+// "Image Vertical Offset", read from a layout's text, moves the image down
+// from the window's middle (up when negative); an offset from outside as
+// large as an int's range draws it wholly off the window, never wrapped.
+TEST_F(ImageWidgets, ABitmapsImageVerticalOffsetMovesItsImageFromTheMiddle) {
+  picture("Test/Tall.png", 100, 430, 0xFFFFFFFFu);
+  const struct {
+    const char* offset;
+    int y;
+  } cases[] = {{"0", -19}, {"-11", -30}, {"7", -12}, {"2147483647", 196 - 215 + 823}, {"-2147483648", -19 - 823}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    UI::Bitmap* b = new UI::Bitmap(frame, root, "Background", UI::Window::LayoutCodeMade);
+    b->setBounds(0, 0, 100, 393);
+    b->setProperty<String>("Image", String("Test/Tall.png"));
+    canvas->getPropertySerializer()
+        .deserializeProperty(*b, String("Image Vertical Offset"), String("Int"), String(c.offset))
+        .fire();
+    widget_test::RecordingDrawContext dc;
+    b->draw(dc);
+    ASSERT_EQ(dc.bitmaps.size(), 1u);
+    EXPECT_EQ(dc.bitmaps[0].at, Point(0, c.y));
+    EXPECT_EQ(b->getHeight(), 393);
+    delete b;
+  }
+}
+
 TEST_F(ImageWidgets, TheImagePropertyLoadsWithoutResizing) {
   picture("Test/Knob.png", 30, 30, 0xFF00FF00u);
   picture("Test/Wide.png", 64, 8, 0xFF00FF00u);

@@ -174,9 +174,14 @@ TEST_F(DynamicEQPanel, LayoutPlacesTheRulersSpectrumAndLabelAroundTheCurve) {
   auto* view = dynamic_cast<UI::ProcessingModeView*>(child("Processing Mode View"));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(label->getProcessingMode(), 1u);
+  // At the curve's top right, left of the gain ruler: over it, the label hid
+  // the ruler's top number.
   const auto expectPlaced = [&](const char* step) {
     EXPECT_GT(label->getWidth(), 1) << step;
-    EXPECT_EQ(label->getRect().left, curve.right - 5 - label->getWidth()) << step;
+    ASSERT_GT(magnitude.width(), 1) << step;
+    EXPECT_EQ(magnitude.right, curve.right - 1) << step;
+    EXPECT_EQ(label->getRect().right, magnitude.left - 6) << step;
+    EXPECT_TRUE(UI::Rect::intersect(label->getRect(), magnitude).isEmpty()) << step;
     EXPECT_EQ(label->getRect().top, curve.top + 6) << step;
   };
   expectPlaced("after the layout");
