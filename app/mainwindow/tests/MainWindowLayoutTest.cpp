@@ -121,6 +121,16 @@ class MainWindowLayout : public main_window_test::HostFixture {
 
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
 
+  // The named module's page made the shown one, the loop turned after it:
+  // the page, or nullptr when no page has that name.
+  UI::Window* showPage(const char* module) {
+    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
+    if (!index.valid() || !panel()) return nullptr;
+    panel()->setVisiblePanel(index.get());
+    turnLoop();
+    return panel()->getPanel(index.get());
+  }
+
   // The module's "Processing Mode" set to mid/side.
   void splitIntoMidSide(const char* module) {
     DSP::Element* element = dsp->getDSPSet()->GetElement(String(module)).get();
@@ -731,10 +741,7 @@ TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabD
   useTestFonts();
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  const unsigned index = UI::TavroMainWindow::getPanelIndex(String("Add Module")).get();
-  panel()->setVisiblePanel(index);
-  turnLoop();
-  UI::Window* page = panel()->getPanel(index);
+  UI::Window* page = showPage("Add Module");
   ASSERT_NE(page, nullptr);
   UI::Window* options = page->findChild(String("Launch Plugin Options Button"));
   ASSERT_NE(options, nullptr);
@@ -773,10 +780,7 @@ TEST_F(MainWindowLayout, ThePluginTabShowsThePluginOptionsButtonAndTheModuleTabD
 TEST_F(MainWindowLayout, EveryShownWindowOfThePluginTabLiesInItsParentAndClearOfItsSiblings) {
   build(kLargeDisplay);
   ASSERT_NE(panel(), nullptr);
-  const unsigned index = UI::TavroMainWindow::getPanelIndex(String("Add Module")).get();
-  panel()->setVisiblePanel(index);
-  turnLoop();
-  UI::Window* page = panel()->getPanel(index);
+  UI::Window* page = showPage("Add Module");
   ASSERT_NE(page, nullptr);
   UI::Window* tab = page->findChild(String("3rd Party Plugins"));
   ASSERT_NE(tab, nullptr);
@@ -842,10 +846,9 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
   expectPagesPlaced(*window, *panel(), pages);
   for (const char* module : pages) {
     SCOPED_TRACE(module);
-    const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
-    panel()->setVisiblePanel(index.get());
-    turnLoop();
-    for (const std::string& fault : uncaptionedSliders(panel()->getPanel(index.get()))) ADD_FAILURE() << fault;
+    UI::Window* page = showPage(module);
+    ASSERT_NE(page, nullptr);
+    for (const std::string& fault : uncaptionedSliders(page)) ADD_FAILURE() << fault;
   }
   for (bool toMaximum : {false, true}) {
     SCOPED_TRACE(toMaximum ? "every slider at its maximum" : "every slider at its minimum");
@@ -873,9 +876,8 @@ TEST_F(MainWindowLayout, EveryShownWindowOfTheColourAndVintagePagesLiesInItsPare
   EXPECT_TRUE(aux->isVisible()) << "the exciter shows the side's controls";
   // Each side's control button names the side it shows.
   for (const char* module : {"Exciter", "Vintage EQ", "Vintage Compressor"}) {
-    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
-    panel()->setVisiblePanel(UI::TavroMainWindow::getPanelIndex(String(module)).get());
-    turnLoop();
+    UI::Window* page = showPage(module);
+    ASSERT_NE(page, nullptr) << module;
     const std::vector<TestSupport::DrawnText> texts = TestSupport::everyDrawnText(*window->getFrame());
     for (const auto& control : {std::pair<const char*, const char*>{"Mid/Side Main Control Button", "Mid"},
                                 std::pair<const char*, const char*>{"Mid/Side Aux Control Button", "Side"}}) {
@@ -931,11 +933,9 @@ TEST_F(MainWindowLayout, EveryShownButtonOfEveryPageShowsACaptionOrAPicture) {
   const auto walkPages = [&]() {
     for (const char* module : pages) {
       SCOPED_TRACE(module);
-      const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(module));
-      ASSERT_TRUE(index.valid());
-      panel()->setVisiblePanel(index.get());
-      turnLoop();
-      ASSERT_EQ(panel()->currentPanel, panel()->getPanel(index.get()));
+      UI::Window* page = showPage(module);
+      ASSERT_NE(page, nullptr);
+      ASSERT_EQ(panel()->currentPanel, page);
       const golden::Pixels shown = paint();
       size_t buttons = 0;
       std::function<void(UI::Window*)> count = [&](UI::Window* w) {
