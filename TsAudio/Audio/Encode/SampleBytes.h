@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,28 +17,40 @@ inline void StoreWord(uint8_t* out, uint32_t v, uint32_t bytes) {
     out[i] = uint8_t(v >> (8 * (kOrder == ByteOrder::kLittleEndian ? i : bytes - 1 - i)));
 }
 
+// The integer sample of `bytes` bytes (2, 3 or 4) for a full-scale value x:
+// the nearest integer to x * 2^(8 * bytes - 1), halves away from zero, so the
+// error stays within half a step and is symmetric about zero. Values past full
+// scale, and infinities, give the word's extremes; NaN gives 0.
+inline int32_t ToIntegerSample(double x, uint32_t bytes) {
+  if (std::isnan(x)) return 0;
+  const double scale = double(uint32_t(1) << (8 * bytes - 1));
+  const double scaled = x * scale;
+  if (scaled <= -scale) return int32_t(-scale);
+  if (scaled >= scale - 1.0) return int32_t(scale - 1.0);
+  return int32_t(std::lround(scaled));
+}
+
 // True for the sample types ConvertFloatSamples writes: 16-, 24- and 32-bit
 // integers and 32-bit float.
 inline bool CanConvertFloatSamples(uint32_t bytesPerSample, bool isFloat) {
   return bytesPerSample == 4 || (!isFloat && (bytesPerSample == 2 || bytesPerSample == 3));
 }
 
-// Writes `count` float samples as words of `bytesPerSample` bytes in the
-// file's byte order: the float's own bits for 32-bit float, otherwise integers
-// by the format's rounding, which supplies static ToInt16, ToInt24 and ToInt32.
-template <ByteOrder kOrder, class Rounding>
-void ConvertFloatSamples(const float* samples, size_t count, uint32_t bytesPerSample, bool isFloat, uint8_t* out) {
+// Writes `count` samples as words of `bytesPerSample` bytes in the file's
+// byte order: the float's own bits for 32-bit float, otherwise integers by
+// ToIntegerSample. `Sample` is float or double; doubles stored as 32-bit
+// float are narrowed first.
+template <ByteOrder kOrder, typename Sample>
+void ConvertSamples(const Sample* samples, size_t count, uint32_t bytesPerSample, bool isFloat, uint8_t* out) {
   for (size_t i = 0; i < count; ++i, out += bytesPerSample) {
-    if (bytesPerSample == 4 && isFloat) {
+    if (isFloat) {
+      const float value = static_cast<float>(samples[i]);
       uint32_t bits;
-      std::memcpy(&bits, &samples[i], 4);
+      std::memcpy(&bits, &value, 4);
       StoreWord<kOrder>(out, bits, 4);
-    } else if (bytesPerSample == 4) {
-      StoreWord<kOrder>(out, static_cast<uint32_t>(Rounding::ToInt32(samples[i])), 4);
-    } else if (bytesPerSample == 3) {
-      StoreWord<kOrder>(out, static_cast<uint32_t>(Rounding::ToInt24(samples[i])), 3);
     } else {
-      StoreWord<kOrder>(out, static_cast<uint32_t>(Rounding::ToInt16(samples[i])), 2);
+      const int32_t word = ToIntegerSample(static_cast<double>(samples[i]), bytesPerSample);
+      StoreWord<kOrder>(out, static_cast<uint32_t>(word), bytesPerSample);
     }
   }
 }
