@@ -469,6 +469,88 @@ TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
   }
 }
 
+// A -80 dBFS sine and then silence, at the project's rate, with the dither
+// module as a new track has it ("Dithering Type" "None"). Without dither
+// every word is the nearest step to the source; with it the error is white
+// triangular noise at the export depth: a quarter of a step squared, no
+// offset, unrelated to the signal, and the silence is no longer all zero.
+TEST_F(ExportTest, AQuietSineIsRoundedWithoutDitherAndDitheredAtTheExportDepthWithIt) {
+  const int tone = 44100, frames = tone + 22050;
+  const double amplitude = std::pow(10.0, -80.0 / 20.0);
+  const SampleFunction quiet = [&](int i, int c) {
+    return i < tone ? float(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0 + c)) : 0.0f;
+  };
+  ASSERT_NO_FATAL_FAILURE(
+      makeProjectWith(44100.0f, {{"Quiet.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, quiet); }}}));
+  neutralise(project->getTracks()[0]);
+  ASSERT_EQ(dsp->getDSPSet()->GetElement(String("Dither"))->GetEnumParamValue(DSP::kUIThread, String("Dithering Type")),
+            0u);
+  struct Case {
+    unsigned bits;
+    bool dither;
+    int subtype;
+  } cases[] = {{16, false, SF_FORMAT_PCM_16}, {16, true, SF_FORMAT_PCM_16}, {24, false, SF_FORMAT_PCM_24},
+               {24, true, SF_FORMAT_PCM_24}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.dither ? " dithered" : " plain"));
+    const std::string name = "Quiet" + std::to_string(n++) + ".wav";
+    auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}},
+                                                  config(44100.0f, c.bits, 0));
+    task->setDitherEnabled(c.dither);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    const Sound sound = readSound(out + "/" + name);
+    EXPECT_EQ(subtype(out + "/" + name), c.subtype);
+    ASSERT_EQ(sound.frames(), size_t(frames));
+    const double steps = std::ldexp(1.0, int(c.bits) - 1);
+    // Errors in steps, over the tone and over the silence.
+    double worst = 0.0, sum = 0.0, squares = 0.0, withSignal = 0.0, signalSquares = 0.0, lagged = 0.0;
+    size_t nonZeroInSilence = 0, count = 0;
+    double silentSquares = 0.0;
+    for (int ch = 0; ch < 2; ++ch) {
+      double previous = 0.0;
+      for (int i = 0; i < frames; ++i) {
+        const double x = double(quiet(i, ch)) * steps;
+        const double word = double(sound.at(size_t(i), ch)) * steps;
+        EXPECT_EQ(word, std::round(word)) << "frame " << i;
+        const double error = word - x;
+        worst = std::max(worst, std::fabs(error));
+        sum += error;
+        squares += error * error;
+        withSignal += error * x;
+        signalSquares += x * x;
+        if (i > 0) lagged += error * previous;
+        previous = error;
+        ++count;
+        if (i >= tone) {
+          silentSquares += word * word;
+          if (word != 0.0) ++nonZeroInSilence;
+        }
+      }
+    }
+    const double rms = std::sqrt(squares / double(count));
+    const double mean = sum / double(count);
+    if (!c.dither) {
+      EXPECT_LE(worst, 0.5 + 1e-6);
+      EXPECT_EQ(nonZeroInSilence, 0u);
+      EXPECT_NEAR(mean, 0.0, 0.01);
+      continue;
+    }
+    // Triangular dither of one step either way plus the rounding: at most
+    // 1.5 steps, a variance of 1/6 + 1/12.
+    EXPECT_LE(worst, 1.5 + 1e-6);
+    EXPECT_NEAR(rms, 0.5, 0.03);
+    EXPECT_NEAR(mean, 0.0, 0.01);
+    EXPECT_LT(std::fabs(withSignal) / std::sqrt(squares * signalSquares), 0.02);
+    EXPECT_LT(std::fabs(lagged) / squares, 0.03);
+    // A quarter of the silent words are one step off zero.
+    const size_t silent = size_t(2 * (frames - tone));
+    EXPECT_NEAR(double(nonZeroInSilence) / double(silent), 0.25, 0.02);
+    EXPECT_NEAR(std::sqrt(silentSquares / double(silent)), 0.5, 0.03);
+  }
+}
+
 TEST_F(ExportTest, WavAndAiffAreConvertedToTheExportRateOrCopied) {
   ASSERT_NO_FATAL_FAILURE(
       makeProjectWith(48000.0f, {{"Song.wav", [](const std::string& p) { sine(p, 48000, 9600); }}}));
