@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "TsAudio/Audio/Decode/IntegerSamples.h"
 
 namespace Audio {
 namespace Encode {
@@ -15,19 +16,6 @@ template <ByteOrder kOrder>
 inline void StoreWord(uint8_t* out, uint32_t v, uint32_t bytes) {
   for (uint32_t i = 0; i < bytes; ++i)
     out[i] = uint8_t(v >> (8 * (kOrder == ByteOrder::kLittleEndian ? i : bytes - 1 - i)));
-}
-
-// The integer sample of `bytes` bytes (2, 3 or 4) for a full-scale value x:
-// the nearest integer to x * 2^(8 * bytes - 1), halves away from zero, so the
-// error stays within half a step and is symmetric about zero. Values past full
-// scale, and infinities, give the word's extremes; NaN gives 0.
-inline int32_t ToIntegerSample(double x, uint32_t bytes) {
-  if (std::isnan(x)) return 0;
-  const double scale = double(uint32_t(1) << (8 * bytes - 1));
-  const double scaled = x * scale;
-  if (scaled <= -scale) return int32_t(-scale);
-  if (scaled >= scale - 1.0) return int32_t(scale - 1.0);
-  return int32_t(std::lround(scaled));
 }
 
 // True for the sample types ConvertFloatSamples writes: 16-, 24- and 32-bit
