@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -129,18 +128,7 @@ TEST_F(ProjectFilesTracksTest, ASavedProjectOpensAgainWithItsTracksInOrder) {
 TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpensAgain) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   const std::string flac = sources + "/song48.flac";
-  {
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(flac.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> samples(2 * 9600);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.25f * std::sin(0.05f * float(i / 2));
-    EXPECT_EQ(sf_writef_float(file, samples.data(), 9600), 9600);
-    sf_close(file);
-  }
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(flac, 2, 48000, 9600, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
   auto playing = [&]() -> std::string {
     if (project->getTrackCount() != 1 || !allReady()) return std::string();
     return project->getTracks()[0]->getFirstSourceFile().GetFileName().StdString();
