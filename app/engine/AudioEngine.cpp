@@ -787,7 +787,12 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   const String folder = base.GetFolder().GetPathString();
   Util::FilePath candidate(folder + stem + "." + extension);
   std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
-  for (unsigned n = 1; Util::File(candidate).Exists(); ++n) {
+  // A name given to a copy still being written is taken too: sources of one
+  // name in two formats share the copy's name.
+  auto taken = [this](const Util::FilePath& path) {
+    return Util::File(path).Exists() || resampleCopiesInProgress_.count(path.GetPathString()) != 0;
+  };
+  for (unsigned n = 1; taken(candidate); ++n) {
     if (n > 150) break;
     String suffix;
     if (n < 100) {
@@ -801,6 +806,10 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   const Util::FilePath output = atRate ? track->getFirstSourceFile() : candidate;
   auto task = std::make_shared<ResampleAndOpenTask>(clipSet_.get(), track, output.GetPathString(), rate);
   resampleAndSegment(weak, task);
+  if (atRate || !taskMaster_) return;
+  const String name = output.GetPathString();
+  resampleCopiesInProgress_.insert(name);
+  taskMaster_->getFinishedSignal(task->getID()).connect(this, [this, name] { resampleCopiesInProgress_.erase(name); });
 }
 
 void AudioEngine::resampleAndSegment(const WeakTrack& weak, const std::shared_ptr<ResampleAndOpenTask>& task) {

@@ -255,6 +255,8 @@ class AudioEngine : public Trackable {
   std::shared_ptr<DSP::ParamSetImpl> automatableParams_;
   TrackPtr currentTrack_;
   checked_value<float> previousSampleRate_;
+  // The resampled copies whose tasks have not finished yet.
+  std::set<String> resampleCopiesInProgress_;
   bool loopEnabled_ = false;
   unsigned long long loopStart_ = 1;
   unsigned long long loopEnd_ = 0;

@@ -171,6 +171,43 @@ TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpe
   }
 }
 
+// Sources of one name in two formats, imported together at another rate:
+// each track plays a copy of its own under its own name.
+TEST_F(ProjectFilesTracksTest, ResampledImportsOfOneNameInTwoFormatsEachGetTheirOwnCopy) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string wav = sources + "/mix.wav", flac = sources + "/mix.flac";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(wav, 2, 48000, 9600));
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(flac, 2, 48000, 4800, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  auto playing = [&](size_t i) { return project->getTracks()[i]->getFirstSourceFile().GetFileName().StdString(); };
+  auto resampled = [&] {
+    if (project->getTrackCount() != 2 || !allReady()) return false;
+    for (size_t i = 0; i < 2; ++i)
+      if (playing(i).rfind("mix_44100", 0) != 0) return false;
+    return true;
+  };
+  project->importAudio({Util::FilePath(String(wav.c_str())), Util::FilePath(String(flac.c_str()))}, {});
+  ASSERT_TRUE(pumpUntil(resampled)) << [&] {
+    std::string tracks = std::to_string(project->getTrackCount()) + " tracks:";
+    for (size_t i = 0; i < project->getTrackCount(); ++i) tracks += " " + playing(i);
+    return tracks;
+  }();
+  pump();
+  std::vector<std::string> names = {playing(0), playing(1)};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"mix_44100.wav", "mix_44100_1.wav"}));
+  // The two copies hold the two sources: half a second and a tenth less.
+  std::vector<sf_count_t> lengths;
+  for (const std::string& name : names) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(imported(name).c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+    sf_close(file);
+    lengths.push_back(info.frames);
+  }
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_EQ(lengths, (std::vector<sf_count_t>{4410, 8820}));
+}
+
 TEST_F(ProjectFilesTracksTest, ASaveReportsTheTracksAndTheModulesOfTheirSavedChains) {
   makeProject();
   importAndWait(sourcesNamed({"a.wav"}), 1);
