@@ -18,7 +18,7 @@ inline void StoreWord(uint8_t* out, uint32_t v, uint32_t bytes) {
     out[i] = uint8_t(v >> (8 * (kOrder == ByteOrder::kLittleEndian ? i : bytes - 1 - i)));
 }
 
-// True for the sample types ConvertFloatSamples writes: 16-, 24- and 32-bit
+// True for the sample types ConvertSamples writes: 16-, 24- and 32-bit
 // integers and 32-bit float.
 inline bool CanConvertFloatSamples(uint32_t bytesPerSample, bool isFloat) {
   return bytesPerSample == 4 || (!isFloat && (bytesPerSample == 2 || bytesPerSample == 3));
