@@ -220,7 +220,7 @@ TEST_F(PixelZoomTest, ATooSmallWindowShowsTheMessageUntilOneCellFits) {
     const std::vector<std::string> texts = paintTexts();
     EXPECT_EQ(contains(texts, "Make this window larger to"), c.message) << c.width;
     EXPECT_EQ(contains(texts, "use the Pixel Zoom tool."), c.message) << c.width;
-    if (!c.message) EXPECT_EQ(zoom->getSourceRect().width(), 1);
+    if (!c.message) { EXPECT_EQ(zoom->getSourceRect().width(), 1); }
   }
 }
 
