@@ -129,7 +129,7 @@ TEST_F(ImageWidgets, ABitmapOfNegativeHeightKeepsItsImageAtTheMiddle) {
     widget_test::RecordingDrawContext dc;
     b->draw(dc);
     ASSERT_EQ(dc.bitmaps.size(), 1u);
-    EXPECT_EQ(dc.bitmaps[0].at, Point(0, -50 / 2 - 20 / 2));
+    EXPECT_EQ(dc.bitmaps[0].at, Point((100 - 10) / 2, -50 / 2 - 20 / 2));
     delete b;
   }
 }
