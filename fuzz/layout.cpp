@@ -4,6 +4,9 @@
 // be made by a "NewChild" of the fuzzed layout; the frame is then painted
 // into memory, so that the numbers reach the widgets' layout and drawing.
 //
+// Windows that code makes and layouts then dress are there too, by name: an
+// options dialog of two plain pages ("Dialog Option").
+//
 // With TAVRO_LAYOUT_SEEDS=FOLDER the program writes one seed per factory type
 // into the folder (the type with every property it has, at its default) and
 // exits: fuzz/corpus/layout/type-* are made that way.
@@ -13,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Path.h"
@@ -25,9 +29,13 @@
 #include "ui/core/WindowFactory.h"
 #include "ui/graphics/Font.h"
 #include "ui/graphics/MemoryDrawContext.h"
+#include "ui/panels/dialogs/OptionBase.h"
+#include "ui/panels/dialogs/OptionTabBase.h"
+#include "ui/panels/dialogs/TavroOptionsTab.h"
 #include "ui/panels/equalizer/PanelWindowTypes.h"
 #include "ui/panels/modules/ModuleWindowTypes.h"
 #include "ui/widgets/product/TavroPalette.h"
+#include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 
@@ -42,6 +50,31 @@ class Probe : public UI::Window {
     addProperty<int>("Zeta", "Int", 0);
     addProperty<String>("Mid", "String", String(""));
   }
+};
+
+class OptionPage : public UI::Dialog::OptionTab::Base {
+ public:
+  OptionPage(UI::Frame* frame, UI::Window* parent, const String& name) : Base(frame, parent, name, 0, 0, 0, 0, 0, 0) {}
+  void appendFocusChain(std::vector<UI::Window*>&) override {}
+  UI::Dialog::OptionTab::ParamList getParams() override { return {}; }
+};
+
+class Options : public UI::Dialog::OptionBase {
+ public:
+  Options(UI::Frame* frame, UI::Window* parent, Util::ConfigFile* config)
+      : OptionBase(frame, parent, config, Immediate) {}
+  void createOptionTabs() override {
+    addTab(new OptionPage(m_pFrame, this, String("General")), 0, checked_value<UI::Size>());
+    addTab(new OptionPage(m_pFrame, this, String("Spectrum")), 1, checked_value<UI::Size>());
+  }
+  UI::PushButton* createButton(UI::Frame* frame, UI::Window* parent, const String& name,
+                               const String& caption) override {
+    return new UI::TavroPushButton(frame, parent, name, caption, UI::ButtonOptionNone);
+  }
+  UI::Tab* createTabHeader(UI::Frame* frame, UI::Window* parent, const String& name, const String& caption) override {
+    return new UI::TavroOptionsTab(frame, parent, name, caption);
+  }
+  String getVersionText(bool) override { return String("Version"); }
 };
 
 UI::FontDescription font(float size) {
@@ -79,6 +112,7 @@ struct Host {
   UI::Frame frame;
   UI::Native::NativeView view{nullptr};
   UI::MemoryDrawContext context;
+  Util::ConfigFile options{String("com.tessaly.layout-fuzz")};
 };
 
 // Preferences and caches of the canvas stay in the fuzz run's own folder.
@@ -153,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root->setBounds(0, 0, kWidth, kHeight);
   new Probe(&h.frame, new Probe(&h.frame, root.get(), "A"), "A1");
   new Probe(&h.frame, root.get(), "B");
+  (new Options(&h.frame, root.get(), &h.options))->init();
   UI::LayoutFile::loadLayoutFileAndNotify(String(path), &h.frame, root.get());
   h.frame.invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1), false);
   h.frame.paint(true);
