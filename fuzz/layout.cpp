@@ -5,7 +5,8 @@
 // into memory, so that the numbers reach the widgets' layout and drawing.
 //
 // Windows that code makes and layouts then dress are there too, by name: an
-// options dialog of two plain pages ("Dialog Option").
+// options dialog of two plain pages ("Dialog Option") and the vintage EQ's and
+// tape's curves over their modules ("VintageEQCurve", "VintageTapeCurve").
 //
 // With TAVRO_LAYOUT_SEEDS=FOLDER the program writes one seed per factory type
 // into the folder (the type with every property it has, at its default) and
@@ -32,8 +33,12 @@
 #include "ui/panels/dialogs/OptionBase.h"
 #include "ui/panels/dialogs/OptionTabBase.h"
 #include "ui/panels/dialogs/TavroOptionsTab.h"
+#include "dsp/modules/TavroVintageEQ.h"
+#include "dsp/modules/TavroVintageTape.h"
 #include "ui/panels/equalizer/PanelWindowTypes.h"
 #include "ui/panels/modules/ModuleWindowTypes.h"
+#include "ui/panels/modules/VintageEQCurve.h"
+#include "ui/panels/modules/VintageTapeCurve.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
@@ -113,6 +118,8 @@ struct Host {
   UI::Native::NativeView view{nullptr};
   UI::MemoryDrawContext context;
   Util::ConfigFile options{String("com.tessaly.layout-fuzz")};
+  DSP::TavroVintageEQ vintageEQ{nullptr, String("Vintage EQ"), 44100.0f, DSP::kChannelConfigStereo};
+  DSP::TavroVintageTape vintageTape{nullptr, String("Vintage Tape"), 44100.0f, DSP::kChannelConfigStereo};
 };
 
 // Preferences and caches of the canvas stay in the fuzz run's own folder.
@@ -188,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   new Probe(&h.frame, new Probe(&h.frame, root.get(), "A"), "A1");
   new Probe(&h.frame, root.get(), "B");
   (new Options(&h.frame, root.get(), &h.options))->init();
+  (new UI::VintageEQCurve(&h.frame, root.get(), String("VintageEQCurve"), &h.vintageEQ))->setBounds(0, 0, 640, 300);
+  (new UI::VintageTapeCurve(&h.frame, root.get(), String("VintageTapeCurve"), &h.vintageTape))->setBounds(0, 0, 640, 300);
   UI::LayoutFile::loadLayoutFileAndNotify(String(path), &h.frame, root.get());
   h.frame.invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1), false);
   h.frame.paint(true);
