@@ -1353,9 +1353,10 @@ TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
   auto le16 = [&](size_t at) { return int16_t(bytes[at] | bytes[at + 1] << 8); };
   EXPECT_EQ(le16(22), 2);   // channels
   EXPECT_EQ(le16(34), 16);  // bits
-  // Frame 100 of the clip: (101 / 65536) in 16 bits is 50.5, cut to 50.
-  EXPECT_EQ(le16(44 + 100 * 4), 50);
-  EXPECT_EQ(le16(44 + 100 * 4 + 2), -50);
+  // Frame 100 of the clip: (101 / 65536) in 16 bits is 50.5, rounded away
+  // from zero on either side.
+  EXPECT_EQ(le16(44 + 100 * 4), 51);
+  EXPECT_EQ(le16(44 + 100 * 4 + 2), -51);
 }
 
 TEST(EngineMix, AuxSendWorksWithFewerOutputsThanTheEngineMaximum) {

@@ -794,7 +794,8 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   if (base.IsEmpty()) base = track->getFirstSourceFile();
   // Joined directly: a '%' in a folder or file name is no placeholder.
   const String stem = base.GetFileNameWithoutExtension() + "_" + String("%1").Arg(rate, 0);
-  const String extension = base.GetExtension();
+  // The copy is a float WAV whatever the original is, and named as one.
+  const String extension("wav");
   const String folder = base.GetFolder().GetPathString();
   Util::FilePath candidate(folder + stem + "." + extension);
   std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));

@@ -12,12 +12,13 @@ namespace Audio {
 namespace Encode {
 
 // What the WAV and AIFF encoders share: the stream format, the file, the
-// state of the sample data chunk, the scratch buffers and the float sample
-// writes. `Format` (the encoder, which befriends this class) supplies
-// beginWritingData(), which starts its data chunk; sampleBytes(frames), the
-// byte count of that many frames once the file has room for it; and
-// convertFloats(samples, count, out), the conversion into its file's words.
-template <class Format>
+// state of the sample data chunk, the scratch buffers, the sample writes in
+// the file's byte order `kOrder`, chunks with their pad byte and the closing
+// of the file. `Format` (the encoder, which befriends this class) supplies
+// beginWritingData(), which starts its data chunk (through beginDataChunk);
+// sampleBytes(frames), the byte count of that many frames once the file has
+// room for it; and patchSizes(), which writes its size fields on Close.
+template <class Format, ByteOrder kOrder>
 class PcmFileEncoder : public Stream {
  public:
   Util::FilePath GetPath() const override { return file_.GetPath(); }
@@ -32,15 +33,23 @@ class PcmFileEncoder : public Stream {
     WriteFloatInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, numChannels(), channels));
   }
 
-  void WriteFloatInterleaved(uint32_t frames, const float* samples) override {
-    if (!writingData_) self().beginWritingData();
-    if (frames == 0) return;
-    if (!CanConvertFloatSamples(bytesPerSample(), format_.isFloat)) unsupported(frames);
-    const uint64_t bytes = self().sampleBytes(frames);
-    convertBuffer_.resize(size_t(bytes));
-    self().convertFloats(samples, size_t(frames) * numChannels(), convertBuffer_.data());
-    file_.Append(convertBuffer_.data(), bytes);
-    framesWritten_ = *framesWritten_ + frames;
+  void WriteFloatInterleaved(uint32_t frames, const float* samples) override { writeSamples(frames, samples); }
+
+  // Completes the data chunk and the size fields, then closes the file; on a
+  // failure the file is closed all the same and the error is thrown on.
+  void Close() override {
+    if (!file_.IsOpen()) return;
+    try {
+      if (!framesWritten_.valid()) self().beginWritingData();
+      endWritingData();
+      file_.Flush();
+      self().patchSizes();
+      file_.Flush();
+    } catch (...) {
+      file_.CloseQuietly();
+      throw;
+    }
+    file_.Close();
   }
 
  protected:
@@ -49,6 +58,72 @@ class PcmFileEncoder : public Stream {
 
   uint32_t numChannels() const { return static_cast<uint32_t>(format_.numChannels); }
   uint32_t bytesPerSample() const { return static_cast<uint32_t>(format_.bytesPerSample); }
+
+  // For the encoder's destructor: closes an open file and swallows its errors.
+  void closeQuietly() noexcept {
+    if (!file_.IsOpen()) return;
+    try {
+      Close();
+    } catch (const Util::Exception::FileIO&) {
+    } catch (const Exception::EncodeError&) {
+    }
+  }
+
+  // Creates the file and writes its header; the header reaches the disk at
+  // once, as buffered bytes would hide a failed write until much later.
+  void openWithHeader(const std::vector<uint8_t>& header) {
+    writingData_ = false;
+    dataFinished_ = false;
+    file_.Open();
+    file_.Append(header.data(), header.size());
+    file_.Flush();
+  }
+
+  // Appends the header of the data chunk, whose size field follows its
+  // four-byte id, and returns that field's position.
+  unsigned beginDataChunk(const std::vector<uint8_t>& header) {
+    if (dataFinished_) fail("Write called after we finished writing our data chunk");
+    if (writingData_) fail("beginWritingData() called when we're already writing data");
+    const uint64_t at = file_.BytesWritten() + 4;
+    file_.Append(header.data(), header.size());
+    writingData_ = true;
+    if (!framesWritten_.valid()) framesWritten_ = 0u;
+    return static_cast<unsigned>(at);
+  }
+
+  // Ends the data chunk, then appends a chunk: its header, its data and a pad
+  // byte after data of odd size.
+  void appendChunk(const std::vector<uint8_t>& header, const void* data, uint32_t size) {
+    endWritingData();
+    file_.CheckRoom(uint64_t(header.size()) + size + (size % 2));
+    file_.Append(header.data(), header.size());
+    file_.Append(data, size);
+    if (size % 2 == 1) {
+      const uint8_t zero = 0;
+      file_.Append(&zero, 1);
+    }
+  }
+
+  // Writes a 32-bit size field in the file's byte order.
+  void patchWord(unsigned position, uint32_t value) {
+    uint8_t word[4];
+    StoreWord<kOrder>(word, value, 4);
+    file_.Patch(position, word);
+  }
+
+  // Interleaved float or double samples, converted to the file's words.
+  template <typename Sample>
+  void writeSamples(uint32_t frames, const Sample* samples) {
+    if (!writingData_) self().beginWritingData();
+    if (frames == 0) return;
+    if (!CanConvertFloatSamples(bytesPerSample(), format_.isFloat)) unsupported(frames);
+    const uint64_t bytes = self().sampleBytes(frames);
+    convertBuffer_.resize(size_t(bytes));
+    ConvertSamples<kOrder>(samples, size_t(frames) * numChannels(), bytesPerSample(), format_.isFloat,
+                           convertBuffer_.data());
+    file_.Append(convertBuffer_.data(), bytes);
+    framesWritten_ = *framesWritten_ + frames;
+  }
 
   // Pads a data chunk of odd size and closes it to further samples.
   void endWritingData() {
@@ -69,6 +144,10 @@ class PcmFileEncoder : public Stream {
             .Arg(bytesPerSample())
             .Arg(format_.isFloat ? "1" : "0"),
         String(source_), __LINE__, -1);
+  }
+
+  [[noreturn]] void fail(const char* message) const {
+    throw Exception::EncodeError(String(message), String(source_), __LINE__, -1);
   }
 
   StreamFormat format_;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "TsAudio/Audio/Decode/IntegerSamples.h"
+
 namespace Audio {
 namespace Encode {
 
@@ -22,22 +24,21 @@ inline bool CanConvertFloatSamples(uint32_t bytesPerSample, bool isFloat) {
   return bytesPerSample == 4 || (!isFloat && (bytesPerSample == 2 || bytesPerSample == 3));
 }
 
-// Writes `count` float samples as words of `bytesPerSample` bytes in the
-// file's byte order: the float's own bits for 32-bit float, otherwise integers
-// by the format's rounding, which supplies static ToInt16, ToInt24 and ToInt32.
-template <ByteOrder kOrder, class Rounding>
-void ConvertFloatSamples(const float* samples, size_t count, uint32_t bytesPerSample, bool isFloat, uint8_t* out) {
+// Writes `count` samples as words of `bytesPerSample` bytes in the file's
+// byte order: the float's own bits for 32-bit float, otherwise integers by
+// ToIntegerSample. `Sample` is float or double; doubles stored as 32-bit
+// float are narrowed first.
+template <ByteOrder kOrder, typename Sample>
+void ConvertSamples(const Sample* samples, size_t count, uint32_t bytesPerSample, bool isFloat, uint8_t* out) {
   for (size_t i = 0; i < count; ++i, out += bytesPerSample) {
-    if (bytesPerSample == 4 && isFloat) {
+    if (isFloat) {
+      const float value = static_cast<float>(samples[i]);
       uint32_t bits;
-      std::memcpy(&bits, &samples[i], 4);
+      std::memcpy(&bits, &value, 4);
       StoreWord<kOrder>(out, bits, 4);
-    } else if (bytesPerSample == 4) {
-      StoreWord<kOrder>(out, static_cast<uint32_t>(Rounding::ToInt32(samples[i])), 4);
-    } else if (bytesPerSample == 3) {
-      StoreWord<kOrder>(out, static_cast<uint32_t>(Rounding::ToInt24(samples[i])), 3);
     } else {
-      StoreWord<kOrder>(out, static_cast<uint32_t>(Rounding::ToInt16(samples[i])), 2);
+      const int32_t word = ToIntegerSample(static_cast<double>(samples[i]), bytesPerSample);
+      StoreWord<kOrder>(out, static_cast<uint32_t>(word), bytesPerSample);
     }
   }
 }

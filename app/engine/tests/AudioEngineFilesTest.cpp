@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -171,30 +172,49 @@ TEST_F(FilesTest, AFileAtTheProjectRateIsSegmentedAndNotResampled) {
   EXPECT_EQ(temp.file("song.wav"), firstSource(t));
 }
 
-// A 44.1 kHz file in a 48 kHz project plays from a 32-bit float copy at
-// 48 kHz beside it; a name already taken is never written over.
+// A 44.1 kHz file in a 48 kHz project plays from a 32-bit float WAV copy at
+// 48 kHz beside it, named as the WAV it is whatever the source's format; a
+// name already taken is never written over.
 TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
   struct Case {
     const char* what;
     std::string source;
+    int format;  // of the source, for libsndfile
     std::vector<std::string> taken;
     std::string expected;
   };
   const Case cases[] = {
-      {"a free name", "song.wav", {}, "song_48000.wav"},
-      {"the first name taken", "song.wav", {"song_48000.wav"}, "song_48000_1.wav"},
-      {"two names taken", "song.wav", {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
-      {"no extension: the name ends in a dot", "song", {}, "song_48000."},
+      {"a free name", "song.wav", SF_FORMAT_WAV, {}, "song_48000.wav"},
+      {"the first name taken", "song.wav", SF_FORMAT_WAV, {"song_48000.wav"}, "song_48000_1.wav"},
+      {"two names taken", "song.wav", SF_FORMAT_WAV, {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
+      {"a FLAC source", "song44.flac", SF_FORMAT_FLAC, {"song44_48000.flac"}, "song44_48000.wav"},
+      {"an AIFF source whose copy's name is taken", "song.aif", SF_FORMAT_AIFF, {"song_48000.wav"},
+       "song_48000_1.wav"},
+      {"no extension", "song", SF_FORMAT_WAV, {}, "song_48000.wav"},
       // A '%' and a digit in a name is text, not a placeholder.
-      {"percent signs in the file name", "take %1 %0.wav", {"take %1 %0_48000.wav"}, "take %1 %0_48000_1.wav"},
-      {"a percent sign in the folder name", "mix %1/song.wav", {}, "mix %1/song_48000.wav"},
+      {"percent signs in the file name", "take %1 %0.wav", SF_FORMAT_WAV, {"take %1 %0_48000.wav"},
+       "take %1 %0_48000_1.wav"},
+      {"a percent sign in the folder name", "mix %1/song.wav", SF_FORMAT_WAV, {}, "mix %1/song_48000.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::string source = folder.file(c.source);
     std::filesystem::create_directories(std::filesystem::path(source).parent_path());
-    ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
+    if (c.format == SF_FORMAT_WAV) {
+      ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
+    } else {
+      SF_INFO out = {};
+      out.samplerate = 44100;
+      out.channels = 2;
+      out.format = c.format | SF_FORMAT_PCM_16;
+      SNDFILE* f = sf_open(source.c_str(), SFM_WRITE, &out);
+      ASSERT_NE(nullptr, f) << sf_strerror(nullptr);
+      std::vector<float> samples(2 * 44100);
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.25f * std::sin(0.05f * float(i / 2));
+      EXPECT_EQ(44100, sf_writef_float(f, samples.data(), 44100));
+      sf_close(f);
+    }
     for (const std::string& name : c.taken) writeBytes(folder.file(name), "taken " + name);
     checked_value<float> rate(48000.0f);
     front->applyProjectSampleRate(rate);
@@ -235,6 +255,8 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
     EXPECT_EQ(SF_FORMAT_WAV, info.format & SF_FORMAT_TYPEMASK);
     EXPECT_EQ(SF_FORMAT_FLOAT, info.format & SF_FORMAT_SUBMASK);
     EXPECT_NEAR(48000, info.frames, 48);
+    // The name says what libsndfile finds in the file.
+    EXPECT_EQ(".wav", std::filesystem::path(expected).extension().string());
 
     // The tracks close before their folder goes.
     for (const TrackPtr& t : front->getOpenTracks())

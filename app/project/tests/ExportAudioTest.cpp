@@ -529,6 +529,88 @@ TEST_F(ExportTest, ARestoredTrimRangeOutsideTheClipBecomesTheWholeClip) {
   }
 }
 
+// A -80 dBFS sine and then silence, at the project's rate, with the dither
+// module as a new track has it ("Dithering Type" "None"). Without dither
+// every word is the nearest step to the source; with it the error is white
+// triangular noise at the export depth: a quarter of a step squared, no
+// offset, unrelated to the signal, and the silence is no longer all zero.
+TEST_F(ExportTest, AQuietSineIsRoundedWithoutDitherAndDitheredAtTheExportDepthWithIt) {
+  const int tone = 44100, frames = tone + 22050;
+  const double amplitude = std::pow(10.0, -80.0 / 20.0);
+  const SampleFunction quiet = [&](int i, int c) {
+    return i < tone ? float(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0 + c)) : 0.0f;
+  };
+  ASSERT_NO_FATAL_FAILURE(
+      makeProjectWith(44100.0f, {{"Quiet.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, quiet); }}}));
+  neutralise(project->getTracks()[0]);
+  ASSERT_EQ(dsp->getDSPSet()->GetElement(String("Dither"))->GetEnumParamValue(DSP::kUIThread, String("Dithering Type")),
+            0u);
+  struct Case {
+    unsigned bits;
+    bool dither;
+    int subtype;
+  } cases[] = {{16, false, SF_FORMAT_PCM_16}, {16, true, SF_FORMAT_PCM_16}, {24, false, SF_FORMAT_PCM_24},
+               {24, true, SF_FORMAT_PCM_24}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.dither ? " dithered" : " plain"));
+    const std::string name = "Quiet" + std::to_string(n++) + ".wav";
+    auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}},
+                                                  config(44100.0f, c.bits, 0));
+    task->setDitherEnabled(c.dither);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    const Sound sound = readSound(out + "/" + name);
+    EXPECT_EQ(subtype(out + "/" + name), c.subtype);
+    ASSERT_EQ(sound.frames(), size_t(frames));
+    const double steps = std::ldexp(1.0, int(c.bits) - 1);
+    // Errors in steps, over the tone and over the silence.
+    double worst = 0.0, sum = 0.0, squares = 0.0, withSignal = 0.0, signalSquares = 0.0, lagged = 0.0;
+    size_t nonZeroInSilence = 0, count = 0;
+    double silentSquares = 0.0;
+    for (int ch = 0; ch < 2; ++ch) {
+      double previous = 0.0;
+      for (int i = 0; i < frames; ++i) {
+        const double x = double(quiet(i, ch)) * steps;
+        const double word = double(sound.at(size_t(i), ch)) * steps;
+        EXPECT_EQ(word, std::round(word)) << "frame " << i;
+        const double error = word - x;
+        worst = std::max(worst, std::fabs(error));
+        sum += error;
+        squares += error * error;
+        withSignal += error * x;
+        signalSquares += x * x;
+        if (i > 0) lagged += error * previous;
+        previous = error;
+        ++count;
+        if (i >= tone) {
+          silentSquares += word * word;
+          if (word != 0.0) ++nonZeroInSilence;
+        }
+      }
+    }
+    const double rms = std::sqrt(squares / double(count));
+    const double mean = sum / double(count);
+    if (!c.dither) {
+      EXPECT_LE(worst, 0.5 + 1e-6);
+      EXPECT_EQ(nonZeroInSilence, 0u);
+      EXPECT_NEAR(mean, 0.0, 0.01);
+      continue;
+    }
+    // Triangular dither of one step either way plus the rounding: at most
+    // 1.5 steps, a variance of 1/6 + 1/12.
+    EXPECT_LE(worst, 1.5 + 1e-6);
+    EXPECT_NEAR(rms, 0.5, 0.03);
+    EXPECT_NEAR(mean, 0.0, 0.01);
+    EXPECT_LT(std::fabs(withSignal) / std::sqrt(squares * signalSquares), 0.02);
+    EXPECT_LT(std::fabs(lagged) / squares, 0.03);
+    // A quarter of the silent words are one step off zero.
+    const size_t silent = size_t(2 * (frames - tone));
+    EXPECT_NEAR(double(nonZeroInSilence) / double(silent), 0.25, 0.02);
+    EXPECT_NEAR(std::sqrt(silentSquares / double(silent)), 0.5, 0.03);
+  }
+}
+
 TEST_F(ExportTest, WavAndAiffAreConvertedToTheExportRateOrCopied) {
   ASSERT_NO_FATAL_FAILURE(
       makeProjectWith(48000.0f, {{"Song.wav", [](const std::string& p) { sine(p, 48000, 9600); }}}));
@@ -643,9 +725,11 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
     if (c.format == 2) {
       EXPECT_EQ(kbps, c.kbps);
       // Constant bit rate: the frames are 626 or 627 bytes (the padding bit).
+      // The first and last packets carry the samples to skip as side data,
+      // which the listing prints after their size.
       EXPECT_EQ(commandOutput("ffprobe -v error -show_entries packet=size -of csv=p=0 " + quoted(file) +
-                              " | sort -u | wc -l"),
-                "2\n");
+                              " | cut -d, -f1 | grep -v '^$' | sort -u"),
+                "626\n627\n");
     } else {
       EXPECT_EQ(stream["profile"], "LC");
       EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.15);
@@ -687,6 +771,93 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
     }
   }
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
+// A minute of music exported through the project as a WAV and as a tagged
+// MP3 of the same settings. The tag goes in front of the audio; the MP3's
+// information frame stays its first frame, so a decoder drops the encoder
+// delay and padding: exactly the minute, aligned with the WAV.
+TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
+  if (commandOutput("ffmpeg -version 2>/dev/null").empty()) GTEST_SKIP() << "no ffmpeg";
+  const int frames = 60 * 44100;
+  const SampleFunction music = [](int i, int c) {
+    const double t = i / 44100.0;
+    return float(0.2 * std::sin(2 * M_PI * 220.0 * t * (1.0 + 0.05 * std::sin(0.7 * t)) + c) +
+                 0.1 * std::sin(2 * M_PI * 1375.0 * t) * std::sin(2 * M_PI * 0.5 * t));
+  };
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(
+      44100.0f, {{"Minute.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
+  neutralise(project->getTracks()[0]);
+  for (const unsigned format : {0u, 2u}) {
+    const bool mp3 = format == 2;
+    SCOPED_TRACE(mp3 ? "mp3" : "wav");
+    AudioEngine::TavroExportState s = settings(mp3 ? "Minute.mp3" : "Minute.wav");
+    s.format = format;
+    s.extension = String(mp3 ? "mp3" : "wav");
+    s.ditherEnabled = false;
+    AudioEngine::TavroFileTagState tags;
+    tags.title = String("A Minute");
+    tags.artist = String("Nobody");
+    std::vector<std::shared_ptr<Tasks::TavroTask>> started;
+    ScopedConnection c = project->exportTaskStarted.connect(
+        [&](const std::shared_ptr<Tasks::TavroTask>& t) { started.push_back(t); });
+    ASSERT_TRUE(project->ExportAudio(s, mp3, tags));
+    // The export, then for the MP3 the tagging.
+    const size_t tasks = mp3 ? 2 : 1;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          return started.size() == tasks && started.back()->getState() == Tasks::State::Finished;
+        },
+        1200000));
+    settleEngine();
+    for (const auto& t : started) EXPECT_FALSE(t->getErrorMessage().valid());
+  }
+  const Sound wav = readSound(out + "/Minute.wav");
+  ASSERT_EQ(wav.frames(), size_t(frames));
+  const std::string mp3 = slurp(out + "/Minute.mp3");
+  // The tag, then the information frame ("Info" after the side information
+  // of an MPEG-1 stereo frame), then the audio.
+  ASSERT_GT(mp3.size(), 10u);
+  ASSERT_EQ(mp3.substr(0, 3), "ID3");
+  const size_t tagSize = 10 + ((size_t(uint8_t(mp3[6])) << 21) | (size_t(uint8_t(mp3[7])) << 14) |
+                               (size_t(uint8_t(mp3[8])) << 7) | size_t(uint8_t(mp3[9])));
+  ASSERT_GT(mp3.size(), tagSize + 200);
+  EXPECT_EQ(uint8_t(mp3[tagSize]), 0xFF);
+  EXPECT_EQ(uint8_t(mp3[tagSize + 1]) & 0xE0, 0xE0);
+  EXPECT_EQ(mp3.substr(tagSize + 36, 4), "Info");
+  EXPECT_NE(mp3.substr(tagSize + 36, 200).find("LAME"), std::string::npos);
+  EXPECT_NE(commandOutput("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
+                          quoted(out + "/Minute.mp3")).find("A Minute"),
+            std::string::npos);
+
+  const std::vector<float> decoded = decodeStereo(out + "/Minute.mp3");
+  EXPECT_NEAR(double(decoded.size() / 2), double(frames), 1.0);
+  // The lag of the decoded audio against the WAV's, either way.
+  auto correlation = [&](int lag) {
+    double xy = 0, xx = 0, yy = 0;
+    for (int i = 20 * 44100; i < 20 * 44100 + 8192; ++i) {
+      const size_t j = size_t(i + lag) * 2;
+      if (j + 1 >= decoded.size()) break;
+      const double x = wav.at(size_t(i), 0);
+      const double y = decoded[j];
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1.0;
+  };
+  int lag = 0;
+  double best = -2.0;
+  for (int l = -2500; l <= 2500; ++l) {
+    const double r = correlation(l);
+    if (r > best) {
+      best = r;
+      lag = l;
+    }
+  }
+  EXPECT_EQ(lag, 0);
+  EXPECT_GT(best, 0.99);
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"Minute.mp3", "Minute.wav"}));
 }
 
 // ---- Names and failures ----

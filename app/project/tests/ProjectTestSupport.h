@@ -63,12 +63,13 @@ inline bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// A short 16-bit sine file.
-inline void writeWav(const std::string& path, int channels, int rate, int frames) {
+// A short 16-bit sine file of the libsndfile format (WAV unless given).
+inline void writeWav(const std::string& path, int channels, int rate, int frames,
+                     int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
   std::vector<float> samples(static_cast<size_t>(frames) * channels);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,56 @@ TEST_F(ProjectFilesTracksTest, ASavedProjectOpensAgainWithItsTracksInOrder) {
   EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), trackFiles());
   EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
   EXPECT_EQ(path, project->getStateFilePath());
+}
+
+// A track resampled on import plays a float WAV copy beside its imported
+// original, named as the WAV it is; the saved project opens that copy again.
+// A project saved when the copy kept the original's extension opens its copy
+// as well.
+TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpensAgain) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string flac = sources + "/song48.flac";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(flac, 2, 48000, 9600, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  auto playing = [&]() -> std::string {
+    if (project->getTrackCount() != 1 || !allReady()) return std::string();
+    return project->getTracks()[0]->getFirstSourceFile().GetFileName().StdString();
+  };
+  project->importAudio({Util::FilePath(String(flac.c_str()))}, {});
+  ASSERT_TRUE(pumpUntil([&] { return playing() == "song48_44100.wav"; })) << playing();
+  pump();
+  SF_INFO copy{};
+  SNDFILE* file = sf_open(imported("song48_44100.wav").c_str(), SFM_READ, &copy);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  sf_close(file);
+  EXPECT_EQ(SF_FORMAT_WAV, copy.format & SF_FORMAT_TYPEMASK);
+  EXPECT_EQ(SF_FORMAT_FLOAT, copy.format & SF_FORMAT_SUBMASK);
+  EXPECT_EQ(44100, copy.samplerate);
+  EXPECT_TRUE(exists(imported("song48.flac")));
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath state = project->getStateFilePath();
+
+  for (const std::string played : {"song48_44100.wav", "song48_44100.flac"}) {
+    SCOPED_TRACE(played);
+    project->closeProject(false);
+    pump();
+    if (played != "song48_44100.wav") {
+      // As an earlier version left it: the WAV copy under the FLAC's extension.
+      ASSERT_EQ(0, std::rename(imported("song48_44100.wav").c_str(), imported(played).c_str()));
+      std::ifstream in(state.GetPathString().CStr());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const size_t at = text.find("song48_44100.wav");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::string("song48_44100.wav").size(), played);
+      std::ofstream(state.GetPathString().CStr()) << text;
+    }
+    project->openProject(state);
+    ASSERT_TRUE(pumpUntil([&] { return playing() == played; })) << playing();
+    pump();
+    EXPECT_EQ(44100.0f, project->getTracks()[0]->getSampleRate().value_or(0.0f));
+    EXPECT_EQ("song48.flac", trackFiles()[0]);
+    // Opened as it is, not resampled again.
+    EXPECT_FALSE(exists(imported("song48_44100_1.wav")));
+  }
 }
 
 TEST_F(ProjectFilesTracksTest, ASaveReportsTheTracksAndTheModulesOfTheirSavedChains) {

@@ -473,6 +473,14 @@ void ExportAudioTask::configureDither(bool enabled, unsigned bits) {
   static const unsigned kBits[] = {8, 12, 16, 20, 24};
   for (unsigned i = 0; i < 5; ++i)
     if (kBits[i] == bits) dither->SetParamValue(DSP::kUIThread, String("Dither Resolution"), DSP::ParamValue(i));
+  // The type "None" would pass the audio on to be rounded without dither:
+  // white triangular dither of one step either way, unshaped, takes its place
+  // (the extended type with no shaping and the full amount).
+  if (dither->GetEnumParamValue(DSP::kUIThread, String("Dithering Type")) == 0u) {
+    dither->SetParamValue(DSP::kUIThread, String("Dithering Type"), DSP::ParamValue(1u));
+    dither->SetParamValue(DSP::kUIThread, String("Dither Shaping Amount"), DSP::ParamValue(0u));
+    dither->SetParamValue(DSP::kUIThread, String("Dither Dither Amount"), DSP::ParamValue(3u));
+  }
 }
 
 void ExportAudioTask::onTrackRendered(const Util::FilePath&) {}

@@ -110,6 +110,8 @@ class ExportAudioTask : public TavroTask {
 
   virtual std::shared_ptr<TavroApp::TavroDSP> createTavroDSP();
   virtual void insertElements(std::vector<Vodove::ElementPlugin*>& out, unsigned firstPosition);
+  // Dither on, for 8 to 24 bits: the export set's dither runs at that depth,
+  // with its own type, or triangular dither where its type is "None".
   virtual void configureDither(bool enabled, unsigned bits);
   // Called with the rendered file of each track before it is converted.
   virtual void onTrackRendered(const Util::FilePath& renderFile);

@@ -68,12 +68,6 @@ struct ExportFormat {
 constexpr int kFormatRows = 4;  // WAV, AIFF, MP3, AAC
 constexpr ExportFormat kWav{"wav", 0, ".wav", SF_FORMAT_WAV, false};
 constexpr ExportFormat kMp3{"mp3", 2, ".mp3", SF_FORMAT_MPEG, true};
-// What an MP3 decodes to beyond the input, in samples: LAME's encoder
-// delay of 576 at least; at most that, the frame its flush adds, the
-// leading header frame (no gapless tag is written: it decodes as silence)
-// and the padding of the last frame of 1152.
-constexpr sf_count_t kMp3DelayFrames = 576;
-constexpr sf_count_t kMp3ExtraFrames = kMp3DelayFrames + 1152 + 1152 + 1151;
 
 // The File menu as the program lists it; separators split the groups.
 struct MenuItem {
@@ -713,8 +707,9 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
       const bool mpeg = start.compare(0, 3, "ID3") == 0 ||
                         (start.size() >= 2 && uint8_t(start[0]) == 0xFF && (uint8_t(start[1]) & 0xE0) == 0xE0);
       EXPECT_TRUE(mpeg) << "the file does not start as an MP3 stream";
-      EXPECT_GE(out.frames, in.frames + kMp3DelayFrames);
-      EXPECT_LE(out.frames, in.frames + kMp3ExtraFrames);
+      // The information frame after the tag gives the encoder delay and the
+      // padding, which the decoder drops: the input's length.
+      EXPECT_NEAR(double(out.frames), double(in.frames), 1.0);
     } else {
       EXPECT_TRUE(start.size() == 12 && start.compare(0, 4, "RIFF") == 0 && start.compare(8, 4, "WAVE") == 0)
           << "the file does not start as a WAV file";

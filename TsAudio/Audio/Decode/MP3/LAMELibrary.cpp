@@ -18,6 +18,7 @@ int LAMELibrary::lame_set_VBR_mean_bitrate_kbps(lame_global_flags* gf, int kbps)
   return ::lame_set_VBR_mean_bitrate_kbps(gf, kbps);
 }
 int LAMELibrary::lame_set_decode_only(lame_global_flags* gf, int on) { return ::lame_set_decode_only(gf, on); }
+int LAMELibrary::lame_set_bWriteVbrTag(lame_global_flags* gf, int on) { return ::lame_set_bWriteVbrTag(gf, on); }
 int LAMELibrary::lame_get_out_samplerate(const lame_global_flags* gf) { return ::lame_get_out_samplerate(gf); }
 int LAMELibrary::lame_get_encoder_delay(const lame_global_flags* gf) { return ::lame_get_encoder_delay(gf); }
 int LAMELibrary::lame_get_framesize(const lame_global_flags* gf) { return ::lame_get_framesize(gf); }
@@ -34,6 +35,10 @@ int LAMELibrary::lame_encode_buffer_interleaved_ieee_float(lame_global_flags* gf
 
 int LAMELibrary::lame_encode_flush(lame_global_flags* gf, unsigned char* out, int outSize) {
   return ::lame_encode_flush(gf, out, outSize);
+}
+
+size_t LAMELibrary::lame_get_lametag_frame(const lame_global_flags* gf, unsigned char* buffer, size_t size) {
+  return ::lame_get_lametag_frame(gf, buffer, size);
 }
 
 int LAMELibrary::lame_close(lame_global_flags* gf) { return ::lame_close(gf); }

@@ -27,6 +27,7 @@ class LAMELibrary {
   int lame_set_brate(lame_global_flags* gf, int kbps);
   int lame_set_VBR_mean_bitrate_kbps(lame_global_flags* gf, int kbps);
   int lame_set_decode_only(lame_global_flags* gf, int on);
+  int lame_set_bWriteVbrTag(lame_global_flags* gf, int on);
   int lame_get_out_samplerate(const lame_global_flags* gf);
   int lame_get_encoder_delay(const lame_global_flags* gf);
   int lame_get_framesize(const lame_global_flags* gf);
@@ -35,6 +36,7 @@ class LAMELibrary {
   int lame_encode_buffer_interleaved_ieee_float(lame_global_flags* gf, const float pcm[], int samples,
                                                 unsigned char* out, int outSize);
   int lame_encode_flush(lame_global_flags* gf, unsigned char* out, int outSize);
+  size_t lame_get_lametag_frame(const lame_global_flags* gf, unsigned char* buffer, size_t size);
   int lame_close(lame_global_flags* gf);
   hip_t hip_decode_init();
   // At most one frame, as 16-bit samples clipped to that range (the system

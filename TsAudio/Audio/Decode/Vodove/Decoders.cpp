@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "TsAudio/Audio/Decode/IntegerSamples.h"
+
 namespace Vodove {
 namespace Decode {
 
@@ -461,8 +463,7 @@ bool Encoder::Write(uint32_t frames, const float* interleaved) {
     const size_t n = size_t(m) * channels;
     const float* in = interleaved + size_t(done) * channels;
     for (size_t i = 0; i < n; ++i) {
-      const float v = in[i] * 32768.0f;
-      work_[i] = v >= 32767.0f ? 32767 : (v > -32768.0f ? int16_t(v) : (v != v ? 0 : -32768));
+      work_[i] = int16_t(Audio::ToIntegerSample(in[i], 2));
     }
     if (!file_->Append(uint32_t(n * 2), work_.data(), at, nullptr)) return false;
     frames_ += m;

@@ -231,6 +231,9 @@ TEST_F(EngineFiles, WavWriterKeepsItsSizesValidWhileRecording) {
   std::vector<float> frames(2 * 500, 0.25f);
   frames[0] = 1.0f;
   frames[1] = -1.0f;
+  // Rounded to the nearest step on either side of zero.
+  frames[2] = 0.6f / 32768;
+  frames[3] = -0.6f / 32768;
   ASSERT_TRUE(e.Write(500, frames.data()));
   // Not finished yet: the file on disk already describes the 500 frames.
   std::vector<uint8_t> mid = DecodeTest::ReadBytes(s_.Path("rec.wav"));
@@ -239,11 +242,13 @@ TEST_F(EngineFiles, WavWriterKeepsItsSizesValidWhileRecording) {
   Audio::Decode::WAV::Decoder reader(Util::FilePath(s_.Path("rec.wav").c_str()));
   reader.Sync();
   EXPECT_EQ(reader.GetLength(), 500u);
-  int16_t first[2];
+  int16_t first[4];
   uint32_t n = 0;
-  reader.ReadInt16Interleaved(1, first, &n);
+  reader.ReadInt16Interleaved(2, first, &n);
   EXPECT_EQ(first[0], 32767);
   EXPECT_EQ(first[1], -32768);
+  EXPECT_EQ(first[2], 1);
+  EXPECT_EQ(first[3], -1);
   reader.Close();
   ASSERT_TRUE(e.Write(500, frames.data()));
   ASSERT_TRUE(e.Finish());

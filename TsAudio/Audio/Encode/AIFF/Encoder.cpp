@@ -1,8 +1,6 @@
 #include "TsAudio/Audio/Encode/AIFF/Encoder.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace Audio {
 namespace Encode {
@@ -10,41 +8,9 @@ namespace AIFF {
 
 namespace {
 
-constexpr ByteOrder kOrder = ByteOrder::kBigEndian;
-
 const char* const kSource = "TsAudio/Audio/Encode/AIFF/Encoder_aiff";
 
 #define AIFF_THROW(message) throw Exception::EncodeError((message), String(kSource), __LINE__, -1)
-
-// This format's rounding of float samples to integers.
-struct Rounding {
-  static int32_t ToInt32(float x) {
-    if (std::isnan(x)) return 0;
-    if (x <= -1.0f) return std::numeric_limits<int32_t>::min();
-    if (x >= 1.0f) return std::numeric_limits<int32_t>::max();
-    float p = x * 2147483648.0f;
-    p += p >= 0.0f ? 0.5f : -0.5f;
-    return static_cast<int32_t>(p);
-  }
-
-  static int32_t ToInt24(float x) {
-    if (std::isnan(x)) return 0;
-    const float c = x < -1.1f ? -1.1f : (x > 1.1f ? 1.1f : x);
-    double d = static_cast<double>(c) * 8388607.0;
-    d += c >= 0.0f ? 0.5 : -0.5;
-    int32_t v = static_cast<int32_t>(d);
-    return v < -8388608 ? -8388608 : (v > 8388607 ? 8388607 : v);
-  }
-
-  static int32_t ToInt16(float x) {
-    float p = x * 32768.0f;
-    if (std::isnan(p)) return 0;
-    p += x >= 0.0f ? 0.5f : -0.5f;
-    if (p >= 32767.0f) return 32767;
-    if (p <= -32768.0f) return -32768;
-    return static_cast<int32_t>(p);
-  }
-};
 
 // A name or comment cut to the longest length its count field holds.
 String cut(const String& text, unsigned limit) {
@@ -69,22 +35,10 @@ void Encoder::EncodeSampleRate(uint32_t rate, uint8_t out[10]) {
 
 Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format) : PcmFileEncoder(path, format, kSource) {}
 
-Encoder::~Encoder() {
-  if (file_.IsOpen()) {
-    try {
-      Close();
-    } catch (const Util::Exception::FileIO&) {
-    } catch (const Exception::EncodeError&) {
-    }
-  }
-}
+Encoder::~Encoder() { closeQuietly(); }
 
 void Encoder::Open() {
-  writingData_ = false;
-  dataFinished_ = false;
   soundSizePosition_.reset();
-  file_.Open();
-
   const bool compressed = format_.isFloat;
   std::vector<uint8_t> h;
   PutText(h, "FORM");
@@ -102,26 +56,18 @@ void Encoder::Open() {
     PutText(h, "fl32");
     PutBE16(h, 0);
   }
-  file_.Append(h.data(), h.size());
-  // Buffered bytes would otherwise hide a failed header until much later.
-  file_.Flush();
+  openWithHeader(h);
   formSizePosition_ = 4u;
   frameCountPosition_ = 22u;
 }
 
 void Encoder::beginWritingData() {
-  if (dataFinished_) AIFF_THROW(String("Write called after we finished writing our data chunk"));
-  if (writingData_) AIFF_THROW(String("beginWritingData() called when we're already writing data"));
   std::vector<uint8_t> h;
   PutText(h, "SSND");
   PutBE32(h, 0);
   PutBE32(h, 0);
   PutBE32(h, 0);
-  const uint64_t at = file_.BytesWritten() + 4;
-  file_.Append(h.data(), h.size());
-  writingData_ = true;
-  if (!framesWritten_.valid()) framesWritten_ = 0u;
-  soundSizePosition_ = static_cast<unsigned>(at);
+  soundSizePosition_ = beginDataChunk(h);
 }
 
 uint64_t Encoder::sampleBytes(uint32_t frames) const {
@@ -129,10 +75,6 @@ uint64_t Encoder::sampleBytes(uint32_t frames) const {
   // The sound-data size field also counts its offset and block-size words.
   file_.CheckRoom(bytes + 8);
   return bytes;
-}
-
-void Encoder::convertFloats(const float* samples, size_t count, uint8_t* out) const {
-  ConvertFloatSamples<kOrder, Rounding>(samples, count, bytesPerSample(), format_.isFloat, out);
 }
 
 void Encoder::WriteRawInterleaved(uint32_t frames, const void* bytes) {
@@ -229,64 +171,30 @@ void Encoder::WriteMarkers(const std::vector<Marker>& markers) {
 }
 
 void Encoder::WriteChunk(uint32_t id, const void* data, uint32_t size) {
-  endWritingData();
-  file_.CheckRoom(uint64_t(size) + 8 + (size % 2));
   std::vector<uint8_t> h;
   PutBE32(h, id);
   PutBE32(h, size);
-  file_.Append(h.data(), h.size());
-  file_.Append(data, size);
-  if (size % 2 == 1) {
-    const uint8_t zero = 0;
-    file_.Append(&zero, 1);
-  }
+  appendChunk(h, data, size);
 }
 
 void Encoder::WriteApplicationChunk(uint32_t signature, const void* data, uint32_t size) {
-  endWritingData();
-  file_.CheckRoom(uint64_t(size) + 12 + (size % 2));
   std::vector<uint8_t> h;
   PutText(h, "APPL");
   PutBE32(h, size + 4);
   // The signature's first character is its most significant byte, as with chunk ids.
   PutBE32(h, signature);
-  file_.Append(h.data(), h.size());
-  file_.Append(data, size);
-  if (size % 2 == 1) {
-    const uint8_t zero = 0;
-    file_.Append(&zero, 1);
-  }
+  appendChunk(h, data, size);
 }
 
-void Encoder::Close() {
-  if (!file_.IsOpen()) return;
-  try {
-    if (!framesWritten_.valid()) beginWritingData();
-    endWritingData();
-    file_.Flush();
-    uint8_t word[4];
-    if (formSizePosition_.valid()) {
-      const checked_value<uint64_t> size = file_.GetSize();
-      const uint32_t l = size.valid() ? static_cast<uint32_t>(*size) : 0u;
-      if (l >= 8) {
-        StoreWord<kOrder>(word, l - 8, 4);
-        file_.Patch(*formSizePosition_, word);
-      }
-    }
-    if (frameCountPosition_.valid() && framesWritten_.valid()) {
-      StoreWord<kOrder>(word, *framesWritten_, 4);
-      file_.Patch(*frameCountPosition_, word);
-    }
-    if (soundSizePosition_.valid() && framesWritten_.valid()) {
-      StoreWord<kOrder>(word, *framesWritten_ * numChannels() * bytesPerSample() + 8, 4);
-      file_.Patch(*soundSizePosition_, word);
-    }
-    file_.Flush();
-  } catch (...) {
-    file_.CloseQuietly();
-    throw;
+void Encoder::patchSizes() {
+  if (formSizePosition_.valid()) {
+    const checked_value<uint64_t> size = file_.GetSize();
+    const uint32_t l = size.valid() ? static_cast<uint32_t>(*size) : 0u;
+    if (l >= 8) patchWord(*formSizePosition_, l - 8);
   }
-  file_.Close();
+  if (!framesWritten_.valid()) return;
+  if (frameCountPosition_.valid()) patchWord(*frameCountPosition_, *framesWritten_);
+  if (soundSizePosition_.valid()) patchWord(*soundSizePosition_, *framesWritten_ * numChannels() * bytesPerSample() + 8);
 }
 
 }  // namespace AIFF

@@ -11,7 +11,7 @@ namespace AIFF {
 
 // Writes big-endian AIFF files (16/24/32-bit PCM) or AIFF-C files with 32-bit
 // float samples, then markers, comments, regions and further chunks.
-class Encoder : public PcmFileEncoder<Encoder> {
+class Encoder : public PcmFileEncoder<Encoder, ByteOrder::kBigEndian> {
  public:
   Encoder(const Util::FilePath& path, const StreamFormat& format);
   ~Encoder() override;
@@ -25,16 +25,15 @@ class Encoder : public PcmFileEncoder<Encoder> {
   using Stream::WriteChunk;
   void WriteChunk(uint32_t id, const void* data, uint32_t size) override;
   void WriteApplicationChunk(uint32_t signature, const void* data, uint32_t size) override;
-  void Close() override;
 
   // The ten bytes of a rate as an 80-bit extended-precision number.
   static void EncodeSampleRate(uint32_t rate, uint8_t out[10]);
 
  private:
-  friend class PcmFileEncoder<Encoder>;
+  friend class PcmFileEncoder<Encoder, ByteOrder::kBigEndian>;
   void beginWritingData();
   uint64_t sampleBytes(uint32_t frames) const;
-  void convertFloats(const float* samples, size_t count, uint8_t* out) const;
+  void patchSizes();
 
   checked_value<unsigned> formSizePosition_;
   checked_value<unsigned> frameCountPosition_;

@@ -72,6 +72,10 @@ void EncoderLAME::SetInputCapacity(unsigned samples) {
   outputBufferSize_ = unsigned(float(samples) * 1.25f + 7200.0f);
 }
 
+void EncoderLAME::SetWriteInfoFrame(bool on) {
+  if (lame_) library_->lame_set_bWriteVbrTag(lame_.get(), on ? 1 : 0);
+}
+
 bool EncoderLAME::InitParams() {
   if (!lame_) return false;
   return library_->lame_init_params(lame_.get()) >= 0;
@@ -91,6 +95,18 @@ int32_t EncoderLAME::Encode(array_ref<const float> pcm, array_ref<uint8_t> out) 
 int32_t EncoderLAME::Flush(array_ref<uint8_t> out) {
   if (!lame_ || !out.data || out.count < kFlushBytes) return -1;
   return library_->lame_encode_flush(lame_.get(), out.data, int(kFlushBytes));
+}
+
+std::vector<uint8_t> EncoderLAME::InfoFrame() const {
+  std::vector<uint8_t> frame;
+  if (!lame_) return frame;
+  // A first call with no room answers the size the frame needs.
+  const size_t size = library_->lame_get_lametag_frame(lame_.get(), nullptr, 0);
+  if (size == 0) return frame;
+  frame.resize(size);
+  const size_t written = library_->lame_get_lametag_frame(lame_.get(), frame.data(), frame.size());
+  frame.resize(written <= size ? written : 0);
+  return frame;
 }
 
 void EncoderLAME::Release() { lame_.reset(); }

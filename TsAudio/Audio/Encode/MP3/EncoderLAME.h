@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "TsAudio/Audio/Decode/MP3/LAMELibrary.h"
 #include "TsBase/Util/ArrayRef.h"
@@ -33,10 +34,16 @@ class EncoderLAME {
   void SetInputCapacity(unsigned samples);
   checked_value<unsigned> GetInputCapacity() const { return inputCapacity_; }
   checked_value<unsigned> GetOutputBufferSize() const { return outputBufferSize_; }
+  // Before InitParams: whether the stream starts with an information frame
+  // (frame count, encoder delay and padding), to be replaced by InfoFrame's
+  // bytes once the stream is flushed.
+  void SetWriteInfoFrame(bool on);
   bool InitParams();
   // Bytes written, a negative library error, or -1 when refused.
   int32_t Encode(array_ref<const float> pcm, array_ref<uint8_t> out);
   int32_t Flush(array_ref<uint8_t> out);
+  // After Flush: the final information frame, empty when there is none.
+  std::vector<uint8_t> InfoFrame() const;
   void Release();
   checked_value<int> GetEncoderDelay() const;
   checked_value<int> GetFrameSize() const;

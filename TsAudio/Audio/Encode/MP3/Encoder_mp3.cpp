@@ -48,6 +48,7 @@ void Encoder::SetBitrate(unsigned kbps) {
 void Encoder::Open() {
   if (!lame_) TS_THROW(Exception::EncodeError, "Failed to create LAME encoder.");
   file_->Open(Util::File::OpenFlags::Write);
+  lame_->SetWriteInfoFrame(true);
   lame_->InitParams();
 }
 
@@ -77,6 +78,13 @@ void Encoder::Close() {
   // Nothing written leaves the buffer empty: the flush is refused and no bytes follow.
   const int32_t n = lame_->Flush(array_ref<uint8_t>(bytes_.data(), bytes_.size()));
   if (n > 0) file_->Write(bytes_.data(), uint32_t(n));
+  // The stream's first frame, written empty, becomes the information frame
+  // that tells decoders the encoder delay and padding to drop.
+  const std::vector<uint8_t> info = lame_->InfoFrame();
+  if (!info.empty()) {
+    file_->Seek(0);
+    file_->Write(info.data(), uint32_t(info.size()));
+  }
   lame_->Release();
   CreateEncoder();
   file_->Close();

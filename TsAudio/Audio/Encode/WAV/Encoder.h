@@ -11,7 +11,7 @@ namespace WAV {
 
 // Writes RIFF/WAVE files: 16/24/32-bit PCM, 32-bit float, the extensible form
 // for more than two channels, then cue points, labels and further chunks.
-class Encoder : public PcmFileEncoder<Encoder> {
+class Encoder : public PcmFileEncoder<Encoder, ByteOrder::kLittleEndian> {
  public:
   Encoder(const Util::FilePath& path, const StreamFormat& format);
   ~Encoder() override;
@@ -24,16 +24,15 @@ class Encoder : public PcmFileEncoder<Encoder> {
   using Stream::WriteChunk;
   void WriteChunk(uint32_t id, const void* data, uint32_t size) override;
   void WriteApplicationChunk(uint32_t id, const void* data, uint32_t size) override;
-  void Close() override;
   virtual void WriteDouble(uint32_t frames, const double* const* channels);
   virtual void WriteDoubleInterleaved(uint32_t frames, const double* samples);
 
  private:
-  friend class PcmFileEncoder<Encoder>;
+  friend class PcmFileEncoder<Encoder, ByteOrder::kLittleEndian>;
   void beginWritingData();
   // Bytes of frames × channels × bytes per sample, refused when past the size limit.
   uint64_t sampleBytes(uint32_t frames) const;
-  void convertFloats(const float* samples, size_t count, uint8_t* out) const;
+  void patchSizes();
 
   checked_value<unsigned> riffSizePosition_;
   checked_value<unsigned> dataSizePosition_;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TsAudio/Audio/Decode/Factory.h"
@@ -77,5 +79,16 @@ inline std::vector<float> ReadAll(const std::string& path, Audio::StreamFormat* 
   d->Close();
   return all;
 }
+
+// Interleaved 32-bit floats of a file as ffmpeg's own decoder gives them.
+inline std::vector<float> FfmpegFloat(const std::string& path) {
+  const std::string out = EncodeTest::Capture("ffmpeg -v error -i '" + path + "' -f f32le -acodec pcm_f32le -");
+  std::vector<float> v(out.size() / 4);
+  if (!v.empty()) std::memcpy(v.data(), out.data(), v.size() * 4);
+  return v;
+}
+
+// Whether the ffmpeg command-line tool runs here.
+inline bool HaveFfmpeg() { return !EncodeTest::Capture("ffmpeg -version").empty(); }
 
 }  // namespace CodecTest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -79,75 +81,123 @@ TEST(WavLayout, FormatChunkFollowsChannelsAndSampleType) {
   }
 }
 
+// The integer words of float samples written in one block by either
+// encoder, read back in the file's byte order.
+std::vector<int32_t> WrittenWords(bool aiff, int bytes, const std::vector<float>& samples) {
+  Scratch s;
+  const auto f = Format(1, bytes, 44100, false);
+  const uint32_t n = uint32_t(samples.size());
+  std::vector<uint8_t> b;
+  size_t at;
+  if (aiff) {
+    b = Write<Audio::Encode::AIFF::Encoder>(
+        s.Path("c.aif"), f, [&](Audio::Encode::AIFF::Encoder& e) { e.WriteFloatInterleaved(n, samples.data()); });
+    at = 54;
+  } else {
+    b = Write<Audio::Encode::WAV::Encoder>(
+        s.Path("c.wav"), f, [&](Audio::Encode::WAV::Encoder& e) { e.WriteFloatInterleaved(n, samples.data()); });
+    at = 44;
+  }
+  std::vector<int32_t> words;
+  if (b.size() < at + samples.size() * size_t(bytes)) return words;
+  for (size_t k = 0; k < samples.size(); ++k) {
+    uint32_t raw = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const uint32_t byte = b[at + k * size_t(bytes) + size_t(aiff ? i : bytes - 1 - i)];
+      raw = (raw << 8) | byte;
+    }
+    const int shift = 32 - 8 * bytes;
+    words.push_back(int32_t(raw << shift) >> shift);
+  }
+  return words;
+}
+
 struct ConversionCase {
-  bool aiff;
   int bytes;
   float in;
   int32_t out;
 };
 
-// One sample through WriteFloatInterleaved, read back as a signed integer.
-TEST(EncoderConversion, FloatSamplesBecomeIntegersByEachFormatsRule) {
+// Both formats round every integer size to the nearest step of a 2^(bits-1)
+// scale and hold full scale at the word's limits.
+TEST(EncoderConversion, FloatSamplesRoundToTheNearestStepAndClipAtFullScale) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float step16 = 1.0f / 32768, step24 = 1.0f / 8388608, step32 = 1.0f / 2147483648.0f;
   const ConversionCase cases[] = {
-      // WAV truncates 16- and 32-bit, rounds 24-bit with a 2^23 scale.
-      {false, 3, 1.0f, 8388607}, {false, 3, -1.0f, -8388608}, {false, 3, 0.5f, 4194304},
-      {false, 3, 2.0f, 8388607}, {false, 2, 0.99999f, 32767}, {false, 2, -0.00002f, 0},
-      {false, 2, 1.0f, 32767},   {false, 2, -1.0f, -32768},   {false, 4, 1.0f, 2147483647},
-      {false, 4, -1.0f, INT32_MIN}, {false, 4, 0.25f, 536870912}, {false, 2, nan, 0},
-      // AIFF rounds every integer size; 24-bit with a 2^23 - 1 scale.
-      {true, 2, 0.5f / 32768, 1}, {true, 2, 1.0f, 32767}, {true, 2, -1.0f, -32768},
-      {true, 3, 1.0f, 8388607},   {true, 3, 0.5f, 4194304}, {true, 3, -0.5f, -4194304},
-      {true, 4, -1.0f, INT32_MIN}, {true, 4, 0.25f, 536870912}, {true, 3, nan, 0},
+      {2, 0.6f * step16, 1},       {2, -0.6f * step16, -1},     {2, 0.4f * step16, 0},
+      {2, -0.4f * step16, 0},      {2, 100.7f * step16, 101},   {2, -100.7f * step16, -101},
+      {2, 0.99999f, 32767},        {2, 1.0f, 32767},            {2, -1.0f, -32768},
+      {2, 2.0f, 32767},            {2, -2.0f, -32768},          {2, 1e30f, 32767},
+      {2, inf, 32767},             {2, -inf, -32768},           {2, nan, 0},
+      {3, 0.5f, 4194304},          {3, 0.75f, 6291456},         {3, -0.75f, -6291456},
+      {3, 0.6f * step24, 1},       {3, -0.6f * step24, -1},     {3, 1.0f, 8388607},
+      {3, -1.0f, -8388608},        {3, 2.0f, 8388607},          {3, -inf, -8388608},
+      {3, nan, 0},                 {4, 0.25f, 536870912},       {4, -0.75f, -1610612736},
+      {4, 0.6f * step32, 1},       {4, -0.6f * step32, -1},     {4, 1.0f, 2147483647},
+      {4, -1.0f, INT32_MIN},       {4, 1e30f, 2147483647},      {4, nan, 0},
   };
-  Scratch s;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.aiff ? "AIFF " : "WAV ") << c.bytes << "B in " << c.in);
-    const auto f = Format(1, c.bytes, 44100, false);
-    std::vector<uint8_t> b;
-    size_t at;
-    if (c.aiff) {
-      b = Write<Audio::Encode::AIFF::Encoder>(s.Path("c.aif"), f,
-                                              [&](Audio::Encode::AIFF::Encoder& e) { e.WriteFloatInterleaved(1, &c.in); });
-      at = 54;
-    } else {
-      b = Write<Audio::Encode::WAV::Encoder>(s.Path("c.wav"), f,
-                                             [&](Audio::Encode::WAV::Encoder& e) { e.WriteFloatInterleaved(1, &c.in); });
-      at = 44;
+  for (bool aiff : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << (aiff ? "AIFF " : "WAV ") << c.bytes << "B in " << c.in);
+      const std::vector<int32_t> words = WrittenWords(aiff, c.bytes, {c.in});
+      ASSERT_EQ(words.size(), 1u);
+      EXPECT_EQ(words[0], c.out);
     }
-    ASSERT_GE(b.size(), at + c.bytes);
-    uint32_t raw = 0;
-    for (int i = 0; i < c.bytes; ++i) {
-      const uint32_t byte = b[at + (c.aiff ? i : c.bytes - 1 - i)];
-      raw = (raw << 8) | byte;
-    }
-    const int shift = 32 - 8 * c.bytes;
-    const int32_t value = int32_t(raw << shift) >> shift;
-    EXPECT_EQ(value, c.out);
   }
 }
 
-TEST(WavLayout, DoubleWritesSaturateAndPlanarWritesInterleave) {
+// A sweep across fractions of a step on both sides of zero and near full
+// scale: every word is within half a step of its sample, and the errors
+// average out to nothing.
+TEST(EncoderConversion, EveryWordIsWithinHalfAStepAndTheErrorHasNoOffset) {
+  for (bool aiff : {false, true}) {
+    for (int bytes : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << (aiff ? "AIFF " : "WAV ") << bytes << "B");
+      const double scale = std::ldexp(1.0, 8 * bytes - 1);
+      std::vector<float> samples;
+      for (int whole : {-3, 0, 2, int(scale) / 2, -int(scale) / 2, int(scale) - 3, 2 - int(scale)})
+        for (int k = -99; k <= 99; ++k) samples.push_back(float((whole + k / 100.0 + 0.003) / scale));
+      const std::vector<int32_t> words = WrittenWords(aiff, bytes, samples);
+      ASSERT_EQ(words.size(), samples.size());
+      double sum = 0.0, worst = 0.0;
+      for (size_t i = 0; i < samples.size(); ++i) {
+        const double error = double(words[i]) - double(samples[i]) * scale;
+        sum += error;
+        worst = std::max(worst, std::fabs(error));
+      }
+      EXPECT_LE(worst, 0.5);
+      EXPECT_NEAR(sum / double(samples.size()), -0.003, 0.01);
+    }
+  }
+}
+
+TEST(WavLayout, DoubleWritesRoundSaturateAndPlanarWritesInterleave) {
   Scratch s;
-  const double left[2] = {0.5, 2.0};
-  const double right[2] = {-0.25, -2.0};
+  // The third frame is 0.7 step below zero at 32 bits, and 0.7 step above at 16.
+  const double left[3] = {0.5, 2.0, -0.7 / 2147483648.0};
+  const double right[3] = {-0.25, -2.0, 0.7 / 32768.0};
   const double* planar[2] = {left, right};
   auto b = Write<Audio::Encode::WAV::Encoder>(s.Path("d.wav"), Format(2, 4, 44100, false),
-                                              [&](Audio::Encode::WAV::Encoder& e) { e.WriteDouble(2, planar); });
-  ASSERT_EQ(b.size(), 44u + 16);
+                                              [&](Audio::Encode::WAV::Encoder& e) { e.WriteDouble(3, planar); });
+  ASSERT_EQ(b.size(), 44u + 24);
   EXPECT_EQ(int32_t(LE32(b, 44)), 1073741824);
   EXPECT_EQ(int32_t(LE32(b, 48)), -536870912);
   EXPECT_EQ(int32_t(LE32(b, 52)), INT32_MAX);
   EXPECT_EQ(int32_t(LE32(b, 56)), INT32_MIN);
+  EXPECT_EQ(int32_t(LE32(b, 60)), -1);
+  EXPECT_EQ(int32_t(LE32(b, 64)), 45875);
 
-  // Through the float path for 16-bit.
+  // 16-bit words by the same rule.
   b = Write<Audio::Encode::WAV::Encoder>(s.Path("e.wav"), Format(2, 2, 44100, false),
-                                         [&](Audio::Encode::WAV::Encoder& e) { e.WriteDouble(2, planar); });
-  ASSERT_EQ(b.size(), 44u + 8);
+                                         [&](Audio::Encode::WAV::Encoder& e) { e.WriteDouble(3, planar); });
+  ASSERT_EQ(b.size(), 44u + 12);
   EXPECT_EQ(int16_t(LE16(b, 44)), 16384);
   EXPECT_EQ(int16_t(LE16(b, 46)), -8192);
   EXPECT_EQ(int16_t(LE16(b, 48)), 32767);
   EXPECT_EQ(int16_t(LE16(b, 50)), -32768);
+  EXPECT_EQ(int16_t(LE16(b, 52)), 0);
+  EXPECT_EQ(int16_t(LE16(b, 54)), 1);
 }
 
 TEST(WavLayout, MarkersBecomeCueAndAssociatedDataChunks) {

@@ -234,6 +234,16 @@ TEST(MP3FileEncoder, WritesAFileThatDecodesToTheInput) {
   const long lag = CodecTest::BestLag(in, out, 2, 3000, 2000, 10000, &best);
   EXPECT_GT(best, 0.98);
   EXPECT_LE(lag, 576 + 1152 + 529);
+
+  // Decoded elsewhere, the information frame takes the encoder delay and
+  // padding away: the input itself, from its first frame to its last.
+  if (!CodecTest::HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::vector<float> decoded = CodecTest::FfmpegFloat(path);
+  EXPECT_NEAR(double(decoded.size() / 2), double(frames), 1.0);
+  double ahead = 0, behind = 0;
+  EXPECT_EQ(0, CodecTest::BestLag(in, decoded, 2, 3000, 3000, 10000, &ahead));
+  EXPECT_EQ(0, CodecTest::BestLag(decoded, in, 2, 3000, 3000, 10000, &behind));
+  EXPECT_GT(ahead, 0.98);
 }
 
 TEST(MP3FileEncoder, ErrorsAndEmptyFile) {

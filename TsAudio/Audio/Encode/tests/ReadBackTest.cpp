@@ -66,14 +66,6 @@ std::vector<float> SoxFloat(const std::string& path) {
   return v;
 }
 
-// Interleaved 32-bit floats of a file as ffmpeg's own decoder gives them.
-std::vector<float> FfmpegFloat(const std::string& path) {
-  const std::string out = Capture("ffmpeg -v error -i '" + path + "' -f f32le -acodec pcm_f32le -");
-  std::vector<float> v(out.size() / 4);
-  std::memcpy(v.data(), out.data(), v.size() * 4);
-  return v;
-}
-
 }  // namespace
 
 TEST(EncoderReadBack, LossyFilesHaveTheirFormatAndBitRateAndDecodeToTheSineElsewhere) {
@@ -131,8 +123,13 @@ TEST(EncoderReadBack, LossyFilesHaveTheirFormatAndBitRateAndDecodeToTheSineElsew
       EXPECT_EQ(bitRate, long(c.kbps) * 1000) << probe;
     }
 
-    const std::vector<float> out = FfmpegFloat(path);
+    const std::vector<float> out = CodecTest::FfmpegFloat(path);
     ASSERT_GE(out.size() / c.channels, size_t(frames) / 2);
+    // The MP3 information frame gives the encoder delay and padding: the
+    // decoded stream is as long as the input.
+    if (!c.aac) {
+      EXPECT_NEAR(double(out.size() / c.channels), double(frames), 1.0);
+    }
     for (int ch = 0; ch < c.channels; ++ch) {
       long bestLag = 0;
       double best = -2;
