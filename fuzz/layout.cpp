@@ -194,9 +194,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root->setBounds(0, 0, kWidth, kHeight);
   new Probe(&h.frame, new Probe(&h.frame, root.get(), "A"), "A1");
   new Probe(&h.frame, root.get(), "B");
-  (new Options(&h.frame, root.get(), &h.options))->init();
-  (new UI::VintageEQCurve(&h.frame, root.get(), String("VintageEQCurve"), &h.vintageEQ))->setBounds(0, 0, 640, 300);
-  (new UI::VintageTapeCurve(&h.frame, root.get(), String("VintageTapeCurve"), &h.vintageTape))->setBounds(0, 0, 640, 300);
+  // The windows made in code only for the layouts that name them: the
+  // options dialog loads a layout of its own.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const auto names = [&text](const char* name) { return text.find(name) != std::string::npos; };
+  if (names("Dialog Option")) (new Options(&h.frame, root.get(), &h.options))->init();
+  if (names("VintageEQCurve"))
+    (new UI::VintageEQCurve(&h.frame, root.get(), String("VintageEQCurve"), &h.vintageEQ))->setBounds(0, 0, 640, 300);
+  if (names("VintageTapeCurve"))
+    (new UI::VintageTapeCurve(&h.frame, root.get(), String("VintageTapeCurve"), &h.vintageTape))
+        ->setBounds(0, 0, 640, 300);
   UI::LayoutFile::loadLayoutFileAndNotify(String(path), &h.frame, root.get());
   h.frame.invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1), false);
   h.frame.paint(true);
