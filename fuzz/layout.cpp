@@ -4,6 +4,10 @@
 // be made by a "NewChild" of the fuzzed layout; the frame is then painted
 // into memory, so that the numbers reach the widgets' layout and drawing.
 //
+// Windows that code makes and layouts then dress are there too, by name: an
+// options dialog of two plain pages ("Dialog Option") and the vintage EQ's and
+// tape's curves over their modules ("VintageEQCurve", "VintageTapeCurve").
+//
 // With TAVRO_LAYOUT_SEEDS=FOLDER the program writes one seed per factory type
 // into the folder (the type with every property it has, at its default) and
 // exits: fuzz/corpus/layout/type-* are made that way.
@@ -13,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Path.h"
@@ -25,9 +30,17 @@
 #include "ui/core/WindowFactory.h"
 #include "ui/graphics/Font.h"
 #include "ui/graphics/MemoryDrawContext.h"
+#include "ui/panels/dialogs/OptionBase.h"
+#include "ui/panels/dialogs/OptionTabBase.h"
+#include "ui/panels/dialogs/TavroOptionsTab.h"
+#include "dsp/modules/TavroVintageEQ.h"
+#include "dsp/modules/TavroVintageTape.h"
 #include "ui/panels/equalizer/PanelWindowTypes.h"
 #include "ui/panels/modules/ModuleWindowTypes.h"
+#include "ui/panels/modules/VintageEQCurve.h"
+#include "ui/panels/modules/VintageTapeCurve.h"
 #include "ui/widgets/product/TavroPalette.h"
+#include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 
@@ -42,6 +55,31 @@ class Probe : public UI::Window {
     addProperty<int>("Zeta", "Int", 0);
     addProperty<String>("Mid", "String", String(""));
   }
+};
+
+class OptionPage : public UI::Dialog::OptionTab::Base {
+ public:
+  OptionPage(UI::Frame* frame, UI::Window* parent, const String& name) : Base(frame, parent, name, 0, 0, 0, 0, 0, 0) {}
+  void appendFocusChain(std::vector<UI::Window*>&) override {}
+  UI::Dialog::OptionTab::ParamList getParams() override { return {}; }
+};
+
+class Options : public UI::Dialog::OptionBase {
+ public:
+  Options(UI::Frame* frame, UI::Window* parent, Util::ConfigFile* config)
+      : OptionBase(frame, parent, config, Immediate) {}
+  void createOptionTabs() override {
+    addTab(new OptionPage(m_pFrame, this, String("General")), 0, checked_value<UI::Size>());
+    addTab(new OptionPage(m_pFrame, this, String("Spectrum")), 1, checked_value<UI::Size>());
+  }
+  UI::PushButton* createButton(UI::Frame* frame, UI::Window* parent, const String& name,
+                               const String& caption) override {
+    return new UI::TavroPushButton(frame, parent, name, caption, UI::ButtonOptionNone);
+  }
+  UI::Tab* createTabHeader(UI::Frame* frame, UI::Window* parent, const String& name, const String& caption) override {
+    return new UI::TavroOptionsTab(frame, parent, name, caption);
+  }
+  String getVersionText(bool) override { return String("Version"); }
 };
 
 UI::FontDescription font(float size) {
@@ -79,6 +117,9 @@ struct Host {
   UI::Frame frame;
   UI::Native::NativeView view{nullptr};
   UI::MemoryDrawContext context;
+  Util::ConfigFile options{String("com.tessaly.layout-fuzz")};
+  DSP::TavroVintageEQ vintageEQ{nullptr, String("Vintage EQ"), 44100.0f, DSP::kChannelConfigStereo};
+  DSP::TavroVintageTape vintageTape{nullptr, String("Vintage Tape"), 44100.0f, DSP::kChannelConfigStereo};
 };
 
 // Preferences and caches of the canvas stay in the fuzz run's own folder.
@@ -153,6 +194,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   root->setBounds(0, 0, kWidth, kHeight);
   new Probe(&h.frame, new Probe(&h.frame, root.get(), "A"), "A1");
   new Probe(&h.frame, root.get(), "B");
+  // The windows made in code only for the layouts that name them: the
+  // options dialog loads a layout of its own.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const auto names = [&text](const char* name) { return text.find(name) != std::string::npos; };
+  if (names("Dialog Option")) (new Options(&h.frame, root.get(), &h.options))->init();
+  if (names("VintageEQCurve"))
+    (new UI::VintageEQCurve(&h.frame, root.get(), String("VintageEQCurve"), &h.vintageEQ))->setBounds(0, 0, 640, 300);
+  if (names("VintageTapeCurve"))
+    (new UI::VintageTapeCurve(&h.frame, root.get(), String("VintageTapeCurve"), &h.vintageTape))
+        ->setBounds(0, 0, 640, 300);
   UI::LayoutFile::loadLayoutFileAndNotify(String(path), &h.frame, root.get());
   h.frame.invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1), false);
   h.frame.paint(true);

@@ -9,6 +9,13 @@
 #include <immintrin.h>
 #endif
 
+// gcc notes that a 256- or 512-bit vector returned by value is passed
+// differently with and without AVX. The helpers below that do so are always
+// inlined and local to this file, so no call of theirs has an ABI.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace Simd {
 
 namespace {

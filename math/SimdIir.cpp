@@ -308,10 +308,10 @@ TAVRO_SIMD_INLINE void SvfGroup(const SvfLane* lane, int K, int n) {
       const Double4 lp = g[v] * bp + s2[v];
       s1[v] = s1[v] + g2[v] * hp;
       s2[v] = s2[v] + g2[v] * bp;
-      const Long4 y = (reinterpret_cast<const Long4&>(static_cast<const Double4&>(bp * k[v])) & toBand[v]) |
-                      (reinterpret_cast<const Long4&>(lp) & toLow[v]) |
-                      (reinterpret_cast<const Long4&>(hp) & toHigh[v]);
-      const Double4 d = reinterpret_cast<const Double4&>(y);
+      // A cast between vector types of one size keeps the bits (no access
+      // through a pointer of another type).
+      const Long4 y = ((Long4)(bp * k[v]) & toBand[v]) | ((Long4)lp & toLow[v]) | ((Long4)hp & toHigh[v]);
+      const Double4 d = (Double4)y;
 #pragma GCC unroll 4
       for (int j = 0; j < 4; ++j)
         if (4 * v + j < K) out[4 * v + j][i] = float(d[j]);

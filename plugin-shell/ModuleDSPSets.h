@@ -74,4 +74,30 @@ class VintageModuleDSPSet : public ModuleDSPSet {
   Maker maker_;
 };
 
+// The set of a vintage module whose parameters exist once per processing
+// mode, linked across the modes (Module::GetLinkedParamGroups) and published
+// under linkKey.
+template <class Module>
+class LinkedVintageModuleDSPSet : public VintageModuleDSPSet {
+ public:
+  LinkedVintageModuleDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+                            int maximumLane, Preset::PresetNameTable table, String moduleName, String linkKey)
+      : VintageModuleDSPSet(host, registry, std::move(descriptions), maximumLane, std::move(table),
+                            std::move(moduleName), &Make),
+        linkKey_(std::move(linkKey)) {}
+
+  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
+    VintageModuleDSPSet::SetAudioConfiguration(sampleRate, config);
+    auto* module = dynamic_cast<Module*>(moduleElement.get());
+    linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), linkKey_);
+  }
+
+ private:
+  static std::shared_ptr<TavroChainElement> Make(ElementHost* host, const String& name, float rate,
+                                                 ChannelConfig config) {
+    return std::make_shared<Module>(host, name, rate, config);
+  }
+  String linkKey_;
+};
+
 }  // namespace DSP

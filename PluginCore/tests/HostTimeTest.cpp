@@ -193,7 +193,7 @@ TEST(PluginHostTime, SamplePositionsRoundAwayFromZeroAndOutOfRangeReadsAsMissing
     const checked_value<int64_t> received = i.plugin().GetSamplePositionInfo();
     EXPECT_EQ(published.valid(), c.expected.valid());
     EXPECT_EQ(received.valid(), c.expected.valid());
-    if (c.expected.valid() && published.valid()) EXPECT_EQ(published.get(), c.expected.get());
-    if (c.expected.valid() && received.valid()) EXPECT_EQ(received.get(), c.expected.get());
+    if (c.expected.valid() && published.valid()) { EXPECT_EQ(published.get(), c.expected.get()); }
+    if (c.expected.valid() && received.valid()) { EXPECT_EQ(received.get(), c.expected.get()); }
   }
 }

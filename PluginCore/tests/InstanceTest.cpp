@@ -790,7 +790,7 @@ TEST(PluginMonitor, MonitorsAreRegisteredAndEachConfigurationReplacesTheTransfor
   for (float rate : {44100.0f, 96000.0f}) {
     SCOPED_TRACE(rate);
     ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
-    if (transform.getMonitor()) ASSERT_TRUE(transform.getMonitor()->IsDropoutPending());
+    if (transform.getMonitor()) { ASSERT_TRUE(transform.getMonitor()->IsDropoutPending()); }
     PluginAudioConfigRequest config{rate, 1};
     ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
     const DSP::PerformanceMonitor* m = transform.getMonitor();

@@ -14,7 +14,9 @@ namespace Util {
 int boundPropertyGeometry(int value);
 // A length or count read from a layout or style: 0..kMaxGeometry.
 int boundPropertyLength(unsigned value);
-// How many numbers the two above have changed since the program started.
+// A float read from a layout or style (finite): +-kMaxGeometry.
+float boundPropertyFloat(float value);
+// How many numbers the three above have changed since the program started.
 uint64_t geometryBoundActions();
 
 }  // namespace Util

@@ -201,12 +201,21 @@ int boundPropertyLength(unsigned value) {
   return bounded;
 }
 
+float boundPropertyFloat(float value) {
+  // NaN and the infinities never read; the rest is held as integers are.
+  const float top = static_cast<float>(kMaxGeometry);
+  const float bounded = value > top ? top : value < -top ? -top : value;
+  if (bounded != value) geometryBoundCount.fetch_add(1, std::memory_order_relaxed);
+  return bounded;
+}
+
 uint64_t geometryBoundActions() { return geometryBoundCount.load(std::memory_order_relaxed); }
 
 namespace {
 
 // The readers that layouts, style sheets and the property editor go through
-// for "Int", "UInt", "Checked UInt", "Point", "Size" and "Rect". Their
+// for "Int", "UInt", "Checked UInt", "Float", "Checked Float", "Point", "Size"
+// and "Rect". Their
 // numbers are positions, sizes, offsets, gaps, counts and alphas: each is
 // held to the geometry bound of CheckedMath.h when read (+-kMaxGeometry,
 // 0..kMaxGeometry unsigned), so that no widget's arithmetic on a few of them
@@ -219,6 +228,13 @@ checked_value<int> readGeometryInt(const String& text) {
 checked_value<unsigned> readGeometryUInt(const String& text) {
   const checked_value<unsigned> v = PropertyText::readUInt(text);
   return v.valid() ? checked_value<unsigned>(static_cast<unsigned>(boundPropertyLength(v.get()))) : v;
+}
+
+// "Float" and "Checked Float": stroke widths, border widths, offsets and
+// levels, all far inside the geometry bound when they make sense.
+checked_value<float> readGeometryFloat(const String& text) {
+  const checked_value<float> v = PropertyText::readFloat(text);
+  return v.valid() ? checked_value<float>(boundPropertyFloat(v.get())) : v;
 }
 
 checked_value<UI::Point> readGeometryPoint(const String& text) {
@@ -252,11 +268,11 @@ void registerBuiltInPropertyTypes(PropertySerializer& s) {
   s.RegisterType<String>(N::StringType(), &writeString, &readString);
   s.RegisterType<String>(N::KeyPath(), &writeString, &readString);
   s.RegisterType<String>(N::Image(), &writeString, &readString);
-  s.RegisterType<float>(N::Float(), &writeFloat, &readFloat);
+  s.RegisterType<float>(N::Float(), &writeFloat, &readGeometryFloat);
   s.RegisterType<checked_value<unsigned>>(N::CheckedUInt(), serializeChecked<unsigned>(&writeUInt),
                                           deserializeChecked<unsigned>(&readGeometryUInt));
   s.RegisterType<checked_value<float>>(N::CheckedFloat(), serializeChecked<float>(&writeFloat),
-                                       deserializeChecked<float>(&readFloat));
+                                       deserializeChecked<float>(&readGeometryFloat));
   s.RegisterType<bool>(N::Bool(), &writeBool, &readBool);
   s.RegisterType<value_range<float>>(N::FloatRange(), &writeFloatRange, &readFloatRange);
   s.RegisterType<unsigned>(N::Color(), &writeColor, &readColor);

@@ -35,34 +35,15 @@ const PluginDefinition& getPluginDefinition() { return getPluginFactory()->GetDe
 namespace DSP {
 inline namespace VintageCompressorPlugin {
 
-// The vintage compressor set: the module element made by the set, its parameters
-// linked across processing modes.
-class VintageCompressorDSPSet : public VintageModuleDSPSet {
- public:
-  VintageCompressorDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions, int maximumLane,
-               Preset::PresetNameTable table)
-      : VintageModuleDSPSet(host, registry, std::move(descriptions), maximumLane, std::move(table),
-                            String("Vintage Compressor"), &Make) {}
-
-  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
-    VintageModuleDSPSet::SetAudioConfiguration(sampleRate, config);
-    auto* module = dynamic_cast<TavroVintageCompressor*>(moduleElement.get());
-    linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), String("VintageCompressor-Linked"));
-  }
-
- private:
-  static std::shared_ptr<TavroChainElement> Make(ElementHost* host, const String& name, float rate, ChannelConfig config) {
-    return std::make_shared<TavroVintageCompressor>(host, name, rate, config);
-  }
-};
-
 Transform::Transform(Plugin* plugin, TransformOptions options)
     : ModuleTransform(plugin, std::move(options), ::VintageCompressorPlugin::ModuleRow()) {
   construct();
 }
 
 TavroDSPSet* Transform::createDSPSet() {
-  return new VintageCompressorDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
+  return new LinkedVintageModuleDSPSet<TavroVintageCompressor>(&plugin(), registry_.get(), getElementDescriptions(), 1,
+                                                               MakeModuleNameTable(getRow()), String("Vintage Compressor"),
+                                                               String("VintageCompressor-Linked"));
 }
 
 }  // namespace VintageCompressorPlugin

@@ -35,34 +35,15 @@ const PluginDefinition& getPluginDefinition() { return getPluginFactory()->GetDe
 namespace DSP {
 inline namespace VintageEQPlugin {
 
-// The vintage eq set: the module element made by the set, its parameters
-// linked across processing modes.
-class VintageEQDSPSet : public VintageModuleDSPSet {
- public:
-  VintageEQDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions, int maximumLane,
-               Preset::PresetNameTable table)
-      : VintageModuleDSPSet(host, registry, std::move(descriptions), maximumLane, std::move(table),
-                            String("Vintage EQ"), &Make) {}
-
-  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
-    VintageModuleDSPSet::SetAudioConfiguration(sampleRate, config);
-    auto* module = dynamic_cast<TavroVintageEQ*>(moduleElement.get());
-    linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), String("VintageEQ-Linked"));
-  }
-
- private:
-  static std::shared_ptr<TavroChainElement> Make(ElementHost* host, const String& name, float rate, ChannelConfig config) {
-    return std::make_shared<TavroVintageEQ>(host, name, rate, config);
-  }
-};
-
 Transform::Transform(Plugin* plugin, TransformOptions options)
     : ModuleTransform(plugin, std::move(options), ::VintageEQPlugin::ModuleRow()) {
   construct();
 }
 
 TavroDSPSet* Transform::createDSPSet() {
-  return new VintageEQDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
+  return new LinkedVintageModuleDSPSet<TavroVintageEQ>(&plugin(), registry_.get(), getElementDescriptions(), 1,
+                                                       MakeModuleNameTable(getRow()), String("Vintage EQ"),
+                                                       String("VintageEQ-Linked"));
 }
 
 }  // namespace VintageEQPlugin

@@ -145,7 +145,7 @@ TEST(DevicePool, DefaultDevices) {
     pool.GetDefaultInputDevice(in);
     pool.GetDefaultOutputDevice(out);
     EXPECT_EQ(c.wantInput, in.deviceID);
-    if (c.wantInput < 0) EXPECT_EQ(DriverType::None, in.driverType);
+    if (c.wantInput < 0) { EXPECT_EQ(DriverType::None, in.driverType); }
     EXPECT_EQ(c.wantOutput, out.deviceID);
     EXPECT_EQ(c.wantOutputType, out.driverType);
     std::vector<DeviceInfo> list;

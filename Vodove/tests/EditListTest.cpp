@@ -28,7 +28,7 @@ struct EditListFixture : ::testing::Test {
       EXPECT_EQ(v.segments[i].start, want[i].start);
       EXPECT_EQ(v.segments[i].length, want[i].length);
       EXPECT_EQ(v.segments[i].kind, want[i].kind);
-      if (want[i].kind != EditList::Silence) EXPECT_EQ(v.segments[i].offset, want[i].offset);
+      if (want[i].kind != EditList::Silence) { EXPECT_EQ(v.segments[i].offset, want[i].offset); }
     }
   }
 };

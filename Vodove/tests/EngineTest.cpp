@@ -796,7 +796,7 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
       EXPECT_LT(ToneAmplitude(later, kLowTone), 0.004);
     }
     if (!c.region) unfiltered = left;
-    if (c.region && c.lowKept && c.highKept) EXPECT_EQ(left, unfiltered);
+    if (c.region && c.lowKept && c.highKept) { EXPECT_EQ(left, unfiltered); }
     EXPECT_EQ(f.e().GetOverrunCount(), 0u);
   }
 }
@@ -850,8 +850,10 @@ TEST(EngineMix, FaultySamplesPlayAsSilenceOrFullScaleAndLeaveNoTrace) {
         for (size_t i = 0; i < out[1][c].size(); ++i) {
           const float y = out[1][c][i];
           ASSERT_TRUE(y >= -1.0f && y <= 1.0f) << "channel " << c << " frame " << i << ": " << y;
-          if (!bandLimited && i >= kFaultAt && i < kFaultAt + 512 && std::isnan(fault.value(0, unsigned(i - kFaultAt))))
+          if (!bandLimited && i >= kFaultAt && i < kFaultAt + 512 &&
+              std::isnan(fault.value(0, unsigned(i - kFaultAt)))) {
             EXPECT_EQ(y, 0.0f) << "a NaN at frame " << i << " plays as silence";
+          }
         }
       // The band-limited path delays the audio by its filter's 8192 frames.
       TestSupport::ExpectRecovery(out[0], out[1], kFaultAt + 512 + (bandLimited ? 8192 : 0), 44100.0f, "the mix");

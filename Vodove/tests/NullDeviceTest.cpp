@@ -79,7 +79,7 @@ TEST(NullDevice, OpenResults) {
     EXPECT_EQ(c.want == 0 ? DeviceState::Open : DeviceState::Closed, d.GetState());
     EXPECT_EQ(c.wantRate, d.GetSampleRate());
     EXPECT_EQ(c.wantFrames, d.GetBufferSize());
-    if (c.want == 0) EXPECT_EQ(c.out, d.GetOutputChannels());
+    if (c.want == 0) { EXPECT_EQ(c.out, d.GetOutputChannels()); }
   }
   DeviceNull d(Pacing::Manual);
   EXPECT_FALSE(d.GetDeviceSampleRate().valid());

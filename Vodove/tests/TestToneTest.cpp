@@ -125,7 +125,7 @@ TEST(TestToneGenerator, FadesOverFiveMilliseconds) {
     for (unsigned i = 0; i < c.frames; ++i) {
       const double w = 0.5 + 0.5 * std::cos(std::min(M_PI, M_PI * (i + 0.5) / c.F));
       ASSERT_NEAR(plain.data[0][i] * w, out.data[0][i], 1e-6) << c.frames << " " << i;
-      if (i >= c.F) ASSERT_EQ(0.0f, out.data[0][i]) << i;
+      if (i >= c.F) { ASSERT_EQ(0.0f, out.data[0][i]) << i; }
     }
     g.Reset();
     Block in(1, c.frames);

@@ -577,8 +577,20 @@ void AudioEngine::setCurrentTrack(const TrackPtr& track) {
 
 void AudioEngine::restoreTrimRange(const TrimRange& range) {
   if (range.valid) {
-    writeTrim(*trimStart_, range.start);
-    writeTrim(*trimEnd_, range.end);
+    // A history step's range comes from a file: as a loaded project's crop,
+    // one outside the clip becomes the whole clip.
+    int64_t start = range.start, end = range.end;
+    const checked_value<uint64_t> length =
+        currentTrack_ ? currentTrack_->getLengthInSamples() : checked_value<uint64_t>();
+    if (length.valid() && length.get() > 0) {
+      const int64_t last = int64_t(std::min<uint64_t>(length.get() - 1, uint64_t(INT64_MAX)));
+      if (start < 0 || start > end || end > last) {
+        start = 0;
+        end = last;
+      }
+    }
+    writeTrim(*trimStart_, start);
+    writeTrim(*trimEnd_, end);
   } else if (currentTrack_) {
     writeTrim(*trimStart_, 0);
     writeTrim(*trimEnd_, static_cast<long long>(currentTrack_->getLengthInSamples().value_or(0)));

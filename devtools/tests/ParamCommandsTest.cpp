@@ -271,7 +271,7 @@ TEST_F(ParamCommandsTest, NondefaultNeverLeavesADefaultAndDefaultRestoresThem) {
     EXPECT_TRUE(element->GetBoolParamValue(DSP::kUIThread, String("Switch"))) << "seed " << seed;
     EXPECT_NE(element->GetEnumParamValue(DSP::kUIThread, String("Mode")), 1u) << "seed " << seed;
     for (const auto& row : reportRows())
-      if (row.first != "Fixed") EXPECT_EQ(row.second[kEqualDefault], "0") << row.first << " seed " << seed;
+      if (row.first != "Fixed") { EXPECT_EQ(row.second[kEqualDefault], "0") << row.first << " seed " << seed; }
   }
   run("default");
   for (const auto& row : reportRows()) EXPECT_EQ(row.second[kEqualDefault], "1") << row.first;

@@ -214,7 +214,7 @@ TEST_F(ProfilerConsoleTest, SubCommandsChangeSettingsAndAnswer) {
     const std::vector<Box> boxes = perf(c.line);
     ASSERT_EQ(1u, boxes.size()) << c.line;
     EXPECT_EQ(c.title, boxes[0].title) << c.line;
-    if (*c.text) EXPECT_EQ(c.text, boxes[0].text) << c.line;
+    if (*c.text) { EXPECT_EQ(c.text, boxes[0].text) << c.line; }
   }
   EXPECT_EQ(90.0f, global.GetThreshold());
   EXPECT_EQ(85.0f, grouped.GetThreshold());

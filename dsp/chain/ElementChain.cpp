@@ -4,6 +4,19 @@
 
 namespace DSP {
 
+namespace {
+
+// gcc 12 finds an optional of the graph's named-vertex lookup used
+// uninitialised inside add_vertex (a graph without names never reads it).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+ElementChain::Node AddVertex(const ElementChain::ElementProperties& p, ElementChain::Graph& graph) {
+  return boost::add_vertex(p, graph);
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+
 ChainCycleError::ChainCycleError(const String& from, const String& to)
     : message_(String("The graph must be a DAG: an edge from \"%1\" to \"%2\" would close a cycle")
                    .Arg(from)
@@ -18,7 +31,7 @@ ElementChain::ElementChain(const ElementChain& other) : maximumLane_(other.maxim
     ElementProperties p = other.graph_[v];
     p.buffer = nullptr;
     p.colour = 0;
-    map[v] = boost::add_vertex(p, graph_);
+    map[v] = AddVertex(p, graph_);
   }
   for (auto e : boost::make_iterator_range(boost::edges(other.graph_)))
     boost::add_edge(map[boost::source(e, other.graph_)], map[boost::target(e, other.graph_)], graph_);
@@ -39,7 +52,7 @@ ElementChain::Node ElementChain::AddNode(const std::vector<std::shared_ptr<Eleme
   p.elements = elements;
   p.options = options.flags;
   p.id = nextId_++;
-  Node node = boost::add_vertex(p, graph_);
+  Node node = AddVertex(p, graph_);
   if (boost::num_vertices(graph_) >= 2) {
     for (auto v : boost::make_iterator_range(boost::vertices(graph_))) {
       if (v == node || boost::out_degree(v, graph_) != 0) continue;

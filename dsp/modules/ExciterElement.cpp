@@ -82,7 +82,7 @@ void ExciterDelayLine::Process(unsigned n, float* data) {
 // ---- Band and channel state ----
 
 struct Exciter::Channel {
-  Channel(unsigned maxBlock, float fs, bool bandDelay, ElementHost* host)
+  Channel(unsigned maxBlock, float fs, bool bandDelay, ElementHost*)
       : wetDelay(bandDelay ? RoundHalfAway(0.01 * fs) + 2 : 1),
         post(MakeSection()),
         pre(MakeSection()),

@@ -167,7 +167,7 @@ uint32_t ElementParameter(PluginCore* core, const std::string& name) {
   EXPECT_EQ(Call(kElementParameterCount, 1, core, &count), kPluginDone);
   std::vector<PluginElementParameterInfo> records(count);
   PluginListRequest list{count, {}, records.data()};
-  if (count) EXPECT_EQ(Call(kElementParameterList, 1, core, &list), kPluginDone);
+  if (count) { EXPECT_EQ(Call(kElementParameterList, 1, core, &list), kPluginDone); }
   for (uint32_t i = 0; i < count; ++i)
     if (name == records[i].name) return i;
   ADD_FAILURE() << "no element parameter " << name;
@@ -393,7 +393,7 @@ TEST(MeteringHost, HostParametersComeFromTheModulesOwnResources) {
   ASSERT_EQ(Call(kParameterCount, 1, instance.core, &count), kPluginDone);
   std::vector<PluginParameterInfo> records(count);
   PluginListRequest list{count, {}, records.data()};
-  if (count) ASSERT_EQ(Call(kParameterList, 1, instance.core, &list), kPluginDone);
+  if (count) { ASSERT_EQ(Call(kParameterList, 1, instance.core, &list), kPluginDone); }
   std::vector<std::string> names;
   for (const PluginParameterInfo& r : records) names.push_back(r.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Level Pause", "Level Manual Reset Only", "Level Type",

@@ -6,6 +6,7 @@
 #include <optional>
 #include <variant>
 
+#include "controller/Param.h"
 #include "ui/panels/dialogs/OptionBase.h"
 
 namespace TestSupport {

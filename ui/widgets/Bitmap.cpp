@@ -101,8 +101,9 @@ void Bitmap::draw(DrawContext& dc) {
       break;
   }
   // A layout's offset beyond the window's and the image's heights shows
-  // nothing; it is bounded so that the sum stays an int.
-  const int bound = getHeight() + h;
+  // nothing; it is bounded so that the sum stays an int (and to 0 when a
+  // negative height leaves no room at all).
+  const int bound = std::max(0, getHeight() + h);
   const int offset = std::clamp(getProperty<int>("Image Vertical Offset").value_or(0), -bound, bound);
   dc.drawBitmap(m_image.get(), Point(x, getHeight() / 2 - h / 2 + offset), getEffectiveAlpha());
 }

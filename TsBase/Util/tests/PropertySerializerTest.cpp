@@ -163,6 +163,13 @@ TEST_F(PropertySerializerTest, GeometryNumbersAreHeldToTheBoundWhenRead) {
   EXPECT_EQ(UI::Size(32767, 32767), read<UI::Size>("Size", "60000, 40000"));
   EXPECT_EQ(UI::Size(-1, -1), read<UI::Size>("Size", "-1, -1"));
   EXPECT_EQ(UI::Rect(-32767, -1, 32767, 65533), read<UI::Rect>("Rect", "-2147483648, 2147483647, 32768, 4294967"));
+  // Stroke and border widths: one of 1e15 took a curve's paint 79 s, one of
+  // 1e19 overflowed a row's width.
+  EXPECT_EQ(32767.0f, read<float>("Float", "1e15"));
+  EXPECT_EQ(-32767.0f, read<float>("Float", "-1e19"));
+  EXPECT_EQ(32767.0f, read<float>("Float", "32767.5"));
+  EXPECT_EQ(2.5f, read<float>("Float", "2.5"));
+  EXPECT_EQ(checked_value<float>(32767.0f), read<checked_value<float>>("Checked Float", "3e38"));
   // Colours are words, not geometry: all 32 bits stay.
   EXPECT_EQ(0xFFFFFFFFu, read<unsigned>("Color", "FFFFFF"));
   // The text forms themselves still read the whole int range.
@@ -197,6 +204,13 @@ TEST_F(PropertySerializerTest, TheBoundCountsEveryNumberItChanges) {
       {"Rect", "-2147483648, 2147483647, 32768, 4294967", 4},
       {"Rect", "10, 20, 30, 40", 0},
       {"Color", "FFFFFF", 0},
+      {"Float", "32767", 0},
+      {"Float", "-0.25", 0},
+      {"Float", "32767.5", 1},
+      {"Float", "1e15", 1},
+      {"Float", "-1e19", 1},
+      {"Float", "nan", 0},  // does not read
+      {"Checked Float", "1e30", 1},
   };
   for (const Case& c : cases) {
     const uint64_t before = Util::geometryBoundActions();

@@ -1000,7 +1000,7 @@ TEST_F(SuiteEditorTest, TheEqualizerPagesSwitchesDriveItsViewsChannelsAndZoom) {
     ASSERT_TRUE(press({c.button}));
     EXPECT_EQ(eq->GetEnumController(String("Active View"))->get(), c.view);
     EXPECT_EQ(page->bandEnableViews[0]->getRect().top, c.stripTop);
-    if (c.container) EXPECT_TRUE(TestSupport::shownUpTo(window({"Main Processing Container", c.container}), page));
+    if (c.container) { EXPECT_TRUE(TestSupport::shownUpTo(window({"Main Processing Container", c.container}), page)); }
   }
 
   ASSERT_TRUE(press({"Main Processing Container", "Main View Container", "Matching Button"}));

@@ -173,7 +173,7 @@ TEST_F(PluginHostFixture, LoadResultsOfKindsThatDoNotLoad) {
     bool valid = true;
     const Vodove::PluginLoadResult r = element->getLoadResult(valid);
     EXPECT_EQ(valid, c.valid) << c.what;
-    if (c.valid) EXPECT_EQ(r, c.result) << c.what;
+    if (c.valid) { EXPECT_EQ(r, c.result) << c.what; }
     EXPECT_EQ(element->getPlugin(), nullptr) << c.what;
   }
   // A testable DSP object that does not load, and no factory at all.

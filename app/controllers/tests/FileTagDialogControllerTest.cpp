@@ -106,7 +106,7 @@ TEST(FileTagDialogController, ATextThatIsNoNumberLeavesNoTrackNumber) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].valid(), k.valid);
     EXPECT_EQ(c.getTrackNumber().valid(), k.valid);
-    if (k.valid) EXPECT_EQ(c.getTrackNumber().get(), k.value);
+    if (k.valid) { EXPECT_EQ(c.getTrackNumber().get(), k.value); }
     EXPECT_EQ(c.getFileTagState().trackNumber.valid(), k.valid);
   }
 }

@@ -140,7 +140,7 @@ TEST_F(TransportTest, SkipBackSelectsThePreviousTrackOnlyEarlyInATrack) {
     ASSERT_TRUE(project->getSelectedTrack().valid());
     EXPECT_EQ(c.selectedAfter, project->getSelectedTrack().get());
     EXPECT_EQ(c.playing, engine->isPlaying());
-    if (c.rewound) EXPECT_EQ(0u, engine->getAnchorSample());
+    if (c.rewound) { EXPECT_EQ(0u, engine->getAnchorSample()); }
     transport->stop();
     pump();
   }

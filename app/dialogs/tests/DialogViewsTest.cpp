@@ -613,7 +613,7 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
     }
     const bool failedSave = c.start == BrokenSaved || copyFails;
     ASSERT_EQ(messages.size(), failedSave ? 1u : 0u);
-    if (failedSave) EXPECT_EQ(messages[0].title, String("Save Failed"));
+    if (failedSave) { EXPECT_EQ(messages[0].title, String("Save Failed")); }
     if (c.start == BrokenSaved) {
       ::unlink(brokenFolder.c_str());
       ASSERT_EQ(::rename((brokenFolder + ".moved").c_str(), brokenFolder.c_str()), 0);
@@ -788,8 +788,8 @@ TEST_F(DialogViewsTest, ExportAsksForTrackInfoForCompressedFormats) {
     EXPECT_EQ(recording().exports[0].tag, c.exports == 1);
     EXPECT_EQ(recording().exports[0].state.format, c.format);
     EXPECT_EQ(recording().exports[0].state.savePath.GetPathString(), String(folder.c_str()));
-    if (c.format >= 2) EXPECT_EQ(recording().exports[0].state.bitRate, 320u);
-    if (c.exports == 1) EXPECT_EQ(recording().exports[0].tags.title, String("Song Title"));
+    if (c.format >= 2) { EXPECT_EQ(recording().exports[0].state.bitRate, 320u); }
+    if (c.exports == 1) { EXPECT_EQ(recording().exports[0].tags.title, String("Song Title")); }
   }
 }
 

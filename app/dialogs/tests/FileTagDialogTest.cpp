@@ -122,7 +122,7 @@ TEST_F(FileTagDialogTest, NumberBoxesKeepPlainDecimalNumbersAndEmptyAnythingElse
       commit(box, c.typed);
       const checked_value<unsigned int> stored = track ? controller->getTrackNumber() : controller->getYear();
       EXPECT_EQ(stored.valid(), c.stored.valid()) << box->getName().StdString() << " '" << c.typed.StdString() << "'";
-      if (stored.valid() && c.stored.valid()) EXPECT_EQ(stored.get(), c.stored.get()) << c.typed.StdString();
+      if (stored.valid() && c.stored.valid()) { EXPECT_EQ(stored.get(), c.stored.get()) << c.typed.StdString(); }
       EXPECT_EQ(box->getText(), String(c.shown)) << box->getName().StdString() << " '" << c.typed.StdString() << "'";
     }
   }

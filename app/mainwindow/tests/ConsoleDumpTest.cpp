@@ -222,7 +222,7 @@ TEST_F(ConsoleGestureTest, OnlyTheFullGestureInTheCornerOpensTheEntry) {
   for (const Case& c : cases) {
     const std::pair<bool, bool> r = doubleClick(c.x, c.y, c.flags, c.option);
     EXPECT_EQ(c.opens, r.first) << c.x << "," << c.y << " " << c.flags << " " << c.option;
-    if (c.opens) EXPECT_TRUE(r.second) << c.x << "," << c.y;
+    if (c.opens) { EXPECT_TRUE(r.second) << c.x << "," << c.y; }
   }
   // The field is 150 wide around (100, 10).
   EXPECT_EQ(150, fieldRect.width());

@@ -623,7 +623,7 @@ TEST_F(MainWindowLayout, TheSelectedBandsReadoutsAreNamedAndGreyedWhileTheBandIs
       EXPECT_EQ(caption->getText().StdString(), s.caption);
       EXPECT_TRUE(shownUpToTheFrame(caption) && shownUpToTheFrame(slider));
       EXPECT_GT(caption->getRect().top, slider->getRect().bottom);
-      if (frequencyCaption) EXPECT_LE(std::abs(caption->getRect().top - frequencyCaption->getRect().top), 1);
+      if (frequencyCaption) { EXPECT_LE(std::abs(caption->getRect().top - frequencyCaption->getRect().top), 1); }
     }
     const UI::Rect all(0, window->getWidth() - 1, 0, window->getHeight() - 1);
     for (const std::string& fault : layoutFaults(page, all)) ADD_FAILURE() << fault;

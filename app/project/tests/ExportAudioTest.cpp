@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -466,6 +467,65 @@ TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
       EXPECT_EQ(dither->GetEnumParamValue(DSP::kUIThread, String("Dither Resolution")), c.resolution);
     }
     EXPECT_EQ(readSound(out + "/" + name).frames(), 8820u);
+  }
+}
+
+// A crop from a project or its history may reach past the clip: the export
+// holds the clip's samples from the crop's start, never a size from the
+// crop's end alone.
+TEST_F(ExportTest, ACropReachingPastTheClipExportsOnlyTheClip) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const TrackPtr track = project->getTracks()[0];
+  const uint64_t largest = std::numeric_limits<uint64_t>::max();
+  const struct {
+    const char* what;
+    uint64_t start, end, frames;
+  } cases[] = {{"to the largest signed end", 0, uint64_t(std::numeric_limits<int64_t>::max()), 8820},
+               {"to the largest end", 0, largest, 8820},
+               {"from 100 to near the largest end", 100, largest - 5, 8720},
+               {"from past the clip", 9000, 20000, 0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    track->clipInfo.croppedSamples.start = c.start;
+    track->clipInfo.croppedSamples.end = c.end;
+    const std::string name = "Song" + std::to_string(n++) + ".wav";
+    auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{track, outPath(name)}},
+                                                  config(44100.0f, 16, 0));
+    EXPECT_FLOAT_EQ(task->getTotalWork(), float(c.frames));
+    if (c.frames == 0) continue;
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    EXPECT_EQ(readSound(out + "/" + name).frames(), c.frames);
+  }
+}
+
+// A history step's trim range is a number from a file: restored, one outside
+// the current track's clip becomes the whole clip, as a loaded project's crop
+// does, and the export that follows holds the clip.
+TEST_F(ExportTest, ARestoredTrimRangeOutsideTheClipBecomesTheWholeClip) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const TrackPtr track = project->getTracks()[0];
+  engine->setCurrentTrack(track);
+  const int64_t largest = std::numeric_limits<int64_t>::max();
+  const struct {
+    const char* what;
+    int64_t start, end;
+    uint64_t cropStart, cropEnd;
+  } cases[] = {{"inside the clip", 100, 200, 100, 200},    {"to the largest end", 0, largest, 0, 8819},
+               {"from before the clip", -5, 100, 0, 8819}, {"past the clip's end", 100, 8820, 0, 8819},
+               {"backwards", 300, 200, 0, 8819},           {"the largest on both sides", largest, largest, 0, 8819}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->restoreTrimRange(AudioEngine::TrimRange::of(c.start, c.end));
+    EXPECT_EQ(track->clipInfo.croppedSamples.start, c.cropStart);
+    EXPECT_EQ(track->clipInfo.croppedSamples.end, c.cropEnd);
+    EXPECT_EQ(engine->getTrimRange(), AudioEngine::AudioEngine::SampleRange(c.cropStart, c.cropEnd));
+    const std::string name = "Trim" + std::to_string(n++) + ".wav";
+    auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{track, outPath(name)}},
+                                                  config(44100.0f, 16, 0));
+    EXPECT_FLOAT_EQ(task->getTotalWork(), float(c.cropEnd - c.cropStart + 1));
   }
 }
 

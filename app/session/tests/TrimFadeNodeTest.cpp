@@ -83,7 +83,7 @@ TEST_F(Handles, AGestureIsAClickUntilItMovesTwoPixelsSideways) {
     h->setTracksMouseEnterLeave(true);
     events.clear();
     for (const Step& s : c.steps)
-      mouse(s.kind, s.x, s.y, s.kind == UI::MouseMove && h->isPressed() ? UI::EventFlagButton : 0);
+      mouse(s.kind, s.x, s.y, s.kind == UI::MouseMove && h->isPressed() ? unsigned(UI::EventFlagButton) : 0u);
     EXPECT_EQ(c.expected, events);
     EXPECT_FALSE(h->isPressed());
     EXPECT_EQ(nullptr, frame->getCaptureWindow());

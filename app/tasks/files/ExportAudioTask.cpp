@@ -18,6 +18,7 @@
 #include "TsAudio/Audio/Encode/AIFF/Encoder.h"
 #include "TsAudio/Audio/Encode/MP3/Encoder.h"
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
+#include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/CommandPipe.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
@@ -130,7 +131,13 @@ ExportAudioTask::ExportAudioTask(TrackList tracks, const Config& config)
       record.engineTrack = track->clipInfo.clipTrackNumber.value_or(0u);
       const Controller::TavroClipController::SampleRange& crop = track->clipInfo.croppedSamples;
       record.cropStart = crop.isSet() ? crop.start : 0;
-      record.length = crop.isSet() ? crop.end - crop.start + 1 : 0;
+      record.length = crop.isSet() ? Util::saturatingAdd<uint64_t>(crop.end - crop.start, 1) : 0;
+      // The crop comes from a project or its history: no more than the clip.
+      const checked_value<uint64_t> clipLength = track->getLengthInSamples();
+      if (clipLength.valid()) {
+        const uint64_t rest = record.cropStart < clipLength.get() ? clipLength.get() - record.cropStart : 0;
+        record.length = std::min(record.length, rest);
+      }
       record.clipRate = track->getSampleRate().value_or(0.0f);
       if (Vodove::Clip* clip = track->getClip()) record.clipStart = clip->getPosition();
       record.dspState = track->getDSPState();

@@ -278,7 +278,7 @@ TEST_F(TrackTab, RemoveTrackAsksForTheRemoveAudioDialog) {
     EXPECT_EQ(std::vector<int>{UI::DialogCommand::kRemoveAudio}, asked);
     EXPECT_EQ(7, UI::DialogCommand::kRemoveAudio);
     EXPECT_EQ(handlerDeletesTab ? 1 : 0, menusGone);
-    if (tab) EXPECT_FALSE(menu->isVisible());
+    if (tab) { EXPECT_FALSE(menu->isVisible()); }
     delete tab;
     EXPECT_EQ(1, menusGone);
     // The frame holds nothing of the tab or its menu.

@@ -787,7 +787,7 @@ TEST(ResamplerEngine, PrefilteredFormWhereItApplies) {
     if (!c.prefiltered) continue;
     EXPECT_FALSE(in.IsTwoStage());
     EXPECT_EQ(in.GetLatency(), out.GetLatency());
-    if (c.latency > 0) EXPECT_EQ(c.latency, in.GetLatency());
+    if (c.latency > 0) { EXPECT_EQ(c.latency, in.GetLatency()); }
   }
 }
 

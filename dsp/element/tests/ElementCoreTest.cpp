@@ -172,7 +172,7 @@ TEST(ElementProcessing, FixedBlockRunsKeepTheDelay) {
       EXPECT_LE(call.frames, kMax / kFixed * kFixed) << hostBlock;
       longest = std::max(longest, call.frames);
     }
-    if (hostBlock > kFixed + 1) EXPECT_EQ(8u, longest) << hostBlock;
+    if (hostBlock > kFixed + 1) { EXPECT_EQ(8u, longest) << hostBlock; }
     for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(i < 3 ? 0.0f : float(i - 2), out[i]) << hostBlock << " " << i;
   }
 }

@@ -224,7 +224,7 @@ template <typename E>
 std::vector<std::vector<float>> Drive(CodecPreviewTest::Host& host, E& e, const std::vector<std::vector<float>>& in,
                                       bool (E::*wait)(double) const) {
   return CodecPreviewTest::Run(host, e, in, 512, [&]() {
-    if (!host.IsOfflineMode()) ASSERT_TRUE((e.*wait)(10.0));
+    if (!host.IsOfflineMode()) { ASSERT_TRUE((e.*wait)(10.0)); }
     e.UpdateUI();
   });
 }

@@ -201,7 +201,7 @@ TEST(FIREqualizerDesign, DisplayEqualsTheDesignWithoutTheAmount) {
     EXPECT_EQ(design, withAmount);
     EXPECT_EQ(display, withoutAmount);
     for (unsigned b = 0; b < 4; ++b) EXPECT_EQ(bands[b], e.eq.getBandDisplayTaps(b)) << "band " << b;
-    if (k.percent != 100) EXPECT_NE(display, design);
+    if (k.percent != 100) { EXPECT_NE(display, design); }
   }
 }
 

@@ -98,7 +98,7 @@ TEST_P(MaximizerTruePeak, HoldsTheCeiling) {
     std::printf("%-46s over the margin: meter %+.3f, libebur128 %+.3f, libsoxr 8x %+.3f, sample peak %+.3f dB\n",
                 what.c_str(), over, ebur128, soxr, ToDb(sample) - kMarginDb);
     EXPECT_LE(over, kAllowanceDb) << what;
-    if (library) EXPECT_LE(ebur128, Allowance(s.signal, false)) << what << ", libebur128";
+    if (library) { EXPECT_LE(ebur128, Allowance(s.signal, false)) << what << ", libebur128"; }
     EXPECT_LE(soxr, Allowance(s.signal, true)) << what << ", libsoxr 8x";
     EXPECT_LE(sample, ceiling) << what;
     EXPECT_EQ(0u, run.clamped) << what;

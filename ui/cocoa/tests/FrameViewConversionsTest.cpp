@@ -38,7 +38,7 @@ TEST(FrameViewConversions, WheelAmountsOfAnySizeBecomeBoundedInts) {
     SCOPED_TRACE(testing::Message() << c.deltaY << " " << c.deltaX << (c.precise ? " precise" : " lines"));
     const checked_value<int> amount = UI::Native::wheelAmountForEvent(wheel(c.deltaY, c.precise, c.deltaX));
     ASSERT_EQ(amount.valid(), c.delivered);
-    if (c.delivered) EXPECT_EQ(amount.get(), c.amount);
+    if (c.delivered) { EXPECT_EQ(amount.get(), c.amount); }
   }
 }
 

@@ -920,7 +920,7 @@ TEST_F(X11Backend, AKeyAnEmbeddedEditorPassesOnGoesToTheHostsWindow) {
     editorLog.clear();
     key(XK_b, true);
     key(XK_b, false);
-    if (c.editorTakesKeys) ASSERT_TRUE(platform->pumpUntil([&] { return !editorLog.empty(); }, 3000)) << c.name;
+    if (c.editorTakesKeys) { ASSERT_TRUE(platform->pumpUntil([&] { return !editorLog.empty(); }, 3000)) << c.name; }
     platform->pumpUntil([] { return false; }, 200);
     std::vector<std::pair<bool, KeySym>> got;
     received(got);

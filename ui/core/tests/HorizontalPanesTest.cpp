@@ -71,7 +71,7 @@ TEST_F(HorizontalPanesTest, SetSplitTakesOnlyFractionsFromZeroToOne) {
     reported.clear();
     panes->setSplit(c.value);
     EXPECT_EQ(reported.size(), c.taken ? 1u : 0u) << c.value;
-    if (c.taken) EXPECT_EQ(reported.front(), c.value);
+    if (c.taken) { EXPECT_EQ(reported.front(), c.value); }
     EXPECT_EQ(left->getWidth(), c.c) << c.value;
     EXPECT_EQ(splitter->getRect().left, c.c) << c.value;
     EXPECT_EQ(right->getRect().left, c.c) << c.value;

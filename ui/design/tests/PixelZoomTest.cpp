@@ -81,7 +81,7 @@ class PixelZoomTest : public widget_test::HostedFixture {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   bool mouse(unsigned type, Point p, int extra = 0) {
-    return zoomFrame->handleMouseEvent(type, p, type == UI::MouseLeftUp ? 0 : UI::EventFlagButton, extra);
+    return zoomFrame->handleMouseEvent(type, p, type == UI::MouseLeftUp ? 0u : unsigned(UI::EventFlagButton), extra);
   }
   // The zoom view's point in the middle of source pixel (x, y).
   Point cellOf(int x, int y) const {
@@ -220,7 +220,7 @@ TEST_F(PixelZoomTest, ATooSmallWindowShowsTheMessageUntilOneCellFits) {
     const std::vector<std::string> texts = paintTexts();
     EXPECT_EQ(contains(texts, "Make this window larger to"), c.message) << c.width;
     EXPECT_EQ(contains(texts, "use the Pixel Zoom tool."), c.message) << c.width;
-    if (!c.message) EXPECT_EQ(zoom->getSourceRect().width(), 1);
+    if (!c.message) { EXPECT_EQ(zoom->getSourceRect().width(), 1); }
   }
 }
 

@@ -639,7 +639,7 @@ TEST_F(LayoutSettingsTest, BrowsingToALayoutFileGivesItsKeyAndAnImageItsResource
     std::string override;
     std::vector<String> types;
     String folder;
-  } layoutPanel{scratch.root()}, imagePanel{scratch.root()};
+  } layoutPanel{scratch.root(), {}, {}}, imagePanel{scratch.root(), {}, {}};
   auto script = [&platform](Seen& seen, std::vector<const char*> path) {
     platform.queueRun([&seen, path] {
       UI::Native::FilePanelControl* p = UI::Native::getShowingFilePanel();

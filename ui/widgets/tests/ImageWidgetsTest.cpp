@@ -114,6 +114,26 @@ TEST_F(ImageWidgets, ABitmapsImageVerticalOffsetMovesItsImageFromTheMiddle) {
   }
 }
 
+// A window whose height from outside is negative leaves the offset no room:
+// the image stays at the middle, whatever the offset.
+TEST_F(ImageWidgets, ABitmapOfNegativeHeightKeepsItsImageAtTheMiddle) {
+  picture("Test/Small.png", 10, 20, 0xFFFFFFFFu);
+  for (const char* offset : {"0", "7", "-7", "2147483647"}) {
+    SCOPED_TRACE(offset);
+    UI::Bitmap* b = new UI::Bitmap(frame, root, "Background", UI::Window::LayoutCodeMade);
+    b->setBounds(0, 0, 100, -50);
+    b->setProperty<String>("Image", String("Test/Small.png"));
+    canvas->getPropertySerializer()
+        .deserializeProperty(*b, String("Image Vertical Offset"), String("Int"), String(offset))
+        .fire();
+    widget_test::RecordingDrawContext dc;
+    b->draw(dc);
+    ASSERT_EQ(dc.bitmaps.size(), 1u);
+    EXPECT_EQ(dc.bitmaps[0].at, Point((100 - 10) / 2, -50 / 2 - 20 / 2));
+    delete b;
+  }
+}
+
 TEST_F(ImageWidgets, TheImagePropertyLoadsWithoutResizing) {
   picture("Test/Knob.png", 30, 30, 0xFF00FF00u);
   picture("Test/Wide.png", 64, 8, 0xFF00FF00u);

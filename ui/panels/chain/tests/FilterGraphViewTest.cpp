@@ -453,7 +453,7 @@ TEST_F(Lane, TheHoverFollowsThePointer) {
       if (e.second.tile->hovered) hovered.push_back(e.first.StdString());
     EXPECT_EQ(c.hovered ? Names{c.hovered} : Names{}, hovered);
     ASSERT_EQ(c.hovered != nullptr, lane->getHoveredPosition().valid());
-    if (c.hovered) EXPECT_EQ(c.hovered, lane->getShownTiles()[lane->getHoveredPosition().get()].name.StdString());
+    if (c.hovered) { EXPECT_EQ(c.hovered, lane->getShownTiles()[lane->getHoveredPosition().get()].name.StdString()); }
     EXPECT_EQ(c.cursor, lane->getCursor().getKind());
   }
   press(86 + 40, 40);

@@ -185,8 +185,8 @@ TEST_F(BufferSizeDialogTest, ControlsSitAtTheirPlacesAndHelpSendsItsId) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getRect().left, p.x);
     EXPECT_EQ(w->getRect().top, p.y);
-    if (p.w >= 0) EXPECT_EQ(w->getWidth(), p.w);
-    if (p.h >= 0) EXPECT_EQ(w->getHeight(), p.h);
+    if (p.w >= 0) { EXPECT_EQ(w->getWidth(), p.w); }
+    if (p.h >= 0) { EXPECT_EQ(w->getHeight(), p.h); }
   }
   std::vector<UI::Window*> order;
   dialog->collectTabOrder(order);

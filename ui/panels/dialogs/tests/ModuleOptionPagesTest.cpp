@@ -238,8 +238,9 @@ TEST_F(ModulePagesTest, EveryPageMakesItsControlsBoundToItsElementsDeclaresItsSe
       EXPECT_EQ(caption(w), c.caption);
       ASSERT_NE(settingParam(c), nullptr);
       EXPECT_EQ(boundParam(w), settingParam(c));
-      if (auto* box = dynamic_cast<UI::TavroCheckBox*>(w))
+      if (auto* box = dynamic_cast<UI::TavroCheckBox*>(w)) {
         EXPECT_EQ(box->getCheckBoxColor(), UI::TavroCheckBox::TavroCheckBoxColorDefault);
+      }
     }
 
     const std::vector<Base::ParamRef> params = tab->getParams();

@@ -322,7 +322,28 @@ TEST_F(OptionBaseTest, TabBorderWidthPropertyResizesEveryHeader) {
     const int text = UI::Text::measureText(frame, d->tab(i)->tabName, checked_value<unsigned int>()).width;
     EXPECT_EQ(d->getTabHeaders()[i]->getWidth(), static_cast<int>(std::floor(text + 12.5 + 0.5))) << i;
     // Moved up to their narrower neighbours.
-    if (i > 0) EXPECT_EQ(d->getTabHeaders()[i]->getRect().left, d->getTabHeaders()[i - 1]->getRect().right - 7) << i;
+    if (i > 0) {
+      EXPECT_EQ(d->getTabHeaders()[i]->getRect().left, d->getTabHeaders()[i - 1]->getRect().right - 7) << i;
+    }
+  }
+  delete d;
+}
+
+// A border width from a layout's text as large as a float can be is held to
+// the geometry bound when read: the headers' row is sized without overflow
+// and the borders narrow to fit.
+TEST_F(OptionBaseTest, AHugeTabBorderWidthFromALayoutNarrowsToTheRow) {
+  TestDialog* d = makeDialog(0);
+  for (const char* text : {"1e19", "3e38"}) {
+    SCOPED_TRACE(text);
+    canvas->getPropertySerializer()
+        .deserializeProperty(*d, String("Tab Border Width"), String("Float"), String(text))
+        .fire();
+    EXPECT_FLOAT_EQ(d->getTabBorderWidth(), 32767.0f);
+    for (unsigned i = 0; i < 4; ++i) {
+      EXPECT_GT(d->getTabHeaders()[i]->getWidth(), 0) << i;
+      EXPECT_LT(d->getTabHeaders()[i]->getWidth(), d->getTabParent()->getWidth()) << i;
+    }
   }
   delete d;
 }

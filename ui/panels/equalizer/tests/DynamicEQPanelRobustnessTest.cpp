@@ -107,8 +107,9 @@ TEST_F(DynamicEQPanelRobustness, SetsLackingOneItem) {
     EXPECT_NE(panel->getMidSideLabel(), nullptr);
     EXPECT_NE(panel->inactiveOverlay, nullptr);
     EXPECT_EQ(panel->getSpectrum() != nullptr, product->spectrumMeter() != nullptr);
-    if (DSP::Meter::SpectrumMeter::Spectrum* meter = product->spectrumMeter())
+    if (DSP::Meter::SpectrumMeter::Spectrum* meter = product->spectrumMeter()) {
       EXPECT_GE(meter->GetSubscriberCount(0), 1);
+    }
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,7 +194,7 @@ TEST_F(DynamicEQPanelRobustness, KeyPathsOfTheWrongType) {
     (*map)[String(c.key)] = boost::any(7);
     UI::Panel::clearBindingFailures();
     EXPECT_NO_THROW(exercise(layout));
-    if (c.panelResolvesIt) EXPECT_GT(UI::Panel::bindingFailureCount(), 0u);
+    if (c.panelResolvesIt) { EXPECT_GT(UI::Panel::bindingFailureCount(), 0u); }
     (*map)[String(c.key)] = kept;
   }
   UI::Panel::clearBindingFailures();

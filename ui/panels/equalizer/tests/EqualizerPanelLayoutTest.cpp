@@ -105,13 +105,13 @@ TEST_F(EqualizerPanelLayout, ViewsMoveTheBandEnableViewInThreeSteps) {
     // Step 1: only the fade (or a pause).
     step(50);
     EXPECT_EQ(bandEnableTop(), c.from);
-    if (out) EXPECT_NEAR(out->getOwnAlpha(), 128, 2);
+    if (out) { EXPECT_NEAR(out->getOwnAlpha(), 128, 2); }
     step(50);
     EXPECT_EQ(bandEnableTop(), c.from);
     // Step 2: the moves.
     step(50);
     EXPECT_EQ(bandEnableTop(), (c.from + c.to + 1) / 2);  // halves away from zero
-    if (in) EXPECT_EQ(in->getOwnAlpha(), 0) << "transparent until the moves are done";
+    if (in) { EXPECT_EQ(in->getOwnAlpha(), 0) << "transparent until the moves are done"; }
     step(50);
     EXPECT_EQ(bandEnableTop(), c.to);
     EXPECT_EQ(curve->getRect().height(), c.to - 20);
@@ -120,7 +120,7 @@ TEST_F(EqualizerPanelLayout, ViewsMoveTheBandEnableViewInThreeSteps) {
     EXPECT_EQ(panel->spectrum->getRect(), curve->getRect());
     // Step 3: the new view fades in.
     step(100);
-    if (in) EXPECT_EQ(in->getOwnAlpha(), 255);
+    if (in) { EXPECT_EQ(in->getOwnAlpha(), 255); }
     h.clock->runUntilIdle();
     EXPECT_EQ(bandEnableTop(), c.to);
     EXPECT_EQ(bandEnableView(0)->displayStyle, static_cast<int>(c.view));

@@ -384,7 +384,7 @@ TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppres
     values.push_back(flag->get());
     EXPECT_GE(values.back(), 0.0f);
     EXPECT_LE(values.back(), 1.0f);
-    if (values.size() > 1) EXPECT_NE(values[values.size() - 2], values.back());
+    if (values.size() > 1) { EXPECT_NE(values[values.size() - 2], values.back()); }
   }
   EXPECT_EQ(6, otherHeard);
   EXPECT_EQ(0, heardOutsideAGrab) << "each write is one gesture";

@@ -213,7 +213,7 @@ TEST_F(KeyboardCommandsTest, TheKeyTable) {
     s = state();
     EXPECT_EQ(s, expected);
     EXPECT_TRUE(s.shownIsCurrent) << "the shown page follows the parameter";
-    if (step.passedOn) EXPECT_TRUE(after.keys.empty()) << "the key was passed on";
+    if (step.passedOn) { EXPECT_TRUE(after.keys.empty()) << "the key was passed on"; }
     EXPECT_EQ(ignored, step.level == 0 ? 1 : 0);
   }
 

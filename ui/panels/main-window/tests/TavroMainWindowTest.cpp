@@ -135,7 +135,7 @@ TEST(MainWindowPanelMap, NamesAndIndexesGoBothWaysWithTheFirstNameForAnIndex) {
   for (const Row& row : rows) {
     const checked_value<unsigned> index = TavroMainWindow::getPanelIndex(String(row.name));
     EXPECT_EQ(row.index >= 0, index.valid()) << row.name;
-    if (row.index >= 0) EXPECT_EQ(static_cast<unsigned>(row.index), index.get()) << row.name;
+    if (row.index >= 0) { EXPECT_EQ(static_cast<unsigned>(row.index), index.get()) << row.name; }
   }
   const char* const names[] = {"Equalizer",    "Post Equalizer", "Dynamics", "Exciter",    "Stereo Imager",
                                "Maximizer",    "Vintage Limiter", "Element Plugin", "Dither", "Add Module",
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, FifteenPagesStandAtTheirIndexesWithTheirLayouts) {
     // A page whose layout loaded holds windows that the layout made.
     bool layoutMade = false;
     for (UI::Window* c : page->getChildren()) layoutMade = layoutMade || c->isCreatedByFactory();
-    if (p.ownLayout) EXPECT_TRUE(layoutMade) << p.name;
+    if (p.ownLayout) { EXPECT_TRUE(layoutMade) << p.name; }
   }
   EXPECT_EQ(nullptr, window_->getPanel(15));
   EXPECT_TRUE(window_->layoutLoaded);
@@ -562,7 +562,7 @@ TEST_F(MainWindowTest, AToneThroughTheSetMovesTheIOPanelsMeters) {
       EXPECT_EQ(1u, meters[side]->getSubscriptionCount()) << stage.name << " side " << side;
       EXPECT_NE(delegates.end(), std::find(delegates.begin(), delegates.end(), level->GetStreamDelegate(0)))
           << stage.name << ": side " << side << " reads the set's current meter";
-      if (stage.rate == 0.0f) EXPECT_GT(meters[side]->getLevelPixel(0), 0) << stage.name << " side " << side;
+      if (stage.rate == 0.0f) { EXPECT_GT(meters[side]->getLevelPixel(0), 0) << stage.name << " side " << side; }
     }
   }
   // The level reaches the screen: the lit bars are drawn while the set's

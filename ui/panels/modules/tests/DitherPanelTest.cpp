@@ -58,7 +58,7 @@ class DitherPanelTest : public ModulePageRig {
  protected:
   DitherPanel* open(bool withLayout = true) {
     DitherPanel* panel = makePanel<DitherPanel>(8);
-    if (withLayout) EXPECT_TRUE(loadLayout(kLayout));
+    if (withLayout) { EXPECT_TRUE(loadLayout(kLayout)); }
     return panel;
   }
   Controller::EnumParam* enumParam(const char* name) { return element("Dither")->GetEnumController(String(name)); }
@@ -392,7 +392,7 @@ TEST_F(DitherPanelTest, ShowingAndHidingSwitchTheBitMeter) {
   EXPECT_TRUE(panel->harmonicSuppressionButton->isEnabled()) << "showing re-evaluates the rule";
   panel->hide();
   EXPECT_FALSE(enable->get());
-  if (soloMute) EXPECT_EQ(soloBefore, soloMute->get());
+  if (soloMute) { EXPECT_EQ(soloBefore, soloMute->get()); }
 }
 
 TEST_F(DitherPanelTest, TrackChangeAndResetButtonResetTheMeters) {
@@ -449,7 +449,7 @@ TEST_F(DitherPanelTest, MarkersAndGridLinesSitOnTheirFrequencies) {
     const int x = panel->spectrumScale->getPixelForFreq(0, true, m.hz).get() + 52;
     EXPECT_TRUE(lit(x, 60)) << m.label;
     EXPECT_TRUE(lit(x, 118)) << m.label;
-    if (m.hz > 20.0f) EXPECT_FALSE(lit(x, 122)) << m.label;  // 20 Hz shares the divider at x = 52
+    if (m.hz > 20.0f) { EXPECT_FALSE(lit(x, 122)) << m.label; }  // 20 Hz shares the divider at x = 52
   }
   EXPECT_FALSE(lit(52 + 300, 60)) << "no line between the grid frequencies";
 }

@@ -265,7 +265,7 @@ TEST_F(ExciterPanelTest, MainAndAuxFollowModeAndSelectionSetWhileOpen) {
     EXPECT_EQ(row.aux, window(kAux)->isVisible());
     EXPECT_EQ(!row.aux, meterView()->getMeterButton(1)->isVisible()) << "the main filter page";
     EXPECT_EQ(row.aux, meterView()->getMeterButton(2)->isVisible()) << "the aux filter page";
-    if (row.mode != 0) EXPECT_EQ(!row.aux, panel->getMidSideLabel()->isFirstChannelSelected());
+    if (row.mode != 0) { EXPECT_EQ(!row.aux, panel->getMidSideLabel()->isFirstChannelSelected()); }
   }
 }
 

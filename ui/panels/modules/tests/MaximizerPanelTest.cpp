@@ -47,7 +47,7 @@ class MaximizerPanel : public ModulePageRig {
  protected:
   Limiter* open(bool withLayout = true) {
     Limiter* panel = makePanel<Limiter>(kPanelIndex);
-    if (withLayout) EXPECT_TRUE(loadLayout(kLayout));
+    if (withLayout) { EXPECT_TRUE(loadLayout(kLayout)); }
     return panel;
   }
   DSP::Element* module() { return element("Maximizer"); }
@@ -583,7 +583,7 @@ TEST_F(MaximizerPanel, BuildsAndDrawsWithAnyOneLayoutWindowRemoved) {
     ASSERT_TRUE(loadLayoutText(module_page_test::layoutWithout(text, path)));
     // Windows that the layout makes are gone; the panel's own ones stay.
     const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    if (text.find("<NewChild Name=\"" + name + "\"") != std::string::npos) EXPECT_EQ(nullptr, window(path));
+    if (text.find("<NewChild Name=\"" + name + "\"") != std::string::npos) { EXPECT_EQ(nullptr, window(path)); }
     draw();
     std::vector<UI::Window*> chain;
     panel->appendFocusChain(chain);

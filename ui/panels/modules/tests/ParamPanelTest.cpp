@@ -405,9 +405,10 @@ TEST_F(ParamPanelTest, TheExportAsksBeforeOverwritingAndReportsAFailedWrite) {
     answerYes = c.yes;
     panel->exportToFile();
     EXPECT_EQ(questions.size(), c.asks ? 1u : 0u) << c.chosen;
-    if (c.asks && !questions.empty())
+    if (c.asks && !questions.empty()) {
       EXPECT_EQ(questions[0], "Confirm Overwrite: The file list.paramsettings already exists, are you sure you want "
                               "to overwrite it?");
+    }
     EXPECT_EQ(readFile(target), c.content ? std::string(c.content) : panel->makeExportText().StdString()) << c.chosen;
   }
   EXPECT_EQ(readFile(target), panel->makeExportText().StdString());

@@ -166,7 +166,7 @@ TEST_F(VintageSidechainCurve, AHighPassBelowTheRangeRunsAlongTheBottomToTheLeftE
     for (int y = 0; y < 100; ++y)
       if (isCurve(p.at(x, y))) lowest = y;
     ASSERT_GE(lowest, 0) << "no curve in column " << x;
-    if (x < 4) EXPECT_GE(lowest, 98) << "column " << x << " off the bottom rows";
+    if (x < 4) { EXPECT_GE(lowest, 98) << "column " << x << " off the bottom rows"; }
   }
 }
 

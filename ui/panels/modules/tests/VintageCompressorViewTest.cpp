@@ -180,7 +180,7 @@ TEST_F(VintageCompressorViewTest, EveryModeBindsTheControlsToTheSelectedCompress
       EXPECT_EQ(undoPrefix(button), "VCOMP " + infix + "Mode") << knee;
     }
     EXPECT_EQ(v->midSideLabel->isVisible(), c.labelShown);
-    if (c.labelShown) EXPECT_EQ(v->midSideLabel->isFirstChannelSelected(), !c.aux);
+    if (c.labelShown) { EXPECT_EQ(v->midSideLabel->isFirstChannelSelected(), !c.aux); }
     ASSERT_EQ(v->meterView->getSpectra().size(), 2u);
     for (const auto& spectrum : v->meterView->getSpectra())
       EXPECT_EQ(spectrum->getChannel(), c.aux ? 1u : 0u) << "the spectra show the selected compressor's channel";

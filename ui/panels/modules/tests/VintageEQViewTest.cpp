@@ -54,7 +54,7 @@ class VintageEQViewTest : public module_page_test::ModulePageRig {
  protected:
   VintageEQView* open(bool withLayout = true) {
     auto* view = makePage<VintageEQView>(String("VintageEQ"), static_cast<DSP::DSPSetBase*>(set()));
-    if (withLayout) EXPECT_TRUE(loadLayout(kLayout));
+    if (withLayout) { EXPECT_TRUE(loadLayout(kLayout)); }
     return view;
   }
   DSP::TavroVintageEQ* module() { return dynamic_cast<DSP::TavroVintageEQ*>(element("Vintage EQ")); }
@@ -370,7 +370,7 @@ TEST_F(VintageEQViewTest, EachMissingElementOrParameterStillBuildsAndDraws) {
       ASSERT_EQ(e, nullptr);
     VintageEQView* view = open();
     draw();
-    if (!c.parameter && std::string(c.element) == "Vintage EQ") EXPECT_EQ(view->curve, nullptr);
+    if (!c.parameter && std::string(c.element) == "Vintage EQ") { EXPECT_EQ(view->curve, nullptr); }
     view->onSampleRateChanged(48000.0f);
     view->resetToDefaults();
     std::vector<UI::Window*> chain;

@@ -192,8 +192,9 @@ TEST_F(VintageLimiterViewTest, ALayoutMissingOnePieceSetsUpEveryOther) {
     const unsigned travel = slider->valueToPosition(r.max);
     EXPECT_NEAR((slider->positionToValue(travel / 2) - r.min) / (r.max - r.min), 0.3775, 0.02)
         << "the character law, not the group's own";
-    if (auto* group = windowAs<UI::ThresholdGroup>("Threshold Group"))
+    if (auto* group = windowAs<UI::ThresholdGroup>("Threshold Group")) {
       EXPECT_EQ(group->getMeter()->levelRange.min, -20.0f) << "the threshold group was set up";
+    }
   }
 }
 

@@ -184,7 +184,7 @@ TEST_F(DSPFrameTest, OnlyTheConsoleGestureOpensThePromptAndEverythingElseReaches
     EXPECT_EQ(owner.prompts, c.opens ? 1 : 0);
     const bool inside = c.at.x >= 0 && c.at.y >= 0;
     EXPECT_EQ(recorder->events, !c.opens && inside ? 1 : 0);
-    if (c.opens) EXPECT_TRUE(handled);
+    if (c.opens) { EXPECT_TRUE(handled); }
   }
   delete recorder;
 }

@@ -96,7 +96,7 @@ TEST_F(ProductPresetWindowTest, TheLabelPictureIsShownOnlyWhenNamed) {
       w = make<ProductWindow>(&prefs, &hub, S(c.image));
     auto* label = dynamic_cast<UI::Bitmap*>(w->findChild(S("Preset Manager Label")));
     EXPECT_EQ(c.expected, label != nullptr) << c.label;
-    if (label) EXPECT_NE(nullptr, label->getImage()) << c.label;
+    if (label) { EXPECT_NE(nullptr, label->getImage()) << c.label; }
   }
 }
 

@@ -389,7 +389,7 @@ TEST_F(AudioDisplays, AnOpaqueDisplayAtFullAlphaIsCopiedAndEveryOtherIsBlended) 
       EXPECT_EQ(pixels.at(0, 5), background) << "a transparent column lets the background through";
     else
       EXPECT_EQ(pixels.at(0, 5), 0u) << "the unpainted column is copied";
-    if (c.alpha == 255) EXPECT_EQ(pixels.at(10, 5), PaintingCalculator::kPaint);
+    if (c.alpha == 255) { EXPECT_EQ(pixels.at(10, 5), PaintingCalculator::kPaint); }
   }
 }
 

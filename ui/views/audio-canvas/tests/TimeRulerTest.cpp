@@ -188,7 +188,7 @@ TEST_F(TimeRulers, AUnitLabelOnTheRightFreesTheLeftEnd) {
       << "the border line runs down the last column";
   EXPECT_TRUE(shown("5"));
   for (const auto& l : ruler.getLabels())
-    if (l.text.StdString() == "5") EXPECT_EQ(unit->getRect().top, l.window->getRect().top);
+    if (l.text.StdString() == "5") { EXPECT_EQ(unit->getRect().top, l.window->getRect().top); }
   const int digit = unit->measureTextWidth(String("0"));
   // From 5.8 s the label "15" ends within a digit of the unit label.
   for (uint64_t start : {207270u, 255780u}) {

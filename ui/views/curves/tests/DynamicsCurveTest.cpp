@@ -700,10 +700,11 @@ TEST_F(DynamicsCurveTest, AtRestTheGraphLabelsItsInputAndOutputLevels) {
             for (const UI::Rect& other : boxes)
               EXPECT_TRUE(UI::Rect::intersect(r, other).isEmpty()) << TestSupport::describe(expected[level][t], r);
             for (UI::Window* joint : c->jointWindows)
-              if (joint->isVisible())
+              if (joint->isVisible()) {
                 EXPECT_TRUE(UI::Rect::intersect(r, joint->getRect()).isEmpty())
                     << TestSupport::describe(expected[level][t], r) << " under "
                     << TestSupport::describe(joint->getName().StdString(), joint->getRect());
+              }
             boxes.push_back(r);
           }
     }

@@ -55,7 +55,7 @@ TEST_F(IOLevelMeterLayoutNumbers, ExtremeClipLightAndPeakMarkNumbersKeepTheBarsW
     EXPECT_LE(meter->getImageHeight(), 274);
     for (unsigned int i = 0; i < 2; ++i) {
       const auto buffer = meter->getBarImage(i) ? meter->getBarImage(i)->getDIBSection() : nullptr;
-      if (buffer) EXPECT_LE(buffer->getHeight(), 274) << "column " << i;
+      if (buffer) { EXPECT_LE(buffer->getHeight(), 274) << "column " << i; }
     }
     widget_test::renderAlone(meter, 0xFF000000u);
   }

@@ -287,7 +287,7 @@ TEST_F(IOPanels, ANewPanelShowsOnlyTheLabelOfItsMetersType) {
     o.bindMeters = c.bound;
     make(o);
     const bool loudness = UI::IOLevelMeter::isLoudnessType(panel->getInputMeter()->getDisplayType());
-    if (c.bound) EXPECT_EQ(loudness, UI::IOLevelMeter::isLoudnessType(c.type));
+    if (c.bound) { EXPECT_EQ(loudness, UI::IOLevelMeter::isLoudnessType(c.type)); }
     EXPECT_NE(panel->getRMSLabel()->isVisible(), panel->getLUFSLabel()->isVisible());
     EXPECT_EQ(panel->getLUFSLabel()->isVisible(), loudness);
   }

@@ -262,7 +262,7 @@ TEST_F(TavroThresholdSliders, TheReadoutStandsAtTheGapColumnAndFollowsTheHandle)
     // An offset left of the flag: a left handle's readout starts on its
     // flag, one column in, not left of it where its colour does not show.
     s->setReadoutXOffset(10);
-    if (left) EXPECT_EQ(readout->getRect().left, s->getAbsolutePosition().x + s->getHandleXOffset() + 1);
+    if (left) { EXPECT_EQ(readout->getRect().left, s->getAbsolutePosition().x + s->getHandleXOffset() + 1); }
     // Near the threshold group's left edge the label stops at 0.
     g->setPosition(0, 30);
     g->layoutChildren();

@@ -147,7 +147,7 @@ TEST_F(GeneralOptionTabPluginTest, NoTwoShownControlsOverlapInAnyBuild) {
                          Build{Form::SingleModule, "single-module plug-in"}}) {
     SCOPED_TRACE(b.what);
     Plugin* plugin = b.form == Form::Application ? nullptr : makePlugin(b.form == Form::Suite);
-    if (b.form != Form::Application) ASSERT_TRUE(plugin);
+    if (b.form != Form::Application) { ASSERT_TRUE(plugin); }
     tab = new General(frame, root, global, &preferences, plugin);
     std::vector<UI::Window*> shown;
     for (UI::Window* w : tab->getChildren())

@@ -247,7 +247,7 @@ TEST_F(GeneralOptionTabTest, TheUpdateIntervalIsReadAndWrittenInTheUpdatersDomai
     makeTab();
     const checked_value<unsigned int> selection = tab->comboBoxes[General::kUpdateIntervalCombo]->getSelection();
     EXPECT_EQ(c.selection >= 0, selection.valid()) << c.stored;
-    if (c.selection >= 0 && selection.valid()) EXPECT_EQ(static_cast<unsigned int>(c.selection), selection.get());
+    if (c.selection >= 0 && selection.valid()) { EXPECT_EQ(static_cast<unsigned int>(c.selection), selection.get()); }
     EXPECT_EQ(c.stored, General::readUpdateInterval()) << "nothing written back";
     delete tab;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "dsp/element/ChannelConfig.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Tapped/MeterDataSinkAdaptorImpl.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Tapped/MeterElementHost.h"
 

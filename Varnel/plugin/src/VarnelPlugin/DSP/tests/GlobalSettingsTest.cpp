@@ -145,7 +145,7 @@ TEST(GlobalSettings, ExtraStateOfAnotherSizeOrPlaneIsIgnored) {
   EXPECT_EQ(f.global.GetPlaneColour(8).colour, 0u);
   EXPECT_FALSE(f.global.GetPlaneColour(8).custom);
   for (unsigned p = 0; p < 8; ++p)
-    if (p != 2) EXPECT_EQ(f.global.GetPlaneColour(p).colour, 0u) << p;
+    if (p != 2) { EXPECT_EQ(f.global.GetPlaneColour(p).colour, 0u) << p; }
 
   std::vector<uint8_t> defaults(64, 0xAB);
   f.global.GetDefaultExtraBytes(defaults.data());

@@ -144,7 +144,7 @@ std::vector<uint32_t> AutomatedParameters(PluginCore* core, std::vector<float>& 
   EXPECT_EQ(Entry(kElementParameterCount, 1, core, &count), kPluginDone);
   std::vector<PluginElementParameterInfo> records(count);
   PluginListRequest list{count, {}, records.data()};
-  if (count) EXPECT_EQ(Entry(kElementParameterList, 1, core, &list), kPluginDone);
+  if (count) { EXPECT_EQ(Entry(kElementParameterList, 1, core, &list), kPluginDone); }
   std::vector<uint32_t> chosen;
   const char* const prefixes[] = {"Varnel Level ",         "Input/Output Level ", "Phase ",
                                   "Tavro Spectrum Meter ", "StreamingSpectrogram Meter "};

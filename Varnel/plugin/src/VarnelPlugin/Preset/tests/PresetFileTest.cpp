@@ -50,7 +50,7 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 }
 
 // A file of current values, written to path.
-void WriteCurrent(Rig& rig, PresetFile& file, const std::string& path) {
+void WriteCurrent(Rig&, PresetFile& file, const std::string& path) {
   file.setData(Preset::capturePresetData(*file.getDSPInterface()));
   file.saveAs(FilePath(path.c_str()), file.getData(), false);
 }

@@ -231,7 +231,7 @@ TEST_F(VarnelLevelArea, TargetsBoxIsARoundedPlateUnderTheReadouts) {
   EXPECT_EQ(px.at(pr.right, 300 - 60), LevelArea::kBoxColor);
   EXPECT_EQ(px.at(pr.left, 300 - 78), LevelArea::kBoxColor);
   EXPECT_EQ(px.at(pr.right, 300 - 38), LevelArea::kBoxColor);
-  for (const auto corner : {std::make_pair(pr.left, 300 - 80), std::make_pair(pr.right, 300 - 36)}) {
+  for (const auto& corner : {std::make_pair(pr.left, 300 - 80), std::make_pair(pr.right, 300 - 36)}) {
     EXPECT_NE(px.at(corner.first, corner.second), LevelArea::kBoxColor);
     EXPECT_NE(px.at(corner.first, corner.second), 0xFF000000u);
   }

@@ -66,7 +66,7 @@ TEST(VarnelBarValues, LiveValuesByKind) {
     EXPECT_NEAR(c.level, v.level, 1e-3f) << c.kind;
     EXPECT_NEAR(c.peak, v.peak, 1e-3f) << c.kind << c.maxPeak;
     EXPECT_EQ(c.range, v.range.valid()) << c.kind;
-    if (v.range.valid()) EXPECT_EQ(8.0f, v.range.get());
+    if (v.range.valid()) { EXPECT_EQ(8.0f, v.range.get()); }
     EXPECT_EQ(c.kind == 6, v.rangeLow.valid()) << c.kind;
   }
   // The integrated bar's range rows move with the target factor (+6.02 dB).

@@ -121,7 +121,7 @@ TEST_F(PresetWidgets, TheCommentBoxTakesItsColoursOnceFromThePalette) {
     EXPECT_EQ(box->getBackgroundColorValue().value_or(1u), r.background);
     ASSERT_NE(box->getMultiTextWindow(), nullptr);
     EXPECT_EQ(box->getMultiTextWindow()->getFont().value_or(0u), 14u);
-    if (r.withPrimary) EXPECT_EQ(box->getMultiTextWindow()->getColor(), 0xFF112233u);
+    if (r.withPrimary) { EXPECT_EQ(box->getMultiTextWindow()->getColor(), 0xFF112233u); }
     delete box;
   }
 }

@@ -332,7 +332,7 @@ TEST_F(Renderer3DTest, FrequencyTicksFollowTheAxisOnScreen) {
     const UI::PerspectiveFreqAxis& axis = r().getFreqAxis();
     EXPECT_GE(axis.getLineVertexCount() / 2, c.minSegments) << c.name;
     EXPECT_LE(axis.getLineVertexCount() / 2, c.maxSegments) << c.name;
-    if (c.labels) EXPECT_EQ(axis.getLabelTexts(), std::vector<String>{String("Hz")}) << c.name;
+    if (c.labels) { EXPECT_EQ(axis.getLabelTexts(), std::vector<String>{String("Hz")}) << c.name; }
     delete window;
     window = nullptr;
   }
@@ -514,7 +514,7 @@ TEST_F(Renderer3DTest, AddingToAnOccupiedSlotStartsAFreshPlane) {
   EXPECT_EQ(r().readHeights(2, 5), std::vector<float>(32, 0.0f));
   const auto isTexture = reinterpret_cast<GLboolean (*)(GLuint)>(UI::Native::getOpenGLFunction("glIsTexture"));
   ASSERT_TRUE(isTexture);
-  if (r().getMagnitudeTexture(2) != before) EXPECT_FALSE(isTexture(before));
+  if (r().getMagnitudeTexture(2) != before) { EXPECT_FALSE(isTexture(before)); }
 }
 
 // The point under the mouse is unprojected from the depth read back; a
@@ -559,7 +559,7 @@ TEST_F(Renderer3DTest, TheReadoutIsFiniteOrEmpty) {
     EXPECT_EQ(pos.valid(), c.reads) << c.name;
     EXPECT_EQ(mag.valid(), c.reads) << c.name;
     for (const checked_value<float>& v : {f, pos, mag})
-      if (v.valid()) EXPECT_TRUE(std::isfinite(v.get())) << c.name;
+      if (v.valid()) { EXPECT_TRUE(std::isfinite(v.get())) << c.name; }
     delete window;
     window = nullptr;
   }

@@ -272,7 +272,7 @@ TEST_F(RendererFixture, TheReadoutIsFiniteOrEmpty) {
     EXPECT_EQ(position.valid(), c.reads) << c.name;
     EXPECT_EQ(m.valid(), c.reads) << c.name;
     for (const checked_value<float>& v : {f, position, m})
-      if (v.valid()) EXPECT_TRUE(std::isfinite(v.get())) << c.name;
+      if (v.valid()) { EXPECT_TRUE(std::isfinite(v.get())) << c.name; }
     delete window;
     window = nullptr;
   }

@@ -92,7 +92,7 @@ TEST_F(VectorscopePolarLevel, OneChunkOfFullScaleMonoGivesTheKnownCurve) {
     EXPECT_NEAR(1.08251f, v->poweredCurve()[254], 1e-5f);
     EXPECT_NEAR(5.6e-7f, v->poweredCurve()[0], 0.05e-7f) << "empty bins collapse to the centre";
     EXPECT_NEAR(autoNormalize ? 1.18221f : 1.62376f, v->curve()[254], 1e-5f);
-    if (autoNormalize) EXPECT_NEAR(1.009044f, v->polarNormalisationLevel(), 1e-6f);
+    if (autoNormalize) { EXPECT_NEAR(1.009044f, v->polarNormalisationLevel(), 1e-6f); }
     EXPECT_EQ(v->curve()[254], v->peakHold()[254]);
 
     // A silent chunk through the unused RMS detector (the peak detector
@@ -102,7 +102,7 @@ TEST_F(VectorscopePolarLevel, OneChunkOfFullScaleMonoGivesTheKnownCurve) {
     setDetection(1);
     deliver(v, {record(std::vector<float>(256, 0.0f), std::vector<float>(256, 0.0f), 256)});
     EXPECT_NEAR(16.0 * 0.94360, v->histogram()[254], 1e-3);
-    if (!autoNormalize) EXPECT_NEAR(hold * 0.99961f, v->peakHold()[254], 1e-5f);
+    if (!autoNormalize) { EXPECT_NEAR(hold * 0.99961f, v->peakHold()[254], 1e-5f); }
     EXPECT_LT(v->curve()[254], v->peakHold()[254]);
 
     // A clear empties it all and resets the normalisation.
