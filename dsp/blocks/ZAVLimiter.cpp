@@ -1006,6 +1006,9 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   meterLate.assign(channels, 0.0f);
   hannLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
   hannLate.assign(simple ? channels : 0u, 0.0f);
+  halfwayHist.assign(simple ? channels : 0u, std::vector<float>(24 + 256, 0.0f));
+  halfwayLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 12 + 256, 0.0f));
+  halfwayLast.assign(simple ? channels : 0u, 0.0f);
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
   // At least one frame of power mean, whatever the rate.
@@ -1045,10 +1048,9 @@ void ZAVLimiter::reset() {
   ringPos = 0;
   for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
   upsampler.Reset();
-  for (auto* rows : {&meterHist, &meterLine, &hannLine})
+  for (auto* rows : {&meterHist, &meterLine, &hannLine, &halfwayHist, &halfwayLine})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
-  std::fill(meterLate.begin(), meterLate.end(), 0.0f);
-  std::fill(hannLate.begin(), hannLate.end(), 0.0f);
+  for (auto* last : {&meterLate, &hannLate, &halfwayLast}) std::fill(last->begin(), last->end(), 0.0f);
   eachEnvelope([](LimEnvelope& e) { e.configure(); });
   if (psycho1) psycho1->reset();
   if (psycho2) psycho2->reset();
@@ -1430,6 +1432,44 @@ const MeterPhases& HannMeterPhases() {
   return kHann;
 }
 
+const float (&HannHalfwayTaps())[24] {
+  static const struct Taps {
+    float w[24];
+    Taps() : w() {
+      // Tap t of 49 lies (t - 24) / 2 samples from the point; the odd ones
+      // make the half-way phase.
+      const double pi = 3.14159265358979323846;
+      for (unsigned i = 0; i < 24; ++i) {
+        const unsigned t = 1 + 2 * i;
+        const double d = (double(t) - 24.0) * pi / 2.0;
+        w[i] = float(std::sin(d) / d * 0.5 * (1.0 - std::cos(2.0 * pi * double(t) / 48.0)));
+      }
+    }
+  } kTaps;
+  return kTaps.w;
+}
+
+void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+  const float(&w)[24] = HannHalfwayTaps();
+  float* fresh = line + lag;
+  for (unsigned j = 0; j < k; ++j) fresh[j] = 0.0f;
+  for (unsigned i = 0; i < 24; ++i) {
+    const float wi = w[i];
+    const float* xi = x - i;
+    for (unsigned j = 0; j < k; ++j) fresh[j] += wi * xi[j];
+  }
+  // The magnitudes after and before each sample.
+  float before = carry;
+  for (unsigned j = 0; j < k; ++j) {
+    const float after = std::fabs(fresh[j]);
+    fresh[j] = std::max(before, after);
+    before = after;
+  }
+  carry = before;
+  for (unsigned j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
+  std::memmove(line, line + k, lag * sizeof(float));
+}
+
 TAVRO_SIMD_KERNEL
 void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late, const MeterPhases& phases) {
   unsigned j = 0;
@@ -1480,8 +1520,13 @@ void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float
   // sample j - 6; the interpolator's window j is centred on sample
   // j - Delay().
   RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data(), upsampler.Delay() - 6, p);
-  if (simple)
+  if (simple) {
     RaiseToMeterPeaks(hist + 11, k, hannLate[c], hannLine[c].data(), upsampler.Delay() - 6, p, HannMeterPhases());
+    float* half = halfwayHist[c].data();
+    std::copy(x, x + k, half + 24);
+    RaiseToHalfwayPeaks(half + 24, k, halfwayLast[c], halfwayLine[c].data(), upsampler.Delay() - 12, p);
+    std::copy(half + k, half + k + 24, half);
+  }
   std::copy(hist + k, hist + k + 11, hist);
 }
 

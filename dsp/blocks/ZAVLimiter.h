@@ -226,6 +226,15 @@ void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late,
 // line holds lag + k values.
 void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks,
                        const MeterPhases& phases = BroadcastMeterPhases());
+// The weights of the same library's 2x interpolator (from 96 kHz): 24 taps
+// of a 49-tap Hann-windowed sinc at half the band, weight i of x[j - i]
+// giving the value half-way between x[j - 12] and x[j - 11].
+const float (&HannHalfwayTaps())[24];
+// The larger magnitude of the half-way values before and after each sample
+// x[j - 12] (x read from x[-24]; carry holds the last value's magnitude of
+// the call before) into line[lag + j], 0 <= j < k; then peaks[j] =
+// max(peaks[j], line[j]) and line moves on by k, keeping lag values.
+void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
@@ -370,6 +379,10 @@ class ZAVLimiter {
   // ceiling on both meters.
   std::vector<std::vector<float>> hannLine;
   std::vector<float> hannLate;
+  // And for its half-way interpolator: the last 24 inputs then one chunk,
+  // the delayed peaks, the last half-way magnitude.
+  std::vector<std::vector<float>> halfwayHist, halfwayLine;
+  std::vector<float> halfwayLast;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;
