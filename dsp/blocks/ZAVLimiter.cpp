@@ -1449,24 +1449,40 @@ const float (&HannHalfwayTaps())[24] {
   return kTaps.w;
 }
 
+namespace {
+
+// The half-way magnitudes of inputs x[0 .. 7].
+TAVRO_SIMD_INLINE void HalfwayEight(const float* x, const float (&w)[24], float* out) {
+  typedef Simd::Float8 V;
+  V y = {};
+  for (int i = 0; i < 24; ++i) y += w[i] * Simd::Load(x - i);
+  Simd::Store(out, (V)((Simd::Int8)y & 0x7FFFFFFF));
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
 void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
   const float(&w)[24] = HannHalfwayTaps();
   float* fresh = line + lag;
-  for (unsigned j = 0; j < k; ++j) fresh[j] = 0.0f;
-  for (unsigned i = 0; i < 24; ++i) {
-    const float wi = w[i];
-    const float* xi = x - i;
-    for (unsigned j = 0; j < k; ++j) fresh[j] += wi * xi[j];
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) HalfwayEight(x + j, w, fresh + j);
+  if (j < k) {
+    // The last inputs padded to eight, through the same operations.
+    float in[23 + 8] = {}, out[8];
+    std::copy(x + j - 23, x + k, in);
+    HalfwayEight(in + 23, w, out);
+    std::copy(out, out + (k - j), fresh + j);
   }
   // The magnitudes after and before each sample.
   float before = carry;
-  for (unsigned j = 0; j < k; ++j) {
-    const float after = std::fabs(fresh[j]);
+  for (j = 0; j < k; ++j) {
+    const float after = fresh[j];
     fresh[j] = std::max(before, after);
     before = after;
   }
   carry = before;
-  for (unsigned j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
+  for (j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
   std::memmove(line, line + k, lag * sizeof(float));
 }
 
