@@ -895,6 +895,10 @@ ZAVLimiter::~ZAVLimiter() = default;
 
 void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   LevelTables::Prepare();
+  // The meters' weights are made here, so that the audio thread never waits
+  // on their first use.
+  HannMeterPhases();
+  HannHalfwayTaps();
   numChannels = channels;
   sampleRate = fs > 0.0f ? fs : 44100.0f;
   // Room for at least one whole hop of the psychoacoustic envelope.
