@@ -462,15 +462,17 @@ float StdDev(uint32_t n, const float* src) {
   }
   return std::sqrt(s / float(n));
 }
-float Norm_L2(uint32_t n, const float* src) {
-  // Eight running sums side by side, so that their additions overlap.
-  double lanes[8] = {};
+TAVRO_SIMD_KERNEL float Norm_L2(uint32_t n, const float* src) {
+  // Eight running sums side by side, so that their additions overlap: lane
+  // k adds the float squares of samples k, k + 8, ... in double.
+  Simd::Double4 low = {0.0, 0.0, 0.0, 0.0}, high = {0.0, 0.0, 0.0, 0.0};
   uint32_t i = 0;
-  for (; i + 8 <= n; i += 8)
-    for (int k = 0; k < 8; ++k) {
-      const float sq = src[i + k] * src[i + k];
-      lanes[k] += sq;
-    }
+  for (; i + 8 <= n; i += 8) {
+    const Simd::Float4 a = Simd::LoadFour(src + i), b = Simd::LoadFour(src + i + 4);
+    low += __builtin_convertvector(a * a, Simd::Double4);
+    high += __builtin_convertvector(b * b, Simd::Double4);
+  }
+  const double lanes[8] = {low[0], low[1], low[2], low[3], high[0], high[1], high[2], high[3]};
   double s = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
   for (; i < n; ++i) {
     const float sq = src[i] * src[i];

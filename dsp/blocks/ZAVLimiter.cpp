@@ -895,6 +895,10 @@ ZAVLimiter::~ZAVLimiter() = default;
 
 void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   LevelTables::Prepare();
+  // The meters' weights are made here, so that the audio thread never waits
+  // on their first use.
+  HannMeterPhases();
+  HannHalfwayTaps();
   numChannels = channels;
   sampleRate = fs > 0.0f ? fs : 44100.0f;
   // Room for at least one whole hop of the psychoacoustic envelope.
@@ -1004,6 +1008,11 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   meterHist.assign(channels, std::vector<float>(11 + 256, 0.0f));
   meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
   meterLate.assign(channels, 0.0f);
+  hannLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
+  hannLate.assign(simple ? channels : 0u, 0.0f);
+  halfwayHist.assign(simple ? channels : 0u, std::vector<float>(24 + 256, 0.0f));
+  halfwayLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 12 + 256, 0.0f));
+  halfwayLast.assign(simple ? channels : 0u, 0.0f);
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
   // At least one frame of power mean, whatever the rate.
@@ -1043,9 +1052,9 @@ void ZAVLimiter::reset() {
   ringPos = 0;
   for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
   upsampler.Reset();
-  for (auto* rows : {&meterHist, &meterLine})
+  for (auto* rows : {&meterHist, &meterLine, &hannLine, &halfwayHist, &halfwayLine})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
-  std::fill(meterLate.begin(), meterLate.end(), 0.0f);
+  for (auto* last : {&meterLate, &hannLate, &halfwayLast}) std::fill(last->begin(), last->end(), 0.0f);
   eachEnvelope([](LimEnvelope& e) { e.configure(); });
   if (psycho1) psycho1->reset();
   if (psycho2) psycho2->reset();
@@ -1376,24 +1385,41 @@ void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, floa
 
 namespace {
 
-// The interpolator's first two phases (the other two are these reversed),
-// the weight of x[j - i] at index i.
-const float kMeterPhases[2][12] = {
-    {0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f, 0.1373291015625f,
-     0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f, 0.0148925781250f, -0.0083007812500f},
-    {-0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f, 0.4650878906250f,
-     0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f, 0.0330810546875f, -0.0189208984375f}};
+// The broadcast interpolator's first two phases, the weight of x[j - i] at
+// index i.
+const MeterPhases kBroadcastPhases = {
+    {{0.0017089843750f, 0.0109863281250f, -0.0196533203125f, 0.0332031250000f, -0.0594482421875f, 0.1373291015625f,
+      0.9721679687500f, -0.1022949218750f, 0.0476074218750f, -0.0266113281250f, 0.0148925781250f, -0.0083007812500f},
+     {-0.0291748046875f, 0.0292968750000f, -0.0517578125000f, 0.0891113281250f, -0.1665039062500f, 0.4650878906250f,
+      0.7797851562500f, -0.2003173828125f, 0.1015625000000f, -0.0582275390625f, 0.0330810546875f,
+      -0.0189208984375f}}};
+
+MeterPhases MakeHannPhases() {
+  // Tap t of 49 lies (t - 24) / 4 samples from the point, weighted by the
+  // sinc and the Hann window over the 48 intervals; phase p takes the taps
+  // p, p + 4, ..., p + 44 (the sinc's zeros drop out of phase 0).
+  const double pi = 3.14159265358979323846;
+  MeterPhases m{};
+  for (unsigned p = 0; p < 2; ++p)
+    for (unsigned i = 0; i < 12; ++i) {
+      const unsigned t = p + 1 + 4 * i;
+      const double d = (double(t) - 24.0) * pi / 4.0;
+      const double window = 0.5 * (1.0 - std::cos(2.0 * pi * double(t) / 48.0));
+      m.w[p][i] = float(std::sin(d) / d * window);
+    }
+  return m;
+}
 
 // The meter's early and late peaks of inputs x[0 .. 7].
-TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late) {
+TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late, const MeterPhases& m) {
   typedef Simd::Float8 V;
   V y0 = {}, y1 = {}, y2 = {}, y3 = {};
   for (int i = 0; i < 12; ++i) {
     const V v = Simd::Load(x - i);
-    y0 += kMeterPhases[0][i] * v;
-    y1 += kMeterPhases[1][i] * v;
-    y2 += kMeterPhases[1][11 - i] * v;
-    y3 += kMeterPhases[0][11 - i] * v;
+    y0 += m.w[0][i] * v;
+    y1 += m.w[1][i] * v;
+    y2 += m.w[1][11 - i] * v;
+    y3 += m.w[0][11 - i] * v;
   }
   const V a0 = (V)((Simd::Int8)y0 & 0x7FFFFFFF), a1 = (V)((Simd::Int8)y1 & 0x7FFFFFFF);
   const V a2 = (V)((Simd::Int8)y2 & 0x7FFFFFFF), a3 = (V)((Simd::Int8)y3 & 0x7FFFFFFF);
@@ -1403,29 +1429,91 @@ TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late) {
 
 }  // namespace
 
+const MeterPhases& BroadcastMeterPhases() { return kBroadcastPhases; }
+
+const MeterPhases& HannMeterPhases() {
+  static const MeterPhases kHann = MakeHannPhases();
+  return kHann;
+}
+
+const float (&HannHalfwayTaps())[24] {
+  static const struct Taps {
+    float w[24];
+    Taps() : w() {
+      // Tap t of 49 lies (t - 24) / 2 samples from the point; the odd ones
+      // make the half-way phase.
+      const double pi = 3.14159265358979323846;
+      for (unsigned i = 0; i < 24; ++i) {
+        const unsigned t = 1 + 2 * i;
+        const double d = (double(t) - 24.0) * pi / 2.0;
+        w[i] = float(std::sin(d) / d * 0.5 * (1.0 - std::cos(2.0 * pi * double(t) / 48.0)));
+      }
+    }
+  } kTaps;
+  return kTaps.w;
+}
+
+namespace {
+
+// The half-way magnitudes of inputs x[0 .. 7].
+TAVRO_SIMD_INLINE void HalfwayEight(const float* x, const float (&w)[24], float* out) {
+  typedef Simd::Float8 V;
+  V y = {};
+  for (int i = 0; i < 24; ++i) y += w[i] * Simd::Load(x - i);
+  Simd::Store(out, (V)((Simd::Int8)y & 0x7FFFFFFF));
+}
+
+}  // namespace
+
 TAVRO_SIMD_KERNEL
-void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late) {
+void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+  const float(&w)[24] = HannHalfwayTaps();
+  float* fresh = line + lag;
   unsigned j = 0;
-  for (; j + 8 <= k; j += 8) MeterEight(x + j, early + j, late + j);
+  for (; j + 8 <= k; j += 8) HalfwayEight(x + j, w, fresh + j);
+  if (j < k) {
+    // The last inputs padded to eight, through the same operations.
+    float in[23 + 8] = {}, out[8];
+    std::copy(x + j - 23, x + k, in);
+    HalfwayEight(in + 23, w, out);
+    std::copy(out, out + (k - j), fresh + j);
+  }
+  // The magnitudes after and before each sample.
+  float before = carry;
+  for (j = 0; j < k; ++j) {
+    const float after = fresh[j];
+    fresh[j] = std::max(before, after);
+    before = after;
+  }
+  carry = before;
+  for (j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
+  std::memmove(line, line + k, lag * sizeof(float));
+}
+
+TAVRO_SIMD_KERNEL
+void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late, const MeterPhases& phases) {
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) MeterEight(x + j, early + j, late + j, phases);
   if (j < k) {
     // The last inputs padded to eight, through the same operations.
     float in[11 + 8] = {}, e[8], l[8];
     std::copy(x + j - 11, x + k, in);
-    MeterEight(in + 11, e, l);
+    MeterEight(in + 11, e, l, phases);
     std::copy(e, e + (k - j), early + j);
     std::copy(l, l + (k - j), late + j);
   }
 }
 
 TAVRO_SIMD_KERNEL
-void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks,
+                       const MeterPhases& phases) {
   typedef Simd::Float8 V;
   // Early values of input j and late ones of input j - 1, one row behind.
   alignas(32) float early[256], late[257];
   late[0] = carry;
   for (unsigned start = 0; start < k; start += 256) {
     const unsigned n = std::min(256u, k - start);
-    MeterPhasePeaks(x + start, n, early, late + 1);
+    MeterPhasePeaks(x + start, n, early, late + 1, phases);
     float* fresh = line + lag + start;
     unsigned j = 0;
     for (; j + 8 <= n; j += 8) {
@@ -1452,6 +1540,13 @@ void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float
   // sample j - 6; the interpolator's window j is centred on sample
   // j - Delay().
   RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data(), upsampler.Delay() - 6, p);
+  if (simple) {
+    RaiseToMeterPeaks(hist + 11, k, hannLate[c], hannLine[c].data(), upsampler.Delay() - 6, p, HannMeterPhases());
+    float* half = halfwayHist[c].data();
+    std::copy(x, x + k, half + 24);
+    RaiseToHalfwayPeaks(half + 24, k, halfwayLast[c], halfwayLine[c].data(), upsampler.Delay() - 12, p);
+    std::copy(half + k, half + k + 24, half);
+  }
   std::copy(hist + k, hist + k + 11, hist);
 }
 

@@ -199,18 +199,42 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 // truePeakOf finds it in the magnitudes (the same bits); eight windows at a
 // time. Reads columns 0 .. k of each row.
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks);
-// The four values of the broadcast loudness meter's 4x interpolator
-// (ITU-R BS.1770-4, Annex 2: 48 taps in four phases of 12) for each input
-// x[j], 0 <= j < k, which reads x[j - 11 .. j]: they lie between x[j - 6]
-// and x[j - 5]. early[j] is the larger magnitude of the two nearer x[j - 6],
-// late[j] of the two nearer x[j - 5]. Eight inputs at a time.
-void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late);
+// A meter's 4x interpolator of 12 taps a phase whose last two phases are
+// the first two reversed: w[p][i] weighs x[j - i].
+struct MeterPhases {
+  float w[2][12];
+};
+// The broadcast loudness recommendation's (ITU-R BS.1770-4, Annex 2: 48
+// taps in four phases of 12).
+const MeterPhases& BroadcastMeterPhases();
+// A 49-tap Hann-windowed sinc at a quarter of the band (weights at 1/4,
+// 2/4, 2/4 and 3/4 of a sample; the sample itself is its fourth phase), the
+// interpolator of the widespread open loudness library libebur128, which
+// passes more of the top of the band than the broadcast one.
+const MeterPhases& HannMeterPhases();
+// The four values of a meter's 4x interpolator (the broadcast one unless
+// told) for each input x[j], 0 <= j < k, which reads x[j - 11 .. j]: they
+// lie between x[j - 6] and x[j - 5]. early[j] is the larger magnitude of
+// the two nearer x[j - 6], late[j] of the two nearer x[j - 5]. Eight inputs
+// at a time.
+void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late,
+                     const MeterPhases& phases = BroadcastMeterPhases());
 // The larger of each sample's meter values from both sides, early[j] and
 // late[j - 1] of MeterPhasePeaks (late[-1] is carry, which takes late[k - 1]),
 // into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j])
 // and line moves on by k, keeping lag values. x as for MeterPhasePeaks;
 // line holds lag + k values.
-void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
+void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks,
+                       const MeterPhases& phases = BroadcastMeterPhases());
+// The weights of the same library's 2x interpolator (from 96 kHz): 24 taps
+// of a 49-tap Hann-windowed sinc at half the band, weight i of x[j - i]
+// giving the value half-way between x[j - 12] and x[j - 11].
+const float (&HannHalfwayTaps())[24];
+// The larger magnitude of the half-way values before and after each sample
+// x[j - 12] (x read from x[-24]; carry holds the last value's magnitude of
+// the call before) into line[lag + j], 0 <= j < k; then peaks[j] =
+// max(peaks[j], line[j]) and line moves on by k, keeping lag values.
+void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.
@@ -351,6 +375,14 @@ class ZAVLimiter {
   // a chunk); the late peak of the last input.
   std::vector<std::vector<float>> meterHist, meterLine;
   std::vector<float> meterLate;
+  // In simple mode the same for the Hann meter: the last stage holds the
+  // ceiling on both meters.
+  std::vector<std::vector<float>> hannLine;
+  std::vector<float> hannLate;
+  // And for its half-way interpolator: the last 24 inputs then one chunk,
+  // the delayed peaks, the last half-way magnitude.
+  std::vector<std::vector<float>> halfwayHist, halfwayLine;
+  std::vector<float> halfwayLast;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;

@@ -119,9 +119,18 @@ void Imager::ProcessDSP(unsigned frames, float** channels) {
   const bool widenWithStereoizer = enableStereoizer_ && w > 1.0f;
   float* L = channels[0];
   float* R = channels[1];
+  // The band's delays over the whole block first: each sample below reads
+  // only its own delayed pair.
+  leftLine.Run(L, frames);
+  rightLine.Run(R, frames);
+  // The stereoizer delays the mid of the widened pair; its share is added
+  // in a second pass over each run of samples.
+  constexpr unsigned kRun = 256;
+  float mid[kRun];
+  unsigned runStart = 0;
   for (unsigned i = 0; i < frames; ++i) {
-    const float l = leftLine.Process(L[i]);
-    const float r = rightLine.Process(R[i]);
+    const float l = L[i];
+    const float r = R[i];
     float g = w;
     if (preventAntiphase_) {
       pLL += (double(l) * l - pLL) * alpha;
@@ -136,15 +145,22 @@ void Imager::ProcessDSP(unsigned frames, float** channels) {
       g = float(std::min(double(w), limit));
     }
     const float m = (l - r) * g;
-    float outL = (l + r + m) * 0.5f;
-    float outR = (l + r - m) * 0.5f;
-    if (widenWithStereoizer) {
-      const float s = stereoizer.Process(outL + outR) * 0.5f * (w - 1.0f);
-      outL += s;
-      outR -= s;
-    }
+    const float outL = (l + r + m) * 0.5f;
+    const float outR = (l + r - m) * 0.5f;
     L[i] = outL;
     R[i] = outR;
+    if (!widenWithStereoizer) continue;
+    mid[i - runStart] = outL + outR;
+    if (i + 1 - runStart == kRun || i + 1 == frames) {
+      const unsigned n = i + 1 - runStart;
+      stereoizer.Run(mid, n);
+      for (unsigned k = 0; k < n; ++k) {
+        const float s = mid[k] * 0.5f * (w - 1.0f);
+        L[runStart + k] += s;
+        R[runStart + k] -= s;
+      }
+      runStart = i + 1;
+    }
   }
 }
 

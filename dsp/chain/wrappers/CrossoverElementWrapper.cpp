@@ -95,9 +95,12 @@ void CrossoverElementWrapper::ProcessDSP(unsigned frames, float** channels) {
   const unsigned m = GetEnumParam(kDSPThread, numBandsParamIndex_);
   for (unsigned b = 0; b < m; ++b) {
     float** band = bandAccessor_(crossover_.get(), b);
+    // Only the block's frames are processed and read back.
     for (unsigned c = 0; c < channelCount; ++c) {
-      std::fill(scratch_[c].begin(), scratch_[c].end(), 0.0f);
-      if (band && band[c]) std::copy(band[c], band[c] + frames, scratch_[c].begin());
+      if (band && band[c])
+        std::copy(band[c], band[c] + frames, scratch_[c].begin());
+      else
+        std::fill(scratch_[c].begin(), scratch_[c].begin() + frames, 0.0f);
     }
     bandWrapper_->ProcessBus(b, frames, scratchTable_.data());
     for (unsigned c = 0; c < channelCount; ++c)

@@ -1,8 +1,9 @@
 // With intersample prevention on, the maximizer's output read by a 4x
 // loudness meter's true peak stays within 0.1 dB of the margin and no
 // sample goes over it, in every limiter mode at every common rate. Two
-// outside measures read it too: libebur128's true peak (44.1 and 48 kHz,
-// where it interpolates 4 times) and libsoxr's 8 times oversampling.
+// outside measures read it too: libebur128's true peak (it interpolates 4
+// times below 96 kHz, twice below 192 kHz, and reads the samples above)
+// and libsoxr's 8 times oversampling.
 
 #include <cstdio>
 #include <string>
@@ -46,15 +47,17 @@ double LibraryTruePeak(const Stereo& x, unsigned fs) {
 }
 
 // How far (dB) the outside measures may read the output over the margin.
-// Where it is more than 0.1 dB (libsoxr's 0.1 and 0.3 dB as in the older
-// ceiling test), the figure is the largest reading of today's limiter over
-// every mode and rate, rounded up: the limiter fits its gain to the 4x
-// meter's interpolator, and libebur128's own interpolator reads full-band
-// noise up to 0.23 dB higher (the IV modes at 44.1 kHz); the 8x
-// reconstruction, flat to 0.99 of the band, reads full-band noise up to
-// 0.40 dB over (III at 44.1 kHz), the bright mix's bursts 0.39 dB (II at
-// 44.1 kHz) and noise in the top 4 % of the band, which the meter hardly
-// sees, up to 2.23 dB (IV Transient).
+// libebur128 reads every signal within 0.1 dB: the last stage fits its
+// gain to that library's interpolators as well as to the broadcast one,
+// which reads full-band noise up to 0.23 dB lower at 44.1 kHz and 0.38 dB
+// at 96 kHz. Where libsoxr may read
+// more than 0.1 dB (its 0.1 and 0.3 dB as in the older ceiling test), the
+// figure is the largest reading of today's limiter over every mode and
+// rate, rounded up: the 8x reconstruction, flat to 0.99 of the band and
+// closed at its top, reads full-band noise up to 0.40 dB over (III at
+// 44.1 kHz), the bright mix's bursts 0.39 dB (II at 44.1 kHz) and noise in
+// the top 4 % of the band, which the meters hardly see, up to 2.23 dB (IV
+// Transient).
 struct OutsideAllowance {
   CeilingRig::Signal signal;
   double ebur128Db, soxrDb;
@@ -62,7 +65,7 @@ struct OutsideAllowance {
 
 double Allowance(CeilingRig::Signal s, bool soxr) {
   static const OutsideAllowance kTable[] = {
-      {CeilingRig::Signal::kNoise, 0.25, 0.42},
+      {CeilingRig::Signal::kNoise, 0.1, 0.42},
       {CeilingRig::Signal::kBright, 0.1, 0.40},
       {CeilingRig::Signal::kBinary, 0.1, 0.3},
       {CeilingRig::Signal::kQuarterRateTone, 0.1, 0.1},
@@ -92,13 +95,12 @@ TEST_P(MaximizerTruePeak, HoldsTheCeiling) {
     const double over = ToDb(TruePeak4x(run.y)) - kMarginDb;
     const float sample = SamplePeak(run.y);
     const std::string what = std::string(mode.name) + " at " + std::to_string(int(fs)) + " Hz, " + s.name;
-    const bool library = fs < 88200.0f;
-    const double ebur128 = library ? ToDb(LibraryTruePeak(run.y, unsigned(fs))) - kMarginDb : 0.0;
+    const double ebur128 = ToDb(LibraryTruePeak(run.y, unsigned(fs))) - kMarginDb;
     const double soxr = ToDb(SoxrTruePeak(run.y)) - kMarginDb;
     std::printf("%-46s over the margin: meter %+.3f, libebur128 %+.3f, libsoxr 8x %+.3f, sample peak %+.3f dB\n",
                 what.c_str(), over, ebur128, soxr, ToDb(sample) - kMarginDb);
     EXPECT_LE(over, kAllowanceDb) << what;
-    if (library) { EXPECT_LE(ebur128, Allowance(s.signal, false)) << what << ", libebur128"; }
+    EXPECT_LE(ebur128, Allowance(s.signal, false)) << what << ", libebur128";
     EXPECT_LE(soxr, Allowance(s.signal, true)) << what << ", libsoxr 8x";
     EXPECT_LE(sample, ceiling) << what;
     EXPECT_EQ(0u, run.clamped) << what;

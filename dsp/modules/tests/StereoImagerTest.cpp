@@ -252,3 +252,26 @@ TEST_F(ImagerTest, ProcessingDoesNotAllocate) {
   for (unsigned bus = 0; bus < 4; ++bus) im.ProcessBus(bus, 1024, p);
   EXPECT_EQ(ModulesTest::HeapCounter::End(), 0u);
 }
+
+// The output's bits do not depend on how the host cuts the signal into
+// blocks, with every per-sample stage working: the band delay, the
+// antiphase cap and the stereoizer, in blocks shorter and longer than the
+// stereoizer's runs.
+TEST_F(ImagerTest, OutputDoesNotDependOnBlockSize) {
+  Stereo signal = MakeSignal(4800, 0.0, 7);
+  for (size_t i = 0; i < signal.l.size(); ++i) signal.r[i] = 0.5f * signal.l[i] + 0.5f * signal.r[i];
+  const auto render = [&](unsigned block) {
+    Im im(&host, kChannelConfigStereo, false, 4, 48000.0f);
+    im.SetFloatParam(kDSPThread, im.WidthParam(0), 40.0f);
+    im.SetFloatParam(kDSPThread, im.DelayParam(0), -0.7f);
+    im.SetBoolParam(kDSPThread, Im::kPreventAntiphase, true);
+    im.SetBoolParam(kDSPThread, Im::kEnableStereoizer, true);
+    return RunImager(host, im, signal, 0, block);
+  };
+  const Stereo reference = render(1);
+  for (unsigned block : {37u, 256u, 300u, 1024u}) {
+    const Stereo out = render(block);
+    EXPECT_EQ(out.l, reference.l) << "blocks of " << block;
+    EXPECT_EQ(out.r, reference.r) << "blocks of " << block;
+  }
+}
