@@ -16,12 +16,15 @@ class UIState;
 }  // namespace Tavro
 
 namespace Vodove {
+class Plugin;
 class PluginHost;
 }  // namespace Vodove
 
 namespace UI {
 
 class Canvas;
+class GenericPluginEditor;
+class SimpleTimer;
 
 namespace Native {
 class HostWindow;
@@ -46,12 +49,23 @@ class HostedPluginWindowController : public Trackable {
   const String& getWindowName() const { return windowName; }
   Native::HostWindow* getHostWindow() const { return hostWindow.get(); }
   Vodove::PluginHost* getPluginHost() const { return pluginHost; }
+  // The editor in the open window: the plug-in's own UI, or the generic
+  // editor (null while none shows).
+  bool showsOwnUI() const { return ownUI; }
+  GenericPluginEditor* getGenericEditor() const { return genericEditor.get(); }
+  // Why the plug-in's own UI did not open the last time; empty when it did
+  // or when the plug-in has none.
+  const String& getFallbackReason() const { return fallbackReason; }
+  // One turn of the editor's idle step (the timer's work).
+  void idleEditor();
 
  private:
   void onHostWindowClosed();
   void onHostDestroyed();
   void onMoved();
   void onStateLoaded();
+  void openEditorView(Vodove::Plugin* plugin);
+  void closeEditorView();
 
   Vodove::PluginHost* pluginHost;
   Canvas* canvas;
@@ -59,6 +73,11 @@ class HostedPluginWindowController : public Trackable {
   std::unique_ptr<Native::HostWindow> hostWindow;
   String windowName;
   std::vector<ScopedConnection> connections;
+  std::unique_ptr<GenericPluginEditor> genericEditor;
+  std::unique_ptr<SimpleTimer> idleTimer;
+  bool ownUI = false;
+  Size ownUISize;
+  String fallbackReason;
 };
 
 }  // namespace UI
