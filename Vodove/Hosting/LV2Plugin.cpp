@@ -15,6 +15,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
+#include <dlfcn.h>
 #include <suil/suil.h>
 #include <sys/stat.h>
 
@@ -238,9 +239,13 @@ struct LV2Plugin::Impl {
     LV2_Feature dataFeature{LV2_DATA_ACCESS_URI, nullptr};
     LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
     const LV2_Feature* features[10] = {};
+    // The UI's library, held resident: a UI's code (and the libraries it
+    // brings, a GL driver among them) may still be reached after it is freed.
+    void* library = nullptr;
     ~EmbeddedUI() {
       if (instance) suil_instance_free(instance);
       if (host) suil_host_free(host);
+      if (library) dlclose(library);
     }
   };
   std::unique_ptr<EmbeddedUI> ui;
@@ -357,6 +362,12 @@ struct LV2Plugin::Impl {
     }
     std::unique_ptr<EmbeddedUI> next(new EmbeddedUI);
     EmbeddedUI& e = *next;
+    e.library = dlopen(uiBinary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!e.library) {
+      const char* error = dlerror();
+      reason = std::string("its library cannot be loaded: ") + (error ? error : uiBinary.c_str());
+      return false;
+    }
     e.shown.assign(ports.size(), 0.0f);
     e.resize = LV2UI_Resize{&e, &Impl::UIResize};
     e.dataAccess.data_access = lilv_instance_get_descriptor(instance)->extension_data;

@@ -165,7 +165,7 @@ void GenericPluginEditor::draw(DrawContext& dc) {
       case GenericEditorControl::Choice:
         dc.drawRoundRect(box, 3, 1, kTrack, 255);
         if (font) {
-          const String label = valueText(i);
+          const String label = Elided(font, valueText(i), box.width() - 30);
           dc.drawText(font, Point(box.left + 8, (box.top + box.bottom + 1 - font->getLineHeight()) / 2), label,
                       kText, 255);
           dc.drawText(font, Point(box.right - 14, (box.top + box.bottom + 1 - font->getLineHeight()) / 2),

@@ -186,6 +186,8 @@ void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {
         ownUISize = Size(w, h);
         hostWindow->setContentSize(ownUISize);
       }
+      AppLog::writef("plug-in UI", "%s: its own UI opened in window 0x%lx, %dx%d", plugin->getName().CStr(),
+                     lv2->getEmbeddedUIWindow(), w, h);
     } else {
       fallbackReason = reason;
     }

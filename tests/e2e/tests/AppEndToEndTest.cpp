@@ -733,7 +733,8 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     waitForStill(stack, "the page stack before the add module page");
     const golden::Pixels before = user_->grab(stack);
     user_->click(addTile.centreX(), addTile.centreY());
-    EXPECT_TRUE(waitForChange(stack, before, 500)) << "no add module page after a click on its tile";
+    // The page may show already (after the last plug-in was added).
+    waitForChange(stack, before, 500);
     const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
     const ScreenRect tab = placeOf(kAddModuleLayout, "3rd Party Plugins", page);
     const ScreenRect column =
@@ -760,8 +761,11 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     // The chain: equalizer, dynamics, maximizer, the added equalizer; then
     // the add module tile.
     const int balanceTile = kAddModuleTile + 1;
-    const FoundWindow balance = addPluginFromList(0, "Stereo Balance Control", balanceTile);
+    FoundWindow balance = addPluginFromList(0, "Stereo Balance Control", balanceTile);
     ASSERT_NE(balance.id, 0u);
+    // The window takes the UI's size once the UI is made.
+    std::this_thread::sleep_for(1s);
+    balance.rect = user_->placeOf(balance.id);
     waitForStill(balance.rect, "the balance control's own UI");
     const golden::Pixels opened = user_->grab(balance.rect);
     shot("balance-own-ui");
@@ -769,10 +773,11 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     // The UI's own size, not the generic editor's width.
     EXPECT_NE(balance.rect.width, 420) << "the generic editor shows instead of the plug-in's UI";
 
-    // A drag across the UI moves one of its controls; the host holds the
-    // value: the UI made anew when the window opens again starts from it.
-    user_->drag(balance.rect.centreX(), balance.rect.centreY(), balance.rect.centreX() + 60,
-                balance.rect.centreY() - 60);
+    // A drag up from the balance knob (half way across, 37 % down) turns
+    // it; the host holds the value: the UI made anew when the window opens
+    // again starts from it.
+    const int knobX = balance.rect.x + balance.rect.width / 2, knobY = balance.rect.y + balance.rect.height * 37 / 100;
+    user_->drag(knobX, knobY, knobX, knobY - 80);
     EXPECT_TRUE(waitForChange(balance.rect, opened, 50)) << "the balance UI did not change under a drag";
     const golden::Pixels moved = stillGrab(balance.rect, "the balance UI after the drag");
     shot("balance-dragged");
@@ -781,35 +786,48 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     const ScreenRect tile = laneTile(balanceTile);
     user_->click(tile.centreX(), tile.y + 45);
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(user_->windowsNamed("Stereo Balance Control").size(), 1u);
+    const std::vector<FoundWindow> named = user_->windowsNamed("Stereo Balance Control");
+    EXPECT_EQ(std::count_if(named.begin(), named.end(), [](const FoundWindow& w) { return w.topLevel; }), 1);
 
     // Closed with the window manager's close request, as its close box does.
     user_->closeWindow(balance.id);
     ASSERT_TRUE(user_->waitForWindowGone("Stereo Balance Control", kWindowAppears))
         << "the balance editor did not close";
     user_->click(tile.centreX(), tile.y + 45);
-    const FoundWindow again = user_->waitForWindow("Stereo Balance Control", kWindowAppears);
+    FoundWindow again = user_->waitForWindow("Stereo Balance Control", kWindowAppears);
     ASSERT_NE(again.id, 0u) << "the balance editor did not open again from its tile: the plug-in is gone";
+    std::this_thread::sleep_for(1s);
+    again.rect = user_->placeOf(again.id);
     waitForStill(again.rect, "the balance UI opened again");
     const golden::Pixels reopened = user_->grab(again.rect);
     shot("balance-reopened");
     EXPECT_LT(e2e::differingPixels(reopened, moved), reopened.argb.size() / 100)
         << "the UI opened again does not show the value the drag set";
     EXPECT_GT(e2e::differingPixels(reopened, opened), size_t(50)) << "the UI opened again shows the value before the drag";
+    user_->closeWindow(again.id);
+    EXPECT_TRUE(user_->waitForWindowGone("Stereo Balance Control", kWindowAppears)) << "the balance editor stayed open";
 
     // The router has no UI: the generic editor, one row per control.
-    const FoundWindow router = addPluginFromList(1, "Stereo Routing", balanceTile + 1);
+    FoundWindow router = addPluginFromList(1, "Stereo Routing", balanceTile + 1);
     ASSERT_NE(router.id, 0u);
+    std::this_thread::sleep_for(1s);
+    router.rect = user_->placeOf(router.id);
     waitForStill(router.rect, "the generic editor");
     const golden::Pixels generic = user_->grab(router.rect);
     shot("router-generic-editor");
     expectDrawn(generic, "the generic editor");
     EXPECT_EQ(router.rect.width, 420);
-    // The first row's control, left of its middle.
-    user_->click(router.rect.x + 150, router.rect.y + 20 + 14);
-    EXPECT_TRUE(waitForChange(router.rect, generic, 20)) << "the generic editor's first row did not move";
+    // The first row's control: a choice, which a click moves on.
+    user_->moveTo(router.rect.x + 200, router.rect.y + 20 + 14);
+    std::this_thread::sleep_for(200ms);
+    user_->click(router.rect.x + 200, router.rect.y + 20 + 14);
+    // Another choice's name: a few glyphs change.
+    EXPECT_TRUE(waitForChange(router.rect, generic, 5)) << "the generic editor's first row did not move";
     waitForStill(router.rect, "the generic editor after a click");
     shot("router-generic-editor-clicked");
+    user_->closeWindow(router.id);
+    EXPECT_TRUE(user_->waitForWindowGone("Stereo Routing", kWindowAppears)) << "the generic editor stayed open";
+    focusMainWindow();
   }
 
   // Start to close, as the session's parameters say.
