@@ -16,6 +16,7 @@
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <suil/suil.h>
 #include <sys/stat.h>
 
@@ -81,6 +82,23 @@ const char* UnitSymbol(const char* uri) {
 }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Keeps every library loaded now for the life of the process. A UI brings
+// libraries of its own (a GL vendor library and driver among them) that
+// would be unloaded with its display, while code or data of theirs may still
+// be reached, or looked for by a leak check at exit.
+void PinLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        if (info->dlpi_name && info->dlpi_name[0])
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names)
+    if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+}
 
 // Bytes of the state blob, read with bounds checks.
 class Reader {
@@ -243,7 +261,10 @@ struct LV2Plugin::Impl {
     // brings, a GL driver among them) may still be reached after it is freed.
     void* library = nullptr;
     ~EmbeddedUI() {
-      if (instance) suil_instance_free(instance);
+      if (instance) {
+        PinLoadedLibraries();
+        suil_instance_free(instance);
+      }
       if (host) suil_host_free(host);
       if (library) dlclose(library);
     }
