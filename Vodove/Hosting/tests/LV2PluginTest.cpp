@@ -362,9 +362,15 @@ TEST_F(LV2PluginTest, RenderingDoesNotTouchTheHeap) {
   EXPECT_EQ(locks.blocking, 0u);  // the run gate is only ever tried there
 }
 
+// The bundles of the editor tests.
+struct EditorLV2Path : Vodove::Test::ScopedEnv {
+  EditorLV2Path() : ScopedEnv("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER) {}
+};
+
 // The generic editor's source: every control port with what its
 // description says of it.
 TEST_F(LV2PluginTest, ControlPortsCarryKindRangeAndUnit) {
+  EditorLV2Path editors;
   LV2Plugin plugin(kControls, DSP::kChannelConfigStereo, false, 48000.0f);
   ASSERT_TRUE(plugin.isLoaded());
   EXPECT_TRUE(plugin.getEmbeddableUI().IsEmpty());
@@ -428,6 +434,7 @@ TEST_F(LV2PluginTest, ControlPortsCarryKindRangeAndUnit) {
 // A UI whose library is missing never opens: the reason is answered and
 // logged, and nothing is left open.
 TEST_F(LV2PluginTest, AUIWithoutItsLibraryDoesNotOpenAndSaysWhy) {
+  EditorLV2Path editors;
   char folder[] = "/tmp/lv2ui-log-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string logPath = std::string(folder) + "/log.txt";

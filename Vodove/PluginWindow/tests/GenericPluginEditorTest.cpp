@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <stdlib.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginHost.h"
-#include "Vodove/Hosting/tests/HostingTestSupport.h"
 #include "Vodove/PluginWindow/GenericPluginEditor.h"
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "tests/support/HeadlessHost.h"
@@ -28,6 +28,29 @@ using UI::HostedPluginWindowController;
 const char* const kControls = "urn:tavro:test:lv2-controls";
 const char* const kBrokenUI = "urn:tavro:test:lv2-broken-ui";
 enum Row : size_t { kLevel, kFrequency, kBypass, kMode, kSteps, kApplied, kRows };
+
+// LV2_PATH naming only the editor tests' bundles while it lives.
+struct EditorLV2Path {
+  EditorLV2Path() {
+    if (const char* old = getenv("LV2_PATH")) saved = old;
+    had = getenv("LV2_PATH") != nullptr;
+    setenv("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER, 1);
+  }
+  ~EditorLV2Path() {
+    if (had)
+      setenv("LV2_PATH", saved.c_str(), 1);
+    else
+      unsetenv("LV2_PATH");
+  }
+  std::string saved;
+  bool had = false;
+};
+
+// Instantiates and releases at once, on the calling thread.
+struct NowInstantiator : Vodove::PluginInstantiator {
+  void requestInstantiation(Vodove::PluginInstantiatorHandler* h) override { h->instantiate(this); }
+  void requestRelease(Vodove::PluginInstantiatorHandler* h) override { h->releasePlugin(); }
+};
 
 // A hosted LV2 plug-in of the test bundles in an element, and its editor
 // window on a headless display.
@@ -63,10 +86,9 @@ class GenericEditorFixture : public ::testing::Test, protected headless_test::Ho
     if (release) editor->onMouseLeftRelease(at, 0);
   }
 
-  // Only the hosting tests' bundles.
-  Vodove::Test::ScopedEnv lv2Path{"LV2_PATH", TAVRO_TEST_LV2_FOLDER};
+  EditorLV2Path lv2Path;
   Vodove::ElementHostImpl elementHost;
-  Vodove::Test::NowInstantiator instantiator;
+  NowInstantiator instantiator;
   std::unique_ptr<Vodove::PluginHost> element;
   Vodove::LV2Plugin* plugin = nullptr;
   std::unique_ptr<HostedPluginWindowController> controller;
