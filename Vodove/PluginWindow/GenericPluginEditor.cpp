@@ -109,9 +109,10 @@ float GenericPluginEditor::fromPosition(const GenericEditorControl& c, float pos
 }
 
 String GenericPluginEditor::valueText(size_t row) const {
-  if (row >= controls.size()) return String("");
-  const GenericEditorControl& c = controls[row];
-  const float v = shown[row];
+  return row < controls.size() ? formatValue(controls[row], shown[row]) : String("");
+}
+
+String GenericPluginEditor::formatValue(const GenericEditorControl& c, float v) {
   if (c.kind == GenericEditorControl::Toggle) return String(v > 0.5f * (c.minimum + c.maximum) ? "On" : "Off");
   if (c.kind == GenericEditorControl::Choice) {
     for (const auto& choice : c.choices)

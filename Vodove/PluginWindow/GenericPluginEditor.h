@@ -51,6 +51,7 @@ class GenericPluginEditor : public Window {
   Rect controlRect(size_t row) const;
   // The text a row shows for its value, unit included.
   String valueText(size_t row) const;
+  static String formatValue(const GenericEditorControl& control, float value);
   float shownValue(size_t row) const { return row < shown.size() ? shown[row] : 0.0f; }
 
   // Where a value sits on a slider of the control, 0 to 1, and back.

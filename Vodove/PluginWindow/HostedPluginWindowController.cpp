@@ -1,5 +1,6 @@
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "Vodove/Hosting/LV2Plugin.h"
@@ -39,6 +40,11 @@ String PluginName(Vodove::PluginHost* host) {
 // The editor's idle step: often enough that a value changed elsewhere shows
 // at once, and the rate the plug-in's own UI is told.
 const unsigned kIdleMs = 33;
+
+uint64_t MonotonicMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
 
 // The generic editor's rows for an LV2 plug-in: its control ports, outputs as
 // read-outs.
@@ -192,10 +198,17 @@ void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {
       fallbackReason = reason;
     }
   }
-  if (!ownUI) {
-    const std::vector<Vodove::LV2Plugin::ControlPort> ports = lv2->getControlPorts();
-    std::vector<uint32_t> indices;
-    for (const auto& port : ports) indices.push_back(port.index);
+  const std::vector<Vodove::LV2Plugin::ControlPort> ports = lv2->getControlPorts();
+  controls = RowsOf(ports);
+  controlPorts.clear();
+  for (const auto& port : ports) controlPorts.push_back(port.index);
+  if (ownUI) {
+    lv2->setUIWriteCallback([this](uint32_t port, float, float) {
+      pendingPort = port;
+      pendingSince = MonotonicMs();
+    });
+  } else {
+    const std::vector<uint32_t> indices = controlPorts;
     Vodove::PluginHost* host = pluginHost;
     auto current = [host]() { return host ? dynamic_cast<Vodove::LV2Plugin*>(host->getPlugin()) : nullptr; };
     auto get = [current, indices](size_t row) {
@@ -209,7 +222,10 @@ void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {
       p->setChanged(true);
     };
     Frame* frame = hostWindow->getFrame();
-    genericEditor.reset(new GenericPluginEditor(frame, RowsOf(ports), get, set, nullptr));
+    auto gesture = [this](size_t row, bool begins) {
+      if (!begins) addUndoStep(row);
+    };
+    genericEditor.reset(new GenericPluginEditor(frame, controls, get, set, gesture));
     frame->setDrawEnabled(true);
     frame->setRootWindow(genericEditor.get());
     hostWindow->setContentSize(genericEditor->getSize());
@@ -219,8 +235,29 @@ void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {
                                   canvas ? canvas->getUICodeToken() : std::shared_ptr<CanvasUICodeToken>()));
 }
 
+void HostedPluginWindowController::addUndoStep(size_t row) {
+  Vodove::Plugin* plugin = pluginHost ? pluginHost->getPlugin() : nullptr;
+  auto* lv2 = dynamic_cast<Vodove::LV2Plugin*>(plugin);
+  if (!lv2 || row >= controls.size() || row >= controlPorts.size()) return;
+  const String value = GenericPluginEditor::formatValue(controls[row], lv2->getPortValue(controlPorts[row]));
+  undoStep(String("%1 %2: %3").Arg(lv2->getName()).Arg(controls[row].name).Arg(value));
+}
+
 void HostedPluginWindowController::closeEditorView() {
   idleTimer.reset();
+  if (ownUI)
+    if (auto* lv2 = dynamic_cast<Vodove::LV2Plugin*>(pluginHost ? pluginHost->getPlugin() : nullptr)) {
+      lv2->setUIWriteCallback(nullptr);
+      // A write not yet a step still is one.
+      if (pendingPort.valid()) {
+        pendingSince = 0;
+        const uint32_t port = pendingPort.get();
+        pendingPort = checked_value<uint32_t>();
+        for (size_t row = 0; row < controlPorts.size(); ++row)
+          if (controlPorts[row] == port) addUndoStep(row);
+      }
+    }
+  pendingPort = checked_value<uint32_t>();
   ownUI = false;
   if (genericEditor) {
     Frame* frame = genericEditor->getFrame();
@@ -240,6 +277,12 @@ void HostedPluginWindowController::idleEditor() {
     ownUI = false;
     hostWindow->closeLater();
     return;
+  }
+  if (pendingPort.valid() && MonotonicMs() - pendingSince >= kUIWritePauseMs) {
+    const uint32_t port = pendingPort.get();
+    pendingPort = checked_value<uint32_t>();
+    for (size_t row = 0; row < controlPorts.size(); ++row)
+      if (controlPorts[row] == port) addUndoStep(row);
   }
   int w = 0, h = 0;
   if (lv2->getEmbeddedUISize(w, h) && (w != ownUISize.width || h != ownUISize.height)) {

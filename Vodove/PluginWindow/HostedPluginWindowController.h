@@ -10,6 +10,7 @@
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/Trackable.h"
 #include "TsBase/Util/UIGeometry.h"
+#include "Vodove/PluginWindow/GenericPluginEditor.h"
 
 namespace Tavro {
 class UIState;
@@ -23,7 +24,6 @@ class PluginHost;
 namespace UI {
 
 class Canvas;
-class GenericPluginEditor;
 class SimpleTimer;
 
 namespace Native {
@@ -59,6 +59,14 @@ class HostedPluginWindowController : public Trackable {
   // One turn of the editor's idle step (the timer's work).
   void idleEditor();
 
+  // A control moved in the editor: the undo step's name, "<plug-in>
+  // <control>: <value>", once per gesture (a press to its release, or a
+  // pause in the writes of the plug-in's own UI).
+  Signal<String> undoStep;
+  // How long the plug-in's own UI must leave a control alone before its
+  // writes make a step.
+  static const unsigned kUIWritePauseMs = 400;
+
  private:
   void onHostWindowClosed();
   void onHostDestroyed();
@@ -77,6 +85,13 @@ class HostedPluginWindowController : public Trackable {
   std::unique_ptr<SimpleTimer> idleTimer;
   bool ownUI = false;
   Size ownUISize;
+  // The editor's controls as the steps name them, and their ports.
+  std::vector<GenericEditorControl> controls;
+  std::vector<uint32_t> controlPorts;
+  // A control the plug-in's own UI wrote, not yet a step; when it last did.
+  checked_value<uint32_t> pendingPort;
+  uint64_t pendingSince = 0;
+  void addUndoStep(size_t row);
   String fallbackReason;
 };
 

@@ -279,6 +279,26 @@ TEST_F(GenericEditorFixture, TheWindowOpensOnceAndClosingKeepsThePlugin) {
   EXPECT_TRUE(plugin->isEditorOpen());
 }
 
+// A control moved in the editor is one step named after the plug-in, the
+// control and its value: a click makes one, a drag one at its release.
+TEST_F(GenericEditorFixture, AMovedControlIsOneUndoStepNamedAfterThePluginAndThePort) {
+  ASSERT_NO_FATAL_FAILURE(open(kControls));
+  std::vector<std::string> steps;
+  controller->undoStep.connect([&steps](String text) { steps.push_back(text.StdString()); });
+  pressAt(kBypass, 0.5f);
+  pressAt(kMode, 0.5f);
+  const UI::Rect level = editor->controlRect(kLevel);
+  const int middle = (level.top + level.bottom) / 2;
+  editor->onMouseLeftPress(UI::Point(level.left, middle), 0);
+  for (int x = level.left; x <= level.right; x += 20) editor->onMouseMove(UI::Point(x, middle), 0);
+  EXPECT_EQ(steps.size(), 2u) << "a step before the drag ends";
+  editor->onMouseLeftRelease(UI::Point(level.right, middle), 0);
+  pressAt(kApplied, 0.5f);  // a read-out: nothing moves
+  const std::vector<std::string> expected = {"Tavro Test Controls Bypass: On", "Tavro Test Controls Mode: Firm",
+                                             "Tavro Test Controls Level: 12.00 dB"};
+  EXPECT_EQ(steps, expected);
+}
+
 // The processing thread renders the plug-in while the editor's controls
 // move and its idle step runs: the values cross without a lock or a heap
 // call there.
