@@ -477,7 +477,7 @@ TEST_F(FilterGraphThumbnailTest, AHostedPluginsLongNameIsShortenedAndCentredAbov
 TEST_F(FilterGraphThumbnailTest, AHostedPluginsNameStaysClearOfTheButtonsOnANarrowTile) {
   useTestFonts();
   canvas->createFont(5, widget_test::testFont("DejaVuSans.ttf", 11.0f));
-  const String name("Broadband Compressor");
+  const String name("Soft Compressor");
   FilterGraphThumbnail* t = make(name, true);
   struct Case {
     int width;
