@@ -7,9 +7,18 @@
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <suil/suil.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -19,6 +28,7 @@
 #include <string>
 
 #include "Vodove/Hosting/LV2Bundles.h"
+#include "app-frame/AppLog.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 
 namespace Vodove {
@@ -40,9 +50,11 @@ struct Port {
   bool toggled = false;
   bool integer = false;
   bool enumeration = false;
+  bool logarithmic = false;
   bool midi = false;
   String symbol;
   String name;
+  String unit = String("");
   float minimum = 0.0f;
   float maximum = 1.0f;
   float defaultValue = 0.0f;
@@ -52,6 +64,40 @@ struct Port {
 
 String NodeText(const LilvNode* node) {
   return node && lilv_node_as_string(node) ? String(lilv_node_as_string(node)) : String();
+}
+
+// The symbol of a unit of the LV2 units vocabulary; null for another.
+const char* UnitSymbol(const char* uri) {
+  static const std::pair<const char*, const char*> kUnits[] = {
+      {"bar", "bars"}, {"beat", "beats"}, {"bpm", "BPM"},  {"cent", "ct"},   {"cm", "cm"},
+      {"coef", ""},    {"db", "dB"},      {"degree", "\u00b0"}, {"frame", "frames"}, {"hz", "Hz"},
+      {"inch", "in"},  {"khz", "kHz"},    {"km", "km"},    {"m", "m"},       {"mhz", "MHz"},
+      {"midiNote", "note"}, {"mile", "mi"}, {"min", "min"}, {"mm", "mm"},   {"ms", "ms"},
+      {"oct", "oct"},  {"pc", "%"},       {"s", "s"},      {"semitone12TET", "semi"}};
+  const size_t prefix = std::strlen(LV2_UNITS_PREFIX);
+  if (!uri || std::strncmp(uri, LV2_UNITS_PREFIX, prefix) != 0) return nullptr;
+  for (const auto& unit : kUnits)
+    if (!std::strcmp(uri + prefix, unit.first)) return unit.second;
+  return nullptr;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Keeps every library loaded now for the life of the process. A UI brings
+// libraries of its own (a GL vendor library and driver among them) that
+// would be unloaded with its display, while code or data of theirs may still
+// be reached, or looked for by a leak check at exit.
+void PinLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        if (info->dlpi_name && info->dlpi_name[0])
+          static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names)
+    if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
 }
 
 // Bytes of the state blob, read with bounds checks.
@@ -133,6 +179,7 @@ struct LV2Plugin::Impl {
 
   std::vector<Port> ports;
   std::vector<uint32_t> controlInputs;  // port positions of the parameters
+  std::vector<uint32_t> controlOutputs;
   std::vector<uint32_t> audioInputs, audioOutputs;
   checked_value<uint32_t> latencyPort;
   // The latency port's value after the last run, for readers on other threads.
@@ -187,7 +234,233 @@ struct LV2Plugin::Impl {
     return text ? text : std::string();
   }
 
+  // ---- The plug-in's own UI -------------------------------------------------
+  LV2Plugin* owner = nullptr;
+  std::string uiURI, uiType, uiBundle, uiBinary;
+  std::vector<std::string> uiRequired;
+  struct EmbeddedUI {
+    SuilHost* host = nullptr;
+    SuilInstance* instance = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    unsigned long window = 0;
+    int width = 0, height = 0;
+    bool sized = false;
+    std::vector<float> shown;  // per port: the value the UI last saw
+    float updateRate = 30.0f;
+    LV2UI_Resize resize{};
+    LV2_Extension_Data_Feature dataAccess{};
+    LV2_Options_Option options[3] = {};
+    LV2_Feature parentFeature{LV2_UI__parent, nullptr};
+    LV2_Feature resizeFeature{LV2_UI__resize, nullptr};
+    LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+    LV2_Feature instanceFeature{LV2_INSTANCE_ACCESS_URI, nullptr};
+    LV2_Feature dataFeature{LV2_DATA_ACCESS_URI, nullptr};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
+    const LV2_Feature* features[10] = {};
+    // The UI's library, held resident: a UI's code (and the libraries it
+    // brings, a GL driver among them) may still be reached after it is freed.
+    void* library = nullptr;
+    ~EmbeddedUI() {
+      if (instance) {
+        PinLoadedLibraries();
+        suil_instance_free(instance);
+      }
+      if (host) suil_host_free(host);
+      if (library) dlclose(library);
+    }
+  };
+  std::unique_ptr<EmbeddedUI> ui;
+  std::function<void(uint32_t, float, float)> onUIWrite;
+
+  static void UIWrite(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol,
+                      const void* buffer) noexcept {
+    try {
+      Impl* self = static_cast<Impl*>(controller);
+      // Control values only; the UI's messages to atom ports are not taken.
+      if (protocol != 0 || size != sizeof(float) || !buffer || port >= self->ports.size() ||
+          self->ports[port].kind != PortKind::ControlIn)
+        return;
+      float value = 0.0f;
+      std::memcpy(&value, buffer, sizeof value);
+      if (!std::isfinite(value)) return;
+      const float before = self->values[port].load(std::memory_order_relaxed);
+      self->values[port].store(value, std::memory_order_relaxed);
+      if (self->ui && port < self->ui->shown.size()) self->ui->shown[port] = value;
+      if (SameBits(before, value)) return;
+      if (self->owner) self->owner->setChanged(true);
+      if (self->onUIWrite) self->onUIWrite(port, before, value);
+    } catch (...) {
+    }
+  }
+
+  static uint32_t UIPortIndex(SuilController controller, const char* symbol) noexcept {
+    Impl* self = static_cast<Impl*>(controller);
+    if (!symbol) return LV2UI_INVALID_PORT_INDEX;
+    for (const Port& p : self->ports)
+      if (p.symbol == String(symbol)) return p.index;
+    return LV2UI_INVALID_PORT_INDEX;
+  }
+
+  static uint32_t UISubscribe(SuilController, uint32_t, uint32_t, const LV2_Feature* const*) noexcept { return 0; }
+
+  static int UIResize(LV2UI_Feature_Handle handle, int width, int height) noexcept {
+    auto* self = static_cast<EmbeddedUI*>(handle);
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) return 1;
+    self->width = width;
+    self->height = height;
+    self->sized = true;
+    return 0;
+  }
+
+  void closeUI() { ui.reset(); }
+
+  // The first UI of the plug-in that suil can put in an X11 window.
+  void findUI() {
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    if (!uis) return;
+    LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    LilvNode* required = lilv_new_uri(world, LV2_CORE__requiredFeature);
+    LILV_FOREACH (uis, it, uis) {
+      const LilvUI* candidate = lilv_uis_get(uis, it);
+      const LilvNode* type = nullptr;
+      if (!lilv_ui_is_supported(candidate, suil_ui_supported, x11, &type) || !type) continue;
+      const LilvNode* uri = lilv_ui_get_uri(candidate);
+      lilv_world_load_resource(world, uri);
+      char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(candidate)), nullptr);
+      char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(candidate)), nullptr);
+      if (bundle && binary) {
+        uiURI = lilv_node_as_uri(uri);
+        uiType = lilv_node_as_uri(type);
+        uiBundle = bundle;
+        uiBinary = binary;
+        if (LilvNodes* features = lilv_world_find_nodes(world, uri, required, nullptr)) {
+          LILV_FOREACH (nodes, f, features)
+            if (lilv_node_is_uri(lilv_nodes_get(features, f)))
+              uiRequired.push_back(lilv_node_as_uri(lilv_nodes_get(features, f)));
+          lilv_nodes_free(features);
+        }
+      }
+      lilv_free(bundle);
+      lilv_free(binary);
+      if (!uiURI.empty()) break;
+    }
+    lilv_node_free(x11);
+    lilv_node_free(required);
+    lilv_uis_free(uis);
+  }
+
+  bool openUI(unsigned long parent, std::string& reason) {
+    if (ui) {
+      reason = "the UI is open already";
+      return false;
+    }
+    if (uiURI.empty()) {
+      reason = "the plug-in has no UI that embeds in an X11 window";
+      return false;
+    }
+    struct stat info;
+    if (::stat(uiBinary.c_str(), &info) != 0) {
+      reason = "its library " + uiBinary + " is missing";
+      return false;
+    }
+    // What suil adds to the features given here.
+    static const char* const kGiven[] = {LV2_URID__map,      LV2_URID__unmap,       LV2_UI__parent,
+                                         LV2_UI__resize,     LV2_UI__idleInterface, LV2_INSTANCE_ACCESS_URI,
+                                         LV2_DATA_ACCESS_URI, LV2_OPTIONS__options,  LV2_UI__portMap,
+                                         LV2_UI__portSubscribe, LV2_UI__touch,      LV2_UI__noUserResize,
+                                         LV2_UI__fixedSize};
+    for (const std::string& feature : uiRequired) {
+      bool given = false;
+      for (const char* g : kGiven) given = given || feature == g;
+      if (!given) {
+        reason = "it needs the feature " + feature + ", which this host does not give";
+        return false;
+      }
+    }
+    if (!parent) {
+      reason = "no parent window";
+      return false;
+    }
+    std::unique_ptr<EmbeddedUI> next(new EmbeddedUI);
+    EmbeddedUI& e = *next;
+    e.library = dlopen(uiBinary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!e.library) {
+      const char* error = dlerror();
+      reason = std::string("its library cannot be loaded: ") + (error ? error : uiBinary.c_str());
+      return false;
+    }
+    e.shown.assign(ports.size(), 0.0f);
+    e.resize = LV2UI_Resize{&e, &Impl::UIResize};
+    e.dataAccess.data_access = lilv_instance_get_descriptor(instance)->extension_data;
+    e.options[0] = {LV2_OPTIONS_INSTANCE, 0, mapURI(LV2_PARAMETERS__sampleRate), sizeof(float), floatType,
+                    &optionRate};
+    e.options[1] = {LV2_OPTIONS_INSTANCE, 0, mapURI(LV2_UI__updateRate), sizeof(float), floatType, &e.updateRate};
+    e.options[2] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+    e.parentFeature.data = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+    e.resizeFeature.data = &e.resize;
+    e.instanceFeature.data = lilv_instance_get_handle(instance);
+    e.dataFeature.data = &e.dataAccess;
+    e.optionsFeature.data = e.options;
+    const LV2_Feature* list[] = {&mapFeature,      &unmapFeature,       &e.parentFeature, &e.resizeFeature,
+                                 &e.idleFeature,   &e.instanceFeature,  &e.dataFeature,   &e.optionsFeature,
+                                 nullptr};
+    std::memcpy(e.features, list, sizeof list);
+    e.host = suil_host_new(&Impl::UIWrite, &Impl::UIPortIndex, &Impl::UISubscribe, &Impl::UISubscribe);
+    if (!e.host) {
+      reason = "suil could not make a host";
+      return false;
+    }
+    // Values the UI writes while it is made already land.
+    ui = std::move(next);
+    SuilInstance* made = nullptr;
+    try {
+      made = suil_instance_new(e.host, this, LV2_UI__X11UI, lilv_node_as_uri(lilv_plugin_get_uri(plugin)),
+                               uiURI.c_str(), uiType.c_str(), uiBundle.c_str(), uiBinary.c_str(), e.features);
+    } catch (...) {
+      ui.reset();
+      reason = "it threw while it was made";
+      return false;
+    }
+    if (!made) {
+      ui.reset();
+      reason = "it refused to be made (" + uiBinary + ")";
+      return false;
+    }
+    e.instance = made;
+    e.window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(suil_instance_get_widget(made)));
+    if (!e.window) {
+      ui.reset();
+      reason = "it gave no window";
+      return false;
+    }
+    e.idle = static_cast<const LV2UI_Idle_Interface*>(suil_instance_extension_data(made, LV2_UI__idleInterface));
+    // The UI starts from every control port's value.
+    for (const Port& p : ports) {
+      if (p.kind != PortKind::ControlIn && p.kind != PortKind::ControlOut) continue;
+      const float value = values[p.index].load(std::memory_order_relaxed);
+      e.shown[p.index] = value;
+      suil_instance_port_event(made, p.index, sizeof(float), 0, &value);
+    }
+    return true;
+  }
+
+  bool idleUI() {
+    if (!ui || !ui->instance) return false;
+    EmbeddedUI& e = *ui;
+    for (const Port& p : ports) {
+      if (p.kind != PortKind::ControlIn && p.kind != PortKind::ControlOut) continue;
+      const float value = values[p.index].load(std::memory_order_relaxed);
+      if (SameBits(value, e.shown[p.index])) continue;
+      e.shown[p.index] = value;
+      suil_instance_port_event(e.instance, p.index, sizeof(float), 0, &value);
+    }
+    if (e.idle && e.idle->idle && e.idle->idle(suil_instance_get_handle(e.instance)) != 0) return false;
+    return true;
+  }
+
   ~Impl() {
+    // The UI reaches the instance: it goes first.
+    ui.reset();
     if (instance) {
       if (active) lilv_instance_deactivate(instance);
       lilv_instance_free(instance);
@@ -205,6 +478,9 @@ struct LV2Plugin::Impl {
     LilvNode* integerProperty = lilv_new_uri(world, LV2_CORE__integer);
     LilvNode* enumerationProperty = lilv_new_uri(world, LV2_CORE__enumeration);
     LilvNode* midiEvent = lilv_new_uri(world, LV2_MIDI__MidiEvent);
+    LilvNode* logarithmicProperty = lilv_new_uri(world, LV2_PORT_PROPS__logarithmic);
+    LilvNode* unitPredicate = lilv_new_uri(world, LV2_UNITS__unit);
+    LilvNode* symbolPredicate = lilv_new_uri(world, LV2_UNITS__symbol);
 
     uint32_t count = lilv_plugin_get_num_ports(plugin);
     std::vector<float> mins(count), maxs(count), defs(count);
@@ -223,7 +499,20 @@ struct LV2Plugin::Impl {
       p.toggled = lilv_port_has_property(plugin, lp, toggledProperty);
       p.integer = lilv_port_has_property(plugin, lp, integerProperty);
       p.enumeration = lilv_port_has_property(plugin, lp, enumerationProperty);
+      p.logarithmic = lilv_port_has_property(plugin, lp, logarithmicProperty);
       p.midi = lilv_port_supports_event(plugin, lp, midiEvent);
+      if (LilvNodes* units = lilv_port_get_value(plugin, lp, unitPredicate)) {
+        const LilvNode* unit = lilv_nodes_get_first(units);
+        const char* known = unit && lilv_node_is_uri(unit) ? UnitSymbol(lilv_node_as_uri(unit)) : nullptr;
+        if (known) {
+          p.unit = String(known);
+        } else if (unit) {
+          LilvNode* symbol = lilv_world_get(world, unit, symbolPredicate, nullptr);
+          p.unit = NodeText(symbol);
+          lilv_node_free(symbol);
+        }
+        lilv_nodes_free(units);
+      }
       p.symbol = NodeText(lilv_port_get_symbol(plugin, lp));
       LilvNode* name = lilv_port_get_name(plugin, lp);
       p.name = name ? NodeText(name) : p.symbol;
@@ -245,6 +534,7 @@ struct LV2Plugin::Impl {
         case PortKind::AudioIn: audioInputs.push_back(i); break;
         case PortKind::AudioOut: audioOutputs.push_back(i); break;
         case PortKind::ControlIn: controlInputs.push_back(i); break;
+        case PortKind::ControlOut: controlOutputs.push_back(i); break;
         case PortKind::AtomIn:
           if (p.midi && !midiInput.valid()) midiInput = i;
           break;
@@ -252,7 +542,8 @@ struct LV2Plugin::Impl {
       }
     }
     for (LilvNode* n : {audioClass, controlClass, atomClass, inputClass, optionalProperty, toggledProperty,
-                        integerProperty, enumerationProperty, midiEvent})
+                        integerProperty, enumerationProperty, midiEvent, logarithmicProperty, unitPredicate,
+                        symbolPredicate})
       lilv_node_free(n);
   }
 
@@ -333,6 +624,11 @@ struct LV2Plugin::Impl {
     for (uint32_t position : controlInputs) controls[position] = values[position].load(std::memory_order_relaxed);
   }
 
+  // The control outputs after a run, for readers on other threads.
+  void publishOutputs() {
+    for (uint32_t position : controlOutputs) values[position].store(controls[position], std::memory_order_relaxed);
+  }
+
   void takeLatency() {
     if (!latencyPort.valid()) return;
     float v = controls[*latencyPort];
@@ -366,6 +662,11 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     name = nameNode ? NodeText(nameNode) : uri;
     lilv_node_free(nameNode);
     libraryPath = LV2LibraryPath(d->plugin);
+    d->owner = this;
+    if (!scanOnly) {
+      d->findUI();
+      embeddableUI = String(d->uiURI.c_str());
+    }
 
     // Every feature the plug-in requires must be one we give.
     if (LilvNodes* required = lilv_plugin_get_required_features(d->plugin)) {
@@ -469,9 +770,9 @@ void LV2Plugin::getEditorSize(int& width, int& height) {
     width = height = 0;
     return;
   }
-  // The generic editor: one row per parameter.
+  // The generic editor: one row per control port.
   width = 420;
-  height = 40 + 28 * static_cast<int>(impl->controlInputs.size());
+  height = 40 + 28 * static_cast<int>(impl->controlInputs.size() + impl->controlOutputs.size());
 }
 
 bool LV2Plugin::isEditorOpen() { return editorParent != nullptr; }
@@ -482,7 +783,10 @@ bool LV2Plugin::openEditor(void* parentView, int, int) {
   return true;
 }
 
-void LV2Plugin::closeEditor() { editorParent = nullptr; }
+void LV2Plugin::closeEditor() {
+  closeEmbeddedUI();
+  editorParent = nullptr;
+}
 
 uint32_t LV2Plugin::getNumParameters() { return impl ? static_cast<uint32_t>(impl->controlInputs.size()) : 0; }
 
@@ -503,7 +807,7 @@ PluginParamInfo LV2Plugin::getParameterInfo(uint32_t index) {
 }
 
 String LV2Plugin::getParameterLabel(uint32_t index) {
-  return index < getNumParameters() ? String("") : String();
+  return index < getNumParameters() ? impl->ports[impl->controlInputs[index]].unit : String();
 }
 
 bool LV2Plugin::getParameterFlag(uint32_t) { return false; }
@@ -678,6 +982,7 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
     d.takeValues();
     lilv_instance_run(d.instance, chunk);
     d.takeLatency();
+    d.publishOutputs();
     for (size_t i = 0; i < d.audioOutputs.size() && i < channels; ++i)
       std::memcpy(buffers[i] + done, d.audio[d.audioOutputs[i]].data(), chunk * sizeof(float));
     done += chunk;
@@ -698,6 +1003,86 @@ void LV2Plugin::sendMIDIEvents(uint32_t count, const MIDIEvent* events) {
 }
 
 uint32_t LV2Plugin::getDroppedMIDIEvents() const { return impl ? impl->droppedEvents : 0; }
+
+std::vector<LV2Plugin::ControlPort> LV2Plugin::getControlPorts() const {
+  std::vector<ControlPort> out;
+  if (!impl) return out;
+  auto add = [&](uint32_t position) {
+    const Port& p = impl->ports[position];
+    ControlPort c;
+    c.index = p.index;
+    c.output = p.kind == PortKind::ControlOut;
+    c.toggled = p.toggled;
+    c.integer = p.integer;
+    c.enumeration = p.enumeration && !p.scalePoints.empty();
+    c.logarithmic = p.logarithmic;
+    c.symbol = p.symbol;
+    c.name = p.name;
+    c.unit = p.unit;
+    c.minimum = p.minimum;
+    c.maximum = p.maximum;
+    c.defaultValue = p.defaultValue;
+    c.scalePoints = p.scalePoints;
+    out.push_back(std::move(c));
+  };
+  for (uint32_t position : impl->controlInputs) add(position);
+  for (uint32_t position : impl->controlOutputs) add(position);
+  return out;
+}
+
+float LV2Plugin::getPortValue(uint32_t portIndex) const {
+  if (!impl || portIndex >= impl->ports.size()) return 0.0f;
+  const PortKind kind = impl->ports[portIndex].kind;
+  if (kind != PortKind::ControlIn && kind != PortKind::ControlOut) return 0.0f;
+  return impl->values[portIndex].load(std::memory_order_relaxed);
+}
+
+void LV2Plugin::setPortValue(uint32_t portIndex, float value) {
+  if (!impl || portIndex >= impl->ports.size() || impl->ports[portIndex].kind != PortKind::ControlIn) return;
+  impl->values[portIndex].store(value, std::memory_order_relaxed);
+}
+
+bool LV2Plugin::openEmbeddedUI(unsigned long parent, String& reason) {
+  if (!isLoaded()) {
+    reason = String("the plug-in is not loaded");
+    return false;
+  }
+  std::string why;
+  bool opened = false;
+  try {
+    opened = impl->openUI(parent, why);
+  } catch (...) {
+    impl->closeUI();
+    why = "it could not be made";
+  }
+  if (!opened) {
+    reason = String(why.c_str());
+    AppLog::writef("plug-in UI", "%s: its own UI %s does not open: %s; the generic editor shows instead",
+                   name.CStr(), impl->uiURI.c_str(), why.c_str());
+  }
+  return opened;
+}
+
+void LV2Plugin::closeEmbeddedUI() {
+  if (impl) impl->closeUI();
+}
+
+bool LV2Plugin::isEmbeddedUIOpen() const { return impl && impl->ui; }
+
+unsigned long LV2Plugin::getEmbeddedUIWindow() const { return impl && impl->ui ? impl->ui->window : 0; }
+
+bool LV2Plugin::getEmbeddedUISize(int& width, int& height) const {
+  if (!impl || !impl->ui || !impl->ui->sized) return false;
+  width = impl->ui->width;
+  height = impl->ui->height;
+  return true;
+}
+
+bool LV2Plugin::idleEmbeddedUI() { return impl && impl->idleUI(); }
+
+void LV2Plugin::setUIWriteCallback(std::function<void(uint32_t, float, float)> callback) {
+  if (impl) impl->onUIWrite = std::move(callback);
+}
 
 bool LV2Plugin::isOfflineCapable() { return false; }
 bool LV2Plugin::processRegions(DSP::ElementOfflineHost&) { return false; }

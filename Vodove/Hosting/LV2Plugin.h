@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,10 @@ class LV2World;
 // rendered in place; control input ports are its parameters, the output
 // control port designated lv2:latency its latency, and the state interface
 // (with the control values) its state. It runs with the urid:map, options and
-// bufsz:boundedBlockLength features. Its editor is the host's generic one.
-// A trial load (`scanOnly`) instantiates the plug-in but never activates it.
+// bufsz:boundedBlockLength features. Its editor is its own UI when it has one
+// that embeds in an X11 window (through suil), else the host's generic one,
+// which reads the control ports' descriptions. A trial load (`scanOnly`)
+// instantiates the plug-in but never activates it.
 class LV2Plugin : public Plugin {
  public:
   // `failureStage` values.
@@ -69,6 +72,52 @@ class LV2Plugin : public Plugin {
   // MIDI events that did not fit the plug-in's event buffers.
   uint32_t getDroppedMIDIEvents() const;
 
+  // One control port as the generic editor shows it.
+  struct ControlPort {
+    uint32_t index = 0;  // the port's index in the plug-in
+    bool output = false;
+    bool toggled = false;
+    bool integer = false;
+    bool enumeration = false;
+    bool logarithmic = false;
+    String symbol;
+    String name;
+    String unit = String("");  // the unit's symbol; empty without one
+    float minimum = 0.0f;
+    float maximum = 1.0f;
+    float defaultValue = 0.0f;
+    std::vector<std::pair<float, String>> scalePoints;
+  };
+  // Control inputs first (in parameter order), then control outputs.
+  std::vector<ControlPort> getControlPorts() const;
+  // Any thread, lock-free: a control port's value (an output's after the
+  // last block); 0 for any other port.
+  float getPortValue(uint32_t portIndex) const;
+  // Any thread, lock-free: a control input's value, taken by the next block.
+  void setPortValue(uint32_t portIndex, float value);
+
+  // ---- The plug-in's own UI (UI thread) -------------------------------------
+  // The URI of a UI of the plug-in that suil embeds in an X11 window; empty
+  // when it has none.
+  const String& getEmbeddableUI() const { return embeddableUI; }
+  // Makes the UI inside the X window `parent`. False, with the reason in
+  // `reason`, when it does not open: a missing binary, a feature the host
+  // does not give, a UI that refuses, throws or gives no window.
+  bool openEmbeddedUI(unsigned long parent, String& reason);
+  void closeEmbeddedUI();
+  bool isEmbeddedUIOpen() const;
+  // The UI's X window; 0 when it is not open.
+  unsigned long getEmbeddedUIWindow() const;
+  // The size the UI asked for through ui:resize; false when it asked none.
+  bool getEmbeddedUISize(int& width, int& height) const;
+  // Sends the control values that changed since the UI last saw them (a
+  // preset, an undo, automation) and runs the UI's idle step. False when
+  // the UI asked to be closed.
+  bool idleEmbeddedUI();
+  // Called on the UI thread for every value the UI writes to a control
+  // input (port index, value before, value after).
+  void setUIWriteCallback(std::function<void(uint32_t, float, float)> callback);
+
   // The lilv world, instance, ports and buffers.
   struct Impl;
 
@@ -80,6 +129,7 @@ class LV2Plugin : public Plugin {
   String libraryPath;
   bool instrument = false;
   void* editorParent = nullptr;
+  String embeddableUI;
 };
 
 }  // namespace Vodove

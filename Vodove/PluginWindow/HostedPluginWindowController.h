@@ -10,18 +10,21 @@
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/Trackable.h"
 #include "TsBase/Util/UIGeometry.h"
+#include "Vodove/PluginWindow/GenericPluginEditor.h"
 
 namespace Tavro {
 class UIState;
 }  // namespace Tavro
 
 namespace Vodove {
+class Plugin;
 class PluginHost;
 }  // namespace Vodove
 
 namespace UI {
 
 class Canvas;
+class SimpleTimer;
 
 namespace Native {
 class HostWindow;
@@ -46,12 +49,31 @@ class HostedPluginWindowController : public Trackable {
   const String& getWindowName() const { return windowName; }
   Native::HostWindow* getHostWindow() const { return hostWindow.get(); }
   Vodove::PluginHost* getPluginHost() const { return pluginHost; }
+  // The editor in the open window: the plug-in's own UI, or the generic
+  // editor (null while none shows).
+  bool showsOwnUI() const { return ownUI; }
+  GenericPluginEditor* getGenericEditor() const { return genericEditor.get(); }
+  // Why the plug-in's own UI did not open the last time; empty when it did
+  // or when the plug-in has none.
+  const String& getFallbackReason() const { return fallbackReason; }
+  // One turn of the editor's idle step (the timer's work).
+  void idleEditor();
+
+  // A control moved in the editor: the undo step's name, "<plug-in>
+  // <control>: <value>", once per gesture (a press to its release, or a
+  // pause in the writes of the plug-in's own UI).
+  Signal<String> undoStep;
+  // How long the plug-in's own UI must leave a control alone before its
+  // writes make a step.
+  static const unsigned kUIWritePauseMs = 400;
 
  private:
   void onHostWindowClosed();
   void onHostDestroyed();
   void onMoved();
   void onStateLoaded();
+  void openEditorView(Vodove::Plugin* plugin);
+  void closeEditorView();
 
   Vodove::PluginHost* pluginHost;
   Canvas* canvas;
@@ -59,6 +81,18 @@ class HostedPluginWindowController : public Trackable {
   std::unique_ptr<Native::HostWindow> hostWindow;
   String windowName;
   std::vector<ScopedConnection> connections;
+  std::unique_ptr<GenericPluginEditor> genericEditor;
+  std::unique_ptr<SimpleTimer> idleTimer;
+  bool ownUI = false;
+  Size ownUISize;
+  // The editor's controls as the steps name them, and their ports.
+  std::vector<GenericEditorControl> controls;
+  std::vector<uint32_t> controlPorts;
+  // A control the plug-in's own UI wrote, not yet a step; when it last did.
+  checked_value<uint32_t> pendingPort;
+  uint64_t pendingSince = 0;
+  void addUndoStep(size_t row);
+  String fallbackReason;
 };
 
 }  // namespace UI

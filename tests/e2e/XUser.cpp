@@ -174,6 +174,19 @@ void XUser::doubleClick(int x, int y) {
   }
 }
 
+void XUser::closeWindow(XWindowId window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &e);
+  XFlush(display_);
+  pace();
+}
+
 void XUser::drag(int fromX, int fromY, int toX, int toY) {
   moveTo(fromX, fromY);
   pace();

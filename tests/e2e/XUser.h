@@ -75,6 +75,9 @@ class XUser {
   void doubleClick(int x, int y);
   // A press at one point, moves in steps, the release at another.
   void drag(int fromX, int fromY, int toX, int toY);
+  // The window manager's close request (WM_DELETE_WINDOW) to a top-level
+  // window, as its close box sends it.
+  void closeWindow(XWindowId window);
   // One key by its keysym name ("Return", "F2", "a"), with modifiers named
   // "ctrl", "shift" or "alt" before it ("ctrl+i").
   void key(const std::string& chord);

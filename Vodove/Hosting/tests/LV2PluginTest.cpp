@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "Vodove/Hosting/tests/HostingTestSupport.h"
 #include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
+#include "app-frame/AppLog.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
 
@@ -21,6 +25,8 @@ namespace {
 
 const char* const kGain = "urn:tavro:test:lv2-gain";
 const char* const kInstrument = "urn:tavro:test:lv2-instrument";
+const char* const kControls = "urn:tavro:test:lv2-controls";
+const char* const kBrokenUI = "urn:tavro:test:lv2-broken-ui";
 
 // The plug-ins are found through LV2_PATH, which names only the test bundles.
 class LV2PluginTest : public ::testing::Test {
@@ -354,6 +360,109 @@ TEST_F(LV2PluginTest, RenderingDoesNotTouchTheHeap) {
   audio.join();
   EXPECT_EQ(calls, 0u);
   EXPECT_EQ(locks.blocking, 0u);  // the run gate is only ever tried there
+}
+
+// The bundles of the editor tests.
+struct EditorLV2Path : Vodove::Test::ScopedEnv {
+  EditorLV2Path() : ScopedEnv("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER) {}
+};
+
+// The generic editor's source: every control port with what its
+// description says of it.
+TEST_F(LV2PluginTest, ControlPortsCarryKindRangeAndUnit) {
+  EditorLV2Path editors;
+  LV2Plugin plugin(kControls, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  EXPECT_TRUE(plugin.getEmbeddableUI().IsEmpty());
+  struct Row {
+    const char* symbol;
+    uint32_t index;
+    bool output, toggled, integer, enumeration, logarithmic;
+    const char* unit;
+    float minimum, maximum, defaultValue;
+  };
+  const Row rows[] = {
+      {"level", 0, false, false, false, false, false, "dB", -24.0f, 12.0f, 0.0f},
+      {"frequency", 1, false, false, false, false, true, "Hz", 20.0f, 20000.0f, 1000.0f},
+      {"bypass", 2, false, true, false, false, false, "", 0.0f, 1.0f, 0.0f},
+      {"mode", 3, false, false, true, true, false, "", 0.0f, 2.0f, 0.0f},
+      {"steps", 4, false, false, true, false, false, "", 0.0f, 8.0f, 2.0f},
+      {"applied", 5, true, false, false, false, false, "dB", -24.0f, 12.0f, -24.0f},
+  };
+  const std::vector<LV2Plugin::ControlPort> ports = plugin.getControlPorts();
+  ASSERT_EQ(ports.size(), std::size(rows));
+  for (size_t i = 0; i < ports.size(); ++i) {
+    SCOPED_TRACE(rows[i].symbol);
+    const LV2Plugin::ControlPort& p = ports[i];
+    EXPECT_EQ(p.symbol, String(rows[i].symbol));
+    EXPECT_EQ(p.index, rows[i].index);
+    EXPECT_EQ(p.output, rows[i].output);
+    EXPECT_EQ(p.toggled, rows[i].toggled);
+    EXPECT_EQ(p.integer, rows[i].integer);
+    EXPECT_EQ(p.enumeration, rows[i].enumeration);
+    EXPECT_EQ(p.logarithmic, rows[i].logarithmic);
+    EXPECT_EQ(p.unit, String(rows[i].unit));
+    EXPECT_EQ(p.minimum, rows[i].minimum);
+    EXPECT_EQ(p.maximum, rows[i].maximum);
+    EXPECT_EQ(p.defaultValue, rows[i].defaultValue);
+    if (!p.output) {
+      EXPECT_EQ(plugin.getParameterLabel(static_cast<uint32_t>(i)), String(rows[i].unit));
+    }
+  }
+  ASSERT_EQ(ports[3].scalePoints.size(), 3u);
+  EXPECT_EQ(ports[3].scalePoints[1].first, 1.0f);
+  EXPECT_EQ(ports[3].scalePoints[1].second, String("Firm"));
+
+  // Inputs are set from any thread; the output reads what the last block
+  // wrote; other ports read 0 and take nothing.
+  plugin.setPortValue(0, -6.0f);
+  EXPECT_EQ(plugin.getPortValue(0), -6.0f);
+  EXPECT_EQ(plugin.getParameterValue(1, 0), -6.0f);
+  EXPECT_EQ(plugin.getPortValue(5), 0.0f);
+  Stereo block(64);
+  plugin.render(64, 2, block.table);
+  EXPECT_EQ(plugin.getPortValue(5), -6.0f);
+  EXPECT_NEAR(block.left[10] / (0.001f * 10 - 0.25f), std::pow(10.0f, -6.0f / 20.0f), 1e-5f);
+  plugin.setPortValue(5, 3.0f);
+  plugin.setPortValue(6, 3.0f);
+  plugin.setPortValue(99, 3.0f);
+  EXPECT_EQ(plugin.getPortValue(5), -6.0f);
+  EXPECT_EQ(plugin.getPortValue(6), 0.0f);
+  EXPECT_EQ(plugin.getPortValue(99), 0.0f);
+}
+
+// A UI whose library is missing never opens: the reason is answered and
+// logged, and nothing is left open.
+TEST_F(LV2PluginTest, AUIWithoutItsLibraryDoesNotOpenAndSaysWhy) {
+  EditorLV2Path editors;
+  char folder[] = "/tmp/lv2ui-log-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string logPath = std::string(folder) + "/log.txt";
+  ASSERT_TRUE(AppLog::openAt(logPath, false));
+  LV2Plugin plugin(kBrokenUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  EXPECT_EQ(plugin.getEmbeddableUI(), String("urn:tavro:test:lv2-broken-ui#ui"));
+  // The trial load of a scan looks for no UI.
+  LV2Plugin scanned(kBrokenUI, DSP::kChannelConfigStereo, true, 48000.0f);
+  EXPECT_TRUE(scanned.getEmbeddableUI().IsEmpty());
+  String reason;
+  EXPECT_FALSE(plugin.openEmbeddedUI(0x1234, reason));
+  const std::string missing = std::string(TAVRO_TEST_LV2_BROKENUI_BUNDLE) + "/tavro-test-broken-ui-ui.so";
+  EXPECT_NE(reason.StdString().find(missing + " is missing"), std::string::npos) << reason.StdString();
+  EXPECT_FALSE(plugin.isEmbeddedUIOpen());
+  EXPECT_EQ(plugin.getEmbeddedUIWindow(), 0u);
+  EXPECT_FALSE(plugin.idleEmbeddedUI());
+  std::ifstream in(logPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Tavro Test Broken UI: its own UI urn:tavro:test:lv2-broken-ui#ui does not open: its library " +
+                            missing + " is missing"),
+            std::string::npos)
+      << text.str();
+  // A plug-in without a UI answers so.
+  LV2Plugin plain(kControls, DSP::kChannelConfigStereo, false, 48000.0f);
+  EXPECT_FALSE(plain.openEmbeddedUI(0x1234, reason));
+  EXPECT_EQ(reason, String("the plug-in has no UI that embeds in an X11 window"));
 }
 
 }  // namespace

@@ -718,6 +718,113 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     EXPECT_NEAR(out.rmsDb - in.rmsDb, gainDb, 0.5) << "input " << in.rmsDb << " dB, output " << out.rmsDb;
   }
 
+  // The pinned plug-ins through the Add Module page's plug-in list, each in
+  // an editor window: the balance control's own UI (an X11 UI), and the
+  // router's generic editor (it has no UI).
+  static constexpr int kPluginRowHeight = 18;
+  FoundWindow addPluginFromList(int row, const char* title, int tile) {
+    const ScreenRect addTile = laneTile(tile);
+    const ScreenRect stack = suitePlace("Panel Window Stack");
+    waitForStill(stack, "the page stack before the add module page");
+    const golden::Pixels before = user_->grab(stack);
+    user_->click(addTile.centreX(), addTile.centreY());
+    // The page may show already (after the last plug-in was added).
+    waitForChange(stack, before, 500);
+    const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
+    const ScreenRect tab = placeOf(kAddModuleLayout, "3rd Party Plugins", page);
+    const ScreenRect column =
+        placeOf(kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Plugin Column", page);
+    if (tab.empty() || column.empty()) {
+      ADD_FAILURE() << "the add module page's layout has no plug-in tab or list";
+      return FoundWindow{};
+    }
+    user_->click(tab.centreX(), tab.centreY());
+    waitForStill(page, "the plug-in list");
+    shot(std::string("plugin-list-") + std::to_string(row));
+    user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
+    const FoundWindow window = user_->waitForWindow(title, kWindowAppears);
+    EXPECT_NE(window.id, 0u) << "no editor window \"" << title << "\" after the plug-in was added";
+    return window;
+  }
+
+  // Many colours, not a black or blank box.
+  void expectDrawn(const golden::Pixels& picture, const char* what) {
+    EXPECT_GT(e2e::pixelsOffBackground(picture), picture.argb.size() / 50) << what << " is one colour";
+  }
+
+  void stepHostedPlugins() {
+    // The chain: equalizer, dynamics, maximizer, the added equalizer; then
+    // the add module tile.
+    const int balanceTile = kAddModuleTile + 1;
+    FoundWindow balance = addPluginFromList(0, "Stereo Balance Control", balanceTile);
+    ASSERT_NE(balance.id, 0u);
+    // The window takes the UI's size once the UI is made.
+    std::this_thread::sleep_for(1s);
+    balance.rect = user_->placeOf(balance.id);
+    waitForStill(balance.rect, "the balance control's own UI");
+    const golden::Pixels opened = user_->grab(balance.rect);
+    shot("balance-own-ui");
+    expectDrawn(opened, "the balance control's UI");
+    // The UI's own size, not the generic editor's width.
+    EXPECT_NE(balance.rect.width, 420) << "the generic editor shows instead of the plug-in's UI";
+
+    // A drag up from the balance knob (half way across, 37 % down) turns
+    // it; the host holds the value: the UI made anew when the window opens
+    // again starts from it.
+    const int knobX = balance.rect.x + balance.rect.width / 2, knobY = balance.rect.y + balance.rect.height * 37 / 100;
+    user_->drag(knobX, knobY, knobX, knobY - 80);
+    EXPECT_TRUE(waitForChange(balance.rect, opened, 50)) << "the balance UI did not change under a drag";
+    const golden::Pixels moved = stillGrab(balance.rect, "the balance UI after the drag");
+    shot("balance-dragged");
+
+    // A click on the tile of an open editor opens no second window.
+    const ScreenRect tile = laneTile(balanceTile);
+    user_->click(tile.centreX(), tile.y + 45);
+    std::this_thread::sleep_for(500ms);
+    const std::vector<FoundWindow> named = user_->windowsNamed("Stereo Balance Control");
+    EXPECT_EQ(std::count_if(named.begin(), named.end(), [](const FoundWindow& w) { return w.topLevel; }), 1);
+
+    // Closed with the window manager's close request, as its close box does.
+    user_->closeWindow(balance.id);
+    ASSERT_TRUE(user_->waitForWindowGone("Stereo Balance Control", kWindowAppears))
+        << "the balance editor did not close";
+    user_->click(tile.centreX(), tile.y + 45);
+    FoundWindow again = user_->waitForWindow("Stereo Balance Control", kWindowAppears);
+    ASSERT_NE(again.id, 0u) << "the balance editor did not open again from its tile: the plug-in is gone";
+    std::this_thread::sleep_for(1s);
+    again.rect = user_->placeOf(again.id);
+    waitForStill(again.rect, "the balance UI opened again");
+    const golden::Pixels reopened = user_->grab(again.rect);
+    shot("balance-reopened");
+    EXPECT_LT(e2e::differingPixels(reopened, moved), reopened.argb.size() / 100)
+        << "the UI opened again does not show the value the drag set";
+    EXPECT_GT(e2e::differingPixels(reopened, opened), size_t(50)) << "the UI opened again shows the value before the drag";
+    user_->closeWindow(again.id);
+    EXPECT_TRUE(user_->waitForWindowGone("Stereo Balance Control", kWindowAppears)) << "the balance editor stayed open";
+
+    // The router has no UI: the generic editor, one row per control.
+    FoundWindow router = addPluginFromList(1, "Stereo Routing", balanceTile + 1);
+    ASSERT_NE(router.id, 0u);
+    std::this_thread::sleep_for(1s);
+    router.rect = user_->placeOf(router.id);
+    waitForStill(router.rect, "the generic editor");
+    const golden::Pixels generic = user_->grab(router.rect);
+    shot("router-generic-editor");
+    expectDrawn(generic, "the generic editor");
+    EXPECT_EQ(router.rect.width, 420);
+    // The first row's control: a choice, which a click moves on.
+    user_->moveTo(router.rect.x + 200, router.rect.y + 20 + 14);
+    std::this_thread::sleep_for(200ms);
+    user_->click(router.rect.x + 200, router.rect.y + 20 + 14);
+    // Another choice's name: a few glyphs change.
+    EXPECT_TRUE(waitForChange(router.rect, generic, 5)) << "the generic editor's first row did not move";
+    waitForStill(router.rect, "the generic editor after a click");
+    shot("router-generic-editor-clicked");
+    user_->closeWindow(router.id);
+    EXPECT_TRUE(user_->waitForWindowGone("Stereo Routing", kWindowAppears)) << "the generic editor stayed open";
+    focusMainWindow();
+  }
+
   // Start to close, as the session's parameters say.
   void runSession() {
     const Session& session = GetParam();
@@ -754,6 +861,7 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     }
     if (session.plugins) {
       ASSERT_NO_FATAL_FAILURE(checkPluginScan(true, true));
+      ASSERT_NO_FATAL_FAILURE(stepHostedPlugins());
     }
     ASSERT_NO_FATAL_FAILURE(stepQuit(true));
     if (!session.plugins) checkPluginScan(false, false);

@@ -41,8 +41,10 @@ const char* const kDefaultBypassed = "UI/png/Signal Chain/equalizer_icon_enabled
 const char* const kTextColor = "FiltergraphThumbnailTextColor";
 const char* const kTrackPaletteID = "Track Palette ID";
 
-// Hosted plug-in names are cut to this width (pixels).
+// Hosted plug-in names are cut to this width (pixels), and to the tile's
+// room right of its buttons, which end before x = kNameLeft.
 const int kNameWidth = 104;
+const int kNameLeft = 23;
 const unsigned int kNameFont = 5;
 // Half the length of the "Add Module" tile's plus, in pixels.
 const int kPlusArm = 9;
@@ -163,7 +165,8 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
     label->setFixedSize(getWidth(), 12);
     label->setFont(checked_value<unsigned int>(kNameFont));
     updateLabelColor();
-    label->setText(label->ellipsize(label->getText(), kNameWidth, EllipsisMode::End));
+    fullName = label->getText();
+    label->setText(label->ellipsize(fullName, kNameWidth, EllipsisMode::End));
   }
   setProperty<String>("ToolTip", elementName);
   applyModuleImages();
@@ -258,11 +261,19 @@ void FilterGraphThumbnail::layoutChildren() {
     levelMeter->setBounds(w - kMeterRightInset, kMeterTop, kMeterWidth,
                           std::min(kMeterHeight, h - kMeterTop - kMeterBottomInset));
   if (!(hostedPlugin || addCaption) || !label) return;
+  if (hostedPlugin && !addCaption && w > kNameLeft + 3) {
+    // Right of the buttons and inside the tile: centred when it fits there,
+    // else from the buttons' edge, cut to the room left.
+    const int room = std::min(kNameWidth, w - 3 - kNameLeft);
+    const String cut = label->ellipsize(fullName, room, EllipsisMode::End);
+    if (cut != label->getText()) label->setText(cut);
+  }
   const int textWidth = Text::measureText(getFrame(), label->getText(), label->getFont()).width;
   label->setFixedSize(textWidth, 19);
   // A plug-in's name sits a little right of the centre, clear of the
   // buttons; the "Add Module" tile has none and centres its name.
-  const int x = addCaption ? (w - label->getWidth()) / 2 : static_cast<int>(w * 0.5 + 2) - label->getWidth() / 2;
+  int x = addCaption ? (w - label->getWidth()) / 2 : static_cast<int>(w * 0.5 + 2) - label->getWidth() / 2;
+  if (!addCaption && (x < kNameLeft || x + label->getWidth() > w - 3)) x = kNameLeft;
   label->setBounds(x, label->getRect().top, label->getWidth(), label->getHeight());
   label->setBounds(x, (h - 1) - 18 - label->getHeight(), label->getWidth(), label->getHeight());
 }

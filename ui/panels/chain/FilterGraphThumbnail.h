@@ -71,6 +71,8 @@ class FilterGraphThumbnail : public FilterGraphBox {
   bool bypassed = false;
   bool hostedPlugin = false;
   bool addCaption = false;
+  // A hosted plug-in's whole name, which its label shows cut to the tile.
+  String fullName;
 
  private:
   void addProperties();

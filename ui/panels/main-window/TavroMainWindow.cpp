@@ -616,7 +616,11 @@ void TavroMainWindow::onElementAdded(const String& name) {
   if (member == composite->GetChildren().end()) return;
   auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
   if (!host || !host->HasPluginInstance()) return;
-  hostedPluginWindows[name] = std::make_shared<HostedPluginWindowController>(host, getCanvas(), windowState);
+  auto controller = std::make_shared<HostedPluginWindowController>(host, getCanvas(), windowState);
+  // A control moved in the plug-in's editor is a step of the history, as a
+  // module page's are.
+  controller->undoStep.connect(this, [this](String text) { getUndoStepSignal()(text); });
+  hostedPluginWindows[name] = controller;
   host->GetDestroyedSignal().connect(this, [this, name]() { hostedPluginWindows.erase(name); });
 }
 

@@ -471,6 +471,34 @@ TEST_F(FilterGraphThumbnailTest, AHostedPluginsLongNameIsShortenedAndCentredAbov
   EXPECT_EQ(module->label->getRect(), before);
 }
 
+// On the lane's narrow tiles the name stays right of the buttons and inside
+// the tile, cut with an ellipsis to the room there; a wide tile shows more
+// of it again.
+TEST_F(FilterGraphThumbnailTest, AHostedPluginsNameStaysClearOfTheButtonsOnANarrowTile) {
+  useTestFonts();
+  canvas->createFont(5, widget_test::testFont("DejaVuSans.ttf", 11.0f));
+  const String name("Soft Compressor");
+  FilterGraphThumbnail* t = make(name, true);
+  struct Case {
+    int width;
+    bool cut;
+  };
+  for (const Case& c : {Case{80, true}, Case{60, true}, Case{150, false}}) {
+    SCOPED_TRACE(c.width);
+    t->setBounds(0, 0, c.width, 95);
+    const String shown = t->getLabelText();
+    const UI::Rect r = t->label->getRect();
+    EXPECT_GE(r.left, 23) << "over the buttons";
+    EXPECT_LE(r.right, c.width - 3) << "past the tile's edge";
+    EXPECT_EQ(t->label->getWidth(), UI::Text::measureText(frame, shown, t->label->getFont()).width);
+    EXPECT_EQ(shown.EndsWith(String("\xE2\x80\xA6")), c.cut) << shown.StdString();
+    if (!c.cut) {
+      EXPECT_EQ(shown, name);
+    }
+  }
+  EXPECT_EQ(t->getToolTipText(), name);
+}
+
 TEST_F(FilterGraphThumbnailTest, ParameterChangesAfterTheThumbnailIsGoneReachNothing) {
   Controller::BoolParamMemory muted(false);
   published[String("Muted")] = static_cast<Controller::BoolParam*>(&muted);
