@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -404,6 +405,34 @@ TEST_P(RateChange, DISABLED_ReportsTheDelayItApplies) {
   }
 }
 
+// With "Global Bypass" on, the modules a rate change makes anew start
+// bypassed: once the bypass fades have ended, the moved instance passes the
+// input as a fresh one does.
+TEST_P(RateChange, KeepsTheGlobalBypass) {
+  const std::string name = std::get<0>(GetParam());
+  const float rate = kOtherRates[std::get<1>(GetParam())];
+  std::unique_ptr<PluginDriver> moved = Make(name, 48000.0f);
+  ASSERT_NE(moved->core, nullptr);
+  const std::map<std::string, uint32_t> parameters = moved->Parameters();
+  const auto bypass = parameters.find("Global Bypass");
+  if (bypass == parameters.end()) GTEST_SKIP() << "no global bypass";
+  ASSERT_EQ(moved->Set(bypass->second, 1.0f), kPluginDone);
+  PluginAudio before = TestSupport::Noise(2, 4800, 7, kNoiseLevel);
+  Play(*moved, before);
+  ChangeRate(*moved, rate);
+  std::unique_ptr<PluginDriver> fresh = Make(name, rate);
+  ASSERT_NE(fresh->core, nullptr);
+  ASSERT_EQ(fresh->Set(bypass->second, 1.0f), kPluginDone);
+  PluginAudio a = TestSupport::Noise(2, unsigned(rate / 4), 9, kNoiseLevel), b = a;
+  Play(*moved, a);
+  Play(*fresh, b);
+  const size_t faded = size_t(rate / 10);
+  for (PluginAudio* audio : {&a, &b})
+    for (auto& channel : *audio) channel.erase(channel.begin(), channel.begin() + faded);
+  const double db = DifferenceDb(a, b);
+  EXPECT_LT(db, -90.0) << "moved against fresh after the fades: " << db << " dB";
+}
+
 // Disabled while moved instances at random settings still play otherwise
 // than fresh ones (bypass fades, crossover designs, linked level controls);
 // run with --gtest_also_run_disabled_tests.
@@ -425,4 +454,5 @@ TEST_P(RateChange, DISABLED_PlaysAsAnInstanceMadeAtTheNewRate) {
 INSTANTIATE_TEST_SUITE_P(Deliverables, RateChange,
                          testing::Combine(testing::ValuesIn(AllDeliverables()), testing::Values(0u, 1u, 2u, 3u)),
                          RateCaseName);
+
 
