@@ -411,7 +411,27 @@ void Plugin::NotifyChanged(unsigned side) {
   int32_t expected = 1;
   if (latencyPending_[0].compare_exchange_strong(expected, 0)) {
     GetDSPSet().Refresh();
-    UpdateLatency(1, true);
+    UpdateLatency(0, true);
+    AdoptProcessingLatency(true);
+  }
+}
+
+void Plugin::RunPendingProcessingLatency() {
+  int32_t expected = 1;
+  if (!latencyPending_[0].compare_exchange_strong(expected, 0)) return;
+  UpdateLatency(0, true);
+  latencyAdopt_ = 1;
+}
+
+void Plugin::AdoptProcessingLatency(bool notify) {
+  latencyAdopt_ = 0;
+  rawLatency_[1] = rawLatency_[0].load();
+  const uint32_t reported = reportedLatency_[0];
+  if (reported == reportedLatency_[1]) return;
+  reportedLatency_[1] = reported;
+  if (notify) {
+    uint32_t value = reported;
+    CallHost(kHostLatencyChanged, 1, &value);
   }
 }
 

@@ -197,6 +197,12 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   // Latency of one side: 0 processing, 1 UI.
   void NotifyChanged(unsigned side);
   void UpdateLatency(unsigned side, bool notify);
+  // On the processing side: the deferred latency update, when one is due.
+  void RunPendingProcessingLatency();
+  // UI side: reports what the processing side applies. Module state that
+  // switches on the processing side (a crossfaded mode change) and values
+  // set on the processing slot have no UI-side copy that would follow.
+  void AdoptProcessingLatency(bool notify);
   uint32_t GetRawLatency(unsigned side) const { return rawLatency_[side ? 1 : 0]; }
   void RebuildElementParameterTable();
   const std::vector<DSP::ElementParamHandle>& GetElementParameterTable() const { return elementParams_; }
@@ -340,8 +346,11 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> delayCompensation_{true};
   // The frozen delay, -1 while not frozen.
   std::atomic<int64_t> frozenDelay_{-1};
-  uint32_t reportedLatency_[2] = {0, 0};
-  uint32_t rawLatency_[2] = {0, 0};
+  std::atomic<uint32_t> reportedLatency_[2] = {{0}, {0}};
+  std::atomic<uint32_t> rawLatency_[2] = {{0}, {0}};
+  // Set by the processing side after it recomputed its latency: the UI side
+  // takes the value over on its next idle run.
+  std::atomic<int32_t> latencyAdopt_{0};
   std::atomic<int32_t> latencyPending_[2];
 
   Util::ScratchAllocator scratch_;

@@ -204,10 +204,13 @@ void Plugin::AfterSet(uint32_t slot, bool changed) {
     if (slot == 0) MarkParametersChanged();
     else RequestEditorRefresh();
   }
-  const unsigned side = slot == 0 ? 0 : 1;
+  if (slot == 0) {
+    RunPendingProcessingLatency();
+    return;
+  }
   int32_t expected = 1;
-  if (side == 1) GetDSPSet().ApplyPendingChanges();
-  if (latencyPending_[side].compare_exchange_strong(expected, 0)) UpdateLatency(side, true);
+  GetDSPSet().ApplyPendingChanges();
+  if (latencyPending_[1].compare_exchange_strong(expected, 0)) UpdateLatency(1, true);
 }
 
 int32_t Plugin::GetParameter(uint32_t slot, void* block) {

@@ -207,8 +207,7 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   for (auto& t : auxTables_) t = nullptr;
   auxCount_ = 0;
 
-  int32_t expected = 1;
-  if (latencyPending_[0].compare_exchange_strong(expected, 0)) UpdateLatency(0, true);
+  RunPendingProcessingLatency();
 }
 
 void Plugin::ProcessSide(uint32_t frames, uint64_t value1, uint64_t value2) {
@@ -246,6 +245,7 @@ void Plugin::RunIdle() {
     GetDSPSet().ApplyPendingChanges();
     UpdateLatency(1, true);
   }
+  if (latencyAdopt_.load()) AdoptProcessingLatency(true);
   CheckResourceWatch();
 }
 

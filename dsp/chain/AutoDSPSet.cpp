@@ -121,8 +121,12 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   }
   setupSoloMuteControllers();
   // One listener per set: a configuration change replaces it.
-  if (GlobalBase::GlobalBase* g = GlobalChild())
+  if (GlobalBase::GlobalBase* g = GlobalChild()) {
     g->SetGlobalBypassListener([this](bool v) { SetGlobalBypassAll(kDSPThread, v); });
+    // The global element outlives the change: the elements made anew start
+    // in the bypass state that holds (no block runs meanwhile).
+    if (g->GetBoolParam(kDSPThread, GlobalBase::GlobalBase::kBypass)) SetGlobalBypassAll(kDSPThread, true);
+  }
   UpdatePresetInterface(config_, sampleRate_);
 }
 

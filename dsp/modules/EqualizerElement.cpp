@@ -82,7 +82,7 @@ void EqualizerCanopy::registerParams() {
 
   registerEnumParam(kEQMode, String("EQ Mode"), value_range<unsigned>(0, 1), 0, kModeNames, &mode_.mode,
                     [this](unsigned v) { onEQModeChanged(v); });
-  registerBoolParam(kBypass, String("Bypass"), false, &bypass_);
+  registerBoolParam(kBypass, String("Bypass"), false, &bypass_, [this](bool) { notifyLatencyChanged(); });
   registerBoolParam(kSurgicalEnable, String("Surgical Enable"), false, &surgical_, Callback<bool>(),
                     quietBool(kSurgicalEnable))
       .Bind(fir, EqualizerFIR::kEQMode, [](bool v) { return v ? 1u : 0u; });
@@ -177,6 +177,8 @@ bool EqualizerCanopy::isBandNeutral(ElementThreadID thread, unsigned band) const
 }
 
 unsigned EqualizerCanopy::ComputeLatency(ElementThreadID thread) {
+  // Bypassed, neither engine runs (ProcessDSP).
+  if (GetBoolParam(thread, kBypass)) return 0;
   const unsigned engine = getEQMode(thread);
   if (engine != 1 && !fir_->GetBoolParam(kDSPThread, EqualizerFIR::kMatching)) return 0;
   return fir_->GetLatency(thread);

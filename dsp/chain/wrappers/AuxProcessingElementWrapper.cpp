@@ -88,9 +88,12 @@ AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, cons
 
 AuxProcessingElementWrapper::~AuxProcessingElementWrapper() = default;
 
+// The processing side aligns to the mode that runs; the UI side reports the
+// mode its parameter asks for.
 unsigned AuxProcessingElementWrapper::ComputeLatency(ElementThreadID thread) {
   const unsigned main = elements_[0]->GetLatency(thread);
-  if (activeMode_ == 0 || GetNumChannels() != 2) return main;
+  const unsigned mode = thread == kDSPThread ? activeMode_ : GetEnumParam(kUIThread, 0);
+  if (mode == 0 || GetNumChannels() != 2) return main;
   return std::max(main, elements_[1]->GetLatency(thread));
 }
 
@@ -116,8 +119,11 @@ void AuxProcessingElementWrapper::ResetDSP() {
 
 void AuxProcessingElementWrapper::SwitchMode() {
   if (pendingMode_ == activeMode_) return;
+  const unsigned before = ComputeLatency(kDSPThread);
   activeMode_ = pendingMode_;
   ClearDelays();
+  if (ComputeLatency(kDSPThread) != before)
+    if (ElementHost* host = GetHost()) host->Notify(0);
 }
 
 void AuxProcessingElementWrapper::RequestModeSwitch() {
