@@ -202,12 +202,24 @@ void DialogViews::connectNotices() {
                        "audio files are imported.\n")
                     .Arg(folder.GetPathString()));
   });
-  notices.saveFailed.connect(
-      this, [this] { showMessage("Save Failed", String("The project was unable to save. Please check permissions. \n")); });
+  notices.saveFailed.connect(this, [this] {
+    String text("The project was unable to save. Please check permissions. \n");
+    // The file that failed and the system's reason, when the project knows them.
+    const TavroApp::TavroProject* current = project();
+    if (current && !current->getSaveFailure().IsEmpty()) text = text + current->getSaveFailure() + "\n";
+    showMessage("Save Failed", text);
+  });
   notices.fileNotSupported.connect(this, [this](const Util::FilePath& path) {
     showMessage("File Not Supported",
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
+  });
+  notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double seconds) {
+    showMessage("File Shorter Than Its Header",
+                String("The file \"%1\" is shorter than its header says: it holds only %2 s of audio, and only "
+                       "that much is imported.\n")
+                    .Arg(path.GetPathString())
+                    .Arg(seconds, 1, 'f'));
   });
   notices.channelCountNotSupported.connect(
       this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {

@@ -903,6 +903,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->fileNotSupported(constFile);
   controller->projectFileCorrupted(constFile);
   controller->channelCountNotSupported(constFile, 8, 2);
+  controller->fileTruncated(file, 10.4);
   const struct {
     const char* title;
     const char* text;
@@ -918,6 +919,8 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
       {"Cannot Open Project", "The project file \"/Users/a/Song/Mix.tvn\" is corrupted and cannot be opened.\n"},
       {"File Not Supported", "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it has 8 channels; "
                              "files of up to 2 channels can be opened.\n"},
+      {"File Shorter Than Its Header", "The file \"/Users/a/Song/Take 1.wav\" is shorter than its header says: it "
+                                       "holds only 10.4 s of audio, and only that much is imported.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {
