@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/FileFaults.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
 #include "app/controllers/ExportDialogController.h"
@@ -889,6 +893,27 @@ TEST_F(DialogViewsTest, DitherHelpOpensTheGuide) {
 }
 
 // ---- Messages -------------------------------------------------------------------------------
+
+// A save the disk refuses: the Save Failed message keeps its words and
+// adds the file and the system's reason.
+TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
+  makeProject();
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(root.c_str(), real));
+  for (int error : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(error);
+    messages.clear();
+    {
+      Util::FileFaults::Scoped disk(std::string(real) + "/Mix/", error);
+      EXPECT_FALSE(project->saveProject());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String("Save Failed"));
+    EXPECT_EQ(messages[0].text.StdString(), "The project was unable to save. Please check permissions. \nThe file \"" +
+                                                root + "/Mix/Mix.tvn\" could not be written: " + std::strerror(error) +
+                                                ".\n");
+  }
+}
 
 // The dialog controller's notices become these messages, word for word:
 // one OK button, no default answer, the error style.

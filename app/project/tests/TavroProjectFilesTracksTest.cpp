@@ -205,7 +205,7 @@ TEST_F(ProjectFilesTracksTest, SaveProjectAsKeepsTheUntitledFolderWhenATracksAud
 TEST_F(ProjectFilesTracksTest, SaveProjectAsWhoseAudioCannotBeCopiedLeavesTheWorkingProjectAsItWas) {
   struct Case {
     const char* what;
-    int injected;  // the error of every write into the new folder; 0: none
+    int injected;  // the error of every write of audio into the new folder; 0: none
     bool ownCopyGone;
     int reported;
   };
@@ -232,7 +232,8 @@ TEST_F(ProjectFilesTracksTest, SaveProjectAsWhoseAudioCannotBeCopiedLeavesTheWor
     }
     {
       std::unique_ptr<Util::FileFaults::Scoped> disk;
-      if (c.injected) disk.reset(new Util::FileFaults::Scoped(target + "/", c.injected));
+      // The state file would fit; the audio does not.
+      if (c.injected) disk.reset(new Util::FileFaults::Scoped(target + "/Imported Audio Files/", c.injected));
       project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Copy"));
       pump();
     }
