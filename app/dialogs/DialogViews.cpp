@@ -1,8 +1,11 @@
 #include "app/dialogs/DialogViews.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "TsBase/Util/SystemInfo.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
@@ -249,6 +252,11 @@ Native::Dialog::Shell* DialogViews::getShell(unsigned index) const {
 }
 
 void DialogViews::showMessage(const char* title, const String& text) {
+  // What the user is told also goes into the log, on one line.
+  std::string line = text.StdString();
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  AppLog::writef("message", "%s: %s", title, line.c_str());
   UserMessage message(0, 0, 1);
   message.title = String(title);
   message.text = text;

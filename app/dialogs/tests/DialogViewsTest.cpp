@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/FileFaults.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
 #include "app/controllers/ExportDialogController.h"
@@ -918,6 +920,7 @@ TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
 // The dialog controller's notices become these messages, word for word:
 // one OK button, no default answer, the error style.
 TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
   Util::FilePath file(String("/Users/a/Song/Take 1.wav"));
   Util::FolderPath folder(String("/Users/a/Song/"));
   const Util::FilePath constFile(String("/Users/a/Song/Mix.tvn"));
@@ -955,6 +958,16 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
     EXPECT_EQ(messages[i].buttons, 0u);
     EXPECT_EQ(messages[i].defaultAnswer, 0u);
     EXPECT_EQ(messages[i].style, 1);
+  }
+  // Each goes into the log too, on one line.
+  std::ifstream log(root + "/app.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  for (const auto& e : expected) {
+    std::string line = e.text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    EXPECT_NE(logged.find(std::string("[message] ") + e.title + ": " + line + "\n"), std::string::npos)
+        << e.title << "\n" << logged;
   }
 }
 
