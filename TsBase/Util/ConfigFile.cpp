@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -54,6 +55,8 @@ struct Domain {
   std::string host;
   Contents contents;
   std::map<std::pair<int, std::string>, std::optional<Value>> pending;
+  // False once a damaged file could not be set aside: it is never replaced.
+  bool writable = true;
 
   Layer& LayerOf(int id) { return id == ThisHost ? contents.hosts[host] : contents.anyHost; }
   const Value* Find(const std::string& key) {
@@ -201,26 +204,83 @@ Json::Value LayerToJson(const Layer& layer) {
   return object;
 }
 
-// Whatever can be read of the file; a missing or damaged file reads as empty.
-Contents Load(const std::string& path) {
+// The damaged files set aside in this process and not yet taken.
+std::mutex& DamagedMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+std::vector<ConfigFile::DamagedFile>& DamagedFiles() {
+  static auto* files = new std::vector<ConfigFile::DamagedFile>;
+  return *files;
+}
+
+// "<name>.damaged-YYYYMMDD-HHMMSS.json" beside path (numbered on when taken);
+// empty when the file could not be moved.
+std::string KeepDamaged(const std::string& path) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string stem = path;
+  const size_t slash = stem.rfind('/');
+  const size_t dot = stem.rfind('.');
+  std::string extension;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    extension = stem.substr(dot);
+    stem.erase(dot);
+  }
+  for (int n = 0; n < 1000; ++n) {
+    std::string kept = stem + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : std::string()) + extension;
+    // link() never replaces a file that is there; the damaged name goes after.
+    if (::link(path.c_str(), kept.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return kept;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+// Whatever can be read of the file; a missing file reads as empty. A file
+// that is there but cannot be read as settings is set aside under another
+// name (told by TakeDamagedFiles) and reads as empty; when it cannot be moved
+// *keep is cleared, so that nothing is written over it.
+Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = nullptr) {
   Contents c;
   std::ifstream in(path, std::ios::binary);
   if (!in) return c;
   std::string text;
   char chunk[65536];
+  bool damaged = false;
   while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
     text.append(chunk, static_cast<size_t>(in.gcount()));
-    if (static_cast<std::streamsize>(text.size()) > kMaxFileSize) return c;
+    if (static_cast<std::streamsize>(text.size()) > kMaxFileSize) {
+      damaged = true;
+      break;
+    }
   }
+  in.close();
   Json::Value root;
-  try {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return c;
-  } catch (const std::exception&) {
+  if (!damaged && !text.empty()) {
+    try {
+      Json::CharReaderBuilder builder;
+      std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+      std::string errors;
+      damaged = !reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject();
+    } catch (const std::exception&) {
+      damaged = true;
+    }
+  }
+  if (damaged) {
+    if (wasDamaged) *wasDamaged = true;
+    const std::string kept = KeepDamaged(path);
+    if (kept.empty() && keep) *keep = false;
+    std::lock_guard<std::mutex> lock(DamagedMutex());
+    DamagedFiles().push_back(ConfigFile::DamagedFile{String(path), String(kept)});
     return c;
   }
+  if (text.empty()) return c;
   c.anyHost = LayerFromJson(root["AnyHost"]);
   const Json::Value& hosts = root["Hosts"];
   if (hosts.isObject()) {
@@ -271,7 +331,7 @@ std::shared_ptr<Domain> DomainFor(const std::string& path) {
     d = std::make_shared<Domain>();
     d->path = path;
     d->host = HostName();
-    d->contents = Load(path);
+    d->contents = Load(path, &d->writable);
   }
   return d;
 }
@@ -331,6 +391,13 @@ std::string ListingPath(const String& path) {
 }
 
 }  // namespace
+
+std::vector<ConfigFile::DamagedFile> ConfigFile::TakeDamagedFiles() {
+  std::lock_guard<std::mutex> lock(DamagedMutex());
+  std::vector<DamagedFile> taken;
+  taken.swap(DamagedFiles());
+  return taken;
+}
 
 String ConfigFile::FileFor(const String& domain) {
   return String(ConfigFolder() + "/" + FileName(Text(domain)));
@@ -565,7 +632,11 @@ void ConfigFile::Synchronize() {
     if (d.path.empty()) return;
     std::lock_guard<std::mutex> lock(d.mutex);
     // Take in what was saved meanwhile, then lay this process's changes over it.
-    Contents merged = Load(d.path);
+    bool damaged = false;
+    Contents merged = Load(d.path, &d.writable, &damaged);
+    if (!d.writable) return;
+    // A file damaged since it was read: what this process holds goes back.
+    if (damaged) merged = d.contents;
     for (const auto& [where, value] : d.pending) {
       Layer& layer = where.first == ConfigFileDetail::ThisHost ? merged.hosts[d.host] : merged.anyHost;
       if (value)

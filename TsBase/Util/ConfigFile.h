@@ -20,6 +20,7 @@ struct Domain;
 // every "//" reads as "/". Stores of the same domain in one process share
 // their values; changes reach disk at Synchronize (and when a store ends),
 // through a temporary file that replaces the old one in a single rename.
+// A file that cannot be read is set aside, never replaced (TakeDamagedFiles).
 // Nothing throws: getters return the caller's default.
 class ConfigFile : private noncopyable {
  public:
@@ -56,6 +57,17 @@ class ConfigFile : private noncopyable {
 
   // The file that holds a domain: $XDG_CONFIG_HOME (or ~/.config) / <domain>.json.
   static String FileFor(const String& domain);
+
+  // A settings file that could not be read: it was renamed beside itself
+  // (keptAs, "<domain>.damaged-<date>-<time>.json") and its domain started
+  // from the defaults. keptAs is empty when it could not be renamed; the
+  // file is then left as it is and never written over.
+  struct DamagedFile {
+    String file;
+    String keptAs;
+  };
+  // The damaged files found since the last call, in the order found.
+  static std::vector<DamagedFile> TakeDamagedFiles();
 
  private:
   String domain_;

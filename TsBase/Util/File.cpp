@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <ctime>
 #include <string>
 #include <utility>
+
+#include "TsBase/Util/FileFaults.h"
 
 namespace Util {
 
@@ -62,6 +65,10 @@ using Flags = File::OpenFlags;
 using Kind = Exception::FileIO::Kind;
 
 bool WriteAllBytes(int fd, const char* data, size_t count) {
+  if (const int fault = FileFaults::ForDescriptor(fd)) {
+    errno = fault;
+    return false;
+  }
   while (count > 0) {
     ssize_t n = ::write(fd, data, count);
     if (n < 0) {
@@ -281,9 +288,10 @@ void File::Write(const void* data, uint32_t count) {
   if (count == 0 || data == nullptr) return;
   if (!handle_)
     TS_FILE_THROW(String("Attempt to write %1 bytes when not open").Arg(count), path_, Kind::WriteError, 0);
-  size_t wrote = std::fwrite(data, 1, count, handle_);
+  const int fault = FileFaults::ForDescriptor(::fileno(handle_));
+  size_t wrote = fault ? 0 : std::fwrite(data, 1, count, handle_);
   if (wrote < count) {
-    int error = errno;
+    int error = fault ? fault : errno;
     TS_FILE_THROW(String("Attempt to write %1 bytes, only wrote %2 bytes").Arg(count).Arg(static_cast<unsigned long long>(wrote)),
                   path_, Kind::WriteError, error);
   }
@@ -377,6 +385,25 @@ void File::Rename(const FilePath& from, const FilePath& to) {
     int error = errno;
     TS_FILE_THROW(String("Rename failed"), from, Kind::RenameError, error);
   }
+}
+
+int File::CanCreateIn(const FolderPath& folder, uint64_t bytes) {
+  std::string probe = folder.GetPathString().StdString();
+  if (probe.empty()) return ENOENT;
+  if (probe.back() != '/') probe += '/';
+  probe += ".write-probe.XXXXXX";
+  const int fd = ::mkstemp(&probe[0]);
+  if (fd < 0) return errno;
+  int error = FileFaults::ForDescriptor(fd);
+  struct statvfs space;
+  if (error == 0 && ::fstatvfs(fd, &space) == 0 && space.f_frsize > 0) {
+    // In blocks, so that no product can overflow.
+    const uint64_t needed = bytes / space.f_frsize + (bytes % space.f_frsize != 0 ? 1 : 0);
+    if (static_cast<uint64_t>(space.f_bavail) < needed) error = ENOSPC;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return error;
 }
 
 void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {

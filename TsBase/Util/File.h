@@ -121,6 +121,11 @@ class File : private noncopyable {
   void Remove(bool throwOnError);
   static void Rename(const FilePath& from, const FilePath& to);
   static void Copy(const FilePath& from, const FilePath& to, CopyMode mode);
+  // Whether a file of `bytes` bytes can be made in folder now: a probe file
+  // is created there and removed, and the folder's device must have that
+  // much space free for the user. 0, or the error number that says why not
+  // (ENOENT, EACCES, EROFS, ENOSPC, ...).
+  static int CanCreateIn(const FolderPath& folder, uint64_t bytes);
   // Moves the file or folder to the trash of its device: the user's trash
   // ($XDG_DATA_HOME/Trash) when it is on the same device, else $top/.Trash/$uid
   // (a shared sticky .Trash) or $top/.Trash-$uid at the top of the item's

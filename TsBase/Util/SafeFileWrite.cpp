@@ -8,10 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TsBase/Util/FileFaults.h"
+
 namespace Util {
 namespace SafeFileWrite {
 
 bool WriteAll(int fd, const void* data, size_t size) {
+  if (const int fault = FileFaults::ForDescriptor(fd)) {
+    errno = fault;
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   size_t left = size;
   while (left > 0) {
@@ -29,10 +35,17 @@ namespace {
 // Syncs and closes the written temporary file and renames it over path; the
 // temporary file goes on failure.
 bool Commit(int fd, const std::string& temp, const std::string& path, bool ok) {
+  int error = ok ? 0 : errno;
   ok = ok && ::fsync(fd) == 0;
+  if (!ok && error == 0) error = errno;
   ok = ::close(fd) == 0 && ok;
+  if (!ok && error == 0) error = errno;
   ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (!ok && error == 0) error = errno;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    errno = error;
+  }
   return ok;
 }
 
@@ -58,11 +71,14 @@ bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fi
   if (fd < 0) return false;
 
   bool ok = false;
+  errno = 0;
   try {
     ok = fill && fill(fd);
   } catch (...) {
     ok = false;
   }
+  // A fill that gave up without a system error is reported as an I/O error.
+  if (!ok && errno == 0) errno = EIO;
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newMode;
   ok = ok && ::fchmod(fd, mode) == 0;

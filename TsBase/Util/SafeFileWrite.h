@@ -19,7 +19,8 @@ namespace SafeFileWrite {
 // file is synced and renamed over path, then the folder is synced, so a crash
 // or a failure leaves either the older file whole or the new one. The file
 // being replaced keeps its mode; a new one gets newMode. On failure the
-// temporary file is removed and false returned.
+// temporary file is removed and false returned, with errno telling the first
+// failure (EIO when fill gave up without one).
 bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode = 0644);
 
 // Writes all size bytes to fd, again after an interrupted call. False on any

@@ -1,8 +1,11 @@
 #include "app/dialogs/DialogViews.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "TsBase/Util/SystemInfo.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
@@ -202,12 +205,24 @@ void DialogViews::connectNotices() {
                        "audio files are imported.\n")
                     .Arg(folder.GetPathString()));
   });
-  notices.saveFailed.connect(
-      this, [this] { showMessage("Save Failed", String("The project was unable to save. Please check permissions. \n")); });
+  notices.saveFailed.connect(this, [this] {
+    String text("The project was unable to save. Please check permissions. \n");
+    // The file that failed and the system's reason, when the project knows them.
+    const TavroApp::TavroProject* current = project();
+    if (current && !current->getSaveFailure().IsEmpty()) text = text + current->getSaveFailure() + "\n";
+    showMessage("Save Failed", text);
+  });
   notices.fileNotSupported.connect(this, [this](const Util::FilePath& path) {
     showMessage("File Not Supported",
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
+  });
+  notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double seconds) {
+    showMessage("File Shorter Than Its Header",
+                String("The file \"%1\" is shorter than its header says: it holds only %2 s of audio, and only "
+                       "that much is imported.\n")
+                    .Arg(path.GetPathString())
+                    .Arg(seconds, 1, 'f'));
   });
   notices.channelCountNotSupported.connect(
       this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {
@@ -237,6 +252,11 @@ Native::Dialog::Shell* DialogViews::getShell(unsigned index) const {
 }
 
 void DialogViews::showMessage(const char* title, const String& text) {
+  // What the user is told also goes into the log, on one line.
+  std::string line = text.StdString();
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  AppLog::writef("message", "%s: %s", title, line.c_str());
   UserMessage message(0, 0, 1);
   message.title = String(title);
   message.text = text;

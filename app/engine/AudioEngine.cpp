@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <boost/any.hpp>
@@ -886,36 +887,68 @@ void AudioEngine::applyProjectSampleRate(checked_value<float>& rate) {
   }
 }
 
-void AudioEngine::CopyCurrentAudioFiles(const Util::FolderPath& folder, bool move) {
+std::vector<AudioEngine::CopyFailure> AudioEngine::CopyCurrentAudioFiles(const Util::FolderPath& folder, bool move) {
   stop();
+  struct Planned {
+    TrackPtr track;
+    Util::FilePath file;
+    bool derivedOriginal;
+  };
+  std::vector<Planned> plan;
   for (const TrackPtr& track : getOpenTracks()) {
     if (!track) continue;
-    if (playsDerivedFile(*track)) {
-      const Util::FilePath original = track->getOriginalFilePath();
+    if (playsDerivedFile(*track)) plan.push_back(Planned{track, track->getOriginalFilePath(), true});
+    // Every file the track plays: a split-stereo pair needs both halves.
+    for (const Util::FilePath& file : track->getSourceFiles().files) plan.push_back(Planned{track, file, false});
+  }
+
+  // Every file first: nothing is moved unless all of them arrived.
+  std::vector<CopyFailure> failures;
+  std::vector<Util::FilePath> made;
+  std::set<std::string> copied;
+  for (const Planned& step : plan) {
+    // Tracks that share one file copy it once.
+    if (!copied.insert(step.file.GetPathString().StdString()).second) continue;
+    const Util::FilePath target = folder.GetFilePath(step.file.GetFileName());
+    try {
+      Util::File::Copy(step.file, target, Util::File::CopyMode::FailIfExists);
+      made.push_back(target);
+    } catch (const Util::Exception::FileIO& e) {
+      failures.push_back(CopyFailure{step.file, e.GetErrorNumber()});
+      break;
+    }
+  }
+  if (!failures.empty()) {
+    for (const Util::FilePath& file : made) {
       try {
-        Util::File::Copy(original, folder.GetFilePath(original.GetFileName()), Util::File::CopyMode::FailIfExists);
-        if (move) Util::File(original).Remove(true);
+        Util::File(file).Remove(true);
       } catch (const Util::Exception::FileIO&) {
       }
     }
-    // Every file the track plays: a split-stereo pair needs both halves.
-    const std::vector<Util::FilePath> played = track->getSourceFiles().files;
-    for (const Util::FilePath& file : played) {
-      try {
-        Util::File::Copy(file, folder.GetFilePath(file.GetFileName()), Util::File::CopyMode::FailIfExists);
-        if (move) {
-          track->closeRequestedSignal.connect(this, [file] {
-            try {
-              Util::File(file).Remove(true);
-            } catch (const Util::Exception::FileIO&) {
-            }
-          });
+    audioFilesCopied();
+    return failures;
+  }
+
+  if (move) {
+    for (const Planned& step : plan) {
+      if (step.derivedOriginal) {
+        try {
+          Util::File(step.file).Remove(true);
+        } catch (const Util::Exception::FileIO&) {
         }
-      } catch (const Util::Exception::FileIO&) {
+        continue;
       }
+      const Util::FilePath file = step.file;
+      step.track->closeRequestedSignal.connect(this, [file] {
+        try {
+          Util::File(file).Remove(true);
+        } catch (const Util::Exception::FileIO&) {
+        }
+      });
     }
   }
   audioFilesCopied();
+  return failures;
 }
 
 // ---------------------------------------------------------------- automation

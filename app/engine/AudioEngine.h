@@ -176,9 +176,16 @@ class AudioEngine : public Trackable {
   std::shared_ptr<SegmentationTask> segmentClip(const WeakTrack& track);
   void resampleTrack(const WeakTrack& track);
   void resampleAndSegment(const WeakTrack& track, const std::shared_ptr<ResampleAndOpenTask>& task);
-  // Copies (or moves) every open track's files into folder; errors are
-  // skipped file by file.
-  void CopyCurrentAudioFiles(const Util::FolderPath& folder, bool move);
+  // A file that could not be copied: the file and the error number.
+  struct CopyFailure {
+    Util::FilePath file;
+    int error = 0;
+  };
+  // Copies (or moves) every open track's files into folder. All or nothing:
+  // at the first file that cannot be copied (missing, no space, read-only,
+  // a foreign file under its name) the copies made so far are removed,
+  // nothing is moved, and the failures are answered; empty on success.
+  std::vector<CopyFailure> CopyCurrentAudioFiles(const Util::FolderPath& folder, bool move);
   DSP::ParamSetImpl& getAutomatableParamSet();
   bool canOpenFile(const Util::FilePath& path);
   checked_value<unsigned> getFileChannelCount(const Util::FilePath& path);

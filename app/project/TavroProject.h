@@ -99,6 +99,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Util::FolderPath getProjectFolder() const;
   const Util::FilePath& getStateFilePath() const { return stateFilePath; }
   State getState() const { return state; }
+  // Why the last failed save failed: the file and the system's reason.
+  // Empty until a save fails; a save that succeeds empties it.
+  const String& getSaveFailure() const { return saveFailure; }
   const PendingSelection& getPendingSelection() const { return pendingSelection; }
   const std::vector<TrackPtr>& getAddedSinceSave() const { return addedSinceSave; }
   const std::vector<TrackPtr>& getRemovedSinceSave() const { return removedSinceSave; }
@@ -142,6 +145,21 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static void makeUniqueFilePath(Util::FilePath& path);
   static bool deleteProjectFolder(const Util::FolderPath& folder);
   static void copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to);
+  // Where untitled projects live: the user's own state folder,
+  // $XDG_STATE_HOME/Tessaly/Untitled Projects/ (else ~/.local/state/...);
+  // the temporary folder only when neither is an absolute path.
+  static Util::FolderPath getUntitledLocation();
+  // The untitled project folders no running program holds: left by a program
+  // that ended without closing its project (killed, crashed).
+  static std::vector<Util::FolderPath> findInterruptedUntitledProjects();
+  // The audio files in a project folder's "Imported Audio Files", by name.
+  static std::vector<Util::FilePath> getImportedAudioFiles(const Util::FolderPath& folder);
+  // Makes an interrupted untitled project the current one: its folder is
+  // taken over and its audio opens as tracks. False when it holds none.
+  bool recoverUntitledProject(const Util::FolderPath& folder);
+  // Removes what exports of a killed program left in the temporary folder
+  // (files no running export holds) and logs it; the count.
+  static unsigned removeAbandonedTemporaries();
   void postSaveAnalytics();
 
   // Project operations.
@@ -161,6 +179,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
+  // A file shorter than its header says: the file and the seconds it holds.
+  Signal<Util::FilePath, double> importFileTruncated;
   // A file refused for its channel count: the file, its channels and the most
   // the engine plays.
   Signal<Util::FilePath, unsigned, unsigned> importChannelCountRejected;
@@ -186,6 +206,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> projectOpened;
 
  private:
+  // Keeps the reason, logs it and emits saveFailed.
+  void failSave(const String& reason);
   // Removes the original file of every track removed since the last save,
   // file by file; a track without an original file is skipped.
   void deleteRemovedTrackFiles();
@@ -223,6 +245,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   AudioEngine::AudioEngine& engine;
   TavroDSP& dsp;
   Util::FilePath stateFilePath;
+  String saveFailure;
+  // The lock that marks the untitled folder as held by this program; -1.
+  int untitledLock = -1;
+  void holdUntitledFolder();
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;
   std::shared_ptr<Analytics::AnalyticsManager> analytics;

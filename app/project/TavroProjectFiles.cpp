@@ -1,9 +1,17 @@
 // The project on disk: its folder, the saving of its state file and the
 // opening, loading and closing of projects.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <json/reader.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -12,6 +20,7 @@
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/Analytics.h"
+#include "app-frame/AppLog.h"
 #include "app/clips/SessionFolder.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -27,6 +36,8 @@ namespace {
 
 const char* const kStateFileExtension = ".tvn";
 const char* const kUntitledName = "Untitled Tavro Project";
+// The file whose lock marks an untitled folder as held by a running program.
+const char* const kInUseName = ".in-use";
 constexpr int32_t kUntitledTries = 1000000000;
 // The sampling rates a state file may set, in Hz.
 constexpr float kLowestRate = 1000.0f;
@@ -79,25 +90,12 @@ checked_value<String> createFolder(const Util::FolderPath& location, const Strin
   return displayName;
 }
 
-// Whether every track's files stand whole in folder after the copy: a file
-// that is missing there, or of another size than the file it came from, did
-// not arrive, and its only copy is still where it came from.
-bool tracksArrived(const std::vector<TavroProject::TrackPtr>& tracks, const Util::FolderPath& folder) {
-  for (const TavroProject::TrackPtr& track : tracks) {
-    if (!track) continue;
-    const Util::FilePath played = track->getFirstSourceFile();
-    const Util::FilePath original = track->getOriginalFilePath();
-    std::vector<Util::FilePath> files{played};
-    if (!original.IsEmpty() && original != played) files.push_back(original);
-    for (const Util::FilePath& file : files) {
-      if (file.IsEmpty()) continue;
-      const Util::File copy(folder.GetFilePath(file.GetFileName()));
-      if (!copy.Exists()) return false;
-      const Util::File from(file);
-      if (from.Exists() && from.GetSize() != copy.GetSize()) return false;
-    }
-  }
-  return true;
+// "The file "path" could not be written: reason." for a user message and the log.
+String fileFailure(const char* what, const Util::FilePath& file, int error) {
+  return String("The file \"%1\" could not be %2: %3.")
+      .Arg(file.GetPathString())
+      .Arg(String(what))
+      .Arg(String(std::strerror(error != 0 ? error : EIO)));
 }
 
 // A track's UI state text as JSON; a null value when it does not parse. The
@@ -215,13 +213,96 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
 }
 
 void TavroProject::newUntitledProject() {
-  const Util::FolderPath temp = Util::Path::GetTempFolder();
+  const Util::FolderPath location = getUntitledLocation();
+  try {
+    Util::Dir(location).Create(true, 0700);
+  } catch (const Util::Exception::FileIO&) {
+    // The unique folder below then fails and nothing is made.
+  }
   const Util::FolderPath made =
-      Model::CreateUniquePrivateFolder(temp.GetSubFolder(String(kUntitledName)), kUntitledTries);
+      Model::CreateUniquePrivateFolder(location.GetSubFolder(String(kUntitledName)), kUntitledTries);
   if (made.IsEmpty()) return;
   const String name = made.GetDisplayName();
   Util::Dir(made).Remove();
-  newProject(checked_value<float>(), temp, name, true);
+  newProject(checked_value<float>(), location, name, true);
+  holdUntitledFolder();
+}
+
+Util::FolderPath TavroProject::getUntitledLocation() {
+  auto absolute = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+  };
+  std::string state = absolute("XDG_STATE_HOME");
+  if (state.empty()) {
+    const std::string home = absolute("HOME");
+    if (home.empty()) return Util::Path::GetTempFolder();
+    state = home + "/.local/state";
+  }
+  while (state.size() > 1 && state.back() == '/') state.pop_back();
+  return Util::FolderPath(String((state + "/Tessaly/Untitled Projects/").c_str()));
+}
+
+void TavroProject::holdUntitledFolder() {
+  if (untitledLock >= 0) ::close(untitledLock);
+  untitledLock = -1;
+  if (!isUntitled(state) || stateFilePath.IsEmpty()) return;
+  const std::string lock = getProjectFolder().GetFilePath(String(kInUseName)).GetPathString().StdString();
+  untitledLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (untitledLock >= 0 && ::flock(untitledLock, LOCK_EX | LOCK_NB) != 0) {
+    ::close(untitledLock);
+    untitledLock = -1;
+  }
+}
+
+std::vector<Util::FolderPath> TavroProject::findInterruptedUntitledProjects() {
+  std::vector<Util::FolderPath> found;
+  const Util::FolderPath location = getUntitledLocation();
+  std::vector<String> names;
+  Util::Dir(location).GetFolderNames(names, String(kUntitledName) + "*", false);
+  for (const String& name : names) {
+    const Util::FolderPath folder = location.GetSubFolder(name);
+    struct stat st {};
+    if (::lstat(folder.GetPathString().StdString().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    const std::string lock = folder.GetFilePath(String(kInUseName)).GetPathString().StdString();
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    // A running program holds its own folder's lock.
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    if (free) found.push_back(folder);
+  }
+  return found;
+}
+
+std::vector<Util::FilePath> TavroProject::getImportedAudioFiles(const Util::FolderPath& folder) {
+  std::vector<String> names;
+  Util::Dir(importedFolder(folder)).GetFileNames(names, String(), false);
+  std::vector<Util::FilePath> files;
+  for (const String& name : names)
+    if (!name.StartsWith(".")) files.push_back(importedFolder(folder).GetFilePath(name));
+  return files;
+}
+
+bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
+  const std::vector<Util::FilePath> files = getImportedAudioFiles(folder);
+  if (files.empty()) return false;
+  // The current project gives way; an untitled one goes with its folder.
+  tracks.clear();
+  closeAllTracks();
+  const Util::FolderPath current = getProjectFolder();
+  if (isUntitled(state) && !current.IsEmpty() && current != folder) deleteProjectFolder(current);
+  const String name = folder.GetDisplayName();
+  stateFilePath = folder.GetFilePath(name + kStateFileExtension);
+  dsp.setSnapshotFolder(supportFolder(folder).GetPathString());
+  addedSinceSave.clear();
+  removedSinceSave.clear();
+  setState(State::UntitledModified);
+  holdUntitledFolder();
+  AppLog::writef("project", "interrupted untitled project %s opened again", folder.GetPathString().CStr());
+  openAudio(files, {}, false);
+  projectReady();
+  return true;
 }
 
 void TavroProject::setSamplingRate(float rate) {
@@ -238,9 +319,15 @@ void TavroProject::setSamplingRate(float rate) {
   engine.setSampleRate(value);
 }
 
+void TavroProject::failSave(const String& reason) {
+  saveFailure = reason;
+  AppLog::writef("project", "save failed: %s", reason.CStr());
+  saveFailed();
+}
+
 bool TavroProject::save(const Util::FilePath& path) {
   if (path.IsEmpty()) {
-    saveFailed();
+    failSave(String("The project has no state file to write."));
     return false;
   }
   const Util::FolderPath oldSupport = stateFilePath.IsEmpty() ? Util::FolderPath() : supportFolder(getProjectFolder());
@@ -254,11 +341,13 @@ bool TavroProject::save(const Util::FilePath& path) {
   }
 
   if (!stateFile->write(*this, path)) {
+    const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
-    saveFailed();
+    failSave(fileFailure("written", path, error));
     return false;
   }
+  saveFailure = String();
   spectrumSnapshot = snapshot;
   addedSinceSave.clear();
   deleteRemovedTrackFiles();
@@ -277,7 +366,7 @@ void TavroProject::saveSessionAs(const String& name) {
   engine.stop();
   const Util::FolderPath folder = getProjectFolder();
   if (folder.IsEmpty()) {
-    saveFailed();
+    failSave(String("The project has no folder to save into."));
     return;
   }
   Util::FilePath path = folder.GetFilePath(name + kStateFileExtension);
@@ -297,23 +386,34 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   try {
     displayName = createProjectFolder(location, name);
     path = makeStateFilePath(location, displayName.get());
-  } catch (const Util::Exception::FileIO&) {
+  } catch (const Util::Exception::FileIO& e) {
     // A location that cannot take the folder fails like any other save.
-    saveFailed();
+    const Util::FolderPath at = e.GetFolder().IsEmpty() ? location : e.GetFolder();
+    failSave(String("The folder \"%1\" could not be created: %2.")
+                 .Arg(at.GetPathString())
+                 .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO))));
     return;
   }
-  // Stops at the first failure: nothing is copied, closed or deleted.
-  if (!save(path)) return;
-  postSaveAnalytics();
-
+  const Util::FolderPath newFolder = location.GetSubFolder(displayName.get());
   const bool wasTemporary = isUntitled(oldState);
-  const Util::FolderPath newImported = importedFolder(location.GetSubFolder(displayName.get()));
-  engine.CopyCurrentAudioFiles(newImported, wasTemporary);
-  // A temporary folder that still holds audio the copy did not take stays.
-  const bool arrived = tracksArrived(tracks, newImported);
+
+  // The audio comes first: until every file has arrived nothing of the
+  // working project is saved, closed or deleted, and the new folder goes.
+  const std::vector<AudioEngine::AudioEngine::CopyFailure> failures =
+      engine.CopyCurrentAudioFiles(importedFolder(newFolder), false);
+  if (!failures.empty()) {
+    deleteProjectFolder(newFolder);
+    failSave(fileFailure("copied", failures.front().file, failures.front().error));
+    return;
+  }
+  if (!save(path)) {
+    deleteProjectFolder(newFolder);
+    return;
+  }
+  postSaveAnalytics();
   copySupportFiles(oldFolder, path.GetFolder());
   closeProject(false);
-  if (wasTemporary && arrived) deleteProjectFolder(oldFolder);
+  if (wasTemporary) deleteProjectFolder(oldFolder);
   openProject(path);
   // A file that did not open again leaves the untitled project that the
   // failed open made; it is not a saved one.

@@ -1,10 +1,14 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "TsBase/Util/Dir.h"
+#include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
@@ -47,11 +51,38 @@ int32_t roundedSeconds(double seconds) {
 
 }  // namespace
 
+unsigned TavroProject::removeAbandonedTemporaries() {
+  const Util::FolderPath temp = Util::Path::GetTempFolder();
+  const unsigned removed = Tasks::ExportAudioTask::removeAbandonedTemporaries(temp);
+  if (removed > 0)
+    AppLog::writef("start", "removed %u temporary export files left in %s", removed, temp.GetPathString().CStr());
+  return removed;
+}
+
 TavroProject::~TavroProject() {
   closeAllTracks();
   const Util::FolderPath folder = getProjectFolder();
   if (isUntitled(state) && !folder.IsEmpty()) deleteProjectFolder(folder);
+  if (untitledLock >= 0) ::close(untitledLock);
 }
+
+namespace {
+
+// The seconds of sound a file whose header promises more than it holds
+// holds; unset for a whole file or one that cannot be read.
+checked_value<double> truncatedLength(const Util::FilePath& file) {
+  try {
+    std::shared_ptr<Audio::Decode::Stream> decoder = Audio::Decode::OpenDecoder(file);
+    if (!decoder) return checked_value<double>();
+    const Audio::StreamFormat format = decoder->Sync();
+    if (!decoder->IsTruncated() || format.sampleRate == 0) return checked_value<double>();
+    return checked_value<double>(double(decoder->GetLength()) / double(format.sampleRate));
+  } catch (...) {
+    return checked_value<double>();
+  }
+}
+
+}  // namespace
 
 void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
                              bool loading) {
@@ -95,6 +126,13 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
       } else {
         accepted.push_back(file);
         acceptedInfo.push_back(k < clipInfos.size() ? checked_value<size_t>(k) : checked_value<size_t>());
+        // It opens with what it holds; the user hears that it is cut short.
+        const checked_value<double> held = truncatedLength(file);
+        if (held.valid()) {
+          AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s",
+                         file.GetPathString().CStr(), held.get());
+          importFileTruncated(file, held.get());
+        }
       }
     }
   }

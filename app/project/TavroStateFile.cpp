@@ -1,5 +1,7 @@
 #include "app/project/TavroStateFile.h"
 
+#include <cerrno>
+
 #include <libxml/xmlwriter.h>
 
 #include <climits>
@@ -82,6 +84,7 @@ struct Sink {
   int fd = -1;
   const TavroStateFile::OutputFilter* filter = nullptr;
   bool failed = false;
+  int error = 0;  // the write's error number
 };
 
 // libxml2's output callback: the byte count taken, or -1. Nothing is thrown
@@ -100,6 +103,7 @@ int sinkWrite(void* context, const char* buffer, int length) {
   }
   if (!Util::SafeFileWrite::WriteAll(sink->fd, buffer, static_cast<size_t>(length))) {
     sink->failed = true;
+    sink->error = errno;
     return -1;
   }
   return length;
@@ -261,7 +265,11 @@ void TavroStateFile::writeDocument(TavroStateFileDataSource& source, int fd) {
   textElement(writer, "SelectedTrack", String::Number(selected.valid() ? selected.get() : 0u));
   writer.EndElement("State");
   writer.EndDocument();
-  if (sink.failed) throw Util::Exception::XMLWriter(String("xml output error"));
+  if (sink.failed) {
+    // The writer's caller reads the reason from errno.
+    errno = sink.error;
+    throw Util::Exception::XMLWriter(String("xml output error"));
+  }
 }
 
 // ---------------------------------------------------------------------------

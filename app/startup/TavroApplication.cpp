@@ -147,6 +147,8 @@ void TavroApplication::onApplicationDidFinishLaunching() {
   // The libraries talk while the audio devices are listed: into the log.
   if (!AppLog::isOpen()) AppLog::openForRun();
   TavroApp::routeLibraryLogs();
+  // What exports of a killed run left in the temporary folder goes first.
+  TavroApp::TavroProject::removeAbandonedTemporaries();
 
   m_pTaskMaster = std::make_unique<Tasks::TaskMaster>();
 
@@ -235,6 +237,15 @@ void TavroApplication::serviceMainThread() {
   if (m_pInstantiator) m_pInstantiator->GetMainThreadDispatcher()->Drain();
   if (m_pAudioEngine) m_pAudioEngine->update();
   if (m_pTaskMaster) m_pTaskMaster->poll();
+  const bool startWaiting = !m_startNotices.empty() || !m_interruptedProjects.empty();
+  if (m_bStartNoticesDue || (startWaiting && !UI::Native::hasWindowServer())) {
+    m_bStartNoticesDue = false;
+    m_startPaint.disconnect();
+    std::vector<String> notices;
+    notices.swap(m_startNotices);
+    for (const String& text : notices) showUserMessage(String("Preferences Reset"), text);
+    offerInterruptedProjects();
+  }
   if (m_bCommandLinePending && m_bWindowPainted) {
     m_bCommandLinePending = false;
     m_firstPaint.disconnect();
@@ -286,7 +297,53 @@ String TavroApplication::silentPlaybackText(const std::vector<String>& soundDevi
   return text + String(" Output devices found: %1. Choose one under Edit > Audio Devices.").Arg(names);
 }
 
+String TavroApplication::damagedPreferencesText(const Util::ConfigFile::DamagedFile& damaged) {
+  const String text = String("The preferences file \"%1\" could not be read, so the default settings are used.")
+                          .Arg(damaged.file);
+  if (damaged.keptAs.IsEmpty())
+    return text + String(" The file could not be set aside; it is left as it is and nothing is saved over it.");
+  return text + String(" The damaged file is kept as \"%1\".").Arg(damaged.keptAs);
+}
+
+void TavroApplication::offerInterruptedProjects() {
+  std::vector<Util::FolderPath> folders;
+  folders.swap(m_interruptedProjects);
+  for (const Util::FolderPath& folder : folders) {
+    // Only into a fresh untitled project: files the command line opened stay.
+    if (!m_pProject || m_pProject->getState() != TavroApp::TavroProject::State::Untitled ||
+        m_pProject->getTrackCount() != 0)
+      return;
+    const size_t files = TavroApp::TavroProject::getImportedAudioFiles(folder).size();
+    bool open = false;
+    if (files > 0) {
+      UI::Canvas* canvas = getCanvas();
+      Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
+      UI::UserMessage message(2, 3, 2);
+      message.title = String("Interrupted Project");
+      message.text = String("An untitled project with %1 audio file%2 was still open when the program last ended. "
+                            "Open it again? No discards it and its folder.")
+                         .Arg(static_cast<unsigned>(files))
+                         .Arg(String(files == 1 ? "" : "s"));
+      open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
+    }
+    if (open && m_pProject->recoverUntitledProject(folder)) continue;
+    AppLog::writef("project", "interrupted untitled project %s discarded", folder.GetPathString().CStr());
+    TavroApp::TavroProject::deleteProjectFolder(folder);
+  }
+}
+
 void TavroApplication::connectUserNotices() {
+  // Preferences read before the log was open: told now, shown once the
+  // window is up.
+  for (const Util::ConfigFile::DamagedFile& damaged : Util::ConfigFile::TakeDamagedFiles()) {
+    AppLog::writef("preferences", "damaged file %s, kept as %s; starting from the defaults", damaged.file.CStr(),
+                   damaged.keptAs.IsEmpty() ? "(not moved)" : damaged.keptAs.CStr());
+    m_startNotices.push_back(damagedPreferencesText(damaged));
+  }
+  // Untitled projects a killed program left: offered once the window is up.
+  m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
+  if ((!m_startNotices.empty() || !m_interruptedProjects.empty()) && m_pHostWindow)
+    m_startPaint = m_pHostWindow->painted.connect([this] { m_bStartNoticesDue = true; });
   m_pAudioEngine->playingSilently.connect(this, [this](const std::vector<String>& soundDevices) {
     AppLog::write("audio", "playing into the null device");
     showUserMessage(String("Audio Output"), silentPlaybackText(soundDevices));

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
@@ -125,6 +127,10 @@ class TavroApplication : public Application {
   // and a device that failed to open before the main window listened.
   void connectUserNotices();
   void showUserMessage(const String& title, const String& text);
+  static String damagedPreferencesText(const Util::ConfigFile::DamagedFile& damaged);
+  // Asks, for each untitled project a killed program left, whether to open
+  // it again or discard it.
+  void offerInterruptedProjects();
 
   std::optional<std::vector<String>> m_arguments;
   std::unique_ptr<UI::MainWindow> m_pMainWindow;
@@ -145,4 +151,9 @@ class TavroApplication : public Application {
   bool m_bCommandLinePending = false;
   bool m_bWindowPainted = false;
   ScopedConnection m_firstPaint;
+  // Messages for the user that wait for the window's first paint.
+  std::vector<String> m_startNotices;
+  ScopedConnection m_startPaint;
+  bool m_bStartNoticesDue = false;
+  std::vector<Util::FolderPath> m_interruptedProjects;
 };

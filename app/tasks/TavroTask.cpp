@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app-frame/AppLog.h"
+
 namespace Tasks {
 
 // ---- TavroTaskInfo -------------------------------------------------------------
@@ -37,6 +39,9 @@ void TavroTaskInfo::setError(const String& message, const String& title) {
 }
 
 void TavroTaskInfo::setError(const String& message, const checked_value<String>& title) {
+  // Every failure a task tells the user also goes into the log.
+  if (!message.IsEmpty())
+    AppLog::writef("task", "%s: %s", title.valid() ? title.get().CStr() : "Error", message.CStr());
   Atomic::ScopedLock lock(m_textLock);
   m_errorMessage = message;
   m_errorTitle = title;

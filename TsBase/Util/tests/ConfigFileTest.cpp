@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -326,4 +327,47 @@ TEST_F(ConfigFileTest, BoundSettingsReadWhenMadeAndWriteWhenTheyEnd) {
     EXPECT_EQ(none.Get(), 99);
   }
   EXPECT_EQ(c.GetInt(String("i"), 0), 4);
+}
+
+// A file that cannot be read as settings is never written over: it is kept
+// beside under a dated name, byte for byte, the domain starts from the
+// defaults, and the finding is told once.
+TEST_F(ConfigFileTest, ADamagedFileIsKeptBesideAndToldOnce) {
+  const char* const damaged[] = {"{{ not json", "{\"AnyHost\":{\"i\":{\"Type\":\"Number\",\"Value\":4", "[1, 2]",
+                                 "\x89PNG\r\n"};
+  ConfigFile::TakeDamagedFiles();
+  const String base = domain_;
+  for (size_t i = 0; i < std::size(damaged); ++i) {
+    const char* const text = damaged[i];
+    SCOPED_TRACE(text);
+    domain_ = String(base.StdString() + "." + std::to_string(i));
+    WriteFile(text);
+    const std::string stem = FilePath().stem().string();
+    {
+      ConfigFile c(domain_);
+      EXPECT_EQ(c.GetInt(String("i"), 9), 9);
+      c.SetInt(String("i"), 1);
+      c.Synchronize();
+    }
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem + ".damaged-", 0) == 0 && e.path().extension() == ".json") kept.push_back(e.path());
+    }
+    ASSERT_EQ(1u, kept.size()) << "the damaged file is not kept beside";
+    std::ifstream in(kept[0], std::ios::binary);
+    EXPECT_EQ(std::string(text), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    EXPECT_EQ(ReadFile()["AnyHost"]["i"]["Value"].asInt(), 1);
+
+    const std::vector<ConfigFile::DamagedFile> told = ConfigFile::TakeDamagedFiles();
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(FilePath().string(), told[0].file.StdString());
+    EXPECT_EQ(kept[0].string(), told[0].keptAs.StdString());
+    EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty()) << "told twice";
+  }
+  // A whole or an empty file is not damaged.
+  domain_ = String(base.StdString() + ".empty");
+  WriteFile("");
+  ConfigFile empty(domain_);
+  EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty());
 }

@@ -12,6 +12,10 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/SafeFileWrite.h"
 
 using Util::File;
 using Util::FilePath;
@@ -508,4 +512,65 @@ TEST(FileIODescription, NamesThePathAndKind) {
     EXPECT_EQ(d, std::string("Base:\n\tm\n\t (-1): Thrown, GetLastError(): 0\n\nFileIO:\n") + c.tail);
     EXPECT_EQ(c.error.LastError(), -1);
   }
+}
+
+// A disk that refuses writes (armed through the file layer's fault seam):
+// every writer fails with the disk's own error, leaves no partial file and
+// keeps the file it was to replace whole.
+TEST_F(FileTest, WritesTheDiskRefusesFailWithItsErrorAndLeaveNothingHalfWritten) {
+  for (int error : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(error);
+    const std::string from = Put("from.wav", std::string(100000, 'a'));
+    const std::string old = Put("old.txt", "old");
+    Util::FileFaults::Scoped disk(root_ + "/out", error);
+    mkdir((root_ + "/out").c_str(), 0755);
+    try {
+      File::Copy(PathOf("from.wav"), PathOf("out/copy.wav"), File::CopyMode::FailIfExists);
+      ADD_FAILURE() << "the copy went through";
+    } catch (const FileIO& e) {
+      EXPECT_EQ(e.GetErrorNumber(), error);
+    }
+    EXPECT_FALSE(Exists(root_ + "/out/copy.wav"));
+
+    File written(PathOf("out/written.bin"));
+    written.Open(Flags::Write | Flags::Binary);
+    try {
+      written.Write("abcd", 4);
+      ADD_FAILURE() << "the write went through";
+    } catch (const FileIO& e) {
+      EXPECT_EQ(e.GetErrorNumber(), error);
+    }
+    written.Close();
+
+    const std::string kept = Put("out/kept.txt", "kept");
+    errno = 0;
+    EXPECT_FALSE(Util::SafeFileWrite::WriteThrough(kept, [](int fd) { return Util::SafeFileWrite::WriteAll(fd, "new", 3); }));
+    EXPECT_EQ(errno, error);
+    EXPECT_EQ(Slurp(kept), "kept");
+    EXPECT_EQ(Util::File::CanCreateIn(FolderPath(String(root_ + "/out/")), 0), error);
+    // Outside the refusing folder everything goes through.
+    EXPECT_TRUE(Util::SafeFileWrite::WriteThrough(old, [](int fd) { return Util::SafeFileWrite::WriteAll(fd, "new", 3); }));
+    EXPECT_EQ(Slurp(old), "new");
+    RemoveTree(root_ + "/out");
+  }
+}
+
+// Whether a file can be made in a folder: the folder must be there, take a
+// new file and have the room.
+TEST_F(FileTest, CanCreateInTellsWhyAFileCannotBeMade) {
+  EXPECT_EQ(File::CanCreateIn(FolderPath(String(root_ + "/")), 1000), 0);
+  EXPECT_EQ(File::CanCreateIn(FolderPath(String(root_ + "/missing/")), 0), ENOENT);
+  Put("plain", "x");
+  EXPECT_EQ(File::CanCreateIn(FolderPath(String(root_ + "/plain/")), 0), ENOTDIR);
+  // More than any disk holds.
+  EXPECT_EQ(File::CanCreateIn(FolderPath(String(root_ + "/")), uint64_t(1) << 62), ENOSPC);
+  EXPECT_EQ(File::CanCreateIn(FolderPath(String(root_ + "/")), UINT64_MAX), ENOSPC);
+  // The probe goes again.
+  std::vector<std::string> left;
+  if (DIR* d = opendir(root_.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind(".write-probe", 0) == 0) left.push_back(e->d_name);
+    closedir(d);
+  }
+  EXPECT_TRUE(left.empty());
 }

@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -14,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/FileFaults.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
 #include "app/controllers/ExportDialogController.h"
@@ -890,9 +896,31 @@ TEST_F(DialogViewsTest, DitherHelpOpensTheGuide) {
 
 // ---- Messages -------------------------------------------------------------------------------
 
+// A save the disk refuses: the Save Failed message keeps its words and
+// adds the file and the system's reason.
+TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
+  makeProject();
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(root.c_str(), real));
+  for (int error : {ENOSPC, EROFS}) {
+    SCOPED_TRACE(error);
+    messages.clear();
+    {
+      Util::FileFaults::Scoped disk(std::string(real) + "/Mix/", error);
+      EXPECT_FALSE(project->saveProject());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String("Save Failed"));
+    EXPECT_EQ(messages[0].text.StdString(), "The project was unable to save. Please check permissions. \nThe file \"" +
+                                                root + "/Mix/Mix.tvn\" could not be written: " + std::strerror(error) +
+                                                ".\n");
+  }
+}
+
 // The dialog controller's notices become these messages, word for word:
 // one OK button, no default answer, the error style.
 TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
   Util::FilePath file(String("/Users/a/Song/Take 1.wav"));
   Util::FolderPath folder(String("/Users/a/Song/"));
   const Util::FilePath constFile(String("/Users/a/Song/Mix.tvn"));
@@ -903,6 +931,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->fileNotSupported(constFile);
   controller->projectFileCorrupted(constFile);
   controller->channelCountNotSupported(constFile, 8, 2);
+  controller->fileTruncated(file, 10.4);
   const struct {
     const char* title;
     const char* text;
@@ -918,6 +947,8 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
       {"Cannot Open Project", "The project file \"/Users/a/Song/Mix.tvn\" is corrupted and cannot be opened.\n"},
       {"File Not Supported", "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it has 8 channels; "
                              "files of up to 2 channels can be opened.\n"},
+      {"File Shorter Than Its Header", "The file \"/Users/a/Song/Take 1.wav\" is shorter than its header says: it "
+                                       "holds only 10.4 s of audio, and only that much is imported.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {
@@ -927,6 +958,16 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
     EXPECT_EQ(messages[i].buttons, 0u);
     EXPECT_EQ(messages[i].defaultAnswer, 0u);
     EXPECT_EQ(messages[i].style, 1);
+  }
+  // Each goes into the log too, on one line.
+  std::ifstream log(root + "/app.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  for (const auto& e : expected) {
+    std::string line = e.text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    EXPECT_NE(logged.find(std::string("[message] ") + e.title + ": " + line + "\n"), std::string::npos)
+        << e.title << "\n" << logged;
   }
 }
 

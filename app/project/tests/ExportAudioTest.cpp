@@ -6,23 +6,29 @@
 #include <dirent.h>
 #include <sndfile.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TsBase/Util/FileFaults.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
 #include "app/project/tests/ProjectTestSupport.h"
@@ -993,7 +999,8 @@ TEST_F(ExportTest, AnUnwritableFolderGivesOneMessageAndLeavesNothing) {
     s.savePath = Util::FolderPath(String((out + "/blocked/sub/").c_str()));
     s.format = format;
     ASSERT_TRUE(exportThroughProject(s, {}));
-    EXPECT_EQ(errorOf(lastExport), "Failed to export file " + out + "/blocked/sub/Song.wav.");
+    EXPECT_EQ(errorOf(lastExport),
+              "Failed to export file " + out + "/blocked/sub/Song.wav. " + std::strerror(ENOTDIR) + ".");
     EXPECT_EQ(lastExport->getErrorTitle().value_or(String()), String("Error"));
     EXPECT_TRUE(lastExport->isCancelled());
     EXPECT_TRUE(lastExport->getExportedFiles().empty());
@@ -1231,7 +1238,8 @@ TEST_F(ExportTest, WithoutItsEngineCallbacksOrWithAnUnknownFormatNothingIsWritte
 }
 
 // A bounce the engine cannot render (it renders only stereo tracks) ends the
-// export: the message names the render file, nothing is kept.
+// export: the message names the user's file, not the render file, and
+// nothing is kept.
 TEST_F(ExportTest, AFailedRenderGivesOneMessageAndLeavesNothing) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
                                                      {"B.wav", [](const std::string& p) { sine(p); }}}));
@@ -1241,10 +1249,7 @@ TEST_F(ExportTest, AFailedRenderGivesOneMessageAndLeavesNothing) {
   for (const char* name : {"A.wav", "B.wav"}) jobs.push_back({project->getTracks()[jobs.size()], outPath(name)});
   auto task = std::make_shared<KeepingExportTask>(jobs, config(44100.0f, 16, 0), keep);
   ASSERT_NO_FATAL_FAILURE(run(task));
-  const std::string error = errorOf(task);
-  const std::string prefix = "Failed to export file " + temp + "/A_temp.";
-  EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
-  EXPECT_TRUE(error.size() > prefix.size() && error.back() == '.') << error;
+  EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/A.wav.");
   EXPECT_EQ(task->getErrorTitle().value_or(String()), String("Error"));
   EXPECT_TRUE(task->isCancelled());
   EXPECT_TRUE(task->renders.empty());
@@ -1253,6 +1258,95 @@ TEST_F(ExportTest, AFailedRenderGivesOneMessageAndLeavesNothing) {
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
   EXPECT_EQ(task->getFailedRemovals(), 0u);
   EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
+}
+
+// A disk that refuses the export is told with the user's file and the
+// system's reason: at once, before anything is rendered, when the target's
+// folder cannot take the file; naming the target, never the hidden file
+// beside it or the render in the temporary folder, when a write fails later.
+TEST_F(ExportTest, ADiskThatRefusesTheExportIsToldWithTheTargetAndTheReason) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  char realOut[PATH_MAX], realTemp[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(out.c_str(), realOut));
+  ASSERT_NE(nullptr, ::realpath(temp.c_str(), realTemp));
+  struct Case {
+    const char* what;
+    const char* name;
+    unsigned format;
+    int error;
+    bool inTemp;      // the temporary folder refuses, not the target's
+    bool later;       // the target's folder takes a new file, its writes fail
+    bool rendered;    // the track was rendered before the failure
+  };
+  const Case cases[] = {
+      {"no space beside the target", "Song.wav", 0, ENOSPC, false, false, false},
+      {"a read-only target folder", "Song.aif", 1, EROFS, false, false, false},
+      {"a read-only target folder, encoded", "Song.mp3", 2, EROFS, false, false, false},
+      {"the disk fills while the target is written", "Song.wav", 0, ENOSPC, false, true, true},
+      {"the disk fills while the target is encoded", "Song.mp3", 2, ENOSPC, false, true, true},
+      {"no space for the render", "Song.wav", 0, ENOSPC, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    const std::string refusing = std::string(c.inTemp ? realTemp : realOut) + "/";
+    const bool later = c.later;
+    const int error = c.error;
+    Util::FileFaults::Scoped disk([refusing, later, error](const std::string& path) {
+      if (path.compare(0, refusing.size(), refusing) != 0) return 0;
+      return later && path.find(".write-probe.") != std::string::npos ? 0 : error;
+    });
+    auto task = std::make_shared<KeepingExportTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}},
+                                                    config(44100.0f, 16, c.format), keep);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + c.name + ". " + std::strerror(c.error) + ".");
+    EXPECT_EQ(c.rendered ? 1u : 0u, task->renders.size());
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+// What a killed export left in the temporary folder goes at the next start:
+// only files under the export's temporary names, only this user's plain
+// files, and never one a running export holds.
+TEST_F(ExportTest, TheTemporaryFilesOfAKilledExportAreRemovedAndNoOneElses) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const char* const abandoned[] = {"Song_temp.1a2b3c4d", "Song_temp_resampled.0badf00d.wav"};
+  const char* const others[] = {"Song_temp.1A2B3C4D", "Song_temp.1a2b3c4", "notes_temp.txt", "_temp.1a2b3c4d",
+                                "Song.wav"};
+  for (const char* name : abandoned) putText(temp + "/" + name, "render");
+  for (const char* name : others) putText(temp + "/" + name, "not ours");
+  // Another running export's file: it holds the lock.
+  putText(temp + "/Held_temp.12345678", "in use");
+  const int held = ::open((temp + "/Held_temp.12345678").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(0, ::flock(held, LOCK_EX));
+  // A link and a folder under an export's name are left alone.
+  ASSERT_EQ(0, ::symlink((out + "/target").c_str(), (temp + "/Link_temp.22222222").c_str()));
+  putText(out + "/target", "kept");
+  ASSERT_EQ(0, ::mkdir((temp + "/Folder_temp.33333333").c_str(), 0700));
+
+  EXPECT_EQ(2u, ExportAudioTask::removeAbandonedTemporaries(Util::FolderPath(String(temp.c_str()))));
+  std::vector<std::string> expected(std::begin(others), std::end(others));
+  expected.insert(expected.end(), {"Folder_temp.33333333", "Held_temp.12345678", "Link_temp.22222222"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, listing(temp));
+  ::close(held);
+  ::rmdir((temp + "/Folder_temp.33333333").c_str());
+  for (const std::string& name : expected) ::unlink((temp + "/" + name).c_str());
+
+  // A running export's own render is held while it is used.
+  unsigned removedWhileRendering = 99;
+  auto task = std::make_shared<KeepingExportTask>(
+      ExportAudioTask::TrackList{{project->getTracks()[0], outPath("Song.wav")}}, config(44100.0f, 16, 0), keep,
+      [&](KeepingExportTask&) {
+        removedWhileRendering = ExportAudioTask::removeAbandonedTemporaries(Util::FolderPath(String(temp.c_str())));
+      });
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  EXPECT_EQ(0u, removedWhileRendering);
+  EXPECT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
 }
 
 }  // namespace

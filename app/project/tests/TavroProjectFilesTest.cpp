@@ -210,6 +210,9 @@ class ProjectFilesTest : public ::testing::Test {
         analytics(std::make_shared<Analytics::AnalyticsManager>(dispatcher)) {
     scratch.MakeFolder("tmp");
     scratch.SetEnv("TMPDIR", scratch("tmp").c_str());
+    // Untitled projects live in the user's state folder.
+    for (const char* folder : {"state", "state/Tessaly", "state/Tessaly/Untitled Projects"}) scratch.MakeFolder(folder);
+    scratch.SetEnv("XDG_STATE_HOME", scratch("state").c_str());
     analytics->SetEnabled(true);
     project.reset(new TestProject(front, dsp, master, instantiator, analytics,
                                   std::make_unique<TavroApp::LegacyProjectHandler>(&dsp, nullptr)));
@@ -224,7 +227,7 @@ class ProjectFilesTest : public ::testing::Test {
   }
   ~ProjectFilesTest() override { project.reset(); }
 
-  std::string tmp(const std::string& name) const { return scratch("tmp/" + name); }
+  std::string untitledPath(const std::string& name) const { return scratch("state/Tessaly/Untitled Projects/" + name); }
   // A named project Mix in the scratch folder.
   void newNamed(const char* name, checked_value<float> rate = checked_value<float>()) {
     project->newProject(rate, folderOf(scratch.Root()), String(name), false);
@@ -270,25 +273,25 @@ TEST_F(ProjectFilesTest, ANamedProjectIsSavedWithItsOwnRateAndState) {
 TEST_F(ProjectFilesTest, UntitledProjectsArePrivateAndTakeTheNextFreeName) {
   project->newUntitledProject();
   EXPECT_EQ(State::Untitled, project->getState());
-  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project/Untitled Tavro Project.tvn")), project->getStateFilePath());
-  EXPECT_EQ(0700u, modeOf(tmp("Untitled Tavro Project")));
+  EXPECT_EQ(fileOf(untitledPath("Untitled Tavro Project/Untitled Tavro Project.tvn")), project->getStateFilePath());
+  EXPECT_EQ(0700u, modeOf(untitledPath("Untitled Tavro Project")));
   // An untitled project is not written until it is saved.
-  EXPECT_EQ("", ScratchFolder::Slurp(tmp("Untitled Tavro Project/Untitled Tavro Project.tvn")));
+  EXPECT_EQ("", ScratchFolder::Slurp(untitledPath("Untitled Tavro Project/Untitled Tavro Project.tvn")));
 
   // The current folder still stands when the next name is chosen, and goes after.
   project->newUntitledProject();
-  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project 2/Untitled Tavro Project 2.tvn")), project->getStateFilePath());
-  EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
+  EXPECT_EQ(fileOf(untitledPath("Untitled Tavro Project 2/Untitled Tavro Project 2.tvn")), project->getStateFilePath());
+  EXPECT_FALSE(ScratchFolder::Exists(untitledPath("Untitled Tavro Project")));
   project->newUntitledProject();
-  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project/Untitled Tavro Project.tvn")), project->getStateFilePath());
-  EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project 2")));
+  EXPECT_EQ(fileOf(untitledPath("Untitled Tavro Project/Untitled Tavro Project.tvn")), project->getStateFilePath());
+  EXPECT_FALSE(ScratchFolder::Exists(untitledPath("Untitled Tavro Project 2")));
 }
 
 TEST_F(ProjectFilesTest, AnUntitledProjectNeverFollowsALinkInItsPlace) {
   scratch.MakeFolder("elsewhere");
-  ASSERT_EQ(0, ::symlink(scratch("elsewhere").c_str(), tmp("Untitled Tavro Project").c_str()));
+  ASSERT_EQ(0, ::symlink(scratch("elsewhere").c_str(), untitledPath("Untitled Tavro Project").c_str()));
   project->newUntitledProject();
-  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project 2/Untitled Tavro Project 2.tvn")), project->getStateFilePath());
+  EXPECT_EQ(fileOf(untitledPath("Untitled Tavro Project 2/Untitled Tavro Project 2.tvn")), project->getStateFilePath());
   EXPECT_TRUE(filesIn(scratch("elsewhere")).empty());
 }
 
@@ -362,15 +365,17 @@ TEST_F(ProjectFilesTest, SaveProjectAsStopsAtAFailedSaveAndKeepsEverything) {
   project->saveProjectAs(folderOf(scratch.Root()), String("Kept"));
   EXPECT_EQ(untitled, project->getStateFilePath());
   EXPECT_EQ(State::Untitled, project->getState());
-  EXPECT_TRUE(isFolder(tmp("Untitled Tavro Project")));
+  EXPECT_TRUE(isFolder(untitledPath("Untitled Tavro Project")));
   EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("Kept"))) << "the failed attempt's folder stays";
 
   project->getStateFile().setOutputFilter(nullptr);
   project->saveProjectAs(folderOf(scratch.Root()), String("Kept"));
-  // The failed attempt's folder stays, so this one goes beside it.
-  EXPECT_EQ(fileOf(scratch("Kept-1/Kept-1.tvn")), project->getStateFilePath());
+  // The failed attempt left nothing, so this one takes the name.
+  EXPECT_EQ(fileOf(scratch("Kept/Kept.tvn")), project->getStateFilePath());
   EXPECT_EQ(State::Saved, project->getState());
-  EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
+  EXPECT_FALSE(ScratchFolder::Exists(untitledPath("Untitled Tavro Project")));
 }
 
 TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAndKeepsEverything) {
@@ -387,7 +392,7 @@ TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAn
   EXPECT_EQ(untitled, project->getStateFilePath());
   EXPECT_EQ(State::Untitled, project->getState());
   EXPECT_TRUE(filesIn(scratch("locked")).empty());
-  EXPECT_TRUE(isFolder(tmp("Untitled Tavro Project")));
+  EXPECT_TRUE(isFolder(untitledPath("Untitled Tavro Project")));
 }
 
 TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
@@ -406,14 +411,14 @@ TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitled
 TEST_F(ProjectFilesTest, ClosingWhenNoUntitledFolderCanBeMadeNeverLetsTheClosedProjectPassForATemporaryOne) {
   newNamed("Kept");
   scratch.Put("Kept/Imported Audio Files/take.wav", "RIFF take");
-  // The temporary-items folder is missing, so no untitled folder can be made.
-  scratch.SetEnv("TMPDIR", scratch("missing").c_str());
+  // The state folder lies under a file, so no untitled folder can be made.
+  scratch.SetEnv("XDG_STATE_HOME", scratch("Kept/Kept.tvn/state").c_str());
   project->closeProject(true);
   EXPECT_NE(fileOf(scratch("Kept/Kept.tvn")), project->getStateFilePath());
   EXPECT_EQ(State::Untitled, project->getState());
   EXPECT_FALSE(project->saveProject());
   // The next project replaces what it takes for a temporary one.
-  scratch.SetEnv("TMPDIR", scratch("tmp").c_str());
+  scratch.SetEnv("XDG_STATE_HOME", scratch("state").c_str());
   project->newUntitledProject();
   EXPECT_EQ(State::Untitled, project->getState());
   EXPECT_TRUE(ScratchFolder::Exists(scratch("Kept/Kept.tvn")));

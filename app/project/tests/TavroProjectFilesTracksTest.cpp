@@ -5,13 +5,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/Dir.h"
+#include "TsBase/Util/FileFaults.h"
+#include "app-frame/AppLog.h"
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -248,21 +255,26 @@ TEST_F(ProjectFilesTracksTest, SaveProjectAsKeepsTheUntitledFolderWhenATracksAud
       project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/take.wav";
   ASSERT_TRUE(exists(untitledAudio));
 
-  // Another file already stands under the track's name in the new folder when
-  // the audio is copied, so the copy fails.
-  const std::string foreign = root + "/Moved/Imported Audio Files/take.wav";
-  bool placed = false;
-  ScopedConnection placing = project->stateChanged.connect([&](unsigned) {
-    if (placed || !exists(root + "/Moved/Imported Audio Files")) return;
-    std::ofstream(foreign) << "not the take";
-    placed = true;
-  });
-  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Moved"));
-  pump();
-  placing.disconnect();
-  ASSERT_TRUE(placed);
-  // The only copy of the take is still on disk.
+  // The take's copy into the new folder fails.
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(root.c_str(), real));
+  const std::string copy = std::string(real) + "/Moved/Imported Audio Files/take.wav";
+  bool refused = false;
+  {
+    Util::FileFaults::Scoped disk([&](const std::string& path) {
+      if (path != copy) return 0;
+      refused = true;
+      return ENOSPC;
+    });
+    project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Moved"));
+    pump();
+  }
+  ASSERT_TRUE(refused);
+  // The only copy of the take is still on disk, in the project still open.
   EXPECT_TRUE(exists(untitledAudio));
+  EXPECT_TRUE(project->getState() == TavroApp::TavroProject::State::Untitled ||
+              project->getState() == TavroApp::TavroProject::State::UntitledModified);
+  EXPECT_EQ(1u, project->getTrackCount());
 
   // Without a failed copy the untitled folder goes.
   project->newUntitledProject();
@@ -272,6 +284,188 @@ TEST_F(ProjectFilesTracksTest, SaveProjectAsKeepsTheUntitledFolderWhenATracksAud
   pump();
   EXPECT_FALSE(exists(untitledFolder));
   EXPECT_TRUE(exists(root + "/Clean/Imported Audio Files/second.wav"));
+}
+
+// A Save As whose audio cannot arrive (no space, a read-only disk, the
+// project's own copy gone) stops before it closes anything: the working
+// project stays open and unchanged, the new folder goes, and the message
+// and the log name the file and the system's reason.
+TEST_F(ProjectFilesTracksTest, SaveProjectAsWhoseAudioCannotBeCopiedLeavesTheWorkingProjectAsItWas) {
+  struct Case {
+    const char* what;
+    int injected;  // the error of every write of audio into the new folder; 0: none
+    bool ownCopyGone;
+    int reported;
+  };
+  const Case cases[] = {
+      {"no space", ENOSPC, false, ENOSPC},
+      {"read-only", EROFS, false, EROFS},
+      {"the project's own copy is missing", 0, true, ENOENT},
+  };
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(root.c_str(), real));
+  const std::string target = std::string(real) + "/Copy";
+  int failures = 0;
+  listen(project->saveFailed, [&] { ++failures; });
+  makeProject();
+  importAndWait(sourcesNamed({"take.wav", "other.wav"}), 2);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath stateFile = project->getStateFilePath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failures = 0;
+    if (c.ownCopyGone) {
+      ASSERT_EQ(0, std::remove(imported("other.wav").c_str()));
+    }
+    {
+      std::unique_ptr<Util::FileFaults::Scoped> disk;
+      // The state file would fit; the audio does not.
+      if (c.injected) disk.reset(new Util::FileFaults::Scoped(target + "/Imported Audio Files/", c.injected));
+      project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Copy"));
+      pump();
+    }
+    EXPECT_EQ(1, failures);
+    EXPECT_FALSE(exists(root + "/Copy")) << "the partial target stays";
+    EXPECT_EQ(stateFile, project->getStateFilePath());
+    EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
+    EXPECT_EQ((std::vector<std::string>{"take.wav", "other.wav"}), trackFiles());
+    EXPECT_TRUE(exists(imported("take.wav")));
+
+    // The file that did not arrive: the missing one, else the first copied.
+    const std::string reason = project->getSaveFailure().StdString();
+    const bool named = c.ownCopyGone ? reason.find("Imported Audio Files/other.wav\"") != std::string::npos
+                                     : (reason.find("Imported Audio Files/take.wav\"") != std::string::npos ||
+                                        reason.find("Imported Audio Files/other.wav\"") != std::string::npos);
+    EXPECT_TRUE(named) << reason;
+    EXPECT_NE(std::string::npos, reason.find(std::strerror(c.reported))) << reason;
+    std::ifstream log(root + "/app.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, logged.find(reason)) << logged;
+  }
+  // With the disk whole again the copy saves and opens with both tracks.
+  const std::string gone = imported("other.wav");
+  std::ofstream(gone, std::ios::binary) << std::ifstream(sources + "/other.wav", std::ios::binary).rdbuf();
+  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Copy"));
+  EXPECT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  EXPECT_EQ(root + "/Copy/Copy.tvn", project->getStateFilePath().GetPathString().StdString());
+  EXPECT_TRUE(exists(root + "/Copy/Imported Audio Files/other.wav"));
+  EXPECT_TRUE(exists(imported("other.wav")));
+}
+
+// A state file that the disk refuses says why, in the message and the log.
+TEST_F(ProjectFilesTracksTest, ASaveThatTheDiskRefusesTellsTheFileAndTheReason) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+  makeProject();
+  char real[PATH_MAX];
+  ASSERT_NE(nullptr, ::realpath(root.c_str(), real));
+  for (int error : {ENOSPC, EROFS, EACCES}) {
+    SCOPED_TRACE(error);
+    {
+      Util::FileFaults::Scoped disk(std::string(real) + "/Mix/", error);
+      EXPECT_FALSE(project->saveProject());
+    }
+    const std::string reason = project->getSaveFailure().StdString();
+    EXPECT_NE(std::string::npos, reason.find("Mix.tvn")) << reason;
+    EXPECT_NE(std::string::npos, reason.find(std::strerror(error))) << reason;
+    std::ifstream log(root + "/app.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, logged.find(reason)) << logged;
+  }
+  EXPECT_TRUE(project->saveProject());
+  EXPECT_TRUE(project->getSaveFailure().IsEmpty());
+}
+
+// A WAV file whose header promises 60 s but whose data ends at 10.4 s opens
+// with what it holds, and the user and the log hear that it is cut short; a
+// whole file says nothing.
+TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+  std::vector<std::pair<std::string, double>> told;
+  listen(project->importFileTruncated,
+         [&](const Util::FilePath& file, double seconds) { told.emplace_back(file.GetFileName().StdString(), seconds); });
+  makeProject();
+  const int rate = 8000;
+  const std::string cut = sources + "/cut.wav";
+  project_test::writeWav(cut, 1, rate, 60 * rate);
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(cut.c_str(), &st));
+  const off_t header = st.st_size - off_t(60 * rate * 2);
+  ASSERT_EQ(0, ::truncate(cut.c_str(), header + off_t(rate * 104 / 10) * 2));
+  const std::string whole = sources + "/whole.wav";
+  project_test::writeWav(whole, 1, rate, 2 * rate);
+
+  importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String(whole.c_str()))}, 2);
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("cut.wav", told[0].first);
+  EXPECT_NEAR(10.4, told[0].second, 1e-3);
+  std::ifstream log(root + "/app.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, logged.find(cut + " is shorter than its header says: it holds 10.4 s")) << logged;
+}
+
+// An untitled project lives in the user's own state folder, held while the
+// program runs. What a killed program left there is found at the next
+// start, opens again with its audio or is discarded with its folder, and a
+// clean end leaves nothing: the untitled number does not climb.
+TEST_F(ProjectFilesTracksTest, AnUntitledProjectAKilledProgramLeftIsOfferedAgainAndNothingPilesUp) {
+  const std::string state = root + "/state";
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  struct RestoreState {
+    bool had;
+    std::string value;
+    ~RestoreState() { had ? ::setenv("XDG_STATE_HOME", value.c_str(), 1) : ::unsetenv("XDG_STATE_HOME"); }
+  } restore{oldState != nullptr, oldState ? oldState : ""};
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const std::string location = state + "/Tessaly/Untitled Projects/";
+  using Project = TavroApp::TavroProject;
+  auto folders = [](const std::vector<Util::FolderPath>& found) {
+    std::vector<std::string> names;
+    for (const Util::FolderPath& f : found) names.push_back(f.GetDisplayName().StdString());
+    return names;
+  };
+
+  project->newUntitledProject();
+  const Util::FolderPath first = project->getProjectFolder();
+  EXPECT_EQ(location + "Untitled Tavro Project/", first.GetPathString().StdString());
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  EXPECT_TRUE(Project::findInterruptedUntitledProjects().empty()) << "the running program's own folder is offered";
+
+  // What a killed program leaves: its folder with the audio, its lock free.
+  auto leave = [&](const std::string& name) {
+    const std::string audio = location + name + "/Imported Audio Files";
+    EXPECT_EQ(0, std::system(("mkdir -p '" + audio + "'").c_str()));
+    std::ofstream(audio + "/old.wav", std::ios::binary) << std::ifstream(sources + "/take.wav", std::ios::binary).rdbuf();
+    std::ofstream(location + name + "/.in-use");
+  };
+  leave("Untitled Tavro Project 2");
+  leave("Untitled Tavro Project 3");
+  ASSERT_EQ((std::vector<std::string>{"Untitled Tavro Project 2", "Untitled Tavro Project 3"}),
+            folders(Project::findInterruptedUntitledProjects()));
+
+  // One opens again in place of the fresh project; the other is discarded.
+  const Util::FolderPath again(String((location + "Untitled Tavro Project 2/").c_str()));
+  ASSERT_TRUE(project->recoverUntitledProject(again));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_EQ(std::vector<std::string>{"old.wav"}, trackFiles());
+  EXPECT_EQ(again, project->getProjectFolder());
+  EXPECT_EQ(Project::State::UntitledModified, project->getState());
+  EXPECT_FALSE(exists(first.GetPathString().StdString()));
+  EXPECT_EQ(std::vector<std::string>{"Untitled Tavro Project 3"}, folders(Project::findInterruptedUntitledProjects()));
+  EXPECT_TRUE(Project::deleteProjectFolder(Util::FolderPath(String((location + "Untitled Tavro Project 3/").c_str()))));
+  EXPECT_TRUE(Project::findInterruptedUntitledProjects().empty());
+
+  // The next untitled project takes the plain name again, and a clean end
+  // leaves no folder behind.
+  project->closeProject(true);
+  pump();
+  EXPECT_EQ(location + "Untitled Tavro Project/", project->getProjectFolder().GetPathString().StdString());
+  EXPECT_FALSE(exists(again.GetPathString().StdString()));
+  project.reset();
+  pump();
+  std::vector<String> left;
+  Util::Dir(Util::FolderPath(String(location.c_str()))).GetFileNames(left, String(), false, true);
+  EXPECT_TRUE(left.empty()) << left.size() << " entries left, the first " << (left.empty() ? "" : left[0].StdString());
 }
 
 }  // namespace

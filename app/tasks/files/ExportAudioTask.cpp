@@ -1,15 +1,19 @@
 #include "app/tasks/files/ExportAudioTask.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -49,6 +53,12 @@ namespace {
 const char* const kFormatNames[] = {"WAV", "AIFF", "MP3", "AAC"};
 
 String failedText(const Util::FilePath& path) { return String("Failed to export file %1.").Arg(path.GetPathString()); }
+
+// The system's error number an exception carries; 0 when it carries none.
+int errorOf(const ::Exception::Base& e) {
+  if (const auto* file = dynamic_cast<const Util::Exception::FileIO*>(&e)) return file->GetErrorNumber();
+  return 0;
+}
 
 bool exists(const Util::FilePath& path) {
   struct stat st;
@@ -159,6 +169,7 @@ ExportAudioTask::ExportAudioTask(TrackList tracks, const Config& config)
 
 ExportAudioTask::~ExportAudioTask() {
   for (const Util::FilePath& path : m_temporaries) ::unlink(path.GetPathString().CStr());
+  for (const auto& held : m_temporaryLocks) ::close(held.second);
 }
 
 void ExportAudioTask::setInsertElementFunction(InsertElementFunction insert) {
@@ -219,8 +230,14 @@ std::shared_ptr<TavroApp::TavroDSP> ExportAudioTask::getExportDSP() const {
   return m_exportDSP;
 }
 
-void ExportAudioTask::fail(const Util::FilePath& path) {
-  setError(failedText(path), String("Error"));
+void ExportAudioTask::fail(const Util::FilePath& path, int error) {
+  // The message names the user's file, never a temporary one beside it, and
+  // the system's reason when there is one.
+  const checked_value<Util::FilePath> output = getCurrentOutput();
+  const Util::FilePath named = output.valid() && !output.get().IsEmpty() ? output.get() : path;
+  String text = failedText(named);
+  if (error != 0) text = text + String(" ") + String(std::strerror(error)) + String(".");
+  setError(text, String("Error"));
   cancel();
 }
 
@@ -318,10 +335,17 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     m_currentOutput = output;
   }
 
+  // The target must be possible before anything is rendered: its folder
+  // made and writable, with room for the file.
+  if (const int refused = checkTargetFolder(output, track)) {
+    fail(output, refused);
+    return;
+  }
+
   const checked_value<Util::FilePath> render =
       createTemporary(m_temporaryFolder, String("%1_temp").Arg(output.GetFileNameWithoutExtension()), String());
   if (!render.valid()) {
-    fail(output);
+    fail(output, errno);
     return;
   }
   if (isCancelled()) return;
@@ -339,16 +363,16 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     encoder.reset(new Audio::Encode::WAV::Encoder(render.get(), format));
   try {
     encoder->Open();
-  } catch (const ::Exception::Base&) {
-    fail(render.get());
+  } catch (const ::Exception::Base& e) {
+    fail(render.get(), errorOf(e));
     return;
   }
   setStatusText(track.sourceFile.GetFileName());
   const bool rendered = renderTrack(*encoder, track);
   try {
     encoder->Close();
-  } catch (const ::Exception::Base&) {
-    if (rendered) fail(render.get());
+  } catch (const ::Exception::Base& e) {
+    if (rendered) fail(render.get(), errorOf(e));
     return;
   }
   if (!rendered || isCancelled()) return;
@@ -358,8 +382,8 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   // written beside the target.
   try {
     Util::Dir(output.GetFolder()).Create(true);
-  } catch (const ::Exception::Base&) {
-    fail(output);
+  } catch (const ::Exception::Base& e) {
+    fail(output, errorOf(e));
     return;
   }
   // The converted audio goes beside the target for WAV and AIFF, into a
@@ -370,7 +394,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
                                 render.get().GetFileNameWithoutExtension() + String("_resampled"), String("wav"))
               : createTemporary(output.GetFolder(), String(".") + output.GetFileName(), String("part"));
   if (!converted.valid()) {
-    fail(output);
+    fail(output, errno);
     return;
   }
   // The status names the intermediate file for the encoders, else the output.
@@ -385,7 +409,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     const checked_value<Util::FilePath> target =
         createTemporary(output.GetFolder(), String(".") + output.GetFileName(), String("part"));
     if (!target.valid()) {
-      fail(output);
+      fail(output, errno);
       return;
     }
     if (!encodeFile(m_format, converted.get(), target.get(), output, convertedFrames)) return;
@@ -484,6 +508,36 @@ void ExportAudioTask::configureDither(bool enabled, unsigned bits) {
 }
 
 void ExportAudioTask::onTrackRendered(const Util::FilePath&) {}
+
+int ExportAudioTask::checkTargetFolder(const Util::FilePath& output, const TrackRecord& track) {
+  try {
+    Util::Dir(output.GetFolder()).Create(true);
+  } catch (const ::Exception::Base& e) {
+    if (errorOf(e) != 0) return errorOf(e);
+    // The folder layer gives no number: the deepest entry that is there says
+    // why (a file where a folder should be, or a folder that takes nothing).
+    std::string at = output.GetFolder().GetPathString().StdString();
+    struct stat st {};
+    for (;;) {
+      while (at.size() > 1 && at.back() == '/') at.pop_back();
+      if (at.size() <= 1 || ::stat(at.c_str(), &st) == 0) break;
+      at.erase(at.find_last_of('/') + 1);
+    }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    const int refused = Util::File::CanCreateIn(Util::FolderPath(String(at.c_str())), 0);
+    return refused != 0 ? refused : EIO;
+  }
+  // The file the export writes: the converted frames in the export's format.
+  const double seconds = track.clipRate > 0.0f ? double(track.length) / double(track.clipRate) : 0.0;
+  const double channels = double(m_engine->GetNumOutputChannels());
+  double bytes = 0.0;
+  if (m_format == kMP3 || m_format == kAAC)
+    bytes = seconds * double(m_bitRate.value_or(192u)) * 1000.0 / 8.0;
+  else
+    bytes = seconds * double(m_sampleRate) * channels * double((m_bitDepth + 7) / 8);
+  const uint64_t expected = bytes > 0.0 && bytes < 1.0e18 ? uint64_t(bytes) : 0u;
+  return Util::File::CanCreateIn(output.GetFolder(), expected);
+}
 
 checked_value<Util::FilePath> ExportAudioTask::checkOutputPath(const Util::FilePath& path) {
   if (path.IsEmpty() || path.GetFileName().IsEmpty()) {
@@ -605,8 +659,8 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
       for (unsigned c = 0; c < channels; ++c) from[c] = buffers.ptrs[c] + skip;
       try {
         encoder.WriteFloat(n - skip, from.data());
-      } catch (const Util::Exception::FileIO&) {
-        fail(encoder.GetPath());
+      } catch (const Util::Exception::FileIO& e) {
+        fail(encoder.GetPath(), e.GetErrorNumber());
         return false;
       } catch (const Audio::Encode::Exception::EncodeError&) {
         fail(encoder.GetPath());
@@ -628,8 +682,8 @@ bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::Fil
     setStatusText(String("Copying track %1").Arg(shownName));
     try {
       Util::File::Copy(source, destination, Util::File::CopyMode::Overwrite);
-    } catch (const Util::Exception::FileIO&) {
-      fail(destination);
+    } catch (const Util::Exception::FileIO& e) {
+      fail(destination, e.GetErrorNumber());
       return false;
     }
     written = m_renderedFrames;
@@ -684,8 +738,8 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
     encoder.reset(new Audio::Encode::WAV::Encoder(destination, record));
   try {
     encoder->Open();
-  } catch (const ::Exception::Base&) {
-    fail(destination);
+  } catch (const ::Exception::Base& e) {
+    fail(destination, errorOf(e));
     return false;
   }
   // The one quantisation: the dither of the export set first, at the export depth.
@@ -724,8 +778,8 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
       position += m;
     }
     encoder->Close();
-  } catch (const ::Exception::Base&) {
-    fail(destination);
+  } catch (const ::Exception::Base& e) {
+    fail(destination, errorOf(e));
     return false;
   }
   written = length;
@@ -786,8 +840,8 @@ bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath,
   } catch (const Audio::Encode::Exception::EncodeError&) {
     fail(outputPath);
     return false;
-  } catch (const Util::Exception::FileIO&) {
-    fail(outputPath);
+  } catch (const Util::Exception::FileIO& e) {
+    fail(outputPath, e.GetErrorNumber());
     return false;
   }
   return true;
@@ -809,10 +863,11 @@ bool ExportAudioTask::finishOutput(const Util::FilePath& written, const Util::Fi
     result = ::renameat2(AT_FDCWD, from.CStr(), AT_FDCWD, to.CStr(), RENAME_NOREPLACE);
   }
   if (result != 0) {
-    fail(target);
+    fail(target, errno);
     return false;
   }
   m_temporaries.erase(std::remove(m_temporaries.begin(), m_temporaries.end(), written), m_temporaries.end());
+  releaseTemporaryLock(written);
   return true;
 }
 
@@ -828,7 +883,10 @@ checked_value<Util::FilePath> ExportAudioTask::createTemporary(const Util::Folde
     const Util::FilePath path = folder.GetFilePath(base + String(".") + String(unique) + suffix);
     const int fd = ::open(path.GetPathString().CStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
+      // Held until the file is removed or becomes the output.
+      ::flock(fd, LOCK_EX | LOCK_NB);
+      releaseTemporaryLock(path);
+      m_temporaryLocks[path.GetPathString().StdString()] = fd;
       m_temporaries.push_back(path);
       return path;
     }
@@ -843,6 +901,54 @@ void ExportAudioTask::removeTemporary(const Util::FilePath& path) {
     m_failedRemovals.fetch_add(1);
     std::fprintf(stderr, "Export: could not remove the temporary file %s\n", path.GetPathString().CStr());
   }
+  releaseTemporaryLock(path);
+}
+
+void ExportAudioTask::releaseTemporaryLock(const Util::FilePath& path) {
+  const auto held = m_temporaryLocks.find(path.GetPathString().StdString());
+  if (held == m_temporaryLocks.end()) return;
+  ::close(held->second);
+  m_temporaryLocks.erase(held);
+}
+
+unsigned ExportAudioTask::removeAbandonedTemporaries(const Util::FolderPath& folder) {
+  // "<name>_temp.<8 hex>" (the render) and "<name>_temp_resampled.<8 hex>.wav".
+  auto isExportTemporary = [](const std::string& name) {
+    size_t at = name.rfind("_temp.");
+    size_t hex = at == std::string::npos ? std::string::npos : at + 6;
+    size_t tail = 0;
+    if (at == std::string::npos) {
+      at = name.rfind("_temp_resampled.");
+      if (at == std::string::npos) return false;
+      hex = at + 16;
+      tail = 4;
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".wav") != 0) return false;
+    }
+    if (at == 0 || name.size() != hex + 8 + tail) return false;
+    for (size_t i = hex; i < hex + 8; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+        return false;
+    return true;
+  };
+  const std::string base = folder.GetPathString().StdString();
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) return 0;
+  unsigned removed = 0;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!isExportTemporary(name)) continue;
+    const std::string path = base + (base.empty() || base.back() == '/' ? "" : "/") + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Only this user's plain files, and only those no running export holds.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace Tasks

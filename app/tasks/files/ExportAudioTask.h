@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -105,6 +106,11 @@ class ExportAudioTask : public TavroTask {
   // How often removing a temporary file failed (each is logged).
   unsigned getFailedRemovals() const { return m_failedRemovals.load(); }
 
+  // Removes the temporary files of exports that ended without removing them
+  // (a killed program) from folder: only this user's files under the export's
+  // temporary names, and only those no running export holds. The count.
+  static unsigned removeAbandonedTemporaries(const Util::FolderPath& folder);
+
  protected:
   void execute() override;
 
@@ -131,7 +137,12 @@ class ExportAudioTask : public TavroTask {
   };
   void exportTrack(const TrackRecord& track);
   void removeElements();
-  void fail(const Util::FilePath& path);
+  // Tells the failure, naming the current output (else path) and the
+  // system's reason for error (0: none), and cancels.
+  void fail(const Util::FilePath& path, int error = 0);
+  // 0 when the target's folder exists or could be made, takes a new file
+  // and has room for the track; else the error number that says why not.
+  int checkTargetFolder(const Util::FilePath& output, const TrackRecord& track);
   checked_value<Util::FilePath> checkOutputPath(const Util::FilePath& path);
   checked_value<Util::FilePath> makeNumberedPath(const Util::FilePath& path) const;
   bool isKept(const Util::FilePath& path) const;
@@ -185,6 +196,10 @@ class ExportAudioTask : public TavroTask {
   uint64_t m_renderedFrames = 0;
   // The temporary files that exist now; removed on every way out.
   std::vector<Util::FilePath> m_temporaries;
+  // Each temporary file is held open under an exclusive lock while the task
+  // uses it: the next start's clean-up takes only files nobody holds.
+  std::map<std::string, int> m_temporaryLocks;
+  void releaseTemporaryLock(const Util::FilePath& path);
   std::atomic<unsigned> m_failedRemovals{0};
   // Set while the bounce bypasses the dither, which then runs on the
   // converted audio instead.

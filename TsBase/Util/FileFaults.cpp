@@ -1,0 +1,53 @@
+#include "TsBase/Util/FileFaults.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <utility>
+
+namespace Util {
+namespace FileFaults {
+
+namespace {
+
+std::atomic<bool> gArmed{false};
+
+Answer& answer() {
+  static Answer armed;
+  return armed;
+}
+
+}  // namespace
+
+void Arm(Answer given) {
+  answer() = std::move(given);
+  gArmed.store(static_cast<bool>(answer()));
+}
+
+void Disarm() { Arm(Answer()); }
+
+int ForPath(const std::string& path) {
+  if (!gArmed.load(std::memory_order_acquire)) return 0;
+  return answer()(path);
+}
+
+int ForDescriptor(int fd) {
+  if (!gArmed.load(std::memory_order_acquire)) return 0;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return 0;
+  return answer()(std::string(target, static_cast<size_t>(n)));
+}
+
+Scoped::Scoped(const std::string& folder, int error) {
+  Arm([folder, error](const std::string& path) { return path.compare(0, folder.size(), folder) == 0 ? error : 0; });
+}
+
+Scoped::Scoped(Answer given) { Arm(std::move(given)); }
+
+Scoped::~Scoped() { Disarm(); }
+
+}  // namespace FileFaults
+}  // namespace Util

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Util {
+namespace FileFaults {
+
+// A stand-in for a failing disk, for tests: the armed answer gives the error
+// number (ENOSPC, EROFS, ...) that a write to the file at a path fails with,
+// or 0 to let it through. The writers of the file layer (File::Write,
+// File::Copy, SafeFileWrite) ask it before each write; nothing is armed in
+// the program, and then the check is one atomic load.
+using Answer = std::function<int(const std::string& path)>;
+
+// Arms answer (an empty one disarms). Not for use while writers run on
+// other threads.
+void Arm(Answer answer);
+void Disarm();
+
+// The error number a write to the open descriptor fd must fail with, or 0.
+int ForDescriptor(int fd);
+// The same for a path.
+int ForPath(const std::string& path);
+
+// Arms answer for its own life: every write under folder (a path prefix)
+// fails with error.
+class Scoped {
+ public:
+  Scoped(const std::string& folder, int error);
+  explicit Scoped(Answer answer);
+  ~Scoped();
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+};
+
+}  // namespace FileFaults
+}  // namespace Util

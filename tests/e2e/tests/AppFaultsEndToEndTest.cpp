@@ -1,0 +1,237 @@
+// The standalone application meeting faults as a user meets them: a
+// preferences file that no longer reads, a Save As whose audio is gone, a
+// program killed while it exports. The real program on its own X server,
+// driven by XTest, in a private home.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::FoundWindow;
+using e2e::ScreenRect;
+
+constexpr auto kExportStarts = 120s;
+
+// The File menu's groups (between separators) and items.
+struct MenuItem {
+  int group;
+  int index;
+};
+constexpr MenuItem kSaveProjectAsItem{1, 1};
+constexpr MenuItem kExportItem{3, 1};
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AppEndToEndFaults : public e2e::AppFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+
+  fs::path untitledProjects() const { return run_ / "state" / "Tessaly" / "Untitled Projects"; }
+  fs::path untitledAudio() const {
+    return untitledProjects() / "Untitled Tavro Project" / "Imported Audio Files" / tone_.filename();
+  }
+
+  // Every log the program wrote, one after the other.
+  std::string logs() const {
+    std::string text;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+      text += readText(e.path());
+    return text;
+  }
+
+  std::vector<std::string> namesIn(const fs::path& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Starts the program with the tone on its command line and waits until the
+  // untitled project holds it and the window has settled.
+  void startWithTone() {
+    ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears))
+        << "the tone never reached the untitled project's folder " << untitledProjects();
+    waitForStill(main_.rect, "the main window with the tone");
+    shot("tone-open");
+  }
+
+  // Answers the message box of that title with Return.
+  void answer(const char* title, const std::string& step) {
+    const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
+    ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
+    waitForStill(box.rect, std::string("the message ") + title);
+    shot(step);
+    user_->key("Return");
+    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+  }
+
+  // Quits by the keyboard, discarding changes when the program asks.
+  void quit(bool changed) {
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    user_->key("ctrl+q");
+    FoundWindow ask;
+    e2e::waitUntil(
+        [&] {
+          ask = user_->waitForWindow("Save Project", 0ms);
+          return ask.id || !app_->running();
+        },
+        kWindowAppears);
+    if (changed) {
+      ASSERT_NE(ask.id, 0u) << "no question whether to save the changes";
+    }
+    if (ask.id) {
+      waitForStill(ask.rect, "the save question");
+      const ScreenRect discard =
+          placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const std::optional<int> status = app_->waitForExit(kExitEnds);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << outputTail();
+  }
+};
+
+// A preferences file that does not read any more is kept beside under a
+// dated name, byte for byte; the program starts from the defaults, says so
+// in a message and in its log, and writes a whole file again.
+TEST_F(AppEndToEndFaults, ADamagedPreferencesFileIsKeptToldAndReplacedByDefaults) {
+  ASSERT_NO_FATAL_FAILURE(prepare("damaged-preferences", 2));
+  const fs::path preferences = run_ / "config" / "com.tessaly.tavro7app.json";
+  const std::string damaged = "{\"AnyHost\":{\"LastTvnFilesFolder\":{\"Type\":\"String\",\"Value\":\"/home/me/Mas";
+  std::ofstream(preferences, std::ios::binary) << damaged;
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Preferences Reset", "preferences-reset"));
+
+  std::vector<fs::path> kept;
+  for (const std::string& name : namesIn(run_ / "config"))
+    if (name.rfind("com.tessaly.tavro7app.damaged-", 0) == 0) kept.push_back(run_ / "config" / name);
+  ASSERT_EQ(kept.size(), 1u) << "the damaged file is not kept beside";
+  EXPECT_EQ(readText(kept[0]), damaged);
+  const std::string logged = logs();
+  EXPECT_NE(logged.find("damaged file " + preferences.string()), std::string::npos) << logged;
+  EXPECT_NE(logged.find(kept[0].string()), std::string::npos) << logged;
+
+  ASSERT_NO_FATAL_FAILURE(quit(false));
+  const std::string written = readText(preferences);
+  EXPECT_EQ(written.rfind("{", 0), 0u) << "the preferences were not written again: " << written;
+  EXPECT_EQ(readText(kept[0]), damaged) << "the kept file was written over";
+}
+
+// A Save As whose audio cannot be copied (the project's own copy of the
+// track is gone) stops with a message naming the file and why; the working
+// project stays open and no copy without audio is left.
+TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
+  ASSERT_NO_FATAL_FAILURE(prepare("save-as-missing-audio", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_TRUE(fs::remove(untitledAudio()));
+
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
+  const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
+  ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
+  waitForStill(dialog.rect, "the save as dialog");
+  const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
+  const ScreenRect name = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
+  user_->click(name.centreX(), name.centreY());
+  user_->key("ctrl+a");
+  user_->type("Copy");
+  shot("save-as-named");
+  const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
+  user_->click(save.centreX(), save.centreY());
+  ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-failed"));
+  EXPECT_EQ(user_->waitForWindow("File Not Found", 2s).id, 0u) << "a copy without its audio was opened";
+
+  const std::string logged = logs();
+  EXPECT_NE(logged.find(untitledAudio().string() + "\" could not be copied: " + std::strerror(ENOENT)),
+            std::string::npos)
+      << logged;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_, ec))
+    EXPECT_FALSE(e.is_directory() && e.path().filename().string().rfind("Copy", 0) == 0)
+        << "a copy was left at " << e.path();
+  EXPECT_TRUE(fs::is_directory(untitledAudio().parent_path())) << "the working project's folder went";
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quit(true));
+  EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
+}
+
+// A program killed while it exports: at the next start its untitled project
+// is offered and opens again, the export's temporary files are gone (but
+// not those another running program holds), and a clean end leaves nothing.
+TEST_F(AppEndToEndFaults, AKilledProgramsProjectIsOfferedAndItsTemporaryFilesGo) {
+  ASSERT_NO_FATAL_FAILURE(prepare("killed-while-exporting", 60));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kExportItem.group, kExportItem.index, "export"));
+  const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
+  ASSERT_NE(dialog.id, 0u) << "no export dialog";
+  waitForStill(dialog.rect, "the export dialog");
+  const ScreenRect save = placeOf("Layout_ExportDialog", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
+  user_->click(save.centreX(), save.centreY());
+  auto renders = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : namesIn(run_ / "tmp"))
+      if (name.find("_temp.") != std::string::npos || name.find("_temp_resampled.") != std::string::npos)
+        found.push_back(name);
+    return found;
+  };
+  ASSERT_TRUE(e2e::waitUntil([&] { return !renders().empty(); }, kExportStarts)) << "the export never started";
+  ASSERT_EQ(0, ::kill(app_->pid(), SIGKILL));
+  ASSERT_TRUE(app_->waitForExit(kExitEnds).has_value());
+  const std::vector<std::string> left = renders();
+  ASSERT_FALSE(left.empty());
+  ASSERT_TRUE(fs::exists(untitledAudio()));
+
+  // A file of the same kind that another running program holds stays.
+  const fs::path held = run_ / "tmp" / "Other_temp.0123abcd";
+  std::ofstream(held) << "in use";
+  const int lock = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(0, ::flock(lock, LOCK_EX));
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  EXPECT_EQ(renders(), std::vector<std::string>{held.filename().string()}) << "the killed export's files stay";
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "interrupted-project"));
+  ::close(lock);
+  fs::remove(held);
+  // Opened again: the tone is the project's track, in its old folder.
+  waitForStill(main_.rect, "the main window with the project opened again");
+  shot("opened-again");
+  EXPECT_TRUE(fs::exists(untitledAudio()));
+  EXPECT_NE(logs().find("opened again"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(quit(true));
+  EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
+}
+
+}  // namespace
