@@ -84,7 +84,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool RestoreStateChunk(uint32_t word, const PluginStateChunk* chunk) override;
   void WillCallHost() override;
   void DidCallHost() override;
-  void Initialize() override;
+  void Initialize(uint32_t slot) override;
   void Uninitialize() override;
   void GetAllocationLog(uint32_t* count, uint32_t* constant, uint32_t* words, uint64_t* destination, uint64_t* value1,
                         uint64_t* value2) override;
@@ -193,6 +193,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool IsReconfiguring() const { return reconfiguring_; }
   bool IsResetting() const { return resetting_; }
   bool IsInitialized() const { return initialized_; }
+  // The slot of the last initialise: kPluginUISlot when it came on the UI
+  // thread, kPluginProcessingSlot when the host sent it with processing.
+  uint32_t GetInitializeSlot() const { return initializeSlot_; }
   bool CanExecuteCommandsNow();
   // Latency of one side: 0 processing, 1 UI.
   void NotifyChanged(unsigned side);
@@ -337,6 +340,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> resetting_{false};
   std::atomic<bool> configChangeRunning_{false};
   bool initialized_ = false;
+  uint32_t initializeSlot_ = kPluginUISlot;
 
   std::unique_ptr<Util::ConfigFile> preferences_;
   std::unique_ptr<Util::ConfigFile> productPreferences_;

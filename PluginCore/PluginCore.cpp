@@ -455,7 +455,7 @@ int32_t Forward(PluginCore& p, uint32_t op, uint32_t slot, void* block) {
     case 4:
       return kPluginDone;
     case 5:
-      p.Initialize();
+      p.Initialize(slot);
       return kPluginDone;
     case 6:
       p.Uninitialize();

@@ -87,8 +87,8 @@ class PluginCore {
   virtual void WillCallHost() {}
   virtual void DidCallHost() {}
 
-  // Operations 5, 6 and 2: either slot.
-  virtual void Initialize() = 0;
+  // Operations 5, 6 and 2: either slot. Initialize is told the slot it came on.
+  virtual void Initialize(uint32_t slot) = 0;
   virtual void Uninitialize() = 0;
   virtual void GetAllocationLog(uint32_t* count, uint32_t* constant, uint32_t* words, uint64_t* destination,
                                 uint64_t* value1, uint64_t* value2) = 0;

@@ -55,7 +55,8 @@ struct Plugin::ProcessScope {
   Plugin& plugin;
 };
 
-void Plugin::Initialize() {
+void Plugin::Initialize(uint32_t slot) {
+  initializeSlot_ = slot;
   transform_->initialize();
   if (context_) context_->SetTransform(transform_.get());
   HostInitializeInfo info{};

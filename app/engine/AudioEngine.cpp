@@ -247,12 +247,19 @@ void AudioEngine::closeDevice() {
 void AudioEngine::beginExport() {
   if (exportRunning_) return;
   if (isPlaying()) pause();
+  deviceOpenBeforeExport_ = engine_ && engine_->GetState() != 0;
   exportRunning_ = true;
   exportRefusalTold_ = false;
   closeDevice();
 }
 
-void AudioEngine::endExport() { exportRunning_ = false; }
+// The device comes back as the export found it.
+void AudioEngine::endExport() {
+  if (!exportRunning_) return;
+  exportRunning_ = false;
+  if (deviceOpenBeforeExport_) openDevice();
+  deviceOpenBeforeExport_ = false;
+}
 
 bool AudioEngine::refusedForExport() {
   if (!exportRunning_) return false;

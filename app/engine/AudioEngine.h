@@ -166,7 +166,8 @@ class AudioEngine : public Trackable {
   // From the start of an export until it has ended: the export's worker runs
   // the export's elements itself, so the device stays closed (the audio
   // thread would run the same elements at once) and every transport command
-  // is refused. Beginning pauses playback and closes the device.
+  // is refused. Beginning pauses playback and closes the device; ending
+  // opens it again when it was open.
   void beginExport();
   void endExport();
   bool isExportRunning() const { return exportRunning_; }
@@ -250,6 +251,8 @@ class AudioEngine : public Trackable {
   Atomic::CriticalSection pipeLock_{String("AudioEngine command pipe")};
   bool liveElementsWithdrawn_ = false;
   bool exportRunning_ = false;
+  // Whether beginExport found the device open, to open it again at the end.
+  bool deviceOpenBeforeExport_ = false;
   bool exportRefusalTold_ = false;
   unsigned refusedDuringExport_ = 0;
   std::shared_ptr<Controller::TavroClipSet> clipSet_;

@@ -1,5 +1,7 @@
 #include "app/views/TavroResizableTab.h"
 
+#include <algorithm>
+
 #include "TsBase/Util/PropertyTypes.h"
 #include "app-frame/CommandManager.h"
 #include "app/mainwindow/Commands.h"
@@ -36,6 +38,12 @@ TavroResizableTab::TavroResizableTab(Frame* frame, Window* parent, String name, 
     m_pNumberText->setBounds(r.left, m_nNumberYOffset, r.width(), r.height());
   });
 
+  // The caption's room ends 12 pixels before the tab's right edge, wherever
+  // its offset starts it.
+  getPropertyChangedSignal("Caption X Offset").connect(this, [this]() {
+    if (hasTilingsAndActiveCaps()) fitCaption();
+  });
+
   m_pContextMenu = new SaffronProperMenu(frame, nullptr, String("Context Menu"));
   m_pContextMenu->hide();
   // The frame may end its top-level windows before the tab.
@@ -66,8 +74,12 @@ void TavroResizableTab::setWidth(int width) {
   if (width == m_nWidth) return;
   ResizableTab::setWidth(width);
   if (!hasTilingsAndActiveCaps()) return;
+  fitCaption();
+}
+
+void TavroResizableTab::fitCaption() {
   Text* caption = getCaptionText();
-  const int room = width - kCaptionMargin;
+  const int room = std::max(0, m_nWidth - caption->getRect().left - kCaptionMargin);
   caption->setFixedWidth(room);
   if (caption->measureTextWidth(m_fullCaption) > room) {
     setProperty<String>("ToolTip", m_fullCaption);

@@ -28,9 +28,9 @@ class TavroResizableTab : public ResizableTab {
   bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
   // Stores the flag only: the strip sets the colours and repaints.
   void setSelected(bool selected) override;
-  // Also fits the middle tilings to the whole width, fixes the caption at
-  // width - 12 and shortens a caption that does not fit (tool tip: the
-  // whole caption).
+  // Also fits the middle tilings to the whole width, fixes the caption's
+  // width to end 12 pixels before the tab's right edge and shortens a
+  // caption that does not fit (tool tip: the whole caption).
   void setWidth(int width) override;
 
   // The number in decimal; unset empties the label.
@@ -51,6 +51,8 @@ class TavroResizableTab : public ResizableTab {
 
  private:
   void removeTrack();
+  // The caption fixed and shortened to its room at the present width and offset.
+  void fitCaption();
 
   SaffronProperMenu* m_pContextMenu = nullptr;
   Text* m_pNumberText = nullptr;

@@ -358,7 +358,7 @@ void AccessibleSlider::performAction(const String& action) {
   const long long next = static_cast<long long>(s->getPosition()) + (action == AxWidget::Increment ? 1 : -1);
   const unsigned int clamped =
       static_cast<unsigned int>(std::max(0LL, std::min(next, static_cast<long long>(s->getTrackLength()))));
-  s->setPosition(clamped);
+  s->setPositionFromUser(clamped);
 }
 
 AccessibleValue AccessibleSliderGroup::attributeValue(const String& name) const {

@@ -9,6 +9,8 @@
 #include <boost/any.hpp>
 #include <gtest/gtest.h>
 
+#include "Vodove/Engine.h"
+
 #include "app-frame/CommandManager.h"
 #include "app/controllers/DialogController.h"
 #include "app/dialogs/AppOption.h"
@@ -355,6 +357,32 @@ TEST_F(MainWindowEvents, ATransportRefusedDuringAnExportIsShownOncePerRefusal) {
     engine->play();
     engine->stop();
     EXPECT_EQ(round, told());
+  }
+}
+}  // namespace
+
+namespace {
+
+// An export closes the device while it runs and leaves it as it found it:
+// open again afterwards when it was open, so Play is not needed first.
+TEST_F(MainWindowEvents, AnExportLeavesTheDeviceOpenOrClosedAsItFoundIt) {
+  build();
+  Vodove::Engine* device = engine->getEngine();
+  ASSERT_NE(device, nullptr);
+  for (bool open : {true, false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    String error;
+    if (open && device->GetState() == 0) {
+      ASSERT_TRUE(device->Start(error)) << error.StdString();
+    }
+    if (!open) device->Stop();
+    ASSERT_EQ(device->GetState() != 0, open);
+    engine->beginExport();
+    EXPECT_EQ(device->GetState(), 0) << "closed while the export runs";
+    engine->endExport();
+    EXPECT_EQ(device->GetState() != 0, open);
+    engine->endExport();
+    EXPECT_EQ(device->GetState() != 0, open) << "a second end changes nothing";
   }
 }
 }  // namespace

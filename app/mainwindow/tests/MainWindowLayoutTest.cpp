@@ -18,6 +18,8 @@
 #include "app/dialogs/ExportDialog.h"
 #include "app/dialogs/PresetGroup.h"
 #include "app/session/SessionClipsView.h"
+#include "app/session/TabClipView.h"
+#include "app/views/TavroResizableTab.h"
 #include "controller/Param.h"
 #include "dsp/element/Element.h"
 #include "app/session/TransportView.h"
@@ -714,6 +716,44 @@ TEST_F(MainWindowLayout, TheWaveformStripDrawsEachClipThatBecomesCurrent) {
         if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 0x60) lit.insert((x - strip.left) * 10 / strip.width());
       }
     EXPECT_EQ(lit.size(), 10u) << "tenths of the strip with a trace";
+  }
+}
+
+// A track whose name is too long for its tab: the tab shows it shortened
+// with an ellipsis, drawn whole inside the tab, and the whole name as the
+// tab's tool tip; a short name stands as it is.
+TEST_F(MainWindowLayout, ATrackTabShortensALongNameWithAnEllipsisInsideTheTab) {
+  useTestFonts();
+  build(kLargeDisplay);
+  UI::SessionClipsView* clips = window->getSessionClipsView();
+  ASSERT_NE(clips, nullptr);
+  project->newUntitledProject();
+  const std::string longName = "A rather long track name that cannot fit its tab";
+  importAndWait({source(longName + ".wav"), source("Mix.wav")}, 2);
+  turnLoop();
+  const std::vector<UI::TavroResizableTab*>& tabs = clips->getTabView()->getTabList();
+  ASSERT_EQ(tabs.size(), 2u);
+  const std::vector<TestSupport::DrawnText> texts = TestSupport::everyDrawnText(*window->getFrame());
+  for (UI::TavroResizableTab* tab : tabs) {
+    UI::Text* caption = tab->getCaptionText();
+    ASSERT_NE(caption, nullptr);
+    const std::string shown = caption->getText().StdString();
+    SCOPED_TRACE(shown);
+    const bool isLong = tab->getName().StdString().rfind(longName, 0) == 0;
+    if (isLong) {
+      EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << "no ellipsis";
+      EXPECT_EQ(tab->getToolTipText().StdString().rfind(longName, 0), 0u);
+    } else {
+      EXPECT_EQ(shown.rfind("Mix", 0), 0u);
+    }
+    bool drawn = false;
+    for (const TestSupport::DrawnText& t : texts) {
+      if (t.window != caption) continue;
+      drawn = true;
+      EXPECT_EQ(TestSupport::cutBy(t, tab), nullptr) << TestSupport::describe("caption \"" + t.text + "\"", t.box)
+                                                     << " in " << TestSupport::describe("tab", tab->getFrameRect());
+    }
+    EXPECT_TRUE(drawn) << "the caption is not drawn";
   }
 }
 

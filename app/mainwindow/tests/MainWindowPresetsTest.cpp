@@ -2,6 +2,7 @@
 // (null device) and DSP holder: the history steps of preset loads and what a
 // restored step does to the project and the readout.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "dsp/chain/TavroDSPSet.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/history/TavroAppHistoryWindow.h"
+#include "ui/panels/presets/PresetWindowBase.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/ListBox.h"
 
@@ -102,6 +104,105 @@ TEST_F(MainWindowPresets, LoadsAddNamedStepsAndARestoredStepMarksTheProjectAndRe
   EXPECT_EQ(project->getState(), State::SavedModified);
   const std::string shown = readout->getText().StdString();
   EXPECT_TRUE(shown == "Warm" || shown == "*Warm") << shown;
+}
+
+// The global preset manager opens at start only when the user asked for it:
+// opening and closing it once leaves nothing behind that opens it at the
+// next start.
+TEST_F(MainWindowPresets, ThePresetManagerOpensAtStartOnlyWhenAsked) {
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_NE(nullptr, window->getGlobalPresetGroup());
+    EXPECT_FALSE(window->getGlobalPresetGroup()->isPresetWindowVisible());
+    window->getGlobalPresetGroup()->togglePresetWindow();
+    turnLoop();
+    ASSERT_TRUE(window->getGlobalPresetGroup()->isPresetWindowVisible());
+    window->getGlobalPresetGroup()->togglePresetWindow();
+    turnLoop();
+    window.reset();
+    turnLoop();
+    buildWindow(&preferences);
+    turnLoop();
+  }
+  window.reset();
+  EXPECT_FALSE(preferences.GetBool(String("PresetShowAtStartup"), false));
+  preferences.SetBool(String("PresetShowAtStartup"), true);
+  buildWindow(&preferences);
+  turnLoop();
+  EXPECT_TRUE(window->getGlobalPresetGroup()->isPresetWindowVisible()) << "asked for";
+}
+
+// Loading a preset that changes the sound, by the arrows or by a click in
+// the manager's list, leaves it unmodified: no "*" on the readout and none
+// in the manager, however long the program runs on; moving a control then
+// marks it.
+TEST_F(MainWindowPresets, ALoadedPresetIsUnmodifiedUntilAControlMoves) {
+  UI::PresetGroup* group = window->getGlobalPresetGroup();
+  ASSERT_NE(nullptr, group);
+  UI::Text* readout = window->getPresetReadout();
+  ASSERT_NE(nullptr, readout);
+  DSP::AutoDSPSet* set = dsp->getDSPSet().get();
+  struct Setting {
+    const char* element;
+    const char* param;
+    float value;
+  } settings[] = {{"Maximizer", "Threshold", -6.0f},
+                  {"Dynamics", "Band 1 Comp Threshold", -24.0f},
+                  {"Dynamics", "Band 1 Comp Ratio", 4.0f},
+                  {"Global", "Global Output Gain", -3.0f}};
+  std::vector<Controller::FloatParam*> params;
+  for (const Setting& x : settings) {
+    DSP::Element* e = set->GetElementPointer(String(x.element));
+    Controller::FloatParam* p = e ? e->GetFloatController(String(x.param)) : nullptr;
+    if (!p) continue;
+    params.push_back(p);
+    p->setInOneGesture(x.value);
+  }
+  ASSERT_GE(params.size(), 2u);
+  const std::string loud = global.Root() + "/Loud Master.xml";
+  savePreset(dsp->getAppPresetHub(), loud);
+  for (Controller::FloatParam* p : params) p->setInOneGesture(p->getDefault());
+  pump();
+  // A start that finds the new preset in the folder.
+  window.reset();
+  turnLoop();
+  buildWindow(&preferences);
+  group = window->getGlobalPresetGroup();
+  ASSERT_NE(nullptr, group);
+  readout = window->getPresetReadout();
+  ASSERT_NE(nullptr, readout);
+
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "arrows" : "a click in the list");
+    std::vector<bool> reported;
+    ScopedConnection reports = group->modifiedChanged.connect([&](bool modified) { reported.push_back(modified); });
+    if (way == 0) {
+      for (int i = 0; i < 6 && group->getCurrentPresetName() != String("Loud Master"); ++i) {
+        ASSERT_TRUE(canvas->getCommandManager()->invokeCommand(String("Presets.Next Preset"), nullptr));
+        dsp->getAppPresetHub()->updatePendingPreset();
+      }
+    } else {
+      group->togglePresetWindow();
+      turnLoop();
+      UI::PresetWindowBase* presets = group->getPresetWindow();
+      ASSERT_NE(presets, nullptr);
+      presets->onPresetFileSelected(S(loud), false);
+      dsp->getAppPresetHub()->updatePendingPreset();
+    }
+    ASSERT_EQ("Loud Master", group->getCurrentPresetName().StdString());
+    for (int i = 0; i < 10; ++i) {
+      pump();
+      turnLoop();
+    }
+    EXPECT_FLOAT_EQ(params[0]->get(), settings[0].value) << "the preset is in place";
+    EXPECT_FALSE(group->isPresetModified());
+    EXPECT_EQ("Loud Master", readout->getText().StdString());
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), true), 0);
+    for (Controller::FloatParam* p : params) p->setInOneGesture(p->getDefault());
+    pump();
+    EXPECT_TRUE(group->isPresetModified()) << "a moved control marks it";
+    EXPECT_EQ("*Loud Master", readout->getText().StdString());
+  }
 }
 
 // An import is no edit of the loaded preset. The first file of a new project

@@ -8,8 +8,12 @@
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "ui/core/Frame.h"
+#include "ui/core/UIClock.h"
 #include "ui/core/ParamView.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/widgets/controls/ListBox.h"
+#include "ui/panels/history/TavroAppHistoryWindow.h"
 
 namespace {
 
@@ -127,6 +131,90 @@ TEST_F(MainWindowUndo, EachModulePageMoveIsUndoneAloneByTheHistory) {
     turnLoop();
     EXPECT_EQ(boundValue(first), firstBefore) << "the second undo";
   }
+}
+
+// A double click on each module page's reset button, with the pointer as a
+// user clicks twice: the page's module returns to its defaults (the control
+// moved before it too) in exactly one undo step.
+TEST_F(MainWindowUndo, ADoubleClickOnEachPagesResetResetsItsModuleInOneStep) {
+  ASSERT_NE(panel(), nullptr);
+  ASSERT_NE(window->getHistoryWindow(), nullptr);
+  UI::ListBox* steps = window->getHistoryWindow()->getListBox();
+  ASSERT_NE(steps, nullptr);
+  struct Page {
+    Control moved;
+    const char* reset;
+  } pages[] = {
+      {{"Equalizer", "Band 1 Enable Button", Move::Click}, "Reset PushButton"},
+      {{"Post Equalizer", "Digital Mode Button", Move::Click}, "Reset PushButton"},
+      {{"Dynamic EQ", "Digital Mode Button", Move::Click}, "Reset PushButton"},
+      {{"Dynamics", "Single Band 1 Comp Attack", Move::EndKey}, "Reset PushButton"},
+      {{"Maximizer", "Character", Move::EndKey}, "Reset PushButton"},
+      {{"Stereo Imager", "Band 1 Widening", Move::EndKey}, "Reset PushButton"},
+      {{"Dither", "Bit Depth Button 20", Move::Click}, "Dither Reset Button"},
+  };
+  UI::ManualUIClock clock;
+  UI::Frame* frame = window->getFrame();
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.moved.page);
+    UI::Window* control = show(p.moved);
+    ASSERT_NE(control, nullptr);
+    const double before = boundValue(control);
+    ASSERT_FALSE(std::isnan(before)) << "edits no parameter";
+    move(control, p.moved);
+    ASSERT_NE(boundValue(control), before) << "the move changed nothing";
+    UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(p.moved.page)).get());
+    UI::Window* reset = findUnder(page, String(p.reset));
+    ASSERT_NE(reset, nullptr) << p.reset;
+    const unsigned stepsBefore = steps->getItemCount();
+
+    const UI::Rect r = reset->getFrameRect();
+    const UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    clock.advance(120);
+    frame->onIdle();
+    frame->handleMouseEvent(UI::MouseLeftDoubleClick, at, UI::EventFlagButton, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    clock.advance(2000);
+    frame->onIdle();
+    turnLoop();
+
+    EXPECT_EQ(boundValue(control), before) << "the module is back at its defaults";
+    EXPECT_EQ(steps->getItemCount(), stepsBefore + 1) << "one undo step";
+    press('z', kCtrl);
+    turnLoop();
+    EXPECT_NE(boundValue(control), before) << "one undo takes the whole reset back";
+  }
+}
+
+// Switching what the equalizer page shows changes no sound: no undo step,
+// so Ctrl+Z after a dynamics edit and a switch of the view takes the edit
+// back.
+TEST_F(MainWindowUndo, SwitchingTheEqualizersViewIsNoUndoStep) {
+  ASSERT_NE(panel(), nullptr);
+  UI::ListBox* steps = window->getHistoryWindow()->getListBox();
+  ASSERT_NE(steps, nullptr);
+  const Control edit{"Dynamics", "Single Band 1 Comp Attack", Move::EndKey};
+  UI::Window* attack = show(edit);
+  ASSERT_NE(attack, nullptr);
+  const double before = boundValue(attack);
+  move(attack, edit);
+  const double edited = boundValue(attack);
+  ASSERT_NE(edited, before);
+  const unsigned stepsAfterEdit = steps->getItemCount();
+  for (const char* view : {"Show Full View Button", "Show All Bands View Button", "Show Main View Button"}) {
+    SCOPED_TRACE(view);
+    UI::Window* button = show({"Equalizer", view, Move::Click});
+    ASSERT_NE(button, nullptr);
+    const double shown = boundValue(button);
+    move(button, {"Equalizer", view, Move::Click});
+    EXPECT_NE(boundValue(button), shown) << "the view switched";
+    EXPECT_EQ(steps->getItemCount(), stepsAfterEdit) << "the switch is no step";
+  }
+  press('z', kCtrl);
+  turnLoop();
+  EXPECT_EQ(boundValue(attack), before) << "the undo took the dynamics edit back";
 }
 
 }  // namespace

@@ -177,6 +177,29 @@ TEST_F(TrackTab, ACaptionThatDoesNotFitIsShortenedAndStaysShortWhenWider) {
   EXPECT_EQ("", fits.getToolTipText().StdString());
 }
 
+// Wherever its offset starts the caption, the shortened caption ends 12
+// pixels before the tab's right edge, also when the offset comes after the
+// width (as the strip sets them).
+TEST_F(TrackTab, AShortenedCaptionEndsInsideTheTabWhateverItsOffset) {
+  useTestFonts();
+  const String caption("A rather long track name that cannot fit.wav");
+  for (bool offsetFirst : {true, false})
+    for (int offset : {0, 24, 40}) {
+      SCOPED_TRACE(testing::Message() << offset << (offsetFirst ? " before" : " after") << " the width");
+      TavroResizableTab tab(frame, root, "T", caption, checked_value<unsigned int>(0u));
+      setImages(&tab, 10, 10, "caption");
+      tab.setBounds(0, 0, tab.getWidth(), 40);
+      if (offsetFirst) tab.setProperty<int>("Caption X Offset", offset);
+      tab.setWidth(100);
+      if (!offsetFirst) tab.setProperty<int>("Caption X Offset", offset);
+      UI::Text* text = tab.getCaptionText();
+      EXPECT_EQ(text->getRect().left, offset);
+      EXPECT_NE(std::string::npos, text->getText().StdString().find("\xE2\x80\xA6"));
+      EXPECT_LE(offset + text->measureTextWidth(text->getText()), 100 - 12);
+      EXPECT_LE(text->getRect().left + text->getWidth(), 100 - 12);
+    }
+}
+
 TEST_F(TrackTab, NumberLabelTextAndPlace) {
   TavroResizableTab tab(frame, root, "Mix Tab", String("Mix"), checked_value<unsigned int>());
   UI::Text* number = tab.getNumberText();

@@ -203,8 +203,7 @@ void Equalizer::nameUndoSteps() {
   const auto name = [](Window* parent, const String& child, const String& prefix, const char* units) {
     if (parent) setUndoPrefixAndUnits(parent->findChild(child), prefix, String(units));
   };
-  for (const char* view : {"Show Main View Button", "Show All Bands View Button", "Show Full View Button"})
-    name(this, String(view), module + String(" View"), "");
+  // The view buttons change what the page shows, not the sound: no steps.
   if (Window* snapshot = snapshotView()) {
     name(snapshot, String("Amount Slider"), module + String(" Matching Amount"), "");
     name(snapshot, String("Smoothing Slider"), module + String(" Matching Smoothing"), "");

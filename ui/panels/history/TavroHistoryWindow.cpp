@@ -157,7 +157,10 @@ void TavroHistoryWindow::initProduct() {
   for (unsigned int i = 0; i < kLetterCount; ++i)
     if (Window* letter = getLetterButton(i)) letter->raise();
   for (unsigned int i = 0; i < kLetterCount; ++i)
-    if (Window* set = getSetButton(i)) set->raise();
+    if (Window* set = getSetButton(i)) {
+      set->raise();
+      set->setFixedSize(set->getWidth(), kSetButtonHeight);
+    }
 
   layoutChildren();
   std::vector<Window*> order;
@@ -208,16 +211,17 @@ void TavroHistoryWindow::layoutChildren() {
       clear->setBounds(closeButton_->getRect().left - 10 - clear->getWidth(), H - 10 - clear->getHeight(), clear->getWidth(),
                        clear->getHeight());
   }
+  // Each letter with its set button under it, the pair ending on the row
+  // where Clear and Close end, all in the bottom strip.
   for (unsigned int i = 0; i < kLetterCount; ++i) {
     Window* letter = getLetterButton(i);
     Window* set = getSetButton(i);
     if (!letter) continue;
-    const int y = clear ? clear->getRect().top : letter->getRect().top;
-    letter->setBounds(10 + static_cast<int>(i) * (letter->getWidth() + 5), y, letter->getWidth(),
-                      letter->getHeight());
-    if (set)
-      set->setBounds(15 + static_cast<int>(i) * (set->getWidth() + 15), letter->getRect().top + letter->getHeight() + 2,
-                     set->getWidth(), set->getHeight());
+    const int bottom = clear ? clear->getRect().top + clear->getHeight() : H - 10;
+    const int setHeight = set ? set->getHeight() + 2 : 0;
+    const int x = 10 + static_cast<int>(i) * (letter->getWidth() + 5);
+    letter->setBounds(x, bottom - setHeight - letter->getHeight(), letter->getWidth(), letter->getHeight());
+    if (set) set->setBounds(x, bottom - set->getHeight(), set->getWidth(), set->getHeight());
   }
 }
 

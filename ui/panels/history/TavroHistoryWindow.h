@@ -41,6 +41,8 @@ class TavroHistoryWindow : public HistoryWindow {
   static constexpr unsigned kToolWindowHeight = 460;
   // The letter column's width; the layout file may change it.
   static constexpr int kIndicatorWidth = 14;
+  // The set buttons' height: a line of their caption's font.
+  static constexpr int kSetButtonHeight = 16;
 
   // persistent: the product state is read from and written to the product
   // history file of the delegate (plug-ins). globalElement may be null; with

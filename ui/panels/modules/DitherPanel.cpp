@@ -230,9 +230,14 @@ void DitherPanel::OnLayoutLoaded() {
 
 void DitherPanel::bindLayout() {
   Base::OnLayoutLoaded();
-  if (auto* reset = findChildAs<PixmapButton>(this, String("Dither Reset Button")))
-    connections_.emplace_back(
-        reset->clicked.connect(this, [this]() { guarded("reset", [this]() { resetToDefaults(); }); }));
+  if (auto* reset = findChildAs<PixmapButton>(this, String("Dither Reset Button"))) {
+    // A double click is one reset: its first click waits and gives way.
+    reset->doubleClickEnabled = true;
+    reset->clickWaitsForDoubleClick = true;
+    for (Signal<>* gesture : {&reset->clicked, &reset->doubleClicked})
+      connections_.emplace_back(
+          gesture->connect(this, [this]() { guarded("reset", [this]() { resetToDefaults(); }); }));
+  }
   for (const char* name : {"BitMeter L", "BitMeter R"})
     if (auto* label = findChildAs<Text>(this, String(name))) label->hide();
   if (auto* reset = findChildAs<PixmapButton>(this, String("BitMeter Reset Button")))

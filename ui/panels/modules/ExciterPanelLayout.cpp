@@ -175,7 +175,8 @@ void Exciter::resetToDefaults() {
 }
 
 void Exciter::resetAllToDefaults() {
-  Base::resetAllToDefaults();
+  // Only the registered controls: the base's own reset, not the panel's.
+  Base::resetToDefaults();
   if (historyWindow) historyWindow->addHistoryStep(String("%1 Module Hard Reset").Arg(getPanelUndoPrefix()));
 }
 

@@ -68,7 +68,7 @@ PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFil
       m_pDSPInterface(hub ? hub->getDSPInterface() : nullptr),
       m_pConfig(config),
       m_nHelpTopic(helpTopic),
-      m_pShowAtStartupParam(new Controller::BoolParamConfigFile(true, config, String("PresetShowAtStartup"), true)),
+      m_pShowAtStartupParam(new Controller::BoolParamConfigFile(false, config, String("PresetShowAtStartup"), true)),
       m_pAttachedParam(new Controller::BoolParamConfigFile(false, config, String("PresetAttached"), true)) {
   setDynamicLayout(LayoutCodeMadeNoGeometry);
   const auto builtIn = [this](const char* name, const char* comment) {
@@ -84,7 +84,7 @@ PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFil
   if (!m_pHub) return;
   m_pHub->setDefaultStateName(String(kDefaultName), true);
   if (m_pDSPInterface) m_paramConnections = Preset::connectParamSignals(*m_pDSPInterface, presetParametersChanged);
-  m_paramConnections.push_back(presetParametersChanged.connect(this, [this] { markPresetModified(); }));
+  m_paramConnections.push_back(presetParametersChanged.connect(this, [this] { onPresetParametersChanged(); }));
   // The set's preset state also announces names restored from a snapshot
   // (undo, a host's recall); the hub's own signal only its own changes.
   // Marks raised while a stored state goes in place (its chain order, its
@@ -416,8 +416,27 @@ String PresetWindowBase::getInvalidPresetText() { return String("Error: invalid 
 
 // ---- Modified state ---------------------------------------------------------------------------------
 
+void PresetWindowBase::onPresetParametersChanged() {
+  if (m_bModified) return;
+  // What a selection changes until the hub holds its load, the load itself,
+  // and its values reaching the controls afterwards leave the settings as
+  // the preset has them: no edit.
+  if (m_bSelectingPreset || (m_pHub && m_pHub->isPending()) || liveStateMatchesPreset()) return;
+  setModified(true);
+}
+
+bool PresetWindowBase::liveStateMatchesPreset() {
+  const std::shared_ptr<Preset::PresetFileBase> file = resolvePresetFile(getCurrentPresetName());
+  if (!file) return false;
+  const Preset::PresetData live = captureLiveState();
+  return m_pDSPInterface ? Preset::arePresetDataEqual(*m_pDSPInterface, file->getData(), live, true)
+                         : Preset::ArePresetDataEqual(file->getData(), live, true);
+}
+
 void PresetWindowBase::setModified(bool value) {
   if ((m_pHub && (m_pHub->isLoading() || m_pHub->isRestoringState())) || value == m_bModified) return;
+  // Nothing a selection changes while it puts its preset in place is an edit.
+  if (value && m_bSelectingPreset) return;
   m_bModified = value;
   std::optional<String> marker;
   const std::shared_ptr<Preset::PresetFileBase> file = getSelectedPresetFile();
@@ -429,7 +448,7 @@ void PresetWindowBase::setModified(bool value) {
   if (m_pExplorer && m_pExplorer->modifiedPath != marker) {
     m_pExplorer->modifiedPath = marker;
     m_pExplorer->invalidate();
-    modifiedChanged(true);
+    if (value) modifiedChanged(true);
   }
   if (!value) modifiedChanged(false);
 }
@@ -483,11 +502,22 @@ void PresetWindowBase::revealSelectedPreset() {
 void PresetWindowBase::onPresetFileSelected(const String& path, bool) {
   if (m_bModified) storeWorkingSettings();
   const std::shared_ptr<Preset::PresetFileBase> file = resolvePresetFile(path);
-  setCurrentPreset(path, file);
-  setModified(false);
+  // What the selection itself changes until the hub holds the load (the
+  // preset's name in the state, its categories) is no edit.
+  {
+    struct Selecting {
+      bool& flag;
+      explicit Selecting(bool& f) : flag(f) { flag = true; }
+      ~Selecting() { flag = false; }
+    } selecting(m_bSelectingPreset);
+    setCurrentPreset(path, file);
+    setModified(false);
+    if (file) {
+      prepareLoadedPreset(file);
+      applyPreset(path, file);
+    }
+  }
   if (file) {
-    prepareLoadedPreset(file);
-    applyPreset(path, file);
     presetLoaded(file->getName());
     const String folder = file->getPath().GetFolder().GetPathString();
     if (!file->getPath().IsEmpty() && !folder.IsEmpty()) {

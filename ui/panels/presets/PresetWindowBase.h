@@ -158,6 +158,11 @@ class PresetWindowBase : public Window {
   // program's run.
   void saveUseTime(const std::shared_ptr<Preset::PresetFileBase>& file);
   Preset::PresetData captureLiveState();
+  // A parameter changed: marks the preset modified when the settings now
+  // differ from it.
+  void onPresetParametersChanged();
+  // The live settings equal those of the current preset.
+  bool liveStateMatchesPreset();
   bool isConstructing() const { return m_bConstructing; }
   // Ends the connection that marks the preset modified on every change of a
   // parameter that presets store.
@@ -203,6 +208,8 @@ class PresetWindowBase : public Window {
   ButtonGroup* m_pSortGroup = nullptr;
   Text* m_pSortLabel = nullptr;
   bool m_bModified = false;
+  // onPresetFileSelected is putting a preset in place.
+  bool m_bSelectingPreset = false;
   std::unique_ptr<Controller::BoolParamConfigFile> m_pShowAtStartupParam;
   std::unique_ptr<Controller::BoolParamConfigFile> m_pAttachedParam;
   std::vector<SignalConnection> m_paramConnections;

@@ -10,6 +10,7 @@
 #include "dsp/modules/TransferCurve.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
+#include "ui/views/curves/ThresholdOrder.h"
 #include "ui/widgets/Bitmap.h"
 
 namespace UI {
@@ -134,12 +135,11 @@ void DynamicsCurve::constrainThresholds() {
   if (!compThresholdParam || !limThresholdParam) return;
   // Over the parameters the key paths bound: a previous constraint's
   // proxies die with it.
-  Controller::FloatParam* bound[2] = {boundCompThreshold_ ? boundCompThreshold_ : compThresholdParam,
-                                      boundLimThreshold_ ? boundLimThreshold_ : limThresholdParam};
-  std::unique_ptr<Controller::OrderingConstraint> fresh(new Controller::OrderingConstraint(bound, 2));
-  compThresholdParam = fresh->getController(0);
-  limThresholdParam = fresh->getController(1);
-  thresholdConstraint = std::move(fresh);
+  OrderedThresholds fresh = orderThresholds(nullptr, boundCompThreshold_ ? boundCompThreshold_ : compThresholdParam,
+                                            boundLimThreshold_ ? boundLimThreshold_ : limThresholdParam);
+  compThresholdParam = fresh.proxies[ThresholdCompressor];
+  limThresholdParam = fresh.proxies[ThresholdLimiter];
+  thresholdConstraint = std::move(fresh.constraint);
 }
 
 bool DynamicsCurve::curveControllersBound() const {

@@ -4,6 +4,7 @@
 #include "controller/Param.h"
 #include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/curves/ThresholdSlider.h"
+#include "ui/views/curves/ThresholdOrder.h"
 #include "ui/views/curves/ThresholdSliderGroup.h"
 
 namespace UI {
@@ -49,31 +50,31 @@ void ThresholdGroup::appendSliderGroups(std::vector<Window*>& groups) {
 
 void ThresholdGroup::constrainSliders() {
   if (!m_pLeftGroup || !m_pRightGroup) return;
-  // In order: second left, right, left. A group still on a proxy of the
-  // current constraint stands for the parameter it was bound to before; a
-  // group on its own stand-alone value is left out, since rebinding it would
-  // free that value under the constraint.
-  std::vector<std::pair<ThresholdSliderGroup*, Controller::FloatParam*>> entries;
-  for (ThresholdSliderGroup* group : {m_pSecondLeftGroup, m_pRightGroup, m_pLeftGroup}) {
+  // The left group shows the compressor's threshold, the right one the
+  // limiter's, the second left one a threshold below both. A group still on
+  // a proxy of the current constraint stands for the parameter it was bound
+  // to before; a group on its own stand-alone value is left out, since
+  // rebinding it would free that value under the constraint.
+  ThresholdSliderGroup* const byRole[ThresholdRoles] = {m_pSecondLeftGroup, m_pLeftGroup, m_pRightGroup};
+  Controller::FloatParam* bound[ThresholdRoles] = {nullptr, nullptr, nullptr};
+  for (unsigned role = 0; role < ThresholdRoles; ++role) {
+    ThresholdSliderGroup* group = byRole[role];
     if (!group || group->hasDefaultController()) continue;
-    Controller::FloatParam* bound = group->getParam();
+    bound[role] = group->getParam();
     for (const auto& previous : m_constrained)
-      if (previous.first == group && m_constraint && previous.second.second == bound) bound = previous.second.first;
-    if (bound) entries.emplace_back(group, bound);
+      if (previous.first == group && m_constraint && previous.second.second == bound[role])
+        bound[role] = previous.second.first;
   }
-  if (entries.size() < 2) return;
-  std::vector<Controller::FloatParam*> params;
-  for (const auto& e : entries) params.push_back(e.second);
-  std::unique_ptr<Controller::OrderingConstraint> next(
-      new Controller::OrderingConstraint(params.data(), static_cast<unsigned int>(params.size())));
+  OrderedThresholds next = orderThresholds(bound[ThresholdBelow], bound[ThresholdCompressor], bound[ThresholdLimiter]);
+  if (!next.constraint) return;
   std::vector<std::pair<ThresholdSliderGroup*, std::pair<Controller::FloatParam*, Controller::FloatParam*>>> taken;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    Controller::FloatParam* proxy = next->getController(static_cast<unsigned int>(i));
-    entries[i].first->setParam(proxy);
-    taken.push_back({entries[i].first, {entries[i].second, proxy}});
+  for (unsigned role = 0; role < ThresholdRoles; ++role) {
+    if (!bound[role]) continue;
+    byRole[role]->setParam(next.proxies[role]);
+    taken.push_back({byRole[role], {bound[role], next.proxies[role]}});
   }
   // The groups have let go of the old proxies; now they may go.
-  m_constraint = std::move(next);
+  m_constraint = std::move(next.constraint);
   m_constrained = taken;
 }
 

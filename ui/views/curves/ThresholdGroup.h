@@ -54,8 +54,10 @@ class ThresholdGroup : public Window {
   // Appends the left, right and second left slider groups that exist.
   virtual void appendSliderGroups(std::vector<Window*>& groups);
 
-  // Orders the parameters bound to the slider groups (second left, right,
-  // left) and rebinds the groups to the constraint's proxies. A repeated call
+  // Orders the parameters bound to the slider groups as a dynamics band's
+  // thresholds (ThresholdOrder.h: the left group is the compressor's, the
+  // right the limiter's, the second left one below both) and rebinds the
+  // groups to the constraint's proxies. A repeated call
   // orders the parameters bound before the first one, not the proxies. Groups
   // without a parameter of their own are left out.
   void constrainSliders();

@@ -281,6 +281,18 @@ void Slider::moveToPoint(const Point& pt) {
   if (m_uPosition != before) positionJumped(m_uPosition);
 }
 
+void Slider::setPositionFromUser(unsigned int position) {
+  finishPress();
+  gestureBegin();
+  pressed();
+  setPosition(position);
+  positionJumped(m_uPosition);
+  pressFinished();
+  released();
+  gestureEnd();
+  invalidate();
+}
+
 // ---- Mouse -----------------------------------------------------------------------------------
 
 bool Slider::holdsCapture() const { return m_pFrame && m_pFrame->getCaptureWindow() == this; }

@@ -77,6 +77,11 @@ class Slider : public Window {
   Text* getReadout() const { return m_pReadout; }
   bool hitTest(const Point& pt);
   void moveToPoint(const Point& pt);
+  // Moves the thumb as a user's press on the track released at once: the
+  // owner hears the gesture begin, the press, the move, the user's position
+  // (also when it stays), the release and the gesture end, so it writes and
+  // records the change as it does for the mouse.
+  void setPositionFromUser(unsigned int position);
   DragState getDragState() const { return m_eDragState; }
   const Size& getPreferredSize() const { return m_preferredSize; }
   // The characters the inline editor refuses: of code points 0..254 the

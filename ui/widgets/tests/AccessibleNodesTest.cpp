@@ -137,27 +137,80 @@ TEST_F(AccessibleWidgets, TheOpenListHasOneItemNodePerItem) {
   EXPECT_FALSE(second->attributeValue(AxWidget::Selected).flag);
 }
 
-TEST_F(AccessibleWidgets, SlidersStepWithinTheirRange) {
+// Counts the gestures opened and closed on it.
+class GestureCountingParam : public Controller::FloatParamMemory {
+ public:
+  GestureCountingParam(float initial) : FloatParamMemory(String(""), initial, value_range<float>(0.0f, 100.0f)) {}
+  void beginGrab() override {
+    ++begins;
+    FloatParamMemory::beginGrab();
+  }
+  void endGrab() override {
+    ++ends;
+    FloatParamMemory::endGrab();
+  }
+  int begins = 0, ends = 0;
+};
+
+// A step is a user's change: the slider tells its owner as a mouse change
+// does, also at the ends of the track, where the position stays.
+TEST_F(AccessibleWidgets, SlidersStepWithinTheirRangeAsTheUserMovesThem) {
   // 25 pixels less the 15-pixel thumb: positions 0 to 10.
   UI::Slider* s = new UI::Slider(frame, root, "Pan Slider", UI::OrientationHorizontal);
   s->setBounds(0, 0, 25, 10);
-  int moves = 0;
+  std::vector<unsigned> userPositions;
+  int moves = 0, gestures = 0, releases = 0;
   s->positionChanged.connect(s, [&moves](unsigned) { ++moves; });
+  s->positionJumped.connect(s, [&userPositions](unsigned p) { userPositions.push_back(p); });
+  s->gestureBegin.connect(s, [&gestures]() { ++gestures; });
+  s->gestureEnd.connect(s, [&gestures]() { --gestures; });
+  s->released.connect(s, [&releases]() { ++releases; });
   AccessibleNodePtr n = node(s);
-  n->performAction(AxWidget::Decrement);
-  EXPECT_EQ(s->getPosition(), 0u);
-  EXPECT_EQ(moves, 0) << "no move below the first position";
-  n->performAction(AxWidget::Increment);
-  EXPECT_EQ(s->getPosition(), 1u);
-  EXPECT_EQ(moves, 1);
-  s->setPosition(10);
-  n->performAction(AxWidget::Increment);
-  EXPECT_EQ(s->getPosition(), 10u);
+  struct Step {
+    unsigned start;
+    const char* action;
+    unsigned position;
+    int moves;
+  } steps[] = {{0, AxWidget::Decrement, 0, 0}, {0, AxWidget::Increment, 1, 1},
+               {10, AxWidget::Increment, 10, 0}, {10, AxWidget::Decrement, 9, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.start << " " << step.action);
+    s->setPosition(step.start);
+    moves = releases = 0;
+    userPositions.clear();
+    n->performAction(step.action);
+    EXPECT_EQ(s->getPosition(), step.position);
+    EXPECT_EQ(moves, step.moves);
+    EXPECT_EQ(userPositions, std::vector<unsigned>{step.position}) << "the user's position, also when it stays";
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(gestures, 0) << "the gesture ends with the step";
+  }
   EXPECT_EQ(number(n, AxWidget::MaxValue), 10.0);
   EXPECT_EQ(text(n, AxWidget::Orientation), String(AxWidget::HorizontalOrientation));
 
-  Controller::FloatParamMemory param(String(""), 99.5f, value_range<float>(0.0f, 100.0f));
+  // The slider of a group: its parameter changes in one gesture with one
+  // undo step, as a click on the track makes it.
+  GestureCountingParam param(50.0f);
   UI::SliderGroup* g = new UI::RGBASliderGroup(frame, root, "Gain SliderGroup", 0, &param);
+  g->setBounds(0, 40, 120, 20);
+  g->setProperty<String>("UndoPrefix", String("Gain"));
+  std::vector<String> undoSteps;
+  g->getUndoStepSignal().connect(g, [&undoSteps](const String& t) { undoSteps.push_back(t); });
+  ASSERT_NE(g->getSlider(), nullptr);
+  AccessibleNodePtr inner = node(g->getSlider());
+  const unsigned before = g->getSlider()->getPosition();
+  inner->performAction(AxWidget::Increment);
+  EXPECT_EQ(g->getSlider()->getPosition(), before + 1);
+  EXPECT_GT(param.get(), 50.0f) << "the bound parameter follows the thumb";
+  EXPECT_EQ(param.begins, 1);
+  EXPECT_EQ(param.ends, 1);
+  EXPECT_EQ(undoSteps.size(), 1u);
+  const float raised = param.get();
+  inner->performAction(AxWidget::Decrement);
+  EXPECT_LT(param.get(), raised);
+  EXPECT_EQ(undoSteps.size(), 2u);
+  EXPECT_EQ(param.begins, param.ends);
+
   AccessibleNodePtr group = node(g);
   EXPECT_STREQ(group->className(), "AccessibleSliderGroup");
   param.set(50.0f);

@@ -1,5 +1,6 @@
 #include "ui/panels/history/TavroHistoryWindow.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/history/HistoryAdaptor.h"
 #include "ui/panels/history/tests/HistoryTestSupport.h"
+#include "tests/support/DrawnTexts.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/controls/ListBox.h"
@@ -428,6 +430,7 @@ TEST_F(ProductHistoryTest, AWindowThatIsNotPersistentWritesNoDirtyFlag) {
 }
 
 TEST_F(ProductHistoryTest, TheLayoutPlacesTheColumnBesideTheListAndTheButtonsInTheBottomStrip) {
+  useTestFonts();
   make(false);
   window->setBounds(0, 0, 400, 500);
   const UI::Rect indicator = window->getPresetIndicator()->getRect();
@@ -447,15 +450,34 @@ TEST_F(ProductHistoryTest, TheLayoutPlacesTheColumnBesideTheListAndTheButtonsInT
   EXPECT_EQ(500 - 10, close.bottom + 1);
   EXPECT_EQ(close.left - 10, clear.right + 1);
   EXPECT_EQ(close.top, clear.top);
+  // Each letter with its set button under it, in the bottom strip, the set
+  // buttons ending where Clear ends: all of them inside the window.
   for (unsigned i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const UI::Rect letter = window->getLetterButton(i)->getRect();
     const UI::Rect set = window->getSetButton(i)->getRect();
     EXPECT_EQ(10 + static_cast<int>(i) * (letter.width() + 5), letter.left);
-    EXPECT_EQ(clear.top, letter.top);
-    EXPECT_EQ(15 + static_cast<int>(i) * (set.width() + 15), set.left);
+    EXPECT_EQ(letter.left, set.left);
     EXPECT_EQ(letter.bottom + 1 + 2, set.top);
+    EXPECT_EQ(clear.bottom, set.bottom);
+    EXPECT_GE(letter.top, 500 - 66) << "in the bottom strip";
+    EXPECT_LT(set.right + 1, clear.left) << "clear of the Clear button";
   }
+  // Drawn at the window's own size, every caption of the bottom strip lies
+  // whole inside its button and the window.
+  frame->setRect(UI::Rect(0, 369, 0, 459));
+  root->setBounds(0, 0, 370, 460);
+  window->setBounds(0, 0, 370, 460);
+  std::vector<std::string> captions;
+  for (const TestSupport::DrawnText& t : TestSupport::paintedTexts(*frame)) {
+    if (t.box.top < 460 - 66) continue;
+    captions.push_back(t.text);
+    EXPECT_EQ(TestSupport::cutBy(t, window.get()), nullptr)
+        << TestSupport::describe(t.window->getName().StdString() + " \"" + t.text + "\"", t.box);
+  }
+  EXPECT_EQ(std::count(captions.begin(), captions.end(), std::string("Set")), 4) << ::testing::PrintToString(captions);
+  for (const char* letter : {"A", "B", "C", "D", "Clear", "Close"})
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), std::string(letter)), 1) << letter;
   EXPECT_FALSE(window->getPresetIndicator()->isVerticalScrollBarVisible());
 
   // Tab order: the list, each letter with its set button, Clear, Close.

@@ -64,9 +64,9 @@ void StudioPanelBase::updateMeters() {}
 
 void StudioPanelBase::resetToDefaults() { resetRegisteredControls(); }
 
-// Not through resetToDefaults: a panel that extends only that one keeps the
-// double click to the registered controls.
-void StudioPanelBase::resetAllToDefaults() { resetRegisteredControls(); }
+// Through the panel's own reset: the double click's click waits and never
+// fires, so a panel that extends only the click resets its module here too.
+void StudioPanelBase::resetAllToDefaults() { resetToDefaults(); }
 
 void StudioPanelBase::resetRegisteredControls() {
   resetAll(floatControls);
@@ -129,11 +129,6 @@ void Base::finishInit() {
 
 void Base::resetToDefaults() {
   StudioPanelBase::resetToDefaults();
-  resetButtonGroups();
-}
-
-void Base::resetAllToDefaults() {
-  StudioPanelBase::resetAllToDefaults();
   resetButtonGroups();
 }
 

@@ -49,9 +49,11 @@ class StudioPanelBase : public Window {
   // ---- Panel operations, in slot order ---------------------------------------
   // At every tick of the main window's meter timer, on the visible panel.
   virtual void updateMeters();
-  // The reset button's click and double click: every registered control to
-  // its parameter's default, each as one gesture.
+  // The reset button's click: every registered control to its parameter's
+  // default, each as one gesture; panels extend it to their whole module.
   virtual void resetToDefaults();
+  // The reset button's double click: what the click resets, unless a panel
+  // has a harder reset of its own.
   virtual void resetAllToDefaults();
   virtual void setBypass(bool on) = 0;
   virtual void setSoloMute(bool on) = 0;
@@ -114,7 +116,6 @@ class Base : public StudioPanelBase {
 
   // ---- Panel operations -------------------------------------------------------
   void resetToDefaults() override;
-  void resetAllToDefaults() override;
   // Appends soloButton when set.
   void appendHeaderButtons(std::vector<Window*>& buttons) override;
   virtual void onSampleRateChanged(float rate);

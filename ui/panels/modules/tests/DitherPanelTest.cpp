@@ -12,7 +12,9 @@
 
 #include "controller/Param.h"
 #include "dsp/modules/DitherElement.h"
+#include "ui/cocoa/FrameView.h"
 #include "ui/core/ParamView.h"
+#include "ui/core/UIClock.h"
 #include "ui/panels/modules/DitherPanel.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
@@ -37,6 +39,15 @@ void click(UI::Window* w) {
   ASSERT_NE(nullptr, w);
   w->onMouseLeftPress(UI::Point(2, 2), 0);
   w->onMouseLeftRelease(UI::Point(2, 2), 0);
+}
+
+// A click on the reset button, which waits for a second click: it counts
+// once the double-click interval has passed.
+void clickAndWait(UI::Frame* frame, UI::Window* w) {
+  UI::ManualUIClock clock;
+  click(w);
+  clock.advance(UI::Native::kDoubleClickIntervalMs);
+  frame->onIdle();
 }
 
 // The shown curve in dB, straight from the filter polynomial c (order K) and
@@ -333,7 +344,7 @@ TEST_F(DitherPanelTest, ResetReturnsTheModuleToItsDefaultsButKeepsBypass) {
   enumParam("Dither Resolution")->setInOneGesture(4);
   enumParam("Dithering Type")->setInOneGesture(DE::kType2);
   boolParam("Dither Auto Blanking")->setInOneGesture(true);
-  click(window("Dither Reset Button"));
+  clickAndWait(frame, window("Dither Reset Button"));
   EXPECT_EQ(2u, enumParam("Dither Resolution")->get());
   EXPECT_EQ(0u, enumParam("Dithering Type")->get());
   EXPECT_FALSE(boolParam("Dither Auto Blanking")->get());
@@ -366,7 +377,7 @@ TEST_F(DitherPanelTest, AResetIsExactlyOneHistoryStep) {
     for (UI::Window* child : w->getChildren()) pending.push_back(child);
   }
   const size_t historyBefore = history.steps.size();
-  click(window("Dither Reset Button"));
+  clickAndWait(frame, window("Dither Reset Button"));
   for (size_t i = historyBefore; i < history.steps.size(); ++i)
     steps.push_back("history: " + history.steps[i].StdString());
   EXPECT_EQ(std::vector<std::string>{"Panel Dither: DITHER Module Reset"}, steps);

@@ -26,6 +26,7 @@
 #include "ui/views/curves/DynamicsCurve.h"
 #include "ui/views/curves/FilterCurve.h"
 #include "ui/views/curves/ThresholdGroup.h"
+#include "ui/views/curves/ThresholdSlider.h"
 #include "ui/views/curves/ThresholdSliderGroup.h"
 #include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/meters/multi-meter/MultiMeterView.h"
@@ -934,6 +935,71 @@ TEST_F(DynamicsBandsTest, CrossoverLearningByTheMeterTickEndsAfterSixSecondsWith
   EXPECT_EQ(learned, controller->GetCutoffs()) << "and stay where it left them";
   panel->updateMeters();
   EXPECT_EQ(1, stopped) << "a tick after the end does nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// A band's compressor and limiter flags, dragged with the mouse on the
+// threshold sliders and on the transfer curve of the page: the compressor's
+// threshold never lies above the limiter's, a drag towards the other flag
+// pushes it along, and a drag away from it leaves it where it is.
+TEST_F(DynamicsPanelTest, DraggedThresholdFlagsPushEachOtherAlongAndNeverCross) {
+  open();
+  draw();
+  Controller::FloatParam* comp = moduleFloat("Band 1 Comp Threshold");
+  Controller::FloatParam* lim = moduleFloat("Band 1 Lim Threshold");
+  ASSERT_TRUE(comp && lim);
+  UI::ThresholdGroup* group = panel->getSingleBandThresholdGroups()[0][0];
+  UI::DynamicsCurve* curve = panel->getBandDynamicsCurves()[0][0].get();
+  ASSERT_TRUE(group && curve && group->getLeftGroup() && group->getRightGroup());
+  ASSERT_TRUE(group->isShowing() && curve->isShowing());
+  enum Flag { CompSlider, LimSlider, CompNode, LimNode };
+  struct Case {
+    const char* name;
+    Flag flag;
+    int dx, dy;  // pointer travel
+    bool otherMoves;
+  } cases[] = {
+      {"compressor slider lowered", CompSlider, 0, 20, false},
+      {"compressor slider raised past the limiter", CompSlider, 0, -300, true},
+      {"limiter slider lowered towards the compressor", LimSlider, 0, 20, false},
+      {"limiter slider lowered past the compressor", LimSlider, 0, 300, true},
+      {"compressor node lowered", CompNode, -20, 0, false},
+      {"compressor node raised past the limiter", CompNode, 300, 0, true},
+      {"limiter node lowered past the compressor", LimNode, -300, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    comp->setInOneGesture(-10.0f);
+    lim->setInOneGesture(0.0f);
+    if (c.flag == LimSlider || c.flag == LimNode) lim->setInOneGesture(-4.0f);
+    const bool dragsComp = c.flag == CompSlider || c.flag == CompNode;
+    Controller::FloatParam* dragged = dragsComp ? comp : lim;
+    Controller::FloatParam* other = dragsComp ? lim : comp;
+    const float draggedBefore = dragged->get(), otherBefore = other->get();
+    UI::Point at;
+    if (c.flag == CompSlider || c.flag == LimSlider) {
+      UI::ThresholdSlider* s = (c.flag == CompSlider ? group->getLeftGroup() : group->getRightGroup())->getThresholdSlider();
+      const UI::Rect thumb = s->getThumbRect();
+      at = s->localToFrame(UI::Point((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2));
+    } else {
+      UI::Window* joint = curve->getJointWindow(c.flag == CompNode ? 1u : 2u);
+      ASSERT_NE(joint, nullptr);
+      at = joint->localToFrame(UI::Point(joint->getWidth() / 2, joint->getHeight() / 2));
+    }
+    ASSERT_TRUE(mouse(UI::MouseLeftDown, at.x, at.y));
+    mouse(UI::MouseMove, at.x + c.dx / 2, at.y + c.dy / 2);
+    mouse(UI::MouseMove, at.x + c.dx, at.y + c.dy);
+    mouse(UI::MouseLeftUp, at.x + c.dx, at.y + c.dy);
+    EXPECT_NE(dragged->get(), draggedBefore) << "the drag moved its flag";
+    EXPECT_EQ(dragged->get() > draggedBefore, c.dy < 0 || c.dx > 0);
+    EXPECT_LE(comp->get(), lim->get()) << "the compressor never lies above the limiter";
+    const float otherExpected = c.otherMoves ? dragged->get() : otherBefore;
+    EXPECT_FLOAT_EQ(other->get(), otherExpected) << (c.otherMoves ? "pushed along, not past" : "left where it was");
+    EXPECT_FALSE(comp->grabbed || lim->grabbed) << "every gesture ended";
+  }
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ using UI::ThresholdGroupConfig;
 class ThresholdGroups : public widget_test::WidgetFixture {
  protected:
   ThresholdGroups() { canvas->setPalette(new UI::SaffronPalette()); }
-  Controller::FloatParamMemory left{String("dB"), -10.0f, {-60.0f, 0.0f}};
-  Controller::FloatParamMemory right{String("dB"), -30.0f, {-60.0f, 0.0f}};
+  // The compressor's threshold on the left, the limiter's on the right.
+  Controller::FloatParamMemory left{String("dB"), -30.0f, {-60.0f, 0.0f}};
+  Controller::FloatParamMemory right{String("dB"), -10.0f, {-60.0f, 0.0f}};
   Controller::FloatParamMemory secondLeft{String("dB"), -50.0f, {-60.0f, 0.0f}};
 };
 
@@ -99,8 +100,9 @@ TEST_F(ThresholdGroups, TheMeterShowsTheFirstBoundRange) {
   }
 }
 
-// Whatever the slider groups are asked, the right threshold stays at or
-// below the left one and the second left at or below the right.
+// Whatever the slider groups are asked, the left (compressor) threshold
+// stays at or below the right (limiter) one and the second left at or below
+// the left.
 TEST_F(ThresholdGroups, ConstrainedThresholdsNeverCross) {
   ThresholdGroupConfig config;
   config.leftParam = &left;
@@ -111,18 +113,68 @@ TEST_F(ThresholdGroups, ConstrainedThresholdsNeverCross) {
   group.constrainSliders();
   ASSERT_NE(group.getConstraint(), nullptr);
   EXPECT_EQ(group.getSecondLeftGroup()->getParam(), group.getConstraint()->getController(0));
-  EXPECT_EQ(group.getRightGroup()->getParam(), group.getConstraint()->getController(1));
-  EXPECT_EQ(group.getLeftGroup()->getParam(), group.getConstraint()->getController(2));
+  EXPECT_EQ(group.getLeftGroup()->getParam(), group.getConstraint()->getController(1));
+  EXPECT_EQ(group.getRightGroup()->getParam(), group.getConstraint()->getController(2));
   const float asks[] = {-55.0f, 0.0f, -60.0f, -20.0f, -5.0f, -40.0f};
   UI::ThresholdSliderGroup* groups[] = {group.getLeftGroup(), group.getRightGroup(), group.getSecondLeftGroup()};
   for (UI::ThresholdSliderGroup* g : groups)
     for (float v : asks) {
       g->setValue(v);
-      EXPECT_LE(secondLeft.get(), right.get());
-      EXPECT_LE(right.get(), left.get());
+      EXPECT_LE(secondLeft.get(), left.get());
+      EXPECT_LE(left.get(), right.get());
     }
   groups[1]->setValue(-25.0f);
   EXPECT_FLOAT_EQ(right.get(), -25.0f) << "the constraint writes the bound parameters";
+}
+
+// Real drags of either flag: the compressor's (left) and the limiter's
+// (right) threshold push each other along and never cross, and a drag away
+// from the other flag leaves it where it is.
+TEST_F(ThresholdGroups, DraggingEitherFlagNeverMovesTheOtherPastIt) {
+  struct Case {
+    const char* name;
+    bool dragLeft;
+    int dy;
+    bool otherMoves;
+  } cases[] = {
+      {"compressor lowered", true, 30, false},
+      {"compressor raised past the limiter", true, -300, true},
+      {"limiter lowered towards the compressor", false, 30, false},
+      {"limiter lowered past the compressor", false, 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    left.set(-30.0f);
+    right.set(-10.0f);
+    ThresholdGroupConfig config;
+    config.leftParam = &left;
+    config.rightParam = &right;
+    ThresholdGroup group(frame, root, "G", config);
+    // As on the dynamics page: no second left slider over the left one.
+    delete group.getSecondLeftGroup();
+    group.setBounds(0, 0, 100, 280);
+    group.constrainSliders();
+    Controller::FloatParamMemory& dragged = c.dragLeft ? left : right;
+    Controller::FloatParamMemory& other = c.dragLeft ? right : left;
+    const float draggedBefore = dragged.get(), otherBefore = other.get();
+    UI::ThresholdSlider* s = (c.dragLeft ? group.getLeftGroup() : group.getRightGroup())->getThresholdSlider();
+    const UI::Rect thumb = s->getThumbRect();
+    // The handle's outer edge: its readout covers the middle.
+    const int x = c.dragLeft ? thumb.left + 2 : thumb.right - 2;
+    const UI::Point at = s->localToFrame(UI::Point(x, (thumb.top + thumb.bottom) / 2));
+    int pressed = 0;
+    s->pressed.connect(&group, [&pressed]() { ++pressed; });
+    ASSERT_TRUE(mouse(UI::MouseLeftDown, at.x, at.y));
+    ASSERT_EQ(pressed, 1) << "the press reached the flag's slider";
+    mouse(UI::MouseMove, at.x, at.y + c.dy / 2);
+    mouse(UI::MouseMove, at.x, at.y + c.dy);
+    mouse(UI::MouseLeftUp, at.x, at.y + c.dy);
+    EXPECT_NE(dragged.get(), draggedBefore) << "the drag moved its flag";
+    EXPECT_EQ(dragged.get() > draggedBefore, c.dy < 0);
+    EXPECT_LE(left.get(), right.get()) << "the compressor never lies above the limiter";
+    const float otherExpected = c.otherMoves ? dragged.get() : otherBefore;
+    EXPECT_FLOAT_EQ(other.get(), otherExpected) << (c.otherMoves ? "pushed along, not past" : "left where it was");
+  }
 }
 
 // A second call orders the parameters the groups held before the first one
@@ -142,18 +194,18 @@ TEST_F(ThresholdGroups, ConstrainingTwiceRebuildsOverTheFirstParameters) {
     group->constrainSliders();
     ASSERT_NE(group->getConstraint(), nullptr);
     EXPECT_NE(group->getConstraint(), first);
-    EXPECT_EQ(group->getRightGroup()->getParam(), group->getConstraint()->getController(0));
-    EXPECT_EQ(group->getLeftGroup()->getParam(), group->getConstraint()->getController(1));
+    EXPECT_EQ(group->getLeftGroup()->getParam(), group->getConstraint()->getController(0));
+    EXPECT_EQ(group->getRightGroup()->getParam(), group->getConstraint()->getController(1));
     Controller::FloatParamMemory& leftNow = rebindBetween ? other : left;
     group->getLeftGroup()->setValue(-45.0f);
     EXPECT_FLOAT_EQ(leftNow.get(), -45.0f);
-    EXPECT_LE(right.get(), leftNow.get());
-    group->getRightGroup()->setValue(-20.0f);
-    EXPECT_FLOAT_EQ(right.get(), -20.0f);
-    EXPECT_LE(right.get(), leftNow.get());
+    EXPECT_LE(leftNow.get(), right.get());
+    group->getRightGroup()->setValue(-50.0f);
+    EXPECT_FLOAT_EQ(right.get(), -50.0f);
+    EXPECT_LE(leftNow.get(), right.get());
     delete group;
-    left.set(-10.0f);
-    right.set(-30.0f);
+    left.set(-30.0f);
+    right.set(-10.0f);
   }
 }
 
@@ -175,7 +227,7 @@ class GestureCountingParam : public Controller::FloatParamMemory {
 // A drag still held when the group goes ends on the bound parameters: the
 // slider groups close their gestures through the constraint before it goes.
 TEST_F(ThresholdGroups, ADragHeldWhenTheGroupGoesEndsOnTheParameter) {
-  GestureCountingParam l(0.0f), r(-40.0f);
+  GestureCountingParam l(-40.0f), r(0.0f);
   ThresholdGroupConfig config;
   config.leftParam = &l;
   config.rightParam = &r;
@@ -209,11 +261,11 @@ TEST_F(ThresholdGroups, UnboundGroupsAreLeftOutOfTheOrdering) {
   layoutMade.getRightGroup()->setParam(&right);
   layoutMade.constrainSliders();
   ASSERT_NE(layoutMade.getConstraint(), nullptr);
-  EXPECT_EQ(layoutMade.getRightGroup()->getParam(), layoutMade.getConstraint()->getController(0));
-  EXPECT_EQ(layoutMade.getLeftGroup()->getParam(), layoutMade.getConstraint()->getController(1));
+  EXPECT_EQ(layoutMade.getLeftGroup()->getParam(), layoutMade.getConstraint()->getController(0));
+  EXPECT_EQ(layoutMade.getRightGroup()->getParam(), layoutMade.getConstraint()->getController(1));
   EXPECT_TRUE(layoutMade.getSecondLeftGroup()->hasDefaultController());
-  layoutMade.getRightGroup()->setValue(-2.0f);
-  EXPECT_LE(right.get(), left.get());
+  layoutMade.getRightGroup()->setValue(-42.0f);
+  EXPECT_LE(left.get(), right.get());
 }
 
 // Presses above the slider groups go to their sliders; edges do not count.
@@ -279,10 +331,10 @@ TEST_F(ThresholdGroups, ChildrenDeletedByOthersAreForgotten) {
     group->resetMeter();
     for (UI::ThresholdSliderGroup* g : {group->getLeftGroup(), group->getRightGroup()})
       if (g) g->setValue(-20.0f);
-    EXPECT_LE(right.get(), left.get());
+    EXPECT_LE(left.get(), right.get());
     delete group;
-    left.set(-10.0f);
-    right.set(-30.0f);
+    left.set(-30.0f);
+    right.set(-10.0f);
     secondLeft.set(-50.0f);
   }
 }

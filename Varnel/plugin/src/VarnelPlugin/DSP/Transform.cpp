@@ -33,7 +33,22 @@ Transform::~Transform() = default;
 void Transform::initialize() {
   // An open editor holds the hub, and a preset load may be pending in it: a
   // second initialise keeps it.
-  if (!presetHub_ && makeHub_) presetHub_ = makeHub_(getPlugin());
+  if (presetHub_ || !makeHub_) return;
+  // The hub ticks on the run loop of the thread that makes it and takes that
+  // thread for the UI's: never the processing thread's.
+  if (getPlugin() && getPlugin()->GetInitializeSlot() != kPluginUISlot) {
+    hubOwed_ = true;
+    return;
+  }
+  presetHub_ = makeHub_(getPlugin());
+}
+
+void Transform::idle(unsigned) { getPresetHub(); }
+
+Preset::PresetHub* Transform::getPresetHub() {
+  if (hubOwed_ && !presetHub_ && makeHub_) presetHub_ = makeHub_(getPlugin());
+  hubOwed_ = false;
+  return presetHub_.get();
 }
 
 const unsigned* Transform::InternalOrder(unsigned channels, unsigned item) {

@@ -33,13 +33,18 @@ class Transform : public TransformBase {
   explicit Transform(Plugin* plugin, PresetHubMaker makeHub = PresetHubMaker());
   ~Transform() override;
 
-  // Makes the preset hub at the first initialise. It lives with the
+  // Makes the preset hub at the first initialise on the UI slot; after one
+  // on the processing slot, at the first idle or editor on the UI thread,
+  // whose run loop and thread the hub takes for its own. It lives with the
   // instance, through rebuilds for a new layout or rate, so that a pending
   // preset load and the parameter changes are handled whether the editor is
   // open or not.
   void initialize() override;
-  // The instance's hub; none before initialise or without a maker.
-  Preset::PresetHub* getPresetHub() const { return presetHub_.get(); }
+  // The UI side's idle: makes a hub still owed.
+  void idle(unsigned setIdleResult) override;
+  // The instance's hub, made now when it is owed (UI thread only); none
+  // before initialise or without a maker.
+  Preset::PresetHub* getPresetHub();
 
   PluginDSPSet& getDSPSet() override { return *set_; }
   ParamSetBase& getParamSet() override { return params_; }
@@ -69,6 +74,8 @@ class Transform : public TransformBase {
   PresetHubMaker makeHub_;
   // Destroyed before the set whose elements it watches.
   std::shared_ptr<Preset::PresetHub> presetHub_;
+  // An initialise came on the processing slot: the UI side makes the hub.
+  bool hubOwed_ = false;
   int previousTransport_ = 0;
   bool transportQuery_ = true;
   bool constructed_ = false;

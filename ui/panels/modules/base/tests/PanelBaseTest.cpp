@@ -143,7 +143,7 @@ TEST_F(PanelBaseTest, ResetReturnsEveryRegisteredControlToItsDefaultAsOneGesture
   boolButtons.reset();
 }
 
-// Records which reset ran; the double click's own reset extends nothing.
+// Records each run of the panel's own reset, which it extends.
 class ExtendedResetPanel : public TestPanel {
  public:
   ExtendedResetPanel(UI::Frame* frame, UI::Window* parent, UI::HistoryWindow* history)
@@ -156,7 +156,8 @@ class ExtendedResetPanel : public TestPanel {
 };
 
 // One gesture, one reset: a click resets once the double-click interval
-// has passed, a double click runs only its own reset.
+// has passed; a double click runs the panel's reset once, since its first
+// click never fires.
 TEST_F(PanelBaseTest, AClickAndADoubleClickOnTheResetButtonEachRunOneReset) {
   UI::ManualUIClock clock;
   CountingBool check(false);
@@ -186,7 +187,22 @@ TEST_F(PanelBaseTest, AClickAndADoubleClickOnTheResetButtonEachRunOneReset) {
   EXPECT_TRUE(mouse(UI::MouseLeftUp, 15, 15));
   clock.advance(2000);
   frame->onIdle();
-  EXPECT_EQ(panel->calls.size(), 1u) << "neither click of the double click runs the extended reset";
+  EXPECT_EQ(panel->calls.size(), 2u) << "the double click runs the panel's own reset, once";
+
+  // A panel with a harder reset of its own keeps it for the double click.
+  struct HardResetPanel : ExtendedResetPanel {
+    using ExtendedResetPanel::ExtendedResetPanel;
+    void resetAllToDefaults() override { calls.push_back("hard"); }
+  };
+  auto* hard = new HardResetPanel(frame, root, &history);
+  hard->resetButton->setBounds(40, 10, 20, 20);
+  EXPECT_TRUE(mouse(UI::MouseLeftDown, 45, 15));
+  EXPECT_TRUE(mouse(UI::MouseLeftUp, 45, 15));
+  EXPECT_TRUE(mouse(UI::MouseLeftDoubleClick, 45, 15));
+  EXPECT_TRUE(mouse(UI::MouseLeftUp, 45, 15));
+  clock.advance(2000);
+  frame->onIdle();
+  EXPECT_EQ(hard->calls, std::vector<std::string>{"hard"});
 }
 
 TEST_F(PanelBaseTest, FinishInitWiresTheSoloButtonAndColoursIt) {

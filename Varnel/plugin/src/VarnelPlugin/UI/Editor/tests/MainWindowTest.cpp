@@ -941,6 +941,68 @@ TEST_F(MeteringEditor, APresetChosenAsTheEditorClosesIsAppliedWhole) {
   ::rmdir(dir.c_str());
 }
 
+// A host may initialise on the processing slot, from its processing thread.
+// The preset hub is still made on the UI thread and ticks on its run loop:
+// automation on either slot with no editor open marks the settings
+// modified, and the hub's signals fire on the UI thread only.
+TEST_F(MeteringEditor, AnInitialiseOnTheProcessingSlotKeepsTheHubOnTheUIThread) {
+  ASSERT_EQ(Call(7, 1, core, nullptr), kPluginDone);
+  core = nullptr;
+  ASSERT_EQ(Call(1, 1, nullptr, &create), kPluginDone);
+  ASSERT_NE(core, nullptr);
+  int32_t initialised = -1;
+  std::thread([&]() { initialised = Call(5, 0, core, nullptr); }).join();
+  ASSERT_EQ(initialised, kPluginDone);
+  plugin().RunIdle();
+  auto* transform = dynamic_cast<DSP::Transform*>(plugin().GetTransform());
+  ASSERT_NE(transform, nullptr);
+  Preset::VarnelPlugin::PresetHub* hub = transform->getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  const std::thread::id ui = std::this_thread::get_id();
+  int modified = 0, offThread = 0;
+  ScopedConnection counting = hub->settingsModifiedSignal.connect([&]() {
+    ++modified;
+    if (std::this_thread::get_id() != ui) ++offThread;
+  });
+  for (uint32_t slot : {1u, 0u}) {
+    SCOPED_TRACE(slot);
+    hub->setSettingsModified(false);
+    modified = 0;
+    for (float value : {1.0f, 0.0f}) {
+      PluginValueRequest level{2, value};  // "Level Type"
+      int32_t set = -1, processed = kPluginDone;
+      if (slot == 0) {
+        // On the processing slot the value takes effect with the next block.
+        std::vector<float> left(64, 0.0f), right(64, 0.0f);
+        float* channels[2] = {left.data(), right.data()};
+        PluginProcessBlock block{};
+        block.frames = 64;
+        block.channels = channels;
+        std::thread([&]() {
+          set = Call(11, 0, core, &level);
+          processed = Call(22, 0, core, &block);
+        }).join();
+      } else {
+        set = Call(11, 1, core, &level);
+      }
+      ASSERT_EQ(set, kPluginDone);
+      ASSERT_EQ(processed, kPluginDone);
+      // The UI side takes each value in before the next.
+      for (int i = 0; i < 3; ++i) {
+        plugin().RunIdle();
+        ::usleep(Preset::VarnelPlugin::PresetHub::kTickMs * 1000 + 5000);
+        UI::RunLoop::current()->runDueTimers();
+      }
+    }
+    EXPECT_GE(modified, 1);
+    EXPECT_TRUE(hub->isSettingsModified());
+  }
+  EXPECT_EQ(offThread, 0);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(window()->getPresetHub(), hub) << "the editor takes the same hub";
+  close();
+}
+
 // A rebuild for a new rate and a second initialise keep the hub, which then
 // follows the new elements.
 TEST_F(MeteringEditor, AfterARebuildTheHubStillTracksTheNewElements) {
