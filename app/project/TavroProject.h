@@ -156,7 +156,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static std::vector<Util::FilePath> getImportedAudioFiles(const Util::FolderPath& folder);
   // Makes an interrupted untitled project the current one: its folder is
   // taken over and its audio opens as tracks. False when it holds none.
+  // False also when another program holds the folder.
   bool recoverUntitledProject(const Util::FolderPath& folder);
+  // Removes an interrupted untitled project's folder unless another program
+  // holds it now; whether it went.
+  static bool discardInterruptedUntitledProject(const Util::FolderPath& folder);
   // Removes what exports of a killed program left in the temporary folder
   // (files no running export holds) and logs it; the count.
   static unsigned removeAbandonedTemporaries();

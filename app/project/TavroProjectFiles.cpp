@@ -243,16 +243,41 @@ Util::FolderPath TavroProject::getUntitledLocation() {
   return Util::FolderPath(String((state + "/Tessaly/Untitled Projects/").c_str()));
 }
 
+namespace {
+
+// The held lock of an untitled folder (a real folder, not a link); -1 when
+// another program holds it or it cannot be taken.
+int takeUntitledLock(const Util::FolderPath& folder) {
+  // Without its trailing slash: lstat would follow a link through it.
+  std::string entry = folder.GetPathString().StdString();
+  while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+  struct stat st {};
+  if (::lstat(entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  const std::string lock = folder.GetFilePath(String(kInUseName)).GetPathString().StdString();
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 void TavroProject::holdUntitledFolder() {
   if (untitledLock >= 0) ::close(untitledLock);
   untitledLock = -1;
   if (!isUntitled(state) || stateFilePath.IsEmpty()) return;
-  const std::string lock = getProjectFolder().GetFilePath(String(kInUseName)).GetPathString().StdString();
-  untitledLock = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (untitledLock >= 0 && ::flock(untitledLock, LOCK_EX | LOCK_NB) != 0) {
-    ::close(untitledLock);
-    untitledLock = -1;
-  }
+  untitledLock = takeUntitledLock(getProjectFolder());
+}
+
+bool TavroProject::discardInterruptedUntitledProject(const Util::FolderPath& folder) {
+  // Another program may have taken the folder over since it was found.
+  const int lock = takeUntitledLock(folder);
+  if (lock < 0) return false;
+  const bool removed = deleteProjectFolder(folder);
+  ::close(lock);
+  return removed;
 }
 
 std::vector<Util::FolderPath> TavroProject::findInterruptedUntitledProjects() {
@@ -262,15 +287,11 @@ std::vector<Util::FolderPath> TavroProject::findInterruptedUntitledProjects() {
   Util::Dir(location).GetFolderNames(names, String(kUntitledName) + "*", false);
   for (const String& name : names) {
     const Util::FolderPath folder = location.GetSubFolder(name);
-    struct stat st {};
-    if (::lstat(folder.GetPathString().StdString().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    const std::string lock = folder.GetFilePath(String(kInUseName)).GetPathString().StdString();
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) continue;
     // A running program holds its own folder's lock.
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int fd = takeUntitledLock(folder);
+    if (fd < 0) continue;
     ::close(fd);
-    if (free) found.push_back(folder);
+    found.push_back(folder);
   }
   return found;
 }
@@ -285,8 +306,15 @@ std::vector<Util::FilePath> TavroProject::getImportedAudioFiles(const Util::Fold
 }
 
 bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
+  // Taken before anything changes: a folder another program took over since
+  // it was found stays with that program.
+  const int lock = takeUntitledLock(folder);
+  if (lock < 0) return false;
   const std::vector<Util::FilePath> files = getImportedAudioFiles(folder);
-  if (files.empty()) return false;
+  if (files.empty()) {
+    ::close(lock);
+    return false;
+  }
   // The current project gives way; an untitled one goes with its folder.
   tracks.clear();
   closeAllTracks();
@@ -298,7 +326,8 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   addedSinceSave.clear();
   removedSinceSave.clear();
   setState(State::UntitledModified);
-  holdUntitledFolder();
+  if (untitledLock >= 0) ::close(untitledLock);
+  untitledLock = lock;
   AppLog::writef("project", "interrupted untitled project %s opened again", folder.GetPathString().CStr());
   openAudio(files, {}, false);
   projectReady();

@@ -327,8 +327,12 @@ void TavroApplication::offerInterruptedProjects() {
       open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
     }
     if (open && m_pProject->recoverUntitledProject(folder)) continue;
-    AppLog::writef("project", "interrupted untitled project %s discarded", folder.GetPathString().CStr());
-    TavroApp::TavroProject::deleteProjectFolder(folder);
+    if (TavroApp::TavroProject::discardInterruptedUntitledProject(folder)) {
+      AppLog::writef("project", "interrupted untitled project %s discarded", folder.GetPathString().CStr());
+      continue;
+    }
+    AppLog::writef("project", "interrupted untitled project %s kept: another program holds it or it did not go",
+                   folder.GetPathString().CStr());
   }
 }
 

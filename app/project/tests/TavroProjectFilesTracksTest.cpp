@@ -2,7 +2,10 @@
 // engine front on the null device and the suite's DSP set.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -466,6 +469,65 @@ TEST_F(ProjectFilesTracksTest, AnUntitledProjectAKilledProgramLeftIsOfferedAgain
   std::vector<String> left;
   Util::Dir(Util::FolderPath(String(location.c_str()))).GetFileNames(left, String(), false, true);
   EXPECT_TRUE(left.empty()) << left.size() << " entries left, the first " << (left.empty() ? "" : left[0].StdString());
+}
+
+// An interrupted project is found at start and answered later: by then
+// another program may have taken it over, or the name may be a link to the
+// user's own folder. Neither is opened here nor discarded with its audio.
+TEST_F(ProjectFilesTracksTest, AnInterruptedProjectHeldByAnotherProgramOrLinkedIsNeitherOpenedNorDiscarded) {
+  const std::string state = root + "/state";
+  const char* oldState = std::getenv("XDG_STATE_HOME");
+  struct RestoreState {
+    bool had;
+    std::string value;
+    ~RestoreState() { had ? ::setenv("XDG_STATE_HOME", value.c_str(), 1) : ::unsetenv("XDG_STATE_HOME"); }
+  } restore{oldState != nullptr, oldState ? oldState : ""};
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const std::string location = state + "/Tessaly/Untitled Projects/";
+  using Project = TavroApp::TavroProject;
+
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  const Util::FolderPath own = project->getProjectFolder();
+
+  auto leave = [&](const std::string& folder) {
+    const std::string audio = folder + "/Imported Audio Files";
+    EXPECT_EQ(0, std::system(("mkdir -p '" + audio + "'").c_str()));
+    std::ofstream(audio + "/old.wav", std::ios::binary) << std::ifstream(sources + "/take.wav", std::ios::binary).rdbuf();
+  };
+  const std::string held = location + "Untitled Tavro Project 2";
+  leave(held);
+  const std::string mine = root + "/My Album";
+  leave(mine);
+  const std::string linked = location + "Untitled Tavro Project 3";
+  ASSERT_EQ(0, ::symlink(mine.c_str(), linked.c_str()));
+  // Found while free; then another program opens it again and holds it.
+  ASSERT_EQ(1u, Project::findInterruptedUntitledProjects().size());
+  const int other = ::open((held + "/.in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+
+  const struct {
+    const char* what;
+    std::string folder;
+  } cases[] = {{"held by another program", held}, {"a link to the user's folder", linked}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Util::FolderPath folder(String((c.folder + "/").c_str()));
+    EXPECT_FALSE(project->recoverUntitledProject(folder));
+    pump();
+    EXPECT_EQ(own, project->getProjectFolder());
+    EXPECT_EQ(std::vector<std::string>{"take.wav"}, trackFiles());
+    EXPECT_FALSE(Project::discardInterruptedUntitledProject(folder));
+    EXPECT_TRUE(exists(c.folder + "/Imported Audio Files/old.wav"));
+  }
+  EXPECT_TRUE(exists(mine + "/Imported Audio Files/old.wav"));
+
+  // Once the other program has ended, it goes.
+  ::close(other);
+  EXPECT_TRUE(Project::discardInterruptedUntitledProject(Util::FolderPath(String((held + "/").c_str()))));
+  EXPECT_FALSE(exists(held));
+  ::unlink(linked.c_str());
 }
 
 }  // namespace
