@@ -14,33 +14,11 @@
 
 #include <soxr.h>
 
+#include "tests/support/ReferenceFft.h"
+
 namespace PeakMeasures {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// In-place radix-2 FFT (size a power of two); inverse without scaling.
-inline void FFT(std::vector<std::complex<double>>& a, bool inverse) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const double angle = 2 * kPi / double(len) * (inverse ? 1 : -1);
-    const std::complex<double> wl(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1.0, 0.0);
-      for (size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= wl;
-      }
-    }
-  }
-}
 
 // Largest magnitude of the band-limited signal through the samples x,
 // evaluated at 8 points per sample: the spectrum of x (zero-padded to a
@@ -52,7 +30,7 @@ inline double TruePeak8x(const std::vector<float>& x) {
   while (n < 2 * x.size()) n <<= 1;
   std::vector<std::complex<double>> a(n);
   for (size_t i = 0; i < x.size(); ++i) a[i] = x[i];
-  FFT(a, false);
+  TestSupport::ReferenceFft(a, false);
   const size_t m = 8 * n;
   std::vector<std::complex<double>> b(m);
   const size_t half = n / 2;
@@ -61,7 +39,7 @@ inline double TruePeak8x(const std::vector<float>& x) {
   // The Nyquist bin is shared between the two ends.
   b[half] = 0.5 * a[half];
   b[m - half] = 0.5 * a[half];
-  FFT(b, true);
+  TestSupport::ReferenceFft(b, true);
   double peak = 0.0;
   for (size_t i = 0; i < 8 * x.size(); ++i) peak = std::max(peak, std::abs(b[i].real()) / double(n));
   return peak;
