@@ -127,7 +127,7 @@ void AppFixture::waitForMainWindow() {
   frame_ = ScreenRect{main_.rect.x, menuBar_.y + menuBar_.height, main_.rect.width, main_.rect.height - menuBar_.height};
 }
 
-void AppFixture::quitDiscarding() {
+void AppFixture::quitDiscarding(bool questionExpected) {
   // The screen of a failed step, before the window goes.
   if (HasFailure()) shot("failed-before-quit");
   focusMainWindow();
@@ -139,6 +139,9 @@ void AppFixture::quitDiscarding() {
         return ask.id || !app_->running();
       },
       kWindowAppears);
+  if (questionExpected) {
+    ASSERT_NE(ask.id, 0u) << "no question whether to save the changes";
+  }
   if (ask.id) {
     waitForStill(ask.rect, "the save question");
     const ScreenRect discard =

@@ -51,8 +51,9 @@ class AppFixture : public ::testing::Test {
   // Waits for the painted main window and notes its place, its menu bar
   // and the frame below the menu bar.
   void waitForMainWindow();
-  // Quits by the keyboard, discarding changes when the program asks.
-  void quitDiscarding();
+  // Quits by the keyboard, discarding changes when the program asks; with
+  // questionExpected a missing save question fails the step.
+  void quitDiscarding(bool questionExpected = false);
 
   // Saves the whole screen as the step's picture.
   void shot(const std::string& step);

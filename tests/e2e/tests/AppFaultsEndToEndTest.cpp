@@ -94,31 +94,6 @@ class AppEndToEndFaults : public e2e::AppFixture {
     user_->key("Return");
     ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
   }
-
-  // Quits by the keyboard, discarding changes when the program asks.
-  void quit(bool changed) {
-    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
-    user_->key("ctrl+q");
-    FoundWindow ask;
-    e2e::waitUntil(
-        [&] {
-          ask = user_->waitForWindow("Save Project", 0ms);
-          return ask.id || !app_->running();
-        },
-        kWindowAppears);
-    if (changed) {
-      ASSERT_NE(ask.id, 0u) << "no question whether to save the changes";
-    }
-    if (ask.id) {
-      waitForStill(ask.rect, "the save question");
-      const ScreenRect discard =
-          placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
-      user_->click(discard.centreX(), discard.centreY());
-    }
-    const std::optional<int> status = app_->waitForExit(kExitEnds);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, 0) << outputTail();
-  }
 };
 
 // A preferences file that does not read any more is kept beside under a
@@ -143,7 +118,7 @@ TEST_F(AppEndToEndFaults, ADamagedPreferencesFileIsKeptToldAndReplacedByDefaults
   EXPECT_NE(logged.find("damaged file " + preferences.string()), std::string::npos) << logged;
   EXPECT_NE(logged.find(kept[0].string()), std::string::npos) << logged;
 
-  ASSERT_NO_FATAL_FAILURE(quit(false));
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
   const std::string written = readText(preferences);
   EXPECT_EQ(written.rfind("{", 0), 0u) << "the preferences were not written again: " << written;
   EXPECT_EQ(readText(kept[0]), damaged) << "the kept file was written over";
@@ -182,7 +157,7 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
         << "a copy was left at " << e.path();
   EXPECT_TRUE(fs::is_directory(untitledAudio().parent_path())) << "the working project's folder went";
   EXPECT_TRUE(app_->running()) << outputTail();
-  ASSERT_NO_FATAL_FAILURE(quit(true));
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
 }
 
@@ -230,7 +205,7 @@ TEST_F(AppEndToEndFaults, AKilledProgramsProjectIsOfferedAndItsTemporaryFilesGo)
   shot("opened-again");
   EXPECT_TRUE(fs::exists(untitledAudio()));
   EXPECT_NE(logs().find("opened again"), std::string::npos);
-  ASSERT_NO_FATAL_FAILURE(quit(true));
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
 }
 
