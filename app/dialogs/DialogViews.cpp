@@ -206,11 +206,15 @@ void DialogViews::connectNotices() {
                     .Arg(folder.GetPathString()));
   });
   notices.saveFailed.connect(this, [this] {
-    String text("The project was unable to save. Please check permissions. \n");
-    // The file that failed and the system's reason, when the project knows them.
+    // The file that failed and the system's reason, when the project knows
+    // them, in place of the guess at permissions (a full disk is no matter of
+    // permissions).
     const TavroApp::TavroProject* current = project();
-    if (current && !current->getSaveFailure().IsEmpty()) text = text + current->getSaveFailure() + "\n";
-    showMessage("Save Failed", text);
+    if (current && !current->getSaveFailure().IsEmpty()) {
+      showMessage("Save Failed", String("The project was unable to save. \n") + current->getSaveFailure() + "\n");
+      return;
+    }
+    showMessage("Save Failed", String("The project was unable to save. Please check permissions. \n"));
   });
   notices.fileNotSupported.connect(this, [this](const Util::FilePath& path) {
     showMessage("File Not Supported",

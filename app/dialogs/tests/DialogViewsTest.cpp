@@ -896,8 +896,8 @@ TEST_F(DialogViewsTest, DitherHelpOpensTheGuide) {
 
 // ---- Messages -------------------------------------------------------------------------------
 
-// A save the disk refuses: the Save Failed message keeps its words and
-// adds the file and the system's reason.
+// A save the disk refuses: the Save Failed message names the file and the
+// system's reason, and guesses at permissions only when it knows no reason.
 TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
   makeProject();
   char real[PATH_MAX];
@@ -911,7 +911,7 @@ TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, String("Save Failed"));
-    EXPECT_EQ(messages[0].text.StdString(), "The project was unable to save. Please check permissions. \nThe file \"" +
+    EXPECT_EQ(messages[0].text.StdString(), "The project was unable to save. \nThe file \"" +
                                                 root + "/Mix/Mix.tvn\" could not be written: " + std::strerror(error) +
                                                 ".\n");
   }
