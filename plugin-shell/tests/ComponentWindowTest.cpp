@@ -306,13 +306,13 @@ TEST_F(ComponentWindow, PresetShowAtStartupOpensThePresetManager) {
 }
 
 // The preset manager opens with the editor exactly when the preset window's
-// "show at startup" switch is on (its default), at the first opening of a
-// profile as at every later one.
+// "show at startup" switch is on (off until the user turns it on), at the
+// first opening of a profile as at every later one.
 TEST_F(ComponentWindow, EveryOpeningFollowsTheShowAtStartupSwitch) {
   const struct {
     const char* stored;
     bool shown;
-  } cases[] = {{nullptr, true}, {"false", false}, {"true", true}};
+  } cases[] = {{nullptr, false}, {"false", false}, {"true", true}};
   Util::ConfigFile& preferences = instance.plugin().GetPreferences();
   for (const auto& c : cases) {
     if (c.stored)

@@ -259,13 +259,13 @@ TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnIts
 }
 
 // The global preset manager opens with the editor exactly when the preset
-// window's "show at startup" switch is on (its default), at the first opening
-// of a profile as at every later one.
+// window's "show at startup" switch is on (off until the user turns it on),
+// at the first opening of a profile as at every later one.
 TEST_F(SuiteEditorTest, EveryOpeningFollowsTheShowAtStartupSwitch) {
   const struct {
     const char* stored;
     bool shown;
-  } cases[] = {{nullptr, true}, {"false", false}, {"true", true}};
+  } cases[] = {{nullptr, false}, {"false", false}, {"true", true}};
   for (const auto& c : cases) {
     if (c.stored)
       preferences().SetBool(String("PresetShowAtStartup"), std::string(c.stored) == "true");

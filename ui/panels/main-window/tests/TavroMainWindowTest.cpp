@@ -800,6 +800,13 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
       "Exciter/Main Processing Container/Oversample On Button",
       "Exciter/Aux Processing Container/Aux: Oversample Off Button",
       "Exciter/Aux Processing Container/Aux: Oversample On Button",
+      // The equalizers' view is how the page looks, not the sound: no step.
+      "Equalizer/Show All Bands View Button",
+      "Equalizer/Show Full View Button",
+      "Equalizer/Show Main View Button",
+      "Post Equalizer/Show All Bands View Button",
+      "Post Equalizer/Show Full View Button",
+      "Post Equalizer/Show Main View Button",
   };
   for (const char* pageName : pages) {
     const unsigned index = TavroMainWindow::getPanelIndex(String(pageName)).get();
@@ -844,7 +851,7 @@ TEST_F(MainWindowTest, EveryBoundControlOfAModulePageNamesItsUndoStepsAfterTheMo
 }
 
 // A button of a module page clicked on the shown page names its undo step
-// after the module.
+// after the module; a button that changes only the page's view records none.
 TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
   open();
   const struct {
@@ -860,7 +867,7 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
                {10, "Digital Mode Button", "DYN EQ Filter Mode: Digital"},
                {10, "Analog Mode Button", "DYN EQ Filter Mode: Analog"},
                {0, "Band 1 Enable Button", "EQ Band 1 Enable: On"},
-               {0, "Show All Bands View Button", "EQ View: All Bands"},
+               {0, "Show All Bands View Button", nullptr},
                {2, "Link Bands Button", "DYN Link Bands: On"}};
   for (const auto& c : cases) {
     globalEnum("Currently Visible Panel")->setInOneGesture(c.page);
@@ -877,7 +884,8 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
     ScopedConnection connection =
         control->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
     click(control);
-    EXPECT_EQ(std::vector<std::string>{c.step}, steps) << c.control;
+    // The equalizer's view is no change of the sound: no step at all.
+    EXPECT_EQ(c.step ? std::vector<std::string>{c.step} : std::vector<std::string>{}, steps) << c.control;
   }
 }
 
