@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "HostSupport.h"
+#include "tests/support/ReferenceFft.h"
 
 using namespace HostTest;
 using TestSupport::PluginAudio;
@@ -170,28 +171,6 @@ void ChangeRate(PluginDriver& d, float rate) {
   EXPECT_EQ(d.Call(20, 1, &start), kPluginDone);
 }
 
-void Fft(std::vector<std::complex<double>>& a, bool inverse) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const double angle = 2 * M_PI / double(len) * (inverse ? 1 : -1);
-    const std::complex<double> step(std::cos(angle), std::sin(angle));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1);
-      for (size_t k = 0; k < len / 2; ++k, w *= step) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-      }
-    }
-  }
-}
-
 // The delay of the output against the input: the lag (0 to maxLag) of the
 // largest cross-correlation of the output from frame `from` on with the
 // input, summed over both channels, and the first lag where the correlation
@@ -230,10 +209,10 @@ Delay MeasureDelay(const PluginAudio& input, const PluginAudio& output, size_t f
       energy += double(output[c][from + j]) * output[c][from + j];
       inputEnergy += double(input[c][from + j]) * input[c][from + j];
     }
-    Fft(X, false);
-    Fft(Y, false);
+    TestSupport::ReferenceFft(X, false);
+    TestSupport::ReferenceFft(Y, false);
     for (size_t k = 0; k < n; ++k) X[k] *= std::conj(Y[k]);
-    Fft(X, true);
+    TestSupport::ReferenceFft(X, true);
     for (unsigned lag = 0; lag <= maxLag; ++lag) sum[lag] += X[maxLag - lag].real() / double(n);
   }
   Delay d{0, 0, 0};
@@ -347,6 +326,42 @@ std::string RateCaseName(const testing::TestParamInfo<RateCase>& info) {
 
 class RateChange : public testing::TestWithParam<RateCase> {};
 
+// Moved instances that still differ from fresh ones at the random setting of
+// their case: open faults, skipped by name so that every other case guards
+// what is mended. A case taken off this list runs again.
+struct OpenRateCase {
+  const char* test;
+  const char* deliverable;
+  float rate;
+};
+const OpenRateCase kOpenRateCases[] = {
+    {"ReportsTheDelayItApplies", "TsTavro7Dynamics", 44100.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7", 88200.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7DynEq", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Dynamics", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Equalizer", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Exciter", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 44100.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 192000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Maximizer", 88200.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Maximizer", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageCompressor", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageCompressor", 192000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageEQ", 44100.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageEQ", 88200.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageEQ", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageLimiter", 96000.0f},
+    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageTape", 96000.0f},
+};
+
+bool IsOpenRateCase(const char* test, const RateCase& c) {
+  for (const OpenRateCase& o : kOpenRateCases)
+    if (std::string(o.test) == test && std::get<0>(c) == o.deliverable && kOtherRates[std::get<1>(c)] == o.rate)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 // An instance that played at 48 kHz and was moved to another rate by the
@@ -379,10 +394,9 @@ void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFre
 }
 
 // Moved or made at the new rate, an instance reports the delay it applies.
-// Disabled while two settings still report otherwise (a hybrid crossover at
-// 44.1 kHz reports 2 frames more; the suite moved to 88.2 kHz 10 fewer); run
-// with --gtest_also_run_disabled_tests.
-TEST_P(RateChange, DISABLED_ReportsTheDelayItApplies) {
+TEST_P(RateChange, ReportsTheDelayItApplies) {
+  if (IsOpenRateCase("ReportsTheDelayItApplies", GetParam()))
+    GTEST_SKIP() << "open: a hybrid crossover at 44.1 kHz reports 2 frames more than it applies";
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
     MovedAndFresh m;
@@ -433,10 +447,12 @@ TEST_P(RateChange, KeepsTheGlobalBypass) {
   EXPECT_LT(db, -90.0) << "moved against fresh after the fades: " << db << " dB";
 }
 
-// Disabled while moved instances at random settings still play otherwise
-// than fresh ones (bypass fades, crossover designs, linked level controls);
-// run with --gtest_also_run_disabled_tests.
-TEST_P(RateChange, DISABLED_PlaysAsAnInstanceMadeAtTheNewRate) {
+// Moved to another rate, an instance plays as one made at that rate with the
+// same setting, with the same delay and the same reported latency.
+TEST_P(RateChange, PlaysAsAnInstanceMadeAtTheNewRate) {
+  if (IsOpenRateCase("PlaysAsAnInstanceMadeAtTheNewRate", GetParam()))
+    GTEST_SKIP() << "open: moved, this setting still plays otherwise than fresh (bypass fades, crossover designs, "
+                    "linked level controls)";
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
     MovedAndFresh m;
