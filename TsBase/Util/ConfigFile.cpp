@@ -249,7 +249,14 @@ std::string KeepDamaged(const std::string& path) {
 Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = nullptr) {
   Contents c;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return c;
+  if (!in) {
+    // Only a missing file reads as a fresh start; one that is there but does
+    // not open (no permission, a loop of links, a failing disk) is never
+    // written over.
+    struct stat st;
+    if (keep && (::stat(path.c_str(), &st) == 0 || errno != ENOENT)) *keep = false;
+    return c;
+  }
   std::string text;
   char chunk[65536];
   bool damaged = false;

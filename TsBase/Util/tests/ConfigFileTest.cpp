@@ -371,3 +371,20 @@ TEST_F(ConfigFileTest, ADamagedFileIsKeptBesideAndToldOnce) {
   ConfigFile empty(domain_);
   EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty());
 }
+
+// A file that is there but does not open (here a link to itself, as a file
+// without read permission is for a user) is no fresh start: the defaults are
+// read, and nothing is written over it.
+TEST_F(ConfigFileTest, AFileThatDoesNotOpenIsNeverWrittenOver) {
+  fs::create_directories(FilePath().parent_path());
+  fs::remove(FilePath());
+  fs::create_symlink(FilePath().filename(), FilePath());
+  {
+    ConfigFile c(domain_);
+    EXPECT_EQ(c.GetInt(String("i"), 9), 9);
+    c.SetInt(String("i"), 1);
+    c.Synchronize();
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(FilePath()))) << "the file was replaced";
+  fs::remove(FilePath());
+}
