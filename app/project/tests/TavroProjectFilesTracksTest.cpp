@@ -25,6 +25,7 @@
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -413,13 +414,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
 // clean end leaves nothing: the untitled number does not climb.
 TEST_F(ProjectFilesTracksTest, AnUntitledProjectAKilledProgramLeftIsOfferedAgainAndNothingPilesUp) {
   const std::string state = root + "/state";
-  const char* oldState = std::getenv("XDG_STATE_HOME");
-  struct RestoreState {
-    bool had;
-    std::string value;
-    ~RestoreState() { had ? ::setenv("XDG_STATE_HOME", value.c_str(), 1) : ::unsetenv("XDG_STATE_HOME"); }
-  } restore{oldState != nullptr, oldState ? oldState : ""};
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
   const std::string location = state + "/Tessaly/Untitled Projects/";
   using Project = TavroApp::TavroProject;
   auto folders = [](const std::vector<Util::FolderPath>& found) {
@@ -476,13 +471,7 @@ TEST_F(ProjectFilesTracksTest, AnUntitledProjectAKilledProgramLeftIsOfferedAgain
 // user's own folder. Neither is opened here nor discarded with its audio.
 TEST_F(ProjectFilesTracksTest, AnInterruptedProjectHeldByAnotherProgramOrLinkedIsNeitherOpenedNorDiscarded) {
   const std::string state = root + "/state";
-  const char* oldState = std::getenv("XDG_STATE_HOME");
-  struct RestoreState {
-    bool had;
-    std::string value;
-    ~RestoreState() { had ? ::setenv("XDG_STATE_HOME", value.c_str(), 1) : ::unsetenv("XDG_STATE_HOME"); }
-  } restore{oldState != nullptr, oldState ? oldState : ""};
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
   const std::string location = state + "/Tessaly/Untitled Projects/";
   using Project = TavroApp::TavroProject;
 

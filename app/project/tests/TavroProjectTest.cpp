@@ -20,6 +20,7 @@
 #include "controller/Param.h"
 #include "dsp/element/Element.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -782,15 +783,14 @@ TEST_F(ProjectTest, DestroyingRemovesAnUntitledProjectsFolderOnly) {
     bool folderStays;
   };
   for (const Case c : {Case{true, false}, Case{false, true}}) {
-    // Untitled projects go in the user's state folder: the test's own folder.
-    const char* before = ::getenv("XDG_STATE_HOME");
-    const std::string saved = before ? before : "";
-    ::setenv("XDG_STATE_HOME", root.c_str(), 1);
-    if (c.untitled)
-      project->newUntitledProject();
-    else
-      ASSERT_NO_FATAL_FAILURE(makeProject());
-    if (before) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+    {
+      // Untitled projects go in the user's state folder: the test's own folder.
+      const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", root);
+      if (c.untitled)
+        project->newUntitledProject();
+      else
+        ASSERT_NO_FATAL_FAILURE(makeProject());
+    }
     const std::string folder = project->getProjectFolder().GetPathString().StdString();
     ASSERT_EQ(folder.compare(0, root.size(), root), 0) << folder;
     ASSERT_TRUE(exists(folder));
