@@ -12,18 +12,28 @@ namespace {
 
 std::atomic<uint64_t> gSilenced{0};
 
-// Eight samples at a time: a lane's count falls by one (true is -1) for each
-// sane sample; NaN compares false both ways.
+// Eight samples a vector: a lane's count falls by one (true is -1) for each
+// sane sample, one whose magnitude (its bits without the sign) is at most
+// the limit; NaN compares false. Four vectors a step, on four counts, so
+// that the additions do not wait for one another.
 TAVRO_SIMD_KERNEL unsigned CountInsane(const float* x, unsigned n) noexcept {
+  typedef Simd::Int8 I;
   const float limit = static_cast<float>(Util::kMaxSaneSample);
-  Simd::Int8 sane = {0, 0, 0, 0, 0, 0, 0, 0};
+  I s[4] = {};
   unsigned i = 0;
+  for (; i + 32 <= n; i += 32)
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      const Simd::Float8 v = (Simd::Float8)((I)Simd::Load(x + i + 8 * k) & 0x7FFFFFFF);
+      s[k] += (I)(v <= limit);
+    }
   for (; i + 8 <= n; i += 8) {
-    const Simd::Float8 v = Simd::Load(x + i);
-    sane += (v <= limit) & (v >= -limit);
+    const Simd::Float8 v = (Simd::Float8)((I)Simd::Load(x + i) & 0x7FFFFFFF);
+    s[0] += (I)(v <= limit);
   }
+  const I all = (s[0] + s[1]) + (s[2] + s[3]);
   unsigned bad = i;
-  for (int k = 0; k < 8; ++k) bad += static_cast<unsigned>(sane[k]);
+  for (int k = 0; k < 8; ++k) bad += static_cast<unsigned>(all[k]);
   for (; i < n; ++i) bad += !Util::isSaneSample(x[i]);
   return bad;
 }

@@ -40,10 +40,10 @@ TEST(SaneSamples, InPlaceSilencesOnlyWhatLiesPastTheSaneRangeAndCountsIt) {
   }
 }
 
-// Every length, and each kind of insane sample at every position of it,
-// whole runs of eight and the tail after them alike.
+// Every length, and each kind of insane sample at every position of it:
+// runs of 32 and of eight and the tail after them alike.
 TEST(SaneSamples, CountsEveryPositionOfEveryLength) {
-  for (unsigned n = 1; n <= 37; ++n)
+  for (unsigned n = 1; n <= 77; ++n)
     for (float bad : kSilenced)
       for (unsigned at = 0; at < n; ++at) {
         std::vector<float> x(n, 0.5f), y(n, -1e10f);
