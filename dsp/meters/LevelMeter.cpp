@@ -48,6 +48,14 @@ TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
 
 // The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
 // std::max passes it over when it comes second).
+// out[k] = |x[k]| for n values.
+TAVRO_SIMD_KERNEL void Magnitudes(const float* x, unsigned n, float* out) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8)
+    Simd::Store(out + i, (Simd::Float8)((Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF));
+  for (; i < n; ++i) out[i] = std::fabs(x[i]);
+}
+
 TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
   unsigned i = 0;
   if (n >= 8) {
@@ -967,7 +975,7 @@ void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, floa
   float* mag = magnitudes_.data();
   std::copy(ch.magnitudeTail, ch.magnitudeTail + 4, mag);
   const float* u = upsampledPtrs_[c];
-  for (unsigned k = 0; k < total; ++k) mag[4 + k] = std::fabs(u[k]);
+  Magnitudes(u, total, mag + 4);
   const unsigned best = 2 + FirstLargest(mag + 2, total);
   float peak = mag[best];
   if (cubic_ && mag[best] > mag[best - 1] && mag[best] >= mag[best + 1]) {
