@@ -56,10 +56,61 @@ void RunningHann<T>::Reset() {
   clean_ = true;
 }
 
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Both lanes' rotations of a float window in one vector, {running r, i,
+// fresh r, i}: each lane's r' = (r c + i s) + m a and i' = (i c - r s) + m b
+// with i c - r s taken as i c + r (-s), the same value, so every element
+// gets the bits of Step.
+void HannBlockFloat(const float* in, float* out, unsigned n, float* ring, uint32_t& writePos, uint32_t length,
+                    float& runS, float& freshS, Float4& rotation, float c, float s, float a, float b, float inv) {
+  const Float4 cosines = {c, c, c, c}, sines = {s, -s, s, -s}, weights = {a, b, a, b};
+  Float4 v = rotation;
+  float rs = runS, fs = freshS;
+  uint32_t w = writePos;
+  for (unsigned k = 0; k < n; ++k) {
+    const float x = in[k];
+    const float m = x - ring[w];
+    ring[w] = x;
+    const Float4 swapped = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    const Float4 inputs = {m, m, x, x};
+    v = (v * cosines + swapped * sines) + inputs * weights;
+    rs = rs + m;
+    fs = fs + x;
+    if (++w == length) {
+      // The window's last input: the fresh sums take over.
+      w = 0;
+      v = __builtin_shufflevector(v, Float4{}, 2, 3, 4, 5);
+      rs = fs;
+      fs = 0.0f;
+    }
+    const float result = (rs + v[0]) * inv;
+    out[k] = result < 1e-30f ? 0.0f : result;
+  }
+  rotation = v;
+  runS = rs;
+  freshS = fs;
+  writePos = w;
+}
+
+}  // namespace
+
 template <typename T>
 void RunningHann<T>::ProcessBlock(const T* in, T* out, unsigned n) {
   if (n == 0) return;
   clean_ = false;
+  if constexpr (std::is_same<T, float>::value) {
+    Float4 rotation = {running_.r, running_.i, fresh_.r, fresh_.i};
+    HannBlockFloat(in, out, n, ring_.data(), writePos_, GetLength(), running_.s, fresh_.s, rotation, cosTheta_,
+                   sinTheta_, negCosHalf_, sinHalf_, invLength_);
+    running_.r = rotation[0];
+    running_.i = rotation[1];
+    fresh_.r = rotation[2];
+    fresh_.i = rotation[3];
+    return;
+  }
   Lane run = running_, fr = fresh_;
   uint32_t w = writePos_;
   const uint32_t length = GetLength();

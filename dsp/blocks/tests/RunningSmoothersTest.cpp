@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <vector>
@@ -90,6 +91,43 @@ TYPED_TEST(RunningHannTyped, MatchesDirectWeightedMeanOverManyPeriods) {
       }
     }
   }
+}
+
+// Blocks give the bits of sample-by-sample processing, whatever the cuts:
+// across window turns, from a filled start, through silence (the flush to
+// 0) and loud stretches, and after a second Init.
+TYPED_TEST(RunningHannTyped, BlocksGiveTheBitsOfSampleBySample) {
+  const unsigned cuts[] = {1, 7, 64, 3, 512, 5, 200, 2, 1000};
+  for (unsigned h : {0u, 1u, 4u, 37u, 1200u})
+    for (double reset : {0.0, 0.75}) {
+      RunningHann<TypeParam> single, block;
+      single.Init(h + 3, TypeParam(0.5));
+      block.Init(h + 3, TypeParam(0.5));
+      for (int k = 0; k < 11; ++k) block.Process(single.Process(TypeParam(0.25)));
+      single.Init(h, static_cast<TypeParam>(reset));
+      block.Init(h, static_cast<TypeParam>(reset));
+      std::vector<double> x = Noise(6000, h + 5, -1.0, 1.0);
+      for (size_t n = 1500; n < 2500; ++n) x[n] = 0.0;
+      for (size_t n = 3000; n < 3100; ++n) x[n] *= 1e6;
+      std::vector<TypeParam> in(x.begin(), x.end()), want(in.size()), got(in.size());
+      for (size_t n = 0; n < in.size(); ++n) want[n] = single.Process(in[n]);
+      size_t at = 0;
+      for (unsigned c = 0; at < in.size(); c = (c + 1) % 9) {
+        const unsigned len = unsigned(std::min<size_t>(cuts[c], in.size() - at));
+        block.ProcessBlock(in.data() + at, got.data() + at, len);
+        at += len;
+      }
+      for (size_t n = 0; n < in.size(); ++n)
+        ASSERT_EQ(0, std::memcmp(&want[n], &got[n], sizeof(TypeParam)))
+            << "h " << h << " reset " << reset << " n " << n << ": " << want[n] << " " << got[n];
+      // In place as well.
+      std::vector<TypeParam> again = in;
+      single.Reset();
+      block.Reset();
+      for (size_t n = 0; n < in.size(); ++n) want[n] = single.Process(in[n]);
+      block.ProcessBlock(again.data(), again.data(), unsigned(again.size()));
+      for (size_t n = 0; n < in.size(); ++n) ASSERT_EQ(0, std::memcmp(&want[n], &again[n], sizeof(TypeParam))) << n;
+    }
 }
 
 TEST(RunningHann, ResetValueZeroLengthAndNoDrift) {
