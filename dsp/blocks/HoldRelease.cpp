@@ -45,22 +45,22 @@ namespace {
 // and selects one: a signal that turns between rising and releasing costs no
 // mispredicted branches. At rest the value stays until a value takes it:
 // that stretch is a search. With the rest at 0, v + (0 - v) * coef is
-// v - v * coef to the bit, one subtraction shorter.
-template <bool RestZero>
-void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, bool rises,
-         bool falls, int length) {
+// v - v * coef to the bit, one subtraction shorter. The directions followed
+// are parameters of the loop, so a step tests only those.
+template <bool RestZero, bool Rises, bool Falls>
+void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
   float v = value;
   int count = holdCount;
   for (unsigned i = 0; i < n;) {
     if (count == 0 && v == r) {
-      while (i < n && !((rises & (data[i] > r)) | (falls & (data[i] < r)))) data[i++] = r;
+      while (i < n && !((Rises & (data[i] > r)) | (Falls & (data[i] < r)))) data[i++] = r;
       if (i == n) {
         v = r;
         break;
       }
     }
     const float x = data[i];
-    const bool take = (rises & (x > r) & (x > v)) | (falls & (x < r) & (x < v));
+    const bool take = (Rises & (x > r) & (x > v)) | (Falls & (x < r) & (x < v));
     const bool hold = !take & (count != 0) & (count < length);
     const float toward = RestZero ? v - v * coef : v + (r - v) * coef;
     const float released = std::fabs(RestZero ? v : v - r) > limit ? toward : r;
@@ -72,12 +72,25 @@ void Run(unsigned n, float* data, float& value, int& holdCount, float r, float c
   holdCount = count;
 }
 
+template <bool RestZero>
+void RunDirections(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
+                   float limit, int length) {
+  if (rises && falls)
+    Run<RestZero, true, true>(n, data, value, holdCount, r, coef, limit, length);
+  else if (rises)
+    Run<RestZero, true, false>(n, data, value, holdCount, r, coef, limit, length);
+  else if (falls)
+    Run<RestZero, false, true>(n, data, value, holdCount, r, coef, limit, length);
+  else
+    Run<RestZero, false, false>(n, data, value, holdCount, r, coef, limit, length);
+}
+
 }  // namespace
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
   const bool zero = rest == 0.0f && !std::signbit(rest);
-  (zero ? Run<true> : Run<false>)(n, data, value, holdCount, rest, releaseCoef, threshold, !ignoreRises,
-                                  !ignoreFalls, holdLength);
+  (zero ? RunDirections<true> : RunDirections<false>)(!ignoreRises, !ignoreFalls, n, data, value, holdCount, rest,
+                                                      releaseCoef, threshold, holdLength);
 }
 
 void HoldRelease::Reset() {
