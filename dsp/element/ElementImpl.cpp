@@ -91,6 +91,8 @@ struct ElementImpl::State {
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
+  // A block has been played since construction or the last Reset.
+  bool played = false;
   ElementImpl* owner = nullptr;
 
   unsigned InputCount() const { return channels * (1 + auxInputs); }
@@ -510,6 +512,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   adapter.Finish(ProducesOutput());
   if (s.crossfadeEnabled && scope.Table()) ApplyBypassMix(frames, channels, scope.Table());
+  s.played = true;
 }
 
 void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
@@ -537,6 +540,8 @@ void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryT
   if (s.lastActive != active) {
     s.lastActive = active;
     s.crossfader->SetBypassed(!active);
+    // Nothing was played since the reset, so there is no sound to fade from.
+    if (!s.played) s.crossfader->Reset();
   }
   s.crossfader->Process(frames, dryTable, channels);
 }
@@ -554,6 +559,7 @@ void ElementImpl::Reset() {
   s.lastActive = IsActive(kDSPThread);
   s.crossfader->SetBypassed(!s.lastActive);
   s.crossfader->Reset();
+  s.played = false;
   s.clean = true;
 }
 
