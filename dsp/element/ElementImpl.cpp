@@ -20,7 +20,6 @@ namespace {
 const unsigned kFifoSlots = 512;
 
 unsigned FadeLengthRounded(float rate) { return static_cast<unsigned>(std::lround(rate * 0.01)); }
-unsigned FadeLengthTruncated(float rate) { return static_cast<unsigned>(rate * 0.01); }
 
 // Sets the paused flag on the processing side.
 class PauseDSPCommandQueueCommand : public DSPCommand {
@@ -599,7 +598,8 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   if (!SupportsAudioConfigurationChange()) return;
   if (rate == s.sampleRate && config == s.config) return;
   const unsigned n = GetChannelCount(config);
-  if (n == s.channels) s.crossfader->SetLength(FadeLengthTruncated(rate));
+  // The fade of an element made at this rate.
+  if (n == s.channels) s.crossfader->SetLength(FadeLengthRounded(rate));
   else s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate), BypassCrossfade::Variant::kElement));
   s.sampleRate = rate;
   s.config = config;

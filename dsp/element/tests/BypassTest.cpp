@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
@@ -61,6 +62,29 @@ TEST(BypassCrossfade, FadeLengthFollowsTheRate) {
   RunRamp(host, e, 221, 1);
   EXPECT_FALSE(e.IsBypassTransitionPending());
   EXPECT_TRUE(e.IsFullyBypassed());
+}
+
+// Moved to a rate by an audio configuration change, an element fades as long
+// as one made at that rate: 0.01 s rounded, 221 samples at 22050 Hz.
+TEST(BypassCrossfade, MovedElementFadesAsOneMadeAtItsRate) {
+  const struct {
+    float made, moved;  // moved 0: made at the rate
+  } cases[] = {{22050.0f, 0.0f}, {44100.0f, 22050.0f}, {8000.0f, 22050.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("made at " + std::to_string(c.made) + ", moved to " + std::to_string(c.moved));
+    TestHost host;
+    Inverter e(&host, c.made);
+    e.supportsConfigChange = true;
+    if (c.moved > 0) e.SetAudioConfiguration(DSP::kChannelConfigMono, c.moved);
+    e.SetBypassCrossfadeEnabled(true);
+    e.Reset();
+    RunRamp(host, e, 0, 1);
+    e.active = false;
+    RunRamp(host, e, 1, 220);
+    EXPECT_TRUE(e.IsBypassTransitionPending());
+    RunRamp(host, e, 221, 1);
+    EXPECT_FALSE(e.IsBypassTransitionPending());
+  }
 }
 
 TEST(BypassCrossfade, ReversalContinuesFromTheCurrentMix) {
