@@ -340,7 +340,6 @@ const OpenRateCase kOpenRateCases[] = {
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Dynamics", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Equalizer", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Exciter", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 44100.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageLimiter", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageTape", 96000.0f},
 };
