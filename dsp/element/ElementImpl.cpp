@@ -20,7 +20,6 @@ namespace {
 const unsigned kFifoSlots = 512;
 
 unsigned FadeLengthRounded(float rate) { return static_cast<unsigned>(std::lround(rate * 0.01)); }
-unsigned FadeLengthTruncated(float rate) { return static_cast<unsigned>(rate * 0.01); }
 
 // Sets the paused flag on the processing side.
 class PauseDSPCommandQueueCommand : public DSPCommand {
@@ -91,6 +90,8 @@ struct ElementImpl::State {
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
+  // A block has been played since construction or the last Reset.
+  bool played = false;
   ElementImpl* owner = nullptr;
 
   unsigned InputCount() const { return channels * (1 + auxInputs); }
@@ -510,6 +511,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   adapter.Finish(ProducesOutput());
   if (s.crossfadeEnabled && scope.Table()) ApplyBypassMix(frames, channels, scope.Table());
+  s.played = true;
 }
 
 void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
@@ -537,6 +539,8 @@ void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryT
   if (s.lastActive != active) {
     s.lastActive = active;
     s.crossfader->SetBypassed(!active);
+    // Nothing was played since the reset, so there is no sound to fade from.
+    if (!s.played) s.crossfader->Reset();
   }
   s.crossfader->Process(frames, dryTable, channels);
 }
@@ -554,6 +558,7 @@ void ElementImpl::Reset() {
   s.lastActive = IsActive(kDSPThread);
   s.crossfader->SetBypassed(!s.lastActive);
   s.crossfader->Reset();
+  s.played = false;
   s.clean = true;
 }
 
@@ -593,7 +598,8 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   if (!SupportsAudioConfigurationChange()) return;
   if (rate == s.sampleRate && config == s.config) return;
   const unsigned n = GetChannelCount(config);
-  if (n == s.channels) s.crossfader->SetLength(FadeLengthTruncated(rate));
+  // The fade of an element made at this rate.
+  if (n == s.channels) s.crossfader->SetLength(FadeLengthRounded(rate));
   else s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate), BypassCrossfade::Variant::kElement));
   s.sampleRate = rate;
   s.config = config;

@@ -475,7 +475,9 @@ void CrossOver::PostDesign(unsigned index, float value, bool keep) {
   else if (index == kType) type = unsigned(value);
   else if (index == kBandCount) {
     n = unsigned(value);
-    if (n >= 3) std::sort(f, f + (n - 1));
+    // An owner forwards its own values here and never sees them rewritten:
+    // sorted behind it, what it shows and saves would not be what plays.
+    if (n >= 3 && !HasOwner()) std::sort(f, f + (n - 1));
   }
   PostCommand(new CrossOverSetParamsCommand(this, n, f, type, keep, q));
 }

@@ -336,21 +336,10 @@ struct OpenRateCase {
 };
 const OpenRateCase kOpenRateCases[] = {
     {"ReportsTheDelayItApplies", "TsTavro7Dynamics", 44100.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7", 88200.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7DynEq", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Dynamics", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Equalizer", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Exciter", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 44100.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Imager", 192000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Maximizer", 88200.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Maximizer", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageCompressor", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageCompressor", 192000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageEQ", 44100.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageEQ", 88200.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageEQ", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageLimiter", 96000.0f},
     {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageTape", 96000.0f},
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
@@ -54,12 +55,36 @@ TEST(BypassCrossfade, FadeLengthFollowsTheRate) {
   Inverter e(&host, 22050.0f);
   e.SetBypassCrossfadeEnabled(true);
   e.Reset();
+  RunRamp(host, e, 0, 1);  // heard once, so the change fades
   e.active = false;
-  RunRamp(host, e, 0, 220);
+  RunRamp(host, e, 1, 220);
   EXPECT_TRUE(e.IsBypassTransitionPending());
-  RunRamp(host, e, 220, 1);
+  RunRamp(host, e, 221, 1);
   EXPECT_FALSE(e.IsBypassTransitionPending());
   EXPECT_TRUE(e.IsFullyBypassed());
+}
+
+// Moved to a rate by an audio configuration change, an element fades as long
+// as one made at that rate: 0.01 s rounded, 221 samples at 22050 Hz.
+TEST(BypassCrossfade, MovedElementFadesAsOneMadeAtItsRate) {
+  const struct {
+    float made, moved;  // moved 0: made at the rate
+  } cases[] = {{22050.0f, 0.0f}, {44100.0f, 22050.0f}, {8000.0f, 22050.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("made at " + std::to_string(c.made) + ", moved to " + std::to_string(c.moved));
+    TestHost host;
+    Inverter e(&host, c.made);
+    e.supportsConfigChange = true;
+    if (c.moved > 0) e.SetAudioConfiguration(DSP::kChannelConfigMono, c.moved);
+    e.SetBypassCrossfadeEnabled(true);
+    e.Reset();
+    RunRamp(host, e, 0, 1);
+    e.active = false;
+    RunRamp(host, e, 1, 220);
+    EXPECT_TRUE(e.IsBypassTransitionPending());
+    RunRamp(host, e, 221, 1);
+    EXPECT_FALSE(e.IsBypassTransitionPending());
+  }
 }
 
 TEST(BypassCrossfade, ReversalContinuesFromTheCurrentMix) {
@@ -67,14 +92,64 @@ TEST(BypassCrossfade, ReversalContinuesFromTheCurrentMix) {
   Inverter e(&host);
   e.SetBypassCrossfadeEnabled(true);
   e.Reset();
+  RunRamp(host, e, 0, 1);  // heard once, so the change fades
   e.active = false;
-  const std::vector<float> a = RunRamp(host, e, 0, 100);
+  const std::vector<float> a = RunRamp(host, e, 1, 100);
   e.active = true;
-  const std::vector<float> b = RunRamp(host, e, 100, 1000);
+  const std::vector<float> b = RunRamp(host, e, 101, 1000);
   // Dry weight just before and just after the reversal are close.
   auto dryWeight = [](float y, float x) { return (y + x) / (2 * x); };
-  EXPECT_NEAR(dryWeight(a[99], 100.0f), dryWeight(b[0], 101.0f), 0.02f);
-  EXPECT_EQ(b[999], -1100.0f);
+  EXPECT_NEAR(dryWeight(a[99], 101.0f), dryWeight(b[0], 102.0f), 0.02f);
+  EXPECT_EQ(b[999], -1101.0f);
+}
+
+// Until a block has been heard after a reset there is nothing to fade from:
+// an activity change made meanwhile (a host setting up a fresh instance, or
+// one started anew after a rate change) holds from the first sample, as when
+// the reset itself had seen it. Once audio has been heard, the change fades.
+TEST(BypassCrossfade, ChangeBeforeAnyAudioSinceTheResetHoldsAtOnce) {
+  const struct {
+    const char* what;
+    bool activeAtReset;
+    unsigned heardBefore;  // frames played between the reset and the change
+    bool resetAgain;       // a reset after those frames, before the change
+    bool fadeLate;         // the crossfade switched on only after those frames
+    bool fades;
+  } cases[] = {
+      {"bypassed before any audio", true, 0, false, false, false},
+      {"switched on before any audio", false, 0, false, false, false},
+      {"bypassed after a second reset", true, 64, true, false, false},
+      {"bypassed after audio was heard", true, 64, false, false, true},
+      {"switched on after audio was heard", false, 64, false, false, true},
+      {"bypassed after audio heard without the crossfade", true, 64, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    Inverter e(&host);
+    e.SetBypassCrossfadeEnabled(!c.fadeLate);
+    e.active = c.activeAtReset;
+    e.Reset();
+    if (c.heardBefore) RunRamp(host, e, 0, c.heardBefore);
+    if (c.fadeLate) e.SetBypassCrossfadeEnabled(true);
+    if (c.resetAgain) e.Reset();
+    e.active = !c.activeAtReset;
+    const std::vector<float> y = RunRamp(host, e, c.heardBefore, 1000);
+    // Settled output: the input when bypassed, its inversion when on.
+    auto settled = [&](unsigned i) {
+      const float x = static_cast<float>(c.heardBefore + i + 1);
+      return e.active ? -x : x;
+    };
+    if (c.fades) {
+      EXPECT_NE(y[0], settled(0));
+      EXPECT_EQ(y[999], settled(999));
+    } else {
+      unsigned differing = 0;
+      for (unsigned i = 0; i < 1000; ++i) differing += y[i] != settled(i);
+      EXPECT_EQ(differing, 0u) << "first sample " << y[0] << ", settled " << settled(0);
+      EXPECT_FALSE(e.IsBypassTransitionPending());
+    }
+  }
 }
 
 TEST(BypassCrossfade, BypassedOutputIsTheInputDelayedByTheLatency) {

@@ -210,6 +210,32 @@ TEST(MultibandCrossover, RaisingBandCountSortsFrequencies) {
   EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 2), 5000.0f);
 }
 
+// Inside a wrapper the crossover's values are forwarded from its owner, which
+// shows and saves them: they stay as set, so the same values set in any order
+// (a host's automation, a restored state) design the same bands.
+TEST(MultibandCrossover, OwnedCrossoverKeepsItsOwnersValuesInAnyOrder) {
+  typedef DSP::CrossOver::CrossOver X;
+  const float cutoffs[3] = {5000.0f, 300.0f, 800.0f};
+  const std::vector<float> in = Noise(4096);
+  std::vector<std::vector<float>> bands[2];
+  for (int cutoffsFirst = 0; cutoffsFirst < 2; ++cutoffsFirst) {
+    SCOPED_TRACE(cutoffsFirst ? "cutoffs, then band count" : "band count, then cutoffs");
+    CrossoverEngine owner, x;
+    x.e->SetOwner(owner.e.get());
+    x.e->SetEnumParam(kUIThread, X::kBandCount, 2);
+    if (!cutoffsFirst) x.e->SetEnumParam(kUIThread, X::kBandCount, 4);
+    for (unsigned i = 0; i < 3; ++i) x.e->SetFloatParam(kUIThread, X::kCutoff1 + i, cutoffs[i]);
+    if (cutoffsFirst) x.e->SetEnumParam(kUIThread, X::kBandCount, 4);
+    bands[cutoffsFirst] = x.run(in);
+    for (unsigned i = 0; i < 3; ++i) {
+      EXPECT_EQ(x.e->GetFloatParam(kUIThread, X::kCutoff1 + i), cutoffs[i]) << i;
+      EXPECT_EQ(x.e->GetFloatParam(kDSPThread, X::kCutoff1 + i), cutoffs[i]) << i;
+    }
+    EXPECT_EQ(x.e->GetActiveBandCount(kDSPThread), 1u);  // decreasing: one band
+  }
+  EXPECT_TRUE(bands[0] == bands[1]) << "the two orders play different bands";
+}
+
 // A design the processing side makes (host automation of a cutoff, the Q,
 // the type or the band count) is announced by the next UI update, on the UI
 // thread: emitting a signal takes its lock, which the processing thread must
