@@ -246,6 +246,15 @@ std::string Describe(const Reported& r) {
          std::to_string(r.told);
 }
 
+// Both slots answer the processing side's latency, which is what the host
+// was told last; and the host understood every call the instance made (the
+// metering plug-in calls with its own edition's magic).
+void ExpectOneAnswer(const PluginDriver& d, const Reported& r, const std::string& what) {
+  EXPECT_EQ(r.ui, r.processing) << what << Describe(r);
+  EXPECT_EQ(r.told, r.processing) << what << Describe(r);
+  EXPECT_EQ(d.host.refused.load(), 0u) << what << "calls the host side refused";
+}
+
 // Plays settling noise and then measured noise; answers the measured delay
 // and the whole output.
 struct Played {
@@ -306,8 +315,7 @@ TEST_P(FreshDelay, ReportsTheDelayItApplies) {
   RecordProperty("reported", int(r.processing));
   ASSERT_GT(run.delay.strength, 0.05) << "the setting passes no noise; " << Describe(r);
   EXPECT_TRUE(IsTheDelay(run.delay, r.processing)) << Describe(run.delay) << ", " << Describe(r);
-  EXPECT_EQ(r.ui, r.processing) << Describe(r);
-  EXPECT_EQ(r.told, r.processing) << Describe(r);
+  ExpectOneAnswer(*d, r, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, FreshDelay,
@@ -413,8 +421,7 @@ TEST_P(RateChange, ReportsTheDelayItApplies) {
       ASSERT_GT(side.played.delay.strength, 0.05) << side.what << ": the setting passes no noise";
       EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
           << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
-      EXPECT_EQ(r.ui, r.processing) << side.what << ": " << Describe(r);
-      EXPECT_EQ(r.told, r.processing) << side.what << ": " << Describe(r);
+      ExpectOneAnswer(side.instance, r, std::string(side.what) + ": ");
     }
   }
 }
