@@ -445,7 +445,9 @@ uint32_t Plugin::RefreshLatency(uint32_t slot) {
   float* none[24] = {};
   for (const auto& entry : GetDSPSet().GetElements()) entry.second->Process(0, none);
   UpdateLatency(0, false);
-  UpdateLatency(1, false);
+  // The delay applied is the processing side's sum; the UI side's may still
+  // count what its parameters ask for. Both slots answer the applied one.
+  AdoptProcessingLatency(false);
   return GetLatency(slot);
 }
 

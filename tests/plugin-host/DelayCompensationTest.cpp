@@ -229,28 +229,40 @@ Delay MeasureDelay(const PluginAudio& input, const PluginAudio& output, size_t f
   return d;
 }
 
-// What an instance tells about its delay: asked on either slot, and the last
-// value it told the host (starting from what the host asked after making it).
+// What an instance tells about its delay: asked on either slot, asked to
+// recompute it on either slot (the metering plug-in's edition has no such
+// operation: there it stays the processing side's answer), and the last value
+// it told the host (starting from what the host asked after making it).
 struct Reported {
-  uint32_t processing, ui, told;
+  uint32_t processing, ui, refreshedProcessing, refreshedUi, told;
 };
 
 Reported Ask(PluginDriver& d) {
-  Reported r{d.Latency(), 0xFFFFFFFFu, d.host.latency.load()};
+  Reported r{d.Latency(), 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
   EXPECT_EQ(d.Call(18, 1, &r.ui), kPluginDone);
+  if (dynamic_cast<MeteringDriver*>(&d)) {
+    r.refreshedProcessing = r.refreshedUi = r.processing;
+  } else {
+    EXPECT_EQ(d.Call(19, 0, &r.refreshedProcessing), kPluginDone);
+    EXPECT_EQ(d.Call(19, 1, &r.refreshedUi), kPluginDone);
+  }
+  r.told = d.host.latency.load();
   return r;
 }
 
 std::string Describe(const Reported& r) {
-  return "reported " + std::to_string(r.processing) + " (processing), " + std::to_string(r.ui) + " (UI), told " +
-         std::to_string(r.told);
+  return "reported " + std::to_string(r.processing) + " (processing), " + std::to_string(r.ui) + " (UI), " +
+         std::to_string(r.refreshedProcessing) + " and " + std::to_string(r.refreshedUi) +
+         " recomputed (processing, UI), told " + std::to_string(r.told);
 }
 
-// Both slots answer the processing side's latency, which is what the host
-// was told last; and the host understood every call the instance made (the
-// metering plug-in calls with its own edition's magic).
+// Every way of asking answers the processing side's latency, which is what
+// the host was told last; and the host understood every call the instance
+// made (the metering plug-in calls with its own edition's magic).
 void ExpectOneAnswer(const PluginDriver& d, const Reported& r, const std::string& what) {
   EXPECT_EQ(r.ui, r.processing) << what << Describe(r);
+  EXPECT_EQ(r.refreshedProcessing, r.processing) << what << Describe(r);
+  EXPECT_EQ(r.refreshedUi, r.processing) << what << Describe(r);
   EXPECT_EQ(r.told, r.processing) << what << Describe(r);
   EXPECT_EQ(d.host.refused.load(), 0u) << what << "calls the host side refused";
 }
