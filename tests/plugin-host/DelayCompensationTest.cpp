@@ -416,7 +416,9 @@ void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFre
 // Moved or made at the new rate, an instance reports the delay it applies.
 TEST_P(RateChange, ReportsTheDelayItApplies) {
   if (IsOpenRateCase("ReportsTheDelayItApplies", GetParam()))
-    GTEST_SKIP() << "open: a hybrid crossover at 44.1 kHz reports 2 frames more than it applies";
+    GTEST_SKIP() << "open: at this setting a 25 dB band gain lifts what the hybrid crossover's high band (the "
+                    "delayed input less a lowpass) passes below its cutoff, whose response starts two frames before "
+                    "the delay the bands sum to; the correlation peaks there, fresh or moved";
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
     MovedAndFresh m;
