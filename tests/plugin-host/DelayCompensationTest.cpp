@@ -415,10 +415,8 @@ void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFre
 
 // Moved or made at the new rate, an instance reports the delay it applies.
 TEST_P(RateChange, ReportsTheDelayItApplies) {
-  if (IsOpenRateCase("ReportsTheDelayItApplies", GetParam()))
-    GTEST_SKIP() << "open: at this setting a 25 dB band gain lifts what the hybrid crossover's high band (the "
-                    "delayed input less a lowpass) passes below its cutoff, whose response starts two frames before "
-                    "the delay the bands sum to; the correlation peaks there, fresh or moved";
+  // An open case still checks everything but the random setting's delay.
+  const bool open = IsOpenRateCase("ReportsTheDelayItApplies", GetParam());
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
     MovedAndFresh m;
@@ -433,11 +431,17 @@ TEST_P(RateChange, ReportsTheDelayItApplies) {
     for (const auto& side : sides) {
       const Reported r = Ask(side.instance);
       ASSERT_GT(side.played.delay.strength, 0.05) << side.what << ": the setting passes no noise";
-      EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
-          << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
+      if (!open || seed == 0) {
+        EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
+            << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
+      }
       ExpectOneAnswer(side.instance, r, std::string(side.what) + ": ");
     }
   }
+  if (open)
+    GTEST_SKIP() << "open: at the random setting a 25 dB band gain lifts what the hybrid crossover's high band (the "
+                    "delayed input less a lowpass) passes below its cutoff, whose response starts two frames before "
+                    "the delay the bands sum to; the correlation peaks there, fresh or moved";
 }
 
 // With "Global Bypass" on, the modules a rate change makes anew start
