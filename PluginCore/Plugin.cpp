@@ -442,10 +442,25 @@ uint32_t Plugin::GetLatency(uint32_t slot) {
 }
 
 uint32_t Plugin::RefreshLatency(uint32_t slot) {
-  float* none[24] = {};
-  for (const auto& entry : GetDSPSet().GetElements()) entry.second->Process(0, none);
-  UpdateLatency(0, false);
-  UpdateLatency(1, false);
+  // The elements' processing side belongs to whoever holds the processing
+  // section; the UI slot holds only its own. While blocks run, or while that
+  // section is busy, it leaves the elements alone: it answers the delay
+  // applied so far and the next block recomputes it (and tells the host of a
+  // change). It never waits for the section, which the configuration step
+  // takes before the UI one.
+  const bool ui = slot == kPluginUISlot;
+  const bool running = ui && IsProcessing();
+  Atomic::ScopedTryLock hold(ui && !running ? GetProcessingMutex() : nullptr);
+  if (running || !hold.IsLocked()) {
+    latencyPending_[0] = 1;
+  } else {
+    float* none[24] = {};
+    for (const auto& entry : GetDSPSet().GetElements()) entry.second->Process(0, none);
+    UpdateLatency(0, false);
+  }
+  // The delay applied is the processing side's sum; the UI side's may still
+  // count what its parameters ask for. Both slots answer the applied one.
+  AdoptProcessingLatency(false);
   return GetLatency(slot);
 }
 

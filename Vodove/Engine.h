@@ -476,6 +476,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   bool mixBuffersExist_ = false;
   bool fastResampling_ = false;
   std::unique_ptr<TsResampler::ResamplerEngine> converter_;
+  // The converter's delay in whole milliseconds, 0 without one; set with the
+  // converter under the Major lock, added to the play-head history's times.
+  unsigned converterDelayMs_ = 0;
   unsigned maxChannels_ = 0;
   std::atomic<int> state_{0};
   checked_value<int> deviceResult_;

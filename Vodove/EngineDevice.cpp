@@ -52,6 +52,11 @@ void Engine::SetUpConverter() {
                                          TsResampler::FixedOutput, d, params);
     converter_.reset(made);
   }
+  // The converter delays what the device plays: a block is heard that much
+  // after the time the device gives for it.
+  converterDelayMs_ = converter_ && deviceRate > 0
+                          ? unsigned(std::lround(1000.0 * double(converter_->GetLatency()) / double(deviceRate)))
+                          : 0u;
   deviceOut_.Resize(maxChannels_, d);
   SetUpMixBuffers(converter_ ? converter_->GetMaxCount() : d);
 }

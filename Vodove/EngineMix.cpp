@@ -157,7 +157,7 @@ void Engine::Callback(unsigned frames, const float* const* inputs, float* const*
   if (!testToneActiveThisBlock_) {
     PlayHeadHistoryEntry entry;
     entry.frames = renderedFrames;
-    entry.timeStamp = timeMs + (addElapsed ? uint32_t(Util::GetTimeMs() - began) : 0u);
+    entry.timeStamp = timeMs + (addElapsed ? uint32_t(Util::GetTimeMs() - began) : 0u) + converterDelayMs_;
     if (result.looped || !renderRan_) {
       entry.loopStart = loop_[0];
       entry.loopEnd = loop_[1];

@@ -200,7 +200,9 @@ bool DeviceNull::RunOneBlock() {
   float* const* outputs = outputPointers_.empty() ? nullptr : outputPointers_.data();
   if (callback_) {
     uint32_t latencyMs = uint32_t(double(frames) / double(*sampleRate_) * 1000.0 + 0.5);
-    callback_(context_, frames, nullptr, outputs, uint32_t(Util::GetTimeMs()) + latencyMs, false);
+    const uint32_t heard = uint32_t(Util::GetTimeMs()) + latencyMs;
+    lastTime_.store(heard);
+    callback_(context_, frames, nullptr, outputs, heard, false);
   }
   if (observer_) observer_(frames, outputs, uint32_t(outputPointers_.size()));
   blocks_.fetch_add(1);

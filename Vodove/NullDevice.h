@@ -82,6 +82,9 @@ class DeviceNull : public Device {
   // the device's lock.
   uint64_t GetBlockCount() const { return blocks_.load(); }
   uint64_t GetSkippedBlockCount() const { return skipped_.load(); }
+  // The time argument of the last callback: the millisecond at which its
+  // first frame is heard.
+  uint32_t GetLastBlockTime() const { return lastTime_.load(); }
 
   // Called on the I/O thread after each block with the output buffers (one
   // per entry of the output list). Set only while not Running.
@@ -114,6 +117,7 @@ class DeviceNull : public Device {
   std::atomic<uint32_t> stoppingCycles_;
   std::atomic<uint64_t> blocks_;
   std::atomic<uint64_t> skipped_;
+  std::atomic<uint32_t> lastTime_{0};
   std::thread thread_;
 };
 

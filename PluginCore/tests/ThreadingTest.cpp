@@ -112,3 +112,119 @@ TEST(PluginThreading, ProcessingSkipsABlockInsteadOfWaiting) {
   EXPECT_EQ(audio.data[0][0], 0.5f);
   EXPECT_EQ(i.plugin().GetSkippedBlockCount(), 1u) << "a processed block is not counted";
 }
+
+namespace {
+
+// A probe that watches who runs it: entries while another thread is inside,
+// and entries from any thread but the one named the audio thread while one
+// is named.
+class WatchedProbe : public ProbeElement {
+ public:
+  using ProbeElement::ProbeElement;
+  void Process(unsigned frames, float** channels) override {
+    if (inside.fetch_add(1) != 0) ++overlapping;
+    const std::thread::id named = audio.load();
+    if (named != std::thread::id() && named != std::this_thread::get_id()) ++foreign;
+    ProbeElement::Process(frames, channels);
+    inside.fetch_sub(1);
+  }
+  std::atomic<std::thread::id> audio{};
+  std::atomic<int> inside{0}, overlapping{0}, foreign{0};
+};
+
+}  // namespace
+
+// Asked on the UI slot to recompute its delay while blocks run, the instance
+// leaves the elements to the processing thread: no element runs on the
+// asking thread, the answers are delays applied, and a change made on the UI
+// slot reaches the answer once a block has applied it. Asked with processing
+// stopped, the UI slot applies the change itself.
+TEST(PluginThreading, LatencyRecomputeOnTheUISlotLeavesTheBlocksAlone) {
+  Instance i;
+  auto& transform = static_cast<ProbeTransform&>(*i.plugin().GetTransform());
+  transform.SetBuildersForTesting({[](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
+    return std::unique_ptr<DSP::ElementDispatcher>(new WatchedProbe(&host, config, rate));
+  }});
+  PluginAudioConfigRequest rebuild{};
+  rebuild.channelConfig = 1;
+  rebuild.sampleRate = 44100.0f;
+  ASSERT_EQ(Call(17, 1, i.core, &rebuild), kPluginDone);
+  auto* probe = dynamic_cast<WatchedProbe*>(i.plugin().GetDSPSet().GetElement(String("Probe")));
+  ASSERT_NE(probe, nullptr);
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  auto setLatency = [&](float frames) {
+    PluginValueRequest r{2, frames};  // element table: Latency is index 2
+    return Call(15, 1, i.core, &r);
+  };
+  auto refreshOnUI = [&]() {
+    uint32_t answer = 0xFFFFFFFFu;
+    EXPECT_EQ(Call(19, 1, i.core, &answer), kPluginDone);
+    return answer;
+  };
+  ASSERT_EQ(setLatency(256.0f), kPluginDone);
+  ASSERT_EQ(refreshOnUI(), 256u) << "stopped, the UI slot recomputes at once";
+
+  std::atomic<bool> started{false}, stop{false};
+  std::thread processing([&]() {
+    probe->audio = std::this_thread::get_id();
+    Audio audio(2, 64);
+    PluginProcessBlock block{};
+    block.frames = 64;
+    block.channels = audio.get();
+    while (!stop) {
+      Call(22, 0, i.core, &block);
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  std::vector<uint32_t> answers;
+  for (int k = 0; k < 2000; ++k) answers.push_back(refreshOnUI());
+  ASSERT_EQ(setLatency(512.0f), kPluginDone);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  uint32_t last = 0;
+  while ((last = refreshOnUI()) != 512u && std::chrono::steady_clock::now() < deadline) answers.push_back(last);
+  for (int k = 0; k < 2000; ++k) answers.push_back(refreshOnUI());
+  stop = true;
+  processing.join();
+  probe->audio = std::thread::id();
+
+  EXPECT_EQ(probe->foreign.load(), 0) << "an element ran on the UI thread while blocks ran";
+  EXPECT_EQ(probe->overlapping.load(), 0) << "an element ran on two threads at once";
+  EXPECT_EQ(last, 512u) << "the change reaches the answer";
+  for (uint32_t a : answers) ASSERT_TRUE(a == 256u || a == 512u) << "answered " << a;
+  EXPECT_EQ(i.plugin().GetLatency(0), 512u);
+  EXPECT_EQ(i.plugin().GetLatency(1), 512u);
+  const auto told = i.host.Of(kHostLatencyChanged);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.back().latency, 512u) << "the block that applied the change tells the host";
+  EXPECT_EQ(told.back().slot, 0u);
+
+  // Stopped again: the UI slot applies a change without a block.
+  PluginProcessingStateRequest halt{0, 0};
+  ASSERT_EQ(Call(20, 1, i.core, &halt), kPluginDone);
+  ASSERT_EQ(setLatency(128.0f), kPluginDone);
+  EXPECT_EQ(refreshOnUI(), 128u);
+  EXPECT_EQ(i.plugin().GetLatency(0), 128u);
+
+  // Stopped, with another thread in the processing section: the UI slot
+  // neither waits nor runs an element, and answers what is applied.
+  ASSERT_EQ(setLatency(64.0f), kPluginDone);
+  Atomic::CriticalSection& section = *i.plugin().GetThreadController().GetProcessingSection();
+  section.Lock();
+  probe->audio = std::this_thread::get_id();
+  std::atomic<bool> returned{false};
+  uint32_t busyAnswer = 0xFFFFFFFFu;
+  std::thread ui([&]() {
+    busyAnswer = refreshOnUI();
+    returned = true;
+  });
+  const auto busyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!returned && std::chrono::steady_clock::now() < busyDeadline) std::this_thread::yield();
+  EXPECT_TRUE(returned) << "the UI slot waited for the processing section";
+  section.Unlock();
+  ui.join();
+  probe->audio = std::thread::id();
+  EXPECT_EQ(busyAnswer, 128u);
+  EXPECT_EQ(probe->foreign.load(), 0) << "an element ran on the asking thread";
+  EXPECT_EQ(refreshOnUI(), 64u) << "once the section is free";
+}

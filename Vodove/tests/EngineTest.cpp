@@ -1523,6 +1523,66 @@ TEST(EngineDevice, ADeviceAtAnotherRateGetsConvertedAudio) {
   EXPECT_NEAR(last[0] * 65536.0f, double(pos) - 512.0 * 44100 / 48000, 400.0);
 }
 
+// The play-head history says when each block is heard, so that the play-head
+// and the meters follow the sound: a block's time stamp is the time the
+// device gives for its first frame, plus the converter's delay when the
+// device runs at another rate. An impulse in the clip is heard where the
+// history says its frame is, within a millisecond; the device times are read
+// as the null device gives them, and block k starts k blocks after block 0.
+TEST(EngineDevice, ThePlayHeadHistoryTellsWhenEachFrameIsHeard) {
+  const struct {
+    float engine, device;
+  } cases[] = {{96000.0f, 44100.0f}, {44100.0f, 96000.0f}, {44100.0f, 48000.0f}, {48000.0f, 48000.0f}};
+  const unsigned kBlock = 512, kBlocks = 40;
+  static const unsigned long long kImpulse = 5000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.engine)) + " Hz on a device at " + std::to_string(int(c.device)) + " Hz");
+    PlayingFixture f(kBlock);
+    f.e().SetSampleRate(c.engine);
+    ASSERT_TRUE(f.device->SetFixedSampleRate(c.device));
+    FakeRing ring(2, 0, 99999, [](unsigned long long i) { return i == kImpulse ? 0.5f : 0.0f; });
+    f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+    f.Play(ring);
+    std::vector<float> heard;
+    std::vector<uint32_t> times;
+    Null::DeviceNull* device = f.device;
+    device->SetBlockObserver([&](uint32_t frames, const float* const* outs, uint32_t) {
+      heard.insert(heard.end(), outs[0], outs[0] + frames);
+      times.push_back(device->GetLastBlockTime());
+    });
+    ASSERT_TRUE(f.Start());
+    ASSERT_EQ(f.device->RunBlocks(kBlocks), kBlocks);
+    f.e().Stop();
+    ASSERT_EQ(times.size(), size_t(kBlocks));
+    ASSERT_EQ(f.e().GetOverrunCount(), 0u);
+    // Where the impulse is heard: its largest sample after conversion.
+    size_t at = 0;
+    for (size_t i = 0; i < heard.size(); ++i)
+      if (std::fabs(heard[i]) > std::fabs(heard[at])) at = i;
+    ASSERT_GT(std::fabs(heard[at]), 0.1f) << "the impulse is not heard";
+    const double heardMs = 1000.0 * double(at) / c.device;
+    // Where the history says it is heard, on the same clock.
+    PlayHeadHistoryEntry h;
+    unsigned block = 0;
+    bool found = false;
+    double saidMs = 0;
+    while (f.e().GetPlayHeadHistory().Read(h)) {
+      ASSERT_LT(block, kBlocks);
+      if (h.playing && h.startPosition <= kImpulse && kImpulse < h.startPosition + h.frames) {
+        const double blockStartMs = 1000.0 * double(block) * kBlock / c.device;
+        saidMs = blockStartMs + double(int32_t(h.timeStamp - times[block])) +
+                 1000.0 * double(kImpulse - h.startPosition) / c.engine;
+        found = true;
+      }
+      ++block;
+    }
+    EXPECT_EQ(block, kBlocks) << "one history entry per block";
+    ASSERT_TRUE(found) << "no block played the impulse's frame";
+    EXPECT_NEAR(saidMs, heardMs, 1.0) << "the history says " << saidMs << " ms, the impulse is heard at " << heardMs
+                                      << " ms";
+  }
+}
+
 // Buffers, fades and the converter are sized by the engine's rate: a rate
 // outside 1 Hz to 768 kHz is refused and changes nothing, not even a running
 // engine's state.

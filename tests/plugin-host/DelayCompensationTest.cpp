@@ -229,21 +229,42 @@ Delay MeasureDelay(const PluginAudio& input, const PluginAudio& output, size_t f
   return d;
 }
 
-// What an instance tells about its delay: asked on either slot, and the last
-// value it told the host (starting from what the host asked after making it).
+// What an instance tells about its delay: asked on either slot, asked to
+// recompute it on either slot (the metering plug-in's edition has no such
+// operation: there it stays the processing side's answer), and the last value
+// it told the host (starting from what the host asked after making it).
 struct Reported {
-  uint32_t processing, ui, told;
+  uint32_t processing, ui, refreshedProcessing, refreshedUi, told;
 };
 
 Reported Ask(PluginDriver& d) {
-  Reported r{d.Latency(), 0xFFFFFFFFu, d.host.latency.load()};
+  Reported r{d.Latency(), 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
   EXPECT_EQ(d.Call(18, 1, &r.ui), kPluginDone);
+  if (dynamic_cast<MeteringDriver*>(&d)) {
+    r.refreshedProcessing = r.refreshedUi = r.processing;
+  } else {
+    EXPECT_EQ(d.Call(19, 0, &r.refreshedProcessing), kPluginDone);
+    EXPECT_EQ(d.Call(19, 1, &r.refreshedUi), kPluginDone);
+  }
+  r.told = d.host.latency.load();
   return r;
 }
 
 std::string Describe(const Reported& r) {
-  return "reported " + std::to_string(r.processing) + " (processing), " + std::to_string(r.ui) + " (UI), told " +
-         std::to_string(r.told);
+  return "reported " + std::to_string(r.processing) + " (processing), " + std::to_string(r.ui) + " (UI), " +
+         std::to_string(r.refreshedProcessing) + " and " + std::to_string(r.refreshedUi) +
+         " recomputed (processing, UI), told " + std::to_string(r.told);
+}
+
+// Every way of asking answers the processing side's latency, which is what
+// the host was told last; and the host understood every call the instance
+// made (the metering plug-in calls with its own edition's magic).
+void ExpectOneAnswer(const PluginDriver& d, const Reported& r, const std::string& what) {
+  EXPECT_EQ(r.ui, r.processing) << what << Describe(r);
+  EXPECT_EQ(r.refreshedProcessing, r.processing) << what << Describe(r);
+  EXPECT_EQ(r.refreshedUi, r.processing) << what << Describe(r);
+  EXPECT_EQ(r.told, r.processing) << what << Describe(r);
+  EXPECT_EQ(d.host.refused.load(), 0u) << what << "calls the host side refused";
 }
 
 // Plays settling noise and then measured noise; answers the measured delay
@@ -306,8 +327,7 @@ TEST_P(FreshDelay, ReportsTheDelayItApplies) {
   RecordProperty("reported", int(r.processing));
   ASSERT_GT(run.delay.strength, 0.05) << "the setting passes no noise; " << Describe(r);
   EXPECT_TRUE(IsTheDelay(run.delay, r.processing)) << Describe(run.delay) << ", " << Describe(r);
-  EXPECT_EQ(r.ui, r.processing) << Describe(r);
-  EXPECT_EQ(r.told, r.processing) << Describe(r);
+  ExpectOneAnswer(*d, r, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, FreshDelay,
@@ -384,8 +404,8 @@ void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFre
 
 // Moved or made at the new rate, an instance reports the delay it applies.
 TEST_P(RateChange, ReportsTheDelayItApplies) {
-  if (IsOpenRateCase("ReportsTheDelayItApplies", GetParam()))
-    GTEST_SKIP() << "open: a hybrid crossover at 44.1 kHz reports 2 frames more than it applies";
+  // An open case still checks everything but the random setting's delay.
+  const bool open = IsOpenRateCase("ReportsTheDelayItApplies", GetParam());
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
     MovedAndFresh m;
@@ -400,12 +420,17 @@ TEST_P(RateChange, ReportsTheDelayItApplies) {
     for (const auto& side : sides) {
       const Reported r = Ask(side.instance);
       ASSERT_GT(side.played.delay.strength, 0.05) << side.what << ": the setting passes no noise";
-      EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
-          << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
-      EXPECT_EQ(r.ui, r.processing) << side.what << ": " << Describe(r);
-      EXPECT_EQ(r.told, r.processing) << side.what << ": " << Describe(r);
+      if (!open || seed == 0) {
+        EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
+            << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
+      }
+      ExpectOneAnswer(side.instance, r, std::string(side.what) + ": ");
     }
   }
+  if (open)
+    GTEST_SKIP() << "open: at the random setting a 25 dB band gain lifts what the hybrid crossover's high band (the "
+                    "delayed input less a lowpass) passes below its cutoff, whose response starts two frames before "
+                    "the delay the bands sum to; the correlation peaks there, fresh or moved";
 }
 
 // With "Global Bypass" on, the modules a rate change makes anew start

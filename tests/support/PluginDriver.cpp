@@ -10,9 +10,20 @@
 
 namespace TestSupport {
 
+namespace {
+// The metering plug-in's earlier edition of the entry calls with this magic
+// and numbers the product line's host operations 15 to 19 as 13 to 17.
+constexpr int32_t kMeteringEditionMagic = 1061;
+}  // namespace
+
 int32_t PluginHostSide::Callback(int32_t magic, uint32_t op, uint32_t, uint64_t context, void* block) {
-  if (magic != kPluginInterfaceMagic) return 1;
   auto* self = reinterpret_cast<PluginHostSide*>(uintptr_t(context));
+  if (magic == kMeteringEditionMagic) {
+    if (op >= 13 && op <= 17) op += 2;
+  } else if (magic != kPluginInterfaceMagic) {
+    ++self->refused;
+    return 1;
+  }
   ++self->calls;
   if (op == kHostLatencyChanged && block) self->latency = *static_cast<uint32_t*>(block);
   if (op == kHostCrashGuardCreate && block) static_cast<PluginCrashGuardRequest*>(block)->guard = self->guardAnswer;

@@ -17,11 +17,13 @@ namespace TestSupport {
 
 typedef std::vector<std::vector<float>> PluginAudio;
 
-// The wrapper's side of the host callback: counts the calls and records the
-// latency reports, without a lock or an allocation (the plug-in calls it on
-// the processing thread too).
+// The wrapper's side of the host callback, for either edition of the entry:
+// counts the calls and records the latency reports, without a lock or an
+// allocation (the plug-in calls it on the processing thread too). A call with
+// a magic of neither edition is refused and counted.
 struct PluginHostSide {
   std::atomic<unsigned> calls{0};
+  std::atomic<unsigned> refused{0};
   std::atomic<uint32_t> latency{0};
   // Operation 6 is answered with guardAnswer; 7 and 8 (arm and disarm) are
   // counted, with the id they last carried.
