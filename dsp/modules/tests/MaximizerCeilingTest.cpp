@@ -243,3 +243,26 @@ TEST(MaximizerCeilingOracle, TruePeakOfKnownSines) {
   const std::vector<double> up = PeakMeasures::Upsample8xSoxr(a, PeakMeasures::kOraclePassband);
   for (size_t i = 0; i < n; ++i) ASSERT_NEAR(a[i], up[8 * i], 1e-4) << i;
 }
+
+// The long sinc reconstructs tones up to 0.996 of the Nyquist frequency
+// between their samples, where a window of a few hundred samples (and
+// libsoxr, closed from 0.99) reads them low, and passes through the samples.
+TEST(MaximizerCeilingOracle, LongSincReconstructsTonesToTheTopOfTheBand) {
+  const size_t n = 16384, edge = 2048;
+  for (double f : {0.5, 0.9, 0.99, 0.996}) {
+    SCOPED_TRACE("tone at " + std::to_string(f) + " of the Nyquist frequency");
+    auto tone = [&](double t) {
+      const double w = std::min(1.0, std::min(t, double(n - 1) - t) / double(edge));
+      return (0.5 - 0.5 * std::cos(PeakMeasures::kPi * std::max(0.0, w))) * 0.5 *
+             std::sin(PeakMeasures::kPi * f * t + 0.3);
+    };
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) x[i] = float(tone(double(i)));
+    const std::vector<double> y = PeakMeasures::Upsample8xSinc(x, 1024);
+    double worst = 0.0;
+    for (size_t i = edge; i < n - edge; ++i)
+      for (unsigned p = 0; p < 8; ++p) worst = std::max(worst, std::fabs(y[8 * i + p] - tone(double(i) + p / 8.0)));
+    EXPECT_LT(worst, 0.5 * 0.003);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(double(x[i]), y[8 * i]) << i;
+  }
+}
