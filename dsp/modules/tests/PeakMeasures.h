@@ -1,8 +1,9 @@
 #pragma once
 
 // Measurements of limiter output made independently of the code under test:
-// an 8 times oversampled true peak through libsoxr, an ideal band-limited
-// one (through the spectrum), THD+N of a sine, and the hostile test signals.
+// an 8 times oversampled true peak through libsoxr, through a long windowed
+// sinc and an ideal band-limited one (through the spectrum), THD+N of a
+// sine, and the hostile test signals.
 
 #include <algorithm>
 #include <cmath>
