@@ -873,23 +873,31 @@ void LimEnvelopeLanes::runGains(float* const* out, unsigned start, unsigned len)
 
 // ---- ZAVLimiter ----
 
-ZAVLimiter::ZAVLimiter(int simpleMode, bool reducedOversampling)
-    : simple(simpleMode != 0), reduced(reducedOversampling) {
+ZAVLimiter::ZAVLimiter(int simpleMode, bool reducedOversampling, bool fullBandTruePeak)
+    : simple(simpleMode != 0), reduced(reducedOversampling), fullBand(fullBandTruePeak && !reducedOversampling) {
   // True peaks: 8 points per sample in three doublings, the first through a
   // Kaiser-windowed sinc (beta 5) over 256 samples, which follows the
   // band-limited signal within 0.04 dB up to 0.985 of the Nyquist frequency
   // (0.5 dB down at 0.99); shorter windows miss the top of the band, where
   // full-band material puts peaks between the samples (4 points in two
   // doublings, the first over 16 samples, with reduced oversampling).
+  // The full-band window (beta 4 over 1152 samples) follows it within
+  // 0.09 dB up to 0.9975 (4 dB down at 0.999), as a long reconstruction
+  // does; after the shorter one such a reconstruction read limited
+  // full-band noise up to 0.6 dB over the ceiling. The shorter window runs
+  // beside it, so that the ceiling holds on reconstructions of either band.
   // Beside it the values of a loudness meter's 4x interpolator, whose
   // ripple reads up to 0.2 dB over the band-limited signal in mid-band:
   // the ceiling holds on such meters too.
   F = truePeakFactor(reduced);
-  T = truePeakTaps(reduced);
-  beta = reduced ? 6.0f : 5.0f;
+  T = truePeakTaps(reduced, fullBand);
+  beta = fullBand ? 4.0f : reduced ? 6.0f : 5.0f;
 }
 
-unsigned ZAVLimiter::truePeakTaps(bool reducedOversampling) { return reducedOversampling ? 16u : 256u; }
+unsigned ZAVLimiter::truePeakTaps(bool reducedOversampling, bool fullBandTruePeak) {
+  if (reducedOversampling) return 16u;
+  return fullBandTruePeak ? 1152u : 256u;
+}
 
 ZAVLimiter::~ZAVLimiter() = default;
 
@@ -1005,6 +1013,11 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   hfEnvelope.assign(channels, 0.0f);
   upsampler.Init(channels, F, T, beta, 256);
   osBuffer.assign(channels, std::vector<float>(F == 8 ? 8 * kRowStride : F + 256 * F, 0.0f));
+  if (fullBand) {
+    shortUpsampler.Init(channels, F, truePeakTaps(false, false), 5.0f, 256);
+    shortRows.assign(channels, std::vector<float>(8 * kRowStride, 0.0f));
+    shortLine.assign(channels, std::vector<float>(upsampler.Delay() - shortUpsampler.Delay() + 256, 0.0f));
+  }
   meterHist.assign(channels, std::vector<float>(11 + 256, 0.0f));
   meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
   meterLate.assign(channels, 0.0f);
@@ -1051,6 +1064,9 @@ void ZAVLimiter::reset() {
   for (auto& r : delayRing) std::fill(r.begin(), r.end(), 0.0f);
   ringPos = 0;
   for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
+  for (auto* rows : {&shortRows, &shortLine})
+    for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
+  shortUpsampler.Reset();
   upsampler.Reset();
   for (auto* rows : {&meterHist, &meterLine, &hannLine, &halfwayHist, &halfwayLine})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
@@ -1235,14 +1251,15 @@ void ZAVLimiter::setStereoLinking(bool on) {
 
 unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool psychoacoustic,
                                 bool transientShaping, bool reducedOversampling, float fs, float maxChar,
-                                bool low) {
+                                bool low, bool fullBandTruePeak) {
   const float c = simpleMode ? 0.5f : maxChar;
   const float h = 0.002f * c * std::sqrt(c);
   const unsigned lr = psychoacoustic && !simpleMode ? LimEnvelopePsycho::latencyFor(fs)
                                                     : LimEnvelope::latencyFor(low, fs, h, 0.006f);
   unsigned l = lr;
   if (tp)
-    l += DSP::TruePeakInterpolator::DelayFor(truePeakFactor(reducedOversampling), truePeakTaps(reducedOversampling));
+    l += DSP::TruePeakInterpolator::DelayFor(truePeakFactor(reducedOversampling),
+                                             truePeakTaps(reducedOversampling, fullBandTruePeak));
   if (transient && !simpleMode) l += transientLatency(fs);
   if (transientShaping && !simpleMode) {
     const unsigned n20 = RoundHalfAway(0.02 * fs);
@@ -1579,6 +1596,19 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           upsampler.ProcessRows(c, in[c] + start, k, os + 1, kRowStride);
           TruePeaks8(os, kRowStride, k, cubicInterpolation, p);
           for (unsigned q = 0; q < 8; ++q) os[q * kRowStride] = os[q * kRowStride + k];
+          if (fullBand) {
+            // The shorter window's peaks too, delayed to the long one's:
+            // a reconstruction that closes below the band's last percent
+            // reads the limited signal otherwise, up to 0.3 dB higher.
+            float* rows = shortRows[c].data();
+            float* line = shortLine[c].data();
+            const unsigned lag = upsampler.Delay() - shortUpsampler.Delay();
+            shortUpsampler.ProcessRows(c, in[c] + start, k, rows + 1, kRowStride);
+            TruePeaks8(rows, kRowStride, k, cubicInterpolation, line + lag);
+            for (unsigned q = 0; q < 8; ++q) rows[q * kRowStride] = rows[q * kRowStride + k];
+            for (unsigned j = 0; j < k; ++j) p[j] = std::max(p[j], line[j]);
+            std::memmove(line, line + k, lag * sizeof(float));
+          }
         } else {
           upsampler.Process(c, in[c] + start, k, os + F);
           for (unsigned i = F; i < F + k * F; ++i) os[i] = std::fabs(os[i]);

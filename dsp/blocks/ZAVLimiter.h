@@ -254,7 +254,10 @@ void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, 
 // init allocates; process and the setters (within the reserved maxima) do not.
 class ZAVLimiter {
  public:
-  ZAVLimiter(int simpleMode, bool reducedOversampling);
+  // fullBandTruePeak (without reduced oversampling): true-peak detection
+  // through a window long enough to follow the band to 0.997 of the Nyquist
+  // frequency, beside the shorter one, at 448 samples more latency.
+  ZAVLimiter(int simpleMode, bool reducedOversampling, bool fullBandTruePeak = false);
   virtual ~ZAVLimiter();
 
   void init(unsigned channels, unsigned maxBlock, float fs);
@@ -277,7 +280,7 @@ class ZAVLimiter {
   unsigned latency() const { return GetLatency(); }
   static unsigned latencyFor(bool truePeak, bool simple, bool transientMode, bool psychoacoustic,
                              bool transientShaping, bool reducedOversampling, float fs, float maxCharacter,
-                             bool lowLatency);
+                             bool lowLatency, bool fullBandTruePeak = false);
 
   // Gain reduction of the last block of channel c (dB, >= 0).
   const float* gainReduction(unsigned c) const { return grTrace[c < grTrace.size() ? c : 0].data(); }
@@ -333,7 +336,7 @@ class ZAVLimiter {
   // Points per sample and taps (of the first doubling) of the true-peak
   // interpolator.
   static unsigned truePeakFactor(bool reducedOversampling) { return reducedOversampling ? 4u : 8u; }
-  static unsigned truePeakTaps(bool reducedOversampling);
+  static unsigned truePeakTaps(bool reducedOversampling, bool fullBandTruePeak);
   float truePeakOf(const float* os, unsigned j) const;
   // Raises the true peaks p of the k inputs x of channel c to the values a
   // loudness meter's 4x interpolation reads around the same samples.
@@ -341,6 +344,7 @@ class ZAVLimiter {
 
   bool simple = false;
   bool reduced = false;
+  bool fullBand = false;
   unsigned F = 8, T = 64;
   float beta = 8.0f;
 
@@ -370,6 +374,11 @@ class ZAVLimiter {
   // of kRowStride per phase (column 0 the history).
   static constexpr unsigned kRowStride = 264;
   std::vector<std::vector<float>> osBuffer;
+  // With the full-band window, the shorter one beside it: its rows as
+  // osBuffer's, its peaks delayed to the long window's delay (then room for
+  // a chunk).
+  DSP::TruePeakInterpolator shortUpsampler;
+  std::vector<std::vector<float>> shortRows, shortLine;
   // The meter interpolation beside it, per channel: the last 11 inputs then
   // one chunk; its peaks delayed to the interpolator's delay (then room for
   // a chunk); the late peak of the last input.

@@ -80,7 +80,9 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   shaper_->init(channels, fs);
   // 3. Limiters.
   main_.reset(new ZAVLimiter(0, reducedOversampling_));
-  safety_.reset(new ZAVLimiter(1, reducedOversampling_));
+  // The last stage detects over the whole band: what it passes, any
+  // reconstruction of the output reads.
+  safety_.reset(new ZAVLimiter(1, reducedOversampling_, true));
   main_->setCeiling(0.0f);
   safety_->setCeiling(-0.01f);
   const float rate = std::floor(fs);
@@ -278,7 +280,8 @@ unsigned Maximizer::ComputeLatency(ElementThreadID thread) {
   const bool tp = GetBoolParam(thread, kPreventIntersampleClipping);
   const bool low = GetBoolParam(thread, kLowLatency);
   const unsigned l1 =
-      tp ? ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs, maxCharacter_ * 0.15f, low)
+      tp ? ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs, maxCharacter_ * 0.15f, low,
+                                  true)
          : 0u;
   if (mode == kSoft || mode == kHard) return 262 + l1 + S;
   const float k = fixedMaxCharacter_ ? maxCharacter_ * 0.15f : GetFloatParam(thread, kCharacter) * 0.15f;
@@ -293,7 +296,7 @@ unsigned Maximizer::ComputeMaxLatency() {
   return ZAVLimiter::latencyFor(true, false, true, true, true, reducedOversampling_, fs, maxCharacter_ * 0.15f,
                                 false) +
          ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs, maxCharacter_ * 0.15f,
-                                false) +
+                                false, true) +
          SpectralShaper::latencyFor(fs) + granularity(true, true, fs) - 1;
 }
 

@@ -418,12 +418,17 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
     bool truePeak, reduced, low;
     float maxChar;
     bool transient;
-  } cases[] = {{44100, false, false, false, 0, false},   {44100, true, false, false, 0, false},
-               {48000, true, true, false, 0, false},     {96000, false, false, true, 0, false},
-               {48000, true, false, false, 1.5f, false}, {192000, true, false, true, 1.5f, false},
-               {44100, false, false, false, 0, true},    {48000, true, false, false, 1.5f, true}};
+    int simple = 0;
+    bool fullBand = false;
+  } cases[] = {{44100, false, false, false, 0, false},    {44100, true, false, false, 0, false},
+               {48000, true, true, false, 0, false},      {96000, false, false, true, 0, false},
+               {48000, true, false, false, 1.5f, false},  {192000, true, false, true, 1.5f, false},
+               {44100, false, false, false, 0, true},     {48000, true, false, false, 1.5f, true},
+               {44100, true, false, false, 0, false, 1},  {44100, true, false, false, 0, false, 1, true},
+               {192000, true, false, true, 0, false, 1, true}, {48000, true, true, false, 0, false, 1, true},
+               {48000, true, false, false, 1.5f, false, 0, true}};
   for (const Case& c : cases) {
-    ZAVLimiter l(0, c.reduced);
+    ZAVLimiter l(c.simple, c.reduced, c.fullBand);
     l.setCeiling(0.0f);
     l.init(2, 512, c.fs);
     if (c.maxChar > 0) l.setMaxCharacter(c.maxChar);
@@ -431,7 +436,8 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
     l.setLowLatency(c.low);
     l.setTransientMode(c.transient);
     const float ch = c.maxChar > 0 ? c.maxChar : 0.5f;
-    EXPECT_EQ(ZAVLimiter::latencyFor(c.truePeak, false, c.transient, false, false, c.reduced, c.fs, ch, c.low),
+    EXPECT_EQ(ZAVLimiter::latencyFor(c.truePeak, c.simple, c.transient, false, false, c.reduced, c.fs,
+                                     ch, c.low, c.fullBand),
               l.latency());
     const unsigned L = l.latency();
     std::vector<std::vector<float>> x(2, std::vector<float>(L + 600, 0.0f));
@@ -453,6 +459,8 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
   EXPECT_EQ(459u, ZAVLimiter::latencyFor(false, false, false, false, false, false, 44100, 0.5f, false));
   EXPECT_EQ(459u + 134u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
   EXPECT_EQ(459u + 134u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
+  // The full-band window: 1152 taps, 576 samples for the first doubling.
+  EXPECT_EQ(459u + 582u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false, true));
 }
 
 TEST(ZAVLimiterCore, StereoLinking) {

@@ -137,44 +137,48 @@ TEST(ZAVLimiterTruePeak, HoldsTheCeilingOnALoudnessMeter) {
 }
 
 // Reset forgets everything the loud material left, the true-peak meter's
-// history included: the next output equals a fresh limiter's to the bit.
+// history included (and the full-band window's, with the shorter window
+// beside it): the next output equals a fresh limiter's to the bit.
 TEST(ZAVLimiterTruePeak, ResetGivesAFreshLimitersOutput) {
-  for (bool reduced : {false, true})
-    for (int simple : {0, 1}) {
-      SCOPED_TRACE(std::string(simple ? "simple" : "full") + (reduced ? ", 4x" : ", 8x"));
-      const unsigned n = 256;
-      auto make = [&](ZAVLimiter& l) {
-        l.setCeiling(-1.0f);
-        l.setCharacter(0.5f);
-        l.init(2, n, 48000.0f);
-        l.setTruePeak(true);
-      };
-      ZAVLimiter used(simple, reduced), fresh(simple, reduced);
-      make(used);
-      make(fresh);
-      BlocksTest::Planar x(2, n), a(2, n), b(2, n);
-      BlocksTest::Noise loud(3);
-      for (int blk = 0; blk < 30; ++blk) {
-        for (unsigned i = 0; i < n; ++i) {
-          x.data[0][i] = 6.0f * loud();
-          x.data[1][i] = (i % 2 ? 5.0f : -5.0f) * (0.5f + 0.5f * loud());
+  for (bool fullBand : {false, true})
+    for (bool reduced : {false, true})
+      for (int simple : {0, 1}) {
+        if (fullBand && reduced) continue;  // reduced oversampling keeps the short window
+        SCOPED_TRACE(std::string(simple ? "simple" : "full") + (reduced ? ", 4x" : ", 8x") +
+                     (fullBand ? ", full band" : ""));
+        const unsigned n = 256;
+        auto make = [&](ZAVLimiter& l) {
+          l.setCeiling(-1.0f);
+          l.setCharacter(0.5f);
+          l.init(2, n, 48000.0f);
+          l.setTruePeak(true);
+        };
+        ZAVLimiter used(simple, reduced, fullBand), fresh(simple, reduced, fullBand);
+        make(used);
+        make(fresh);
+        BlocksTest::Planar x(2, n), a(2, n), b(2, n);
+        BlocksTest::Noise loud(3);
+        for (int blk = 0; blk < 30; ++blk) {
+          for (unsigned i = 0; i < n; ++i) {
+            x.data[0][i] = 6.0f * loud();
+            x.data[1][i] = (i % 2 ? 5.0f : -5.0f) * (0.5f + 0.5f * loud());
+          }
+          used.process(x.get(), n, a.get());
         }
-        used.process(x.get(), n, a.get());
-      }
-      used.reset();
-      BlocksTest::Noise quiet(8);
-      for (int blk = 0; blk < 12; ++blk) {
-        for (unsigned i = 0; i < n; ++i) {
-          x.data[0][i] = (blk < 6 ? 0.2f : 3.0f) * quiet();
-          x.data[1][i] = 0.5f * x.data[0][i];
+        used.reset();
+        BlocksTest::Noise quiet(8);
+        for (int blk = 0; blk < 12; ++blk) {
+          for (unsigned i = 0; i < n; ++i) {
+            x.data[0][i] = (blk < 6 ? 0.2f : 3.0f) * quiet();
+            x.data[1][i] = 0.5f * x.data[0][i];
+          }
+          used.process(x.get(), n, a.get());
+          fresh.process(x.get(), n, b.get());
+          for (unsigned c = 0; c < 2; ++c)
+            ASSERT_EQ(0, std::memcmp(a.data[c].data(), b.data[c].data(), n * sizeof(float)))
+                << "block " << blk << ", channel " << c;
         }
-        used.process(x.get(), n, a.get());
-        fresh.process(x.get(), n, b.get());
-        for (unsigned c = 0; c < 2; ++c)
-          ASSERT_EQ(0, std::memcmp(a.data[c].data(), b.data[c].data(), n * sizeof(float)))
-              << "block " << blk << ", channel " << c;
       }
-    }
 }
 
 TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {

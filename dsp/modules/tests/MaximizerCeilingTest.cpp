@@ -87,20 +87,22 @@ Stereo Hostile(float fs, unsigned latency) {
   return x;
 }
 
-// How far over the ceiling (dB) the oracle may read the output of each
+// How far over the ceiling (dB) the oracles may read the output of each
 // signal: the programme carries noise bursts.
 double Allowance(TestSignal s) {
   const bool fullBand = s == TestSignal::kBinaryNoise || s == TestSignal::kLoudNoise || s == TestSignal::kProgramme;
   return fullBand ? PeakMeasures::kFullBandNoiseAllowanceDb : PeakMeasures::kTruePeakAllowanceDb;
 }
 
-// The true peak (oracle) of the output of each hostile signal: the output
-// from the signal's start, delayed by the latency, to the next one's.
-std::vector<double> TruePeaksOfParts(const Stereo& y, float fs, unsigned latency) {
+// The true peak (oracle: libsoxr or the long sinc) of the output of each
+// hostile signal: the output from the signal's start, delayed by the
+// latency, to the next one's.
+std::vector<double> TruePeaksOfParts(const Stereo& y, float fs, unsigned latency, bool soxr) {
   const size_t each = PartLength(fs);
   std::vector<double> peaks(kHostileCount, 0.0);
   for (const auto& c : y) {
-    const std::vector<double> up = PeakMeasures::Upsample8xSoxr(c, PeakMeasures::kOraclePassband);
+    const std::vector<double> up =
+        soxr ? PeakMeasures::Upsample8xSoxr(c, PeakMeasures::kOraclePassband) : PeakMeasures::Upsample8xSinc(c, 1024);
     for (size_t k = 0; k < kHostileCount; ++k) {
       const size_t from = latency + k * each, to = k + 1 == kHostileCount ? c.size() : from + each;
       for (size_t i = 8 * from; i < 8 * to; ++i) peaks[k] = std::max(peaks[k], std::fabs(up[i]));
@@ -145,9 +147,9 @@ std::string CaseName(const ::testing::TestParamInfo<MaximizerCeiling::ParamType>
 // run in blocks of 4096, the final clamp does not act (the 20:1 slope of
 // "Soft" reaches its ceiling only through it), and with intersample
 // prevention on the true peak of the output of each signal, 8 times
-// oversampled by libsoxr, stays within 0.1 dB of the margin (material with
-// full-band noise within 0.3 dB). The first of the two parts checks the true
-// peak and the clamp of the run in blocks of 4096.
+// oversampled by libsoxr and by the long sinc, stays within 0.1 dB of the
+// margin (material with full-band noise within 0.3 dB). The first of the
+// two parts checks the true peak and the clamp of the run in blocks of 4096.
 TEST_P(MaximizerCeiling, LimitsAtEveryBlockSize) {
   const unsigned mode = std::get<0>(GetParam());
   const float fs = std::get<1>(GetParam());
@@ -163,11 +165,16 @@ TEST_P(MaximizerCeiling, LimitsAtEveryBlockSize) {
       EXPECT_EQ(0u, ref.clamped) << what;
     }
     if (part == 0 && intersample) {
-      const std::vector<double> peaks = TruePeaksOfParts(ref.y, fs, ref.latency);
-      for (size_t k = 0; k < kHostileCount; ++k) {
-        const double db = PeakMeasures::ToDB(peaks[k]);
-        EXPECT_LE(db, kMarginDb + Allowance(kHostile[k])) << what << ", " << PeakMeasures::Name(kHostile[k]);
-        std::printf("%s, %s: true peak %+.3f dBTP\n", what.c_str(), PeakMeasures::Name(kHostile[k]), db);
+      for (bool soxr : {true, false}) {
+        const std::vector<double> peaks = TruePeaksOfParts(ref.y, fs, ref.latency, soxr);
+        const char* oracle = soxr ? "libsoxr" : "long sinc";
+        for (size_t k = 0; k < kHostileCount; ++k) {
+          const double db = PeakMeasures::ToDB(peaks[k]);
+          EXPECT_LE(db, kMarginDb + Allowance(kHostile[k]))
+              << what << ", " << PeakMeasures::Name(kHostile[k]) << ", " << oracle;
+          std::printf("%s, %s: true peak %+.3f dBTP (%s)\n", what.c_str(), PeakMeasures::Name(kHostile[k]), db,
+                      oracle);
+        }
       }
       std::printf("%s: %zu samples at the ceiling, clamp count %llu\n", what.c_str(), AtCeiling(ref.y, ceiling),
                   (unsigned long long)ref.clamped);
@@ -242,4 +249,27 @@ TEST(MaximizerCeilingOracle, TruePeakOfKnownSines) {
   }
   const std::vector<double> up = PeakMeasures::Upsample8xSoxr(a, PeakMeasures::kOraclePassband);
   for (size_t i = 0; i < n; ++i) ASSERT_NEAR(a[i], up[8 * i], 1e-4) << i;
+}
+
+// The long sinc reconstructs tones up to 0.996 of the Nyquist frequency
+// between their samples, where a window of a few hundred samples (and
+// libsoxr, closed from 0.99) reads them low, and passes through the samples.
+TEST(MaximizerCeilingOracle, LongSincReconstructsTonesToTheTopOfTheBand) {
+  const size_t n = 16384, edge = 2048;
+  for (double f : {0.5, 0.9, 0.99, 0.996}) {
+    SCOPED_TRACE("tone at " + std::to_string(f) + " of the Nyquist frequency");
+    auto tone = [&](double t) {
+      const double w = std::min(1.0, std::min(t, double(n - 1) - t) / double(edge));
+      return (0.5 - 0.5 * std::cos(PeakMeasures::kPi * std::max(0.0, w))) * 0.5 *
+             std::sin(PeakMeasures::kPi * f * t + 0.3);
+    };
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i) x[i] = float(tone(double(i)));
+    const std::vector<double> y = PeakMeasures::Upsample8xSinc(x, 1024);
+    double worst = 0.0;
+    for (size_t i = edge; i < n - edge; ++i)
+      for (unsigned p = 0; p < 8; ++p) worst = std::max(worst, std::fabs(y[8 * i + p] - tone(double(i) + p / 8.0)));
+    EXPECT_LT(worst, 0.5 * 0.003);
+    for (size_t i = 0; i < n; ++i) ASSERT_EQ(double(x[i]), y[8 * i]) << i;
+  }
 }

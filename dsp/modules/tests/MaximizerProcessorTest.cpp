@@ -111,10 +111,11 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
     for (auto& c : x) c.resize(c.size() + latency + size_t(0.02 * fs), 0.0f);
     RunBlocks(f.host, f.m, x, 512);
     float peak = 0.0f;
-    double truePeak = 0.0;
+    double truePeak = 0.0, sincPeak = 0.0;
     for (auto& c : x) {
       for (float v : c) peak = std::max(peak, std::fabs(v));
       if (o.intersample) truePeak = std::max(truePeak, PeakMeasures::TruePeak8xSoxr(c));
+      if (o.intersample) sincPeak = std::max(sincPeak, PeakMeasures::TruePeak8xSinc(c));
     }
     const std::string what = std::to_string(int(fs)) + " mode " + std::to_string(o.mode) + " character " +
                              std::to_string(o.character) + " transient shaping " + std::to_string(o.transientShaping) +
@@ -125,6 +126,7 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
     EXPECT_LE(peak, ceiling) << what;
     if (o.intersample) {
       EXPECT_LE(PeakMeasures::ToDB(truePeak), -1.0 + PeakMeasures::kFullBandNoiseAllowanceDb) << what;
+      EXPECT_LE(PeakMeasures::ToDB(sincPeak), -1.0 + PeakMeasures::kFullBandNoiseAllowanceDb) << what;
     }
     EXPECT_GT(peak, 0.8f * ceiling) << what;  // it is really raised
   }
@@ -145,7 +147,8 @@ TEST(MaximizerProcessor, ReportedLatencyIsTheImpulseDelay) {
                {44100, Processor::kZAV, false, false, false},  {48000, Processor::kZAV, true, false, false},
                {96000, Processor::kZAV2, false, true, false},  {192000, Processor::kZAV3, true, false, false},
                {48000, Processor::kZAV, true, true, false},    {44100, Processor::kSoft, false, false, true},
-               {48000, Processor::kZAV3, false, false, true},  {96000, Processor::kZAV, true, false, true}};
+               {48000, Processor::kZAV3, false, false, true},  {96000, Processor::kZAV, true, false, true},
+               {44100, Processor::kHard, true, false, false},  {44100, Processor::kZAV2, true, true, false}};
   for (const Case& c : cases) {
     ProcessorFixture f(c.fs);
     f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, c.mode);

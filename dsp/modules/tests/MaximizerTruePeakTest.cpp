@@ -1,9 +1,10 @@
 // With intersample prevention on, the maximizer's output read by a 4x
 // loudness meter's true peak stays within 0.1 dB of the margin and no
-// sample goes over it, in every limiter mode at every common rate. Two
-// outside measures read it too: libebur128's true peak (it interpolates 4
-// times below 96 kHz, twice below 192 kHz, and reads the samples above)
-// and libsoxr's 8 times oversampling.
+// sample goes over it, in every limiter mode at every common rate. Outside
+// measures read it too: libebur128's true peak (it interpolates 4 times
+// below 96 kHz, twice below 192 kHz, and reads the samples above), a long
+// windowed sinc's 8 times oversampling, which follows the band-limited
+// signal to 0.997 of the Nyquist frequency, and libsoxr's.
 
 #include <cstdio>
 #include <string>
@@ -47,33 +48,42 @@ double LibraryTruePeak(const Stereo& x, unsigned fs) {
 }
 
 // How far (dB) the outside measures may read the output over the margin.
-// libebur128 reads every signal within 0.1 dB: the last stage fits its
-// gain to that library's interpolators as well as to the broadcast one,
-// which reads full-band noise up to 0.23 dB lower at 44.1 kHz and 0.38 dB
-// at 96 kHz. Where libsoxr may read
-// more than 0.1 dB (its 0.1 and 0.3 dB as in the older ceiling test), the
-// figure is the largest reading of today's limiter over every mode and
-// rate, rounded up: the 8x reconstruction, flat to 0.99 of the band and
-// closed at its top, reads full-band noise up to 0.40 dB over (III at
-// 44.1 kHz), the bright mix's bursts 0.39 dB (II at 44.1 kHz) and noise in
-// the top 4 % of the band, which the meters hardly see, up to 2.23 dB (IV
-// Transient).
+// libebur128 and the long sinc read every signal within 0.1 dB but noise in
+// the top 4 % of the band: the last stage fits its gain to that library's
+// interpolators as well as to the broadcast one, and detects through a
+// window that follows the band as far as the sinc does. Noise in the top
+// 4 % of the band, much of it above what a window of that length follows,
+// the sinc reads up to 0.36 dB over (IV Classic and Modern at 44.1 kHz).
+// Where libsoxr may read more than 0.1 dB (its 0.1 and 0.3 dB as in the
+// older ceiling test), the figure is the largest reading of the limiter
+// over every mode and rate before the last stage detected over the whole
+// band, rounded up; that stage holds the ceiling on the shorter band too,
+// and today's readings lie under them: the 8x reconstruction, flat to 0.99
+// of the band and closed at its top, reads full-band noise up to 0.40 dB
+// over (III at 44.1 kHz), the bright mix's bursts 0.38 dB (II at 44.1 kHz)
+// and noise in the top 4 % of the band up to 1.98 dB (IV Transient).
 struct OutsideAllowance {
   CeilingRig::Signal signal;
-  double ebur128Db, soxrDb;
+  double ebur128Db, sincDb, soxrDb;
 };
 
-double Allowance(CeilingRig::Signal s, bool soxr) {
+enum class Measure { kEbur128, kSinc, kSoxr };
+
+double Allowance(CeilingRig::Signal s, Measure m) {
   static const OutsideAllowance kTable[] = {
-      {CeilingRig::Signal::kNoise, 0.1, 0.42},
-      {CeilingRig::Signal::kBright, 0.1, 0.40},
-      {CeilingRig::Signal::kBinary, 0.1, 0.3},
-      {CeilingRig::Signal::kQuarterRateTone, 0.1, 0.1},
-      {CeilingRig::Signal::kNoiseNearNyquist, 0.1, 2.3},
+      {CeilingRig::Signal::kNoise, 0.1, 0.1, 0.42},
+      {CeilingRig::Signal::kBright, 0.1, 0.1, 0.40},
+      {CeilingRig::Signal::kBinary, 0.1, 0.1, 0.3},
+      {CeilingRig::Signal::kQuarterRateTone, 0.1, 0.1, 0.1},
+      {CeilingRig::Signal::kNoiseNearNyquist, 0.1, 0.4, 2.3},
   };
   for (const OutsideAllowance& a : kTable)
-    if (a.signal == s) return soxr ? a.soxrDb : a.ebur128Db;
+    if (a.signal == s) return m == Measure::kEbur128 ? a.ebur128Db : m == Measure::kSinc ? a.sincDb : a.soxrDb;
   return 0.0;
+}
+
+double SincTruePeak(const Stereo& x) {
+  return std::max(PeakMeasures::TruePeak8xSinc(x[0]), PeakMeasures::TruePeak8xSinc(x[1]));
 }
 
 double SoxrTruePeak(const Stereo& x) {
@@ -96,12 +106,15 @@ TEST_P(MaximizerTruePeak, HoldsTheCeiling) {
     const float sample = SamplePeak(run.y);
     const std::string what = std::string(mode.name) + " at " + std::to_string(int(fs)) + " Hz, " + s.name;
     const double ebur128 = ToDb(LibraryTruePeak(run.y, unsigned(fs))) - kMarginDb;
+    const double sinc = ToDb(SincTruePeak(run.y)) - kMarginDb;
     const double soxr = ToDb(SoxrTruePeak(run.y)) - kMarginDb;
-    std::printf("%-46s over the margin: meter %+.3f, libebur128 %+.3f, libsoxr 8x %+.3f, sample peak %+.3f dB\n",
-                what.c_str(), over, ebur128, soxr, ToDb(sample) - kMarginDb);
+    std::printf("%-46s over the margin: meter %+.3f, libebur128 %+.3f, long sinc 8x %+.3f, libsoxr 8x %+.3f, "
+                "sample peak %+.3f dB\n",
+                what.c_str(), over, ebur128, sinc, soxr, ToDb(sample) - kMarginDb);
     EXPECT_LE(over, kAllowanceDb) << what;
-    EXPECT_LE(ebur128, Allowance(s.signal, false)) << what << ", libebur128";
-    EXPECT_LE(soxr, Allowance(s.signal, true)) << what << ", libsoxr 8x";
+    EXPECT_LE(ebur128, Allowance(s.signal, Measure::kEbur128)) << what << ", libebur128";
+    EXPECT_LE(sinc, Allowance(s.signal, Measure::kSinc)) << what << ", long sinc 8x";
+    EXPECT_LE(soxr, Allowance(s.signal, Measure::kSoxr)) << what << ", libsoxr 8x";
     EXPECT_LE(sample, ceiling) << what;
     EXPECT_EQ(0u, run.clamped) << what;
   }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Measurements of limiter output made independently of the code under test:
-// an 8 times oversampled true peak through libsoxr, an ideal band-limited
-// one (through the spectrum), THD+N of a sine, and the hostile test signals.
+// an 8 times oversampled true peak through libsoxr, through a long windowed
+// sinc and an ideal band-limited one (through the spectrum), THD+N of a
+// sine, and the hostile test signals.
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,60 @@ inline double TruePeak8x(const std::vector<float>& x) {
   TestSupport::ReferenceFft(b, true);
   double peak = 0.0;
   for (size_t i = 0; i < 8 * x.size(); ++i) peak = std::max(peak, std::abs(b[i].real()) / double(n));
+  return peak;
+}
+
+// Zeroth-order modified Bessel function of the first kind.
+inline double BesselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 64 && term > 1e-17 * sum; ++k) {
+    const double h = x / (2.0 * k);
+    term *= h * h;
+    sum += term;
+  }
+  return sum;
+}
+
+// x reconstructed at 8 points per sample by a Kaiser-windowed sinc
+// reaching `half` samples to each side (beta 12, side lobes about 115 dB
+// down): y[8 i] = x[i], y[8 i + p] the band-limited value p/8 of a sample
+// after x[i]. Reaching 1024 samples it follows the band-limited signal
+// within 0.02 dB up to 0.997 of the Nyquist frequency (3.8 dB down at
+// 0.999), without the ringing of a steeper filter. The signal is silent
+// outside x; y covers x and `half` samples after it. Each phase is one
+// convolution through the FFT.
+inline std::vector<double> Upsample8xSinc(const std::vector<float>& x, size_t half) {
+  const size_t taps = 2 * half, total = x.size() + half;
+  size_t n = 1;
+  while (n < x.size() + taps) n <<= 1;
+  std::vector<std::complex<double>> spectrum(n);
+  for (size_t i = 0; i < x.size(); ++i) spectrum[i] = x[i];
+  TestSupport::ReferenceFft(spectrum, false);
+  std::vector<double> y(8 * total, 0.0);
+  for (size_t i = 0; i < x.size(); ++i) y[8 * i] = x[i];
+  const double beta = 12.0, norm = BesselI0(beta);
+  for (unsigned p = 1; p < 8; ++p) {
+    // Tap j weighs x[m + half - j] for the value p/8 after x[m], which lies
+    // d samples after that input; that value is the convolution's m + half.
+    std::vector<std::complex<double>> h(n);
+    for (size_t j = 0; j < taps; ++j) {
+      const double d = double(j) - double(half) + double(p) / 8.0;
+      const double r = d / double(half);
+      const double w = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / norm;
+      h[j] = std::sin(kPi * d) / (kPi * d) * w;
+    }
+    TestSupport::ReferenceFft(h, false);
+    for (size_t k = 0; k < n; ++k) h[k] *= spectrum[k];
+    TestSupport::ReferenceFft(h, true);
+    for (size_t i = 0; i < total; ++i) y[8 * i + p] = h[i + half].real() / double(n);
+  }
+  return y;
+}
+
+// Largest magnitude of Upsample8xSinc(x, half).
+inline double TruePeak8xSinc(const std::vector<float>& x, size_t half = 1024) {
+  double peak = 0.0;
+  for (double v : Upsample8xSinc(x, half)) peak = std::max(peak, std::fabs(v));
   return peak;
 }
 
