@@ -38,12 +38,15 @@ def io_panel(rect, bind=True, mid_side=False):
 # The input/output panel's places, inside the column. The level readouts
 # above the meters (peak, then RMS or loudness) take the column's whole
 # width: two over each meter, the meter type labels, in the small font,
-# between them. A readout centres its text and draws nothing outside
-# itself: IO_READOUT_WIDTH holds the widest reading ("-99.9") with the minus
-# drawn a little left; neighbours may share the blank edges. The gain
-# readouts below the sliders are as wide.
-IO_READOUT_WIDTH = 31
-IO_READOUTS_X = (0, 29, 86, 115)
+# between them. A readout, in the small font too, centres its text with the
+# sign drawn a little left, and draws nothing outside itself:
+# IO_READOUT_WIDTH is the narrowest that holds the widest reading ("-44.4")
+# whole, drawn from its left edge. Neighbouring readings keep 4 blank
+# columns between them, more than any gap inside a reading, and the labels
+# 4 or more. The gain readouts below the sliders keep their own width.
+IO_READOUT_WIDTH = 28
+IO_READOUTS_X = (0, 30, 88, 118)
+IO_GAIN_READOUT_WIDTH = 31
 IO_LABEL_FONT = ("Font", "UInt", 2)
 
 
@@ -75,7 +78,8 @@ def io_places():
     readouts += [child("I/O Readout %d" % (24 + side), (IO_READOUTS_X[side * 2], 16, pair, 16)) for side in range(2)]
     places.append(child("I/O Readout Panel", (0, 17, IO_WIDTH, 32), children=readouts))
     places.append(child("Scale Mark 0", (60, 0, 25, 0)))
-    places += [child("Gain Readout %d" % i, (x, 369, IO_READOUT_WIDTH, 0)) for i, x in enumerate((0, 33, 82, 115))]
+    places += [child("Gain Readout %d" % i, (x, 369, IO_GAIN_READOUT_WIDTH, 0))
+               for i, x in enumerate((0, 33, 82, 115))]
     return places
 
 

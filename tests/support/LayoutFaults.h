@@ -60,8 +60,8 @@ inline const Stacked kStacked[] = {
      "a single-value meter's 3 px tick stands across its zero line, drawn over it, while the value is 0"},
     {"/I/O Panel", "Clip Region Click Area", "IOLevelMeter", "a meter's clip light takes clicks 3 px around it"},
     {"/I/O Readout Panel", "I/O Readout", "I/O Readout",
-     "four readouts as wide as \"-99.9\" share the column with the captions between them; their centred texts "
-     "stay apart (checked with the meters' texts)"},
+     "each side's loudness readout spans the row of its two RMS readouts, which stay empty while it shows; "
+     "the readings stay apart (checked with the meters' texts)"},
 };
 
 // Windows without area on purpose.

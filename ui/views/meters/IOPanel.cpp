@@ -53,6 +53,10 @@ const char* const kPropertyNames[IOPanel::kPropertyCount] = {
 };
 
 const char* const kFontType = "IO Panel Font";
+// The canvas font of the level readouts: the small one the layouts give the
+// meter type labels. Only in it do four of the widest readings and a label
+// fit beside each other across the panel.
+const int kReadoutFontIndex = 2;
 const char* const kThumbImage = "UI/png/Hardware_IOSlider.png";
 const char* const kScanlinesImage = "UI/png/IOPanel_Scanlines.png";
 const char* const kZoomImage = "UI/png/Hardware_Zoom_Buttons.png";
@@ -129,7 +133,7 @@ void IOPanel::init() {
   setDynamicLayout(LayoutFactoryMade);
 
   const bool groups[8] = {true, true, true, true, true, true, true, true};
-  readoutPanel = new IOReadoutPanel(m_pFrame, this, String("I/O Readout Panel"), 0, false, groups, 6);
+  readoutPanel = new IOReadoutPanel(m_pFrame, this, String("I/O Readout Panel"), kReadoutFontIndex, false, groups, 6);
   readoutPanel->setBounds(3, 18, 134, 32);
   readoutPanel->setDynamicLayout(LayoutFactoryMade);
 
