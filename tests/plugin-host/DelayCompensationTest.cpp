@@ -356,12 +356,6 @@ struct OpenRateCase {
 };
 const OpenRateCase kOpenRateCases[] = {
     {"ReportsTheDelayItApplies", "TsTavro7Dynamics", 44100.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7DynEq", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Dynamics", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Equalizer", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7Exciter", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageLimiter", 96000.0f},
-    {"PlaysAsAnInstanceMadeAtTheNewRate", "TsTavro7VintageTape", 96000.0f},
 };
 
 bool IsOpenRateCase(const char* test, const RateCase& c) {
@@ -465,8 +459,7 @@ TEST_P(RateChange, KeepsTheGlobalBypass) {
 // same setting, with the same delay and the same reported latency.
 TEST_P(RateChange, PlaysAsAnInstanceMadeAtTheNewRate) {
   if (IsOpenRateCase("PlaysAsAnInstanceMadeAtTheNewRate", GetParam()))
-    GTEST_SKIP() << "open: moved, this setting still plays otherwise than fresh (bypass fades, crossover designs, "
-                    "linked level controls)";
+    GTEST_SKIP() << "open: moved, this setting still plays otherwise than fresh";
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
     MovedAndFresh m;
