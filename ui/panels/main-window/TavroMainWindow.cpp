@@ -586,6 +586,8 @@ void TavroMainWindow::onLaneClick(const String& element) {
   auto it = hostedPluginWindows.find(element);
   if (it == hostedPluginWindows.end() || !it->second) return;
   if (it->second->isOpen()) {
+    // The open editor comes to the front; no second one opens.
+    it->second->show();
     openedBySelection = false;
     return;
   }
