@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -429,6 +430,42 @@ TEST_F(LV2PluginTest, ControlPortsCarryKindRangeAndUnit) {
   EXPECT_EQ(plugin.getPortValue(5), -6.0f);
   EXPECT_EQ(plugin.getPortValue(6), 0.0f);
   EXPECT_EQ(plugin.getPortValue(99), 0.0f);
+}
+
+// A value written to a control input is held to the port's range before a
+// block takes it, and counted; NaN is refused and counted, the value before
+// stays. The level's range is -24 to 12 dB, the frequency's 20 Hz to 20 kHz.
+TEST_F(LV2PluginTest, WrittenControlValuesAreHeldToThePortsRange) {
+  EditorLV2Path editors;
+  LV2Plugin plugin(kControls, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Write {
+    uint32_t port;
+    float value;
+    float taken;
+    bool held;
+  };
+  const Write writes[] = {
+      {0, -6.0f, -6.0f, false},         {0, std::nanf(""), -6.0f, true}, {0, inf, 12.0f, true},
+      {0, -inf, -24.0f, true},          {0, 1e30f, 12.0f, true},         {0, -1e30f, -24.0f, true},
+      {0, 2147483648.0f, 12.0f, true},  {0, 0.0f, 0.0f, false},          {0, 12.0f, 12.0f, false},
+      {1, 0.0f, 20.0f, true},           {1, 1e30f, 20000.0f, true},      {1, 440.0f, 440.0f, false},
+      {4, -1.0f, 0.0f, true},           {2, 2.0f, 1.0f, true},
+  };
+  uint32_t held = 0;
+  Stereo block(64);
+  for (const Write& w : writes) {
+    SCOPED_TRACE(testing::Message() << "port " << w.port << " written " << w.value);
+    plugin.setPortValue(w.port, w.value);
+    held += w.held ? 1u : 0u;
+    EXPECT_EQ(plugin.getPortValue(w.port), w.taken);
+    EXPECT_EQ(plugin.getHeldWrites(), held);
+    if (w.port != 0) continue;
+    // What the block ran with: the level it applied, as its output reports.
+    plugin.render(64, 2, block.table);
+    EXPECT_EQ(plugin.getPortValue(5), w.taken);
+  }
 }
 
 // A UI whose library is missing never opens: the reason is answered and

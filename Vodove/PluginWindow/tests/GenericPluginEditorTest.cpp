@@ -340,6 +340,8 @@ TEST_F(GenericEditorFixture, MovingControlsNeverReachTheAudioThreadsHeapOrLocks)
   EXPECT_GE(blocks.load(), 50);
   // The last value moved in reached the blocks.
   EXPECT_EQ(lastApplied, 12.0f);
+  // The editor writes only values of the ports' ranges.
+  EXPECT_EQ(plugin->getHeldWrites(), 0u);
 }
 
 }  // namespace
