@@ -320,6 +320,8 @@ TEST_F(GenericEditorFixture, MovingControlsNeverReachTheAudioThreadsHeapOrLocks)
       element->processAudio(256, channels);
       blocks.fetch_add(1);
     }
+    // One block after the stop: it takes the last value moved in.
+    element->processAudio(256, channels);
     locks = TestSupport::LockCounter::End();
     heap = TestSupport::HeapCounter::End();
     lastApplied = plugin->getPortValue(kApplied);
