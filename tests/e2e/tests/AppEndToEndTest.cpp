@@ -781,17 +781,27 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     const int knobX = balance.rect.x + balance.rect.width / 2, knobY = balance.rect.y + balance.rect.height * 37 / 100;
     user_->drag(knobX, knobY, knobX, knobY - 80);
     EXPECT_TRUE(waitForChange(balance.rect, opened, 50)) << "the balance UI did not change under a drag";
-    stillGrab(balance.rect, "the balance UI after the drag");
-    // Undo at once, before the UI has left the knob alone long enough for
-    // its writes to make a step by themselves (the keys reach the main
-    // window through the editor), takes the drag back through the host: the
-    // open UI shows the value before it, and the plug-in with its editor
-    // stays.
-    user_->key("ctrl+z");
+    const golden::Pixels dragged = stillGrab(balance.rect, "the balance UI after the drag");
     shot("balance-dragged");
+    // Once the UI leaves the knob alone a while, its writes are a step.
+    std::this_thread::sleep_for(1s);
+    // A second, shorter drag turns it on; the suite's Undo button, as soon
+    // as the UI has taken the drag's last motion (before it has left the
+    // knob alone long enough for these writes to be a step by themselves),
+    // takes that drag back through the host: the open UI shows the first
+    // drag's value again, and the plug-in with its editor stays.
+    user_->drag(knobX, knobY, knobX, knobY - 40);
+    std::this_thread::sleep_for(150ms);
+    const golden::Pixels further = user_->grab(balance.rect);
+    const ScreenRect undo = suitePlace("Undo PushButton");
+    ASSERT_FALSE(undo.empty());
+    user_->click(undo.centreX(), undo.centreY());
+    const size_t furtherChanged = e2e::differingPixels(further, dragged);
+    EXPECT_GT(furtherChanged, size_t(20)) << "the second drag changed too little to tell";
+    // The click brought the main window over the editor.
+    user_->raise(balance.id);
     EXPECT_TRUE(e2e::waitUntil(
-        [&] { return e2e::differingPixels(user_->grab(balance.rect), opened) < opened.argb.size() / 100; },
-        kScreenChanges))
+        [&] { return e2e::differingPixels(user_->grab(balance.rect), dragged) * 4 < furtherChanged; }, kScreenChanges))
         << "the open UI does not show the value the undo put back";
     shot("balance-undone");
     std::this_thread::sleep_for(500ms);

@@ -595,6 +595,14 @@ void TavroMainWindow::onLaneClick(const String& element) {
   openedBySelection = true;
 }
 
+void TavroMainWindow::recordPendingEditorSteps() {
+  // A step may reach the chain and the map; the controllers are held meanwhile.
+  std::vector<std::shared_ptr<HostedPluginWindowController>> editors;
+  for (const auto& entry : hostedPluginWindows)
+    if (entry.second) editors.push_back(entry.second);
+  for (const auto& editor : editors) editor->recordPendingStep();
+}
+
 void TavroMainWindow::onLaneDoubleClick(const String& element) {
   auto it = hostedPluginWindows.find(element);
   if (it == hostedPluginWindows.end() || !it->second || openedBySelection) return;
