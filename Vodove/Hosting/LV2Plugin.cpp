@@ -20,6 +20,7 @@
 #include <suil/suil.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -82,6 +83,15 @@ const char* UnitSymbol(const char* uri) {
 }
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A value written to a control input, held to the port's range; false for
+// NaN, which has no place in it.
+bool HoldToRange(float minimum, float maximum, float& value) {
+  if (std::isnan(value)) return false;
+  const float low = std::min(minimum, maximum), high = std::max(minimum, maximum);
+  value = std::min(std::max(value, low), high);
+  return true;
+}
 
 // Keeps every library loaded now for the life of the process. A UI brings
 // libraries of its own (a GL vendor library and driver among them) that
@@ -271,6 +281,18 @@ struct LV2Plugin::Impl {
   };
   std::unique_ptr<EmbeddedUI> ui;
   std::function<void(uint32_t, float, float)> onUIWrite;
+  // Writes to control inputs that were out of the port's range or NaN.
+  std::atomic<uint32_t> heldWrites{0};
+
+  // A value written to the control input at `position`, held to its range
+  // (counted when held); false when it is refused.
+  bool holdWrite(uint32_t position, float& value) {
+    const Port& p = ports[position];
+    const float written = value;
+    const bool taken = HoldToRange(p.minimum, p.maximum, value);
+    if (!taken || !SameBits(written, value)) heldWrites.fetch_add(1, std::memory_order_relaxed);
+    return taken;
+  }
 
   static void UIWrite(SuilController controller, uint32_t port, uint32_t size, uint32_t protocol,
                       const void* buffer) noexcept {
@@ -282,10 +304,13 @@ struct LV2Plugin::Impl {
         return;
       float value = 0.0f;
       std::memcpy(&value, buffer, sizeof value);
-      if (!std::isfinite(value)) return;
+      const float written = value;
+      const bool taken = self->holdWrite(port, value);
+      // A held or refused value goes back to the UI at its next idle step.
+      if (self->ui && port < self->ui->shown.size()) self->ui->shown[port] = written;
+      if (!taken) return;
       const float before = self->values[port].load(std::memory_order_relaxed);
       self->values[port].store(value, std::memory_order_relaxed);
-      if (self->ui && port < self->ui->shown.size()) self->ui->shown[port] = value;
       if (SameBits(before, value)) return;
       if (self->owner) self->owner->setChanged(true);
       if (self->onUIWrite) self->onUIWrite(port, before, value);
@@ -1039,8 +1064,11 @@ float LV2Plugin::getPortValue(uint32_t portIndex) const {
 
 void LV2Plugin::setPortValue(uint32_t portIndex, float value) {
   if (!impl || portIndex >= impl->ports.size() || impl->ports[portIndex].kind != PortKind::ControlIn) return;
+  if (!impl->holdWrite(portIndex, value)) return;
   impl->values[portIndex].store(value, std::memory_order_relaxed);
 }
+
+uint32_t LV2Plugin::getHeldWrites() const { return impl ? impl->heldWrites.load(std::memory_order_relaxed) : 0; }
 
 bool LV2Plugin::openEmbeddedUI(unsigned long parent, String& reason) {
   if (!isLoaded()) {

@@ -94,7 +94,11 @@ class LV2Plugin : public Plugin {
   // last block); 0 for any other port.
   float getPortValue(uint32_t portIndex) const;
   // Any thread, lock-free: a control input's value, taken by the next block.
+  // The value is held to the port's range; NaN is refused.
   void setPortValue(uint32_t portIndex, float value);
+  // Values written to control inputs (here or by the plug-in's own UI) that
+  // were held to the port's range or refused.
+  uint32_t getHeldWrites() const;
 
   // ---- The plug-in's own UI (UI thread) -------------------------------------
   // The URI of a UI of the plug-in that suil embeds in an X11 window; empty

@@ -249,13 +249,7 @@ void HostedPluginWindowController::closeEditorView() {
     if (auto* lv2 = dynamic_cast<Vodove::LV2Plugin*>(pluginHost ? pluginHost->getPlugin() : nullptr)) {
       lv2->setUIWriteCallback(nullptr);
       // A write not yet a step still is one.
-      if (pendingPort.valid()) {
-        pendingSince = 0;
-        const uint32_t port = pendingPort.get();
-        pendingPort = checked_value<uint32_t>();
-        for (size_t row = 0; row < controlPorts.size(); ++row)
-          if (controlPorts[row] == port) addUndoStep(row);
-      }
+      recordPendingStep();
     }
   pendingPort = checked_value<uint32_t>();
   ownUI = false;
@@ -278,17 +272,21 @@ void HostedPluginWindowController::idleEditor() {
     hostWindow->closeLater();
     return;
   }
-  if (pendingPort.valid() && MonotonicMs() - pendingSince >= kUIWritePauseMs) {
-    const uint32_t port = pendingPort.get();
-    pendingPort = checked_value<uint32_t>();
-    for (size_t row = 0; row < controlPorts.size(); ++row)
-      if (controlPorts[row] == port) addUndoStep(row);
-  }
+  if (pendingPort.valid() && MonotonicMs() - pendingSince >= kUIWritePauseMs) recordPendingStep();
   int w = 0, h = 0;
   if (lv2->getEmbeddedUISize(w, h) && (w != ownUISize.width || h != ownUISize.height)) {
     ownUISize = Size(w, h);
     hostWindow->setContentSize(ownUISize);
   }
+}
+
+void HostedPluginWindowController::recordPendingStep() {
+  if (!pendingPort.valid()) return;
+  pendingSince = 0;
+  const uint32_t port = pendingPort.get();
+  pendingPort = checked_value<uint32_t>();
+  for (size_t row = 0; row < controlPorts.size(); ++row)
+    if (controlPorts[row] == port) addUndoStep(row);
 }
 
 void HostedPluginWindowController::close() {

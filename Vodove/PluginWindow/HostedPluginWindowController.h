@@ -58,6 +58,9 @@ class HostedPluginWindowController : public Trackable {
   const String& getFallbackReason() const { return fallbackReason; }
   // One turn of the editor's idle step (the timer's work).
   void idleEditor();
+  // A control the plug-in's own UI wrote that is not yet a step (its writes
+  // have not paused long enough) becomes one now; nothing when none waits.
+  void recordPendingStep();
 
   // A control moved in the editor: the undo step's name, "<plug-in>
   // <control>: <value>", once per gesture (a press to its release, or a

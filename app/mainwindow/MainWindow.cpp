@@ -344,6 +344,9 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
 
   panel->helpClicked.connect(this, [this]() { showHelp(0); });
   panel->undoClicked.connect(this, [this]() { m_pHistoryWindow->undo(); });
+  // A change in a hosted plug-in's own UI whose step still waits is the one
+  // undone.
+  m_pHistoryWindow->willUndoOrRedo.connect(panel, [panel]() { panel->recordPendingEditorSteps(); });
   panel->historyClicked.connect(this, [this]() { m_pHistoryWindow->toggleToolWindow(); });
   connectPresetButtons();
   panel->focusChainChanged.connect(this, [this]() { updateTabOrder(); });

@@ -187,6 +187,25 @@ void XUser::closeWindow(XWindowId window) {
   pace();
 }
 
+void XUser::raise(XWindowId window) {
+  XRaiseWindow(display_, window);
+  XSync(display_, False);
+  pace();
+}
+
+std::vector<XWindowId> XUser::stackingOrder() {
+  std::vector<XWindowId> out;
+  if (!display_) return out;
+  XSync(display_, False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return out;
+  out.assign(children, children + count);
+  if (children) XFree(children);
+  return out;
+}
+
 void XUser::drag(int fromX, int fromY, int toX, int toY) {
   moveTo(fromX, fromY);
   pace();

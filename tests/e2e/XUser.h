@@ -78,6 +78,11 @@ class XUser {
   // The window manager's close request (WM_DELETE_WINDOW) to a top-level
   // window, as its close box sends it.
   void closeWindow(XWindowId window);
+  // Raises a top-level window above its siblings, as a window manager does
+  // for a click on it.
+  void raise(XWindowId window);
+  // The top-level windows from the bottom of the stack to its top.
+  std::vector<XWindowId> stackingOrder();
   // One key by its keysym name ("Return", "F2", "a"), with modifiers named
   // "ctrl", "shift" or "alt" before it ("ctrl+i").
   void key(const std::string& chord);

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <memory>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -17,6 +21,9 @@
 #include "app-frame/AppLog.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
+#include "ui/cocoa/tests/XvfbServer.h"
+
+#include <X11/Xlib.h>
 
 using Vodove::LV2Plugin;
 using Vodove::PluginID;
@@ -27,6 +34,7 @@ const char* const kGain = "urn:tavro:test:lv2-gain";
 const char* const kInstrument = "urn:tavro:test:lv2-instrument";
 const char* const kControls = "urn:tavro:test:lv2-controls";
 const char* const kBrokenUI = "urn:tavro:test:lv2-broken-ui";
+const char* const kOwnUI = "urn:tavro:test:lv2-own-ui";
 
 // The plug-ins are found through LV2_PATH, which names only the test bundles.
 class LV2PluginTest : public ::testing::Test {
@@ -431,6 +439,42 @@ TEST_F(LV2PluginTest, ControlPortsCarryKindRangeAndUnit) {
   EXPECT_EQ(plugin.getPortValue(99), 0.0f);
 }
 
+// A value written to a control input is held to the port's range before a
+// block takes it, and counted; NaN is refused and counted, the value before
+// stays. The level's range is -24 to 12 dB, the frequency's 20 Hz to 20 kHz.
+TEST_F(LV2PluginTest, WrittenControlValuesAreHeldToThePortsRange) {
+  EditorLV2Path editors;
+  LV2Plugin plugin(kControls, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Write {
+    uint32_t port;
+    float value;
+    float taken;
+    bool held;
+  };
+  const Write writes[] = {
+      {0, -6.0f, -6.0f, false},         {0, std::nanf(""), -6.0f, true}, {0, inf, 12.0f, true},
+      {0, -inf, -24.0f, true},          {0, 1e30f, 12.0f, true},         {0, -1e30f, -24.0f, true},
+      {0, 2147483648.0f, 12.0f, true},  {0, 0.0f, 0.0f, false},          {0, 12.0f, 12.0f, false},
+      {1, 0.0f, 20.0f, true},           {1, 1e30f, 20000.0f, true},      {1, 440.0f, 440.0f, false},
+      {4, -1.0f, 0.0f, true},           {2, 2.0f, 1.0f, true},
+  };
+  uint32_t held = 0;
+  Stereo block(64);
+  for (const Write& w : writes) {
+    SCOPED_TRACE(testing::Message() << "port " << w.port << " written " << w.value);
+    plugin.setPortValue(w.port, w.value);
+    held += w.held ? 1u : 0u;
+    EXPECT_EQ(plugin.getPortValue(w.port), w.taken);
+    EXPECT_EQ(plugin.getHeldWrites(), held);
+    if (w.port != 0) continue;
+    // What the block ran with: the level it applied, as its output reports.
+    plugin.render(64, 2, block.table);
+    EXPECT_EQ(plugin.getPortValue(5), w.taken);
+  }
+}
+
 // A UI whose library is missing never opens: the reason is answered and
 // logged, and nothing is left open.
 TEST_F(LV2PluginTest, AUIWithoutItsLibraryDoesNotOpenAndSaysWhy) {
@@ -463,6 +507,119 @@ TEST_F(LV2PluginTest, AUIWithoutItsLibraryDoesNotOpenAndSaysWhy) {
   LV2Plugin plain(kControls, DSP::kChannelConfigStereo, false, 48000.0f);
   EXPECT_FALSE(plain.openEmbeddedUI(0x1234, reason));
   EXPECT_EQ(reason, String("the plug-in has no UI that embeds in an X11 window"));
+}
+
+// The own-UI bundle's UI in a parent window on an X server of the test's
+// own; what the UI is sent is read back from its events file.
+class OwnUITest : public LV2PluginTest {
+ protected:
+  void SetUp() override {
+    if (xvfb_test::XvfbServer::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    server_ = std::make_unique<xvfb_test::XvfbServer>();
+    ASSERT_TRUE(server_->isRunning());
+    display_ = std::make_unique<Vodove::Test::ScopedEnv>("DISPLAY", server_->display());
+    char folder[] = "/tmp/lv2ui-events-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    events_ = std::make_unique<Vodove::Test::ScopedEnv>("TAVRO_TEST_UI_EVENTS", folder_ + "/events.txt");
+    x_ = XOpenDisplay(server_->display().c_str());
+    ASSERT_NE(x_, nullptr);
+    parent_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(x_, parent_);
+    XSync(x_, False);
+  }
+  void TearDown() override {
+    if (x_) XCloseDisplay(x_);
+    if (!folder_.empty()) {
+      std::remove((folder_ + "/events.txt").c_str());
+      rmdir(folder_.c_str());
+    }
+  }
+  // The values the UI was sent for a port since the last call, in order.
+  std::vector<std::string> sent(uint32_t port) {
+    std::ifstream in(folder_ + "/events.txt");
+    std::vector<std::string> out;
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line))
+      if (n++ >= read_ && line.rfind(std::to_string(port) + " ", 0) == 0) out.push_back(line.substr(line.find(' ') + 1));
+    read_ = n;
+    return out;
+  }
+
+  Vodove::Test::ScopedEnv editors_{"LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER};
+  std::unique_ptr<xvfb_test::XvfbServer> server_;
+  std::unique_ptr<Vodove::Test::ScopedEnv> display_, events_;
+  std::string folder_;
+  Display* x_ = nullptr;
+  Window parent_ = 0;
+  size_t read_ = 0;
+};
+
+// The UI writes NaN, infinities, 1e30 and a value in range to the level
+// port (-24 to 12 dB): each is held to the range before a block takes it,
+// or refused, and counted; the UI is told the value taken.
+TEST_F(OwnUITest, ValuesTheUIWritesAreHeldToThePortsRangeAndShownBack) {
+  LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  ASSERT_FALSE(plugin.getEmbeddableUI().IsEmpty());
+  plugin.setPortValue(0, -6.0f);
+  String reason;
+  ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+  EXPECT_EQ(sent(0), std::vector<std::string>{"-6"});
+  struct Write {
+    const char* what;
+    float taken;
+  };
+  // In the order of the UI's table, which the steps port's value picks.
+  const Write writes[] = {{"NaN", -6.0f},   {"+Inf", 12.0f},  {"-Inf", -24.0f},
+                          {"1e30", 12.0f},  {"-1e30", -24.0f}, {"6", 6.0f}};
+  std::vector<uint32_t> writtenPorts;
+  plugin.setUIWriteCallback([&](uint32_t port, float, float) { writtenPorts.push_back(port); });
+  Stereo block(64);
+  size_t reported = 0;
+  for (size_t i = 0; i < std::size(writes); ++i) {
+    SCOPED_TRACE(writes[i].what);
+    const float before = plugin.getPortValue(0);
+    plugin.setPortValue(4, static_cast<float>(i + 1));
+    ASSERT_TRUE(plugin.idleEmbeddedUI());  // the UI is sent the steps and writes
+    EXPECT_EQ(plugin.getPortValue(0), writes[i].taken);
+    EXPECT_EQ(plugin.getHeldWrites(), std::min<uint32_t>(static_cast<uint32_t>(i) + 1, 5u));
+    plugin.render(64, 2, block.table);
+    EXPECT_EQ(plugin.getPortValue(5), writes[i].taken) << "the level the block applied";
+    // A value taken as written is not sent back; a held or refused one is.
+    ASSERT_TRUE(plugin.idleEmbeddedUI());
+    const std::vector<std::string> shown = sent(0);
+    if (i == std::size(writes) - 1) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(std::stof(shown[0]), writes[i].taken);
+    }
+    // A change the host takes is reported once, a refused write never.
+    EXPECT_EQ(writtenPorts.size(), reported + (writes[i].taken != before ? 1u : 0u));
+    reported = writtenPorts.size();
+  }
+  plugin.closeEmbeddedUI();
+}
+
+// A UI that never asks for a size (no ui:resize request): the plug-in
+// reports none, and its editor keeps the generic editor's size, neither
+// empty nor larger than a screen.
+TEST_F(OwnUITest, AUIThatAsksNoSizeLeavesTheEditorAtTheGenericSize) {
+  LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  String reason;
+  ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+  EXPECT_NE(plugin.getEmbeddedUIWindow(), 0u);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(plugin.idleEmbeddedUI());
+  int w = -1, h = -1;
+  EXPECT_FALSE(plugin.getEmbeddedUISize(w, h));
+  plugin.getEditorSize(w, h);
+  EXPECT_EQ(w, 420);
+  EXPECT_EQ(h, 40 + 28 * 6);
+  plugin.closeEmbeddedUI();
+  EXPECT_FALSE(plugin.isEmbeddedUIOpen());
 }
 
 }  // namespace

@@ -320,6 +320,8 @@ TEST_F(GenericEditorFixture, MovingControlsNeverReachTheAudioThreadsHeapOrLocks)
       element->processAudio(256, channels);
       blocks.fetch_add(1);
     }
+    // One block after the stop: it takes the last value moved in.
+    element->processAudio(256, channels);
     locks = TestSupport::LockCounter::End();
     heap = TestSupport::HeapCounter::End();
     lastApplied = plugin->getPortValue(kApplied);
@@ -340,6 +342,8 @@ TEST_F(GenericEditorFixture, MovingControlsNeverReachTheAudioThreadsHeapOrLocks)
   EXPECT_GE(blocks.load(), 50);
   // The last value moved in reached the blocks.
   EXPECT_EQ(lastApplied, 12.0f);
+  // The editor writes only values of the ports' ranges.
+  EXPECT_EQ(plugin->getHeldWrites(), 0u);
 }
 
 }  // namespace

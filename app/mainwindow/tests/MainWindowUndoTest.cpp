@@ -1,12 +1,24 @@
 // Module page controls moved on the application's main window and undone
 // through its history, as Edit > Undo and Ctrl+Z undo them.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/Hosting/PluginManager.h"
+#include "Vodove/PluginWindow/GenericPluginEditor.h"
+#include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroPluginHost.h"
+#include "tests/support/ScopedEnv.h"
+#include "ui/panels/plugins/AddModulePanel.h"
+#include "ui/panels/plugins/AddModulePluginList.h"
+#include "ui/panels/plugins/PluginCommands.h"
 #include "ui/core/Frame.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/ParamView.h"
@@ -215,6 +227,100 @@ TEST_F(MainWindowUndo, SwitchingTheEqualizersViewIsNoUndoStep) {
   press('z', kCtrl);
   turnLoop();
   EXPECT_EQ(boundValue(attack), before) << "the undo took the dynamics edit back";
+}
+
+// A hosted plug-in added through the Add Module page's list while an element
+// of its name is in the chain already (what is left of it in a project
+// where it did not load), a control moved in its editor: one undo puts the
+// control back and keeps the plug-in with its editor; the next takes the
+// plug-in out.
+TEST_F(MainWindowUndo, AnEditorControlOfAHostedPluginIsUndoneAndThePluginStays) {
+  ASSERT_NE(panel(), nullptr);
+  TestSupport::ScopedEnv lv2Path("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER);
+  const String name("Tavro Test Controls");
+  const Vodove::PluginID id = Vodove::PluginID::makeLV2(String("urn:tavro:test:lv2-controls"));
+  // Found by an in-process scan of the pinned folder, as the application's
+  // scan finds it.
+  Vodove::PluginManager* manager = instantiator->GetPluginManager();
+  manager->setOutOfProcess(false);
+  manager->setLV2Folders({Util::FolderPath(String(TAVRO_TEST_LV2_EDITOR_FOLDER))});
+  std::shared_ptr<Tasks::TaskImpl> scan = manager->ScanPlugins(Vodove::PluginManager::FullRescan);
+  ASSERT_TRUE(scan);
+  pumpUntil([&] { return manager->getPluginInfo(id).isUsable(); });
+  ASSERT_EQ(manager->getPluginInfo(id).text, name) << "the scan did not find the plug-in";
+  auto* set = dsp->getDSPSet().get();
+  DSP::SerialChainController* chain = set->GetSerialChainController();
+  ASSERT_NE(chain, nullptr);
+  auto chainHas = [&](const String& element) {
+    const std::vector<String> names = chain->getOrderedElements(DSP::kUIThread);
+    return std::find(names.begin(), names.end(), element) != names.end();
+  };
+  // The hosted elements leave before the fixture's instantiator does.
+  struct Leave {
+    DSP::AutoDSPSet* set;
+    std::vector<String> names;
+    ~Leave() {
+      for (const String& n : names) {
+        set->GetSerialChainController()->removeElement(DSP::kUIThread, n);
+        set->ForgetElement(DSP::kUIThread, n);
+      }
+    }
+  };
+  const String added = name + String(" 1");
+  Leave leave{set, {added, name}};
+  instantiator->CreatePlaceholderElement(name, set);
+  ASSERT_TRUE(chainHas(name));
+
+  Command::registerInstantiatePluginCommand(commands(), *instantiator, set);
+  ASSERT_NE(panel()->addModulePanel, nullptr);
+  ASSERT_NE(panel()->addModulePanel->pluginList, nullptr);
+  UI::ListBox* steps = window->getHistoryWindow()->getListBox();
+  ASSERT_NE(steps, nullptr);
+  const unsigned stepsBefore = steps->getItemCount();
+  panel()->addModulePanel->pluginList->pluginChosen()(id);
+  turnLoop();
+  commands().unregisterCommand(String(Command::InstantiatePluginCommand::kId));
+  ASSERT_TRUE(chainHas(added));
+  ASSERT_EQ(steps->getItemCount(), stepsBefore + 1) << "adding the plug-in is no step";
+  EXPECT_EQ(steps->getItemText(stepsBefore).StdString(), "Tavro Test Controls Module: Added");
+
+  auto plugin = [&]() -> Vodove::LV2Plugin* {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(set->GetElementPointer(added));
+    if (!composite) return nullptr;
+    auto member = composite->GetChildren().find(added);
+    if (member == composite->GetChildren().end()) return nullptr;
+    auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
+    return host ? dynamic_cast<Vodove::LV2Plugin*>(host->getPlugin()) : nullptr;
+  };
+  ASSERT_EQ(panel()->hostedPluginWindows.count(added), 1u);
+  std::shared_ptr<UI::HostedPluginWindowController> editor = panel()->hostedPluginWindows[added];
+  ASSERT_TRUE(editor->isOpen());
+  UI::GenericPluginEditor* generic = editor->getGenericEditor();
+  ASSERT_NE(generic, nullptr);
+  ASSERT_NE(plugin(), nullptr);
+  const uint32_t bypass = 2;
+  ASSERT_EQ(plugin()->getPortValue(bypass), 0.0f);
+
+  // The bypass switch, clicked.
+  const UI::Rect box = generic->controlRect(bypass);
+  const UI::Point at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  generic->onMouseLeftPress(at, 0);
+  generic->onMouseLeftRelease(at, 0);
+  turnLoop();
+  ASSERT_EQ(plugin()->getPortValue(bypass), 1.0f);
+  ASSERT_EQ(steps->getItemCount(), stepsBefore + 2);
+  EXPECT_EQ(steps->getItemText(stepsBefore + 1).StdString(), "Tavro Test Controls Bypass: On");
+
+  press('z', kCtrl);
+  turnLoop();
+  EXPECT_TRUE(chainHas(added)) << "the undo took the plug-in out";
+  ASSERT_NE(plugin(), nullptr) << "the undo removed the plug-in";
+  EXPECT_EQ(plugin()->getPortValue(bypass), 0.0f) << "the undo left the control";
+  EXPECT_EQ(panel()->hostedPluginWindows.count(added), 1u) << "the plug-in lost its editor";
+
+  press('z', kCtrl);
+  turnLoop();
+  EXPECT_FALSE(chainHas(added)) << "the second undo keeps the plug-in";
 }
 
 }  // namespace

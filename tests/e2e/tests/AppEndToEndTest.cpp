@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::FoundWindow;
 using e2e::ScreenRect;
+using e2e::XWindowId;
 
 constexpr int kRate = 44100;
 constexpr int kSeconds = 4;
@@ -761,6 +762,13 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     // The window takes the UI's size once the UI is made.
     std::this_thread::sleep_for(1s);
     balance.rect = user_->placeOf(balance.id);
+    // The UI draws its first picture a while after its window shows.
+    e2e::waitUntil(
+        [&] {
+          const golden::Pixels now = user_->grab(balance.rect);
+          return e2e::pixelsOffBackground(now) > now.argb.size() / 50;
+        },
+        kScreenChanges);
     waitForStill(balance.rect, "the balance control's own UI");
     const golden::Pixels opened = user_->grab(balance.rect);
     shot("balance-own-ui");
@@ -769,17 +777,59 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     EXPECT_NE(balance.rect.width, 420) << "the generic editor shows instead of the plug-in's UI";
 
     // A drag up from the balance knob (half way across, 37 % down) turns
-    // it; the host holds the value: the UI made anew when the window opens
-    // again starts from it.
+    // it.
     const int knobX = balance.rect.x + balance.rect.width / 2, knobY = balance.rect.y + balance.rect.height * 37 / 100;
     user_->drag(knobX, knobY, knobX, knobY - 80);
     EXPECT_TRUE(waitForChange(balance.rect, opened, 50)) << "the balance UI did not change under a drag";
-    const golden::Pixels moved = stillGrab(balance.rect, "the balance UI after the drag");
+    const golden::Pixels dragged = stillGrab(balance.rect, "the balance UI after the drag");
     shot("balance-dragged");
+    // Once the UI leaves the knob alone a while, its writes are a step.
+    std::this_thread::sleep_for(1s);
+    // A second, shorter drag turns it on; the suite's Undo button, as soon
+    // as the UI has taken the drag's last motion (before it has left the
+    // knob alone long enough for these writes to be a step by themselves),
+    // takes that drag back through the host: the open UI shows the first
+    // drag's value again, and the plug-in with its editor stays.
+    user_->drag(knobX, knobY, knobX, knobY - 40);
+    std::this_thread::sleep_for(150ms);
+    const golden::Pixels further = user_->grab(balance.rect);
+    const ScreenRect undo = suitePlace("Undo PushButton");
+    ASSERT_FALSE(undo.empty());
+    user_->click(undo.centreX(), undo.centreY());
+    const size_t furtherChanged = e2e::differingPixels(further, dragged);
+    EXPECT_GT(furtherChanged, size_t(20)) << "the second drag changed too little to tell";
+    // The click brought the main window over the editor.
+    user_->raise(balance.id);
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] { return e2e::differingPixels(user_->grab(balance.rect), dragged) * 4 < furtherChanged; }, kScreenChanges))
+        << "the open UI does not show the value the undo put back";
+    shot("balance-undone");
+    std::this_thread::sleep_for(500ms);
+    const std::vector<FoundWindow> kept = user_->windowsNamed("Stereo Balance Control");
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](const FoundWindow& w) { return w.topLevel; }), 1)
+        << "the undo closed the editor";
+    ASSERT_TRUE(app_->running()) << outputTail();
 
-    // A click on the tile of an open editor opens no second window.
+    // Dragged again; the host holds the value: the UI made anew when the
+    // window opens again starts from it.
+    user_->drag(knobX, knobY, knobX, knobY - 80);
+    EXPECT_TRUE(waitForChange(balance.rect, opened, 50)) << "the balance UI did not change under a second drag";
+    const golden::Pixels moved = stillGrab(balance.rect, "the balance UI after the second drag");
+    shot("balance-dragged-again");
+
+    // A click on the tile of an open editor, which the main window covers,
+    // raises that editor and opens no second window.
     const ScreenRect tile = laneTile(balanceTile);
+    user_->raise(main_.id);
+    auto above = [&](XWindowId upper, XWindowId lower) {
+      const std::vector<XWindowId> stack = user_->stackingOrder();
+      const auto u = std::find(stack.begin(), stack.end(), upper), l = std::find(stack.begin(), stack.end(), lower);
+      return u != stack.end() && l != stack.end() && u > l;
+    };
+    ASSERT_TRUE(above(main_.id, balance.id)) << "the main window does not cover the editor";
     user_->click(tile.centreX(), tile.y + 45);
+    EXPECT_TRUE(e2e::waitUntil([&] { return above(balance.id, main_.id); }, kWindowAppears))
+        << "a click on the tile of an open editor left it under the main window";
     std::this_thread::sleep_for(500ms);
     const std::vector<FoundWindow> named = user_->windowsNamed("Stereo Balance Control");
     EXPECT_EQ(std::count_if(named.begin(), named.end(), [](const FoundWindow& w) { return w.topLevel; }), 1);
@@ -820,6 +870,15 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     EXPECT_TRUE(waitForChange(router.rect, generic, 5)) << "the generic editor's first row did not move";
     waitForStill(router.rect, "the generic editor after a click");
     shot("router-generic-editor-clicked");
+    // Undo puts the first row back; the plug-in and its editor stay.
+    user_->key("ctrl+z");
+    EXPECT_TRUE(e2e::waitUntil([&] { return e2e::differingPixels(user_->grab(router.rect), generic) == 0; },
+                               kScreenChanges))
+        << "the generic editor does not show the value the undo put back";
+    shot("router-generic-editor-undone");
+    const std::vector<FoundWindow> routers = user_->windowsNamed("Stereo Routing");
+    EXPECT_EQ(std::count_if(routers.begin(), routers.end(), [](const FoundWindow& w) { return w.topLevel; }), 1)
+        << "the undo closed the generic editor";
     user_->closeWindow(router.id);
     EXPECT_TRUE(user_->waitForWindowGone("Stereo Routing", kWindowAppears)) << "the generic editor stayed open";
     focusMainWindow();

@@ -252,6 +252,7 @@ void HistoryWindow::onSelectionChanged(const checked_value<unsigned int>& row) {
 }
 
 void HistoryWindow::undo() {
+  willUndoOrRedo();
   if (!listBox_ || listBox_->getItemCount() == 0) return;
   const checked_value<unsigned int> selected = listBox_->getCurrentItem();
   if (!selected.valid() || selected.get() == 0) return;
@@ -260,6 +261,7 @@ void HistoryWindow::undo() {
 }
 
 void HistoryWindow::redo() {
+  willUndoOrRedo();
   if (!listBox_ || listBox_->getItemCount() == 0) return;
   const checked_value<unsigned int> selected = listBox_->getCurrentItem();
   if (!selected.valid() || selected.get() + 1 >= listBox_->getItemCount()) return;

@@ -80,6 +80,9 @@ class HistoryWindow : public Window {
   Signal<unsigned int, const unsigned char*> stateDropped;
   Signal<> historyCleared;
   Signal<> willAddState;
+  // At the start of undo and redo, before the step to restore is chosen: a
+  // change not yet recorded becomes a step now, so that it is the one undone.
+  Signal<> willUndoOrRedo;
   Signal<> stateRestored;
   Signal<unsigned int> stateRestoredAt;
 

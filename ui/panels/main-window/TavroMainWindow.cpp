@@ -586,11 +586,21 @@ void TavroMainWindow::onLaneClick(const String& element) {
   auto it = hostedPluginWindows.find(element);
   if (it == hostedPluginWindows.end() || !it->second) return;
   if (it->second->isOpen()) {
+    // The open editor comes to the front; no second one opens.
+    it->second->show();
     openedBySelection = false;
     return;
   }
   it->second->show();
   openedBySelection = true;
+}
+
+void TavroMainWindow::recordPendingEditorSteps() {
+  // A step may reach the chain and the map; the controllers are held meanwhile.
+  std::vector<std::shared_ptr<HostedPluginWindowController>> editors;
+  for (const auto& entry : hostedPluginWindows)
+    if (entry.second) editors.push_back(entry.second);
+  for (const auto& editor : editors) editor->recordPendingStep();
 }
 
 void TavroMainWindow::onLaneDoubleClick(const String& element) {

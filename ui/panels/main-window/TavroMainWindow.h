@@ -132,6 +132,9 @@ class TavroMainWindow : public Window {
   void updateMeters();
   // Every page's displays and the lane's thumbnail meters.
   void resetAllDisplays();
+  // Every hosted plug-in editor's change not yet a step becomes one (before
+  // an undo or a redo).
+  void recordPendingEditorSteps();
   // The engine's current track changed: the displays start over.
   void onCurrentClipChanged() { resetAllDisplays(); }
   void setSampleRate(checked_value<float> rate);

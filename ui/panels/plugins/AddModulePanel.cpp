@@ -271,18 +271,28 @@ void AddModule::onPluginInfoChanged(const Vodove::PluginID& id) {
 }
 
 void AddModule::onPluginChosen(const Vodove::PluginID& id) {
-  executeCommand(Command::InstantiatePluginCommand(id));
+  // The element the command adds to the chain, under whatever name it got:
+  // another element may hold the plug-in's own name already.
+  std::vector<String> added;
+  {
+    ScopedConnection watch;
+    if (chainController)
+      watch = chainController->elementAdded.connect([&added](const String& name) { added.push_back(name); });
+    executeCommand(Command::InstantiatePluginCommand(id));
+  }
   if (!pluginManager || !dspSet) return;
-  const Vodove::PluginInfo record = pluginManager->getPluginInfo(id);
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(record.text));
-  if (!composite || !composite->IsPluginElement()) return;
-  auto member = composite->GetChildren().find(record.text);
-  if (member == composite->GetChildren().end()) return;
-  auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
-  if (!host || !host->HasPluginInstance()) return;
-  Vodove::PluginID hosted;
-  Vodove::PluginID::FromString(hosted, host->GetPluginID());
-  getUndoStepSignal()(pluginManager->getPluginInfo(hosted).text + String(" Module: Added"));
+  for (const String& name : added) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(name));
+    if (!composite || !composite->IsPluginElement()) continue;
+    auto member = composite->GetChildren().find(name);
+    if (member == composite->GetChildren().end()) continue;
+    auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
+    if (!host || !host->HasPluginInstance()) continue;
+    Vodove::PluginID hosted;
+    Vodove::PluginID::FromString(hosted, host->GetPluginID());
+    getUndoStepSignal()(pluginManager->getPluginInfo(hosted).text + String(" Module: Added"));
+    return;
+  }
 }
 
 void AddModule::startScan(unsigned int scanType) {

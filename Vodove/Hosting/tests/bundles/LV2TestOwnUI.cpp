@@ -1,0 +1,110 @@
+// An X11 UI for the controls plug-in: a plain window inside the host's
+// parent. It asks the host for a size (through ui:resize) only when
+// TAVRO_TEST_UI_SIZE gives one ("width height"). The host drives it through
+// the steps port: each value it is sent there after the first, 1 to 6, makes
+// it write the matching entry of kWrites to the level port. Every value it
+// is sent is appended, as "port value", to the file that
+// TAVRO_TEST_UI_EVENTS names, when set.
+
+#include <X11/Xlib.h>
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#ifndef OWN_UI_PLUGIN_URI
+#define OWN_UI_PLUGIN_URI "urn:tavro:test:lv2-own-ui"
+#endif
+
+namespace {
+
+const uint32_t kLevel = 0;
+const uint32_t kSteps = 4;
+const float kWrites[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 6.0f};
+
+struct OwnUI {
+  Display* display = nullptr;
+  Window window = 0;
+  LV2UI_Write_Function write = nullptr;
+  LV2UI_Controller controller = nullptr;
+  bool stepsSeen = false;
+};
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+  Window parent = 0;
+  for (const LV2_Feature* const* f = features; f && *f; ++f)
+    if (!std::strcmp((*f)->URI, LV2_UI__parent)) parent = static_cast<Window>(reinterpret_cast<uintptr_t>((*f)->data));
+  if (!parent) return nullptr;
+  OwnUI* ui = new (std::nothrow) OwnUI;
+  if (!ui) return nullptr;
+  ui->display = XOpenDisplay(nullptr);
+  if (!ui->display) {
+    delete ui;
+    return nullptr;
+  }
+  ui->write = write;
+  ui->controller = controller;
+  ui->window = XCreateSimpleWindow(ui->display, parent, 0, 0, 160, 90, 0, 0, 0x336699);
+  XMapWindow(ui->display, ui->window);
+  XFlush(ui->display);
+  int width = 0, height = 0;
+  const char* size = std::getenv("TAVRO_TEST_UI_SIZE");
+  if (size && std::sscanf(size, "%d %d", &width, &height) == 2)
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+      if (!std::strcmp((*f)->URI, LV2_UI__resize)) {
+        const auto* resize = static_cast<const LV2UI_Resize*>((*f)->data);
+        resize->ui_resize(resize->handle, width, height);
+      }
+  *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->window));
+  return ui;
+}
+
+void Cleanup(LV2UI_Handle handle) {
+  OwnUI* ui = static_cast<OwnUI*>(handle);
+  XDestroyWindow(ui->display, ui->window);
+  XCloseDisplay(ui->display);
+  delete ui;
+}
+
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+  OwnUI* ui = static_cast<OwnUI*>(handle);
+  if (format != 0 || size != sizeof(float) || !buffer) return;
+  float value = 0.0f;
+  std::memcpy(&value, buffer, sizeof value);
+  if (const char* path = std::getenv("TAVRO_TEST_UI_EVENTS")) {
+    if (FILE* out = std::fopen(path, "a")) {
+      std::fprintf(out, "%u %g\n", port, static_cast<double>(value));
+      std::fclose(out);
+    }
+  }
+  if (port != kSteps) return;
+  if (!ui->stepsSeen) {
+    ui->stepsSeen = true;
+    return;
+  }
+  const long entry = std::lround(value) - 1;
+  if (entry < 0 || entry >= static_cast<long>(sizeof kWrites / sizeof kWrites[0])) return;
+  ui->write(ui->controller, kLevel, sizeof(float), 0, &kWrites[entry]);
+}
+
+int Idle(LV2UI_Handle) { return 0; }
+
+const LV2UI_Idle_Interface kIdle = {Idle};
+
+const void* ExtensionData(const char* uri) { return !std::strcmp(uri, LV2_UI__idleInterface) ? &kIdle : nullptr; }
+
+const LV2UI_Descriptor kDescriptor = {OWN_UI_PLUGIN_URI "#ui", Instantiate, Cleanup, PortEvent, ExtensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}

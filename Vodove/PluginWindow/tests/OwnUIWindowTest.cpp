@@ -1,0 +1,117 @@
+// A hosted plug-in's own X11 UI in its editor window, on an X server of the
+// test's own through the X11 platform.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/Hosting/PluginHost.h"
+#include "Vodove/PluginWindow/HostedPluginWindowController.h"
+#include "tests/support/ScopedEnv.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/cocoa/tests/XvfbServer.h"
+#include "ui/cocoa/x11/X11Platform.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/ScreenPlacement.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using TestSupport::ScopedEnv;
+
+const char* const kOwnUI = "urn:tavro:test:lv2-own-ui";
+
+struct NowInstantiator : Vodove::PluginInstantiator {
+  void requestInstantiation(Vodove::PluginInstantiatorHandler* h) override { h->instantiate(this); }
+  void requestRelease(Vodove::PluginInstantiatorHandler* h) override { h->releasePlugin(); }
+};
+
+class OwnUIWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (xvfb_test::XvfbServer::program().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    server = std::make_unique<xvfb_test::XvfbServer>();
+    ASSERT_TRUE(server->isRunning());
+    display = std::make_unique<ScopedEnv>("DISPLAY", server->display());
+    platform = UI::Native::X11PlatformSupport::open(server->display().c_str());
+    ASSERT_NE(platform, nullptr);
+    UI::Native::setPlatformSupport(platform);
+    canvas = std::make_unique<UI::Canvas>("Own UI Test", 1, 1, "", "UI/Layout");
+    canvas->setKeyWindowTracking(false);
+    x = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(x, nullptr);
+  }
+  void TearDown() override {
+    controller.reset();
+    element.reset();
+    canvas.reset();
+    if (x) XCloseDisplay(x);
+    if (platform) {
+      EXPECT_EQ(platform->getErrorCount(), 0) << "X error " << platform->getLastErrorCode();
+      UI::Native::setPlatformSupport(new UI::Native::HeadlessPlatformSupport());
+    }
+    platform = nullptr;
+    server.reset();
+  }
+
+  ScopedEnv lv2Path{"LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER};
+  std::unique_ptr<xvfb_test::XvfbServer> server;
+  std::unique_ptr<ScopedEnv> display;
+  UI::Native::X11PlatformSupport* platform = nullptr;
+  std::unique_ptr<UI::Canvas> canvas;
+  Vodove::ElementHostImpl elementHost;
+  NowInstantiator instantiator;
+  std::unique_ptr<Vodove::PluginHost> element;
+  std::unique_ptr<UI::HostedPluginWindowController> controller;
+  Display* x = nullptr;
+};
+
+// The window's content takes the size the UI asks for, held within the
+// display below its menu bar; a UI that asks none, or an empty size, leaves
+// the generic editor's size (one row per control port): never an empty or
+// a huge window.
+TEST_F(OwnUIWindowTest, TheEditorTakesTheUIsSizeWithinTheDisplay) {
+  UI::DisplayInfo main;
+  ASSERT_TRUE(UI::getDisplaySource().getMainDisplay(main));
+  const int displayWidth = static_cast<int>(main.width);
+  const int belowMenuBar = static_cast<int>(main.height) - UI::kMenuBarHeight;
+  const int genericHeight = 40 + 28 * 6;
+  struct Case {
+    const char* asked;  // what the UI asks through ui:resize; none when null
+    int width, height;
+  } cases[] = {
+      {nullptr, 420, genericHeight},
+      {"0 0", 420, genericHeight},
+      {"300 200", 300, 200},
+      {"16384 16384", displayWidth, belowMenuBar},
+      {"2000 100", displayWidth, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked ? c.asked : "no size asked");
+    std::unique_ptr<ScopedEnv> size;
+    if (c.asked) size = std::make_unique<ScopedEnv>("TAVRO_TEST_UI_SIZE", c.asked);
+    controller.reset();
+    element = std::make_unique<Vodove::PluginHost>(&elementHost, 2, nullptr, &instantiator, "Vendor", 48000.0f,
+                                                   "Product");
+    element->setPluginID(Vodove::PluginID::makeLV2(kOwnUI), true);
+    ASSERT_NE(dynamic_cast<Vodove::LV2Plugin*>(element->getPlugin()), nullptr);
+    controller = std::make_unique<UI::HostedPluginWindowController>(element.get(), canvas.get(), nullptr);
+    ASSERT_TRUE(controller->isOpen());
+    EXPECT_TRUE(controller->showsOwnUI()) << controller->getFallbackReason().StdString();
+    platform->pumpUntil([] { return false; }, 100);
+    const UI::Rect content = controller->getHostWindow()->getContentRect();
+    EXPECT_EQ(content.width(), c.width);
+    EXPECT_EQ(content.height(), c.height);
+    // The X server's window, as the user sees it.
+    XWindowAttributes shown;
+    ASSERT_TRUE(XGetWindowAttributes(x, controller->getHostWindow()->getNativeView()->getNativeHandle(), &shown));
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+  }
+}
+
+}  // namespace
