@@ -475,7 +475,8 @@ void CrossOver::PostDesign(unsigned index, float value, bool keep) {
   else if (index == kType) type = unsigned(value);
   else if (index == kBandCount) {
     n = unsigned(value);
-    if (n >= 3) std::sort(f, f + (n - 1));
+    // The crossovers of n bands, at most the three there are.
+    if (n >= 3) std::sort(f, f + std::min(n - 1, 3u));
   }
   PostCommand(new CrossOverSetParamsCommand(this, n, f, type, keep, q));
 }
