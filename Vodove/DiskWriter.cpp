@@ -47,7 +47,6 @@ DiskWriter::DiskWriter(uint32_t maxChannels, DiskReader* reader)
     : lock_(String("DiskWriter")),
       ring_(String("DiskWriter"), kRingEntries),
       reader_(reader),
-      maxChannels_(maxChannels),
       append_(&AppendToFile) {
   const size_t samples = size_t(maxChannels) * RecordBlock::kFrames;
   for (unsigned i = 0; i < ring_.getCount(); ++i) ring_.at(i).samples.reserve(samples);

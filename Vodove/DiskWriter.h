@@ -91,7 +91,6 @@ class DiskWriter : private noncopyable {
   std::vector<int32_t> failedVersions_;
   std::vector<float> scratch_;
   std::vector<Prepended> prepended_;
-  uint32_t maxChannels_;
   AppendFunction append_;
 };
 

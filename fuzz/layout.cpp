@@ -5,22 +5,31 @@
 // into memory, so that the numbers reach the widgets' layout and drawing.
 //
 // Windows that code makes and layouts then dress are there too, by name: an
-// options dialog of two plain pages ("Dialog Option") and the vintage EQ's and
-// tape's curves over their modules ("VintageEQCurve", "VintageTapeCurve").
+// options dialog of two plain pages ("Dialog Option"), the vintage EQ's and
+// tape's curves over their modules ("VintageEQCurve", "VintageTapeCurve"), the
+// equalizer's curve over an 8-band equalizer with a deep narrow cut selected
+// ("EQ Curve Main") and a gain-reduction trace fed by meter delegates
+// ("Gain Reduction MultiTrace").
 //
 // With TAVRO_LAYOUT_SEEDS=FOLDER the program writes one seed per factory type
 // into the folder (the type with every property it has, at its default) and
 // exits: fuzz/corpus/layout/type-* are made that way.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Path.h"
+#include "controller/ParamMemory.h"
+#include "dsp/meters/AudioStreamer.h"
+#include "dsp/meters/MeterResultTransport.h"
+#include "dsp/modules/CurveControllers.h"
 #include "fuzz/FuzzSupport.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
@@ -39,10 +48,19 @@
 #include "ui/panels/modules/ModuleWindowTypes.h"
 #include "ui/panels/modules/VintageEQCurve.h"
 #include "ui/panels/modules/VintageTapeCurve.h"
+#include "ui/views/analysis/MultiTrace.h"
+#include "ui/views/audio-canvas/DelayScale.h"
+#include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/MagScale.h"
+#include "ui/views/audio-canvas/PhaseScale.h"
+#include "ui/views/curves/EQCurve.h"
+#include "ui/views/curves/EQShapeMenu.h"
+#include "ui/views/curves/tests/EqualizerTestSupport.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
+#include "tests/support/FakeMeterDelegates.h"
 
 namespace {
 
@@ -80,6 +98,86 @@ class Options : public UI::Dialog::OptionBase {
     return new UI::TavroOptionsTab(frame, parent, name, caption);
   }
   String getVersionText(bool) override { return String("Version"); }
+};
+
+class ShapeGroups : public UI::EQShapeMenuDelegate {
+ public:
+  std::vector<Entry> getShapeGroups() override { return {{String("Bell"), 0}, {String("Shelf"), 1}}; }
+  std::vector<Entry> getShapes(unsigned) override { return {}; }
+};
+
+// The equalizer's curve over its own 8-band equalizer: a shelf, a boost and a
+// -30 dB cut of Q 40 whose node is selected, so that the selected band's
+// curve, its fill and its Q handles are drawn with the layout's numbers.
+struct EqualizerCurve {
+  EqualizerCurve() : freq("Freq", false), mag("Mag"), phase("Phase"), delay("Delay"), musicalUnits(false) {
+    freq.laneCount = 1;
+    freq.setScaleType(UI::FreqScaleType::Log);
+    freq.setLimits(value_range<float>(10.0f, 40000.0f));
+    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
+    mag.setScaleType(UI::MagScaleType::Decibel);
+    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    for (UI::LaneValueScale* s : {static_cast<UI::LaneValueScale*>(&phase), static_cast<UI::LaneValueScale*>(&delay)})
+      s->laneCount = 1;
+    phase.setRange(value_range<float>(-180.0f, 180.0f), true, false);
+    delay.setRange(value_range<float>(-2.0f, 10.0f), true, false);
+    eq.setBand(0, 1, 90.0f, 5.0f, 0.8f);
+    eq.setBand(2, 0, 1000.0f, -30.0f, 40.0f);
+    eq.setBand(5, 0, 6000.0f, 9.0f, 2.0f);
+    controller.reset(new Controller::EqualizerFilterCurveController(&eq.module, &musicalUnits, &eq.root, 0));
+  }
+  UI::EQCurve* make(UI::Frame* frame, UI::Window* parent) {
+    UI::EQCurveOptions::AssetOptions assets;
+    assets.nodeImage = String("UI/png/Panel/Equalizer/node_assets/Band_%1/node_default.png");
+    assets.selectedNodeImage = String("UI/png/Panel/Equalizer/node_assets/Band_%1/node_selected.png");
+    assets.bandColorName = String("Band%1EQColor");
+    auto* curve = new UI::EQCurve(frame, parent, String("EQ Curve Main"), controller.get(), nullptr, &shapes,
+                                  UI::EQCurveOptions::CurveScales{&freq, &mag, &delay, &phase},
+                                  UI::EQCurveOptions::DrawOptions().setDrawAllBandCurves(), assets);
+    curve->setBounds(0, 0, 640, 300);
+    curve->setSampleRate(48000.0f);
+    curve->setAllExtraCurves(true);
+    curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
+    return curve;
+  }
+  UI::FreqScale freq;
+  UI::MagScale mag;
+  UI::PhaseScale phase;
+  UI::DelayScale delay;
+  Controller::BoolParamMemory musicalUnits;
+  curve_test::Equalizer eq;
+  std::unique_ptr<Controller::EqualizerFilterCurveController> controller;
+  ShapeGroups shapes;
+};
+
+// A gain-reduction trace over its meter delegates, given a second of gain
+// values and of the waveform's min/max blocks each time it is made.
+struct GainReductionTrace {
+  typedef DSP::Meter::AudioStreamer::MinMaxResult MinMax;
+  UI::MultiTrace* make(UI::Frame* frame, UI::Window* parent) {
+    auto* trace = new UI::MultiTrace(frame, parent, String("Gain Reduction MultiTrace"), &element, traces.get(),
+                                     minMax.get(), true);
+    trace->setBounds(0, 300, 640, 200);
+    std::vector<MinMax> blocks(48000 / 256);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const float a = 0.8f * std::fabs(std::sin(static_cast<float>(i) * 0.05f));
+      blocks[i].frameCount = 256;
+      blocks[i].minimums = {-a, -a};
+      blocks[i].maximums = {a, a};
+    }
+    minMax.deliver(blocks);
+    std::vector<DSP::Meter::TraceResult> gains(48000 / 512);
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+      gains[i].count = 512;
+      gains[i].value = std::pow(10.0f, -0.6f * std::fabs(std::sin(static_cast<float>(i) * 0.1f)));
+    }
+    traces.deliver(gains);
+    return trace;
+  }
+  TestSupport::TestElementHost elementHost{String("Trace Host"), 512};
+  TestSupport::FakeMeterElement element{&elementHost, "Gain Reduction", 48000.0f};
+  TestSupport::FakeMeterDelegate<DSP::Meter::TraceResult> traces{"Gain Reduction Stream", 48000.0f};
+  TestSupport::FakeMeterDelegate<MinMax> minMax{"Min Max Stream", 48000.0f};
 };
 
 UI::FontDescription font(float size) {
@@ -120,6 +218,8 @@ struct Host {
   Util::ConfigFile options{String("com.tessaly.layout-fuzz")};
   DSP::TavroVintageEQ vintageEQ{nullptr, String("Vintage EQ"), 44100.0f, DSP::kChannelConfigStereo};
   DSP::TavroVintageTape vintageTape{nullptr, String("Vintage Tape"), 44100.0f, DSP::kChannelConfigStereo};
+  EqualizerCurve equalizerCurve;
+  GainReductionTrace gainReductionTrace;
 };
 
 // Preferences and caches of the canvas stay in the fuzz run's own folder.
@@ -204,6 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (names("VintageTapeCurve"))
     (new UI::VintageTapeCurve(&h.frame, root.get(), String("VintageTapeCurve"), &h.vintageTape))
         ->setBounds(0, 0, 640, 300);
+  if (names("EQ Curve Main")) h.equalizerCurve.make(&h.frame, root.get());
+  if (names("Gain Reduction MultiTrace")) h.gainReductionTrace.make(&h.frame, root.get());
   UI::LayoutFile::loadLayoutFileAndNotify(String(path), &h.frame, root.get());
   h.frame.invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1), false);
   h.frame.paint(true);

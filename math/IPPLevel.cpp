@@ -25,8 +25,9 @@ inline uint32_t FloatToBits(float f) {
 
 // Four lanes at a time, branch-free so that the compiler keeps them in
 // vector registers. Single-precision exponential: range reduction by
-// k = floor(t log2 e + 0.5), a degree-5 polynomial, scaling by 2^k.
-inline void PolyExp4(const float* t, float* out) {
+// k = floor(t log2 e + 0.5), a degree-5 polynomial, scaling by 2^k. This
+// and the logarithm below serve where the SSE2 forms do not.
+[[maybe_unused]] inline void PolyExp4(const float* t, float* out) {
   float x[4], fx[4], y[4];
   int32_t e[4];
   for (int k = 0; k < 4; ++k) {
@@ -60,7 +61,7 @@ inline void PolyExp4(const float* t, float* out) {
 
 // Single-precision natural logarithm: mantissa and exponent split and a
 // degree-8 polynomial; x <= 0 gives NaN.
-inline void PolyLog4(const float* in, float* out) {
+[[maybe_unused]] inline void PolyLog4(const float* in, float* out) {
   const float minNorm = std::numeric_limits<float>::min();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (int k = 0; k < 4; ++k) {

@@ -74,29 +74,42 @@ class VintageModuleDSPSet : public ModuleDSPSet {
   Maker maker_;
 };
 
-// The set of a vintage module whose parameters exist once per processing
-// mode, linked across the modes (Module::GetLinkedParamGroups) and published
-// under linkKey.
+// The set of the vintage module Module, made as Module(host, name, rate,
+// config) for each audio configuration.
 template <class Module>
-class LinkedVintageModuleDSPSet : public VintageModuleDSPSet {
+class VintageModuleDSPSetOf : public VintageModuleDSPSet {
  public:
-  LinkedVintageModuleDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
-                            int maximumLane, Preset::PresetNameTable table, String moduleName, String linkKey)
+  VintageModuleDSPSetOf(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+                        int maximumLane, Preset::PresetNameTable table, String moduleName)
       : VintageModuleDSPSet(host, registry, std::move(descriptions), maximumLane, std::move(table),
-                            std::move(moduleName), &Make),
-        linkKey_(std::move(linkKey)) {}
-
-  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
-    VintageModuleDSPSet::SetAudioConfiguration(sampleRate, config);
-    auto* module = dynamic_cast<Module*>(moduleElement.get());
-    linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), linkKey_);
-  }
+                            std::move(moduleName), &Make) {}
 
  private:
   static std::shared_ptr<TavroChainElement> Make(ElementHost* host, const String& name, float rate,
                                                  ChannelConfig config) {
     return std::make_shared<Module>(host, name, rate, config);
   }
+};
+
+// The set of a vintage module whose parameters exist once per processing
+// mode, linked across the modes (Module::GetLinkedParamGroups) and published
+// under linkKey.
+template <class Module>
+class LinkedVintageModuleDSPSet : public VintageModuleDSPSetOf<Module> {
+ public:
+  LinkedVintageModuleDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+                            int maximumLane, Preset::PresetNameTable table, String moduleName, String linkKey)
+      : VintageModuleDSPSetOf<Module>(host, registry, std::move(descriptions), maximumLane, std::move(table),
+                                      std::move(moduleName)),
+        linkKey_(std::move(linkKey)) {}
+
+  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
+    VintageModuleDSPSetOf<Module>::SetAudioConfiguration(sampleRate, config);
+    auto* module = dynamic_cast<Module*>(this->moduleElement.get());
+    this->linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), linkKey_);
+  }
+
+ private:
   String linkKey_;
 };
 

@@ -39,6 +39,7 @@ class PluginSetView : public PluginDSPSet {
   DSPSetBase* GetUnderlyingSet() const override { return set_; }
 
   void Refresh(AutoDSPSet* set);
+  using PluginDSPSet::Refresh;
   // Whether the element is an entry of the set's chain (its latency counts
   // through the chain element).
   bool IsChainEntry(const ElementDispatcher* element) const;

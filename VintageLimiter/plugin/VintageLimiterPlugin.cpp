@@ -41,12 +41,8 @@ Transform::Transform(Plugin* plugin, TransformOptions options)
 }
 
 TavroDSPSet* Transform::createDSPSet() {
-  return new VintageModuleDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()),
-                                 String("Vintage Limiter"),
-                                 [](ElementHost* host, const String& name, float rate, ChannelConfig config) {
-                                   return std::shared_ptr<TavroChainElement>(
-                                       std::make_shared<TavroTubeLimiter>(host, name, rate, config));
-                                 });
+  return new VintageModuleDSPSetOf<TavroTubeLimiter>(&plugin(), registry_.get(), getElementDescriptions(), 1,
+                                         MakeModuleNameTable(getRow()), String("Vintage Limiter"));
 }
 
 }  // namespace VintageLimiterPlugin

@@ -41,12 +41,8 @@ Transform::Transform(Plugin* plugin, TransformOptions options)
 }
 
 TavroDSPSet* Transform::createDSPSet() {
-  return new VintageModuleDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()),
-                                 String("Vintage Tape"),
-                                 [](ElementHost* host, const String& name, float rate, ChannelConfig config) {
-                                   return std::shared_ptr<TavroChainElement>(
-                                       std::make_shared<TavroVintageTape>(host, name, rate, config));
-                                 });
+  return new VintageModuleDSPSetOf<TavroVintageTape>(&plugin(), registry_.get(), getElementDescriptions(), 1,
+                                         MakeModuleNameTable(getRow()), String("Vintage Tape"));
 }
 
 }  // namespace VintageTapePlugin

@@ -553,6 +553,12 @@ struct LV2Plugin::Impl {
                                        NodeText(lilv_scale_point_get_label(sp)));
           }
           lilv_scale_points_free(points);
+          // The store hands them over in an order of its own, which differs
+          // from build to build: a choice lists and cycles them by value,
+          // any that is no number last.
+          std::stable_sort(p.scalePoints.begin(), p.scalePoints.end(), [](const auto& a, const auto& b) {
+            return !std::isnan(a.first) && (std::isnan(b.first) || a.first < b.first);
+          });
         }
       }
       switch (p.kind) {

@@ -3,6 +3,7 @@
 #include "Vodove/Hosting/MessagePackLimits.h"
 #include "Vodove/Hosting/ScanProtocolPack.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -19,7 +20,12 @@ namespace {
 // Appends to a byte vector, for msgpack's packer.
 struct VectorSink {
   std::vector<uint8_t>& out;
-  void write(const char* data, size_t size) { out.insert(out.end(), data, data + size); }
+  void write(const char* data, size_t size) {
+    if (size == 0) return;
+    const size_t at = out.size();
+    out.resize(at + size);
+    std::memcpy(out.data() + at, data, size);
+  }
 };
 
 template <typename Stream>

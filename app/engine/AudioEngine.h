@@ -273,7 +273,6 @@ class AudioEngine : public Trackable {
   int32_t transportState_ = 0;
   bool closeDeviceWhenStopped_ = false;
   bool toldPlayingSilently_ = false;
-  unsigned insertIndex_ = 0;
   String deviceError_;
   std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;
   std::unique_ptr<Controller::Param<long long>> trimStart_;

@@ -39,7 +39,6 @@ class OverlapSaveFilter {
   void Release();
 
   unsigned numChannels = 0;
-  unsigned pairs = 0;
   unsigned size = 0;
   unsigned length = 0;  // taps
   unsigned hop = 0;

@@ -48,7 +48,6 @@ float Clamp(float v, float lo, float hi) {
 
 Resampler::Resampler(ElementHost* host, unsigned sampleRate, ChannelConfig config, int noParameters)
     : ElementDispatcher(host, String("Resampler"), config, 0, 0, static_cast<float>(sampleRate), 1),
-      noParams(noParameters),
       converter(0, 1000, 1000, 1, true, 16, TsResampler::GetDefaultFilterParams()),
       limiter(0, false),
       firstPoints(DefaultPoints()),

@@ -76,7 +76,6 @@ class Resampler : public ElementDispatcher {
   float cutoff = 1.0f;
   float preringing = 1.0f;
   float targetRate = 44100.0f;
-  int noParams = 0;
 
   TsResampler::TsResamplerImpl converter;
   Shared::ZAV::ZAVLimiter limiter;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "dsp/blocks/IIRFromMagnitude.h"
+#include "dsp/meters/LevelMeterShared.h"
 #include "math/Simd.h"
 
 namespace DSP {
@@ -76,22 +77,10 @@ constexpr float kOverThreshold = 0.9048374f;
 constexpr float kFloor = 1e-12f;
 constexpr unsigned kMaxMeasuredChannels = 8;
 
-const char* const kScaleLabels[] = {"dB (linear)", "dB (non-linear)", nullptr};
-const char* const kKSystemLabels[] = {"K-20", "K-14", "K-12", nullptr};
-const char* const kLUFSScaleLabels[] = {"dB (linear)", "dB (non-linear)", "BS.1771", "EBU +9", "EBU +18", nullptr};
-const char* const kSourceLabels[] = {"Stereo", "Mid/Side", nullptr};
-const char* const kRMSTimeLabels[] = {"10 (PPM)", "50", "300 (VU)", "1475", "2650", "3825", "5000", nullptr};
-const float kRMSTimeMs[] = {10, 50, 300, 1475, 2650, 3825, 5000};
 const char* const kRMSStandardLabels[] = {"0 dB is a full-scale sine wave (AES-17)",
                                           "0 dB is a full-scale square wave", nullptr};
-const char* const kHoldLabels[] = {"5", "250", "500", "1000", "5000", "Infinite", nullptr};
-const float kHoldMs[] = {5, 250, 500, 1000, 5000, 0};
-const char* const kReadoutLabels[] = {"Max Peak", "Current", nullptr};
 const char* const kDisplayLabels[] = {"RMS",       "Peak",       "RMS + Peak", "K-System",
                                       "Momentary", "Short Term", "Integrated", nullptr};
-const char* const kLeqLabels[] = {"Leq(A)", "Leq(M)", nullptr};
-const char* const kTargetTypeLabels[] = {"Absolute", "Relative", nullptr};
-const float kKSystemRef[] = {20, 14, 12};
 
 uint32_t RoundHalfAway(double v) { return v <= 0 ? 0u : uint32_t(std::floor(v + 0.5)); }
 
@@ -505,19 +494,14 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
     streams_.push_back(std::move(s));
   }
 
-  auto sized = [&](std::vector<std::vector<float>>& bufs, std::vector<float*>& ptrs, unsigned frames) {
-    bufs.assign(numChannels_, std::vector<float>(frames, 0.0f));
-    ptrs.resize(numChannels_);
-    for (unsigned c = 0; c < numChannels_; ++c) ptrs[c] = bufs[c].data();
-  };
-  sized(midSide_, midSidePtrs_, maxBlock_);
-  sized(weighted_, weightedPtrs_, maxBlock_);
-  sized(leqWeighted_, leqWeightedPtrs_, maxBlock_);
-  sized(upsampled_, upsampledPtrs_, maxBlock_ * truePeakFactor_);
+  SizeChannelBuffers(midSide_, midSidePtrs_, numChannels_, maxBlock_);
+  SizeChannelBuffers(weighted_, weightedPtrs_, numChannels_, maxBlock_);
+  SizeChannelBuffers(leqWeighted_, leqWeightedPtrs_, numChannels_, maxBlock_);
+  SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, maxBlock_ * truePeakFactor_);
   squares_.assign(settings.longTermStatistics ? maxBlock_ : 0, 0.0f);
   magnitudes_.assign(4 + maxBlock_ * truePeakFactor_, 0.0f);
   // Silence that pushes the upsampler's delay out at the end of a measurement.
-  sized(zeros_, zeroPtrs_, std::min(maxBlock_, truePeakTaps_ / 2 + 1));
+  SizeChannelBuffers(zeros_, zeroPtrs_, numChannels_, std::min(maxBlock_, truePeakTaps_ / 2 + 1));
   overHoldSubBlocks_ = RoundHalfAway(sampleRate * 0.2 / kSubBlock);
 
   finishParamRegistration();
@@ -570,7 +554,7 @@ void Level::RegisterParams(const Settings& st) {
       .SetSerializeMode(config);
   registerEnumParam(kKSystemScaleType, String("K-System Scale Type"), value_range<unsigned>(0, 2), 1, kKSystemLabels,
                     &kSystem_, [this](unsigned v) {
-                      kGain_ = std::pow(10.0f, kKSystemRef[std::min(v, 2u)] / 20.0f);
+                      kGain_ = std::pow(10.0f, kKSystemDB[std::min(v, 2u)] / 20.0f);
                       OnMeasureSwitch(true);
                     })
       .SetSerializeMode(config);
@@ -768,12 +752,7 @@ void Level::ProcessDSP(unsigned frames, float** channels) {
 void Level::Measure(Stream& s, unsigned n, float** in) {
   float** src = in;
   if (meterSource_ == 1 && numChannels_ >= 2 && !enableLUFS_) {
-    for (unsigned i = 0; i < n; ++i) {
-      const float l = in[0][i], r = in[1][i];
-      midSidePtrs_[0][i] = (l + r) * 0.5f;
-      midSidePtrs_[1][i] = (l - r) * 0.5f;
-    }
-    for (unsigned c = 2; c < numChannels_; ++c) std::fill(midSidePtrs_[c], midSidePtrs_[c] + n, 0.0f);
+    FoldMidSide(in, numChannels_, n, midSidePtrs_.data());
     src = midSidePtrs_.data();
   }
   const bool truePeak = IsTruePeakActive();

@@ -299,6 +299,7 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   void ResetClipIndicator(unsigned stream, unsigned channel);
   void ResetChannel(unsigned stream, unsigned channel, bool restart);
   void ResetAll(bool restart);
+  using ElementDispatcher::ResetAll;
   void ResetAllClipIndicators();
 
   // Integrated loudness of several meters (each on its active stream) taken

@@ -144,7 +144,12 @@ void CrossOver::ComputeHybridBandResponses(unsigned A, const std::vector<std::ve
 }
 
 void CrossOver::DesignFirMagnitudes(float* m, unsigned b, ElementThreadID thread) const {
-  const unsigned n = GetEnumParam(thread, kBandCount);
+  // Two to four bands have crossovers; a single band passes everything.
+  const unsigned n = std::min(GetEnumParam(thread, kBandCount), 4u);
+  if (n < 2) {
+    std::fill(m, m + kBins, 1.0f);
+    return;
+  }
   const double fs = GetSampleRate(), nyq = fs / 2;
   double F[3];
   for (unsigned i = 0; i + 1 < n; ++i) {

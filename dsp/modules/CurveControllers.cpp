@@ -34,7 +34,7 @@ unsigned bandCountOf(DSP::Element* element) {
 
 DynamicEQFilterCurveBandController::DynamicEQFilterCurveBandController(DSP::ElementDispatcher* module,
                                                                        unsigned index, KeyValueCoding* kvc)
-    : module_(module), index_(index) {
+    : module_(module) {
   frequency_ = lookUp<FloatParam>(kvc, "Band %1 Frequency", index);
   gain_ = lookUp<FloatParam>(kvc, "Band %1 Gain", index);
   q_ = lookUp<FloatParam>(kvc, "Band %1 Q", index);

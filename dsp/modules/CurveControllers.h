@@ -62,7 +62,6 @@ class DynamicEQFilterCurveBandController : public FilterCurveBandController {
 
  private:
   DSP::ElementDispatcher* module_;
-  unsigned index_;
   FloatParam *frequency_, *gain_, *q_, *staticGain_, *threshold_, *knee_, *attack_, *release_, *attackScale_,
       *releaseScale_;
   BoolParam *enable_, *expansion_, *autoAttackRelease_;

@@ -44,11 +44,11 @@ class CheckedUintParamToEnumParam : public EnumParam {
 };
 
 // The UI-side object behind the dynamic EQ panel, reached by key path.
-class DynamicEQController : public KeyValueCoding, public Trackable {
+class DynamicEQController final : public KeyValueCoding, public Trackable {
  public:
   // The parameters of the selected band under fixed keys that follow the
   // selection ("frequency", "gain", ..., "attack", "release").
-  class CurrentBandController : public KeyValueCodingMap, public Trackable {
+  class CurrentBandController final : public KeyValueCodingMap, public Trackable {
    public:
     CurrentBandController(DSP::Element* processors, KeyValueCoding* selection);
     ~CurrentBandController();

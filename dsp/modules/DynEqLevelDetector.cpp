@@ -164,7 +164,6 @@ unsigned sidechainTypeForShape(unsigned shape) {
 LevelFollower::LevelFollower(unsigned channels, bool filtered, bool resonant, double sampleRate)
     : channels_(channels),
       filtered_(filtered),
-      sampleRate_(sampleRate),
       filters_(channels, DetectorBandFilter(sampleRate, resonant)),
       envelope_(channels ? channels : 1),
       pointers_(channels, nullptr),

@@ -78,7 +78,6 @@ class LevelFollower {
 
   unsigned channels_;
   bool filtered_;
-  double sampleRate_;
   std::vector<DetectorBandFilter> filters_;
   EnveloperGroup envelope_;
   std::vector<float*> pointers_;

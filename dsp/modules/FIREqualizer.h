@@ -22,6 +22,7 @@ struct FirSet {
 namespace Shared {
 namespace EqualizerFIR {
 
+using EqualizerIIR::BandLayout;
 using EqualizerIIR::Changed;
 using EqualizerIIR::Ranges;
 
@@ -30,11 +31,6 @@ extern const char* const kPhaseNames[3];
 extern const char* const kResolutionNames[5];
 extern const char* const kBufferNames[7];
 extern const char* const kAmountNames[2];
-
-struct BandLayout {
-  uint32_t bands = 8;
-  Ranges ranges;
-};
 
 struct BandState {
   bool enable = false;

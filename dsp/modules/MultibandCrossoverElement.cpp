@@ -477,7 +477,8 @@ void CrossOver::PostDesign(unsigned index, float value, bool keep) {
     n = unsigned(value);
     // An owner forwards its own values here and never sees them rewritten:
     // sorted behind it, what it shows and saves would not be what plays.
-    if (n >= 3 && !HasOwner()) std::sort(f, f + (n - 1));
+    // The crossovers of n bands, at most the three there are.
+    if (n >= 3 && !HasOwner()) std::sort(f, f + std::min(n - 1, 3u));
   }
   PostCommand(new CrossOverSetParamsCommand(this, n, f, type, keep, q));
 }

@@ -43,7 +43,7 @@ void Butterworth(IIRDesign& design, bool highpass, unsigned order, double fc, do
 }  // namespace
 
 SidechainFilter::SidechainFilter(unsigned channels, const std::shared_ptr<IIRDesignSet>& designs, float sampleRate)
-    : sampleRate_(sampleRate), channels_(channels) {
+    : channels_(channels) {
   coefficients_.reserve(6 * MaxSections());
   design_ = AcquireDesign(0, designs, sampleRate);
   std::vector<double> identity(6 * 4, 0.0);

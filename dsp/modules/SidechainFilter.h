@@ -84,7 +84,6 @@ class SidechainFilter {
   void loadCascades();
   void applySingle(Coefficients c, int mode, unsigned sections);
 
-  float sampleRate_;
   unsigned channels_;
   int mode_ = kNone;
   int slope_ = 1;

@@ -10,21 +10,12 @@
 #include <memory>
 #include <sstream>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRO_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRO_LEAK_CHECKS 1
-#endif
-#endif
+#include "TsBase/Util/LeakChecks.h"
 
 #ifdef TAVRO_LEAK_CHECKS
-// The leak checker reads its suppressions from the program, not from the
-// modules it loads: the metering editor draws through Mesa's off-screen
-// driver, which keeps the framebuffers it makes for each buffer bound by
-// OSMesaMakeCurrent until the process ends.
+// The loaded plug-ins' editors draw through Mesa's drivers.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libOSMesa.so\n";
+  return Util::kLeakSuppressions;
 }
 #endif
 

@@ -46,16 +46,14 @@ struct RawPng {
   std::vector<std::vector<png_byte>> rows;
 };
 
-inline RawPng readRaw(const std::string& path) {
-  RawPng out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
+// libpng reports a fault by a long jump back to this frame alone; the file
+// stays the caller's, opened and closed once, outside the jump's reach.
+inline bool readRawFrom(FILE* f, RawPng& out) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return RawPng();
+    return false;
   }
   png_init_io(png, f);
   png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -71,9 +69,18 @@ inline RawPng readRaw(const std::string& path) {
   png_bytepp rows = png_get_rows(png, info);
   const size_t rowBytes = png_get_rowbytes(png, info);
   for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + rowBytes);
-  out.ok = true;
   png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+inline RawPng readRaw(const std::string& path) {
+  RawPng out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  const bool read = readRawFrom(f, out);
   std::fclose(f);
+  if (!read) return RawPng();
+  out.ok = true;
   return out;
 }
 

@@ -162,7 +162,7 @@ class EditField : public Window {
 // One running edit.
 class EditSession : public PopupSession, public Trackable {
  public:
-  EditSession(InlineEditRequest& request, HostWindow* pHost) : m_request(request), m_pHost(pHost) {
+  EditSession(InlineEditRequest& request, HostWindow* pHost) : m_request(request) {
     m_pView = pHost->getNativeView();
     const int width = request.width.valid() ? request.width.get() : 100;
     Font* f = request.frame->getCanvas() ? request.frame->getCanvas()->getFont() : nullptr;
@@ -278,7 +278,6 @@ class EditSession : public PopupSession, public Trackable {
   };
 
   InlineEditRequest& m_request;
-  HostWindow* m_pHost;
   NativeView* m_pView = nullptr;
   EditField* m_pField = nullptr;
   Window* m_saveFocus = nullptr;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "TsBase/Util/LeakChecks.h"
 #include "ui/core/Frame.h"
 #include "ui/core/GLFunctions.h"
 #include "ui/cocoa/GLSurface.h"
@@ -74,20 +75,10 @@ Mesa& mesa() {
 
 bool isOpenGLAvailable() { return mesa().available(); }
 
-// gcc names AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRO_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRO_LEAK_CHECKS 1
-#endif
-#endif
-
 #ifdef TAVRO_LEAK_CHECKS
-// Mesa's off-screen driver keeps the framebuffers it makes for each buffer
-// bound by OSMesaMakeCurrent until the process ends: not a leak of ours.
+// The programs that draw through Mesa's off-screen driver.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libOSMesa.so\n";
+  return Util::kLeakSuppressions;
 }
 #endif
 

@@ -85,9 +85,16 @@ class conv_safe_coordinates {
  public:
   explicit conv_safe_coordinates(VertexSource& source) : m_source(source) {}
   void rewind(unsigned id) { m_source.rewind(id); }
+  // A command that is no vertex leaves the coordinates zero, never unwritten.
   unsigned vertex(double* x, double* y) {
     const unsigned cmd = m_source.vertex(x, y);
-    if (is_vertex(cmd) && (!Limit(*x) | !Limit(*y))) ClampedVertexCount().fetch_add(1, std::memory_order_relaxed);
+    if (!is_vertex(cmd)) {
+      *x = *y = 0.0;
+      return cmd;
+    }
+    // Both are limited, whichever had to move.
+    const bool xInRange = Limit(*x), yInRange = Limit(*y);
+    if (!xInRange || !yInRange) ClampedVertexCount().fetch_add(1, std::memory_order_relaxed);
     return cmd;
   }
 

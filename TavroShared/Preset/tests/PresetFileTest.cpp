@@ -2,14 +2,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
-// gcc names AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRO_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRO_LEAK_CHECKS 1
-#endif
-#endif
+
+#include "TsBase/Util/LeakChecks.h"
 #ifdef TAVRO_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -105,6 +99,8 @@ class GermanLocale {
 #ifdef TAVRO_LEAK_CHECKS
     LeakCheckPause() { __lsan_disable(); }
     ~LeakCheckPause() { __lsan_enable(); }
+#else
+    LeakCheckPause() {}
 #endif
   };
 

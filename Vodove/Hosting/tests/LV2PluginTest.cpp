@@ -417,9 +417,10 @@ TEST_F(LV2PluginTest, ControlPortsCarryKindRangeAndUnit) {
       EXPECT_EQ(plugin.getParameterLabel(static_cast<uint32_t>(i)), String(rows[i].unit));
     }
   }
-  ASSERT_EQ(ports[3].scalePoints.size(), 3u);
-  EXPECT_EQ(ports[3].scalePoints[1].first, 1.0f);
-  EXPECT_EQ(ports[3].scalePoints[1].second, String("Firm"));
+  // The choices in the order of their values, whatever order the store keeps.
+  const std::vector<std::pair<float, String>> choices = {{0.0f, String("Soft")}, {1.0f, String("Firm")},
+                                                         {2.0f, String("Hard")}};
+  EXPECT_EQ(ports[3].scalePoints, choices);
 
   // Inputs are set from any thread; the output reads what the last block
   // wrote; other ports read 0 and take nothing.

@@ -26,7 +26,9 @@ using TavroApp::packStateString;
 using TavroApp::unpackStateString;
 
 std::vector<uint8_t> WithCount(uint32_t n, std::vector<uint8_t> stream) {
-  std::vector<uint8_t> blob = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+  std::vector<uint8_t> blob;
+  blob.reserve(4 + stream.size());
+  for (unsigned shift : {0u, 8u, 16u, 24u}) blob.push_back(uint8_t(n >> shift));
   blob.insert(blob.end(), stream.begin(), stream.end());
   return blob;
 }

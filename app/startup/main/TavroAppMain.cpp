@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "TsBase/Util/Exception.h"
+#include "TsBase/Util/LeakChecks.h"
 #include "app/startup/TavroApplication.h"
 #include "ui/cocoa/PlatformSupport.h"
 
@@ -16,22 +17,9 @@ bool hasDisplay() { return UI::Native::getPlatformSupport().hasWindowServer(); }
 
 }  // namespace
 
-// gcc names AddressSanitizer by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRO_APP_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRO_APP_LEAK_CHECKS 1
-#endif
-#endif
-
-#ifdef TAVRO_APP_LEAK_CHECKS
-// Mesa's drivers keep buffers they made until the process ends: the
-// off-screen one those of OSMesaMakeCurrent, the software GLX one those of a
-// hosted plug-in's UI (its libraries stay loaded after the UI is closed).
-// Not leaks of ours.
+#ifdef TAVRO_LEAK_CHECKS
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libOSMesa.so\nleak:swrast_dri.so\n";
+  return Util::kLeakSuppressions;
 }
 #endif
 

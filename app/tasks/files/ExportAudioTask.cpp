@@ -230,7 +230,7 @@ std::shared_ptr<TavroApp::TavroDSP> ExportAudioTask::getExportDSP() const {
   return m_exportDSP;
 }
 
-void ExportAudioTask::fail(const Util::FilePath& path, int error) {
+void ExportAudioTask::failOutput(const Util::FilePath& path, int error) {
   // The message names the user's file, never a temporary one beside it, and
   // the system's reason when there is one.
   const checked_value<Util::FilePath> output = getCurrentOutput();
@@ -269,7 +269,7 @@ void ExportAudioTask::execute() {
   // Nothing can be written without the engine and its two callbacks.
   if (!insert || !remove || m_format > kAAC || !m_engine || !(m_sampleRate > 0.0f) ||
       !m_engine->GetSampleRate().valid()) {
-    fail(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
+    failOutput(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
     return;
   }
   setStatusText(String("Preparing Bounce"));
@@ -279,7 +279,7 @@ void ExportAudioTask::execute() {
     m_exportDSP = dsp;
   }
   if (!dsp || !dsp->getDSPSet()) {
-    fail(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
+    failOutput(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
     return;
   }
   // The chain order of each track is loaded without telling anyone.
@@ -338,14 +338,14 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   // The target must be possible before anything is rendered: its folder
   // made and writable, with room for the file.
   if (const int refused = checkTargetFolder(output, track)) {
-    fail(output, refused);
+    failOutput(output, refused);
     return;
   }
 
   const checked_value<Util::FilePath> render =
       createTemporary(m_temporaryFolder, String("%1_temp").Arg(output.GetFileNameWithoutExtension()), String());
   if (!render.valid()) {
-    fail(output, errno);
+    failOutput(output, errno);
     return;
   }
   if (isCancelled()) return;
@@ -364,7 +364,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   try {
     encoder->Open();
   } catch (const ::Exception::Base& e) {
-    fail(render.get(), errorOf(e));
+    failOutput(render.get(), errorOf(e));
     return;
   }
   setStatusText(track.sourceFile.GetFileName());
@@ -372,7 +372,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   try {
     encoder->Close();
   } catch (const ::Exception::Base& e) {
-    if (rendered) fail(render.get(), errorOf(e));
+    if (rendered) failOutput(render.get(), errorOf(e));
     return;
   }
   if (!rendered || isCancelled()) return;
@@ -383,7 +383,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   try {
     Util::Dir(output.GetFolder()).Create(true);
   } catch (const ::Exception::Base& e) {
-    fail(output, errorOf(e));
+    failOutput(output, errorOf(e));
     return;
   }
   // The converted audio goes beside the target for WAV and AIFF, into a
@@ -394,7 +394,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
                                 render.get().GetFileNameWithoutExtension() + String("_resampled"), String("wav"))
               : createTemporary(output.GetFolder(), String(".") + output.GetFileName(), String("part"));
   if (!converted.valid()) {
-    fail(output, errno);
+    failOutput(output, errno);
     return;
   }
   // The status names the intermediate file for the encoders, else the output.
@@ -409,7 +409,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     const checked_value<Util::FilePath> target =
         createTemporary(output.GetFolder(), String(".") + output.GetFileName(), String("part"));
     if (!target.valid()) {
-      fail(output, errno);
+      failOutput(output, errno);
       return;
     }
     if (!encodeFile(m_format, converted.get(), target.get(), output, convertedFrames)) return;
@@ -623,7 +623,7 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
     m_engine->SetStopSample(checked_value<unsigned long long>(start + end));
   }
   if (!m_engine->BeginBounce(kBlockSize, start)) {
-    fail(encoder.GetPath());
+    failOutput(encoder.GetPath());
     return false;
   }
   struct EndBounce {
@@ -643,7 +643,7 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
     }
   }
   if (!allHeld) {
-    fail(encoder.GetPath());
+    failOutput(encoder.GetPath());
     return false;
   }
   primeExportSet();
@@ -651,7 +651,7 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
     if (isCancelled()) return false;
     const unsigned n = unsigned(std::min<uint64_t>(kBlockSize, end - p));
     if (!m_engine->RenderBounce(n, buffers.ptrs.data())) {
-      fail(encoder.GetPath());
+      failOutput(encoder.GetPath());
       return false;
     }
     if (p + n > latency) {
@@ -660,10 +660,10 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
       try {
         encoder.WriteFloat(n - skip, from.data());
       } catch (const Util::Exception::FileIO& e) {
-        fail(encoder.GetPath(), e.GetErrorNumber());
+        failOutput(encoder.GetPath(), e.GetErrorNumber());
         return false;
       } catch (const Audio::Encode::Exception::EncodeError&) {
-        fail(encoder.GetPath());
+        failOutput(encoder.GetPath());
         return false;
       }
       m_renderedFrames += n - skip;
@@ -683,7 +683,7 @@ bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::Fil
     try {
       Util::File::Copy(source, destination, Util::File::CopyMode::Overwrite);
     } catch (const Util::Exception::FileIO& e) {
-      fail(destination, e.GetErrorNumber());
+      failOutput(destination, e.GetErrorNumber());
       return false;
     }
     written = m_renderedFrames;
@@ -697,7 +697,7 @@ bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::Fil
   info.fileKindValid = 1;
   std::shared_ptr<Vodove::Clip> clip = std::make_shared<Vodove::Clip>(info);
   if (!clip->getEditList()) {
-    fail(destination);
+    failOutput(destination);
     return false;
   }
   const unsigned channels = clip->getNumChannels();
@@ -717,7 +717,7 @@ bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::Fil
     converted = resampler.ProcessOffline(host);
   }
   if (!converted) {
-    fail(destination);
+    failOutput(destination);
     return false;
   }
   return writeResampledFile(host, channels, destination, format, written);
@@ -739,7 +739,7 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
   try {
     encoder->Open();
   } catch (const ::Exception::Base& e) {
-    fail(destination, errorOf(e));
+    failOutput(destination, errorOf(e));
     return false;
   }
   // The one quantisation: the dither of the export set first, at the export depth.
@@ -765,7 +765,7 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
       if (m < kBlockSize) buffers.clear();
       if (!converted.readOutput(position, m, buffers.ptrs.data())) {
         encoder->Close();
-        fail(destination);
+        failOutput(destination);
         return false;
       }
       if (dither) {
@@ -779,7 +779,7 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
     }
     encoder->Close();
   } catch (const ::Exception::Base& e) {
-    fail(destination, errorOf(e));
+    failOutput(destination, errorOf(e));
     return false;
   }
   written = length;
@@ -812,7 +812,7 @@ bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath,
     setStatusText(String("Encoding file to %1").Arg(kFormatNames[format]));
     const unsigned channels = unsigned(std::max(source.numChannels, 1));
     if (channels != unsigned(record.numChannels)) {
-      fail(outputPath);
+      failOutput(outputPath);
       return false;
     }
     decoder.Seek(0);
@@ -831,17 +831,17 @@ bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath,
     decoder.Close();
     encoder->Close();
     if (!whole) {
-      fail(outputPath);
+      failOutput(outputPath);
       return false;
     }
   } catch (const Audio::Decode::Exception::BadFormat&) {
-    fail(outputPath);
+    failOutput(outputPath);
     return false;
   } catch (const Audio::Encode::Exception::EncodeError&) {
-    fail(outputPath);
+    failOutput(outputPath);
     return false;
   } catch (const Util::Exception::FileIO& e) {
-    fail(outputPath, e.GetErrorNumber());
+    failOutput(outputPath, e.GetErrorNumber());
     return false;
   }
   return true;
@@ -863,7 +863,7 @@ bool ExportAudioTask::finishOutput(const Util::FilePath& written, const Util::Fi
     result = ::renameat2(AT_FDCWD, from.CStr(), AT_FDCWD, to.CStr(), RENAME_NOREPLACE);
   }
   if (result != 0) {
-    fail(target, errno);
+    failOutput(target, errno);
     return false;
   }
   m_temporaries.erase(std::remove(m_temporaries.begin(), m_temporaries.end(), written), m_temporaries.end());

@@ -139,7 +139,7 @@ class ExportAudioTask : public TavroTask {
   void removeElements();
   // Tells the failure, naming the current output (else path) and the
   // system's reason for error (0: none), and cancels.
-  void fail(const Util::FilePath& path, int error = 0);
+  void failOutput(const Util::FilePath& path, int error = 0);
   // 0 when the target's folder exists or could be made, takes a new file
   // and has room for the track; else the error number that says why not.
   int checkTargetFolder(const Util::FilePath& output, const TrackRecord& track);

@@ -127,7 +127,7 @@ TEST(ChainOrderBytes, LayoutOfNamesAndTruncation) {
   for (char c : std::string("Equalizer")) expected.push_back(static_cast<uint8_t>(c));
   for (uint8_t b : {8, 0, 0, 0}) expected.push_back(b);
   for (char c : std::string("Dynamics")) expected.push_back(static_cast<uint8_t>(c));
-  EXPECT_EQ(25u, two.size());
+  ASSERT_EQ(25u, two.size());
   EXPECT_EQ(expected, two);
 
   const std::string longName(300, 'x');
@@ -141,10 +141,8 @@ TEST(ChainOrderBytes, LayoutOfNamesAndTruncation) {
     std::vector<uint8_t> bytes;
     size_t names;
   };
-  std::vector<uint8_t> truncated = two;
-  truncated.pop_back();
-  std::vector<uint8_t> shortLength = two;
-  shortLength.resize(15);
+  const std::vector<uint8_t> truncated(two.begin(), two.end() - 1);
+  const std::vector<uint8_t> shortLength(two.begin(), two.begin() + 15);
   std::vector<uint8_t> huge = {0xFF, 0xFF, 0xFF, 0xFF, 'a'};
   const Case cases[] = {{two, 2}, {truncated, 1}, {shortLength, 1}, {huge, 0}, {{}, 0}, {{0, 0, 0, 0}, 1}};
   for (const Case& c : cases)

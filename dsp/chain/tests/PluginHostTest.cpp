@@ -44,7 +44,9 @@ struct HostedFixture {
   // The extra bytes: u32 length, the identity text, the state.
   static std::vector<uint8_t> Bytes(const String& identity, std::vector<uint8_t> state = {}) {
     const uint32_t n = identity.Length();
-    std::vector<uint8_t> b{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    std::vector<uint8_t> b;
+    b.reserve(4 + n + state.size());
+    for (unsigned shift : {0u, 8u, 16u, 24u}) b.push_back(uint8_t(n >> shift));
     b.insert(b.end(), identity.CStr(), identity.CStr() + n);
     b.insert(b.end(), state.begin(), state.end());
     return b;

@@ -115,6 +115,26 @@ TEST(LevelMeterPeakRMS, SquareWaveRMSStandards) {
   }
 }
 
+// "Mid/Side" reads (L + R) / 2 on the first channel and (L - R) / 2 on the
+// second; "Stereo" reads the channels as they come.
+TEST(LevelMeterPeakRMS, MeterSourceReadsTheChannelsOrTheirSumAndDifference) {
+  struct Case {
+    unsigned source;
+    double left, right;  // expected peaks
+  } cases[] = {{0, 0.8, 0.2}, {1, 0.5, 0.3}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    MeterRun run(s);
+    run.meter.SetEnumParam(kUIThread, LevelMeter::kMeterSource, c.source);
+    run.Feed(0.5, [](unsigned ch, uint64_t i) {
+      return (ch == 0 ? 0.8f : 0.2f) * float(std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0));
+    });
+    EXPECT_NEAR(c.left, run.Read(0).peak, 0.005) << c.source;
+    EXPECT_NEAR(c.right, run.Read(1).peak, 0.005) << c.source;
+  }
+}
+
 TEST(LevelMeterPeakRMS, ClipThresholdAndInfiniteHold) {
   struct Case {
     float sample;

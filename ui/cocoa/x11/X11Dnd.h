@@ -72,7 +72,6 @@ class XdndState {
   std::vector<String> m_types;
   unsigned long m_window = 0;
   unsigned long m_target = 0;
-  int m_targetVersion = 5;
   bool m_bAccepted = false;
   unsigned long m_action = 0;
   bool m_bDropped = false;

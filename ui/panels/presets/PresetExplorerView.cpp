@@ -80,7 +80,6 @@ PresetExplorerViewBase::PresetExplorerViewBase(Frame* frame, Window* parent, con
     : FileExplorerView(frame, parent, name, config, String(kOpenFoldersKey), folder, optionIcons(options),
                        options.scrollBarInParent),
       m_bClickToLoad(options.clickToLoad),
-      m_bOptionsGiven(true),
       m_pFactory(factory),
       m_presetFolder(folder) {
   clock = [] { return static_cast<unsigned>(Util::GetTimeMs()); };

@@ -104,7 +104,6 @@ class PresetExplorerViewBase : public FileExplorerView {
   bool m_bPressPending = false;
   checked_value<unsigned int> m_lastPressedRow;
   bool m_bClickToLoad = false;
-  bool m_bOptionsGiven = false;
   Preset::PresetFileFactoryBase* m_pFactory;
   bool m_bPopulated = false;
   String m_presetFolder;

@@ -7,8 +7,7 @@ namespace UI {
 Waveform::Waveform(AudioCanvas* canvas, Frame* frame, Window* parent, String name, int mode, AudioUpdater* updater,
                    TimeScale* timeScale, AmpScale* ampScale, bool progressText, bool removeOnClear)
     : AudioDisplay(canvas, frame, parent, std::move(name), updater, progressText, timeScale, ampScale, nullptr,
-                   nullptr, removeOnClear),
-      m_nMode(mode) {
+                   nullptr, removeOnClear) {
   m_settings.oversampledPeaks = mode == 1;
 }
 

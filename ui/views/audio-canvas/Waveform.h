@@ -48,7 +48,6 @@ class Waveform : public AudioDisplay {
   void send() { setSettings(sizeof m_settings, &m_settings); }
 
   WaveformSettings m_settings;
-  int32_t m_nMode;
 };
 
 }  // namespace UI

@@ -129,20 +129,20 @@ void FilterControlCurve::onPaletteChanged() {
 }
 
 bool FilterControlCurve::onMouseLeftPress(const Point& pt, unsigned modifiers) {
-  return FilterCurveMixin::onMouseLeftPress(pt) || ControlCurve::onMouseLeftPress(pt, modifiers);
+  return FilterCurveMixin::altSoloMouseLeftPress(pt) || ControlCurve::onMouseLeftPress(pt, modifiers);
 }
 
 bool FilterControlCurve::onMouseLeftRelease(const Point& pt, unsigned modifiers) {
-  return FilterCurveMixin::onMouseLeftRelease() || ControlCurve::onMouseLeftRelease(pt, modifiers);
+  return FilterCurveMixin::altSoloMouseLeftRelease() || ControlCurve::onMouseLeftRelease(pt, modifiers);
 }
 
 bool FilterControlCurve::onMouseMove(const Point& pt, unsigned modifiers) {
   mouseMovedSignal(pt);
-  return FilterCurveMixin::onMouseMove(pt) || ControlCurve::onMouseMove(pt, modifiers);
+  return FilterCurveMixin::altSoloMouseMove(pt) || ControlCurve::onMouseMove(pt, modifiers);
 }
 
 bool FilterControlCurve::onMouseWheel(const Point& pt, int delta, unsigned modifiers) {
-  return FilterCurveMixin::onMouseWheel(pt, delta) || ControlCurve::onMouseWheel(pt, delta, modifiers);
+  return FilterCurveMixin::altSoloMouseWheel(pt, delta) || ControlCurve::onMouseWheel(pt, delta, modifiers);
 }
 
 void FilterControlCurve::onPointChanged(unsigned index, bool position, bool xHandle, bool yHandle) {

@@ -300,7 +300,7 @@ void FilterCurveMixin::layout() {
 
 // ---- Alt-solo gesture -------------------------------------------------------
 
-bool FilterCurveMixin::onMouseLeftPress(const Point& point) {
+bool FilterCurveMixin::altSoloMouseLeftPress(const Point& point) {
   if (!isAltKeyDown()) return false;
   if (owner->getSelection().valid()) {
     Point grab;
@@ -318,14 +318,14 @@ bool FilterCurveMixin::onMouseLeftPress(const Point& point) {
   return true;
 }
 
-bool FilterCurveMixin::onMouseMove(const Point& point) {
+bool FilterCurveMixin::altSoloMouseMove(const Point& point) {
   if (!altSoloActive) return false;
   altSoloPoint = point;
   updateAltSolo();
   return true;
 }
 
-bool FilterCurveMixin::onMouseLeftRelease() {
+bool FilterCurveMixin::altSoloMouseLeftRelease() {
   if (!altSoloActive) return false;
   if (owner->getFrame()->getCaptureWindow() == owner) owner->getFrame()->clearMouseCapture();
   altSoloPoint = Point(0, 0);
@@ -360,7 +360,7 @@ void FilterCurveMixin::updateAltSolo() {
   owner->invalidate();
 }
 
-bool FilterCurveMixin::onMouseWheel(const Point&, int delta) {
+bool FilterCurveMixin::altSoloMouseWheel(const Point&, int delta) {
   if (!altSoloActive) return false;
   const float q = getAltSoloQ();
   value_range<float> range = getAltSoloQRange();

@@ -65,10 +65,10 @@ class FilterCurveMixin : public FilterResponse {
   // "%1 Hz" at 0 decimals.
   virtual String formatFrequency(float hz);
   // Alt-solo gesture; true when the event was handled here.
-  virtual bool onMouseLeftPress(const Point& point);
-  virtual bool onMouseLeftRelease();
-  virtual bool onMouseMove(const Point& point);
-  virtual bool onMouseWheel(const Point& point, int delta);
+  virtual bool altSoloMouseLeftPress(const Point& point);
+  virtual bool altSoloMouseLeftRelease();
+  virtual bool altSoloMouseMove(const Point& point);
+  virtual bool altSoloMouseWheel(const Point& point, int delta);
   // From the owner's layout of its children.
   virtual void layout();
 

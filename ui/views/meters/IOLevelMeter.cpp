@@ -151,7 +151,7 @@ void IOLevelMeter::initProperties() {
   using namespace Util::PropertyTypeName;
   for (unsigned int i = kRed; i <= kKSystemGreen; ++i) {
     addStyled<unsigned int>(this, kPropertyNames[i], Color(), kColorDefaults[i]);
-    getPropertyChangedSignal(String(kPropertyNames[i])).connect(this, [this, i]() { onColorChanged(i); });
+    getPropertyChangedSignal(String(kPropertyNames[i])).connect(this, [this, i]() { onMeterColorChanged(i); });
   }
   addStyled<bool>(this, kPropertyNames[kShowClipCounters], Bool(), true);
   m_bShowClipCounters = boolProperty(kShowClipCounters);
@@ -493,7 +493,7 @@ void IOLevelMeter::OnLayoutLoaded() {
 
 // ---- Property handlers -------------------------------------------------------------------------------
 
-void IOLevelMeter::onColorChanged(unsigned int) {
+void IOLevelMeter::onMeterColorChanged(unsigned int) {
   updateColorZones();
   renderBarImages();
 }

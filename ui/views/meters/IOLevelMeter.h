@@ -190,7 +190,7 @@ class IOLevelMeter : public Window, public MeterUI<DSP::Meter::Level::LevelResul
   void onClipTextClicked();
   void onShowClipCountersChanged();
   void onClipLightChanged();
-  void onColorChanged(unsigned int number);
+  void onMeterColorChanged(unsigned int number);
 
   void updateScale();
   void updateColorZones();

@@ -426,7 +426,9 @@ TEST_F(DifferenceSpectrumDrawing, BandTypesDrawThePlainBandsAndNoFill) {
   deliverPair(1);
   ASSERT_EQ(1u, view->spectrumType);
   const golden::Pixels bandsAlone = render(plain.get());
-  EXPECT_NE(std::vector<uint32_t>(bandsAlone.argb.size(), 0xFF202020u), bandsAlone.argb) << "bands are drawn";
+  const bool drawn =
+      std::any_of(bandsAlone.argb.begin(), bandsAlone.argb.end(), [](uint32_t c) { return c != 0xFF202020u; });
+  EXPECT_TRUE(drawn) << "bands are drawn";
   EXPECT_EQ(bandsAlone.argb, render(view.get()).argb);
 }
 

@@ -34,13 +34,13 @@ class MixinCurve : public UI::ControlCurve, public UI::FilterCurveMixin {
     layout();
   }
   bool onMouseLeftPress(const UI::Point& p, unsigned modifiers) override {
-    return UI::FilterCurveMixin::onMouseLeftPress(p) || UI::ControlCurve::onMouseLeftPress(p, modifiers);
+    return UI::FilterCurveMixin::altSoloMouseLeftPress(p) || UI::ControlCurve::onMouseLeftPress(p, modifiers);
   }
   bool onMouseLeftRelease(const UI::Point& p, unsigned modifiers) override {
-    return UI::FilterCurveMixin::onMouseLeftRelease() || UI::ControlCurve::onMouseLeftRelease(p, modifiers);
+    return UI::FilterCurveMixin::altSoloMouseLeftRelease() || UI::ControlCurve::onMouseLeftRelease(p, modifiers);
   }
   bool onMouseMove(const UI::Point& p, unsigned modifiers) override {
-    return UI::FilterCurveMixin::onMouseMove(p) || UI::ControlCurve::onMouseMove(p, modifiers);
+    return UI::FilterCurveMixin::altSoloMouseMove(p) || UI::ControlCurve::onMouseMove(p, modifiers);
   }
   void onPointChanged(unsigned index, bool position, bool xHandle, bool yHandle) override {
     onControlPointChanged(index, position, xHandle, yHandle);
@@ -116,7 +116,9 @@ class FilterCurveMixins : public widget_test::WidgetFixture {
     return mouse(UI::MouseLeftDown, x, y, 0x01);
   }
 
-  bool wheel(int delta) { return static_cast<UI::FilterCurveMixin*>(curve)->onMouseWheel(UI::Point(150, 50), delta); }
+  bool wheel(int delta) {
+    return static_cast<UI::FilterCurveMixin*>(curve)->altSoloMouseWheel(UI::Point(150, 50), delta);
+  }
 
   UI::FreqScale freq;
   UI::MagScale mag;

@@ -7,6 +7,7 @@
 #include "TsBase/Util/CheckedMath.h"
 
 #include "dsp/meters/LevelMeter.h"
+#include "dsp/meters/LevelMeterShared.h"
 
 namespace Ormelin {
 
@@ -34,18 +35,19 @@ constexpr unsigned kSliceFrames = 1024;
 constexpr unsigned kHistogramBins = 2048;
 constexpr unsigned kBinsPerDB = 20;
 
-const char* const kScaleLabels[] = {"dB (linear)", "dB (non-linear)", nullptr};
-const char* const kKSystemLabels[] = {"K-20", "K-14", "K-12", nullptr};
-const float kKSystemDB[] = {20, 14, 12};
-const char* const kLUFSScaleLabels[] = {"dB (linear)", "dB (non-linear)", "BS.1771", "EBU +9", "EBU +18", nullptr};
-const char* const kSourceLabels[] = {"Stereo", "Mid/Side", nullptr};
-const char* const kRMSTimeLabels[] = {"10 (PPM)", "50", "300 (VU)", "1475", "2650", "3825", "5000", nullptr};
-const float kRMSTimeMs[] = {10, 50, 300, 1475, 2650, 3825, 5000};
-const char* const kHoldLabels[] = {"5", "250", "500", "1000", "5000", "Infinite", nullptr};
-const float kHoldMs[] = {5, 250, 500, 1000, 5000, 0};
-const char* const kReadoutLabels[] = {"Max Peak", "Current", nullptr};
-const char* const kLeqLabels[] = {"Leq(A)", "Leq(M)", nullptr};
-const char* const kTargetTypeLabels[] = {"Absolute", "Relative", nullptr};
+using ::DSP::Meter::Level::kHoldLabels;
+using ::DSP::Meter::Level::kHoldMs;
+using ::DSP::Meter::Level::kKSystemDB;
+using ::DSP::Meter::Level::kKSystemLabels;
+using ::DSP::Meter::Level::kLeqLabels;
+using ::DSP::Meter::Level::kLUFSScaleLabels;
+using ::DSP::Meter::Level::kReadoutLabels;
+using ::DSP::Meter::Level::kRMSTimeLabels;
+using ::DSP::Meter::Level::kRMSTimeMs;
+using ::DSP::Meter::Level::kScaleLabels;
+using ::DSP::Meter::Level::kSourceLabels;
+using ::DSP::Meter::Level::kTargetTypeLabels;
+using ::DSP::Meter::Level::SizeChannelBuffers;
 
 long RoundHalfAway(double v) { return v < 0 ? -long(std::floor(-v + 0.5)) : long(std::floor(v + 0.5)); }
 
@@ -170,17 +172,12 @@ Level::Level(::DSP::ElementHost* host, ::DSP::ChannelConfig config, const String
     streams_.push_back(std::move(s));
   }
 
-  auto sized = [&](std::vector<std::vector<float>>& bufs, std::vector<float*>& ptrs, unsigned frames) {
-    bufs.assign(numChannels_, std::vector<float>(frames, 0.0f));
-    ptrs.resize(numChannels_);
-    for (unsigned c = 0; c < numChannels_; ++c) ptrs[c] = bufs[c].data();
-  };
   if (measures) {
-    sized(midSide_, midSidePtrs_, slice_);
-    sized(weighted_, weightedPtrs_, slice_);
-    sized(leqWeighted_, leqWeightedPtrs_, slice_);
-    sized(oversampled_, oversampledPtrs_, slice_ * kOversampling);
-    sized(finite_, finitePtrs_, slice_);
+    SizeChannelBuffers(midSide_, midSidePtrs_, numChannels_, slice_);
+    SizeChannelBuffers(weighted_, weightedPtrs_, numChannels_, slice_);
+    SizeChannelBuffers(leqWeighted_, leqWeightedPtrs_, numChannels_, slice_);
+    SizeChannelBuffers(oversampled_, oversampledPtrs_, numChannels_, slice_ * kOversampling);
+    SizeChannelBuffers(finite_, finitePtrs_, numChannels_, slice_);
   }
   slicePtrs_.assign(numChannels_, nullptr);
   overHoldChunks_ = uint32_t(RoundHalfAway(sampleRate * 0.2 / kChunk));
@@ -432,12 +429,7 @@ float* Level::FiniteSlice(unsigned c, float* x, unsigned n) noexcept {
 void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
   float** src = in;
   if (meterSource_ == 1 && numChannels_ >= 2 && !enableLUFS_) {
-    for (unsigned i = 0; i < n; ++i) {
-      const float l = in[0][i], r = in[1][i];
-      midSidePtrs_[0][i] = (l + r) * 0.5f;
-      midSidePtrs_[1][i] = (l - r) * 0.5f;
-    }
-    for (unsigned c = 2; c < numChannels_; ++c) std::fill(midSidePtrs_[c], midSidePtrs_[c] + n, 0.0f);
+    ::DSP::Meter::Level::FoldMidSide(in, numChannels_, n, midSidePtrs_.data());
     src = midSidePtrs_.data();
   }
   const bool oversampled = detectISP_ || enableLUFS_;

@@ -28,6 +28,24 @@ TEST(LevelLevels, SineReadsRMSAndKScale) {
   }
 }
 
+// With loudness off, "Mid/Side" reads (L + R) / 2 on the first channel and
+// (L - R) / 2 on the second; "Stereo" reads the channels as they come.
+TEST(LevelLevels, MeterSourceReadsTheChannelsOrTheirSumAndDifference) {
+  struct Row {
+    unsigned source;
+    double left, right;  // expected peaks
+  };
+  for (const Row& row : {Row{0, 0.8, 0.2}, Row{1, 0.5, 0.3}}) {
+    Meter m(1, 48000, 512);
+    m.Set(Level::kEnableLUFS, false);
+    m.SetEnum(Level::kMeterSource, row.source);
+    m.Feed([](unsigned c, uint64_t i) { return (c == 0 ? 0.8f : 0.2f) * float(std::sin(2.0 * M_PI * i / 48.0)); },
+           48000 / 2, 512);
+    EXPECT_NEAR(m.Read(0).peak, row.left, 0.005) << row.source;
+    EXPECT_NEAR(m.Read(1).peak, row.right, 0.005) << row.source;
+  }
+}
+
 TEST(LevelLevels, RelativeLoudnessTargetFactor) {
   Meter m(1, 48000, 512);
   EXPECT_EQ(m.Read(0).targetFactor, 1.0f);
