@@ -22,6 +22,7 @@
 #include "controller/ParamMemory.h"
 #include "dsp/modules/CurveControllers.h"
 #include "tests/support/HeadlessHost.h"
+#include "ui/views/curves/tests/CurveScales.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -153,12 +154,7 @@ struct Page : headless_test::HostedCanvas {
     equalizer.reset(new Controller::EqualizerFilterCurveController(&eq.module, &musicalUnits, &eq.root, 0));
     curveController.reset(new BenchCurve(equalizer.get(), fir));
 
-    freq.laneCount = 1;
-    freq.setScaleType(UI::FreqScaleType::Log);
-    freq.setLimits(value_range<float>(10.0f, 40000.0f));
-    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
-    mag.setScaleType(UI::MagScaleType::Decibel);
-    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    curve_test::SetCurveScales(freq, mag);
     mag.setLength(kHeight);
     for (UI::LaneValueScale* s : {static_cast<UI::LaneValueScale*>(&phase), static_cast<UI::LaneValueScale*>(&delay)}) {
       s->laneCount = 1;

@@ -31,6 +31,7 @@
 #include "dsp/meters/MeterResultTransport.h"
 #include "dsp/modules/CurveControllers.h"
 #include "fuzz/FuzzSupport.h"
+#include "ui/views/curves/tests/CurveScales.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -111,12 +112,7 @@ class ShapeGroups : public UI::EQShapeMenuDelegate {
 // curve, its fill and its Q handles are drawn with the layout's numbers.
 struct EqualizerCurve {
   EqualizerCurve() : freq("Freq", false), mag("Mag"), phase("Phase"), delay("Delay"), musicalUnits(false) {
-    freq.laneCount = 1;
-    freq.setScaleType(UI::FreqScaleType::Log);
-    freq.setLimits(value_range<float>(10.0f, 40000.0f));
-    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
-    mag.setScaleType(UI::MagScaleType::Decibel);
-    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    curve_test::SetCurveScales(freq, mag);
     for (UI::LaneValueScale* s : {static_cast<UI::LaneValueScale*>(&phase), static_cast<UI::LaneValueScale*>(&delay)})
       s->laneCount = 1;
     phase.setRange(value_range<float>(-180.0f, 180.0f), true, false);

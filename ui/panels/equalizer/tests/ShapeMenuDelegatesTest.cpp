@@ -1,3 +1,4 @@
+#include "ui/views/curves/tests/CurveScales.h"
 #include "ui/panels/equalizer/ShapeMenuDelegates.h"
 
 #include <map>
@@ -176,12 +177,7 @@ class OneBandCurve : public Controller::EQCurveController {
 class ShapeMenuOnACurve : public ShapeMenus {
  protected:
   ShapeMenuOnACurve() : freq("Freq", false), mag("Mag"), phase("Phase"), delay("Delay") {
-    freq.laneCount = 1;
-    freq.setScaleType(UI::FreqScaleType::Log);
-    freq.setLimits(value_range<float>(10.0f, 40000.0f));
-    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
-    mag.setScaleType(UI::MagScaleType::Decibel);
-    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    curve_test::SetCurveScales(freq, mag);
   }
   ~ShapeMenuOnACurve() override { delete curve; }
 

@@ -1,3 +1,4 @@
+#include "ui/views/curves/tests/CurveScales.h"
 #include "ui/views/curves/EQCurve.h"
 
 #include <algorithm>
@@ -78,12 +79,7 @@ class TwoGroups : public UI::EQShapeMenuDelegate {
 class EQCurves : public widget_test::WidgetFixture {
  protected:
   EQCurves() : freq("Freq", false), mag("Mag"), phase("Phase"), delay("Delay"), musicalUnits(false) {
-    freq.laneCount = 1;
-    freq.setScaleType(UI::FreqScaleType::Log);
-    freq.setLimits(value_range<float>(10.0f, 40000.0f));
-    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
-    mag.setScaleType(UI::MagScaleType::Decibel);
-    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    curve_test::SetCurveScales(freq, mag);
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());

@@ -8,6 +8,7 @@
 
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "ui/views/curves/tests/CurveScales.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/FreqRuler.h"
 #include "ui/views/audio-canvas/FreqScale.h"
@@ -54,12 +55,7 @@ struct DecimalComma {
 class FilterCurves : public widget_test::WidgetFixture {
  protected:
   FilterCurves() : freq("Freq", false), mag("Mag") {
-    freq.laneCount = 1;
-    freq.setScaleType(UI::FreqScaleType::Log);
-    freq.setLimits(value_range<float>(10.0f, 40000.0f));
-    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
-    mag.setScaleType(UI::MagScaleType::Decibel);
-    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    curve_test::SetCurveScales(freq, mag);
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
   }
