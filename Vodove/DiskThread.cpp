@@ -3,6 +3,8 @@
 #include "Vodove/DiskReader.h"
 #include "Vodove/DiskWriter.h"
 
+#include <chrono>
+
 namespace Vodove {
 
 namespace {
@@ -25,6 +27,10 @@ DiskThread::~DiskThread() {
 
 bool DiskThread::start() {
   stop_.store(0, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(wakeLock_);
+    woken_ = false;
+  }
   if (reader_) reader_->start(this);
   if (writer_) writer_->start();
   return Start();
@@ -32,6 +38,11 @@ bool DiskThread::start() {
 
 void DiskThread::stop() {
   stop_.store(1, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(wakeLock_);
+    woken_ = true;
+  }
+  wake_.notify_all();
   if (reader_) reader_->stop(this);
   if (writer_) writer_->stop();
   if (!Join(checked_value<unsigned>(kStopWaitMs))) Join();
@@ -45,11 +56,19 @@ void DiskThread::Run() {
       if (reader_) reader_->service();
       // A stop waits for the removals the engine has not confirmed yet.
       if (stopping && !(isStopping() && reader_ && reader_->hasPendingRemovals())) break;
-      Util::Thread::Sleep(kPassMs);
+      pause();
     }
   } catch (...) {
     // Nothing leaves the thread; the disk thread simply ends.
   }
+}
+
+void DiskThread::pause() {
+  pausesBegun_.fetch_add(1);
+  std::unique_lock<std::mutex> lock(wakeLock_);
+  const bool woken = wake_.wait_for(lock, std::chrono::milliseconds(kPassMs), [this] { return woken_; });
+  woken_ = false;
+  if (!woken && isStopping()) pausesRunOutWhileStopping_.fetch_add(1);
 }
 
 }  // namespace Vodove

@@ -278,4 +278,20 @@ TEST_F(WriterFixture, StopWaitsForTheEngineToConfirmARemoval) {
   EXPECT_FALSE(thread->IsRunning());
 }
 
+// A stop asked for while the thread pauses between passes wakes the pause:
+// no pause runs its full time once the stop is asked for, on the first run
+// and on the runs after a restart.
+TEST_F(WriterFixture, AStopWakesThePauseBetweenPasses) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const unsigned begun = thread->getPausesBegun();
+    ASSERT_TRUE(thread->start());
+    for (int i = 0; i < 5000 && thread->getPausesBegun() == begun; ++i) Util::Thread::Sleep(1);
+    ASSERT_GT(thread->getPausesBegun(), begun);
+    thread->stop();
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_EQ(thread->getPausesRunOutWhileStopping(), 0u);
+  }
+}
+
 }  // namespace
