@@ -599,8 +599,15 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   if (rate == s.sampleRate && config == s.config) return;
   const unsigned n = GetChannelCount(config);
   // The fade of an element made at this rate.
-  if (n == s.channels) s.crossfader->SetLength(FadeLengthRounded(rate));
-  else s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate), BypassCrossfade::Variant::kElement));
+  if (n == s.channels) {
+    s.crossfader->SetLength(FadeLengthRounded(rate));
+  } else {
+    // A new crossfader starts processed: it takes the state the old one was
+    // heading for, so that a bypassed element stays bypassed.
+    s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate), BypassCrossfade::Variant::kElement));
+    s.crossfader->SetBypassed(!s.lastActive);
+    s.crossfader->Reset();
+  }
   s.sampleRate = rate;
   s.config = config;
   s.channels = n;

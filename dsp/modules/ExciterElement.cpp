@@ -130,6 +130,15 @@ struct Exciter::Band {
   void Recompute() {
     gains.Compute(amount, x, y);
     constants.Compute(fs, upperEdge);
+    // Before the first block since a reset there is no sound to glide from:
+    // the tube gains start where a reset in this state puts them.
+    for (auto& ch : channels)
+      if (ch->firstBlock) {
+        ch->smoother[0] = gains.triodeIn;
+        ch->smoother[1] = gains.dualTriodeIn;
+        ch->smoother[2] = gains.triodeOut;
+        ch->smoother[3] = gains.dualTriodeOut;
+      }
   }
 };
 

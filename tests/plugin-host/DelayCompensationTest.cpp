@@ -354,15 +354,49 @@ struct OpenRateCase {
   const char* deliverable;
   float rate;
 };
-const OpenRateCase kOpenRateCases[] = {
-    {"ReportsTheDelayItApplies", "TsTavro7Dynamics", 44100.0f},
-};
+const std::vector<OpenRateCase> kOpenRateCases = {};
 
 bool IsOpenRateCase(const char* test, const RateCase& c) {
   for (const OpenRateCase& o : kOpenRateCases)
     if (std::string(o.test) == test && std::get<0>(c) == o.deliverable && kOtherRates[std::get<1>(c)] == o.rate)
       return true;
   return false;
+}
+
+// Random settings whose band gains colour the response so far that the
+// correlation does not peak at the delay: a hybrid crossover's bands sum to
+// a delayed copy of the input only at equal gains, and a band lifted 25 dB
+// moves the peak two frames early. There the delay is measured once more at
+// the same setting with every band gain at 0 dB, which must leave the
+// latency as it was.
+struct ColouredRateCase {
+  const char* deliverable;
+  float rate;
+};
+const ColouredRateCase kColouredRateCases[] = {
+    {"TsTavro7Dynamics", 44100.0f},
+};
+
+bool IsColouredRateCase(const RateCase& c) {
+  for (const ColouredRateCase& o : kColouredRateCases)
+    if (std::get<0>(c) == o.deliverable && kOtherRates[std::get<1>(c)] == o.rate) return true;
+  return false;
+}
+
+// Sets the gain of every band to 0 dB; answers how many there are.
+unsigned LevelBands(const std::vector<PluginParameterInfo>& records, Setting& s) {
+  unsigned count = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    const std::string name = records[k].name;
+    const std::string tail = " Gain";
+    const bool bandGain = name.find("Band ") != std::string::npos && name.size() > tail.size() &&
+                          name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    if (!bandGain) continue;
+    s.values[k] = 0.0f;
+    ++count;
+  }
+  s.text += "every band gain 0 dB";
+  return count;
 }
 
 }  // namespace
@@ -376,11 +410,14 @@ struct MovedAndFresh {
   Played a, b;
 };
 
-void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFresh& m) {
+void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFresh& m, bool levelBands = false) {
   m.moved = Make(name, 48000.0f);
   ASSERT_NE(m.moved->core, nullptr);
   const std::vector<PluginParameterInfo> records = m.moved->ParameterRecords();
   m.setting = Draw(records, seed);
+  if (levelBands) {
+    ASSERT_GT(LevelBands(records, m.setting), 0u) << "no band gain";
+  }
   Apply(*m.moved, m.setting, 1);
   PluginAudio before = TestSupport::Noise(2, 4800, 7, kNoiseLevel);
   Play(*m.moved, before);
@@ -400,31 +437,40 @@ void MoveAndMake(const std::string& name, float rate, unsigned seed, MovedAndFre
 TEST_P(RateChange, ReportsTheDelayItApplies) {
   // An open case still checks everything but the random setting's delay.
   const bool open = IsOpenRateCase("ReportsTheDelayItApplies", GetParam());
+  const bool coloured = IsColouredRateCase(GetParam());
   const unsigned rateIndex = std::get<1>(GetParam());
   for (unsigned seed : {0u, 11u + rateIndex}) {
-    MovedAndFresh m;
-    MoveAndMake(std::get<0>(GetParam()), kOtherRates[rateIndex], seed, m);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + m.setting.text);
-    if (HasFatalFailure()) return;
-    const struct {
-      const char* what;
-      PluginDriver& instance;
-      const Played& played;
-    } sides[] = {{"moved", *m.moved, m.a}, {"fresh", *m.fresh, m.b}};
-    for (const auto& side : sides) {
-      const Reported r = Ask(side.instance);
-      ASSERT_GT(side.played.delay.strength, 0.05) << side.what << ": the setting passes no noise";
-      if (!open || seed == 0) {
-        EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
-            << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
+    // A coloured setting's latency, moved and fresh, is that of the same
+    // setting with level bands, whose delay is measured.
+    const bool level = coloured && seed != 0;
+    uint32_t latency[2] = {0, 0};
+    for (int leveled = 0; leveled < (level ? 2 : 1); ++leveled) {
+      MovedAndFresh m;
+      MoveAndMake(std::get<0>(GetParam()), kOtherRates[rateIndex], seed, m, leveled != 0);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ": " + m.setting.text);
+      if (HasFatalFailure()) return;
+      const struct {
+        const char* what;
+        PluginDriver& instance;
+        const Played& played;
+      } sides[] = {{"moved", *m.moved, m.a}, {"fresh", *m.fresh, m.b}};
+      for (int k = 0; k < 2; ++k) {
+        const auto& side = sides[k];
+        const Reported r = Ask(side.instance);
+        ASSERT_GT(side.played.delay.strength, 0.05) << side.what << ": the setting passes no noise";
+        if ((!open || seed == 0) && (!level || leveled)) {
+          EXPECT_TRUE(IsTheDelay(side.played.delay, r.processing))
+              << side.what << ": " << Describe(side.played.delay) << ", " << Describe(r);
+        }
+        if (leveled) {
+          EXPECT_EQ(r.processing, latency[k]) << side.what << ": the latency, band gains at 0 dB against as drawn";
+        }
+        latency[k] = r.processing;
+        ExpectOneAnswer(side.instance, r, std::string(side.what) + ": ");
       }
-      ExpectOneAnswer(side.instance, r, std::string(side.what) + ": ");
     }
   }
-  if (open)
-    GTEST_SKIP() << "open: at the random setting a 25 dB band gain lifts what the hybrid crossover's high band (the "
-                    "delayed input less a lowpass) passes below its cutoff, whose response starts two frames before "
-                    "the delay the bands sum to; the correlation peaks there, fresh or moved";
+  if (open) GTEST_SKIP() << "open: the random setting's delay is not checked";
 }
 
 // With "Global Bypass" on, the modules a rate change makes anew start

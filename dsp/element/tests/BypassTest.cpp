@@ -152,6 +152,51 @@ TEST(BypassCrossfade, ChangeBeforeAnyAudioSinceTheResetHoldsAtOnce) {
   }
 }
 
+// An audio configuration change keeps the element's bypass state, with or
+// without a change of channel count: a bypassed element goes on passing its
+// input, an active one its processed audio, with no reset in between.
+TEST(BypassCrossfade, ConfigurationChangeKeepsTheBypassState) {
+  const struct {
+    DSP::ChannelConfig made, moved;
+    float rate;
+    bool active;
+  } cases[] = {
+      {DSP::kChannelConfigMono, DSP::kChannelConfigStereo, 44100.0f, false},
+      {DSP::kChannelConfigStereo, DSP::kChannelConfigMono, 44100.0f, false},
+      {DSP::kChannelConfigMono, DSP::kChannelConfigMono, 96000.0f, false},
+      {DSP::kChannelConfigMono, DSP::kChannelConfigStereo, 96000.0f, true},
+  };
+  for (const auto& c : cases) {
+    const unsigned n = DSP::GetChannelCount(c.moved);
+    SCOPED_TRACE(std::to_string(DSP::GetChannelCount(c.made)) + " to " + std::to_string(n) + " channels at " +
+                 std::to_string(c.rate) + (c.active ? ", active" : ", bypassed"));
+    TestHost host;
+    ProbeElement e(&host, c.made);
+    e.applyGain = true;
+    e.gain = 2.0f;
+    e.supportsConfigChange = true;
+    e.SetBypassCrossfadeEnabled(true);
+    e.active = c.active;
+    e.Reset();
+    Buffers before(DSP::GetChannelCount(c.made), 64);
+    host.ProcessBlock(e, 64, before.get());
+    e.SetAudioConfiguration(c.moved, c.rate);
+    std::vector<std::vector<float>> x(n, std::vector<float>(1000));
+    std::vector<float*> ch;
+    for (unsigned k = 0; k < n; ++k) {
+      for (unsigned i = 0; i < 1000; ++i) x[k][i] = float(k * 1000 + i + 1);
+      ch.push_back(x[k].data());
+    }
+    host.ProcessBlock(e, 1000, ch.data());
+    unsigned differing = 0;
+    for (unsigned k = 0; k < n; ++k)
+      for (unsigned i = 0; i < 1000; ++i) differing += x[k][i] != float(k * 1000 + i + 1) * (c.active ? 2.0f : 1.0f);
+    EXPECT_EQ(differing, 0u) << "first sample " << x[0][0];
+    EXPECT_EQ(e.IsFullyBypassed(), !c.active);
+    EXPECT_FALSE(e.IsBypassTransitionPending());
+  }
+}
+
 TEST(BypassCrossfade, BypassedOutputIsTheInputDelayedByTheLatency) {
   TestHost host;
   Inverter e(&host);

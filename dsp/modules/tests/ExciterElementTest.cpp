@@ -142,6 +142,32 @@ TEST(ExciterElement, ModelHandOverChecksRate) {
   EXPECT_GT(secondHarmonic(x.run(in)), 1e-3);
 }
 
+// A setting made before the first block since a reset plays as a reset in
+// that setting: the tube gains start at their targets, as the mix does,
+// instead of gliding from the previous setting's gains over sound never
+// heard (a host sets up an instance, or restores one after a rate change,
+// either way round).
+TEST(ExciterElement, SettingBeforeTheFirstBlockPlaysAsAResetInThatState) {
+  const float fs = 2000.0f;
+  const std::vector<float> in = Sine(3000, 40.0, fs, 0.5f);
+  for (unsigned mode : {kModeTriode, kModeDualTriode}) {
+    SCOPED_TRACE(mode);
+    std::vector<float> out[2];
+    for (int setFirst = 0; setFirst < 2; ++setFirst) {
+      ExciterEngine x(fs);
+      x.e.SetCalculationPayload(x.e.MakeCalculationPayload(SmallModels(), 1), fs);
+      if (!setFirst) x.e.Reset();
+      x.e.SetEnumParam(kUIThread, Exciter::kMode, mode);
+      x.set(x.e.GetBandParamIndex(0, Exciter::kAmount), 15.0f);
+      if (setFirst) x.e.Reset();
+      out[setFirst] = x.run(in);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < in.size(); ++i) differing += out[0][i] != out[1][i];
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 TEST(ExciterElement, BandDelayInSamples) {
   struct Case {
     float fs;
@@ -278,19 +304,19 @@ TEST(ExciterElement, OutputPinnedOnAFixedSignal) {
         -0.0718704686f, 0.0921900272f, 0.00472603505f, 0.0494195633f, -0.110212073f, 0.143807009f, -0.208752617f,
         -0.0856020525f, 0.132211626f, -0.191260442f, -0.0595527478f, 0.115731604f, -0.167268157f, 0.000973886927f,
         0.10834226f, -0.146074265f, 0.157424092f, 0.0557831638f}},
-      {kModeTriode, false, 2000.0f, 80.0f, 31.25070531729574,
-       {0.0117733674f, -0.0632928014f, -0.0316317528f, -0.0959463492f, -0.020785423f, 0.0168403946f, 0.00881348178f,
-        0.0898218229f, 0.0757321417f, -0.00287920097f, 0.00435048714f, -0.0394788161f, -0.10962791f, -0.052937936f,
-        -0.0194574725f, 0.0501724444f, 0.0612788126f, 0.0143662579f, -0.0606449954f, 0.0736974329f, -0.0281595439f,
-        -0.037916135f, 0.08427082f, -0.0398787856f, -0.0212884266f, 0.0784052014f, -0.0523343757f, -0.00715815835f,
-        0.073257044f, -0.055046875f, 0.0158744045f, 0.0320038162f}},
-      {kModeDualTriode, false, 2000.0f, 100.0f, 2.6294201474878416,
-       {0.0516533479f, 0.0117309038f, 0.0210923236f, -0.0115954019f, -0.00863165595f, -0.018441068f, -0.0344708227f,
-        -1.68117513e-05f, 0.0106064864f, 0.00865291897f, 0.0300890766f, 0.0230373982f, -0.00859459862f, -0.00900888164f,
-        -0.0209036712f, -0.0148751447f, 0.26884678f, 0.00547504704f, -0.00483404938f, 0.00302670477f, -0.00382559863f,
-        -0.00275189173f, 0.00669993088f, -0.00287888013f, -0.00153461646f, 0.00530280778f, -0.00243354426f,
-        -0.00340305408f,
-        0.00588339008f, -0.000575329119f, -0.00121529622f, -0.00406350754f}},
+      {kModeTriode, false, 2000.0f, 80.0f, 31.251810549922364,
+       {0.0184718184f, -0.0633009225f, -0.0316319391f, -0.0959463641f, -0.0207854509f, 0.0168403871f, 0.00881350413f,
+        0.0898218006f, 0.0757321119f, -0.00287921587f, 0.00435045548f, -0.0394788273f, -0.109627999f, -0.0529379174f,
+        -0.0194574464f, 0.0501724444f, 0.0961433053f, 0.0143660717f, -0.0606450923f, 0.0736973584f, -0.0281596407f,
+        -0.0379161723f, 0.0842707902f, -0.0398787968f, -0.021288434f, 0.0784051865f, -0.0523343757f, -0.00715815462f,
+        0.0732570365f, -0.0550468713f, 0.0158743989f, 0.0320038274f}},
+      {kModeDualTriode, false, 2000.0f, 100.0f, 2.1779334612503529,
+       {0.00604865793f, 0.0118091945f, 0.0211225078f, -0.0115786893f, -0.00862195808f, -0.0184364747f, -0.0344695002f,
+        -1.84963374e-05f, 0.0106036346f, 0.00865040347f, 0.0300865714f, 0.0230355654f, -0.00859565753f,
+        -0.00901005976f, -0.0209048819f, -0.0148765258f, 0.0314826146f, 0.00553166727f, -0.00482778531f,
+        0.00302805216f, -0.003824919f, -0.0027516305f, 0.00669992296f, -0.00287892856f, -0.00153480005f,
+        0.0053025838f, -0.00243371585f, -0.00340325944f, 0.00588319311f, -0.000575474056f, -0.00121544453f,
+        -0.00406360906f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (c.over ? " oversampled" : ""));
