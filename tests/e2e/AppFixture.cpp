@@ -155,7 +155,7 @@ void AppFixture::quitDiscarding(bool questionExpected) {
 
 void AppFixture::shot(const std::string& step) {
   if (!user_) return;
-  char prefix[8];
+  char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++shots_);
   golden::writePng((run_ / (prefix + step + ".png")).string(), user_->grabScreen());
 }
