@@ -23,10 +23,13 @@
 
 namespace Util {
 
-// Mesa's drivers keep buffers they made until the process ends: the
-// off-screen one those of OSMesaMakeCurrent, the software GLX one those of a
-// hosted plug-in's UI (its libraries stay loaded after the UI is closed).
-// Not leaks of ours.
+// Mesa's off-screen driver keeps the buffers of OSMesaMakeCurrent until the
+// process ends. Not leaks of ours.
+inline constexpr const char kOffscreenLeakSuppressions[] = "leak:libOSMesa.so\n";
+
+// Programs that host a plug-in's own UI also pass over the software GLX
+// driver's buffers: the UI's libraries stay loaded after it is closed. Only
+// those: elsewhere a GLX context of ours left undestroyed is reported.
 inline constexpr const char kLeakSuppressions[] = "leak:libOSMesa.so\nleak:swrast_dri.so\n";
 
 }  // namespace Util

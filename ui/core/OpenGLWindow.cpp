@@ -78,7 +78,7 @@ bool isOpenGLAvailable() { return mesa().available(); }
 #ifdef TAVRO_LEAK_CHECKS
 // The programs that draw through Mesa's off-screen driver.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return Util::kLeakSuppressions;
+  return Util::kOffscreenLeakSuppressions;
 }
 #endif
 
