@@ -25,6 +25,7 @@
 #include "app/project/TavroProject.h"
 #include "app/startup/TavroApplication.h"
 #include "bench/GoalLine.h"
+#include "bench/PrivateFolders.h"
 #include "tests/e2e/ToneFile.h"
 
 namespace {
@@ -43,49 +44,6 @@ bool writeTone(const fs::path& path) {
   tone.seconds = kSeconds;
   return e2e::writeToneFile(path, tone);
 }
-
-// A user's folders (home, XDG folders, temporary folder, an empty plug-in
-// folder), new for each round, under one folder for the run that also
-// holds an ALSA configuration without a card; set in the environment.
-class Folders {
- public:
-  Folders() {
-    std::string pattern = (fs::temp_directory_path() / "tavro-app-exit-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    root_ = pattern;
-    std::ofstream(root_ / "asound.conf") << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 }\n";
-    setenv("ALSA_CONFIG_PATH", (root_ / "asound.conf").c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TAVRO_PLATFORM", "VST3_PATH", "LADSPA_PATH", "CLAP_PATH"})
-      unsetenv(name);
-  }
-  ~Folders() {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-  Folders(const Folders&) = delete;
-  Folders& operator=(const Folders&) = delete;
-
-  bool ok() const { return !root_.empty(); }
-
-  // The folders of round `r`; the last round's are removed.
-  fs::path startRound(int r) {
-    std::error_code ec;
-    if (!round_.empty()) fs::remove_all(round_, ec);
-    round_ = root_ / ("round" + std::to_string(r));
-    for (const char* f : {"home", "config", "cache", "data", "state", "tmp", "lv2", "media"})
-      fs::create_directories(round_ / f);
-    const std::pair<const char*, const char*> set[] = {
-        {"HOME", "home"},          {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
-        {"XDG_DATA_HOME", "data"}, {"XDG_STATE_HOME", "state"},   {"TMPDIR", "tmp"},
-        {"LV2_PATH", "lv2"}};
-    for (const auto& [name, folder] : set) setenv(name, (round_ / folder).c_str(), 1);
-    return round_ / "media";
-  }
-
- private:
-  fs::path root_, round_;
-};
 
 // One round: the seconds the close took, or a negative figure with the
 // reason printed when the session did not open as asked.
@@ -116,7 +74,7 @@ double closeOnce(const fs::path& media) {
 }  // namespace
 
 int main() {
-  Folders folders;
+  bench::PrivateFolders folders("tavro-app-exit");
   if (!folders.ok()) return 1;
   std::vector<double> seconds;
   for (int r = 0; r < kRounds; ++r) {

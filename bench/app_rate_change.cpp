@@ -31,6 +31,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/startup/TavroApplication.h"
 #include "bench/GoalLine.h"
+#include "bench/PrivateFolders.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/MainLoop.h"
@@ -65,51 +66,6 @@ template <typename... A> std::string format(const char *pattern, A... a) {
   text.resize(n < 0 ? 0 : std::min<size_t>(size_t(n), text.size() - 1));
   return text;
 }
-
-// A user's folders (home, XDG folders, temporary folder, an empty plug-in
-// folder) and an ALSA configuration without a card, set in the environment.
-class Folders {
-public:
-  Folders() {
-    std::string pattern =
-        (fs::temp_directory_path() / "tavro-rate-change-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      return;
-    root_ = pattern;
-    std::ofstream(root_ / "asound.conf")
-        << "pcm.!default { type hw card 99 }\nctl.!default { type hw card 99 "
-           "}\n";
-    setenv("ALSA_CONFIG_PATH", (root_ / "asound.conf").c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "TAVRO_PLATFORM",
-                             "VST3_PATH", "LADSPA_PATH", "CLAP_PATH"})
-      unsetenv(name);
-    const std::pair<const char *, const char *> set[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "config"},
-        {"XDG_CACHE_HOME", "cache"},
-        {"XDG_DATA_HOME", "data"},
-        {"XDG_STATE_HOME", "state"},
-        {"TMPDIR", "tmp"},
-        {"LV2_PATH", "lv2"}};
-    for (const auto &[name, folder] : set) {
-      fs::create_directories(root_ / folder);
-      setenv(name, (root_ / folder).c_str(), 1);
-    }
-  }
-  ~Folders() {
-    std::error_code ec;
-    if (!root_.empty())
-      fs::remove_all(root_, ec);
-  }
-  Folders(const Folders &) = delete;
-  Folders &operator=(const Folders &) = delete;
-
-  bool ok() const { return !root_.empty(); }
-
-private:
-  fs::path root_;
-};
 
 struct Stage {
   std::string name;
@@ -267,9 +223,10 @@ private:
 } // namespace
 
 int main() {
-  Folders folders;
+  bench::PrivateFolders folders("tavro-rate-change");
   if (!folders.ok())
     return 1;
+  folders.startRound(0);
   auto app = std::make_unique<TavroApplication>(
       std::vector<String>{String("Tavro7App")});
   app->handleDidFinishLaunching();
