@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "TsBase/Util/Clock.h"
 #include "Vodove/Hosting/ScanServer.h"
@@ -195,26 +196,42 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
   if (pipeOpen) drain(readEnd, said);
   ::close(readEnd);
 
+  // "making" once the child is about to make the UI, then its verdict.
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < said.size();) {
+    const size_t end = said.find('\n', at);
+    if (end == std::string::npos) break;
+    lines.push_back(said.substr(at, end - at));
+    at = end + 1;
+  }
+  const bool making = std::find(lines.begin(), lines.end(), "making") != lines.end();
+  const std::string line = lines.empty() ? std::string() : lines.back();
+  const std::string how = overran ? "within " + secondsText(timeoutSeconds) + " s"
+                          : !ended || !reaped ? std::string("unseen")
+                          : WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                : "exit status " + std::to_string(WEXITSTATUS(status));
   Result r;
-  r.seconds = seconds;
-  const std::string line = said.substr(0, said.find('\n'));
-  if (overran) {
-    r = refused("it was not made within " + secondsText(timeoutSeconds) + " s");
-  } else if (!ended || !reaped) {
-    r = untried("its trial ended unseen");
-  } else if (line == "made") {
+  if (line == "made") {
     r.verdict = Verdict::Safe;
-  } else if (WIFSIGNALED(status)) {
-    r = refused("it crashed while it was made (signal " + std::to_string(WTERMSIG(status)) + ")");
   } else if (line.rfind("refused ", 0) == 0) {
     // The UI said no without harm; made here it says so itself.
     r.verdict = Verdict::Safe;
     r.reason = line.substr(8);
   } else if (line.rfind("untried ", 0) == 0) {
     r = untried(line.substr(8));
+  } else if (!making) {
+    // Nothing is known of the UI: the program is no trial program, or the
+    // child failed before it made the UI.
+    r = untried(overran ? "the UI trial did not reach the UI " + how
+                        : "the UI trial program " + path + " ended before it made the UI (" + how + ")");
+  } else if (overran) {
+    r = refused("it was not made " + how);
+  } else if (!ended || !reaped) {
+    r = untried("its trial ended unseen");
+  } else if (WIFSIGNALED(status)) {
+    r = refused("it crashed while it was made (" + how + ")");
   } else {
-    r = refused("it ended its process while it was made (exit status " +
-                std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+    r = refused("it ended its process while it was made (" + how + ")");
   }
   r.seconds = seconds;
   return r;

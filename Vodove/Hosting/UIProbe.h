@@ -11,8 +11,11 @@ namespace Vodove {
 //   vodove-plugin-scanner --try-ui PLUGIN-URI UI-URI
 // with this process's environment (DISPLAY, HOME, LV2_PATH); it makes the
 // UI as the host does, inside an unmapped window of an X connection of its
-// own, runs its idle step a few times, frees it and writes one line to its
-// descriptor 3: "made", "refused REASON" or "untried REASON". Its standard
+// own, runs its idle step a few times, frees it and writes lines to its
+// descriptor 3: "making" just before it makes the UI, then "made",
+// "refused REASON" or "untried REASON". A crash, an exit or an overrun
+// after "making" is the UI's; before it nothing is known of the UI, which
+// is then made here untried, as without the program. Its standard
 // output and error go to the plug-in scan log. The child gets a bounded time
 // and is killed (with its process group) when it overruns. Verdicts are
 // kept for the life of the process, one per plug-in and UI.
@@ -23,7 +26,7 @@ namespace UIProbe {
 enum class Verdict {
   Safe,     // made and freed in the child, or refused there cleanly
   Refused,  // it crashed, ended its process or hung there, or there is no display
-  Untried,  // no trial could run (the program is missing): made here untried
+  Untried,  // no trial reached the UI (the program is missing): made here untried
 };
 
 struct Result {

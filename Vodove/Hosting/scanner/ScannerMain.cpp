@@ -54,9 +54,8 @@ int run(const char* endpoint) {
 
 const int kTrialIdleSteps = 5;
 
-// The verdict for the host, then the end: nothing of this process's exit
-// (leak reports, libraries' destructors) counts against the UI.
-[[noreturn]] void verdict(const std::string& line) {
+// One line to the host.
+void say(const std::string& line) {
   const std::string text = line + "\n";
   size_t done = 0;
   while (done < text.size()) {
@@ -65,6 +64,12 @@ const int kTrialIdleSteps = 5;
     else if (n < 0 && errno == EINTR) continue;
     else break;
   }
+}
+
+// The verdict for the host, then the end: nothing of this process's exit
+// (leak reports, libraries' destructors) counts against the UI.
+[[noreturn]] void verdict(const std::string& line) {
+  say(line);
   std::fflush(stdout);
   std::fflush(stderr);
   ::_exit(0);
@@ -96,6 +101,8 @@ int tryUI(const char* pluginURI, const char* uiURI) {
   const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 300, 0, 0, 0);
   XSync(display, False);
   String reason;
+  // From here on a fault is the UI's.
+  say("making");
   const bool made = plugin->tryEmbeddedUI(parent, reason, kTrialIdleSteps);
   XDestroyWindow(display, parent);
   XCloseDisplay(display);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <dirent.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <cmath>
 #include <limits>
 #include <fstream>
@@ -789,14 +791,20 @@ TEST_F(UITrialTest, WithoutTheTrialProgramTheUIIsMadeUntriedWithoutADisplayNotAt
     const char* what;
     std::string program;  // empty: the one beside this program
     bool display;
+    unsigned children;    // started
     bool opens;
     std::string reason;  // answered when it does not open
     std::string logged;
   } cases[] = {
-      {"no program", "/nonexistent/vodove-plugin-scanner", true, true, "",
+      {"no program", "/nonexistent/vodove-plugin-scanner", true, 0, true, "",
        "Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui is made in this process untried: the UI trial "
        "program /nonexistent/vodove-plugin-scanner is missing"},
-      {"no display", "", false, false, "there is no X display to make it on (DISPLAY is not set)",
+      // A program that knows no trial ends before it makes the UI: that
+      // says nothing of the UI.
+      {"no trial program", "/bin/true", true, 1, true, "",
+       "Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui is made in this process untried: the UI trial "
+       "program /bin/true ended before it made the UI (exit status 0)"},
+      {"no display", "", false, 0, false, "there is no X display to make it on (DISPLAY is not set)",
        "Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui does not open: there is no X display to make it on "
        "(DISPLAY is not set); the generic editor shows instead"},
   };
@@ -817,10 +825,45 @@ TEST_F(UITrialTest, WithoutTheTrialProgramTheUIIsMadeUntriedWithoutADisplayNotAt
     if (!c.opens) {
       EXPECT_EQ(reason.StdString(), c.reason);
     }
-    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials) << "no child was started";
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + c.children);
     EXPECT_NE(LogText(logPath_).find(c.logged), std::string::npos) << LogText(logPath_);
     plugin.closeEmbeddedUI();
   }
+}
+
+// Signals that keep interrupting the wait for the child (an interval timer's,
+// with a handler that does not restart calls) change no verdict: a crashing
+// UI is still refused, a working one still opens after its trial.
+TEST_F(UITrialTest, SignalsThatInterruptTheWaitChangeNoVerdict) {
+  struct sigaction quiet {}, before {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;
+  ASSERT_EQ(sigaction(SIGALRM, &quiet, &before), 0);
+  const itimerval every{{0, 2000}, {0, 2000}}, off{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+  struct Case {
+    const char* uri;
+    bool opens;
+    const char* reason;
+  } cases[] = {
+      {kCrashingUI, false, "it crashed while it was made (signal 11)"},
+      {kOwnUI, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    LV2Plugin plugin(c.uri, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    const unsigned trials = Vodove::UIProbe::trialsStarted();
+    String reason;
+    EXPECT_EQ(plugin.openEmbeddedUI(parent_, reason), c.opens) << reason.StdString();
+    EXPECT_EQ(reason.StdString(), c.reason);
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+    EXPECT_EQ(TrialChildren(), 0);
+    plugin.closeEmbeddedUI();
+  }
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
 }
 
 }  // namespace
