@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <cmath>
 #include <limits>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -760,9 +761,16 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
 }
 
 // A working UI opens after its trial, which it passes once: the trial sent
-// it no value (the host's value is the first it is sent here), the log says
-// it was tried, and opening it again tries it no more.
+// it no value (the host's value is the first it is sent here), what the
+// child printed went to the plug-in scan log, the log says it was tried,
+// and opening it again tries it no more.
 TEST_F(UITrialTest, AWorkingUIOpensAfterOneQuietTrial) {
+  const std::string scanLog = AppLog::pluginScanLogPath();
+  ASSERT_FALSE(scanLog.empty());
+  std::error_code made;
+  std::filesystem::create_directories(AppLog::folder(), made);
+  ASSERT_FALSE(made) << made.message();
+  std::remove(scanLog.c_str());
   LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
   ASSERT_TRUE(plugin.isLoaded());
   plugin.setPortValue(0, -6.0f);
@@ -777,6 +785,9 @@ TEST_F(UITrialTest, AWorkingUIOpensAfterOneQuietTrial) {
             std::string::npos)
       << LogText(logPath_);
   EXPECT_EQ(TrialChildren(), 0);
+  EXPECT_NE(LogText(scanLog).find(": trying the UI urn:tavro:test:lv2-own-ui#ui of urn:tavro:test:lv2-own-ui"),
+            std::string::npos)
+      << LogText(scanLog);
   plugin.closeEmbeddedUI();
   ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
   EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
