@@ -179,8 +179,9 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
       ::usleep(kLookMs * 1000);
     }
   }
-  // Helpers the UI started go with it.
-  ::kill(-pid, SIGKILL);
+  // Helpers the UI started go with it. Only while the child is not reaped
+  // (a zombie still holds the group's number) is the group surely its own.
+  if (ended || overran) ::kill(-pid, SIGKILL);
   int status = 0;
   bool reaped = false;
   for (;;) {

@@ -672,6 +672,19 @@ int TrialChildren() {
   return n;
 }
 
+// Whether the process is gone (or only a zombie) within a second.
+bool WaitGone(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // The log of the application opened in a folder of the test's own, and the
 // trial's settings put back when the test ends.
 class UITrialTest : public OwnUITest {
@@ -709,7 +722,10 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
       {"abort", 5.0, "it crashed while it was made (signal 6)"},
       {"exit", 5.0, "it ended its process while it was made (exit status 3)"},
       {"hang", 2.0, "it was not made within 2 s"},
+      {"helper", 2.0, "it was not made within 2 s"},
   };
+  const std::string helperFile = folder_ + "/helper.txt";
+  Vodove::Test::ScopedEnv helperEnv("TAVRO_TEST_UI_HELPER", helperFile);
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   ASSERT_TRUE(TestSupport::LockCounter::Active());
   for (const Case& c : cases) {
@@ -750,6 +766,15 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
     EXPECT_EQ(plugin.getEmbeddedUIWindow(), 0u);
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(TrialChildren(), 0);
+    if (c.fault && std::string(c.fault) == "helper") {
+      // The process the UI started went with the child.
+      std::ifstream in(helperFile);
+      int helper = 0;
+      ASSERT_TRUE(in >> helper) << "the UI started no helper";
+      ASSERT_GT(helper, 0);
+      EXPECT_TRUE(WaitGone(helper)) << "the UI's helper " << helper << " outlived its trial";
+      std::remove(helperFile.c_str());
+    }
     EXPECT_EQ(calls, 0u);
     EXPECT_EQ(locks.blocking, 0u);
     EXPECT_NE(LogText(logPath_).find(std::string("Tavro Test Crashing UI: its own UI urn:tavro:test:lv2-crashing-ui#ui "

@@ -1,13 +1,15 @@
 // An X11 UI for the controls plug-in that fails in its instantiate, as
 // TAVRO_TEST_UI_FAULT says: raises SIGSEGV (unset or "segv"), aborts
 // ("abort"), ends its process with status 3 ("exit") or never returns
-// ("hang").
+// ("hang"; "helper" first starts a process that never ends either and
+// writes its id to the file TAVRO_TEST_UI_HELPER names).
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +24,17 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
   const char* fault = std::getenv("TAVRO_TEST_UI_FAULT");
   if (fault && !std::strcmp(fault, "abort")) std::abort();
   if (fault && !std::strcmp(fault, "exit")) ::_exit(3);
-  if (fault && !std::strcmp(fault, "hang"))
+  if (fault && !std::strcmp(fault, "helper")) {
+    const pid_t helper = ::fork();
+    if (helper == 0)
+      for (;;) ::pause();
+    if (const char* path = std::getenv("TAVRO_TEST_UI_HELPER"))
+      if (FILE* out = std::fopen(path, "w")) {
+        std::fprintf(out, "%d\n", static_cast<int>(helper));
+        std::fclose(out);
+      }
+  }
+  if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper")))
     for (;;) ::pause();
   ::raise(SIGSEGV);
   return nullptr;
