@@ -19,6 +19,7 @@
 #include <link.h>
 #include <suil/suil.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,7 @@
 #include <string>
 
 #include "Vodove/Hosting/LV2Bundles.h"
+#include "Vodove/Hosting/UIProbe.h"
 #include "app-frame/AppLog.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 
@@ -374,7 +376,10 @@ struct LV2Plugin::Impl {
     lilv_uis_free(uis);
   }
 
-  bool openUI(unsigned long parent, std::string& reason) {
+  // Makes the UI in `parent`. For the host (`trial` false) it is tried in a
+  // child process first, and it starts from every control port's value; a
+  // trial (the child's side) sends it none.
+  bool openUI(unsigned long parent, std::string& reason, bool trial) {
     if (ui) {
       reason = "the UI is open already";
       return false;
@@ -406,6 +411,7 @@ struct LV2Plugin::Impl {
       reason = "no parent window";
       return false;
     }
+    if (!trial && !triedSafe(reason)) return false;
     std::unique_ptr<EmbeddedUI> next(new EmbeddedUI);
     EmbeddedUI& e = *next;
     e.library = dlopen(uiBinary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -459,6 +465,7 @@ struct LV2Plugin::Impl {
       return false;
     }
     e.idle = static_cast<const LV2UI_Idle_Interface*>(suil_instance_extension_data(made, LV2_UI__idleInterface));
+    if (trial) return true;
     // The UI starts from every control port's value.
     for (const Port& p : ports) {
       if (p.kind != PortKind::ControlIn && p.kind != PortKind::ControlOut) continue;
@@ -467,6 +474,31 @@ struct LV2Plugin::Impl {
       suil_instance_port_event(made, p.index, sizeof(float), 0, &value);
     }
     return true;
+  }
+
+  // The verdict of the UI's trial in a child process (kept after the
+  // first); false, with the reason, when it must not be made here.
+  bool triedSafe(std::string& reason) {
+    const std::string pluginURI = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+    const UIProbe::Result tried = UIProbe::check(pluginURI, uiURI);
+    const String named = owner ? owner->getName() : String(pluginURI.c_str());
+    const char* name = named.CStr();
+    if (tried.fresh && tried.verdict == UIProbe::Verdict::Safe)
+      AppLog::writef("plug-in UI", "%s: its own UI %s was tried in a child process in %.3f s", name, uiURI.c_str(),
+                     tried.seconds);
+    if (tried.fresh && tried.verdict == UIProbe::Verdict::Untried)
+      AppLog::writef("plug-in UI", "%s: its own UI %s is made in this process untried: %s", name, uiURI.c_str(),
+                     tried.reason.c_str());
+    if (tried.verdict != UIProbe::Verdict::Refused) return true;
+    reason = tried.reason;
+    return false;
+  }
+
+  // The UI's idle step alone; false when it asked to be closed.
+  bool idleOnly() {
+    if (!ui || !ui->instance) return false;
+    const LV2UI_Idle_Interface* idle = ui->idle;
+    return !(idle && idle->idle && idle->idle(suil_instance_get_handle(ui->instance)) != 0);
   }
 
   bool idleUI() {
@@ -1084,7 +1116,7 @@ bool LV2Plugin::openEmbeddedUI(unsigned long parent, String& reason) {
   std::string why;
   bool opened = false;
   try {
-    opened = impl->openUI(parent, why);
+    opened = impl->openUI(parent, why, false);
   } catch (...) {
     impl->closeUI();
     why = "it could not be made";
@@ -1095,6 +1127,31 @@ bool LV2Plugin::openEmbeddedUI(unsigned long parent, String& reason) {
                    name.CStr(), impl->uiURI.c_str(), why.c_str());
   }
   return opened;
+}
+
+bool LV2Plugin::tryEmbeddedUI(unsigned long parent, String& reason, int idleSteps) {
+  if (!isLoaded()) {
+    reason = String("the plug-in is not loaded");
+    return false;
+  }
+  std::string why;
+  bool made = false;
+  try {
+    made = impl->openUI(parent, why, true);
+  } catch (...) {
+    impl->closeUI();
+    why = "it could not be made";
+  }
+  if (!made) {
+    reason = String(why.c_str());
+    return false;
+  }
+  for (int i = 0; i < idleSteps; ++i) {
+    if (!impl->idleOnly()) break;
+    ::usleep(10000);
+  }
+  impl->closeUI();
+  return true;
 }
 
 void LV2Plugin::closeEmbeddedUI() {

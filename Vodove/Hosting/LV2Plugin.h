@@ -104,10 +104,17 @@ class LV2Plugin : public Plugin {
   // The URI of a UI of the plug-in that suil embeds in an X11 window; empty
   // when it has none.
   const String& getEmbeddableUI() const { return embeddableUI; }
-  // Makes the UI inside the X window `parent`. False, with the reason in
-  // `reason`, when it does not open: a missing binary, a feature the host
-  // does not give, a UI that refuses, throws or gives no window.
+  // Makes the UI inside the X window `parent`. The first time in the
+  // process it is tried in a child process (UIProbe.h). False, with the
+  // reason in `reason`, when it does not open: a missing binary, a feature
+  // the host does not give, a UI that crashed, ended its process or hung in
+  // its trial, one that refuses, throws or gives no window.
   bool openEmbeddedUI(unsigned long parent, String& reason);
+  // The trial's side: makes the UI inside `parent` as openEmbeddedUI does
+  // (without a trial of its own and without sending it any value), runs its
+  // idle step `idleSteps` times and frees it. False, with the reason, when
+  // it is not made.
+  bool tryEmbeddedUI(unsigned long parent, String& reason, int idleSteps);
   void closeEmbeddedUI();
   bool isEmbeddedUIOpen() const;
   // The UI's X window; 0 when it is not open.

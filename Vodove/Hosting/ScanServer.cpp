@@ -160,6 +160,10 @@ String ScanServer::getBoundEndpoint() const {
 
 Util::FilePath ScanServer::scannerPath() const {
   if (scannerPathOverride.valid()) return scannerPathOverride.get();
+  return scannerBesideProgram();
+}
+
+Util::FilePath ScanServer::scannerBesideProgram() {
   char buffer[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return Util::FilePath();

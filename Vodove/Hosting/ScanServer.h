@@ -66,6 +66,9 @@ class ScanServer : public Tasks::TaskImpl {
 
   // The scanner program: beside the running program, unless overridden.
   Util::FilePath scannerPath() const;
+  // The scanner program beside the running program; empty when the running
+  // program's path cannot be read.
+  static Util::FilePath scannerBesideProgram();
 
  protected:
   void execute() override;

@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <algorithm>
+#include <atomic>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <cmath>
 #include <limits>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/Hosting/UIProbe.h"
 #include "Vodove/Hosting/tests/HostingTestSupport.h"
 #include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
@@ -35,6 +41,7 @@ const char* const kInstrument = "urn:tavro:test:lv2-instrument";
 const char* const kControls = "urn:tavro:test:lv2-controls";
 const char* const kBrokenUI = "urn:tavro:test:lv2-broken-ui";
 const char* const kOwnUI = "urn:tavro:test:lv2-own-ui";
+const char* const kCrashingUI = "urn:tavro:test:lv2-crashing-ui";
 
 // The plug-ins are found through LV2_PATH, which names only the test bundles.
 class LV2PluginTest : public ::testing::Test {
@@ -621,6 +628,278 @@ TEST_F(OwnUITest, AUIThatAsksNoSizeLeavesTheEditorAtTheGenericSize) {
   EXPECT_EQ(h, 40 + 28 * 6);
   plugin.closeEmbeddedUI();
   EXPECT_FALSE(plugin.isEmbeddedUIOpen());
+}
+
+// What the log file holds.
+std::string LogText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The descriptors this process has open.
+size_t OpenDescriptors() {
+  size_t n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n - 1;  // the listing's own
+}
+
+// Children of this process that run the scanner program, zombies included.
+int TrialChildren() {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  if (!d) return -1;
+  while (const dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // pid (comm) state ppid ...
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    rest >> state >> parent;
+    if (parent == long(getpid()) && stat.find("(vodove-plugin-s") != std::string::npos) ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// Whether the process is gone (or only a zombie) within a second.
+bool WaitGone(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The log of the application opened in a folder of the test's own, and the
+// trial's settings put back when the test ends.
+class UITrialTest : public OwnUITest {
+ protected:
+  void SetUp() override {
+    OwnUITest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    logPath_ = folder_ + "/log.txt";
+    ASSERT_TRUE(AppLog::openAt(logPath_, false));
+    Vodove::UIProbe::forget();
+  }
+  void TearDown() override {
+    Vodove::UIProbe::setTimeout(5.0);
+    Vodove::UIProbe::setProgram(std::string());
+    Vodove::UIProbe::forget();
+    if (!logPath_.empty()) std::remove(logPath_.c_str());
+    OwnUITest::TearDown();
+  }
+  std::string logPath_;
+};
+
+// A UI that crashes, aborts, ends its process or hangs while it is made:
+// its trial in a child process says so, it is never made here (this
+// process lives on), the reason is answered and logged, and the verdict is
+// kept: the next open starts no second trial. No child, zombie or
+// descriptor is left, and the audio thread, rendering all the while, never
+// touches the heap or waits for a lock.
+TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
+  struct Case {
+    const char* fault;  // TAVRO_TEST_UI_FAULT; unset when null
+    double timeout;     // the trial's bound
+    const char* reason;
+  } cases[] = {
+      {nullptr, 5.0, "it crashed while it was made (signal 11)"},
+      {"abort", 5.0, "it crashed while it was made (signal 6)"},
+      {"exit", 5.0, "it ended its process while it was made (exit status 3)"},
+      {"hang", 2.0, "it was not made within 2 s"},
+      {"helper", 2.0, "it was not made within 2 s"},
+  };
+  const std::string helperFile = folder_ + "/helper.txt";
+  Vodove::Test::ScopedEnv helperEnv("TAVRO_TEST_UI_HELPER", helperFile);
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault ? c.fault : "segv");
+    std::unique_ptr<Vodove::Test::ScopedEnv> fault;
+    if (c.fault) fault = std::make_unique<Vodove::Test::ScopedEnv>("TAVRO_TEST_UI_FAULT", c.fault);
+    Vodove::UIProbe::forget();
+    Vodove::UIProbe::setTimeout(c.timeout);
+    LV2Plugin plugin(kCrashingUI, DSP::kChannelConfigStereo, false, 48000.0f, 512u);
+    ASSERT_TRUE(plugin.isLoaded());
+    ASSERT_EQ(plugin.getEmbeddableUI(), String("urn:tavro:test:lv2-crashing-ui#ui"));
+    const size_t descriptors = OpenDescriptors();
+    const unsigned trials = Vodove::UIProbe::trialsStarted();
+
+    std::atomic<bool> opening{true};
+    unsigned calls = 1;
+    TestSupport::LockCounts locks;
+    Stereo block(512);
+    std::thread audio([&] {
+      TestSupport::HeapCounter::Begin();
+      TestSupport::LockCounter::Begin();
+      while (opening.load()) plugin.render(512, 2, block.table);
+      locks = TestSupport::LockCounter::End();
+      calls = TestSupport::HeapCounter::End();
+    });
+    String first, second;
+    const bool openedFirst = plugin.openEmbeddedUI(parent_, first);
+    const bool openedSecond = plugin.openEmbeddedUI(parent_, second);
+    opening = false;
+    audio.join();
+
+    EXPECT_FALSE(openedFirst);
+    EXPECT_EQ(first.StdString(), c.reason);
+    EXPECT_FALSE(openedSecond);
+    EXPECT_EQ(second.StdString(), c.reason);
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1) << "one trial, its verdict kept";
+    EXPECT_FALSE(plugin.isEmbeddedUIOpen());
+    EXPECT_EQ(plugin.getEmbeddedUIWindow(), 0u);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(TrialChildren(), 0);
+    if (c.fault && std::string(c.fault) == "helper") {
+      // The process the UI started went with the child.
+      std::ifstream in(helperFile);
+      int helper = 0;
+      ASSERT_TRUE(in >> helper) << "the UI started no helper";
+      ASSERT_GT(helper, 0);
+      EXPECT_TRUE(WaitGone(helper)) << "the UI's helper " << helper << " outlived its trial";
+      std::remove(helperFile.c_str());
+    }
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(locks.blocking, 0u);
+    EXPECT_NE(LogText(logPath_).find(std::string("Tavro Test Crashing UI: its own UI urn:tavro:test:lv2-crashing-ui#ui "
+                                                 "does not open: ") +
+                                     c.reason + "; the generic editor shows instead"),
+              std::string::npos)
+        << LogText(logPath_);
+  }
+}
+
+// A working UI opens after its trial, which it passes once: the trial sent
+// it no value (the host's value is the first it is sent here), what the
+// child printed went to the plug-in scan log, the log says it was tried,
+// and opening it again tries it no more.
+TEST_F(UITrialTest, AWorkingUIOpensAfterOneQuietTrial) {
+  const std::string scanLog = AppLog::pluginScanLogPath();
+  ASSERT_FALSE(scanLog.empty());
+  std::error_code made;
+  std::filesystem::create_directories(AppLog::folder(), made);
+  ASSERT_FALSE(made) << made.message();
+  std::remove(scanLog.c_str());
+  LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  plugin.setPortValue(0, -6.0f);
+  const unsigned trials = Vodove::UIProbe::trialsStarted();
+  const size_t descriptors = OpenDescriptors();
+  String reason;
+  ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+  EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+  EXPECT_EQ(sent(0), std::vector<std::string>{"-6"});
+  EXPECT_NE(LogText(logPath_).find("Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui was tried in a child "
+                                   "process in "),
+            std::string::npos)
+      << LogText(logPath_);
+  EXPECT_EQ(TrialChildren(), 0);
+  EXPECT_NE(LogText(scanLog).find(": trying the UI urn:tavro:test:lv2-own-ui#ui of urn:tavro:test:lv2-own-ui"),
+            std::string::npos)
+      << LogText(scanLog);
+  plugin.closeEmbeddedUI();
+  ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+  EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+  plugin.closeEmbeddedUI();
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// Without a trial program the UI is made here untried, as before there was
+// one, and the log says so; without a display it is not made at all.
+TEST_F(UITrialTest, WithoutTheTrialProgramTheUIIsMadeUntriedWithoutADisplayNotAtAll) {
+  struct Case {
+    const char* what;
+    std::string program;  // empty: the one beside this program
+    bool display;
+    unsigned children;    // started
+    bool opens;
+    std::string reason;  // answered when it does not open
+    std::string logged;
+  } cases[] = {
+      {"no program", "/nonexistent/vodove-plugin-scanner", true, 0, true, "",
+       "Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui is made in this process untried: the UI trial "
+       "program /nonexistent/vodove-plugin-scanner is missing"},
+      // A program that knows no trial ends before it makes the UI: that
+      // says nothing of the UI.
+      {"no trial program", "/bin/true", true, 1, true, "",
+       "Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui is made in this process untried: the UI trial "
+       "program /bin/true ended before it made the UI (exit status 0)"},
+      {"no display", "", false, 0, false, "there is no X display to make it on (DISPLAY is not set)",
+       "Tavro Test Own UI: its own UI urn:tavro:test:lv2-own-ui#ui does not open: there is no X display to make it on "
+       "(DISPLAY is not set); the generic editor shows instead"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vodove::UIProbe::forget();
+    Vodove::UIProbe::setProgram(c.program);
+    std::unique_ptr<Vodove::Test::ScopedEnv> display;
+    if (!c.display) {
+      display = std::make_unique<Vodove::Test::ScopedEnv>("DISPLAY", "");
+      unsetenv("DISPLAY");
+    }
+    LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    const unsigned trials = Vodove::UIProbe::trialsStarted();
+    String reason;
+    EXPECT_EQ(plugin.openEmbeddedUI(parent_, reason), c.opens);
+    if (!c.opens) {
+      EXPECT_EQ(reason.StdString(), c.reason);
+    }
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + c.children);
+    EXPECT_NE(LogText(logPath_).find(c.logged), std::string::npos) << LogText(logPath_);
+    plugin.closeEmbeddedUI();
+  }
+}
+
+// Signals that keep interrupting the wait for the child (an interval timer's,
+// with a handler that does not restart calls) change no verdict: a crashing
+// UI is still refused, a working one still opens after its trial.
+TEST_F(UITrialTest, SignalsThatInterruptTheWaitChangeNoVerdict) {
+  struct sigaction quiet {}, before {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;
+  ASSERT_EQ(sigaction(SIGALRM, &quiet, &before), 0);
+  const itimerval every{{0, 2000}, {0, 2000}}, off{};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+  struct Case {
+    const char* uri;
+    bool opens;
+    const char* reason;
+  } cases[] = {
+      {kCrashingUI, false, "it crashed while it was made (signal 11)"},
+      {kOwnUI, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    LV2Plugin plugin(c.uri, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    const unsigned trials = Vodove::UIProbe::trialsStarted();
+    String reason;
+    EXPECT_EQ(plugin.openEmbeddedUI(parent_, reason), c.opens) << reason.StdString();
+    EXPECT_EQ(reason.StdString(), c.reason);
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+    EXPECT_EQ(TrialChildren(), 0);
+    plugin.closeEmbeddedUI();
+  }
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
 }
 
 }  // namespace

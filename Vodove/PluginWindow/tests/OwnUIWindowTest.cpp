@@ -8,6 +8,7 @@
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginHost.h"
+#include "Vodove/Hosting/UIProbe.h"
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "tests/support/ScopedEnv.h"
 #include "ui/cocoa/HostWindow.h"
@@ -24,6 +25,7 @@ namespace {
 using TestSupport::ScopedEnv;
 
 const char* const kOwnUI = "urn:tavro:test:lv2-own-ui";
+const char* const kCrashingUI = "urn:tavro:test:lv2-crashing-ui";
 
 struct NowInstantiator : Vodove::PluginInstantiator {
   void requestInstantiation(Vodove::PluginInstantiatorHandler* h) override { h->instantiate(this); }
@@ -112,6 +114,50 @@ TEST_F(OwnUIWindowTest, TheEditorTakesTheUIsSizeWithinTheDisplay) {
     EXPECT_EQ(shown.width, c.width);
     EXPECT_EQ(shown.height, c.height);
   }
+}
+
+// A plug-in whose own UI crashes while it is made: its trial (the build's
+// scanner program) refuses it, the window shows the generic editor at its
+// size with the reason kept, this process lives, and opening the window
+// again shows the generic editor without a second trial.
+TEST_F(OwnUIWindowTest, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
+#ifndef VODOVE_PLUGIN_SCANNER
+  GTEST_SKIP() << "the scanner program is not built";
+#else
+  struct Trial {
+    Trial() {
+      Vodove::UIProbe::setProgram(VODOVE_PLUGIN_SCANNER);
+      Vodove::UIProbe::forget();
+    }
+    ~Trial() {
+      Vodove::UIProbe::setProgram(std::string());
+      Vodove::UIProbe::forget();
+    }
+  } trial;
+  element = std::make_unique<Vodove::PluginHost>(&elementHost, 2, nullptr, &instantiator, "Vendor", 48000.0f,
+                                                 "Product");
+  element->setPluginID(Vodove::PluginID::makeLV2(kCrashingUI), true);
+  ASSERT_NE(dynamic_cast<Vodove::LV2Plugin*>(element->getPlugin()), nullptr);
+  const unsigned trials = Vodove::UIProbe::trialsStarted();
+  controller = std::make_unique<UI::HostedPluginWindowController>(element.get(), canvas.get(), nullptr);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening == 0 ? "first opening" : "opened again");
+    if (opening == 1) {
+      controller->close();
+      ASSERT_FALSE(controller->isOpen());
+      controller->show();
+    }
+    ASSERT_TRUE(controller->isOpen());
+    EXPECT_FALSE(controller->showsOwnUI());
+    EXPECT_NE(controller->getGenericEditor(), nullptr);
+    EXPECT_EQ(controller->getFallbackReason().StdString(), "it crashed while it was made (signal 11)");
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+    platform->pumpUntil([] { return false; }, 100);
+    const UI::Rect content = controller->getHostWindow()->getContentRect();
+    EXPECT_EQ(content.width(), 420);
+    EXPECT_EQ(content.height(), 40 + 28 * 6);
+  }
+#endif
 }
 
 }  // namespace

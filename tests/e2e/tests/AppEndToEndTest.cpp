@@ -290,7 +290,51 @@ struct Session {
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
 
-class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface<Session> {
+// The chain lane's tiles and hosted plug-ins added through the Add Module
+// page.
+class HostedPluginFixture : public e2e::AppFixture {
+ protected:
+  ScreenRect laneTile(int index) {
+    const ScreenRect lane = suitePlace("Filter Graph");
+    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
+  }
+
+  // A pinned plug-in added through the Add Module page's plug-in list (its
+  // row there) from the lane's Add Module tile (`tile`): its editor window,
+  // found by its title.
+  static constexpr int kPluginRowHeight = 18;
+  FoundWindow addPluginFromList(int row, const char* title, int tile) {
+    const ScreenRect addTile = laneTile(tile);
+    const ScreenRect stack = suitePlace("Panel Window Stack");
+    waitForStill(stack, "the page stack before the add module page");
+    const golden::Pixels before = user_->grab(stack);
+    user_->click(addTile.centreX(), addTile.centreY());
+    // The page may show already (after the last plug-in was added).
+    waitForChange(stack, before, 500);
+    const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
+    const ScreenRect tab = placeOf(kAddModuleLayout, "3rd Party Plugins", page);
+    const ScreenRect column =
+        placeOf(kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Plugin Column", page);
+    if (tab.empty() || column.empty()) {
+      ADD_FAILURE() << "the add module page's layout has no plug-in tab or list";
+      return FoundWindow{};
+    }
+    user_->click(tab.centreX(), tab.centreY());
+    waitForStill(page, "the plug-in list");
+    shot(std::string("plugin-list-") + std::to_string(row));
+    user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
+    const FoundWindow window = user_->waitForWindow(title, kWindowAppears);
+    EXPECT_NE(window.id, 0u) << "no editor window \"" << title << "\" after the plug-in was added";
+    return window;
+  }
+
+  // Many colours, not a black or blank box.
+  void expectDrawn(const golden::Pixels& picture, const char* what) {
+    EXPECT_GT(e2e::pixelsOffBackground(picture), picture.argb.size() / 50) << what << " is one colour";
+  }
+};
+
+class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInterface<Session> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(prepare(GetParam().name, kSeconds));
@@ -323,11 +367,6 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     for (std::string entry; std::getline(entries, entry);)
       for (const char* name : {"JACK_DEFAULT_SERVER=", "PULSE_SERVER=", "PIPEWIRE_REMOTE="})
         EXPECT_NE(entry.rfind(name, 0), 0u) << "the program was started with " << entry;
-  }
-
-  ScreenRect laneTile(int index) {
-    const ScreenRect lane = suitePlace("Filter Graph");
-    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
   }
 
   // ---- The steps ------------------------------------------------------------------------------
@@ -719,40 +758,6 @@ class AppEndToEnd : public e2e::AppFixture, public ::testing::WithParamInterface
     EXPECT_NEAR(out.rmsDb - in.rmsDb, gainDb, 0.5) << "input " << in.rmsDb << " dB, output " << out.rmsDb;
   }
 
-  // The pinned plug-ins through the Add Module page's plug-in list, each in
-  // an editor window: the balance control's own UI (an X11 UI), and the
-  // router's generic editor (it has no UI).
-  static constexpr int kPluginRowHeight = 18;
-  FoundWindow addPluginFromList(int row, const char* title, int tile) {
-    const ScreenRect addTile = laneTile(tile);
-    const ScreenRect stack = suitePlace("Panel Window Stack");
-    waitForStill(stack, "the page stack before the add module page");
-    const golden::Pixels before = user_->grab(stack);
-    user_->click(addTile.centreX(), addTile.centreY());
-    // The page may show already (after the last plug-in was added).
-    waitForChange(stack, before, 500);
-    const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
-    const ScreenRect tab = placeOf(kAddModuleLayout, "3rd Party Plugins", page);
-    const ScreenRect column =
-        placeOf(kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Plugin Column", page);
-    if (tab.empty() || column.empty()) {
-      ADD_FAILURE() << "the add module page's layout has no plug-in tab or list";
-      return FoundWindow{};
-    }
-    user_->click(tab.centreX(), tab.centreY());
-    waitForStill(page, "the plug-in list");
-    shot(std::string("plugin-list-") + std::to_string(row));
-    user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
-    const FoundWindow window = user_->waitForWindow(title, kWindowAppears);
-    EXPECT_NE(window.id, 0u) << "no editor window \"" << title << "\" after the plug-in was added";
-    return window;
-  }
-
-  // Many colours, not a black or blank box.
-  void expectDrawn(const golden::Pixels& picture, const char* what) {
-    EXPECT_GT(e2e::pixelsOffBackground(picture), picture.argb.size() / 50) << what << " is one colour";
-  }
-
   void stepHostedPlugins() {
     // The chain: equalizer, dynamics, maximizer, the added equalizer; then
     // the add module tile.
@@ -938,5 +943,107 @@ INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
                                            Session{"NoPluginsImportByMenu", false, false, false, true, true},
                                            Session{"StartedAndClosedUnchanged", false, false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
+
+// A plug-in whose own UI crashes while it is made (the crashing-UI test
+// bundle, pinned alone): added through the Add Module page, it opens the
+// generic editor, one drawn row per control, and the program lives on.
+// The log says why, and the UI is tried once: opened again from its tile,
+// the editor is the generic one at once.
+class AppEndToEndPluginUI : public HostedPluginFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(prepare("CrashingPluginUI", kSeconds));
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+
+  // What the logs of the run say, one after the other.
+  std::string logs(const char* which) const {
+    std::string text;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+      if (e.path().filename().string().find(which) != std::string::npos) text += readText(e.path());
+    return text;
+  }
+
+  static size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  // Each row of the generic editor shows its name and control: none is an
+  // empty band.
+  void expectRows(const FoundWindow& editor, int rows) {
+    const int margin = 20, rowHeight = 28;
+    for (int row = 0; row < rows; ++row) {
+      const golden::Pixels band =
+          user_->grab(ScreenRect{editor.rect.x, editor.rect.y + margin + row * rowHeight, editor.rect.width, rowHeight});
+      EXPECT_GT(e2e::pixelsOffBackground(band), size_t(200)) << "row " << row << " of the generic editor is empty";
+    }
+  }
+};
+
+TEST_F(AppEndToEndPluginUI, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
+#ifndef TAVRO_TEST_LV2_CRASHINGUI_BUNDLE
+  GTEST_SKIP() << "the test bundles are not built";
+#else
+  const char* const title = "Tavro Test Crashing UI";
+  const std::string logged =
+      "Tavro Test Crashing UI: its own UI urn:tavro:test:lv2-crashing-ui#ui does not open: it crashed while it was "
+      "made (signal 11); the generic editor shows instead";
+  fs::create_directory_symlink(TAVRO_TEST_LV2_CRASHINGUI_BUNDLE, run_ / "lv2" / "tavro-test-crashing-ui.lv2");
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  std::map<std::string, int> records;
+  EXPECT_TRUE(e2e::waitUntil(
+      [&] {
+        records = pluginRecords(run_ / "config");
+        return records.size() == 1 && records.begin()->second == kPluginUsable;
+      },
+      kScanEnds))
+      << "the scan did not find the plug-in usable; records:" << describe(records);
+
+  FoundWindow editor = addPluginFromList(0, title, kAddModuleTile);
+  ASSERT_NE(editor.id, 0u);
+  std::this_thread::sleep_for(1s);
+  editor.rect = user_->placeOf(editor.id);
+  waitForStill(editor.rect, "the generic editor");
+  const golden::Pixels generic = user_->grab(editor.rect);
+  shot("crashing-ui-generic-editor");
+  expectDrawn(generic, "the generic editor");
+  EXPECT_EQ(editor.rect.width, 420) << "not the generic editor";
+  expectRows(editor, 6);
+  ASSERT_TRUE(app_->running()) << outputTail();
+  EXPECT_TRUE(e2e::waitUntil([&] { return logs("Tavro7App").find(logged) != std::string::npos; }, kWindowAppears))
+      << "the log does not say why:\n"
+      << logs("Tavro7App");
+
+  // Closed and opened again from its tile: the generic editor, without a
+  // second trial.
+  user_->closeWindow(editor.id);
+  ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the editor did not close";
+  const ScreenRect tile = laneTile(kAddModuleTile);
+  user_->click(tile.centreX(), tile.y + 45);
+  FoundWindow again = user_->waitForWindow(title, kWindowAppears);
+  ASSERT_NE(again.id, 0u) << "the editor did not open again from its tile";
+  std::this_thread::sleep_for(1s);
+  again.rect = user_->placeOf(again.id);
+  waitForStill(again.rect, "the generic editor opened again");
+  shot("crashing-ui-generic-editor-again");
+  EXPECT_EQ(again.rect.width, 420);
+  expectRows(again, 6);
+  EXPECT_EQ(count(logs("PluginScan"), "trying the UI urn:tavro:test:lv2-crashing-ui#ui"), 1u) << logs("PluginScan");
+  EXPECT_EQ(count(logs("Tavro7App"), logged), 2u) << logs("Tavro7App");
+  user_->closeWindow(again.id);
+  EXPECT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the editor stayed open";
+  ASSERT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+  const std::vector<std::string> stray = strayOutputLines(readText(run_ / "program-output.txt"));
+  EXPECT_TRUE(stray.empty()) << stray.size() << " lines of libraries or plug-ins in the program's output, first: "
+                             << (stray.empty() ? std::string() : stray[0]);
+#endif
+}
 
 }  // namespace

@@ -1,0 +1,55 @@
+// An X11 UI for the controls plug-in that fails in its instantiate, as
+// TAVRO_TEST_UI_FAULT says: raises SIGSEGV (unset or "segv"), aborts
+// ("abort"), ends its process with status 3 ("exit") or never returns
+// ("hang"; "helper" first starts a process that never ends either and
+// writes its id to the file TAVRO_TEST_UI_HELPER names).
+
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef CRASHING_UI_PLUGIN_URI
+#define CRASHING_UI_PLUGIN_URI "urn:tavro:test:lv2-crashing-ui"
+#endif
+
+namespace {
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function,
+                         LV2UI_Controller, LV2UI_Widget*, const LV2_Feature* const*) {
+  const char* fault = std::getenv("TAVRO_TEST_UI_FAULT");
+  if (fault && !std::strcmp(fault, "abort")) std::abort();
+  if (fault && !std::strcmp(fault, "exit")) ::_exit(3);
+  if (fault && !std::strcmp(fault, "helper")) {
+    const pid_t helper = ::fork();
+    if (helper == 0)
+      for (;;) ::pause();
+    if (const char* path = std::getenv("TAVRO_TEST_UI_HELPER"))
+      if (FILE* out = std::fopen(path, "w")) {
+        std::fprintf(out, "%d\n", static_cast<int>(helper));
+        std::fclose(out);
+      }
+  }
+  if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper")))
+    for (;;) ::pause();
+  ::raise(SIGSEGV);
+  return nullptr;
+}
+
+void Cleanup(LV2UI_Handle) {}
+
+void PortEvent(LV2UI_Handle, uint32_t, uint32_t, uint32_t, const void*) {}
+
+const void* ExtensionData(const char*) { return nullptr; }
+
+const LV2UI_Descriptor kDescriptor = {CRASHING_UI_PLUGIN_URI "#ui", Instantiate, Cleanup, PortEvent, ExtensionData};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}
