@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <vector>
 
 #include "ModulesTestSupport.h"
@@ -24,13 +25,15 @@ struct Setting {
 };
 
 // A module's settings with the digests its output had, to the bit, when
-// recorded: products rounded on their own, and fused into multiply-adds where
-// the build and the processor fuse them (the two are equal where the module
-// has no such fusion).
+// recorded in each way the code is built and run: its products rounded on
+// their own (a build without optimisation's contraction) or fused into
+// multiply-adds (an optimised build on a processor that has them), and the
+// vector kernels' baseline or AVX2 and AVX-512 variants (equal digests where
+// the module's output does not depend on it).
 struct Row {
   const char* name;
   std::vector<Setting> settings;
-  uint64_t digests[2];
+  std::vector<uint64_t> digests;
 };
 
 template <class Module>
@@ -80,9 +83,10 @@ template <class Module>
 void ExpectRecordedDigests(const std::vector<Row>& rows) {
   for (const Row& r : rows) {
     const uint64_t digest = OutputDigest<Module>(r.settings);
-    EXPECT_TRUE(digest == r.digests[0] || digest == r.digests[1])
-        << r.name << ": digest 0x" << std::hex << digest << ", recorded 0x" << r.digests[0] << " and 0x"
-        << r.digests[1];
+    std::ostringstream recorded;
+    for (uint64_t d : r.digests) recorded << " 0x" << std::hex << d;
+    EXPECT_NE(std::find(r.digests.begin(), r.digests.end(), digest), r.digests.end())
+        << r.name << ": digest 0x" << std::hex << digest << ", recorded" << recorded.str();
   }
 }
 
@@ -94,7 +98,7 @@ void ExpectRecordedDigests(const std::vector<Row>& rows) {
 TEST(VintageOutputDigestTest, LimiterKeepsItsBits) {
   typedef TavroTubeLimiter M;
   ExpectRecordedDigests<M>({
-      {"defaults", {}, {0x4c1e084866261302ull, 0x4c1e084866261302ull}},
+      {"defaults", {}, {0x4c1e084866261302ull}},
       {"modern, hard, true peaks",
        {{M::kVintageMode, float(M::kModern), Setting::kEnum},
         {M::kThreshold, -20.0f, Setting::kFloat},
@@ -102,12 +106,12 @@ TEST(VintageOutputDigestTest, LimiterKeepsItsBits) {
         {M::kTruePeak, 1.0f, Setting::kBool},
         {M::kMargin, -3.0f, Setting::kFloat},
         {M::kDCOffsetEnable, 1.0f, Setting::kBool}},
-       {0x7c24f09f46bf015eull, 0x7c24f09f46bf015eull}},
+       {0x7c24f09f46bf015eull, 0xc55c7505bdc96e42ull}},
       {"analog, zero threshold",
        {{M::kVintageMode, float(M::kAnalog), Setting::kEnum},
         {M::kThreshold, 0.0f, Setting::kFloat},
         {M::kCharacter, 0.0f, Setting::kFloat}},
-       {0xdbf72076d2f4da15ull, 0xdbf72076d2f4da15ull}},
+       {0xdbf72076d2f4da15ull}},
   });
 }
 
@@ -153,7 +157,7 @@ TEST(VintageOutputDigestTest, CompressorKeepsItsBits) {
 TEST(VintageOutputDigestTest, EqualizerKeepsItsBits) {
   typedef TavroVintageEQ M;
   ExpectRecordedDigests<M>({
-      {"defaults", {}, {0xc4fb99a116982f34ull, 0xc4fb99a116982f34ull}},
+      {"defaults", {}, {0xc4fb99a116982f34ull, 0xfd6a07778944f51cull}},
       {"every control at an end",
        {{M::kEQPLowFrequency, 0.0f, Setting::kEnum},
         {M::kEQPLowBoost, 10.0f, Setting::kFloat},
@@ -170,13 +174,13 @@ TEST(VintageOutputDigestTest, EqualizerKeepsItsBits) {
         {M::kMEQMidBandwidth, 0.0f, Setting::kFloat},
         {M::kMEQHighFrequency, 0.0f, Setting::kEnum},
         {M::kMEQHighBoost, 10.0f, Setting::kFloat}},
-       {0x2b92eb254b2570a1ull, 0x2b92eb254b2570a1ull}},
+       {0x2b92eb254b2570a1ull, 0xe57a46ef0937abb6ull}},
       {"mid/side",
        {{M::kProcessingMode, 1.0f, Setting::kEnum},
         {M::kEQPLowBoost, 6.0f, Setting::kFloat},
         {M::kEQPHighBoost, 4.0f, Setting::kFloat},
         {M::kMEQMidCut + M::kAuxOffset, 7.0f, Setting::kFloat},
         {M::kMEQHighBoost + M::kAuxOffset, 5.0f, Setting::kFloat}},
-       {0xd08fd850c97d0a77ull, 0xd08fd850c97d0a77ull}},
+       {0xd08fd850c97d0a77ull, 0x4178157f9467ec59ull}},
   });
 }
