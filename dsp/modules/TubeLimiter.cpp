@@ -223,16 +223,6 @@ const TubeGainTable& TubeGainTable::Get() {
   return table;
 }
 
-float TubeGainTable::Lookup(const float* table, float voltage) {
-  float index = (voltage - kMinVoltage) / kStep;
-  if (!(index > 0.0f)) index = 0.0f;
-  if (index > float(kSize - 1)) index = float(kSize - 1);
-  const unsigned j = unsigned(index);
-  const float f = index - float(j);
-  if (f > 0.0f && j + 1 < kSize) return table[j] + f * (table[j + 1] - table[j]);
-  return table[j];
-}
-
 float TubeGainTable::LinearSlope(float voltage) const {
   float index = (voltage - kMinVoltage) / kStep;
   if (!(index > 0.0f)) index = 0.0f;
@@ -454,19 +444,13 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
   return r.first + (r.second - r.first) * 0.5f;
 }
 
-float SolveFeedbackOutputFrom(float x, float attack, float release, float V, float start, float* detector) {
+namespace {
+
+// The solve where the detector at the bound X gain(V'(0)) pulls the control
+// voltage below V: Newton steps from the start inside [0, top].
+float SolveBelowBound(const TubeGainTable& table, float x, float X, float top, const DetectorValueAt& atTop,
+                      float attack, float release, float V, float start, float* detector) {
   const float rest = kRestDetector;
-  if (x == 0.0f || !std::isfinite(x)) {
-    const float y = x == 0.0f ? 0.0f : SolveFeedbackOutput(x, attack, release, V);
-    *detector = x == 0.0f ? rest : DetectorVoltage(std::fabs(y));
-    return y;
-  }
-  const TubeGainTable& table = TubeGainTable::Get();
-  const float X = std::fabs(x);
-  // h(Y) = X gain(V'(Y)) - Y over the output magnitude Y falls from h(0) > 0.
-  // With the detector silent at 0, V'(0) is the release step alone and
-  // X gain(V'(0)) bounds the root from above.
-  const float top = X * table.Linear(ControlVoltageStep(V, rest, attack, release));
   float vd = rest, at = 0.0f;  // the detector at the last Y evaluated
   // h at Y with the detector's voltage and slope there.
   const auto hWith = [&](float Y, float detectorY, float dv, float* dh) {
@@ -486,18 +470,6 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   };
   float lo = 0.0f, hi = top;
   float dh = 0.0f;
-  if (!(top > 0.0f)) {
-    *detector = rest;
-    return 0.0f;
-  }
-  // Where the detector at the bound does not pull the control voltage below
-  // V, V'(top) is the release step alone, h(top) is 0 and the bound is the
-  // root: no slope and no second look-up needed (top > 0 here).
-  const DetectorValueAt atTop(top);
-  if (!(atTop.value - V < 0.0f)) {
-    *detector = atTop.value;
-    return std::copysign(top, x);
-  }
   if (hWith(top, atTop.value, atTop.slope(), &dh) >= 0.0f) {
     *detector = vd;
     return std::copysign(top, x);
@@ -522,6 +494,45 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   }
   *detector = Y == at ? vd : DetectorVoltage(Y);
   return std::copysign(Y, x);
+}
+
+// SolveFeedbackOutputFrom with the table in hand, inlined where the engine
+// solves a sample: the answer at the bound, where the detector does not act,
+// takes one look-up and one exponential; `start()` gives the start of the
+// Newton steps only where they are taken.
+template <typename Start>
+inline __attribute__((always_inline)) float SolveFrom(const TubeGainTable& table, float x, float attack,
+                                                      float release, float V, const Start& start, float* detector) {
+  const float rest = kRestDetector;
+  if (x == 0.0f || !std::isfinite(x)) {
+    const float y = x == 0.0f ? 0.0f : SolveFeedbackOutput(x, attack, release, V);
+    *detector = x == 0.0f ? rest : DetectorVoltage(std::fabs(y));
+    return y;
+  }
+  const float X = std::fabs(x);
+  // h(Y) = X gain(V'(Y)) - Y over the output magnitude Y falls from h(0) > 0.
+  // With the detector silent at 0, V'(0) is the release step alone and
+  // X gain(V'(0)) bounds the root from above.
+  const float top = X * table.Linear(ControlVoltageStep(V, rest, attack, release));
+  if (!(top > 0.0f)) {
+    *detector = rest;
+    return 0.0f;
+  }
+  // Where the detector at the bound does not pull the control voltage below
+  // V, V'(top) is the release step alone, h(top) is 0 and the bound is the
+  // root: no slope and no second look-up needed (top > 0 here).
+  const DetectorValueAt atTop(top);
+  if (!(atTop.value - V < 0.0f)) {
+    *detector = atTop.value;
+    return std::copysign(top, x);
+  }
+  return SolveBelowBound(table, x, X, top, atTop, attack, release, V, start(), detector);
+}
+
+}  // namespace
+
+float SolveFeedbackOutputFrom(float x, float attack, float release, float V, float start, float* detector) {
+  return SolveFrom(TubeGainTable::Get(), x, attack, release, V, [start] { return start; }, detector);
 }
 
 float ReferenceLevelDb() {
@@ -709,27 +720,34 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   // voltages in the channel's gain row; the gains and outputs then follow
   // from them sample by sample without that wait. Two channels' solves run
   // side by side in one loop, where the processor overlaps them.
+  // A lane's gain |y / x| of its last solve with an input is kept as that
+  // output and input, divided only where a solve takes Newton steps.
   struct Lane {
     float* x;
     float* r;
-    float v, gain;
+    float v, lastOutput, lastInput;
+    float Gain() const { return std::fabs(lastOutput / lastInput); }
   };
+  const float attack = s.attackCoeff, release = s.releaseCoeff, drive = s.drive;
   const auto solve = [&](Lane& l, unsigned n) {
-    const float driven = l.x[n] * s.drive;
+    const float driven = l.x[n] * drive;
     float detector = 0.0f;
-    const float y =
-        SolveFeedbackOutputFrom(driven, s.attackCoeff, s.releaseCoeff, l.v, std::fabs(driven) * l.gain, &detector);
-    if (driven != 0.0f) l.gain = std::fabs(y / driven);
-    l.v = ControlVoltageStep(l.v, detector, s.attackCoeff, s.releaseCoeff);
+    const float y = SolveFrom(
+        table, driven, attack, release, l.v, [&] { return std::fabs(driven) * l.Gain(); }, &detector);
+    if (driven != 0.0f) {
+      l.lastOutput = y;
+      l.lastInput = driven;
+    }
+    l.v = ControlVoltageStep(l.v, detector, attack, release);
     l.r[n] = l.v;
   };
   const auto lane = [&](unsigned c) {
-    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c]};
+    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c], 1.0f};
   };
   const auto finish = [&](const Lane& l, unsigned c) {
     // Long releases would otherwise decay into denormals during silence.
     s.controlVoltage[c] = std::fabs(l.v) < 1e-20f ? 0.0f : l.v;
-    s.lastGain[c] = l.gain;
+    s.lastGain[c] = l.Gain();
     TubeStage& stage = s.stages[c];
     if (s.digitalGain) {
       // The gains of the table in runs, converted together.

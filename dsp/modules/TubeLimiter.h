@@ -44,7 +44,15 @@ class TubeGainTable {
 
  private:
   TubeGainTable();
-  static float Lookup(const float* table, float voltage);
+  static float Lookup(const float* table, float voltage) {
+    float index = (voltage - kMinVoltage) / kStep;
+    if (!(index > 0.0f)) index = 0.0f;
+    if (index > float(kSize - 1)) index = float(kSize - 1);
+    const unsigned j = unsigned(index);
+    const float f = index - float(j);
+    if (f > 0.0f && j + 1 < kSize) return table[j] + f * (table[j + 1] - table[j]);
+    return table[j];
+  }
   float db_[kSize];
   float linear_[kSize];
   float slope_[kSize];  // of the segment from each entry; 0 past the last

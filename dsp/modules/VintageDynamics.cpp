@@ -82,10 +82,14 @@ struct Loop {
   uint64_t evaluations = 0, bisections = 0;
 };
 
-// The per-sample solve over a block, compiled for each processor family as
-// one piece, so that a block of any length takes the same arithmetic.
-TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels, unsigned frames, bool compensate,
-                                float* gains) {
+// The per-sample solve over a block of kChannels channels (numChannels
+// where kChannels is 0), on a copy of the loop's state that no store to the
+// channels can reach, written back at the end.
+template <unsigned kChannels>
+TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numChannels, unsigned frames,
+                                  bool compensate, float* gains) {
+  Loop s = state;
+  if (kChannels != 0) numChannels = kChannels;
   const double invChannels = numChannels ? 1.0 / numChannels : 0.0;
   // The smoothed values and what follows from them alone, derived per
   // sample while a smoother moves and once for a block where none does.
@@ -284,7 +288,25 @@ TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels,
     s.detectorSlow = s.detectorSlow * co.slowKeep + M * co.slowTake;
     s.drive = M;
   }
+  state = s;
+}
 
+// The per-sample solve over a block, compiled for each processor family as
+// one piece, so that a block of any length takes the same arithmetic; mono
+// and stereo with their channel loops unrolled.
+TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels, unsigned frames, bool compensate,
+                                float* gains) {
+  switch (numChannels) {
+    case 1:
+      RunBlockOf<1>(s, channels, numChannels, frames, compensate, gains);
+      break;
+    case 2:
+      RunBlockOf<2>(s, channels, numChannels, frames, compensate, gains);
+      break;
+    default:
+      RunBlockOf<0>(s, channels, numChannels, frames, compensate, gains);
+      break;
+  }
 }
 
 }  // namespace
