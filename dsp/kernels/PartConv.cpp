@@ -485,6 +485,13 @@ void PartConv::SetImpulseResponse(float** responses, int length, int count) {
   ComputeSpectra();
 }
 
+void PartConv::SetNestingLimit(int samples) {
+  samples = std::max(samples, 1);
+  if (samples == nestLimit) return;
+  nestLimit = samples;
+  if (fft) Configure();
+}
+
 void PartConv::SetStoreInputSpectra(bool store) {
   storeInputSpectra = store;
   SizeSpectraStore();

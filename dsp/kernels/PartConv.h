@@ -45,6 +45,13 @@ class PartConv : public DSP::AudioProcessor {
   // Single-partition mode: keep this call's input spectra for other
   // convolvers of the same configuration to read.
   void SetStoreInputSpectra(bool store);
+  // The span of the response a nested level's block may reach: levels of
+  // blocks b nest while 4 b fits (8192 samples by default). A smaller limit
+  // makes fewer and shorter transforms and more partitions at the deepest
+  // level; below 4 B the whole response runs in uniform partitions of B.
+  // A new limit rebuilds the levels and resets them.
+  void SetNestingLimit(int samples);
+  int GetNestingLimit() const { return nestLimit; }
 
   // Read the input spectra of `spectraSource` (single-partition mode, same
   // configuration, processed earlier in the same call with the same frames).
