@@ -306,16 +306,16 @@ void BandLevelDetector::finish(unsigned frames, float* levels, float* reference)
 }
 
 void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
-                                float* const* filtered) {
+                                float* const* filtered, bool inDb) {
   main_.process(frames, in, levelsDb, pool, filtered);
   if (absolute_) {
-    toDb(frames, levelsDb);
+    if (inDb) toDb(frames, levelsDb);
     return;
   }
   const unsigned bytes = 4 * frames + 8;
   float* ref = static_cast<float*>(pool->Allocate(bytes));
   reference_.process(frames, in, ref, pool);
-  relativeLevelsDb(frames, levelsDb, ref);
+  if (inDb) relativeLevelsDb(frames, levelsDb, ref);
   pool->Free(ref, bytes);
 }
 

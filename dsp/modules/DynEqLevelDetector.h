@@ -95,8 +95,10 @@ class LevelFollower {
 class BandLevelDetector {
  public:
   BandLevelDetector(unsigned channels, bool resonant, double sampleRate);
+  // Without inDb the followers advance as ever but levelsDb is left as they
+  // wrote it (for a caller that reads no level this block).
   void process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
-               float* const* filtered = nullptr);
+               float* const* filtered = nullptr, bool inDb = true);
   // The band's own side-chain filters, when it runs them (see
   // LevelFollower::filterLanes).
   bool filters() const { return main_.filters(); }
@@ -153,6 +155,8 @@ class BandGainComputer {
   void setMode(unsigned mode) {
     if (mode <= 1) mode_ = mode;
   }
+  // False while process() applies a constant gain whatever the levels.
+  bool readsLevels() const { return effectiveThreshold() != 0; }
   void setAttackTime(float ms) { attack_ = coefficient(ms); }
   void setReleaseTime(float ms) { release_ = coefficient(ms); }
   void reset() { current_ = 1.0; }

@@ -322,10 +322,14 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     for (unsigned b = first; b < last; ++b) {
       BandState& s = *bands_[b];
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
-      if (followed[b - first])
-        s.detector.finish(n, lv, lv + n + 2);
-      else
-        s.detector.process(n, channels, lv, host, filtered[b]);
+      // The followers always advance; their levels in dB only where a gain
+      // computer or the meter reads them.
+      const bool read = (s.enable && s.gainComputer.readsLevels()) || detectedLevelDelegate_;
+      if (followed[b - first]) {
+        if (read) s.detector.finish(n, lv, lv + n + 2);
+      } else {
+        s.detector.process(n, channels, lv, host, filtered[b], read);
+      }
       if (s.enable)
         s.gainComputer.process(n, lv, amps[b]);
       else
