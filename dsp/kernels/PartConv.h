@@ -87,6 +87,11 @@ class PartConv : public DSP::AudioProcessor {
   void SizeSpectraStore();
   void ProcessUniform(float** in, unsigned n, float** out);
   void ProcessSingle(float** in, unsigned n, float** out);
+  // One channel's share of ProcessUniform: with an inverse transform for
+  // the older partitions at the block's start and one for the first at its
+  // end, or (transforms of two blocks) one for both at its end.
+  void ProcessSeparateInverses(int c, int r, unsigned n, float* out, bool complete, const float* olderOut);
+  void ProcessSharedInverse(int c, int r, unsigned n, float* out, bool complete);
   void RunTick();
   void RunStep(const Step& step);
   // Adds the products of the older head partitions j < limit not yet summed.
