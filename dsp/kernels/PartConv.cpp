@@ -619,37 +619,46 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
   }
 }
 
+// The first partition's share of the block so far is summed directly, each
+// sample from the block's samples up to it in one order, so that the output's
+// bits do not depend on how the calls cut the block (a transform of the part
+// of the block that has come rounds by what is missing).
+const float* PartConv::DirectSums(int c, int r, unsigned n) {
+  float* direct = headDirect[size_t(c)].data();
+  Simd::CausalBlockSums(headPadded[size_t(r)].data(), blockInput[size_t(c)].data(), blockFill, blockFill + int(n),
+                        direct);
+  return direct;
+}
+
+// The completed block's spectrum into the delay line's newest slot; the
+// block's input is cleared, as the next block's samples come in over zeros.
+const float* PartConv::ForwardBlock(int c) {
+  float* x = blockInput[size_t(c)].data();
+  std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
+  std::memcpy(timeBuffer.data(), x, size_t(maxBlockSize) * sizeof(float));
+  std::fill(x, x + maxBlockSize, 0.0f);
+  float* current = InputSpectrum(c, slot);
+  fft->Forward(timeBuffer.data(), current);
+  return current;
+}
+
 void PartConv::ProcessSeparateInverses(int c, int r, unsigned n, float* o, bool complete, const float* olderOut) {
   const int B = maxBlockSize;
   const size_t bins = size_t(fftSize) / 2 + 1;
-  {
-    // The first partition's share of this block is summed directly, each
-    // sample from the block's samples up to it in one order, so that the
-    // output's bits do not depend on how the calls cut the block (a transform
-    // of the part of the block that has come rounds by what is missing).
-    float* direct = headDirect[size_t(c)].data();
-    float* x = blockInput[size_t(c)].data();
-    Simd::CausalBlockSums(headPadded[size_t(r)].data(), x, blockFill, blockFill + int(n), direct);
-    float* ov = overlap[size_t(c)].data();
-    for (unsigned i = 0; i < n; ++i) {
-      const size_t at = size_t(blockFill) + i;
-      o[i] = ov[at] + olderOut[at] + direct[at];
-    }
-    if (complete) {
-      // The block's share of the next, from the whole block.
-      std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
-      std::memcpy(timeBuffer.data(), x, size_t(B) * sizeof(float));
-      float* current = InputSpectrum(c, slot);
-      fft->Forward(timeBuffer.data(), current);
-      ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
-      fft->Inverse(spectrumSum.data(), timeBuffer.data());
-      std::fill(x, x + B, 0.0f);  // the next block's samples come in over zeros
-      const int V = overlapLength;
-      std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
-      std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
-      for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)] + olderOut[size_t(B + k)];
-    }
+  const float* direct = DirectSums(c, r, n);
+  float* ov = overlap[size_t(c)].data();
+  for (unsigned i = 0; i < n; ++i) {
+    const size_t at = size_t(blockFill) + i;
+    o[i] = ov[at] + olderOut[at] + direct[at];
   }
+  if (!complete) return;
+  // The block's share of the next, from the whole block.
+  ComplexMul(bins, ForwardBlock(c), IRSpectrum(r, 0), spectrumSum.data());
+  fft->Inverse(spectrumSum.data(), timeBuffer.data());
+  const int V = overlapLength;
+  std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
+  std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
+  for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)] + olderOut[size_t(B + k)];
 }
 
 // The overlap holds all of this block's output but the first partition's
@@ -662,21 +671,15 @@ void PartConv::ProcessSharedInverse(int c, int r, unsigned n, float* o, bool com
   const int B = maxBlockSize;
   const int P = numPartitions;
   const size_t bins = size_t(fftSize) / 2 + 1;
-  float* direct = headDirect[size_t(c)].data();
-  float* x = blockInput[size_t(c)].data();
-  Simd::CausalBlockSums(headPadded[size_t(r)].data(), x, blockFill, blockFill + int(n), direct);
+  const float* direct = DirectSums(c, r, n);
   float* ov = overlap[size_t(c)].data();
   for (unsigned i = 0; i < n; ++i) {
     const size_t at = size_t(blockFill) + i;
     o[i] = ov[at] + direct[at];
   }
   if (!complete) return;
-  std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
-  std::memcpy(timeBuffer.data(), x, size_t(B) * sizeof(float));
-  float* current = InputSpectrum(c, slot);
-  fft->Forward(timeBuffer.data(), current);
   float* sum = spectrumSum.data();
-  ComplexMul(bins, current, IRSpectrum(r, 0), sum);
+  ComplexMul(bins, ForwardBlock(c), IRSpectrum(r, 0), sum);
   if (P > 1) {
     // The next block's slot is slot - 1; partition j meets the spectrum j
     // slots after it.
@@ -699,7 +702,6 @@ void PartConv::ProcessSharedInverse(int c, int r, unsigned n, float* o, bool com
     ov[k] = timeBuffer[size_t(B + k)] + spill[k];
     spill[k] = timeBuffer[size_t(k)] - direct[k];
   }
-  std::fill(x, x + B, 0.0f);  // the next block's samples come in over zeros
 }
 
 void PartConv::RunTick() {

@@ -90,6 +90,8 @@ class PartConv : public DSP::AudioProcessor {
   // One channel's share of ProcessUniform: with an inverse transform for
   // the older partitions at the block's start and one for the first at its
   // end, or (transforms of two blocks) one for both at its end.
+  const float* DirectSums(int c, int r, unsigned n);
+  const float* ForwardBlock(int c);
   void ProcessSeparateInverses(int c, int r, unsigned n, float* out, bool complete, const float* olderOut);
   void ProcessSharedInverse(int c, int r, unsigned n, float* out, bool complete);
   void RunTick();
