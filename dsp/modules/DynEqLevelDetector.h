@@ -144,7 +144,8 @@ float computeStaticGain(bool expansion, float threshold, float gain, float stati
 class BandGainComputer {
  public:
   explicit BandGainComputer(double sampleRate);
-  void process(unsigned frames, const float* levelsDb, float* gains);
+  // True when it gave the whole block one gain (settled on a constant).
+  bool process(unsigned frames, const float* levelsDb, float* gains);
 
   void setThreshold(float db) { threshold_ = db; }
   void setGain(float db) { gain_ = db; }

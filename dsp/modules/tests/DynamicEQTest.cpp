@@ -412,6 +412,17 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
     f.setBool(2, DynamicEQ::kEnable, false);
   };
   const Setter enable = [](Fixture& f) { f.setBool(2, DynamicEQ::kEnable, true); };
+  // A threshold of 0 dB of its own: a constant gain, the static gain's,
+  // reached at once (no attack or release), so that blocks settle on it.
+  const Setter staticOnly = [](Fixture& f) {
+    f.setBool(3, DynamicEQ::kAutoAttackRelease, false);
+    f.setFloat(3, DynamicEQ::kAttack, 0.0f);
+    f.setFloat(3, DynamicEQ::kRelease, 0.0f);
+    f.setBool(3, DynamicEQ::kLinkThreshold, false);
+    f.setFloat(3, DynamicEQ::kGain, -2.0f);
+    f.setFloat(3, DynamicEQ::kStaticGain, -4.0f);
+    f.setFloat(3, DynamicEQ::kFrequency, 3000.0f);
+  };
   struct Case {
     const char* what;
     Setter setup, change;
@@ -426,6 +437,8 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
       {"absolute band after a second", none, absolute, false, 0x766164e2d6c3d0eeull},
       {"disabled band enabled after a second", disabled, enable, false, 0x2b688cb9d02186d2ull},
       {"band cut after a second, levels reported", none, cutFirst, true, 0xc0ceb16b2f0951e0ull},
+      {"static gain only", staticOnly, none, false, 0xe63b23454d18df7eull},
+      {"static gain only after a second", none, staticOnly, false, 0x3b5b9e0d3d67a3f6ull},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PinnedOutputHash(c.setup, c.change, c.reportLevels), c.hash)
