@@ -128,6 +128,26 @@ void NestedPartConv(benchmark::State& st) {
   });
 }
 
+// Responses of the phase rotator's lengths (100 ms at 44.1 to 192 kHz) on
+// two channels in calls of 512 frames, by block and nesting limit: below
+// four blocks the whole response in uniform partitions.
+void RotatorNesting(benchmark::State& st) {
+  const int taps = int(st.range(0)), block = int(st.range(1)), limit = int(st.range(2));
+  std::vector<float> h = Noise(taps, 1);
+  std::vector<std::vector<float>> x = {Noise(512, 2), Noise(512, 3)}, y(2, std::vector<float>(512));
+  PartConv conv;
+  conv.Init(2, 0, block);
+  conv.SetNestingLimit(limit);
+  float* ir[1] = {h.data()};
+  conv.SetImpulseResponse(ir, taps, 1);
+  st.counters["levels"] = conv.GetNumLevels();
+  TimeCalls(st, unsigned(std::max(1, conv.GetCycleLength())), [&] {
+    float* in[2] = {x[0].data(), x[1].data()};
+    float* out[2] = {y[0].data(), y[1].data()};
+    conv.Process(in, 512, out);
+  });
+}
+
 void GrowingPartitions(benchmark::State& st) {
   const unsigned taps = unsigned(st.range(0)), block = unsigned(st.range(1));
   std::vector<float> h = Noise(taps, 1), x = Noise(block, 2);
@@ -154,6 +174,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(NestedPartConv)->Apply(Sizes);
+BENCHMARK(RotatorNesting)
+    ->ArgsProduct({{4411, 4803, 9603, 19203}, {128, 256, 512}, {1, 2048, 4096, 8192}})
+    ->ArgNames({"taps", "block", "limit"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(GrowingPartitions)->Apply(Sizes);
 BENCHMARK(WholeResponseFFTW)->Apply(Sizes);
 

@@ -11,8 +11,12 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 unsigned RoundedSamples(float sampleRate, float ms) { return unsigned(std::lround(double(sampleRate) * ms / 1000.0)); }
-// Block of the convolution's head partitions; calls of any length.
+// Block of the convolution's partitions; calls of any length.
 const int kConvolutionBlock = 256;
+// Uniform partitions of that block over the whole transformer: at its
+// lengths (100 ms at 44.1 to 192 kHz) they cost less than nested levels of
+// longer transforms.
+const int kNestingLimit = 1;
 }  // namespace
 
 unsigned PhaseRotator::TapCount(float sampleRate, float latencyMs) { return RoundedSamples(sampleRate, latencyMs) | 3u; }
@@ -26,6 +30,7 @@ PhaseRotator::PhaseRotator(ElementHost* host, float sampleRate, ChannelConfig co
   dry.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), int(capacity / 2), true);
   wet.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), int(capacity / 2), true);
   conv.Init(int(GetNumChannels()), 0, kConvolutionBlock);
+  conv.SetNestingLimit(kNestingLimit);
   registerFloatParam(kRotationParam, String("Phase Rotation"), value_range<float>(-180.0f, 180.0f), 0.0f,
                      &rotationDeg);
   registerFloatParam(kLatencyParam, String("Latency [ms]"), value_range<float>(5.0f, 100.0f), 100.0f, &latencyMs,

@@ -17,8 +17,8 @@ namespace Shared {
 // The transformer runs at the length for the largest latency (shorter ones
 // are zero-padded at the end), so a latency change on the processing side
 // neither allocates nor re-plans the transform. It is a zero-latency
-// partitioned convolution, so that a block costs transforms of a few times
-// its own length rather than of twice the transformer's.
+// convolution in uniform partitions, so that a block costs transforms of
+// twice the partition rather than of twice the transformer.
 class PhaseRotator : public ElementDispatcher {
  public:
   enum { kRotationParam = 0, kLatencyParam = 1 };

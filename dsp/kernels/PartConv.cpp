@@ -485,6 +485,13 @@ void PartConv::SetImpulseResponse(float** responses, int length, int count) {
   ComputeSpectra();
 }
 
+void PartConv::SetNestingLimit(int samples) {
+  samples = std::max(samples, 1);
+  if (samples == nestLimit) return;
+  nestLimit = samples;
+  if (fft) Configure();
+}
+
 void PartConv::SetStoreInputSpectra(bool store) {
   storeInputSpectra = store;
   SizeSpectraStore();
@@ -570,47 +577,28 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
       for (unsigned i = 0; i < n; ++i) ring[(frameCount + i) & ringMask] = in[c][i];
     }
   }
+  // With transforms of two blocks, the older partitions' share of the next
+  // block is transformed back with the block's own first partition, shifted
+  // by a block (bin m times (-1)^m): one inverse transform a block.
+  const bool shared = N == 2 * B;
   const bool starting = blockFill == 0;
-  AccumulateOlder(numPartitions);
+  if (!shared) AccumulateOlder(numPartitions);
   const bool complete = blockFill + int(n) == B;
   for (int c = 0; c < numChannels; ++c) {
     const int r = std::min(c, numIRs - 1);
-    const float* older = olderSum[size_t(c)].data();
     float* olderOut = olderTime[size_t(c)].data();
-    if (starting) {
+    if (shared) {
+      ProcessSharedInverse(c, r, n, out[c], complete);
+    } else if (starting) {
+      const float* older = olderSum[size_t(c)].data();
       // The older partitions' share of this block and of the next, known
       // before its first sample.
       std::copy(older, older + 2 * bins, spectrumSum.begin());
       fft->Inverse(spectrumSum.data(), olderOut);
     }
-    // The first partition's share of this block is summed directly, each
-    // sample from the block's samples up to it in one order, so that the
-    // output's bits do not depend on how the calls cut the block (a transform
-    // of the part of the block that has come rounds by what is missing).
-    float* direct = headDirect[size_t(c)].data();
-    float* x = blockInput[size_t(c)].data();
-    Simd::CausalBlockSums(headPadded[size_t(r)].data(), x, blockFill, blockFill + int(n), direct);
-    float* ov = overlap[size_t(c)].data();
-    float* o = out[c];
-    for (unsigned i = 0; i < n; ++i) {
-      const size_t at = size_t(blockFill) + i;
-      o[i] = ov[at] + olderOut[at] + direct[at];
-    }
-    if (complete) {
-      // The block's share of the next, from the whole block.
-      std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
-      std::memcpy(timeBuffer.data(), x, size_t(B) * sizeof(float));
-      float* current = InputSpectrum(c, slot);
-      fft->Forward(timeBuffer.data(), current);
-      ComplexMul(bins, current, IRSpectrum(r, 0), spectrumSum.data());
-      fft->Inverse(spectrumSum.data(), timeBuffer.data());
-      std::fill(x, x + B, 0.0f);  // the next block's samples come in over zeros
-      const int V = overlapLength;
-      std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
-      std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
-      for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)] + olderOut[size_t(B + k)];
-    }
+    if (!shared) ProcessSeparateInverses(c, r, n, out[c], complete, olderOut);
     if (nested) {
+      float* o = out[c];
       float* ring = outputRing[size_t(c)].data();
       for (unsigned i = 0; i < n; ++i) {
         float& v = ring[(frameCount + i) & ringMask];
@@ -624,10 +612,95 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
     blockFill = 0;
     slot = slot == 0 ? numPartitions - 1 : slot - 1;
     olderDone = 1;
-    ZeroAll(olderSum);
+    if (!shared) ZeroAll(olderSum);
     if (nested) RunTick();
   } else {
     blockFill += int(n);
+  }
+}
+
+// The first partition's share of the block so far is summed directly, each
+// sample from the block's samples up to it in one order, so that the output's
+// bits do not depend on how the calls cut the block (a transform of the part
+// of the block that has come rounds by what is missing).
+const float* PartConv::DirectSums(int c, int r, unsigned n) {
+  float* direct = headDirect[size_t(c)].data();
+  Simd::CausalBlockSums(headPadded[size_t(r)].data(), blockInput[size_t(c)].data(), blockFill, blockFill + int(n),
+                        direct);
+  return direct;
+}
+
+// The completed block's spectrum into the delay line's newest slot; the
+// block's input is cleared, as the next block's samples come in over zeros.
+const float* PartConv::ForwardBlock(int c) {
+  float* x = blockInput[size_t(c)].data();
+  std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
+  std::memcpy(timeBuffer.data(), x, size_t(maxBlockSize) * sizeof(float));
+  std::fill(x, x + maxBlockSize, 0.0f);
+  float* current = InputSpectrum(c, slot);
+  fft->Forward(timeBuffer.data(), current);
+  return current;
+}
+
+void PartConv::ProcessSeparateInverses(int c, int r, unsigned n, float* o, bool complete, const float* olderOut) {
+  const int B = maxBlockSize;
+  const size_t bins = size_t(fftSize) / 2 + 1;
+  const float* direct = DirectSums(c, r, n);
+  float* ov = overlap[size_t(c)].data();
+  for (unsigned i = 0; i < n; ++i) {
+    const size_t at = size_t(blockFill) + i;
+    o[i] = ov[at] + olderOut[at] + direct[at];
+  }
+  if (!complete) return;
+  // The block's share of the next, from the whole block.
+  ComplexMul(bins, ForwardBlock(c), IRSpectrum(r, 0), spectrumSum.data());
+  fft->Inverse(spectrumSum.data(), timeBuffer.data());
+  const int V = overlapLength;
+  std::memmove(ov, ov + B, size_t(std::max(0, V - B)) * sizeof(float));
+  std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
+  for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)] + olderOut[size_t(B + k)];
+}
+
+// The overlap holds all of this block's output but the first partition's
+// direct sums. At the block's end, the inverse of X H_0 + (-1)^m O, O the
+// older partitions' spectra for the next block, gives in its second half the
+// next block's share of both, and in its first half the direct sums' part
+// (X H_0 over this block) plus O's share of the block after next (its second
+// half, shifted round): that share is the first half less the direct sums.
+void PartConv::ProcessSharedInverse(int c, int r, unsigned n, float* o, bool complete) {
+  const int B = maxBlockSize;
+  const int P = numPartitions;
+  const size_t bins = size_t(fftSize) / 2 + 1;
+  const float* direct = DirectSums(c, r, n);
+  float* ov = overlap[size_t(c)].data();
+  for (unsigned i = 0; i < n; ++i) {
+    const size_t at = size_t(blockFill) + i;
+    o[i] = ov[at] + direct[at];
+  }
+  if (!complete) return;
+  float* sum = spectrumSum.data();
+  ComplexMul(bins, ForwardBlock(c), IRSpectrum(r, 0), sum);
+  if (P > 1) {
+    // The next block's slot is slot - 1; partition j meets the spectrum j
+    // slots after it.
+    const int next = slot == 0 ? P - 1 : slot - 1;
+    float* older = olderSum[size_t(c)].data();
+    ComplexMul(bins, InputSpectrum(c, (next + 1) % P), IRSpectrum(r, 1), older);
+    for (int j = 2; j < P; ++j) ComplexMulAdd(bins, InputSpectrum(c, (next + j) % P), IRSpectrum(r, j), older);
+    for (size_t m = 0; m < 2 * bins; m += 4) {
+      sum[m] += older[m];
+      sum[m + 1] += older[m + 1];
+    }
+    for (size_t m = 2; m < 2 * bins; m += 4) {
+      sum[m] -= older[m];
+      sum[m + 1] -= older[m + 1];
+    }
+  }
+  fft->Inverse(sum, timeBuffer.data());
+  float* spill = olderTime[size_t(c)].data();
+  for (int k = 0; k < B; ++k) {
+    ov[k] = timeBuffer[size_t(B + k)] + spill[k];
+    spill[k] = timeBuffer[size_t(k)] - direct[k];
   }
 }
 

@@ -45,6 +45,13 @@ class PartConv : public DSP::AudioProcessor {
   // Single-partition mode: keep this call's input spectra for other
   // convolvers of the same configuration to read.
   void SetStoreInputSpectra(bool store);
+  // The span of the response a nested level's block may reach: levels of
+  // blocks b nest while 4 b fits (8192 samples by default). A smaller limit
+  // makes fewer and shorter transforms and more partitions at the deepest
+  // level; below 4 B the whole response runs in uniform partitions of B.
+  // A new limit rebuilds the levels and resets them.
+  void SetNestingLimit(int samples);
+  int GetNestingLimit() const { return nestLimit; }
 
   // Read the input spectra of `spectraSource` (single-partition mode, same
   // configuration, processed earlier in the same call with the same frames).
@@ -80,6 +87,13 @@ class PartConv : public DSP::AudioProcessor {
   void SizeSpectraStore();
   void ProcessUniform(float** in, unsigned n, float** out);
   void ProcessSingle(float** in, unsigned n, float** out);
+  // One channel's share of ProcessUniform: with an inverse transform for
+  // the older partitions at the block's start and one for the first at its
+  // end, or (transforms of two blocks) one for both at its end.
+  const float* DirectSums(int c, int r, unsigned n);
+  const float* ForwardBlock(int c);
+  void ProcessSeparateInverses(int c, int r, unsigned n, float* out, bool complete, const float* olderOut);
+  void ProcessSharedInverse(int c, int r, unsigned n, float* out, bool complete);
   void RunTick();
   void RunStep(const Step& step);
   // Adds the products of the older head partitions j < limit not yet summed.

@@ -306,16 +306,16 @@ void BandLevelDetector::finish(unsigned frames, float* levels, float* reference)
 }
 
 void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
-                                float* const* filtered) {
+                                float* const* filtered, bool inDb) {
   main_.process(frames, in, levelsDb, pool, filtered);
   if (absolute_) {
-    toDb(frames, levelsDb);
+    if (inDb) toDb(frames, levelsDb);
     return;
   }
   const unsigned bytes = 4 * frames + 8;
   float* ref = static_cast<float*>(pool->Allocate(bytes));
   reference_.process(frames, in, ref, pool);
-  relativeLevelsDb(frames, levelsDb, ref);
+  if (inDb) relativeLevelsDb(frames, levelsDb, ref);
   pool->Free(ref, bytes);
 }
 
@@ -366,7 +366,7 @@ double BandGainComputer::coefficient(float ms) const {
 
 float BandGainComputer::effectiveThreshold() const { return link_ ? -std::fabs(gain_) * linkFactor_ : threshold_; }
 
-void BandGainComputer::process(unsigned frames, const float* levelsDb, float* gains) {
+bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* gains) {
   const float T = effectiveThreshold();
   const bool expand = mode_ == 1;
   const bool constant = T == 0;
@@ -379,7 +379,7 @@ void BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   if (constant && current == target) {
     // Settled on a constant gain: every step adds 0.
     std::fill(gains, gains + frames, float(current));
-    return;
+    return true;
   }
   for (unsigned i = 0; i < frames; ++i) {
     if (!constant) {
@@ -390,6 +390,7 @@ void BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     gains[i] = float(current);
   }
   current_ = current;
+  return false;
 }
 
 }  // namespace DynamicEQ

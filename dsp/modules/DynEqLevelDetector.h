@@ -95,8 +95,10 @@ class LevelFollower {
 class BandLevelDetector {
  public:
   BandLevelDetector(unsigned channels, bool resonant, double sampleRate);
+  // Without inDb the followers advance as ever but levelsDb is left as they
+  // wrote it (for a caller that reads no level this block).
   void process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
-               float* const* filtered = nullptr);
+               float* const* filtered = nullptr, bool inDb = true);
   // The band's own side-chain filters, when it runs them (see
   // LevelFollower::filterLanes).
   bool filters() const { return main_.filters(); }
@@ -142,7 +144,8 @@ float computeStaticGain(bool expansion, float threshold, float gain, float stati
 class BandGainComputer {
  public:
   explicit BandGainComputer(double sampleRate);
-  void process(unsigned frames, const float* levelsDb, float* gains);
+  // True when it gave the whole block one gain (settled on a constant).
+  bool process(unsigned frames, const float* levelsDb, float* gains);
 
   void setThreshold(float db) { threshold_ = db; }
   void setGain(float db) { gain_ = db; }
@@ -153,6 +156,8 @@ class BandGainComputer {
   void setMode(unsigned mode) {
     if (mode <= 1) mode_ = mode;
   }
+  // False while process() applies a constant gain whatever the levels.
+  bool readsLevels() const { return effectiveThreshold() != 0; }
   void setAttackTime(float ms) { attack_ = coefficient(ms); }
   void setReleaseTime(float ms) { release_ = coefficient(ms); }
   void reset() { current_ = 1.0; }

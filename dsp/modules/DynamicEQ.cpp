@@ -278,6 +278,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   const unsigned N = GetNumBands();
   const unsigned block = 4 * n + 8;
   float* amps[64];
+  bool flat[64];  // one gain for the whole block
   const unsigned bandsUsed = std::min(N, 64u);
   for (unsigned b = 0; b < bandsUsed; ++b) amps[b] = static_cast<float*>(host->Allocate(block));
 
@@ -322,14 +323,20 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     for (unsigned b = first; b < last; ++b) {
       BandState& s = *bands_[b];
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
-      if (followed[b - first])
-        s.detector.finish(n, lv, lv + n + 2);
-      else
-        s.detector.process(n, channels, lv, host, filtered[b]);
-      if (s.enable)
-        s.gainComputer.process(n, lv, amps[b]);
-      else
+      // The followers always advance; their levels in dB only where a gain
+      // computer or the meter reads them.
+      const bool read = (s.enable && s.gainComputer.readsLevels()) || detectedLevelDelegate_;
+      if (followed[b - first]) {
+        if (read) s.detector.finish(n, lv, lv + n + 2);
+      } else {
+        s.detector.process(n, channels, lv, host, filtered[b], read);
+      }
+      if (s.enable) {
+        flat[b] = s.gainComputer.process(n, lv, amps[b]);
+      } else {
         std::fill(amps[b], amps[b] + n, 1.0f);
+        flat[b] = true;
+      }
       if (appliedGainDelegate_) appliedGainDelegate_->onAppliedGain(b, amps[b], n, host);
       if (detectedLevelDelegate_) {
         for (unsigned i = 0; i < n; ++i) lv[i] = lv[i] < -400.0f ? 0.0f : std::exp(lv[i] * 0.115129255f);
@@ -338,8 +345,12 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     }
     first = last;
   }
-  for (unsigned b = 0; b < bandsUsed; ++b)
-    for (unsigned i = 0; i < n; ++i) amps[b][i] = std::sqrt(amps[b][i]);
+  for (unsigned b = 0; b < bandsUsed; ++b) {
+    if (flat[b])
+      std::fill(amps[b], amps[b] + n, std::sqrt(amps[b][0]));
+    else
+      for (unsigned i = 0; i < n; ++i) amps[b][i] = std::sqrt(amps[b][i]);
+  }
 
   if (activeMode_ == kModeIIR)
     filterIIR(n, channels, amps);

@@ -378,6 +378,57 @@ TEST(PartitionedConvolver, AnyCallSizesGiveTheBitsOfBlockSizedCalls) {
   }
 }
 
+// A nesting limit below the default ends the levels where four of their
+// blocks pass it, the deepest taking the rest of the response; below four
+// top blocks the head takes all of it in uniform partitions. Every plan
+// equals the direct convolution, in calls of the cycling mix with the bits of
+// block-sized calls, and a limit set after the response rebuilds the plan.
+TEST(PartitionedConvolver, NestingLimitSetsTheLevels) {
+  struct Case {
+    int limit, depth, deepestPartitions, headPartitions;
+  } cases[] = {{8192, 3, 1, 4}, {4096, 3, 1, 4}, {2048, 2, 3, 4}, {1024, 1, 8, 4}, {1023, 0, 0, 19}, {1, 0, 0, 19}};
+  const int block = 256, taps = 4803;
+  const size_t frames = 9000;
+  std::vector<float> h0 = NoiseVector(size_t(taps), 91, 5e-4f), h1 = NoiseVector(size_t(taps), 92, 1e-3f);
+  float* irs[2] = {h0.data(), h1.data()};
+  const std::vector<float> x0 = NoiseVector(frames, 93), x1 = NoiseVector(frames, 94);
+  const std::vector<double> ref0 = Direct(x0, h0, frames), ref1 = Direct(x1, h1, frames);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+    const auto run = [&](bool blockSized, bool limitFirst) {
+      PartConv conv;
+      conv.Init(2, 48000, block);
+      if (limitFirst) conv.SetNestingLimit(c.limit);
+      conv.SetImpulseResponse(irs, taps, 2);
+      if (!limitFirst) conv.SetNestingLimit(c.limit);
+      EXPECT_EQ(conv.GetNestingLimit(), c.limit);
+      EXPECT_EQ(conv.GetNumLevels(), c.depth);
+      EXPECT_EQ(conv.GetNumPartitions(), c.headPartitions);
+      if (c.depth > 0) { EXPECT_EQ(conv.GetLevelPartitions(c.depth - 1), c.deepestPartitions); }
+      Planar io(2, frames);
+      io.data[0] = x0;
+      io.data[1] = x1;
+      for (size_t pos = 0, call = 0; pos < frames;) {
+        const size_t want =
+            blockSized ? size_t(block) : kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))];
+        const size_t n = std::min(want, frames - pos);
+        float* ch[2] = {io.data[0].data() + pos, io.data[1].data() + pos};
+        conv.Process(ch, unsigned(n), nullptr);
+        pos += n;
+      }
+      return io.data;
+    };
+    const std::vector<std::vector<float>> mixed = run(false, true), blockSized = run(true, false);
+    const double t0 = 1e-5 * MaxAbs(ref0), t1 = 1e-5 * MaxAbs(ref1);
+    for (size_t i = 0; i < frames; ++i) {
+      ASSERT_NEAR(mixed[0][i], ref0[i], t0) << i;
+      ASSERT_NEAR(mixed[1][i], ref1[i], t1) << i;
+      ASSERT_EQ(mixed[0][i], blockSized[0][i]) << i;
+      ASSERT_EQ(mixed[1][i], blockSized[1][i]) << i;
+    }
+  }
+}
+
 // Blocks that are no multiple of the direct sums' groups nor a power of two
 // (the transforms then longer than two blocks), one channel, and more
 // channels than responses (the last response for the rest): each output

@@ -175,47 +175,58 @@ TEST(PhaseRotator, LatencyChangeAndResetOnTheProcessingSide) {
 }
 
 // The partitioned convolution against the plain sum in double precision:
-// two channels of noise at the full 4803-tap length (48 kHz, 100 ms), cut
-// into calls of 1 to 2000 frames. Tolerance: 3e-7 of sum |tap| (the largest
-// transformer output for inputs in [-1, 1]); float transforms err by less
-// than 1e-7 of it, while leaving out the last 300 taps, where the window is
-// nearly closed, errs by 8e-7 of it.
+// two channels of noise at the full length (100 ms) at 44.1, 48 and 192 kHz,
+// cut into calls of 1 to 2000 frames, past the whole transformer. Tolerance:
+// 3e-7 of sum |tap| (the largest transformer output for inputs in [-1, 1]);
+// float transforms err by less than 1e-7 of it, while leaving out the last
+// 300 taps, where the window is nearly closed, errs by 8e-7 of it at 48 kHz.
 TEST(PhaseRotator, MatchesThePlainConvolutionAtAnyCallLength) {
-  const float fs = 48000.0f;
-  const float degrees = -25.0f;
-  BlocksTest::ScratchHost host;
-  PhaseRotator rotator(&host, fs, DSP::kChannelConfigStereo);
-  rotator.SetFloatParam(DSP::kDSPThread, PhaseRotator::kRotationParam, degrees);
-  const std::vector<float>& taps = rotator.GetTaps();
-  const unsigned D = rotator.GetLatency(DSP::kDSPThread);
-  ASSERT_EQ(rotator.GetNumTaps(), 4803u);
-  double scale = 0;
-  for (float t : taps) scale += std::fabs(t);
+  const struct {
+    float fs;
+    unsigned taps;
+  } rates[] = {{48000.0f, 4803}, {44100.0f, 4411}, {192000.0f, 19203}};
+  for (const auto& rate : rates) {
+    SCOPED_TRACE(rate.fs);
+    const float degrees = -25.0f;
+    BlocksTest::ScratchHost host;
+    PhaseRotator rotator(&host, rate.fs, DSP::kChannelConfigStereo);
+    rotator.SetFloatParam(DSP::kDSPThread, PhaseRotator::kRotationParam, degrees);
+    const std::vector<float>& taps = rotator.GetTaps();
+    const unsigned D = rotator.GetLatency(DSP::kDSPThread);
+    ASSERT_EQ(rotator.GetNumTaps(), rate.taps);
+    double scale = 0;
+    for (float t : taps) scale += std::fabs(t);
 
-  const size_t frames = 14000;
-  std::vector<std::vector<float>> in(2, std::vector<float>(frames));
-  Noise noise(11);
-  for (auto& c : in)
-    for (float& v : c) v = noise();
-  std::vector<std::vector<float>> out = in;
-  const unsigned calls[] = {1, 37, 256, 512, 700, 2000, 255};
-  for (size_t pos = 0, k = 0; pos < frames; ++k) {
-    const unsigned n = unsigned(std::min<size_t>(calls[k % 7], frames - pos));
-    float* ch[2] = {out[0].data() + pos, out[1].data() + pos};
-    rotator.Process(n, ch);
-    pos += n;
-  }
-  const double theta = double(degrees) * kPi / 180.0;
-  const double c = double(float(std::cos(theta))), s = double(float(std::sin(theta)));
-  for (unsigned ch = 0; ch < 2; ++ch) {
-    double worst = 0;
-    for (size_t n = 0; n < frames; ++n) {
-      double wet = 0;
-      for (size_t i = 0; i < taps.size() && i <= n; ++i)
-        if (taps[i] != 0.0f) wet += double(taps[i]) * in[ch][n - i];
-      const double dry = n >= D ? double(in[ch][n - D]) : 0.0;
-      worst = std::max(worst, std::fabs(out[ch][n] - (dry * c + wet * s)));
+    const size_t frames = std::max<size_t>(14000, rate.taps + 4000);
+    std::vector<std::vector<float>> in(2, std::vector<float>(frames));
+    Noise noise(11);
+    for (auto& c : in)
+      for (float& v : c) v = noise();
+    std::vector<std::vector<float>> out = in;
+    const unsigned calls[] = {1, 37, 256, 512, 700, 2000, 255};
+    for (size_t pos = 0, k = 0; pos < frames; ++k) {
+      const unsigned n = unsigned(std::min<size_t>(calls[k % 7], frames - pos));
+      float* ch[2] = {out[0].data() + pos, out[1].data() + pos};
+      rotator.Process(n, ch);
+      pos += n;
     }
-    EXPECT_LE(worst, 3e-7 * scale) << ch;
+    const double theta = double(degrees) * kPi / 180.0;
+    const double c = double(float(std::cos(theta))), s = double(float(std::sin(theta)));
+    std::vector<size_t> nonzero;
+    for (size_t i = 0; i < taps.size(); ++i)
+      if (taps[i] != 0.0f) nonzero.push_back(i);
+    for (unsigned ch = 0; ch < 2; ++ch) {
+      double worst = 0;
+      for (size_t n = 0; n < frames; ++n) {
+        double wet = 0;
+        for (size_t i : nonzero) {
+          if (i > n) break;
+          wet += double(taps[i]) * in[ch][n - i];
+        }
+        const double dry = n >= D ? double(in[ch][n - D]) : 0.0;
+        worst = std::max(worst, std::fabs(out[ch][n] - (dry * c + wet * s)));
+      }
+      EXPECT_LE(worst, 3e-7 * scale) << ch;
+    }
   }
 }

@@ -507,3 +507,43 @@ TEST_F(DitherElementTest, ProcessingDoesNotAllocate) {
   for (int k = 0; k < 4; ++k) host.ProcessBlock(d, 1024, buf.get());
   EXPECT_EQ(ModulesTest::HeapCounter::End(), 0u);
 }
+
+// The output's bits stay what they were when they were pinned, for shaped
+// types at several rates, amounts and options: FNV-1a over both channels of
+// noise with a silent stretch, in calls of 512 and 100 frames.
+TEST_F(DitherElementTest, ShapedOutputBitsPinnedOnAFixedSignal) {
+  struct Case {
+    float fs;
+    std::vector<Setting> settings;
+    uint64_t hash;
+  } cases[] = {
+      {48000.0f, {{DE::kType, DE::kTypeExtended}}, 0x199d8e5191a0e025ull},
+      {44100.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 3}, {DE::kResolution, 1}}, 0x8481df2f0aec9625ull},
+      {96000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kMinimizePeaks, 1}, {DE::kDitherAmount, 3}}, 0xb149a934453c825ull},
+      {192000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 6}}, 0x153914715aabe225ull},
+      {48000.0f, {{DE::kType, DE::kType1}, {DE::kShape, SelvarEngine::kShapeClear}}, 0x896d29b94d52ee25ull},
+      {44100.0f,
+       {{DE::kType, DE::kType2},
+        {DE::kShape, SelvarEngine::kShapePsych9},
+        {DE::kAutoBlanking, 1},
+        {DE::kSilenceHarmonics, 1}},
+       0xc7dd25e0eb8ea25ull},
+  };
+  std::vector<float> left = Noise(6000, 0.5f, 41), right = Noise(6000, 0.3f, 42);
+  std::fill(left.begin() + 3000, left.begin() + 4500, 0.0f);
+  std::fill(right.begin() + 3200, right.begin() + 4400, 0.0f);
+  for (const Case& c : cases) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned block : {512u, 100u}) {
+      DE d(&host, c.fs, kChannelConfigStereo);
+      Apply(d, c.settings);
+      for (const auto& ch : RunBlocks(host, d, left, right, block))
+        for (float v : ch) {
+          uint32_t bits;
+          std::memcpy(&bits, &v, sizeof bits);
+          hash = (hash ^ bits) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(hash, c.hash) << c.fs << ": 0x" << std::hex << hash;
+  }
+}

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -343,4 +345,102 @@ TEST(DynamicEQElement, ModeChangeReportsLatencyAtOnceAndSwitchesAfterTheFade) {
   ASSERT_EQ(f.host.notifications.size(), before + 1) << "the host hears of the new layout";
   EXPECT_EQ(f.host.notifications.back(), 0u);
   EXPECT_EQ(f.eq.GetLatency(DSP::kDSPThread), 2558u);
+}
+
+namespace {
+// FNV-1a over the bits of both channels of the element's output for two
+// seconds of noise and tones in calls of mixed sizes, with `change` applied
+// on the UI side once a second has passed.
+uint64_t PinnedOutputHash(const std::function<void(Fixture&)>& setup, const std::function<void(Fixture&)>& change,
+                          bool reportLevels) {
+  Fixture f;
+  Reporter r(6);
+  if (reportLevels) f.eq.setDetectedLevelDelegate(&r);
+  setup(f);
+  f.host.Reserve(f.eq.GetPoolMemorySize());
+  const size_t frames = 88200;
+  std::vector<std::vector<float>> x(2, std::vector<float>(frames));
+  uint32_t seed = 5;
+  for (size_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
+    const float swell = (i / 11025) % 2 ? 0.8f : 0.05f;
+    x[0][i] = swell * float(std::sin(2 * kPi * 1000.0 * double(i) / 44100.0)) + 0.1f * noise;
+    x[1][i] = 0.5f * swell * float(std::sin(2 * kPi * 180.0 * double(i) / 44100.0)) - 0.07f * noise;
+  }
+  const unsigned calls[] = {512, 512, 100, 4096, 1, 333, 1024};
+  bool changed = false;
+  for (size_t pos = 0, k = 0; pos < frames; ++k) {
+    if (!changed && pos >= 44100) {
+      change(f);
+      changed = true;
+    }
+    const unsigned n = unsigned(std::min<size_t>(calls[k % 7], frames - pos));
+    float* p[2] = {x[0].data() + pos, x[1].data() + pos};
+    f.host.ProcessBlock(f.eq, n, p);
+    pos += n;
+  }
+  uint64_t hash = 14695981039346656037ull;
+  for (const auto& c : x)
+    for (float v : c) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      hash = (hash ^ bits) * 1099511628211ull;
+    }
+  return hash;
+}
+}  // namespace
+
+// The output's bits stay what they were when they were pinned, for bands at
+// their defaults (a linked threshold at 0 dB gain applies a constant gain),
+// bands that follow their levels, and bands that start to follow them after a
+// second: a relative band given a gain, an absolute band with its own
+// threshold, a disabled band enabled, and with the detected levels reported.
+TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
+  using Setter = std::function<void(Fixture&)>;
+  const Setter none = [](Fixture&) {};
+  const Setter cutFirst = [](Fixture& f) { f.setFloat(0, DynamicEQ::kGain, -8.0f); };
+  const Setter absolute = [](Fixture& f) {
+    f.setEnum(1, DynamicEQ::kLevelMode, 1);
+    f.setBool(1, DynamicEQ::kLinkThreshold, false);
+    f.setFloat(1, DynamicEQ::kThreshold, -20.0f);
+    f.setFloat(1, DynamicEQ::kGain, -10.0f);
+    f.setFloat(1, DynamicEQ::kFrequency, 180.0f);
+  };
+  const Setter disabled = [](Fixture& f) {
+    f.setFloat(2, DynamicEQ::kGain, 6.0f);
+    f.setBool(2, DynamicEQ::kEnable, false);
+  };
+  const Setter enable = [](Fixture& f) { f.setBool(2, DynamicEQ::kEnable, true); };
+  // A threshold of 0 dB of its own: a constant gain, the static gain's,
+  // reached at once (no attack or release), so that blocks settle on it.
+  const Setter staticOnly = [](Fixture& f) {
+    f.setBool(3, DynamicEQ::kAutoAttackRelease, false);
+    f.setFloat(3, DynamicEQ::kAttack, 0.0f);
+    f.setFloat(3, DynamicEQ::kRelease, 0.0f);
+    f.setBool(3, DynamicEQ::kLinkThreshold, false);
+    f.setFloat(3, DynamicEQ::kGain, -2.0f);
+    f.setFloat(3, DynamicEQ::kStaticGain, -4.0f);
+    f.setFloat(3, DynamicEQ::kFrequency, 3000.0f);
+  };
+  struct Case {
+    const char* what;
+    Setter setup, change;
+    bool reportLevels;
+    uint64_t hash;
+  } cases[] = {
+      {"defaults", none, none, false, 0x2635241d063380e2ull},
+      {"defaults, levels reported", none, none, true, 0x2635241d063380e2ull},
+      {"relative band cut", cutFirst, none, false, 0x6a52732b74beae6dull},
+      {"absolute band", absolute, none, false, 0x8bc73bc210b1028aull},
+      {"relative band cut after a second", none, cutFirst, false, 0xc0ceb16b2f0951e0ull},
+      {"absolute band after a second", none, absolute, false, 0x766164e2d6c3d0eeull},
+      {"disabled band enabled after a second", disabled, enable, false, 0x2b688cb9d02186d2ull},
+      {"band cut after a second, levels reported", none, cutFirst, true, 0xc0ceb16b2f0951e0ull},
+      {"static gain only", staticOnly, none, false, 0xe63b23454d18df7eull},
+      {"static gain only after a second", none, staticOnly, false, 0x3b5b9e0d3d67a3f6ull},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PinnedOutputHash(c.setup, c.change, c.reportLevels), c.hash)
+        << c.what << ": 0x" << std::hex << PinnedOutputHash(c.setup, c.change, c.reportLevels);
 }
