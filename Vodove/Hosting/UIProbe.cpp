@@ -79,6 +79,14 @@ Result refused(const std::string& reason) {
   return r;
 }
 
+// A trial's outcome; only what the UI itself showed is kept.
+struct Outcome {
+  Result result;
+  bool keep = false;
+};
+
+Outcome passing(Result r) { return Outcome{std::move(r), false}; }
+
 Result untried(const std::string& reason) {
   Result r;
   r.verdict = Verdict::Untried;
@@ -86,17 +94,19 @@ Result untried(const std::string& reason) {
   return r;
 }
 
-Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
+Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
   const char* display = std::getenv("DISPLAY");
-  // Without a display the UI has nowhere to go, here or in a child.
-  if (!display || !*display) return refused("there is no X display to make it on (DISPLAY is not set)");
+  // Without a display the UI has nowhere to go, here or in a child; that
+  // says nothing of the UI.
+  if (!display || !*display) return passing(refused("there is no X display to make it on (DISPLAY is not set)"));
   const std::string path = program();
   if (path.empty() || ::access(path.c_str(), X_OK) != 0)
-    return untried("the UI trial program " + (path.empty() ? std::string("beside this program") : path) +
-                   " is missing");
+    return passing(untried("the UI trial program " +
+                           (path.empty() ? std::string("beside this program") : path) + " is missing"));
 
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return untried(std::string("no pipe for the UI trial: ") + std::strerror(errno));
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return passing(untried(std::string("no pipe for the UI trial: ") + std::strerror(errno)));
   const int readEnd = moveHigh(ends[0]);
   const int writeEnd = moveHigh(ends[1]);
   const std::string logPath = AppLog::pluginScanLogPath();
@@ -110,7 +120,7 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
   };
   if (readEnd < 0 || writeEnd < 0) {
     closeAll();
-    return untried("no pipe for the UI trial");
+    return passing(untried("no pipe for the UI trial"));
   }
   ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
 
@@ -149,7 +159,7 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
   if (input >= 0) ::close(input);
   if (spawned != 0) {
     ::close(readEnd);
-    return untried("the UI trial program " + path + " does not start: " + std::strerror(spawned));
+    return passing(untried("the UI trial program " + path + " does not start: " + std::strerror(spawned)));
   }
   ++started;
 
@@ -235,7 +245,10 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
     r = refused("it ended its process while it was made (" + how + ")");
   }
   r.seconds = seconds;
-  return r;
+  // An untried UI is tried again at its next opening: the cause (a child
+  // that could not start, load the plug-in or open the display, or ran
+  // out of time before the UI) may pass.
+  return Outcome{r, r.verdict != Verdict::Untried};
 }
 
 }  // namespace
@@ -253,9 +266,12 @@ Result check(const std::string& pluginURI, const std::string& uiURI) {
   }
   Result r;
   try {
-    r = runTrial(pluginURI, uiURI);
-    std::lock_guard<std::mutex> hold(keptLock);
-    kept[key] = r;
+    const Outcome outcome = runTrial(pluginURI, uiURI);
+    r = outcome.result;
+    if (outcome.keep) {
+      std::lock_guard<std::mutex> hold(keptLock);
+      kept[key] = r;
+    }
   } catch (...) {
     r = untried("the UI trial failed");
   }

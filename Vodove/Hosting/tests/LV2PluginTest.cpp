@@ -867,6 +867,51 @@ TEST_F(UITrialTest, WithoutTheTrialProgramTheUIIsMadeUntriedWithoutADisplayNotAt
   }
 }
 
+// An outcome that says nothing of the UI is not kept: once the display,
+// the program or the child's start is back, the next opening tries the UI
+// and keeps that verdict.
+TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening) {
+  struct Case {
+    const char* what;
+    const char* program;  // for the first opening; empty: the one beside this program
+    bool display;         // for the first opening
+    bool opensFirst;
+    unsigned childrenFirst;
+  } cases[] = {
+      {"no display", "", false, false, 0},
+      {"no program", "/nonexistent/vodove-plugin-scanner", true, true, 0},
+      {"a child that fails before it makes the UI", "/bin/false", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vodove::UIProbe::forget();
+    LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    unsigned trials = Vodove::UIProbe::trialsStarted();
+    String reason;
+    {
+      Vodove::UIProbe::setProgram(c.program);
+      std::unique_ptr<Vodove::Test::ScopedEnv> display;
+      if (!c.display) {
+        display = std::make_unique<Vodove::Test::ScopedEnv>("DISPLAY", "");
+        unsetenv("DISPLAY");
+      }
+      EXPECT_EQ(plugin.openEmbeddedUI(parent_, reason), c.opensFirst) << reason.StdString();
+      EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + c.childrenFirst);
+      plugin.closeEmbeddedUI();
+    }
+    Vodove::UIProbe::setProgram(std::string());
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening == 0 ? "the cause is gone" : "opened again");
+      trials = Vodove::UIProbe::trialsStarted();
+      EXPECT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+      EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + (opening == 0 ? 1u : 0u));
+      plugin.closeEmbeddedUI();
+    }
+    EXPECT_EQ(TrialChildren(), 0);
+  }
+}
+
 // Signals that keep interrupting the wait for the child (an interval timer's,
 // with a handler that does not restart calls) change no verdict: a crashing
 // UI is still refused, a working one still opens after its trial.
