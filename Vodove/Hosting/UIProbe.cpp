@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TsBase/Util/Clock.h"
+#include "Vodove/Hosting/HelperDescriptors.h"
 #include "Vodove/Hosting/ScanServer.h"
 #include "app-frame/AppLog.h"
 
@@ -40,15 +41,6 @@ std::map<std::pair<std::string, std::string>, Result> kept;
 std::string programOverride;
 double timeoutSeconds = 5.0;
 unsigned started = 0;
-
-// A descriptor moved to 10 or above (close on exec), so that the child's
-// descriptors 0 to 3 are never among the parent's own.
-int moveHigh(int fd) {
-  if (fd < 0) return fd;
-  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  ::close(fd);
-  return high;
-}
 
 // Appends what the pipe holds without waiting; false at its end or on an
 // error other than EINTR or EAGAIN.
@@ -107,30 +99,20 @@ Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
     return passing(untried(std::string("no pipe for the UI trial: ") + std::strerror(errno)));
-  const int readEnd = moveHigh(ends[0]);
-  const int writeEnd = moveHigh(ends[1]);
-  const std::string logPath = AppLog::pluginScanLogPath();
-  int output = logPath.empty() ? -1 : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (output < 0) output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  output = moveHigh(output);
-  const int input = moveHigh(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  auto closeAll = [&] {
-    for (int fd : {readEnd, writeEnd, output, input})
-      if (fd >= 0) ::close(fd);
-  };
+  // The child's descriptor 3 is never among the parent's own.
+  const int readEnd = moveDescriptorHigh(ends[0]);
+  const int writeEnd = moveDescriptorHigh(ends[1]);
   if (readEnd < 0 || writeEnd < 0) {
-    closeAll();
+    for (int fd : {readEnd, writeEnd})
+      if (fd >= 0) ::close(fd);
     return passing(untried("no pipe for the UI trial"));
   }
   ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
 
+  HelperDescriptors descriptors(AppLog::pluginScanLogPath());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  }
+  descriptors.addTo(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd, kVerdictDescriptor);
   // Nothing else of this process reaches the child, whatever was opened
   // without close-on-exec.
@@ -155,8 +137,7 @@ Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(writeEnd);
-  if (output >= 0) ::close(output);
-  if (input >= 0) ::close(input);
+  descriptors.close();
   if (spawned != 0) {
     ::close(readEnd);
     return passing(untried("the UI trial program " + path + " does not start: " + std::strerror(spawned)));
