@@ -172,7 +172,12 @@ Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
   }
   // Helpers the UI started go with it. Only while the child is not reaped
   // (a zombie still holds the group's number) is the group surely its own.
-  if (ended || overran) ::kill(-pid, SIGKILL);
+  // The child itself is named too: it may have left that group, and the
+  // wait below would never end.
+  if (ended || overran) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
   int status = 0;
   bool reaped = false;
   for (;;) {

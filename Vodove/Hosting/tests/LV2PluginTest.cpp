@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <algorithm>
 #include <atomic>
@@ -650,10 +651,10 @@ size_t OpenDescriptors() {
 }
 
 // Children of this process that run the scanner program, zombies included.
-int TrialChildren() {
-  int n = 0;
+std::vector<int> TrialChildPids() {
+  std::vector<int> pids;
   DIR* d = opendir("/proc");
-  if (!d) return -1;
+  if (!d) return pids;
   while (const dirent* e = readdir(d)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
@@ -666,11 +667,43 @@ int TrialChildren() {
     std::string state;
     long parent = 0;
     rest >> state >> parent;
-    if (parent == long(getpid()) && stat.find("(vodove-plugin-s") != std::string::npos) ++n;
+    if (parent == long(getpid()) && stat.find("(vodove-plugin-s") != std::string::npos)
+      pids.push_back(std::atoi(e->d_name));
   }
   closedir(d);
-  return n;
+  return pids;
 }
+
+int TrialChildren() { return static_cast<int>(TrialChildPids().size()); }
+
+// Kills the trial children still there after `seconds`, so that a wait for
+// one that never ends fails the test instead of hanging it; counts them.
+class TrialWatchdog {
+ public:
+  explicit TrialWatchdog(double seconds)
+      : thread_([this, seconds] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+          while (!stop_.load()) {
+            if (std::chrono::steady_clock::now() >= end) {
+              for (int pid : TrialChildPids())
+                if (::kill(pid, SIGKILL) == 0) ++killed_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+        }) {}
+  ~TrialWatchdog() { stop(); }
+  // Ends the watch; the children it had to kill.
+  unsigned stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return killed_.load();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned> killed_{0};
+  std::thread thread_;
+};
 
 // Whether the process is gone (or only a zombie) within a second.
 bool WaitGone(int pid) {
@@ -723,6 +756,8 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
       {"exit", 5.0, "it ended its process while it was made (exit status 3)"},
       {"hang", 2.0, "it was not made within 2 s"},
       {"helper", 2.0, "it was not made within 2 s"},
+      // Out of the group its trial made for it: killed all the same.
+      {"leave", 2.0, "it was not made within 2 s"},
   };
   const std::string helperFile = folder_ + "/helper.txt";
   Vodove::Test::ScopedEnv helperEnv("TAVRO_TEST_UI_HELPER", helperFile);
@@ -752,8 +787,10 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
       calls = TestSupport::HeapCounter::End();
     });
     String first, second;
+    TrialWatchdog watchdog(30.0);
     const bool openedFirst = plugin.openEmbeddedUI(parent_, first);
     const bool openedSecond = plugin.openEmbeddedUI(parent_, second);
+    EXPECT_EQ(watchdog.stop(), 0u) << "the trial waited for a child it never ended";
     opening = false;
     audio.join();
 

@@ -2,7 +2,8 @@
 // TAVRO_TEST_UI_FAULT says: raises SIGSEGV (unset or "segv"), aborts
 // ("abort"), ends its process with status 3 ("exit") or never returns
 // ("hang"; "helper" first starts a process that never ends either and
-// writes its id to the file TAVRO_TEST_UI_HELPER names).
+// writes its id to the file TAVRO_TEST_UI_HELPER names; "leave" first
+// moves its process into its parent's process group).
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -34,7 +35,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         std::fclose(out);
       }
   }
-  if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper")))
+  if (fault && !std::strcmp(fault, "leave")) ::setpgid(0, ::getpgid(::getppid()));
+  if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper") || !std::strcmp(fault, "leave")))
     for (;;) ::pause();
   ::raise(SIGSEGV);
   return nullptr;
