@@ -912,12 +912,18 @@ TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening)
     const char* what;
     const char* program;  // for the first opening; empty: the one beside this program
     bool display;         // for the first opening
+    bool plugins;         // for the first opening: the child finds the plug-in
     bool opensFirst;
     unsigned childrenFirst;
+    const char* logged;  // why, after the first opening
   } cases[] = {
-      {"no display", "", false, false, 0},
-      {"no program", "/nonexistent/vodove-plugin-scanner", true, true, 0},
-      {"a child that fails before it makes the UI", "/bin/false", true, true, 1},
+      {"no display", "", false, true, false, 0, "does not open: there is no X display"},
+      {"no program", "/nonexistent/vodove-plugin-scanner", true, true, true, 0,
+       "untried: the UI trial program /nonexistent/vodove-plugin-scanner is missing"},
+      {"a child that fails before it makes the UI", "/bin/false", true, true, true, 1,
+       "untried: the UI trial program /bin/false ended before it made the UI (exit status 1)"},
+      {"a child that does not find the plug-in", "", true, false, true, 1,
+       "untried: the plug-in does not load in the trial"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -928,13 +934,15 @@ TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening)
     String reason;
     {
       Vodove::UIProbe::setProgram(c.program);
-      std::unique_ptr<Vodove::Test::ScopedEnv> display;
+      std::unique_ptr<Vodove::Test::ScopedEnv> display, plugins;
       if (!c.display) {
         display = std::make_unique<Vodove::Test::ScopedEnv>("DISPLAY", "");
         unsetenv("DISPLAY");
       }
+      if (!c.plugins) plugins = std::make_unique<Vodove::Test::ScopedEnv>("LV2_PATH", folder_);
       EXPECT_EQ(plugin.openEmbeddedUI(parent_, reason), c.opensFirst) << reason.StdString();
       EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + c.childrenFirst);
+      EXPECT_NE(LogText(logPath_).find(c.logged), std::string::npos) << LogText(logPath_);
       plugin.closeEmbeddedUI();
     }
     Vodove::UIProbe::setProgram(std::string());
