@@ -17,7 +17,8 @@ namespace Vodove {
 // after "making" is the UI's; before it nothing is known of the UI, which
 // is then made here untried, as without the program. Its standard
 // output and error go to the plug-in scan log. The child gets a bounded time
-// and is killed (with its process group) when it overruns. What the UI
+// and is killed (with its process group) when it overruns; it ends with
+// the process that waits for it. What the UI
 // showed in its trial (made, refused, or a crash, exit or overrun after
 // "making") is kept for the life of the process, one per plug-in and UI;
 // an outcome that says nothing of the UI (no display, no program, a child

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <dirent.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <cmath>
 #include <limits>
 #include <filesystem>
@@ -31,6 +33,8 @@
 #include "ui/cocoa/tests/XvfbServer.h"
 
 #include <X11/Xlib.h>
+
+extern char** environ;
 
 using Vodove::LV2Plugin;
 using Vodove::PluginID;
@@ -955,6 +959,44 @@ TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening)
     }
     EXPECT_EQ(TrialChildren(), 0);
   }
+}
+
+// A trial whose host ends while the UI hangs ends with it: the host here
+// is a shell that starts the trial program, and is killed once the UI is
+// being made.
+TEST_F(UITrialTest, ATrialEndsWithTheHostThatWaitsForIt) {
+  const std::string program = Vodove::UIProbe::program();
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  const std::string said = folder_ + "/said.txt", trialFile = folder_ + "/trial.txt";
+  Vodove::Test::ScopedEnv fault("TAVRO_TEST_UI_FAULT", "hang");
+  std::string script = "\"$0\" --try-ui \"$1\" \"$2\" 3>\"$3\" >/dev/null 2>&1 & echo $! >\"$4\"; wait";
+  std::string shell = "/bin/sh", dashC = "-c", plugin = kCrashingUI, ui = std::string(kCrashingUI) + "#ui";
+  std::string programArg = program, saidArg = said, trialArg = trialFile;
+  char* argv[] = {&shell[0], &dashC[0], &script[0], &programArg[0], &plugin[0], &ui[0], &saidArg[0], &trialArg[0],
+                  nullptr};
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, shell.c_str(), nullptr, nullptr, argv, environ), 0);
+  int trial = 0;
+  bool making = false;
+  for (int i = 0; i < 2000 && !making; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    making = LogText(said).find("making\n") != std::string::npos;
+  }
+  {
+    std::ifstream in(trialFile);
+    in >> trial;
+  }
+  kill(host, SIGKILL);
+  int status = 0;
+  while (waitpid(host, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_GT(trial, 0) << "the shell did not start the trial";
+  EXPECT_TRUE(making) << "the trial did not begin to make the UI";
+  const bool gone = WaitGone(trial);
+  if (!gone) kill(trial, SIGKILL);
+  EXPECT_TRUE(gone) << "the trial " << trial << " outlived its host";
+  std::remove(said.c_str());
+  std::remove(trialFile.c_str());
 }
 
 // Signals that keep interrupting the wait for the child (an interval timer's,
