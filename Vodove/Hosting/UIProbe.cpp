@@ -145,10 +145,12 @@ Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
   ++started;
 
   // Until the child has ended (seen without reaping it, so that its group
-  // can still be named) or its time is up.
+  // can still be named) or its time is up: the bound to reach the UI, then
+  // as much again for the UI, whose time is its own however slowly the
+  // child started.
   std::string said;
-  bool pipeOpen = true, ended = false, overran = false;
-  const double deadline = from + timeoutSeconds;
+  bool pipeOpen = true, ended = false, overran = false, reachedUI = false;
+  double deadline = from + timeoutSeconds;
   for (;;) {
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
@@ -159,6 +161,10 @@ Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
     }
     if (looked < 0 && errno != EINTR) break;  // reaped elsewhere: nothing to wait for
     if (pipeOpen) pipeOpen = drain(readEnd, said);
+    if (!reachedUI && said.find("making\n") != std::string::npos) {
+      reachedUI = true;
+      deadline = Util::GetTimeSeconds() + timeoutSeconds;
+    }
     if (Util::GetTimeSeconds() >= deadline) {
       overran = true;
       break;

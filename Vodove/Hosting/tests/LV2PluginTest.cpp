@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <cmath>
@@ -959,6 +960,30 @@ TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening)
     }
     EXPECT_EQ(TrialChildren(), 0);
   }
+}
+
+// The UI's time is its own: a trial program slow to reach the UI (here it
+// waits 1.2 s before it starts) leaves the UI its whole bound, so that a
+// UI that takes 1.5 s to refuse is not held to have hung.
+TEST_F(UITrialTest, ASlowStartOfTheTrialCountsNotAgainstTheUI) {
+  const std::string wrapper = folder_ + "/slow-trial";
+  {
+    std::ofstream out(wrapper);
+    out << "#!/bin/sh\nsleep 1.2\nexec \"" << Vodove::UIProbe::program() << "\" \"$@\"\n";
+  }
+  ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+  Vodove::Test::ScopedEnv fault("TAVRO_TEST_UI_FAULT", "slow");
+  Vodove::UIProbe::setProgram(wrapper);
+  Vodove::UIProbe::setTimeout(2.0);
+  LV2Plugin plugin(kCrashingUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  const unsigned trials = Vodove::UIProbe::trialsStarted();
+  String reason;
+  EXPECT_FALSE(plugin.openEmbeddedUI(parent_, reason));
+  EXPECT_EQ(reason.StdString().rfind("it refused to be made", 0), 0u) << reason.StdString();
+  EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+  EXPECT_EQ(TrialChildren(), 0);
+  std::remove(wrapper.c_str());
 }
 
 // A trial whose host ends while the UI hangs ends with it: the host here

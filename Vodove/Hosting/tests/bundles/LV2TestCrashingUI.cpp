@@ -3,7 +3,8 @@
 // ("abort"), ends its process with status 3 ("exit") or never returns
 // ("hang"; "helper" first starts a process that never ends either and
 // writes its id to the file TAVRO_TEST_UI_HELPER names; "leave" first
-// moves its process into its parent's process group).
+// moves its process into its parent's process group) or takes 1.5 s and
+// refuses ("slow").
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -34,6 +35,10 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         std::fprintf(out, "%d\n", static_cast<int>(helper));
         std::fclose(out);
       }
+  }
+  if (fault && !std::strcmp(fault, "slow")) {
+    ::usleep(1500000);
+    return nullptr;
   }
   if (fault && !std::strcmp(fault, "leave")) ::setpgid(0, ::getpgid(::getppid()));
   if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper") || !std::strcmp(fault, "leave")))
