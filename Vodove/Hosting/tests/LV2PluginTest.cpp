@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -960,6 +962,53 @@ TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening)
     }
     EXPECT_EQ(TrialChildren(), 0);
   }
+}
+
+// What the trial's child inherits of this process: no descriptor past its
+// own 0 to 3 (not one left open across exec), no blocked or ignored
+// signal, and a process group of its own.
+TEST_F(UITrialTest, TheTrialInheritsNoDescriptorNoBlockedOrIgnoredSignal) {
+  const std::string report = folder_ + "/inherited.txt";
+  const int leaked = ::fcntl(STDERR_FILENO, F_DUPFD, 200);  // open across exec
+  ASSERT_GE(leaked, 200);
+  Vodove::Test::ScopedEnv fault("TAVRO_TEST_UI_FAULT", "report");
+  Vodove::Test::ScopedEnv reportEnv("TAVRO_TEST_UI_REPORT", report);
+  Vodove::Test::ScopedEnv descriptorEnv("TAVRO_TEST_UI_DESCRIPTOR", std::to_string(leaked));
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &ignore, &previous), 0);
+  LV2Plugin plugin(kCrashingUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  String reason;
+  const bool opened = plugin.isLoaded() && plugin.openEmbeddedUI(parent_, reason);
+  sigaction(SIGUSR2, &previous, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(leaked);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(reason.StdString(), "it crashed while it was made (signal 11)");
+
+  std::map<std::string, std::string> seen;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream value(line.substr(colon + 1));
+    std::string word;
+    value >> word;
+    seen[line.substr(0, colon)] = word;
+  }
+  ASSERT_EQ(seen.size(), 4u) << "the UI wrote no report of what it inherited";
+  const unsigned long long blockedBits = std::stoull(seen["SigBlk"], nullptr, 16);
+  const unsigned long long ignoredBits = std::stoull(seen["SigIgn"], nullptr, 16);
+  EXPECT_EQ(blockedBits & (1ull << (SIGUSR1 - 1)), 0u) << "a signal blocked here is blocked in the trial";
+  EXPECT_EQ(ignoredBits & (1ull << (SIGUSR2 - 1)), 0u) << "a signal ignored here is ignored in the trial";
+  EXPECT_EQ(seen["Descriptor"], "0") << "descriptor " << leaked << " reached the trial";
+  EXPECT_EQ(seen["Leader"], "1") << "the trial has no process group of its own";
+  std::remove(report.c_str());
 }
 
 // The UI's time is its own: a trial program slow to reach the UI (here it
