@@ -16,6 +16,7 @@
 
 #include "TsBase/Util/Clock.h"
 #include "app-frame/AppLog.h"
+#include "Vodove/Hosting/HelperDescriptors.h"
 #include "Vodove/Hosting/ScanProtocolPack.h"
 
 extern char** environ;
@@ -178,21 +179,14 @@ bool ScanServer::launchScanner(const String& scanEndpoint) {
   char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
   // What a scanned plug-in prints goes to the scan log (or nowhere), never
   // to the program's own output; the scanner reads nothing.
-  int output = outputLog.empty() ? -1 : ::open(outputLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (output < 0) output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  HelperDescriptors descriptors(outputLog);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  }
+  descriptors.addTo(&actions);
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (input >= 0) ::close(input);
-  if (output >= 0) ::close(output);
+  descriptors.close();
   if (spawned != 0) return false;
   children.insert(pid);
   return true;

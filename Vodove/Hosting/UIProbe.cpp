@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TsBase/Util/Clock.h"
+#include "Vodove/Hosting/HelperDescriptors.h"
 #include "Vodove/Hosting/ScanServer.h"
 #include "app-frame/AppLog.h"
 
@@ -40,15 +41,6 @@ std::map<std::pair<std::string, std::string>, Result> kept;
 std::string programOverride;
 double timeoutSeconds = 5.0;
 unsigned started = 0;
-
-// A descriptor moved to 10 or above (close on exec), so that the child's
-// descriptors 0 to 3 are never among the parent's own.
-int moveHigh(int fd) {
-  if (fd < 0) return fd;
-  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  ::close(fd);
-  return high;
-}
 
 // Appends what the pipe holds without waiting; false at its end or on an
 // error other than EINTR or EAGAIN.
@@ -79,6 +71,14 @@ Result refused(const std::string& reason) {
   return r;
 }
 
+// A trial's outcome; only what the UI itself showed is kept.
+struct Outcome {
+  Result result;
+  bool keep = false;
+};
+
+Outcome passing(Result r) { return Outcome{std::move(r), false}; }
+
 Result untried(const std::string& reason) {
   Result r;
   r.verdict = Verdict::Untried;
@@ -86,41 +86,33 @@ Result untried(const std::string& reason) {
   return r;
 }
 
-Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
+Outcome runTrial(const std::string& pluginURI, const std::string& uiURI) {
   const char* display = std::getenv("DISPLAY");
-  // Without a display the UI has nowhere to go, here or in a child.
-  if (!display || !*display) return refused("there is no X display to make it on (DISPLAY is not set)");
+  // Without a display the UI has nowhere to go, here or in a child; that
+  // says nothing of the UI.
+  if (!display || !*display) return passing(refused("there is no X display to make it on (DISPLAY is not set)"));
   const std::string path = program();
   if (path.empty() || ::access(path.c_str(), X_OK) != 0)
-    return untried("the UI trial program " + (path.empty() ? std::string("beside this program") : path) +
-                   " is missing");
+    return passing(untried("the UI trial program " +
+                           (path.empty() ? std::string("beside this program") : path) + " is missing"));
 
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return untried(std::string("no pipe for the UI trial: ") + std::strerror(errno));
-  const int readEnd = moveHigh(ends[0]);
-  const int writeEnd = moveHigh(ends[1]);
-  const std::string logPath = AppLog::pluginScanLogPath();
-  int output = logPath.empty() ? -1 : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (output < 0) output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  output = moveHigh(output);
-  const int input = moveHigh(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  auto closeAll = [&] {
-    for (int fd : {readEnd, writeEnd, output, input})
-      if (fd >= 0) ::close(fd);
-  };
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return passing(untried(std::string("no pipe for the UI trial: ") + std::strerror(errno)));
+  // The child's descriptor 3 is never among the parent's own.
+  const int readEnd = moveDescriptorHigh(ends[0]);
+  const int writeEnd = moveDescriptorHigh(ends[1]);
   if (readEnd < 0 || writeEnd < 0) {
-    closeAll();
-    return untried("no pipe for the UI trial");
+    for (int fd : {readEnd, writeEnd})
+      if (fd >= 0) ::close(fd);
+    return passing(untried("no pipe for the UI trial"));
   }
   ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
 
+  HelperDescriptors descriptors(AppLog::pluginScanLogPath());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  }
+  descriptors.addTo(&actions);
   posix_spawn_file_actions_adddup2(&actions, writeEnd, kVerdictDescriptor);
   // Nothing else of this process reaches the child, whatever was opened
   // without close-on-exec.
@@ -145,19 +137,20 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(writeEnd);
-  if (output >= 0) ::close(output);
-  if (input >= 0) ::close(input);
+  descriptors.close();
   if (spawned != 0) {
     ::close(readEnd);
-    return untried("the UI trial program " + path + " does not start: " + std::strerror(spawned));
+    return passing(untried("the UI trial program " + path + " does not start: " + std::strerror(spawned)));
   }
   ++started;
 
   // Until the child has ended (seen without reaping it, so that its group
-  // can still be named) or its time is up.
+  // can still be named) or its time is up: the bound to reach the UI, then
+  // as much again for the UI, whose time is its own however slowly the
+  // child started.
   std::string said;
-  bool pipeOpen = true, ended = false, overran = false;
-  const double deadline = from + timeoutSeconds;
+  bool pipeOpen = true, ended = false, overran = false, reachedUI = false;
+  double deadline = from + timeoutSeconds;
   for (;;) {
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
@@ -168,6 +161,10 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
     }
     if (looked < 0 && errno != EINTR) break;  // reaped elsewhere: nothing to wait for
     if (pipeOpen) pipeOpen = drain(readEnd, said);
+    if (!reachedUI && said.find("making\n") != std::string::npos) {
+      reachedUI = true;
+      deadline = Util::GetTimeSeconds() + timeoutSeconds;
+    }
     if (Util::GetTimeSeconds() >= deadline) {
       overran = true;
       break;
@@ -181,7 +178,12 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
   }
   // Helpers the UI started go with it. Only while the child is not reaped
   // (a zombie still holds the group's number) is the group surely its own.
-  if (ended || overran) ::kill(-pid, SIGKILL);
+  // The child itself is named too: it may have left that group, and the
+  // wait below would never end.
+  if (ended || overran) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
   int status = 0;
   bool reaped = false;
   for (;;) {
@@ -235,7 +237,10 @@ Result runTrial(const std::string& pluginURI, const std::string& uiURI) {
     r = refused("it ended its process while it was made (" + how + ")");
   }
   r.seconds = seconds;
-  return r;
+  // An untried UI is tried again at its next opening: the cause (a child
+  // that could not start, load the plug-in or open the display, or ran
+  // out of time before the UI) may pass.
+  return Outcome{r, r.verdict != Verdict::Untried};
 }
 
 }  // namespace
@@ -253,9 +258,12 @@ Result check(const std::string& pluginURI, const std::string& uiURI) {
   }
   Result r;
   try {
-    r = runTrial(pluginURI, uiURI);
-    std::lock_guard<std::mutex> hold(keptLock);
-    kept[key] = r;
+    const Outcome outcome = runTrial(pluginURI, uiURI);
+    r = outcome.result;
+    if (outcome.keep) {
+      std::lock_guard<std::mutex> hold(keptLock);
+      kept[key] = r;
+    }
   } catch (...) {
     r = untried("the UI trial failed");
   }

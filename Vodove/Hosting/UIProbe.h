@@ -17,8 +17,13 @@ namespace Vodove {
 // after "making" is the UI's; before it nothing is known of the UI, which
 // is then made here untried, as without the program. Its standard
 // output and error go to the plug-in scan log. The child gets a bounded time
-// and is killed (with its process group) when it overruns. Verdicts are
-// kept for the life of the process, one per plug-in and UI.
+// to reach "making" and as much again for the UI, and is killed (with its
+// process group) when it overruns; it ends with the process that waits for
+// it. What the UI
+// showed in its trial (made, refused, or a crash, exit or overrun after
+// "making") is kept for the life of the process, one per plug-in and UI;
+// an outcome that says nothing of the UI (no display, no program, a child
+// that failed before "making") is not, and the next opening tries again.
 //
 // UI thread only; never throws.
 namespace UIProbe {
@@ -50,8 +55,8 @@ constexpr int kVerdictDescriptor = 3;
 // (an empty path sets it back).
 void setProgram(const std::string& path);
 std::string program();
-// Seconds a trial may take; 5 unless set. NaN, infinities and values
-// outside (0, 600] are refused.
+// Seconds a trial may take to reach the UI, and the UI then; 5 unless
+// set. NaN, infinities and values outside (0, 600] are refused.
 void setTimeout(double seconds);
 double timeout();
 // Forgets every kept verdict.

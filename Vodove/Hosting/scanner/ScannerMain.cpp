@@ -2,7 +2,9 @@
 // asks for one plug-in, examines it in this process and reports the state.
 // Started as "--try-ui PLUGIN-URI UI-URI" it tries a plug-in's own UI for the
 // host instead (Vodove/Hosting/UIProbe.h).
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -80,6 +82,12 @@ void say(const std::string& line) {
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 int tryUI(const char* pluginURI, const char* uiURI) {
+  // A trial never outlives the host that waits for it, even one whose UI
+  // never returns: it ends with the host, also when the host ended before
+  // this line (the host's end of the verdict pipe is then gone).
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  pollfd verdictEnd{Vodove::UIProbe::kVerdictDescriptor, 0, 0};
+  if (::poll(&verdictEnd, 1, 0) == 1 && (verdictEnd.revents & POLLERR)) ::_exit(0);
   // A fault of the UI ends this process by its signal, which is the
   // verdict the host reads; no core file is left behind.
   for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) ::signal(s, SIG_DFL);

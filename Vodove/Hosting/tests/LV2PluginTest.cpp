@@ -3,12 +3,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <cmath>
 #include <limits>
 #include <filesystem>
@@ -30,6 +36,8 @@
 #include "ui/cocoa/tests/XvfbServer.h"
 
 #include <X11/Xlib.h>
+
+extern char** environ;
 
 using Vodove::LV2Plugin;
 using Vodove::PluginID;
@@ -650,10 +658,10 @@ size_t OpenDescriptors() {
 }
 
 // Children of this process that run the scanner program, zombies included.
-int TrialChildren() {
-  int n = 0;
+std::vector<int> TrialChildPids() {
+  std::vector<int> pids;
   DIR* d = opendir("/proc");
-  if (!d) return -1;
+  if (!d) return pids;
   while (const dirent* e = readdir(d)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
@@ -666,11 +674,43 @@ int TrialChildren() {
     std::string state;
     long parent = 0;
     rest >> state >> parent;
-    if (parent == long(getpid()) && stat.find("(vodove-plugin-s") != std::string::npos) ++n;
+    if (parent == long(getpid()) && stat.find("(vodove-plugin-s") != std::string::npos)
+      pids.push_back(std::atoi(e->d_name));
   }
   closedir(d);
-  return n;
+  return pids;
 }
+
+int TrialChildren() { return static_cast<int>(TrialChildPids().size()); }
+
+// Kills the trial children still there after `seconds`, so that a wait for
+// one that never ends fails the test instead of hanging it; counts them.
+class TrialWatchdog {
+ public:
+  explicit TrialWatchdog(double seconds)
+      : thread_([this, seconds] {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+          while (!stop_.load()) {
+            if (std::chrono::steady_clock::now() >= end) {
+              for (int pid : TrialChildPids())
+                if (::kill(pid, SIGKILL) == 0) ++killed_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+        }) {}
+  ~TrialWatchdog() { stop(); }
+  // Ends the watch; the children it had to kill.
+  unsigned stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return killed_.load();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned> killed_{0};
+  std::thread thread_;
+};
 
 // Whether the process is gone (or only a zombie) within a second.
 bool WaitGone(int pid) {
@@ -723,6 +763,8 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
       {"exit", 5.0, "it ended its process while it was made (exit status 3)"},
       {"hang", 2.0, "it was not made within 2 s"},
       {"helper", 2.0, "it was not made within 2 s"},
+      // Out of the group its trial made for it: killed all the same.
+      {"leave", 2.0, "it was not made within 2 s"},
   };
   const std::string helperFile = folder_ + "/helper.txt";
   Vodove::Test::ScopedEnv helperEnv("TAVRO_TEST_UI_HELPER", helperFile);
@@ -752,8 +794,10 @@ TEST_F(UITrialTest, AUIThatFailsWhileItIsMadeDoesNotOpenAndSaysWhy) {
       calls = TestSupport::HeapCounter::End();
     });
     String first, second;
+    TrialWatchdog watchdog(30.0);
     const bool openedFirst = plugin.openEmbeddedUI(parent_, first);
     const bool openedSecond = plugin.openEmbeddedUI(parent_, second);
+    EXPECT_EQ(watchdog.stop(), 0u) << "the trial waited for a child it never ended";
     opening = false;
     audio.join();
 
@@ -865,6 +909,168 @@ TEST_F(UITrialTest, WithoutTheTrialProgramTheUIIsMadeUntriedWithoutADisplayNotAt
     EXPECT_NE(LogText(logPath_).find(c.logged), std::string::npos) << LogText(logPath_);
     plugin.closeEmbeddedUI();
   }
+}
+
+// An outcome that says nothing of the UI is not kept: once the display,
+// the program or the child's start is back, the next opening tries the UI
+// and keeps that verdict.
+TEST_F(UITrialTest, AnOutcomeThatSaysNothingOfTheUIIsTriedAgainAtTheNextOpening) {
+  struct Case {
+    const char* what;
+    const char* program;  // for the first opening; empty: the one beside this program
+    bool display;         // for the first opening
+    bool plugins;         // for the first opening: the child finds the plug-in
+    bool opensFirst;
+    unsigned childrenFirst;
+    const char* logged;  // why, after the first opening
+  } cases[] = {
+      {"no display", "", false, true, false, 0, "does not open: there is no X display"},
+      {"no program", "/nonexistent/vodove-plugin-scanner", true, true, true, 0,
+       "untried: the UI trial program /nonexistent/vodove-plugin-scanner is missing"},
+      {"a child that fails before it makes the UI", "/bin/false", true, true, true, 1,
+       "untried: the UI trial program /bin/false ended before it made the UI (exit status 1)"},
+      {"a child that does not find the plug-in", "", true, false, true, 1,
+       "untried: the plug-in does not load in the trial"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Vodove::UIProbe::forget();
+    LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    unsigned trials = Vodove::UIProbe::trialsStarted();
+    String reason;
+    {
+      Vodove::UIProbe::setProgram(c.program);
+      std::unique_ptr<Vodove::Test::ScopedEnv> display, plugins;
+      if (!c.display) {
+        display = std::make_unique<Vodove::Test::ScopedEnv>("DISPLAY", "");
+        unsetenv("DISPLAY");
+      }
+      if (!c.plugins) plugins = std::make_unique<Vodove::Test::ScopedEnv>("LV2_PATH", folder_);
+      EXPECT_EQ(plugin.openEmbeddedUI(parent_, reason), c.opensFirst) << reason.StdString();
+      EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + c.childrenFirst);
+      EXPECT_NE(LogText(logPath_).find(c.logged), std::string::npos) << LogText(logPath_);
+      plugin.closeEmbeddedUI();
+    }
+    Vodove::UIProbe::setProgram(std::string());
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening == 0 ? "the cause is gone" : "opened again");
+      trials = Vodove::UIProbe::trialsStarted();
+      EXPECT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+      EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + (opening == 0 ? 1u : 0u));
+      plugin.closeEmbeddedUI();
+    }
+    EXPECT_EQ(TrialChildren(), 0);
+  }
+}
+
+// What the trial's child inherits of this process: no descriptor past its
+// own 0 to 3 (not one left open across exec), no blocked or ignored
+// signal, and a process group of its own.
+TEST_F(UITrialTest, TheTrialInheritsNoDescriptorNoBlockedOrIgnoredSignal) {
+  const std::string report = folder_ + "/inherited.txt";
+  const int leaked = ::fcntl(STDERR_FILENO, F_DUPFD, 200);  // open across exec
+  ASSERT_GE(leaked, 200);
+  Vodove::Test::ScopedEnv fault("TAVRO_TEST_UI_FAULT", "report");
+  Vodove::Test::ScopedEnv reportEnv("TAVRO_TEST_UI_REPORT", report);
+  Vodove::Test::ScopedEnv descriptorEnv("TAVRO_TEST_UI_DESCRIPTOR", std::to_string(leaked));
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR2, &ignore, &previous), 0);
+  LV2Plugin plugin(kCrashingUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  String reason;
+  const bool opened = plugin.isLoaded() && plugin.openEmbeddedUI(parent_, reason);
+  sigaction(SIGUSR2, &previous, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(leaked);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(reason.StdString(), "it crashed while it was made (signal 11)");
+
+  std::map<std::string, std::string> seen;
+  std::ifstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream value(line.substr(colon + 1));
+    std::string word;
+    value >> word;
+    seen[line.substr(0, colon)] = word;
+  }
+  ASSERT_EQ(seen.size(), 4u) << "the UI wrote no report of what it inherited";
+  const unsigned long long blockedBits = std::stoull(seen["SigBlk"], nullptr, 16);
+  const unsigned long long ignoredBits = std::stoull(seen["SigIgn"], nullptr, 16);
+  EXPECT_EQ(blockedBits & (1ull << (SIGUSR1 - 1)), 0u) << "a signal blocked here is blocked in the trial";
+  EXPECT_EQ(ignoredBits & (1ull << (SIGUSR2 - 1)), 0u) << "a signal ignored here is ignored in the trial";
+  EXPECT_EQ(seen["Descriptor"], "0") << "descriptor " << leaked << " reached the trial";
+  EXPECT_EQ(seen["Leader"], "1") << "the trial has no process group of its own";
+  std::remove(report.c_str());
+}
+
+// The UI's time is its own: a trial program slow to reach the UI (here it
+// waits 1.2 s before it starts) leaves the UI its whole bound, so that a
+// UI that takes 1.5 s to refuse is not held to have hung.
+TEST_F(UITrialTest, ASlowStartOfTheTrialCountsNotAgainstTheUI) {
+  const std::string wrapper = folder_ + "/slow-trial";
+  {
+    std::ofstream out(wrapper);
+    out << "#!/bin/sh\nsleep 1.2\nexec \"" << Vodove::UIProbe::program() << "\" \"$@\"\n";
+  }
+  ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+  Vodove::Test::ScopedEnv fault("TAVRO_TEST_UI_FAULT", "slow");
+  Vodove::UIProbe::setProgram(wrapper);
+  Vodove::UIProbe::setTimeout(2.0);
+  LV2Plugin plugin(kCrashingUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  const unsigned trials = Vodove::UIProbe::trialsStarted();
+  String reason;
+  EXPECT_FALSE(plugin.openEmbeddedUI(parent_, reason));
+  EXPECT_EQ(reason.StdString().rfind("it refused to be made", 0), 0u) << reason.StdString();
+  EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+  EXPECT_EQ(TrialChildren(), 0);
+  std::remove(wrapper.c_str());
+}
+
+// A trial whose host ends while the UI hangs ends with it: the host here
+// is a shell that starts the trial program, and is killed once the UI is
+// being made.
+TEST_F(UITrialTest, ATrialEndsWithTheHostThatWaitsForIt) {
+  const std::string program = Vodove::UIProbe::program();
+  ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+  const std::string said = folder_ + "/said.txt", trialFile = folder_ + "/trial.txt";
+  Vodove::Test::ScopedEnv fault("TAVRO_TEST_UI_FAULT", "hang");
+  std::string script = "\"$0\" --try-ui \"$1\" \"$2\" 3>\"$3\" >/dev/null 2>&1 & echo $! >\"$4\"; wait";
+  std::string shell = "/bin/sh", dashC = "-c", plugin = kCrashingUI, ui = std::string(kCrashingUI) + "#ui";
+  std::string programArg = program, saidArg = said, trialArg = trialFile;
+  char* argv[] = {&shell[0], &dashC[0], &script[0], &programArg[0], &plugin[0], &ui[0], &saidArg[0], &trialArg[0],
+                  nullptr};
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, shell.c_str(), nullptr, nullptr, argv, environ), 0);
+  int trial = 0;
+  bool making = false;
+  for (int i = 0; i < 2000 && !making; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    making = LogText(said).find("making\n") != std::string::npos;
+  }
+  {
+    std::ifstream in(trialFile);
+    in >> trial;
+  }
+  kill(host, SIGKILL);
+  int status = 0;
+  while (waitpid(host, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_GT(trial, 0) << "the shell did not start the trial";
+  EXPECT_TRUE(making) << "the trial did not begin to make the UI";
+  const bool gone = WaitGone(trial);
+  if (!gone) kill(trial, SIGKILL);
+  EXPECT_TRUE(gone) << "the trial " << trial << " outlived its host";
+  std::remove(said.c_str());
+  std::remove(trialFile.c_str());
 }
 
 // Signals that keep interrupting the wait for the child (an interval timer's,

@@ -332,6 +332,20 @@ class HostedPluginFixture : public e2e::AppFixture {
   void expectDrawn(const golden::Pixels& picture, const char* what) {
     EXPECT_GT(e2e::pixelsOffBackground(picture), picture.argb.size() / 50) << what << " is one colour";
   }
+
+  // The generic editor in `window` once it is still: its place now and its
+  // picture (kept as the shot `name`), drawn and at the generic editor's
+  // width.
+  golden::Pixels settledGenericEditor(FoundWindow& window, const char* name) {
+    std::this_thread::sleep_for(1s);
+    window.rect = user_->placeOf(window.id);
+    waitForStill(window.rect, "the generic editor");
+    const golden::Pixels picture = user_->grab(window.rect);
+    shot(name);
+    expectDrawn(picture, "the generic editor");
+    EXPECT_EQ(window.rect.width, 420) << "not the generic editor";
+    return picture;
+  }
 };
 
 class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInterface<Session> {
@@ -860,13 +874,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     // The router has no UI: the generic editor, one row per control.
     FoundWindow router = addPluginFromList(1, "Stereo Routing", balanceTile + 1);
     ASSERT_NE(router.id, 0u);
-    std::this_thread::sleep_for(1s);
-    router.rect = user_->placeOf(router.id);
-    waitForStill(router.rect, "the generic editor");
-    const golden::Pixels generic = user_->grab(router.rect);
-    shot("router-generic-editor");
-    expectDrawn(generic, "the generic editor");
-    EXPECT_EQ(router.rect.width, 420);
+    const golden::Pixels generic = settledGenericEditor(router, "router-generic-editor");
     // The first row's control: a choice, which a click moves on.
     user_->moveTo(router.rect.x + 200, router.rect.y + 20 + 14);
     std::this_thread::sleep_for(200ms);
@@ -1007,13 +1015,7 @@ TEST_F(AppEndToEndPluginUI, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
 
   FoundWindow editor = addPluginFromList(0, title, kAddModuleTile);
   ASSERT_NE(editor.id, 0u);
-  std::this_thread::sleep_for(1s);
-  editor.rect = user_->placeOf(editor.id);
-  waitForStill(editor.rect, "the generic editor");
-  const golden::Pixels generic = user_->grab(editor.rect);
-  shot("crashing-ui-generic-editor");
-  expectDrawn(generic, "the generic editor");
-  EXPECT_EQ(editor.rect.width, 420) << "not the generic editor";
+  settledGenericEditor(editor, "crashing-ui-generic-editor");
   expectRows(editor, 6);
   ASSERT_TRUE(app_->running()) << outputTail();
   EXPECT_TRUE(e2e::waitUntil([&] { return logs("Tavro7App").find(logged) != std::string::npos; }, kWindowAppears))
@@ -1028,11 +1030,7 @@ TEST_F(AppEndToEndPluginUI, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
   user_->click(tile.centreX(), tile.y + 45);
   FoundWindow again = user_->waitForWindow(title, kWindowAppears);
   ASSERT_NE(again.id, 0u) << "the editor did not open again from its tile";
-  std::this_thread::sleep_for(1s);
-  again.rect = user_->placeOf(again.id);
-  waitForStill(again.rect, "the generic editor opened again");
-  shot("crashing-ui-generic-editor-again");
-  EXPECT_EQ(again.rect.width, 420);
+  settledGenericEditor(again, "crashing-ui-generic-editor-again");
   expectRows(again, 6);
   EXPECT_EQ(count(logs("PluginScan"), "trying the UI urn:tavro:test:lv2-crashing-ui#ui"), 1u) << logs("PluginScan");
   EXPECT_EQ(count(logs("Tavro7App"), logged), 2u) << logs("Tavro7App");

@@ -2,10 +2,16 @@
 // TAVRO_TEST_UI_FAULT says: raises SIGSEGV (unset or "segv"), aborts
 // ("abort"), ends its process with status 3 ("exit") or never returns
 // ("hang"; "helper" first starts a process that never ends either and
-// writes its id to the file TAVRO_TEST_UI_HELPER names).
+// writes its id to the file TAVRO_TEST_UI_HELPER names; "leave" first
+// moves its process into its parent's process group) or takes 1.5 s and
+// refuses ("slow"), or writes what its process inherited to the file
+// TAVRO_TEST_UI_REPORT names and crashes ("report": its blocked and
+// ignored signals as /proc shows them, whether descriptor
+// TAVRO_TEST_UI_DESCRIPTOR is open, whether it leads its process group).
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,7 +40,28 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         std::fclose(out);
       }
   }
-  if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper")))
+  if (fault && !std::strcmp(fault, "report")) {
+    const char* path = std::getenv("TAVRO_TEST_UI_REPORT");
+    const char* descriptor = std::getenv("TAVRO_TEST_UI_DESCRIPTOR");
+    if (FILE* out = path ? std::fopen(path, "w") : nullptr) {
+      if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+          if (!std::strncmp(line, "SigBlk:", 7) || !std::strncmp(line, "SigIgn:", 7)) std::fputs(line, out);
+        std::fclose(status);
+      }
+      const int fd = descriptor ? std::atoi(descriptor) : -1;
+      std::fprintf(out, "Descriptor: %d\n", fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? 1 : 0);
+      std::fprintf(out, "Leader: %d\n", ::getpgid(0) == ::getpid() ? 1 : 0);
+      std::fclose(out);
+    }
+  }
+  if (fault && !std::strcmp(fault, "slow")) {
+    ::usleep(1500000);
+    return nullptr;
+  }
+  if (fault && !std::strcmp(fault, "leave")) ::setpgid(0, ::getpgid(::getppid()));
+  if (fault && (!std::strcmp(fault, "hang") || !std::strcmp(fault, "helper") || !std::strcmp(fault, "leave")))
     for (;;) ::pause();
   ::raise(SIGSEGV);
   return nullptr;
