@@ -169,10 +169,12 @@ void HostedPluginWindowController::show() {
   hostWindow->open(canvas ? canvas->getParentNativeView() : nullptr, nullptr, title, frame, false, false, style,
                    false);
   hostWindow->setTitle(title, false);
-  hostWindow->bringToFront(true, true);
-  hostWindow->show(true);
+  // The editor is made (and an own UI tried) before the window is shown, so
+  // that the window never stands empty while that takes its time.
   plugin->openEditor(hostWindow->getNativeView(), 0, 0);
   openEditorView(plugin);
+  hostWindow->bringToFront(true, true);
+  hostWindow->show(true);
 }
 
 void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {

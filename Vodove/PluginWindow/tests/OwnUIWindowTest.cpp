@@ -2,7 +2,13 @@
 // test's own through the X11 platform.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "Vodove/Hosting/ElementHostImpl.h"
@@ -157,6 +163,66 @@ TEST_F(OwnUIWindowTest, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
     EXPECT_EQ(content.width(), 420);
     EXPECT_EQ(content.height(), 40 + 28 * 6);
   }
+#endif
+}
+
+// The window stays unmapped while its editor is made and the plug-in's own UI
+// is tried: a trial program that looks, as it starts, at the map state of
+// every window on the display finds none shown; once made, the window is.
+TEST_F(OwnUIWindowTest, TheWindowIsShownOnlyOnceItsEditorIsMade) {
+#ifndef VODOVE_PLUGIN_SCANNER
+  GTEST_SKIP() << "the scanner program is not built";
+#else
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  const std::string wrapper = std::string(home) + "/looking-trial";
+  const std::string seen = std::string(home) + "/looking-trial.seen";
+  {
+    std::ofstream out(wrapper);
+    out << "#!/bin/sh\n"
+        << "for w in $(xwininfo -root -children | awk '/^ +0x/ {print $1}'); do\n"
+        << "  xwininfo -id \"$w\" | grep 'Map State'\n"
+        << "done > '" << seen << "'\n"
+        << "exec \"" << VODOVE_PLUGIN_SCANNER << "\" \"$@\"\n";
+  }
+  ASSERT_EQ(chmod(wrapper.c_str(), 0755), 0);
+  struct Trial {
+    explicit Trial(const std::string& program) {
+      Vodove::UIProbe::setProgram(program);
+      Vodove::UIProbe::forget();
+    }
+    ~Trial() {
+      Vodove::UIProbe::setProgram(std::string());
+      Vodove::UIProbe::forget();
+    }
+  } trial(wrapper);
+  for (const char* uri : {kOwnUI, kCrashingUI}) {
+    SCOPED_TRACE(uri);
+    std::remove(seen.c_str());
+    controller.reset();
+    element = std::make_unique<Vodove::PluginHost>(&elementHost, 2, nullptr, &instantiator, "Vendor", 48000.0f,
+                                                   "Product");
+    element->setPluginID(Vodove::PluginID::makeLV2(uri), true);
+    ASSERT_NE(dynamic_cast<Vodove::LV2Plugin*>(element->getPlugin()), nullptr);
+    const unsigned trials = Vodove::UIProbe::trialsStarted();
+    controller = std::make_unique<UI::HostedPluginWindowController>(element.get(), canvas.get(), nullptr);
+    ASSERT_TRUE(controller->isOpen());
+    EXPECT_EQ(Vodove::UIProbe::trialsStarted(), trials + 1);
+    EXPECT_EQ(controller->showsOwnUI(), uri == kOwnUI) << controller->getFallbackReason().StdString();
+    std::ifstream in(seen);
+    ASSERT_TRUE(in) << "the trial program did not run";
+    std::stringstream states;
+    states << in.rdbuf();
+    EXPECT_NE(states.str().find("IsUnMapped"), std::string::npos) << states.str();
+    EXPECT_EQ(states.str().find("IsViewable"), std::string::npos) << "a window was shown during the trial:\n"
+                                                                  << states.str();
+    platform->pumpUntil([] { return false; }, 100);
+    XWindowAttributes shown;
+    ASSERT_TRUE(XGetWindowAttributes(x, controller->getHostWindow()->getNativeView()->getNativeHandle(), &shown));
+    EXPECT_EQ(shown.map_state, IsViewable);
+  }
+  std::remove(wrapper.c_str());
+  std::remove(seen.c_str());
 #endif
 }
 
