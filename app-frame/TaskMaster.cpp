@@ -214,7 +214,13 @@ void TaskMaster::runNewTasks() {
     }
     std::shared_ptr<Util::TaskQueue> queue = getTaskQueue();
     if (queue->IsParallel())
-      queue->Async([handler] { handler->run(); });
+      queue->Async([this, handler]() mutable {
+        handler->run();
+        // The last reference to the handler, and so maybe to its task, is let
+        // go on the polling thread, whose signals their connections touch.
+        Atomic::ScopedLock lock(m_lock);
+        m_ranHandlers.push_back(std::move(handler));
+      });
     else
       handler->run();
   }
@@ -231,6 +237,9 @@ void TaskMaster::poll() {
     bool& polling;
     ~EndPoll() { polling = false; }
   } endPoll{m_bPolling};
+  // Handlers whose work has returned since the last poll go when this one ends.
+  std::vector<std::shared_ptr<TaskHandler>> ran;
+  ran.swap(m_ranHandlers);
   for (auto& entry : m_mapRecords) entry.second.progressDelivered = false;
 
   // Slots run here may add tasks but never handlers, so the walk is stable.

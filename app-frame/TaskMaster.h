@@ -183,6 +183,8 @@ class TaskMaster : private noncopyable {
   std::map<uint32_t, TaskRecord> m_mapRecords;
   TaskSignalBlock m_defaultSignals;
   std::map<std::shared_ptr<TaskHandler>, Atomic::CommandPipeLow*> m_mapHandlers;
+  // Handlers whose work has returned, handed back by the workers.
+  std::vector<std::shared_ptr<TaskHandler>> m_ranHandlers;
 };
 
 }  // namespace Tasks

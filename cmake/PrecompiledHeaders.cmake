@@ -1,8 +1,8 @@
 # Precompiled headers of the standard library, Boost, Eigen and GoogleTest.
 #
 # Most translation units parse the same few thousand third-party headers
-# (Boost.Signals2 comes with TsBase/Util/Signal.h, GoogleTest with every
-# test). Two targets each precompile them once per tree: TsLibraryPch for the
+# (Boost.Function, Boost.Any and Boost.Optional with the core headers,
+# GoogleTest with every test). Two targets each precompile them once per tree: TsLibraryPch for the
 # libraries of tavro_library and TsTestPch for the test programs of
 # tavro_tests, which reuse them (REUSE_FROM). The project's own headers stay
 # out: a change to one rebuilds only what includes it. So does <iostream>,
@@ -22,9 +22,7 @@ set(TAVRO_PCH_LIBRARY_HEADERS
   <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <istream> <limits> <list> <map>
   <memory> <mutex> <optional> <ostream> <set> <sstream> <string> <thread> <tuple> <unordered_map>
   <unordered_set> <utility> <variant> <vector>
-  <boost/any.hpp> <boost/function.hpp> <boost/optional.hpp> <boost/signals2/connection.hpp>
-  <boost/signals2/shared_connection_block.hpp> <boost/signals2/signal.hpp> <boost/variant.hpp>
-  <boost/visit_each.hpp>
+  <boost/any.hpp> <boost/function.hpp> <boost/optional.hpp> <boost/variant.hpp> <boost/visit_each.hpp>
   <eigen3/Eigen/Dense>)
 set(TAVRO_PCH_TEST_HEADERS ${TAVRO_PCH_LIBRARY_HEADERS} <gtest/gtest.h>)
 

@@ -1,5 +1,7 @@
 #include "app-frame/TaskMaster.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -188,6 +190,51 @@ TEST_F(TaskMasterTest, WorkerSignalsArriveOnThePollingThread) {
   }));
   EXPECT_NE(workerThread, std::this_thread::get_id());
   EXPECT_EQ(finishedThread, std::this_thread::get_id());
+}
+
+// A task that notes the thread it is destroyed on and keeps its worker, once
+// its run is over, until the test lets it go.
+class LingeringTask : public TestTask {
+ public:
+  LingeringTask(const std::atomic<bool>& release, std::atomic<bool>& destroyed, std::thread::id& destroyedOn)
+      : TestTask("lingering"), release_(release), destroyed_(destroyed), destroyedOn_(destroyedOn) {}
+  ~LingeringTask() override {
+    destroyedOn_ = std::this_thread::get_id();
+    destroyed_ = true;
+  }
+  void run() override {
+    TestTask::run();
+    while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  const std::atomic<bool>& release_;
+  std::atomic<bool>& destroyed_;
+  std::thread::id& destroyedOn_;
+};
+
+// A task's connections belong to the UI thread's signals, so the task must
+// not die on the worker that ran it, even when the worker lets go last.
+TEST_F(TaskMasterTest, ATaskIsFreedOnThePollingThreadWhenItsWorkerLetsGoLast) {
+  std::atomic<bool> release{false}, destroyed{false};
+  std::thread::id destroyedOn;
+  Signal<> closeRequested;  // a UI-side signal the task listens to
+  {
+    auto task = std::make_shared<LingeringTask>(release, destroyed, destroyedOn);
+    closeRequested.connect(task.get(), [] {});
+    master.addTask(task);
+  }
+  ASSERT_TRUE(waitFor([&] {
+    master.poll();
+    return master.getTasks().empty();
+  }));
+  EXPECT_FALSE(destroyed) << "its worker still holds it";
+  release = true;
+  master.getTaskQueue()->Wait();
+  master.poll();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+  EXPECT_EQ(closeRequested.num_slots(), 0u);
 }
 
 TEST_F(TaskMasterTest, PausedTaskFreesItsPlaceAndWakesWhenThereIsRoom) {

@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include <boost/signals2/shared_connection_block.hpp>
-
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
@@ -34,7 +32,7 @@ class SerialChainController : public Trackable {
     explicit NotificationBlocker(SerialChainController& controller);
 
    private:
-    std::vector<boost::signals2::shared_connection_block> blocks_;
+    std::vector<ConnectionBlock> blocks_;
   };
 
   explicit SerialChainController(ElementChainManager* manager);

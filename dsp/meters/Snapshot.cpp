@@ -141,10 +141,7 @@ void Snapshot::SetSnapshotProperties(unsigned slot, checked_value<String> name, 
   if (userByte.valid()) snapshots_[slot].userByte = userByte.get();
 }
 
-std::unique_ptr<boost::signals2::shared_connection_block> Snapshot::BlockChangeForwarding() {
-  return std::unique_ptr<boost::signals2::shared_connection_block>(
-      new boost::signals2::shared_connection_block(forwarding_, true));
-}
+ConnectionBlock Snapshot::BlockChangeForwarding() { return ConnectionBlock(forwarding_); }
 
 void Snapshot::ReloadSnapshots() {
   ResetAndLoadSnapshots();

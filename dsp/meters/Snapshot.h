@@ -59,7 +59,7 @@ class Snapshot : public ElementDispatcher {
                              checked_value<uint32_t> userByte);
   void SetSnapshotFolder(const String& folder) { folder_ = folder; }
   // Blocks the forwarding to the outer change signal while it lives.
-  std::unique_ptr<boost::signals2::shared_connection_block> BlockChangeForwarding();
+  ConnectionBlock BlockChangeForwarding();
   void ReloadSnapshots();
   void ResetAndLoadSnapshots();
 

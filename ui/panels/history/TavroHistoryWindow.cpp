@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 
-#include <boost/signals2/shared_connection_block.hpp>
 
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginDefinition.h"
@@ -269,10 +268,10 @@ void TavroHistoryWindow::writeDirtyFlag() {
   Controller::FloatParam* flag = globalElement_->GetFloatController(String("Global Dirty Flag"));
   if (!flag) return;
   // Blocks only the connections not blocked already; they unblock on leaving.
-  std::vector<std::unique_ptr<boost::signals2::shared_connection_block>> blocks;
+  std::vector<ConnectionBlock> blocks;
   for (SignalConnection& c : suppressed_) {
     if (!c.connected() || c.blocked()) continue;
-    blocks.push_back(std::make_unique<boost::signals2::shared_connection_block>(c));
+    blocks.emplace_back(c);
   }
   flag->setInOneGesture(random_->NextFloat());
 }

@@ -375,7 +375,7 @@ TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppres
     ++otherHeard;
     if (!flag->grabbed) ++heardOutsideAGrab;
   }));
-  boost::signals2::shared_connection_block ownBlock(alreadyBlocked);
+  ConnectionBlock ownBlock(alreadyBlocked);
 
   window.reset(new UI::TavroHistoryWindow(frame, root, &delegate, &adaptor, true, global));
   window->addSuppressedConnection(suppressed);
