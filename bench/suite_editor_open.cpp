@@ -240,16 +240,19 @@ BENCHMARK(BM_SuitePluginEditorFullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMil
 
 }  // namespace
 
+// A user's machine runs a host beside the editor: the goal keeps a margin.
+constexpr double kGoalMs = 120.0;
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench_goals::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const bench_goals::Figures* set = reporter.find("BM_OpenSuiteEditorToFirstFrame/iterations:5");
-  bench_goals::row("suite editor open to first paint, the page set", set != nullptr, set ? set->ms : 0.0, 150.0);
+  bench_goals::row("suite editor open to first paint, the page set", set != nullptr, set ? set->ms : 0.0, kGoalMs);
 #ifdef TAVRO_BENCH_SUITE_PLUGIN
   const bench_goals::Figures* entry = reporter.find("BM_SuitePluginEditorOpenToFirstPaint/iterations:5");
   bench_goals::row("suite editor open to first paint through the entry", entry != nullptr, entry ? entry->ms : 0.0,
-                   150.0);
+                   kGoalMs);
 #endif
   benchmark::Shutdown();
   return 0;
