@@ -298,7 +298,11 @@ void EqualizerFIR::updateProcessingLayout() {
 }
 
 void EqualizerFIR::designUI() {
-  if (designsHeld_ && !tapsUI_.empty()) {
+  if (designsHeld_ && !(tapsUI_.empty() && tapsDSP_.empty())) {
+    // The commands made meanwhile carry taps (they bring their values to
+    // the processing side only with taps): the processing side's until the
+    // release.
+    if (tapsUI_.empty()) tapsUI_ = tapsDSP_;
     uiDesignHeld_ = true;
     lastHeldOnDSPSide_ = false;
     ++heldDesigns_;

@@ -63,9 +63,10 @@ TEST(EqualizerModule, IsMadeWithOneDesignOfEachSidesFilter) {
     SCOPED_TRACE(rate);
     Module m(rate);
     EqualizerFIR& fir = m.eq.fir();
-    // The engine's own first design, and the one of the settled settings.
+    // The processing side: the engine's own first design and the one of the
+    // settled settings; the UI side: the one of the settled settings.
     EXPECT_LE(fir.GetDesignCount(0), 2u);
-    EXPECT_LE(fir.GetDesignCount(1), 2u);
+    EXPECT_LE(fir.GetDesignCount(1), 1u);
     EXPECT_GT(fir.GetHeldDesigns(), 0u);
     std::vector<float> processing, ui;
     fir.designFilter(kDSPThread, processing, false);
