@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <random>
 #include <string>
 #include <thread>
@@ -137,6 +138,10 @@ AudioEngine::AudioEngine(std::shared_ptr<Vodove::ElementHostImpl> elementHost, D
 unsigned AudioEngine::getAbandonedReleaseWaits() { return releaseWaitsAbandoned.load(); }
 
 AudioEngine::~AudioEngine() {
+  // A rebuild in flight stops here: the set keeps what it stood in.
+  alive_.reset();
+  rebuild_.reset();
+  rateChangeInFlight_ = false;
   try {
     if (clipSet_ && !clipSet_->getClipControllers().empty()) {
       currentTrack_.reset();
@@ -229,6 +234,9 @@ void AudioEngine::setPreferences(Util::ConfigFile* preferences) {
 }
 
 bool AudioEngine::openDevice() {
+  // Without its inserts the engine would play the tracks unprocessed: the
+  // end of the rate change opens the device.
+  if (rateChangeInFlight_) return false;
   if (!engine_ || refusedForExport()) return false;
   String error;
   if (engine_->Start(error)) {
@@ -325,6 +333,8 @@ void AudioEngine::withdrawLiveElements() {
 void AudioEngine::restoreLiveElements() {
   if (!liveElementsWithdrawn_) return;
   liveElementsWithdrawn_ = false;
+  // A rate change in flight inserts the new set's elements at its end.
+  if (rateChangeInFlight_) return;
   insertLiveElements();
 }
 
@@ -653,6 +663,10 @@ void AudioEngine::setSampleRate(checked_value<float> rate) {
   if (rate.valid() && !(std::isfinite(rate.get()) && rate.get() >= kLowestSampleRate &&
                         rate.get() <= kHighestSampleRate))
     return;
+  if (rateChangeInFlight_) {
+    redirectRateChange(rate);
+    return;
+  }
   const bool wasRunning = engine_ && engine_->GetState() == 1;
   if (engine_ && engine_->GetState() != 0) engine_->RequestStop();
   if (engine_ && rate.valid()) engine_->SetSampleRate(rate.get());
@@ -664,10 +678,23 @@ void AudioEngine::setSampleRate(checked_value<float> rate) {
     // of them first.
     retireInserts();
     const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
-    dspSet_->SetAudioConfiguration(rate.value_or(kFallbackSampleRate), DSP::ChannelConfigForChannelCount(channels));
+    const DSP::ChannelConfig config = DSP::ChannelConfigForChannelCount(channels);
+    if (rebuildPoster_) {
+      rateChangeInFlight_ = true;
+      rebuildRate_ = rate;
+      rebuildWasRunning_ = wasRunning;
+      rebuild_ = dspSet_->BeginAudioConfiguration(rate.value_or(kFallbackSampleRate), config);
+      scheduleRebuildStep();
+      return;
+    }
+    dspSet_->SetAudioConfiguration(rate.value_or(kFallbackSampleRate), config);
     insertElements();
     setupFadeAndTrimParams();
   }
+  endRateChange(rate, wasRunning);
+}
+
+void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
   if (elementHost_) elementHost_->setHold(false);
   // A suspended device that no rebuild reopened plays again.
   if (engine_ && engine_->GetState() == 2) {
@@ -675,6 +702,68 @@ void AudioEngine::setSampleRate(checked_value<float> rate) {
     if (wasRunning && !closeDeviceWhenStopped_) openDevice();
   }
   sampleRateChanged(rate.value_or(0.0f));
+}
+
+void AudioEngine::redirectRateChange(checked_value<float> rate) {
+  if (engine_ && rate.valid()) engine_->SetSampleRate(rate.get());
+  rebuildRate_ = rate;
+  const float target = rate.value_or(kFallbackSampleRate);
+  if (rebuild_ && rebuild_->GetSampleRate() == target) return;
+  // The work for the earlier rate is dropped; the set still stands as it
+  // stood, or already at its new rate.
+  if (!dspSet_ || (rate.valid() && dspSet_->GetSampleRate() == target)) {
+    rebuild_.reset();
+  } else {
+    const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
+    rebuild_ = dspSet_->BeginAudioConfiguration(target, DSP::ChannelConfigForChannelCount(channels));
+  }
+  scheduleRebuildStep();
+}
+
+void AudioEngine::scheduleRebuildStep() {
+  if (rebuildStepPosted_ || !rebuildPoster_) return;
+  rebuildStepPosted_ = true;
+  const std::weak_ptr<int> alive = alive_;
+  rebuildPoster_([this, alive]() {
+    if (!alive.lock()) return;
+    rebuildStepPosted_ = false;
+    if (rebuildStep()) scheduleRebuildStep();
+  });
+}
+
+void AudioEngine::completeRateChange() {
+  while (rebuildStep()) {
+  }
+}
+
+// One piece a turn; the set's installation and the end each have a turn of
+// their own.
+bool AudioEngine::rebuildStep() {
+  if (!rateChangeInFlight_) return false;
+  if (rebuild_) {
+    // A piece that fails is made again by the installation; a failed
+    // installation ends the change with the set as far as it got.
+    try {
+      if (rebuild_->Step()) rebuild_.reset();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Tavro7App: rebuilding the DSP set for the new rate failed: %s\n", e.what());
+      if (rebuild_->IsFinished()) rebuild_.reset();
+    } catch (...) {
+      std::fprintf(stderr, "Tavro7App: rebuilding the DSP set for the new rate failed\n");
+      if (rebuild_->IsFinished()) rebuild_.reset();
+    }
+    return true;
+  }
+  rateChangeInFlight_ = false;
+  if (liveElementsWithdrawn_) {
+    // An export holds the engine's list; its end inserts the new elements.
+    renewDevicesController();
+  } else {
+    insertElements();
+  }
+  setupFadeAndTrimParams();
+  endRateChange(rebuildRate_, rebuildWasRunning_);
+  return false;
 }
 
 void AudioEngine::retireInserts() {

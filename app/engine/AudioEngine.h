@@ -29,6 +29,7 @@ class TavroClipController;
 class TavroClipSet;
 }  // namespace Controller
 namespace DSP {
+class AudioConfigurationChange;
 class AutoDSPSet;
 class Element;
 class ParamSetImpl;
@@ -113,6 +114,20 @@ class AudioEngine : public Trackable {
   virtual checked_value<float> getSampleRate();
   virtual void setSampleRate(checked_value<float> rate);
   virtual void restorePreviousSampleRate();
+  // Runs its argument from a later turn of the caller's loop.
+  typedef boost::function<void(const boost::function<void()>&)> Poster;
+  // With a poster, a rate change that rebuilds the DSP set spreads the
+  // rebuild over later turns, one piece a turn, and sampleRateChanged ends
+  // it there; meanwhile the device stays closed and the set as it stood. A
+  // further change meanwhile redirects the rebuild: it ends at the last rate
+  // asked for, with one sampleRateAboutToChange and one sampleRateChanged.
+  // Without a poster (the default) setSampleRate rebuilds before it returns.
+  void setRebuildPoster(Poster post) { rebuildPoster_ = std::move(post); }
+  // From the beginning of a spread rate change until sampleRateChanged.
+  bool isRateChangeInFlight() const { return rateChangeInFlight_; }
+  // Runs what is left of a rate change in flight at once, for a caller that
+  // must not go on before it has ended.
+  void completeRateChange();
   virtual bool isAvailable() { return true; }
   virtual Controller::TavroClipController* getCurrentTrack();
   virtual std::set<TrackPtr> getOpenTracks();
@@ -240,6 +255,13 @@ class AudioEngine : public Trackable {
   long long trimEndValue() const;
   // True (and counted, the reason told once) while an export runs.
   bool refusedForExport();
+  // The last steps of every rate change: the hold off, a suspended device
+  // back as it was, sampleRateChanged.
+  void endRateChange(checked_value<float> rate, bool wasRunning);
+  void redirectRateChange(checked_value<float> rate);
+  void scheduleRebuildStep();
+  // One piece of the spread rebuild; false once the rate change has ended.
+  bool rebuildStep();
 
   std::unique_ptr<Vodove::Engine> engine_;
   Vodove::EngineUI* engineUI_ = nullptr;
@@ -279,6 +301,16 @@ class AudioEngine : public Trackable {
   std::unique_ptr<Controller::Param<long long>> trimEnd_;
   ScopedConnection trimStartConnection_;
   ScopedConnection trimEndConnection_;
+  Poster rebuildPoster_;
+  // The spread rebuild still making pieces; null once the set stands at its
+  // new rate (or at once when it stood there already).
+  std::unique_ptr<DSP::AudioConfigurationChange> rebuild_;
+  bool rateChangeInFlight_ = false;
+  bool rebuildStepPosted_ = false;
+  checked_value<float> rebuildRate_;
+  bool rebuildWasRunning_ = false;
+  // Held weakly by the posted steps, which do nothing once it is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace AudioEngine

@@ -277,6 +277,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // export whose tasks are gone never blocks the next one.
   bool exportRunning = false;
   std::weak_ptr<Tasks::TavroTask> runningExport;
+  // An import's rate change that goes on over later turns: the state kept
+  // across it goes to the rebuilt set at its end.
+  ScopedConnection stateAfterRateChange;
 };
 
 }  // namespace TavroApp

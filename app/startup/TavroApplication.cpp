@@ -33,6 +33,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/HostWindowStyle.h"
 #include "ui/cocoa/MessageBox.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
@@ -189,6 +190,11 @@ void TavroApplication::onApplicationDidFinishLaunching() {
                                                    m_pTaskMaster.get(), m_pDSP.get(), m_pInstantiator.get(),
                                                    getConfigFile(), m_pProject.get());
 
+  // From here on the main window stands: a new rate rebuilds the DSP set a
+  // piece a turn, so that the window keeps painting and taking input.
+  m_pAudioEngine->setRebuildPoster(
+      [](const boost::function<void()>& step) { UI::Native::getPlatformSupport().getMainLoop().post(step); });
+
   connectUserNotices();
 
   // A failure in a handler the loop runs is reported; the loop goes on.
@@ -253,8 +259,10 @@ void TavroApplication::serviceMainThread() {
     if (m_pProject && m_pProject->getState() == TavroApp::TavroProject::State::None)
       m_pProject->newUntitledProject();
   }
-  // A step may start tasks of its own: the next one waits for them.
-  while (!m_commandLineSteps.empty() && !hasForegroundTasks()) {
+  // A step may start tasks (or a rate change) of its own: the next one waits
+  // for them.
+  while (!m_commandLineSteps.empty() && !hasForegroundTasks() &&
+         !(m_pAudioEngine && m_pAudioEngine->isRateChangeInFlight())) {
     std::function<void()> step = std::move(m_commandLineSteps.front());
     m_commandLineSteps.pop_front();
     reportFailure("the command line", step);
@@ -272,11 +280,19 @@ bool TavroApplication::hasForegroundTasks() const {
 
 void TavroApplication::waitForTasks() {
   if (!m_pTaskMaster) return;
+  // A rate change in flight ends first; so does one that a step begins.
+  auto completeRateChange = [this] {
+    if (m_pAudioEngine) m_pAudioEngine->completeRateChange();
+  };
+  completeRateChange();
   serviceMainThread();
-  while (hasForegroundTasks() || !m_commandLineSteps.empty() || (m_bCommandLinePending && m_bWindowPainted)) {
+  while (hasForegroundTasks() || !m_commandLineSteps.empty() || (m_bCommandLinePending && m_bWindowPainted) ||
+         (m_pAudioEngine && m_pAudioEngine->isRateChangeInFlight())) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    completeRateChange();
     serviceMainThread();
   }
+  completeRateChange();
 }
 
 void TavroApplication::showUserMessage(const String& title, const String& text) {

@@ -79,8 +79,9 @@ void AutoDSPSet::MakeComposite(ElementDescription& description, bool inChain) {
     UnregisterPersistentParams(name, it->second);
     map.erase(it);
   }
-  std::shared_ptr<Element> composite = std::make_shared<CompositeElement>(
-      GetHost(), config_, description, inChain ? nullptr : chainManager_.get(), sampleRate_);
+  ElementChainManager* chain = inChain ? nullptr : chainManager_.get();
+  std::shared_ptr<Element> composite = TakePreparedElement(name, chain);
+  if (!composite) composite = std::make_shared<CompositeElement>(GetHost(), config_, description, chain, sampleRate_);
   map[name] = composite;
   ElementAdded()(name, composite);
   RegisterPersistentParams(name, composite);
@@ -128,6 +129,91 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
     if (g->GetBoolParam(kDSPThread, GlobalBase::GlobalBase::kBypass)) SetGlobalBypassAll(kDSPThread, true);
   }
   UpdatePresetInterface(config_, sampleRate_);
+}
+
+// ---- A configuration change in pieces ----
+
+AudioConfigurationChange::AudioConfigurationChange(AutoDSPSet& set, float sampleRate, ChannelConfig config)
+    : set_(set), sampleRate_(sampleRate), config_(config) {}
+
+AudioConfigurationChange::~AudioConfigurationChange() {
+  if (set_.installing_ == this) set_.installing_ = nullptr;
+}
+
+bool AudioConfigurationChange::Step() {
+  if (finished_) return true;
+  if (next_ < pieces_.size()) {
+    Piece& piece = pieces_[next_++];
+    prepared_[piece.name] = Prepared{piece.make(), piece.chain};
+    piece.make = nullptr;
+    return false;
+  }
+  // Whatever happens, the change is over: a failed installation is not
+  // tried again with the elements it may have taken.
+  finished_ = true;
+  struct Installing {
+    AutoDSPSet& set;
+    ~Installing() { set.installing_ = nullptr; }
+  } installing{set_};
+  set_.installing_ = this;
+  set_.SetAudioConfiguration(sampleRate_, config_);
+  prepared_.clear();
+  return true;
+}
+
+std::unique_ptr<AudioConfigurationChange> AutoDSPSet::BeginAudioConfiguration(float sampleRate, ChannelConfig config) {
+  std::unique_ptr<AudioConfigurationChange> change(new AudioConfigurationChange(*this, sampleRate, config));
+  CollectConfigurationPieces(*change);
+  return change;
+}
+
+void AutoDSPSet::AddConfigurationPiece(AudioConfigurationChange& change, const String& name,
+                                       std::function<std::shared_ptr<Element>()> make) {
+  change.pieces_.push_back(AudioConfigurationChange::Piece{name, nullptr, std::move(make)});
+}
+
+void AutoDSPSet::CollectConfigurationPieces(AudioConfigurationChange& change) {
+  const float rate = change.sampleRate_;
+  const ChannelConfig config = change.config_;
+  ElementHost* host = GetHost();
+  // An element that takes the new configuration in place is kept, not made.
+  auto keeps = [](const ElementMap& map, const String& name) {
+    auto it = map.find(name);
+    return it != map.end() && it->second && it->second->SupportsAudioConfigurationChange();
+  };
+  auto add = [&](ElementDescription& d, ElementChainManager* chain) {
+    auto make = [this, &d, host, config, chain, rate]() -> std::shared_ptr<Element> {
+      FillConstructors(d);
+      return std::make_shared<CompositeElement>(host, config, d, chain, rate);
+    };
+    change.pieces_.push_back(AudioConfigurationChange::Piece{d.Name, chain, make});
+  };
+  for (ElementDescription& d : descriptions_)
+    if (!IsSet(d.IsPreChain) && !IsSet(d.IsPostChain) && !keeps(chainElements_, d.Name)) add(d, nullptr);
+  PrepareChainElements(change);
+  // The pre- and post-chain composites get the chain manager, which must be
+  // the one that stays; one that sizes itself by the chain's new elements is
+  // made with them.
+  const ElementMap& elements = GetElements();
+  auto current = elements.find(kElementChain);
+  const bool chainStays = chainManager_ && current != elements.end() && current->second &&
+                          current->second->SupportsAudioConfigurationChange();
+  if (!chainStays) return;
+  for (ElementDescription& d : descriptions_) {
+    if (!IsSet(d.IsPreChain) && !IsSet(d.IsPostChain)) continue;
+    if (keeps(elements, d.Name) || CompositeElement::UsesChainWhenMade(d)) continue;
+    add(d, chainManager_.get());
+  }
+}
+
+std::shared_ptr<Element> AutoDSPSet::TakePreparedElement(const String& name, ElementChainManager* chain) {
+  if (!installing_) return nullptr;
+  if (installing_->sampleRate_ != sampleRate_ || installing_->config_ != config_) return nullptr;
+  auto it = installing_->prepared_.find(name);
+  if (it == installing_->prepared_.end() || it->second.chain != chain) return nullptr;
+  std::shared_ptr<Element> element = std::move(it->second.element);
+  installing_->prepared_.erase(it);
+  return element;
 }
 
 void AutoDSPSet::SetChainOrder(const std::vector<String>& names) {

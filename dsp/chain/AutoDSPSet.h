@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,52 @@ namespace GlobalBase {
 class GlobalBase;
 }
 
+class AutoDSPSet;
+
+// A change of the audio configuration made in pieces on the UI thread, so
+// that no single call holds the thread long: each Step before the last
+// makes one element of the new configuration aside, with the set standing
+// as it is; the last Step runs SetAudioConfiguration, which takes the
+// elements made aside in place of making them. A change dropped before its
+// last Step leaves the set as it was. It must not outlive its set.
+class AudioConfigurationChange {
+ public:
+  ~AudioConfigurationChange();
+  AudioConfigurationChange(const AudioConfigurationChange&) = delete;
+  AudioConfigurationChange& operator=(const AudioConfigurationChange&) = delete;
+
+  // True once the set stands in the new configuration; later calls do
+  // nothing.
+  bool Step();
+  bool IsFinished() const { return finished_; }
+  float GetSampleRate() const { return sampleRate_; }
+  ChannelConfig GetChannelConfig() const { return config_; }
+  // The elements still to be made aside.
+  size_t GetPendingPieces() const { return pieces_.size() - next_; }
+
+ private:
+  friend class AutoDSPSet;
+  struct Piece {
+    String name;
+    // The chain manager the element was made with; null for chain elements.
+    ElementChainManager* chain;
+    std::function<std::shared_ptr<Element>()> make;
+  };
+  struct Prepared {
+    std::shared_ptr<Element> element;
+    ElementChainManager* chain;
+  };
+  AudioConfigurationChange(AutoDSPSet& set, float sampleRate, ChannelConfig config);
+
+  AutoDSPSet& set_;
+  float sampleRate_;
+  ChannelConfig config_;
+  std::vector<Piece> pieces_;
+  size_t next_ = 0;
+  std::map<String, Prepared> prepared_;
+  bool finished_ = false;
+};
+
 // A DSP set built from its description: one composite per description, the
 // chain manager "ElementChain" and the serial chain controller; rebuilt for
 // every audio configuration with the chain order kept.
@@ -33,6 +81,10 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   ~AutoDSPSet() override;
 
   void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
+
+  // Begins a change to that configuration in pieces (AudioConfigurationChange).
+  std::unique_ptr<AudioConfigurationChange> BeginAudioConfiguration(float sampleRate, ChannelConfig config);
+
   Preset::PresetMetadataBase* GetPresetMetadata() override { return presetMetadata_.get(); }
   std::shared_ptr<Element> GetElement(const String& name) override;
 
@@ -70,6 +122,18 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   Signal<void>& SerialChainControllerCreated() { return serialChainControllerCreated_; }
 
  protected:
+  // The elements a change to this configuration makes anew, in the order
+  // SetAudioConfiguration makes them: the chain composites, then what
+  // PrepareChainElements adds, then the pre- and post-chain composites.
+  void CollectConfigurationPieces(AudioConfigurationChange& change);
+  // Adds the elements that OnChainElementsCreated makes (AddConfigurationPiece).
+  virtual void PrepareChainElements(AudioConfigurationChange&) {}
+  void AddConfigurationPiece(AudioConfigurationChange& change, const String& name,
+                             std::function<std::shared_ptr<Element>()> make);
+  // While a change installs itself: the element it made aside under the name
+  // (with that chain manager), handed over once; otherwise empty.
+  std::shared_ptr<Element> TakePreparedElement(const String& name, ElementChainManager* chain = nullptr);
+
   // Stores the element in the chain-element map under the name, replacing
   // what it held, and announces it: ElementAdded, the persistent parameters,
   // ElementRegistered.
@@ -102,6 +166,9 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   bool meteringEnabled_ = false;
   float sampleRate_ = 0.0f;
   ChannelConfig config_ = kChannelConfigStereo;
+  friend class AudioConfigurationChange;
+  // The change whose last Step is running, or null.
+  AudioConfigurationChange* installing_ = nullptr;
 };
 
 }  // namespace DSP

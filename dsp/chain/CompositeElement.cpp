@@ -72,6 +72,10 @@ CompositeElement::CompositeElement(const std::shared_ptr<Element>& element, cons
 
 CompositeElement::~CompositeElement() = default;
 
+bool CompositeElement::UsesChainWhenMade(const ElementDescription& description) {
+  return description.Name == kLevelMeterInput;
+}
+
 void CompositeElement::AddChild(const String& name, const std::shared_ptr<Element>& element) {
   ChildEntry entry;
   entry.element = element;

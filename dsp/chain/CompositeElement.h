@@ -49,6 +49,10 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   // exposed.
   CompositeElement(const std::shared_ptr<Element>& element, const ElementDescription& description);
   ~CompositeElement() override;
+  // Whether the composite of that description sizes itself by the chain
+  // manager it is given (whose elements must then be those of its own
+  // configuration when it is made).
+  static bool UsesChainWhenMade(const ElementDescription& description);
 
   bool SupportsAudioConfigurationChange() const override;
   bool IsActive(ElementThreadID thread) const noexcept override;

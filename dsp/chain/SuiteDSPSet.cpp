@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "dsp/chain/BandGroups.h"
 #include "dsp/chain/CompositeElement.h"
@@ -148,6 +149,34 @@ void DSPSet::putElement(const String& name, const std::shared_ptr<Element>& elem
   ElementRegistered()(name, element);
 }
 
+template <class E, class... A>
+std::shared_ptr<E> DSPSet::prepared(const char* name, A&&... arguments) {
+  if (std::shared_ptr<E> made = std::dynamic_pointer_cast<E>(TakePreparedElement(String(name)))) return made;
+  return std::make_shared<E>(std::forward<A>(arguments)...);
+}
+
+void DSPSet::PrepareChainElements(AudioConfigurationChange& change) {
+  ElementHost* host = GetElementHost();
+  const float rate = change.GetSampleRate();
+  const ChannelConfig config = change.GetChannelConfig();
+  // In the order OnChainElementsCreated makes them.
+  AddConfigurationPiece(change, String("Vintage Limiter"), [host, rate, config]() {
+    return std::make_shared<TavroTubeLimiter>(host, String("Vintage Limiter"), rate, config);
+  });
+  AddConfigurationPiece(change, String("Vintage Tape"), [host, rate, config]() {
+    return std::make_shared<TavroVintageTape>(host, String("Vintage Tape"), rate, config);
+  });
+  AddConfigurationPiece(change, String("Vintage EQ"), [host, rate, config]() {
+    return std::make_shared<TavroVintageEQ>(host, String("Vintage EQ"), rate, config);
+  });
+  AddConfigurationPiece(change, String("Codec Preview"), [host, rate, config]() {
+    return std::make_shared<CodecPreview>(host, String("Codec Preview"), rate, config, Util::FolderPath());
+  });
+  AddConfigurationPiece(change, String("Vintage Compressor"), [host, rate, config]() {
+    return std::make_shared<TavroVintageCompressor>(host, String("Vintage Compressor"), rate, config);
+  });
+}
+
 void DSPSet::OnChainElementsCreated(ChannelConfig config, float sampleRate) {
   ElementMap previous = GetChainElements();
   for (const char* n : kVintageNames) {
@@ -160,20 +189,21 @@ void DSPSet::OnChainElementsCreated(ChannelConfig config, float sampleRate) {
   }
 
   ElementHost* host = GetElementHost();
-  vintageLimiter = std::make_shared<TavroTubeLimiter>(host, String("Vintage Limiter"), sampleRate, config);
+  vintageLimiter = prepared<TavroTubeLimiter>("Vintage Limiter", host, String("Vintage Limiter"), sampleRate, config);
   PutChainElement(String("Vintage Limiter"), vintageLimiter);
-  vintageTape = std::make_shared<TavroVintageTape>(host, String("Vintage Tape"), sampleRate, config);
+  vintageTape = prepared<TavroVintageTape>("Vintage Tape", host, String("Vintage Tape"), sampleRate, config);
   PutChainElement(String("Vintage Tape"), vintageTape);
-  vintageEQ = std::make_shared<TavroVintageEQ>(host, String("Vintage EQ"), sampleRate, config);
+  vintageEQ = prepared<TavroVintageEQ>("Vintage EQ", host, String("Vintage EQ"), sampleRate, config);
   PutChainElement(String("Vintage EQ"), vintageEQ);
   for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ"})
     GetChainManager()->AddElement(kUIThread, GetElement(String(n)));
 
-  codecPreview = std::make_shared<CodecPreview>(host, String("Codec Preview"), sampleRate, config, Util::FolderPath());
+  codecPreview =
+      prepared<CodecPreview>("Codec Preview", host, String("Codec Preview"), sampleRate, config, Util::FolderPath());
   putElement(String("Codec Preview"), codecPreview);
 
-  vintageCompressor =
-      std::make_shared<TavroVintageCompressor>(host, String("Vintage Compressor"), sampleRate, config);
+  vintageCompressor = prepared<TavroVintageCompressor>("Vintage Compressor", host, String("Vintage Compressor"),
+                                                      sampleRate, config);
   PutChainElement(String("Vintage Compressor"), vintageCompressor);
   GetChainManager()->AddElement(kUIThread, GetElement(String("Vintage Compressor")));
 }

@@ -34,6 +34,7 @@ class DSPSet : public TavroDSPSet {
   void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
   void SetMeteringEnabled(bool enabled) override;
   void OnChainElementsCreated(ChannelConfig config, float sampleRate) override;
+  void PrepareChainElements(AudioConfigurationChange& change) override;
   Preset::PresetMetadataBase* CreatePresetMetadata() override;
   // The product set's list, then the dynamics linked and processing-mode
   // maps, the exciter and vintage EQ maps, the exciter, dynamics and imager
@@ -63,6 +64,10 @@ class DSPSet : public TavroDSPSet {
   void makeCrossoverConstraint(Element& module, const String& key,
                                std::shared_ptr<Controller::OrderingConstraint>& target);
   void putElement(const String& name, const std::shared_ptr<Element>& element);
+  // The element a configuration change made aside under the name, or a new
+  // one.
+  template <class E, class... A>
+  std::shared_ptr<E> prepared(const char* name, A&&... arguments);
 
   // The chain manager and the global element outlive a configuration
   // change: one forwarding between them, made anew by each run.

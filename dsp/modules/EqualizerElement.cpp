@@ -45,6 +45,9 @@ EqualizerCanopy::EqualizerCanopy(ElementHost* host, float sampleRate, ChannelCon
   mode_.crossfade->SetSwitchCallback([this]() { onEngineSwitch(); });
   fir_.reset(new EqualizerFIR(host, sampleRate, config, bandCount, firs));
   iir_.reset(new EqualizerIIR(host, config, bandCount, designs, sampleRate));
+  // Every setting below asks for a new filter: one design of the settled
+  // settings at the end serves them all.
+  fir_->HoldDesigns();
   // The mixed phase is what both sides run and show.
   fir_->SetEnumParam(kDSPThread, EqualizerFIR::kPhaseMode, EqualizerFIR::kPhaseMixed);
   fir_->SetEnumParam(kUIThread, EqualizerFIR::kPhaseMode, EqualizerFIR::kPhaseMixed);
@@ -57,6 +60,7 @@ EqualizerCanopy::EqualizerCanopy(ElementHost* host, float sampleRate, ChannelCon
     onShapeChanged(kUIThread, b, GetEnumParam(kUIThread, paramIndex(b, kShape)));
   fir_->SetBoolParam(kUIThread, EqualizerFIR::kBypass, false);
   iir_->SetBoolParam(kUIThread, EqualizerIIR::kBypass, false);
+  fir_->ReleaseDesigns();
 }
 
 EqualizerCanopy::~EqualizerCanopy() {

@@ -232,6 +232,7 @@ void EqualizerFIR::addAnalogBand(ElementThreadID t, unsigned b, bool amount, flo
 }
 
 void EqualizerFIR::designFilter(ElementThreadID t, std::vector<float>& out, bool withoutModuleAmount) {
+  ++designCount_[IsDSPSide(t) ? 0 : 1];
   Context& cx = context(t);
   const bool amount = !withoutModuleAmount;
   const unsigned N = fftSizeFor(t), bins = N / 2 + 1;

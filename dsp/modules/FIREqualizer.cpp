@@ -43,7 +43,12 @@ EqualizerFIR::EqualizerFIR(ElementHost* host, float sampleRate, ChannelConfig co
   init(firs);
 }
 
-EqualizerFIR::~EqualizerFIR() = default;
+EqualizerFIR::~EqualizerFIR() {
+  // Commands still queued (an engine made and dropped before any idle pass)
+  // finish while the engine they change is whole.
+  RunDirectCommands();
+  RunUICommands();
+}
 
 unsigned EqualizerFIR::fftSize(unsigned resolution) const {
   const float r = kResolutions[std::min(resolution, 4u)];
@@ -262,8 +267,28 @@ void EqualizerFIR::loadTaps(const std::vector<float>& taps, bool keepState) {
 }
 
 void EqualizerFIR::reloadFilterDSP() {
+  if (designsHeld_ && !tapsDSP_.empty()) {
+    dspDesignHeld_ = true;
+    lastHeldOnDSPSide_ = true;
+    ++heldDesigns_;
+    return;
+  }
   designFilter(kDSPThread, tapsDSP_, false);
   loadTaps(tapsDSP_, true);
+}
+
+void EqualizerFIR::ReleaseDesigns() {
+  if (!designsHeld_) return;
+  designsHeld_ = false;
+  // The convolvers end with the taps of the side that asked last, as they
+  // would have; a change made on the UI side brings its taps by a command.
+  auto designUISide = [this] {
+    if (uiDesignHeld_) PostCommand(new SetGlobalParamsCommand(this, GlobalParamsChange()));
+  };
+  if (lastHeldOnDSPSide_) designUISide();
+  if (dspDesignHeld_) reloadFilterDSP();
+  if (!lastHeldOnDSPSide_) designUISide();
+  dspDesignHeld_ = uiDesignHeld_ = lastHeldOnDSPSide_ = false;
 }
 
 void EqualizerFIR::updateProcessingLayout() {
@@ -273,6 +298,16 @@ void EqualizerFIR::updateProcessingLayout() {
 }
 
 void EqualizerFIR::designUI() {
+  if (designsHeld_ && !(tapsUI_.empty() && tapsDSP_.empty())) {
+    // The commands made meanwhile carry taps (they bring their values to
+    // the processing side only with taps): the processing side's until the
+    // release.
+    if (tapsUI_.empty()) tapsUI_ = tapsDSP_;
+    uiDesignHeld_ = true;
+    lastHeldOnDSPSide_ = false;
+    ++heldDesigns_;
+    return;
+  }
   designFilter(kUIThread, tapsUI_, false);
   // Where the module amount leaves every band's values as they are, the
   // design without it is the same: the display and the bands' display taps

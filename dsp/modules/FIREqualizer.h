@@ -185,6 +185,17 @@ class EqualizerFIR : public ElementDispatcher, public MultibandParamMapper {
   static float convertFrequencyForShape(unsigned shape, float f, const Ranges& r = Ranges());
   static float convertGainForShape(unsigned shape, float g, const Ranges& r = Ranges());
 
+  // While a module that owns the engine is being made and sets its
+  // parameters one by one, the designs that each change asks for are left
+  // out once taps exist; ReleaseDesigns then designs the settled parameters
+  // once, as the last of those changes would have. Not for a running engine.
+  void HoldDesigns() { designsHeld_ = true; }
+  void ReleaseDesigns();
+  // The designs left out while held, and those made for each side (0 the
+  // processing side, 1 the UI side).
+  unsigned GetHeldDesigns() const { return heldDesigns_; }
+  unsigned GetDesignCount(unsigned side) const { return designCount_[side ? 1 : 0]; }
+
   // Loads taps into every convolver (processing thread).
   void loadTaps(const std::vector<float>& taps, bool keepState);
   void reloadFilterDSP();
@@ -236,6 +247,12 @@ class EqualizerFIR : public ElementDispatcher, public MultibandParamMapper {
   MatchingInputDB spectrumBuffers_;
   bool newSpectrum_ = false;
   float matchPivot_ = 0;
+  bool designsHeld_ = false;
+  bool dspDesignHeld_ = false;
+  bool uiDesignHeld_ = false;
+  bool lastHeldOnDSPSide_ = false;
+  unsigned heldDesigns_ = 0;
+  unsigned designCount_[2] = {0, 0};
 };
 
 class SetBandParamsCommand : public DSPCommand {

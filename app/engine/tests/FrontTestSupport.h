@@ -94,6 +94,7 @@ class SmallSet {
   SmallSet(const std::vector<ElementSpec>& specs, bool fade, float rate = 44100.0f)
       : host(std::make_shared<Vodove::ElementHostImpl>()) {
     registry.RegisterDSPConstructor(String("Passive"), [this](float r, DSP::ChannelConfig) {
+      ++made;
       return std::make_shared<PassiveElement>(host.get(), String("Passive"), r);
     });
     registry.RegisterDSPConstructor(String("Fade In Out"), [this](float r, DSP::ChannelConfig c) {
@@ -124,6 +125,8 @@ class SmallSet {
   }
 
   std::shared_ptr<Vodove::ElementHostImpl> host;
+  // The passive children made so far.
+  int made = 0;
   DSP::DSPRegistry registry;
   std::unique_ptr<DSP::AutoDSPSet> set;
 };

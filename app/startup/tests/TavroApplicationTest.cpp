@@ -38,6 +38,9 @@
 #include "ui/core/CreationHooks.h"
 #include "ui/core/RunLoop.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/SimpleTimer.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
 
@@ -333,6 +336,81 @@ TEST(TavroApplication, AFailureWhileTheProjectClosesDoesNotLeaveTheDestructor) {
     EXPECT_NE(reported.find("closing the project failed"), std::string::npos) << reported;
     EXPECT_TRUE(analytics.expired());
   }
+}
+
+// Turns the main loop until done answers true; false after ten seconds.
+bool turnUntil(const std::function<bool()>& done) {
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    if (!loop.turn(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Once the window stands, a new rate rebuilds the DSP set over turns of the
+// main loop, in which timers keep firing; a second rate asked for meanwhile
+// is where the change ends, with the chain as it was.
+TEST(TavroApplication, ARateChangeLeavesTheMainLoopTurning) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  app.waitForTasks();
+  AudioEngine::AudioEngine& engine = *app.getAudioEngine();
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  const std::vector<String> order = set.GetSerialChainController()->getOrderedElements(DSP::kUIThread);
+  ASSERT_FALSE(order.empty());
+  int aboutToChange = 0;
+  std::vector<float> changed;
+  ScopedConnection counting = engine.sampleRateAboutToChange.connect([&] { ++aboutToChange; });
+  ScopedConnection ending = engine.sampleRateChanged.connect([&](float rate) { changed.push_back(rate); });
+  unsigned firingsInFlight = 0;
+  UI::SimpleTimer timer([&] { firingsInFlight += engine.isRateChangeInFlight() ? 1 : 0; }, 1);
+
+  UI::Native::getPlatformSupport().getMainLoop().post([&] { engine.setSampleRate(checked_value<float>(96000.0f)); });
+  ASSERT_TRUE(turnUntil([&] { return engine.isRateChangeInFlight(); }));
+  ASSERT_TRUE(turnUntil([&] { return firingsInFlight >= 2; })) << "no timer fired while the set was rebuilt";
+  ASSERT_TRUE(engine.isRateChangeInFlight());
+  engine.setSampleRate(checked_value<float>(48000.0f));
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight(); }));
+
+  EXPECT_EQ(aboutToChange, 1);
+  EXPECT_EQ(changed, std::vector<float>{48000.0f});
+  EXPECT_EQ(set.GetSampleRate(), 48000.0f);
+  EXPECT_EQ(set.GetElement(String("Equalizer"))->GetSampleRate(), 48000.0f);
+  EXPECT_EQ(engine.getSampleRate().value_or(0), 48000.0f);
+  EXPECT_EQ(set.GetSerialChainController()->getOrderedElements(DSP::kUIThread), order);
+  EXPECT_FALSE(engine.getInserts().empty());
+  ASSERT_TRUE(turnUntil([&] { return app.getMainWindow()->getTavroMainWindow() != nullptr; }));
+}
+
+// An import whose file sets the project's rate keeps the settings made
+// before it, though the set is rebuilt on later turns.
+TEST(TavroApplication, AnImportThatSetsTheRateKeepsTheSettingsMadeBeforeIt) {
+  PrivateFolders folders;
+  startup_test::writeWav(folders.media("song.wav"), 48000, 4800);
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  app.waitForTasks();
+  TavroApp::TavroProject& project = *app.getProject();
+  ASSERT_TRUE(app.getAudioEngine()->adoptNextFileRate);
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  const String bypass("Bypass");
+  Controller::BoolParam* before = set.GetElement(String("Maximizer"))->GetBoolController(bypass);
+  ASSERT_NE(before, nullptr);
+  ASSERT_FALSE(before->get());
+  before->setInOneGesture(true);
+
+  UI::Native::getPlatformSupport().getMainLoop().post(
+      [&] { project.importAudio({Util::FilePath(String(folders.media("song.wav").string()))}, {}); });
+  ASSERT_TRUE(turnUntil([&] { return app.getAudioEngine()->isRateChangeInFlight(); }));
+  ASSERT_TRUE(turnUntil([&] { return !app.getAudioEngine()->isRateChangeInFlight(); }));
+  ASSERT_EQ(set.GetSampleRate(), 48000.0f);
+  Controller::BoolParam* after = set.GetElement(String("Maximizer"))->GetBoolController(bypass);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before) << "the set was not rebuilt";
+  EXPECT_TRUE(after->get());
 }
 
 #ifdef TAVRO_APP_PROGRAM

@@ -1649,3 +1649,168 @@ TEST(SuiteSet, ProcessingSideMakesNoBlockingLockCall) {
   EXPECT_EQ(0u, total.blocking);
   EXPECT_EQ(0u, total.failedTries);
 }
+
+namespace {
+
+// ---- A configuration change in pieces ----
+
+// What a set announces about its elements, in order.
+class Announcements {
+ public:
+  explicit Announcements(DSPSetImpl& set) {
+    auto record = [this](const char* kind) {
+      return [this, kind](const String& name, const std::shared_ptr<Element>&) {
+        events.push_back(std::string(kind) + " " + name.StdString());
+      };
+    };
+    held_.emplace_back(set.ElementRemoved().connect(record("removed")));
+    held_.emplace_back(set.ElementAdded().connect(record("added")));
+    held_.emplace_back(set.ElementRegistered().connect(record("registered")));
+  }
+  std::vector<std::string> events;
+
+ private:
+  std::vector<ScopedConnection> held_;
+};
+
+bool IsSetFlag(const checked_value<bool>& flag) { return flag.valid() && flag.get(); }
+
+// Every constructor of the registry counts the elements it makes.
+void CountConstructions(DSPRegistry& registry, int& made) {
+  for (const String& name : registry.GetNames()) {
+    const DSPConstructor inner = registry.GetDSPConstructor(name);
+    registry.RegisterDSPConstructor(name, [inner, &made](float rate, ChannelConfig config) {
+      ++made;
+      return inner(rate, config);
+    });
+  }
+}
+
+std::vector<String> OrderOf(AutoDSPSet& set) { return set.GetSerialChainController()->getOrderedElements(kUIThread); }
+
+// The parameters of every element; the extra bytes, which hold identities
+// of their own in some elements, are left out.
+std::string StateOf(AutoDSPSet& set) {
+  Util::JSONDictionaryWriter writer;
+  set.WriteState(writer);
+  std::string text(writer.GetText());
+  const std::string key = "\"Extra Bytes\"";
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+    const size_t end = text.find('}', at);
+    text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return text;
+}
+
+// The elements the set holds, by name, in both of its maps.
+std::map<String, Element*> ElementsOf(AutoDSPSet& set) {
+  std::map<String, Element*> all;
+  for (const auto& e : set.GetElements()) all[e.first] = e.second.get();
+  for (const auto& e : set.GetChainElements()) all[e.first] = e.second.get();
+  return all;
+}
+
+// Children made when the set is installed: those of the modules that size
+// themselves by the new chain.
+int ChildrenMadeWithTheChain(AutoDSPSet& set) {
+  int children = 0;
+  for (const ElementDescription& d : set.GetDescriptions())
+    if ((IsSetFlag(d.IsPreChain) || IsSetFlag(d.IsPostChain)) && CompositeElement::UsesChainWhenMade(d))
+      children += int(d.Children.size());
+  return children;
+}
+
+template <class Fixture>
+void ExpectPiecesEndAsOneCall(const char* what) {
+  SCOPED_TRACE(what);
+  Fixture whole, pieces;
+  for (Fixture* f : {&whole, &pieces}) f->set.SetChainOrder(Strings({"Dynamics", "Equalizer"}));
+  Announcements wholeEvents(whole.set), piecesEvents(pieces.set);
+  int wholeMade = 0, piecesMade = 0;
+  CountConstructions(*whole.owner.registry, wholeMade);
+  CountConstructions(*pieces.owner.registry, piecesMade);
+
+  whole.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+
+  const std::map<String, Element*> standing = ElementsOf(pieces.set);
+  std::unique_ptr<AudioConfigurationChange> change = pieces.set.BeginAudioConfiguration(48000.0f, kChannelConfigStereo);
+  const size_t pieceCount = change->GetPendingPieces();
+  size_t steps = 0;
+  while (!change->Step()) {
+    ++steps;
+    ASSERT_LE(steps, pieceCount) << "more steps than pieces";
+    // A piece is made aside: the set stands as it stood, announcing nothing.
+    ASSERT_TRUE(piecesEvents.events.empty()) << piecesEvents.events.front();
+    ASSERT_FLOAT_EQ(44100.0f, pieces.set.GetSampleRate());
+    ASSERT_EQ(standing, ElementsOf(pieces.set));
+  }
+  EXPECT_EQ(pieceCount, steps);
+  EXPECT_GT(pieceCount, 3u);
+  EXPECT_TRUE(change->IsFinished());
+
+  // The installation announces what the change in one call announces, in
+  // its order, and takes the pieces instead of making the modules again.
+  EXPECT_EQ(wholeEvents.events, piecesEvents.events);
+  EXPECT_EQ(wholeMade, piecesMade);
+  EXPECT_FLOAT_EQ(48000.0f, pieces.set.GetSampleRate());
+  EXPECT_FLOAT_EQ(48000.0f, pieces.set.GetElement(String("Equalizer"))->GetSampleRate());
+  EXPECT_EQ(Strings({"Dynamics", "Equalizer"}), OrderOf(pieces.set));
+  EXPECT_EQ(OrderOf(whole.set), OrderOf(pieces.set));
+  EXPECT_EQ(StateOf(whole.set), StateOf(pieces.set));
+  for (const auto& e : ElementsOf(pieces.set)) EXPECT_FLOAT_EQ(48000.0f, e.second->GetSampleRate()) << e.first.StdString();
+  EXPECT_TRUE(change->Step());  // a finished change does nothing more
+  EXPECT_EQ(wholeEvents.events, piecesEvents.events);
+}
+
+TEST(ConfigurationInPieces, EndsWhereTheChangeInOneCallEnds) {
+  ExpectPiecesEndAsOneCall<SetFixture>("the automatic set of the shipped description");
+  ExpectPiecesEndAsOneCall<SuiteFixture>("the suite's set with its own vintage modules");
+}
+
+// The installation makes only the modules that size themselves by the new
+// chain; every other module is one a piece made.
+TEST(ConfigurationInPieces, TheInstallationMakesOnlyTheModulesThatNeedTheNewChain) {
+  SetFixture f;
+  int made = 0;
+  CountConstructions(*f.owner.registry, made);
+  std::unique_ptr<AudioConfigurationChange> change = f.set.BeginAudioConfiguration(96000.0f, kChannelConfigStereo);
+  while (change->GetPendingPieces() > 0) change->Step();
+  const int madeByPieces = made;
+  ASSERT_TRUE(change->Step());
+  EXPECT_GT(madeByPieces, 0);
+  EXPECT_EQ(ChildrenMadeWithTheChain(f.set), made - madeByPieces);
+  f.BypassDynamics();
+  EXPECT_NEAR(1.0f, f.Run(1.0f), 1e-5f);
+}
+
+// A change dropped before its end leaves the set as it stood, and a later
+// change starts afresh.
+TEST(ConfigurationInPieces, ADroppedChangeLeavesTheSetAsItStood) {
+  for (size_t stepsTaken : {size_t(0), size_t(1), size_t(5)}) {
+    SCOPED_TRACE(stepsTaken);
+    SetFixture f;
+    f.set.SetChainOrder(Strings({"Maximizer", "Equalizer"}));
+    const std::map<String, Element*> standing = ElementsOf(f.set);
+    const std::string state = StateOf(f.set);
+    Announcements events(f.set);
+    {
+      std::unique_ptr<AudioConfigurationChange> change = f.set.BeginAudioConfiguration(96000.0f, kChannelConfigStereo);
+      for (size_t i = 0; i < stepsTaken; ++i) ASSERT_FALSE(change->Step());
+    }
+    EXPECT_TRUE(events.events.empty());
+    EXPECT_FLOAT_EQ(44100.0f, f.set.GetSampleRate());
+    EXPECT_EQ(standing, ElementsOf(f.set));
+    EXPECT_EQ(state, StateOf(f.set));
+    EXPECT_EQ(Strings({"Maximizer", "Equalizer"}), f.Order());
+    f.BypassDynamics();
+    EXPECT_NEAR(1.0f, f.Run(1.0f), 1e-5f);
+
+    std::unique_ptr<AudioConfigurationChange> next = f.set.BeginAudioConfiguration(88200.0f, kChannelConfigStereo);
+    while (!next->Step()) {
+    }
+    EXPECT_FLOAT_EQ(88200.0f, f.set.GetElement(String("Equalizer"))->GetSampleRate());
+    EXPECT_EQ(Strings({"Maximizer", "Equalizer"}), f.Order());
+  }
+}
+
+}  // namespace

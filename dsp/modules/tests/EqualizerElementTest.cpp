@@ -55,6 +55,28 @@ size_t PeakIndex(const std::vector<float>& v) {
 
 }  // namespace
 
+// A new module sets its FIR engine up with one design of each side's filter
+// for its settled settings, not one per setting; they are the designs of
+// those settings.
+TEST(EqualizerModule, IsMadeWithOneDesignOfEachSidesFilter) {
+  for (float rate : {44100.0f, 192000.0f}) {
+    SCOPED_TRACE(rate);
+    Module m(rate);
+    EqualizerFIR& fir = m.eq.fir();
+    // The processing side: the engine's own first design and the one of the
+    // settled settings; the UI side: the one of the settled settings.
+    EXPECT_LE(fir.GetDesignCount(0), 2u);
+    EXPECT_LE(fir.GetDesignCount(1), 1u);
+    EXPECT_GT(fir.GetHeldDesigns(), 0u);
+    std::vector<float> processing, ui;
+    fir.designFilter(kDSPThread, processing, false);
+    fir.designFilter(kUIThread, ui, false);
+    EXPECT_EQ(processing, fir.getDesignDSP());
+    EXPECT_EQ(ui, fir.getDesignUI());
+    EXPECT_EQ(ui, processing);
+  }
+}
+
 // The shapes a new module shows are the ones both engines run, on both
 // sides; the FIR engine runs and shows mixed phase.
 TEST(EqualizerModule, StartsInTheStateItsDefaultsDescribe) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "EqualizerTestSupport.h"
@@ -394,6 +395,58 @@ TEST(SpectrumMatching, SpectraGivenWhileOffAreMatchedOnceSwitchedOn) {
 
 // Inside a change bracket the UI side designs nothing; closing the bracket
 // designs once and that design is what is heard.
+// Held, the designs that the changes ask for are left out; the release
+// designs the settled values once, so that what is designed, shown and heard
+// equals an engine that designed after every change, and later changes
+// design at once again.
+TEST(FIREqualizerEngine, HeldDesignsEndAsTheDesignsOfEveryChange) {
+  FirEngine held(48000.0f, 8, 1), direct(48000.0f, 8, 1);
+  held.eq.HoldDesigns();
+  for (FirEngine* e : {&held, &direct}) {
+    e->eq.SetEnumParam(kUIThread, EqualizerFIR::kPhaseMode, EqualizerFIR::kPhaseMixed);
+    e->eq.SetEnumParam(kDSPThread, EqualizerFIR::kPhaseMode, EqualizerFIR::kPhaseMixed);
+    e->band(0, EqualizerIIR::kBell, 1000.0f, 6.0f, 1.0f);
+    e->band(2, EqualizerIIR::kLowShelf, 150.0f, -4.0f, 1.0f);
+    e->eq.SetFloatParam(kDSPThread, e->eq.paramIndex(0, EqualizerFIR::kGain), 5.0f);
+  }
+  EXPECT_GT(held.eq.GetHeldDesigns(), 4u);
+  held.eq.ReleaseDesigns();
+  auto expectSame = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(held.eq.getDesignUI(), direct.eq.getDesignUI());
+    EXPECT_EQ(held.eq.getDesignDSP(), direct.eq.getDesignDSP());
+    EXPECT_EQ(held.eq.getDisplayFilter(), direct.eq.getDisplayFilter());
+    for (unsigned b = 0; b < 3; ++b) EXPECT_EQ(held.eq.getBandDisplayTaps(b), direct.eq.getBandDisplayTaps(b)) << b;
+    std::vector<float> impulse(8192, 0.0f);
+    impulse[0] = 1.0f;
+    EXPECT_EQ(held.run(impulse), direct.run(impulse));
+  };
+  expectSame("after the release");
+  EXPECT_GT(ToDb(TapsMagnitude(held.eq.getDesignUI(), 1000.0, 48000.0)), 4.5);
+  const unsigned heldBefore = held.eq.GetHeldDesigns();
+  for (FirEngine* e : {&held, &direct}) e->band(1, EqualizerIIR::kBell, 4000.0f, -8.0f, 2.0f);
+  EXPECT_EQ(heldBefore, held.eq.GetHeldDesigns());
+  expectSame("after a later change");
+  EXPECT_LT(ToDb(TapsMagnitude(held.eq.getDesignUI(), 4000.0, 48000.0)), -6.5);
+}
+
+// An engine dropped with its changes still queued (one made aside and never
+// idled while the host processes) finishes them while it is whole.
+TEST(FIREqualizerEngine, AnEngineDroppedWithQueuedChangesFinishesThem) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "designs held" : "designs made");
+    ModulesTest::TestHost host(8192);
+    host.forceProcessing = true;
+    auto eq = std::make_unique<EqualizerFIR>(&host, 48000.0f, kChannelConfigMono, 8u, nullptr);
+    if (held) eq->HoldDesigns();
+    eq->SetBoolParam(kUIThread, EqualizerFIR::kBypass, false);
+    eq->SetFloatParam(kUIThread, eq->paramIndex(0, EqualizerFIR::kGain), 4.0f);
+    if (held) eq->ReleaseDesigns();
+    ASSERT_GT(eq->GetProcessFIFO().GetCount(), 1u) << "nothing was queued: the case shows nothing";
+    eq.reset();
+  }
+}
+
 TEST(FIREqualizerEngine, ChangeBracketDefersTheDesign) {
   FirEngine e(48000.0f, 8, 1);
   e.eq.BeginParamChanges();

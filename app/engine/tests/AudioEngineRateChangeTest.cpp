@@ -1,0 +1,256 @@
+// A rate change spread over the turns of the caller's loop: the test's loop
+// is the list of posted steps, one turn running what was posted before it.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Vodove/Engine.h"
+#include "Vodove/Hosting/ElementPlugin.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/tests/FrontTestSupport.h"
+
+namespace {
+
+using front_test::ElementSpec;
+using front_test::SmallSet;
+
+const std::vector<ElementSpec> kSet = {
+    {"Global", true, false},          {"Gain Input", true, false}, {"Equalizer", false, false},
+    {"Dynamics", false, false},       {"Maximizer", false, false}, {"Dither", false, true},
+    {"Level Meter Output", false, true},
+};
+// The modules a change makes anew: every one of the set's; the fade takes
+// the new rate in place.
+const unsigned kPieces = unsigned(kSet.size());
+
+struct Spread {
+  explicit Spread(const std::vector<ElementSpec>& specs = kSet) : dsp(specs, true) {
+    front.reset(new AudioEngine::AudioEngine(dsp.host, dsp.set.get(), &master, DSP::kChannelConfigStereo,
+                                             boost::function<void()>()));
+    front->setRebuildPoster([this](const boost::function<void()>& step) { posted.push_back(step); });
+    aboutToChange = front->sampleRateAboutToChange.connect([this] { ++aboutToChangeCount; });
+    changed = front->sampleRateChanged.connect([this](float r) { changedRates.push_back(r); });
+    dsp.set->SetChainOrder({String("Maximizer"), String("Equalizer")});
+  }
+  ~Spread() { front.reset(); }
+
+  // One turn of the loop; answers how many passive children it made.
+  int turn() {
+    const int before = dsp.made;
+    std::vector<boost::function<void()>> now;
+    now.swap(posted);
+    for (const auto& step : now) step();
+    return dsp.made - before;
+  }
+  // Turns until the change has ended; false when it does not end.
+  bool turnUntilEnded(unsigned limit = 200) {
+    for (unsigned i = 0; i < limit && front->isRateChangeInFlight(); ++i) turn();
+    return !front->isRateChangeInFlight();
+  }
+  std::vector<std::string> insertNames() const {
+    std::vector<std::string> names;
+    for (Vodove::ElementPlugin* w : front->getInserts()) {
+      std::string name = "?";
+      for (const auto& e : dsp.set->GetElements())
+        if (e.second.get() == w->getElement()) name = e.first.StdString();
+      names.push_back(name);
+    }
+    return names;
+  }
+  bool busMatches() {
+    return front_test::pumpUntil(master, *front, [this] {
+      const auto& bus = front->getEngine()->GetInsertList(0);
+      if (bus.size() != front->getInserts().size()) return false;
+      for (size_t i = 0; i < bus.size(); ++i)
+        if (bus[i].plugin.load() != front->getInserts()[i]) return false;
+      return true;
+    });
+  }
+  std::vector<String> order() const { return dsp.set->GetSerialChainController()->getOrderedElements(DSP::kUIThread); }
+  std::map<String, DSP::Element*> elements() const {
+    std::map<String, DSP::Element*> all;
+    for (const auto& e : dsp.set->GetElements()) all[e.first] = e.second.get();
+    for (const auto& e : dsp.set->GetChainElements()) all[e.first] = e.second.get();
+    return all;
+  }
+
+  SmallSet dsp;
+  Tasks::TaskMaster master;
+  std::vector<boost::function<void()>> posted;
+  std::unique_ptr<AudioEngine::AudioEngine> front;
+  int aboutToChangeCount = 0;
+  std::vector<float> changedRates;
+  ScopedConnection aboutToChange, changed;
+};
+
+// The change begins at once and ends on later turns, each turn making at
+// most one module; meanwhile the set stands as it stood and the device is
+// closed; at the end the set, the inserts and the device are as a change in
+// one call leaves them.
+TEST(SpreadRateChange, EndsOnLaterTurnsAsAChangeInOneCallEnds) {
+  Spread f;
+  ASSERT_TRUE(f.busMatches());
+  Vodove::Engine* engine = f.front->getEngine();
+  const std::vector<std::string> inserts = f.insertNames();
+  const std::map<String, DSP::Element*> standing = f.elements();
+  const int madeBefore = f.dsp.made;
+
+  f.front->setSampleRate(checked_value<float>(96000.0f));
+  EXPECT_TRUE(f.front->isRateChangeInFlight());
+  EXPECT_EQ(1, f.aboutToChangeCount);
+  EXPECT_TRUE(f.changedRates.empty());
+  EXPECT_EQ(96000.0f, f.front->getSampleRate().value_or(0));
+  EXPECT_EQ(44100.0f, f.dsp.set->GetSampleRate());
+  EXPECT_TRUE(f.front->getInserts().empty());
+  EXPECT_EQ(0, engine->GetState());
+  EXPECT_TRUE(f.dsp.host->isHeld());
+  EXPECT_EQ(0, f.dsp.made - madeBefore) << "the first piece waits for a turn";
+
+  unsigned turns = 0;
+  while (f.front->isRateChangeInFlight() && turns < 200) {
+    ASSERT_LE(f.turn(), 1) << "turn " << turns;
+    ++turns;
+    if (!f.front->isRateChangeInFlight()) break;
+    // Until the installation the set stands as it stood; the device stays
+    // closed and no insert runs until the end.
+    if (f.dsp.set->GetSampleRate() != 96000.0f) {
+      ASSERT_EQ(standing, f.elements());
+    }
+    ASSERT_TRUE(f.changedRates.empty());
+    ASSERT_EQ(0, engine->GetState());
+    ASSERT_TRUE(f.front->getInserts().empty());
+  }
+  ASSERT_FALSE(f.front->isRateChangeInFlight());
+  // Every module made aside, the installation and the end: a turn each.
+  EXPECT_EQ(kPieces + 2, turns);
+  EXPECT_EQ(1, f.aboutToChangeCount);
+  EXPECT_EQ(std::vector<float>{96000.0f}, f.changedRates);
+  EXPECT_EQ(96000.0f, f.dsp.set->GetSampleRate());
+  EXPECT_EQ(96000.0f, f.dsp.set->GetElement(String("Equalizer"))->GetSampleRate());
+  EXPECT_EQ(inserts, f.insertNames());
+  EXPECT_TRUE(f.busMatches());
+  EXPECT_EQ(1, engine->GetState());
+  EXPECT_FALSE(f.dsp.host->isHeld());
+  EXPECT_EQ((std::vector<String>{String("Maximizer"), String("Equalizer")}), f.order());
+  EXPECT_EQ(4u, f.front->getKeyValueCodingMap().getAllKeys().size());
+  EXPECT_TRUE(f.posted.empty());
+
+  // The same in one call, without a poster: as many modules made.
+  Spread whole;
+  whole.front->setRebuildPoster(AudioEngine::AudioEngine::Poster());
+  const int wholeBefore = whole.dsp.made;
+  whole.front->setSampleRate(checked_value<float>(96000.0f));
+  EXPECT_FALSE(whole.front->isRateChangeInFlight());
+  EXPECT_EQ(whole.dsp.made - wholeBefore, f.dsp.made - madeBefore);
+  EXPECT_EQ(whole.insertNames(), f.insertNames());
+}
+
+// A further change while one is in flight redirects it: one announcement at
+// each end, and the set, the engine and the inserts at the last rate asked
+// for.
+TEST(SpreadRateChange, AFurtherChangeInFlightEndsAtTheLastRateAskedFor) {
+  struct Case {
+    const char* what;
+    float first;
+    unsigned turnsBetween;  // turns of the first change before the second
+    float second;
+    bool rebuilt;  // the set's modules are new objects at the end
+  };
+  const Case cases[] = {
+      {"before any piece", 96000.0f, 0, 48000.0f, true},
+      {"after two pieces", 96000.0f, 2, 192000.0f, true},
+      {"after the installation", 96000.0f, kPieces + 1, 48000.0f, true},
+      {"back to the set's rate before the installation", 96000.0f, 3, 44100.0f, false},
+      {"to the rate already on its way", 96000.0f, 2, 96000.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spread f;
+    ASSERT_TRUE(f.busMatches());
+    const std::vector<std::string> inserts = f.insertNames();
+    const std::map<String, DSP::Element*> standing = f.elements();
+    f.front->setSampleRate(checked_value<float>(c.first));
+    for (unsigned i = 0; i < c.turnsBetween; ++i) f.turn();
+    ASSERT_TRUE(f.front->isRateChangeInFlight());
+    f.front->setSampleRate(checked_value<float>(c.second));
+    EXPECT_EQ(c.second, f.front->getSampleRate().value_or(0));
+    ASSERT_TRUE(f.turnUntilEnded());
+    EXPECT_EQ(1, f.aboutToChangeCount);
+    EXPECT_EQ(std::vector<float>{c.second}, f.changedRates);
+    EXPECT_EQ(c.second, f.dsp.set->GetSampleRate());
+    EXPECT_EQ(c.second, f.front->getSampleRate().value_or(0));
+    for (const auto& e : f.elements()) EXPECT_EQ(c.second, e.second->GetSampleRate()) << e.first.StdString();
+    EXPECT_EQ(c.rebuilt, standing.at(String("Equalizer")) != f.elements().at(String("Equalizer")));
+    EXPECT_EQ(inserts, f.insertNames());
+    EXPECT_TRUE(f.busMatches());
+    EXPECT_EQ(1, f.front->getEngine()->GetState());
+    EXPECT_EQ((std::vector<String>{String("Maximizer"), String("Equalizer")}), f.order());
+  }
+}
+
+// Completing a change in flight ends it at once; the steps still posted
+// then do nothing.
+TEST(SpreadRateChange, CompletingAChangeInFlightEndsItAtOnce) {
+  Spread f;
+  f.front->setSampleRate(checked_value<float>(88200.0f));
+  f.turn();
+  f.front->completeRateChange();
+  EXPECT_FALSE(f.front->isRateChangeInFlight());
+  EXPECT_EQ(std::vector<float>{88200.0f}, f.changedRates);
+  EXPECT_EQ(88200.0f, f.dsp.set->GetSampleRate());
+  const std::vector<Vodove::ElementPlugin*> inserts = f.front->getInserts();
+  EXPECT_FALSE(inserts.empty());
+  for (int i = 0; i < 3; ++i) f.turn();
+  EXPECT_EQ(std::vector<float>{88200.0f}, f.changedRates);
+  EXPECT_EQ(inserts, f.front->getInserts());
+  EXPECT_TRUE(f.busMatches());
+}
+
+// The front going away in flight takes the change with it: no step runs on
+// it afterwards, and the set stands as it stood.
+TEST(SpreadRateChange, NoStepRunsAfterTheFrontIsGone) {
+  for (unsigned turns : {0u, 3u, kPieces + 1}) {
+    SCOPED_TRACE(turns);
+    Spread f;
+    f.front->setSampleRate(checked_value<float>(48000.0f));
+    for (unsigned i = 0; i < turns; ++i) f.turn();
+    ASSERT_TRUE(f.front->isRateChangeInFlight());
+    const float standing = f.dsp.set->GetSampleRate();
+    f.front.reset();
+    const int made = f.dsp.made;
+    for (int i = 0; i < 3; ++i) f.turn();
+    EXPECT_EQ(made, f.dsp.made);
+    EXPECT_EQ(standing, f.dsp.set->GetSampleRate());
+    EXPECT_TRUE(f.changedRates.empty());
+  }
+}
+
+// An export begun while a change is in flight keeps the engine's list to
+// itself: the change's end leaves the live elements out and the device
+// closed, and the export's end puts the new set's elements in.
+TEST(SpreadRateChange, AnExportBegunInFlightKeepsTheEnginesListUntilItEnds) {
+  Spread f;
+  ASSERT_TRUE(f.busMatches());
+  const std::vector<std::string> inserts = f.insertNames();
+  f.front->setSampleRate(checked_value<float>(48000.0f));
+  f.turn();
+  f.front->beginExport();
+  f.front->withdrawLiveElements();
+  ASSERT_TRUE(f.turnUntilEnded());
+  EXPECT_EQ(std::vector<float>{48000.0f}, f.changedRates);
+  EXPECT_TRUE(f.front->getInserts().empty());
+  EXPECT_TRUE(f.front->getEngine()->GetInsertList(0).empty());
+  EXPECT_EQ(0, f.front->getEngine()->GetState());
+  EXPECT_EQ(0u, f.front->getRefusedDuringExport());
+  f.front->restoreLiveElements();
+  f.front->endExport();
+  EXPECT_EQ(inserts, f.insertNames());
+  EXPECT_TRUE(f.busMatches());
+  for (Vodove::ElementPlugin* w : f.front->getInserts()) EXPECT_EQ(48000.0f, w->getElement()->GetSampleRate());
+}
+
+}  // namespace
