@@ -242,14 +242,34 @@ namespace {
 // sum, so that one addition per two pairs waits on the previous one. Pairs
 // run eight at a time, where the lanes each vector comes from are known when
 // compiling (R is L mod 8).
-template <int U0, int R>
-TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* lanes, int stride, Float8* a) {
-  Float8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
-  Float8 f0 = LaneVector(lanes, stride, U0), f1 = LaneVector(lanes, stride, U0 + 1),
-         f2 = LaneVector(lanes, stride, U0 + 2), f3 = LaneVector(lanes, stride, U0 + 3);
+// The lane vectors as V: Float8 one block's, Float16 those of two
+// neighbouring blocks, whose lane rows lie side by side (each lane the same
+// operations as in Float8).
+typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
+template <class V>
+TAVRO_SIMD_INLINE V LoadAs(const float* p);
+template <>
+TAVRO_SIMD_INLINE Float8 LoadAs<Float8>(const float* p) {
+  return Load(p);
+}
+template <>
+TAVRO_SIMD_INLINE Float16 LoadAs<Float16>(const float* p) {
+  return *reinterpret_cast<const Float16U*>(p);
+}
+template <class V>
+TAVRO_SIMD_INLINE V LaneVectorAs(const float* lanes, int stride, int k) {
+  return LoadAs<V>(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
+}
+
+template <int U0, int R, class V>
+TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* lanes, int stride, V* a) {
+  V a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  V f0 = LaneVectorAs<V>(lanes, stride, U0), f1 = LaneVectorAs<V>(lanes, stride, U0 + 1),
+         f2 = LaneVectorAs<V>(lanes, stride, U0 + 2), f3 = LaneVectorAs<V>(lanes, stride, U0 + 3);
   const int back = U0 + L - 1;
-  Float8 b0 = LaneVector(lanes, stride, back), b1 = LaneVector(lanes, stride, back + 1),
-         b2 = LaneVector(lanes, stride, back + 2), b3 = LaneVector(lanes, stride, back + 3);
+  V b0 = LaneVectorAs<V>(lanes, stride, back), b1 = LaneVectorAs<V>(lanes, stride, back + 1),
+         b2 = LaneVectorAs<V>(lanes, stride, back + 2), b3 = LaneVectorAs<V>(lanes, stride, back + 3);
   const int Q = L / 2;
   // Pair i + j loads forward vector U0 + 4 + i + j and backward vector
   // U0 + L - 2 - i - j; with i a multiple of 8 their lanes depend on j and R
@@ -264,8 +284,8 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
       const float h0 = taps[i + j], h1 = taps[i + j + 1];
       const int kf = U0 + 4 + j, kb = U0 + ((R + 6) & 7) - j + 8;
       // The forward vector after f3 and the backward one before b0.
-      const Float8 f4 = Load(fb + size_t(kf & 7) * size_t(stride) + (kf >> 3));
-      const Float8 bm = Load(bb + size_t(kb & 7) * size_t(stride) + (kb >> 3));
+      const V f4 = LoadAs<V>(fb + size_t(kf & 7) * size_t(stride) + (kf >> 3));
+      const V bm = LoadAs<V>(bb + size_t(kb & 7) * size_t(stride) + (kb >> 3));
       a0 += h0 * (f0 + b0) + h1 * (f1 + bm);
       a1 += h0 * (f1 + b1) + h1 * (f2 + b0);
       a2 += h0 * (f2 + b2) + h1 * (f3 + b1);
@@ -274,16 +294,16 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
       f0 = f2;
       f1 = f3;
       f2 = f4;
-      f3 = Load(fb + size_t(kf2 & 7) * size_t(stride) + (kf2 >> 3));
+      f3 = LoadAs<V>(fb + size_t(kf2 & 7) * size_t(stride) + (kf2 >> 3));
       b3 = b1;
       b2 = b0;
       b1 = bm;
-      b0 = Load(bb + size_t(kb2 & 7) * size_t(stride) + (kb2 >> 3));
+      b0 = LoadAs<V>(bb + size_t(kb2 & 7) * size_t(stride) + (kb2 >> 3));
     }
   }
   for (; i + 2 <= Q; i += 2) {
     const float h0 = taps[i], h1 = taps[i + 1];
-    const Float8 f4 = LaneVector(lanes, stride, U0 + 4 + i), bm = LaneVector(lanes, stride, back - 1 - i);
+    const V f4 = LaneVectorAs<V>(lanes, stride, U0 + 4 + i), bm = LaneVectorAs<V>(lanes, stride, back - 1 - i);
     a0 += h0 * (f0 + b0) + h1 * (f1 + bm);
     a1 += h0 * (f1 + b1) + h1 * (f2 + b0);
     a2 += h0 * (f2 + b2) + h1 * (f3 + b1);
@@ -291,11 +311,11 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
     f0 = f2;
     f1 = f3;
     f2 = f4;
-    f3 = LaneVector(lanes, stride, U0 + 5 + i);
+    f3 = LaneVectorAs<V>(lanes, stride, U0 + 5 + i);
     b3 = b1;
     b2 = b0;
     b1 = bm;
-    b0 = LaneVector(lanes, stride, back - 2 - i);
+    b0 = LaneVectorAs<V>(lanes, stride, back - 2 - i);
   }
   if (i < Q) {
     const float h = taps[i];
@@ -306,7 +326,7 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
     f0 = f1;
     f1 = f2;
     f2 = f3;
-    f3 = LaneVector(lanes, stride, U0 + 4 + i);
+    f3 = LaneVectorAs<V>(lanes, stride, U0 + 4 + i);
   }
   if (L & 1) {
     // f0..f3 are now lane vectors U0 + Q .. U0 + Q + 3.
@@ -322,8 +342,8 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
   a[3] = a3;
 }
 
-template <int R>
-TAVRO_SIMD_INLINE void FirSymmetricBlock(const float* taps, int L, const float* lanes, int stride, Float8* a) {
+template <int R, class V>
+TAVRO_SIMD_INLINE void FirSymmetricBlock(const float* taps, int L, const float* lanes, int stride, V* a) {
   FirSymmetricHalf<0, R>(taps, L, lanes, stride, a);
   FirSymmetricHalf<4, R>(taps, L, lanes, stride, a + 4);
 }
@@ -366,26 +386,47 @@ TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int 
   }
 }
 
-template <bool kDoubling>
+// One block's sums (V Float8) or two neighbouring blocks' (Float16) into a.
+template <class V>
+TAVRO_SIMD_INLINE void FirSymmetricBlockOf(const float* taps, int L, const float* l, int stride, V* a) {
+  switch (L & 7) {
+    case 0: FirSymmetricBlock<0>(taps, L, l, stride, a); break;
+    case 1: FirSymmetricBlock<1>(taps, L, l, stride, a); break;
+    case 2: FirSymmetricBlock<2>(taps, L, l, stride, a); break;
+    case 3: FirSymmetricBlock<3>(taps, L, l, stride, a); break;
+    case 4: FirSymmetricBlock<4>(taps, L, l, stride, a); break;
+    case 5: FirSymmetricBlock<5>(taps, L, l, stride, a); break;
+    case 6: FirSymmetricBlock<6>(taps, L, l, stride, a); break;
+    default: FirSymmetricBlock<7>(taps, L, l, stride, a); break;
+  }
+}
+
+// With kWide, blocks two at a time in vectors of sixteen, each lane's sum
+// the same operations as in the blocks of eight.
+template <bool kDoubling, bool kWide>
 TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x, int outputs, float* out,
                                        float* lanes) {
   if (outputs <= 0 || L < 1) return;
   const int blocks = outputs / kFirBlock;
   const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
   if (blocks > 0) FirFillLanes(x, values, stride, lanes);
-  for (int b = 0; b < blocks; ++b) {
-    Float8 a[8], c[8];
-    const float* l = lanes + 8 * b;
-    switch (L & 7) {
-      case 0: FirSymmetricBlock<0>(taps, L, l, stride, a); break;
-      case 1: FirSymmetricBlock<1>(taps, L, l, stride, a); break;
-      case 2: FirSymmetricBlock<2>(taps, L, l, stride, a); break;
-      case 3: FirSymmetricBlock<3>(taps, L, l, stride, a); break;
-      case 4: FirSymmetricBlock<4>(taps, L, l, stride, a); break;
-      case 5: FirSymmetricBlock<5>(taps, L, l, stride, a); break;
-      case 6: FirSymmetricBlock<6>(taps, L, l, stride, a); break;
-      default: FirSymmetricBlock<7>(taps, L, l, stride, a); break;
+  int b = 0;
+  if (kWide)
+    for (; b + 2 <= blocks; b += 2) {
+      Float16 a[8];
+      FirSymmetricBlockOf(taps, L, lanes + 8 * b, stride, a);
+      for (int half = 0; half < 2; ++half) {
+        Float8 e[8], c[8];
+        for (int u = 0; u < 8; ++u)
+          e[u] = half ? __builtin_shufflevector(a[u], a[u], 8, 9, 10, 11, 12, 13, 14, 15)
+                      : __builtin_shufflevector(a[u], a[u], 0, 1, 2, 3, 4, 5, 6, 7);
+        Transpose8(e, c);
+        for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * (b + half) + 8 * t, 8, out);
+      }
     }
+  for (; b < blocks; ++b) {
+    Float8 a[8], c[8];
+    FirSymmetricBlockOf(taps, L, lanes + 8 * b, stride, a);
     Transpose8(a, c);
     for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * b + 8 * t, 8, out);
   }
@@ -394,6 +435,17 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
   for (int m = blocks * kFirBlock; m < outputs; m += 8)
     StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
 }
+
+#if TAVRO_SIMD_HAS_WIDE
+bool HasWideVectors();
+
+// The run where the processor has 512-bit vectors.
+template <bool kDoubling>
+__attribute__((target("arch=x86-64-v4"), noinline)) void FirSymmetricWide(const float* taps, int L, const float* x,
+                                                                         int outputs, float* out, float* lanes) {
+  FirSymmetricRun<kDoubling, true>(taps, L, x, outputs, out, lanes);
+}
+#endif
 
 // Value t of the window line, eight of them from column q: z[first + t +
 // P (q + l)], lane l, for row[m] = in[(first + m) % P] + (first + m) / P.
@@ -482,12 +534,18 @@ void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in
 
 TAVRO_SIMD_KERNEL
 void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
-  FirSymmetricRun<false>(taps, L, x, outputs, out, lanes);
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return FirSymmetricWide<false>(taps, L, x, outputs, out, lanes);
+#endif
+  FirSymmetricRun<false, false>(taps, L, x, outputs, out, lanes);
 }
 
 TAVRO_SIMD_KERNEL
 void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
-  FirSymmetricRun<true>(taps, L, x, outputs, out, lanes);
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return FirSymmetricWide<true>(taps, L, x, outputs, out, lanes);
+#endif
+  FirSymmetricRun<true, false>(taps, L, x, outputs, out, lanes);
 }
 
 }  // namespace Simd
