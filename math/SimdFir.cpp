@@ -449,9 +449,9 @@ __attribute__((target("arch=x86-64-v4"), noinline)) void FirSymmetricWide(const 
 
 // Value t of the window line, eight of them from column q: z[first + t +
 // P (q + l)], lane l, for row[m] = in[(first + m) % P] + (first + m) / P.
-template <int P>
-TAVRO_SIMD_INLINE Float8 PhaseLoad(const float* const* row, int t, int q) {
-  return Load(row[t % P] + q + t / P);
+template <int P, class V = Float8>
+TAVRO_SIMD_INLINE V PhaseLoad(const float* const* row, int t, int q) {
+  return LoadAs<V>(row[t % P] + q + t / P);
 }
 
 // Eight halfway values of each phase r < P from column q (window value k
@@ -459,33 +459,44 @@ TAVRO_SIMD_INLINE Float8 PhaseLoad(const float* const* row, int t, int q) {
 // time as FirSymmetricHalf and FirSymmetricVector take them. The phases
 // step through the pairs together: neighbouring phases share all but one of
 // the vectors a step reads, so each is loaded about once.
-template <int L, int P>
-TAVRO_SIMD_INLINE void PhaseHalfways(const float* taps, int Lr, const float* const* row, int q, Float8* a) {
+template <int L, int P, class V = Float8>
+TAVRO_SIMD_INLINE void PhaseHalfways(const float* taps, int Lr, const float* const* row, int q, V* a) {
   const int n = L ? L : Lr, Q = n / 2;
 #pragma GCC unroll 8
-  for (int r = 0; r < P; ++r) a[r] = Float8{};
+  for (int r = 0; r < P; ++r) a[r] = V{};
   int i = 0;
 #pragma GCC unroll 8
   for (; i + 2 <= Q; i += 2) {
     const float h0 = taps[i], h1 = taps[i + 1];
 #pragma GCC unroll 8
     for (int r = 0; r < P; ++r)
-      a[r] += h0 * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q)) +
-              h1 * (PhaseLoad<P>(row, r + i + 1, q) + PhaseLoad<P>(row, r + n - 2 - i, q));
+      a[r] += h0 * (PhaseLoad<P, V>(row, r + i, q) + PhaseLoad<P, V>(row, r + n - 1 - i, q)) +
+              h1 * (PhaseLoad<P, V>(row, r + i + 1, q) + PhaseLoad<P, V>(row, r + n - 2 - i, q));
   }
   if (i < Q)
 #pragma GCC unroll 8
-    for (int r = 0; r < P; ++r) a[r] += taps[i] * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q));
+    for (int r = 0; r < P; ++r) a[r] += taps[i] * (PhaseLoad<P, V>(row, r + i, q) + PhaseLoad<P, V>(row, r + n - 1 - i, q));
 }
 
-// All P phases of a column group at once.
-template <int L, int P>
+// All P phases of a column group at once; with kWide sixteen columns at a
+// time first, each lane the same operations as in the groups of eight.
+template <int L, int P, bool kWide>
 TAVRO_SIMD_INLINE void DoublingPhases(const float* taps, int Lr, const float* const* in, int first, int columns,
                                       float* const* out) {
   const int n = L ? L : Lr;
   const float* row[P];
   for (int m = 0; m < P; ++m) row[m] = in[(first + m) % P] + (first + m) / P;
   int q = 0;
+  if (kWide)
+    for (; q + 16 <= columns; q += 16) {
+      Float16 y[P];
+      PhaseHalfways<L, P, Float16>(taps, Lr, row, q, y);
+#pragma GCC unroll 8
+      for (int r = 0; r < P; ++r) {
+        *reinterpret_cast<Float16U*>(out[2 * r + 1] + q) = y[r];
+        *reinterpret_cast<Float16U*>(out[2 * r] + q) = PhaseLoad<P, Float16>(row, r + n / 2 - 1, q);
+      }
+    }
   for (; q + 8 <= columns; q += 8) {
     Float8 y[P];
     PhaseHalfways<L, P>(taps, Lr, row, q, y);
@@ -508,14 +519,34 @@ TAVRO_SIMD_INLINE void DoublingPhases(const float* taps, int Lr, const float* co
   }
 }
 
-template <int P>
+template <int P, bool kWide>
 TAVRO_SIMD_INLINE void DoublingPhasesOf(const float* taps, int L, const float* const* in, int first, int columns,
                                         float* const* out) {
   if (L == 16)
-    DoublingPhases<16, P>(taps, L, in, first, columns, out);
+    DoublingPhases<16, P, kWide>(taps, L, in, first, columns, out);
   else
-    DoublingPhases<0, P>(taps, L, in, first, columns, out);
+    DoublingPhases<0, P, kWide>(taps, L, in, first, columns, out);
 }
+
+template <bool kWide>
+TAVRO_SIMD_INLINE void DoublingPhasesRun(const float* taps, int L, const float* const* in, int P, int first,
+                                         int columns, float* const* out) {
+  switch (P) {
+    case 1: DoublingPhasesOf<1, kWide>(taps, L, in, first, columns, out); break;
+    case 2: DoublingPhasesOf<2, kWide>(taps, L, in, first, columns, out); break;
+    case 4: DoublingPhasesOf<4, kWide>(taps, L, in, first, columns, out); break;
+    case 8: DoublingPhasesOf<8, kWide>(taps, L, in, first, columns, out); break;
+    default: break;
+  }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+__attribute__((target("arch=x86-64-v4"), noinline)) void DoublingPhasesWide(const float* taps, int L,
+                                                                          const float* const* in, int P, int first,
+                                                                          int columns, float* const* out) {
+  DoublingPhasesRun<true>(taps, L, in, P, first, columns, out);
+}
+#endif
 
 }  // namespace
 
@@ -523,13 +554,10 @@ TAVRO_SIMD_KERNEL
 void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in, int P, int first, int columns,
                                 float* const* out) {
   if (columns <= 0 || L < 2 || first < 0) return;
-  switch (P) {
-    case 1: DoublingPhasesOf<1>(taps, L, in, first, columns, out); break;
-    case 2: DoublingPhasesOf<2>(taps, L, in, first, columns, out); break;
-    case 4: DoublingPhasesOf<4>(taps, L, in, first, columns, out); break;
-    case 8: DoublingPhasesOf<8>(taps, L, in, first, columns, out); break;
-    default: break;
-  }
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return DoublingPhasesWide(taps, L, in, P, first, columns, out);
+#endif
+  DoublingPhasesRun<false>(taps, L, in, P, first, columns, out);
 }
 
 TAVRO_SIMD_KERNEL

@@ -505,7 +505,7 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
       if (L % 2 == 0)
         for (int P : {1, 2, 4, 8})
           for (int first : {0, 1, 3})
-            for (int columns : {1, 7, 8, 9, 33}) {
+            for (int columns : {1, 7, 8, 9, 24, 33}) {
               // The doubling by phase: the input laid out P to a column, the
               // output 2 P to a column, FirSymmetric's bits; nothing written
               // past the columns.
