@@ -39,8 +39,8 @@ uint64_t ModeDigest(const ModeCase& mode) {
 }  // namespace
 
 // The maximizer's output to the bit in every mode of the look-ahead limiter
-// with intersample prevention on: each digest as recorded in a build without
-// optimisation's contraction.
+// with intersample prevention on, as recorded in the sanitized debug build
+// that the test suite runs in.
 TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
   if (!RunsARecordedVariant()) GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
   const struct {
