@@ -242,14 +242,34 @@ namespace {
 // sum, so that one addition per two pairs waits on the previous one. Pairs
 // run eight at a time, where the lanes each vector comes from are known when
 // compiling (R is L mod 8).
-template <int U0, int R>
-TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* lanes, int stride, Float8* a) {
-  Float8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
-  Float8 f0 = LaneVector(lanes, stride, U0), f1 = LaneVector(lanes, stride, U0 + 1),
-         f2 = LaneVector(lanes, stride, U0 + 2), f3 = LaneVector(lanes, stride, U0 + 3);
+// The lane vectors as V: Float8 one block's, Float16 those of two
+// neighbouring blocks, whose lane rows lie side by side (each lane the same
+// operations as in Float8).
+typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
+template <class V>
+TAVRO_SIMD_INLINE V LoadAs(const float* p);
+template <>
+TAVRO_SIMD_INLINE Float8 LoadAs<Float8>(const float* p) {
+  return Load(p);
+}
+template <>
+TAVRO_SIMD_INLINE Float16 LoadAs<Float16>(const float* p) {
+  return *reinterpret_cast<const Float16U*>(p);
+}
+template <class V>
+TAVRO_SIMD_INLINE V LaneVectorAs(const float* lanes, int stride, int k) {
+  return LoadAs<V>(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
+}
+
+template <int U0, int R, class V>
+TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* lanes, int stride, V* a) {
+  V a0 = {}, a1 = {}, a2 = {}, a3 = {};
+  V f0 = LaneVectorAs<V>(lanes, stride, U0), f1 = LaneVectorAs<V>(lanes, stride, U0 + 1),
+         f2 = LaneVectorAs<V>(lanes, stride, U0 + 2), f3 = LaneVectorAs<V>(lanes, stride, U0 + 3);
   const int back = U0 + L - 1;
-  Float8 b0 = LaneVector(lanes, stride, back), b1 = LaneVector(lanes, stride, back + 1),
-         b2 = LaneVector(lanes, stride, back + 2), b3 = LaneVector(lanes, stride, back + 3);
+  V b0 = LaneVectorAs<V>(lanes, stride, back), b1 = LaneVectorAs<V>(lanes, stride, back + 1),
+         b2 = LaneVectorAs<V>(lanes, stride, back + 2), b3 = LaneVectorAs<V>(lanes, stride, back + 3);
   const int Q = L / 2;
   // Pair i + j loads forward vector U0 + 4 + i + j and backward vector
   // U0 + L - 2 - i - j; with i a multiple of 8 their lanes depend on j and R
@@ -264,8 +284,8 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
       const float h0 = taps[i + j], h1 = taps[i + j + 1];
       const int kf = U0 + 4 + j, kb = U0 + ((R + 6) & 7) - j + 8;
       // The forward vector after f3 and the backward one before b0.
-      const Float8 f4 = Load(fb + size_t(kf & 7) * size_t(stride) + (kf >> 3));
-      const Float8 bm = Load(bb + size_t(kb & 7) * size_t(stride) + (kb >> 3));
+      const V f4 = LoadAs<V>(fb + size_t(kf & 7) * size_t(stride) + (kf >> 3));
+      const V bm = LoadAs<V>(bb + size_t(kb & 7) * size_t(stride) + (kb >> 3));
       a0 += h0 * (f0 + b0) + h1 * (f1 + bm);
       a1 += h0 * (f1 + b1) + h1 * (f2 + b0);
       a2 += h0 * (f2 + b2) + h1 * (f3 + b1);
@@ -274,16 +294,16 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
       f0 = f2;
       f1 = f3;
       f2 = f4;
-      f3 = Load(fb + size_t(kf2 & 7) * size_t(stride) + (kf2 >> 3));
+      f3 = LoadAs<V>(fb + size_t(kf2 & 7) * size_t(stride) + (kf2 >> 3));
       b3 = b1;
       b2 = b0;
       b1 = bm;
-      b0 = Load(bb + size_t(kb2 & 7) * size_t(stride) + (kb2 >> 3));
+      b0 = LoadAs<V>(bb + size_t(kb2 & 7) * size_t(stride) + (kb2 >> 3));
     }
   }
   for (; i + 2 <= Q; i += 2) {
     const float h0 = taps[i], h1 = taps[i + 1];
-    const Float8 f4 = LaneVector(lanes, stride, U0 + 4 + i), bm = LaneVector(lanes, stride, back - 1 - i);
+    const V f4 = LaneVectorAs<V>(lanes, stride, U0 + 4 + i), bm = LaneVectorAs<V>(lanes, stride, back - 1 - i);
     a0 += h0 * (f0 + b0) + h1 * (f1 + bm);
     a1 += h0 * (f1 + b1) + h1 * (f2 + b0);
     a2 += h0 * (f2 + b2) + h1 * (f3 + b1);
@@ -291,11 +311,11 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
     f0 = f2;
     f1 = f3;
     f2 = f4;
-    f3 = LaneVector(lanes, stride, U0 + 5 + i);
+    f3 = LaneVectorAs<V>(lanes, stride, U0 + 5 + i);
     b3 = b1;
     b2 = b0;
     b1 = bm;
-    b0 = LaneVector(lanes, stride, back - 2 - i);
+    b0 = LaneVectorAs<V>(lanes, stride, back - 2 - i);
   }
   if (i < Q) {
     const float h = taps[i];
@@ -306,7 +326,7 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
     f0 = f1;
     f1 = f2;
     f2 = f3;
-    f3 = LaneVector(lanes, stride, U0 + 4 + i);
+    f3 = LaneVectorAs<V>(lanes, stride, U0 + 4 + i);
   }
   if (L & 1) {
     // f0..f3 are now lane vectors U0 + Q .. U0 + Q + 3.
@@ -322,8 +342,8 @@ TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* l
   a[3] = a3;
 }
 
-template <int R>
-TAVRO_SIMD_INLINE void FirSymmetricBlock(const float* taps, int L, const float* lanes, int stride, Float8* a) {
+template <int R, class V>
+TAVRO_SIMD_INLINE void FirSymmetricBlock(const float* taps, int L, const float* lanes, int stride, V* a) {
   FirSymmetricHalf<0, R>(taps, L, lanes, stride, a);
   FirSymmetricHalf<4, R>(taps, L, lanes, stride, a + 4);
 }
@@ -366,26 +386,47 @@ TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int 
   }
 }
 
-template <bool kDoubling>
+// One block's sums (V Float8) or two neighbouring blocks' (Float16) into a.
+template <class V>
+TAVRO_SIMD_INLINE void FirSymmetricBlockOf(const float* taps, int L, const float* l, int stride, V* a) {
+  switch (L & 7) {
+    case 0: FirSymmetricBlock<0>(taps, L, l, stride, a); break;
+    case 1: FirSymmetricBlock<1>(taps, L, l, stride, a); break;
+    case 2: FirSymmetricBlock<2>(taps, L, l, stride, a); break;
+    case 3: FirSymmetricBlock<3>(taps, L, l, stride, a); break;
+    case 4: FirSymmetricBlock<4>(taps, L, l, stride, a); break;
+    case 5: FirSymmetricBlock<5>(taps, L, l, stride, a); break;
+    case 6: FirSymmetricBlock<6>(taps, L, l, stride, a); break;
+    default: FirSymmetricBlock<7>(taps, L, l, stride, a); break;
+  }
+}
+
+// With kWide, blocks two at a time in vectors of sixteen, each lane's sum
+// the same operations as in the blocks of eight.
+template <bool kDoubling, bool kWide>
 TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x, int outputs, float* out,
                                        float* lanes) {
   if (outputs <= 0 || L < 1) return;
   const int blocks = outputs / kFirBlock;
   const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
   if (blocks > 0) FirFillLanes(x, values, stride, lanes);
-  for (int b = 0; b < blocks; ++b) {
-    Float8 a[8], c[8];
-    const float* l = lanes + 8 * b;
-    switch (L & 7) {
-      case 0: FirSymmetricBlock<0>(taps, L, l, stride, a); break;
-      case 1: FirSymmetricBlock<1>(taps, L, l, stride, a); break;
-      case 2: FirSymmetricBlock<2>(taps, L, l, stride, a); break;
-      case 3: FirSymmetricBlock<3>(taps, L, l, stride, a); break;
-      case 4: FirSymmetricBlock<4>(taps, L, l, stride, a); break;
-      case 5: FirSymmetricBlock<5>(taps, L, l, stride, a); break;
-      case 6: FirSymmetricBlock<6>(taps, L, l, stride, a); break;
-      default: FirSymmetricBlock<7>(taps, L, l, stride, a); break;
+  int b = 0;
+  if (kWide)
+    for (; b + 2 <= blocks; b += 2) {
+      Float16 a[8];
+      FirSymmetricBlockOf(taps, L, lanes + 8 * b, stride, a);
+      for (int half = 0; half < 2; ++half) {
+        Float8 e[8], c[8];
+        for (int u = 0; u < 8; ++u)
+          e[u] = half ? __builtin_shufflevector(a[u], a[u], 8, 9, 10, 11, 12, 13, 14, 15)
+                      : __builtin_shufflevector(a[u], a[u], 0, 1, 2, 3, 4, 5, 6, 7);
+        Transpose8(e, c);
+        for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * (b + half) + 8 * t, 8, out);
+      }
     }
+  for (; b < blocks; ++b) {
+    Float8 a[8], c[8];
+    FirSymmetricBlockOf(taps, L, lanes + 8 * b, stride, a);
     Transpose8(a, c);
     for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * b + 8 * t, 8, out);
   }
@@ -395,11 +436,22 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
     StoreOutputs<kDoubling>(FirSymmetricVector(taps, L, x + m), x, L, m, std::min(8, outputs - m), out);
 }
 
+#if TAVRO_SIMD_HAS_WIDE
+bool HasWideVectors();
+
+// The run where the processor has 512-bit vectors.
+template <bool kDoubling>
+__attribute__((target("arch=x86-64-v4"), noinline)) void FirSymmetricWide(const float* taps, int L, const float* x,
+                                                                         int outputs, float* out, float* lanes) {
+  FirSymmetricRun<kDoubling, true>(taps, L, x, outputs, out, lanes);
+}
+#endif
+
 // Value t of the window line, eight of them from column q: z[first + t +
 // P (q + l)], lane l, for row[m] = in[(first + m) % P] + (first + m) / P.
-template <int P>
-TAVRO_SIMD_INLINE Float8 PhaseLoad(const float* const* row, int t, int q) {
-  return Load(row[t % P] + q + t / P);
+template <int P, class V = Float8>
+TAVRO_SIMD_INLINE V PhaseLoad(const float* const* row, int t, int q) {
+  return LoadAs<V>(row[t % P] + q + t / P);
 }
 
 // Eight halfway values of each phase r < P from column q (window value k
@@ -407,33 +459,44 @@ TAVRO_SIMD_INLINE Float8 PhaseLoad(const float* const* row, int t, int q) {
 // time as FirSymmetricHalf and FirSymmetricVector take them. The phases
 // step through the pairs together: neighbouring phases share all but one of
 // the vectors a step reads, so each is loaded about once.
-template <int L, int P>
-TAVRO_SIMD_INLINE void PhaseHalfways(const float* taps, int Lr, const float* const* row, int q, Float8* a) {
+template <int L, int P, class V = Float8>
+TAVRO_SIMD_INLINE void PhaseHalfways(const float* taps, int Lr, const float* const* row, int q, V* a) {
   const int n = L ? L : Lr, Q = n / 2;
 #pragma GCC unroll 8
-  for (int r = 0; r < P; ++r) a[r] = Float8{};
+  for (int r = 0; r < P; ++r) a[r] = V{};
   int i = 0;
 #pragma GCC unroll 8
   for (; i + 2 <= Q; i += 2) {
     const float h0 = taps[i], h1 = taps[i + 1];
 #pragma GCC unroll 8
     for (int r = 0; r < P; ++r)
-      a[r] += h0 * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q)) +
-              h1 * (PhaseLoad<P>(row, r + i + 1, q) + PhaseLoad<P>(row, r + n - 2 - i, q));
+      a[r] += h0 * (PhaseLoad<P, V>(row, r + i, q) + PhaseLoad<P, V>(row, r + n - 1 - i, q)) +
+              h1 * (PhaseLoad<P, V>(row, r + i + 1, q) + PhaseLoad<P, V>(row, r + n - 2 - i, q));
   }
   if (i < Q)
 #pragma GCC unroll 8
-    for (int r = 0; r < P; ++r) a[r] += taps[i] * (PhaseLoad<P>(row, r + i, q) + PhaseLoad<P>(row, r + n - 1 - i, q));
+    for (int r = 0; r < P; ++r) a[r] += taps[i] * (PhaseLoad<P, V>(row, r + i, q) + PhaseLoad<P, V>(row, r + n - 1 - i, q));
 }
 
-// All P phases of a column group at once.
-template <int L, int P>
+// All P phases of a column group at once; with kWide sixteen columns at a
+// time first, each lane the same operations as in the groups of eight.
+template <int L, int P, bool kWide>
 TAVRO_SIMD_INLINE void DoublingPhases(const float* taps, int Lr, const float* const* in, int first, int columns,
                                       float* const* out) {
   const int n = L ? L : Lr;
   const float* row[P];
   for (int m = 0; m < P; ++m) row[m] = in[(first + m) % P] + (first + m) / P;
   int q = 0;
+  if (kWide)
+    for (; q + 16 <= columns; q += 16) {
+      Float16 y[P];
+      PhaseHalfways<L, P, Float16>(taps, Lr, row, q, y);
+#pragma GCC unroll 8
+      for (int r = 0; r < P; ++r) {
+        *reinterpret_cast<Float16U*>(out[2 * r + 1] + q) = y[r];
+        *reinterpret_cast<Float16U*>(out[2 * r] + q) = PhaseLoad<P, Float16>(row, r + n / 2 - 1, q);
+      }
+    }
   for (; q + 8 <= columns; q += 8) {
     Float8 y[P];
     PhaseHalfways<L, P>(taps, Lr, row, q, y);
@@ -456,14 +519,34 @@ TAVRO_SIMD_INLINE void DoublingPhases(const float* taps, int Lr, const float* co
   }
 }
 
-template <int P>
+template <int P, bool kWide>
 TAVRO_SIMD_INLINE void DoublingPhasesOf(const float* taps, int L, const float* const* in, int first, int columns,
                                         float* const* out) {
   if (L == 16)
-    DoublingPhases<16, P>(taps, L, in, first, columns, out);
+    DoublingPhases<16, P, kWide>(taps, L, in, first, columns, out);
   else
-    DoublingPhases<0, P>(taps, L, in, first, columns, out);
+    DoublingPhases<0, P, kWide>(taps, L, in, first, columns, out);
 }
+
+template <bool kWide>
+TAVRO_SIMD_INLINE void DoublingPhasesRun(const float* taps, int L, const float* const* in, int P, int first,
+                                         int columns, float* const* out) {
+  switch (P) {
+    case 1: DoublingPhasesOf<1, kWide>(taps, L, in, first, columns, out); break;
+    case 2: DoublingPhasesOf<2, kWide>(taps, L, in, first, columns, out); break;
+    case 4: DoublingPhasesOf<4, kWide>(taps, L, in, first, columns, out); break;
+    case 8: DoublingPhasesOf<8, kWide>(taps, L, in, first, columns, out); break;
+    default: break;
+  }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+__attribute__((target("arch=x86-64-v4"), noinline)) void DoublingPhasesWide(const float* taps, int L,
+                                                                          const float* const* in, int P, int first,
+                                                                          int columns, float* const* out) {
+  DoublingPhasesRun<true>(taps, L, in, P, first, columns, out);
+}
+#endif
 
 }  // namespace
 
@@ -471,23 +554,26 @@ TAVRO_SIMD_KERNEL
 void FirSymmetricDoublingPhases(const float* taps, int L, const float* const* in, int P, int first, int columns,
                                 float* const* out) {
   if (columns <= 0 || L < 2 || first < 0) return;
-  switch (P) {
-    case 1: DoublingPhasesOf<1>(taps, L, in, first, columns, out); break;
-    case 2: DoublingPhasesOf<2>(taps, L, in, first, columns, out); break;
-    case 4: DoublingPhasesOf<4>(taps, L, in, first, columns, out); break;
-    case 8: DoublingPhasesOf<8>(taps, L, in, first, columns, out); break;
-    default: break;
-  }
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return DoublingPhasesWide(taps, L, in, P, first, columns, out);
+#endif
+  DoublingPhasesRun<false>(taps, L, in, P, first, columns, out);
 }
 
 TAVRO_SIMD_KERNEL
 void FirSymmetric(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
-  FirSymmetricRun<false>(taps, L, x, outputs, out, lanes);
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return FirSymmetricWide<false>(taps, L, x, outputs, out, lanes);
+#endif
+  FirSymmetricRun<false, false>(taps, L, x, outputs, out, lanes);
 }
 
 TAVRO_SIMD_KERNEL
 void FirSymmetricDoubling(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
-  FirSymmetricRun<true>(taps, L, x, outputs, out, lanes);
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return FirSymmetricWide<true>(taps, L, x, outputs, out, lanes);
+#endif
+  FirSymmetricRun<true, false>(taps, L, x, outputs, out, lanes);
 }
 
 }  // namespace Simd

@@ -148,10 +148,12 @@ void GroupOutputs(const TapGroup& group, int from, int to, int64_t at, const flo
 void GroupOutputsDouble(const TapGroup& group, int from, int to, int64_t at, const double* const* wideX,
                         int channels, float* const* y);
 
-// GroupOutputs has a form for 512-bit vectors, the same sums in the same
-// order in fewer instructions, which it runs where the processor has them
-// (and the build dispatches by processor). Whether it can, and, for tests
-// of both forms, whether it may (it may unless told otherwise).
+// GroupOutputs and the symmetric forms (FirSymmetric, FirSymmetricDoubling,
+// FirSymmetricDoublingPhases) have forms for 512-bit vectors, the same sums
+// in the same order in fewer instructions, which they run where the
+// processor has them (and the build dispatches by processor). Whether they
+// can, and, for tests of both forms, whether they may (they may unless told
+// otherwise).
 bool WideVectorsAvailable();
 void AllowWideVectors(bool allowed);
 

@@ -434,11 +434,12 @@ bool SameValues(const float* a, const float* b, int n) {
 // block; infinities and NaNs among the inputs reach only their own outputs;
 // nothing written past the outputs or the scratch. The doubling form puts
 // each output after the input in the middle of its window; the form by phase
-// takes and gives those values laid out by phase.
+// takes and gives those values laid out by phase. Where the processor has
+// 512-bit vectors, their form and the 256-bit one give the same bits.
 TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   double worst = 0.0;
-  for (int L : {1, 2, 7, 8, 9, 16, 17, 64, 100, 256})
+  for (int L : {1, 2, 7, 8, 9, 16, 17, 64, 100, 256, 1152})
     for (bool special : {false, true}) {
       SCOPED_TRACE(testing::Message() << L << " taps, special " << special);
       const std::vector<double> t = Noise(size_t(L), unsigned(L) + 3);
@@ -454,6 +455,14 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
       }
       std::vector<float> all(static_cast<size_t>(most)), lanes(static_cast<size_t>(Simd::FirScratch(L, most)));
       Simd::FirSymmetric(taps.data(), L, x.data(), most, all.data(), lanes.data());
+      if (Simd::WideVectorsAvailable()) {
+        // The form for 512-bit vectors (two blocks at a time) and the other.
+        std::vector<float> narrow(static_cast<size_t>(most));
+        Simd::AllowWideVectors(false);
+        Simd::FirSymmetric(taps.data(), L, x.data(), most, narrow.data(), lanes.data());
+        Simd::AllowWideVectors(true);
+        EXPECT_TRUE(SameValues(all.data(), narrow.data(), most)) << "256-bit form";
+      }
       for (int m = 0; m < most; ++m) {
         double plain = 0.0, scale = 0.0;
         for (int i = 0; i < L; ++i) {
@@ -496,7 +505,7 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
       if (L % 2 == 0)
         for (int P : {1, 2, 4, 8})
           for (int first : {0, 1, 3})
-            for (int columns : {1, 7, 8, 9, 33}) {
+            for (int columns : {1, 7, 8, 9, 24, 33}) {
               // The doubling by phase: the input laid out P to a column, the
               // output 2 P to a column, FirSymmetric's bits; nothing written
               // past the columns.

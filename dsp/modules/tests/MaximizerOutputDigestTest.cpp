@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "MaximizerCeilingRig.h"
+
+using namespace CeilingRig;
+
+namespace {
+
+// The digests were recorded on a processor with AVX-512; a processor that
+// has AVX2 but not AVX-512 runs kernel variants no digest was recorded for.
+bool RunsARecordedVariant() {
+  __builtin_cpu_init();
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide || !avx2;
+}
+
+// The digest of the module's output with intersample prevention in one mode,
+// at 44.1, 48, 96 and 192 kHz, on a fifth of a second of full-band noise
+// driven 20 dB, the bright mix and noise near the Nyquist frequency.
+uint64_t ModeDigest(const ModeCase& mode) {
+  uint64_t digest = 1469598103934665603ull;
+  for (float fs : Rates())
+    for (const SignalCase& s : Signals()) {
+      if (s.signal != CeilingRig::Signal::kNoise && s.signal != CeilingRig::Signal::kBright && s.signal != CeilingRig::Signal::kNoiseNearNyquist)
+        continue;
+      const Rendered r = Render(mode, fs, s.thresholdDb, Make(s.signal, fs, size_t(fs / 5)));
+      digest = ModulesTest::BitsDigest(r.y, digest);
+    }
+  return digest;
+}
+
+}  // namespace
+
+// The maximizer's output to the bit in every mode of the look-ahead limiter
+// with intersample prevention on, as recorded in the sanitized debug build
+// that the test suite runs in.
+TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
+  if (!RunsARecordedVariant()) GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
+  const struct {
+    const char* mode;
+    std::vector<uint64_t> digests;
+  } rows[] = {
+      {"ZAV", {0x9c596a886d448184ull}},
+      {"ZAV II", {0xb23ac86978ea8b9bull}},
+      {"ZAV III", {0xac7568f162e11911ull}},
+      {"ZAV IV Classic", {0x0079af1571f0f2eaull}},
+      {"ZAV IV Modern", {0xffd619fb59191636ull}},
+      {"ZAV IV Transient", {0x0a90490c2eb393eaull}},
+  };
+  ASSERT_EQ(std::size(rows), Modes().size());
+  for (size_t k = 0; k < Modes().size(); ++k) {
+    ASSERT_STREQ(rows[k].mode, Modes()[k].name);
+    const uint64_t digest = ModeDigest(Modes()[k]);
+    std::ostringstream recorded;
+    for (uint64_t d : rows[k].digests) recorded << " 0x" << std::hex << d;
+    EXPECT_NE(std::find(rows[k].digests.begin(), rows[k].digests.end(), digest), rows[k].digests.end())
+        << rows[k].mode << ": digest 0x" << std::hex << digest << ", recorded" << recorded.str();
+  }
+}
