@@ -132,14 +132,17 @@ TEST(DynamicsOutputDigestTest, BandKeepsItsBits) {
        {0xae72c1c53544bceaull}},
       {"vintage",
        false,
-       {{D::kMode, float(D::kVintage), Setting::kEnum}, {D::kCompThreshold, -26.0f, Setting::kFloat, true}},
-       {0x1abf83445e53a674ull}},
+       {{D::kMode, float(D::kVintage), Setting::kEnum},
+        {D::kCompThreshold, -26.0f, Setting::kFloat, true},
+        {D::kCompRatio, 3.0f, Setting::kFloat, true}},
+       {0x4579a071ff900c2dull}},
       {"programme-dependent",
        false,
        {{D::kMode, float(D::kPDR), Setting::kEnum},
         {D::kCompThreshold, -26.0f, Setting::kFloat, true},
+        {D::kCompRatio, 3.0f, Setting::kFloat, true},
         {D::kLimThreshold, -10.0f, Setting::kFloat, true}},
-       {0xa5fc20d0fc45f0faull}},
+       {0xaa33325b027fca7cull}},
   };
   for (const Row& r : rows) {
     const uint64_t digest = OutputDigest(r);
