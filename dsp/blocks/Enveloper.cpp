@@ -99,22 +99,59 @@ TAVRO_SIMD_KERNEL void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsig
     x1[s] = pack(a.stage[s].x1, b.stage[s].x1);
     x2[s] = pack(a.stage[s].x2, b.stage[s].x2);
   }
-  float prevA = a.prev, prevB = b.prev;
-  for (unsigned i = 0; i < count; ++i) {
-    const float xa = inA[i], xb = inB[i];
-    Float4 v = {prevA, xa, prevB, xb};
-    for (int s = 3; s >= 0; --s) {
-      const Float4 y = c[s] * (v + y2[s]) - x2[s];
-      y2[s] = y1[s];
-      y1[s] = y;
-      x2[s] = x1[s];
-      x1[s] = v;
-      v = y;
-    }
-    prevA = xa;
-    prevB = xb;
+  // One stage's step on its input v.
+  const auto step = [&c, &y1, &y2, &x1, &x2](int s, const Float4& v) {
+    const Float4 y = c[s] * (v + y2[s]) - x2[s];
+    y2[s] = y1[s];
+    y1[s] = y;
+    x2[s] = x1[s];
+    x1[s] = v;
+    return y;
+  };
+  const auto emit = [outA, outB](unsigned i, const Float4& v) {
     outA[i] = std::sqrt(v[0] * v[0] + v[1] * v[1]);
     outB[i] = std::sqrt(v[2] * v[2] + v[3] * v[3]);
+  };
+  float prevA = a.prev, prevB = b.prev;
+  if (count < 3) {
+    for (unsigned i = 0; i < count; ++i) {
+      const float xa = inA[i], xb = inB[i];
+      Float4 v = {prevA, xa, prevB, xb};
+      for (int s = 3; s >= 0; --s) v = step(s, v);
+      prevA = xa;
+      prevB = xb;
+      emit(i, v);
+    }
+  } else {
+    // The stages skewed by a sample each: a step runs stage 3 on sample i,
+    // stage 2 on i - 1, stage 1 on i - 2 and stage 0 on i - 3, four
+    // recursions independent of each other; each stage still takes its
+    // samples in order, so every value is the one the sample-by-sample chain
+    // gives.
+    const auto input = [inA, inB, prevA, prevB](unsigned i) {
+      return i == 0 ? Float4{prevA, inA[0], prevB, inB[0]} : Float4{inA[i - 1], inA[i], inB[i - 1], inB[i]};
+    };
+    Float4 o3 = step(3, input(0));
+    Float4 o2 = step(2, o3);
+    o3 = step(3, input(1));
+    Float4 o1 = step(1, o2);
+    o2 = step(2, o3);
+    o3 = step(3, input(2));
+    for (unsigned i = 3; i < count; ++i) {
+      const Float4 n0 = step(0, o1), n1 = step(1, o2), n2 = step(2, o3), n3 = step(3, input(i));
+      emit(i - 3, n0);
+      o1 = n1;
+      o2 = n2;
+      o3 = n3;
+    }
+    emit(count - 3, step(0, o1));
+    o1 = step(1, o2);
+    o2 = step(2, o3);
+    emit(count - 2, step(0, o1));
+    o1 = step(1, o2);
+    emit(count - 1, step(0, o1));
+    prevA = inA[count - 1];
+    prevB = inB[count - 1];
   }
   const auto unpack = [](const Float4& f, Lanes& p, Lanes& q) {
     p.v[0] = f[0];

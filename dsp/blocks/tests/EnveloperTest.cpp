@@ -71,7 +71,8 @@ TEST(Enveloper, CopiesAndGroups) {
 }  // namespace
 
 // Channels two to a vector against each channel alone: the same bits for
-// 1, 2, 3 and 6 channels, in blocks of odd and even lengths.
+// 1, 2, 3 and 6 channels, in blocks of odd and even lengths from a single
+// sample up.
 TEST(Enveloper, ChannelsSideBySideGiveEachChannelsBits) {
   for (unsigned channels : {1u, 2u, 3u, 6u}) {
     std::vector<DSP::Enveloper> side(channels), alone(channels);
@@ -79,7 +80,7 @@ TEST(Enveloper, ChannelsSideBySideGiveEachChannelsBits) {
     for (unsigned c = 0; c < channels; ++c)
       for (size_t i = 0; i < 1200; ++i) x[c][i] = float(std::sin(0.013 * double(i) * (c + 1)) * (c % 2 ? 0.3 : 0.9));
     size_t at = 0;
-    for (unsigned n : {1u, 7u, 64u, 333u, 512u, 283u}) {
+    for (unsigned n : {1u, 2u, 3u, 4u, 7u, 64u, 333u, 512u, 274u}) {
       std::vector<DSP::Enveloper*> e;
       std::vector<const float*> in;
       std::vector<float*> out;

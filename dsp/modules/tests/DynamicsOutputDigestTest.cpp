@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "ModulesTestSupport.h"
+#include "dsp/modules/Dynamics.h"
+
+using DSP::Dynamics::Dynamics;
+using ModulesTest::Buffers;
+using ModulesTest::TestHost;
+
+namespace {
+
+// One parameter set before the first block: a global one, or with band set
+// the single-band record's parameter of that kind.
+struct Setting {
+  enum Kind { kFloat, kEnum, kBool };
+  unsigned param;
+  float value;
+  Kind kind;
+  bool band = false;
+};
+
+// Settings with the digests the output had, to the bit, when recorded in
+// each way the code is built and run (products rounded on their own in an
+// unoptimised build or fused into multiply-adds in an optimised one, the
+// vector kernels' baseline or AVX-512 variants).
+struct Row {
+  const char* name;
+  bool gate;
+  std::vector<Setting> settings;
+  std::vector<uint64_t> digests;
+};
+
+void Apply(Dynamics& d, const std::vector<Setting>& settings) {
+  for (const Setting& s : settings) {
+    const unsigned p = s.band ? d.BandParamIndex(0, s.param) : s.param;
+    switch (s.kind) {
+      case Setting::kFloat:
+        d.SetFloatParam(DSP::kUIThread, p, s.value);
+        break;
+      case Setting::kEnum:
+        d.SetEnumParam(DSP::kUIThread, p, unsigned(s.value));
+        break;
+      case Setting::kBool:
+        d.SetBoolParam(DSP::kUIThread, p, s.value != 0.0f);
+        break;
+    }
+  }
+}
+
+// The digest of the module's whole stereo output, made afresh at 44.1, 48,
+// 96 and 192 kHz, on a quarter second of each reference signal in turn in
+// blocks of changing length.
+uint64_t OutputDigest(const Row& row) {
+  uint64_t digest = 1469598103934665603ull;
+  const unsigned sizes[] = {512, 100, 1, 333, 480, 1024};
+  for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+    TestHost host(1024);
+    Dynamics::Config config;
+    config.hasGate = row.gate;
+    Dynamics d(&host, DSP::kChannelConfigStereo, rate, config);
+    host.Reserve(d.GetPoolMemorySize());
+    Apply(d, row.settings);
+    unsigned block = 0;
+    for (unsigned kind = 0; kind < 4; ++kind) {
+      Buffers b = ModulesTest::ReferenceSignal(kind, unsigned(rate / 4), rate);
+      const unsigned frames = unsigned(b.data[0].size());
+      for (unsigned at = 0; at < frames;) {
+        const unsigned n = std::min(sizes[block++ % 6], frames - at);
+        float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+        host.ProcessBlock(d, n, p);
+        at += n;
+      }
+      digest = ModulesTest::BitsDigest(b.data, digest);
+    }
+  }
+  return digest;
+}
+
+// The digests were recorded on a processor with AVX-512; one that has AVX2
+// but not AVX-512 runs kernel variants no digest was recorded for.
+bool RunsARecordedVariant() {
+  __builtin_cpu_init();
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide || !avx2;
+}
+
+}  // namespace
+
+// The band's output to the bit in each detection method and mode: the
+// compressor and limiter on their shared levels, the gate beside them, RMS
+// with auto gain and a partial mix, peak detection with look-ahead and a band
+// gain, the vintage mode with both windows and the programme-dependent one.
+TEST(DynamicsOutputDigestTest, BandKeepsItsBits) {
+  if (!RunsARecordedVariant()) GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
+  typedef Dynamics D;
+  const std::vector<Row> rows = {
+      {"defaults", false, {}, {0x76ebdcb5ac2e0502ull}},
+      {"envelope, compressor and limiter driven",
+       false,
+       {{D::kCompThreshold, -30.0f, Setting::kFloat, true},
+        {D::kCompRatio, 4.0f, Setting::kFloat, true},
+        {D::kLimThreshold, -8.0f, Setting::kFloat, true}},
+       {0x07b2fa9297422c69ull}},
+      {"envelope with the gate",
+       true,
+       {{D::kCompThreshold, -24.0f, Setting::kFloat, true},
+        {D::kGateThreshold, -30.0f, Setting::kFloat, true},
+        {D::kLimThreshold, -6.0f, Setting::kFloat, true}},
+       {0xfb2d27460a0c8485ull}},
+      {"RMS, auto gain, partial mix",
+       true,
+       {{D::kDetectionMethod, float(D::kRMS), Setting::kEnum},
+        {D::kAutoGain, 1.0f, Setting::kBool},
+        {D::kGlobalMix, 60.0f, Setting::kFloat},
+        {D::kCompThreshold, -28.0f, Setting::kFloat, true},
+        {D::kCompRatio, 3.0f, Setting::kFloat, true}},
+       {0x1f3a8c955ecaa5f2ull}},
+      {"peak, look-ahead, band gain",
+       false,
+       {{D::kDetectionMethod, float(D::kPeak), Setting::kEnum},
+        {D::kLookahead, 5.0f, Setting::kFloat},
+        {D::kGain, 3.0f, Setting::kFloat, true},
+        {D::kCompThreshold, -20.0f, Setting::kFloat, true},
+        {D::kLimThreshold, -4.0f, Setting::kFloat, true}},
+       {0xae72c1c53544bceaull}},
+      {"vintage",
+       false,
+       {{D::kMode, float(D::kVintage), Setting::kEnum},
+        {D::kCompThreshold, -26.0f, Setting::kFloat, true},
+        {D::kCompRatio, 3.0f, Setting::kFloat, true}},
+       {0x4579a071ff900c2dull}},
+      {"programme-dependent",
+       false,
+       {{D::kMode, float(D::kPDR), Setting::kEnum},
+        {D::kCompThreshold, -26.0f, Setting::kFloat, true},
+        {D::kCompRatio, 3.0f, Setting::kFloat, true},
+        {D::kLimThreshold, -10.0f, Setting::kFloat, true}},
+       {0xaa33325b027fca7cull}},
+  };
+  for (const Row& r : rows) {
+    const uint64_t digest = OutputDigest(r);
+    std::ostringstream recorded;
+    for (uint64_t d : r.digests) recorded << " 0x" << std::hex << d;
+    EXPECT_NE(std::find(r.digests.begin(), r.digests.end(), digest), r.digests.end())
+        << r.name << ": digest 0x" << std::hex << digest << ", recorded" << recorded.str();
+  }
+}
