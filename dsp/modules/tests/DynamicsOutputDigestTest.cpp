@@ -81,15 +81,6 @@ uint64_t OutputDigest(const Row& row) {
   return digest;
 }
 
-// The digests were recorded on a processor with AVX-512; one that has AVX2
-// but not AVX-512 runs kernel variants no digest was recorded for.
-bool RunsARecordedVariant() {
-  __builtin_cpu_init();
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return wide || !avx2;
-}
 
 }  // namespace
 
@@ -98,7 +89,8 @@ bool RunsARecordedVariant() {
 // with auto gain and a partial mix, peak detection with look-ahead and a band
 // gain, the vintage mode with both windows and the programme-dependent one.
 TEST(DynamicsOutputDigestTest, BandKeepsItsBits) {
-  if (!RunsARecordedVariant()) GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
+  if (!ModulesTest::RunsARecordedVariant())
+    GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
   typedef Dynamics D;
   const std::vector<Row> rows = {
       {"defaults", false, {}, {0x76ebdcb5ac2e0502ull}},

@@ -11,15 +11,6 @@ using namespace CeilingRig;
 
 namespace {
 
-// The digests were recorded on a processor with AVX-512; a processor that
-// has AVX2 but not AVX-512 runs kernel variants no digest was recorded for.
-bool RunsARecordedVariant() {
-  __builtin_cpu_init();
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return wide || !avx2;
-}
 
 // The digest of the module's output with intersample prevention in one mode,
 // at 44.1, 48, 96 and 192 kHz, on a fifth of a second of full-band noise
@@ -42,7 +33,8 @@ uint64_t ModeDigest(const ModeCase& mode) {
 // with intersample prevention on, as recorded in the sanitized debug build
 // that the test suite runs in.
 TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
-  if (!RunsARecordedVariant()) GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
+  if (!ModulesTest::RunsARecordedVariant())
+    GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
   const struct {
     const char* mode;
     std::vector<uint64_t> digests;

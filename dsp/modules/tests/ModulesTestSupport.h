@@ -62,6 +62,17 @@ inline uint64_t BitsDigest(const std::vector<std::vector<float>>& channels, uint
   return h;
 }
 
+// Output digests were recorded on a processor with AVX-512 and in a build
+// without the processor dispatch; one that has AVX2 but not AVX-512 runs
+// kernel variants no digest was recorded for.
+inline bool RunsARecordedVariant() {
+  __builtin_cpu_init();
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide || !avx2;
+}
+
 // Stereo test signals of `frames` at `rate`: 0 tones, 1 noise, 2 a hot
 // programme (tones and noise bursts up to about +3 dBFS), 3 silence.
 inline Buffers ReferenceSignal(unsigned kind, unsigned frames, double rate) {

@@ -79,20 +79,11 @@ uint64_t OutputDigest(const std::vector<Setting>& settings) {
   return digest;
 }
 
-// The digests were recorded on a processor with AVX-512 and in a build
-// without the processor dispatch; a processor that has AVX2 but not AVX-512
-// runs kernel variants no digest was recorded for.
-bool RunsARecordedVariant() {
-  __builtin_cpu_init();
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                    __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return wide || !avx2;
-}
 
 template <class Module>
 void ExpectRecordedDigests(const std::vector<Row>& rows) {
-  if (!RunsARecordedVariant()) GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
+  if (!ModulesTest::RunsARecordedVariant())
+    GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
   for (const Row& r : rows) {
     const uint64_t digest = OutputDigest<Module>(r.settings);
     std::ostringstream recorded;
