@@ -51,25 +51,8 @@ struct Spread {
     for (unsigned i = 0; i < limit && front->isRateChangeInFlight(); ++i) turn();
     return !front->isRateChangeInFlight();
   }
-  std::vector<std::string> insertNames() const {
-    std::vector<std::string> names;
-    for (Vodove::ElementPlugin* w : front->getInserts()) {
-      std::string name = "?";
-      for (const auto& e : dsp.set->GetElements())
-        if (e.second.get() == w->getElement()) name = e.first.StdString();
-      names.push_back(name);
-    }
-    return names;
-  }
-  bool busMatches() {
-    return front_test::pumpUntil(master, *front, [this] {
-      const auto& bus = front->getEngine()->GetInsertList(0);
-      if (bus.size() != front->getInserts().size()) return false;
-      for (size_t i = 0; i < bus.size(); ++i)
-        if (bus[i].plugin.load() != front->getInserts()[i]) return false;
-      return true;
-    });
-  }
+  std::vector<std::string> insertNames() const { return front_test::insertNames(*front, dsp); }
+  bool busMatches() { return front_test::busMatches(master, *front); }
   std::vector<String> order() const { return dsp.set->GetSerialChainController()->getOrderedElements(DSP::kUIThread); }
   std::map<String, DSP::Element*> elements() const {
     std::map<String, DSP::Element*> all;

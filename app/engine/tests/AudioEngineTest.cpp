@@ -29,27 +29,8 @@ struct Front {
   }
   ~Front() { front.reset(); }
 
-  // The names of the set's elements in insert order.
-  std::vector<std::string> insertNames() const {
-    std::vector<std::string> names;
-    for (Vodove::ElementPlugin* w : front->getInserts()) {
-      std::string name = "?";
-      for (const auto& e : dsp.set->GetElements())
-        if (e.second.get() == w->getElement()) name = e.first.StdString();
-      names.push_back(name);
-    }
-    return names;
-  }
-  // Until the engine's master bus holds exactly the front's inserts.
-  bool busMatches() {
-    return front_test::pumpUntil(master, *front, [this] {
-      const auto& bus = front->getEngine()->GetInsertList(0);
-      if (bus.size() != front->getInserts().size()) return false;
-      for (size_t i = 0; i < bus.size(); ++i)
-        if (bus[i].plugin.load() != front->getInserts()[i]) return false;
-      return true;
-    });
-  }
+  std::vector<std::string> insertNames() const { return front_test::insertNames(*front, dsp); }
+  bool busMatches() { return front_test::busMatches(master, *front); }
   // Until the engine took the posted stop sample and loop region.
   bool settled(unsigned long long stop, unsigned long long loopStart, unsigned long long loopEnd) {
     return front_test::pumpUntil(master, *front, [&] {

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
+#include "Vodove/Engine.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/ElementPlugin.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -142,6 +144,30 @@ inline bool pumpUntil(Tasks::TaskMaster& master, AudioEngine::AudioEngine& front
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return done();
+}
+
+// The names of the set's elements in the front's insert order ("?" for one
+// the set does not hold).
+inline std::vector<std::string> insertNames(AudioEngine::AudioEngine& front, const SmallSet& dsp) {
+  std::vector<std::string> names;
+  for (Vodove::ElementPlugin* w : front.getInserts()) {
+    std::string name = "?";
+    for (const auto& e : dsp.set->GetElements())
+      if (e.second.get() == w->getElement()) name = e.first.StdString();
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Pumps until the engine's master bus holds exactly the front's inserts.
+inline bool busMatches(Tasks::TaskMaster& master, AudioEngine::AudioEngine& front) {
+  return pumpUntil(master, front, [&front] {
+    const auto& bus = front.getEngine()->GetInsertList(0);
+    if (bus.size() != front.getInserts().size()) return false;
+    for (size_t i = 0; i < bus.size(); ++i)
+      if (bus[i].plugin.load() != front.getInserts()[i]) return false;
+    return true;
+  });
 }
 
 // Every front destroyed in the program let go of its clips in time: the

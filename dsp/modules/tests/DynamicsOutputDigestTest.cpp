@@ -9,7 +9,6 @@
 #include "dsp/modules/Dynamics.h"
 
 using DSP::Dynamics::Dynamics;
-using ModulesTest::Buffers;
 using ModulesTest::TestHost;
 
 namespace {
@@ -57,7 +56,6 @@ void Apply(Dynamics& d, const std::vector<Setting>& settings) {
 // blocks of changing length.
 uint64_t OutputDigest(const Row& row) {
   uint64_t digest = 1469598103934665603ull;
-  const unsigned sizes[] = {512, 100, 1, 333, 480, 1024};
   for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
     TestHost host(1024);
     Dynamics::Config config;
@@ -65,18 +63,7 @@ uint64_t OutputDigest(const Row& row) {
     Dynamics d(&host, DSP::kChannelConfigStereo, rate, config);
     host.Reserve(d.GetPoolMemorySize());
     Apply(d, row.settings);
-    unsigned block = 0;
-    for (unsigned kind = 0; kind < 4; ++kind) {
-      Buffers b = ModulesTest::ReferenceSignal(kind, unsigned(rate / 4), rate);
-      const unsigned frames = unsigned(b.data[0].size());
-      for (unsigned at = 0; at < frames;) {
-        const unsigned n = std::min(sizes[block++ % 6], frames - at);
-        float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
-        host.ProcessBlock(d, n, p);
-        at += n;
-      }
-      digest = ModulesTest::BitsDigest(b.data, digest);
-    }
+    digest = ModulesTest::ReferenceSignalsDigest(host, d, rate, digest);
   }
   return digest;
 }

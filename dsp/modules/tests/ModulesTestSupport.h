@@ -125,4 +125,25 @@ double ExpectNearRecorded(const Buffers& b, const float* values, unsigned count,
   return worst;
 }
 
+// Runs a quarter second of each reference signal in turn (tones, noise,
+// the hot programme, silence) through the element at `rate`, stereo, in
+// blocks of changing length (512, 100, 1, 333, 480, 1024), and folds the
+// output into `digest`.
+inline uint64_t ReferenceSignalsDigest(TestHost& host, DSP::Element& element, float rate, uint64_t digest) {
+  const unsigned sizes[] = {512, 100, 1, 333, 480, 1024};
+  unsigned block = 0;
+  for (unsigned kind = 0; kind < 4; ++kind) {
+    Buffers b = ReferenceSignal(kind, unsigned(rate / 4), rate);
+    const unsigned frames = unsigned(b.data[0].size());
+    for (unsigned at = 0; at < frames;) {
+      const unsigned n = std::min(sizes[block++ % 6], frames - at);
+      float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+      host.ProcessBlock(element, n, p);
+      at += n;
+    }
+    digest = BitsDigest(b.data, digest);
+  }
+  return digest;
+}
+
 }  // namespace ModulesTest

@@ -11,7 +11,6 @@
 #include "dsp/modules/TavroVintageEQ.h"
 
 using namespace DSP;
-using ModulesTest::Buffers;
 using ModulesTest::TestHost;
 
 namespace {
@@ -58,23 +57,11 @@ void Apply(Module& module, const std::vector<Setting>& settings) {
 template <class Module>
 uint64_t OutputDigest(const std::vector<Setting>& settings) {
   uint64_t digest = 1469598103934665603ull;
-  const unsigned sizes[] = {512, 100, 1, 333, 480, 1024};
   for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
     TestHost host(1024);
     Module module(&host, String("Module"), rate, kChannelConfigStereo);
     Apply(module, settings);
-    unsigned block = 0;
-    for (unsigned kind = 0; kind < 4; ++kind) {
-      Buffers b = ModulesTest::ReferenceSignal(kind, unsigned(rate / 4), rate);
-      const unsigned frames = unsigned(b.data[0].size());
-      for (unsigned at = 0; at < frames;) {
-        const unsigned n = std::min(sizes[block++ % 6], frames - at);
-        float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
-        host.ProcessBlock(module, n, p);
-        at += n;
-      }
-      digest = ModulesTest::BitsDigest(b.data, digest);
-    }
+    digest = ModulesTest::ReferenceSignalsDigest(host, module, rate, digest);
   }
   return digest;
 }
