@@ -280,10 +280,10 @@ TEST_F(MainWindowEvents, TheMainLoopTurnsBetweenTheEnginesRebuildAndEachPartOfTh
   EXPECT_GE(turn, 16) << "turns from the change until the panel stands";
   const auto distinct = [](std::vector<int> turns) {
     turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
-    return turns.size();
+    return static_cast<int>(turns.size());
   };
-  EXPECT_GE(distinct(tickTurns), static_cast<size_t>(turn - 2)) << "turns in which the timer ran while torn down";
-  EXPECT_GE(distinct(inputTurns), static_cast<size_t>(turn / 2 - 2)) << "inputs delivered while torn down";
+  EXPECT_GE(distinct(tickTurns), turn - 2) << "turns in which the timer ran while torn down";
+  EXPECT_GE(distinct(inputTurns), turn / 2 - 2) << "inputs delivered while torn down";
 }
 
 // The suite panel's options button opens the options dialog in its host
