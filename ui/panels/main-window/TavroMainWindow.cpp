@@ -41,6 +41,7 @@
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/core/LayoutFile.h"
@@ -586,6 +587,13 @@ void TavroMainWindow::retire() {
 bool TavroMainWindow::deleteNextPage() {
   for (Window*& slot : pagesByIndex) {
     if (!slot) continue;
+    // The dynamics page's meter view is a large part of it: a step of its
+    // own, taken first, as the page's destructor takes it first.
+    if (auto* dynamics = dynamic_cast<Panel::Dynamics*>(slot); dynamics && dynamics->multiMeterView) {
+      delete dynamics->multiMeterView;
+      dynamics->multiMeterView = nullptr;
+      return true;
+    }
     Window* page = slot;
     slot = nullptr;
     if (page == ditherPanel) ditherPanel = nullptr;
