@@ -78,6 +78,9 @@ struct Round {
   double longestTurnMs = 0;
   double rebuildTurnMs = 0;
   double panelTurnMs = 0;
+  // The longest turn but the engine's rebuild: the panel's teardown and
+  // build and whatever else the change leaves to later turns.
+  double longestOtherTurnMs = 0;
   double longestTimerGapMs = 0;
   double longestInputGapMs = 0;
   int timerFirings = 0;
@@ -179,7 +182,10 @@ public:
       const Clock::time_point t1 = Clock::now();
       const double turnMs = ms(t1 - t0);
       round.longestTurnMs = std::max(round.longestTurnMs, turnMs);
-      if (!wasChanged && changed_) {
+      const bool rebuildTurn = !wasChanged && changed_;
+      if (!rebuildTurn)
+        round.longestOtherTurnMs = std::max(round.longestOtherTurnMs, turnMs);
+      if (rebuildTurn) {
         round.rebuildTurnMs = turnMs;
         stages_.push_back({"(rest of the turn)", ms(t1 - last_)});
         panelDown = main->isTavroMainWindowTornDown();
@@ -259,12 +265,12 @@ int main() {
         return 1;
       }
       std::printf("app_rate_change: %6.0f Hz: longest turn %7.1f ms, rebuild "
-                  "turn %7.1f ms, panel turn %7.1f ms, "
-                  "timer gap %7.1f ms (%d firings), input gap %7.1f ms (%d "
-                  "deliveries)\n",
+                  "turn %7.1f ms, panel turn %7.1f ms, longest other turn "
+                  "%7.1f ms, timer gap %7.1f ms (%d firings), input gap "
+                  "%7.1f ms (%d deliveries)\n",
                   double(rate), r.longestTurnMs, r.rebuildTurnMs, r.panelTurnMs,
-                  r.longestTimerGapMs, r.timerFirings, r.longestInputGapMs,
-                  r.inputDeliveries);
+                  r.longestOtherTurnMs, r.longestTimerGapMs, r.timerFirings,
+                  r.longestInputGapMs, r.inputDeliveries);
       std::string line = "  rebuild stages (ms):";
       for (const Stage &s : r.stages)
         line += format(" %s %.1f;", s.name.c_str(), s.ms);

@@ -302,6 +302,13 @@ MainWindow::~MainWindow() {
   // engine go before them; the frames outlive this window.
   delete m_pWaveformView;
   m_pWaveformView = nullptr;
+  for (TavroMainWindow* retired : m_retiredPanels) delete retired;
+  m_retiredPanels.clear();
+  delete m_pRetiredPanels;
+  m_pRetiredPanels = nullptr;
+  m_keptForRetiredPanels.clear();
+  delete m_pPanelInBuild;
+  m_pPanelInBuild = nullptr;
   delete m_pTavroMainWindow;
   m_pTavroMainWindow = nullptr;
   delete m_pTransportView;
@@ -321,16 +328,34 @@ MainWindow::~MainWindow() {
 // ---- Suite panel ------------------------------------------------------------------
 
 void MainWindow::createTavroMainWindow(bool rebuild) {
-  Frame* frame = getFrame();
-  auto* dspSet = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet);
-  TavroMainWindow* previous = m_pTavroMainWindow;
-  m_pTavroMainWindow = new TavroMainWindow(frame, this, String("Tavro Main Window"), dspSet, m_pInstantiator,
-                                           m_pHistoryWindow, m_pPreferences, m_pPulseOverlayTimer.get(),
-                                           &m_pProject->getUIState());
-  delete previous;
-  TavroMainWindow* panel = m_pTavroMainWindow;
+  TavroMainWindow* panel = newSuitePanel(false);
+  installSuitePanel(panel);
   // Its own layout, the module pages' layouts and the page shown first.
   panel->applyModuleLayouts();
+  connectSuitePanel();
+  if (!rebuild) {
+    connectOptionsButton();
+    return;
+  }
+  renewOptionsDialog();
+  loadLayout();
+  connectRebuiltSuitePanel();
+}
+
+TavroMainWindow* MainWindow::newSuitePanel(bool staged) {
+  return new TavroMainWindow(getFrame(), this, String("Tavro Main Window"), dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet),
+                             m_pInstantiator, m_pHistoryWindow, m_pPreferences, m_pPulseOverlayTimer.get(),
+                             &m_pProject->getUIState(), staged);
+}
+
+void MainWindow::installSuitePanel(TavroMainWindow* panel) {
+  TavroMainWindow* previous = m_pTavroMainWindow;
+  m_pTavroMainWindow = panel;
+  delete previous;
+}
+
+void MainWindow::connectSuitePanel() {
+  TavroMainWindow* panel = m_pTavroMainWindow;
 
   m_pEngine->currentTrackChanged.connect(panel, [panel]() { panel->onCurrentClipChanged(); });
   m_pEngine->sampleRateChanged.connect(panel, [this, panel](float rate) {
@@ -359,18 +384,18 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
   m_pHistoryWindow->shown.connect(panel, [panel]() { panel->setHistoryButtonPressed(true); });
   m_pHistoryWindow->closed.connect(panel, [panel]() { panel->setHistoryButtonPressed(false); });
   m_pHistoryHostWindow->closing.connect(panel, [panel](Native::HostWindow*) { panel->setHistoryButtonPressed(false); });
+}
 
-  if (!rebuild) {
-    connectOptionsButton();
-    return;
-  }
+void MainWindow::renewOptionsDialog() {
   if (m_pPresetReadout) m_pPresetReadout->raise(nullptr);
   createOptionsDialog(m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr, false);
   connectOptionsButton();
-  loadLayout();
+}
+
+void MainWindow::connectRebuiltSuitePanel() {
   connectHistorySignals();
   refreshPalettes();
-  panel->visiblePanelChanged.connect(this, [this]() { updateTabOrder(); });
+  m_pTavroMainWindow->visiblePanelChanged.connect(this, [this]() { updateTabOrder(); });
 }
 
 void MainWindow::connectPresetButtons() {
@@ -491,7 +516,7 @@ void MainWindow::onIdleTimer() {
       m_pWaveformView->getSelectionOverlay()->setPlayheadPosition(position.get());
     m_pTransportController->notifyPositionUpdated();
   }
-  if (m_pTavroMainWindow) m_pTavroMainWindow->updateMeters();
+  if (m_pTavroMainWindow && !m_tornDown) m_pTavroMainWindow->updateMeters();
 }
 
 void MainWindow::loadLayout() {
@@ -533,40 +558,125 @@ void MainWindow::onRebuildBegins() {
     m_pOptionsDialog->dismiss(false);
     m_optionsWereVisible = true;
   }
-  delete m_pTavroMainWindow;
+  // What the user was at, for the panel that takes this one's place; a
+  // panel not yet standing keeps what its predecessor left.
+  if (m_pTavroMainWindow && !m_tornDown) rememberFocusInSuitePanel();
+  // The panel in place, and one still being built for an earlier rate, go
+  // out of use at once and are deleted a part a turn; the build starts
+  // again once the new set stands.
+  m_rebuildStep = 0;
+  m_finalStep = 0;
+  m_setReady = false;
+  retireSuitePanel(m_pPanelInBuild);
+  m_pPanelInBuild = nullptr;
+  retireSuitePanel(m_pTavroMainWindow);
   m_pTavroMainWindow = nullptr;
   for (const char* name : {"meter", "controller", "ShowModulePresetBrowser"})
     if (!getCanvas()->valueForKey(String(name)).empty()) getCanvas()->unregisterKeyValueObject(String(name));
   m_tornDown = true;
+  postSuitePanelStep();
+}
+
+void MainWindow::retireSuitePanel(TavroMainWindow* panel) {
+  if (!panel) return;
+  // The elements, maps and links its controls point at stay until it is gone.
+  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet))
+    for (boost::any& object : set->CollectRetainedObjects()) m_keptForRetiredPanels.push_back(std::move(object));
+  panel->retire();
+  // Out of the way of its successor's name.
+  if (!m_pRetiredPanels) {
+    m_pRetiredPanels = new Window(getFrame(), this, String("Retired Suite Panels"));
+    m_pRetiredPanels->hide();
+  }
+  panel->setParent(m_pRetiredPanels);
+  m_retiredPanels.push_back(panel);
+}
+
+bool MainWindow::deleteRetiredPanelPart() {
+  if (m_retiredPanels.empty()) return false;
+  TavroMainWindow* panel = m_retiredPanels.front();
+  if (!panel->deleteNextPage()) {
+    m_retiredPanels.erase(m_retiredPanels.begin());
+    delete panel;
+  }
+  if (m_retiredPanels.empty()) m_keptForRetiredPanels.clear();
+  return true;
 }
 
 void MainWindow::onSampleRateChanged(float rate) {
-  if (m_tornDown) {
+  if (m_tornDown && !m_setReady) {
     if (m_pDSP) m_pDSPSet = dynamic_cast<Controller::KeyValueCoding*>(m_pDSP->getDSPSet().get());
     registerKeyValueObjects(getCanvas(), m_pDSPSet, m_pEngine);
     registerModulePresetBrowserKey(getCanvas(), &m_modulePresetVisibility);
-    // The panel is built on a later turn of the main loop: between the
-    // engine's rebuild and the panel's the window paints and takes input.
-    if (!m_panelRebuildPosted) {
-      m_panelRebuildPosted = true;
-      Native::getPlatformSupport().getMainLoop().postFor(this, [this]() {
-        m_panelRebuildPosted = false;
-        rebuildSuitePanel();
-      });
-    }
+    m_setReady = true;
+    // The panel is built a part a turn of the main loop: between the parts
+    // the window paints, takes input and runs its timers.
+    postSuitePanelStep();
   }
   if (m_pDSP) m_pDSP->onSampleRateChanged(rate);
 }
 
-void MainWindow::rebuildSuitePanel() {
-  if (!m_tornDown) return;
-  createTavroMainWindow(true);
+void MainWindow::postSuitePanelStep() {
+  if (m_panelRebuildPosted) return;
+  m_panelRebuildPosted = true;
+  Native::getPlatformSupport().getMainLoop().postFor(this, [this]() {
+    m_panelRebuildPosted = false;
+    if (rebuildSuitePanelStep()) postSuitePanelStep();
+  });
+}
+
+bool MainWindow::rebuildSuitePanelStep() {
+  if (deleteRetiredPanelPart()) return true;
+  if (!m_tornDown || !m_setReady) return false;
+  const unsigned step = m_rebuildStep++;
+  if (step == 0) {
+    m_pPanelInBuild = newSuitePanel(true);
+    return true;
+  }
+  if (m_pPanelInBuild) {
+    if (m_pPanelInBuild->buildStep()) return true;
+    // The panel stands: it takes the place of the one torn down.
+    TavroMainWindow* panel = m_pPanelInBuild;
+    m_pPanelInBuild = nullptr;
+    installSuitePanel(panel);
+    connectSuitePanel();
+    renewOptionsDialog();
+    m_finalStep = m_rebuildStep;
+    return true;
+  }
+  if (step == m_finalStep) {
+    loadLayout();
+    return true;
+  }
+  connectRebuiltSuitePanel();
   rebindPresetGroups();
   m_tornDown = false;
+  m_setReady = false;
+  m_rebuildStep = 0;
+  updateTabOrder();
+  restoreFocusInSuitePanel();
   if (m_optionsWereVisible) {
     m_optionsWereVisible = false;
     if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
   }
+  return false;
+}
+
+void MainWindow::rememberFocusInSuitePanel() {
+  m_focusPathInSuitePanel.clear();
+  Window* focus = getFrame()->getFocusWindow();
+  if (!focus || !m_pTavroMainWindow->isAncestorOf(focus, false)) return;
+  for (Window* w = focus; w && w != m_pTavroMainWindow; w = w->getParent())
+    m_focusPathInSuitePanel.insert(m_focusPathInSuitePanel.begin(), w->getName());
+}
+
+void MainWindow::restoreFocusInSuitePanel() {
+  std::vector<String> path;
+  path.swap(m_focusPathInSuitePanel);
+  if (path.empty() || getFrame()->getFocusWindow()) return;
+  Window* w = m_pTavroMainWindow;
+  for (const String& name : path) w = w ? w->findChild(name) : nullptr;
+  if (w && w->isShowing()) getFrame()->setFocus(w);
 }
 
 // ---- Project, engine, transport and history events ---------------------------------------

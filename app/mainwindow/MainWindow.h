@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include <boost/any.hpp>
+
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/CheckedValue.h"
@@ -259,8 +261,26 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void onCurrentTrackRefresh();
   void onRebuildBegins();
   void onSampleRateChanged(float rate);
-  // The posted second half of a rebuild for a new rate: the suite panel.
-  void rebuildSuitePanel();
+  // The suite panel's rebuild for a new rate, one part a turn of the main
+  // loop: the staged panel's steps, then its wiring, the frame's layout and
+  // the rest. rebuildSuitePanelStep answers whether a part remains.
+  void postSuitePanelStep();
+  bool rebuildSuitePanelStep();
+  TavroMainWindow* newSuitePanel(bool staged);
+  // The panel becomes the suite panel; the one it replaces is deleted.
+  void installSuitePanel(TavroMainWindow* panel);
+  // The suite panel's signals to this window, the history and the presets.
+  void connectSuitePanel();
+  void renewOptionsDialog();
+  void connectRebuiltSuitePanel();
+  // A panel replaced for a new rate: out of use at once, deleted a part a
+  // step of the rebuild (deleteRetiredPanelPart answers whether it did one).
+  void retireSuitePanel(TavroMainWindow* panel);
+  bool deleteRetiredPanelPart();
+  // The focused control of the suite panel, by its names below the panel,
+  // and the same control of the rebuilt panel focused again.
+  void rememberFocusInSuitePanel();
+  void restoreFocusInSuitePanel();
   void setDirtyFlagCommandEnabled(bool enabled);
   void loadLayout();
   // Gives the host window's content the size the layout gave this window,
@@ -333,11 +353,23 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   Dialog::AppOption* m_pOptionsDialog = nullptr;
   Owned<Command::TavroAppKeyboardHandler> m_pKeyboardHandler{nullptr, nullptr};
   TavroMainWindow* m_pTavroMainWindow = nullptr;
+  // The suite panel being built for a new rate, not yet in place.
+  TavroMainWindow* m_pPanelInBuild = nullptr;
+  // Replaced panels waiting to be deleted, under a hidden window of their
+  // own, and what their controls point at.
+  std::vector<TavroMainWindow*> m_retiredPanels;
+  Window* m_pRetiredPanels = nullptr;
+  std::vector<boost::any> m_keptForRetiredPanels;
   std::vector<ScopedConnection> m_openRequestConnections;
   TavroPluginInstantiator* m_pInstantiator;
   Util::ConfigFile* m_pPreferences;
   bool m_tornDown = false;
   bool m_panelRebuildPosted = false;
+  // Set once the engine has rebuilt the set that the panel is built over.
+  bool m_setReady = false;
+  unsigned m_rebuildStep = 0;
+  unsigned m_finalStep = 0;
+  std::vector<String> m_focusPathInSuitePanel;
   bool m_optionsWereVisible = false;
   Owned<ConsoleCommand::Manager> m_pConsoleManager{nullptr, nullptr};
 };

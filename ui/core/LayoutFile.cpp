@@ -467,6 +467,21 @@ void LayoutFile::readKeptChildren(Frame* frame, Window* window, LayoutDeferredCh
   for (const LayoutDeferredChildren::Kept& k : kept) readChild(k.folder, frame, window, k.element.get());
 }
 
+void LayoutFile::readKeptChild(Frame* frame, Window* window, LayoutDeferredChildren& deferred, const String& name) {
+  std::vector<LayoutDeferredChildren::Kept> named;
+  std::vector<LayoutDeferredChildren::Kept>& kept = deferred.kept_;
+  for (auto it = kept.begin(); it != kept.end();) {
+    if (it->name == name) {
+      named.push_back(std::move(*it));
+      it = kept.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!frame || !window) return;
+  for (const LayoutDeferredChildren::Kept& k : named) readChild(k.folder, frame, window, k.element.get());
+}
+
 void LayoutFile::readChild(const Util::FolderPath& folder, Frame* frame, Window* parent, const TiXmlElement* element) {
   const String name = elementName(element);
   if (name.IsEmpty()) return;

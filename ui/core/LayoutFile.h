@@ -75,6 +75,9 @@ class LayoutFile {
   // Reads the elements the window kept while its children were not made;
   // from then on a missing child is reported as for any other window.
   static void readKeptChildren(Frame* frame, Window* window, LayoutDeferredChildren& deferred);
+  // Reads only the kept elements naming that child, in the order they came,
+  // for a window that makes its children one at a time; the others stay kept.
+  static void readKeptChild(Frame* frame, Window* window, LayoutDeferredChildren& deferred, const String& name);
 
   // Layout references nested deeper than this are not followed. A layout
   // that includes itself, directly or through others, is refused before

@@ -1,6 +1,9 @@
 // The main window over the real project, engine front (null device) and DSP
 // holder: what it builds, and how it keeps the project, the engine and the
 // suite panel in step.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -32,6 +35,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
@@ -56,6 +60,15 @@ class MainWindowEvents : public main_window_test::HostFixture {
   }
 
   void build() { buildWindow(&preferences); }
+  // Turns the loop until the suite panel stands again after a new rate: how
+  // many turns that took, or -1 when it still does not stand after the limit.
+  int turnsUntilThePanelStands(int limit = 400) {
+    for (int turns = 1; turns <= limit; ++turns) {
+      UI::Native::processPendingEvents();
+      if (!window->isTavroMainWindowTornDown() && window->getTavroMainWindow()) return turns;
+    }
+    return -1;
+  }
   Controller::FloatParam* dirtyFlag() {
     DSP::AutoDSPSet* set = dsp->getDSPSet().get();
     DSP::Element* global = set ? set->GetElementPointer(String("Global")) : nullptr;
@@ -200,8 +213,8 @@ TEST_F(MainWindowEvents, SelectionsSetTheEnginesPlayRange) {
   }
 }
 
-// A new sample rate rebuilds the suite panel on the main loop's next turn (its
-// key-value objects are registered again); the same rate keeps the panel.
+// A new sample rate rebuilds the suite panel on the main loop's later turns
+// (its key-value objects are registered again); the same rate keeps the panel.
 TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
   build();
   UI::TavroMainWindow* first = window->getTavroMainWindow();
@@ -214,7 +227,7 @@ TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
 
   engine->setSampleRate(checked_value<float>(48000.0f));
   ASSERT_EQ(tornDown.size(), 1u);
-  UI::Native::processPendingEvents();
+  EXPECT_GT(turnsUntilThePanelStands(), 0);
   EXPECT_FALSE(window->isTavroMainWindowTornDown());
   ASSERT_NE(window->getTavroMainWindow(), nullptr);
   EXPECT_FALSE(canvas->valueForKey(String("meter")).empty());
@@ -222,27 +235,55 @@ TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
 }
 
 // A rate change made from the main loop (as a file's import makes it) leaves
-// the suite panel to a later turn: the rest of that turn runs the window's
-// timers while the panel is torn down, and the next turn builds the panel.
-TEST_F(MainWindowEvents, TheMainLoopTurnsBetweenTheEnginesRebuildAndThePanels) {
+// the suite panel to later turns, one part a turn: the rest of that turn and
+// each turn of the build run the window's timers and deliver its input while
+// the panel is torn down; the last turn puts the panel in place.
+TEST_F(MainWindowEvents, TheMainLoopTurnsBetweenTheEnginesRebuildAndEachPartOfThePanel) {
   build();
-  std::vector<bool> tornDownAtTick;
-  UI::SimpleTimer timer([&]() { tornDownAtTick.push_back(window->isTavroMainWindowTornDown()); }, 1);
+  int turn = 0;
+  std::vector<int> tickTurns, inputTurns;
+  UI::SimpleTimer timer([&]() {
+    if (window->isTavroMainWindowTornDown()) tickTurns.push_back(turn);
+  }, 1);
+  // A pointer move and, behind it, the mark that it came; the next pair
+  // once the mark has come.
+  UI::Native::HeadlessPlatformSupport& headless = platform();
+  bool inputQueued = false;
+  const auto queueInput = [&]() {
+    if (inputQueued) return;
+    inputQueued = true;
+    headless.queueMouse(UI::Native::ScriptedEvent::Move, host.get(), UI::Point(100 + turn % 50, 400));
+    headless.queueRun([&]() {
+      inputQueued = false;
+      if (window->isTavroMainWindowTornDown()) inputTurns.push_back(turn);
+    });
+  };
   UI::Native::processPendingEvents();
-  tornDownAtTick.clear();
 
   UI::Native::getPlatformSupport().getMainLoop().post([&]() { engine->setSampleRate(checked_value<float>(48000.0f)); });
+  ++turn;
   UI::Native::processPendingEvents();
   EXPECT_TRUE(window->isTavroMainWindowTornDown());
   EXPECT_EQ(window->getTavroMainWindow(), nullptr);
-  EXPECT_EQ(tornDownAtTick, std::vector<bool>{true});
-
-  tornDownAtTick.clear();
-  UI::Native::processPendingEvents();
-  EXPECT_FALSE(window->isTavroMainWindowTornDown());
+  while (window->isTavroMainWindowTornDown() && turn < 400) {
+    queueInput();
+    ++turn;
+    UI::Native::processPendingEvents();
+    ::usleep(1500);  // the timer's interval passes in every turn
+  }
+  headless.clearScript();
+  ASSERT_FALSE(window->isTavroMainWindowTornDown());
   ASSERT_NE(window->getTavroMainWindow(), nullptr);
   EXPECT_FALSE(canvas->valueForKey(String("meter")).empty());
-  EXPECT_EQ(tornDownAtTick, std::vector<bool>{false});
+  // Parts enough that none holds the loop for long, each with the loop's
+  // timers and input served between it and the next.
+  EXPECT_GE(turn, 16) << "turns from the change until the panel stands";
+  const auto distinct = [](std::vector<int> turns) {
+    turns.erase(std::unique(turns.begin(), turns.end()), turns.end());
+    return static_cast<int>(turns.size());
+  };
+  EXPECT_GE(distinct(tickTurns), turn - 2) << "turns in which the timer ran while torn down";
+  EXPECT_GE(distinct(inputTurns), turn / 2 - 2) << "inputs delivered while torn down";
 }
 
 // The suite panel's options button opens the options dialog in its host
@@ -262,8 +303,7 @@ TEST_F(MainWindowEvents, SampleRateRebuildReopensOnlyAnOpenOptionsDialog) {
     if (c.open) window->getTavroMainWindow()->launchOptionsDialog(0);
     ASSERT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
     engine->setSampleRate(checked_value<float>(c.rate));
-    UI::Native::processPendingEvents();
-    ASSERT_FALSE(window->isTavroMainWindowTornDown());
+    ASSERT_GT(turnsUntilThePanelStands(), 0);
     EXPECT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
   }
 }
@@ -494,7 +534,7 @@ TEST_F(MainWindowEvents, AChangeOfMonoMovesTheDirtyFlagOnce) {
   for (float rate : {44100.0f, 48000.0f}) {
     SCOPED_TRACE(rate);
     engine->setSampleRate(checked_value<float>(rate));
-    UI::Native::processPendingEvents();  // the suite panel, rebuilt on the next turn
+    ASSERT_GT(turnsUntilThePanelStands(), 0);  // the suite panel, rebuilt on later turns
     ASSERT_NE(dirtyFlag(), nullptr);
     DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
     ASSERT_NE(ops, nullptr);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/mainwindow/tests/FramePaint.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "TsAudio/Audio/Decode/Vodove/File.h"
 #include "Vodove/Clip.h"
@@ -155,26 +156,7 @@ class MainWindowLayout : public main_window_test::HostFixture {
   }
 
   // The frame drawn as the host window draws it.
-  golden::Pixels paint() {
-    UI::Frame* frame = window->getFrame();
-    frame->setDrawEnabled(true);
-    const int width = window->getWidth(), height = window->getHeight();
-    UI::MemoryDrawContext dc("Main Window");
-    dc.setSize(UI::Size(width, height), 1.0f);
-    const UI::Rect all(0, width - 1, 0, height - 1);
-    dc.setOrigin(UI::Point(0, 0));
-    dc.setClip(all);
-    dc.fillRect(all, 1, 0xFF000000u, 255);
-    for (UI::Window* w : frame->getTopLevelWindows()) {
-      if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
-      w->drawChild(dc, w);
-      dc.setClip(all);
-      dc.setOrigin(UI::Point(0, 0));
-    }
-    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
-    return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
-                              static_cast<int>(buffer->getStride()));
-  }
+  golden::Pixels paint() { return main_window_test::paintFrame(*window); }
 
   static ::testing::AssertionResult matchesGolden(const golden::Pixels& pixels, const char* name) {
     return golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png",

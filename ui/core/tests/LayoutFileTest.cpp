@@ -521,6 +521,38 @@ TEST_F(LayoutFileTest, AWindowThatMakesItsChildrenLaterGetsTheLayoutThen) {
   EXPECT_EQ(later->keptElementCount(), 0u);
 }
 
+// A window that makes its children one at a time reads each child's kept
+// elements as that child comes, in their order; the others stay kept until
+// their child comes, and none is reported missing meanwhile.
+TEST_F(LayoutFileTest, AChildMadeAloneGetsOnlyItsOwnKeptElements) {
+  Later* later = new Later(&frame, root.get(), "Later");
+  ASSERT_TRUE(loadFile(writeDisk("one.layout", R"(><Child Name="Later" X="0" Y="0" Width="50" Height="50">
+    <Child Name="P" X="1" Y="2" Width="3" Height="4"/>
+    <Child Name="Q" X="9" Y="9" Width="9" Height="9"/>
+    <Child Name="P" X="8" Y="2" Width="3" Height="4" Metric0="6"><Property Name="Zeta" Type="Int" Value="5"/></Child>
+  </Child>)")));
+  ASSERT_EQ(later->keptElementCount(), 3u);
+
+  log.clear();
+  UI::Window* p = new Probe(&frame, later, "P");
+  LayoutFile::readKeptChild(&frame, later, *later, String("P"));
+  EXPECT_EQ(p->getRect(), Rect(8, 10, 2, 5)) << "the later element moves it on";
+  EXPECT_EQ(p->getMetrics(), std::vector<int>{6});
+  EXPECT_EQ(p->getProperty<int>("Zeta"), checked_value<int>(5));
+  EXPECT_EQ(log, (std::vector<std::string>{"loaded P", "P.metric0=6", "P.Zeta zeta=5 alpha=0", "loaded P"}));
+  EXPECT_EQ(later->keptElementCount(), 1u) << "Q's element waits for Q";
+  // A name with nothing kept reads nothing.
+  log.clear();
+  LayoutFile::readKeptChild(&frame, later, *later, String("P"));
+  EXPECT_TRUE(log.empty());
+
+  UI::Window* q = new Probe(&frame, later, "Q");
+  LayoutFile::readKeptChild(&frame, later, *later, String("Q"));
+  EXPECT_EQ(q->getRect(), Rect(9, 17, 9, 17));
+  EXPECT_EQ(later->keptElementCount(), 0u);
+  EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
+}
+
 // A layout written from such a window, or from above it, holds its children.
 TEST_F(LayoutFileTest, SavingMakesTheChildrenOfAWindowThatMakesThemLater) {
   Later* later = new Later(&frame, root.get(), "Later");

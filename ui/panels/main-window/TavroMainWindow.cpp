@@ -41,8 +41,10 @@
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/core/LayoutFile.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
@@ -108,6 +110,9 @@ unsigned int optionsTabOf(unsigned int panel) {
   }
 }
 
+// The pages' order in the stack.
+const unsigned int kStackOrder[] = {2, 5, 6, 1, 0, 12, 3, 4, 9, 7, 8, 10, 11, 14, 13};
+
 // The member of that name inside the set's element of that name.
 DSP::Element* memberOf(DSP::AutoDSPSet* set, const char* name) {
   if (!set) return nullptr;
@@ -120,11 +125,25 @@ DSP::Element* memberOf(DSP::AutoDSPSet* set, const char* name) {
 
 }  // namespace
 
+// The stack of a staged build: the window's own layout, read before the
+// pages are made, keeps each page's element until its page is made.
+class StagedPageStack : public WindowStack, public LayoutDeferredChildren {
+ public:
+  using WindowStack::WindowStack;
+  void makeDeferredChildren() override { LayoutFile::readKeptChildren(getFrame(), this, *this); }
+};
+
 // ---- Construction ---------------------------------------------------------------------
 
 TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& name, DSP::AutoDSPSet* set,
                                  TavroPluginInstantiator* pluginInstantiator, HistoryWindow* history,
                                  Util::ConfigFile* preferences, PulseOverlayTimer* pulse, Tavro::UIState* state)
+    : TavroMainWindow(frame, parent, name, set, pluginInstantiator, history, preferences, pulse, state, false) {}
+
+TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& name, DSP::AutoDSPSet* set,
+                                 TavroPluginInstantiator* pluginInstantiator, HistoryWindow* history,
+                                 Util::ConfigFile* preferences, PulseOverlayTimer* pulse, Tavro::UIState* state,
+                                 bool staged)
     : Window(frame, parent, name),
       dspSet(set),
       windowState(state),
@@ -132,10 +151,72 @@ TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& nam
       historyWindow(history),
       configFile(preferences),
       pulseTimer(pulse) {
+  beginConstruction(staged);
+  if (staged) {
+    // Out of sight and out of reach of input until the last step.
+    hide();
+    pagesByIndex.fill(nullptr);
+    return;
+  }
+  createPages();
+  completeConstruction();
+  buildStage = kBuildStages;
+}
+
+bool TavroMainWindow::buildStep() {
+  if (buildStage >= kBuildStages) return false;
+  const unsigned int stage = buildStage++;
+  if (stage == 0) {
+    // The pages come later: what waits for them is done in the last step.
+    completeConstruction();
+    return true;
+  }
+  {
+    // Setting up, as applyModuleLayouts is, not a change of the session.
+    DirtyFlagPause pause(*this);
+    if (stage == 1) {
+      loadLayout();
+    } else if (stage < 2 + kPanelCount) {
+      makePage(stage - 2);
+      placeStagedPage(stage - 2);
+    } else {
+      finishStagedPages();
+    }
+  }
+  if (buildStage < kBuildStages) return true;
+  applyModuleLayouts();
+  show();
+  return false;
+}
+
+void TavroMainWindow::placeStagedPage(unsigned int step) {
+  static const unsigned int kMadeIndex[kPanelCount] = {2, 5, 0, 12, 10, 1, 3, 4, 6, 13, 7, 9, 8, 11, 14};
+  Window* page = pagesByIndex[kMadeIndex[step]];
+  auto* stack = dynamic_cast<StagedPageStack*>(panelStack);
+  if (!page || !stack) return;
+  panelStack->addWindow(page, kMadeIndex[step]);
+  LayoutFile::readKeptChild(getFrame(), stack, *stack, page->getName());
+}
+
+void TavroMainWindow::finishStagedPages() {
+  // The stack's pages in the order the one-go construction adds them.
+  for (unsigned int index : kStackOrder)
+    if (pagesByIndex[index]) pagesByIndex[index]->raise(nullptr);
+  if (auto* stack = dynamic_cast<StagedPageStack*>(panelStack)) LayoutFile::readKeptChildren(getFrame(), stack, *stack);
+  if (addModulePanel)
+    addModulePanel->moduleAdded.connect(this, [this](const String& element) { onModuleAdded(element); });
+  updateDitherDCFilterAvailability();
+}
+
+void TavroMainWindow::beginConstruction(bool staged) {
+  Frame* frame = getFrame();
   hasPluginManager = instantiator && instantiator->GetPluginManager();
 
   chainController = dspSet ? dspSet->GetSerialChainController() : nullptr;
-  panelStack = new WindowStack(frame, this, String("Panel Window Stack"));
+  if (staged)
+    panelStack = new StagedPageStack(frame, this, String("Panel Window Stack"));
+  else
+    panelStack = new WindowStack(frame, this, String("Panel Window Stack"));
 
   equalizerController.reset(new Panel::EqualizerController(dspSet, String("Equalizer"), String("EQ")));
   postEqualizerController.reset(new Panel::EqualizerController(dspSet, String("Post Equalizer"), String("POST EQ")));
@@ -150,9 +231,10 @@ TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& nam
     });
     commands->setCommandEnabled(String(kDirtyFlagCommand), false);
   }
+}
 
-  createPages();
-
+void TavroMainWindow::completeConstruction() {
+  Frame* frame = getFrame();
   autoGainMemory.reset(new Controller::BoolParamMemory(true));
   autoGainParam.reset(new Controller::PersistentBoolParam(false));
   Controller::BoolParam* globalAutoGain = globalBool(kGlobalAutoGain);
@@ -206,36 +288,74 @@ TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& nam
 }
 
 void TavroMainWindow::createPages() {
-  Frame* frame = getFrame();
-  auto* suiteSet = dynamic_cast<DSP::TavroDSPSet*>(dspSet);
-  Controller::MatchingEQController* matching = suiteSet ? suiteSet->matchingEQController.get() : nullptr;
-  Vodove::PluginManager* manager = instantiator ? instantiator->GetPluginManager() : nullptr;
   pagesByIndex.fill(nullptr);
+  for (unsigned int step = 0; step < kPanelCount; ++step) makePage(step);
+}
 
+void TavroMainWindow::makePage(unsigned int step) {
+  Frame* frame = getFrame();
   auto panel = [this](unsigned int index, Panel::Base* page) {
     pagesByIndex[index] = page;
     registerPanel(page);
   };
-  panel(2, new Panel::Dynamics(frame, this, dspSet, historyWindow, pulseTimer, configFile, 2));
-  panel(5, new Panel::Limiter(frame, this, dspSet, historyWindow, pulseTimer, configFile, 5));
-  panel(0, new Panel::Equalizer(frame, this, dspSet, equalizerController.get(), historyWindow, pulseTimer,
-                                configFile, 0, matching));
-  pagesByIndex[12] = new View::VintageEQView(frame, this, String("VintageEQ"), dspSet);
-  panel(10, new Panel::DynamicEQ(frame, this, dspSet, historyWindow, pulseTimer, configFile, 10));
-  panel(1, new Panel::Equalizer(frame, this, dspSet, postEqualizerController.get(), historyWindow, pulseTimer,
-                                configFile, 1, matching));
-  panel(3, new Panel::Exciter(frame, this, dspSet, historyWindow, pulseTimer, configFile, 4, 3));
-  panel(4, new Panel::StereoImager(frame, this, dspSet, historyWindow, pulseTimer, configFile, 4));
-  pagesByIndex[6] = new View::VintageLimiterView(frame, this, String("VintageLimiter"), dspSet);
-  pagesByIndex[13] = new View::VintageCompressorView(frame, this, String("VintageCompressor"), dspSet);
-  pagesByIndex[7] = new Panel::ElementPlugin(frame, this, historyWindow, pulseTimer, configFile, 7);
-  addModulePanel = new Panel::AddModule(frame, this, dspSet, chainController, manager, historyWindow, pulseTimer,
-                                        configFile, 9);
-  pagesByIndex[9] = addModulePanel;
-  ditherPanel = new Panel::DitherPanel(frame, this, dspSet, historyWindow, pulseTimer, configFile, 8);
-  panel(8, ditherPanel);
-  pagesByIndex[11] = new View::VintageTapeView(frame, this, String("VintageTape"), dspSet);
-  pagesByIndex[14] = new View::CodecPreviewView(frame, this, String("CodecPreview"), dspSet);
+  switch (step) {
+    case 0:
+      panel(2, new Panel::Dynamics(frame, this, dspSet, historyWindow, pulseTimer, configFile, 2));
+      break;
+    case 1:
+      panel(5, new Panel::Limiter(frame, this, dspSet, historyWindow, pulseTimer, configFile, 5));
+      break;
+    case 2:
+    case 5: {
+      auto* suiteSet = dynamic_cast<DSP::TavroDSPSet*>(dspSet);
+      Controller::MatchingEQController* matching = suiteSet ? suiteSet->matchingEQController.get() : nullptr;
+      const unsigned int index = step == 2 ? 0u : 1u;
+      Panel::EqualizerController* controller = index == 0 ? equalizerController.get() : postEqualizerController.get();
+      panel(index, new Panel::Equalizer(frame, this, dspSet, controller, historyWindow, pulseTimer, configFile, index,
+                                        matching));
+      break;
+    }
+    case 3:
+      pagesByIndex[12] = new View::VintageEQView(frame, this, String("VintageEQ"), dspSet);
+      break;
+    case 4:
+      panel(10, new Panel::DynamicEQ(frame, this, dspSet, historyWindow, pulseTimer, configFile, 10));
+      break;
+    case 6:
+      panel(3, new Panel::Exciter(frame, this, dspSet, historyWindow, pulseTimer, configFile, 4, 3));
+      break;
+    case 7:
+      panel(4, new Panel::StereoImager(frame, this, dspSet, historyWindow, pulseTimer, configFile, 4));
+      break;
+    case 8:
+      pagesByIndex[6] = new View::VintageLimiterView(frame, this, String("VintageLimiter"), dspSet);
+      break;
+    case 9:
+      pagesByIndex[13] = new View::VintageCompressorView(frame, this, String("VintageCompressor"), dspSet);
+      break;
+    case 10:
+      pagesByIndex[7] = new Panel::ElementPlugin(frame, this, historyWindow, pulseTimer, configFile, 7);
+      break;
+    case 11: {
+      Vodove::PluginManager* manager = instantiator ? instantiator->GetPluginManager() : nullptr;
+      addModulePanel = new Panel::AddModule(frame, this, dspSet, chainController, manager, historyWindow, pulseTimer,
+                                            configFile, 9);
+      pagesByIndex[9] = addModulePanel;
+      break;
+    }
+    case 12:
+      ditherPanel = new Panel::DitherPanel(frame, this, dspSet, historyWindow, pulseTimer, configFile, 8);
+      panel(8, ditherPanel);
+      break;
+    case 13:
+      pagesByIndex[11] = new View::VintageTapeView(frame, this, String("VintageTape"), dspSet);
+      break;
+    case 14:
+      pagesByIndex[14] = new View::CodecPreviewView(frame, this, String("CodecPreview"), dspSet);
+      break;
+    default:
+      break;
+  }
 }
 
 void TavroMainWindow::createLane() {
@@ -254,7 +374,6 @@ void TavroMainWindow::createLane() {
 }
 
 void TavroMainWindow::addPagesToStack() {
-  static const unsigned int kStackOrder[] = {2, 5, 6, 1, 0, 12, 3, 4, 9, 7, 8, 10, 11, 14, 13};
   for (unsigned int index : kStackOrder) panelStack->addWindow(pagesByIndex[index], index);
 }
 
@@ -400,21 +519,27 @@ void TavroMainWindow::createToolTip() {
 }
 
 void TavroMainWindow::installToolTip(bool enabled) {
+  if (retired) return;
   if (Canvas* canvas = getCanvas()) canvas->setToolTipWindow(enabled ? toolTip.get() : nullptr);
 }
 
 // ---- Tear-down --------------------------------------------------------------------------
 
 TavroMainWindow::~TavroMainWindow() {
-  if (Command::CommandManager* commands = getCanvas() ? getCanvas()->getCommandManager() : nullptr) {
-    commands->unregisterCommand(String(kDirtyFlagCommand));
-    for (const String& id : keyboardCommandIds()) commands->unregisterCommand(id);
-  }
+  // A retired window gave its commands up already; they may be another's now.
+  if (!retired) releaseCommands();
   random.reset();
   hostedPluginWindows.clear();
   if (Canvas* canvas = getCanvas())
     if (canvas->getToolTipWindow() == toolTip.get()) canvas->setToolTipWindow(nullptr);
   toolTip.reset();
+  // Pages of a staged build not yet in the stack go as the stack's do,
+  // while the controllers they use still stand.
+  for (Window*& page : pagesByIndex)
+    if (page && page->getParent() != panelStack) {
+      delete page;
+      page = nullptr;
+    }
   // The pages go with the stack; nothing may reach them afterwards.
   currentPanel = nullptr;
   addModulePanel = nullptr;
@@ -427,6 +552,57 @@ TavroMainWindow::~TavroMainWindow() {
   autoGainLink.reset();
   autoGainParam.reset();
   autoGainMemory.reset();
+}
+
+void TavroMainWindow::releaseCommands() {
+  if (Command::CommandManager* commands = getCanvas() ? getCanvas()->getCommandManager() : nullptr) {
+    commands->unregisterCommand(String(kDirtyFlagCommand));
+    for (const String& id : keyboardCommandIds()) commands->unregisterCommand(id);
+  }
+}
+
+void TavroMainWindow::retire() {
+  if (retired) return;
+  hide();
+  releaseCommands();
+  retired = true;
+  if (Canvas* canvas = getCanvas())
+    if (canvas->getToolTipWindow() == toolTip.get()) canvas->setToolTipWindow(nullptr);
+  for (auto& entry : hostedPluginWindows)
+    if (entry.second) entry.second->close();
+  hostedPluginWindows.clear();
+  if (autoGainParam) autoGainParam->setTarget(nullptr);
+  autoGainLink.reset();
+  // The chain controller goes with the set's configuration.
+  delete lane;
+  lane = nullptr;
+  if (addModulePanel) {
+    pagesByIndex[kAddModulePanel] = nullptr;
+    delete addModulePanel;
+    addModulePanel = nullptr;
+  }
+  chainController = nullptr;
+}
+
+bool TavroMainWindow::deleteNextPage() {
+  for (Window*& slot : pagesByIndex) {
+    if (!slot) continue;
+    // The dynamics page's meter view is a large part of it: a step of its
+    // own, taken first, as the page's destructor takes it first.
+    if (auto* dynamics = dynamic_cast<Panel::Dynamics*>(slot); dynamics && dynamics->multiMeterView) {
+      delete dynamics->multiMeterView;
+      dynamics->multiMeterView = nullptr;
+      return true;
+    }
+    Window* page = slot;
+    slot = nullptr;
+    if (page == ditherPanel) ditherPanel = nullptr;
+    if (page == addModulePanel) addModulePanel = nullptr;
+    currentPanel = nullptr;
+    delete page;
+    return true;
+  }
+  return false;
 }
 
 // ---- Layout -------------------------------------------------------------------------------
@@ -539,6 +715,7 @@ Window* TavroMainWindow::getPanel(unsigned int index) const {
 Rect TavroMainWindow::getPanelStackRect() const { return panelStack ? panelStack->getRect() : Rect(0, -1, 0, -1); }
 
 void TavroMainWindow::onVisiblePanelParamChanged() {
+  if (retired) return;
   const unsigned int v = currentVisiblePanel().value_or(0u);
   const checked_value<String> name = getPanelName(v);
   if (name.valid()) {
@@ -780,6 +957,7 @@ void TavroMainWindow::updateMeters() {
 }
 
 void TavroMainWindow::resetAllDisplays() {
+  if (retired) return;
   for (unsigned int index = 0; index < kPanelCount; ++index) {
     Window* page = getPanel(index);
     if (auto* panel = dynamic_cast<Panel::Base*>(page))
@@ -791,6 +969,7 @@ void TavroMainWindow::resetAllDisplays() {
 }
 
 void TavroMainWindow::setSampleRate(checked_value<float> rate) {
+  if (retired) return;
   // A new audio configuration gives the set a new chain controller and new
   // module elements: every page, the lane and the link then follow those.
   if (dspSet && dspSet->GetSerialChainController() != chainController) {
@@ -920,6 +1099,7 @@ checked_value<unsigned int> TavroMainWindow::currentVisiblePanel() const {
 }
 
 void TavroMainWindow::markDirty() {
+  if (retired) return;
   if (Command::CommandManager* commands = getCanvas() ? getCanvas()->getCommandManager() : nullptr)
     commands->invokeCommand(String(kDirtyFlagCommand), nullptr);
 }

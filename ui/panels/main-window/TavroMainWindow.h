@@ -95,7 +95,31 @@ class TavroMainWindow : public Window {
   TavroMainWindow(Frame* frame, Window* parent, const String& name, DSP::AutoDSPSet* dspSet,
                   TavroPluginInstantiator* instantiator, HistoryWindow* historyWindow, Util::ConfigFile* configFile,
                   PulseOverlayTimer* pulseTimer, Tavro::UIState* windowState);
+  // With staged set the window is built over later buildStep() calls, so
+  // that an event loop can turn between them: it starts hidden and without
+  // its pages. The steps make the rest of the construction, read the
+  // window's own layout, make each page with its part of that layout (in
+  // the one-go order), and last run applyModuleLayouts and show the window.
+  TavroMainWindow(Frame* frame, Window* parent, const String& name, DSP::AutoDSPSet* dspSet,
+                  TavroPluginInstantiator* instantiator, HistoryWindow* historyWindow, Util::ConfigFile* configFile,
+                  PulseOverlayTimer* pulseTimer, Tavro::UIState* windowState, bool staged);
   ~TavroMainWindow() override;
+
+  // Runs the next step of a staged build; false once the window stands as
+  // the one-go construction followed by applyModuleLayouts leaves it (at
+  // once for a window not built in stages).
+  bool buildStep();
+  bool isBuilt() const { return buildStage >= kBuildStages; }
+
+  // Takes the window out of use, to be deleted in parts while its set's
+  // elements are still kept: it hides, gives up its commands, the canvas's
+  // tool tip and the session's dirty flag, closes its hosted editors and
+  // deletes the lane and the add-module page (they hold the chain
+  // controller, which goes with the configuration).
+  void retire();
+  // Deletes one page of the window; false once none is left.
+  bool deleteNextPage();
+  bool isRetired() const { return retired; }
 
   TavroMainWindow(const TavroMainWindow&) = delete;
   TavroMainWindow& operator=(const TavroMainWindow&) = delete;
@@ -239,6 +263,10 @@ class TavroMainWindow : public Window {
   // loaded again replaces them.
   ScopedConnection channelOpsDirty[2];
   static constexpr int kMaxDirtyFlagDraws = 64;
+  // The rest of the construction, the own layout, a page a step, the end.
+  static constexpr unsigned int kBuildStages = kPanelCount + 3;
+  unsigned int buildStage = 0;
+  bool retired = false;
 
   // ---- Internal operations --------------------------------------------------------
   void registerPanel(Window* page);
@@ -260,7 +288,16 @@ class TavroMainWindow : public Window {
     bool wasEnabled = false;
   };
 
+  void releaseCommands();
+  void beginConstruction(bool staged);
+  void completeConstruction();
+  // A staged build's page of that step into the stack, with its part of the
+  // own layout; then, once all are made, what waited for them.
+  void placeStagedPage(unsigned int step);
+  void finishStagedPages();
   void createPages();
+  // The step-th page in the one-go construction's order.
+  void makePage(unsigned int step);
   void addPagesToStack();
   void createLane();
   void loadAddModuleLayout();
