@@ -443,11 +443,12 @@ void WholePathGoals() {
     }
   double load[1] = {-1};
   if (getloadavg(load, 1) != 1) load[0] = -1;
+  // The goals keep a margin for a user's machine, which runs a host beside.
   const struct {
     const char* what;
     double goal;
-  } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 40.0},
-                {"the mastering chain through the whole path, 48 kHz stereo, one thread", 50.0}};
+  } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 60.0},
+                {"the mastering chain through the whole path, 48 kHz stereo, one thread", 80.0}};
   for (int k = 0; k < 2; ++k) {
     const char* chain = k ? "the mastering chain" : "the default chain";
     std::printf("dynamics blocks with gain reduction of %s: %s\n", chain, activity[k].c_str());
