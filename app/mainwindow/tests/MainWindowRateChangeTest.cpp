@@ -111,6 +111,7 @@ class MainWindowRateChange : public main_window_test::Fixture {
     Picture p;
     UI::TavroMainWindow* suite = panel();
     if (!suite) return p;
+    settleLane();
     describeTree(suite, suite, p.tree);
     // A window built afresh starts a plug-in scan and shows its indicator.
     p.tree.erase(std::remove_if(p.tree.begin(), p.tree.end(),
