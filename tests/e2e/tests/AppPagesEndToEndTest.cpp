@@ -93,6 +93,12 @@ class AppEndToEndPages : public e2e::AppFixture {
   // The module added through the "Add Module" tile, which stands at
   // `modules` (the lane's count); its tile comes there.
   void add(const Module& m, int modules) {
+    // A user clicks the tile once it shows: after a new rate the panel is
+    // built again over several turns of the loop.
+    ASSERT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(laneTile(modules))) > 500; },
+                               kScreenChanges))
+        << "add: the add module tile does not show";
+    waitForStill(lane(), "the lane");
     const golden::Pixels pageBefore = user_->grab(stack());
     clickTile(modules);
     if (addTabs_.argb.empty()) {
