@@ -110,16 +110,7 @@ class MainWindowLayout : public main_window_test::HostFixture {
     openHost();
     buildWindow();
     turnLoop();
-    // The lane's tiles slide to their places over the slides' interval of
-    // time, not of loop turns: a fast build turns the loop through it.
-    const UI::FilterGraphView* lane = panel() ? panel()->lane : nullptr;
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-          turnLoop();
-          return !lane || lane->getRunningSlides().empty();
-        },
-        20000))
-        << "the lane's tiles are still sliding";
+    settleLane();
   }
 
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }

@@ -88,18 +88,6 @@ class MainWindowRateChange : public main_window_test::Fixture {
     return -1;
   }
 
-  // The lane's tiles at rest, so that two pictures of it compare.
-  void settleLane() {
-    UI::FilterGraphView* lane = panel() ? panel()->lane : nullptr;
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-          turnLoop();
-          return !lane || lane->getRunningSlides().empty();
-        },
-        20000))
-        << "the lane's tiles are still sliding";
-  }
-
   // What the suite panel is: its window tree, then each module page shown
   // in turn and the whole frame painted with it. The page shown first is
   // shown again at the end.

@@ -26,6 +26,8 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
+#include "ui/panels/chain/FilterGraphView.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
 
 namespace main_window_test {
 
@@ -140,6 +142,20 @@ class HostFixture : public project_test::Fixture {
     for (int i = 0; i < 3; ++i) UI::Native::getPlatformSupport().getMainLoop().turn(false);
   }
   std::string stateFile() const { return project->getStateFilePath().GetPathString().StdString(); }
+  // The lane's tiles at rest, so that two pictures of it compare. They slide
+  // to their places over the slides' interval of time, not of loop turns: a
+  // fast build turns the loop through it.
+  void settleLane() {
+    UI::TavroMainWindow* suite = window ? window->getTavroMainWindow() : nullptr;
+    const UI::FilterGraphView* lane = suite ? suite->lane : nullptr;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          turnLoop();
+          return !lane || lane->getRunningSlides().empty();
+        },
+        20000))
+        << "the lane's tiles are still sliding";
+  }
 
   // Puts the project in a state as the project itself would get there.
   void reach(State state) {
