@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
-
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,11 +230,20 @@ TEST_F(ScanTasksTest, SetTaskRunsOneChildAtATimeAndMarksEachBeforeItRuns) {
   }
   EXPECT_EQ(usable, 1u);
   EXPECT_EQ(notEffects, 2u);
+  // The task itself ends at 1. The UI side sees at most the first value
+  // posted between two polls, so of the steps (a third per child) it may miss
+  // any but sees at least one, in order.
+  ASSERT_TRUE(task->getProgress().valid());
+  EXPECT_FLOAT_EQ(task->getProgress().get(), 1.0f);
   ASSERT_FALSE(progress.empty());
-  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
-  EXPECT_NE(std::find_if(progress.begin(), progress.end(),
-                         [](float p) { return std::abs(p - 1.0f / 3.0f) < 1e-5f; }),
-            progress.end());
+  for (size_t i = 0; i < progress.size(); ++i) {
+    const float thirds = progress[i] * 3.0f;
+    EXPECT_NEAR(thirds, std::round(thirds), 1e-4f) << progress[i];
+    EXPECT_TRUE(thirds > -1e-4f && thirds < 3.0f + 1e-4f) << progress[i];
+    if (i > 0) {
+      EXPECT_GE(progress[i], progress[i - 1]);
+    }
+  }
 }
 
 TEST_F(ScanTasksTest, ACancelledSetStartsNoFurtherChildAndKeepsTheRunningResult) {
