@@ -298,6 +298,11 @@ MainWindow::~MainWindow() {
   };
   unregisterOwn(kPlayheadFollows, static_cast<Controller::BoolParam*>(m_pPlayheadFollows.get()));
   unregisterOwn("ShowModulePresetBrowser", static_cast<Controller::KeyValueCoding*>(&m_modulePresetVisibility));
+  // The set's maps are named by the window that stands over it: a change of
+  // rate with no window frees them, and the next window names the new ones.
+  unregisterOwn("dsp", m_pDSPSet);
+  for (const char* name : {"meter", "controller"})
+    if (!canvas->valueForKey(String(name)).empty()) canvas->unregisterKeyValueObject(String(name));
   // The windows that use the controllers, the history window and the
   // engine go before them; the frames outlive this window.
   delete m_pWaveformView;

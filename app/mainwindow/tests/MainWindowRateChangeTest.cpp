@@ -13,6 +13,7 @@
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/TavroDSPSet.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ParamView.h"
 #include "ui/core/SimpleTimer.h"
@@ -207,6 +208,31 @@ TEST_F(MainWindowRateChange, ClosingTheWindowDuringTheBuildIsSafe) {
   }
   buildWindow();
   EXPECT_NE(panel(), nullptr);
+}
+
+// The canvas outlives the window, and a change of rate made while no window
+// stands frees the set's controller and meter maps: the next window must
+// find its own set's, not the freed ones the last window left named.
+TEST_F(MainWindowRateChange, AWindowBuiltAfterAChangeWithoutOneNamesTheNewSetsMaps) {
+  const auto held = [this](const char* name) -> const void* {
+    const boost::any value = canvas->valueForKey(String(name));
+    const auto* map = boost::any_cast<Controller::KeyValueCoding*>(&value);
+    return map ? *map : nullptr;
+  };
+  for (float rate : {96000.0f, 44100.0f}) {
+    SCOPED_TRACE(rate);
+    window.reset();
+    engine->setSampleRate(checked_value<float>(rate));
+    for (int i = 0; i < 60 && setRate() != rate; ++i) turn();
+    ASSERT_EQ(setRate(), rate);
+    buildWindow();
+    ASSERT_EQ(turnsUntilStanding(), 1);
+    auto* set = dynamic_cast<DSP::TavroDSPSet*>(dsp->getDSPSet().get());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(held("controller"), static_cast<Controller::KeyValueCoding*>(set->controllerMap.get()));
+    EXPECT_EQ(held("meter"), dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet()));
+    EXPECT_EQ(held("dsp"), static_cast<Controller::KeyValueCoding*>(set));
+  }
 }
 
 // What the user was at survives the change: the page shown and its tile, the
