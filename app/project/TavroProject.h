@@ -137,6 +137,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void saveProjectAs(const Util::FolderPath& location, const String& name);
   void openProject(const Util::FilePath& path);
   bool loadStateFile(const Util::FilePath& path);
+  // The rate the user sets: with no track open the settings are kept.
   void setSamplingRate(float rate);
   void closeProject(bool makeUntitled);
   static checked_value<String> createProjectFolder(const Util::FolderPath& location, const String& name);
@@ -277,8 +278,14 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // export whose tasks are gone never blocks the next one.
   bool exportRunning = false;
   std::weak_ptr<Tasks::TavroTask> runningExport;
-  // An import's rate change that goes on over later turns: the state kept
-  // across it goes to the rebuilt set at its end.
+  // A new or opened project brings settings of its own: with no track open,
+  // nothing of the set's is kept across its rate.
+  void changeSamplingRate(float rate, bool keepSettings);
+  // The state kept across a change of rate goes to the rebuilt set: at once,
+  // or at the end of a change that goes on over later turns. One pending
+  // action at a time; the last one given wins.
+  void giveStateToRebuiltSet(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
+  void afterRateChange(std::function<void()> apply);
   ScopedConnection stateAfterRateChange;
 };
 

@@ -187,6 +187,8 @@ void TavroProject::copySupportFiles(const Util::FolderPath& from, const Util::Fo
 
 void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath& location, const String& name,
                               bool temporary) {
+  // Settings kept for a set still being rebuilt belong to the project that goes.
+  stateAfterRateChange.disconnect();
   tracks.clear();
   closeAllTracks();
   dsp.loadPersistentParams();
@@ -202,7 +204,7 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
 
   // The rate and the default DSP state come first, so that the saved file
   // holds the new project and not what the last one left behind.
-  if (rate.valid()) setSamplingRate(rate.get());
+  if (rate.valid()) changeSamplingRate(rate.get(), false);
   dsp.resetToDefaults();
   bool saved = true;
   if (!temporary) saved = save(path);
@@ -334,18 +336,44 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   return true;
 }
 
-void TavroProject::setSamplingRate(float rate) {
+void TavroProject::setSamplingRate(float rate) { changeSamplingRate(rate, true); }
+
+void TavroProject::changeSamplingRate(float rate, bool keepSettings) {
   checked_value<float> value(rate);
   Controller::TavroClipController* current = engine.getCurrentTrack();
   if (!current) {
+    // No track carries the settings across the rebuild of the set.
+    const std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet();
+    const bool rebuilds = set && set->GetSampleRate() != rate;
+    const std::vector<uint8_t> dspState = keepSettings ? getDSPState() : std::vector<uint8_t>();
+    const std::vector<uint8_t> elementOrder = keepSettings ? getElementOrder() : std::vector<uint8_t>();
     engine.setSampleRate(value);
     engine.adoptNextFileRate = false;
+    if (keepSettings && rebuilds) giveStateToRebuiltSet(dspState, elementOrder);
     return;
   }
   current->setDSPState(dsp.getDSPState());
   current->setElementOrder(dsp.getElementOrder());
   engine.applyProjectSampleRate(value);
   engine.setSampleRate(value);
+}
+
+void TavroProject::giveStateToRebuiltSet(const std::vector<uint8_t>& dspState,
+                                         const std::vector<uint8_t>& elementOrder) {
+  afterRateChange([this, dspState, elementOrder] { dsp.setDSPState(dspState, elementOrder); });
+}
+
+void TavroProject::afterRateChange(std::function<void()> apply) {
+  stateAfterRateChange.disconnect();
+  if (!engine.isRateChangeInFlight()) {
+    apply();
+    return;
+  }
+  stateAfterRateChange = engine.sampleRateChanged.connect(this, [this, apply](float) {
+    const std::function<void()> kept = apply;
+    stateAfterRateChange.disconnect();
+    kept();
+  });
 }
 
 void TavroProject::failSave(const String& reason) {
@@ -474,12 +502,13 @@ void TavroProject::openProject(const Util::FilePath& path) {
 
 bool TavroProject::loadStateFile(const Util::FilePath& path) {
   if (!stateFile->read(path)) return false;
+  stateAfterRateChange.disconnect();
   const checked_value<float>& rate = stateFile->getSamplingRate();
   if (rate.valid() && rate.get() != 0.0f) {
     // A damaged file's rate never reaches the engine, whose buffers and
     // filters are sized by it.
     if (!(rate.get() >= kLowestRate && rate.get() <= kHighestRate)) return false;
-    setSamplingRate(rate.get());
+    changeSamplingRate(rate.get(), false);
   }
   const String version = stateFile->getProductVersion();
   const bool current = legacyHandler->isCurrentVersion(version);
@@ -490,7 +519,10 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     std::vector<uint8_t> elementOrder = stateFile->getElementOrder();
     if (!current && !legacyHandler->upgrade(dspState, elementOrder, version)) return false;
     // A state that the holder refuses is a failed load, unless there was none.
-    return dsp.setDSPState(dspState, elementOrder) || dspState.empty();
+    const bool applied = dsp.setDSPState(dspState, elementOrder) || dspState.empty();
+    // A set still being rebuilt for the file's rate takes it at the end.
+    if (applied && !dspState.empty() && engine.isRateChangeInFlight()) giveStateToRebuiltSet(dspState, elementOrder);
+    return applied;
   }
 
   const Util::FolderPath imported = importedFolder(getProjectFolder());

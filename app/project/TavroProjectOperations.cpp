@@ -143,16 +143,7 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     const std::vector<uint8_t> elementOrder = getElementOrder();
     engine.setSampleRate(engine.getFileSampleRate(accepted.front()));
     engine.adoptNextFileRate = false;
-    if (engine.isRateChangeInFlight()) {
-      stateAfterRateChange = engine.sampleRateChanged.connect(this, [this, dspState, elementOrder](float) {
-        const std::vector<uint8_t> state = dspState, order = elementOrder;
-        stateAfterRateChange.disconnect();
-        dsp.setDSPState(state, order);
-      });
-    } else {
-      stateAfterRateChange.disconnect();
-      dsp.setDSPState(dspState, elementOrder);
-    }
+    giveStateToRebuiltSet(dspState, elementOrder);
   }
 
   if (!getSelectedTrack().valid()) selectTrack(0, true);

@@ -413,6 +413,63 @@ TEST(TavroApplication, AnImportThatSetsTheRateKeepsTheSettingsMadeBeforeIt) {
   EXPECT_TRUE(after->get());
 }
 
+// With no track open, what the set holds after a change of rate that goes
+// on over later turns: the settings made before it when the user sets the
+// rate (the same rate again rebuilds nothing), the defaults for a new
+// project (also one made while the set is rebuilt), the file's for an
+// opened one.
+TEST(TavroApplication, ARateChangeWithNoTrackEndsWithTheSettingsThatBelong) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  app.waitForTasks();
+  TavroApp::TavroProject& project = *app.getProject();
+  ASSERT_EQ(project.getTrackCount(), 0u);
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  const String bypass("Bypass");
+  const auto maximizerBypass = [&] { return set.GetElement(String("Maximizer"))->GetBoolController(bypass); };
+  ASSERT_NE(maximizerBypass(), nullptr);
+  // Runs the step on the main loop and waits until the set stands at the rate.
+  const auto reach = [&](float rate, const std::function<void()>& step) {
+    Controller::BoolParam* before = maximizerBypass();
+    const bool rebuilds = set.GetSampleRate() != rate;
+    UI::Native::getPlatformSupport().getMainLoop().post(step);
+    if (rebuilds) {
+      EXPECT_TRUE(turnUntil([&] { return app.getAudioEngine()->isRateChangeInFlight(); }));
+    }
+    EXPECT_TRUE(turnUntil([&] { return !app.getAudioEngine()->isRateChangeInFlight() && set.GetSampleRate() == rate; }));
+    EXPECT_EQ(maximizerBypass() != before, rebuilds) << "rebuilt";
+  };
+
+  maximizerBypass()->setInOneGesture(true);
+  for (float rate : {96000.0f, 44100.0f, 44100.0f}) {
+    SCOPED_TRACE(rate);
+    reach(rate, [&, rate] { project.setSamplingRate(rate); });
+    EXPECT_TRUE(maximizerBypass()->get());
+  }
+
+  // A new project made while the set is rebuilt for a rate the user set.
+  reach(96000.0f, [&] {
+    project.setSamplingRate(96000.0f);
+    project.newUntitledProject();
+  });
+  EXPECT_FALSE(maximizerBypass()->get()) << "a new project starts at the defaults";
+  maximizerBypass()->setInOneGesture(true);
+  reach(48000.0f, [&] { project.newProject(checked_value<float>(48000.0f), Util::FolderPath(String(folders.root().string())),
+                                           String("Fresh"), false); });
+  EXPECT_FALSE(maximizerBypass()->get()) << "a new project starts at the defaults";
+  const Util::FilePath saved = project.getStateFilePath();
+  ASSERT_FALSE(saved.IsEmpty());
+
+  maximizerBypass()->setInOneGesture(true);
+  ASSERT_TRUE(project.save(saved));
+  maximizerBypass()->setInOneGesture(false);
+  reach(88200.0f, [&] { project.setSamplingRate(88200.0f); });
+  EXPECT_FALSE(maximizerBypass()->get());
+  reach(48000.0f, [&] { project.openProject(saved); });
+  EXPECT_TRUE(maximizerBypass()->get()) << "an opened project has the file's settings";
+}
+
 #ifdef TAVRO_APP_PROGRAM
 // The program needs a display: without one (none named, one that cannot be
 // reached, or the headless platform asked for) it says so and fails at once.
