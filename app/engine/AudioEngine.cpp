@@ -255,7 +255,9 @@ void AudioEngine::closeDevice() {
 void AudioEngine::beginExport() {
   if (exportRunning_) return;
   if (isPlaying()) pause();
-  deviceOpenBeforeExport_ = engine_ && engine_->GetState() != 0;
+  // A rate change in flight has closed the device and would open it at its
+  // end; an export begun meanwhile takes that end's place.
+  deviceOpenBeforeExport_ = engine_ && (engine_->GetState() != 0 || (rateChangeInFlight_ && !closeDeviceWhenStopped_));
   exportRunning_ = true;
   exportRefusalTold_ = false;
   closeDevice();

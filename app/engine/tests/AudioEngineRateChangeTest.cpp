@@ -214,7 +214,8 @@ TEST(SpreadRateChange, NoStepRunsAfterTheFrontIsGone) {
 
 // An export begun while a change is in flight keeps the engine's list to
 // itself: the change's end leaves the live elements out and the device
-// closed, and the export's end puts the new set's elements in.
+// closed, and the export's end puts the new set's elements in and opens
+// the device, as the change's end would have.
 TEST(SpreadRateChange, AnExportBegunInFlightKeepsTheEnginesListUntilItEnds) {
   Spread f;
   ASSERT_TRUE(f.busMatches());
@@ -231,6 +232,7 @@ TEST(SpreadRateChange, AnExportBegunInFlightKeepsTheEnginesListUntilItEnds) {
   EXPECT_EQ(0u, f.front->getRefusedDuringExport());
   f.front->restoreLiveElements();
   f.front->endExport();
+  EXPECT_EQ(1, f.front->getEngine()->GetState());
   EXPECT_EQ(inserts, f.insertNames());
   EXPECT_TRUE(f.busMatches());
   for (Vodove::ElementPlugin* w : f.front->getInserts()) EXPECT_EQ(48000.0f, w->getElement()->GetSampleRate());
