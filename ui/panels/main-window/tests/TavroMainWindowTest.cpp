@@ -1030,6 +1030,28 @@ TEST_F(MainWindowTest, AfterANewAudioConfigurationThePagesTheLaneAndTheLinkFollo
       EXPECT_TRUE(!d || current.count(d)) << path << " follows a meter of the old set";
   }
 
+  // The window's own switches act on the new elements too.
+  const struct {
+    UI::OnOffButton* button;
+    const char* element;
+    const char* param;
+  } own[] = {{window_->monoButton, "ChannelOps", "Mono"},
+             {window_->lrSwapButton, "ChannelOps", "Switch L/R"},
+             {window_->bypassButton, "Global", "Global Bypass"},
+             {window_->ditherBypassButton, "Dither", "Bypass"},
+             {window_->codecPreviewBypassButton, "Codec Preview", "Bypass"}};
+  for (const auto& c : own) {
+    ASSERT_NE(c.button, nullptr) << c.param;
+    Controller::BoolParam* bound = c.button->getParam();
+    Controller::BoolParam* target = element(c.element)->GetBoolController(String(c.param));
+    ASSERT_NE(nullptr, bound) << c.param;
+    ASSERT_NE(nullptr, target) << c.param;
+    for (bool on : {true, false}) {
+      bound->setInOneGesture(on);
+      EXPECT_EQ(on, target->get()) << c.element << " " << c.param;
+    }
+  }
+
   // The chain follows the new controller: removing the shown module moves on.
   globalEnum("Currently Visible Panel")->setInOneGesture(2);
   chain()->removeElement(DSP::kUIThread, String("Dynamics"));
