@@ -92,6 +92,30 @@ class MainWindowTest : public module_page_test::ModulePageRig {
   Controller::BoolParam* globalBool(const char* name) {
     return element("Global")->GetBoolController(String(name));
   }
+  // The window's switches that act on a module's parameter, not on one of
+  // the window's own: each turned on and off, the module's follows.
+  void expectSwitchesDriveTheirModules() {
+    const struct {
+      UI::OnOffButton* button;
+      const char* element;
+      const char* param;
+    } switches[] = {{window_->monoButton, "ChannelOps", "Mono"},
+                    {window_->lrSwapButton, "ChannelOps", "Switch L/R"},
+                    {window_->bypassButton, "Global", "Global Bypass"},
+                    {window_->ditherBypassButton, "Dither", "Bypass"},
+                    {window_->codecPreviewBypassButton, "Codec Preview", "Bypass"}};
+    for (const auto& sw : switches) {
+      ASSERT_NE(nullptr, sw.button) << sw.param;
+      Controller::BoolParam* bound = sw.button->getParam();
+      Controller::BoolParam* target = element(sw.element)->GetBoolController(String(sw.param));
+      ASSERT_NE(nullptr, bound) << sw.param;
+      ASSERT_NE(nullptr, target) << sw.param;
+      for (bool on : {true, false}) {
+        bound->setInOneGesture(on);
+        EXPECT_EQ(on, target->get()) << sw.element << " " << sw.param;
+      }
+    }
+  }
   float dirtyFlag() { return product().dirtyFlagValue(); }
   unsigned currentPanel() { return globalEnum("Currently Visible Panel")->get(); }
   unsigned previousPanel() { return globalEnum("Previous Visible Panel")->get(); }
@@ -219,25 +243,7 @@ TEST_F(MainWindowTest, TheLayoutsFindEveryWindowTheyNameAndBindEveryKeyPath) {
   EXPECT_TRUE(own.empty()) << ::testing::PrintToString(own);
   // The switches the constructor leaves unbound act on the parameters the
   // layouts name.
-  struct Switch {
-    UI::OnOffButton* button;
-    const char* element;
-    const char* param;
-  };
-  const Switch switches[] = {{window_->monoButton, "ChannelOps", "Mono"},
-                             {window_->lrSwapButton, "ChannelOps", "Switch L/R"},
-                             {window_->ditherBypassButton, "Dither", "Bypass"},
-                             {window_->codecPreviewBypassButton, "Codec Preview", "Bypass"}};
-  for (const Switch& sw : switches) {
-    Controller::BoolParam* bound = sw.button->getParam();
-    Controller::BoolParam* target = element(sw.element)->GetBoolController(String(sw.param));
-    ASSERT_NE(nullptr, bound) << sw.param;
-    ASSERT_NE(nullptr, target) << sw.param;
-    for (bool on : {true, false}) {
-      bound->setInOneGesture(on);
-      EXPECT_EQ(on, target->get()) << sw.element << " " << sw.param;
-    }
-  }
+  expectSwitchesDriveTheirModules();
 }
 
 // The whole window, every page with its layout included, finds every window
@@ -1031,26 +1037,7 @@ TEST_F(MainWindowTest, AfterANewAudioConfigurationThePagesTheLaneAndTheLinkFollo
   }
 
   // The window's own switches act on the new elements too.
-  const struct {
-    UI::OnOffButton* button;
-    const char* element;
-    const char* param;
-  } own[] = {{window_->monoButton, "ChannelOps", "Mono"},
-             {window_->lrSwapButton, "ChannelOps", "Switch L/R"},
-             {window_->bypassButton, "Global", "Global Bypass"},
-             {window_->ditherBypassButton, "Dither", "Bypass"},
-             {window_->codecPreviewBypassButton, "Codec Preview", "Bypass"}};
-  for (const auto& c : own) {
-    ASSERT_NE(c.button, nullptr) << c.param;
-    Controller::BoolParam* bound = c.button->getParam();
-    Controller::BoolParam* target = element(c.element)->GetBoolController(String(c.param));
-    ASSERT_NE(nullptr, bound) << c.param;
-    ASSERT_NE(nullptr, target) << c.param;
-    for (bool on : {true, false}) {
-      bound->setInOneGesture(on);
-      EXPECT_EQ(on, target->get()) << c.element << " " << c.param;
-    }
-  }
+  expectSwitchesDriveTheirModules();
 
   // The chain follows the new controller: removing the shown module moves on.
   globalEnum("Currently Visible Panel")->setInOneGesture(2);
