@@ -27,6 +27,7 @@
 #include "dsp/chain/SuiteDSPSet.h"
 #include "tests/support/ContextMenuClick.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/FramePicture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/IOPanelButtons.h"
 #include "tests/support/LayoutFaults.h"
@@ -170,23 +171,8 @@ class SuiteEditorTest : public ::testing::Test {
   }
   // The editor's frame drawn as the host window draws it, at a backing scale.
   static golden::Pixels paint(UI::Frame* frame, float scale) {
-    const UI::Size size = frame->getSize();
-    UI::MemoryDrawContext dc("Suite");
-    dc.setSize(size, scale);
-    dc.setOrigin(UI::Point(0, 0));
-    dc.setClip(UI::Rect(0, size.width - 1, 0, size.height - 1));
-    const UI::Rect all(0, size.width - 1, 0, size.height - 1);
     const checked_value<unsigned int> background = frame->getBackgroundColor();
-    dc.fillRect(all, 1, background.valid() ? background.get() : 0xFF000000u, 255);
-    for (UI::Window* w : frame->getTopLevelWindows()) {
-      if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
-      w->drawChild(dc, w);
-      dc.setClip(all);
-      dc.setOrigin(UI::Point(0, 0));
-    }
-    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
-    return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
-                              static_cast<int>(buffer->getStride()));
+    return golden::paintFrame(frame, frame->getSize(), scale, background.valid() ? background.get() : 0xFF000000u);
   }
 
   PrivateFolders folders;
