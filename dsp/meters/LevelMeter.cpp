@@ -15,17 +15,17 @@ namespace Level {
 
 namespace {
 
-// The index of the first of the largest of x[0..n), n > 0 (for values that
-// are not NaN): each of eight lanes keeps its own first largest and where it
-// was, then the lanes are compared.
-TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
+// The index of the first of the largest magnitudes of x[0..n), n > 0 (for
+// values that are not NaN): each of eight lanes keeps its own first largest
+// and where it was, then the lanes are compared.
+TAVRO_SIMD_KERNEL unsigned FirstLargestMagnitude(const float* x, unsigned n) {
   unsigned i = 0, best = 0;
-  float largest = x[0];
+  float largest = std::fabs(x[0]);
   if (n >= 16) {
-    Simd::Float8 m = Simd::Load(x);
+    Simd::Float8 m = (Simd::Float8)((Simd::Int8)Simd::Load(x) & 0x7FFFFFFF);
     Simd::Int8 at = {0, 1, 2, 3, 4, 5, 6, 7}, index = at;
     for (i = 8; i + 8 <= n; i += 8) {
-      const Simd::Float8 v = Simd::Load(x + i);
+      const Simd::Float8 v = (Simd::Float8)((Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF);
       index += 8;
       const Simd::Int8 more = v > m;
       m = more ? v : m;
@@ -40,8 +40,8 @@ TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
       }
   }
   for (; i < n; ++i)
-    if (x[i] > largest) {
-      largest = x[i];
+    if (std::fabs(x[i]) > largest) {
+      largest = std::fabs(x[i]);
       best = i;
     }
   return best;
@@ -49,14 +49,6 @@ TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
 
 // The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
 // std::max passes it over when it comes second).
-// out[k] = |x[k]| for n values.
-TAVRO_SIMD_KERNEL void Magnitudes(const float* x, unsigned n, float* out) {
-  unsigned i = 0;
-  for (; i + 8 <= n; i += 8)
-    Simd::Store(out + i, (Simd::Float8)((Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF));
-  for (; i < n; ++i) out[i] = std::fabs(x[i]);
-}
-
 TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
   unsigned i = 0;
   if (n >= 8) {
@@ -469,16 +461,16 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
     leqA = DesignLeqWeighting(false, sampleRate);
     leqM = DesignLeqWeighting(true, sampleRate);
   }
+  // The true peak's interpolation filter at the oversampled rate.
+  ResampleInt truePeakDesign;
+  truePeakDesign.Design(int(truePeakFactor_), 1, int(truePeakFactor_ * truePeakTaps_), 9.0f);
   for (unsigned i = 0; i < settings.streamCount; ++i) {
     std::unique_ptr<Stream> s(new Stream);
     s->channels.resize(numChannels_);
     if (settings.longTermStatistics)
       for (Channel& c : s->channels) c.smoother.Init(RoundHalfAway(0.05 * sampleRate), 0.0f);
     s->newData = AllConsumerBits();
-    if (numChannels_) {
-      s->upsampler.SetChannels(int(numChannels_), int(sampleRate), int(maxBlock_));
-      s->upsampler.Design(int(truePeakFactor_), 1, int(truePeakFactor_ * truePeakTaps_), 9.0f);
-    }
+    if (numChannels_) s->upsampler.Init(numChannels_, truePeakFactor_, truePeakDesign.GetTaps(), maxBlock_);
     if (!settings.loudnessDisabled && numChannels_) {
       s->loudness.reset(new LoudnessMeasure(numChannels_, sampleRate, loudnessWeights_));
       s->kStage1.reset(new IIRFilter(2, c1, 1, numChannels_));
@@ -497,9 +489,9 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
   SizeChannelBuffers(midSide_, midSidePtrs_, numChannels_, maxBlock_);
   SizeChannelBuffers(weighted_, weightedPtrs_, numChannels_, maxBlock_);
   SizeChannelBuffers(leqWeighted_, leqWeightedPtrs_, numChannels_, maxBlock_);
-  SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, maxBlock_ * truePeakFactor_);
+  rowStride_ = PhaseInterpolator::RowLength(maxBlock_);
+  SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, rowStride_ * truePeakFactor_);
   squares_.assign(settings.longTermStatistics ? maxBlock_ : 0, 0.0f);
-  magnitudes_.assign(4 + maxBlock_ * truePeakFactor_, 0.0f);
   // Silence that pushes the upsampler's delay out at the end of a measurement.
   SizeChannelBuffers(zeros_, zeroPtrs_, numChannels_, std::min(maxBlock_, truePeakTaps_ / 2 + 1));
   overHoldSubBlocks_ = RoundHalfAway(sampleRate * 0.2 / kSubBlock);
@@ -757,7 +749,8 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   }
   const bool truePeak = IsTruePeakActive();
   const unsigned F = truePeakFactor_;
-  if (truePeak) s.upsampler.Process(src, n, upsampledPtrs_.data());
+  if (truePeak)
+    for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, src[c], n, upsampledPtrs_[c], rowStride_);
   const bool lufs = enableLUFS_ && s.loudness;
   if (lufs) {
     s.kStage1->ProcessChannels(n, src, weightedPtrs_.data());
@@ -823,15 +816,17 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         uint32_t clips = 0;
         // Only a run that reaches the clip threshold is gone through sample
         // by sample, to count its clipped samples.
-        const float upsampled = truePeak ? LargestMagnitude(upsampledPtrs_[c] + start * F, N * F, 0.0f) : 0.0f;
+        const float* u = upsampledPtrs_[c] + start;
+        float upsampled = 0.0f;
+        if (truePeak)
+          for (unsigned k = 0; k < F; ++k) upsampled = LargestMagnitude(u + size_t(k) * rowStride_, N, upsampled);
         const float reached = LargestMagnitude(x, N, upsampled);
         if (reached < clipThreshold) {
           m = reached;
         } else if (truePeak) {
-          const float* u = upsampledPtrs_[c] + start * F;
           for (unsigned i = 0; i < N; ++i) {
             float mi = 0;
-            for (unsigned k = 0; k < F; ++k) mi = std::max(mi, std::fabs(u[i * F + k]));
+            for (unsigned k = 0; k < F; ++k) mi = std::max(mi, std::fabs(u[size_t(k) * rowStride_ + i]));
             mi = std::max(mi, std::fabs(x[i]));
             m = std::max(m, mi);
             if (mi >= clipThreshold) ++clips;
@@ -948,28 +943,47 @@ float CubicPeak(float y0, float y1, float y2, float y3) {
 void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, float clipThreshold) {
   const unsigned F = truePeakFactor_;
   const unsigned total = n * F;
-  // The previous block's last 4 magnitudes stand in front of this block's;
-  // the search runs 2 values behind, so that every maximum has two
-  // neighbours on each side.
-  float* mag = magnitudes_.data();
-  std::copy(ch.magnitudeTail, ch.magnitudeTail + 4, mag);
-  const float* u = upsampledPtrs_[c];
-  Magnitudes(u, total, mag + 4);
-  const unsigned best = 2 + FirstLargest(mag + 2, total);
-  float peak = mag[best];
-  if (cubic_ && mag[best] > mag[best - 1] && mag[best] >= mag[best + 1]) {
-    const bool rightLarger = mag[best + 1] >= mag[best - 1];
+  // The magnitudes in time order: the previous block's last 4, then this
+  // block's, phase by phase within a sample. The search runs 2 values
+  // behind, so that every maximum has two neighbours on each side.
+  const float* rows = upsampledPtrs_[c];
+  const size_t stride = rowStride_;
+  auto mag = [&](unsigned q) {
+    return q < 4 ? ch.magnitudeTail[q] : std::fabs(rows[(q - 4) % F * stride + (q - 4) / F]);
+  };
+  // The first of the largest over the values before the block's last two
+  // (they have their right neighbours in the next block): the earliest of
+  // the rows' first largest.
+  unsigned best = mag(3) > mag(2) ? 3 : 2;
+  float largest = mag(best);
+  for (unsigned p = 0; p < F; ++p) {
+    // Value m of row p stands at m F + p, which lies below total - 2.
+    const unsigned count = total >= p + 3 ? (total - 3 - p) / F + 1 : 0;
+    if (count == 0) continue;
+    const unsigned m = FirstLargestMagnitude(rows + p * stride, count);
+    const float v = std::fabs(rows[p * stride + m]);
+    const unsigned q = 4 + m * F + p;
+    if (v > largest || (v == largest && q < best)) {
+      largest = v;
+      best = q;
+    }
+  }
+  float peak = largest;
+  if (cubic_ && mag(best) > mag(best - 1) && mag(best) >= mag(best + 1)) {
+    const bool rightLarger = mag(best + 1) >= mag(best - 1);
     const unsigned left = rightLarger ? best : best - 1;
-    const float refined = CubicPeak(mag[left - 1], mag[left], mag[left + 1], mag[left + 2]);
+    const float refined = CubicPeak(mag(left - 1), mag(left), mag(left + 1), mag(left + 2));
     if (std::isfinite(refined) && refined > peak) peak = refined;
   }
   if (peak > ch.maxTruePeak) {
     ch.maxTruePeak = peak;
-    const int64_t delay = int64_t(s.upsampler.latency);
+    const int64_t delay = int64_t(s.upsampler.Latency());
     const int64_t at = int64_t(s.samples * F) + int64_t(best) - 4;
     ch.maxTruePeakPosition = checked_value<uint64_t>(at > delay ? uint64_t(at - delay + F / 2) / F : 0);
   }
-  std::copy(mag + total, mag + total + 4, ch.magnitudeTail);
+  float tail[4];
+  for (unsigned j = 0; j < 4; ++j) tail[j] = mag(total + j);
+  std::copy(tail, tail + 4, ch.magnitudeTail);
   if (ch.maxSamplePeak > ch.maxTruePeak) {
     ch.maxTruePeak = ch.maxSamplePeak;
     ch.maxTruePeakPosition = ch.maxSamplePeakPosition;
@@ -983,9 +997,9 @@ void Level::FlushTruePeak() {
   if (enableLUFS_ && s.loudness) UpdateGatedLoudness();
   if (!IsTruePeakActive() || numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   const unsigned F = truePeakFactor_;
-  const unsigned n = std::min(unsigned(s.upsampler.latency) / F + 1, unsigned(zeros_.empty() ? 0 : zeros_[0].size()));
+  const unsigned n = std::min(s.upsampler.Latency() / F + 1, unsigned(zeros_.empty() ? 0 : zeros_[0].size()));
   if (n == 0) return;
-  s.upsampler.Process(zeroPtrs_.data(), n, upsampledPtrs_.data());
+  for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, zeroPtrs_[c], n, upsampledPtrs_[c], rowStride_);
   const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
   for (unsigned c = 0; c < numChannels_; ++c) MeasureTruePeak(s, s.channels[c], c, n, clipThreshold);
   s.newData = AllConsumerBits();

@@ -18,6 +18,7 @@
 #include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
+#include "dsp/meters/PhaseInterpolator.h"
 
 namespace DSP {
 namespace Meter {
@@ -353,7 +354,7 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     std::unique_ptr<IIRFilter> kStage1, kStage2;
     std::unique_ptr<IIRFilter> leqA, leqM;
     std::unique_ptr<LeqMeasure> leq;
-    ResampleInt upsampler;
+    PhaseInterpolator upsampler;
     double heldMomentary = 0;
     uint32_t momentaryHoldCounter = 0;
     double maxMomentary = 0, maxShortTerm = 0, maxIntegrated = 0;
@@ -389,10 +390,12 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   std::vector<float> loudnessWeights_;
 
   std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_;
-  std::vector<float> squares_, magnitudes_;
+  std::vector<float> squares_;
   std::vector<std::vector<float>> zeros_;
   std::vector<float*> zeroPtrs_;
   std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_;
+  // Values of phase p of channel c at upsampledPtrs_[c] + p * rowStride_.
+  unsigned rowStride_ = 0;
 
   std::vector<std::shared_ptr<MeterResultDelegate<LevelResult>>> streamDelegates_;
   std::unique_ptr<MeterResultDelegate<LoudnessHistoryResult>> loudnessDelegate_;
