@@ -473,10 +473,7 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
     if (numChannels_) s->upsampler.Init(numChannels_, truePeakFactor_, truePeakDesign.GetTaps(), maxBlock_);
     if (!settings.loudnessDisabled && numChannels_) {
       s->loudness.reset(new LoudnessMeasure(numChannels_, sampleRate, loudnessWeights_));
-      s->kStage1.reset(new IIRFilter(2, c1, 1, numChannels_));
-      s->kStage2.reset(new IIRFilter(2, c2, 1, numChannels_));
-      s->kStage1->ReserveScratch(maxBlock_);
-      s->kStage2->ReserveScratch(maxBlock_);
+      s->kWeighting.Init(numChannels_, c1, c2, maxBlock_);
       s->leqA.reset(new IIRFilter(12, leqA.data(), 1, numChannels_));
       s->leqM.reset(new IIRFilter(12, leqM.data(), 1, numChannels_));
       s->leqA->ReserveScratch(maxBlock_);
@@ -673,8 +670,7 @@ void Level::ResetStream(Stream& s, bool full) {
   }
   if (s.loudness) {
     s.loudness->Reset();
-    s.kStage1->Reset();
-    s.kStage2->Reset();
+    s.kWeighting.Reset();
     s.leqA->Reset();
     s.leqM->Reset();
     s.leq->Reset();
@@ -753,8 +749,7 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
     for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, src[c], n, upsampledPtrs_[c], rowStride_);
   const bool lufs = enableLUFS_ && s.loudness;
   if (lufs) {
-    s.kStage1->ProcessChannels(n, src, weightedPtrs_.data());
-    s.kStage2->ProcessChannelsInPlace(n, weightedPtrs_.data());
+    s.kWeighting.Process(n, src, weightedPtrs_.data());
   }
   const bool leq = enableLeq_ && s.leq;
   if (leq) (leqWeighting_ == 1 ? s.leqM : s.leqA)->ProcessChannels(n, src, leqWeightedPtrs_.data());

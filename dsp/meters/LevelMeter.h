@@ -19,6 +19,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
 #include "dsp/meters/PhaseInterpolator.h"
+#include "dsp/meters/WeightingCascade.h"
 
 namespace DSP {
 namespace Meter {
@@ -351,7 +352,7 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     std::atomic<uint32_t> over{0};
     std::atomic<bool> resetPending{false};
     std::unique_ptr<LoudnessMeasure> loudness;
-    std::unique_ptr<IIRFilter> kStage1, kStage2;
+    WeightingCascade kWeighting;  // the two stages of the K weighting
     std::unique_ptr<IIRFilter> leqA, leqM;
     std::unique_ptr<LeqMeasure> leq;
     PhaseInterpolator upsampler;
