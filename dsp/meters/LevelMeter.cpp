@@ -131,6 +131,27 @@ void SlidingPower::PushRun(const double* values, unsigned n) {
   }
 }
 
+void SlidingPower::PushRunPair(SlidingPower& a, SlidingPower& b, const double* values, unsigned n) {
+  while (n > 0) {
+    const unsigned toA = kStep - unsigned((a.pushed_ + a.rest_) % kStep);
+    const unsigned toB = kStep - unsigned((b.pushed_ + b.rest_) % kStep);
+    const unsigned m = std::min(n, std::min(toA, toB));
+    double openA = a.open_, openB = b.open_;
+    for (unsigned i = 0; i < m; ++i) {
+      openA += values[i];
+      openB += values[i];
+    }
+    a.open_ = openA;
+    b.open_ = openB;
+    a.pushed_ += m;
+    b.pushed_ += m;
+    values += m;
+    n -= m;
+    if (m == toA) a.CloseBlock();
+    if (m == toB) b.CloseBlock();
+  }
+}
+
 void SlidingPower::CloseBlock() {
   if (!ring_.empty()) {
     ringSum_ += open_ - ring_[head_];
@@ -223,14 +244,36 @@ void LoudnessMeasure::Accumulate(unsigned channel, const float* x, unsigned n) {
   stepSums_[channel] += sum * w;
 }
 
+void LoudnessMeasure::AccumulatePair(unsigned channel, const float* x, const float* y, unsigned n) {
+  if (channel + 1 >= channels_ || weights_[channel] == 0.0f || weights_[channel + 1] == 0.0f) {
+    Accumulate(channel, x, n);
+    Accumulate(channel + 1, y, n);
+    return;
+  }
+  n = std::min<unsigned>(n, unsigned(combined_.size()));
+  const double wx = weights_[channel], wy = weights_[channel + 1];
+  double sumX = 0, sumY = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const double zx = double(x[i]) * double(x[i]);
+    const double zy = double(y[i]) * double(y[i]);
+    sumX += zx;
+    sumY += zy;
+    double c = combined_[i];
+    c += wx * zx;
+    c += wy * zy;
+    combined_[i] = c;
+  }
+  stepSums_[channel] += sumX * wx;
+  stepSums_[channel + 1] += sumY * wy;
+}
+
 bool LoudnessMeasure::Advance(unsigned n) {
   n = std::min<unsigned>(n, unsigned(combined_.size()));
   // Runs that end where the windows are read, on the grid of kStep samples.
   for (unsigned i = 0; i < n;) {
     const unsigned toRead = SlidingPower::kStep - unsigned((samples_ + i) % SlidingPower::kStep);
     const unsigned m = std::min(n - i, toRead);
-    momentaryWindow_.PushRun(combined_.data() + i, m);
-    shortTermWindow_.PushRun(combined_.data() + i, m);
+    SlidingPower::PushRunPair(momentaryWindow_, shortTermWindow_, combined_.data() + i, m);
     i += m;
     if (m == toRead) {
       momentary_ = kPowerOffset * momentaryWindow_.Sum() / momentaryWindow_.Window();
@@ -838,8 +881,14 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
           s.clipLatched.fetch_or(1u << c);
           ch.clipCount += clips;
         }
-        if (lufs) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
         if (leq) s.leq->Accumulate(leqWeightedPtrs_[c] + start, N);
+      }
+      if (lufs) {
+        // Two channels per pass, so that their sums overlap.
+        unsigned c = 0;
+        for (; c + 1 < numChannels_; c += 2)
+          s.loudness->AccumulatePair(c, weightedPtrs_[c] + start, weightedPtrs_[c + 1] + start, N);
+        if (c < numChannels_) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
       }
     }
     s.samples += N;

@@ -124,6 +124,9 @@ class SlidingPower {
   void Push(double value);
   // n values in order, as n calls of Push would take them.
   void PushRun(const double* values, unsigned n);
+  // The same values into two windows, as PushRun into each would push them
+  // (their sums run side by side).
+  static void PushRunPair(SlidingPower& a, SlidingPower& b, const double* values, unsigned n);
   // Valid when a multiple of kStep values has been pushed.
   double Sum() const { return ringSum_ + open_; }
   bool Full() const { return pushed_ >= window_; }
@@ -160,6 +163,9 @@ class LoudnessMeasure {
   // call Advance after each set of equal-length channel runs of at most
   // SlidingPower::kStep samples.
   void Accumulate(unsigned channel, const float* x, unsigned n);
+  // Channels `channel` and `channel + 1` together, as Accumulate of the
+  // first then of the second would add them.
+  void AccumulatePair(unsigned channel, const float* x, const float* y, unsigned n);
   // Advances by n samples (the length the channels were fed); returns true
   // when a 100 ms step ended inside. The channel runs must not cross a step
   // end: use SamplesToStepEnd.
