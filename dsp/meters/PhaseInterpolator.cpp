@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "math/Simd.h"
+#include "math/SimdFir.h"
+
+// gcc notes that a 512-bit vector passed by value is passed differently with
+// and without AVX-512; the helpers that take one are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace DSP {
 namespace Meter {
@@ -33,8 +40,44 @@ TAVRO_SIMD_INLINE void PhaseGroupRows(const float* taps, unsigned L, const float
   }
 }
 
+#if TAVRO_SIMD_HAS_WIDE
+typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
+
+// PhaseGroupRows of four phases with 512-bit vectors, 32 positions: the same
+// products and sums, lane by lane.
+__attribute__((target("arch=x86-64-v4"), noinline)) void InterpolateRowsWide(const float* taps, unsigned P,
+                                                                              unsigned L, const float* x, unsigned n,
+                                                                              float* rows, size_t stride) {
+  for (unsigned m = 0; m < n; m += 32) {
+    for (unsigned p = 0; p < P; p += 4) {
+      Float16 a[4][2];
+      for (int g = 0; g < 4; ++g) a[g][0] = a[g][1] = Float16{};
+      const float* r = taps + size_t(p) * L;
+      for (unsigned i = 0; i < L; ++i) {
+        const Float16 x0 = *reinterpret_cast<const Float16U*>(x + m + i);
+        const Float16 x1 = *reinterpret_cast<const Float16U*>(x + m + i + 16);
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+          const float h = r[size_t(g) * L + i];
+          a[g][0] += h * x0;
+          a[g][1] += h * x1;
+        }
+      }
+      for (int g = 0; g < 4; ++g) {
+        *reinterpret_cast<Float16U*>(rows + (p + g) * stride + m) = a[g][0];
+        *reinterpret_cast<Float16U*>(rows + (p + g) * stride + m + 16) = a[g][1];
+      }
+    }
+  }
+}
+#endif
+
 TAVRO_SIMD_KERNEL void InterpolateRows(const float* taps, unsigned P, unsigned L, const float* x, unsigned n,
                                        float* rows, size_t stride) {
+#if TAVRO_SIMD_HAS_WIDE
+  if (P % 4 == 0 && Simd::WideVectorsInUse()) return InterpolateRowsWide(taps, P, L, x, n, rows, stride);
+#endif
   for (unsigned m = 0; m < n; m += 16) {
     unsigned p = 0;
     for (; p + 4 <= P; p += 4) PhaseGroupRows<4>(taps, L, x + m, p, rows + m, stride);

@@ -27,7 +27,7 @@ class PhaseInterpolator {
   static unsigned RowLength(unsigned n) { return (n + kGroup - 1) / kGroup * kGroup; }
 
  private:
-  static constexpr unsigned kGroup = 16;  // positions per pass of the kernel
+  static constexpr unsigned kGroup = 32;  // positions per pass of the kernels (at most)
   unsigned F_ = 1, L_ = 1, latency_ = 0, maxBlock_ = 0;
   std::vector<float> rows_;  // F x L: rows_[p * L + i] weighs input m - L + 1 + i for phase p
   // Per channel: the last L - 1 inputs, then room for a block and the

@@ -16,6 +16,7 @@
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/PhaseInterpolator.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
+#include "math/SimdFir.h"
 
 using namespace DSP;
 using DSP::Meter::PhaseInterpolator;
@@ -51,50 +52,58 @@ std::vector<float> TestSignal(unsigned frames, unsigned seed) {
 }  // namespace
 
 // Every value equals the interleaved output of the multirate FIR to the
-// bit, whatever the block lengths, for both tap counts the meter designs.
+// bit, whatever the block lengths, for both tap counts the meter designs,
+// with the 512-bit form (where the processor has it) and without.
 TEST(PhaseInterpolator, ValuesEqualTheMultirateFirToTheBit) {
   constexpr unsigned kMaxBlock = 1024, kFactor = 4, kFrames = 20000;
-  for (unsigned tapsPerPhase : {32u, 16u}) {
-    ResampleInt reference;
-    reference.SetChannels(2, 48000, int(kMaxBlock));
-    reference.Design(int(kFactor), 1, int(kFactor * tapsPerPhase), 9.0f);
-    PhaseInterpolator rows;
-    rows.Init(2, kFactor, reference.GetTaps(), kMaxBlock);
-    EXPECT_EQ(unsigned(reference.latency), rows.Latency());
-    const std::vector<float> signal[2] = {TestSignal(kFrames, 1), TestSignal(kFrames, 2)};
-    const unsigned stride = PhaseInterpolator::RowLength(kMaxBlock) + 8;
-    std::vector<float> interleaved[2], phases[2];
-    for (unsigned c = 0; c < 2; ++c) {
-      interleaved[c].assign(kMaxBlock * kFactor, 0.0f);
-      phases[c].assign(size_t(stride) * kFactor, 0.0f);
-    }
-    unsigned mismatches = 0;
-    size_t k = 0;
-    for (unsigned pos = 0; pos < kFrames; ++k) {
-      const unsigned n = std::min(kLengths[k % (sizeof kLengths / sizeof kLengths[0])], kFrames - pos);
-      float* in[2] = {const_cast<float*>(signal[0].data()) + pos, const_cast<float*>(signal[1].data()) + pos};
-      float* out[2] = {interleaved[0].data(), interleaved[1].data()};
-      reference.Process(in, n, out);
+  struct WideAllowed {
+    ~WideAllowed() { Simd::AllowWideVectors(true); }
+  } restore;
+  for (bool wide : {true, false}) {
+    for (unsigned tapsPerPhase : {32u, 16u}) {
+      SCOPED_TRACE(wide ? "512-bit vectors allowed" : "256-bit vectors");
+      Simd::AllowWideVectors(wide);
+      ResampleInt reference;
+      reference.SetChannels(2, 48000, int(kMaxBlock));
+      reference.Design(int(kFactor), 1, int(kFactor * tapsPerPhase), 9.0f);
+      PhaseInterpolator rows;
+      rows.Init(2, kFactor, reference.GetTaps(), kMaxBlock);
+      EXPECT_EQ(unsigned(reference.latency), rows.Latency());
+      const std::vector<float> signal[2] = {TestSignal(kFrames, 1), TestSignal(kFrames, 2)};
+      const unsigned stride = PhaseInterpolator::RowLength(kMaxBlock) + 8;
+      std::vector<float> interleaved[2], phases[2];
       for (unsigned c = 0; c < 2; ++c) {
-        rows.Process(c, in[c], n, phases[c].data(), stride);
-        for (unsigned m = 0; m < n; ++m)
-          for (unsigned p = 0; p < kFactor; ++p)
-            mismatches += Bits(phases[c][size_t(p) * stride + m]) != Bits(interleaved[c][size_t(m) * kFactor + p]);
+        interleaved[c].assign(kMaxBlock * kFactor, 0.0f);
+        phases[c].assign(size_t(stride) * kFactor, 0.0f);
       }
-      pos += n;
+      unsigned mismatches = 0;
+      size_t k = 0;
+      for (unsigned pos = 0; pos < kFrames; ++k) {
+        const unsigned n = std::min(kLengths[k % (sizeof kLengths / sizeof kLengths[0])], kFrames - pos);
+        float* in[2] = {const_cast<float*>(signal[0].data()) + pos, const_cast<float*>(signal[1].data()) + pos};
+        float* out[2] = {interleaved[0].data(), interleaved[1].data()};
+        reference.Process(in, n, out);
+        for (unsigned c = 0; c < 2; ++c) {
+          rows.Process(c, in[c], n, phases[c].data(), stride);
+          for (unsigned m = 0; m < n; ++m)
+            for (unsigned p = 0; p < kFactor; ++p)
+              mismatches += Bits(phases[c][size_t(p) * stride + m]) != Bits(interleaved[c][size_t(m) * kFactor + p]);
+        }
+        pos += n;
+      }
+      EXPECT_EQ(0u, mismatches) << tapsPerPhase << " taps per phase";
+      // After a reset both start again from silence.
+      reference.Reset();
+      rows.Reset();
+      float impulse[40] = {1.0f};
+      float* in[2] = {impulse, impulse};
+      float* out[2] = {interleaved[0].data(), interleaved[1].data()};
+      reference.Process(in, 40, out);
+      rows.Process(1, impulse, 40, phases[1].data(), stride);
+      for (unsigned m = 0; m < 40; ++m)
+        for (unsigned p = 0; p < kFactor; ++p)
+          ASSERT_EQ(Bits(interleaved[1][m * kFactor + p]), Bits(phases[1][size_t(p) * stride + m])) << m << " " << p;
     }
-    EXPECT_EQ(0u, mismatches) << tapsPerPhase << " taps per phase";
-    // After a reset both start again from silence.
-    reference.Reset();
-    rows.Reset();
-    float impulse[40] = {1.0f};
-    float* in[2] = {impulse, impulse};
-    float* out[2] = {interleaved[0].data(), interleaved[1].data()};
-    reference.Process(in, 40, out);
-    rows.Process(1, impulse, 40, phases[1].data(), stride);
-    for (unsigned m = 0; m < 40; ++m)
-      for (unsigned p = 0; p < kFactor; ++p)
-        ASSERT_EQ(Bits(interleaved[1][m * kFactor + p]), Bits(phases[1][size_t(p) * stride + m])) << m << " " << p;
   }
 }
 
