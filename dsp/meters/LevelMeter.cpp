@@ -529,6 +529,7 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
   SizeChannelBuffers(midSide_, midSidePtrs_, numChannels_, maxBlock_);
   SizeChannelBuffers(weighted_, weightedPtrs_, numChannels_, maxBlock_);
   SizeChannelBuffers(leqWeighted_, leqWeightedPtrs_, numChannels_, maxBlock_);
+  SizeChannelBuffers(meanSquares_, meanSquarePtrs_, numChannels_, maxBlock_);
   rowStride_ = PhaseInterpolator::RowLength(maxBlock_);
   SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, rowStride_ * truePeakFactor_);
   squares_.assign(settings.longTermStatistics ? maxBlock_ : 0, 0.0f);
@@ -791,7 +792,15 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   if (truePeak)
     for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, src[c], n, upsampledPtrs_[c], rowStride_);
   const bool lufs = enableLUFS_ && s.loudness;
-  if (lufs) {
+  // With loudness and RMS, the mean squares run beside the weighting: the
+  // value after each sample into a row, read at the ends of the runs below.
+  const bool squaresRun = lufs && enableRMS_;
+  if (squaresRun) {
+    float states[kMaxMeasuredChannels];
+    for (unsigned c = 0; c < numChannels_; ++c) states[c] = s.channels[c].rmsState;
+    s.kWeighting.Process(n, src, weightedPtrs_.data(), rmsCoefficient_, states, meanSquarePtrs_.data());
+    for (unsigned c = 0; c < numChannels_; ++c) s.channels[c].rmsState = states[c];
+  } else if (lufs) {
     s.kWeighting.Process(n, src, weightedPtrs_.data());
   }
   const bool leq = enableLeq_ && s.leq;
@@ -825,7 +834,9 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
     if (lufs) N = std::min(N, s.loudness->SamplesToStepEnd());
     if (leq) N = std::min(N, s.leq->SamplesToStepEnd());
     if (anyMeasure) {
-      if (enableRMS_) {
+      if (squaresRun) {
+        for (unsigned c = 0; c < numChannels_; ++c) s.channels[c].rmsState = meanSquarePtrs_[c][start + N - 1];
+      } else if (enableRMS_) {
         // Two channels per pass, so that their recursions overlap.
         const float k = rmsCoefficient_;
         unsigned c = 0;

@@ -396,11 +396,11 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   unsigned activeStream_ = 0;
   std::vector<float> loudnessWeights_;
 
-  std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_;
+  std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_, meanSquares_;
   std::vector<float> squares_;
   std::vector<std::vector<float>> zeros_;
   std::vector<float*> zeroPtrs_;
-  std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_;
+  std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_, meanSquarePtrs_;
   // Values of phase p of channel c at upsampledPtrs_[c] + p * rowStride_.
   unsigned rowStride_ = 0;
 

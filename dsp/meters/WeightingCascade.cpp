@@ -19,8 +19,11 @@ namespace {
 // i to stage 1 and stage 1's output i - 2, rounded to float, to stage 2 (two
 // behind, so that the path from one stage to the other does not lengthen
 // the recursion); steps without a sample for a lane keep its histories.
-TAVRO_SIMD_KERNEL void RunPair(const double (*taps)[5], double* za, double* zb, const float* ina, const float* inb,
-                               float* outa, float* outb, unsigned n) {
+// With MeanSquares, the inputs' one-pole mean squares run beside them.
+template <bool MeanSquares>
+TAVRO_SIMD_INLINE void RunPairOf(const double (*taps)[5], double* za, double* zb, const float* ina, const float* inb,
+                                 float* outa, float* outb, unsigned n, float k, float* pa, float* pb, float* msa,
+                                 float* msb) {
   typedef Simd::Double4 V;
   typedef long long Long4 __attribute__((vector_size(32)));
   const V b0 = {taps[0][0], taps[0][0], taps[1][0], taps[1][0]};
@@ -31,8 +34,15 @@ TAVRO_SIMD_KERNEL void RunPair(const double (*taps)[5], double* za, double* zb, 
   V z0 = {za[0], zb[0], za[2], zb[2]};
   V z1 = {za[1], zb[1], za[3], zb[3]};
   V older = {}, old = {};  // outputs of the last two steps
+  float ma = MeanSquares ? *pa : 0.0f, mb = MeanSquares ? *pb : 0.0f;
   const auto step = [&](unsigned i, bool masked) __attribute__((always_inline)) {
     const bool first = i < n, second = i >= 2;
+    if (MeanSquares && first) {
+      ma += (ina[i] * ina[i] - ma) * k;
+      mb += (inb[i] * inb[i] - mb) * k;
+      msa[i] = ma;
+      msb[i] = mb;
+    }
     const V x = {first ? double(ina[i]) : 0.0, first ? double(inb[i]) : 0.0, double(float(older[0])),
                  double(float(older[1]))};
     const V y = b0 * x + z0;
@@ -58,6 +68,10 @@ TAVRO_SIMD_KERNEL void RunPair(const double (*taps)[5], double* za, double* zb, 
   for (; i < 2 && i < total; ++i) step(i, true);
   for (; i < n; ++i) step(i, false);
   for (; i < total; ++i) step(i, true);
+  if (MeanSquares) {
+    *pa = ma;
+    *pb = mb;
+  }
   za[0] = z0[0];
   zb[0] = z0[1];
   za[2] = z0[2];
@@ -66,6 +80,17 @@ TAVRO_SIMD_KERNEL void RunPair(const double (*taps)[5], double* za, double* zb, 
   zb[1] = z1[1];
   za[3] = z1[2];
   zb[3] = z1[3];
+}
+
+TAVRO_SIMD_KERNEL void RunPair(const double (*taps)[5], double* za, double* zb, const float* ina, const float* inb,
+                               float* outa, float* outb, unsigned n) {
+  RunPairOf<false>(taps, za, zb, ina, inb, outa, outb, n, 0.0f, nullptr, nullptr, nullptr, nullptr);
+}
+
+TAVRO_SIMD_KERNEL void RunPairSquares(const double (*taps)[5], double* za, double* zb, const float* ina,
+                                      const float* inb, float* outa, float* outb, unsigned n, float k, float* pa,
+                                      float* pb, float* msa, float* msb) {
+  RunPairOf<true>(taps, za, zb, ina, inb, outa, outb, n, k, pa, pb, msa, msb);
 }
 
 }  // namespace
@@ -84,6 +109,7 @@ void WeightingCascade::Init(unsigned channels, const double* first, const double
   const bool odd = channels % 2 != 0;
   spareIn_.assign(odd ? maxBlock_ : 0, 0.0f);
   spareOut_.assign(odd ? maxBlock_ : 0, 0.0f);
+  spareSquares_.assign(odd ? maxBlock_ : 0, 0.0f);
   spareZ_.assign(4, 0.0);
 }
 
@@ -99,6 +125,22 @@ void WeightingCascade::Process(unsigned n, const float* const* in, float* const*
   if (c < channels_) {
     std::fill(spareZ_.begin(), spareZ_.end(), 0.0);
     RunPair(taps_, &z_[4 * size_t(c)], spareZ_.data(), in[c], spareIn_.data(), out[c], spareOut_.data(), n);
+  }
+}
+
+void WeightingCascade::Process(unsigned n, const float* const* in, float* const* out, float k, float* states,
+                               float* const* meanSquares) {
+  n = std::min(n, maxBlock_);
+  if (n == 0) return;
+  unsigned c = 0;
+  for (; c + 1 < channels_; c += 2)
+    RunPairSquares(taps_, &z_[4 * size_t(c)], &z_[4 * size_t(c) + 4], in[c], in[c + 1], out[c], out[c + 1], n, k,
+                   &states[c], &states[c + 1], meanSquares[c], meanSquares[c + 1]);
+  if (c < channels_) {
+    std::fill(spareZ_.begin(), spareZ_.end(), 0.0);
+    float spareState = 0.0f;
+    RunPairSquares(taps_, &z_[4 * size_t(c)], spareZ_.data(), in[c], spareIn_.data(), out[c], spareOut_.data(), n, k,
+                   &states[c], &spareState, meanSquares[c], spareSquares_.data());
   }
 }
 

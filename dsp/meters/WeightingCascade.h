@@ -19,12 +19,17 @@ class WeightingCascade {
   // n <= maxBlock samples of every channel from in to out (rows that may
   // not be the same).
   void Process(unsigned n, const float* const* in, float* const* out);
+  // The same, and beside it each channel's mean square of the input through
+  // the one-pole p += (x x - p) k in float from states[c]: its value after
+  // each sample into meanSquares[c], its last into states[c].
+  void Process(unsigned n, const float* const* in, float* const* out, float k, float* states,
+               float* const* meanSquares);
 
  private:
   unsigned channels_ = 0, maxBlock_ = 0;
   double taps_[2][5] = {};  // per stage b0 b1 b2 a1 a2, divided by a0
   std::vector<double> z_;   // per channel: stage 1 z0 z1, stage 2 z0 z1
-  std::vector<float> spareIn_, spareOut_;
+  std::vector<float> spareIn_, spareOut_, spareSquares_;
   std::vector<double> spareZ_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -86,4 +87,52 @@ TEST(WeightingCascade, ValuesEqualTwoFiltersInSeriesToTheBit) {
         for (unsigned i = 0; i < kFrames; ++i) mismatches += Bits(expected[c][i]) != Bits(got[c][i]);
       EXPECT_EQ(0u, mismatches);
     }
+}
+
+// With the mean squares beside it the weighting gives the same values, and
+// each channel's mean square after every sample equals the one-pole run
+// alone, to the bit, for odd and even channel counts and block lengths.
+TEST(WeightingCascade, MeanSquaresBesideTheWeightingEqualTheOnePoleAlone) {
+  constexpr unsigned kMaxBlock = 1024, kFrames = 9000;
+  const unsigned lengths[] = {1, 2, 3, 64, 1024, 17, 500, 7};
+  const float k = 1.0f - std::exp(-1.0f / (0.15f * 48000.0f));
+  for (unsigned channels : {1u, 2u, 3u, 6u}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    double c1[6], c2[6];
+    Stage(48000.0, true, c1);
+    Stage(48000.0, false, c2);
+    WeightingCascade plain, beside;
+    plain.Init(channels, c1, c2, kMaxBlock);
+    beside.Init(channels, c1, c2, kMaxBlock);
+    std::mt19937 rng(channels);
+    std::normal_distribution<float> noise(0.0f, 0.5f);
+    std::vector<float> states(channels, 0.0f), alone(channels, 0.0f);
+    std::vector<std::vector<float>> in(channels, std::vector<float>(kMaxBlock)), a = in, b = in, squares = in;
+    unsigned mismatches = 0;
+    size_t step = 0;
+    for (unsigned pos = 0; pos < kFrames; ++step) {
+      const unsigned n = std::min(lengths[step % (sizeof lengths / sizeof lengths[0])], kFrames - pos);
+      std::vector<float*> src(channels), outA(channels), outB(channels), ms(channels);
+      for (unsigned c = 0; c < channels; ++c) {
+        for (unsigned i = 0; i < n; ++i) in[c][i] = noise(rng) * float(1 + (pos / 2000 + c) % 3);
+        src[c] = in[c].data();
+        outA[c] = a[c].data();
+        outB[c] = b[c].data();
+        ms[c] = squares[c].data();
+      }
+      plain.Process(n, src.data(), outA.data());
+      beside.Process(n, src.data(), outB.data(), k, states.data(), ms.data());
+      for (unsigned c = 0; c < channels; ++c) {
+        for (unsigned i = 0; i < n; ++i) {
+          alone[c] += (in[c][i] * in[c][i] - alone[c]) * k;
+          mismatches += Bits(alone[c]) != Bits(squares[c][i]);
+          mismatches += Bits(a[c][i]) != Bits(b[c][i]);
+        }
+        mismatches += Bits(alone[c]) != Bits(states[c]);
+      }
+      pos += n;
+    }
+    EXPECT_GT(alone[0], 0.1f);
+    EXPECT_EQ(0u, mismatches);
+  }
 }
