@@ -173,6 +173,8 @@ void LoudnessMeasure::Histogram::Clear() {
   std::fill(powers.begin(), powers.end(), 0.0L);
   powerSum = 0;
   blocks = 0;
+  first = ~0u;
+  end = 0;
 }
 
 void LoudnessMeasure::Histogram::Add(double power) {
@@ -182,6 +184,8 @@ void LoudnessMeasure::Histogram::Add(double power) {
   const unsigned bin = unsigned(std::min<long>(std::max<long>(idx, 0), long(Bins()) - 1));
   ++counts[bin];
   powers[bin] += power;
+  first = std::min(first, bin);
+  end = std::max(end, bin + 1);
   powerSum += power;
   ++blocks;
 }
@@ -356,7 +360,7 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     const unsigned start = momentaryHist_.GateStart(-10.0);
     long double power = 0;
     uint64_t count = 0;
-    for (unsigned i = start; i < momentaryHist_.Bins(); ++i) {
+    for (unsigned i = std::max(start, momentaryHist_.first); i < momentaryHist_.end; ++i) {
       power += momentaryHist_.powers[i];
       count += momentaryHist_.counts[i];
     }
@@ -367,7 +371,8 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     const unsigned bins = shortTermHist_.Bins();
     const double perDB = shortTermHist_.binsPerDB;
     uint64_t total = 0;
-    for (unsigned i = start; i < bins; ++i) total += shortTermHist_.counts[i];
+    const unsigned from = std::max(start, shortTermHist_.first), to = shortTermHist_.end;
+    for (unsigned i = from; i < to; ++i) total += shortTermHist_.counts[i];
     if (start >= bins || total == 0) {
       rangeLow_ = rangeHigh_ = -400;
       return;
@@ -375,7 +380,9 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     auto percentile = [&](double q) {
       const double target = q * double(total);
       uint64_t before = 0;
-      for (unsigned j = start; j < bins; ++j) {
+      // Empty bins before the first held one or after the last cannot end
+      // the search (the last ends it: total > target).
+      for (unsigned j = from; j < to; ++j) {
         const uint64_t c = shortTermHist_.counts[j];
         if (double(before + c) > target) {
           const double fraction = (target - double(before)) / double(c);

@@ -203,6 +203,9 @@ class LoudnessMeasure {
     double binsPerDB;
     long double powerSum = 0;
     uint64_t blocks = 0;
+    // The bins that hold blocks lie in [first, end): the sums over the bins
+    // pass over the empty ones outside, which would add nothing.
+    unsigned first = ~0u, end = 0;
     unsigned Bins() const { return unsigned(counts.size()); }
     void Clear();
     void Add(double power);
