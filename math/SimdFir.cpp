@@ -1177,6 +1177,14 @@ bool WideVectorsAvailable() {
 #endif
 }
 
+bool WideVectorsInUse() {
+#if TAVRO_SIMD_HAS_WIDE
+  return HasWideVectors();
+#else
+  return false;
+#endif
+}
+
 void AllowWideVectors(bool allowed) {
 #if TAVRO_SIMD_HAS_WIDE
   wideAllowed.store(allowed, std::memory_order_relaxed);

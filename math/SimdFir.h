@@ -156,6 +156,8 @@ void GroupOutputsDouble(const TapGroup& group, int from, int to, int64_t at, con
 // otherwise).
 bool WideVectorsAvailable();
 void AllowWideVectors(bool allowed);
+// Available and allowed: whether the forms for 512-bit vectors run.
+bool WideVectorsInUse();
 
 }  // namespace Simd
 

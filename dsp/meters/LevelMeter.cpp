@@ -15,17 +15,17 @@ namespace Level {
 
 namespace {
 
-// The index of the first of the largest of x[0..n), n > 0 (for values that
-// are not NaN): each of eight lanes keeps its own first largest and where it
-// was, then the lanes are compared.
-TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
+// The index of the first of the largest magnitudes of x[0..n), n > 0 (for
+// values that are not NaN): each of eight lanes keeps its own first largest
+// and where it was, then the lanes are compared.
+TAVRO_SIMD_KERNEL unsigned FirstLargestMagnitude(const float* x, unsigned n) {
   unsigned i = 0, best = 0;
-  float largest = x[0];
+  float largest = std::fabs(x[0]);
   if (n >= 16) {
-    Simd::Float8 m = Simd::Load(x);
+    Simd::Float8 m = (Simd::Float8)((Simd::Int8)Simd::Load(x) & 0x7FFFFFFF);
     Simd::Int8 at = {0, 1, 2, 3, 4, 5, 6, 7}, index = at;
     for (i = 8; i + 8 <= n; i += 8) {
-      const Simd::Float8 v = Simd::Load(x + i);
+      const Simd::Float8 v = (Simd::Float8)((Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF);
       index += 8;
       const Simd::Int8 more = v > m;
       m = more ? v : m;
@@ -40,8 +40,8 @@ TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
       }
   }
   for (; i < n; ++i)
-    if (x[i] > largest) {
-      largest = x[i];
+    if (std::fabs(x[i]) > largest) {
+      largest = std::fabs(x[i]);
       best = i;
     }
   return best;
@@ -49,14 +49,6 @@ TAVRO_SIMD_KERNEL unsigned FirstLargest(const float* x, unsigned n) {
 
 // The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
 // std::max passes it over when it comes second).
-// out[k] = |x[k]| for n values.
-TAVRO_SIMD_KERNEL void Magnitudes(const float* x, unsigned n, float* out) {
-  unsigned i = 0;
-  for (; i + 8 <= n; i += 8)
-    Simd::Store(out + i, (Simd::Float8)((Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF));
-  for (; i < n; ++i) out[i] = std::fabs(x[i]);
-}
-
 TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
   unsigned i = 0;
   if (n >= 8) {
@@ -139,6 +131,27 @@ void SlidingPower::PushRun(const double* values, unsigned n) {
   }
 }
 
+void SlidingPower::PushRunPair(SlidingPower& a, SlidingPower& b, const double* values, unsigned n) {
+  while (n > 0) {
+    const unsigned toA = kStep - unsigned((a.pushed_ + a.rest_) % kStep);
+    const unsigned toB = kStep - unsigned((b.pushed_ + b.rest_) % kStep);
+    const unsigned m = std::min(n, std::min(toA, toB));
+    double openA = a.open_, openB = b.open_;
+    for (unsigned i = 0; i < m; ++i) {
+      openA += values[i];
+      openB += values[i];
+    }
+    a.open_ = openA;
+    b.open_ = openB;
+    a.pushed_ += m;
+    b.pushed_ += m;
+    values += m;
+    n -= m;
+    if (m == toA) a.CloseBlock();
+    if (m == toB) b.CloseBlock();
+  }
+}
+
 void SlidingPower::CloseBlock() {
   if (!ring_.empty()) {
     ringSum_ += open_ - ring_[head_];
@@ -160,6 +173,8 @@ void LoudnessMeasure::Histogram::Clear() {
   std::fill(powers.begin(), powers.end(), 0.0L);
   powerSum = 0;
   blocks = 0;
+  first = ~0u;
+  end = 0;
 }
 
 void LoudnessMeasure::Histogram::Add(double power) {
@@ -169,6 +184,8 @@ void LoudnessMeasure::Histogram::Add(double power) {
   const unsigned bin = unsigned(std::min<long>(std::max<long>(idx, 0), long(Bins()) - 1));
   ++counts[bin];
   powers[bin] += power;
+  first = std::min(first, bin);
+  end = std::max(end, bin + 1);
   powerSum += power;
   ++blocks;
 }
@@ -231,14 +248,36 @@ void LoudnessMeasure::Accumulate(unsigned channel, const float* x, unsigned n) {
   stepSums_[channel] += sum * w;
 }
 
+void LoudnessMeasure::AccumulatePair(unsigned channel, const float* x, const float* y, unsigned n) {
+  if (channel + 1 >= channels_ || weights_[channel] == 0.0f || weights_[channel + 1] == 0.0f) {
+    Accumulate(channel, x, n);
+    Accumulate(channel + 1, y, n);
+    return;
+  }
+  n = std::min<unsigned>(n, unsigned(combined_.size()));
+  const double wx = weights_[channel], wy = weights_[channel + 1];
+  double sumX = 0, sumY = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const double zx = double(x[i]) * double(x[i]);
+    const double zy = double(y[i]) * double(y[i]);
+    sumX += zx;
+    sumY += zy;
+    double c = combined_[i];
+    c += wx * zx;
+    c += wy * zy;
+    combined_[i] = c;
+  }
+  stepSums_[channel] += sumX * wx;
+  stepSums_[channel + 1] += sumY * wy;
+}
+
 bool LoudnessMeasure::Advance(unsigned n) {
   n = std::min<unsigned>(n, unsigned(combined_.size()));
   // Runs that end where the windows are read, on the grid of kStep samples.
   for (unsigned i = 0; i < n;) {
     const unsigned toRead = SlidingPower::kStep - unsigned((samples_ + i) % SlidingPower::kStep);
     const unsigned m = std::min(n - i, toRead);
-    momentaryWindow_.PushRun(combined_.data() + i, m);
-    shortTermWindow_.PushRun(combined_.data() + i, m);
+    SlidingPower::PushRunPair(momentaryWindow_, shortTermWindow_, combined_.data() + i, m);
     i += m;
     if (m == toRead) {
       momentary_ = kPowerOffset * momentaryWindow_.Sum() / momentaryWindow_.Window();
@@ -321,7 +360,7 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     const unsigned start = momentaryHist_.GateStart(-10.0);
     long double power = 0;
     uint64_t count = 0;
-    for (unsigned i = start; i < momentaryHist_.Bins(); ++i) {
+    for (unsigned i = std::max(start, momentaryHist_.first); i < momentaryHist_.end; ++i) {
       power += momentaryHist_.powers[i];
       count += momentaryHist_.counts[i];
     }
@@ -332,7 +371,8 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     const unsigned bins = shortTermHist_.Bins();
     const double perDB = shortTermHist_.binsPerDB;
     uint64_t total = 0;
-    for (unsigned i = start; i < bins; ++i) total += shortTermHist_.counts[i];
+    const unsigned from = std::max(start, shortTermHist_.first), to = shortTermHist_.end;
+    for (unsigned i = from; i < to; ++i) total += shortTermHist_.counts[i];
     if (start >= bins || total == 0) {
       rangeLow_ = rangeHigh_ = -400;
       return;
@@ -340,7 +380,9 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     auto percentile = [&](double q) {
       const double target = q * double(total);
       uint64_t before = 0;
-      for (unsigned j = start; j < bins; ++j) {
+      // Empty bins before the first held one or after the last cannot end
+      // the search (the last ends it: total > target).
+      for (unsigned j = from; j < to; ++j) {
         const uint64_t c = shortTermHist_.counts[j];
         if (double(before + c) > target) {
           const double fraction = (target - double(before)) / double(c);
@@ -469,22 +511,19 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
     leqA = DesignLeqWeighting(false, sampleRate);
     leqM = DesignLeqWeighting(true, sampleRate);
   }
+  // The true peak's interpolation filter at the oversampled rate.
+  ResampleInt truePeakDesign;
+  truePeakDesign.Design(int(truePeakFactor_), 1, int(truePeakFactor_ * truePeakTaps_), 9.0f);
   for (unsigned i = 0; i < settings.streamCount; ++i) {
     std::unique_ptr<Stream> s(new Stream);
     s->channels.resize(numChannels_);
     if (settings.longTermStatistics)
       for (Channel& c : s->channels) c.smoother.Init(RoundHalfAway(0.05 * sampleRate), 0.0f);
     s->newData = AllConsumerBits();
-    if (numChannels_) {
-      s->upsampler.SetChannels(int(numChannels_), int(sampleRate), int(maxBlock_));
-      s->upsampler.Design(int(truePeakFactor_), 1, int(truePeakFactor_ * truePeakTaps_), 9.0f);
-    }
+    if (numChannels_) s->upsampler.Init(numChannels_, truePeakFactor_, truePeakDesign.GetTaps(), maxBlock_);
     if (!settings.loudnessDisabled && numChannels_) {
       s->loudness.reset(new LoudnessMeasure(numChannels_, sampleRate, loudnessWeights_));
-      s->kStage1.reset(new IIRFilter(2, c1, 1, numChannels_));
-      s->kStage2.reset(new IIRFilter(2, c2, 1, numChannels_));
-      s->kStage1->ReserveScratch(maxBlock_);
-      s->kStage2->ReserveScratch(maxBlock_);
+      s->kWeighting.Init(numChannels_, c1, c2, maxBlock_);
       s->leqA.reset(new IIRFilter(12, leqA.data(), 1, numChannels_));
       s->leqM.reset(new IIRFilter(12, leqM.data(), 1, numChannels_));
       s->leqA->ReserveScratch(maxBlock_);
@@ -497,9 +536,10 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
   SizeChannelBuffers(midSide_, midSidePtrs_, numChannels_, maxBlock_);
   SizeChannelBuffers(weighted_, weightedPtrs_, numChannels_, maxBlock_);
   SizeChannelBuffers(leqWeighted_, leqWeightedPtrs_, numChannels_, maxBlock_);
-  SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, maxBlock_ * truePeakFactor_);
+  SizeChannelBuffers(meanSquares_, meanSquarePtrs_, numChannels_, maxBlock_);
+  rowStride_ = PhaseInterpolator::RowLength(maxBlock_);
+  SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, rowStride_ * truePeakFactor_);
   squares_.assign(settings.longTermStatistics ? maxBlock_ : 0, 0.0f);
-  magnitudes_.assign(4 + maxBlock_ * truePeakFactor_, 0.0f);
   // Silence that pushes the upsampler's delay out at the end of a measurement.
   SizeChannelBuffers(zeros_, zeroPtrs_, numChannels_, std::min(maxBlock_, truePeakTaps_ / 2 + 1));
   overHoldSubBlocks_ = RoundHalfAway(sampleRate * 0.2 / kSubBlock);
@@ -681,8 +721,7 @@ void Level::ResetStream(Stream& s, bool full) {
   }
   if (s.loudness) {
     s.loudness->Reset();
-    s.kStage1->Reset();
-    s.kStage2->Reset();
+    s.kWeighting.Reset();
     s.leqA->Reset();
     s.leqM->Reset();
     s.leq->Reset();
@@ -757,11 +796,19 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   }
   const bool truePeak = IsTruePeakActive();
   const unsigned F = truePeakFactor_;
-  if (truePeak) s.upsampler.Process(src, n, upsampledPtrs_.data());
+  if (truePeak)
+    for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, src[c], n, upsampledPtrs_[c], rowStride_);
   const bool lufs = enableLUFS_ && s.loudness;
-  if (lufs) {
-    s.kStage1->ProcessChannels(n, src, weightedPtrs_.data());
-    s.kStage2->ProcessChannelsInPlace(n, weightedPtrs_.data());
+  // With loudness and RMS, the mean squares run beside the weighting: the
+  // value after each sample into a row, read at the ends of the runs below.
+  const bool squaresRun = lufs && enableRMS_;
+  if (squaresRun) {
+    float states[kMaxMeasuredChannels];
+    for (unsigned c = 0; c < numChannels_; ++c) states[c] = s.channels[c].rmsState;
+    s.kWeighting.Process(n, src, weightedPtrs_.data(), rmsCoefficient_, states, meanSquarePtrs_.data());
+    for (unsigned c = 0; c < numChannels_; ++c) s.channels[c].rmsState = states[c];
+  } else if (lufs) {
+    s.kWeighting.Process(n, src, weightedPtrs_.data());
   }
   const bool leq = enableLeq_ && s.leq;
   if (leq) (leqWeighting_ == 1 ? s.leqM : s.leqA)->ProcessChannels(n, src, leqWeightedPtrs_.data());
@@ -794,7 +841,9 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
     if (lufs) N = std::min(N, s.loudness->SamplesToStepEnd());
     if (leq) N = std::min(N, s.leq->SamplesToStepEnd());
     if (anyMeasure) {
-      if (enableRMS_) {
+      if (squaresRun) {
+        for (unsigned c = 0; c < numChannels_; ++c) s.channels[c].rmsState = meanSquarePtrs_[c][start + N - 1];
+      } else if (enableRMS_) {
         // Two channels per pass, so that their recursions overlap.
         const float k = rmsCoefficient_;
         unsigned c = 0;
@@ -823,15 +872,17 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         uint32_t clips = 0;
         // Only a run that reaches the clip threshold is gone through sample
         // by sample, to count its clipped samples.
-        const float upsampled = truePeak ? LargestMagnitude(upsampledPtrs_[c] + start * F, N * F, 0.0f) : 0.0f;
+        const float* u = upsampledPtrs_[c] + start;
+        float upsampled = 0.0f;
+        if (truePeak)
+          for (unsigned k = 0; k < F; ++k) upsampled = LargestMagnitude(u + size_t(k) * rowStride_, N, upsampled);
         const float reached = LargestMagnitude(x, N, upsampled);
         if (reached < clipThreshold) {
           m = reached;
         } else if (truePeak) {
-          const float* u = upsampledPtrs_[c] + start * F;
           for (unsigned i = 0; i < N; ++i) {
             float mi = 0;
-            for (unsigned k = 0; k < F; ++k) mi = std::max(mi, std::fabs(u[i * F + k]));
+            for (unsigned k = 0; k < F; ++k) mi = std::max(mi, std::fabs(u[size_t(k) * rowStride_ + i]));
             mi = std::max(mi, std::fabs(x[i]));
             m = std::max(m, mi);
             if (mi >= clipThreshold) ++clips;
@@ -848,8 +899,14 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
           s.clipLatched.fetch_or(1u << c);
           ch.clipCount += clips;
         }
-        if (lufs) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
         if (leq) s.leq->Accumulate(leqWeightedPtrs_[c] + start, N);
+      }
+      if (lufs) {
+        // Two channels per pass, so that their sums overlap.
+        unsigned c = 0;
+        for (; c + 1 < numChannels_; c += 2)
+          s.loudness->AccumulatePair(c, weightedPtrs_[c] + start, weightedPtrs_[c + 1] + start, N);
+        if (c < numChannels_) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
       }
     }
     s.samples += N;
@@ -948,28 +1005,47 @@ float CubicPeak(float y0, float y1, float y2, float y3) {
 void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, float clipThreshold) {
   const unsigned F = truePeakFactor_;
   const unsigned total = n * F;
-  // The previous block's last 4 magnitudes stand in front of this block's;
-  // the search runs 2 values behind, so that every maximum has two
-  // neighbours on each side.
-  float* mag = magnitudes_.data();
-  std::copy(ch.magnitudeTail, ch.magnitudeTail + 4, mag);
-  const float* u = upsampledPtrs_[c];
-  Magnitudes(u, total, mag + 4);
-  const unsigned best = 2 + FirstLargest(mag + 2, total);
-  float peak = mag[best];
-  if (cubic_ && mag[best] > mag[best - 1] && mag[best] >= mag[best + 1]) {
-    const bool rightLarger = mag[best + 1] >= mag[best - 1];
+  // The magnitudes in time order: the previous block's last 4, then this
+  // block's, phase by phase within a sample. The search runs 2 values
+  // behind, so that every maximum has two neighbours on each side.
+  const float* rows = upsampledPtrs_[c];
+  const size_t stride = rowStride_;
+  auto mag = [&](unsigned q) {
+    return q < 4 ? ch.magnitudeTail[q] : std::fabs(rows[(q - 4) % F * stride + (q - 4) / F]);
+  };
+  // The first of the largest over the values before the block's last two
+  // (they have their right neighbours in the next block): the earliest of
+  // the rows' first largest.
+  unsigned best = mag(3) > mag(2) ? 3 : 2;
+  float largest = mag(best);
+  for (unsigned p = 0; p < F; ++p) {
+    // Value m of row p stands at m F + p, which lies below total - 2.
+    const unsigned count = total >= p + 3 ? (total - 3 - p) / F + 1 : 0;
+    if (count == 0) continue;
+    const unsigned m = FirstLargestMagnitude(rows + p * stride, count);
+    const float v = std::fabs(rows[p * stride + m]);
+    const unsigned q = 4 + m * F + p;
+    if (v > largest || (v == largest && q < best)) {
+      largest = v;
+      best = q;
+    }
+  }
+  float peak = largest;
+  if (cubic_ && mag(best) > mag(best - 1) && mag(best) >= mag(best + 1)) {
+    const bool rightLarger = mag(best + 1) >= mag(best - 1);
     const unsigned left = rightLarger ? best : best - 1;
-    const float refined = CubicPeak(mag[left - 1], mag[left], mag[left + 1], mag[left + 2]);
+    const float refined = CubicPeak(mag(left - 1), mag(left), mag(left + 1), mag(left + 2));
     if (std::isfinite(refined) && refined > peak) peak = refined;
   }
   if (peak > ch.maxTruePeak) {
     ch.maxTruePeak = peak;
-    const int64_t delay = int64_t(s.upsampler.latency);
+    const int64_t delay = int64_t(s.upsampler.Latency());
     const int64_t at = int64_t(s.samples * F) + int64_t(best) - 4;
     ch.maxTruePeakPosition = checked_value<uint64_t>(at > delay ? uint64_t(at - delay + F / 2) / F : 0);
   }
-  std::copy(mag + total, mag + total + 4, ch.magnitudeTail);
+  float tail[4];
+  for (unsigned j = 0; j < 4; ++j) tail[j] = mag(total + j);
+  std::copy(tail, tail + 4, ch.magnitudeTail);
   if (ch.maxSamplePeak > ch.maxTruePeak) {
     ch.maxTruePeak = ch.maxSamplePeak;
     ch.maxTruePeakPosition = ch.maxSamplePeakPosition;
@@ -983,9 +1059,9 @@ void Level::FlushTruePeak() {
   if (enableLUFS_ && s.loudness) UpdateGatedLoudness();
   if (!IsTruePeakActive() || numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   const unsigned F = truePeakFactor_;
-  const unsigned n = std::min(unsigned(s.upsampler.latency) / F + 1, unsigned(zeros_.empty() ? 0 : zeros_[0].size()));
+  const unsigned n = std::min(s.upsampler.Latency() / F + 1, unsigned(zeros_.empty() ? 0 : zeros_[0].size()));
   if (n == 0) return;
-  s.upsampler.Process(zeroPtrs_.data(), n, upsampledPtrs_.data());
+  for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, zeroPtrs_[c], n, upsampledPtrs_[c], rowStride_);
   const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
   for (unsigned c = 0; c < numChannels_; ++c) MeasureTruePeak(s, s.channels[c], c, n, clipThreshold);
   s.newData = AllConsumerBits();

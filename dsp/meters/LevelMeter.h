@@ -18,6 +18,8 @@
 #include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
+#include "dsp/meters/PhaseInterpolator.h"
+#include "dsp/meters/WeightingCascade.h"
 
 namespace DSP {
 namespace Meter {
@@ -122,6 +124,9 @@ class SlidingPower {
   void Push(double value);
   // n values in order, as n calls of Push would take them.
   void PushRun(const double* values, unsigned n);
+  // The same values into two windows, as PushRun into each would push them
+  // (their sums run side by side).
+  static void PushRunPair(SlidingPower& a, SlidingPower& b, const double* values, unsigned n);
   // Valid when a multiple of kStep values has been pushed.
   double Sum() const { return ringSum_ + open_; }
   bool Full() const { return pushed_ >= window_; }
@@ -158,6 +163,9 @@ class LoudnessMeasure {
   // call Advance after each set of equal-length channel runs of at most
   // SlidingPower::kStep samples.
   void Accumulate(unsigned channel, const float* x, unsigned n);
+  // Channels `channel` and `channel + 1` together, as Accumulate of the
+  // first then of the second would add them.
+  void AccumulatePair(unsigned channel, const float* x, const float* y, unsigned n);
   // Advances by n samples (the length the channels were fed); returns true
   // when a 100 ms step ended inside. The channel runs must not cross a step
   // end: use SamplesToStepEnd.
@@ -195,6 +203,9 @@ class LoudnessMeasure {
     double binsPerDB;
     long double powerSum = 0;
     uint64_t blocks = 0;
+    // The bins that hold blocks lie in [first, end): the sums over the bins
+    // pass over the empty ones outside, which would add nothing.
+    unsigned first = ~0u, end = 0;
     unsigned Bins() const { return unsigned(counts.size()); }
     void Clear();
     void Add(double power);
@@ -350,10 +361,10 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     std::atomic<uint32_t> over{0};
     std::atomic<bool> resetPending{false};
     std::unique_ptr<LoudnessMeasure> loudness;
-    std::unique_ptr<IIRFilter> kStage1, kStage2;
+    WeightingCascade kWeighting;  // the two stages of the K weighting
     std::unique_ptr<IIRFilter> leqA, leqM;
     std::unique_ptr<LeqMeasure> leq;
-    ResampleInt upsampler;
+    PhaseInterpolator upsampler;
     double heldMomentary = 0;
     uint32_t momentaryHoldCounter = 0;
     double maxMomentary = 0, maxShortTerm = 0, maxIntegrated = 0;
@@ -388,11 +399,13 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   unsigned activeStream_ = 0;
   std::vector<float> loudnessWeights_;
 
-  std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_;
-  std::vector<float> squares_, magnitudes_;
+  std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_, meanSquares_;
+  std::vector<float> squares_;
   std::vector<std::vector<float>> zeros_;
   std::vector<float*> zeroPtrs_;
-  std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_;
+  std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_, meanSquarePtrs_;
+  // Values of phase p of channel c at upsampledPtrs_[c] + p * rowStride_.
+  unsigned rowStride_ = 0;
 
   std::vector<std::shared_ptr<MeterResultDelegate<LevelResult>>> streamDelegates_;
   std::unique_ptr<MeterResultDelegate<LoudnessHistoryResult>> loudnessDelegate_;

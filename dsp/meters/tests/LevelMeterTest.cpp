@@ -100,6 +100,37 @@ TEST(LevelMeterPeakRMS, SineAtMinus20ReadsPeakAndRMS) {
   }
 }
 
+// The RMS readings are the same bits whether the loudness is measured or
+// not (with it, the runs between readings are cut at the loudness steps
+// too), for noise whose level changes, at rates whose steps are no
+// multiples of the sub-blocks.
+TEST(LevelMeterPeakRMS, RMSReadingsDoNotDependOnLoudness) {
+  for (float rate : {44100.0f, 48000.0f}) {
+    SCOPED_TRACE(rate);
+    Settings without = LoudnessSettings();
+    without.enableLUFSDefault = checked_value<bool>(false);
+    MeterRun loud(LoudnessSettings(), rate), plain(without, rate);
+    auto noise = [](unsigned c, uint64_t i) {
+      const uint32_t h = uint32_t(i * 2654435761u + c * 40503u);
+      return (float(h % 2001u) / 1000.0f - 1.0f) * (0.1f + 0.3f * float((i / 7000) % 3));
+    };
+    unsigned mismatches = 0;
+    for (int part = 0; part < 8; ++part) {
+      loud.Feed(0.37, noise);
+      plain.Feed(0.37, noise);
+      for (unsigned c = 0; c < 2; ++c) {
+        const ChannelLevels a = loud.Read(c), b = plain.Read(c);
+        mismatches += std::memcmp(&a.rms, &b.rms, sizeof a.rms) != 0;
+        mismatches += std::memcmp(&a.heldRMS, &b.heldRMS, sizeof a.rms) != 0;
+        mismatches += std::memcmp(&a.maxRMS, &b.maxRMS, sizeof a.rms) != 0;
+      }
+    }
+    EXPECT_GT(loud.Read().momentary, 0.0f) << "the loudness is measured";
+    EXPECT_GT(loud.Read().rms, 0.05f);
+    EXPECT_EQ(0u, mismatches);
+  }
+}
+
 TEST(LevelMeterPeakRMS, SquareWaveRMSStandards) {
   struct Case {
     unsigned standard;
