@@ -469,6 +469,50 @@ void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, 
   s2 = m2;
 }
 
+TAVRO_SIMD_KERNEL
+void PushPowers(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                unsigned size, unsigned& pos) {
+  typedef Simd::Float8 V;
+  unsigned p = pos;
+  if (rows == 1) {
+    const float* g = gr[0].data();
+    const V lo = {1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f};
+    for (unsigned i = first; i < end;) {
+      const unsigned run = std::min(end - i, size - p);
+      float* to = ring + p;
+      unsigned j = 0;
+      for (; j + 8 <= run; j += 8) {
+        const V x = Simd::Load(g + i + j);
+        const V r = lo < x ? x : lo;
+        Simd::Store(to + j, (r * r) * (r * r));
+      }
+      for (; j < run; ++j) {
+        const float r = std::max(1e-8f, g[i + j]);
+        to[j] = (r * r) * (r * r);
+      }
+      i += run;
+      p += run;
+      if (p == size) p = 0;
+    }
+  } else {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        ring[p] = (r * r) * (r * r);
+        if (++p == size) p = 0;
+      }
+  }
+  pos = p;
+}
+
+double RingPowerSum(const float* ring, unsigned size, unsigned pos, double a) {
+  const double keep = 1.0 - a;
+  double s = 0.0;
+  for (unsigned j = pos; j < size; ++j) s = s * keep + double(ring[j]);
+  for (unsigned j = 0; j < pos && j < size; ++j) s = s * keep + double(ring[j]);
+  return s;
+}
+
 // ---- LimEnvelopeLanes ----
 
 // The lanes' gain pass: LimEnvelope::processGains's adaptive path with every
@@ -1055,7 +1099,6 @@ void ZAVLimiter::reconfigure() {
   for (unsigned i = 0; i < Lf; ++i) ramp[i] = float(0.5 - 0.5 * std::cos((i + 0.5) * kPi / Lf));
   const size_t m = pmRing.size();
   pmA = m ? 1.0 - std::pow(0.9, 1.0 / double(m)) : 0.0;
-  pmD = m ? std::pow(1.0 - pmA, double(m)) : 0.0;
   pmK = m ? float(std::pow(2.0 / double(m), 0.25)) : 0.0f;
   reset();
 }
@@ -1085,7 +1128,6 @@ void ZAVLimiter::reset() {
   std::fill(holdDb.begin(), holdDb.end(), 0.0f);
   stagePos = 0;
   pmPos = 0;
-  pmS1 = pmS2 = 0.0;
   xfState = 0;
   xfPos = 0;
   frozen = 0.0f;
@@ -1170,7 +1212,8 @@ void ZAVLimiter::setCharacter(float x) {
   x = std::max(0.0f, x);
   character = x;
   if (processedSinceReset && xfState != 0) {
-    const double s = pmA > 0.0 ? std::max(0.0, (pmS1 - pmS2) / pmA) : 0.0;
+    const double s =
+        pmA > 0.0 ? std::max(0.0, RingPowerSum(pmRing.data(), unsigned(pmRing.size()), pmPos, pmA)) : 0.0;
     frozen = pmK * float(std::pow(s, 0.25));
     xfState = 2;
     xfPos = 0;
@@ -1717,7 +1760,7 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   unsigned i = 0;
   while (i < n) {
     if (xfState == 1) {
-      RunPowerMeans(grTrace.data(), curves, i, n, pmRing.data(), unsigned(pmRing.size()), pmPos, pmA, pmD, pmS1, pmS2);
+      PushPowers(grTrace.data(), curves, i, n, pmRing.data(), unsigned(pmRing.size()), pmPos);
       break;
     }
     if (xfState == 2) {
