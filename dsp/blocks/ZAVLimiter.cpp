@@ -323,7 +323,6 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     float* y = out + start;
     held.ProcessBlock(o, heldRow, count);
     processGains(heldRow, y, count, k, f, q);
-    smooth.ProcessBlock(y, y, count);
     for (unsigned i = 0; i < count; ++i) {
       float v = std::max(0.0f, y[i]);
       if (transient) {
@@ -349,8 +348,10 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
   if (S != 0 && !lowLatency) {
     // The adaptive path in passes over pieces of 64, each recurrence on
     // local state: the release, the adaptation's smoothed jumps, its rate,
-    // then both delays and the larger of the two gains.
+    // then both delays and the larger of the two gains. The final smoothing
+    // of each piece runs beside the adaptation's window of the next one.
     float released[64], rate[64], md[64], dd[64];
+    unsigned behind = 0;  // gains of the last piece not yet smoothed
     for (unsigned start = 0; start < count; start += 64) {
       const unsigned n = std::min(64u, count - start);
       const float* m = heldRow + start;
@@ -365,7 +366,11 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       }
       d = dl;
       prevM = pm;
-      adapt.ProcessBlock(rate, rate, n);
+      float* last = gains + start - behind;
+      const unsigned both = std::min(n, behind);
+      RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
+      adapt.ProcessBlock(rate + both, rate + both, n - both);
+      smooth.ProcessBlock(last + both, last + both, behind - both);
       float a = A;
       for (unsigned i = 0; i < n; ++i) {
         const float h = q * Clamp(f + k * rate[i], 0.0f, 1.0f);
@@ -377,7 +382,9 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       dDelay.pushBlock(released, dd, n);
       float* g = gains + start;
       for (unsigned i = 0; i < n; ++i) g[i] = std::max(md[i], dd[i] * rate[i]);
+      behind = n;
     }
+    smooth.ProcessBlock(gains + count - behind, gains + count - behind, behind);
     return;
   }
   for (unsigned i = 0; i < count; ++i) {
@@ -408,6 +415,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     prevM = m;
     gains[i] = g;
   }
+  smooth.ProcessBlock(gains, gains, count);
 }
 
 TAVRO_SIMD_KERNEL

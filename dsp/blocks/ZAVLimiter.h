@@ -113,8 +113,8 @@ class LimEnvelope {
 
   float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
 
-  // Held maxima to gains before smoothing, advancing the release and the
-  // adaptation.
+  // Held maxima to smoothed gains, advancing the release, the adaptation
+  // and the smoothing.
   void processGains(const float* held, float* gains, unsigned count, float k, float f, float q);
   // The adaptation's scale k, floor f and depth q for the character.
   void shape(float& k, float& f, float& q) const;
