@@ -40,10 +40,11 @@ void BM_TruePeakInterpolator(benchmark::State& state) {
 BENCHMARK(BM_TruePeakInterpolator)->ArgName("reduced")->Arg(0)->Arg(1);
 
 // The same by phase (ProcessRows), as the limiter detects with it: 8 points
-// over 256 taps, two channels.
+// over 256 taps or over the full-band window's 1152 (arg 0), two channels.
 void BM_TruePeakInterpolatorRows(benchmark::State& state) {
   DSP::TruePeakInterpolator p;
-  p.Init(2, 8, 256, 5.0f, 256);
+  const bool fullBand = state.range(0) == 1152;
+  p.Init(2, 8, fullBand ? 1152 : 256, fullBand ? 4.0f : 5.0f, 256);
   const std::vector<float> x = bench_signal::uniform(kFrames, 1, -0.9f, 0.9f);
   const unsigned stride = kFrames + 8;
   std::vector<float> rows(8 * stride);
@@ -56,12 +57,13 @@ void BM_TruePeakInterpolatorRows(benchmark::State& state) {
   }
   SetRealTime(state);
 }
-BENCHMARK(BM_TruePeakInterpolatorRows);
+BENCHMARK(BM_TruePeakInterpolatorRows)->ArgName("taps")->Arg(256)->Arg(1152);
 
 // The limiter as the intersample stage runs it (simple form, true peaks),
-// 12 dB into the ceiling; arg 0: true peaks off or on.
+// 12 dB into the ceiling; arg 0: true peaks off or on, arg 1: through the
+// full-band window beside the shorter one, as the maximizer's last stage.
 void BM_SafetyLimiter(benchmark::State& state) {
-  DSP::Shared::ZAV::ZAVLimiter l(1, false);
+  DSP::Shared::ZAV::ZAVLimiter l(1, false, state.range(1) != 0);
   l.init(2, kFrames, kRate);
   l.setCeiling(-12.0f);
   l.setTruePeak(state.range(0) != 0);
@@ -77,6 +79,6 @@ void BM_SafetyLimiter(benchmark::State& state) {
   }
   SetRealTime(state);
 }
-BENCHMARK(BM_SafetyLimiter)->ArgName("truePeak")->Arg(0)->Arg(1);
+BENCHMARK(BM_SafetyLimiter)->ArgNames({"truePeak", "fullBand"})->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
 }  // namespace

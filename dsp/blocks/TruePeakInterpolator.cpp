@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/Simd.h"
 #include "math/SimdFir.h"
 
 namespace DSP {
@@ -15,6 +16,11 @@ constexpr double kLaterBeta = 8.0;
 // From this many taps a doubling with taps that are not symmetric runs
 // through the lane-form kernel.
 constexpr unsigned kLongTaps = 64;
+// A symmetric first doubling of this many taps or more (a multiple of the
+// frame, at least three frames) runs in two parts, the nearest taps of a
+// frame directly, the rest by a fast convolution.
+constexpr unsigned kSplitTaps = 1024;
+constexpr unsigned kSplitBlock = 128;
 
 double BesselI0(double x) {
   double sum = 1.0, term = 1.0;
@@ -39,6 +45,27 @@ unsigned Log2(unsigned f) {
   unsigned s = 0;
   while ((1u << s) < f) ++s;
   return s;
+}
+
+// acc (+)= x h over the complex values of `floats` interleaved values (a
+// multiple of eight), h given as its real parts twice, (re, re), and its
+// imaginary parts signed, (-im, im); acc is set when `first`.
+TAVRO_SIMD_KERNEL
+void MultiplyAdd(const float* x, const float* hRe, const float* hIm, unsigned floats, bool first, float* acc) {
+  for (unsigned i = 0; i < floats; i += 8) {
+    const Simd::Float8 a = Simd::Load(x + i);
+    const Simd::Float8 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+    const Simd::Float8 product = a * Simd::Load(hRe + i) + swapped * Simd::Load(hIm + i);
+    Simd::Store(acc + i, first ? product : Simd::Load(acc + i) + product);
+  }
+}
+
+// out[i] += add[i] for i < n.
+TAVRO_SIMD_KERNEL
+void AddRow(const float* add, unsigned n, float* out) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) Simd::Store(out + i, Simd::Load(out + i) + Simd::Load(add + i));
+  for (; i < n; ++i) out[i] += add[i];
 }
 
 }  // namespace
@@ -106,6 +133,43 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
     for (unsigned s = 0; s < stages; ++s)
       if (doublings_[s].symmetric || doublings_[s].taps >= kLongTaps)
         scratch = std::max(scratch, Simd::FirScratch(int(doublings_[s].taps), int(maxBlock_ << s)));
+    split_ = SplitDoubling();
+    splitState_.clear();
+    const Doubling& d0 = doublings_[0];
+    const unsigned B = kSplitBlock;
+    if (d0.symmetric && d0.taps >= kSplitTaps && d0.taps % B == 0) {
+      // Input n - d weighs h[T - 1 - d]: the head is d < B, partition p
+      // covers d in [(p + 1) B, (p + 2) B).
+      SplitDoubling& sp = split_;
+      const unsigned T = d0.taps;
+      sp.block = B;
+      sp.parts = T / B - 1;
+      sp.floats = (2 * B + 2 + 7) / 8 * 8;
+      sp.head.assign(d0.h.end() - B, d0.h.end());
+      sp.fft.reset(new RealFFT(2 * B));
+      sp.time.assign(2 * B, 0.0f);
+      sp.spectrum.assign(sp.floats, 0.0f);
+      sp.re.assign(size_t(sp.parts) * sp.floats, 0.0f);
+      sp.im.assign(size_t(sp.parts) * sp.floats, 0.0f);
+      for (unsigned p = 0; p < sp.parts; ++p) {
+        std::fill(sp.time.begin(), sp.time.end(), 0.0f);
+        for (unsigned i = 0; i < B; ++i) sp.time[i] = d0.h[T - 1 - ((p + 1) * B + i)];
+        sp.fft->Forward(sp.time.data(), sp.spectrum.data());
+        float* re = sp.re.data() + size_t(p) * sp.floats;
+        float* im = sp.im.data() + size_t(p) * sp.floats;
+        for (unsigned b = 0; b <= B; ++b) {
+          re[2 * b] = re[2 * b + 1] = sp.spectrum[2 * b];
+          im[2 * b] = -sp.spectrum[2 * b + 1];
+          im[2 * b + 1] = sp.spectrum[2 * b + 1];
+        }
+      }
+      splitState_.resize(channels);
+      for (SplitState& st : splitState_) {
+        st.spectra.assign(size_t(sp.parts) * sp.floats, 0.0f);
+        st.time.assign(2 * B, 0.0f);
+      }
+      scratch = std::max(scratch, Simd::FirScratch(int(B), int(maxBlock_)));
+    }
     firLanes_.assign(size_t(scratch), 0.0f);
     return;
   }
@@ -131,6 +195,48 @@ void TruePeakInterpolator::Reset() {
     for (auto& h : ch) std::fill(h.begin(), h.end(), 0.0f);
   for (auto& ch : phaseRows_)
     for (auto& r : ch) std::fill(r.begin(), r.end(), 0.0f);
+  for (SplitState& s : splitState_) {
+    std::fill(s.spectra.begin(), s.spectra.end(), 0.0f);
+    std::fill(s.time.begin(), s.time.end(), 0.0f);
+    s.phase = 0;
+    s.slot = 0;
+  }
+}
+
+void TruePeakInterpolator::FirstHalfway(unsigned c, const float* x, unsigned k, float* out) {
+  const Doubling& d0 = doublings_[0];
+  if (!split_.block) {
+    Simd::FirSymmetric(d0.h.data(), int(d0.taps), x, int(k), out, firLanes_.data());
+    return;
+  }
+  const unsigned B = split_.block, T = d0.taps;
+  Simd::Fir(split_.head.data(), int(B), x + (T - B), int(k), out, firLanes_.data());
+  SplitState& s = splitState_[c];
+  for (unsigned m = 0; m < k;) {
+    const unsigned run = std::min(k - m, B - s.phase);
+    AddRow(s.time.data() + B + s.phase, run, out + m);
+    m += run;
+    s.phase += run;
+    if (s.phase == B) {
+      // The newest input is x[m + T - 2].
+      s.phase = 0;
+      NextTail(s, x + (m + T - 1 - 2 * B));
+    }
+  }
+}
+
+void TruePeakInterpolator::NextTail(SplitState& s, const float* frame) {
+  SplitDoubling& sp = split_;
+  const unsigned floats = sp.floats;
+  sp.fft->Forward(frame, s.spectra.data() + size_t(s.slot) * floats);
+  // Partition p weighs the frame pair p frames before the newest.
+  for (unsigned p = 0; p < sp.parts; ++p) {
+    const unsigned row = (s.slot + sp.parts - p) % sp.parts;
+    MultiplyAdd(s.spectra.data() + size_t(row) * floats, sp.re.data() + size_t(p) * floats,
+                sp.im.data() + size_t(p) * floats, floats, p == 0, sp.spectrum.data());
+  }
+  sp.fft->Inverse(sp.spectrum.data(), s.time.data());
+  s.slot = s.slot + 1 == sp.parts ? 0 : s.slot + 1;
 }
 
 void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, float* out) {
@@ -140,7 +246,7 @@ void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, floa
     if (doublings_.empty())
       ProcessDirect(history_[c][0], in + start, k, out + size_t(start) * F_);
     else
-      ProcessDoublings(history_[c], in + start, k, out + size_t(start) * F_);
+      ProcessDoublings(c, history_[c], in + start, k, out + size_t(start) * F_);
   }
 }
 
@@ -157,7 +263,7 @@ void TruePeakInterpolator::ProcessRows(unsigned c, const float* in, unsigned n, 
     if (doublings_.empty())
       ProcessDirect(history_[c][0], in + start, k, out);
     else
-      ProcessDoublings(history_[c], in + start, k, out);
+      ProcessDoublings(c, history_[c], in + start, k, out);
     for (unsigned m = 0; m < k; ++m)
       for (unsigned p = 0; p < F_; ++p) rows[size_t(p) * stride + start + m] = out[size_t(m) * F_ + p];
   }
@@ -176,7 +282,7 @@ void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k
   const unsigned head2 = kLaterTaps / 2, head4 = kLaterTaps / 4;
   float* r2[2] = {line[0].data(), line[1].data()};
   float* r4[4] = {line[2].data(), line[3].data(), line[4].data(), line[5].data()};
-  Simd::FirSymmetric(d0.h.data(), int(d0.taps), own.data(), int(k), r2[1] + head2, firLanes_.data());
+  FirstHalfway(c, own.data(), k, r2[1] + head2);
   std::copy(own.begin() + (d0.taps / 2 - 1), own.begin() + (d0.taps / 2 - 1 + k), r2[0] + head2);
   std::copy(own.begin() + k, own.begin() + k + keep, own.begin());
   float* to4[4] = {r4[0] + head4, r4[1] + head4, r4[2] + head4, r4[3] + head4};
@@ -204,8 +310,8 @@ void TruePeakInterpolator::ProcessDirect(std::vector<float>& hist, const float* 
   std::copy(hist.begin() + k, hist.begin() + k + keep, hist.begin());
 }
 
-void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned k,
-                                            float* out) {
+void TruePeakInterpolator::ProcessDoublings(unsigned c, std::vector<std::vector<float>>& hist, const float* in,
+                                            unsigned k, float* out) {
   const unsigned stages = unsigned(doublings_.size());
   std::copy(in, in + k, hist[0].begin() + (doublings_[0].taps - 1));
   unsigned count = k;  // inputs of stage s
@@ -218,7 +324,10 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     // The input itself, then the point half-way to the next one (a sum over
     // the taps, or over the pairs of inputs they share, in increasing order).
     float* mid = halfway_.data();
-    if (d.symmetric) {
+    if (s == 0 && split_.block) {
+      FirstHalfway(c, own.data(), count, mid);
+      Simd::Interleave2(own.data() + (T / 2 - 1), mid, int(count), y);
+    } else if (d.symmetric) {
       Simd::FirSymmetricDoubling(h, int(T), own.data(), int(count), y, firLanes_.data());
     } else {
       if (T >= kLongTaps)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "dsp/kernels/RealFFT.h"
 
 namespace DSP {
 
@@ -46,9 +49,35 @@ class TruePeakInterpolator {
     std::vector<float> h;
     bool symmetric = false;  // h[i] == h[taps - 1 - i] for every i
   };
+  // A long symmetric first doubling in two parts: its taps on the newest
+  // `block` inputs directly, the others by a fast convolution in partitions
+  // of `block` taps, run once per frame of `block` inputs counted from the
+  // reset. Every half-way value is the same two sums added in the same
+  // order however the signal is cut into calls, and no later than the
+  // direct form gives it.
+  struct SplitDoubling {
+    unsigned block = 0, parts = 0;
+    unsigned floats = 0;              // a spectrum's 2 block + 2 values, padded to the vector width
+    std::vector<float> head;          // weights of inputs n - block + 1 .. n
+    std::vector<float> re, im;        // parts x floats: the partitions' spectra, (re, re) and (-im, im)
+    std::unique_ptr<RealFFT> fft;     // 2 block points
+    std::vector<float> time, spectrum;
+  };
+  // Per channel: the spectra of the last `parts` frame pairs (a ring of
+  // rows), the far taps' sums for the current frame (the second half of
+  // `time`), the position in the frame.
+  struct SplitState {
+    std::vector<float> spectra, time;
+    unsigned phase = 0, slot = 0;
+  };
   static bool Doubles(unsigned factor);
+  // The first doubling's half-way values of channel c's window line x (the
+  // last taps - 1 inputs, then k new ones) into out[0 .. k).
+  void FirstHalfway(unsigned c, const float* x, unsigned k, float* out);
+  // A frame of channel c is complete; frame holds its last 2 block inputs.
+  void NextTail(SplitState& s, const float* frame);
   void ProcessDirect(std::vector<float>& hist, const float* in, unsigned n, float* out);
-  void ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out);
+  void ProcessDoublings(unsigned c, std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out);
   void ProcessPhases(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
 
   unsigned F_ = 1, T_ = 2, maxBlock_ = 0;
@@ -65,6 +94,8 @@ class TruePeakInterpolator {
   // input in 2 rows, the third's in 4. A channel runs through Process or
   // through ProcessRows, not both.
   std::vector<std::vector<std::vector<float>>> phaseRows_;
+  SplitDoubling split_;
+  std::vector<SplitState> splitState_;
 };
 
 }  // namespace DSP

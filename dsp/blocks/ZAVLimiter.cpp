@@ -323,7 +323,6 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     float* y = out + start;
     held.ProcessBlock(o, heldRow, count);
     processGains(heldRow, y, count, k, f, q);
-    smooth.ProcessBlock(y, y, count);
     for (unsigned i = 0; i < count; ++i) {
       float v = std::max(0.0f, y[i]);
       if (transient) {
@@ -349,8 +348,10 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
   if (S != 0 && !lowLatency) {
     // The adaptive path in passes over pieces of 64, each recurrence on
     // local state: the release, the adaptation's smoothed jumps, its rate,
-    // then both delays and the larger of the two gains.
+    // then both delays and the larger of the two gains. The final smoothing
+    // of each piece runs beside the adaptation's window of the next one.
     float released[64], rate[64], md[64], dd[64];
+    unsigned behind = 0;  // gains of the last piece not yet smoothed
     for (unsigned start = 0; start < count; start += 64) {
       const unsigned n = std::min(64u, count - start);
       const float* m = heldRow + start;
@@ -365,7 +366,11 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       }
       d = dl;
       prevM = pm;
-      adapt.ProcessBlock(rate, rate, n);
+      float* last = gains + start - behind;
+      const unsigned both = std::min(n, behind);
+      RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
+      adapt.ProcessBlock(rate + both, rate + both, n - both);
+      smooth.ProcessBlock(last + both, last + both, behind - both);
       float a = A;
       for (unsigned i = 0; i < n; ++i) {
         const float h = q * Clamp(f + k * rate[i], 0.0f, 1.0f);
@@ -377,7 +382,9 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       dDelay.pushBlock(released, dd, n);
       float* g = gains + start;
       for (unsigned i = 0; i < n; ++i) g[i] = std::max(md[i], dd[i] * rate[i]);
+      behind = n;
     }
+    smooth.ProcessBlock(gains + count - behind, gains + count - behind, behind);
     return;
   }
   for (unsigned i = 0; i < count; ++i) {
@@ -408,6 +415,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     prevM = m;
     gains[i] = g;
   }
+  smooth.ProcessBlock(gains, gains, count);
 }
 
 TAVRO_SIMD_KERNEL
@@ -467,6 +475,50 @@ void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, 
   pos = p;
   s1 = m1;
   s2 = m2;
+}
+
+TAVRO_SIMD_KERNEL
+void PushPowers(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                unsigned size, unsigned& pos) {
+  typedef Simd::Float8 V;
+  unsigned p = pos;
+  if (rows == 1) {
+    const float* g = gr[0].data();
+    const V lo = {1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f, 1e-8f};
+    for (unsigned i = first; i < end;) {
+      const unsigned run = std::min(end - i, size - p);
+      float* to = ring + p;
+      unsigned j = 0;
+      for (; j + 8 <= run; j += 8) {
+        const V x = Simd::Load(g + i + j);
+        const V r = lo < x ? x : lo;
+        Simd::Store(to + j, (r * r) * (r * r));
+      }
+      for (; j < run; ++j) {
+        const float r = std::max(1e-8f, g[i + j]);
+        to[j] = (r * r) * (r * r);
+      }
+      i += run;
+      p += run;
+      if (p == size) p = 0;
+    }
+  } else {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        ring[p] = (r * r) * (r * r);
+        if (++p == size) p = 0;
+      }
+  }
+  pos = p;
+}
+
+double RingPowerSum(const float* ring, unsigned size, unsigned pos, double a) {
+  const double keep = 1.0 - a;
+  double s = 0.0;
+  for (unsigned j = pos; j < size; ++j) s = s * keep + double(ring[j]);
+  for (unsigned j = 0; j < pos && j < size; ++j) s = s * keep + double(ring[j]);
+  return s;
 }
 
 // ---- LimEnvelopeLanes ----
@@ -1055,7 +1107,6 @@ void ZAVLimiter::reconfigure() {
   for (unsigned i = 0; i < Lf; ++i) ramp[i] = float(0.5 - 0.5 * std::cos((i + 0.5) * kPi / Lf));
   const size_t m = pmRing.size();
   pmA = m ? 1.0 - std::pow(0.9, 1.0 / double(m)) : 0.0;
-  pmD = m ? std::pow(1.0 - pmA, double(m)) : 0.0;
   pmK = m ? float(std::pow(2.0 / double(m), 0.25)) : 0.0f;
   reset();
 }
@@ -1085,7 +1136,6 @@ void ZAVLimiter::reset() {
   std::fill(holdDb.begin(), holdDb.end(), 0.0f);
   stagePos = 0;
   pmPos = 0;
-  pmS1 = pmS2 = 0.0;
   xfState = 0;
   xfPos = 0;
   frozen = 0.0f;
@@ -1170,7 +1220,8 @@ void ZAVLimiter::setCharacter(float x) {
   x = std::max(0.0f, x);
   character = x;
   if (processedSinceReset && xfState != 0) {
-    const double s = pmA > 0.0 ? std::max(0.0, (pmS1 - pmS2) / pmA) : 0.0;
+    const double s =
+        pmA > 0.0 ? std::max(0.0, RingPowerSum(pmRing.data(), unsigned(pmRing.size()), pmPos, pmA)) : 0.0;
     frozen = pmK * float(std::pow(s, 0.25));
     xfState = 2;
     xfPos = 0;
@@ -1717,7 +1768,7 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   unsigned i = 0;
   while (i < n) {
     if (xfState == 1) {
-      RunPowerMeans(grTrace.data(), curves, i, n, pmRing.data(), unsigned(pmRing.size()), pmPos, pmA, pmD, pmS1, pmS2);
+      PushPowers(grTrace.data(), curves, i, n, pmRing.data(), unsigned(pmRing.size()), pmPos);
       break;
     }
     if (xfState == 2) {

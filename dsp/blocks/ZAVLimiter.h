@@ -113,8 +113,8 @@ class LimEnvelope {
 
   float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
 
-  // Held maxima to gains before smoothing, advancing the release and the
-  // adaptation.
+  // Held maxima to smoothed gains, advancing the release, the adaptation
+  // and the smoothing.
   void processGains(const float* held, float* gains, unsigned count, float k, float f, float q);
   // The adaptation's scale k, floor f and depth q for the character.
   void shape(float& k, float& f, float& q) const;
@@ -247,6 +247,15 @@ unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, floa
 // a in [0, 1], dd >= 0.
 void RunPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
                    unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2);
+// RunPowerMeans' ring alone: u for each sample and row in turn into the
+// ring at pos.
+void PushPowers(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                unsigned size, unsigned& pos);
+// The sum over the ring's values v_k, the newest (at pos - 1) first, of
+// (1 - a)^k v_k, in double precision: (s1 - s2) / a of RunPowerMeans over the
+// same steps from zero with dd = (1 - a)^size, without that difference's
+// cancellation and its recursion over every step.
+double RingPowerSum(const float* ring, unsigned size, unsigned pos, double a);
 
 // Look-ahead brickwall limiter with sample- or true-peak detection, stereo
 // linking, the release envelope above, a crossfade that hides character
@@ -417,7 +426,7 @@ class ZAVLimiter {
   unsigned Lex = 0, N1 = 0, W1 = 1, N5 = 0, W2 = 1;
 
   // Crossfade of character changes.
-  double pmA = 0.0, pmD = 0.0, pmS1 = 0.0, pmS2 = 0.0;
+  double pmA = 0.0;
   std::vector<float> pmRing;
   unsigned pmPos = 0;
   float pmK = 0.0f;

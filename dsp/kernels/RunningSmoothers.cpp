@@ -95,7 +95,91 @@ void HannBlockFloat(const float* in, float* out, unsigned n, float* ring, uint32
   writePos = w;
 }
 
+// One window's state for HannPairFloat, as HannBlockFloat keeps it.
+struct HannLane {
+  const float* in;
+  float* out;
+  float* ring;
+  uint32_t w, length;
+  float rs, fs, inv;
+  Float4 v, cosines, sines, weights;
+};
+
+// HannBlockFloat's step k of one window.
+inline __attribute__((always_inline)) void HannStep(HannLane& h, unsigned k) {
+  const float x = h.in[k];
+  const float m = x - h.ring[h.w];
+  h.ring[h.w] = x;
+  const Float4 swapped = __builtin_shufflevector(h.v, h.v, 1, 0, 3, 2);
+  const Float4 inputs = {m, m, x, x};
+  h.v = (h.v * h.cosines + swapped * h.sines) + inputs * h.weights;
+  h.rs = h.rs + m;
+  h.fs = h.fs + x;
+  if (++h.w == h.length) {
+    h.w = 0;
+    h.v = __builtin_shufflevector(h.v, Float4{}, 2, 3, 4, 5);
+    h.rs = h.fs;
+    h.fs = 0.0f;
+  }
+  const float result = (h.rs + h.v[0]) * h.inv;
+  h.out[k] = result < 1e-30f ? 0.0f : result;
+}
+
+void HannPairFloat(HannLane& a, HannLane& b, unsigned n) {
+  HannLane x = a, y = b;
+  for (unsigned k = 0; k < n; ++k) {
+    HannStep(x, k);
+    HannStep(y, k);
+  }
+  a = x;
+  b = y;
+}
+
 }  // namespace
+
+template <typename T>
+void RunningHann<T>::ProcessBlockPair(RunningHann& a, const T* inA, T* outA, RunningHann& b, const T* inB, T* outB,
+                                      unsigned n) {
+  if constexpr (std::is_same<T, float>::value) {
+    if (n == 0) return;
+    RunningHann* both[2] = {&a, &b};
+    const T* ins[2] = {inA, inB};
+    T* outs[2] = {outA, outB};
+    HannLane lanes[2];
+    for (int j = 0; j < 2; ++j) {
+      RunningHann& h = *both[j];
+      h.clean_ = false;
+      const float c = h.cosTheta_, sn = h.sinTheta_;
+      lanes[j] = HannLane{ins[j],
+                          outs[j],
+                          h.ring_.data(),
+                          h.writePos_,
+                          h.GetLength(),
+                          h.running_.s,
+                          h.fresh_.s,
+                          h.invLength_,
+                          Float4{h.running_.r, h.running_.i, h.fresh_.r, h.fresh_.i},
+                          Float4{c, c, c, c},
+                          Float4{sn, -sn, sn, -sn},
+                          Float4{h.negCosHalf_, h.sinHalf_, h.negCosHalf_, h.sinHalf_}};
+    }
+    HannPairFloat(lanes[0], lanes[1], n);
+    for (int j = 0; j < 2; ++j) {
+      RunningHann& h = *both[j];
+      const HannLane& l = lanes[j];
+      h.writePos_ = l.w;
+      h.running_.s = l.rs;
+      h.fresh_.s = l.fs;
+      h.running_.r = l.v[0];
+      h.running_.i = l.v[1];
+      h.fresh_.r = l.v[2];
+      h.fresh_.i = l.v[3];
+    }
+  } else {
+    a.ProcessBlock(inA, outA, n);
+    b.ProcessBlock(inB, outB, n);
+  }
+}
 
 template <typename T>
 void RunningHann<T>::ProcessBlock(const T* in, T* out, unsigned n) {

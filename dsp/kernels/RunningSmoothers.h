@@ -72,6 +72,11 @@ class RunningHann {
   T Process(T x);
   // n values through Process (in may equal out), the state kept in registers.
   void ProcessBlock(const T* in, T* out, unsigned n);
+  // a.ProcessBlock(inA, outA, n) and b.ProcessBlock(inB, outB, n), the same
+  // bits, in one pass whose two chains of steps overlap; a and b are other
+  // windows, and neither's arrays are the other's.
+  static void ProcessBlockPair(RunningHann& a, const T* inA, T* outA, RunningHann& b, const T* inB, T* outB,
+                               unsigned n);
   // Fills the window with the reset value (nothing when already clean).
   void Reset();
   uint32_t GetHalfLength() const { return halfLength_; }

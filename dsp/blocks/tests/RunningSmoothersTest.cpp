@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "BlocksTestSupport.h"
 #include "dsp/kernels/RunningSmoothers.h"
 
 namespace {
@@ -128,6 +129,52 @@ TYPED_TEST(RunningHannTyped, BlocksGiveTheBitsOfSampleBySample) {
       block.ProcessBlock(again.data(), again.data(), unsigned(again.size()));
       for (size_t n = 0; n < in.size(); ++n) ASSERT_EQ(0, std::memcmp(&want[n], &again[n], sizeof(TypeParam))) << n;
     }
+}
+
+// Two windows in one pass give each window's own blocks to the bit: windows
+// of different lengths (one of a single value) at different positions, in
+// place and apart, blocks that end on and off a window's turn, then each
+// window alone again from the state the pair left.
+TEST(RunningHann, PairedBlocksKeepEachWindowsBits) {
+  BlocksTest::Noise noise(21);
+  std::vector<float> x(3000), z(3000);
+  for (size_t i = 0; i < x.size(); ++i) {
+    x[i] = std::fabs(noise());
+    z[i] = i % 500 < 250 ? 2.0f * std::fabs(noise()) : 0.0f;
+  }
+  const struct {
+    unsigned halfA, halfB;
+  } pairs[] = {{288, 16}, {0, 7}, {31, 31}, {5, 432}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(testing::Message() << "half lengths " << p.halfA << " " << p.halfB);
+    RunningHann<float> a, b, soloA, soloB;
+    a.Init(p.halfA, 0.0f);
+    soloA.Init(p.halfA, 0.0f);
+    b.Init(p.halfB, 0.0f);
+    soloB.Init(p.halfB, 0.0f);
+    std::vector<float> ya(x.size()), yb = z, wantA(x.size()), wantB(z.size());
+    soloB.ProcessBlock(z.data(), wantB.data(), 13);
+    b.ProcessBlock(yb.data(), yb.data(), 13);  // b another position in its window
+    const unsigned sizes[] = {64, 1, 577, 0, 64, 33, 900};
+    size_t pos = 0, posB = 13;
+    for (unsigned k = 0; k < 7; ++k) {
+      const unsigned n = sizes[k];
+      soloA.ProcessBlock(x.data() + pos, wantA.data() + pos, n);
+      soloB.ProcessBlock(z.data() + posB, wantB.data() + posB, n);
+      RunningHann<float>::ProcessBlockPair(a, x.data() + pos, ya.data() + pos, b, yb.data() + posB, yb.data() + posB,
+                                           n);
+      pos += n;
+      posB += n;
+    }
+    soloA.ProcessBlock(x.data() + pos, wantA.data() + pos, 200);
+    a.ProcessBlock(x.data() + pos, ya.data() + pos, 200);
+    soloB.ProcessBlock(z.data() + posB, wantB.data() + posB, 200);
+    b.ProcessBlock(yb.data() + posB, yb.data() + posB, 200);
+    pos += 200;
+    posB += 200;
+    ASSERT_EQ(0, std::memcmp(wantA.data(), ya.data(), pos * sizeof(float)));
+    ASSERT_EQ(0, std::memcmp(wantB.data(), yb.data(), posB * sizeof(float)));
+  }
 }
 
 TEST(RunningHann, ResetValueZeroLengthAndNoDrift) {

@@ -5,6 +5,7 @@
 
 #include "BlocksTestSupport.h"
 #include "dsp/blocks/TruePeakInterpolator.h"
+#include "math/SimdFir.h"
 
 namespace {
 
@@ -99,15 +100,16 @@ std::vector<double> PlainInterpolation(const DSP::TruePeakInterpolator& p, const
 }  // namespace
 
 // The vector kernels against the plain form in double precision, for the
-// limiter's two designs, one of 16 points and direct filters of 9 and 3
+// limiter's three designs, one of 16 points and direct filters of 9 and 3
 // points, with 1, 2 and 6 channels interleaved call by call and block sizes
 // that are and are not multiples of the vector width. Tolerance: 1e-6 of the
 // largest output the taps allow (the product of the stages' sum |tap|, or the
-// largest phase sum); the float sums of up to 256 products err by less than
-// 3e-7 of it, a wrong tap or position by far more.
+// largest phase sum); the float sums of up to 256 products, and the long
+// window's fast convolution, err by less than 3e-7 of it, a wrong tap or
+// position by far more.
 TEST(TruePeakInterpolator, KernelMatchesThePlainSum) {
-  for (const Config d : {Config{8, 256, 5.0f}, Config{4, 16, 6.0f}, Config{16, 64, 8.0f}, Config{9, 24, 8.0f},
-                         Config{3, 10, 8.0f}})
+  for (const Config d : {Config{8, 256, 5.0f}, Config{8, 1152, 4.0f}, Config{4, 16, 6.0f}, Config{16, 64, 8.0f},
+                         Config{9, 24, 8.0f}, Config{3, 10, 8.0f}})
     for (unsigned channels : {1u, 2u, 6u}) {
       SCOPED_TRACE(testing::Message() << "F " << d.F << " T " << d.T << " channels " << channels);
       DSP::TruePeakInterpolator p;
@@ -157,7 +159,8 @@ TEST(TruePeakInterpolator, KernelMatchesThePlainSum) {
 // interleaved values (a direct filter), with calls longer than the longest
 // block; nothing written outside each call's columns.
 TEST(TruePeakInterpolator, RowsHoldTheInterleavedValues) {
-  for (const Config& c : {Config{8, 256, 5.0f}, Config{8, 64, 8.0f}, Config{4, 16, 6.0f}, Config{3, 32, 8.0f}}) {
+  for (const Config& c :
+       {Config{8, 256, 5.0f}, Config{8, 1152, 4.0f}, Config{8, 64, 8.0f}, Config{4, 16, 6.0f}, Config{3, 32, 8.0f}}) {
     BlocksTest::Noise noise(11);
     std::vector<float> x(1400);
     for (float& v : x) v = noise();
@@ -184,5 +187,82 @@ TEST(TruePeakInterpolator, RowsHoldTheInterleavedValues) {
           }
       }
     }
+  }
+}
+
+namespace {
+
+// A long symmetric doubling as the direct form sums it: each half-way value
+// one symmetric sum over its whole window, the signal after taps - 1 zeros.
+std::vector<float> DirectDoubling(const std::vector<float>& h, const std::vector<float>& x) {
+  const unsigned T = unsigned(h.size());
+  std::vector<float> line(T - 1 + x.size() + Simd::kReadAhead, 0.0f);
+  std::copy(x.begin(), x.end(), line.begin() + (T - 1));
+  std::vector<float> y(2 * x.size()), lanes(size_t(Simd::FirScratch(int(T), int(x.size()))));
+  Simd::FirSymmetricDoubling(h.data(), int(T), line.data(), int(x.size()), y.data(), lanes.data());
+  return y;
+}
+
+}  // namespace
+
+// The full-band window (1152 taps) sums its far taps by a fast convolution.
+// Against the direct sums it replaces, over hostile full-scale signals and a
+// quiet one, two channels cut into changing blocks: the input samples pass
+// to the bit, every half-way value lies within 2e-6 of the signal's peak
+// (-114 dB; a wrong tap, partition or frame position errs by far more), and
+// the values are the same bits however the signal is cut, down to one
+// sample a call and calls that end mid-frame.
+TEST(TruePeakInterpolator, LongWindowStaysWithinTheDirectSums) {
+  const size_t frames = 12000;
+  const struct Case {
+    const char* name;
+    float (*at)(size_t, BlocksTest::Noise&);
+  } cases[] = {
+      {"full-scale noise", [](size_t, BlocksTest::Noise& n) { return n(); }},
+      {"sine at 0.998 of Nyquist", [](size_t i, BlocksTest::Noise&) { return float(std::sin(kPi * 0.998 * double(i))); }},
+      {"Nyquist bursts", [](size_t i, BlocksTest::Noise&) { return (i / 300) % 2 ? (i % 2 ? 1.0f : -1.0f) : 0.0f; }},
+      {"impulses", [](size_t i, BlocksTest::Noise&) { return i % 97 == 0 ? (i % 2 ? -1.0f : 1.0f) : 0.0f; }},
+      {"full-scale DC", [](size_t, BlocksTest::Noise&) { return 1.0f; }},
+      {"square of period 7", [](size_t i, BlocksTest::Noise&) { return i % 7 < 3 ? 1.0f : -1.0f; }},
+      {"noise at -60 dB", [](size_t, BlocksTest::Noise& n) { return 1e-3f * n(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    BlocksTest::Noise noise(17);
+    std::vector<std::vector<float>> x(2, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i) {
+      x[0][i] = k.at(i, noise);
+      x[1][i] = -0.5f * k.at(i + 5, noise);
+    }
+    auto run = [&](const std::vector<unsigned>& sizes) {
+      DSP::TruePeakInterpolator p;
+      p.Init(2, 2, 1152, 4.0f, 256);
+      std::vector<std::vector<float>> y(2, std::vector<float>(2 * frames));
+      size_t pos = 0;
+      for (unsigned b = 0; pos < frames; ++b) {
+        const unsigned n = unsigned(std::min<size_t>(sizes[b % sizes.size()], frames - pos));
+        for (unsigned c = 0; c < 2; ++c) p.Process(c, x[c].data() + pos, n, y[c].data() + 2 * pos);
+        pos += n;
+      }
+      return std::make_pair(p.StageTaps(0), y);
+    };
+    const auto changing = run({1, 8, 13, 256, 300, 64, 7, 127, 129, 128});
+    const std::vector<float>& h = changing.first;
+    ASSERT_EQ(1152u, h.size());
+    for (unsigned c = 0; c < 2; ++c) {
+      const std::vector<float> direct = DirectDoubling(h, x[c]);
+      const std::vector<float>& y = changing.second[c];
+      float peak = 0.0f;
+      for (float v : x[c]) peak = std::max(peak, std::fabs(v));
+      double worst = 0;
+      for (size_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(direct[2 * i], y[2 * i]) << c << " " << i;
+        worst = std::max(worst, std::fabs(double(direct[2 * i + 1]) - y[2 * i + 1]));
+      }
+      EXPECT_LE(worst, 2e-6 * peak) << c;
+    }
+    for (const std::vector<unsigned>& sizes : {std::vector<unsigned>{1}, std::vector<unsigned>{256},
+                                               std::vector<unsigned>{100, 28, 129}})
+      EXPECT_EQ(changing.second, run(sizes).second);
   }
 }

@@ -578,6 +578,64 @@ TEST(PowerMeans, KeepThePlainLoopsBits) {
   EXPECT_EQ(4 * 9 * 5 * 2 * 2, cases);
 }
 
+// The crossfade's level read from the ring against the running means it
+// replaces, (s1 - s2) / a, kept here as they ran: over steady, noisy, tiny and
+// zero reductions, one and two rows, blocks of changing length and long
+// runs, the ring holds the same bits and the sum stays within 1e-9 of the
+// means' value, whose own rounding is about 1e-12 (a wrong weight, order or
+// position errs by far more), and within the means' flush to zero.
+TEST(PowerMeans, RingSumFollowsTheRunningMeans) {
+  auto former = [](const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                   unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
+    for (unsigned i = first; i < end; ++i)
+      for (unsigned c = 0; c < rows; ++c) {
+        const float r = std::max(1e-8f, gr[c][i]);
+        const float u = (r * r) * (r * r);
+        const float o = ring[pos];
+        ring[pos] = u;
+        if (++pos == size) pos = 0;
+        s1 += a * (double(u) - s1);
+        s2 += a * (dd * double(o) - s2);
+        if (std::fabs(s1) < 1e-30) s1 = 0.0;
+        if (std::fabs(s2) < 1e-30) s2 = 0.0;
+      }
+  };
+  BlocksTest::Noise noise(9);
+  const unsigned n = 700;
+  std::vector<std::vector<float>> shapes(4, std::vector<float>(n, 0.0f));
+  for (unsigned i = 0; i < n; ++i) {
+    shapes[1][i] = 6.0f;
+    shapes[2][i] = 6.0f + 6.0f * noise();
+    shapes[3][i] = 1e-3f * std::fabs(noise());
+  }
+  int cases = 0;
+  for (unsigned size : {37u, 2400u, 9600u})
+    for (unsigned rows : {1u, 2u})
+      for (unsigned shape = 0; shape < shapes.size(); ++shape) {
+        SCOPED_TRACE(testing::Message() << "size " << size << " rows " << rows << " shape " << shape);
+        const double a = 1.0 - std::pow(0.9, 1.0 / double(size));
+        const double dd = std::pow(1.0 - a, double(size));
+        std::vector<std::vector<float>> gr = {shapes[shape], shapes[(shape + 2) % shapes.size()]};
+        std::vector<float> ringA(size, 0.0f), ringB(size, 0.0f);
+        unsigned posA = 0, posB = 0;
+        double s1 = 0.0, s2 = 0.0;
+        const unsigned blocks[] = {1, 64, 700, 13, 300, 8};
+        for (unsigned b = 0; b < 60; ++b) {
+          const unsigned len = blocks[b % 6], first = (b * 37) % (n - len + 1);
+          former(gr.data(), rows, first, first + len, ringA.data(), size, posA, a, dd, s1, s2);
+          DSP::Shared::ZAV::PushPowers(gr.data(), rows, first, first + len, ringB.data(), size, posB);
+          ASSERT_EQ(posA, posB) << b;
+          ASSERT_EQ(0, std::memcmp(ringA.data(), ringB.data(), size * sizeof(float))) << b;
+          const double means = (s1 - s2) / a;
+          const double sum = DSP::Shared::ZAV::RingPowerSum(ringB.data(), size, posB, a);
+          // The means were set to 0 under 1e-30.
+          ASSERT_NEAR(means, sum, 1e-9 * std::fabs(means) + 4e-30 / a) << b;
+          ++cases;
+        }
+      }
+  EXPECT_EQ(3 * 2 * 4 * 60, cases);
+}
+
 // Under a maximum character the latency stays, and a character change fades
 // to the frozen level and back without a step; without one it resets.
 TEST(ZAVLimiterCore, CharacterChangesUnderAMaximum) {

@@ -39,12 +39,12 @@ TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
     const char* mode;
     std::vector<uint64_t> digests;
   } rows[] = {
-      {"ZAV", {0x9c596a886d448184ull}},
-      {"ZAV II", {0xb23ac86978ea8b9bull}},
-      {"ZAV III", {0xac7568f162e11911ull}},
-      {"ZAV IV Classic", {0x0079af1571f0f2eaull}},
-      {"ZAV IV Modern", {0xffd619fb59191636ull}},
-      {"ZAV IV Transient", {0x0a90490c2eb393eaull}},
+      {"ZAV", {0x97d65cade24cc4edull}},
+      {"ZAV II", {0x9123e08b6d65a850ull}},
+      {"ZAV III", {0x4aa1533965e77887ull}},
+      {"ZAV IV Classic", {0xeefa29539d138021ull}},
+      {"ZAV IV Modern", {0x8d9e7bdb43dcd303ull}},
+      {"ZAV IV Transient", {0x53d35e1974548dc8ull}},
   };
   ASSERT_EQ(std::size(rows), Modes().size());
   for (size_t k = 0; k < Modes().size(); ++k) {
