@@ -1,5 +1,7 @@
 #include "dsp/chain/TavroDSPSet.h"
 
+#include <iterator>
+
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/modules/DynEqController.h"
 #include "dsp/modules/DynamicEQ.h"
@@ -31,10 +33,26 @@ TavroDSPSet::~TavroDSPSet() {
   retired_.clear();
 }
 
+namespace {
+
+// An element the set still holds after a change is the set's alone to keep:
+// one it forgets later must not stay in a retired generation.
+void DropElementsStillHeld(std::vector<boost::any>& generation, AutoDSPSet& set) {
+  for (boost::any& object : generation) {
+    auto* map = boost::any_cast<ElementMap>(&object);
+    if (!map) continue;
+    for (auto it = map->begin(); it != map->end();)
+      it = set.GetElement(it->first) == it->second ? map->erase(it) : std::next(it);
+  }
+}
+
+}  // namespace
+
 void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   // Widgets still bound to the current proxies must not see them freed.
   retired_.push_back(CollectRetainedObjects());
   AutoDSPSet::SetAudioConfiguration(sampleRate, config);
+  DropElementsStillHeld(retired_.back(), *this);
   dynamicEQController_.reset();
   dynamicEQAuxSelectionMap_.reset();
   dynamicEQLinkedMap_.reset();

@@ -96,7 +96,8 @@ class TavroDSPSet : public AutoDSPSet {
   ScopedConnection snapshotsChangedConnection_;
   ScopedConnection chainOrderConnection_;
 
-  // Earlier generations, released with the set.
+  // Earlier generations, released with the set; they hold only the elements
+  // a change replaced, not those the set still holds.
   std::vector<std::vector<boost::any>> retired_;
 };
 

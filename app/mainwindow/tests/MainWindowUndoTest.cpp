@@ -61,6 +61,80 @@ class MainWindowUndo : public main_window_test::Fixture {
  protected:
   UI::TavroMainWindow* panel() const { return window->getTavroMainWindow(); }
 
+  const Vodove::PluginID kControlsID = Vodove::PluginID::makeLV2(String("urn:tavro:test:lv2-controls"));
+
+  // The test plug-in with controls, found by an in-process scan of the
+  // pinned folder (as the application's scan finds it), added through the
+  // Add Module page's list while an element of its name is in the chain
+  // already (what is left of it in a project where it did not load). Its
+  // editor opens; its elements leave before the fixture's instantiator.
+  void addHostedControls() {
+    ASSERT_NE(panel(), nullptr);
+    lv2Path = std::make_unique<TestSupport::ScopedEnv>("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER);
+    const String name("Tavro Test Controls");
+    Vodove::PluginManager* manager = instantiator->GetPluginManager();
+    manager->setOutOfProcess(false);
+    manager->setLV2Folders({Util::FolderPath(String(TAVRO_TEST_LV2_EDITOR_FOLDER))});
+    std::shared_ptr<Tasks::TaskImpl> scan = manager->ScanPlugins(Vodove::PluginManager::FullRescan);
+    ASSERT_TRUE(scan);
+    pumpUntil([&] { return manager->getPluginInfo(kControlsID).isUsable(); });
+    ASSERT_EQ(manager->getPluginInfo(kControlsID).text, name) << "the scan did not find the plug-in";
+    DSP::AutoDSPSet* set = dsp->getDSPSet().get();
+    ASSERT_NE(set->GetSerialChainController(), nullptr);
+    hostedAdded = name + String(" 1");
+    leave = std::make_unique<Leave>(Leave{set, {hostedAdded, name}});
+    instantiator->CreatePlaceholderElement(name, set);
+    ASSERT_TRUE(inChain(name));
+
+    Command::registerInstantiatePluginCommand(commands(), *instantiator, set);
+    ASSERT_NE(panel()->addModulePanel, nullptr);
+    ASSERT_NE(panel()->addModulePanel->pluginList, nullptr);
+    UI::ListBox* steps = window->getHistoryWindow()->getListBox();
+    ASSERT_NE(steps, nullptr);
+    stepsBeforeAdding = steps->getItemCount();
+    panel()->addModulePanel->pluginList->pluginChosen()(kControlsID);
+    turnLoop();
+    commands().unregisterCommand(String(Command::InstantiatePluginCommand::kId));
+    ASSERT_TRUE(inChain(hostedAdded));
+    ASSERT_EQ(panel()->hostedPluginWindows.count(hostedAdded), 1u);
+    ASSERT_TRUE(panel()->hostedPluginWindows[hostedAdded]->isOpen());
+    ASSERT_NE(hostedPlugin(), nullptr);
+  }
+  bool inChain(const String& element) {
+    const std::vector<String> names =
+        dsp->getDSPSet()->GetSerialChainController()->getOrderedElements(DSP::kUIThread);
+    return std::find(names.begin(), names.end(), element) != names.end();
+  }
+  // The added plug-in as the set hosts it now.
+  Vodove::LV2Plugin* hostedPlugin() {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(dsp->getDSPSet()->GetElementPointer(hostedAdded));
+    if (!composite) return nullptr;
+    auto member = composite->GetChildren().find(hostedAdded);
+    if (member == composite->GetChildren().end()) return nullptr;
+    auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
+    return host ? dynamic_cast<Vodove::LV2Plugin*>(host->getPlugin()) : nullptr;
+  }
+  struct Leave {
+    DSP::AutoDSPSet* set;
+    std::vector<String> names;
+    ~Leave() {
+      for (const String& n : names) {
+        set->GetSerialChainController()->removeElement(DSP::kUIThread, n);
+        set->ForgetElement(DSP::kUIThread, n);
+      }
+      if (Preset::OstrelPresetDSPSetInterface* presets = set->GetPresetDSPInterface()) presets->RefreshElementTable();
+    }
+  };
+  void TearDown() override {
+    leave.reset();
+    lv2Path.reset();
+    main_window_test::Fixture::TearDown();
+  }
+  std::unique_ptr<TestSupport::ScopedEnv> lv2Path;
+  String hostedAdded;
+  unsigned stepsBeforeAdding = 0;
+  std::unique_ptr<Leave> leave;
+
   // The control on its page, the page shown.
   UI::Window* show(const Control& c) {
     const checked_value<unsigned int> index = UI::TavroMainWindow::getPanelIndex(String(c.page));
@@ -235,71 +309,17 @@ TEST_F(MainWindowUndo, SwitchingTheEqualizersViewIsNoUndoStep) {
 // control back and keeps the plug-in with its editor; the next takes the
 // plug-in out.
 TEST_F(MainWindowUndo, AnEditorControlOfAHostedPluginIsUndoneAndThePluginStays) {
-  ASSERT_NE(panel(), nullptr);
-  TestSupport::ScopedEnv lv2Path("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER);
-  const String name("Tavro Test Controls");
-  const Vodove::PluginID id = Vodove::PluginID::makeLV2(String("urn:tavro:test:lv2-controls"));
-  // Found by an in-process scan of the pinned folder, as the application's
-  // scan finds it.
-  Vodove::PluginManager* manager = instantiator->GetPluginManager();
-  manager->setOutOfProcess(false);
-  manager->setLV2Folders({Util::FolderPath(String(TAVRO_TEST_LV2_EDITOR_FOLDER))});
-  std::shared_ptr<Tasks::TaskImpl> scan = manager->ScanPlugins(Vodove::PluginManager::FullRescan);
-  ASSERT_TRUE(scan);
-  pumpUntil([&] { return manager->getPluginInfo(id).isUsable(); });
-  ASSERT_EQ(manager->getPluginInfo(id).text, name) << "the scan did not find the plug-in";
-  auto* set = dsp->getDSPSet().get();
-  DSP::SerialChainController* chain = set->GetSerialChainController();
-  ASSERT_NE(chain, nullptr);
-  auto chainHas = [&](const String& element) {
-    const std::vector<String> names = chain->getOrderedElements(DSP::kUIThread);
-    return std::find(names.begin(), names.end(), element) != names.end();
-  };
-  // The hosted elements leave before the fixture's instantiator does.
-  struct Leave {
-    DSP::AutoDSPSet* set;
-    std::vector<String> names;
-    ~Leave() {
-      for (const String& n : names) {
-        set->GetSerialChainController()->removeElement(DSP::kUIThread, n);
-        set->ForgetElement(DSP::kUIThread, n);
-      }
-    }
-  };
-  const String added = name + String(" 1");
-  Leave leave{set, {added, name}};
-  instantiator->CreatePlaceholderElement(name, set);
-  ASSERT_TRUE(chainHas(name));
-
-  Command::registerInstantiatePluginCommand(commands(), *instantiator, set);
-  ASSERT_NE(panel()->addModulePanel, nullptr);
-  ASSERT_NE(panel()->addModulePanel->pluginList, nullptr);
+  ASSERT_NO_FATAL_FAILURE(addHostedControls());
+  const String added = hostedAdded;
   UI::ListBox* steps = window->getHistoryWindow()->getListBox();
-  ASSERT_NE(steps, nullptr);
-  const unsigned stepsBefore = steps->getItemCount();
-  panel()->addModulePanel->pluginList->pluginChosen()(id);
-  turnLoop();
-  commands().unregisterCommand(String(Command::InstantiatePluginCommand::kId));
-  ASSERT_TRUE(chainHas(added));
+  const unsigned stepsBefore = stepsBeforeAdding;
   ASSERT_EQ(steps->getItemCount(), stepsBefore + 1) << "adding the plug-in is no step";
   EXPECT_EQ(steps->getItemText(stepsBefore).StdString(), "Tavro Test Controls Module: Added");
-
-  auto plugin = [&]() -> Vodove::LV2Plugin* {
-    auto* composite = dynamic_cast<DSP::CompositeElement*>(set->GetElementPointer(added));
-    if (!composite) return nullptr;
-    auto member = composite->GetChildren().find(added);
-    if (member == composite->GetChildren().end()) return nullptr;
-    auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
-    return host ? dynamic_cast<Vodove::LV2Plugin*>(host->getPlugin()) : nullptr;
-  };
-  ASSERT_EQ(panel()->hostedPluginWindows.count(added), 1u);
   std::shared_ptr<UI::HostedPluginWindowController> editor = panel()->hostedPluginWindows[added];
-  ASSERT_TRUE(editor->isOpen());
   UI::GenericPluginEditor* generic = editor->getGenericEditor();
   ASSERT_NE(generic, nullptr);
-  ASSERT_NE(plugin(), nullptr);
   const uint32_t bypass = 2;
-  ASSERT_EQ(plugin()->getPortValue(bypass), 0.0f);
+  ASSERT_EQ(hostedPlugin()->getPortValue(bypass), 0.0f);
 
   // The bypass switch, clicked.
   const UI::Rect box = generic->controlRect(bypass);
@@ -307,20 +327,54 @@ TEST_F(MainWindowUndo, AnEditorControlOfAHostedPluginIsUndoneAndThePluginStays) 
   generic->onMouseLeftPress(at, 0);
   generic->onMouseLeftRelease(at, 0);
   turnLoop();
-  ASSERT_EQ(plugin()->getPortValue(bypass), 1.0f);
+  ASSERT_EQ(hostedPlugin()->getPortValue(bypass), 1.0f);
   ASSERT_EQ(steps->getItemCount(), stepsBefore + 2);
   EXPECT_EQ(steps->getItemText(stepsBefore + 1).StdString(), "Tavro Test Controls Bypass: On");
 
   press('z', kCtrl);
   turnLoop();
-  EXPECT_TRUE(chainHas(added)) << "the undo took the plug-in out";
-  ASSERT_NE(plugin(), nullptr) << "the undo removed the plug-in";
-  EXPECT_EQ(plugin()->getPortValue(bypass), 0.0f) << "the undo left the control";
+  EXPECT_TRUE(inChain(added)) << "the undo took the plug-in out";
+  ASSERT_NE(hostedPlugin(), nullptr) << "the undo removed the plug-in";
+  EXPECT_EQ(hostedPlugin()->getPortValue(bypass), 0.0f) << "the undo left the control";
   EXPECT_EQ(panel()->hostedPluginWindows.count(added), 1u) << "the plug-in lost its editor";
 
   press('z', kCtrl);
   turnLoop();
-  EXPECT_FALSE(chainHas(added)) << "the second undo keeps the plug-in";
+  EXPECT_FALSE(inChain(added)) << "the second undo keeps the plug-in";
+}
+
+// A change of the project's rate with a hosted plug-in's editor open: once
+// the panel stands again the plug-in is in the chain with its setting, and
+// its editor is open again.
+TEST_F(MainWindowUndo, AnOpenPluginEditorOpensAgainAfterARateChange) {
+  ASSERT_NO_FATAL_FAILURE(addHostedControls());
+  const uint32_t bypass = 2;
+  hostedPlugin()->setPortValue(bypass, 1.0f);
+  for (float rate : {96000.0f, 44100.0f}) {
+    SCOPED_TRACE(rate);
+    engine->setSampleRate(checked_value<float>(rate));
+    ASSERT_TRUE(pumpUntil([&] {
+      turnLoop();
+      return !window->isTavroMainWindowTornDown() && panel() && dsp->getDSPSet()->GetSampleRate() == rate;
+    }));
+    turnLoop();
+    ASSERT_TRUE(inChain(hostedAdded));
+    ASSERT_NE(hostedPlugin(), nullptr);
+    EXPECT_EQ(hostedPlugin()->getPortValue(bypass), 1.0f);
+    ASSERT_EQ(panel()->hostedPluginWindows.count(hostedAdded), 1u);
+    EXPECT_TRUE(panel()->hostedPluginWindows[hostedAdded]->isOpen());
+  }
+  // Taken out, the plug-in's element goes once the preset table, which
+  // keeps the elements of the set's last rebuild, is rebuilt: nothing of the
+  // rate changes holds it.
+  std::weak_ptr<DSP::Element> element = dsp->getDSPSet()->GetElement(hostedAdded);
+  ASSERT_FALSE(element.expired());
+  DSP::AutoDSPSet* set = dsp->getDSPSet().get();
+  set->GetSerialChainController()->removeElement(DSP::kUIThread, hostedAdded);
+  turnLoop();
+  set->ForgetElement(DSP::kUIThread, hostedAdded);
+  set->GetPresetDSPInterface()->RefreshElementTable();
+  EXPECT_TRUE(element.expired()) << "held by " << element.use_count();
 }
 
 }  // namespace

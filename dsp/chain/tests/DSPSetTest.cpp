@@ -1066,6 +1066,32 @@ TEST(ProductSet, OldProxiesSurviveAConfigurationChange) {
   EXPECT_FLOAT_EQ(f.Value("Gain"), -2.0f);
 }
 
+// A module the chain gained at run time stays the same element through
+// configuration changes; taken out and forgotten, it goes at once, while
+// the replaced generation's proxies stay usable.
+TEST(ProductSet, AKeptChainModuleGoesOnceForgottenAfterConfigurationChanges) {
+  ProductSetFixture f;
+  const String name("Run-time Module");
+  std::weak_ptr<Element> kept;
+  {
+    auto module = std::make_shared<OneClassModule>(&f.owner.host, name);
+    kept = module;
+    f.set->AddElementToChain(kUIThread, module);
+  }
+  Controller::FloatParam* old = f.Proxy("Gain");
+  for (float rate : {48000.0f, 96000.0f}) {
+    f.set->SetAudioConfiguration(rate, kChannelConfigStereo);
+    ASSERT_FALSE(kept.expired());
+    EXPECT_EQ(f.set->GetElement(name), kept.lock()) << rate;
+  }
+  f.set->GetSerialChainController()->removeElement(kUIThread, name);
+  f.set->ForgetElement(kUIThread, name);
+  f.set->GetPresetDSPInterface()->RefreshElementTable();
+  EXPECT_TRUE(kept.expired()) << "held by " << kept.use_count();
+  old->setInOneGesture(1.5f);
+  EXPECT_FLOAT_EQ(old->get(), 1.5f);
+}
+
 }  // namespace
 
 // The dynamic EQ's panel controller needs the module's band parameters: a
