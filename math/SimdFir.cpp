@@ -23,9 +23,9 @@ namespace {
 constexpr int kBlockPositions = 16;  // two vectors of positions per phase
 constexpr int kDecimateBlock = 32;   // four vectors of outputs
 
-// Phases p .. p + G - 1 of 16 positions; tmp holds 16 rows of P values.
+// Phases p .. p + G - 1 of 16 positions; sums holds 16 positions a phase.
 template <int G>
-TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int P, int L, const float* x, int p, float* tmp) {
+TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int L, const float* x, int p, float* sums) {
   Float8 a[G][2];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = Float8{};
@@ -39,11 +39,54 @@ TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int P, int L, const float* 
       a[g][1] += h * x1;
     }
   }
-  for (int g = 0; g < G; ++g)
-    for (int k = 0; k < 8; ++k) {
-      tmp[k * P + p + g] = a[g][0][k];
-      tmp[(k + 8) * P + p + g] = a[g][1][k];
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) {
+    Store(sums + (p + g) * kBlockPositions, a[g][0]);
+    Store(sums + (p + g) * kBlockPositions + 8, a[g][1]);
+  }
+}
+
+// The phase-major sums of a block (16 positions a phase) in sequence order,
+// out[k * P + p] = sums[p * 16 + k].
+TAVRO_SIMD_INLINE void InterleavePhases(const float* sums, int P, float* out) {
+  if (P == 1) {
+    for (int h = 0; h < kBlockPositions; h += 8) Store(out + h, Load(sums + h));
+  } else if (P == 2) {
+    for (int h = 0; h < kBlockPositions; h += 8) {
+      const Float8 a = Load(sums + h), b = Load(sums + kBlockPositions + h);
+      Store(out + 2 * h, __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11));
+      Store(out + 2 * h + 8, __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15));
     }
+  } else if (P == 4) {
+    for (int h = 0; h < kBlockPositions; h += 8) {
+      const Float8 a0 = Load(sums + h), a1 = Load(sums + kBlockPositions + h);
+      const Float8 a2 = Load(sums + 2 * kBlockPositions + h), a3 = Load(sums + 3 * kBlockPositions + h);
+      // Positions (0, 4), (1, 5), (2, 6), (3, 7) in the halves of u0 .. u3.
+      const Float8 t0 = __builtin_shufflevector(a0, a1, 0, 8, 1, 9, 4, 12, 5, 13);
+      const Float8 t1 = __builtin_shufflevector(a0, a1, 2, 10, 3, 11, 6, 14, 7, 15);
+      const Float8 t2 = __builtin_shufflevector(a2, a3, 0, 8, 1, 9, 4, 12, 5, 13);
+      const Float8 t3 = __builtin_shufflevector(a2, a3, 2, 10, 3, 11, 6, 14, 7, 15);
+      const Float8 u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+      const Float8 u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+      const Float8 u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+      const Float8 u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+      float* o = out + 4 * h;
+      Store(o, __builtin_shufflevector(u0, u1, 0, 1, 2, 3, 8, 9, 10, 11));
+      Store(o + 8, __builtin_shufflevector(u2, u3, 0, 1, 2, 3, 8, 9, 10, 11));
+      Store(o + 16, __builtin_shufflevector(u0, u1, 4, 5, 6, 7, 12, 13, 14, 15));
+      Store(o + 24, __builtin_shufflevector(u2, u3, 4, 5, 6, 7, 12, 13, 14, 15));
+    }
+  } else if (P == 8) {
+    for (int h = 0; h < kBlockPositions; h += 8) {
+      Float8 r[8], c[8];
+      for (int k = 0; k < 8; ++k) r[k] = Load(sums + k * kBlockPositions + h);
+      Transpose8(r, c);
+      for (int i = 0; i < 8; ++i) Store(out + 8 * (h + i), c[i]);
+    }
+  } else {
+    for (int p = 0; p < P; ++p)
+      for (int k = 0; k < kBlockPositions; ++k) out[k * P + p] = sums[p * kBlockPositions + k];
+  }
 }
 
 }  // namespace
@@ -51,23 +94,29 @@ TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int P, int L, const float* 
 TAVRO_SIMD_KERNEL
 void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out) {
   if (outputs <= 0 || P < 1 || P > kMaxPhases || L < 1) return;
+  float sums[kBlockPositions * kMaxPhases];
   float tmp[kBlockPositions * kMaxPhases];
   // Sequence index of (position k, phase p) is k * P + p - firstPhase.
   int done = 0;
   for (int k0 = 0; done < outputs; k0 += kBlockPositions) {
     const float* xb = x + k0;
     int p = 0;
-    for (; p + 4 <= P; p += 4) PhaseGroup<4>(rows, P, L, xb, p, tmp);
+    for (; p + 4 <= P; p += 4) PhaseGroup<4>(rows, L, xb, p, sums);
     switch (P - p) {
-      case 3: PhaseGroup<3>(rows, P, L, xb, p, tmp); break;
-      case 2: PhaseGroup<2>(rows, P, L, xb, p, tmp); break;
-      case 1: PhaseGroup<1>(rows, P, L, xb, p, tmp); break;
+      case 3: PhaseGroup<3>(rows, L, xb, p, sums); break;
+      case 2: PhaseGroup<2>(rows, L, xb, p, sums); break;
+      case 1: PhaseGroup<1>(rows, L, xb, p, sums); break;
       default: break;
     }
-    const int first = k0 * P - firstPhase;  // sequence index of tmp[0]
+    const int first = k0 * P - firstPhase;  // sequence index of the block's first value
     const int from = std::max(0, -first);
     const int to = std::min(kBlockPositions * P, outputs - first);
-    for (int j = from; j < to; ++j) out[first + j] = tmp[j];
+    if (from == 0 && to == kBlockPositions * P) {
+      InterleavePhases(sums, P, out + first);
+    } else {
+      InterleavePhases(sums, P, tmp);
+      for (int j = from; j < to; ++j) out[first + j] = tmp[j];
+    }
     done = first + to;
   }
 }

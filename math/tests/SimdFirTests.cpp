@@ -536,6 +536,46 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   RecordProperty("worst_deviation_ppb", int(worst * 1e9));
 }
 
+// Interpolation by P phases against each phase run alone (P = 1): the same
+// bits in the same places, whatever the phase count (the ones with their own
+// interleaving and the others), the first phase and an output count on or
+// off the block of positions; within 1e-6 of sum |h| of the plain sum in
+// double precision; nothing written past the outputs.
+TEST(SimdInterpolatePhases, KeepEachPhasesBitsInSequenceOrder) {
+  for (int P : {1, 2, 3, 4, 5, 8, 9, 16, 64})
+    for (int L : {1, 5, 24, 32})
+      for (int outputs : {1, 7, 16 * P, 16 * P + 3, 5 * 16 * P - 1}) {
+        const int firstPhases[] = {0, P / 2, P - 1};
+        for (int firstPhase : firstPhases) {
+          SCOPED_TRACE(testing::Message() << "P " << P << " L " << L << " outputs " << outputs << " first "
+                                          << firstPhase);
+          const std::vector<double> hd = Noise(size_t(P * L), unsigned(P * 131 + L));
+          const std::vector<float> rows(hd.begin(), hd.end());
+          const int positions = (firstPhase + outputs + P - 1) / P;
+          const std::vector<double> xd = Noise(size_t(positions + L + 64), unsigned(outputs + 3));
+          const std::vector<float> x(xd.begin(), xd.end());
+          std::vector<float> out(size_t(outputs) + 8, 9.0f);
+          Simd::InterpolatePhases(rows.data(), P, L, x.data(), firstPhase, outputs, out.data());
+          for (int p = 0; p < P; ++p) {
+            std::vector<float> alone(size_t(positions), 0.0f);
+            Simd::InterpolatePhases(rows.data() + size_t(p) * size_t(L), 1, L, x.data(), 0, positions, alone.data());
+            double sumH = 0;
+            for (int i = 0; i < L; ++i) sumH += std::fabs(rows[size_t(p * L + i)]);
+            for (int k = 0; k < positions; ++k) {
+              const int j = k * P + p - firstPhase;
+              if (j < 0 || j >= outputs) continue;
+              ASSERT_EQ(0, std::memcmp(&alone[size_t(k)], &out[size_t(j)], sizeof(float)))
+                  << "output " << j << ": " << out[size_t(j)] << " alone " << alone[size_t(k)];
+              double plain = 0;
+              for (int i = 0; i < L; ++i) plain += double(rows[size_t(p * L + i)]) * x[size_t(k + i)];
+              ASSERT_NEAR(out[size_t(j)], plain, 1e-6 * sumH) << "output " << j;
+            }
+          }
+          for (size_t j = size_t(outputs); j < out.size(); ++j) ASSERT_EQ(9.0f, out[j]) << "written past the end";
+        }
+      }
+}
+
 // Interleaving against the plain loop, bit for bit (NaN payloads and signed
 // zeros kept: values are moved, not computed), at counts on and off the
 // lane width; nothing written past 2 n.
