@@ -137,12 +137,47 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
   const int Q = (L + D - 1) / D;
   const int stride = blocks * kDecimateBlock + Q + 8;
   if (D > 1) {
+    // Eight values of each lane at a time by shuffles for two and four
+    // residues, while the vectors read stay within the inputs the outputs
+    // need (up to x[(outputs - 1) D + L - 1]); the rest one by one.
+    int t0 = 0;
+    if ((D == 2 || D == 4) && L >= D) {
+      const int64_t needed = int64_t(outputs - 1) * D + L;
+      const int vectors = int(needed / (8 * D));
+      float* l0 = lanes;
+      float* l1 = lanes + size_t(stride);
+      if (D == 2) {
+        for (int b = 0; b < vectors; ++b) {
+          const float* src = x + size_t(b) * 16;
+          const Float8 v0 = Load(src), v1 = Load(src + 8);
+          Store(l0 + 8 * b, __builtin_shufflevector(v0, v1, 0, 2, 4, 6, 8, 10, 12, 14));
+          Store(l1 + 8 * b, __builtin_shufflevector(v0, v1, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+      } else {
+        float* l2 = lanes + 2 * size_t(stride);
+        float* l3 = lanes + 3 * size_t(stride);
+        for (int b = 0; b < vectors; ++b) {
+          const float* src = x + size_t(b) * 32;
+          const Float8 v0 = Load(src), v1 = Load(src + 8), v2 = Load(src + 16), v3 = Load(src + 24);
+          // Residues 0 and 2, 1 and 3 alternating, then apart.
+          const Float8 e01 = __builtin_shufflevector(v0, v1, 0, 2, 4, 6, 8, 10, 12, 14);
+          const Float8 o01 = __builtin_shufflevector(v0, v1, 1, 3, 5, 7, 9, 11, 13, 15);
+          const Float8 e23 = __builtin_shufflevector(v2, v3, 0, 2, 4, 6, 8, 10, 12, 14);
+          const Float8 o23 = __builtin_shufflevector(v2, v3, 1, 3, 5, 7, 9, 11, 13, 15);
+          Store(l0 + 8 * b, __builtin_shufflevector(e01, e23, 0, 2, 4, 6, 8, 10, 12, 14));
+          Store(l2 + 8 * b, __builtin_shufflevector(e01, e23, 1, 3, 5, 7, 9, 11, 13, 15));
+          Store(l1 + 8 * b, __builtin_shufflevector(o01, o23, 0, 2, 4, 6, 8, 10, 12, 14));
+          Store(l3 + 8 * b, __builtin_shufflevector(o01, o23, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+      }
+      t0 = 8 * vectors;
+    }
     for (int r = 0; r < D && r < L; ++r) {
       const int q = (L - 1 - r) / D + 1;  // taps of this residue
       const int count = outputs + q - 1;
       float* lane = lanes + size_t(r) * size_t(stride);
       const float* src = x + r;
-      for (int t = 0; t < count; ++t) lane[t] = src[size_t(t) * size_t(D)];
+      for (int t = std::min(t0, count); t < count; ++t) lane[t] = src[size_t(t) * size_t(D)];
     }
   }
   int m0 = 0;
