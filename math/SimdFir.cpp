@@ -23,13 +23,31 @@ namespace {
 constexpr int kBlockPositions = 16;  // two vectors of positions per phase
 constexpr int kDecimateBlock = 32;   // four vectors of outputs
 
+typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
+
 // Phases p .. p + G - 1 of 16 positions; sums holds 16 positions a phase.
-template <int G>
+// With kWide each phase's 16 positions in one vector of sixteen, each lane
+// the same operations as in the two of eight.
+template <int G, bool kWide>
 TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int L, const float* x, int p, float* sums) {
+  const float* r = rows + size_t(p) * size_t(L);
+  if (kWide) {
+    Float16 a[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) a[g] = Float16{};
+    for (int i = 0; i < L; ++i) {
+      const Float16 x0 = *reinterpret_cast<const Float16U*>(x + i);
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) a[g] += r[size_t(g) * size_t(L) + size_t(i)] * x0;
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) *reinterpret_cast<Float16U*>(sums + (p + g) * kBlockPositions) = a[g];
+    return;
+  }
   Float8 a[G][2];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = Float8{};
-  const float* r = rows + size_t(p) * size_t(L);
   for (int i = 0; i < L; ++i) {
     const Float8 x0 = Load(x + i), x1 = Load(x + i + 8);
 #pragma GCC unroll 4
@@ -89,11 +107,9 @@ TAVRO_SIMD_INLINE void InterleavePhases(const float* sums, int P, float* out) {
   }
 }
 
-}  // namespace
-
-TAVRO_SIMD_KERNEL
-void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out) {
-  if (outputs <= 0 || P < 1 || P > kMaxPhases || L < 1) return;
+template <bool kWide>
+TAVRO_SIMD_INLINE void InterpolateRun(const float* rows, int P, int L, const float* x, int firstPhase, int outputs,
+                                      float* out) {
   float sums[kBlockPositions * kMaxPhases];
   float tmp[kBlockPositions * kMaxPhases];
   // Sequence index of (position k, phase p) is k * P + p - firstPhase.
@@ -101,11 +117,11 @@ void InterpolatePhases(const float* rows, int P, int L, const float* x, int firs
   for (int k0 = 0; done < outputs; k0 += kBlockPositions) {
     const float* xb = x + k0;
     int p = 0;
-    for (; p + 4 <= P; p += 4) PhaseGroup<4>(rows, L, xb, p, sums);
+    for (; p + 4 <= P; p += 4) PhaseGroup<4, kWide>(rows, L, xb, p, sums);
     switch (P - p) {
-      case 3: PhaseGroup<3>(rows, L, xb, p, sums); break;
-      case 2: PhaseGroup<2>(rows, L, xb, p, sums); break;
-      case 1: PhaseGroup<1>(rows, L, xb, p, sums); break;
+      case 3: PhaseGroup<3, kWide>(rows, L, xb, p, sums); break;
+      case 2: PhaseGroup<2, kWide>(rows, L, xb, p, sums); break;
+      case 1: PhaseGroup<1, kWide>(rows, L, xb, p, sums); break;
       default: break;
     }
     const int first = k0 * P - firstPhase;  // sequence index of the block's first value
@@ -119,6 +135,28 @@ void InterpolatePhases(const float* rows, int P, int L, const float* x, int firs
     }
     done = first + to;
   }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+bool HasWideVectors();
+
+// The run where the processor has 512-bit vectors.
+__attribute__((target("arch=x86-64-v4"), noinline)) void InterpolateWide(const float* rows, int P, int L,
+                                                                         const float* x, int firstPhase,
+                                                                         int outputs, float* out) {
+  InterpolateRun<true>(rows, P, L, x, firstPhase, outputs, out);
+}
+#endif
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out) {
+  if (outputs <= 0 || P < 1 || P > kMaxPhases || L < 1) return;
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return InterpolateWide(rows, P, L, x, firstPhase, outputs, out);
+#endif
+  InterpolateRun<false>(rows, P, L, x, firstPhase, outputs, out);
 }
 
 int DecimateScratch(int L, int D, int outputs) {

@@ -540,7 +540,8 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
 // bits in the same places, whatever the phase count (the ones with their own
 // interleaving and the others), the first phase and an output count on or
 // off the block of positions; within 1e-6 of sum |h| of the plain sum in
-// double precision; nothing written past the outputs.
+// double precision; nothing written past the outputs; the same bits with
+// and without 512-bit vectors.
 TEST(SimdInterpolatePhases, KeepEachPhasesBitsInSequenceOrder) {
   for (int P : {1, 2, 3, 4, 5, 8, 9, 16, 64})
     for (int L : {1, 5, 24, 32})
@@ -554,8 +555,13 @@ TEST(SimdInterpolatePhases, KeepEachPhasesBitsInSequenceOrder) {
           const int positions = (firstPhase + outputs + P - 1) / P;
           const std::vector<double> xd = Noise(size_t(positions + L + 64), unsigned(outputs + 3));
           const std::vector<float> x(xd.begin(), xd.end());
-          std::vector<float> out(size_t(outputs) + 8, 9.0f);
+          std::vector<float> out(size_t(outputs) + 8, 9.0f), narrow(out);
           Simd::InterpolatePhases(rows.data(), P, L, x.data(), firstPhase, outputs, out.data());
+          Simd::AllowWideVectors(false);
+          Simd::InterpolatePhases(rows.data(), P, L, x.data(), firstPhase, outputs, narrow.data());
+          Simd::AllowWideVectors(true);
+          ASSERT_EQ(0, std::memcmp(out.data(), narrow.data(), out.size() * sizeof(float)))
+              << "512-bit vectors and the narrower ones differ";
           for (int p = 0; p < P; ++p) {
             std::vector<float> alone(size_t(positions), 0.0f);
             Simd::InterpolatePhases(rows.data() + size_t(p) * size_t(L), 1, L, x.data(), 0, positions, alone.data());
