@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 
 #include "math/Simd.h"
 
@@ -148,6 +149,60 @@ __attribute__((target("arch=x86-64-v4"), noinline)) void InterpolateWide(const f
 }
 #endif
 
+template <class V>
+TAVRO_SIMD_INLINE V LoadVector(const float* p) {
+  typedef float U __attribute__((vector_size(sizeof(V)), aligned(4), may_alias));
+  return *reinterpret_cast<const U*>(p);
+}
+template <class V>
+TAVRO_SIMD_INLINE void StoreVector(float* p, const V& v) {
+  typedef float U __attribute__((vector_size(sizeof(V)), aligned(4), may_alias));
+  *reinterpret_cast<U*>(p) = v;
+}
+
+// Decimate's passes of 64 outputs while they fit; the outputs done. With
+// kWide in four vectors of sixteen, each lane the same operations as in the
+// eight of eight.
+template <bool kWide>
+TAVRO_SIMD_INLINE int DecimatePasses(const float* taps, int L, int D, const float* x, int outputs, float* out,
+                                     const float* lanes, int stride) {
+  typedef typename std::conditional<kWide, Float16, Float8>::type V;
+  constexpr int W = kWide ? 16 : 8;
+  constexpr int N = 2 * kDecimateBlock / W;
+  int m0 = 0;
+  for (; m0 + 2 * kDecimateBlock <= outputs; m0 += 2 * kDecimateBlock) {
+    V a[N] = {};
+    if (D == 1) {
+      const float* xb = x + m0;
+      for (int i = 0; i < L; ++i) {
+        const float h = taps[i];
+#pragma GCC unroll 8
+        for (int v = 0; v < N; ++v) a[v] += h * LoadVector<V>(xb + i + W * v);
+      }
+    } else {
+      for (int r = 0; r < D && r < L; ++r) {
+        const float* lane = lanes + size_t(r) * size_t(stride) + m0;
+        for (int i = r, q = 0; i < L; i += D, ++q) {
+          const float h = taps[i];
+#pragma GCC unroll 8
+          for (int v = 0; v < N; ++v) a[v] += h * LoadVector<V>(lane + q + W * v);
+        }
+      }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < N; ++v) StoreVector<V>(out + m0 + W * v, a[v]);
+  }
+  return m0;
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+__attribute__((target("arch=x86-64-v4"), noinline)) int DecimatePassesWide(const float* taps, int L, int D,
+                                                                           const float* x, int outputs, float* out,
+                                                                           const float* lanes, int stride) {
+  return DecimatePasses<true>(taps, L, D, x, outputs, out, lanes, stride);
+}
+#endif
+
 }  // namespace
 
 TAVRO_SIMD_KERNEL
@@ -222,28 +277,12 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
   // Passes of 64 outputs while they fit (eight sums in flight hide the
   // latency of the multiply-adds), then of 32; each output's sum is the same
   // in both.
-  for (; m0 + 2 * kDecimateBlock <= outputs; m0 += 2 * kDecimateBlock) {
-    Float8 a[8] = {};
-    if (D == 1) {
-      const float* xb = x + m0;
-      for (int i = 0; i < L; ++i) {
-        const float h = taps[i];
-#pragma GCC unroll 8
-        for (int v = 0; v < 8; ++v) a[v] += h * Load(xb + i + 8 * v);
-      }
-    } else {
-      for (int r = 0; r < D && r < L; ++r) {
-        const float* lane = lanes + size_t(r) * size_t(stride) + m0;
-        for (int i = r, q = 0; i < L; i += D, ++q) {
-          const float h = taps[i];
-#pragma GCC unroll 8
-          for (int v = 0; v < 8; ++v) a[v] += h * Load(lane + q + 8 * v);
-        }
-      }
-    }
-#pragma GCC unroll 8
-    for (int v = 0; v < 8; ++v) Store(out + m0 + 8 * v, a[v]);
-  }
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors())
+    m0 = DecimatePassesWide(taps, L, D, x, outputs, out, lanes, stride);
+  else
+#endif
+    m0 = DecimatePasses<false>(taps, L, D, x, outputs, out, lanes, stride);
   for (; m0 < outputs; m0 += kDecimateBlock) {
     Float8 a0 = {}, a1 = a0, a2 = a0, a3 = a0;
     if (D == 1) {

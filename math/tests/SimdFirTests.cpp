@@ -536,6 +536,38 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   RecordProperty("worst_deviation_ppb", int(worst * 1e9));
 }
 
+// Decimation against the plain sum in double precision (within 1e-6 of sum
+// |h|), and the same bits with and without 512-bit vectors, for factors
+// with and without the de-interleaving by vectors and output counts around
+// the passes of 64 and 32.
+TEST(SimdDecimate, MatchesThePlainSumAndKeepsItsBitsOnAnyVectorWidth) {
+  for (int D : {1, 2, 3, 4})
+    for (int L : {1, 4, 21, 84})
+      for (int outputs : {1, 31, 64, 65, 200}) {
+        SCOPED_TRACE(testing::Message() << "D " << D << " L " << L << " outputs " << outputs);
+        const std::vector<double> hd = Noise(size_t(L), unsigned(L * 7 + D));
+        const std::vector<float> taps(hd.begin(), hd.end());
+        const std::vector<double> xd = Noise(size_t(outputs * D + L + 64), unsigned(outputs + D));
+        const std::vector<float> x(xd.begin(), xd.end());
+        std::vector<float> lanes(size_t(Simd::DecimateScratch(L, D, outputs)) + 1);
+        std::vector<float> wide(size_t(outputs) + 8, 9.0f), narrow(wide);
+        Simd::Decimate(taps.data(), L, D, x.data(), outputs, wide.data(), lanes.data());
+        Simd::AllowWideVectors(false);
+        Simd::Decimate(taps.data(), L, D, x.data(), outputs, narrow.data(), lanes.data());
+        Simd::AllowWideVectors(true);
+        ASSERT_EQ(0, std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)))
+            << "512-bit vectors and the narrower ones differ";
+        double sumH = 0;
+        for (float h : taps) sumH += std::fabs(h);
+        for (int m = 0; m < outputs; ++m) {
+          double plain = 0;
+          for (int i = 0; i < L; ++i) plain += double(taps[size_t(i)]) * x[size_t(m * D + i)];
+          ASSERT_NEAR(wide[size_t(m)], plain, 1e-6 * sumH) << "output " << m;
+        }
+        for (size_t j = size_t(outputs); j < wide.size(); ++j) ASSERT_EQ(9.0f, wide[j]) << "written past the end";
+      }
+}
+
 // Interpolation by P phases against each phase run alone (P = 1): the same
 // bits in the same places, whatever the phase count (the ones with their own
 // interleaving and the others), the first phase and an output count on or
