@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 
 #include "math/Simd.h"
 
@@ -23,13 +24,31 @@ namespace {
 constexpr int kBlockPositions = 16;  // two vectors of positions per phase
 constexpr int kDecimateBlock = 32;   // four vectors of outputs
 
-// Phases p .. p + G - 1 of 16 positions; tmp holds 16 rows of P values.
-template <int G>
-TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int P, int L, const float* x, int p, float* tmp) {
+typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
+
+// Phases p .. p + G - 1 of 16 positions; sums holds 16 positions a phase.
+// With kWide each phase's 16 positions in one vector of sixteen, each lane
+// the same operations as in the two of eight.
+template <int G, bool kWide>
+TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int L, const float* x, int p, float* sums) {
+  const float* r = rows + size_t(p) * size_t(L);
+  if (kWide) {
+    Float16 a[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) a[g] = Float16{};
+    for (int i = 0; i < L; ++i) {
+      const Float16 x0 = *reinterpret_cast<const Float16U*>(x + i);
+#pragma GCC unroll 4
+      for (int g = 0; g < G; ++g) a[g] += r[size_t(g) * size_t(L) + size_t(i)] * x0;
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) *reinterpret_cast<Float16U*>(sums + (p + g) * kBlockPositions) = a[g];
+    return;
+  }
   Float8 a[G][2];
 #pragma GCC unroll 4
   for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = Float8{};
-  const float* r = rows + size_t(p) * size_t(L);
   for (int i = 0; i < L; ++i) {
     const Float8 x0 = Load(x + i), x1 = Load(x + i + 8);
 #pragma GCC unroll 4
@@ -39,37 +58,160 @@ TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int P, int L, const float* 
       a[g][1] += h * x1;
     }
   }
-  for (int g = 0; g < G; ++g)
-    for (int k = 0; k < 8; ++k) {
-      tmp[k * P + p + g] = a[g][0][k];
-      tmp[(k + 8) * P + p + g] = a[g][1][k];
-    }
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) {
+    Store(sums + (p + g) * kBlockPositions, a[g][0]);
+    Store(sums + (p + g) * kBlockPositions + 8, a[g][1]);
+  }
 }
 
-}  // namespace
+// The phase-major sums of a block (16 positions a phase) in sequence order,
+// out[k * P + p] = sums[p * 16 + k].
+TAVRO_SIMD_INLINE void InterleavePhases(const float* sums, int P, float* out) {
+  if (P == 1) {
+    for (int h = 0; h < kBlockPositions; h += 8) Store(out + h, Load(sums + h));
+  } else if (P == 2) {
+    for (int h = 0; h < kBlockPositions; h += 8) {
+      const Float8 a = Load(sums + h), b = Load(sums + kBlockPositions + h);
+      Store(out + 2 * h, __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11));
+      Store(out + 2 * h + 8, __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+  } else if (P == 4) {
+    for (int h = 0; h < kBlockPositions; h += 8) {
+      const Float8 a0 = Load(sums + h), a1 = Load(sums + kBlockPositions + h);
+      const Float8 a2 = Load(sums + 2 * kBlockPositions + h), a3 = Load(sums + 3 * kBlockPositions + h);
+      // Positions (0, 4), (1, 5), (2, 6), (3, 7) in the halves of u0 .. u3.
+      const Float8 t0 = __builtin_shufflevector(a0, a1, 0, 8, 1, 9, 4, 12, 5, 13);
+      const Float8 t1 = __builtin_shufflevector(a0, a1, 2, 10, 3, 11, 6, 14, 7, 15);
+      const Float8 t2 = __builtin_shufflevector(a2, a3, 0, 8, 1, 9, 4, 12, 5, 13);
+      const Float8 t3 = __builtin_shufflevector(a2, a3, 2, 10, 3, 11, 6, 14, 7, 15);
+      const Float8 u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+      const Float8 u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+      const Float8 u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+      const Float8 u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+      float* o = out + 4 * h;
+      Store(o, __builtin_shufflevector(u0, u1, 0, 1, 2, 3, 8, 9, 10, 11));
+      Store(o + 8, __builtin_shufflevector(u2, u3, 0, 1, 2, 3, 8, 9, 10, 11));
+      Store(o + 16, __builtin_shufflevector(u0, u1, 4, 5, 6, 7, 12, 13, 14, 15));
+      Store(o + 24, __builtin_shufflevector(u2, u3, 4, 5, 6, 7, 12, 13, 14, 15));
+    }
+  } else if (P == 8) {
+    for (int h = 0; h < kBlockPositions; h += 8) {
+      Float8 r[8], c[8];
+      for (int k = 0; k < 8; ++k) r[k] = Load(sums + k * kBlockPositions + h);
+      Transpose8(r, c);
+      for (int i = 0; i < 8; ++i) Store(out + 8 * (h + i), c[i]);
+    }
+  } else {
+    for (int p = 0; p < P; ++p)
+      for (int k = 0; k < kBlockPositions; ++k) out[k * P + p] = sums[p * kBlockPositions + k];
+  }
+}
 
-TAVRO_SIMD_KERNEL
-void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out) {
-  if (outputs <= 0 || P < 1 || P > kMaxPhases || L < 1) return;
+template <bool kWide>
+TAVRO_SIMD_INLINE void InterpolateRun(const float* rows, int P, int L, const float* x, int firstPhase, int outputs,
+                                      float* out) {
+  float sums[kBlockPositions * kMaxPhases];
   float tmp[kBlockPositions * kMaxPhases];
   // Sequence index of (position k, phase p) is k * P + p - firstPhase.
   int done = 0;
   for (int k0 = 0; done < outputs; k0 += kBlockPositions) {
     const float* xb = x + k0;
     int p = 0;
-    for (; p + 4 <= P; p += 4) PhaseGroup<4>(rows, P, L, xb, p, tmp);
+    for (; p + 4 <= P; p += 4) PhaseGroup<4, kWide>(rows, L, xb, p, sums);
     switch (P - p) {
-      case 3: PhaseGroup<3>(rows, P, L, xb, p, tmp); break;
-      case 2: PhaseGroup<2>(rows, P, L, xb, p, tmp); break;
-      case 1: PhaseGroup<1>(rows, P, L, xb, p, tmp); break;
+      case 3: PhaseGroup<3, kWide>(rows, L, xb, p, sums); break;
+      case 2: PhaseGroup<2, kWide>(rows, L, xb, p, sums); break;
+      case 1: PhaseGroup<1, kWide>(rows, L, xb, p, sums); break;
       default: break;
     }
-    const int first = k0 * P - firstPhase;  // sequence index of tmp[0]
+    const int first = k0 * P - firstPhase;  // sequence index of the block's first value
     const int from = std::max(0, -first);
     const int to = std::min(kBlockPositions * P, outputs - first);
-    for (int j = from; j < to; ++j) out[first + j] = tmp[j];
+    if (from == 0 && to == kBlockPositions * P) {
+      InterleavePhases(sums, P, out + first);
+    } else {
+      InterleavePhases(sums, P, tmp);
+      for (int j = from; j < to; ++j) out[first + j] = tmp[j];
+    }
     done = first + to;
   }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+bool HasWideVectors();
+
+// The run where the processor has 512-bit vectors.
+__attribute__((target("arch=x86-64-v4"), noinline)) void InterpolateWide(const float* rows, int P, int L,
+                                                                         const float* x, int firstPhase,
+                                                                         int outputs, float* out) {
+  InterpolateRun<true>(rows, P, L, x, firstPhase, outputs, out);
+}
+#endif
+
+template <class V>
+TAVRO_SIMD_INLINE V LoadVector(const float* p) {
+  typedef float U __attribute__((vector_size(sizeof(V)), aligned(4), may_alias));
+  return *reinterpret_cast<const U*>(p);
+}
+template <class V>
+TAVRO_SIMD_INLINE void StoreVector(float* p, const V& v) {
+  typedef float U __attribute__((vector_size(sizeof(V)), aligned(4), may_alias));
+  *reinterpret_cast<U*>(p) = v;
+}
+
+// Decimate's passes of 64 outputs while they fit; the outputs done. With
+// kWide in four vectors of sixteen, each lane the same operations as in the
+// eight of eight.
+template <bool kWide>
+TAVRO_SIMD_INLINE int DecimatePasses(const float* taps, int L, int D, const float* x, int outputs, float* out,
+                                     const float* lanes, int stride) {
+  typedef typename std::conditional<kWide, Float16, Float8>::type V;
+  constexpr int W = kWide ? 16 : 8;
+  constexpr int N = 2 * kDecimateBlock / W;
+  int m0 = 0;
+  for (; m0 + 2 * kDecimateBlock <= outputs; m0 += 2 * kDecimateBlock) {
+    V a[N] = {};
+    if (D == 1) {
+      const float* xb = x + m0;
+      for (int i = 0; i < L; ++i) {
+        const float h = taps[i];
+#pragma GCC unroll 8
+        for (int v = 0; v < N; ++v) a[v] += h * LoadVector<V>(xb + i + W * v);
+      }
+    } else {
+      for (int r = 0; r < D && r < L; ++r) {
+        const float* lane = lanes + size_t(r) * size_t(stride) + m0;
+        for (int i = r, q = 0; i < L; i += D, ++q) {
+          const float h = taps[i];
+#pragma GCC unroll 8
+          for (int v = 0; v < N; ++v) a[v] += h * LoadVector<V>(lane + q + W * v);
+        }
+      }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < N; ++v) StoreVector<V>(out + m0 + W * v, a[v]);
+  }
+  return m0;
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+__attribute__((target("arch=x86-64-v4"), noinline)) int DecimatePassesWide(const float* taps, int L, int D,
+                                                                           const float* x, int outputs, float* out,
+                                                                           const float* lanes, int stride) {
+  return DecimatePasses<true>(taps, L, D, x, outputs, out, lanes, stride);
+}
+#endif
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out) {
+  if (outputs <= 0 || P < 1 || P > kMaxPhases || L < 1) return;
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) return InterpolateWide(rows, P, L, x, firstPhase, outputs, out);
+#endif
+  InterpolateRun<false>(rows, P, L, x, firstPhase, outputs, out);
 }
 
 int DecimateScratch(int L, int D, int outputs) {
@@ -88,40 +230,59 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
   const int Q = (L + D - 1) / D;
   const int stride = blocks * kDecimateBlock + Q + 8;
   if (D > 1) {
+    // Eight values of each lane at a time by shuffles for two and four
+    // residues, while the vectors read stay within the inputs the outputs
+    // need (up to x[(outputs - 1) D + L - 1]); the rest one by one.
+    int t0 = 0;
+    if ((D == 2 || D == 4) && L >= D) {
+      const int64_t needed = int64_t(outputs - 1) * D + L;
+      const int vectors = int(needed / (8 * D));
+      float* l0 = lanes;
+      float* l1 = lanes + size_t(stride);
+      if (D == 2) {
+        for (int b = 0; b < vectors; ++b) {
+          const float* src = x + size_t(b) * 16;
+          const Float8 v0 = Load(src), v1 = Load(src + 8);
+          Store(l0 + 8 * b, __builtin_shufflevector(v0, v1, 0, 2, 4, 6, 8, 10, 12, 14));
+          Store(l1 + 8 * b, __builtin_shufflevector(v0, v1, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+      } else {
+        float* l2 = lanes + 2 * size_t(stride);
+        float* l3 = lanes + 3 * size_t(stride);
+        for (int b = 0; b < vectors; ++b) {
+          const float* src = x + size_t(b) * 32;
+          const Float8 v0 = Load(src), v1 = Load(src + 8), v2 = Load(src + 16), v3 = Load(src + 24);
+          // Residues 0 and 2, 1 and 3 alternating, then apart.
+          const Float8 e01 = __builtin_shufflevector(v0, v1, 0, 2, 4, 6, 8, 10, 12, 14);
+          const Float8 o01 = __builtin_shufflevector(v0, v1, 1, 3, 5, 7, 9, 11, 13, 15);
+          const Float8 e23 = __builtin_shufflevector(v2, v3, 0, 2, 4, 6, 8, 10, 12, 14);
+          const Float8 o23 = __builtin_shufflevector(v2, v3, 1, 3, 5, 7, 9, 11, 13, 15);
+          Store(l0 + 8 * b, __builtin_shufflevector(e01, e23, 0, 2, 4, 6, 8, 10, 12, 14));
+          Store(l2 + 8 * b, __builtin_shufflevector(e01, e23, 1, 3, 5, 7, 9, 11, 13, 15));
+          Store(l1 + 8 * b, __builtin_shufflevector(o01, o23, 0, 2, 4, 6, 8, 10, 12, 14));
+          Store(l3 + 8 * b, __builtin_shufflevector(o01, o23, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
+      }
+      t0 = 8 * vectors;
+    }
     for (int r = 0; r < D && r < L; ++r) {
       const int q = (L - 1 - r) / D + 1;  // taps of this residue
       const int count = outputs + q - 1;
       float* lane = lanes + size_t(r) * size_t(stride);
       const float* src = x + r;
-      for (int t = 0; t < count; ++t) lane[t] = src[size_t(t) * size_t(D)];
+      for (int t = std::min(t0, count); t < count; ++t) lane[t] = src[size_t(t) * size_t(D)];
     }
   }
   int m0 = 0;
   // Passes of 64 outputs while they fit (eight sums in flight hide the
   // latency of the multiply-adds), then of 32; each output's sum is the same
   // in both.
-  for (; m0 + 2 * kDecimateBlock <= outputs; m0 += 2 * kDecimateBlock) {
-    Float8 a[8] = {};
-    if (D == 1) {
-      const float* xb = x + m0;
-      for (int i = 0; i < L; ++i) {
-        const float h = taps[i];
-#pragma GCC unroll 8
-        for (int v = 0; v < 8; ++v) a[v] += h * Load(xb + i + 8 * v);
-      }
-    } else {
-      for (int r = 0; r < D && r < L; ++r) {
-        const float* lane = lanes + size_t(r) * size_t(stride) + m0;
-        for (int i = r, q = 0; i < L; i += D, ++q) {
-          const float h = taps[i];
-#pragma GCC unroll 8
-          for (int v = 0; v < 8; ++v) a[v] += h * Load(lane + q + 8 * v);
-        }
-      }
-    }
-#pragma GCC unroll 8
-    for (int v = 0; v < 8; ++v) Store(out + m0 + 8 * v, a[v]);
-  }
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors())
+    m0 = DecimatePassesWide(taps, L, D, x, outputs, out, lanes, stride);
+  else
+#endif
+    m0 = DecimatePasses<false>(taps, L, D, x, outputs, out, lanes, stride);
   for (; m0 < outputs; m0 += kDecimateBlock) {
     Float8 a0 = {}, a1 = a0, a2 = a0, a3 = a0;
     if (D == 1) {

@@ -365,6 +365,7 @@ TEST(IPPMultirate, BlockedKernelsMatchTheScalarForm) {
       {9, 1, 216, 0, 0}, {8, 1, 61, 3, 0}, {2, 1, 7, 1, 0}, {3, 1, 31, 2, 0},
       {1, 2, 33, 0, 1},  {1, 3, 50, 0, 2}, {1, 1, 19, 0, 0}, {1, 5, 3, 0, 4},
       {6, 1, 1, 5, 0},
+      {1, 4, 4, 0, 1},  {1, 2, 3, 0, 0},  // as short as the de-interleaving by vectors takes
   };
   for (const MRShape& c : shapes) {
     SCOPED_TRACE(testing::Message() << c.U << "/" << c.D << " T " << c.T << " phases " << c.upPhase << ","

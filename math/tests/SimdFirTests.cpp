@@ -536,6 +536,84 @@ TEST(SimdFirSymmetric, MatchesThePlainSumAndDoesNotDependOnTheCount) {
   RecordProperty("worst_deviation_ppb", int(worst * 1e9));
 }
 
+// Decimation against the plain sum in double precision (within 1e-6 of sum
+// |h|), and the same bits with and without 512-bit vectors, for factors
+// with and without the de-interleaving by vectors and output counts around
+// the passes of 64 and 32.
+TEST(SimdDecimate, MatchesThePlainSumAndKeepsItsBitsOnAnyVectorWidth) {
+  for (int D : {1, 2, 3, 4})
+    for (int L : {1, 4, 21, 84})
+      for (int outputs : {1, 31, 64, 65, 200}) {
+        SCOPED_TRACE(testing::Message() << "D " << D << " L " << L << " outputs " << outputs);
+        const std::vector<double> hd = Noise(size_t(L), unsigned(L * 7 + D));
+        const std::vector<float> taps(hd.begin(), hd.end());
+        const std::vector<double> xd = Noise(size_t(outputs * D + L + 64), unsigned(outputs + D));
+        const std::vector<float> x(xd.begin(), xd.end());
+        std::vector<float> lanes(size_t(Simd::DecimateScratch(L, D, outputs)) + 1);
+        std::vector<float> wide(size_t(outputs) + 8, 9.0f), narrow(wide);
+        Simd::Decimate(taps.data(), L, D, x.data(), outputs, wide.data(), lanes.data());
+        Simd::AllowWideVectors(false);
+        Simd::Decimate(taps.data(), L, D, x.data(), outputs, narrow.data(), lanes.data());
+        Simd::AllowWideVectors(true);
+        ASSERT_EQ(0, std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)))
+            << "512-bit vectors and the narrower ones differ";
+        double sumH = 0;
+        for (float h : taps) sumH += std::fabs(h);
+        for (int m = 0; m < outputs; ++m) {
+          double plain = 0;
+          for (int i = 0; i < L; ++i) plain += double(taps[size_t(i)]) * x[size_t(m * D + i)];
+          ASSERT_NEAR(wide[size_t(m)], plain, 1e-6 * sumH) << "output " << m;
+        }
+        for (size_t j = size_t(outputs); j < wide.size(); ++j) ASSERT_EQ(9.0f, wide[j]) << "written past the end";
+      }
+}
+
+// Interpolation by P phases against each phase run alone (P = 1): the same
+// bits in the same places, whatever the phase count (the ones with their own
+// interleaving and the others), the first phase and an output count on or
+// off the block of positions; within 1e-6 of sum |h| of the plain sum in
+// double precision; nothing written past the outputs; the same bits with
+// and without 512-bit vectors.
+TEST(SimdInterpolatePhases, KeepEachPhasesBitsInSequenceOrder) {
+  for (int P : {1, 2, 3, 4, 5, 8, 9, 16, 64})
+    for (int L : {1, 5, 24, 32})
+      for (int outputs : {1, 7, 16 * P, 16 * P + 3, 5 * 16 * P - 1}) {
+        const int firstPhases[] = {0, P / 2, P - 1};
+        for (int firstPhase : firstPhases) {
+          SCOPED_TRACE(testing::Message() << "P " << P << " L " << L << " outputs " << outputs << " first "
+                                          << firstPhase);
+          const std::vector<double> hd = Noise(size_t(P * L), unsigned(P * 131 + L));
+          const std::vector<float> rows(hd.begin(), hd.end());
+          const int positions = (firstPhase + outputs + P - 1) / P;
+          const std::vector<double> xd = Noise(size_t(positions + L + 64), unsigned(outputs + 3));
+          const std::vector<float> x(xd.begin(), xd.end());
+          std::vector<float> out(size_t(outputs) + 8, 9.0f), narrow(out);
+          Simd::InterpolatePhases(rows.data(), P, L, x.data(), firstPhase, outputs, out.data());
+          Simd::AllowWideVectors(false);
+          Simd::InterpolatePhases(rows.data(), P, L, x.data(), firstPhase, outputs, narrow.data());
+          Simd::AllowWideVectors(true);
+          ASSERT_EQ(0, std::memcmp(out.data(), narrow.data(), out.size() * sizeof(float)))
+              << "512-bit vectors and the narrower ones differ";
+          for (int p = 0; p < P; ++p) {
+            std::vector<float> alone(size_t(positions), 0.0f);
+            Simd::InterpolatePhases(rows.data() + size_t(p) * size_t(L), 1, L, x.data(), 0, positions, alone.data());
+            double sumH = 0;
+            for (int i = 0; i < L; ++i) sumH += std::fabs(rows[size_t(p * L + i)]);
+            for (int k = 0; k < positions; ++k) {
+              const int j = k * P + p - firstPhase;
+              if (j < 0 || j >= outputs) continue;
+              ASSERT_EQ(0, std::memcmp(&alone[size_t(k)], &out[size_t(j)], sizeof(float)))
+                  << "output " << j << ": " << out[size_t(j)] << " alone " << alone[size_t(k)];
+              double plain = 0;
+              for (int i = 0; i < L; ++i) plain += double(rows[size_t(p * L + i)]) * x[size_t(k + i)];
+              ASSERT_NEAR(out[size_t(j)], plain, 1e-6 * sumH) << "output " << j;
+            }
+          }
+          for (size_t j = size_t(outputs); j < out.size(); ++j) ASSERT_EQ(9.0f, out[j]) << "written past the end";
+        }
+      }
+}
+
 // Interleaving against the plain loop, bit for bit (NaN payloads and signed
 // zeros kept: values are moved, not computed), at counts on and off the
 // lane width; nothing written past 2 n.
