@@ -7,12 +7,13 @@
 // user's input comes. Per round: the longest turn, the turn of the engine's
 // rebuild with its stages (each module's composite, taken from one
 // announcement of the set to the next, so that the first module's share
-// holds the retirement of the engine's inserts; before them the engine's
+// holds the retirement of the engine's inserts and the turns that made the
+// modules aside before the set's installation; before them the engine's
 // stop and the panel's teardown, after them the link maps, the inserts,
 // the device's reopening and the other listeners), the
 // turn of the panel's rebuild, the longest gap between timer firings and
-// between two input deliveries. The goal row takes the longest turn of all
-// rounds.
+// between two input deliveries, and the longest wait of a move for its
+// delivery. The goal row takes the longest turn of all rounds.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -83,6 +84,8 @@ struct Round {
   double longestOtherTurnMs = 0;
   double longestTimerGapMs = 0;
   double longestInputGapMs = 0;
+  // From a move's queueing to the end of the turn that delivered it.
+  double longestInputWaitMs = 0;
   int timerFirings = 0;
   int inputDeliveries = 0;
   std::vector<Stage> stages;
@@ -132,38 +135,46 @@ public:
           lastTick = now;
         },
         kTimerMs);
-    // A pointer move over the window and, a turn later, the mark that it was
-    // delivered; the next pair is queued once the mark has come and
-    // kInputEveryMs have passed since the last pair.
-    Clock::time_point lastInput = Clock::now(),
-                      lastQueued = Clock::now() - std::chrono::hours(1);
+    // A pointer move over the window, queued before a turn once the last one
+    // was delivered and kInputEveryMs have passed since it was queued; it is
+    // delivered in the turn after which the script is empty again, and counts
+    // at that turn's end. (A mark queued behind the move would come a turn
+    // later: the headless backend delivers one scripted event a turn.)
+    Clock::time_point lastInput = Clock::now(), queuedAt = Clock::now();
     bool inputPending = false;
     int step = 0;
     auto feedInput = [&]() {
-      if (inputPending || ms(Clock::now() - lastQueued) < kInputEveryMs)
+      if (inputPending || ms(Clock::now() - queuedAt) < kInputEveryMs)
         return;
       ++step;
       headless.queueMouse(UI::Native::ScriptedEvent::Move, window_,
                           UI::Point(100 + step % 200, 100 + step % 150));
-      headless.queueRun([&]() {
-        const Clock::time_point now = Clock::now();
-        if (round.inputDeliveries++ > 0)
-          round.longestInputGapMs =
-              std::max(round.longestInputGapMs, ms(now - lastInput));
-        lastInput = now;
-        inputPending = false;
-      });
       inputPending = true;
-      lastQueued = Clock::now();
+      queuedAt = Clock::now();
+    };
+    auto takeInput = [&](Clock::time_point turnEnd) {
+      if (!inputPending || headless.getScriptLength() != 0)
+        return;
+      inputPending = false;
+      if (round.inputDeliveries++ > 0)
+        round.longestInputGapMs =
+            std::max(round.longestInputGapMs, ms(turnEnd - lastInput));
+      round.longestInputWaitMs =
+          std::max(round.longestInputWaitMs, ms(turnEnd - queuedAt));
+      lastInput = turnEnd;
     };
     headless.clearScript();
     // The timer and the input run for a while before the change is asked for.
     const Clock::time_point warm = Clock::now();
     while (ms(Clock::now() - warm) < kWarmMs) {
       feedInput();
-      if (!loop.turn(false))
+      const bool worked = loop.turn(false);
+      takeInput(Clock::now());
+      if (!worked)
         usleep(500);
     }
+    round.inputDeliveries = 0;
+    round.longestInputGapMs = round.longestInputWaitMs = 0;
 
     stages_.clear();
     changed_ = false;
@@ -180,6 +191,7 @@ public:
       const Clock::time_point t0 = Clock::now();
       const bool worked = loop.turn(false);
       const Clock::time_point t1 = Clock::now();
+      takeInput(t1);
       const double turnMs = ms(t1 - t0);
       round.longestTurnMs = std::max(round.longestTurnMs, turnMs);
       const bool rebuildTurn = !wasChanged && changed_;
@@ -267,10 +279,11 @@ int main() {
       std::printf("app_rate_change: %6.0f Hz: longest turn %7.1f ms, rebuild "
                   "turn %7.1f ms, panel turn %7.1f ms, longest other turn "
                   "%7.1f ms, timer gap %7.1f ms (%d firings), input gap "
-                  "%7.1f ms (%d deliveries)\n",
+                  "%7.1f ms (%d deliveries, longest wait %.1f ms)\n",
                   double(rate), r.longestTurnMs, r.rebuildTurnMs, r.panelTurnMs,
                   r.longestOtherTurnMs, r.longestTimerGapMs, r.timerFirings,
-                  r.longestInputGapMs, r.inputDeliveries);
+                  r.longestInputGapMs, r.inputDeliveries,
+                  r.longestInputWaitMs);
       std::string line = "  rebuild stages (ms):";
       for (const Stage &s : r.stages)
         line += format(" %s %.1f;", s.name.c_str(), s.ms);

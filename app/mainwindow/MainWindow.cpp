@@ -624,7 +624,7 @@ void MainWindow::onSampleRateChanged(float rate) {
 void MainWindow::postSuitePanelStep() {
   if (m_panelRebuildPosted) return;
   m_panelRebuildPosted = true;
-  Native::getPlatformSupport().getMainLoop().postFor(this, [this]() {
+  Native::getPlatformSupport().getMainLoop().postSliceFor(this, [this]() {
     m_panelRebuildPosted = false;
     if (rebuildSuitePanelStep()) postSuitePanelStep();
   });

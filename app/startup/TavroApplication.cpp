@@ -191,9 +191,11 @@ void TavroApplication::onApplicationDidFinishLaunching() {
                                                    getConfigFile(), m_pProject.get());
 
   // From here on the main window stands: a new rate rebuilds the DSP set a
-  // piece a turn, so that the window keeps painting and taking input.
-  m_pAudioEngine->setRebuildPoster(
-      [](const boost::function<void()>& step) { UI::Native::getPlatformSupport().getMainLoop().post(step); });
+  // piece a turn, so that the window keeps painting and taking input; the
+  // pieces are slices, which share no turn with the panel's rebuild.
+  m_pAudioEngine->setRebuildPoster([](const boost::function<void()>& step) {
+    UI::Native::getPlatformSupport().getMainLoop().postSliceFor(nullptr, step);
+  });
 
   connectUserNotices();
 

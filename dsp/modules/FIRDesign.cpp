@@ -233,6 +233,8 @@ void EqualizerFIR::addAnalogBand(ElementThreadID t, unsigned b, bool amount, flo
 
 void EqualizerFIR::designFilter(ElementThreadID t, std::vector<float>& out, bool withoutModuleAmount) {
   ++designCount_[IsDSPSide(t) ? 0 : 1];
+  // A UI-side design writes the UI side's taps, display or band displays.
+  if (!IsDSPSide(t)) uiDesignCurrent_ = false;
   Context& cx = context(t);
   const bool amount = !withoutModuleAmount;
   const unsigned N = fftSizeFor(t), bins = N / 2 + 1;

@@ -280,13 +280,28 @@ void EqualizerFIR::reloadFilterDSP() {
 void EqualizerFIR::ReleaseDesigns() {
   if (!designsHeld_) return;
   designsHeld_ = false;
+  // Where both sides settled on the same values (matching, whose curves
+  // each side keeps, aside) the processing side's design is the UI side's:
+  // it is made once.
+  const bool shared = dspDesignHeld_ && uiDesignHeld_ && sidesDesignAlike();
+  if (shared) designUI();
   // The convolvers end with the taps of the side that asked last, as they
   // would have; a change made on the UI side brings its taps by a command.
   auto designUISide = [this] {
     if (uiDesignHeld_) PostCommand(new SetGlobalParamsCommand(this, GlobalParamsChange()));
   };
+  auto designDSPSide = [this, shared] {
+    if (!dspDesignHeld_) return;
+    if (!shared) {
+      reloadFilterDSP();
+      return;
+    }
+    tapsDSP_ = tapsUI_;
+    ++sharedDesigns_;
+    loadTaps(tapsDSP_, true);
+  };
   if (lastHeldOnDSPSide_) designUISide();
-  if (dspDesignHeld_) reloadFilterDSP();
+  designDSPSide();
   if (!lastHeldOnDSPSide_) designUISide();
   dspDesignHeld_ = uiDesignHeld_ = lastHeldOnDSPSide_ = false;
 }
@@ -302,12 +317,57 @@ void EqualizerFIR::designUI() {
     // The commands made meanwhile carry taps (they bring their values to
     // the processing side only with taps): the processing side's until the
     // release.
-    if (tapsUI_.empty()) tapsUI_ = tapsDSP_;
+    if (tapsUI_.empty()) {
+      tapsUI_ = tapsDSP_;
+      uiDesignCurrent_ = false;
+    }
     uiDesignHeld_ = true;
     lastHeldOnDSPSide_ = false;
     ++heldDesigns_;
     return;
   }
+  // A bracket that closes over no change (each sealing of an element that
+  // wraps the engine) asks again for the design the UI side holds.
+  if (uiDesignInputsUnchanged()) {
+    ++reusedUIDesigns_;
+    return;
+  }
+  designUIFromParams();
+}
+
+bool EqualizerFIR::sidesDesignAlike() const {
+  if (GetBoolParam(kUIThread, kMatching) || GetBoolParam(kDSPThread, kMatching)) return false;
+  const DispatchTable& table = GetDispatchTable();
+  for (unsigned i = 0; i < table.GetNumParams(); ++i)
+    if (!(table.GetValue(kUIThread, i) == table.GetValue(kDSPThread, i))) return false;
+  return true;
+}
+
+bool EqualizerFIR::uiDesignInputsUnchanged() const {
+  if (!uiDesignCurrent_ || tapsUI_.empty() || uiDesignRate_ != GetSampleRate()) return false;
+  const DispatchTable& table = GetDispatchTable();
+  const unsigned n = table.GetNumParams();
+  if (uiDesignParams_.size() != n) return false;
+  for (unsigned i = 0; i < n; ++i)
+    if (!(table.GetValue(kUIThread, i) == uiDesignParams_[i])) return false;
+  if (!GetBoolParam(kUIThread, kMatching)) return uiDesignCurve_.empty();
+  return uiDesignCurve_ == ctx_[1].state.v[0];
+}
+
+void EqualizerFIR::keepUIDesignInputs() {
+  const DispatchTable& table = GetDispatchTable();
+  const unsigned n = table.GetNumParams();
+  uiDesignParams_.resize(n);
+  for (unsigned i = 0; i < n; ++i) uiDesignParams_[i] = table.GetValue(kUIThread, i);
+  if (GetBoolParam(kUIThread, kMatching))
+    uiDesignCurve_ = ctx_[1].state.v[0];
+  else
+    uiDesignCurve_.clear();
+  uiDesignRate_ = GetSampleRate();
+  uiDesignCurrent_ = true;
+}
+
+void EqualizerFIR::designUIFromParams() {
   designFilter(kUIThread, tapsUI_, false);
   // Where the module amount leaves every band's values as they are, the
   // design without it is the same: the display and the bands' display taps
@@ -320,6 +380,7 @@ void EqualizerFIR::designUI() {
                     effectiveQ(kUIThread, b) == GetFloatParam(kUIThread, paramIndex(b, kQ));
   if (!amountNeutral) {
     designFilter(kUIThread, displayUI_, true);
+    keepUIDesignInputs();
     return;
   }
   displayUI_ = tapsUI_;
@@ -332,6 +393,7 @@ void EqualizerFIR::designUI() {
     else if (GetBoolParam(kUIThread, paramIndex(b, kEnable)))
       s.displaySecond = s.displayFirst;
   }
+  keepUIDesignInputs();
 }
 
 void EqualizerFIR::OnParamsChanged(bool changed) {

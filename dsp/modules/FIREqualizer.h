@@ -195,6 +195,11 @@ class EqualizerFIR : public ElementDispatcher, public MultibandParamMapper {
   // processing side, 1 the UI side).
   unsigned GetHeldDesigns() const { return heldDesigns_; }
   unsigned GetDesignCount(unsigned side) const { return designCount_[side ? 1 : 0]; }
+  // The UI-side designs left out because the UI side's parameters and
+  // matching curve were those of the design it holds.
+  unsigned GetReusedUIDesigns() const { return reusedUIDesigns_; }
+  // The processing-side designs that the release took from the UI side's.
+  unsigned GetSharedDesigns() const { return sharedDesigns_; }
 
   // Loads taps into every convolver (processing thread).
   void loadTaps(const std::vector<float>& taps, bool keepState);
@@ -231,6 +236,13 @@ class EqualizerFIR : public ElementDispatcher, public MultibandParamMapper {
   void addAnalogBand(ElementThreadID thread, unsigned band, bool amount, float* magnitude, Context& cx,
                      bool mixed, unsigned N);
   void designUI();
+  // The inputs of a UI-side design: every UI-side parameter value and, with
+  // matching on, the UI side's matching curve.
+  bool uiDesignInputsUnchanged() const;
+  // Both sides hold the same parameter values and neither matches.
+  bool sidesDesignAlike() const;
+  void designUIFromParams();
+  void keepUIDesignInputs();
   Context& context(ElementThreadID thread) { return ctx_[IsDSPSide(thread) ? 0 : 1]; }
 
   Ranges ranges_;
@@ -253,6 +265,14 @@ class EqualizerFIR : public ElementDispatcher, public MultibandParamMapper {
   bool lastHeldOnDSPSide_ = false;
   unsigned heldDesigns_ = 0;
   unsigned designCount_[2] = {0, 0};
+  // What the UI side's taps, display and band displays were designed from;
+  // valid until another UI-side design writes any of them.
+  bool uiDesignCurrent_ = false;
+  float uiDesignRate_ = 0.0f;
+  std::vector<ParamValue> uiDesignParams_;
+  std::vector<float> uiDesignCurve_;
+  unsigned reusedUIDesigns_ = 0;
+  unsigned sharedDesigns_ = 0;
 };
 
 class SetBandParamsCommand : public DSPCommand {

@@ -60,6 +60,24 @@ void MainLoop::postFor(const void* pTarget, std::function<void()> fn) {
                nullptr});
 }
 
+void MainLoop::postSliceFor(const void* pTarget, std::function<void()> fn) {
+  if (!fn) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_slices.push_back(Item{pTarget,
+                            [f = std::move(fn)]() -> unsigned long {
+                              f();
+                              return 0;
+                            },
+                            nullptr});
+  }
+  if (m_wakeFd >= 0) {
+    const uint64_t one = 1;
+    ssize_t written = write(m_wakeFd, &one, sizeof(one));
+    (void)written;
+  }
+}
+
 unsigned long MainLoop::sendFor(const void* pTarget, std::function<unsigned long()> fn) {
   if (!fn) return 0;
   if (isLoopThread()) return fn();
@@ -80,6 +98,9 @@ void MainLoop::cancel(const void* pTarget) {
     for (auto it = keep; it != m_queue.end(); ++it)
       if (it->send) waiting.push_back(it->send);
     m_queue.erase(keep, m_queue.end());
+    m_slices.erase(std::remove_if(m_slices.begin(), m_slices.end(),
+                                  [pTarget](const Item& i) { return i.pTarget == pTarget; }),
+                   m_slices.end());
   }
   for (auto& s : waiting) s->finish(0);
 }
@@ -96,11 +117,13 @@ void MainLoop::answerAllSends() {
 }
 
 void MainLoop::clear() {
-  std::deque<Item> dropped;
+  std::deque<Item> dropped, slices;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     dropped.swap(m_queue);
+    slices.swap(m_slices);
   }
+  slices.clear();
   for (Item& i : dropped)
     if (i.send) i.send->finish(0);
   // The work is destroyed here, outside the lock: it may own views.
@@ -155,11 +178,23 @@ bool MainLoop::runQueued() {
   return ran;
 }
 
+bool MainLoop::runSlice() {
+  Item item;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_slices.empty()) return false;
+    item = std::move(m_slices.front());
+    m_slices.pop_front();
+  }
+  item.fn();
+  return true;
+}
+
 void MainLoop::sleep() {
   if (m_pPlatform && m_pPlatform->hasQueuedEvents()) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_queue.empty()) return;
+    if (!m_queue.empty() || !m_slices.empty()) return;
   }
   if (m_bStop) return;
   int timeoutMs = -1;
@@ -196,6 +231,7 @@ bool MainLoop::turn(bool bWait) {
   }
   bool ran = runQueued();
   if (m_pPlatform && m_pPlatform->dispatchConnection()) ran = true;
+  if (runSlice()) ran = true;
   if (RunLoop::current()->runDueTimers() > 0) ran = true;
   if (m_pPlatform) m_pPlatform->flushDisplay();
   return ran;

@@ -16,7 +16,8 @@ class PlatformSupportFactoryImpl;
 // The one event loop of the main thread. Every turn runs the work handed in
 // from any thread (a locked queue that wakes the loop through an eventfd),
 // the backend's connection (the X server's events, or the scripted events of
-// the headless backend), the due timers of the thread's run loop and the
+// the headless backend), one slice of sliced work, the due timers of the
+// thread's run loop and the
 // display of marked views; then it sleeps on the eventfd and the backend's
 // descriptor until the next timer. Modal loops nest turns with runUntil.
 class MainLoop {
@@ -32,15 +33,20 @@ class MainLoop {
   // As post, for a target: the work is dropped when the target is cancelled
   // before it ran.
   void postFor(const void* pTarget, std::function<void()> fn);
+  // As postFor, for one slice of work cut in slices (each posting the next):
+  // a turn runs at most one slice, after its posted work and its input, so
+  // that two such works never share a turn and input comes between slices.
+  void postSliceFor(const void* pTarget, std::function<void()> fn);
   // Runs fn on the loop's thread and answers its result; at once, nested,
   // when called there. Answers 0 when the target is cancelled or the loop
   // stops before fn ran, and at once after run() has returned, until the
   // loop turns again.
   unsigned long sendFor(const void* pTarget, std::function<unsigned long()> fn);
-  // Drops the target's posted work and answers its waiting sends with 0.
+  // Drops the target's posted work and slices and answers its waiting sends
+  // with 0.
   void cancel(const void* pTarget);
-  // Drops all posted work and answers every waiting send with 0 (the
-  // platform going away).
+  // Drops all posted work and slices and answers every waiting send with 0
+  // (the platform going away).
   void clear();
   // Ends run(), and every modal loop inside it, after the current turn; a
   // stop that comes before run() ends it after its first turn.
@@ -78,6 +84,7 @@ class MainLoop {
   // False, and nothing queued, for a send that no turn would answer.
   bool enqueue(Item item);
   bool runQueued();
+  bool runSlice();
   void sleep();
   void answerAllSends();
 
@@ -86,6 +93,7 @@ class MainLoop {
   int m_wakeFd = -1;
   mutable std::mutex m_mutex;
   std::deque<Item> m_queue;
+  std::deque<Item> m_slices;
   std::atomic<bool> m_bStop{false};
   int m_nDepth = 0;
   // run() has returned and no turn has come since: none may come to answer

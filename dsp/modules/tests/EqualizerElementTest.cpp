@@ -77,6 +77,38 @@ TEST(EqualizerModule, IsMadeWithOneDesignOfEachSidesFilter) {
   }
 }
 
+// Each element that wraps a new module seals itself with a change bracket
+// over no change: the module stays with the one design of each side it was
+// made with (the processing side's taken from the UI side's, both sides
+// holding the same settings), and those are the designs of its settings.
+TEST(EqualizerModule, WrappedStaysWithTheDesignsItWasMadeWith) {
+  for (float rate : {44100.0f, 192000.0f}) {
+    SCOPED_TRACE(rate);
+    Module m(rate);
+    EqualizerFIR& fir = m.eq.fir();
+    const unsigned reused = fir.GetReusedUIDesigns();
+    for (int wrapper = 0; wrapper < 3; ++wrapper) {
+      m.eq.BeginParamChanges();
+      m.eq.EndParamChanges();
+    }
+    // The processing side: only the engine's own first design.
+    EXPECT_EQ(fir.GetDesignCount(0), 1u);
+    EXPECT_EQ(fir.GetSharedDesigns(), 1u);
+    EXPECT_EQ(fir.GetDesignCount(1), 1u);
+    EXPECT_EQ(fir.GetReusedUIDesigns(), reused + 3);
+    const std::vector<float> ui = fir.getDesignUI(), display = fir.getDisplayFilter();
+    std::vector<std::vector<float>> bands;
+    for (unsigned b = 0; b < 8; ++b) bands.push_back(fir.getBandDisplayTaps(b));
+    std::vector<float> processing, fresh;
+    fir.designFilter(kDSPThread, processing, false);
+    fir.designFilter(kUIThread, fresh, false);
+    EXPECT_EQ(processing, fir.getDesignDSP());
+    EXPECT_EQ(fresh, ui);
+    EXPECT_EQ(display, ui);
+    for (unsigned b = 0; b < 8; ++b) EXPECT_EQ(fir.getBandDisplayTaps(b), bands[b]) << b;
+  }
+}
+
 // The shapes a new module shows are the ones both engines run, on both
 // sides; the FIR engine runs and shows mixed phase.
 TEST(EqualizerModule, StartsInTheStateItsDefaultsDescribe) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -428,6 +430,54 @@ TEST(FIREqualizerEngine, HeldDesignsEndAsTheDesignsOfEveryChange) {
   EXPECT_EQ(heldBefore, held.eq.GetHeldDesigns());
   expectSame("after a later change");
   EXPECT_LT(ToDb(TapsMagnitude(held.eq.getDesignUI(), 4000.0, 48000.0)), -6.5);
+}
+
+// A change made inside a bracket is designed when the bracket closes, a
+// bracket over no change designs nothing: what is shown and heard is each
+// time what an engine that designed after every change shows and hears.
+TEST(FIREqualizerEngine, ABracketDesignsOnlyTheChangesMadeInIt) {
+  struct Case {
+    const char* name;
+    std::function<void(FirEngine&)> change;
+  };
+  const Case cases[] = {
+      {"no change", [](FirEngine&) {}},
+      {"a band's gain", [](FirEngine& e) { e.eq.SetFloatParam(kUIThread, e.eq.paramIndex(1, EqualizerFIR::kGain), -7.0f); }},
+      {"a band's shape", [](FirEngine& e) { e.eq.SetEnumParam(kUIThread, e.eq.paramIndex(0, EqualizerFIR::kShape), EqualizerIIR::kHighShelf); }},
+      {"a band switched off", [](FirEngine& e) { e.eq.SetBoolParam(kUIThread, e.eq.paramIndex(0, EqualizerFIR::kEnable), false); }},
+      {"the module amount", [](FirEngine& e) { e.eq.SetFloatParam(kUIThread, EqualizerFIR::kAmountPercent, 40.0f); }},
+      {"the phase mode", [](FirEngine& e) { e.eq.SetEnumParam(kUIThread, EqualizerFIR::kPhaseMode, EqualizerFIR::kPhaseLinear); }},
+      {"surgical mode", [](FirEngine& e) { e.eq.SetEnumParam(kUIThread, EqualizerFIR::kEQMode, EqualizerFIR::kModeSurgical); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FirEngine bracketed(48000.0f, 8, 1), eager(48000.0f, 8, 1);
+    for (FirEngine* e : {&bracketed, &eager}) {
+      e->eq.SetEnumParam(kUIThread, EqualizerFIR::kPhaseMode, EqualizerFIR::kPhaseMixed);
+      e->band(0, EqualizerIIR::kBell, 1000.0f, 6.0f, 1.0f);
+      e->band(1, EqualizerIIR::kLowShelf, 150.0f, 3.0f, 1.0f);
+    }
+    const unsigned designsBefore = bracketed.eq.GetDesignCount(1);
+    bracketed.eq.BeginParamChanges();
+    k.change(bracketed);
+    bracketed.eq.EndParamChanges();
+    k.change(eager);
+    if (std::string(k.name) == "no change") {
+      EXPECT_EQ(bracketed.eq.GetDesignCount(1), designsBefore);
+      EXPECT_EQ(bracketed.eq.GetReusedUIDesigns(), 1u);
+    } else {
+      EXPECT_GT(bracketed.eq.GetDesignCount(1), designsBefore);
+    }
+    EXPECT_EQ(bracketed.eq.getDesignUI(), eager.eq.getDesignUI());
+    EXPECT_EQ(bracketed.eq.getDisplayFilter(), eager.eq.getDisplayFilter());
+    for (unsigned b = 0; b < 2; ++b) {
+      EXPECT_EQ(bracketed.eq.getBandTaps(b, false), eager.eq.getBandTaps(b, false)) << b;
+      EXPECT_EQ(bracketed.eq.getBandTaps(b, true), eager.eq.getBandTaps(b, true)) << b;
+    }
+    std::vector<float> impulse(8192, 0.0f);
+    impulse[0] = 1.0f;
+    EXPECT_EQ(bracketed.run(impulse), eager.run(impulse));
+  }
 }
 
 // An engine dropped with its changes still queued (one made aside and never

@@ -2,6 +2,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -536,6 +539,33 @@ TEST_F(HeadlessHostWindowTest, AMainThreadPostRunsAfterItReturnsAndASendAtOnce) 
   order.push_back("sent");
   UI::Native::processPendingEvents();
   EXPECT_EQ(order, (std::vector<std::string>{"posted", "handler8", "sent", "handler7"}));
+}
+
+// Two works cut in slices (each slice posting the next) take turns, one
+// slice a turn whatever else the turn runs, and the input queued before each
+// turn is delivered in it; a cancelled target's slices never run.
+TEST_F(HeadlessHostWindowTest, SlicedWorksShareNoTurnAndInputComesBetweenSlices) {
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  UI::Native::HeadlessPlatformSupport& headless = UI::Native::getHeadlessPlatform();
+  headless.clearScript();
+  int first = 0, second = 0, cancelled = 0;
+  std::vector<std::string> turns(1);
+  std::function<void(const void*, std::string, int)> slice = [&](const void* target, std::string name, int left) {
+    turns.back() += name;
+    if (left > 1) loop.postSliceFor(target, [&slice, target, name, left] { slice(target, name, left - 1); });
+  };
+  loop.postSliceFor(&first, [&] { slice(&first, "A", 3); });
+  loop.post([&] { turns.back() += "p"; });
+  loop.postSliceFor(&second, [&] { slice(&second, "B", 3); });
+  loop.postSliceFor(&cancelled, [&] { slice(&cancelled, "C", 2); });
+  loop.cancel(&cancelled);
+  for (int t = 0; t < 8; ++t) {
+    headless.queueRun([&] { turns.back() += "i"; });
+    loop.turn(false);
+    turns.emplace_back();
+  }
+  turns.pop_back();
+  EXPECT_EQ(turns, (std::vector<std::string>{"piA", "iB", "iA", "iB", "iA", "iB", "i", "i"}));
 }
 
 TEST_F(HeadlessHostWindowTest, AWorkersSendReturnsTheHandlersResult) {
