@@ -136,7 +136,11 @@ void buildPresetData(PresetDSPInterfaceBase& dsp, PresetData& data, const Preset
       const boost::optional<String> category = CoveredCategory(table, name, p);
       if (!category) continue;
       const ParamKey key(name, p.first);
-      if (!data.params.count(key)) data.params.emplace(key, MakeRecord(p.second, *category));
+      // The parameters come in key order: past the last entry, no search.
+      if (data.params.empty() || data.params.rbegin()->first < key)
+        data.params.emplace_hint(data.params.end(), key, MakeRecord(p.second, *category));
+      else if (!data.params.count(key))
+        data.params.emplace(key, MakeRecord(p.second, *category));
     }
     const boost::optional<String> stateCategory = StateCategory(table, name);
     if (stateCategory && !data.extraBytes.count(name)) {
@@ -290,14 +294,17 @@ bool isPresetDataComplete(PresetDSPInterfaceBase& dsp, const PresetData& data, i
 
 bool arePresetDataEqual(PresetDSPInterfaceBase& dsp, const PresetData& a, const PresetData& b, bool enabledOnly) {
   if (!isPresetDataComplete(dsp, a, 0) || !isPresetDataComplete(dsp, b, 0)) return false;
+  // Both maps in key order: one walk through b finds a's keys.
+  auto match = b.params.begin();
   for (const auto& p : a.params) {
-    auto other = b.params.find(p.first);
-    if (other == b.params.end()) continue;
+    while (match != b.params.end() && match->first < p.first) ++match;
+    if (match == b.params.end()) break;
+    if (p.first < match->first) continue;
     if (enabledOnly) {
       auto c = a.categories.find(GetRecordCategory(p.second));
       if (c != a.categories.end() && !c->second) continue;
     }
-    if (!boost::apply_visitor(Equal(), p.second, other->second)) return false;
+    if (!boost::apply_visitor(Equal(), p.second, match->second)) return false;
   }
   if (a.extraBytes.empty()) return true;
   if (b.extraBytes.empty()) return false;

@@ -58,6 +58,19 @@ void PresetFileBase::initialise() {
   initialised = true;
 }
 
+namespace {
+
+// The element table and each element's parameters come in key order: the
+// entry goes in at the end of the map without a search.
+template <typename Record>
+void setParam(std::map<ParamKey, ParamRecord>& params, const ParamKey& key, const Record& record) {
+  const size_t before = params.size();
+  auto it = params.emplace_hint(params.end(), key, record);
+  if (params.size() == before) it->second = record;
+}
+
+}  // namespace
+
 PresetData PresetFileBase::getDefaultPresetData() {
   PresetData out;
   PresetMetadataBase* metadata = getMetadata();
@@ -80,7 +93,7 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.value = r.handle.GetDefault();
           r.changed = true;
           r.category = *category;
-          out.params[key] = r;
+          setParam(out.params, key, r);
           break;
         }
         case 1: {
@@ -89,7 +102,7 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.value = r.handle.GetDefault();
           r.changed = true;
           r.category = *category;
-          out.params[key] = r;
+          setParam(out.params, key, r);
           break;
         }
         default: {
@@ -98,7 +111,7 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.value = r.handle.GetDefault();
           r.changed = true;
           r.category = *category;
-          out.params[key] = r;
+          setParam(out.params, key, r);
           break;
         }
       }
