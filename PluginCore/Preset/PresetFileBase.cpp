@@ -82,9 +82,10 @@ PresetData PresetFileBase::getDefaultPresetData() {
     const String& elementName = entry.first;
     const std::shared_ptr<DSP::Element>& element = entry.second;
     if (!element) continue;
+    PresetMetadataBase::ParamCategoryWalk categories(*metadata, elementName);
     for (const auto& p : element->GetParamMapConst()) {
-      auto category = metadata->getParamCategory(elementName, p.first);
-      if (!category || category->IsEmpty()) continue;
+      const PresetMetadataBase::OptionalCategory* category = categories.find(p.first);
+      if (!category || !*category || (*category)->IsEmpty()) continue;
       const ParamKey key(elementName, p.first);
       switch (p.second.which()) {
         case 0: {
@@ -92,7 +93,7 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.handle = boost::get<DSP::ElementParam<float>>(p.second);
           r.value = r.handle.GetDefault();
           r.changed = true;
-          r.category = *category;
+          r.category = **category;
           setParam(out.params, key, r);
           break;
         }
@@ -101,7 +102,7 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.handle = boost::get<DSP::ElementParam<bool>>(p.second);
           r.value = r.handle.GetDefault();
           r.changed = true;
-          r.category = *category;
+          r.category = **category;
           setParam(out.params, key, r);
           break;
         }
@@ -110,7 +111,7 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.handle = boost::get<DSP::ElementParamEnum>(p.second);
           r.value = r.handle.GetDefault();
           r.changed = true;
-          r.category = *category;
+          r.category = **category;
           setParam(out.params, key, r);
           break;
         }

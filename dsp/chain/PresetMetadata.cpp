@@ -57,6 +57,17 @@ PresetMetadataBase::OptionalCategory PresetMetadataBase::getParamCategory(const 
   return it == paramIndex_.end() ? OptionalCategory() : *it->second;
 }
 
+// A null text orders before every other: the element's first entry.
+PresetMetadataBase::ParamCategoryWalk::ParamCategoryWalk(const PresetMetadataBase& table, const String& element)
+    : at_(table.paramCategory_.lower_bound(ParamKey(element, String()))), end_(at_) {
+  while (end_ != table.paramCategory_.end() && !(element < end_->first.first)) ++end_;
+}
+
+const PresetMetadataBase::OptionalCategory* PresetMetadataBase::ParamCategoryWalk::find(const String& param) {
+  while (at_ != end_ && at_->first.second < param) ++at_;
+  return at_ != end_ && !(param < at_->first.second) ? &at_->second : nullptr;
+}
+
 bool PresetMetadataBase::hasParamCategory(const String& element, const String& param) const {
   return paramIndex_.count(ParamKey(element, param)) != 0;
 }

@@ -49,6 +49,20 @@ class PresetMetadataBase {
 
   const std::map<ParamKey, OptionalCategory>& getParamCategories() const { return paramCategory_; }
 
+  // The table's entries for one element's parameters, asked for in ascending
+  // order as an element's parameter map holds them: one walk through the
+  // entries instead of a lookup for each. A parameter asked for out of order
+  // is not found.
+  class ParamCategoryWalk {
+   public:
+    ParamCategoryWalk(const PresetMetadataBase& table, const String& element);
+    // Null when the parameter has no entry.
+    const OptionalCategory* find(const String& param);
+
+   private:
+    std::map<ParamKey, OptionalCategory>::const_iterator at_, end_;
+  };
+
  private:
   // Hash and equality of a key as the ordered map sees it (bytes, lengths,
   // a null text apart from an empty one).

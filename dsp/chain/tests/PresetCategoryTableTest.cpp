@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsp/chain/PresetMetadata.h"
@@ -74,6 +76,47 @@ TEST(PresetCategoryTable, LookupsFollowEveryChange) {
     EXPECT_EQ(text(each->getParamCategory(String("Equalizer"), String("Band 1 Gain"))), "\"Z\"");
     EXPECT_EQ(text(each->getParamCategory(String(), String("Ceiling"))), "\"Y\"");
   }
+}
+
+// A walk over one element's parameters in their order finds what a lookup
+// finds, whatever names the neighbouring elements have and whichever
+// parameters the walk passes over.
+TEST(PresetCategoryTable, WalkOverAnElementFindsWhatLookupsFind) {
+  PresetMetadataBase table;
+  const char* const elements[] = {"Equalize", "Equalizer", "Equalizer 2", "Maximizer", ""};
+  const char* const params[] = {"", "A", "Band 1 Gain", "Band 1 Gain Locked", "Band 10 Gain", "Band 2 Gain", "Z"};
+  // Every other parameter, shifted per element, has a category; one has an
+  // entry without a category.
+  int n = 0;
+  for (const char* e : elements)
+    for (const char* p : params)
+      if (++n % 2) table.setParamCategory(String(e), String(p), String(std::to_string(n).c_str()));
+  table.setParamCategory(String("Maximizer"), String("Band 2 Gain"), PresetMetadataBase::OptionalCategory());
+  table.setParamCategory(String(), String("A"), String("null element"));
+
+  std::vector<String> names;  // in parameter-map order
+  {
+    std::map<String, int> sorted;
+    for (const char* p : params) sorted[String(p)] = 0;
+    for (const auto& entry : sorted) names.push_back(entry.first);
+  }
+  std::vector<String> elementNames;
+  for (const char* e : elements) elementNames.push_back(String(e));
+  elementNames.push_back(String());
+  elementNames.push_back(String("Absent"));
+  for (const String& element : elementNames)
+    for (size_t stride = 1; stride <= 3; ++stride) {
+      PresetMetadataBase::ParamCategoryWalk walk(table, element);
+      for (size_t i = stride - 1; i < names.size(); i += stride) {
+        const PresetMetadataBase::OptionalCategory* found = walk.find(names[i]);
+        const std::string where = "(" + element.StdString() + (element.IsNull() ? "<null>" : "") + ", " +
+                                  names[i].StdString() + ") stride " + std::to_string(stride);
+        ASSERT_EQ(found != nullptr, table.hasParamCategory(element, names[i])) << where;
+        EXPECT_EQ(text(found ? *found : PresetMetadataBase::OptionalCategory()),
+                  text(table.getParamCategory(element, names[i])))
+            << where;
+      }
+    }
 }
 
 }  // namespace
