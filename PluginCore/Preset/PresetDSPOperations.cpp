@@ -7,14 +7,25 @@
 namespace Preset {
 namespace {
 
-// The category of a covered parameter: stored with state and placed by the table.
-boost::optional<String> CoveredCategory(PresetMetadataBase* table, const String& element,
-                                        const DSP::ElementParamMap::value_type& param) {
-  if (!table) return boost::none;
-  if (DSP::GetHandleAttributes(param.second).GetSerializeMode() != DSP::ParamAttributes::kSaveWithState)
-    return boost::none;
-  return table->getParamCategory(element, param.first);
-}
+// An element's covered parameters, stored with state and placed by the
+// table, asked for in the element's parameter order.
+class CoveredParams {
+ public:
+  CoveredParams(PresetMetadataBase* table, const String& element) {
+    if (table) walk_.emplace(*table, element);
+  }
+  // The parameter's category; null when it is not covered.
+  const String* category(const DSP::ElementParamMap::value_type& param) {
+    if (!walk_) return nullptr;
+    if (DSP::GetHandleAttributes(param.second).GetSerializeMode() != DSP::ParamAttributes::kSaveWithState)
+      return nullptr;
+    const PresetMetadataBase::OptionalCategory* category = walk_->find(param.first);
+    return category && *category ? &**category : nullptr;
+  }
+
+ private:
+  boost::optional<PresetMetadataBase::ParamCategoryWalk> walk_;
+};
 
 boost::optional<String> StateCategory(PresetMetadataBase* table, const String& element) {
   if (!table) return boost::none;
@@ -132,11 +143,16 @@ void buildPresetData(PresetDSPInterfaceBase& dsp, PresetData& data, const Preset
     if (options.element && *options.element != name) continue;
     if (!entry.second) continue;
     DSP::Element& element = *entry.second;
+    CoveredParams covered(table, name);
     for (const auto& p : element.GetParamMapConst()) {
-      const boost::optional<String> category = CoveredCategory(table, name, p);
+      const String* category = covered.category(p);
       if (!category) continue;
       const ParamKey key(name, p.first);
-      if (!data.params.count(key)) data.params.emplace(key, MakeRecord(p.second, *category));
+      // The parameters come in key order: past the last entry, no search.
+      if (data.params.empty() || data.params.rbegin()->first < key)
+        data.params.emplace_hint(data.params.end(), key, MakeRecord(p.second, *category));
+      else if (!data.params.count(key))
+        data.params.emplace(key, MakeRecord(p.second, *category));
     }
     const boost::optional<String> stateCategory = StateCategory(table, name);
     if (stateCategory && !data.extraBytes.count(name)) {
@@ -259,8 +275,9 @@ bool isPresetDataComplete(PresetDSPInterfaceBase& dsp, const PresetData& data, i
   for (const auto& entry : dsp.GetElementTable()) {
     if (!entry.second) continue;
     const String& name = entry.first;
+    CoveredParams covered(table, name);
     for (const auto& p : entry.second->GetParamMapConst()) {
-      const boost::optional<String> category = CoveredCategory(table, name, p);
+      const String* category = covered.category(p);
       if (!category) continue;
       if (mode == 1 && !IsEnabledIn(data.categories, *category)) continue;
       ++expected;
@@ -290,14 +307,17 @@ bool isPresetDataComplete(PresetDSPInterfaceBase& dsp, const PresetData& data, i
 
 bool arePresetDataEqual(PresetDSPInterfaceBase& dsp, const PresetData& a, const PresetData& b, bool enabledOnly) {
   if (!isPresetDataComplete(dsp, a, 0) || !isPresetDataComplete(dsp, b, 0)) return false;
+  // Both maps in key order: one walk through b finds a's keys.
+  auto match = b.params.begin();
   for (const auto& p : a.params) {
-    auto other = b.params.find(p.first);
-    if (other == b.params.end()) continue;
+    while (match != b.params.end() && match->first < p.first) ++match;
+    if (match == b.params.end()) break;
+    if (p.first < match->first) continue;
     if (enabledOnly) {
       auto c = a.categories.find(GetRecordCategory(p.second));
       if (c != a.categories.end() && !c->second) continue;
     }
-    if (!boost::apply_visitor(Equal(), p.second, other->second)) return false;
+    if (!boost::apply_visitor(Equal(), p.second, match->second)) return false;
   }
   if (a.extraBytes.empty()) return true;
   if (b.extraBytes.empty()) return false;
@@ -320,8 +340,9 @@ std::vector<SignalConnection> connectParamSignals(PresetDSPInterfaceBase& dsp, S
   for (const auto& entry : dsp.GetElementTable()) {
     if (!entry.second) continue;
     DSP::Element& element = *entry.second;
+    CoveredParams covered(table, entry.first);
     for (const auto& p : element.GetParamMapConst()) {
-      if (!CoveredCategory(table, entry.first, p)) continue;
+      if (!covered.category(p)) continue;
       switch (p.second.which()) {
         case 0:
           if (Controller::FloatParam* c = element.GetFloatController(p.first))

@@ -58,6 +58,19 @@ void PresetFileBase::initialise() {
   initialised = true;
 }
 
+namespace {
+
+// The element table and each element's parameters come in key order: the
+// entry goes in at the end of the map without a search.
+template <typename Record>
+void setParam(std::map<ParamKey, ParamRecord>& params, const ParamKey& key, const Record& record) {
+  const size_t before = params.size();
+  auto it = params.emplace_hint(params.end(), key, record);
+  if (params.size() == before) it->second = record;
+}
+
+}  // namespace
+
 PresetData PresetFileBase::getDefaultPresetData() {
   PresetData out;
   PresetMetadataBase* metadata = getMetadata();
@@ -69,9 +82,10 @@ PresetData PresetFileBase::getDefaultPresetData() {
     const String& elementName = entry.first;
     const std::shared_ptr<DSP::Element>& element = entry.second;
     if (!element) continue;
+    PresetMetadataBase::ParamCategoryWalk categories(*metadata, elementName);
     for (const auto& p : element->GetParamMapConst()) {
-      auto category = metadata->getParamCategory(elementName, p.first);
-      if (!category || category->IsEmpty()) continue;
+      const PresetMetadataBase::OptionalCategory* category = categories.find(p.first);
+      if (!category || !*category || (*category)->IsEmpty()) continue;
       const ParamKey key(elementName, p.first);
       switch (p.second.which()) {
         case 0: {
@@ -79,8 +93,8 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.handle = boost::get<DSP::ElementParam<float>>(p.second);
           r.value = r.handle.GetDefault();
           r.changed = true;
-          r.category = *category;
-          out.params[key] = r;
+          r.category = **category;
+          setParam(out.params, key, r);
           break;
         }
         case 1: {
@@ -88,8 +102,8 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.handle = boost::get<DSP::ElementParam<bool>>(p.second);
           r.value = r.handle.GetDefault();
           r.changed = true;
-          r.category = *category;
-          out.params[key] = r;
+          r.category = **category;
+          setParam(out.params, key, r);
           break;
         }
         default: {
@@ -97,8 +111,8 @@ PresetData PresetFileBase::getDefaultPresetData() {
           r.handle = boost::get<DSP::ElementParamEnum>(p.second);
           r.value = r.handle.GetDefault();
           r.changed = true;
-          r.category = *category;
-          out.params[key] = r;
+          r.category = **category;
+          setParam(out.params, key, r);
           break;
         }
       }

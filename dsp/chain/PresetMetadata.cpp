@@ -10,16 +10,66 @@ std::string PairKey(const String& element, const String& param) {
   return element.StdString() + '\0' + param.StdString();
 }
 
+uint64_t hashBytes(uint64_t h, const String& s) {
+  const char* p = s.CStr();
+  for (unsigned i = 0, n = s.Length(); i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  // A null text and an empty one are different keys.
+  return (h ^ (s.IsNull() ? 0x5bu : 0xa7u)) * 1099511628211ull;
+}
+
 }  // namespace
+
+size_t PresetMetadataBase::ParamKeyHash::operator()(const ParamKey& key) const {
+  return static_cast<size_t>(hashBytes(hashBytes(1469598103934665603ull, key.first), key.second));
+}
+
+PresetMetadataBase::PresetMetadataBase(const PresetMetadataBase& other) { *this = other; }
+
+// The index points into this table's own entries.
+PresetMetadataBase& PresetMetadataBase::operator=(const PresetMetadataBase& other) {
+  if (this == &other) return *this;
+  categories_ = other.categories_;
+  paramCategory_ = other.paramCategory_;
+  elementCategory_ = other.elementCategory_;
+  excludedParams_ = other.excludedParams_;
+  excludedElements_ = other.excludedElements_;
+  stateOnly_ = other.stateOnly_;
+  paramIndex_.clear();
+  for (auto& entry : paramCategory_) paramIndex_[entry.first] = &entry.second;
+  return *this;
+}
+
+void PresetMetadataBase::storeParamCategory(const ParamKey& key, const OptionalCategory& category) {
+  auto it = paramCategory_.find(key);
+  if (it == paramCategory_.end()) it = paramCategory_.emplace(key, category).first;
+  else it->second = category;
+  paramIndex_[key] = &it->second;
+}
+
+void PresetMetadataBase::eraseParamCategory(const ParamKey& key) {
+  paramCategory_.erase(key);
+  paramIndex_.erase(key);
+}
 
 PresetMetadataBase::OptionalCategory PresetMetadataBase::getParamCategory(const String& element,
                                                                           const String& param) const {
-  auto it = paramCategory_.find(ParamKey(element, param));
-  return it == paramCategory_.end() ? OptionalCategory() : it->second;
+  auto it = paramIndex_.find(ParamKey(element, param));
+  return it == paramIndex_.end() ? OptionalCategory() : *it->second;
+}
+
+// A null text orders before every other: the element's first entry.
+PresetMetadataBase::ParamCategoryWalk::ParamCategoryWalk(const PresetMetadataBase& table, const String& element)
+    : at_(table.paramCategory_.lower_bound(ParamKey(element, String()))), end_(at_) {
+  while (end_ != table.paramCategory_.end() && !(element < end_->first.first)) ++end_;
+}
+
+const PresetMetadataBase::OptionalCategory* PresetMetadataBase::ParamCategoryWalk::find(const String& param) {
+  while (at_ != end_ && at_->first.second < param) ++at_;
+  return at_ != end_ && !(param < at_->first.second) ? &at_->second : nullptr;
 }
 
 bool PresetMetadataBase::hasParamCategory(const String& element, const String& param) const {
-  return paramCategory_.count(ParamKey(element, param)) != 0;
+  return paramIndex_.count(ParamKey(element, param)) != 0;
 }
 
 PresetMetadataBase::OptionalCategory PresetMetadataBase::getElementCategory(const String& element) const {
@@ -33,7 +83,7 @@ bool PresetMetadataBase::hasElementCategory(const String& element) const {
 
 void PresetMetadataBase::setParamCategory(const String& element, const String& param,
                                           const OptionalCategory& category) {
-  paramCategory_[ParamKey(element, param)] = category;
+  storeParamCategory(ParamKey(element, param), category);
 }
 
 void PresetMetadataBase::setElementCategory(const String& element, const OptionalCategory& category) {
@@ -49,7 +99,7 @@ void PresetMetadataBase::assignElementCategory(const DSP::Element* element, cons
   if (!element) return;
   for (const auto& p : element->GetParamMapConst()) {
     if (DSP::GetHandleAttributes(p.second).GetSerializeMode() != DSP::ParamAttributes::kSaveWithState) continue;
-    paramCategory_[ParamKey(elementName, p.first)] = OptionalCategory(category);
+    storeParamCategory(ParamKey(elementName, p.first), OptionalCategory(category));
   }
   elementCategory_[elementName] = OptionalCategory(category);
 }
@@ -65,7 +115,7 @@ void PresetMetadataBase::excludeElement(const DSP::Element* element, const Strin
 
 void PresetMetadataBase::excludeParam(const String& element, const String& param) {
   excludedParams_.insert(PairKey(element, param));
-  paramCategory_.erase(ParamKey(element, param));
+  eraseParamCategory(ParamKey(element, param));
 }
 
 void PresetMetadataBase::excludeElementState(const String& element) {

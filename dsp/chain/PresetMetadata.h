@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -23,6 +24,9 @@ class PresetMetadataBase {
  public:
   typedef boost::optional<String> OptionalCategory;
 
+  PresetMetadataBase() = default;
+  PresetMetadataBase(const PresetMetadataBase& other);
+  PresetMetadataBase& operator=(const PresetMetadataBase& other);
   virtual ~PresetMetadataBase() = default;
 
   virtual const std::set<String>& getCategories() const { return categories_; }
@@ -45,9 +49,37 @@ class PresetMetadataBase {
 
   const std::map<ParamKey, OptionalCategory>& getParamCategories() const { return paramCategory_; }
 
+  // The table's entries for one element's parameters, asked for in ascending
+  // order as an element's parameter map holds them: one walk through the
+  // entries instead of a lookup for each. A parameter asked for out of order
+  // is not found.
+  class ParamCategoryWalk {
+   public:
+    ParamCategoryWalk(const PresetMetadataBase& table, const String& element);
+    // Null when the parameter has no entry.
+    const OptionalCategory* find(const String& param);
+
+   private:
+    std::map<ParamKey, OptionalCategory>::const_iterator at_, end_;
+  };
+
  private:
+  // Hash and equality of a key as the ordered map sees it (bytes, lengths,
+  // a null text apart from an empty one).
+  struct ParamKeyHash {
+    size_t operator()(const ParamKey& key) const;
+  };
+  struct ParamKeyEqual {
+    bool operator()(const ParamKey& a, const ParamKey& b) const { return !(a < b) && !(b < a); }
+  };
+  void storeParamCategory(const ParamKey& key, const OptionalCategory& category);
+  void eraseParamCategory(const ParamKey& key);
+
   std::set<String> categories_;
   std::map<ParamKey, OptionalCategory> paramCategory_;
+  // The same entries by hash, for lookups: a table covers thousands of
+  // parameters and presets look up every one of them.
+  std::unordered_map<ParamKey, const OptionalCategory*, ParamKeyHash, ParamKeyEqual> paramIndex_;
   std::map<String, OptionalCategory> elementCategory_;
   std::unordered_set<std::string> excludedParams_;
   std::unordered_set<std::string> excludedElements_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <utility>
 
 #include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ResourceManager.h"
@@ -22,6 +24,58 @@ struct CacheEntry {
 std::map<String, CacheEntry>& imageCache() {
   static std::map<String, CacheEntry> cache;
   return cache;
+}
+
+// A decoded picture kept for the life of the process, so that a window
+// opened again copies pixels instead of decoding. Holders never see this
+// bitmap itself, only copies of it: a holder that changes its bitmap leaves
+// the next copy as decoded. The bytes' digest ties the copy to the resource
+// it came from, so a changed override file is decoded afresh.
+struct Decoded {
+  uint64_t digest = 0;
+  uint32_t size = 0;
+  std::shared_ptr<const DIBits> bitmap;
+};
+
+std::map<std::pair<String, float>, Decoded>& decodedImages() {
+  static std::map<std::pair<String, float>, Decoded> kept;
+  return kept;
+}
+
+// The pixels kept at most; pictures beyond it are decoded at every load.
+constexpr size_t kKeptBytes = size_t(64) << 20;
+size_t keptBytes = 0;
+unsigned decodeCount = 0;
+
+std::mutex& cacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+uint64_t digestOf(const uint8_t* data, uint32_t size) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h;
+}
+
+size_t pixelBytes(const DIBits& bitmap) {
+  return bitmap.isEmpty() ? 0 : size_t(bitmap.getStride()) * size_t(bitmap.getHeight()) * sizeof(uint32_t);
+}
+
+// Under the cache lock.
+void keepDecoded(const std::pair<String, float>& key, uint64_t digest, uint32_t size,
+                 const std::shared_ptr<const DIBits>& bitmap) {
+  Decoded& entry = decodedImages()[key];
+  const size_t replaced = entry.bitmap ? pixelBytes(*entry.bitmap) : 0;
+  const size_t added = bitmap ? pixelBytes(*bitmap) : 0;
+  if (keptBytes - replaced + added > kKeptBytes) {
+    if (!entry.bitmap) decodedImages().erase(key);
+    return;
+  }
+  keptBytes = keptBytes - replaced + added;
+  entry.digest = digest;
+  entry.size = size;
+  entry.bitmap = bitmap;
 }
 
 void applyBrightness(DIBits& bitmap, float brightness) {
@@ -88,11 +142,14 @@ std::shared_ptr<DIBits> decodePNG(size_t size, const void* data, float brightnes
 }
 
 std::shared_ptr<DIBits> loadEmbeddedImage(const String& name, bool report, float brightness) {
-  auto& cache = imageCache();
-  auto it = cache.find(name);
-  if (it != cache.end() && it->second.brightness == brightness) {
-    if (std::shared_ptr<DIBits> alive = it->second.bitmap.lock()) return alive;
-    cache.erase(it);
+  {
+    std::lock_guard<std::mutex> guard(cacheLock());
+    auto& cache = imageCache();
+    auto it = cache.find(name);
+    if (it != cache.end() && it->second.brightness == brightness) {
+      if (std::shared_ptr<DIBits> alive = it->second.bitmap.lock()) return alive;
+      cache.erase(it);
+    }
   }
   Util::ResourceManager::Resource resource;
   try {
@@ -108,11 +165,41 @@ std::shared_ptr<DIBits> loadEmbeddedImage(const String& name, bool report, float
     }
     return nullptr;
   }
-  std::shared_ptr<DIBits> bitmap = decodePNG(resource.size, resource.data, brightness);
-  CacheEntry& entry = cache[name];
+  const uint64_t digest = digestOf(resource.data, resource.size);
+  // NaN orders with nothing: such a picture is never kept.
+  const bool keepable = !std::isnan(brightness);
+  const std::pair<String, float> key(name, brightness == 0.0f ? 0.0f : brightness);
+  std::shared_ptr<const DIBits> kept;
+  if (keepable) {
+    std::lock_guard<std::mutex> guard(cacheLock());
+    auto it = decodedImages().find(key);
+    if (it != decodedImages().end() && it->second.digest == digest && it->second.size == resource.size)
+      kept = it->second.bitmap;
+  }
+  std::shared_ptr<DIBits> bitmap;
+  if (kept) {
+    bitmap = kept->clone();
+  } else {
+    bitmap = decodePNG(resource.size, resource.data, brightness);
+    std::shared_ptr<const DIBits> copy = bitmap ? bitmap->clone() : nullptr;
+    std::lock_guard<std::mutex> guard(cacheLock());
+    ++decodeCount;
+    if (keepable) keepDecoded(key, digest, resource.size, copy);
+  }
+  std::lock_guard<std::mutex> guard(cacheLock());
+  CacheEntry& entry = imageCache()[name];
+  // Another thread may have entered the same picture meanwhile: one bitmap
+  // per name and brightness.
+  if (entry.brightness == brightness)
+    if (std::shared_ptr<DIBits> alive = entry.bitmap.lock()) return alive;
   entry.bitmap = bitmap;
   entry.brightness = brightness;
   return bitmap;
+}
+
+unsigned embeddedImageDecodeCount() {
+  std::lock_guard<std::mutex> guard(cacheLock());
+  return decodeCount;
 }
 
 std::shared_ptr<DIBits> loadEmbeddedImage(const String& name) { return loadEmbeddedImage(name, true, 0.0f); }
@@ -140,6 +227,7 @@ bool readEmbeddedImageSize(const String& name, int& width, int& height) {
 }
 
 void cacheEmbeddedImage(const String& name, const std::shared_ptr<DIBits>& bitmap, float brightness) {
+  std::lock_guard<std::mutex> guard(cacheLock());
   auto& cache = imageCache();
   if (cache.count(name)) return;
   CacheEntry& entry = cache[name];

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "PluginCore/Preset/PresetDSPOperations.h"
 #include "controller/Param.h"
@@ -291,4 +293,42 @@ TEST(PresetStateElement, DefaultBlockHoldsOnlyTheDefaultName) {
   EXPECT_EQ(std::string("My Defa"), std::string(bytes.begin(), bytes.begin() + 7));
   EXPECT_EQ(0, bytes[7]);
   EXPECT_EQ(0, bytes[8]);
+}
+
+// Equality compares the keys both sides hold, whichever side lacks the
+// others and wherever they fall in key order.
+TEST(PresetDSPOperations, EqualityComparesTheKeysBothHold) {
+  SetFixture f(true);
+  const Preset::PresetData full = Preset::capturePresetData(f.dsp);
+  struct Case {
+    std::vector<const char*> dropFromA, dropFromB;
+    const char* changedElement;
+    const char* changedParam;
+    bool equal;
+  };
+  const Case cases[] = {
+      {{}, {"Tone/Enable"}, "Tone", "Gain", false},
+      {{"Meter/Hold", "Tone/Enable"}, {}, "Tone", "Gain", false},
+      {{}, {"Tone/Enable", "Tone/Mode"}, "Meter", "Hold", false},
+      {{"Tone/Enable"}, {"Meter/Hold", "Tone/Mode"}, "Tone", "Gain", false},
+      {{}, {"Tone/Gain"}, "Tone", "Gain", true},
+      {{"Tone/Gain"}, {"Meter/Hold"}, "Tone", "Gain", true},
+      {{"Meter/Hold"}, {}, "Meter", "Hold", true},
+  };
+  auto drop = [](Preset::PresetData& d, const char* key) {
+    const std::string k(key);
+    const size_t slash = k.find('/');
+    ASSERT_EQ(d.params.erase(Preset::ParamKey(S(k.substr(0, slash).c_str()), S(k.substr(slash + 1).c_str()))), 1u) << key;
+  };
+  for (const Case& c : cases) {
+    Preset::PresetData a = full, b = full;
+    for (const char* key : c.dropFromA) drop(a, key);
+    for (const char* key : c.dropFromB) drop(b, key);
+    Preset::PresetData& changed = b.params.count(Preset::ParamKey(S(c.changedElement), S(c.changedParam))) ? b : a;
+    FloatAt(changed, c.changedElement, c.changedParam).value += 1.0f;
+    const std::string where = std::string("changed ") + c.changedElement + "/" + c.changedParam + ", a lacks " +
+                              std::to_string(c.dropFromA.size()) + ", b lacks " + std::to_string(c.dropFromB.size());
+    EXPECT_EQ(Preset::arePresetDataEqual(f.dsp, a, b, false), c.equal) << where;
+    EXPECT_EQ(Preset::arePresetDataEqual(f.dsp, b, a, false), c.equal) << where << ", swapped";
+  }
 }

@@ -44,6 +44,51 @@ TEST_F(EmbeddedImages, HoldersShareOneBitmapPerNameAndBrightness) {
   EXPECT_EQ(again->getPixel(1, 0), 0xFF404040u);
 }
 
+// A window opened again finds its pictures decoded: each name and
+// brightness is decoded once, and every later load after the holders let go
+// gets the decoded pixels, not a holder's changes.
+TEST_F(EmbeddedImages, PicturesAreDecodedOncePerNameAndBrightness) {
+  ASSERT_TRUE(writeRaw(resource("once.png"), 2, 1, PNG_COLOR_TYPE_GRAY, {{0x80, 0x40}}));
+  ASSERT_TRUE(writeRaw(resource("once@2x.png"), 4, 2, PNG_COLOR_TYPE_GRAY,
+                       {{0x11, 0x11, 0x22, 0x22}, {0x11, 0x11, 0x22, 0x22}}));
+  struct Case {
+    const char* name;
+    float brightness;
+    int width;
+  };
+  const Case cases[] = {{"UI/png/once.png", 0.0f, 2}, {"UI/png/once.png", 20.0f, 2}, {"UI/png/once@2x.png", 0.0f, 4}};
+  std::vector<uint32_t> first;
+  const unsigned before = embeddedImageDecodeCount();
+  for (const Case& c : cases) {
+    auto bits = loadEmbeddedImage(c.name, true, c.brightness);
+    ASSERT_NE(bits, nullptr) << c.name;
+    EXPECT_EQ(bits->getWidth(), c.width) << c.name;
+    first.push_back(bits->getPixel(0, 0));
+    bits->setPixel(0, 0, 0xFF010203u);
+  }
+  EXPECT_EQ(embeddedImageDecodeCount(), before + 3);
+  EXPECT_NE(first[0], first[1]) << "the brighter picture is its own";
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < 3; ++i) {
+      auto bits = loadEmbeddedImage(cases[i].name, true, cases[i].brightness);
+      ASSERT_NE(bits, nullptr) << cases[i].name;
+      EXPECT_EQ(bits->getWidth(), cases[i].width) << cases[i].name;
+      EXPECT_EQ(bits->getPixel(0, 0), first[i]) << cases[i].name << " round " << round;
+      bits->setPixel(0, 0, 0xFF010203u);
+    }
+  EXPECT_EQ(embeddedImageDecodeCount(), before + 3) << "pictures loaded again were decoded again";
+}
+
+TEST_F(EmbeddedImages, ChangedResourceBytesAreDecodedAfresh) {
+  ASSERT_TRUE(writeRaw(resource("edit.png"), 1, 1, PNG_COLOR_TYPE_GRAY, {{0x80}}));
+  EXPECT_EQ(loadEmbeddedImage("UI/png/edit.png")->getPixel(0, 0), 0xFF808080u);
+  ASSERT_TRUE(writeRaw(resource("edit.png"), 2, 1, PNG_COLOR_TYPE_GRAY, {{0x20, 0x30}}));
+  auto edited = loadEmbeddedImage("UI/png/edit.png");
+  ASSERT_NE(edited, nullptr);
+  EXPECT_EQ(edited->getWidth(), 2);
+  EXPECT_EQ(edited->getPixel(0, 0), 0xFF202020u);
+}
+
 TEST_F(EmbeddedImages, MissingOrBrokenDataGivesAnEmptyImage) {
   EXPECT_EQ(loadEmbeddedImage("UI/png/none.png"), nullptr);
   EXPECT_EQ(loadEmbeddedImage("UI/png/none.png", false, 0.0f), nullptr);
