@@ -291,8 +291,14 @@ TAVRO_SIMD_INLINE void SplitProduct(const float* a, const float* b, uint32_t str
 
 }  // namespace
 
-void SplitSpectrum(uint32_t bins, uint32_t stride, const Complex_Float* src, float* split) {
-  for (uint32_t i = 0; i < bins; ++i) {
+TAVRO_SIMD_KERNEL void SplitSpectrum(uint32_t bins, uint32_t stride, const Complex_Float* src, float* split) {
+  uint32_t i = 0;
+  for (; i + 8 <= bins; i += 8) {
+    const Simd::Float8 a = Simd::Load(&src[i].re), b = Simd::Load(&src[i + 4].re);
+    Simd::Store(split + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+    Simd::Store(split + stride + i, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+  }
+  for (; i < bins; ++i) {
     split[i] = src[i].re;
     split[stride + i] = src[i].im;
   }

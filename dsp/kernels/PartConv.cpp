@@ -623,11 +623,16 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
   for (int c = 0; c < numChannels; ++c) {
     std::memcpy(blockInput[size_t(c)].data() + blockFill, in[c], n * sizeof(float));
     if (!blockHalves.empty()) {
-      float* halves = blockHalves[size_t(c)].data();
-      for (unsigned i = 0; i < n; ++i) {
-        const unsigned p = unsigned(blockFill) + i;
-        halves[(p & 1u) * halfRounded + p / 2] = in[c][i];
+      float* even = blockHalves[size_t(c)].data();
+      float* odd = even + halfRounded;
+      const float* x = in[c];
+      unsigned p = unsigned(blockFill), i = 0;
+      if (p & 1u) odd[p / 2] = x[i++], ++p;
+      for (; i + 1 < n; i += 2, p += 2) {
+        even[p / 2] = x[i];
+        odd[p / 2] = x[i + 1];
       }
+      if (i < n) even[p / 2] = x[i];
     }
     if (nested) {
       float* ring = inputRing[size_t(c)].data();
@@ -693,7 +698,13 @@ const float* PartConv::DirectSums(int c, int r, unsigned n) {
     float* odd = even + halfRounded;
     if ((from + 1) / 2 < (to + 1) / 2) Simd::CausalBlockSums(h, halves, (from + 1) / 2, (to + 1) / 2, even);
     if (from / 2 < to / 2) Simd::CausalBlockSums(h, halves + halfRounded, from / 2, to / 2, odd);
-    for (int p = from; p < to; ++p) direct[p] = (p & 1) ? odd[p / 2] : even[p / 2];
+    int p = from;
+    if (p & 1) direct[p] = odd[p / 2], ++p;
+    for (; p + 1 < to; p += 2) {
+      direct[p] = even[p / 2];
+      direct[p + 1] = odd[p / 2];
+    }
+    if (p < to) direct[p] = even[p / 2];
     return direct;
   }
   Simd::CausalBlockSums(headPadded[size_t(r)].data(), blockInput[size_t(c)].data(), blockFill, blockFill + int(n),
