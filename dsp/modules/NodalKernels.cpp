@@ -50,34 +50,41 @@ TAVRO_SIMD_INLINE void BlockPass(const BlockLanes<N>& l, double* const* states, 
   using Simd::Double4;
   constexpr int K = BlockLanes<N>::K, R = BlockLanes<N>::R;
   const Long4 after[K - 1] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-  double x[P][4 * R];
+  // The states in vectors, each value taken from its lane.
+  Double4 x[P][R];
   for (unsigned h = 0; h < P; ++h)
-    for (int r = 0; r < N; ++r) x[h][r] = states[h][r];
+    for (int q = 0; q < R; ++q) {
+      double v[4];
+      for (int i = 0; i < 4; ++i) v[i] = 4 * q + i < N ? states[h][4 * q + i] : 0.0;
+      x[h][q] = Simd::LoadFour(v);
+    }
   for (unsigned b = 0; b < blocks; ++b) {
 #pragma GCC unroll 2
     for (unsigned h = 0; h < P; ++h) {
       float* row = rows[h] + size_t(b) * K;
       const Simd::Float4 in = Simd::LoadFour(row);
       const Double4 u = __builtin_convertvector(in, Double4);
-      Double4 y = l.ck[0] * x[h][0];
-      for (int k = 1; k < N; ++k) y = y + l.ck[k] * x[h][k];
+      double xk[N];
+      for (int k = 0; k < N; ++k) xk[k] = x[h][k / 4][k % 4];
+      Double4 y = l.ck[0] * xk[0];
+      for (int k = 1; k < N; ++k) y = y + l.ck[k] * xk[k];
       for (int j = 0; j < K - 1; ++j) {
         const Double4 t = y + l.cbk[j] * u[j];
         y = after[j] ? t : y;
       }
       y = y + l.D * u;
       Double4 next[R];
-      for (int q = 0; q < R; ++q) next[q] = l.ak[0][q] * x[h][0];
+      for (int q = 0; q < R; ++q) next[q] = l.ak[0][q] * xk[0];
       for (int k = 1; k < N; ++k)
-        for (int q = 0; q < R; ++q) next[q] = next[q] + l.ak[k][q] * x[h][k];
+        for (int q = 0; q < R; ++q) next[q] = next[q] + l.ak[k][q] * xk[k];
       for (int j = 0; j < K; ++j)
         for (int q = 0; q < R; ++q) next[q] = next[q] + l.bk[j][q] * u[j];
-      for (int q = 0; q < R; ++q) Simd::Store(x[h] + 4 * q, next[q]);
+      for (int q = 0; q < R; ++q) x[h][q] = next[q];
       Simd::StoreFour(row, __builtin_convertvector(y, Simd::Float4));
     }
   }
   for (unsigned h = 0; h < P; ++h)
-    for (int r = 0; r < N; ++r) states[h][r] = x[h][r];
+    for (int r = 0; r < N; ++r) states[h][r] = x[h][r / 4][r % 4];
 }
 
 template <int N>
