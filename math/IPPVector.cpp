@@ -278,6 +278,67 @@ TAVRO_SIMD_KERNEL void AddProduct(uint32_t n, const Complex_Float* a, const Comp
   }
   if (i < n) AddProductTail(n - i, a + i, b + i, v + i);
 }
+namespace {
+
+// Eight products of split spectra, rounded as ComplexMul rounds them.
+TAVRO_SIMD_INLINE void SplitProduct(const float* a, const float* b, uint32_t stride, Simd::Float8& re,
+                                    Simd::Float8& im) {
+  const Simd::Float8 ar = Simd::Load(a), ai = Simd::Load(a + stride);
+  const Simd::Float8 br = Simd::Load(b), bi = Simd::Load(b + stride);
+  re = ar * br - ai * bi;
+  im = ar * bi + ai * br;
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL void SplitSpectrum(uint32_t bins, uint32_t stride, const Complex_Float* src, float* split) {
+  uint32_t i = 0;
+  for (; i + 8 <= bins; i += 8) {
+    const Simd::Float8 a = Simd::Load(&src[i].re), b = Simd::Load(&src[i + 4].re);
+    Simd::Store(split + i, __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14));
+    Simd::Store(split + stride + i, __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15));
+  }
+  for (; i < bins; ++i) {
+    split[i] = src[i].re;
+    split[stride + i] = src[i].im;
+  }
+  for (uint32_t i = bins; i < stride; ++i) split[i] = split[stride + i] = 0.0f;
+}
+
+TAVRO_SIMD_KERNEL void AlternatingProductSum(uint32_t bins, uint32_t stride, const float* const* a,
+                                             const float* const* b, uint32_t count, Complex_Float* out) {
+  using Simd::Float8;
+  // Minus at the odd bins of a vector starting at an even one.
+  const Float8 sign = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+  for (uint32_t k = 0; k < bins; k += 8) {
+    Float8 re, im;
+    SplitProduct(a[0] + k, b[0] + k, stride, re, im);
+    if (count > 1) {
+      Float8 sr, si;
+      SplitProduct(a[1] + k, b[1] + k, stride, sr, si);
+      for (uint32_t j = 2; j < count; ++j) {
+        Float8 pr, pi;
+        SplitProduct(a[j] + k, b[j] + k, stride, pr, pi);
+        sr = sr + pr;
+        si = si + pi;
+      }
+      re = re + sr * sign;
+      im = im + si * sign;
+    }
+    const Float8 low = __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Float8 high = __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15);
+    if (k + 8 <= bins) {
+      Simd::Store(&out[k].re, low);
+      Simd::Store(&out[k + 4].re, high);
+    } else {
+      float rest[16];
+      Simd::Store(rest, low);
+      Simd::Store(rest + 8, high);
+      for (uint32_t i = 0; i < bins - k; ++i) out[k + i] = Complex_Float{rest[2 * i], rest[2 * i + 1]};
+    }
+  }
+}
+
 void MaxEvery(uint32_t n, const float* src, float* v) {
   for (uint32_t i = 0; i < n; ++i) v[i] = src[i] > v[i] ? src[i] : v[i];
 }

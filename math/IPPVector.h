@@ -52,6 +52,16 @@ void Div(uint32_t n, const float* src, float* srcDst);
 void Div(uint32_t n, const double* src, double* srcDst);
 void AddProduct(uint32_t n, const float* src1, const float* src2, float* srcDst);
 void AddProduct(uint32_t n, const Complex_Float* src1, const Complex_Float* src2, Complex_Float* srcDst);
+// Split spectra: `bins` complex values as their real parts in [0, stride)
+// and imaginary parts in [stride, 2 stride), stride a multiple of 8 with
+// zeros past the bins. Interleaved into split and back.
+void SplitSpectrum(uint32_t bins, uint32_t stride, const Complex_Float* src, float* split);
+// out (interleaved) = a0 b0 + s at even bins, a0 b0 - s at odd ones, with
+// s = ((a1 b1 + a2 b2) + ...) + a(count-1) b(count-1) over split spectra (s
+// = 0 and no sum for count 1): each product and sum rounded as Mul and
+// AddProduct round them, so the bits of those calls in that order.
+void AlternatingProductSum(uint32_t bins, uint32_t stride, const float* const* a, const float* const* b,
+                           uint32_t count, Complex_Float* out);
 void MaxEvery(uint32_t n, const float* src, float* srcDst);
 void MinEvery(uint32_t n, const float* src, float* srcDst);
 

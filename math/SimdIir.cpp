@@ -257,6 +257,32 @@ namespace {
 
 typedef long long Long4 __attribute__((vector_size(32)));
 
+// Four rows of four floats turned into four columns (in place).
+TAVRO_SIMD_INLINE void Transpose4(Float4* r) {
+  const Float4 a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  const Float4 c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+}
+
+// Four samples of four lanes' rows from i on, one vector of the lanes per
+// sample.
+TAVRO_SIMD_INLINE void LoadColumns(const float* const* rows, int i, Double4* columns) {
+  Float4 r[4] = {LoadFour(rows[0] + i), LoadFour(rows[1] + i), LoadFour(rows[2] + i), LoadFour(rows[3] + i)};
+  Transpose4(r);
+  for (int s = 0; s < 4; ++s) columns[s] = __builtin_convertvector(r[s], Double4);
+}
+
+// The inverse for the lanes below `used`, each value rounded to float.
+TAVRO_SIMD_INLINE void StoreColumns(const Double4* columns, int used, float* const* rows, int i) {
+  Float4 r[4];
+  for (int s = 0; s < 4; ++s) r[s] = __builtin_convertvector(columns[s], Float4);
+  Transpose4(r);
+  for (int j = 0; j < 4 && j < used; ++j) StoreFour(rows[j] + i, r[j]);
+}
+
 // V vectors of four lanes, lanes [0, K) in use.
 template <int V>
 TAVRO_SIMD_INLINE void SvfGroup(const SvfLane* lane, int K, int n) {
@@ -298,7 +324,28 @@ TAVRO_SIMD_INLINE void SvfGroup(const SvfLane* lane, int K, int n) {
       toHigh[v][j] = m[2][j];
     }
   }
-  for (int i = 0; i < n; ++i) {
+  // Four samples at a time, read and written four to a lane's vector, the
+  // vectors' independent recursions side by side; each lane's operations in
+  // the order of one sample at a time.
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Double4 x[V][4], y[V][4];
+    for (int v = 0; v < V; ++v) LoadColumns(in + 4 * v, i, x[v]);
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t)
+#pragma GCC unroll 4
+      for (int v = 0; v < V; ++v) {
+        const Double4 hp = ((x[v][t] - gk[v] * s1[v]) - s2[v]) / den[v];
+        const Double4 bp = g[v] * hp + s1[v];
+        const Double4 lp = g[v] * bp + s2[v];
+        s1[v] = s1[v] + g2[v] * hp;
+        s2[v] = s2[v] + g2[v] * bp;
+        const Long4 picked = ((Long4)(bp * k[v]) & toBand[v]) | ((Long4)lp & toLow[v]) | ((Long4)hp & toHigh[v]);
+        y[v][t] = (Double4)picked;
+      }
+    for (int v = 0; v < V; ++v) StoreColumns(y[v], K - 4 * v, out + 4 * v, i);
+  }
+  for (; i < n; ++i) {
 #pragma GCC unroll 4
     for (int v = 0; v < V; ++v) {
       const Double4 x = {double(in[4 * v][i]), double(in[4 * v + 1][i]), double(in[4 * v + 2][i]),
@@ -372,7 +419,39 @@ TAVRO_SIMD_INLINE void MeanSquareGroup(const MeanSquareLane* lane, int K, double
     s[v] = LoadFour(x[2]);
   }
   const Double4 zero = {0.0, 0.0, 0.0, 0.0};
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  // Lanes of FC channels each: four samples at a time, read and written four
+  // to a lane's vector, with each lane's operations of the single samples.
+  if (FC > 0) {
+    float* outs[4 * V];
+    for (int l = 0; l < 4 * V; ++l) outs[l] = l < K ? lane[l].out : nullptr;
+    for (; i + 4 <= n; i += 4) {
+      Double4 m[V][4], y[V][4];
+      for (int v = 0; v < V; ++v) {
+        for (int t = 0; t < 4; ++t) m[v][t] = zero;
+#pragma GCC unroll 2
+        for (int c = 0; c < (FC > 0 ? FC : 1); ++c) {
+          const float* rows[4] = {row[4 * v][c], row[4 * v + 1][c], row[4 * v + 2][c], row[4 * v + 3][c]};
+          Double4 x[4];
+          LoadColumns(rows, i, x);
+          for (int t = 0; t < 4; ++t) m[v][t] = m[v][t] + x[t] * x[t];
+        }
+      }
+#pragma GCC unroll 4
+      for (int t = 0; t < 4; ++t)
+#pragma GCC unroll 4
+        for (int v = 0; v < V; ++v) {
+          s[v] = s[v] + (m[v][t] * w[v] - s[v]) * a[v];
+          const Double4 clamped = s[v] < zero ? zero : s[v];
+          Double4 r;
+#pragma GCC unroll 4
+          for (int j = 0; j < 4; ++j) r[j] = __builtin_sqrt(clamped[j]);
+          y[v][t] = r * scale;
+        }
+      for (int v = 0; v < V; ++v) StoreColumns(y[v], K - 4 * v, outs + 4 * v, i);
+    }
+  }
+  for (; i < n; ++i) {
 #pragma GCC unroll 4
     for (int v = 0; v < V; ++v) {
       Double4 m = zero;

@@ -66,6 +66,7 @@ struct SvfLane {
   int output;
 };
 // Up to sixteen lanes share one pass over the samples (four vectors of four).
+// A lane may write the row it reads; no lane reads a row another one writes.
 void SvfLanes(const SvfLane* lanes, int count, int n);
 
 }  // namespace Simd
@@ -86,6 +87,7 @@ struct MeanSquareLane {
   double* state;
   float* out;
 };
+// No lane's output row is a row any lane reads.
 void RootMeanSquareLanes(const MeanSquareLane* lanes, int count, double scale, int n);
 
 }  // namespace Simd

@@ -209,6 +209,16 @@ void PartConv::Release() {
   olderTime.clear();
   headDirect.clear();
   headPadded.clear();
+  blockHalves.clear();
+  headHalfPadded.clear();
+  halfSums.clear();
+  halfRounded = 0;
+  parityHead = false;
+  inputSplit.clear();
+  irSplit.clear();
+  productInputs.clear();
+  productResponses.clear();
+  splitStride = 0;
   levels.clear();
   steps.clear();
   phaseStarts.clear();
@@ -331,6 +341,20 @@ void PartConv::Configure() {
     olderTime.assign(size_t(C), std::vector<float>(S, 0.0f));
     headDirect.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
     headPadded.assign(size_t(R), std::vector<float>(Simd::kCausalPadding + rounded, 0.0f));
+    if (B % 2 == 0) {
+      halfRounded = size_t(B / 2 + Simd::kCausalGroup - 1) / Simd::kCausalGroup * Simd::kCausalGroup;
+      blockHalves.assign(size_t(C), std::vector<float>(2 * halfRounded, 0.0f));
+      headHalfPadded.assign(size_t(R), std::vector<float>(Simd::kCausalPadding + halfRounded, 0.0f));
+      halfSums.assign(2 * halfRounded, 0.0f);
+    }
+    if (fftSize == 2 * B) {
+      splitStride = uint32_t(fftSize / 2 + 1 + 7) / 8 * 8;
+      const size_t floats = size_t(numPartitions) * 2 * splitStride;
+      inputSplit.assign(size_t(C), std::vector<float>(floats, 0.0f));
+      irSplit.assign(size_t(R), std::vector<float>(floats, 0.0f));
+      productInputs.assign(size_t(numPartitions), nullptr);
+      productResponses.assign(size_t(numPartitions), nullptr);
+    }
   }
   BuildSchedule();
   if (!irs.empty()) ComputeSpectra();
@@ -449,6 +473,7 @@ void PartConv::ComputeSpectra() {
     for (int r = 0; r < R && size_t(r) < headPadded.size(); ++r)
       std::memcpy(headPadded[size_t(r)].data() + Simd::kCausalPadding, irs[size_t(r)].data(),
                   size_t(partitionLength) * sizeof(float));
+  UpdateParity();
   for (int r = 0; r < R; ++r) {
     for (int j = 0; j < numPartitions; ++j) {
       std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
@@ -456,6 +481,8 @@ void PartConv::ComputeSpectra() {
       const int count = std::max(0, std::min(partitionLength, headLength - start));
       std::memcpy(timeBuffer.data(), irs[size_t(r)].data() + start, size_t(count) * sizeof(float));
       fft->Forward(timeBuffer.data(), IRSpectrum(r, j));
+      if (size_t(r) < irSplit.size())
+        IPP::SplitSpectrum(uint32_t(fftSize / 2 + 1), splitStride, AsComplex(IRSpectrum(r, j)), IRSplit(r, j));
     }
   }
   for (auto& level : levels) {
@@ -483,6 +510,27 @@ void PartConv::SetImpulseResponse(float** responses, int length, int count) {
   }
   for (int r = 0; r < count; ++r) std::memcpy(irs[size_t(r)].data(), responses[r], size_t(length) * sizeof(float));
   ComputeSpectra();
+}
+
+void PartConv::UpdateParity() {
+  parityHead = false;
+  if (!uniform || headHalfPadded.empty() || !parityAllowed) return;
+  const int half = partitionLength / 2;
+  for (int r = 0; r < int(irs.size()); ++r) {
+    const float* h = irs[size_t(r)].data();
+    for (int i = 0; i < half; ++i)
+      if (h[2 * i + 1] != 0.0f) return;
+  }
+  for (int r = 0; r < int(irs.size()) && size_t(r) < headHalfPadded.size(); ++r) {
+    float* even = headHalfPadded[size_t(r)].data() + Simd::kCausalPadding;
+    for (int i = 0; i < half; ++i) even[i] = irs[size_t(r)][2 * size_t(i)];
+  }
+  parityHead = true;
+}
+
+void PartConv::SetParitySplit(bool allowed) {
+  parityAllowed = allowed;
+  if (fft && !irs.empty()) UpdateParity();
 }
 
 void PartConv::SetNestingLimit(int samples) {
@@ -514,6 +562,8 @@ void PartConv::Reset() {
   ZeroAll(olderSum);
   ZeroAll(olderTime);
   ZeroAll(headDirect);
+  ZeroAll(blockHalves);
+  ZeroAll(inputSplit);
   ZeroAll(inputRing);
   ZeroAll(outputRing);
   for (auto& level : levels) {
@@ -572,6 +622,18 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
   // Take the input first: out may be in.
   for (int c = 0; c < numChannels; ++c) {
     std::memcpy(blockInput[size_t(c)].data() + blockFill, in[c], n * sizeof(float));
+    if (!blockHalves.empty()) {
+      float* even = blockHalves[size_t(c)].data();
+      float* odd = even + halfRounded;
+      const float* x = in[c];
+      unsigned p = unsigned(blockFill), i = 0;
+      if (p & 1u) odd[p / 2] = x[i++], ++p;
+      for (; i + 1 < n; i += 2, p += 2) {
+        even[p / 2] = x[i];
+        odd[p / 2] = x[i + 1];
+      }
+      if (i < n) even[p / 2] = x[i];
+    }
     if (nested) {
       float* ring = inputRing[size_t(c)].data();
       for (unsigned i = 0; i < n; ++i) ring[(frameCount + i) & ringMask] = in[c][i];
@@ -625,6 +687,26 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
 // of the block that has come rounds by what is missing).
 const float* PartConv::DirectSums(int c, int r, unsigned n) {
   float* direct = headDirect[size_t(c)].data();
+  if (parityHead) {
+    // Output p meets only the samples of its own parity: p = 2q (or 2q + 1)
+    // sums x[2i] (or x[2i + 1]) times h[2q - 2i] over i, in increasing i as
+    // the whole sums do; the zero products they add leave each sum as it is.
+    const int from = blockFill, to = blockFill + int(n);
+    const float* h = headHalfPadded[size_t(r)].data();
+    const float* halves = blockHalves[size_t(c)].data();
+    float* even = halfSums.data();
+    float* odd = even + halfRounded;
+    if ((from + 1) / 2 < (to + 1) / 2) Simd::CausalBlockSums(h, halves, (from + 1) / 2, (to + 1) / 2, even);
+    if (from / 2 < to / 2) Simd::CausalBlockSums(h, halves + halfRounded, from / 2, to / 2, odd);
+    int p = from;
+    if (p & 1) direct[p] = odd[p / 2], ++p;
+    for (; p + 1 < to; p += 2) {
+      direct[p] = even[p / 2];
+      direct[p + 1] = odd[p / 2];
+    }
+    if (p < to) direct[p] = even[p / 2];
+    return direct;
+  }
   Simd::CausalBlockSums(headPadded[size_t(r)].data(), blockInput[size_t(c)].data(), blockFill, blockFill + int(n),
                         direct);
   return direct;
@@ -637,8 +719,11 @@ const float* PartConv::ForwardBlock(int c) {
   std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
   std::memcpy(timeBuffer.data(), x, size_t(maxBlockSize) * sizeof(float));
   std::fill(x, x + maxBlockSize, 0.0f);
+  if (!blockHalves.empty()) std::fill(blockHalves[size_t(c)].begin(), blockHalves[size_t(c)].end(), 0.0f);
   float* current = InputSpectrum(c, slot);
   fft->Forward(timeBuffer.data(), current);
+  if (!inputSplit.empty())
+    IPP::SplitSpectrum(uint32_t(fftSize / 2 + 1), splitStride, AsComplex(current), InputSplit(c, slot));
   return current;
 }
 
@@ -679,23 +764,18 @@ void PartConv::ProcessSharedInverse(int c, int r, unsigned n, float* o, bool com
   }
   if (!complete) return;
   float* sum = spectrumSum.data();
-  ComplexMul(bins, ForwardBlock(c), IRSpectrum(r, 0), sum);
-  if (P > 1) {
-    // The next block's slot is slot - 1; partition j meets the spectrum j
-    // slots after it.
-    const int next = slot == 0 ? P - 1 : slot - 1;
-    float* older = olderSum[size_t(c)].data();
-    ComplexMul(bins, InputSpectrum(c, (next + 1) % P), IRSpectrum(r, 1), older);
-    for (int j = 2; j < P; ++j) ComplexMulAdd(bins, InputSpectrum(c, (next + j) % P), IRSpectrum(r, j), older);
-    for (size_t m = 0; m < 2 * bins; m += 4) {
-      sum[m] += older[m];
-      sum[m + 1] += older[m + 1];
-    }
-    for (size_t m = 2; m < 2 * bins; m += 4) {
-      sum[m] -= older[m];
-      sum[m + 1] -= older[m + 1];
-    }
+  ForwardBlock(c);
+  // The block's own product, then the older ones: the next block's slot is
+  // slot - 1, and partition j meets the spectrum j slots after it.
+  const int next = slot == 0 ? P - 1 : slot - 1;
+  productInputs[0] = InputSplit(c, slot);
+  productResponses[0] = IRSplit(r, 0);
+  for (int j = 1; j < P; ++j) {
+    productInputs[size_t(j)] = InputSplit(c, (next + j) % P);
+    productResponses[size_t(j)] = IRSplit(r, j);
   }
+  IPP::AlternatingProductSum(uint32_t(bins), splitStride, productInputs.data(), productResponses.data(), uint32_t(P),
+                             AsComplex(sum));
   fft->Inverse(sum, timeBuffer.data());
   float* spill = olderTime[size_t(c)].data();
   for (int k = 0; k < B; ++k) {

@@ -52,6 +52,12 @@ class PartConv : public DSP::AudioProcessor {
   // A new limit rebuilds the levels and resets them.
   void SetNestingLimit(int samples);
   int GetNestingLimit() const { return nestLimit; }
+  // Uniform mode: where every odd tap of the first partition is zero (as in
+  // a half-band or Hilbert response), its direct sums run on the block's
+  // even and odd samples apart, skipping the zero products (the same bits).
+  // Off only to compare the two forms.
+  void SetParitySplit(bool allowed);
+  bool UsesParitySplit() const { return parityHead; }
 
   // Read the input spectra of `spectraSource` (single-partition mode, same
   // configuration, processed earlier in the same call with the same frames).
@@ -85,6 +91,7 @@ class PartConv : public DSP::AudioProcessor {
   void BuildSchedule();
   void ComputeSpectra();
   void SizeSpectraStore();
+  void UpdateParity();
   void ProcessUniform(float** in, unsigned n, float** out);
   void ProcessSingle(float** in, unsigned n, float** out);
   // One channel's share of ProcessUniform: with an inverse transform for
@@ -125,6 +132,23 @@ class PartConv : public DSP::AudioProcessor {
   std::vector<std::vector<float>> olderTime;   // uniform: their output over this block and the next
   std::vector<std::vector<float>> headDirect;  // uniform: the first partition's sums over this block
   std::vector<std::vector<float>> headPadded;  // uniform: per response, its first partition after zeros
+  // Parity split: per channel the block's even samples, then its odd ones,
+  // halfRounded each; per response the first partition's even taps after
+  // zeros; the two halves' sums.
+  std::vector<std::vector<float>> blockHalves;
+  std::vector<std::vector<float>> headHalfPadded;
+  std::vector<float> halfSums;
+  size_t halfRounded = 0;
+  // Transforms of two blocks: the input and response spectra split into
+  // real and imaginary parts (splitStride floats each) for the products.
+  std::vector<std::vector<float>> inputSplit;  // per channel, P spectra
+  std::vector<std::vector<float>> irSplit;     // per response, P spectra
+  std::vector<const float*> productInputs, productResponses;
+  uint32_t splitStride = 0;
+  float* InputSplit(int c, int p) { return inputSplit[size_t(c)].data() + size_t(p) * 2 * splitStride; }
+  float* IRSplit(int r, int p) { return irSplit[size_t(r)].data() + size_t(p) * 2 * splitStride; }
+  bool parityAllowed = true;
+  bool parityHead = false;
   int blockFill = 0;
   int olderDone = 1;
   std::vector<float*> chunkIn, chunkOut;

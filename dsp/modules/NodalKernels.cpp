@@ -27,58 +27,91 @@ TAVRO_SIMD_INLINE void Run(const double* A, const double* B, const double* C, do
     for (unsigned c = 0; c < channels; ++c) rows[c][n] = float(Step<N>(A, B, C, D, states[c], rows[c][n]));
 }
 
+// Each product laid out for lanes that take the same operations in the
+// same order as the single sums: the outputs' four lanes read CK by column
+// and CBK by column (lane i adds its term j only for j < i), the next
+// state's lanes read AK and BK by row; the state's rows in vectors of four,
+// the last one padded.
+template <int N>
+struct BlockLanes {
+  static constexpr int K = StateSpaceBlocks::kLength;
+  static constexpr int R = (N + 3) / 4;
+  Simd::Double4 ck[N], cbk[K - 1], ak[N][R], bk[K][R];
+  double D;
+};
+
+typedef long long Long4 __attribute__((vector_size(32)));
+
+// P channels' blocks in one pass: their recursions are independent, so
+// that one's chain of operations runs while another's waits.
+template <int N, unsigned P>
+TAVRO_SIMD_INLINE void BlockPass(const BlockLanes<N>& l, double* const* states, float* const* rows,
+                                 unsigned blocks) {
+  using Simd::Double4;
+  constexpr int K = BlockLanes<N>::K, R = BlockLanes<N>::R;
+  const Long4 after[K - 1] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+  // The states in vectors, each value taken from its lane.
+  Double4 x[P][R];
+  for (unsigned h = 0; h < P; ++h)
+    for (int q = 0; q < R; ++q) {
+      double v[4];
+      for (int i = 0; i < 4; ++i) v[i] = 4 * q + i < N ? states[h][4 * q + i] : 0.0;
+      x[h][q] = Simd::LoadFour(v);
+    }
+  for (unsigned b = 0; b < blocks; ++b) {
+#pragma GCC unroll 2
+    for (unsigned h = 0; h < P; ++h) {
+      float* row = rows[h] + size_t(b) * K;
+      const Simd::Float4 in = Simd::LoadFour(row);
+      const Double4 u = __builtin_convertvector(in, Double4);
+      double xk[N];
+      for (int k = 0; k < N; ++k) xk[k] = x[h][k / 4][k % 4];
+      Double4 y = l.ck[0] * xk[0];
+      for (int k = 1; k < N; ++k) y = y + l.ck[k] * xk[k];
+      for (int j = 0; j < K - 1; ++j) {
+        const Double4 t = y + l.cbk[j] * u[j];
+        y = after[j] ? t : y;
+      }
+      y = y + l.D * u;
+      Double4 next[R];
+      for (int q = 0; q < R; ++q) next[q] = l.ak[0][q] * xk[0];
+      for (int k = 1; k < N; ++k)
+        for (int q = 0; q < R; ++q) next[q] = next[q] + l.ak[k][q] * xk[k];
+      for (int j = 0; j < K; ++j)
+        for (int q = 0; q < R; ++q) next[q] = next[q] + l.bk[j][q] * u[j];
+      for (int q = 0; q < R; ++q) x[h][q] = next[q];
+      Simd::StoreFour(row, __builtin_convertvector(y, Simd::Float4));
+    }
+  }
+  for (unsigned h = 0; h < P; ++h)
+    for (int r = 0; r < N; ++r) states[h][r] = x[h][r / 4][r % 4];
+}
+
 template <int N>
 TAVRO_SIMD_INLINE void RunBlocks(const StateSpaceBlocks& m, double* const* states, float* const* rows,
                                  unsigned channels, unsigned frames) {
   using Simd::Double4;
-  typedef long long Long4 __attribute__((vector_size(32)));
   constexpr int K = StateSpaceBlocks::kLength;
-  // The state's rows in vectors of four, the last one padded.
-  constexpr int R = (N + 3) / 4;
+  constexpr int R = BlockLanes<N>::R;
   const double *AK = m.AK, *BK = m.BK, *CK = m.CK, *CBK = m.CBK;
   const double D = m.D;
   const unsigned blocks = frames / K;
-  // Each product laid out for lanes that take the same operations in the
-  // same order as the single sums: the outputs' four lanes read CK by
-  // column and CBK by column (lane i adds its term j only for j < i), the
-  // next state's lanes read AK and BK by row.
-  Double4 ck[N], cbk[K - 1], ak[N][R], bk[K][R];
-  for (int k = 0; k < N; ++k) ck[k] = Double4{CK[k], CK[N + k], CK[2 * N + k], CK[3 * N + k]};
-  for (int j = 0; j < K - 1; ++j) cbk[j] = Double4{CBK[j], CBK[K + j], CBK[2 * K + j], CBK[3 * K + j]};
+  BlockLanes<N> l;
+  l.D = D;
+  for (int k = 0; k < N; ++k) l.ck[k] = Double4{CK[k], CK[N + k], CK[2 * N + k], CK[3 * N + k]};
+  for (int j = 0; j < K - 1; ++j) l.cbk[j] = Double4{CBK[j], CBK[K + j], CBK[2 * K + j], CBK[3 * K + j]};
   for (int k = 0; k < N; ++k)
     for (int q = 0; q < R; ++q)
-      for (int l = 0; l < 4; ++l) ak[k][q][l] = 4 * q + l < N ? AK[k * N + 4 * q + l] : 0.0;
+      for (int i = 0; i < 4; ++i) l.ak[k][q][i] = 4 * q + i < N ? AK[k * N + 4 * q + i] : 0.0;
   for (int j = 0; j < K; ++j)
     for (int q = 0; q < R; ++q)
-      for (int l = 0; l < 4; ++l) bk[j][q][l] = 4 * q + l < N ? BK[j * N + 4 * q + l] : 0.0;
-  const Long4 after[K - 1] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
-  for (unsigned c = 0; c < channels; ++c) {
-    double x[4 * R];
-    for (int r = 0; r < N; ++r) x[r] = states[c][r];
-    float* row = rows[c];
-    for (unsigned b = 0; b < blocks; ++b, row += K) {
-      const Simd::Float4 in = Simd::LoadFour(row);
-      const Double4 u = __builtin_convertvector(in, Double4);
-      Double4 y = ck[0] * x[0];
-      for (int k = 1; k < N; ++k) y = y + ck[k] * x[k];
-      for (int j = 0; j < K - 1; ++j) {
-        const Double4 t = y + cbk[j] * u[j];
-        y = after[j] ? t : y;
-      }
-      y = y + D * u;
-      Double4 next[R];
-      for (int q = 0; q < R; ++q) next[q] = ak[0][q] * x[0];
-      for (int k = 1; k < N; ++k)
-        for (int q = 0; q < R; ++q) next[q] = next[q] + ak[k][q] * x[k];
-      for (int j = 0; j < K; ++j)
-        for (int q = 0; q < R; ++q) next[q] = next[q] + bk[j][q] * u[j];
-      for (int q = 0; q < R; ++q) Simd::Store(x + 4 * q, next[q]);
-      Simd::StoreFour(row, __builtin_convertvector(y, Simd::Float4));
-    }
-    for (int r = 0; r < N; ++r) states[c][r] = x[r];
-  }
+      for (int i = 0; i < 4; ++i) l.bk[j][q][i] = 4 * q + i < N ? BK[j * N + 4 * q + i] : 0.0;
+  unsigned c = 0;
+  for (; c + 2 <= channels; c += 2) BlockPass<N, 2>(l, states + c, rows + c, blocks);
+  if (c < channels) BlockPass<N, 1>(l, states + c, rows + c, blocks);
   for (unsigned n = blocks * K; n < frames; ++n)
-    for (unsigned c = 0; c < channels; ++c) rows[c][n] = float(Step<N>(m.A, m.B, m.C, D, states[c], rows[c][n]));
+    for (unsigned ch = 0; ch < channels; ++ch)
+      rows[ch][n] = float(Step<N>(m.A, m.B, m.C, D, states[ch], rows[ch][n]));
 }
 
 }  // namespace

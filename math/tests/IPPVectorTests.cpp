@@ -139,6 +139,55 @@ TEST(IPPVector, ComplexFloatProductsKeepThePlainBits) {
     }
 }
 
+// The alternating product sum over split spectra has, bin by bin, the bits
+// of Mul for the first product, Mul then AddProduct for the others in
+// order, and the sum or difference of the two by the bin's parity; tails
+// of every length past the vectors, large and tiny values, one product alone.
+TEST(IPPVector, AlternatingProductSumKeepsTheBitsOfTheInterleavedProducts) {
+  using C = IPP::Complex_Float;
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> d(-3.0f, 3.0f);
+  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  for (uint32_t bins : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 129u, 257u, 1025u})
+    for (uint32_t count : {1u, 2u, 3u, 19u}) {
+      const uint32_t stride = (bins + 7) / 8 * 8;
+      std::vector<std::vector<C>> a(count, std::vector<C>(bins)), b = a;
+      for (uint32_t j = 0; j < count; ++j)
+        for (uint32_t k = 0; k < bins; ++k) {
+          // Some bins far from 1, where a fused or reordered sum rounds apart.
+          const float scale = k % 5 == 3 ? 1e15f : (k % 7 == 2 ? 1e-20f : 1.0f);
+          a[j][k] = {d(rng) * scale, d(rng)};
+          b[j][k] = {d(rng), d(rng) * scale};
+        }
+      std::vector<std::vector<float>> as(count, std::vector<float>(2 * stride, 7.0f)), bs = as;
+      std::vector<const float*> ap(count), bp(count);
+      for (uint32_t j = 0; j < count; ++j) {
+        IPP::SplitSpectrum(bins, stride, a[j].data(), as[j].data());
+        IPP::SplitSpectrum(bins, stride, b[j].data(), bs[j].data());
+        for (uint32_t k = bins; k < stride; ++k) ASSERT_TRUE(as[j][k] == 0.0f && as[j][stride + k] == 0.0f);
+        ap[j] = as[j].data();
+        bp[j] = bs[j].data();
+      }
+      // The former form: interleaved products, then the sums by parity.
+      std::vector<C> expected(bins), older(bins);
+      IPP::Mul(bins, a[0].data(), b[0].data(), expected.data());
+      if (count > 1) {
+        IPP::Mul(bins, a[1].data(), b[1].data(), older.data());
+        for (uint32_t j = 2; j < count; ++j) IPP::AddProduct(bins, a[j].data(), b[j].data(), older.data());
+        for (uint32_t k = 0; k < bins; ++k) {
+          expected[k].re = k % 2 ? expected[k].re - older[k].re : expected[k].re + older[k].re;
+          expected[k].im = k % 2 ? expected[k].im - older[k].im : expected[k].im + older[k].im;
+        }
+      }
+      std::vector<C> out(bins + 1, C{5.0f, 5.0f});
+      IPP::AlternatingProductSum(bins, stride, ap.data(), bp.data(), count, out.data());
+      for (uint32_t k = 0; k < bins; ++k)
+        ASSERT_TRUE(same(out[k].re, expected[k].re) && same(out[k].im, expected[k].im))
+            << bins << " bins, " << count << " products, bin " << k;
+      EXPECT_EQ(out[bins].re, 5.0f) << "written past the bins";
+    }
+}
+
 TEST(IPPVector, ElementFunctionsAndThresholds) {
   V a = {-4, 9, 0.25f};
   IPP::Abs(3, a.data());

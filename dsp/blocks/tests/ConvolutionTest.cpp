@@ -378,6 +378,60 @@ TEST(PartitionedConvolver, AnyCallSizesGiveTheBitsOfBlockSizedCalls) {
   }
 }
 
+// A response whose first partition has zero odd taps (a Hilbert
+// transformer's) takes the direct sums by parity: the bits of the whole sums
+// for any call sizes, and a same-size swap to a response with an odd tap
+// goes back to the whole sums within the running signal.
+TEST(PartitionedConvolver, ParitySplitGivesTheBitsOfTheWholeSums) {
+  struct Case {
+    int block, taps;
+    bool nested;
+  } cases[] = {{256, 4803, false}, {256, 4803, true}, {64, 1500, false}, {128, 700, false}};
+  const size_t frames = 9000, kSwap = 4500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.block << " " << c.taps << " " << c.nested);
+    std::vector<float> h0 = NoiseVector(size_t(c.taps), 61, 1e-3f), h1 = NoiseVector(size_t(c.taps), 62, 2e-3f);
+    for (size_t i = 1; i < h0.size(); i += 2) h0[i] = h1[i] = 0.0f;
+    // The same responses with one odd tap in the first partition.
+    std::vector<float> g0 = h0, g1 = h1;
+    g1[size_t(c.block) - 3] = 1e-6f;
+    float* even[2] = {h0.data(), h1.data()};
+    float* odd[2] = {g0.data(), g1.data()};
+    const auto run = [&](bool split, unsigned size) {  // size 0: the cycling mix
+      PartConv conv;
+      conv.Init(2, 48000, c.block);
+      if (!c.nested) conv.SetNestingLimit(1);
+      conv.SetParitySplit(split);
+      conv.SetImpulseResponse(even, c.taps, 2);
+      EXPECT_EQ(c.nested, conv.HasTail());
+      EXPECT_EQ(split, conv.UsesParitySplit());
+      Planar io(2, frames);
+      io.data[0] = NoiseVector(frames, 63);
+      io.data[1] = NoiseVector(frames, 64);
+      for (size_t pos = 0, call = 0; pos < frames;) {
+        const size_t want = size ? size : kCallSizes[call++ % (sizeof(kCallSizes) / sizeof(kCallSizes[0]))];
+        // Calls end at the swap, mid-block, so that it meets the same samples.
+        const size_t n = std::min(want, (pos < kSwap ? kSwap : frames) - pos);
+        float* ch[2] = {io.data[0].data() + pos, io.data[1].data() + pos};
+        conv.Process(ch, unsigned(n), nullptr);
+        pos += n;
+        if (pos == kSwap) {
+          conv.SetImpulseResponse(odd, c.taps, 2);
+          EXPECT_FALSE(conv.UsesParitySplit());
+        }
+      }
+      return io.data;
+    };
+    const std::vector<std::vector<float>> whole = run(false, unsigned(c.block));
+    for (unsigned size : {1u, 37u, unsigned(c.block), 4096u, 0u}) {
+      const std::vector<std::vector<float>> out = run(true, size);
+      for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < frames; ++i)
+          ASSERT_EQ(out[ch][i], whole[ch][i]) << "calls of " << size << ", channel " << ch << " at " << i;
+    }
+  }
+}
+
 // A nesting limit below the default ends the levels where four of their
 // blocks pass it, the deepest taking the rest of the response; below four
 // top blocks the head takes all of it in uniform partitions. Every plan

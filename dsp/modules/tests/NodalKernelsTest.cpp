@@ -91,6 +91,85 @@ void CheckOrder() {
     }
 }
 
+// The four-sample kernel against its documented order written out, with
+// products of any values (the kernel takes them as given) and the single
+// steps' matrices for the samples past the last block.
+template <int N>
+void CheckBlockOrder() {
+  constexpr int K = VirtualAnalog::StateSpaceBlocks::kLength;
+  std::mt19937 rng(31 + N);
+  std::uniform_real_distribution<double> u(-0.5, 0.5);
+  std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+  const Space<N> s(rng);
+  VirtualAnalog::StateSpaceBlockProducts<N> p;
+  for (double& v : p.AK) v = u(rng) / N;
+  for (double& v : p.BK) v = u(rng);
+  for (double& v : p.CK) v = u(rng);
+  for (double& v : p.CBK) v = u(rng);
+  const VirtualAnalog::StateSpaceBlocks m{s.A.data(), s.B.data(), s.C.data(), s.D, p.AK, p.BK, p.CK, p.CBK};
+  for (unsigned channels : {1u, 2u, 3u, 6u})
+    for (unsigned frames : {1u, 3u, 4u, 5u, 8u, 9u, 64u, 509u}) {
+      std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
+      std::vector<std::vector<double>> states(channels, std::vector<double>(N));
+      for (auto& row : data)
+        for (float& x : row) x = signal(rng);
+      for (auto& x : states)
+        for (double& v : x) v = 0.1 * signal(rng);
+      auto plainData = data;
+      auto plainStates = states;
+      std::vector<double*> x;
+      std::vector<float*> rows;
+      for (unsigned c = 0; c < channels; ++c) {
+        x.push_back(states[c].data());
+        rows.push_back(data[c].data());
+      }
+      VirtualAnalog::StateSpaceKernel<N>::RunBlocks(m, x.data(), rows.data(), channels, frames);
+      for (unsigned c = 0; c < channels; ++c) {
+        std::vector<double>& q = plainStates[c];
+        float* row = plainData[c].data();
+        unsigned n = 0;
+        for (; n + K <= frames; n += K) {
+          double in[K], y[K];
+          for (int i = 0; i < K; ++i) in[i] = row[n + i];
+          for (int i = 0; i < K; ++i) {
+            double a = p.CK[i * N] * q[0];
+            for (int k = 1; k < N; ++k) a = a + p.CK[i * N + k] * q[k];
+            for (int j = 0; j < i; ++j) a = a + p.CBK[i * K + j] * in[j];
+            y[i] = a + s.D * in[i];
+          }
+          std::vector<double> next(N);
+          for (int r = 0; r < N; ++r) {
+            double a = p.AK[r] * q[0];
+            for (int k = 1; k < N; ++k) a = a + p.AK[k * N + r] * q[k];
+            for (int j = 0; j < K; ++j) a = a + p.BK[j * N + r] * in[j];
+            next[r] = a;
+          }
+          q = next;
+          for (int i = 0; i < K; ++i) row[n + i] = float(y[i]);
+        }
+        for (; n < frames; ++n) {
+          const double in = row[n];
+          double y = s.C(0) * q[0];
+          for (int k = 1; k < N; ++k) y = y + s.C(k) * q[k];
+          y = y + s.D * in;
+          std::vector<double> next(N);
+          for (int r = 0; r < N; ++r) {
+            double a = s.A(r, 0) * q[0];
+            for (int k = 1; k < N; ++k) a = a + s.A(r, k) * q[k];
+            next[r] = a + s.B(r) * in;
+          }
+          q = next;
+          row[n] = float(y);
+        }
+      }
+      for (unsigned c = 0; c < channels; ++c) {
+        for (unsigned n = 0; n < frames; ++n)
+          ASSERT_EQ(data[c][n], plainData[c][n]) << N << " " << channels << " " << frames << " " << c << " " << n;
+        for (int r = 0; r < N; ++r) ASSERT_EQ(states[c][r], plainStates[c][r]) << N << " " << channels << " " << c;
+      }
+    }
+}
+
 }  // namespace
 
 // The kernels against their order written out and against the matrix form:
@@ -98,4 +177,11 @@ void CheckOrder() {
 TEST(NodalKernels, StateSpaceStepsKeepTheirOrder) {
   CheckOrder<5>();
   CheckOrder<6>();
+}
+
+// Orders 5 and 6 four samples at a time: odd channel counts beside pairs,
+// lengths with and without samples past the last block.
+TEST(NodalKernels, BlockStepsKeepTheirOrder) {
+  CheckBlockOrder<5>();
+  CheckBlockOrder<6>();
 }
