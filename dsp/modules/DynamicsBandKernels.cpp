@@ -76,8 +76,10 @@ TAVRO_SIMD_INLINE void Run(BandOutput& s, unsigned n, const float* g, float** ch
       sums[2 * i] = a;
       sums[2 * i + 1] = b;
     }
-    if (applied)
-      for (unsigned i = 0; i < M; ++i) applied[start + i] = 1.0f + (gi[i] - 1.0f) * m;
+    if (applied) {
+      float* const a = applied + start;
+      for (unsigned i = 0; i < M; ++i) a[i] = 1.0f + (gi[i] - 1.0f) * m;
+    }
     const float* offset = kOffsets.v + counter;
     for (unsigned i = 0; i < M; ++i) out[0][i] += offset[i];
     if (C == 2)
@@ -109,12 +111,16 @@ TAVRO_SIMD_INLINE void Run(BandOutput& s, unsigned n, const float* g, float** ch
           }
           k[i] = gainValue * globalGain;
         }
-        for (unsigned c = 0; c < C; ++c)
-          for (unsigned i = 0; i < M; ++i) x[c][start + i] = out[c][i] * k[i];
+        for (unsigned c = 0; c < C; ++c) {
+          float* const y = x[c] + start;
+          for (unsigned i = 0; i < M; ++i) y[i] = out[c][i] * k[i];
+        }
       } else {
         const float f = gainValue * globalGain;
-        for (unsigned c = 0; c < C; ++c)
-          for (unsigned i = 0; i < M; ++i) x[c][start + i] = out[c][i] * f;
+        for (unsigned c = 0; c < C; ++c) {
+          float* const y = x[c] + start;
+          for (unsigned i = 0; i < M; ++i) y[i] = out[c][i] * f;
+        }
       }
     }
   }
