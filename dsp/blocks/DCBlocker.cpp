@@ -161,7 +161,20 @@ void DCBlocker::Process(unsigned frames, float** data) {
     for (int c = 0; c < numChannels_; ++c) wetPointers_[c] = block + static_cast<size_t>(c) * frames;
   }
   if (frames > 0) Filter(frames, data, wetPointers_.data());
-  if (mixing && (block || !host_)) {
+  // Settled gains of 0 or 1 give exact products: one pass mixes the rows as
+  // the three passes below do, to the bit.
+  const auto exact = [](float g) { return g == 0.0f || g == 1.0f; };
+  if (mixing && (block || !host_) && dryGain_ == dryTarget_ && wetGain_ == wetTarget_ && exact(dryGain_) &&
+      exact(wetGain_)) {
+    drySnap_ = false;
+    wetSnap_ = false;
+    const float dg = dryGain_, wg = wetGain_;
+    for (int c = 0; c < numChannels_; ++c) {
+      float* x = data[c];
+      const float* w = wetPointers_[c];
+      for (unsigned k = 0; k < frames; ++k) x[k] = x[k] * dg + w[k] * wg;
+    }
+  } else if (mixing && (block || !host_)) {
     drySnap_ = false;
     dryGain_ = Ramp(frames, data, numChannels_, dryGain_, dryTarget_, dryCoeff_);
     wetSnap_ = false;
