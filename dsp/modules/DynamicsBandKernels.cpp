@@ -297,13 +297,11 @@ inline float Follow(float s, float x, float rising, float falling) {
 // One step of the held gain: both outcomes computed, one selected, so that a
 // gain row that turns between taking and gliding costs no mispredicted
 // branches.
-// Without a hold length (Timed false) every count ends at once.
-template <bool Timed = true>
 inline void HoldStep(float& held, unsigned& counter, bool& moved, float gi, unsigned holdSamples, float release) {
   const bool take = gi <= 1.0f ? held > gi : gi > held;
   // A running hold counts on and ends past its length.
   const unsigned counted = counter + (counter != 0 ? 1u : 0u);
-  const unsigned next = !Timed ? 0u : (counted > holdSamples ? 0u : counted);
+  const unsigned next = counted > holdSamples ? 0u : counted;
   const bool glide = next == 0 && std::fabs(held - 1.0f) > 0.001f;
   const float glided = held + (1.0f - held) * release;
   held = take ? gi : (glide ? glided : held);
@@ -313,7 +311,7 @@ inline void HoldStep(float& held, unsigned& counter, bool& moved, float gi, unsi
 
 // The states in locals: the stores to g cannot reach them. The held gain's
 // recursion runs beside the followers' in the same loop.
-template <bool Gate, bool Lim, bool Held, bool Timed>
+template <bool Gate, bool Lim, bool Held>
 void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
                 const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
   float sc = comp.state, sg = Gate ? gate->state : 1.0f, sl = Lim ? lim->state : 1.0f;
@@ -329,7 +327,7 @@ void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const floa
     if (Lim) sl = Follow(sl, limRow[i], rl, fl);
     const float gi = Gate && Lim ? sc * sg * sl : (Lim ? sc * sl : (Gate ? sc * sg : sc));
     g[i] = gi;
-    if (Held) HoldStep<Timed>(held, counter, moved, gi, holdSamples, release);
+    if (Held) HoldStep(held, counter, moved, gi, holdSamples, release);
   }
   comp.state = sc;
   if (Gate) gate->state = sg;
@@ -341,30 +339,28 @@ void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const floa
   }
 }
 
-template <bool Held, bool Timed>
+template <bool Held>
 void FollowRowsOf(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
                   const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
   const bool G = gate && gateRow, L = lim && limRow;
   if (G && L)
-    FollowRows<true, true, Held, Timed>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+    FollowRows<true, true, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
   else if (L)
-    FollowRows<false, true, Held, Timed>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+    FollowRows<false, true, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
   else if (G)
-    FollowRows<true, false, Held, Timed>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+    FollowRows<true, false, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
   else
-    FollowRows<false, false, Held, Timed>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+    FollowRows<false, false, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
 }
 
 }  // namespace
 
 void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
                  const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
-  if (hold && heldMoved && holdSamples > 0)
-    FollowRowsOf<true, true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
-  else if (hold && heldMoved)
-    FollowRowsOf<true, false>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+  if (hold && heldMoved)
+    FollowRowsOf<true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
   else
-    FollowRowsOf<false, false>(n, g, comp, gate, gateRow, lim, limRow, nullptr, 0, 0.0f, nullptr);
+    FollowRowsOf<false>(n, g, comp, gate, gateRow, lim, limRow, nullptr, 0, 0.0f, nullptr);
 }
 
 // Within 0.001 of unity and out of a hold the held gain stands until a gain takes
