@@ -24,16 +24,6 @@ std::unique_ptr<IIRFilter> MakeSection() {
   double identity[6] = {1, 0, 0, 1, 0, 0};
   return std::unique_ptr<IIRFilter>(new IIRFilter(2, identity, 1, 1, 1));
 }
-
-// The guard offsets of a phase that wraps every 256 samples, for a run of up
-// to 256 samples from any phase: entry j is +1e-10 while j % 256 < 128.
-struct GuardRow {
-  float v[512];
-  constexpr GuardRow() : v{} {
-    for (unsigned j = 0; j < 512; ++j) v[j] = uint8_t(j) < 128 ? 1e-10f : -1e-10f;
-  }
-};
-constexpr GuardRow kGuard;
 }  // namespace
 
 // ---- Delay line ----
@@ -548,11 +538,7 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
     if (band.amount > 0 || over) {
-      for (unsigned start = 0; start < n; start += 256) {
-        const float* o = kGuard.v + uint8_t(ch.phase + start);
-        float* x = X[c] + start;
-        for (unsigned i = 0, m = std::min(256u, n - start); i < m; ++i) x[i] += o[i];
-      }
+      for (unsigned i = 0; i < n; ++i) X[c][i] += (uint8_t(ch.phase + i) < 128) ? 1e-10f : -1e-10f;
       ch.phase = uint8_t(ch.phase + n);
     }
     wetTable_[c] = ch.wet.data();
