@@ -98,18 +98,19 @@ void DCBlocker::Filter(unsigned frames, float* const* in, float* const* out) {
     const float* x1 = in[c + 1];
     float* y0 = out[c];
     float* y1 = out[c + 1];
-    double z0 = z_[c], z1 = z_[c + 1];
+    // The pair's recursions in the lanes of one vector, each lane with the
+    // scalar operations.
+    typedef double Double2 __attribute__((vector_size(16)));
+    Double2 z = {z_[c], z_[c + 1]};
     for (unsigned i = 0; i < frames; ++i) {
-      const double u = x0[i], v = x1[i];
-      const double p = b0 * u + z0;
-      const double q = b0 * v + z1;
-      z0 = b1 * u - a1 * p;
-      z1 = b1 * v - a1 * q;
-      y0[i] = static_cast<float>(p);
-      y1[i] = static_cast<float>(q);
+      const Double2 u = {double(x0[i]), double(x1[i])};
+      const Double2 p = b0 * u + z;
+      z = b1 * u - a1 * p;
+      y0[i] = static_cast<float>(p[0]);
+      y1[i] = static_cast<float>(p[1]);
     }
-    z_[c] = z0;
-    z_[c + 1] = z1;
+    z_[c] = z[0];
+    z_[c + 1] = z[1];
   }
   for (; c < numChannels_; ++c) {
     const float* x = in[c];
