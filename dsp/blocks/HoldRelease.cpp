@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/Simd.h"
+
 namespace DSP {
 
 void HoldRelease::Init(unsigned holdMs, unsigned releaseMs, bool falls, bool rises, double rateHz, float restValue,
@@ -49,7 +51,7 @@ namespace {
 // are parameters of the loop, so a step tests only those, and so is whether
 // a hold is kept at all: without one, a take is followed by a release.
 template <bool RestZero, bool Rises, bool Falls, bool Hold>
-void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
+TAVRO_SIMD_INLINE void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
   float v = value;
   int count = holdCount;
   for (unsigned i = 0; i < n;) {
@@ -74,7 +76,7 @@ void Run(unsigned n, float* data, float& value, int& holdCount, float r, float c
 }
 
 template <bool RestZero, bool Hold>
-void RunHolding(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
+TAVRO_SIMD_INLINE void RunHolding(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
                 float limit, int length) {
   if (rises && falls)
     Run<RestZero, true, true, Hold>(n, data, value, holdCount, r, coef, limit, length);
@@ -87,7 +89,7 @@ void RunHolding(bool rises, bool falls, unsigned n, float* data, float& value, i
 }
 
 template <bool RestZero>
-void RunDirections(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
+TAVRO_SIMD_INLINE void RunDirections(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
                    float limit, int length) {
   if (length > 0) {
     RunHolding<RestZero, true>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
@@ -96,12 +98,21 @@ void RunDirections(bool rises, bool falls, unsigned n, float* data, float& value
   }
 }
 
+// The steps in the processor's own variant (the file is compiled without
+// contraction, so every variant rounds alike).
+TAVRO_SIMD_KERNEL void RunBlock(bool zero, bool rises, bool falls, unsigned n, float* data, float& value,
+                                int& holdCount, float r, float coef, float limit, int length) {
+  if (zero)
+    RunDirections<true>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
+  else
+    RunDirections<false>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
+}
+
 }  // namespace
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
   const bool zero = rest == 0.0f && !std::signbit(rest);
-  (zero ? RunDirections<true> : RunDirections<false>)(!ignoreRises, !ignoreFalls, n, data, value, holdCount, rest,
-                                                      releaseCoef, threshold, holdLength);
+  RunBlock(zero, !ignoreRises, !ignoreFalls, n, data, value, holdCount, rest, releaseCoef, threshold, holdLength);
 }
 
 void HoldRelease::Reset() {
