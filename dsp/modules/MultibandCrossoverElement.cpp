@@ -7,6 +7,7 @@
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/kernels/PartConvNoLock.h"
 #include "dsp/modules/TwoBandCrossover.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace CrossOver {
@@ -352,20 +353,23 @@ struct GuardRow {
 };
 constexpr GuardRow kGuardOne(1e-10f), kGuardTwo(2e-10f);
 
-// row[k] = (row[k] + guard offset of counter + k) * g, or without g.
-template <bool Scaled>
-void AddGuard(float* row, unsigned n, uint8_t counter, const GuardRow& guard, float g) {
+// row[k] = (row[k] + guard offset of counter + k) * g, or without the
+// scaling; a sum and a product, which round alike in every variant.
+TAVRO_SIMD_KERNEL void AddGuard(float* row, unsigned n, uint8_t counter, const GuardRow& guard, bool scaled, float g) {
   for (unsigned start = 0; start < n; start += 256) {
     const unsigned m = std::min(256u, n - start);
     const float* o = guard.v + uint8_t(counter + start);
     float* x = row + start;
-    for (unsigned k = 0; k < m; ++k) x[k] = Scaled ? (x[k] + o[k]) * g : x[k] + o[k];
+    if (scaled)
+      for (unsigned k = 0; k < m; ++k) x[k] = (x[k] + o[k]) * g;
+    else
+      for (unsigned k = 0; k < m; ++k) x[k] = x[k] + o[k];
   }
 }
 }  // namespace
 
 void CrossOver::ProcessIIR(unsigned n, float* const* input, std::vector<float*>* bands, FilterSet& set) {
-  for (unsigned c = 0; c < channels_; ++c) AddGuard<false>(input[c], n, guard1_, (c & 1) ? kGuardTwo : kGuardOne, 1.0f);
+  for (unsigned c = 0; c < channels_; ++c) AddGuard(input[c], n, guard1_, (c & 1) ? kGuardTwo : kGuardOne, false, 1.0f);
   guard1_ = uint8_t(guard1_ + n);
   const unsigned A = activeCount_;
   const unsigned count = std::max(bandCount_, A);
@@ -405,7 +409,7 @@ void CrossOver::ProcessIIR(unsigned n, float* const* input, std::vector<float*>*
       for (unsigned j = 0; j < A; ++j) {
         float* out = bands[j][c];
         const float g = set.gainB[c][j];
-        AddGuard<true>(out, n, guard2_, kGuardOne, g);
+        AddGuard(out, n, guard2_, kGuardOne, true, g);
         if (j + 1 < A && set.second[c][j]) {
           filters[count] = set.second[c][j].get();
           from[count] = to[count] = out;
