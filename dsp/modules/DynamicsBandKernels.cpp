@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/modules/GainCurves.h"
 #include "math/Simd.h"
@@ -12,127 +11,62 @@ namespace Dynamics {
 
 namespace {
 
-// The small offset of each counter value, for a chunk from any start: index
-// j holds the offset of the counter int8_t(j), the sign of the counter
-// choosing its sign.
-struct Offsets {
-  float v[256 + 128];
-  constexpr Offsets() : v{} {
-    for (unsigned j = 0; j < 256 + 128; ++j) v[j] = int8_t(uint8_t(j)) >= 0 ? 1e-10f : -1e-10f;
-  }
-};
-constexpr Offsets kOffsets;
-
-// The stage in chunks: the look-ahead delay as row copies, the gains, the
-// products and the sums of magnitudes side by side, then the running
-// followers one sample after another, then the channels side by side again.
-// Every value is computed by the operations of the one-sample-at-a-time form
-// in their order, so the bits are that form's.
+// The running values in locals (the stores to the channels and the ring
+// cannot reach them), written back after the loop.
 template <unsigned C, bool AutoGain, bool Apply>
-TAVRO_SIMD_INLINE void Run(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) {
-  constexpr unsigned K = 128;
-  float d[C][K], out[C][K], sums[2 * K], k[K];
+void Run(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) {
   float* const ring = s.ring;
-  const unsigned L = s.ringLength / C;
-  unsigned w = s.writePos / C;
-  const Simd::Float4 zero = {}, tiny = zero + 1e-15f;
-  Simd::Float4 state = {s.autoIn, s.autoOut, 0.0f, 0.0f};
-  float gainValue = s.gainValue;
-  uint8_t counter = uint8_t(s.counter);
+  const unsigned ringLength = s.ringLength;
+  unsigned writePos = s.writePos;
+  float autoIn = s.autoIn, autoOut = s.autoOut, gainValue = s.gainValue;
+  int8_t counter = s.counter;
   const float m = s.mix, aa = s.autoCoefficient;
   const float gainTarget = s.gainTarget, gainCoefficient = s.gainCoefficient, globalGain = s.globalGain;
   float* x[2] = {ch[0], ch[C > 1 ? 1 : 0]};
-  for (unsigned start = 0; start < n; start += K) {
-    const unsigned M = std::min(K, n - start);
-    // Frame i of the chunk reads the ring slot after the one it writes: the
-    // frame L - 1 before it, or what the ring held before the chunk.
-    const unsigned old = std::min(M, L - 1);
-    unsigned r = w + 1 == L ? 0 : w + 1;
-    for (unsigned i = 0; i < old; ++i) {
-      for (unsigned c = 0; c < C; ++c) d[c][i] = ring[r * C + c];
-      r = r + 1 == L ? 0 : r + 1;
+  for (unsigned i = 0; i < n; ++i) {
+    for (unsigned c = 0; c < C; ++c) ring[writePos + c] = x[c][i];
+    writePos += C;
+    if (writePos >= ringLength) writePos = 0;
+    float d[C], out[C];
+    for (unsigned c = 0; c < C; ++c) d[c] = ring[writePos + c];
+    const float G = 1.0f + (g[i] - 1.0f) * m;
+    if (applied) applied[i] = G;
+    float sumIn = 0.0f, sumOut = 0.0f;
+    for (unsigned c = 0; c < C; ++c) {
+      out[c] = G * d[c];
+      sumIn += std::fabs(d[c]);
+      sumOut += std::fabs(out[c]);
     }
-    for (unsigned c = 0; c < C; ++c)
-      if (M > old) std::memcpy(d[c] + old, x[c] + start + old + 1 - L, (M - old) * sizeof(float));
-    // The ring keeps the chunk's last L frames.
-    const unsigned kept = std::min(M, L);
-    unsigned p = w + (M - kept);
-    p %= L;
-    for (unsigned i = M - kept; i < M; ++i) {
-      for (unsigned c = 0; c < C; ++c) ring[p * C + c] = x[c][start + i];
-      p = p + 1 == L ? 0 : p + 1;
-    }
-    w = unsigned((w + M) % L);
-    const float* gi = g + start;
-    for (unsigned i = 0; i < M; ++i) {
-      const float G = 1.0f + (gi[i] - 1.0f) * m;
-      float a = 0.0f, b = 0.0f;
-      for (unsigned c = 0; c < C; ++c) {
-        const float o = G * d[c][i];
-        out[c][i] = o;
-        a += std::fabs(d[c][i]);
-        b += std::fabs(o);
-      }
-      sums[2 * i] = a;
-      sums[2 * i + 1] = b;
-    }
-    if (applied) {
-      float* const a = applied + start;
-      for (unsigned i = 0; i < M; ++i) a[i] = 1.0f + (gi[i] - 1.0f) * m;
-    }
-    const float* offset = kOffsets.v + counter;
-    for (unsigned i = 0; i < M; ++i) out[0][i] += offset[i];
-    if (C == 2)
-      for (unsigned i = 0; i < M; ++i) out[C - 1][i] += 2.0f * offset[i];
-    counter = uint8_t(counter + M);
-    // Both followers in the lanes of one vector, their states written over
-    // the sums where auto gain reads them.
-    for (unsigned i = 0; i < M; ++i) {
-      const Simd::Float4 u = {sums[2 * i], sums[2 * i + 1], 0.0f, 0.0f};
-      state += (u - state) * aa;
-      state = state < tiny ? zero : state;
-      if (AutoGain) {
-        sums[2 * i] = state[0];
-        sums[2 * i + 1] = state[1];
-      }
-    }
+    const float o = counter >= 0 ? 1e-10f : -1e-10f;
+    out[0] += o;
+    if (C == 2) out[1] += 2.0f * o;
+    autoIn += (sumIn - autoIn) * aa;
+    autoOut += (sumOut - autoOut) * aa;
+    if (autoIn < 1e-15f) autoIn = 0.0f;
+    if (autoOut < 1e-15f) autoOut = 0.0f;
     if (AutoGain) {
-      for (unsigned i = 0; i < M; ++i)
-        k[i] = std::min(10.0f, std::max(0.03f, (sums[2 * i] + 1e-9f) / (sums[2 * i + 1] + 1e-9f)));
-      for (unsigned c = 0; c < C; ++c)
-        for (unsigned i = 0; i < M; ++i) out[c][i] *= k[i];
+      const float k = std::min(10.0f, std::max(0.03f, (autoIn + 1e-9f) / (autoOut + 1e-9f)));
+      for (unsigned c = 0; c < C; ++c) out[c] *= k;
     }
     if (Apply) {
       if (gainValue != gainTarget) {
-        for (unsigned i = 0; i < M; ++i) {
-          if (gainValue != gainTarget) {
-            const float next = gainValue + (gainTarget - gainValue) * gainCoefficient;
-            gainValue = next == gainValue ? gainTarget : next;
-          }
-          k[i] = gainValue * globalGain;
-        }
-        for (unsigned c = 0; c < C; ++c) {
-          float* const y = x[c] + start;
-          for (unsigned i = 0; i < M; ++i) y[i] = out[c][i] * k[i];
-        }
-      } else {
-        const float f = gainValue * globalGain;
-        for (unsigned c = 0; c < C; ++c) {
-          float* const y = x[c] + start;
-          for (unsigned i = 0; i < M; ++i) y[i] = out[c][i] * f;
-        }
+        const float next = gainValue + (gainTarget - gainValue) * gainCoefficient;
+        gainValue = next == gainValue ? gainTarget : next;
       }
+      const float k = gainValue * globalGain;
+      for (unsigned c = 0; c < C; ++c) x[c][i] = out[c] * k;
     }
+    counter = int8_t(uint8_t(counter) + 1u);
   }
-  s.writePos = w * C;
-  s.autoIn = state[0];
-  s.autoOut = state[1];
+  s.writePos = writePos;
+  s.autoIn = autoIn;
+  s.autoOut = autoOut;
   s.gainValue = gainValue;
-  s.counter = int8_t(counter);
+  s.counter = counter;
 }
 
 template <unsigned C>
-TAVRO_SIMD_INLINE void RunChannels(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) {
+void RunChannels(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) {
   if (s.autoGain) {
     if (s.analysisOnly)
       Run<C, true, false>(s, n, g, ch, applied);
@@ -148,8 +82,7 @@ TAVRO_SIMD_INLINE void RunChannels(BandOutput& s, unsigned n, const float* g, fl
 
 }  // namespace
 
-TAVRO_SIMD_KERNEL void ApplyBandGains(BandOutput& s, unsigned channels, unsigned n, const float* g, float** ch,
-                                      float* applied) {
+void ApplyBandGains(BandOutput& s, unsigned channels, unsigned n, const float* g, float** ch, float* applied) {
   if (channels == 1)
     RunChannels<1>(s, n, g, ch, applied);
   else if (channels == 2)

@@ -9,8 +9,7 @@ namespace Dynamics {
 // mixed with the dry signal, the auto-gain follower and the smoothed band
 // gain times the global gain. The running values live here between blocks.
 struct BandOutput {
-  // Look-ahead ring, interleaved, a multiple of the channel count long and at
-  // least one frame.
+  // Look-ahead ring, interleaved, a multiple of the channel count long.
   float* ring = nullptr;
   unsigned ringLength = 0;
   unsigned writePos = 0;
