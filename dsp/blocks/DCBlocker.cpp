@@ -5,6 +5,7 @@
 
 #include "dsp/element/ElementHost.h"
 #include "math/IPPVector.h"
+#include "math/Simd.h"
 
 namespace DSP {
 
@@ -90,39 +91,50 @@ float DCBlocker::ProcessSample(float x) {
   return static_cast<float>(y);
 }
 
-void DCBlocker::Filter(unsigned frames, float* const* in, float* const* out) {
-  const double b0 = b0_, b1 = b1_, a1 = a1_;
+namespace {
+
+// The filter's recursions in the processor's own variant (the file is
+// compiled without contraction, so every variant rounds alike).
+TAVRO_SIMD_KERNEL void FilterRows(int channels, unsigned frames, const double b0, const double b1, const double a1,
+                                  double* zs, float* const* in, float* const* out) {
   int c = 0;
-  for (; c + 1 < numChannels_; c += 2) {
+  for (; c + 1 < channels; c += 2) {
     const float* x0 = in[c];
     const float* x1 = in[c + 1];
     float* y0 = out[c];
     float* y1 = out[c + 1];
-    double z0 = z_[c], z1 = z_[c + 1];
+    // The pair's recursions in the lanes of one vector, each lane with the
+    // scalar operations.
+    typedef double Double2 __attribute__((vector_size(16)));
+    Double2 z = {zs[c], zs[c + 1]};
     for (unsigned i = 0; i < frames; ++i) {
-      const double u = x0[i], v = x1[i];
-      const double p = b0 * u + z0;
-      const double q = b0 * v + z1;
-      z0 = b1 * u - a1 * p;
-      z1 = b1 * v - a1 * q;
-      y0[i] = static_cast<float>(p);
-      y1[i] = static_cast<float>(q);
+      const Double2 u = {double(x0[i]), double(x1[i])};
+      const Double2 p = b0 * u + z;
+      z = b1 * u - a1 * p;
+      y0[i] = static_cast<float>(p[0]);
+      y1[i] = static_cast<float>(p[1]);
     }
-    z_[c] = z0;
-    z_[c + 1] = z1;
+    zs[c] = z[0];
+    zs[c + 1] = z[1];
   }
-  for (; c < numChannels_; ++c) {
+  for (; c < channels; ++c) {
     const float* x = in[c];
     float* y = out[c];
-    double z = z_[c];
+    double z = zs[c];
     for (unsigned i = 0; i < frames; ++i) {
       const double u = x[i];
       const double p = b0 * u + z;
       z = b1 * u - a1 * p;
       y[i] = static_cast<float>(p);
     }
-    z_[c] = z;
+    zs[c] = z;
   }
+}
+
+}  // namespace
+
+void DCBlocker::Filter(unsigned frames, float* const* in, float* const* out) {
+  FilterRows(numChannels_, frames, b0_, b1_, a1_, z_.data(), in, out);
 }
 
 float DCBlocker::Ramp(unsigned frames, float* const* channels, int numChannels, float gain, float target, float coeff) {
@@ -161,7 +173,20 @@ void DCBlocker::Process(unsigned frames, float** data) {
     for (int c = 0; c < numChannels_; ++c) wetPointers_[c] = block + static_cast<size_t>(c) * frames;
   }
   if (frames > 0) Filter(frames, data, wetPointers_.data());
-  if (mixing && (block || !host_)) {
+  // Settled gains of 0 or 1 give exact products: one pass mixes the rows as
+  // the three passes below do, to the bit.
+  const auto exact = [](float g) { return g == 0.0f || g == 1.0f; };
+  if (mixing && (block || !host_) && dryGain_ == dryTarget_ && wetGain_ == wetTarget_ && exact(dryGain_) &&
+      exact(wetGain_)) {
+    drySnap_ = false;
+    wetSnap_ = false;
+    const float dg = dryGain_, wg = wetGain_;
+    for (int c = 0; c < numChannels_; ++c) {
+      float* x = data[c];
+      const float* w = wetPointers_[c];
+      for (unsigned k = 0; k < frames; ++k) x[k] = x[k] * dg + w[k] * wg;
+    }
+  } else if (mixing && (block || !host_)) {
     drySnap_ = false;
     dryGain_ = Ramp(frames, data, numChannels_, dryGain_, dryTarget_, dryCoeff_);
     wetSnap_ = false;

@@ -84,6 +84,7 @@ void Enveloper::ProcessBlock(unsigned count, const float* in, float* out) {
 namespace {
 
 typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
 
 // Two channels' used lanes (0 and 2 of each) side by side: lanes 0, 1 for
 // the first channel's two paths, 2, 3 for the second's; the same operations
@@ -137,12 +138,55 @@ TAVRO_SIMD_KERNEL void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsig
     Float4 o1 = step(1, o2);
     o2 = step(2, o3);
     o3 = step(3, input(2));
-    for (unsigned i = 3; i < count; ++i) {
-      const Float4 n0 = step(0, o1), n1 = step(1, o2), n2 = step(2, o3), n3 = step(3, input(i));
-      emit(i - 3, n0);
-      o1 = n1;
-      o2 = n2;
-      o3 = n3;
+    if (count > 3) {
+      // Two stages to a vector of eight: stages 3 and 2 in one, 1 and 0 in
+      // the other, each half running its stage's operations.
+      const Float8 cP = __builtin_shufflevector(c[3], c[2], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 y1P = __builtin_shufflevector(y1[3], y1[2], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 y2P = __builtin_shufflevector(y2[3], y2[2], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 x1P = __builtin_shufflevector(x1[3], x1[2], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 x2P = __builtin_shufflevector(x2[3], x2[2], 0, 1, 2, 3, 4, 5, 6, 7);
+      const Float8 cQ = __builtin_shufflevector(c[1], c[0], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 y1Q = __builtin_shufflevector(y1[1], y1[0], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 y2Q = __builtin_shufflevector(y2[1], y2[0], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 x1Q = __builtin_shufflevector(x1[1], x1[0], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 x2Q = __builtin_shufflevector(x2[1], x2[0], 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 oP = __builtin_shufflevector(o3, o2, 0, 1, 2, 3, 4, 5, 6, 7);
+      Float8 oQ = __builtin_shufflevector(o1, o1, 0, 1, 2, 3, 4, 5, 6, 7);
+      for (unsigned i = 3; i < count; ++i) {
+        const Float8 fresh = {inA[i - 1], inA[i], inB[i - 1], inB[i], 0.0f, 0.0f, 0.0f, 0.0f};
+        const Float8 vP = __builtin_shufflevector(fresh, oP, 0, 1, 2, 3, 8, 9, 10, 11);
+        const Float8 vQ = __builtin_shufflevector(oP, oQ, 4, 5, 6, 7, 8, 9, 10, 11);
+        const Float8 yP = cP * (vP + y2P) - x2P;
+        const Float8 yQ = cQ * (vQ + y2Q) - x2Q;
+        y2P = y1P;
+        y1P = yP;
+        x2P = x1P;
+        x1P = vP;
+        y2Q = y1Q;
+        y1Q = yQ;
+        x2Q = x1Q;
+        x1Q = vQ;
+        outA[i - 3] = std::sqrt(yQ[4] * yQ[4] + yQ[5] * yQ[5]);
+        outB[i - 3] = std::sqrt(yQ[6] * yQ[6] + yQ[7] * yQ[7]);
+        oP = yP;
+        oQ = yQ;
+      }
+      const auto split = [](const Float8& v, Float4& lo, Float4& hi) {
+        lo = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+        hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+      };
+      split(y1P, y1[3], y1[2]);
+      split(y2P, y2[3], y2[2]);
+      split(x1P, x1[3], x1[2]);
+      split(x2P, x2[3], x2[2]);
+      split(y1Q, y1[1], y1[0]);
+      split(y2Q, y2[1], y2[0]);
+      split(x1Q, x1[1], x1[0]);
+      split(x2Q, x2[1], x2[0]);
+      Float4 unused;
+      split(oP, o3, o2);
+      split(oQ, o1, unused);
     }
     emit(count - 3, step(0, o1));
     o1 = step(1, o2);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/Simd.h"
+
 namespace DSP {
 
 void HoldRelease::Init(unsigned holdMs, unsigned releaseMs, bool falls, bool rises, double rateHz, float restValue,
@@ -46,9 +48,10 @@ namespace {
 // mispredicted branches. At rest the value stays until a value takes it:
 // that stretch is a search. With the rest at 0, v + (0 - v) * coef is
 // v - v * coef to the bit, one subtraction shorter. The directions followed
-// are parameters of the loop, so a step tests only those.
-template <bool RestZero, bool Rises, bool Falls>
-void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
+// are parameters of the loop, so a step tests only those, and so is whether
+// a hold is kept at all: without one, a take is followed by a release.
+template <bool RestZero, bool Rises, bool Falls, bool Hold>
+TAVRO_SIMD_INLINE void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
   float v = value;
   int count = holdCount;
   for (unsigned i = 0; i < n;) {
@@ -61,36 +64,55 @@ void Run(unsigned n, float* data, float& value, int& holdCount, float r, float c
     }
     const float x = data[i];
     const bool take = (Rises & (x > r) & (x > v)) | (Falls & (x < r) & (x < v));
-    const bool hold = !take & (count != 0) & (count < length);
+    const bool hold = Hold && (!take & (count != 0) & (count < length));
     const float toward = RestZero ? v - v * coef : v + (r - v) * coef;
     const float released = std::fabs(RestZero ? v : v - r) > limit ? toward : r;
     v = take ? x : (hold ? v : released);
-    count = take ? 1 : (hold ? count + 1 : 0);
+    count = take ? 1 : (Hold && hold ? count + 1 : 0);
     data[i++] = v;
   }
   value = v;
   holdCount = count;
 }
 
-template <bool RestZero>
-void RunDirections(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
-                   float limit, int length) {
+template <bool RestZero, bool Hold>
+TAVRO_SIMD_INLINE void RunHolding(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
+                float limit, int length) {
   if (rises && falls)
-    Run<RestZero, true, true>(n, data, value, holdCount, r, coef, limit, length);
+    Run<RestZero, true, true, Hold>(n, data, value, holdCount, r, coef, limit, length);
   else if (rises)
-    Run<RestZero, true, false>(n, data, value, holdCount, r, coef, limit, length);
+    Run<RestZero, true, false, Hold>(n, data, value, holdCount, r, coef, limit, length);
   else if (falls)
-    Run<RestZero, false, true>(n, data, value, holdCount, r, coef, limit, length);
+    Run<RestZero, false, true, Hold>(n, data, value, holdCount, r, coef, limit, length);
   else
-    Run<RestZero, false, false>(n, data, value, holdCount, r, coef, limit, length);
+    Run<RestZero, false, false, Hold>(n, data, value, holdCount, r, coef, limit, length);
+}
+
+template <bool RestZero>
+TAVRO_SIMD_INLINE void RunDirections(bool rises, bool falls, unsigned n, float* data, float& value, int& holdCount, float r, float coef,
+                   float limit, int length) {
+  if (length > 0) {
+    RunHolding<RestZero, true>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
+  } else {
+    RunHolding<RestZero, false>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
+  }
+}
+
+// The steps in the processor's own variant (the file is compiled without
+// contraction, so every variant rounds alike).
+TAVRO_SIMD_KERNEL void RunBlock(bool zero, bool rises, bool falls, unsigned n, float* data, float& value,
+                                int& holdCount, float r, float coef, float limit, int length) {
+  if (zero)
+    RunDirections<true>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
+  else
+    RunDirections<false>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
 }
 
 }  // namespace
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
   const bool zero = rest == 0.0f && !std::signbit(rest);
-  (zero ? RunDirections<true> : RunDirections<false>)(!ignoreRises, !ignoreFalls, n, data, value, holdCount, rest,
-                                                      releaseCoef, threshold, holdLength);
+  RunBlock(zero, !ignoreRises, !ignoreFalls, n, data, value, holdCount, rest, releaseCoef, threshold, holdLength);
 }
 
 void HoldRelease::Reset() {

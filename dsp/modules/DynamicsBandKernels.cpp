@@ -224,14 +224,15 @@ TAVRO_SIMD_KERNEL void GainExtremes(const float* g, unsigned n, float& smallest,
 namespace {
 
 // One follower's step, its state in a register.
-inline float Follow(float s, float x, float rising, float falling) {
+TAVRO_SIMD_INLINE float Follow(float s, float x, float rising, float falling) {
   return s + (x - s) * (s < x ? rising : falling);
 }
 
 // One step of the held gain: both outcomes computed, one selected, so that a
 // gain row that turns between taking and gliding costs no mispredicted
 // branches.
-inline void HoldStep(float& held, unsigned& counter, bool& moved, float gi, unsigned holdSamples, float release) {
+TAVRO_SIMD_INLINE void HoldStep(float& held, unsigned& counter, bool& moved, float gi, unsigned holdSamples,
+                                float release) {
   const bool take = gi <= 1.0f ? held > gi : gi > held;
   // A running hold counts on and ends past its length.
   const unsigned counted = counter + (counter != 0 ? 1u : 0u);
@@ -246,8 +247,9 @@ inline void HoldStep(float& held, unsigned& counter, bool& moved, float gi, unsi
 // The states in locals: the stores to g cannot reach them. The held gain's
 // recursion runs beside the followers' in the same loop.
 template <bool Gate, bool Lim, bool Held>
-void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
-                const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
+TAVRO_SIMD_INLINE void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
+                                  Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
+                                  float release, bool* heldMoved) {
   float sc = comp.state, sg = Gate ? gate->state : 1.0f, sl = Lim ? lim->state : 1.0f;
   const float rc = comp.rising, fc = comp.falling;
   const float rg = Gate ? gate->rising : 1.0f, fg = Gate ? gate->falling : 1.0f;
@@ -274,8 +276,9 @@ void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const floa
 }
 
 template <bool Held>
-void FollowRowsOf(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
-                  const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
+TAVRO_SIMD_INLINE void FollowRowsOf(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
+                                    Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
+                                    float release, bool* heldMoved) {
   const bool G = gate && gateRow, L = lim && limRow;
   if (G && L)
     FollowRows<true, true, Held>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
@@ -289,8 +292,9 @@ void FollowRowsOf(unsigned n, float* g, Follower& comp, Follower* gate, const fl
 
 }  // namespace
 
-void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
-                 const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved) {
+TAVRO_SIMD_KERNEL void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
+                                   Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
+                                   float release, bool* heldMoved) {
   if (hold && heldMoved)
     FollowRowsOf<true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
   else
@@ -299,7 +303,7 @@ void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const flo
 
 // Within 0.001 of unity and out of a hold the held gain stands until a gain takes
 // it: that stretch is a search.
-bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release) {
+TAVRO_SIMD_KERNEL bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release) {
   float held = h.held;
   unsigned counter = h.counter;
   bool moved = false;

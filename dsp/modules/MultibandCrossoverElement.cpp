@@ -7,6 +7,7 @@
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/kernels/PartConvNoLock.h"
 #include "dsp/modules/TwoBandCrossover.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace CrossOver {
@@ -340,13 +341,35 @@ void CrossOver::ResetDSP() {
 
 namespace {
 constexpr unsigned kMaxLanes = 16;
+
+// The guard offsets of a counter that wraps every 256 samples, for a run of
+// up to 256 samples from any start: entry j is +v while int8_t(j) is not
+// negative, else -v.
+struct GuardRow {
+  float v[512];
+  constexpr explicit GuardRow(float size) : v{} {
+    for (unsigned j = 0; j < 512; ++j) v[j] = int8_t(uint8_t(j)) >= 0 ? size : -size;
+  }
+};
+constexpr GuardRow kGuardOne(1e-10f), kGuardTwo(2e-10f);
+
+// row[k] = (row[k] + guard offset of counter + k) * g, or without the
+// scaling; a sum and a product, which round alike in every variant.
+TAVRO_SIMD_KERNEL void AddGuard(float* row, unsigned n, uint8_t counter, const GuardRow& guard, bool scaled, float g) {
+  for (unsigned start = 0; start < n; start += 256) {
+    const unsigned m = std::min(256u, n - start);
+    const float* o = guard.v + uint8_t(counter + start);
+    float* x = row + start;
+    if (scaled)
+      for (unsigned k = 0; k < m; ++k) x[k] = (x[k] + o[k]) * g;
+    else
+      for (unsigned k = 0; k < m; ++k) x[k] = x[k] + o[k];
+  }
 }
+}  // namespace
 
 void CrossOver::ProcessIIR(unsigned n, float* const* input, std::vector<float*>* bands, FilterSet& set) {
-  for (unsigned c = 0; c < channels_; ++c) {
-    const float v = (c & 1) ? 2e-10f : 1e-10f;
-    for (unsigned k = 0; k < n; ++k) input[c][k] += int8_t(uint8_t(guard1_ + k)) >= 0 ? v : -v;
-  }
+  for (unsigned c = 0; c < channels_; ++c) AddGuard(input[c], n, guard1_, (c & 1) ? kGuardTwo : kGuardOne, false, 1.0f);
   guard1_ = uint8_t(guard1_ + n);
   const unsigned A = activeCount_;
   const unsigned count = std::max(bandCount_, A);
@@ -386,7 +409,7 @@ void CrossOver::ProcessIIR(unsigned n, float* const* input, std::vector<float*>*
       for (unsigned j = 0; j < A; ++j) {
         float* out = bands[j][c];
         const float g = set.gainB[c][j];
-        for (unsigned k = 0; k < n; ++k) out[k] = (out[k] + (int8_t(uint8_t(guard2_ + k)) >= 0 ? 1e-10f : -1e-10f)) * g;
+        AddGuard(out, n, guard2_, kGuardOne, true, g);
         if (j + 1 < A && set.second[c][j]) {
           filters[count] = set.second[c][j].get();
           from[count] = to[count] = out;

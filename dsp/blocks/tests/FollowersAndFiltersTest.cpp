@@ -59,7 +59,8 @@ TEST(HoldRelease, BlocksMatchSampleUpdates) {
   };
   const Setting settings[] = {{0, 0, false, false, 0.0f},  {50, 30, false, false, 0.0f}, {20, 200, true, false, 0.0f},
                               {30, 100, false, true, 1.0f}, {10, 5, false, false, 1.0f},  {20, 200, true, true, 0.0f},
-                              {30, 100, false, true, 0.0f}, {20, 50, true, false, 1.0f},  {5, 40, true, true, 1.0f}};
+                              {30, 100, false, true, 0.0f}, {20, 50, true, false, 1.0f},  {5, 40, true, true, 1.0f},
+                              {0, 300, false, false, 1.0f}, {0, 300, true, false, 0.0f}, {0, 40, false, true, 1.0f}};
   for (const Setting& st : settings) {
     DSP::HoldRelease a, b;
     a.Init(st.holdMs, st.releaseMs, st.falls, st.rises, 1000.0f, st.rest, 1e-4f);

@@ -290,7 +290,7 @@ bool PlainHoldStep(float& held, unsigned& counter, float gi, unsigned holdSample
 // gate and the limiter each present or not, for instant, slow and frozen
 // coefficients, over calls of several lengths that carry the states on; and
 // with the held gain riding along, against the former held-gain loop over
-// the products.
+// the products, with and without a hold length.
 TEST(DynamicsBandKernels, FollowersMatchThePlainFormToTheBit) {
   using DSP::Dynamics::Follower;
   using DSP::Dynamics::HeldGain;
@@ -299,12 +299,13 @@ TEST(DynamicsBandKernels, FollowersMatchThePlainFormToTheBit) {
   };
   const Coefficients sets[] = {{1.0f, 1.0f}, {2e-4f, 3e-3f}, {0.05f, 1e-5f}, {0.0f, 0.5f}};
   const unsigned lengths[] = {512, 1, 7, 0, 64, 300};
-  for (int shape = 0; shape < 8; ++shape) {
+  // Shapes from 8 on hold for no samples, as a band without a hold length.
+  for (int shape = 0; shape < 16; ++shape) {
     const bool hasGate = shape & 1, hasLim = shape & 2, withHeld = shape & 4;
     for (const Coefficients& c : sets) {
       Follower comp{1.0f, c.rising, c.falling}, gate{0.5f, c.falling, c.rising}, lim{0.9f, c.rising * 0.5f, c.falling};
       float sc = comp.state, sg = gate.state, sl = lim.state;
-      const unsigned holdSamples = 3;
+      const unsigned holdSamples = shape < 8 ? 3 : 0;
       const float release = 2e-3f;
       HeldGain hold{0.8f, 2};
       float held = hold.held;
