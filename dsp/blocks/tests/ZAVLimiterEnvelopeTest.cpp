@@ -511,6 +511,25 @@ TEST(ZAVLimiterCore, TruePeakCoversTheInterpolatedPeak) {
   EXPECT_GE(cubic, linear);
 }
 
+// The power means' plain per-sample loops: each reduction's fourth power
+// into the ring, the two running means of it and of the ring's oldest value,
+// each flushed to zero under 1e-30.
+void PlainPowerMeans(const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
+                     unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
+  for (unsigned i = first; i < end; ++i)
+    for (unsigned c = 0; c < rows; ++c) {
+      const float r = std::max(1e-8f, gr[c][i]);
+      const float u = (r * r) * (r * r);
+      const float o = ring[pos];
+      ring[pos] = u;
+      if (++pos == size) pos = 0;
+      s1 += a * (double(u) - s1);
+      s2 += a * (dd * double(o) - s2);
+      if (std::fabs(s1) < 1e-30) s1 = 0.0;
+      if (std::fabs(s2) < 1e-30) s2 = 0.0;
+    }
+}
+
 // The power means against the plain loop with its tests on every step, bit
 // for bit (means, ring, position): means starting far above, just above and
 // under the level where the tests stop, at zero, infinite and NaN; rates
@@ -518,21 +537,7 @@ TEST(ZAVLimiterCore, TruePeakCoversTheInterpolatedPeak) {
 // zero (the 1e-8 floor), steady, infinite and NaN; one and two rows; calls
 // that start inside the rows.
 TEST(PowerMeans, KeepThePlainLoopsBits) {
-  auto plain = [](const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
-                  unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
-    for (unsigned i = first; i < end; ++i)
-      for (unsigned c = 0; c < rows; ++c) {
-        const float r = std::max(1e-8f, gr[c][i]);
-        const float u = (r * r) * (r * r);
-        const float o = ring[pos];
-        ring[pos] = u;
-        if (++pos == size) pos = 0;
-        s1 += a * (double(u) - s1);
-        s2 += a * (dd * double(o) - s2);
-        if (std::fabs(s1) < 1e-30) s1 = 0.0;
-        if (std::fabs(s2) < 1e-30) s2 = 0.0;
-      }
-  };
+  const auto plain = PlainPowerMeans;
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
   BlocksTest::Noise noise(5);
   const unsigned n = 512;
@@ -585,21 +590,7 @@ TEST(PowerMeans, KeepThePlainLoopsBits) {
 // means' value, whose own rounding is about 1e-12 (a wrong weight, order or
 // position errs by far more), and within the means' flush to zero.
 TEST(PowerMeans, RingSumFollowsTheRunningMeans) {
-  auto former = [](const std::vector<float>* gr, unsigned rows, unsigned first, unsigned end, float* ring,
-                   unsigned size, unsigned& pos, double a, double dd, double& s1, double& s2) {
-    for (unsigned i = first; i < end; ++i)
-      for (unsigned c = 0; c < rows; ++c) {
-        const float r = std::max(1e-8f, gr[c][i]);
-        const float u = (r * r) * (r * r);
-        const float o = ring[pos];
-        ring[pos] = u;
-        if (++pos == size) pos = 0;
-        s1 += a * (double(u) - s1);
-        s2 += a * (dd * double(o) - s2);
-        if (std::fabs(s1) < 1e-30) s1 = 0.0;
-        if (std::fabs(s2) < 1e-30) s2 = 0.0;
-      }
-  };
+  const auto former = PlainPowerMeans;
   BlocksTest::Noise noise(9);
   const unsigned n = 700;
   std::vector<std::vector<float>> shapes(4, std::vector<float>(n, 0.0f));

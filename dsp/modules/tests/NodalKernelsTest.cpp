@@ -30,6 +30,23 @@ struct Space {
   }
 };
 
+// One sample of the state space in the documented order, one operation at a
+// time: the output, then the next state.
+template <int N, typename System>
+float PlainStep(const System& s, std::vector<double>& p, double u) {
+  double y = s.C(0) * p[0];
+  for (int k = 1; k < N; ++k) y = y + s.C(k) * p[k];
+  y = y + s.D * u;
+  std::vector<double> next(N);
+  for (int r = 0; r < N; ++r) {
+    double a = s.A(r, 0) * p[0];
+    for (int k = 1; k < N; ++k) a = a + s.A(r, k) * p[k];
+    next[r] = a + s.B(r) * u;
+  }
+  p = next;
+  return float(y);
+}
+
 template <int N>
 void CheckOrder() {
   std::mt19937 rng(11 + N);
@@ -60,20 +77,7 @@ void CheckOrder() {
                                               channels, frames);
       for (unsigned n = 0; n < frames; ++n)
         for (unsigned c = 0; c < channels; ++c) {
-          // The documented order, one operation at a time.
-          std::vector<double>& p = plainStates[c];
-          const double u = plainData[c][n];
-          double y = s.C(0) * p[0];
-          for (int k = 1; k < N; ++k) y = y + s.C(k) * p[k];
-          y = y + s.D * u;
-          std::vector<double> next(N);
-          for (int r = 0; r < N; ++r) {
-            double a = s.A(r, 0) * p[0];
-            for (int k = 1; k < N; ++k) a = a + s.A(r, k) * p[k];
-            next[r] = a + s.B(r) * u;
-          }
-          p = next;
-          plainData[c][n] = float(y);
+          plainData[c][n] = PlainStep<N>(s, plainStates[c], plainData[c][n]);
           // The matrix form, to within rounding.
           Eigen::Matrix<double, N, 1>& e = eigenStates[c];
           const double ue = eigenData[c][n];
@@ -147,20 +151,7 @@ void CheckBlockOrder() {
           q = next;
           for (int i = 0; i < K; ++i) row[n + i] = float(y[i]);
         }
-        for (; n < frames; ++n) {
-          const double in = row[n];
-          double y = s.C(0) * q[0];
-          for (int k = 1; k < N; ++k) y = y + s.C(k) * q[k];
-          y = y + s.D * in;
-          std::vector<double> next(N);
-          for (int r = 0; r < N; ++r) {
-            double a = s.A(r, 0) * q[0];
-            for (int k = 1; k < N; ++k) a = a + s.A(r, k) * q[k];
-            next[r] = a + s.B(r) * in;
-          }
-          q = next;
-          row[n] = float(y);
-        }
+        for (; n < frames; ++n) row[n] = PlainStep<N>(s, q, row[n]);
       }
       for (unsigned c = 0; c < channels; ++c) {
         for (unsigned n = 0; n < frames; ++n)
