@@ -7,6 +7,7 @@
 
 #include "tests/support/GoldenImage.h"
 #include "ui/core/Frame.h"
+#include "ui/core/Window.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
 
