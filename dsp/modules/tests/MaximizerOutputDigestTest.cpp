@@ -31,8 +31,7 @@ uint64_t ModeDigest(const ModeCase& mode) {
 
 // The maximizer's output to the bit in every mode of the look-ahead limiter
 // with intersample prevention on, as recorded in the sanitized debug build
-// that the test suite runs in and in the release build, whose bits differ
-// from it since the full-band window sums its far taps in partitions.
+// that the test suite runs in.
 TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
   if (!ModulesTest::RunsARecordedVariant())
     GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
@@ -40,12 +39,12 @@ TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
     const char* mode;
     std::vector<uint64_t> digests;
   } rows[] = {
-      {"ZAV", {0x97d65cade24cc4edull, 0xfc36c94f32ead559ull}},
-      {"ZAV II", {0x9123e08b6d65a850ull, 0x7b33ab4c0da7930eull}},
-      {"ZAV III", {0x4aa1533965e77887ull, 0x5db343c108420bb8ull}},
-      {"ZAV IV Classic", {0xeefa29539d138021ull, 0x656c1711eb76de51ull}},
-      {"ZAV IV Modern", {0x8d9e7bdb43dcd303ull, 0x8fe9a4a37fe822e8ull}},
-      {"ZAV IV Transient", {0x53d35e1974548dc8ull, 0xf8270e4cfb9b0489ull}},
+      {"ZAV", {0x97d65cade24cc4edull}},
+      {"ZAV II", {0x9123e08b6d65a850ull}},
+      {"ZAV III", {0x4aa1533965e77887ull}},
+      {"ZAV IV Classic", {0xeefa29539d138021ull}},
+      {"ZAV IV Modern", {0x8d9e7bdb43dcd303ull}},
+      {"ZAV IV Transient", {0x53d35e1974548dc8ull}},
   };
   ASSERT_EQ(std::size(rows), Modes().size());
   for (size_t k = 0; k < Modes().size(); ++k) {
