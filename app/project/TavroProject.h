@@ -283,10 +283,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void changeSamplingRate(float rate, bool keepSettings);
   // The state kept across a change of rate goes to the rebuilt set: at once,
   // or at the end of a change that goes on over later turns. One pending
-  // action at a time; the last one given wins.
+  // action at a time; the last one given wins, unless it was read from the
+  // rebuilt set before the change's end.
   void giveStateToRebuiltSet(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
   void afterRateChange(std::function<void()> apply);
   ScopedConnection stateAfterRateChange;
+  // The rate of the set that stood when the waiting state was given.
+  float stateAfterRateChangeFrom = 0.0f;
 };
 
 }  // namespace TavroApp

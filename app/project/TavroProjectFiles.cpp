@@ -360,7 +360,15 @@ void TavroProject::changeSamplingRate(float rate, bool keepSettings) {
 
 void TavroProject::giveStateToRebuiltSet(const std::vector<uint8_t>& dspState,
                                          const std::vector<uint8_t>& elementOrder) {
+  const std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet();
+  const float standing = set ? set->GetSampleRate() : 0.0f;
+  // From its installation to the change's end the rebuilt set holds the
+  // defaults: a state read from it then is not the user's, and the state
+  // waiting for it stays.
+  if (stateAfterRateChange.connected() && engine.isRateChangeInFlight() && standing != stateAfterRateChangeFrom)
+    return;
   afterRateChange([this, dspState, elementOrder] { dsp.setDSPState(dspState, elementOrder); });
+  stateAfterRateChangeFrom = standing;
 }
 
 void TavroProject::afterRateChange(std::function<void()> apply) {
