@@ -495,6 +495,23 @@ TEST(TavroApplication, ARateSetJustAfterTheNewSetStandsKeepsTheSettings) {
     project.setSamplingRate(first);
     ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight() && set.GetSampleRate() == first; }));
   }
+
+  // A save in that turn writes those settings too.
+  project.newProject(checked_value<float>(first), Util::FolderPath(String(folders.root().string())), String("Kept"),
+                     false);
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight(); }));
+  const Util::FilePath saved = project.getStateFilePath();
+  ASSERT_FALSE(saved.IsEmpty());
+  maximizerBypass()->setInOneGesture(true);
+  UI::Native::getPlatformSupport().getMainLoop().post([&] { project.setSamplingRate(96000.0f); });
+  ASSERT_TRUE(turnUntil([&] { return engine.isRateChangeInFlight() && set.GetSampleRate() == 96000.0f; }));
+  ASSERT_TRUE(project.save(saved));
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight(); }));
+  ASSERT_TRUE(maximizerBypass()->get());
+  maximizerBypass()->setInOneGesture(false);
+  project.openProject(saved);
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight() && set.GetSampleRate() == 96000.0f; }));
+  EXPECT_TRUE(maximizerBypass()->get()) << "the saved file holds the defaults";
 }
 
 #ifdef TAVRO_APP_PROGRAM
