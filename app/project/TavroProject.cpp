@@ -125,9 +125,13 @@ checked_value<unsigned> TavroProject::getSelectedTrack() {
   return checked_value<unsigned>();
 }
 
-std::vector<uint8_t> TavroProject::getDSPState() { return dsp.getDSPState(); }
+std::vector<uint8_t> TavroProject::getDSPState() {
+  return rebuiltSetAwaitsState() ? waitingState : dsp.getDSPState();
+}
 
-std::vector<uint8_t> TavroProject::getElementOrder() { return dsp.getElementOrder(); }
+std::vector<uint8_t> TavroProject::getElementOrder() {
+  return rebuiltSetAwaitsState() ? waitingOrder : dsp.getElementOrder();
+}
 
 void TavroProject::setState(State newState) {
   state = newState;

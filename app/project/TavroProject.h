@@ -283,10 +283,17 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void changeSamplingRate(float rate, bool keepSettings);
   // The state kept across a change of rate goes to the rebuilt set: at once,
   // or at the end of a change that goes on over later turns. One pending
-  // action at a time; the last one given wins.
+  // action at a time; the last one given wins, unless the rebuilt set stands
+  // already (what is read from it then is the defaults).
   void giveStateToRebuiltSet(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
   void afterRateChange(std::function<void()> apply);
+  // The rebuilt set stands and waits for the change's end to take the state
+  // kept for it: until then that state is the project's.
+  bool rebuiltSetAwaitsState() const;
   ScopedConnection stateAfterRateChange;
+  ScopedConnection rebuiltSetInstalled;
+  bool rebuiltSetStands = false;
+  std::vector<uint8_t> waitingState, waitingOrder;
 };
 
 }  // namespace TavroApp

@@ -360,8 +360,24 @@ void TavroProject::changeSamplingRate(float rate, bool keepSettings) {
 
 void TavroProject::giveStateToRebuiltSet(const std::vector<uint8_t>& dspState,
                                          const std::vector<uint8_t>& elementOrder) {
-  afterRateChange([this, dspState, elementOrder] { dsp.setDSPState(dspState, elementOrder); });
+  // From its installation to the change's end the rebuilt set holds the
+  // defaults: a state read from it then is not the user's, and the state
+  // waiting for it stays.
+  if (rebuiltSetAwaitsState()) return;
+  rebuiltSetStands = false;
+  rebuiltSetInstalled.disconnect();
+  afterRateChange([this, dspState, elementOrder] {
+    rebuiltSetInstalled.disconnect();
+    dsp.setDSPState(dspState, elementOrder);
+  });
+  if (!stateAfterRateChange.connected()) return;
+  waitingState = dspState;
+  waitingOrder = elementOrder;
+  if (const std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet())
+    rebuiltSetInstalled = set->SerialChainControllerCreated().connect(this, [this] { rebuiltSetStands = true; });
 }
+
+bool TavroProject::rebuiltSetAwaitsState() const { return rebuiltSetStands && stateAfterRateChange.connected(); }
 
 void TavroProject::afterRateChange(std::function<void()> apply) {
   stateAfterRateChange.disconnect();

@@ -470,6 +470,50 @@ TEST(TavroApplication, ARateChangeWithNoTrackEndsWithTheSettingsThatBelong) {
   EXPECT_TRUE(maximizerBypass()->get()) << "an opened project has the file's settings";
 }
 
+// The set stands at its new rate, still at the defaults, for a turn before
+// the change ends and gives it the settings kept: a rate the user sets in
+// that turn keeps those settings, not the defaults it finds.
+TEST(TavroApplication, ARateSetJustAfterTheNewSetStandsKeepsTheSettings) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  app.waitForTasks();
+  TavroApp::TavroProject& project = *app.getProject();
+  AudioEngine::AudioEngine& engine = *app.getAudioEngine();
+  ASSERT_EQ(project.getTrackCount(), 0u);
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  const auto maximizerBypass = [&] { return set.GetElement(String("Maximizer"))->GetBoolController(String("Bypass")); };
+  const float first = set.GetSampleRate();
+  for (float second : {first, 88200.0f}) {
+    SCOPED_TRACE(second);
+    maximizerBypass()->setInOneGesture(true);
+    UI::Native::getPlatformSupport().getMainLoop().post([&] { project.setSamplingRate(96000.0f); });
+    ASSERT_TRUE(turnUntil([&] { return engine.isRateChangeInFlight() && set.GetSampleRate() == 96000.0f; }));
+    project.setSamplingRate(second);
+    ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight() && set.GetSampleRate() == second; }));
+    EXPECT_TRUE(maximizerBypass()->get());
+    project.setSamplingRate(first);
+    ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight() && set.GetSampleRate() == first; }));
+  }
+
+  // A save in that turn writes those settings too.
+  project.newProject(checked_value<float>(first), Util::FolderPath(String(folders.root().string())), String("Kept"),
+                     false);
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight(); }));
+  const Util::FilePath saved = project.getStateFilePath();
+  ASSERT_FALSE(saved.IsEmpty());
+  maximizerBypass()->setInOneGesture(true);
+  UI::Native::getPlatformSupport().getMainLoop().post([&] { project.setSamplingRate(96000.0f); });
+  ASSERT_TRUE(turnUntil([&] { return engine.isRateChangeInFlight() && set.GetSampleRate() == 96000.0f; }));
+  ASSERT_TRUE(project.save(saved));
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight(); }));
+  ASSERT_TRUE(maximizerBypass()->get());
+  maximizerBypass()->setInOneGesture(false);
+  project.openProject(saved);
+  ASSERT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight() && set.GetSampleRate() == 96000.0f; }));
+  EXPECT_TRUE(maximizerBypass()->get()) << "the saved file holds the defaults";
+}
+
 #ifdef TAVRO_APP_PROGRAM
 // The program needs a display: without one (none named, one that cannot be
 // reached, or the headless platform asked for) it says so and fails at once.
