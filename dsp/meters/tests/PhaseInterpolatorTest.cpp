@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsp/kernels/ResampleInt.h"
+#include "dsp/meters/CubicPeak.h"
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/PhaseInterpolator.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
@@ -126,19 +127,6 @@ struct InterleavedTruePeak {
     up.SetChannels(1, 48000, int(maxBlock));
     up.Design(4, 1, 128, 9.0f);
   }
-  static float Cubic(float y0, float y1, float y2, float y3) {
-    const double c1 = double(y2) - y0;
-    const double c2 = 2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3;
-    const double c3 = 3.0 * (double(y1) - y2) + y3 - y0;
-    if (std::fabs(c3) < 1e-30) return std::max(y1, y2);
-    double disc = 4.0 * c2 * c2 - 12.0 * c3 * c1;
-    if (disc < 0) disc = 0;
-    const double root = std::sqrt(disc);
-    const double t1 = (-2.0 * c2 + root) / (6.0 * c3);
-    const double t2 = (-2.0 * c2 - root) / (6.0 * c3);
-    const double t = std::fabs(t1 - 0.5) <= std::fabs(t2 - 0.5) ? t1 : t2;
-    return float(y1 + 0.5 * t * (c1 + t * (c2 + t * c3)));
-  }
   void Block(const float* x, unsigned n, float clipThreshold) {
     for (unsigned i = 0; i < n; ++i)
       if (std::fabs(x[i]) > maxSamplePeak) {
@@ -161,7 +149,7 @@ struct InterleavedTruePeak {
     float peak = mag[best];
     if (mag[best] > mag[best - 1] && mag[best] >= mag[best + 1]) {
       const unsigned left = mag[best + 1] >= mag[best - 1] ? best : best - 1;
-      const float refined = Cubic(mag[left - 1], mag[left], mag[left + 1], mag[left + 2]);
+      const float refined = DSP::Meter::CubicPeak(mag[left - 1], mag[left], mag[left + 1], mag[left + 2]);
       if (std::isfinite(refined) && refined > peak) peak = refined;
     }
     if (peak > maxTruePeak) {

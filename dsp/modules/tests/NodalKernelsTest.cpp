@@ -30,6 +30,19 @@ struct Space {
   }
 };
 
+// Rows of signal in [-1, 1) and states in [-0.1, 0.1), per channel.
+template <int N>
+void RandomRows(unsigned channels, unsigned frames, std::mt19937& rng, std::vector<std::vector<float>>& data,
+                std::vector<std::vector<double>>& states) {
+  std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+  data.assign(channels, std::vector<float>(frames));
+  states.assign(channels, std::vector<double>(N));
+  for (auto& row : data)
+    for (float& x : row) x = signal(rng);
+  for (auto& x : states)
+    for (double& v : x) v = 0.1 * signal(rng);
+}
+
 // One sample of the state space in the documented order, one operation at a
 // time: the output, then the next state.
 template <int N, typename System>
@@ -50,16 +63,12 @@ float PlainStep(const System& s, std::vector<double>& p, double u) {
 template <int N>
 void CheckOrder() {
   std::mt19937 rng(11 + N);
-  std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
   const Space<N> s(rng);
   for (unsigned channels : {1u, 2u, 6u})
     for (unsigned frames : {1u, 7u, 8u, 9u, 64u, 509u}) {
-      std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
-      std::vector<std::vector<double>> states(channels, std::vector<double>(N));
-      for (auto& row : data)
-        for (float& x : row) x = signal(rng);
-      for (auto& x : states)
-        for (double& v : x) v = 0.1 * signal(rng);
+      std::vector<std::vector<float>> data;
+      std::vector<std::vector<double>> states;
+      RandomRows<N>(channels, frames, rng, data, states);
       auto plainData = data;
       auto plainStates = states;
       std::vector<Eigen::Matrix<double, N, 1>> eigenStates(channels);
@@ -103,7 +112,6 @@ void CheckBlockOrder() {
   constexpr int K = VirtualAnalog::StateSpaceBlocks::kLength;
   std::mt19937 rng(31 + N);
   std::uniform_real_distribution<double> u(-0.5, 0.5);
-  std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
   const Space<N> s(rng);
   VirtualAnalog::StateSpaceBlockProducts<N> p;
   for (double& v : p.AK) v = u(rng) / N;
@@ -113,12 +121,9 @@ void CheckBlockOrder() {
   const VirtualAnalog::StateSpaceBlocks m{s.A.data(), s.B.data(), s.C.data(), s.D, p.AK, p.BK, p.CK, p.CBK};
   for (unsigned channels : {1u, 2u, 3u, 6u})
     for (unsigned frames : {1u, 3u, 4u, 5u, 8u, 9u, 64u, 509u}) {
-      std::vector<std::vector<float>> data(channels, std::vector<float>(frames));
-      std::vector<std::vector<double>> states(channels, std::vector<double>(N));
-      for (auto& row : data)
-        for (float& x : row) x = signal(rng);
-      for (auto& x : states)
-        for (double& v : x) v = 0.1 * signal(rng);
+      std::vector<std::vector<float>> data;
+      std::vector<std::vector<double>> states;
+      RandomRows<N>(channels, frames, rng, data, states);
       auto plainData = data;
       auto plainStates = states;
       std::vector<double*> x;
