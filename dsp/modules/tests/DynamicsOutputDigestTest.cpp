@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <vector>
 
 #include "ModulesTestSupport.h"
 #include "dsp/modules/Dynamics.h"
 
 using DSP::Dynamics::Dynamics;
+using ModulesTest::Setting;
 using ModulesTest::TestHost;
 
 namespace {
-
-// One parameter set before the first block: a global one, or with band set
-// the single-band record's parameter of that kind.
-struct Setting {
-  enum Kind { kFloat, kEnum, kBool };
-  unsigned param;
-  float value;
-  Kind kind;
-  bool band = false;
-};
 
 // Settings with the digests the output had, to the bit, when recorded in
 // each way the code is built and run (products rounded on their own in an
@@ -35,20 +24,8 @@ struct Row {
 };
 
 void Apply(Dynamics& d, const std::vector<Setting>& settings) {
-  for (const Setting& s : settings) {
-    const unsigned p = s.band ? d.BandParamIndex(0, s.param) : s.param;
-    switch (s.kind) {
-      case Setting::kFloat:
-        d.SetFloatParam(DSP::kUIThread, p, s.value);
-        break;
-      case Setting::kEnum:
-        d.SetEnumParam(DSP::kUIThread, p, unsigned(s.value));
-        break;
-      case Setting::kBool:
-        d.SetBoolParam(DSP::kUIThread, p, s.value != 0.0f);
-        break;
-    }
-  }
+  for (const Setting& s : settings)
+    ModulesTest::SetParam(d, DSP::kUIThread, s.band ? d.BandParamIndex(0, s.param) : s.param, s);
 }
 
 // The digest of the module's whole stereo output, made afresh at 44.1, 48,
@@ -123,11 +100,5 @@ TEST(DynamicsOutputDigestTest, BandKeepsItsBits) {
         {D::kLimThreshold, -10.0f, Setting::kFloat, true}},
        {0xaa33325b027fca7cull}},
   };
-  for (const Row& r : rows) {
-    const uint64_t digest = OutputDigest(r);
-    std::ostringstream recorded;
-    for (uint64_t d : r.digests) recorded << " 0x" << std::hex << d;
-    EXPECT_NE(std::find(r.digests.begin(), r.digests.end(), digest), r.digests.end())
-        << r.name << ": digest 0x" << std::hex << digest << ", recorded" << recorded.str();
-  }
+  for (const Row& r : rows) ModulesTest::ExpectRecordedDigest(r.name, OutputDigest(r), r.digests);
 }

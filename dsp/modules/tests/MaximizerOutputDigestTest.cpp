@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <vector>
 
 #include "MaximizerCeilingRig.h"
@@ -49,10 +47,6 @@ TEST(MaximizerOutputDigestTest, EveryModeKeepsItsBits) {
   ASSERT_EQ(std::size(rows), Modes().size());
   for (size_t k = 0; k < Modes().size(); ++k) {
     ASSERT_STREQ(rows[k].mode, Modes()[k].name);
-    const uint64_t digest = ModeDigest(Modes()[k]);
-    std::ostringstream recorded;
-    for (uint64_t d : rows[k].digests) recorded << " 0x" << std::hex << d;
-    EXPECT_NE(std::find(rows[k].digests.begin(), rows[k].digests.end(), digest), rows[k].digests.end())
-        << rows[k].mode << ": digest 0x" << std::hex << digest << ", recorded" << recorded.str();
+    ModulesTest::ExpectRecordedDigest(rows[k].mode, ModeDigest(Modes()[k]), rows[k].digests);
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,40 @@ inline uint64_t ReferenceSignalsDigest(TestHost& host, DSP::Element& element, fl
     digest = BitsDigest(b.data, digest);
   }
   return digest;
+}
+
+// One parameter set before a module's first block; with band, the parameter
+// of that kind of the module's single-band record.
+struct Setting {
+  enum Kind { kFloat, kEnum, kBool };
+  unsigned param;
+  float value;
+  Kind kind;
+  bool band = false;
+};
+
+// Sets the setting's value at the parameter index, by its kind.
+template <class Module>
+void SetParam(Module& module, DSP::ElementThreadID thread, unsigned index, const Setting& s) {
+  switch (s.kind) {
+    case Setting::kFloat:
+      module.SetFloatParam(thread, index, s.value);
+      break;
+    case Setting::kEnum:
+      module.SetEnumParam(thread, index, unsigned(s.value));
+      break;
+    case Setting::kBool:
+      module.SetBoolParam(thread, index, s.value != 0.0f);
+      break;
+  }
+}
+
+// The digest is one of those recorded for the case; the failure names them.
+inline void ExpectRecordedDigest(const char* name, uint64_t digest, const std::vector<uint64_t>& recorded) {
+  std::ostringstream text;
+  for (uint64_t d : recorded) text << " 0x" << std::hex << d;
+  EXPECT_NE(std::find(recorded.begin(), recorded.end(), digest), recorded.end())
+      << name << ": digest 0x" << std::hex << digest << ", recorded" << text.str();
 }
 
 }  // namespace ModulesTest

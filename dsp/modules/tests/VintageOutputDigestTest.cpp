@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <vector>
 
 #include "ModulesTestSupport.h"
@@ -11,17 +9,10 @@
 #include "dsp/modules/TavroVintageEQ.h"
 
 using namespace DSP;
+using ModulesTest::Setting;
 using ModulesTest::TestHost;
 
 namespace {
-
-// One parameter of a module set before its first block.
-struct Setting {
-  enum Kind { kFloat, kEnum, kBool };
-  unsigned param;
-  float value;
-  Kind kind;
-};
 
 // A module's settings with the digests its output had, to the bit, when
 // recorded in each way the code is built and run: its products rounded on
@@ -37,17 +28,7 @@ struct Row {
 
 template <class Module>
 void Apply(Module& module, const std::vector<Setting>& settings) {
-  for (const Setting& s : settings) switch (s.kind) {
-      case Setting::kFloat:
-        module.SetFloatParam(kDSPThread, s.param, s.value);
-        break;
-      case Setting::kEnum:
-        module.SetEnumParam(kDSPThread, s.param, unsigned(s.value));
-        break;
-      case Setting::kBool:
-        module.SetBoolParam(kDSPThread, s.param, s.value != 0.0f);
-        break;
-    }
+  for (const Setting& s : settings) ModulesTest::SetParam(module, kDSPThread, s.param, s);
 }
 
 // The digest of a module's whole stereo output, made afresh at 44.1, 48, 96
@@ -71,13 +52,7 @@ template <class Module>
 void ExpectRecordedDigests(const std::vector<Row>& rows) {
   if (!ModulesTest::RunsARecordedVariant())
     GTEST_SKIP() << "no digest was recorded for this processor's kernel variants";
-  for (const Row& r : rows) {
-    const uint64_t digest = OutputDigest<Module>(r.settings);
-    std::ostringstream recorded;
-    for (uint64_t d : r.digests) recorded << " 0x" << std::hex << d;
-    EXPECT_NE(std::find(r.digests.begin(), r.digests.end(), digest), r.digests.end())
-        << r.name << ": digest 0x" << std::hex << digest << ", recorded" << recorded.str();
-  }
+  for (const Row& r : rows) ModulesTest::ExpectRecordedDigest(r.name, OutputDigest<Module>(r.settings), r.digests);
 }
 
 }  // namespace
