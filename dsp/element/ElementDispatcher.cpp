@@ -625,19 +625,27 @@ ElementDispatcherParamEnum* ElementDispatcher::GetEnumDispatcherParam(const Stri
 
 // ---- Values by index ----
 
+// The typed reads take the record's value without a variant: these run per
+// block on the processing side.
+namespace {
+template <typename T>
+T ReadTyped(const DispatchTable& table, ElementThreadID thread, unsigned index) {
+  const DispatchInfo<T>* info = table.GetInfo<T>(index);
+  if (!info) return T();
+  return IsDSPSide(thread) ? info->GetDSPValue() : info->GetUIValue();
+}
+}  // namespace
+
 float ElementDispatcher::GetFloatParam(ElementThreadID thread, unsigned index) const {
-  const ParamValue v = store_->table->GetValue(thread, index);
-  return v.which() == kParamFloat ? boost::get<float>(v) : 0.0f;
+  return ReadTyped<float>(*store_->table, thread, index);
 }
 
 bool ElementDispatcher::GetBoolParam(ElementThreadID thread, unsigned index) const {
-  const ParamValue v = store_->table->GetValue(thread, index);
-  return v.which() == kParamBool && boost::get<bool>(v);
+  return ReadTyped<bool>(*store_->table, thread, index);
 }
 
 unsigned ElementDispatcher::GetEnumParam(ElementThreadID thread, unsigned index) const {
-  const ParamValue v = store_->table->GetValue(thread, index);
-  return v.which() == kParamEnum ? boost::get<unsigned>(v) : 0u;
+  return ReadTyped<unsigned>(*store_->table, thread, index);
 }
 
 ParamValueSource ElementDispatcher::SourceFor(ElementThreadID thread) const {
