@@ -90,9 +90,11 @@ void CrossoverElementWrapper::ResetDSP() {
 void CrossoverElementWrapper::ProcessDSP(unsigned frames, float** channels) {
   const unsigned channelCount = GetNumChannels();
   frames = std::min<unsigned>(frames, scratch_.empty() ? 0u : static_cast<unsigned>(scratch_[0].size()));
-  crossover_->Process(frames, channels);
-  for (unsigned c = 0; c < channelCount; ++c) std::fill(channels[c], channels[c] + frames, 0.0f);
+  if (IsInputScanned()) crossover_->ProcessScanned(frames, channels);
+  else crossover_->Process(frames, channels);
   const unsigned m = GetEnumParam(kDSPThread, numBandsParamIndex_);
+  if (m == 0)
+    for (unsigned c = 0; c < channelCount; ++c) std::fill(channels[c], channels[c] + frames, 0.0f);
   for (unsigned b = 0; b < m; ++b) {
     float** band = bandAccessor_(crossover_.get(), b);
     // Only the block's frames are processed and read back.
@@ -103,8 +105,16 @@ void CrossoverElementWrapper::ProcessDSP(unsigned frames, float** channels) {
         std::fill(scratch_[c].begin(), scratch_[c].begin() + frames, 0.0f);
     }
     bandWrapper_->ProcessBus(b, frames, scratchTable_.data());
-    for (unsigned c = 0; c < channelCount; ++c)
-      for (unsigned i = 0; i < frames; ++i) channels[c][i] += scratch_[c][i];
+    // The sum starts from +0 (so that a -0 band sample sums to +0, as added
+    // to a cleared buffer).
+    for (unsigned c = 0; c < channelCount; ++c) {
+      const float* in = scratch_[c].data();
+      float* out = channels[c];
+      if (b == 0)
+        for (unsigned i = 0; i < frames; ++i) out[i] = 0.0f + in[i];
+      else
+        for (unsigned i = 0; i < frames; ++i) out[i] += in[i];
+    }
   }
 }
 
