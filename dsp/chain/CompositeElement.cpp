@@ -206,7 +206,16 @@ void CompositeElement::RegisterStandardParams() {
   registerBoolParam(paramCount_++, "Preset Changing Bypass", false, &presetChangingBypass_).DontSerialize();
 }
 
-void CompositeElement::Finish() { finishParamRegistration(); }
+void CompositeElement::Finish() {
+  finishParamRegistration();
+  runOrder_.clear();
+  for (const ElementDescription::Child& child : description_.Children) {
+    auto it = children_.find(child.Name);
+    if (it == children_.end() || !it->second.element) continue;
+    Element* e = it->second.element.get();
+    runOrder_.push_back({&it->second, dynamic_cast<ElementImpl*>(e), dynamic_cast<SimpleLevelMeter*>(e) != nullptr});
+  }
+}
 
 std::vector<Element*> CompositeElement::ChildElements() const {
   std::vector<Element*> out;
@@ -294,11 +303,14 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
     for (size_t i = 1; i + 1 < childElements_.size(); ++i) s += childElements_[i]->GetLatency(kDSPThread);
     if (s != preMeter_->GetDelaySamples()) preMeter_->SetDelaySamples(s);
   }
-  for (const ElementDescription::Child& child : description_.Children) {
-    auto it = children_.find(child.Name);
-    if (it == children_.end() || !it->second.element) continue;
-    if (!ChildRuns(it->second, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
-    it->second.element->Process(frames, run);
+  // The block's samples as this element scanned them reach the children up
+  // to the first one that may change them.
+  bool scanned = run == channels && IsInputScanned();
+  for (const RunEntry& r : runOrder_) {
+    if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
+    if (scanned && r.impl) r.impl->ProcessScanned(frames, run);
+    else r.entry->element->Process(frames, run);
+    scanned = scanned && r.readsOnly;
   }
 }
 

@@ -146,6 +146,14 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   std::vector<std::vector<float>> inputCopy_;
   std::vector<float*> inputCopyTable_;
   std::vector<Element*> childElements_;
+  // The children in the description's order, as the block runs them; a
+  // meter only reads the samples.
+  struct RunEntry {
+    const ChildEntry* entry;
+    ElementImpl* impl;
+    bool readsOnly;
+  };
+  std::vector<RunEntry> runOrder_;
   SimpleLevelMeter* preMeter_ = nullptr;
 };
 

@@ -92,6 +92,12 @@ struct ElementImpl::State {
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
   bool played = false;
+  // The table and length of a call whose samples the caller scanned, while
+  // that call runs.
+  float** scannedTable = nullptr;
+  unsigned scannedFrames = 0;
+  // The block being processed had its input scanned.
+  bool inputScanned = false;
   ElementImpl* owner = nullptr;
 
   unsigned InputCount() const { return channels * (1 + auxInputs); }
@@ -423,8 +429,43 @@ class PoolMarkScope {
 
 }  // namespace
 
+namespace {
+
+// Marks a call's samples as scanned for its duration.
+class ScannedCall {
+ public:
+  ScannedCall(float**& table, unsigned& frames, float** channels, unsigned n) : table_(table) {
+    table = channels;
+    frames = n;
+  }
+  ~ScannedCall() { table_ = nullptr; }
+  ScannedCall(const ScannedCall&) = delete;
+  ScannedCall& operator=(const ScannedCall&) = delete;
+
+ private:
+  float**& table_;
+};
+
+}  // namespace
+
+void ElementImpl::ProcessScanned(unsigned frames, float** channels) {
+  ScannedCall call(state_->scannedTable, state_->scannedFrames, channels, frames);
+  Process(frames, channels);
+}
+
+void ElementImpl::ProcessBusScanned(unsigned bus, unsigned frames, float** channels) {
+  ScannedCall call(state_->scannedTable, state_->scannedFrames, channels, frames);
+  ProcessBus(bus, frames, channels);
+}
+
+bool ElementImpl::IsInputScanned() const noexcept { return state_->inputScanned; }
+
 void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   State& s = *state_;
+  // The caller's scan counts for this call only (not for a later one an
+  // override makes with other samples in the same table).
+  const bool scanned = channels && s.scannedTable == channels && s.scannedFrames == frames;
+  s.scannedTable = nullptr;
   if (bus >= s.buses) return;
   BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled);
   if (!scope.Taken()) {
@@ -443,7 +484,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   // The audio is the element's to change: samples no source should give
   // (NaN, infinities, magnitudes past the sane range) are silenced before
   // they reach its filters and envelopes, where they would stay for good.
-  if (active && ProducesOutput()) SilenceInsaneSamples(channels, s.channels, frames);
+  s.inputScanned = active && ProducesOutput();
+  if (s.inputScanned && !scanned) SilenceInsaneSamples(channels, s.channels, frames);
   for (BlockPosition& p : s.inputPositions)
     if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
 

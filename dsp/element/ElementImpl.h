@@ -91,6 +91,14 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // the same latency. For elements whose output does not depend on how their
   // blocks are grouped into calls.
   void SetFixedBlockRuns(bool on);
+  // Audio: Process and ProcessBus of samples that the caller has just
+  // scanned for insane samples (silencing them) and not changed since: the
+  // element does not scan them again. Other calls scan as always.
+  void ProcessScanned(unsigned frames, float** channels);
+  void ProcessBusScanned(unsigned bus, unsigned frames, float** channels);
+  // Audio, within ProcessBusBlock: whether this element scanned the block's
+  // input (it does when it is active and produces output).
+  bool IsInputScanned() const noexcept;
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;

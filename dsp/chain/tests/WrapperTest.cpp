@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "ChainTestSupport.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/chain/wrappers/MultibandElementWrapper.h"
@@ -562,5 +564,90 @@ TEST(AuxWrapper, ScratchCoversTheElementsAndTheSplitPaths) {
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0]->blocks, 5u);
     EXPECT_EQ(users[1]->blocks, c.mode == 0 ? 0u : 5u);
+  }
+}
+
+namespace {
+
+// A processor that makes faulty samples (NaN at the start of each channel),
+// and one that counts the faulty samples it is given; closed, it skips its
+// blocks before the element runs, as a gated meter does.
+class NaNMaker : public ElementDispatcher {
+ public:
+  explicit NaNMaker(ElementHost* host) : ElementDispatcher(host, "NaN Maker", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
+    finishParamRegistration();
+  }
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    for (unsigned c = 0; c < GetNumChannels() && frames; ++c) channels[c][0] = std::nanf("");
+  }
+};
+
+class InsaneCounter : public ElementDispatcher {
+ public:
+  explicit InsaneCounter(ElementHost* host)
+      : ElementDispatcher(host, "Insane Counter", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
+    finishParamRegistration();
+  }
+  void Process(unsigned frames, float** channels) override {
+    if (open) ElementDispatcher::Process(frames, channels);
+  }
+  bool open = true;
+  unsigned seen = 0;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    for (unsigned c = 0; c < GetNumChannels(); ++c)
+      for (unsigned i = 0; i < frames; ++i) seen += !std::isfinite(channels[c][i]);
+  }
+};
+
+}  // namespace
+
+// A module's children share its scan of the block only up to the first child
+// that may change the samples: those after it scan again.
+TEST(ScanHandOff, ChildrenAfterAWritingChildScanAgain) {
+  TestHost host;
+  std::shared_ptr<InsaneCounter> first = std::make_shared<InsaneCounter>(&host);
+  std::shared_ptr<InsaneCounter> last = std::make_shared<InsaneCounter>(&host);
+  ElementDescription description;
+  description.Name = "Scan Test";
+  const std::pair<const char*, std::shared_ptr<Element>> children[] = {
+      {"First", first}, {"Maker", std::make_shared<NaNMaker>(&host)}, {"Last", last}};
+  for (const auto& child : children) {
+    ElementDescription::Child c;
+    c.Name = child.first;
+    std::shared_ptr<Element> element = child.second;
+    c.Constructor = [element](float, ChannelConfig) { return element; };
+    description.Children.push_back(c);
+  }
+  CompositeElement composite(&host, kChannelConfigStereo, description, nullptr, 44100.0f);
+  for (float input : {0.25f, std::nanf("")}) {
+    Block io(2, 64, input);
+    host.ProcessBlock(composite, 64, io.Channels());
+  }
+  EXPECT_EQ(first->seen, 0u) << "the first child got samples its module had not silenced";
+  EXPECT_EQ(last->seen, 0u) << "a child after the writing one got its faulty samples";
+}
+
+// The caller's scan counts for the one call it is given to: a later call
+// with the same table (and other samples) is scanned, also when the marked
+// call never reached the element's block.
+TEST(ScanHandOff, TheMarkLastsOneCall) {
+  for (bool openDuringMarkedCall : {true, false}) {
+    SCOPED_TRACE(openDuringMarkedCall ? "marked call processed" : "marked call skipped");
+    TestHost host;
+    InsaneCounter counter(&host);
+    Block io(2, 64, 0.25f);
+    counter.open = openDuringMarkedCall;
+    {
+      Atomic::ScopedLock lock(host.GetProcessingMutex());
+      counter.ProcessScanned(64, io.Channels());
+    }
+    counter.open = true;
+    io.Fill(std::nanf(""));
+    host.ProcessBlock(counter, 64, io.Channels());
+    EXPECT_EQ(counter.seen, 0u);
   }
 }

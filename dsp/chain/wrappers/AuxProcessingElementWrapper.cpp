@@ -205,7 +205,8 @@ void AuxProcessingElementWrapper::RunPath(unsigned which, unsigned bus, unsigned
 void AuxProcessingElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
   ElementHost* host = GetHost();
   if (activeMode_ == 0 || GetNumChannels() != 2 || host == nullptr) {
-    elements_[0]->ProcessBus(bus, frames, channels);
+    if (IsInputScanned()) elements_[0]->ProcessBusScanned(bus, frames, channels);
+    else elements_[0]->ProcessBus(bus, frames, channels);
     return;
   }
   if (bus >= paths_[0].buses.size()) return;

@@ -121,8 +121,12 @@ void MultibandElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames, flo
   }
 
   if (!bandBypass_[bus]) {
-    if (singleElement_) bandElements_[0]->ProcessBus(bus, frames, channels);
-    else bandElements_[bus]->Process(frames, channels);
+    const bool scanned = IsInputScanned();
+    ElementDispatcher& e = *bandElements_[singleElement_ ? 0 : bus];
+    if (singleElement_ && scanned) e.ProcessBusScanned(bus, frames, channels);
+    else if (singleElement_) e.ProcessBus(bus, frames, channels);
+    else if (scanned) e.ProcessScanned(frames, channels);
+    else e.Process(frames, channels);
     return;
   }
 
