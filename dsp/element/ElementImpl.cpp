@@ -98,6 +98,11 @@ struct ElementImpl::State {
   unsigned scannedFrames = 0;
   // The block being processed had its input scanned.
   bool inputScanned = false;
+  // Attached to its owner, whose command pass runs this element's.
+  bool drainsWithOwner = false;
+  // While a block runs: the command passes of this element and of all it
+  // has attached have run for it.
+  bool subtreeDrained = false;
   ElementImpl* owner = nullptr;
 
   unsigned InputCount() const { return channels * (1 + auxInputs); }
@@ -191,6 +196,7 @@ void ElementImpl::AttachElement(ElementImpl* child) {
   if (!child) return;
   state_->attached.push_back(child);
   child->SetOwner(this);
+  child->state_->drainsWithOwner = true;
 }
 const std::vector<ElementImpl*>& ElementImpl::GetAttachedElements() const { return state_->attached; }
 void ElementImpl::SetOwner(ElementImpl* owner) { state_->owner = owner; }
@@ -473,9 +479,17 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  {
+  // An owner in its block has run this element's command pass already.
+  struct DrainMark {
+    bool& drained;
+    ~DrainMark() { drained = false; }
+  } drainMark{s.subtreeDrained};
+  if (s.drainsWithOwner && s.owner && s.owner->state_->subtreeDrained) {
+    s.subtreeDrained = true;
+  } else if (!SkipCommandDrain()) {
     PoolMarkScope mark(s.host);
-    if (!SkipCommandDrain()) RunDSPCommands();
+    s.subtreeDrained = !s.paused;
+    RunDSPCommands();
   }
   if (frames == 0 || channels == nullptr) return;
 

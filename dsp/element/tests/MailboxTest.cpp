@@ -235,3 +235,59 @@ TEST(Mailbox, DestructionCompletesProcessFIFOFirstThenUIFIFO) {
   EXPECT_EQ(host.completedOrder[1], inUI);
   EXPECT_EQ(t.events, std::vector<std::string>{"ui.dsp"});
 }
+
+namespace {
+
+// Runs a child inside its own block; its command pass may be skipped.
+class Nest : public DSP::ElementDispatcher {
+ public:
+  Nest(DSP::ElementHost* host, DSP::Element& child)
+      : DSP::ElementDispatcher(host, String("Nest"), DSP::kChannelConfigStereo, 0, 0, 44100.0f, 1), child_(child) {
+    finishParamRegistration();
+  }
+  bool skipDrain = false;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override { child_.Process(frames, channels); }
+  bool SkipCommandDrain() override { return skipDrain; }
+
+ private:
+  DSP::Element& child_;
+};
+
+}  // namespace
+
+// A child run inside its owner's block has its commands run once in that
+// block: by the owner's pass when it is attached and the owner runs its
+// pass, else by its own.
+TEST(Mailbox, ChildCommandsRunOncePerBlockByOwnerOrChild) {
+  const struct {
+    const char* what;
+    bool attach;
+    bool ownerSkipsDrain;
+  } cases[] = {
+      {"attached", true, false},
+      {"attached, owner skips its pass", true, true},
+      {"owner set, not attached", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    ProbeElement child(&host);
+    Nest owner(&host, child);
+    if (c.attach) owner.AttachElement(&child);
+    else child.SetOwner(&owner);
+    owner.skipDrain = c.ownerSkipsDrain;
+    Buffers b(2, 64);
+    host.ProcessBlock(owner, 64, b.get());
+    const int drainsBefore = child.drains;
+    Trace t;
+    child.PostCommand(new TraceCommand(t, "a", 0, false));
+    host.ProcessBlock(owner, 64, b.get());
+    EXPECT_EQ(t.events, std::vector<std::string>{"a.dsp"});
+    EXPECT_EQ(child.drains - drainsBefore, 1);
+    owner.UpdateUI();
+    child.UpdateUI();
+    EXPECT_EQ(t.deleted, 1);
+  }
+}
