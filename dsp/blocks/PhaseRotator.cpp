@@ -27,7 +27,8 @@ PhaseRotator::PhaseRotator(ElementHost* host, float sampleRate, ChannelConfig co
   window.assign(capacity, 1.0f);
   taps.assign(capacity, 0.0f);
   // Reserve the buffers for the largest pre-roll once.
-  dry.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), int(capacity / 2), true);
+  dry.assign(GetNumChannels(), DelayLine(GetSampleRate(), 0.0f));
+  for (DelayLine& d : dry) d.SetMaxDelaySamples(capacity / 2);
   wet.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), int(capacity / 2), true);
   conv.Init(int(GetNumChannels()), 0, kConvolutionBlock);
   conv.SetNestingLimit(kNestingLimit);
@@ -69,7 +70,10 @@ void PhaseRotator::BuildFilter() {
 
 void PhaseRotator::InitBuffers() {
   const int preroll = int(numTaps / 2);
-  dry.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), preroll, true);
+  for (DelayLine& d : dry) {
+    d.SetDelaySamples(unsigned(preroll));
+    d.Reset();
+  }
   wet.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), preroll, true);
 }
 
@@ -82,24 +86,23 @@ void PhaseRotator::OnLatency(float ms) {
 }
 
 void PhaseRotator::ResetDSP() {
-  dry.Reset(0.0f);
+  for (DelayLine& d : dry) d.Reset();
   wet.Reset(0.0f);
   conv.Reset();
 }
 
 void PhaseRotator::ProcessDSP(unsigned frames, float** channels) {
   const unsigned C = GetNumChannels();
-  dry.Write(channels, frames, 0);
   conv.Process(channels, frames, wet.channelPointers.data());
   const double theta = double(rotationDeg) * kPi / 180.0;
   const float c = float(std::cos(theta)), s = float(std::sin(theta));
+  // The transformer has read the input: it is delayed where it is.
   for (unsigned ch = 0; ch < C; ++ch) {
-    const float* d = dry.channelPointers[ch];
-    const float* w = wet.channelPointers[ch];
     float* out = channels[ch];
-    for (unsigned k = 0; k < frames; ++k) out[k] = d[k] * c + w[k] * s;
+    dry[ch].Process(frames, out);
+    const float* w = wet.channelPointers[ch];
+    for (unsigned k = 0; k < frames; ++k) out[k] = out[k] * c + w[k] * s;
   }
-  dry.Advance(int(frames));
 }
 
 }  // namespace Shared

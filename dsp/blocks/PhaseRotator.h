@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/DelayLine.h"
 #include "dsp/kernels/PartConv.h"
 #include "dsp/element/ElementDispatcher.h"
 
@@ -49,7 +50,8 @@ class PhaseRotator : public ElementDispatcher {
   unsigned numTaps = 0;
   unsigned capacity = 0;
   PartConv conv;
-  DataTail dry;
+  // The input delayed to the transformer's centre, per channel.
+  std::vector<DelayLine> dry;
   DataTail wet;
   std::vector<float> window;
   std::vector<float> taps;
