@@ -3,7 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "math/Simd.h"
+
 namespace DSP {
+
+namespace {
+
+// A band into the sum: the first one from +0 (so that a -0 band sample sums
+// to +0, as added to a cleared buffer). Sample by sample, so that every
+// vector width gives the same bits.
+TAVRO_SIMD_KERNEL void SumBand(float* __restrict out, const float* __restrict in, unsigned n, bool first) {
+  if (first)
+    for (unsigned i = 0; i < n; ++i) out[i] = 0.0f + in[i];
+  else
+    for (unsigned i = 0; i < n; ++i) out[i] += in[i];
+}
+
+}  // namespace
 
 CrossoverElementWrapper::CrossoverElementWrapper(ElementHost* host, const String& name, float sampleRate,
                                                  ChannelConfig config, const ElementFactory& elementFactory,
@@ -105,16 +121,7 @@ void CrossoverElementWrapper::ProcessDSP(unsigned frames, float** channels) {
         std::fill(scratch_[c].begin(), scratch_[c].begin() + frames, 0.0f);
     }
     bandWrapper_->ProcessBus(b, frames, scratchTable_.data());
-    // The sum starts from +0 (so that a -0 band sample sums to +0, as added
-    // to a cleared buffer).
-    for (unsigned c = 0; c < channelCount; ++c) {
-      const float* in = scratch_[c].data();
-      float* out = channels[c];
-      if (b == 0)
-        for (unsigned i = 0; i < frames; ++i) out[i] = 0.0f + in[i];
-      else
-        for (unsigned i = 0; i < frames; ++i) out[i] += in[i];
-    }
+    for (unsigned c = 0; c < channelCount; ++c) SumBand(channels[c], scratch_[c].data(), frames, b == 0);
   }
 }
 
