@@ -716,8 +716,8 @@ const float* PartConv::DirectSums(int c, int r, unsigned n) {
 // block's input is cleared, as the next block's samples come in over zeros.
 const float* PartConv::ForwardBlock(int c) {
   float* x = blockInput[size_t(c)].data();
-  std::fill(timeBuffer.begin(), timeBuffer.end(), 0.0f);
   std::memcpy(timeBuffer.data(), x, size_t(maxBlockSize) * sizeof(float));
+  std::fill(timeBuffer.begin() + maxBlockSize, timeBuffer.end(), 0.0f);
   std::fill(x, x + maxBlockSize, 0.0f);
   if (!blockHalves.empty()) std::fill(blockHalves[size_t(c)].begin(), blockHalves[size_t(c)].end(), 0.0f);
   float* current = InputSpectrum(c, slot);
