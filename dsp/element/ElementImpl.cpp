@@ -479,12 +479,13 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  // An owner in its block has run this element's command pass already.
+  // An owner in its block has run this element's command pass already (an
+  // owner of the same host: its block holds the mutex this one holds now).
   struct DrainMark {
     bool& drained;
     ~DrainMark() { drained = false; }
   } drainMark{s.subtreeDrained};
-  if (s.drainsWithOwner && s.owner && s.owner->state_->subtreeDrained) {
+  if (s.drainsWithOwner && s.owner && s.owner->state_->host == s.host && s.owner->state_->subtreeDrained) {
     s.subtreeDrained = true;
   } else if (!SkipCommandDrain()) {
     PoolMarkScope mark(s.host);
