@@ -257,6 +257,12 @@ void ElementImpl::RunDSPCommands() {
   if (s.paused) return;
   for (ElementImpl* child : s.attached) child->RunDSPCommands();
   for (;;) {
+    // Nothing queued (the common block): the pass ends without asking for
+    // room.
+    if (s.processFifo->IsEmpty()) {
+      OnAfterDrainCommands();
+      return;
+    }
     // The UI side keeps room for every command in flight; should that ever
     // fail, the commands wait in the process FIFO rather than be lost.
     if (!s.uiFifo->HasRoom()) {
