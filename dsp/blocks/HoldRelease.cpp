@@ -108,7 +108,48 @@ TAVRO_SIMD_KERNEL void RunBlock(bool zero, bool rises, bool falls, unsigned n, f
     RunDirections<false>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
 }
 
+// One step of Run for any rest, directions and hold, with the settings as
+// values: the rest's search is the step's "at rest" case, which leaves the
+// value at the rest, and v + (r - v) * coef with r = +0 is Run's v - v * coef
+// to the bit.
+struct Lane {
+  float v, r, coef, limit;
+  int count, length;
+  bool rises, falls;
+
+  TAVRO_SIMD_INLINE float Step(float x) {
+    const bool take = (rises & (x > r) & (x > v)) | (falls & (x < r) & (x < v));
+    const bool atRest = (count == 0) & (v == r);
+    const bool hold = !take & (count != 0) & (count < length);
+    const float toward = v + (r - v) * coef;
+    const float released = (std::fabs(v - r) > limit) & !atRest ? toward : r;
+    v = take ? x : (hold ? v : released);
+    count = take ? 1 : (hold ? count + 1 : 0);
+    return v;
+  }
+};
+
+TAVRO_SIMD_KERNEL void RunPair(unsigned n, Lane& a, float* __restrict da, Lane& b, float* __restrict db) {
+  Lane p = a, q = b;
+  for (unsigned i = 0; i < n; ++i) {
+    da[i] = p.Step(da[i]);
+    db[i] = q.Step(db[i]);
+  }
+  a = p;
+  b = q;
+}
+
 }  // namespace
+
+void HoldRelease::ProcessPair(unsigned n, HoldRelease& a, float* dataA, HoldRelease& b, float* dataB) {
+  Lane p{a.value, a.rest, a.releaseCoef, a.threshold, a.holdCount, a.holdLength, !a.ignoreRises, !a.ignoreFalls};
+  Lane q{b.value, b.rest, b.releaseCoef, b.threshold, b.holdCount, b.holdLength, !b.ignoreRises, !b.ignoreFalls};
+  RunPair(n, p, dataA, q, dataB);
+  a.value = p.v;
+  a.holdCount = p.count;
+  b.value = q.v;
+  b.holdCount = q.count;
+}
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
   const bool zero = rest == 0.0f && !std::signbit(rest);
