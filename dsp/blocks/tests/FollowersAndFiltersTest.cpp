@@ -89,9 +89,10 @@ TEST(HoldRelease, BlocksMatchSampleUpdates) {
 
 // Two followers run side by side leave every bit (signed zeros and NaN
 // included) and their states as each one's own blocks do, for every pair of
-// settings: rests at 0, -0 and 1, both direction flags, holds, a threshold
-// that snaps at once and one below zero, over stretches that sit exactly at
-// the rest and samples that are not numbers or infinite.
+// settings: a level's and a gain's follower with and without holds, rests at
+// 0, -0 and 1, both direction flags, a threshold that snaps at once and one
+// below zero, over stretches that sit exactly at the rest and samples that
+// are not numbers or infinite.
 TEST(HoldRelease, PairsMatchTheirOwnBlocks) {
   struct Setting {
     unsigned holdMs, releaseMs;
@@ -99,10 +100,14 @@ TEST(HoldRelease, PairsMatchTheirOwnBlocks) {
     float rest, threshold;
   };
   const Setting settings[] = {{0, 300, true, false, 0.0f, 1e-3f},   {0, 300, false, false, 1.0f, 1e-3f},
-                              {50, 30, false, false, 0.0f, 1e-4f},  {30, 100, false, true, 1.0f, 1e-4f},
-                              {20, 200, true, true, 0.0f, 1e-4f},   {0, 0, false, false, 1.0f, 0.0f},
+                              {20, 200, true, false, 0.0f, 1e-4f},  {30, 100, false, false, 1.0f, 1e-4f},
+                              {0, 0, true, false, 0.0f, 0.0f},      {0, 0, false, false, 1.0f, 0.0f},
+                              {50, 30, false, false, 0.0f, 1e-4f},  {5, 40, false, false, -0.0f, 1e-4f},
+                              {0, 40, true, false, 0.0f, 10.0f},    {0, 40, false, false, 1.0f, 10.0f},
+                              {30, 100, false, true, 1.0f, 1e-4f},  {20, 200, true, true, 0.0f, 1e-4f},
                               {5, 40, false, false, -0.0f, -1.0f},  {0, 40, true, false, 1.0f, 10.0f},
-                              {10, 5, false, true, -0.0f, 1e-4f},   {0, 60, false, false, 0.0f, -1.0f}};
+                              {10, 5, false, true, -0.0f, 1e-4f},   {0, 60, false, false, 0.0f, -1.0f},
+                              {0, 300, true, false, 0.0f, -1.0f}};
   std::vector<float> signal(3000);
   for (size_t i = 0; i < signal.size(); ++i)
     signal[i] = float(std::sin(0.05 * double(i)) * std::sin(0.0031 * double(i))) * (i % 97 < 3 ? 2.0f : 0.6f);
