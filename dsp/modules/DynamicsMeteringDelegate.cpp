@@ -95,7 +95,8 @@ void DynamicsMeteringDelegate::PublishLevels(unsigned frames, float** input) {
   holdLevels();  // a block whose gains never came
   const unsigned n = std::min<unsigned>(frames, unsigned(levels_.size()));
   publish(*level_, levels_.data(), n, [](float v) { return v; });
-  // The hold waits for the gains' to run beside it.
+  // The hold runs beside the gains' in PublishGains, on a copy: the kernel
+  // hands its next levels over before that.
   std::copy(levels_.begin(), levels_.begin() + n, heldLevels_.begin());
   pendingLevels_ = n;
   levelsRewritten_ = 0;
