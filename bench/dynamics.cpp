@@ -1,10 +1,12 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bench/Signals.h"
 #include "dsp/kernels/FFTCrossover.h"
 #include "dsp/modules/Dynamics.h"
+#include "dsp/modules/DynamicsMeteringDelegate.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
 
 namespace {
@@ -65,5 +67,40 @@ BENCHMARK(BM_Dynamics4Bands)
     ->Args({0, 2, 0})
     ->Args({2, 2, 0})
     ->Args({1, 2, 1});
+
+// One band's metering delegate as the band kernel drives it, blocks of 512:
+// the levels published before the kernel, the applied gains after it, with
+// both peak holds (release 300 ms) and nobody subscribed. The level follows
+// noise bursts quickly and falls slowly; the gain dips with it and recovers.
+void BM_DynamicsMetering(benchmark::State& state) {
+  ModulesTest::TestHost host(kFrames);
+  DSP::Dynamics::Dynamics d(&host, DSP::kChannelConfigStereo, kRate);
+  DSP::Dynamics::DynamicsMeteringDelegate* m = d.getMeteringDelegate(1);
+  const unsigned blocks = 188;  // two seconds
+  const std::vector<float> noise = Noise(size_t(blocks) * kFrames, 3);
+  std::vector<float> levels(noise.size()), gains(noise.size());
+  float e = 0.0f;
+  for (size_t i = 0; i < noise.size(); ++i) {
+    const float burst = (i / 6000) % 3 == 0 ? 1.0f : 0.2f;
+    const float x = std::fabs(noise[i]) * burst;
+    e += (x - e) * (x > e ? 0.01f : 0.0004f);
+    levels[i] = e;
+    gains[i] = 1.0f / (1.0f + 4.0f * e);
+  }
+  std::vector<float> l(kFrames, 0.1f), r(kFrames, 0.1f);
+  float* ch[2] = {l.data(), r.data()};
+  unsigned b = 0;
+  for (auto _ : state) {
+    const size_t at = size_t(b) * kFrames;
+    m->PublishLevels(kFrames, ch);
+    m->onAppliedGains(gains.data() + at, kFrames);
+    m->onDetectedLevels(kFrames, levels.data() + at, levels.data() + at);
+    m->PublishGains(kFrames, ch);
+    b = (b + 1) % blocks;
+  }
+  benchmark::DoNotOptimize(m->GetLevelPeakHold());
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_DynamicsMetering);
 
 }  // namespace

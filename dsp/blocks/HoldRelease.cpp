@@ -45,34 +45,43 @@ namespace {
 
 // Update's steps with the state in locals. A step computes each outcome
 // and selects one: a signal that turns between rising and releasing costs no
-// mispredicted branches. At rest the value stays until a value takes it:
-// that stretch is a search. With the rest at 0, v + (0 - v) * coef is
+// mispredicted branches. With the rest at 0, v + (0 - v) * coef is
 // v - v * coef to the bit, one subtraction shorter. The directions followed
-// are parameters of the loop, so a step tests only those, and so is whether
+// are parameters of the step, so a step tests only those, and so is whether
 // a hold is kept at all: without one, a take is followed by a release.
 template <bool RestZero, bool Rises, bool Falls, bool Hold>
-TAVRO_SIMD_INLINE void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
-  float v = value;
-  int count = holdCount;
-  for (unsigned i = 0; i < n;) {
-    if (count == 0 && v == r) {
-      while (i < n && !((Rises & (data[i] > r)) | (Falls & (data[i] < r)))) data[i++] = r;
-      if (i == n) {
-        v = r;
-        break;
-      }
-    }
-    const float x = data[i];
+struct Steps {
+  float v, r, coef, limit;
+  int count, length;
+
+  TAVRO_SIMD_INLINE float Step(float x) {
     const bool take = (Rises & (x > r) & (x > v)) | (Falls & (x < r) & (x < v));
     const bool hold = Hold && (!take & (count != 0) & (count < length));
     const float toward = RestZero ? v - v * coef : v + (r - v) * coef;
     const float released = std::fabs(RestZero ? v : v - r) > limit ? toward : r;
     v = take ? x : (hold ? v : released);
     count = take ? 1 : (Hold && hold ? count + 1 : 0);
-    data[i++] = v;
+    return v;
   }
-  value = v;
-  holdCount = count;
+};
+
+// At rest the value stays until a value takes it: that stretch is a search.
+template <bool RestZero, bool Rises, bool Falls, bool Hold>
+TAVRO_SIMD_INLINE void Run(unsigned n, float* data, float& value, int& holdCount, float r, float coef, float limit, int length) {
+  Steps<RestZero, Rises, Falls, Hold> s{value, r, coef, limit, holdCount, length};
+  for (unsigned i = 0; i < n;) {
+    if (s.count == 0 && s.v == r) {
+      while (i < n && !((Rises & (data[i] > r)) | (Falls & (data[i] < r)))) data[i++] = r;
+      if (i == n) {
+        s.v = r;
+        break;
+      }
+    }
+    data[i] = s.Step(data[i]);
+    ++i;
+  }
+  value = s.v;
+  holdCount = s.count;
 }
 
 template <bool RestZero, bool Hold>
@@ -108,7 +117,49 @@ TAVRO_SIMD_KERNEL void RunBlock(bool zero, bool rises, bool falls, unsigned n, f
     RunDirections<false>(rises, falls, n, data, value, holdCount, r, coef, limit, length);
 }
 
+// A level's follower (rest +0, rises only) beside a gain's (both
+// directions), each step as Run's. With a threshold of 0 or more, a step at
+// the rest leaves the value at the rest, as Run's search does.
+template <bool HoldA, bool HoldB>
+TAVRO_SIMD_INLINE void RunPair(unsigned n, HoldRelease& a, float* __restrict da, HoldRelease& b, float* __restrict db) {
+  Steps<true, true, false, HoldA> p{a.value, a.rest, a.releaseCoef, a.threshold, a.holdCount, a.holdLength};
+  Steps<false, true, true, HoldB> q{b.value, b.rest, b.releaseCoef, b.threshold, b.holdCount, b.holdLength};
+  for (unsigned i = 0; i < n; ++i) {
+    da[i] = p.Step(da[i]);
+    db[i] = q.Step(db[i]);
+  }
+  a.value = p.v;
+  a.holdCount = p.count;
+  b.value = q.v;
+  b.holdCount = q.count;
+}
+
+TAVRO_SIMD_KERNEL void RunLevelGainPair(unsigned n, HoldRelease& a, float* da, HoldRelease& b, float* db) {
+  if (a.holdLength > 0) {
+    if (b.holdLength > 0)
+      RunPair<true, true>(n, a, da, b, db);
+    else
+      RunPair<true, false>(n, a, da, b, db);
+  } else {
+    if (b.holdLength > 0)
+      RunPair<false, true>(n, a, da, b, db);
+    else
+      RunPair<false, false>(n, a, da, b, db);
+  }
+}
+
 }  // namespace
+
+void HoldRelease::ProcessPair(unsigned n, HoldRelease& a, float* dataA, HoldRelease& b, float* dataB) {
+  const bool level = a.rest == 0.0f && !std::signbit(a.rest) && !a.ignoreRises && a.ignoreFalls && a.threshold >= 0.0f;
+  const bool gain = !b.ignoreRises && !b.ignoreFalls && b.threshold >= 0.0f;
+  if (level && gain) {
+    RunLevelGainPair(n, a, dataA, b, dataB);
+  } else {
+    a.ProcessBlock(n, dataA);
+    b.ProcessBlock(n, dataB);
+  }
+}
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
   const bool zero = rest == 0.0f && !std::signbit(rest);

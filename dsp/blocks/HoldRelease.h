@@ -12,6 +12,10 @@ class HoldRelease {
             float threshold);
   float Update(float x);
   void ProcessBlock(unsigned n, float* data);
+  // Two followers over blocks of one length in arrays that do not overlap,
+  // their steps interleaved so that the two recursions overlap in time: each
+  // array and follower ends as its own ProcessBlock leaves it.
+  static void ProcessPair(unsigned n, HoldRelease& a, float* dataA, HoldRelease& b, float* dataB);
   void Reset();
 
   float value = 0;

@@ -47,6 +47,7 @@ void DynamicsMeteringDelegate::SetMinMaxBlockMs(float ms, float sampleRate) {
 }
 
 void DynamicsMeteringDelegate::Reset() {
+  holdLevels();
   std::fill(levels_.begin(), levels_.end(), 0.0f);
   std::fill(gains_.begin(), gains_.end(), 1.0f);
   levelPeak_.Reset();
@@ -62,11 +63,16 @@ void DynamicsMeteringDelegate::onAppliedGains(const float* gains, unsigned count
 // The kernel's level arrays hold one block: only its frames are copied.
 void DynamicsMeteringDelegate::onDetectedLevels(unsigned frames, const float* first, const float* second) {
   const float* levels = useSecondLevels_ ? second : first;
-  if (levels) std::copy(levels, levels + std::min<size_t>(frames, levels_.size()), levels_.begin());
+  if (!levels) return;
+  const unsigned n = std::min<unsigned>(frames, unsigned(levels_.size()));
+  std::copy(levels, levels + n, levels_.begin());
+  levelsRewritten_ = std::max(levelsRewritten_, n);
 }
 
 void DynamicsMeteringDelegate::onDetectedLevels(const float* levels) {
-  if (levels) std::copy(levels, levels + levels_.size(), levels_.begin());
+  if (!levels) return;
+  std::copy(levels, levels + levels_.size(), levels_.begin());
+  levelsRewritten_ = unsigned(levels_.size());
 }
 
 template <typename R, typename F>
@@ -86,13 +92,33 @@ void DynamicsMeteringDelegate::publish(Meter::MeterResultDelegate<R>& stream, co
 }
 
 void DynamicsMeteringDelegate::PublishLevels(unsigned frames, float** input) {
+  holdLevels();  // a block whose gains never came
   const unsigned n = std::min<unsigned>(frames, unsigned(levels_.size()));
-  auto same = [](float v) { return v; };
-  publish(*level_, levels_.data(), n, same);
-  levelPeak_.ProcessBlock(n, levels_.data());
-  heldLevel_.store(levelPeak_.value, std::memory_order_relaxed);
-  publish(*levelHold_, levels_.data(), n, same);
+  publish(*level_, levels_.data(), n, [](float v) { return v; });
+  // The hold runs beside the gains' in PublishGains, on a copy: the kernel
+  // hands its next levels over before that.
+  std::copy(levels_.begin(), levels_.begin() + n, heldLevels_.begin());
+  pendingLevels_ = n;
+  levelsRewritten_ = 0;
+  levelsPending_ = true;
   if (minMax_ && input) streamMinMax(n, input);
+}
+
+void DynamicsMeteringDelegate::holdLevels() {
+  if (!levelsPending_) return;
+  levelPeak_.ProcessBlock(pendingLevels_, heldLevels_.data());
+  publishHeldLevels();
+}
+
+// Where the kernel has not written, the level row holds the held values as
+// if the hold had run in place.
+void DynamicsMeteringDelegate::publishHeldLevels() {
+  const unsigned n = pendingLevels_;
+  levelsPending_ = false;
+  heldLevel_.store(levelPeak_.value, std::memory_order_relaxed);
+  publish(*levelHold_, heldLevels_.data(), n, [](float v) { return v; });
+  if (levelsRewritten_ < n)
+    std::copy(heldLevels_.begin() + levelsRewritten_, heldLevels_.begin() + n, levels_.begin() + levelsRewritten_);
 }
 
 float DynamicsMeteringDelegate::mixFactor() const {
@@ -106,7 +132,13 @@ void DynamicsMeteringDelegate::PublishGains(unsigned frames, float** /*channels*
   const unsigned n = std::min<unsigned>(frames, unsigned(gains_.size()));
   publish(*gain_, gains_.data(), n, [](float v) { return v; });
   publish(*trace_, gains_.data(), n, [mix](float g) { return (g - 1.0f) * mix + 1.0f; });
-  gainPeak_.ProcessBlock(n, gains_.data());
+  if (levelsPending_ && pendingLevels_ == n) {
+    HoldRelease::ProcessPair(n, levelPeak_, heldLevels_.data(), gainPeak_, gains_.data());
+    publishHeldLevels();
+  } else {
+    holdLevels();
+    gainPeak_.ProcessBlock(n, gains_.data());
+  }
   publish(*gainHold_, gains_.data(), n, [](float v) { return v; });
 }
 

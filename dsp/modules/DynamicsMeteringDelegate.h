@@ -62,7 +62,7 @@ class DynamicsMeteringDelegate : public AppliedGainDelegate, public DetectedLeve
   // T is the element the streams register on (an element with meter tables).
   template <typename T>
   DynamicsMeteringDelegate(T* element, unsigned maxBlock, const Options& options)
-      : options_(options), levels_(maxBlock, 0.0f), gains_(maxBlock, 0.0f) {
+      : options_(options), levels_(maxBlock, 0.0f), gains_(maxBlock, 0.0f), heldLevels_(maxBlock, 0.0f) {
     const float fs = element->GetSampleRate();
     initHolds(fs);
     trace_.reset(new TraceStream(element, String("Dynamics Gain Reduction Trace")));
@@ -98,8 +98,11 @@ class DynamicsMeteringDelegate : public AppliedGainDelegate, public DetectedLeve
   void onDetectedLevels(const float* levels) override;
 
   // Before the band kernel: the previous block's levels and the input audio.
+  // Their peak hold runs and posts with the block's PublishGains (without
+  // one, with the next call, stamped then).
   void PublishLevels(unsigned frames, float** input);
-  // After the band kernel: the gains it applied.
+  // After the band kernel: the gains it applied, and the peak holds of the
+  // block's levels and gains.
   void PublishGains(unsigned frames, float** channels);
   void Reset();
   void SetMinMaxBlockMs(float ms, float sampleRate);
@@ -122,6 +125,11 @@ class DynamicsMeteringDelegate : public AppliedGainDelegate, public DetectedLeve
   void initMix();
   float mixFactor() const;
   void streamMinMax(unsigned n, float** input);
+  // The level hold's block, if one waits, on its own.
+  void holdLevels();
+  // Posts the held levels and puts them back into the level row where the
+  // kernel has not written since.
+  void publishHeldLevels();
   // Posts every N-th value of the stream's grid from the n values; f maps a
   // value before posting.
   template <typename R, typename F>
@@ -130,6 +138,13 @@ class DynamicsMeteringDelegate : public AppliedGainDelegate, public DetectedLeve
   Options options_;
   std::vector<float> levels_;
   std::vector<float> gains_;
+  // The levels of the block whose hold waits for the gains: the kernel
+  // writes its own levels into levels_ meanwhile.
+  std::vector<float> heldLevels_;
+  unsigned pendingLevels_ = 0;
+  // The leading levels the kernel rewrote since.
+  unsigned levelsRewritten_ = 0;
+  bool levelsPending_ = false;
   HoldRelease levelPeak_, gainPeak_;
   std::atomic<float> heldLevel_{0.0f};
   std::unique_ptr<MinMaxStream> minMax_;

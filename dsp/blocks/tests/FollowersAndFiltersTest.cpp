@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -83,6 +85,74 @@ TEST(HoldRelease, BlocksMatchSampleUpdates) {
     EXPECT_EQ(a.holdCount, b.holdCount);
     EXPECT_EQ(a.value, b.value);
   }
+}
+
+// Two followers run side by side leave every bit (signed zeros and NaN
+// included) and their states as each one's own blocks do, for every pair of
+// settings: a level's and a gain's follower with and without holds, rests at
+// 0, -0 and 1, both direction flags, a threshold that snaps at once and one
+// below zero, over stretches that sit exactly at the rest and samples that
+// are not numbers or infinite.
+TEST(HoldRelease, PairsMatchTheirOwnBlocks) {
+  struct Setting {
+    unsigned holdMs, releaseMs;
+    bool falls, rises;
+    float rest, threshold;
+  };
+  const Setting settings[] = {{0, 300, true, false, 0.0f, 1e-3f},   {0, 300, false, false, 1.0f, 1e-3f},
+                              {20, 200, true, false, 0.0f, 1e-4f},  {30, 100, false, false, 1.0f, 1e-4f},
+                              {0, 0, true, false, 0.0f, 0.0f},      {0, 0, false, false, 1.0f, 0.0f},
+                              {50, 30, false, false, 0.0f, 1e-4f},  {5, 40, false, false, -0.0f, 1e-4f},
+                              {0, 40, true, false, 0.0f, 10.0f},    {0, 40, false, false, 1.0f, 10.0f},
+                              {30, 100, false, true, 1.0f, 1e-4f},  {20, 200, true, true, 0.0f, 1e-4f},
+                              {5, 40, false, false, -0.0f, -1.0f},  {0, 40, true, false, 1.0f, 10.0f},
+                              {10, 5, false, true, -0.0f, 1e-4f},   {0, 60, false, false, 0.0f, -1.0f},
+                              {0, 300, true, false, 0.0f, -1.0f}};
+  std::vector<float> signal(3000);
+  for (size_t i = 0; i < signal.size(); ++i)
+    signal[i] = float(std::sin(0.05 * double(i)) * std::sin(0.0031 * double(i))) * (i % 97 < 3 ? 2.0f : 0.6f);
+  signal[1500] = std::nanf("");
+  signal[1700] = INFINITY;
+  signal[1900] = -INFINITY;
+  auto bits = [](const std::vector<float>& v) {
+    std::vector<uint32_t> b(v.size());
+    std::memcpy(b.data(), v.data(), v.size() * sizeof(float));
+    return b;
+  };
+  const unsigned blocks[] = {1u, 13u, 40u, 512u, 7u, 2427u};
+  for (const Setting& sa : settings)
+    for (const Setting& sb : settings) {
+      DSP::HoldRelease a, b;
+      a.Init(sa.holdMs, sa.releaseMs, sa.falls, sa.rises, 1000.0f, sa.rest, sa.threshold);
+      b.Init(sb.holdMs, sb.releaseMs, sb.falls, sb.rises, 1000.0f, sb.rest, sb.threshold);
+      DSP::HoldRelease ownA = a, ownB = b;
+      // Each around its own rest, with stretches exactly at it (both zeros
+      // for a rest of zero).
+      std::vector<float> x(signal.size()), y(signal.size());
+      for (size_t i = 0; i < signal.size(); ++i) {
+        const bool still = i % 400 >= 250;
+        x[i] = still ? (i % 2 ? sa.rest : -sa.rest) : sa.rest + signal[i];
+        y[i] = still ? sb.rest : sb.rest - signal[(i * 7) % signal.size()];
+      }
+      std::vector<float> ox = x, oy = y;
+      size_t at = 0;
+      for (unsigned n : blocks) {
+        DSP::HoldRelease::ProcessPair(n, a, x.data() + at, b, y.data() + at);
+        ownA.ProcessBlock(n, ox.data() + at);
+        ownB.ProcessBlock(n, oy.data() + at);
+        at += n;
+        ASSERT_EQ(ownA.holdCount, a.holdCount) << at;
+        ASSERT_EQ(ownB.holdCount, b.holdCount) << at;
+        ASSERT_TRUE(std::memcmp(&ownA.value, &a.value, sizeof(float)) == 0) << at;
+        ASSERT_TRUE(std::memcmp(&ownB.value, &b.value, sizeof(float)) == 0) << at;
+      }
+      ASSERT_EQ(at, x.size());
+      const std::vector<uint32_t> px = bits(x), py = bits(y), qx = bits(ox), qy = bits(oy);
+      for (size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(qx[i], px[i]) << sa.holdMs << " " << sa.rest << " / " << sb.holdMs << " " << sb.rest << " at " << i;
+        ASSERT_EQ(qy[i], py[i]) << sa.holdMs << " " << sa.rest << " / " << sb.holdMs << " " << sb.rest << " at " << i;
+      }
+    }
 }
 
 // Runs a unit step through the filter and returns the output.

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -165,6 +167,145 @@ TEST_F(MeteringFixture, PeakHoldsReleaseTowardsRestWithOnePole) {
       const unsigned releasedFor = unsigned(50 * j) - 62;  // samples since the last held one
       EXPECT_NEAR(1.0 + (dip - 1.0) * std::pow(1.0 - c, releasedFor), held.got[j].value, 1e-5) << dip << " " << j;
     }
+  }
+}
+
+namespace {
+
+// The delegate as it was with each peak hold run in place in its own call:
+// what every value and peak-hold stream posts, and the level peak hold.
+struct InPlaceDelegate {
+  InPlaceDelegate(unsigned maxBlock, float holdMs, float releaseMs) : levels(maxBlock, 0.0f), gains(maxBlock, 1.0f) {
+    level.Init(unsigned(holdMs), unsigned(releaseMs), true, false, 48000.0f, 0.0f, 0.001f);
+    gain.Init(unsigned(holdMs), unsigned(releaseMs), false, false, 48000.0f, 1.0f, 0.001f);
+  }
+  struct Stream {
+    uint64_t counter = 0;
+    std::vector<float> values;
+    std::vector<int64_t> at;
+    void Post(const float* v, unsigned n, int64_t position) {
+      for (unsigned i = 0; i < n; ++i)
+        if ((counter + i) % DynamicsMeteringDelegate::kValueDecimation == 0) {
+          values.push_back(v[i]);
+          at.push_back(position + i);
+        }
+      counter += n;
+    }
+  };
+  void PublishLevels(unsigned frames, int64_t position) {
+    const unsigned n = std::min<unsigned>(frames, unsigned(levels.size()));
+    levelValue.Post(levels.data(), n, position);
+    level.ProcessBlock(n, levels.data());
+    held = level.value;
+    levelHold.Post(levels.data(), n, position);
+  }
+  void PublishGains(unsigned frames, int64_t position) {
+    const unsigned n = std::min<unsigned>(frames, unsigned(gains.size()));
+    gainValue.Post(gains.data(), n, position);
+    gain.ProcessBlock(n, gains.data());
+    gainHold.Post(gains.data(), n, position);
+  }
+  std::vector<float> levels, gains;
+  DSP::HoldRelease level, gain;
+  float held = 0.0f;
+  Stream levelValue, levelHold, gainValue, gainHold;
+};
+
+}  // namespace
+
+// Every posted value and the level peak hold keep the bits of holds run in
+// place, whatever the kernel hands over between the calls: all of a block,
+// fewer levels or gains than frames, none, or gains for another length than
+// the levels', with the levels handed before the gains are published (as the
+// band kernel does) or after.
+TEST_F(MeteringFixture, PeakHoldsKeepTheBitsOfHoldsRunInPlace) {
+  enum Kind { kWhole, kFewLevels, kNoLevels, kFewGains, kNoGains, kOtherLength };
+  struct Step {
+    unsigned frames;
+    Kind kind;
+    bool levelsLate;
+  } const steps[] = {{512, kWhole, false},     {64, kWhole, false},    {300, kFewLevels, false}, {512, kNoLevels, false},
+                     {7, kWhole, true},        {512, kWhole, false},   {200, kFewGains, false},  {512, kNoGains, false},
+                     {100, kFewLevels, true},  {512, kWhole, true},    {333, kOtherLength, false}, {1, kWhole, false},
+                     {512, kNoLevels, false},  {512, kNoLevels, false}, {250, kWhole, false},    {400, kNoGains, true}};
+  const float settings[][2] = {{0.0f, 300.0f}, {3.0f, 20.0f}, {0.0f, 0.0f}};
+  for (const auto& setting : settings) {
+    DynamicsMeteringDelegate::Options o;
+    o.peakHoldMs = setting[0];
+    o.peakReleaseMs = setting[1];
+    position = 0;
+    Make(o, 512);
+    InPlaceDelegate former(512, setting[0], setting[1]);
+    View<SingleValueResult> levelValue(d->GetLevelValue()), levelHold(d->GetLevelPeakHoldValue());
+    View<SingleValueResult> gainValue(d->GetGainReductionValue()), gainHold(d->GetGainReductionPeakHoldValue());
+    DSP::TransportInfo info;
+    info.valid = 1;
+    uint64_t t = 0;
+    for (int round = 0; round < 3; ++round)
+      for (const Step& s : steps) {
+        // Levels that jump and fall away, gains that dip and recover: takes,
+        // holds and releases in every block.
+        std::vector<float> l(s.frames), g(s.frames);
+        for (unsigned i = 0; i < s.frames; ++i, ++t) {
+          const double x = double(t);
+          l[i] = float(0.5 * std::pow(std::fabs(std::sin(x * 0.0023)), 9.0) + (t % 911 < 2 ? 0.8 : 0.0));
+          g[i] = float(1.0 - 0.6 * std::pow(std::fabs(std::sin(x * 0.0017)), 5.0) - (t % 677 < 3 ? 0.3 : 0.0));
+        }
+        info.samplePosition = double(kBase + position);
+        probe.SetTransportOverride(info);
+        const int64_t at = int64_t(position);
+        const unsigned handed = s.kind == kFewLevels || s.kind == kFewGains ? s.frames / 3 : s.frames;
+        d->PublishLevels(s.frames, nullptr);
+        former.PublishLevels(s.frames, at);
+        if (s.kind != kNoGains) {
+          const unsigned n = s.kind == kFewGains ? handed : s.frames;
+          d->onAppliedGains(g.data(), n);
+          std::copy(g.begin(), g.begin() + n, former.gains.begin());
+        }
+        auto handLevels = [&]() {
+          if (s.kind == kNoLevels) return;
+          const unsigned n = s.kind == kFewLevels ? handed : s.frames;
+          d->onDetectedLevels(n, l.data(), l.data());
+          std::copy(l.begin(), l.begin() + n, former.levels.begin());
+        };
+        if (!s.levelsLate) handLevels();
+        const unsigned gains = s.kind == kOtherLength ? s.frames + 5 : s.frames;
+        d->PublishGains(gains, nullptr);
+        former.PublishGains(gains, at);
+        if (s.levelsLate) handLevels();
+        // The level peak hold is read once the block's gains are in.
+        EXPECT_EQ(former.held, d->GetLevelPeakHold()) << s.frames;
+        position += s.frames;
+        Deliver();
+      }
+    // A reset with a level hold waiting posts it.
+    info.samplePosition = double(kBase + position);
+    probe.SetTransportOverride(info);
+    d->PublishLevels(64, nullptr);
+    former.PublishLevels(64, int64_t(position));
+    d->Reset();
+    former.level.Reset();
+    former.gain.Reset();
+    std::fill(former.levels.begin(), former.levels.end(), 0.0f);
+    std::fill(former.gains.begin(), former.gains.end(), 1.0f);
+    EXPECT_EQ(0.0f, d->GetLevelPeakHold());
+    Deliver();
+
+    auto same = [&](const char* what, const InPlaceDelegate::Stream& want, const View<SingleValueResult>& got) {
+      ASSERT_EQ(want.values.size(), got.got.size()) << what << " " << setting[0];
+      ASSERT_GT(want.values.size(), 100u) << what;
+      for (size_t j = 0; j < want.values.size(); ++j) {
+        ASSERT_EQ(want.at[j], got.at[j]) << what << " " << j;
+        uint32_t a, b;
+        std::memcpy(&a, &want.values[j], sizeof a);
+        std::memcpy(&b, &got.got[j].value, sizeof b);
+        ASSERT_EQ(a, b) << what << " " << setting[0] << " " << j << ": " << want.values[j] << " " << got.got[j].value;
+      }
+    };
+    same("level", former.levelValue, levelValue);
+    same("level hold", former.levelHold, levelHold);
+    same("gain", former.gainValue, gainValue);
+    same("gain hold", former.gainHold, gainHold);
   }
 }
 
