@@ -313,10 +313,91 @@ void BiquadLanes(BiquadLaneFloat* lanes, int count, int sections, int n) { AllLa
 
 namespace Simd {
 
-TAVRO_SIMD_KERNEL
+namespace {
+
+// old + (new - old), the crossfade at a band's end, into both lanes of each
+// channel.
+TAVRO_SIMD_INLINE void Crossfade(Double4& v) {
+  const Double4 swapped = {v[1], v[0], v[3], v[2]};
+  const Double4 mixed = swapped + (v - swapped);
+  v = Double4{mixed[0], mixed[0], mixed[2], mixed[2]};
+}
+
+// A fixed number of sections, staggered over the samples: in iteration i
+// section s takes sample i - s, its input what the section before it gave in
+// the iteration before, so that the sections of one iteration do not wait
+// for each other; each section still takes its samples in order with the
+// same operations. The histories stay in registers.
+template <int S>
+TAVRO_SIMD_INLINE void CrossfadedStaggered(const double* taps, double* histories, const unsigned char* endsBand,
+                                           float* row0, float* row1, int n) {
+  Double4 b0[S], b1[S], b2[S], a1[S], a2[S], w1[S], w2[S], y[S];
+  bool ends[S];
+  for (int s = 0; s < S; ++s) {
+    const double* t = taps + 20 * s;
+    b0[s] = Load(t);
+    b1[s] = Load(t + 4);
+    b2[s] = Load(t + 8);
+    a1[s] = Load(t + 12);
+    a2[s] = Load(t + 16);
+    w1[s] = Load(histories + 8 * s);
+    w2[s] = Load(histories + 8 * s + 4);
+    y[s] = Double4{0.0, 0.0, 0.0, 0.0};
+    ends[s] = endsBand[s] != 0;
+  }
+  // One iteration; with `checked`, sections without a sample in it wait.
+  const auto step = [&](int i, auto checked) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+    for (int s = S - 1; s >= 0; --s) {
+      const int at = i - s;
+      if (decltype(checked)::value && (at < 0 || at >= n)) continue;
+      Double4 v;
+      if (s == 0) {
+        const double x0 = row0[at], x1 = row1 ? double(row1[at]) : 0.0;
+        v = Double4{x0, x0, x1, x1};
+      } else {
+        v = y[s - 1];
+      }
+      const Double4 w = (v - a1[s] * w1[s]) - a2[s] * w2[s];
+      v = (b0[s] * w + b1[s] * w1[s]) + b2[s] * w2[s];
+      w2[s] = w1[s];
+      w1[s] = w;
+      if (ends[s]) Crossfade(v);
+      y[s] = v;
+      if (s == S - 1) {
+        row0[at] = float(v[0]);
+        if (row1) row1[at] = float(v[2]);
+      }
+    }
+  };
+  const int head = S - 1 < n ? S - 1 : n;
+  int i = 0;
+  for (; i < head; ++i) step(i, std::true_type());
+  for (; i < n; ++i) step(i, std::false_type());
+  for (; i < n + S - 1; ++i) step(i, std::true_type());
+  for (int s = 0; s < S; ++s) {
+    Store(histories + 8 * s, w1[s]);
+    Store(histories + 8 * s + 4, w2[s]);
+  }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL_WIDE
 void CrossfadedLanes(const double* taps, double* histories, const unsigned char* endsBand, int sections,
                      float* row0, float* row1, int n) {
   if (n <= 0 || sections < 1) return;
+  switch (sections) {
+    case 1: return CrossfadedStaggered<1>(taps, histories, endsBand, row0, row1, n);
+    case 2: return CrossfadedStaggered<2>(taps, histories, endsBand, row0, row1, n);
+    case 3: return CrossfadedStaggered<3>(taps, histories, endsBand, row0, row1, n);
+    case 4: return CrossfadedStaggered<4>(taps, histories, endsBand, row0, row1, n);
+    case 5: return CrossfadedStaggered<5>(taps, histories, endsBand, row0, row1, n);
+    case 6: return CrossfadedStaggered<6>(taps, histories, endsBand, row0, row1, n);
+    case 7: return CrossfadedStaggered<7>(taps, histories, endsBand, row0, row1, n);
+    case 8: return CrossfadedStaggered<8>(taps, histories, endsBand, row0, row1, n);
+    default: break;
+  }
   for (int i = 0; i < n; ++i) {
     const double x0 = row0[i], x1 = row1 ? double(row1[i]) : 0.0;
     Double4 v = {x0, x0, x1, x1};
@@ -328,12 +409,7 @@ void CrossfadedLanes(const double* taps, double* histories, const unsigned char*
       v = (Load(t) * w + Load(t + 4) * w1) + Load(t + 8) * w2;
       Store(h + 4, w1);
       Store(h, w);
-      if (endsBand[s]) {
-        // old + (new - old), the crossfade at its end, into both lanes.
-        const Double4 swapped = {v[1], v[0], v[3], v[2]};
-        const Double4 mixed = swapped + (v - swapped);
-        v = Double4{mixed[0], mixed[0], mixed[2], mixed[2]};
-      }
+      if (endsBand[s]) Crossfade(v);
     }
     row0[i] = float(v[0]);
     if (row1) row1[i] = float(v[2]);

@@ -93,3 +93,78 @@ TEST(SimdBiquadLanes, EveryLaneGivesTheScalarBits) {
       ExpectScalarBits<float>(S, lanes);
     }
 }
+
+namespace {
+
+// The scalar form of the crossfaded cascades: per channel a new and an old
+// value through each section, direct form II, and at a band's end both
+// become old + (new - old).
+void CrossfadedScalar(const std::vector<double>& taps, std::vector<double>& h, const std::vector<unsigned char>& ends,
+                      float* row, int channel) {
+  double v[2] = {double(*row), double(*row)};
+  for (size_t s = 0; s < ends.size(); ++s) {
+    for (int set = 0; set < 2; ++set) {
+      const int lane = 2 * channel + set;
+      const double* t = taps.data() + 20 * s;
+      double& w1 = h[8 * s + size_t(lane)];
+      double& w2 = h[8 * s + 4 + size_t(lane)];
+      const double w = (v[set] - t[12 + lane] * w1) - t[16 + lane] * w2;
+      v[set] = (t[lane] * w + t[4 + lane] * w1) + t[8 + lane] * w2;
+      w2 = w1;
+      w1 = w;
+    }
+    if (ends[s]) v[0] = v[1] = v[1] + (v[0] - v[1]);
+  }
+  *row = float(v[0]);
+}
+
+}  // namespace
+
+// 1 to 9 and 12 sections (the staggered forms for each fixed count and the
+// general loop), bands of one to three sections, one channel and two, blocks
+// shorter and longer than the cascade: each channel's scalar bits, and the
+// histories it leaves.
+TEST(SimdCrossfadedLanes, EveryChannelGivesTheScalarBits) {
+  const std::vector<int> blocks = {1, 2, 7, 64, 3, 301, 5};
+  for (int S : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12})
+    for (bool pair : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "sections " << S << " pair " << pair);
+      std::mt19937 rng(static_cast<unsigned>(S));
+      std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+      // Per section the taps of (channel 0 new, old, channel 1 new, old).
+      std::vector<double> taps(static_cast<size_t>(20 * S));
+      std::vector<unsigned char> ends(static_cast<size_t>(S));
+      for (int s = 0; s < S; ++s) {
+        for (int lane = 0; lane < 4; ++lane) {
+          const std::vector<double> t = Sections(1, unsigned(100 * S + 10 * s + lane));
+          for (int k = 0; k < 3; ++k) taps[size_t(20 * s + 4 * k + lane)] = t[size_t(k)];
+          taps[size_t(20 * s + 12 + lane)] = t[4];
+          taps[size_t(20 * s + 16 + lane)] = t[5];
+        }
+        ends[size_t(s)] = (s % 3 == 1) || s + 1 == S;
+      }
+      std::vector<double> h(static_cast<size_t>(8 * S));
+      for (double& v : h) v = 0.01 * d(rng);
+      std::vector<double> hRef = h;
+      const size_t n = 1200;
+      std::vector<float> rows[2] = {std::vector<float>(n), std::vector<float>(n)};
+      for (auto& r : rows)
+        for (float& v : r) v = d(rng);
+      std::vector<float> expected[2] = {rows[0], rows[1]};
+      for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < (pair ? 2 : 1); ++c) CrossfadedScalar(taps, hRef, ends, &expected[c][i], c);
+      size_t at = 0;
+      for (size_t b = 0; at < n; ++b) {
+        const int m = int(std::min<size_t>(size_t(blocks[b % blocks.size()]), n - at));
+        Simd::CrossfadedLanes(taps.data(), h.data(), ends.data(), S, rows[0].data() + at,
+                              pair ? rows[1].data() + at : nullptr, m);
+        at += size_t(m);
+      }
+      for (int c = 0; c < (pair ? 2 : 1); ++c)
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(rows[c][i], expected[c][i]) << c << " " << i;
+      for (size_t k = 0; k < h.size(); ++k)
+        if (pair || k % 4 < 2) {
+          EXPECT_EQ(h[k], hRef[k]) << k;
+        }
+    }
+}
