@@ -1,12 +1,15 @@
 // Biquad cascades: the multichannel IIR filter against a plain loop over the
-// same sections, in nanoseconds per sample per channel.
+// same sections, in nanoseconds per sample per channel, and the layouts the
+// multiband modules and the equalizer run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/IIRFilter.h"
+#include "dsp/blocks/SmoothIIRFilter.h"
 
 namespace {
 
@@ -76,7 +79,79 @@ void BM_PlainCascade(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+
+// Single-channel filters side by side as the multiband modules hand them
+// over: range(0) filters of range(1) sections, range(2) 1 for single
+// precision, every two reading one row (a channel's bands), in nanoseconds
+// per sample of one filter.
+void BM_SideBySide(benchmark::State& state) {
+  const unsigned count = unsigned(state.range(0)), sections = unsigned(state.range(1)), frames = 512;
+  const int kind = int(state.range(2));
+  std::vector<std::unique_ptr<DSP::IIRFilter>> filters;
+  std::vector<DSP::IIRFilter*> table;
+  for (unsigned k = 0; k < count; ++k) {
+    std::vector<double> c = Sections(sections + k % 3);
+    c.resize(6 * sections);
+    filters.emplace_back(new DSP::IIRFilter(2, c.data(), sections, 1, kind));
+    filters.back()->SetCoefficients(c.data());
+    table.push_back(filters.back().get());
+  }
+  std::vector<std::vector<float>> in(2, std::vector<float>(frames)), out(count, std::vector<float>(frames));
+  FillNoise(in[0]);
+  FillNoise(in[1]);
+  std::vector<const float*> from;
+  std::vector<float*> to;
+  for (unsigned k = 0; k < count; ++k) {
+    from.push_back(in[k % 2].data());
+    to.push_back(out[k].data());
+  }
+  for (auto _ : state) {
+    DSP::IIRFilter::ProcessSideBySide(table.data(), count, frames, from.data(), to.data());
+    benchmark::DoNotOptimize(out[0].data());
+  }
+  state.counters["ns/sample/filter"] =
+      benchmark::Counter(static_cast<double>(frames * count) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The equalizer's settled bands of range(0) sections each, range(1) bands,
+// two channels in one pass, in nanoseconds per sample per channel.
+void BM_SettledChains(benchmark::State& state) {
+  const unsigned sections = unsigned(state.range(0)), bands = unsigned(state.range(1)), frames = 512, channels = 2;
+  std::vector<std::unique_ptr<DSP::SmoothIIRFilter>> filters;
+  std::vector<DSP::SmoothIIRFilter*> table;
+  std::vector<float> left(frames), right(frames);
+  FillNoise(left);
+  FillNoise(right);
+  float* data[2] = {left.data(), right.data()};
+  for (unsigned b = 0; b < bands; ++b) {
+    std::vector<double> c = Sections(sections * (b + 1));
+    c.erase(c.begin(), c.begin() + 6 * sections * b);
+    for (unsigned ch = 0; ch < channels; ++ch) {
+      filters.emplace_back(new DSP::SmoothIIRFilter(2, c.data(), sections, 48000));
+      table.push_back(filters.back().get());
+    }
+  }
+  // Settled: every filter has faded in.
+  std::vector<double> d(48000, 0.0);
+  for (auto& f : filters) f->Process(unsigned(d.size()), d.data());
+  for (auto _ : state) {
+    if (!DSP::SmoothIIRFilter::ProcessSettledChains(table.data(), bands, channels, frames, data)) {
+      state.SkipWithError("not settled");
+      break;
+    }
+    benchmark::DoNotOptimize(left.data());
+  }
+  state.counters["ns/sample/channel"] =
+      benchmark::Counter(static_cast<double>(frames * channels) * state.iterations(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_IIRFilterCascade)->Arg(1)->Arg(4)->Arg(8);
 BENCHMARK(BM_PlainCascade)->Arg(1)->Arg(4)->Arg(8);
+// The crossover's first and second filters, the exciter's pre-filters, the
+// equalizer's four bands.
+BENCHMARK(BM_SideBySide)->Args({8, 2, 0})->Args({4, 2, 0})->Args({2, 1, 1})->Args({16, 2, 0});
+BENCHMARK(BM_SettledChains)->Args({1, 4})->Args({2, 4})->Args({1, 8});

@@ -14,60 +14,142 @@ namespace Simd {
 
 namespace {
 
-// Lanes [0, K) of one vector; the others run on zeros and are dropped. A
+// Four rows of four floats turned into four columns (in place).
+TAVRO_SIMD_INLINE void Transpose4(Float4* r) {
+  const Float4 a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  const Float4 c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+}
+
+// Four samples of four lanes' rows from i on, one vector of the lanes per
+// sample.
+TAVRO_SIMD_INLINE void LoadColumns(const float* const* rows, int i, Double4* columns) {
+  Float4 r[4] = {LoadFour(rows[0] + i), LoadFour(rows[1] + i), LoadFour(rows[2] + i), LoadFour(rows[3] + i)};
+  Transpose4(r);
+  for (int s = 0; s < 4; ++s) columns[s] = __builtin_convertvector(r[s], Double4);
+}
+
+// The same in single precision.
+TAVRO_SIMD_INLINE void LoadColumns(const float* const* rows, int i, Float4* columns) {
+  for (int s = 0; s < 4; ++s) columns[s] = LoadFour(rows[s] + i);
+  Transpose4(columns);
+}
+
+// The inverse for the lanes below `used`, each value rounded to float.
+TAVRO_SIMD_INLINE void StoreColumns(const Double4* columns, int used, float* const* rows, int i) {
+  Float4 r[4];
+  for (int s = 0; s < 4; ++s) r[s] = __builtin_convertvector(columns[s], Float4);
+  Transpose4(r);
+  for (int j = 0; j < 4 && j < used; ++j) StoreFour(rows[j] + i, r[j]);
+}
+
+TAVRO_SIMD_INLINE void StoreColumns(const Float4* columns, int used, float* const* rows, int i) {
+  Float4 r[4] = {columns[0], columns[1], columns[2], columns[3]};
+  Transpose4(r);
+  for (int j = 0; j < 4 && j < used; ++j) StoreFour(rows[j] + i, r[j]);
+}
+
+// Lanes [0, K) of vectors of four, every vector's recursions side by side in
+// one pass over the samples; unused lanes run on zeros and are dropped. A
 // fixed section count (FixedS > 0) keeps the histories in registers.
 template <typename T, int K, int FixedS>
 TAVRO_SIMD_INLINE void Group(BiquadLaneOf<T>* lane, int sections, int n) {
-  typedef typename Four<T>::Type V;
+  typedef typename Four<T>::Type Vec;
+  constexpr int V = (K + 3) / 4;
   const int S = FixedS > 0 ? FixedS : sections;
-  V b0[kMaxLaneSections], b1[kMaxLaneSections], b2[kMaxLaneSections], a1[kMaxLaneSections], a2[kMaxLaneSections],
-      z0[kMaxLaneSections], z1[kMaxLaneSections];
-  for (int s = 0; s < S; ++s) {
-    T v[7][4] = {};
-    for (int k = 0; k < K; ++k) {
-      const T* t = lane[k].taps + 6 * s;
-      v[0][k] = t[0];
-      v[1][k] = t[1];
-      v[2][k] = t[2];
-      v[3][k] = t[4];
-      v[4][k] = t[5];
-      v[5][k] = lane[k].z[2 * s];
-      v[6][k] = lane[k].z[2 * s + 1];
+  Vec b0[V][kMaxLaneSections], b1[V][kMaxLaneSections], b2[V][kMaxLaneSections], a1[V][kMaxLaneSections],
+      a2[V][kMaxLaneSections], z0[V][kMaxLaneSections], z1[V][kMaxLaneSections];
+  for (int v = 0; v < V; ++v)
+    for (int s = 0; s < S; ++s) {
+      T t[7][4] = {};
+      for (int j = 0; j < 4 && 4 * v + j < K; ++j) {
+        const BiquadLaneOf<T>& l = lane[4 * v + j];
+        const T* taps = l.taps + 6 * s;
+        t[0][j] = taps[0];
+        t[1][j] = taps[1];
+        t[2][j] = taps[2];
+        t[3][j] = taps[4];
+        t[4][j] = taps[5];
+        t[5][j] = l.z[2 * s];
+        t[6][j] = l.z[2 * s + 1];
+      }
+      b0[v][s] = LoadFour(t[0]);
+      b1[v][s] = LoadFour(t[1]);
+      b2[v][s] = LoadFour(t[2]);
+      a1[v][s] = LoadFour(t[3]);
+      a2[v][s] = LoadFour(t[4]);
+      z0[v][s] = LoadFour(t[5]);
+      z1[v][s] = LoadFour(t[6]);
     }
-    b0[s] = LoadFour(v[0]);
-    b1[s] = LoadFour(v[1]);
-    b2[s] = LoadFour(v[2]);
-    a1[s] = LoadFour(v[3]);
-    a2[s] = LoadFour(v[4]);
-    z0[s] = LoadFour(v[5]);
-    z1[s] = LoadFour(v[6]);
-  }
-  const float* in[4];
-  float* out[4];
-  for (int k = 0; k < 4; ++k) {
+  const float* in[4 * V];
+  float* out[4 * V];
+  for (int k = 0; k < 4 * V; ++k) {
     in[k] = lane[k < K ? k : 0].in;
     out[k] = lane[k < K ? k : 0].out;
   }
-  for (int i = 0; i < n; ++i) {
-    V x = {T(in[0][i]), K > 1 ? T(in[1][i]) : T(0), K > 2 ? T(in[2][i]) : T(0), K > 3 ? T(in[3][i]) : T(0)};
+  int i = 0;
+  // Four samples at a time, read and written four to a lane's vector; each
+  // lane's operations in the order of one sample at a time.
+  for (; i + 4 <= n; i += 4) {
+    Vec x[V][4];
+    for (int v = 0; v < V; ++v) LoadColumns(in + 4 * v, i, x[v]);
 #pragma GCC unroll 4
-    for (int s = 0; s < S; ++s) {
-      const V y = b0[s] * x + z0[s];
-      z0[s] = (b1[s] * x + z1[s]) - a1[s] * y;
-      z1[s] = b2[s] * x - a2[s] * y;
-      x = y;
-    }
+    for (int t = 0; t < 4; ++t)
 #pragma GCC unroll 4
-    for (int k = 0; k < K; ++k) out[k][i] = float(x[k]);
+      for (int s = 0; s < S; ++s)
+#pragma GCC unroll 4
+        for (int v = 0; v < V; ++v) {
+          const Vec y = b0[v][s] * x[v][t] + z0[v][s];
+          z0[v][s] = (b1[v][s] * x[v][t] + z1[v][s]) - a1[v][s] * y;
+          z1[v][s] = b2[v][s] * x[v][t] - a2[v][s] * y;
+          x[v][t] = y;
+        }
+    for (int v = 0; v < V; ++v) StoreColumns(x[v], K - 4 * v, out + 4 * v, i);
   }
-  for (int s = 0; s < S; ++s) {
-    T v0[4], v1[4];
-    StoreFour(v0, z0[s]);
-    StoreFour(v1, z1[s]);
-    for (int k = 0; k < K; ++k) {
-      lane[k].z[2 * s] = v0[k];
-      lane[k].z[2 * s + 1] = v1[k];
+  for (; i < n; ++i) {
+    Vec x[V] = {};
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v)
+      x[v] = Vec{T(in[4 * v][i]), 4 * v + 1 < K ? T(in[4 * v + 1][i]) : T(0),
+                 4 * v + 2 < K ? T(in[4 * v + 2][i]) : T(0), 4 * v + 3 < K ? T(in[4 * v + 3][i]) : T(0)};
+#pragma GCC unroll 4
+    for (int s = 0; s < S; ++s)
+#pragma GCC unroll 4
+      for (int v = 0; v < V; ++v) {
+        const Vec y = b0[v][s] * x[v] + z0[v][s];
+        z0[v][s] = (b1[v][s] * x[v] + z1[v][s]) - a1[v][s] * y;
+        z1[v][s] = b2[v][s] * x[v] - a2[v][s] * y;
+        x[v] = y;
+      }
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v)
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+        if (4 * v + j < K) out[4 * v + j][i] = float(x[v][j]);
+  }
+  for (int v = 0; v < V; ++v)
+    for (int s = 0; s < S; ++s) {
+      T v0[4], v1[4];
+      StoreFour(v0, z0[v][s]);
+      StoreFour(v1, z1[v][s]);
+      for (int j = 0; j < 4 && 4 * v + j < K; ++j) {
+        lane[4 * v + j].z[2 * s] = v0[j];
+        lane[4 * v + j].z[2 * s + 1] = v1[j];
+      }
     }
+}
+
+template <typename T, int K>
+TAVRO_SIMD_INLINE void Groups(BiquadLaneOf<T>* lane, int sections, int n) {
+  switch (sections) {
+    case 1: Group<T, K, 1>(lane, sections, n); break;
+    case 2: Group<T, K, 2>(lane, sections, n); break;
+    case 3: Group<T, K, 3>(lane, sections, n); break;
+    case 4: Group<T, K, 4>(lane, sections, n); break;
+    default: Group<T, K, 0>(lane, sections, n); break;
   }
 }
 
@@ -173,40 +255,49 @@ TAVRO_SIMD_INLINE void Staggered(BiquadLaneOf<double>* lane, int S, int n) {
   }
 }
 
-template <typename T, int K>
-TAVRO_SIMD_INLINE void Lanes(BiquadLaneOf<T>* lane, int sections, int n) {
-  if (std::is_same<T, double>::value && K <= 2 && sections >= 2) {
-    // A fixed vector count keeps the histories in registers.
-    constexpr int KK = K <= 2 ? K : 2;
-    BiquadLaneOf<double>* l = reinterpret_cast<BiquadLaneOf<double>*>(lane);
-    switch ((sections + 4 / KK - 1) / (4 / KK)) {
-      case 1: Staggered<KK, 1>(l, sections, n); break;
-      case 2: Staggered<KK, 2>(l, sections, n); break;
-      case 3: Staggered<KK, 3>(l, sections, n); break;
-      case 4: Staggered<KK, 4>(l, sections, n); break;
-      default: Staggered<KK, 0>(l, sections, n); break;
+// One or two lanes of a cascade of two or more sections, in double
+// precision: staggered.
+TAVRO_SIMD_INLINE void StaggeredLanes(BiquadLaneOf<double>* l, int K, int sections, int n) {
+  // A fixed vector count keeps the histories in registers.
+  const int vectors = (sections + 4 / K - 1) / (4 / K);
+  if (K == 1) {
+    switch (vectors) {
+      case 1: Staggered<1, 1>(l, sections, n); break;
+      case 2: Staggered<1, 2>(l, sections, n); break;
+      case 3: Staggered<1, 3>(l, sections, n); break;
+      case 4: Staggered<1, 4>(l, sections, n); break;
+      default: Staggered<1, 0>(l, sections, n); break;
     }
-    return;
-  }
-  switch (sections) {
-    case 1: Group<T, K, 1>(lane, sections, n); break;
-    case 2: Group<T, K, 2>(lane, sections, n); break;
-    case 3: Group<T, K, 3>(lane, sections, n); break;
-    case 4: Group<T, K, 4>(lane, sections, n); break;
-    default: Group<T, K, 0>(lane, sections, n); break;
+  } else {
+    switch (vectors) {
+      case 1: Staggered<2, 1>(l, sections, n); break;
+      case 2: Staggered<2, 2>(l, sections, n); break;
+      case 3: Staggered<2, 3>(l, sections, n); break;
+      case 4: Staggered<2, 4>(l, sections, n); break;
+      default: Staggered<2, 0>(l, sections, n); break;
+    }
   }
 }
 
 template <typename T>
 TAVRO_SIMD_INLINE void AllLanes(BiquadLaneOf<T>* lanes, int count, int sections, int n) {
   if (n <= 0 || sections < 1 || sections > kMaxLaneSections) return;
-  for (int l = 0; l < count; l += 4) {
-    switch (count - l) {
-      case 1: Lanes<T, 1>(lanes + l, sections, n); break;
-      case 2: Lanes<T, 2>(lanes + l, sections, n); break;
-      case 3: Lanes<T, 3>(lanes + l, sections, n); break;
-      default: Lanes<T, 4>(lanes + l, sections, n); break;
-    }
+  // Up to eight lanes in one pass, two vectors' recursions overlapping.
+  for (int l = 0; l < count; l += 8) {
+    const int K = count - l < 8 ? count - l : 8;
+    if (std::is_same<T, double>::value && K <= 2 && sections >= 2)
+      StaggeredLanes(reinterpret_cast<BiquadLaneOf<double>*>(lanes + l), K, sections, n);
+    else
+      switch (K) {
+        case 1: Groups<T, 1>(lanes + l, sections, n); break;
+        case 2: Groups<T, 2>(lanes + l, sections, n); break;
+        case 3: Groups<T, 3>(lanes + l, sections, n); break;
+        case 4: Groups<T, 4>(lanes + l, sections, n); break;
+        case 5: Groups<T, 5>(lanes + l, sections, n); break;
+        case 6: Groups<T, 6>(lanes + l, sections, n); break;
+        case 7: Groups<T, 7>(lanes + l, sections, n); break;
+        default: Groups<T, 8>(lanes + l, sections, n); break;
+      }
   }
 }
 
@@ -222,10 +313,91 @@ void BiquadLanes(BiquadLaneFloat* lanes, int count, int sections, int n) { AllLa
 
 namespace Simd {
 
-TAVRO_SIMD_KERNEL
+namespace {
+
+// old + (new - old), the crossfade at a band's end, into both lanes of each
+// channel.
+TAVRO_SIMD_INLINE void Crossfade(Double4& v) {
+  const Double4 swapped = {v[1], v[0], v[3], v[2]};
+  const Double4 mixed = swapped + (v - swapped);
+  v = Double4{mixed[0], mixed[0], mixed[2], mixed[2]};
+}
+
+// A fixed number of sections, staggered over the samples: in iteration i
+// section s takes sample i - s, its input what the section before it gave in
+// the iteration before, so that the sections of one iteration do not wait
+// for each other; each section still takes its samples in order with the
+// same operations. The histories stay in registers.
+template <int S>
+TAVRO_SIMD_INLINE void CrossfadedStaggered(const double* taps, double* histories, const unsigned char* endsBand,
+                                           float* row0, float* row1, int n) {
+  Double4 b0[S], b1[S], b2[S], a1[S], a2[S], w1[S], w2[S], y[S];
+  bool ends[S];
+  for (int s = 0; s < S; ++s) {
+    const double* t = taps + 20 * s;
+    b0[s] = Load(t);
+    b1[s] = Load(t + 4);
+    b2[s] = Load(t + 8);
+    a1[s] = Load(t + 12);
+    a2[s] = Load(t + 16);
+    w1[s] = Load(histories + 8 * s);
+    w2[s] = Load(histories + 8 * s + 4);
+    y[s] = Double4{0.0, 0.0, 0.0, 0.0};
+    ends[s] = endsBand[s] != 0;
+  }
+  // One iteration; with `checked`, sections without a sample in it wait.
+  const auto step = [&](int i, auto checked) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+    for (int s = S - 1; s >= 0; --s) {
+      const int at = i - s;
+      if (decltype(checked)::value && (at < 0 || at >= n)) continue;
+      Double4 v;
+      if (s == 0) {
+        const double x0 = row0[at], x1 = row1 ? double(row1[at]) : 0.0;
+        v = Double4{x0, x0, x1, x1};
+      } else {
+        v = y[s - 1];
+      }
+      const Double4 w = (v - a1[s] * w1[s]) - a2[s] * w2[s];
+      v = (b0[s] * w + b1[s] * w1[s]) + b2[s] * w2[s];
+      w2[s] = w1[s];
+      w1[s] = w;
+      if (ends[s]) Crossfade(v);
+      y[s] = v;
+      if (s == S - 1) {
+        row0[at] = float(v[0]);
+        if (row1) row1[at] = float(v[2]);
+      }
+    }
+  };
+  const int head = S - 1 < n ? S - 1 : n;
+  int i = 0;
+  for (; i < head; ++i) step(i, std::true_type());
+  for (; i < n; ++i) step(i, std::false_type());
+  for (; i < n + S - 1; ++i) step(i, std::true_type());
+  for (int s = 0; s < S; ++s) {
+    Store(histories + 8 * s, w1[s]);
+    Store(histories + 8 * s + 4, w2[s]);
+  }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL_WIDE
 void CrossfadedLanes(const double* taps, double* histories, const unsigned char* endsBand, int sections,
                      float* row0, float* row1, int n) {
   if (n <= 0 || sections < 1) return;
+  switch (sections) {
+    case 1: return CrossfadedStaggered<1>(taps, histories, endsBand, row0, row1, n);
+    case 2: return CrossfadedStaggered<2>(taps, histories, endsBand, row0, row1, n);
+    case 3: return CrossfadedStaggered<3>(taps, histories, endsBand, row0, row1, n);
+    case 4: return CrossfadedStaggered<4>(taps, histories, endsBand, row0, row1, n);
+    case 5: return CrossfadedStaggered<5>(taps, histories, endsBand, row0, row1, n);
+    case 6: return CrossfadedStaggered<6>(taps, histories, endsBand, row0, row1, n);
+    case 7: return CrossfadedStaggered<7>(taps, histories, endsBand, row0, row1, n);
+    case 8: return CrossfadedStaggered<8>(taps, histories, endsBand, row0, row1, n);
+    default: break;
+  }
   for (int i = 0; i < n; ++i) {
     const double x0 = row0[i], x1 = row1 ? double(row1[i]) : 0.0;
     Double4 v = {x0, x0, x1, x1};
@@ -237,12 +409,7 @@ void CrossfadedLanes(const double* taps, double* histories, const unsigned char*
       v = (Load(t) * w + Load(t + 4) * w1) + Load(t + 8) * w2;
       Store(h + 4, w1);
       Store(h, w);
-      if (endsBand[s]) {
-        // old + (new - old), the crossfade at its end, into both lanes.
-        const Double4 swapped = {v[1], v[0], v[3], v[2]};
-        const Double4 mixed = swapped + (v - swapped);
-        v = Double4{mixed[0], mixed[0], mixed[2], mixed[2]};
-      }
+      if (endsBand[s]) Crossfade(v);
     }
     row0[i] = float(v[0]);
     if (row1) row1[i] = float(v[2]);
@@ -256,32 +423,6 @@ namespace Simd {
 namespace {
 
 typedef long long Long4 __attribute__((vector_size(32)));
-
-// Four rows of four floats turned into four columns (in place).
-TAVRO_SIMD_INLINE void Transpose4(Float4* r) {
-  const Float4 a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-  const Float4 c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-  r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
-  r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
-  r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
-  r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
-}
-
-// Four samples of four lanes' rows from i on, one vector of the lanes per
-// sample.
-TAVRO_SIMD_INLINE void LoadColumns(const float* const* rows, int i, Double4* columns) {
-  Float4 r[4] = {LoadFour(rows[0] + i), LoadFour(rows[1] + i), LoadFour(rows[2] + i), LoadFour(rows[3] + i)};
-  Transpose4(r);
-  for (int s = 0; s < 4; ++s) columns[s] = __builtin_convertvector(r[s], Double4);
-}
-
-// The inverse for the lanes below `used`, each value rounded to float.
-TAVRO_SIMD_INLINE void StoreColumns(const Double4* columns, int used, float* const* rows, int i) {
-  Float4 r[4];
-  for (int s = 0; s < 4; ++s) r[s] = __builtin_convertvector(columns[s], Float4);
-  Transpose4(r);
-  for (int j = 0; j < 4 && j < used; ++j) StoreFour(rows[j] + i, r[j]);
-}
 
 // V vectors of four lanes, lanes [0, K) in use.
 template <int V>

@@ -16,8 +16,9 @@ struct BiquadLaneOf {
 typedef BiquadLaneOf<double> BiquadLane;
 typedef BiquadLaneOf<float> BiquadLaneFloat;
 
-// Filters n samples through every lane, lanes four to a vector, each lane in
-// double precision in transposed direct form II:
+// Filters n samples through every lane, lanes four to a vector and up to two
+// vectors in one pass, each lane in double precision in transposed direct
+// form II:
 //   y = b0 x + z0;  z0 = (b1 x + z1) - a1 y;  z1 = b2 x - a2 y
 // with the products and sums rounded exactly as written (no fused
 // multiply-add), so each lane gives the same bits as the one-section-at-a-time
