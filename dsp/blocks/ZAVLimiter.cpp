@@ -111,6 +111,28 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // never leaves the final clip any work; levels at or under the ceiling pass.
 float Overshoot(float level) { return level > 0.0f ? level + 5e-4f : 0.0f; }
 
+// Whether every x[i], i < n, is +0 (its bits all clear).
+TAVRO_SIMD_KERNEL
+bool AllPositiveZero(const float* x, unsigned n) {
+  typedef Simd::Int8 I;
+  I any = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) any |= (I)Simd::Load(x + i);
+  uint32_t bits = 0;
+  for (int l = 0; l < 8; ++l) bits |= uint32_t(any[l]);
+  for (; i < n; ++i) {
+    uint32_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    bits |= b;
+  }
+  return bits == 0;
+}
+
+bool IsPositiveZero(float x) { return AllPositiveZero(&x, 1); }
+
+// A count of samples in a row that saturates.
+unsigned Longer(unsigned run, unsigned n) { return run > (1u << 30) - n ? 1u << 30 : run + n; }
+
 }  // namespace
 
 // ---- LevelTables ----
@@ -292,6 +314,7 @@ void LimEnvelope::configure() {
     weightDelay.size(S > 0 ? S - 1 : 0);
   }
   d = prevM = A = B1 = B2 = 0.0f;
+  silentIn = silentGains = 0;
 }
 
 unsigned LimEnvelope::latency() const {
@@ -311,6 +334,22 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
   float k, f, q;
   shape(k, f, q);
   const bool transient = transientMode && weight != nullptr;
+  const bool silentBlock = AllPositiveZero(overshoot, n);
+  if (silentBlock && skipsSilence && silent(k, f, q)) {
+    // Every stage holds +0 and keeps it: only the positions move.
+    held.AdvanceSilent(n);
+    adapt.AdvanceSilent(n);
+    smooth.AdvanceSilent(n);
+    mDelay.advance(n);
+    dDelay.advance(n);
+    if (maxSet && C > 0) align.advance(n);
+    std::fill(out, out + n, 0.0f);
+    silentIn = Longer(silentIn, n);
+    silentGains = Longer(silentGains, n);
+    skipped += n;
+    return;
+  }
+  silentIn = silentBlock ? Longer(silentIn, n) : 0u;
   // In passes over chunks, each stage's state touched in the same order as
   // sample by sample: the held maximum, the release and adaptation into the
   // gain, its smoothing, then the transient mix and the alignment.
@@ -334,6 +373,25 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
       y[i] = v;
     }
   }
+}
+
+bool LimEnvelope::silent(float k, float f, float q) const {
+  if (transientMode || lowLatency || S == 0) return false;
+  // The held maximum holds only +0 after twice its window of +0 inputs;
+  // with the held value and the release at +0, the adaptation's window
+  // after twice its length, the delays after S, the smoothing after twice
+  // its window and the alignment after C.
+  const unsigned held = 2 * (2 * Nh + 1), adaptWindow = 2 * (2 * Nsm + 1);
+  if (silentIn < held || silentGains < adaptWindow + S + held + C + 2) return false;
+  if (!IsPositiveZero(d) || !IsPositiveZero(prevM)) return false;
+  // The adaptation at rest: its step towards its target for a rate of +0
+  // leaves it as it is.
+  const float h = q * Clamp(f + k * 0.0f, 0.0f, 1.0f);
+  const float next = A + (h - A) * (h > A ? a50 : a10);
+  uint32_t a, b;
+  std::memcpy(&a, &A, sizeof a);
+  std::memcpy(&b, &next, sizeof b);
+  return a == b;
 }
 
 void LimEnvelope::shape(float& k, float& f, float& q) const {
@@ -366,6 +424,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       }
       d = dl;
       prevM = pm;
+      silentGains = AllPositiveZero(m, n) && AllPositiveZero(released, n) ? Longer(silentGains, n) : 0u;
       float* last = gains + start - behind;
       const unsigned both = std::min(n, behind);
       RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
@@ -387,6 +446,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     smooth.ProcessBlock(gains + count - behind, gains + count - behind, behind);
     return;
   }
+  silentGains = 0;
   for (unsigned i = 0; i < count; ++i) {
     const float m = heldRow[i];
     const float p = r * d;

@@ -50,8 +50,14 @@ class LimEnvelope {
   static unsigned latencyFor(bool lowLatency, float fs, float hold, float smooth);
 
   float character = 0.5f;
+  // Long runs of silence (every overshoot +0, the release ended, the
+  // adaptation settled) skip the stages, whose values all stay +0, to the
+  // same bits; off, every sample runs through every stage.
+  bool skipsSilence = true;
 
   unsigned GetHoldSamples() const { return Nh; }
+  // Samples that skipped the stages since construction.
+  uint64_t skippedSamples() const { return skipped; }
 
  private:
   friend class LimEnvelopeLanes;
@@ -86,6 +92,10 @@ class LimEnvelope {
       }
       pos = p;
     }
+    // n pushes of +0 into a ring of +0 values: only the position moves.
+    void advance(unsigned n) {
+      if (!cells.empty()) pos = unsigned((uint64_t(pos) + n) % cells.size());
+    }
   };
 
   float fs = 0.0f;
@@ -112,6 +122,14 @@ class LimEnvelope {
   std::vector<float> scratch;
 
   float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
+  // Samples in a row (counted whole calls or pieces at a time) whose
+  // overshoot was +0, and whose held value and release were both +0.
+  unsigned silentIn = 0, silentGains = 0;
+  uint64_t skipped = 0;
+
+  // Whether the stages' state is all +0 (the adaptation at its resting
+  // value), so that an overshoot of +0 leaves it so and gives gains of +0.
+  bool silent(float k, float f, float q) const;
 
   // Held maxima to smoothed gains, advancing the release, the adaptation
   // and the smoothing.
