@@ -193,7 +193,13 @@ void FromNegatedDbRowKernel(const float* db, float* out, unsigned n) {
 
 }  // namespace
 
-void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) { FromNegatedDbRowKernel(db, out, n); }
+void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
+  // A row of +0 (no gain reduction) gives gains of exactly 1.
+  if (AllPositiveZero(db, n))
+    std::fill(out, out + n, 1.0f);
+  else
+    FromNegatedDbRowKernel(db, out, n);
+}
 
 TAVRO_SIMD_KERNEL
 void LevelTables::ToDbRow(const float* magnitude, float* out, unsigned n) {

@@ -133,6 +133,17 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   std::vector<float> same(db.begin(), db.begin() + 1001);
   LevelTables::FromNegatedDbRow(same.data(), same.data(), unsigned(same.size()));
   for (size_t i = 0; i < same.size(); ++i) ASSERT_EQ(same[i], LevelTables::FromDb(-db[i])) << i;
+  // Rows without gain reduction: +0, -0, and +0 but for one value first or
+  // last (reductions of 0.01 and 3 dB), on and off the lane width.
+  for (size_t length : {size_t(1), size_t(8), size_t(13), size_t(256)})
+    for (int variant = 0; variant < 4; ++variant) {
+      std::vector<float> row(length, variant == 1 ? -0.0f : 0.0f), out(length, -1.0f);
+      if (variant == 2) row.back() = 0.01f;
+      if (variant == 3) row.front() = 3.0f;
+      LevelTables::FromNegatedDbRow(row.data(), out.data(), unsigned(length));
+      for (size_t i = 0; i < length; ++i)
+        ASSERT_EQ(Bits(out[i]), Bits(LevelTables::FromDb(-row[i]))) << variant << " at " << i << " of " << length;
+    }
 }
 
 // The same for the row form of ToDb: magnitudes of both signs over the whole
