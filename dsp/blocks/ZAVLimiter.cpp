@@ -1404,11 +1404,10 @@ namespace {
 
 // CubicPeak's operations lane by lane, every branch computed and selected:
 // the refined value of each lane's maximum v0 from its neighbours m2, m1
-// (before) and p1, p2 (after).
-TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1, const Simd::Float8& v0,
-                                  const Simd::Float8& p1, const Simd::Float8& p2, Simd::Float8& out) {
-  typedef Simd::Float8 V;
-  typedef Simd::Int8 I;
+// (before) and p1, p2 (after). V is a float vector, I the int vector of as
+// many lanes.
+template <class V, class I>
+TAVRO_SIMD_INLINE void CubicLanes(const V& m2, const V& m1, const V& v0, const V& p1, const V& p2, V& out) {
   const I peaked = (m1 < v0) & (p1 <= v0);
   const I leftOfPeak = m1 > p1;
   const V y0 = leftOfPeak ? m2 : m1, y1 = leftOfPeak ? m1 : v0, y2 = leftOfPeak ? v0 : p1,
@@ -1422,7 +1421,7 @@ TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1
   const V zero = {};
   V root;
   const V clipped = zero < disc ? disc : zero;
-  for (int l = 0; l < 8; ++l) root[l] = std::sqrt(clipped[l]);
+  for (unsigned l = 0; l < sizeof(V) / sizeof(float); ++l) root[l] = std::sqrt(clipped[l]);
   const V t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
   const V d1 = (V)((I)(t1 - 0.5f) & 0x7FFFFFFF), d2 = (V)((I)(t2 - 0.5f) & 0x7FFFFFFF);
   const V t = d1 <= d2 ? t1 : t2;
@@ -1431,9 +1430,86 @@ TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1
   out = peaked ? (flat ? flatPeak : curve) : v0;
 }
 
-TAVRO_SIMD_INLINE void Magnitude(const Simd::Float8& v, Simd::Float8& out) {
-  out = (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
+// The magnitudes of the vector at p, as it lies in memory.
+template <class V, class I>
+TAVRO_SIMD_INLINE void LoadMagnitudes(const float* p, V& out) {
+  I bits;
+  std::memcpy(&bits, p, sizeof bits);
+  out = (V)(bits & 0x7FFFFFFF);
 }
+
+// Vectors of any width from and to memory as it lies.
+template <class V>
+TAVRO_SIMD_INLINE void LoadLanes(const float* p, V& v) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+TAVRO_SIMD_INLINE void StoreLanes(float* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+typedef float Float16 __attribute__((vector_size(64)));
+typedef int Int16 __attribute__((vector_size(64)));
+
+// TruePeaks8 for windows from .. to - 1, a whole number of vectors of V: the
+// maxima with their neighbours first, then the refinements, in passes over
+// up to 256 windows; each pass's steps are independent from one vector of
+// windows to the next, so that the long waits of the refinement's square
+// root and divisions overlap.
+template <class V, class I>
+TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned from, unsigned to, bool cubic,
+                                       float* peaks) {
+  constexpr unsigned W = sizeof(V) / sizeof(float), kPass = 256;
+  alignas(64) float around[4][kPass];
+  for (unsigned pass = from; pass < to; pass += kPass) {
+    const unsigned end = std::min(to, pass + kPass);
+    for (unsigned j = pass; j < end; j += W) {
+      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
+      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
+      V m[12];
+      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i + 2) * S + j, m[i]);
+      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i) * S + j + 1, m[i + 6]);
+      // The first strictly larger value, with its neighbours.
+      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
+#pragma GCC unroll 7
+      for (int i = 1; i < 8; ++i) {
+        const I larger = m[i + 2] > best;
+        best = larger ? m[i + 2] : best;
+        m2 = larger ? m[i] : m2;
+        m1 = larger ? m[i + 1] : m1;
+        p1 = larger ? m[i + 3] : p1;
+        p2 = larger ? m[i + 4] : p2;
+      }
+      StoreLanes(peaks + j, best);
+      const unsigned at = j - pass;
+      StoreLanes(around[0] + at, m2);
+      StoreLanes(around[1] + at, m1);
+      StoreLanes(around[2] + at, p1);
+      StoreLanes(around[3] + at, p2);
+    }
+    if (!cubic) continue;
+    for (unsigned j = pass; j < end; j += W) {
+      const unsigned at = j - pass;
+      V best, m2, m1, p1, p2, refined;
+      LoadLanes(peaks + j, best);
+      LoadLanes(around[0] + at, m2);
+      LoadLanes(around[1] + at, m1);
+      LoadLanes(around[2] + at, p1);
+      LoadLanes(around[3] + at, p2);
+      CubicLanes<V, I>(m2, m1, best, p1, p2, refined);
+      StoreLanes(peaks + j, best < refined ? refined : best);
+    }
+  }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+// Sixteen windows a vector where the processor has 512-bit vectors: each
+// lane the same operations as in vectors of eight.
+__attribute__((target("arch=x86-64-v4"), noinline)) void TruePeakVectorsWide(const float* rows, size_t S,
+                                                                           unsigned to, bool cubic, float* peaks) {
+  TruePeakVectors<Float16, Int16>(rows, S, 0, to, cubic, peaks);
+}
+#endif
 
 }  // namespace
 
@@ -1452,7 +1528,7 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
       p2[l] = v[2];
     }
     V cubic;
-    CubicLanes(m2, m1, v0, p1, p2, cubic);
+    CubicLanes<V, Simd::Int8>(m2, m1, v0, p1, p2, cubic);
     V p = Simd::Load(peaks + j);
     p = p < cubic ? cubic : p;
     Simd::Store(peaks + j, p);
@@ -1462,51 +1538,15 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 
 TAVRO_SIMD_KERNEL
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks) {
-  typedef Simd::Float8 V;
-  typedef Simd::Int8 I;
   const size_t S = stride;
-  // The maxima with their neighbours first, then the refinements, in
-  // passes over up to 256 windows: each pass's steps are independent from
-  // one group of eight windows to the next, so that the long waits of the
-  // refinement's square root and divisions overlap.
-  constexpr unsigned kPass = 256;
-  alignas(32) float around[4][kPass];
-  for (unsigned pass = 0; pass + 8 <= k; pass += kPass) {
-    const unsigned end = std::min(k, pass + kPass) / 8 * 8;
-    for (unsigned j = pass; j < end; j += 8) {
-      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
-      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
-      V m[12];
-      for (int i = 0; i < 6; ++i) Magnitude(V(Simd::Load(rows + size_t(i + 2) * S + j)), m[i]);
-      for (int i = 0; i < 6; ++i) Magnitude(V(Simd::Load(rows + size_t(i) * S + j + 1)), m[i + 6]);
-      // The first strictly larger value, with its neighbours.
-      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
-#pragma GCC unroll 7
-      for (int i = 1; i < 8; ++i) {
-        const I larger = m[i + 2] > best;
-        best = larger ? m[i + 2] : best;
-        m2 = larger ? m[i] : m2;
-        m1 = larger ? m[i + 1] : m1;
-        p1 = larger ? m[i + 3] : p1;
-        p2 = larger ? m[i + 4] : p2;
-      }
-      Simd::Store(peaks + j, best);
-      const unsigned at = j - pass;
-      Simd::Store(around[0] + at, m2);
-      Simd::Store(around[1] + at, m1);
-      Simd::Store(around[2] + at, p1);
-      Simd::Store(around[3] + at, p2);
-    }
-    if (!cubic) continue;
-    for (unsigned j = pass; j < end; j += 8) {
-      const unsigned at = j - pass;
-      const V best = Simd::Load(peaks + j);
-      V refined;
-      CubicLanes(Simd::Load(around[0] + at), Simd::Load(around[1] + at), best, Simd::Load(around[2] + at),
-                 Simd::Load(around[3] + at), refined);
-      Simd::Store(peaks + j, best < refined ? refined : best);
-    }
+  unsigned done = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) {
+    done = k / 16 * 16;
+    if (done) TruePeakVectorsWide(rows, S, done, cubic, peaks);
   }
+#endif
+  TruePeakVectors<Simd::Float8, Simd::Int8>(rows, S, done, k / 8 * 8, cubic, peaks);
   for (unsigned j = k / 8 * 8; j < k; ++j) {
     float v[16];
     for (int i = 0; i < 16; ++i) v[i] = std::fabs(rows[size_t(i & 7) * S + j + unsigned(i >> 3)]);
