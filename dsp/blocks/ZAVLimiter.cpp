@@ -1584,21 +1584,26 @@ MeterPhases MakeHannPhases() {
   return m;
 }
 
-// The meter's early and late peaks of inputs x[0 .. 7].
-TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late, const MeterPhases& m) {
-  typedef Simd::Float8 V;
+// The meter's early and late peaks of inputs x[0 .. W - 1], W the lanes of V.
+template <class V, class I>
+TAVRO_SIMD_INLINE void MeterLanes(const float* x, float* early, float* late, const MeterPhases& m) {
   V y0 = {}, y1 = {}, y2 = {}, y3 = {};
   for (int i = 0; i < 12; ++i) {
-    const V v = Simd::Load(x - i);
+    V v;
+    LoadLanes(x - i, v);
     y0 += m.w[0][i] * v;
     y1 += m.w[1][i] * v;
     y2 += m.w[1][11 - i] * v;
     y3 += m.w[0][11 - i] * v;
   }
-  const V a0 = (V)((Simd::Int8)y0 & 0x7FFFFFFF), a1 = (V)((Simd::Int8)y1 & 0x7FFFFFFF);
-  const V a2 = (V)((Simd::Int8)y2 & 0x7FFFFFFF), a3 = (V)((Simd::Int8)y3 & 0x7FFFFFFF);
-  Simd::Store(early, a0 < a1 ? a1 : a0);
-  Simd::Store(late, a2 < a3 ? a3 : a2);
+  const V a0 = (V)((I)y0 & 0x7FFFFFFF), a1 = (V)((I)y1 & 0x7FFFFFFF);
+  const V a2 = (V)((I)y2 & 0x7FFFFFFF), a3 = (V)((I)y3 & 0x7FFFFFFF);
+  StoreLanes(early, a0 < a1 ? a1 : a0);
+  StoreLanes(late, a2 < a3 ? a3 : a2);
+}
+
+TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late, const MeterPhases& m) {
+  MeterLanes<Simd::Float8, Simd::Int8>(x, early, late, m);
 }
 
 }  // namespace
@@ -1629,13 +1634,38 @@ const float (&HannHalfwayTaps())[24] {
 
 namespace {
 
-// The half-way magnitudes of inputs x[0 .. 7].
-TAVRO_SIMD_INLINE void HalfwayEight(const float* x, const float (&w)[24], float* out) {
-  typedef Simd::Float8 V;
+// The half-way magnitudes of inputs x[0 .. W - 1], W the lanes of V.
+template <class V, class I>
+TAVRO_SIMD_INLINE void HalfwayLanes(const float* x, const float (&w)[24], float* out) {
   V y = {};
-  for (int i = 0; i < 24; ++i) y += w[i] * Simd::Load(x - i);
-  Simd::Store(out, (V)((Simd::Int8)y & 0x7FFFFFFF));
+  for (int i = 0; i < 24; ++i) {
+    V v;
+    LoadLanes(x - i, v);
+    y += w[i] * v;
+  }
+  StoreLanes(out, (V)((I)y & 0x7FFFFFFF));
 }
+
+TAVRO_SIMD_INLINE void HalfwayEight(const float* x, const float (&w)[24], float* out) {
+  HalfwayLanes<Simd::Float8, Simd::Int8>(x, w, out);
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+// Sixteen inputs a vector where the processor has 512-bit vectors, each
+// lane the same sums as in vectors of eight; returns how many inputs.
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned MeterWide(const float* x, unsigned k, float* early,
+                                                                      float* late, const MeterPhases& m) {
+  unsigned j = 0;
+  for (; j + 16 <= k; j += 16) MeterLanes<Float16, Int16>(x + j, early + j, late + j, m);
+  return j;
+}
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned HalfwayWide(const float* x, unsigned k,
+                                                                        const float (&w)[24], float* out) {
+  unsigned j = 0;
+  for (; j + 16 <= k; j += 16) HalfwayLanes<Float16, Int16>(x + j, w, out + j);
+  return j;
+}
+#endif
 
 }  // namespace
 
@@ -1644,6 +1674,9 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
   const float(&w)[24] = HannHalfwayTaps();
   float* fresh = line + lag;
   unsigned j = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) j = HalfwayWide(x, k, w, fresh);
+#endif
   for (; j + 8 <= k; j += 8) HalfwayEight(x + j, w, fresh + j);
   if (j < k) {
     // The last inputs padded to eight, through the same operations.
@@ -1667,6 +1700,9 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
 TAVRO_SIMD_KERNEL
 void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late, const MeterPhases& phases) {
   unsigned j = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) j = MeterWide(x, k, early, late, phases);
+#endif
   for (; j + 8 <= k; j += 8) MeterEight(x + j, early + j, late + j, phases);
   if (j < k) {
     // The last inputs padded to eight, through the same operations.

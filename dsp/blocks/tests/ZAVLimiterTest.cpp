@@ -15,6 +15,12 @@ namespace {
 
 using DSP::Shared::ZAV::ZAVLimiter;
 
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
 TEST(ZAVLimiter, SettingsAndLatency) {
   ZAVLimiter l(0, false);
   l.Init(2, 512, 48000.0f);
@@ -428,5 +434,66 @@ TEST(ZAVApplyGains, MatchOneValueAtATimeAndCountTheClips) {
       EXPECT_EQ(changed, counted);
       if (n > 0) { EXPECT_EQ(0, std::memcmp(want.data(), y.data(), n * sizeof(float))); }
       if (n == 100) { EXPECT_GT(changed, 10u); }
+    }
+}
+
+// The meters' interpolators against their plain sums, bit for bit: a 4x
+// meter's early and late values (both meters' weights) and the 2x half-way
+// magnitudes with their delayed line, at counts on and off both lane
+// widths, in vectors of eight and, where the processor has them, of
+// sixteen; nothing written past the count.
+TEST(ZAVMeterPeaks, MatchThePlainSumsToTheBit) {
+  using namespace DSP::Shared::ZAV;
+  uint32_t seed = 9;
+  std::vector<float> x(24 + 300);
+  for (float& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = float(int32_t(seed)) / 2147483648.0f;
+  }
+  for (bool wide : {false, true})
+    for (unsigned k : {1u, 7u, 8u, 15u, 16u, 17u, 24u, 40u, 255u, 256u}) {
+      SCOPED_TRACE(testing::Message() << k << " inputs, wide " << wide);
+      struct Form {
+        explicit Form(bool w) { Simd::AllowWideVectors(w); }
+        ~Form() { Simd::AllowWideVectors(true); }
+      } form(wide);
+      const float* in = x.data() + 24;
+      for (const MeterPhases* m : {&BroadcastMeterPhases(), &HannMeterPhases()}) {
+        std::vector<float> early(k + 1, -3.0f), late(k + 1, -3.0f);
+        MeterPhasePeaks(in, k, early.data(), late.data(), *m);
+        EXPECT_EQ(-3.0f, early[k]);
+        EXPECT_EQ(-3.0f, late[k]);
+        for (unsigned j = 0; j < k; ++j) {
+          float y[4] = {};
+          for (int i = 0; i < 12; ++i) {
+            y[0] += m->w[0][i] * in[int(j) - i];
+            y[1] += m->w[1][i] * in[int(j) - i];
+            y[2] += m->w[1][11 - i] * in[int(j) - i];
+            y[3] += m->w[0][11 - i] * in[int(j) - i];
+          }
+          const float e = std::max(std::fabs(y[0]), std::fabs(y[1])), l = std::max(std::fabs(y[2]), std::fabs(y[3]));
+          ASSERT_EQ(0, std::memcmp(&e, &early[j], sizeof e)) << j;
+          ASSERT_EQ(0, std::memcmp(&l, &late[j], sizeof l)) << j;
+        }
+      }
+      // The half-way line: lag 5, carried magnitude 0.125; peaks start at 0.3.
+      const unsigned lag = 5;
+      std::vector<float> line(lag + k, 0.0f), peaks(k, 0.3f);
+      for (unsigned j = 0; j < lag; ++j) line[j] = 0.1f * float(j);
+      const std::vector<float> before = line;
+      float carry = 0.125f;
+      RaiseToHalfwayPeaks(in, k, carry, line.data(), lag, peaks.data());
+      std::vector<float> fresh(k), want(lag + k);
+      const float(&w)[24] = HannHalfwayTaps();
+      for (unsigned j = 0; j < k; ++j) {
+        float y = 0.0f;
+        for (int i = 0; i < 24; ++i) y += w[i] * in[int(j) - i];
+        fresh[j] = std::fabs(y);
+      }
+      std::copy(before.begin(), before.begin() + lag, want.begin());
+      for (unsigned j = 0; j < k; ++j) want[lag + j] = std::max(j ? fresh[j - 1] : 0.125f, fresh[j]);
+      EXPECT_EQ(Bits(fresh[k - 1]), Bits(carry));
+      for (unsigned j = 0; j < k; ++j) ASSERT_EQ(Bits(std::max(0.3f, want[j])), Bits(peaks[j])) << j;
+      for (unsigned j = 0; j < lag; ++j) ASSERT_EQ(Bits(want[k + j]), Bits(line[j])) << j;
     }
 }
