@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "math/Simd.h"
 #include "math/SimdFir.h"
@@ -50,9 +51,41 @@ unsigned Log2(unsigned f) {
 // acc (+)= x h over the complex values of `floats` interleaved values (a
 // multiple of eight), h given as its real parts twice, (re, re), and its
 // imaginary parts signed, (-im, im); acc is set when `first`.
+#if TAVRO_SIMD_HAS_WIDE
+typedef float Float16 __attribute__((vector_size(64)));
+
+// Sixteen values a step where the processor has 512-bit vectors, each the
+// same operations; returns how many values.
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned MultiplyAddWide(const float* x, const float* hRe,
+                                                                            const float* hIm, unsigned floats,
+                                                                            bool first, float* acc) {
+  unsigned i = 0;
+  for (; i + 16 <= floats; i += 16) {
+    Float16 a, re, im, sum;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&re, hRe + i, sizeof re);
+    std::memcpy(&im, hIm + i, sizeof im);
+    const Float16 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const Float16 product = a * re + swapped * im;
+    if (first) {
+      sum = product;
+    } else {
+      std::memcpy(&sum, acc + i, sizeof sum);
+      sum = sum + product;
+    }
+    std::memcpy(acc + i, &sum, sizeof sum);
+  }
+  return i;
+}
+#endif
+
 TAVRO_SIMD_KERNEL
 void MultiplyAdd(const float* x, const float* hRe, const float* hIm, unsigned floats, bool first, float* acc) {
-  for (unsigned i = 0; i < floats; i += 8) {
+  unsigned i = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) i = MultiplyAddWide(x, hRe, hIm, floats, first, acc);
+#endif
+  for (; i < floats; i += 8) {
     const Simd::Float8 a = Simd::Load(x + i);
     const Simd::Float8 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
     const Simd::Float8 product = a * Simd::Load(hRe + i) + swapped * Simd::Load(hIm + i);
