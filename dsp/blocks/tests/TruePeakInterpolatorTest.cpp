@@ -158,12 +158,13 @@ TEST(TruePeakInterpolator, KernelMatchesThePlainSum) {
 // The values by rows are the interleaved values to the bit, laid out by
 // phase, for the limiter's designs and the forms that go through the
 // interleaved values (a direct filter), with calls longer than the longest
-// block; nothing written outside each call's columns.
+// block, over enough calls that the window line moves to its front several
+// times; nothing written outside each call's columns.
 TEST(TruePeakInterpolator, RowsHoldTheInterleavedValues) {
   for (const Config& c :
        {Config{8, 256, 5.0f}, Config{8, 1152, 4.0f}, Config{8, 64, 8.0f}, Config{4, 16, 6.0f}, Config{3, 32, 8.0f}}) {
     BlocksTest::Noise noise(11);
-    std::vector<float> x(1400);
+    std::vector<float> x(7000);
     for (float& v : x) v = noise();
     x[700] = 4.0f;
     unsigned D = 0;
