@@ -1134,15 +1134,18 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   if (fullBand) {
     shortUpsampler.Init(channels, F, truePeakTaps(false, false), 5.0f, 256);
     shortRows.assign(channels, std::vector<float>(8 * kRowStride, 0.0f));
-    shortLine.assign(channels, std::vector<float>(upsampler.Delay() - shortUpsampler.Delay() + 256, 0.0f));
+    shortLine.assign(channels,
+                     std::vector<float>(upsampler.Delay() - shortUpsampler.Delay() + kLineChunks * 256, 0.0f));
   }
   meterHist.assign(channels, std::vector<float>(11 + 256, 0.0f));
-  meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
+  meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + kLineChunks * 256, 0.0f));
   meterLate.assign(channels, 0.0f);
-  hannLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
+  hannLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 6 + kLineChunks * 256, 0.0f));
   hannLate.assign(simple ? channels : 0u, 0.0f);
   halfwayHist.assign(simple ? channels : 0u, std::vector<float>(24 + 256, 0.0f));
-  halfwayLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 12 + 256, 0.0f));
+  halfwayLine.assign(simple ? channels : 0u,
+                     std::vector<float>(upsampler.Delay() - 12 + kLineChunks * 256, 0.0f));
+  lineStart.assign(channels, 0u);
   halfwayLast.assign(simple ? channels : 0u, 0.0f);
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
@@ -1188,6 +1191,7 @@ void ZAVLimiter::reset() {
   for (auto* rows : {&meterHist, &meterLine, &hannLine, &halfwayHist, &halfwayLine})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
   for (auto* last : {&meterLate, &hannLate, &halfwayLast}) std::fill(last->begin(), last->end(), 0.0f);
+  std::fill(lineStart.begin(), lineStart.end(), 0u);
   eachEnvelope([](LimEnvelope& e) { e.configure(); });
   if (psycho1) psycho1->reset();
   if (psycho2) psycho2->reset();
@@ -1694,7 +1698,6 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
   }
   carry = before;
   for (j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
-  std::memmove(line, line + k, lag * sizeof(float));
 }
 
 TAVRO_SIMD_KERNEL
@@ -1740,7 +1743,6 @@ void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, un
     Simd::Store(peaks + j, p < d ? d : p);
   }
   for (; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
-  std::memmove(line, line + k, lag * sizeof(float));
 }
 
 void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p) {
@@ -1749,15 +1751,32 @@ void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float
   // Input j's early values and the late ones of input j - 1 surround
   // sample j - 6; the interpolator's window j is centred on sample
   // j - Delay().
-  RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data(), upsampler.Delay() - 6, p);
+  const unsigned at = lineStart[c];
+  RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data() + at, upsampler.Delay() - 6, p);
   if (simple) {
-    RaiseToMeterPeaks(hist + 11, k, hannLate[c], hannLine[c].data(), upsampler.Delay() - 6, p, HannMeterPhases());
+    RaiseToMeterPeaks(hist + 11, k, hannLate[c], hannLine[c].data() + at, upsampler.Delay() - 6, p,
+                      HannMeterPhases());
     float* half = halfwayHist[c].data();
     std::copy(x, x + k, half + 24);
-    RaiseToHalfwayPeaks(half + 24, k, halfwayLast[c], halfwayLine[c].data(), upsampler.Delay() - 12, p);
+    RaiseToHalfwayPeaks(half + 24, k, halfwayLast[c], halfwayLine[c].data() + at, upsampler.Delay() - 12, p);
     std::copy(half + k, half + k + 24, half);
   }
   std::copy(hist + k, hist + k + 11, hist);
+}
+
+void ZAVLimiter::advanceLines(unsigned c, unsigned k) {
+  unsigned& at = lineStart[c];
+  at += k;
+  if (at + 256 <= kLineChunks * 256) return;
+  // Each line's pending values to its front.
+  const unsigned meterLag = upsampler.Delay() - 6;
+  std::vector<float>* lines[4] = {&meterLine[c], simple ? &hannLine[c] : nullptr,
+                                  simple ? &halfwayLine[c] : nullptr, fullBand ? &shortLine[c] : nullptr};
+  const unsigned lags[4] = {meterLag, meterLag, upsampler.Delay() - 12,
+                            fullBand ? upsampler.Delay() - shortUpsampler.Delay() : 0u};
+  for (int i = 0; i < 4; ++i)
+    if (lines[i]) std::memmove(lines[i]->data(), lines[i]->data() + at, lags[i] * sizeof(float));
+  at = 0;
 }
 
 float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
@@ -1794,13 +1813,12 @@ void ZAVLimiter::detect(float** in, unsigned n) {
             // a reconstruction that closes below the band's last percent
             // reads the limited signal otherwise, up to 0.3 dB higher.
             float* rows = shortRows[c].data();
-            float* line = shortLine[c].data();
+            float* line = shortLine[c].data() + lineStart[c];
             const unsigned lag = upsampler.Delay() - shortUpsampler.Delay();
             shortUpsampler.ProcessRows(c, in[c] + start, k, rows + 1, kRowStride);
             TruePeaks8(rows, kRowStride, k, cubicInterpolation, line + lag);
             for (unsigned q = 0; q < 8; ++q) rows[q * kRowStride] = rows[q * kRowStride + k];
             for (unsigned j = 0; j < k; ++j) p[j] = std::max(p[j], line[j]);
-            std::memmove(line, line + k, lag * sizeof(float));
           }
         } else {
           upsampler.Process(c, in[c] + start, k, os + F);
@@ -1809,6 +1827,7 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           std::copy(os + k * F, os + k * F + F, os);
         }
         raiseToMeterPeaks(c, in[c] + start, k, p);
+        advanceLines(c, k);
       } else {
         for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);
       }

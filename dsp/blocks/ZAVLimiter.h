@@ -239,9 +239,9 @@ void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late,
                      const MeterPhases& phases = BroadcastMeterPhases());
 // The larger of each sample's meter values from both sides, early[j] and
 // late[j - 1] of MeterPhasePeaks (late[-1] is carry, which takes late[k - 1]),
-// into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j])
-// and line moves on by k, keeping lag values. x as for MeterPhasePeaks;
-// line holds lag + k values.
+// into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j]).
+// The next call's line begins at line + k. x as for MeterPhasePeaks; line
+// holds lag + k values.
 void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks,
                        const MeterPhases& phases = BroadcastMeterPhases());
 // The weights of the same library's 2x interpolator (from 96 kHz): 24 taps
@@ -251,7 +251,7 @@ const float (&HannHalfwayTaps())[24];
 // The larger magnitude of the half-way values before and after each sample
 // x[j - 12] (x read from x[-24]; carry holds the last value's magnitude of
 // the call before) into line[lag + j], 0 <= j < k; then peaks[j] =
-// max(peaks[j], line[j]) and line moves on by k, keeping lag values.
+// max(peaks[j], line[j]). The next call's line begins at line + k.
 void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
@@ -368,6 +368,8 @@ class ZAVLimiter {
   // Raises the true peaks p of the k inputs x of channel c to the values a
   // loudness meter's 4x interpolation reads around the same samples.
   void raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p);
+  // Moves channel c's lines of delayed peaks on by k.
+  void advanceLines(unsigned c, unsigned k);
 
   bool simple = false;
   bool reduced = false;
@@ -419,6 +421,10 @@ class ZAVLimiter {
   // the delayed peaks, the last half-way magnitude.
   std::vector<std::vector<float>> halfwayHist, halfwayLine;
   std::vector<float> halfwayLast;
+  // The delayed peaks' lines hold kLineChunks chunks; per channel, where
+  // they begin (the same place in each).
+  static constexpr unsigned kLineChunks = 8;
+  std::vector<unsigned> lineStart;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;

@@ -143,6 +143,60 @@ TEST(ZAVLimiterTruePeak, HoldsTheCeilingOnALoudnessMeter) {
       }
 }
 
+// The output does not depend on how the signal is cut into calls, with
+// true-peak detection in the full limiter and in the simple one over the
+// whole band (its shorter window and both meters' values beside it): spikes
+// and noise over the ceiling, calls from one sample to more than a chunk,
+// long enough for the delayed peaks to run through many chunks.
+TEST(ZAVLimiterTruePeak, CallLengthsDoNotChangeTheOutput) {
+  for (int simple : {0, 1}) {
+    SCOPED_TRACE(simple ? "simple, full band" : "full");
+    const unsigned frames = 40000, maxBlock = 512;
+    BlocksTest::Planar x(2, frames), a(2, frames), b(2, frames);
+    BlocksTest::Noise noise(4);
+    for (unsigned i = 0; i < frames; ++i) {
+      const float spike = i % 301 == 0 ? 0.9f : 0.0f;
+      x.data[0][i] = 0.3f * noise() + spike;
+      x.data[1][i] = (i % 2 ? 0.4f : -0.4f) * (0.5f + 0.5f * noise()) - spike;
+    }
+    ZAVLimiter whole(simple, false, simple != 0), cut(simple, false, simple != 0);
+    for (ZAVLimiter* l : {&whole, &cut}) {
+      l->setCeiling(-6.0f);
+      l->setCharacter(0.5f);
+      l->init(2, maxBlock, 48000.0f);
+      l->setTruePeak(true);
+    }
+    float* in[2];
+    float* out[2];
+    for (unsigned pos = 0; pos < frames; pos += maxBlock) {
+      const unsigned n = std::min(maxBlock, frames - pos);
+      for (unsigned c = 0; c < 2; ++c) {
+        in[c] = x.data[c].data() + pos;
+        out[c] = a.data[c].data() + pos;
+      }
+      whole.process(in, n, out);
+    }
+    const unsigned lengths[] = {1, 37, 256, 300, 512, 7, 255};
+    for (unsigned pos = 0, call = 0; pos < frames; ++call) {
+      const unsigned n = std::min(lengths[call % 7], frames - pos);
+      for (unsigned c = 0; c < 2; ++c) {
+        in[c] = x.data[c].data() + pos;
+        out[c] = b.data[c].data() + pos;
+      }
+      cut.process(in, n, out);
+      pos += n;
+    }
+    for (unsigned c = 0; c < 2; ++c) {
+      size_t differ = 0;
+      for (unsigned i = 0; i < frames; ++i) differ += Bits(a.data[c][i]) != Bits(b.data[c][i]);
+      EXPECT_EQ(0u, differ) << c;
+    }
+    float peak = 0.0f;
+    for (float v : a.data[0]) peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 0.6f) << "limited";
+  }
+}
+
 // Reset forgets everything the loud material left, the true-peak meter's
 // history included (and the full-band window's, with the shorter window
 // beside it): the next output equals a fresh limiter's to the bit.
@@ -439,7 +493,7 @@ TEST(ZAVApplyGains, MatchOneValueAtATimeAndCountTheClips) {
 
 // The meters' interpolators against their plain sums, bit for bit: a 4x
 // meter's early and late values (both meters' weights) and the 2x half-way
-// magnitudes with their delayed line, at counts on and off both lane
+// magnitudes with their line of delayed values, at counts on and off both lane
 // widths, in vectors of eight and, where the processor has them, of
 // sixteen; nothing written past the count.
 TEST(ZAVMeterPeaks, MatchThePlainSumsToTheBit) {
@@ -494,6 +548,6 @@ TEST(ZAVMeterPeaks, MatchThePlainSumsToTheBit) {
       for (unsigned j = 0; j < k; ++j) want[lag + j] = std::max(j ? fresh[j - 1] : 0.125f, fresh[j]);
       EXPECT_EQ(Bits(fresh[k - 1]), Bits(carry));
       for (unsigned j = 0; j < k; ++j) ASSERT_EQ(Bits(std::max(0.3f, want[j])), Bits(peaks[j])) << j;
-      for (unsigned j = 0; j < lag; ++j) ASSERT_EQ(Bits(want[k + j]), Bits(line[j])) << j;
+      for (unsigned j = 0; j < lag; ++j) ASSERT_EQ(Bits(want[k + j]), Bits(line[k + j])) << j;
     }
 }
