@@ -1506,15 +1506,6 @@ TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned fro
   }
 }
 
-#if TAVRO_SIMD_HAS_WIDE
-// Sixteen windows a vector where the processor has 512-bit vectors: each
-// lane the same operations as in vectors of eight.
-__attribute__((target("arch=x86-64-v4"), noinline)) void TruePeakVectorsWide(const float* rows, size_t S,
-                                                                           unsigned to, bool cubic, float* peaks) {
-  TruePeakVectors<Float16, Int16>(rows, S, 0, to, cubic, peaks);
-}
-#endif
-
 }  // namespace
 
 TAVRO_SIMD_KERNEL
@@ -1543,14 +1534,9 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 TAVRO_SIMD_KERNEL
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks) {
   const size_t S = stride;
-  unsigned done = 0;
-#if TAVRO_SIMD_HAS_WIDE
-  if (Simd::WideVectorsInUse()) {
-    done = k / 16 * 16;
-    if (done) TruePeakVectorsWide(rows, S, done, cubic, peaks);
-  }
-#endif
-  TruePeakVectors<Simd::Float8, Simd::Int8>(rows, S, done, k / 8 * 8, cubic, peaks);
+  // In vectors of eight: in vectors of sixteen the mastering bench spent
+  // twice as long here.
+  TruePeakVectors<Simd::Float8, Simd::Int8>(rows, S, 0, k / 8 * 8, cubic, peaks);
   for (unsigned j = k / 8 * 8; j < k; ++j) {
     float v[16];
     for (int i = 0; i < 16; ++i) v[i] = std::fabs(rows[size_t(i & 7) * S + j + unsigned(i >> 3)]);

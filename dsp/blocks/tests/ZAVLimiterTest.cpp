@@ -396,9 +396,8 @@ TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
 // Window peaks of the true-peak stream from its raw values by phase against the plain
 // form (magnitudes, the first strictly larger value, CubicPeak at it), bit
 // for bit, with and without the refinement: signed values, plateaus and
-// ties, flat curves, infinities and NaNs, at counts on and off both lane
-// widths, in vectors of eight and, where the processor has them, of sixteen;
-// nothing written past the count.
+// ties, flat curves, infinities and NaNs, at counts on and off the lane
+// width and the passes of 256 windows; nothing written past the count.
 TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
   using DSP::Shared::ZAV::CubicPeak;
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -407,14 +406,9 @@ TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  for (bool wide : {false, true})
   for (unsigned k : {1u, 7u, 8u, 9u, 16u, 23u, 24u, 31u, 40u, 256u, 263u})
     for (bool cubic : {false, true}) {
-      SCOPED_TRACE(testing::Message() << k << " windows, cubic " << cubic << ", wide " << wide);
-      struct Form {
-        explicit Form(bool w) { Simd::AllowWideVectors(w); }
-        ~Form() { Simd::AllowWideVectors(true); }
-      } form(wide);
+      SCOPED_TRACE(testing::Message() << k << " windows, cubic " << cubic);
       std::vector<float> os(8 * (k + 1));
       for (size_t i = 0; i < os.size(); ++i) {
         const unsigned kind = (i / 6) % 5;
@@ -431,7 +425,7 @@ TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
         os[8 * 6 + 2] = nan;  // a neighbour only
       }
       if (k > 16) {
-        os[8 * 13 + 9] = nan;  // in the upper half of a vector of sixteen
+        os[8 * 13 + 9] = nan;
         os[8 * 14 + 5] = -inf;
       }
       std::vector<float> magnitude(os.size());
