@@ -375,13 +375,25 @@ int FirScratch(int L, int outputs) {
   return 8 * ((values + 7) / 8 * 8);
 }
 
+#if TAVRO_SIMD_HAS_WIDE
+namespace {
+// Blocks two at a time where the processor has 512-bit vectors; returns how
+// many blocks it did.
+int FirBlocksWide(const float* taps, int L, const float* lanes, int stride, int blocks, float* out);
+}  // namespace
+#endif
+
 TAVRO_SIMD_KERNEL
 void Fir(const float* taps, int L, const float* x, int outputs, float* out, float* lanes) {
   if (outputs <= 0 || L < 1) return;
   const int blocks = outputs / kFirBlock;
   const int values = FirLaneValues(L, blocks), stride = (values + 7) / 8 * 8;
   if (blocks > 0) FirFillLanes(x, values, stride, lanes);
-  for (int b = 0; b < blocks; ++b) {
+  int b = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (HasWideVectors()) b = FirBlocksWide(taps, L, lanes, stride, blocks, out);
+#endif
+  for (; b < blocks; ++b) {
     Float8 a[8], c[8];
     const float* l = lanes + 8 * b;
     FirBlock(taps, L, l, stride, a);
@@ -546,6 +558,48 @@ TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int 
     }
   }
 }
+
+#if TAVRO_SIMD_HAS_WIDE
+// FirBlock over two neighbouring blocks in vectors of sixteen, each lane the
+// same operations.
+TAVRO_SIMD_INLINE void FirBlockPair(const float* taps, int L, const float* lanes, int stride, Float16* a) {
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) a[u] = Float16{};
+  int i = 0;
+  for (; i + 8 <= L; i += 8) {
+    const float* base = lanes + (i >> 3);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const float h = taps[i + j];
+#pragma GCC unroll 8
+      for (int u = 0; u < 8; ++u) a[u] += h * LaneVectorAs<Float16>(base, stride, u + j);
+    }
+  }
+  for (; i < L; ++i) {
+    const float h = taps[i];
+#pragma GCC unroll 8
+    for (int u = 0; u < 8; ++u) a[u] += h * LaneVectorAs<Float16>(lanes, stride, u + i);
+  }
+}
+
+__attribute__((target("arch=x86-64-v4"), noinline)) int FirBlocksWide(const float* taps, int L, const float* lanes,
+                                                                    int stride, int blocks, float* out) {
+  int b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    Float16 a[8];
+    FirBlockPair(taps, L, lanes + 8 * b, stride, a);
+    for (int half = 0; half < 2; ++half) {
+      Float8 e[8], c[8];
+      for (int u = 0; u < 8; ++u)
+        e[u] = half ? __builtin_shufflevector(a[u], a[u], 8, 9, 10, 11, 12, 13, 14, 15)
+                    : __builtin_shufflevector(a[u], a[u], 0, 1, 2, 3, 4, 5, 6, 7);
+      Transpose8(e, c);
+      for (int t = 0; t < 8; ++t) Store(out + kFirBlock * (b + half) + 8 * t, c[t]);
+    }
+  }
+  return b;
+}
+#endif
 
 // One block's sums (V Float8) or two neighbouring blocks' (Float16) into a.
 template <class V>

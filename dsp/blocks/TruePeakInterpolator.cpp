@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "math/Simd.h"
 #include "math/SimdFir.h"
@@ -21,6 +22,8 @@ constexpr unsigned kLongTaps = 64;
 // frame directly, the rest by a fast convolution.
 constexpr unsigned kSplitTaps = 1024;
 constexpr unsigned kSplitBlock = 128;
+// Blocks of inputs the first doubling's line holds by phase.
+constexpr unsigned kPhaseBlocks = 8;
 
 double BesselI0(double x) {
   double sum = 1.0, term = 1.0;
@@ -50,9 +53,41 @@ unsigned Log2(unsigned f) {
 // acc (+)= x h over the complex values of `floats` interleaved values (a
 // multiple of eight), h given as its real parts twice, (re, re), and its
 // imaginary parts signed, (-im, im); acc is set when `first`.
+#if TAVRO_SIMD_HAS_WIDE
+typedef float Float16 __attribute__((vector_size(64)));
+
+// Sixteen values a step where the processor has 512-bit vectors, each the
+// same operations; returns how many values.
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned MultiplyAddWide(const float* x, const float* hRe,
+                                                                            const float* hIm, unsigned floats,
+                                                                            bool first, float* acc) {
+  unsigned i = 0;
+  for (; i + 16 <= floats; i += 16) {
+    Float16 a, re, im, sum;
+    std::memcpy(&a, x + i, sizeof a);
+    std::memcpy(&re, hRe + i, sizeof re);
+    std::memcpy(&im, hIm + i, sizeof im);
+    const Float16 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const Float16 product = a * re + swapped * im;
+    if (first) {
+      sum = product;
+    } else {
+      std::memcpy(&sum, acc + i, sizeof sum);
+      sum = sum + product;
+    }
+    std::memcpy(acc + i, &sum, sizeof sum);
+  }
+  return i;
+}
+#endif
+
 TAVRO_SIMD_KERNEL
 void MultiplyAdd(const float* x, const float* hRe, const float* hIm, unsigned floats, bool first, float* acc) {
-  for (unsigned i = 0; i < floats; i += 8) {
+  unsigned i = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) i = MultiplyAddWide(x, hRe, hIm, floats, first, acc);
+#endif
+  for (; i < floats; i += 8) {
     const Simd::Float8 a = Simd::Load(x + i);
     const Simd::Float8 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
     const Simd::Float8 product = a * Simd::Load(hRe + i) + swapped * Simd::Load(hIm + i);
@@ -113,16 +148,21 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       for (unsigned i = 0; i < d.taps; ++i) d.symmetric = d.symmetric && d.h[i] == d.h[d.taps - 1 - i];
       doublings_.push_back(d);
     }
+    // By phase the first stage's line holds kPhaseBlocks blocks, so that its
+    // last taps - 1 inputs move to the front once every few calls.
+    bool phases = F_ == 8;
+    for (const Doubling& d : doublings_) phases = phases && d.symmetric;
     for (auto& ch : history_)
       for (unsigned s = 0; s < stages; ++s)
-        ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s) + Simd::kReadAhead, 0.0f));
+        ch.push_back(std::vector<float>(
+            doublings_[s].taps - 1 + ((s == 0 && phases ? kPhaseBlocks : 1u) * maxBlock_ << s) + Simd::kReadAhead,
+            0.0f));
+    phaseStart_.assign(phases ? channels : 0u, 0u);
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
     // Eight points by phase: a symmetric first doubling, then two of 16
     // taps in rows of 2 and 4 (each row its head, a block, the kernel's
     // read-ahead).
     phaseRows_.clear();
-    bool phases = F_ == 8;
-    for (const Doubling& d : doublings_) phases = phases && d.symmetric;
     if (phases)
       for (unsigned c = 0; c < channels; ++c) {
         phaseRows_.emplace_back();
@@ -193,6 +233,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
 void TruePeakInterpolator::Reset() {
   for (auto& ch : history_)
     for (auto& h : ch) std::fill(h.begin(), h.end(), 0.0f);
+  std::fill(phaseStart_.begin(), phaseStart_.end(), 0u);
   for (auto& ch : phaseRows_)
     for (auto& r : ch) std::fill(r.begin(), r.end(), 0.0f);
   for (SplitState& s : splitState_) {
@@ -275,16 +316,23 @@ void TruePeakInterpolator::ProcessRows(unsigned c, const float* in, unsigned n, 
 // column (t + 1) / 2^s, so that a call's values begin on a column.
 void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k, float* rows, unsigned stride) {
   const Doubling& d0 = doublings_[0];
-  std::vector<float>& own = history_[c][0];
+  std::vector<float>& line0 = history_[c][0];
   const unsigned keep = d0.taps - 1;
-  std::copy(in, in + k, own.begin() + keep);
+  // The window line from phaseStart_[c] on: its last keep inputs, then k new.
+  unsigned& start = phaseStart_[c];
+  if (start + keep + k + Simd::kReadAhead > line0.size()) {
+    std::copy(line0.begin() + start, line0.begin() + start + keep, line0.begin());
+    start = 0;
+  }
+  float* own = line0.data() + start;
+  std::copy(in, in + k, own + keep);
   std::vector<std::vector<float>>& line = phaseRows_[c];
   const unsigned head2 = kLaterTaps / 2, head4 = kLaterTaps / 4;
   float* r2[2] = {line[0].data(), line[1].data()};
   float* r4[4] = {line[2].data(), line[3].data(), line[4].data(), line[5].data()};
-  FirstHalfway(c, own.data(), k, r2[1] + head2);
-  std::copy(own.begin() + (d0.taps / 2 - 1), own.begin() + (d0.taps / 2 - 1 + k), r2[0] + head2);
-  std::copy(own.begin() + k, own.begin() + k + keep, own.begin());
+  FirstHalfway(c, own, k, r2[1] + head2);
+  std::copy(own + (d0.taps / 2 - 1), own + (d0.taps / 2 - 1 + k), r2[0] + head2);
+  start += k;
   float* to4[4] = {r4[0] + head4, r4[1] + head4, r4[2] + head4, r4[3] + head4};
   Simd::FirSymmetricDoublingPhases(doublings_[1].h.data(), int(kLaterTaps), r2, 2, 1, int(k), to4);
   for (float* r : r2) std::copy(r + k, r + k + head2, r);

@@ -94,6 +94,8 @@ class TruePeakInterpolator {
   // input in 2 rows, the third's in 4. A channel runs through Process or
   // through ProcessRows, not both.
   std::vector<std::vector<std::vector<float>>> phaseRows_;
+  // Per channel by phase: where the first stage's window line begins.
+  std::vector<unsigned> phaseStart_;
   SplitDoubling split_;
   std::vector<SplitState> splitState_;
 };

@@ -111,6 +111,28 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // never leaves the final clip any work; levels at or under the ceiling pass.
 float Overshoot(float level) { return level > 0.0f ? level + 5e-4f : 0.0f; }
 
+// Whether every x[i], i < n, is +0 (its bits all clear).
+TAVRO_SIMD_KERNEL
+bool AllPositiveZero(const float* x, unsigned n) {
+  typedef Simd::Int8 I;
+  I any = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) any |= (I)Simd::Load(x + i);
+  uint32_t bits = 0;
+  for (int l = 0; l < 8; ++l) bits |= uint32_t(any[l]);
+  for (; i < n; ++i) {
+    uint32_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    bits |= b;
+  }
+  return bits == 0;
+}
+
+bool IsPositiveZero(float x) { return AllPositiveZero(&x, 1); }
+
+// A count of samples in a row that saturates.
+unsigned Longer(unsigned run, unsigned n) { return run > (1u << 30) - n ? 1u << 30 : run + n; }
+
 }  // namespace
 
 // ---- LevelTables ----
@@ -171,7 +193,13 @@ void FromNegatedDbRowKernel(const float* db, float* out, unsigned n) {
 
 }  // namespace
 
-void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) { FromNegatedDbRowKernel(db, out, n); }
+void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
+  // A row of +0 (no gain reduction) gives gains of exactly 1.
+  if (AllPositiveZero(db, n))
+    std::fill(out, out + n, 1.0f);
+  else
+    FromNegatedDbRowKernel(db, out, n);
+}
 
 TAVRO_SIMD_KERNEL
 void LevelTables::ToDbRow(const float* magnitude, float* out, unsigned n) {
@@ -292,6 +320,7 @@ void LimEnvelope::configure() {
     weightDelay.size(S > 0 ? S - 1 : 0);
   }
   d = prevM = A = B1 = B2 = 0.0f;
+  silentIn = silentGains = 0;
 }
 
 unsigned LimEnvelope::latency() const {
@@ -311,6 +340,22 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
   float k, f, q;
   shape(k, f, q);
   const bool transient = transientMode && weight != nullptr;
+  const bool silentBlock = AllPositiveZero(overshoot, n);
+  if (silentBlock && skipsSilence && silent(k, f, q)) {
+    // Every stage holds +0 and keeps it: only the positions move.
+    held.AdvanceSilent(n);
+    adapt.AdvanceSilent(n);
+    smooth.AdvanceSilent(n);
+    mDelay.advance(n);
+    dDelay.advance(n);
+    if (maxSet && C > 0) align.advance(n);
+    std::fill(out, out + n, 0.0f);
+    silentIn = Longer(silentIn, n);
+    silentGains = Longer(silentGains, n);
+    skipped += n;
+    return;
+  }
+  silentIn = silentBlock ? Longer(silentIn, n) : 0u;
   // In passes over chunks, each stage's state touched in the same order as
   // sample by sample: the held maximum, the release and adaptation into the
   // gain, its smoothing, then the transient mix and the alignment.
@@ -334,6 +379,25 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
       y[i] = v;
     }
   }
+}
+
+bool LimEnvelope::silent(float k, float f, float q) const {
+  if (transientMode || lowLatency || S == 0) return false;
+  // The held maximum holds only +0 after twice its window of +0 inputs;
+  // with the held value and the release at +0, the adaptation's window
+  // after twice its length, the delays after S, the smoothing after twice
+  // its window and the alignment after C.
+  const unsigned held = 2 * (2 * Nh + 1), adaptWindow = 2 * (2 * Nsm + 1);
+  if (silentIn < held || silentGains < adaptWindow + S + held + C + 2) return false;
+  if (!IsPositiveZero(d) || !IsPositiveZero(prevM)) return false;
+  // The adaptation at rest: its step towards its target for a rate of +0
+  // leaves it as it is.
+  const float h = q * Clamp(f + k * 0.0f, 0.0f, 1.0f);
+  const float next = A + (h - A) * (h > A ? a50 : a10);
+  uint32_t a, b;
+  std::memcpy(&a, &A, sizeof a);
+  std::memcpy(&b, &next, sizeof b);
+  return a == b;
 }
 
 void LimEnvelope::shape(float& k, float& f, float& q) const {
@@ -366,6 +430,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       }
       d = dl;
       prevM = pm;
+      silentGains = AllPositiveZero(m, n) && AllPositiveZero(released, n) ? Longer(silentGains, n) : 0u;
       float* last = gains + start - behind;
       const unsigned both = std::min(n, behind);
       RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
@@ -387,6 +452,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     smooth.ProcessBlock(gains + count - behind, gains + count - behind, behind);
     return;
   }
+  silentGains = 0;
   for (unsigned i = 0; i < count; ++i) {
     const float m = heldRow[i];
     const float p = r * d;
@@ -1068,15 +1134,18 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   if (fullBand) {
     shortUpsampler.Init(channels, F, truePeakTaps(false, false), 5.0f, 256);
     shortRows.assign(channels, std::vector<float>(8 * kRowStride, 0.0f));
-    shortLine.assign(channels, std::vector<float>(upsampler.Delay() - shortUpsampler.Delay() + 256, 0.0f));
+    shortLine.assign(channels,
+                     std::vector<float>(upsampler.Delay() - shortUpsampler.Delay() + kLineChunks * 256, 0.0f));
   }
   meterHist.assign(channels, std::vector<float>(11 + 256, 0.0f));
-  meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
+  meterLine.assign(channels, std::vector<float>(upsampler.Delay() - 6 + kLineChunks * 256, 0.0f));
   meterLate.assign(channels, 0.0f);
-  hannLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 6 + 256, 0.0f));
+  hannLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 6 + kLineChunks * 256, 0.0f));
   hannLate.assign(simple ? channels : 0u, 0.0f);
   halfwayHist.assign(simple ? channels : 0u, std::vector<float>(24 + 256, 0.0f));
-  halfwayLine.assign(simple ? channels : 0u, std::vector<float>(upsampler.Delay() - 12 + 256, 0.0f));
+  halfwayLine.assign(simple ? channels : 0u,
+                     std::vector<float>(upsampler.Delay() - 12 + kLineChunks * 256, 0.0f));
+  lineStart.assign(channels, 0u);
   halfwayLast.assign(simple ? channels : 0u, 0.0f);
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
@@ -1122,6 +1191,7 @@ void ZAVLimiter::reset() {
   for (auto* rows : {&meterHist, &meterLine, &hannLine, &halfwayHist, &halfwayLine})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
   for (auto* last : {&meterLate, &hannLate, &halfwayLast}) std::fill(last->begin(), last->end(), 0.0f);
+  std::fill(lineStart.begin(), lineStart.end(), 0u);
   eachEnvelope([](LimEnvelope& e) { e.configure(); });
   if (psycho1) psycho1->reset();
   if (psycho2) psycho2->reset();
@@ -1338,11 +1408,10 @@ namespace {
 
 // CubicPeak's operations lane by lane, every branch computed and selected:
 // the refined value of each lane's maximum v0 from its neighbours m2, m1
-// (before) and p1, p2 (after).
-TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1, const Simd::Float8& v0,
-                                  const Simd::Float8& p1, const Simd::Float8& p2, Simd::Float8& out) {
-  typedef Simd::Float8 V;
-  typedef Simd::Int8 I;
+// (before) and p1, p2 (after). V is a float vector, I the int vector of as
+// many lanes.
+template <class V, class I>
+TAVRO_SIMD_INLINE void CubicLanes(const V& m2, const V& m1, const V& v0, const V& p1, const V& p2, V& out) {
   const I peaked = (m1 < v0) & (p1 <= v0);
   const I leftOfPeak = m1 > p1;
   const V y0 = leftOfPeak ? m2 : m1, y1 = leftOfPeak ? m1 : v0, y2 = leftOfPeak ? v0 : p1,
@@ -1356,7 +1425,7 @@ TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1
   const V zero = {};
   V root;
   const V clipped = zero < disc ? disc : zero;
-  for (int l = 0; l < 8; ++l) root[l] = std::sqrt(clipped[l]);
+  for (unsigned l = 0; l < sizeof(V) / sizeof(float); ++l) root[l] = std::sqrt(clipped[l]);
   const V t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
   const V d1 = (V)((I)(t1 - 0.5f) & 0x7FFFFFFF), d2 = (V)((I)(t2 - 0.5f) & 0x7FFFFFFF);
   const V t = d1 <= d2 ? t1 : t2;
@@ -1365,8 +1434,76 @@ TAVRO_SIMD_INLINE void CubicLanes(const Simd::Float8& m2, const Simd::Float8& m1
   out = peaked ? (flat ? flatPeak : curve) : v0;
 }
 
-TAVRO_SIMD_INLINE void Magnitude(const Simd::Float8& v, Simd::Float8& out) {
-  out = (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
+// The magnitudes of the vector at p, as it lies in memory.
+template <class V, class I>
+TAVRO_SIMD_INLINE void LoadMagnitudes(const float* p, V& out) {
+  I bits;
+  std::memcpy(&bits, p, sizeof bits);
+  out = (V)(bits & 0x7FFFFFFF);
+}
+
+// Vectors of any width from and to memory as it lies.
+template <class V>
+TAVRO_SIMD_INLINE void LoadLanes(const float* p, V& v) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+TAVRO_SIMD_INLINE void StoreLanes(float* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+typedef float Float16 __attribute__((vector_size(64)));
+typedef int Int16 __attribute__((vector_size(64)));
+
+// TruePeaks8 for windows from .. to - 1, a whole number of vectors of V: the
+// maxima with their neighbours first, then the refinements, in passes over
+// up to 256 windows; each pass's steps are independent from one vector of
+// windows to the next, so that the long waits of the refinement's square
+// root and divisions overlap.
+template <class V, class I>
+TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned from, unsigned to, bool cubic,
+                                       float* peaks) {
+  constexpr unsigned W = sizeof(V) / sizeof(float), kPass = 256;
+  alignas(64) float around[4][kPass];
+  for (unsigned pass = from; pass < to; pass += kPass) {
+    const unsigned end = std::min(to, pass + kPass);
+    for (unsigned j = pass; j < end; j += W) {
+      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
+      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
+      V m[12];
+      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i + 2) * S + j, m[i]);
+      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i) * S + j + 1, m[i + 6]);
+      // The first strictly larger value, with its neighbours.
+      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
+#pragma GCC unroll 7
+      for (int i = 1; i < 8; ++i) {
+        const I larger = m[i + 2] > best;
+        best = larger ? m[i + 2] : best;
+        m2 = larger ? m[i] : m2;
+        m1 = larger ? m[i + 1] : m1;
+        p1 = larger ? m[i + 3] : p1;
+        p2 = larger ? m[i + 4] : p2;
+      }
+      StoreLanes(peaks + j, best);
+      const unsigned at = j - pass;
+      StoreLanes(around[0] + at, m2);
+      StoreLanes(around[1] + at, m1);
+      StoreLanes(around[2] + at, p1);
+      StoreLanes(around[3] + at, p2);
+    }
+    if (!cubic) continue;
+    for (unsigned j = pass; j < end; j += W) {
+      const unsigned at = j - pass;
+      V best, m2, m1, p1, p2, refined;
+      LoadLanes(peaks + j, best);
+      LoadLanes(around[0] + at, m2);
+      LoadLanes(around[1] + at, m1);
+      LoadLanes(around[2] + at, p1);
+      LoadLanes(around[3] + at, p2);
+      CubicLanes<V, I>(m2, m1, best, p1, p2, refined);
+      StoreLanes(peaks + j, best < refined ? refined : best);
+    }
+  }
 }
 
 }  // namespace
@@ -1386,7 +1523,7 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
       p2[l] = v[2];
     }
     V cubic;
-    CubicLanes(m2, m1, v0, p1, p2, cubic);
+    CubicLanes<V, Simd::Int8>(m2, m1, v0, p1, p2, cubic);
     V p = Simd::Load(peaks + j);
     p = p < cubic ? cubic : p;
     Simd::Store(peaks + j, p);
@@ -1396,51 +1533,10 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 
 TAVRO_SIMD_KERNEL
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks) {
-  typedef Simd::Float8 V;
-  typedef Simd::Int8 I;
   const size_t S = stride;
-  // The maxima with their neighbours first, then the refinements, in
-  // passes over up to 256 windows: each pass's steps are independent from
-  // one group of eight windows to the next, so that the long waits of the
-  // refinement's square root and divisions overlap.
-  constexpr unsigned kPass = 256;
-  alignas(32) float around[4][kPass];
-  for (unsigned pass = 0; pass + 8 <= k; pass += kPass) {
-    const unsigned end = std::min(k, pass + kPass) / 8 * 8;
-    for (unsigned j = pass; j < end; j += 8) {
-      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
-      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
-      V m[12];
-      for (int i = 0; i < 6; ++i) Magnitude(V(Simd::Load(rows + size_t(i + 2) * S + j)), m[i]);
-      for (int i = 0; i < 6; ++i) Magnitude(V(Simd::Load(rows + size_t(i) * S + j + 1)), m[i + 6]);
-      // The first strictly larger value, with its neighbours.
-      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
-#pragma GCC unroll 7
-      for (int i = 1; i < 8; ++i) {
-        const I larger = m[i + 2] > best;
-        best = larger ? m[i + 2] : best;
-        m2 = larger ? m[i] : m2;
-        m1 = larger ? m[i + 1] : m1;
-        p1 = larger ? m[i + 3] : p1;
-        p2 = larger ? m[i + 4] : p2;
-      }
-      Simd::Store(peaks + j, best);
-      const unsigned at = j - pass;
-      Simd::Store(around[0] + at, m2);
-      Simd::Store(around[1] + at, m1);
-      Simd::Store(around[2] + at, p1);
-      Simd::Store(around[3] + at, p2);
-    }
-    if (!cubic) continue;
-    for (unsigned j = pass; j < end; j += 8) {
-      const unsigned at = j - pass;
-      const V best = Simd::Load(peaks + j);
-      V refined;
-      CubicLanes(Simd::Load(around[0] + at), Simd::Load(around[1] + at), best, Simd::Load(around[2] + at),
-                 Simd::Load(around[3] + at), refined);
-      Simd::Store(peaks + j, best < refined ? refined : best);
-    }
-  }
+  // In vectors of eight: in vectors of sixteen the mastering bench spent
+  // twice as long here.
+  TruePeakVectors<Simd::Float8, Simd::Int8>(rows, S, 0, k / 8 * 8, cubic, peaks);
   for (unsigned j = k / 8 * 8; j < k; ++j) {
     float v[16];
     for (int i = 0; i < 16; ++i) v[i] = std::fabs(rows[size_t(i & 7) * S + j + unsigned(i >> 3)]);
@@ -1478,21 +1574,26 @@ MeterPhases MakeHannPhases() {
   return m;
 }
 
-// The meter's early and late peaks of inputs x[0 .. 7].
-TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late, const MeterPhases& m) {
-  typedef Simd::Float8 V;
+// The meter's early and late peaks of inputs x[0 .. W - 1], W the lanes of V.
+template <class V, class I>
+TAVRO_SIMD_INLINE void MeterLanes(const float* x, float* early, float* late, const MeterPhases& m) {
   V y0 = {}, y1 = {}, y2 = {}, y3 = {};
   for (int i = 0; i < 12; ++i) {
-    const V v = Simd::Load(x - i);
+    V v;
+    LoadLanes(x - i, v);
     y0 += m.w[0][i] * v;
     y1 += m.w[1][i] * v;
     y2 += m.w[1][11 - i] * v;
     y3 += m.w[0][11 - i] * v;
   }
-  const V a0 = (V)((Simd::Int8)y0 & 0x7FFFFFFF), a1 = (V)((Simd::Int8)y1 & 0x7FFFFFFF);
-  const V a2 = (V)((Simd::Int8)y2 & 0x7FFFFFFF), a3 = (V)((Simd::Int8)y3 & 0x7FFFFFFF);
-  Simd::Store(early, a0 < a1 ? a1 : a0);
-  Simd::Store(late, a2 < a3 ? a3 : a2);
+  const V a0 = (V)((I)y0 & 0x7FFFFFFF), a1 = (V)((I)y1 & 0x7FFFFFFF);
+  const V a2 = (V)((I)y2 & 0x7FFFFFFF), a3 = (V)((I)y3 & 0x7FFFFFFF);
+  StoreLanes(early, a0 < a1 ? a1 : a0);
+  StoreLanes(late, a2 < a3 ? a3 : a2);
+}
+
+TAVRO_SIMD_INLINE void MeterEight(const float* x, float* early, float* late, const MeterPhases& m) {
+  MeterLanes<Simd::Float8, Simd::Int8>(x, early, late, m);
 }
 
 }  // namespace
@@ -1523,13 +1624,38 @@ const float (&HannHalfwayTaps())[24] {
 
 namespace {
 
-// The half-way magnitudes of inputs x[0 .. 7].
-TAVRO_SIMD_INLINE void HalfwayEight(const float* x, const float (&w)[24], float* out) {
-  typedef Simd::Float8 V;
+// The half-way magnitudes of inputs x[0 .. W - 1], W the lanes of V.
+template <class V, class I>
+TAVRO_SIMD_INLINE void HalfwayLanes(const float* x, const float (&w)[24], float* out) {
   V y = {};
-  for (int i = 0; i < 24; ++i) y += w[i] * Simd::Load(x - i);
-  Simd::Store(out, (V)((Simd::Int8)y & 0x7FFFFFFF));
+  for (int i = 0; i < 24; ++i) {
+    V v;
+    LoadLanes(x - i, v);
+    y += w[i] * v;
+  }
+  StoreLanes(out, (V)((I)y & 0x7FFFFFFF));
 }
+
+TAVRO_SIMD_INLINE void HalfwayEight(const float* x, const float (&w)[24], float* out) {
+  HalfwayLanes<Simd::Float8, Simd::Int8>(x, w, out);
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+// Sixteen inputs a vector where the processor has 512-bit vectors, each
+// lane the same sums as in vectors of eight; returns how many inputs.
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned MeterWide(const float* x, unsigned k, float* early,
+                                                                      float* late, const MeterPhases& m) {
+  unsigned j = 0;
+  for (; j + 16 <= k; j += 16) MeterLanes<Float16, Int16>(x + j, early + j, late + j, m);
+  return j;
+}
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned HalfwayWide(const float* x, unsigned k,
+                                                                        const float (&w)[24], float* out) {
+  unsigned j = 0;
+  for (; j + 16 <= k; j += 16) HalfwayLanes<Float16, Int16>(x + j, w, out + j);
+  return j;
+}
+#endif
 
 }  // namespace
 
@@ -1538,6 +1664,9 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
   const float(&w)[24] = HannHalfwayTaps();
   float* fresh = line + lag;
   unsigned j = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) j = HalfwayWide(x, k, w, fresh);
+#endif
   for (; j + 8 <= k; j += 8) HalfwayEight(x + j, w, fresh + j);
   if (j < k) {
     // The last inputs padded to eight, through the same operations.
@@ -1555,12 +1684,14 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
   }
   carry = before;
   for (j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
-  std::memmove(line, line + k, lag * sizeof(float));
 }
 
 TAVRO_SIMD_KERNEL
 void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late, const MeterPhases& phases) {
   unsigned j = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (Simd::WideVectorsInUse()) j = MeterWide(x, k, early, late, phases);
+#endif
   for (; j + 8 <= k; j += 8) MeterEight(x + j, early + j, late + j, phases);
   if (j < k) {
     // The last inputs padded to eight, through the same operations.
@@ -1598,7 +1729,6 @@ void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, un
     Simd::Store(peaks + j, p < d ? d : p);
   }
   for (; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
-  std::memmove(line, line + k, lag * sizeof(float));
 }
 
 void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p) {
@@ -1607,15 +1737,32 @@ void ZAVLimiter::raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float
   // Input j's early values and the late ones of input j - 1 surround
   // sample j - 6; the interpolator's window j is centred on sample
   // j - Delay().
-  RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data(), upsampler.Delay() - 6, p);
+  const unsigned at = lineStart[c];
+  RaiseToMeterPeaks(hist + 11, k, meterLate[c], meterLine[c].data() + at, upsampler.Delay() - 6, p);
   if (simple) {
-    RaiseToMeterPeaks(hist + 11, k, hannLate[c], hannLine[c].data(), upsampler.Delay() - 6, p, HannMeterPhases());
+    RaiseToMeterPeaks(hist + 11, k, hannLate[c], hannLine[c].data() + at, upsampler.Delay() - 6, p,
+                      HannMeterPhases());
     float* half = halfwayHist[c].data();
     std::copy(x, x + k, half + 24);
-    RaiseToHalfwayPeaks(half + 24, k, halfwayLast[c], halfwayLine[c].data(), upsampler.Delay() - 12, p);
+    RaiseToHalfwayPeaks(half + 24, k, halfwayLast[c], halfwayLine[c].data() + at, upsampler.Delay() - 12, p);
     std::copy(half + k, half + k + 24, half);
   }
   std::copy(hist + k, hist + k + 11, hist);
+}
+
+void ZAVLimiter::advanceLines(unsigned c, unsigned k) {
+  unsigned& at = lineStart[c];
+  at += k;
+  if (at + 256 <= kLineChunks * 256) return;
+  // Each line's pending values to its front.
+  const unsigned meterLag = upsampler.Delay() - 6;
+  std::vector<float>* lines[4] = {&meterLine[c], simple ? &hannLine[c] : nullptr,
+                                  simple ? &halfwayLine[c] : nullptr, fullBand ? &shortLine[c] : nullptr};
+  const unsigned lags[4] = {meterLag, meterLag, upsampler.Delay() - 12,
+                            fullBand ? upsampler.Delay() - shortUpsampler.Delay() : 0u};
+  for (int i = 0; i < 4; ++i)
+    if (lines[i]) std::memmove(lines[i]->data(), lines[i]->data() + at, lags[i] * sizeof(float));
+  at = 0;
 }
 
 float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
@@ -1652,13 +1799,12 @@ void ZAVLimiter::detect(float** in, unsigned n) {
             // a reconstruction that closes below the band's last percent
             // reads the limited signal otherwise, up to 0.3 dB higher.
             float* rows = shortRows[c].data();
-            float* line = shortLine[c].data();
+            float* line = shortLine[c].data() + lineStart[c];
             const unsigned lag = upsampler.Delay() - shortUpsampler.Delay();
             shortUpsampler.ProcessRows(c, in[c] + start, k, rows + 1, kRowStride);
             TruePeaks8(rows, kRowStride, k, cubicInterpolation, line + lag);
             for (unsigned q = 0; q < 8; ++q) rows[q * kRowStride] = rows[q * kRowStride + k];
             for (unsigned j = 0; j < k; ++j) p[j] = std::max(p[j], line[j]);
-            std::memmove(line, line + k, lag * sizeof(float));
           }
         } else {
           upsampler.Process(c, in[c] + start, k, os + F);
@@ -1667,6 +1813,7 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           std::copy(os + k * F, os + k * F + F, os);
         }
         raiseToMeterPeaks(c, in[c] + start, k, p);
+        advanceLines(c, k);
       } else {
         for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);
       }

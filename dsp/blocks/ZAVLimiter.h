@@ -50,8 +50,14 @@ class LimEnvelope {
   static unsigned latencyFor(bool lowLatency, float fs, float hold, float smooth);
 
   float character = 0.5f;
+  // Long runs of silence (every overshoot +0, the release ended, the
+  // adaptation settled) skip the stages, whose values all stay +0, to the
+  // same bits; off, every sample runs through every stage.
+  bool skipsSilence = true;
 
   unsigned GetHoldSamples() const { return Nh; }
+  // Samples that skipped the stages since construction.
+  uint64_t skippedSamples() const { return skipped; }
 
  private:
   friend class LimEnvelopeLanes;
@@ -86,6 +92,10 @@ class LimEnvelope {
       }
       pos = p;
     }
+    // n pushes of +0 into a ring of +0 values: only the position moves.
+    void advance(unsigned n) {
+      if (!cells.empty()) pos = unsigned((uint64_t(pos) + n) % cells.size());
+    }
   };
 
   float fs = 0.0f;
@@ -112,6 +122,14 @@ class LimEnvelope {
   std::vector<float> scratch;
 
   float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
+  // Samples in a row (counted whole calls or pieces at a time) whose
+  // overshoot was +0, and whose held value and release were both +0.
+  unsigned silentIn = 0, silentGains = 0;
+  uint64_t skipped = 0;
+
+  // Whether the stages' state is all +0 (the adaptation at its resting
+  // value), so that an overshoot of +0 leaves it so and gives gains of +0.
+  bool silent(float k, float f, float q) const;
 
   // Held maxima to smoothed gains, advancing the release, the adaptation
   // and the smoothing.
@@ -221,9 +239,9 @@ void MeterPhasePeaks(const float* x, unsigned k, float* early, float* late,
                      const MeterPhases& phases = BroadcastMeterPhases());
 // The larger of each sample's meter values from both sides, early[j] and
 // late[j - 1] of MeterPhasePeaks (late[-1] is carry, which takes late[k - 1]),
-// into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j])
-// and line moves on by k, keeping lag values. x as for MeterPhasePeaks;
-// line holds lag + k values.
+// into line[lag + j], 0 <= j < k; then peaks[j] = max(peaks[j], line[j]).
+// The next call's line begins at line + k. x as for MeterPhasePeaks; line
+// holds lag + k values.
 void RaiseToMeterPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks,
                        const MeterPhases& phases = BroadcastMeterPhases());
 // The weights of the same library's 2x interpolator (from 96 kHz): 24 taps
@@ -233,7 +251,7 @@ const float (&HannHalfwayTaps())[24];
 // The larger magnitude of the half-way values before and after each sample
 // x[j - 12] (x read from x[-24]; carry holds the last value's magnitude of
 // the call before) into line[lag + j], 0 <= j < k; then peaks[j] =
-// max(peaks[j], line[j]) and line moves on by k, keeping lag values.
+// max(peaks[j], line[j]). The next call's line begins at line + k.
 void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
@@ -350,6 +368,8 @@ class ZAVLimiter {
   // Raises the true peaks p of the k inputs x of channel c to the values a
   // loudness meter's 4x interpolation reads around the same samples.
   void raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p);
+  // Moves channel c's lines of delayed peaks on by k.
+  void advanceLines(unsigned c, unsigned k);
 
   bool simple = false;
   bool reduced = false;
@@ -401,6 +421,10 @@ class ZAVLimiter {
   // the delayed peaks, the last half-way magnitude.
   std::vector<std::vector<float>> halfwayHist, halfwayLine;
   std::vector<float> halfwayLast;
+  // The delayed peaks' lines hold kLineChunks chunks; per channel, where
+  // they begin (the same place in each).
+  static constexpr unsigned kLineChunks = 8;
+  std::vector<unsigned> lineStart;
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
   unsigned ringMask = 0;

@@ -79,6 +79,12 @@ class RunningHann {
                                unsigned n);
   // Fills the window with the reset value (nothing when already clean).
   void Reset();
+  // n inputs of +0 through a window whose ring and sums are all +0: only
+  // the position moves, as n calls of Process(+0) move it.
+  void AdvanceSilent(unsigned n) {
+    clean_ = false;
+    writePos_ = uint32_t((uint64_t(writePos_) + n) % GetLength());
+  }
   uint32_t GetHalfLength() const { return halfLength_; }
   uint32_t GetLength() const { return 2 * halfLength_ + 1; }
 
@@ -113,6 +119,12 @@ class RunningMax {
   T Process(T x);
   // n values through Process (in may equal out).
   void ProcessBlock(const T* in, T* out, unsigned n);
+  // n inputs of +0 after at least 2 L of them: every value kept is +0, so
+  // only the position moves, as n calls of Process(+0) move it.
+  void AdvanceSilent(unsigned n) {
+    pos_ = uint32_t((uint64_t(pos_) + n) % length_);
+    prefix_ = last_ = T(0);
+  }
   T Get() const { return last_; }
 
  private:

@@ -11,6 +11,17 @@ namespace DSP {
 namespace Shared {
 namespace ZAV {
 
+namespace {
+
+// Whether x[0 .. n) are all exactly 1 (no gain reduction).
+bool AllUnity(const float* x, unsigned n) {
+  for (unsigned i = 0; i < n; ++i)
+    if (x[i] != 1.0f) return false;
+  return true;
+}
+
+}  // namespace
+
 void DefaultMeteringDelegate::PeakHoldValue::Init(float holdMs, float releaseMs, bool below, float floor,
                                                   float epsilon, float fs) {
   below_ = below;
@@ -157,7 +168,13 @@ void DefaultMeteringDelegate::OnGain(unsigned frames, GainBlock gains) {
       *trace_, g,
       [&](unsigned b, unsigned e) {
         float sum = traceSum_;
-        for (unsigned i = b; i < e; ++i) sum += x[i];
+        const float n = float(e - b);
+        // Gains of 1 onto a whole number that stays within 2^24: every
+        // addition is exact, so the run is one addition.
+        if (sum >= 0.0f && sum <= 16777216.0f - n && sum == std::floor(sum) && AllUnity(x + b, e - b))
+          sum += n;
+        else
+          for (unsigned i = b; i < e; ++i) sum += x[i];
         traceSum_ = sum;
         traceCount_ += e - b;
         return traceSum_ / float(traceCount_);
@@ -174,10 +191,15 @@ void DefaultMeteringDelegate::OnGain(unsigned frames, GainBlock gains) {
       [&](unsigned b, unsigned e) {
         float m = minimum_;
         bool valid = minimumValid_;
-        for (unsigned i = b; i < e; ++i) {
-          if (!valid || x[i] < m) {
-            m = x[i];
-            valid = true;
+        if (e > b && AllUnity(x + b, e - b)) {
+          if (!valid || 1.0f < m) m = 1.0f;
+          valid = true;
+        } else {
+          for (unsigned i = b; i < e; ++i) {
+            if (!valid || x[i] < m) {
+              m = x[i];
+              valid = true;
+            }
           }
         }
         minimum_ = m;

@@ -378,13 +378,21 @@ TEST(SimdWindowPeaks8, AreTheFirstLargestValues) {
 // the plain sum in increasing order within 1e-6 of sum |h x|: tap counts on
 // and off the group of eight, output counts on and off the block of 64,
 // infinities and NaNs among the inputs (each output sees only its own
-// inputs), and nothing written past the outputs asked for.
+// inputs), and nothing written past the outputs asked for; in vectors of
+// eight and, where the processor has them, of sixteen.
 TEST(SimdFir, MatchesDecimateToTheBitAndThePlainSum) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  for (int L : {1, 7, 8, 9, 17, 64, 100, 256})
-    for (int outputs : {1, 63, 64, 65, 130, 256, 300})
+  struct Form {
+    explicit Form(bool wide) { Simd::AllowWideVectors(wide); }
+    ~Form() { Simd::AllowWideVectors(true); }
+  };
+  for (bool wide : {true, false})
+  for (int L : {1, 7, 8, 9, 17, 64, 100, 128, 256})
+    for (int outputs : {1, 63, 64, 65, 130, 192, 256, 300})
       for (bool special : {false, true}) {
-        SCOPED_TRACE(testing::Message() << L << " taps, " << outputs << " outputs, special " << special);
+        const Form form(wide);
+        SCOPED_TRACE(testing::Message() << L << " taps, " << outputs << " outputs, special " << special
+                                        << (wide ? "" : ", 256-bit"));
         const std::vector<double> t = Noise(size_t(L), unsigned(L) + 3), v = Noise(size_t(outputs + L + 40), 9);
         std::vector<float> taps(t.begin(), t.end()), x(v.begin(), v.end());
         if (special) {

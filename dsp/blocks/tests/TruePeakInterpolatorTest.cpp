@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -157,12 +158,13 @@ TEST(TruePeakInterpolator, KernelMatchesThePlainSum) {
 // The values by rows are the interleaved values to the bit, laid out by
 // phase, for the limiter's designs and the forms that go through the
 // interleaved values (a direct filter), with calls longer than the longest
-// block; nothing written outside each call's columns.
+// block, over enough calls that the window line moves to its front several
+// times; nothing written outside each call's columns.
 TEST(TruePeakInterpolator, RowsHoldTheInterleavedValues) {
   for (const Config& c :
        {Config{8, 256, 5.0f}, Config{8, 1152, 4.0f}, Config{8, 64, 8.0f}, Config{4, 16, 6.0f}, Config{3, 32, 8.0f}}) {
     BlocksTest::Noise noise(11);
-    std::vector<float> x(1400);
+    std::vector<float> x(7000);
     for (float& v : x) v = noise();
     x[700] = 4.0f;
     unsigned D = 0;
@@ -187,6 +189,39 @@ TEST(TruePeakInterpolator, RowsHoldTheInterleavedValues) {
           }
       }
     }
+  }
+}
+
+// Where the processor has 512-bit vectors, the kernels' forms for them give
+// the values of the forms for 256-bit vectors to the bit: the limiter's
+// windows by rows (the long one with its fast convolution), calls of
+// changing length.
+TEST(TruePeakInterpolator, BothVectorWidthsGiveTheSameBits) {
+  if (!Simd::WideVectorsAvailable()) GTEST_SKIP() << "no 512-bit vectors here";
+  struct Form {
+    explicit Form(bool wide) { Simd::AllowWideVectors(wide); }
+    ~Form() { Simd::AllowWideVectors(true); }
+  };
+  for (const Config& c : {Config{8, 256, 5.0f}, Config{8, 1152, 4.0f}, Config{4, 16, 6.0f}}) {
+    BlocksTest::Noise noise(5);
+    std::vector<float> x(3000);
+    for (float& v : x) v = noise();
+    std::vector<float> rows[2];
+    for (bool wide : {false, true}) {
+      const Form form(wide);
+      DSP::TruePeakInterpolator p;
+      p.Init(1, c.F, c.T, c.beta, 256);
+      const unsigned stride = unsigned(x.size());
+      rows[wide].assign(size_t(c.F) * stride, 0.0f);
+      const unsigned lengths[] = {256, 37, 200, 1, 130};
+      size_t pos = 0;
+      for (unsigned call = 0; pos < x.size(); ++call) {
+        const unsigned n = unsigned(std::min<size_t>(lengths[call % 5], x.size() - pos));
+        p.ProcessRows(0, x.data() + pos, n, rows[wide].data() + pos, stride);
+        pos += n;
+      }
+    }
+    EXPECT_EQ(0, std::memcmp(rows[0].data(), rows[1].data(), rows[0].size() * sizeof(float))) << c.T;
   }
 }
 

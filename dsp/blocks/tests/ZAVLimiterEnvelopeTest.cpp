@@ -133,6 +133,17 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   std::vector<float> same(db.begin(), db.begin() + 1001);
   LevelTables::FromNegatedDbRow(same.data(), same.data(), unsigned(same.size()));
   for (size_t i = 0; i < same.size(); ++i) ASSERT_EQ(same[i], LevelTables::FromDb(-db[i])) << i;
+  // Rows without gain reduction: +0, -0, and +0 but for one value first or
+  // last (reductions of 0.01 and 3 dB), on and off the lane width.
+  for (size_t length : {size_t(1), size_t(8), size_t(13), size_t(256)})
+    for (int variant = 0; variant < 4; ++variant) {
+      std::vector<float> row(length, variant == 1 ? -0.0f : 0.0f), out(length, -1.0f);
+      if (variant == 2) row.back() = 0.01f;
+      if (variant == 3) row.front() = 3.0f;
+      LevelTables::FromNegatedDbRow(row.data(), out.data(), unsigned(length));
+      for (size_t i = 0; i < length; ++i)
+        ASSERT_EQ(Bits(out[i]), Bits(LevelTables::FromDb(-row[i]))) << variant << " at " << i << " of " << length;
+    }
 }
 
 // The same for the row form of ToDb: magnitudes of both signs over the whole
@@ -229,6 +240,54 @@ TEST(LimEnvelope, CallLengthsDoNotChangeTheGains) {
       EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << low << maxSet;
       EXPECT_GT(*std::max_element(a.begin(), a.end()), 5.0f);
     }
+}
+
+// Long silences skip the stages to the same bits as running every sample
+// through them: bursts, then silences long enough for the release to end
+// (and shorter ones), in calls of changing length that start and end
+// inside the bursts, for adaptations that rest at zero and above it, with
+// and without the alignment to a maximum character, across the rates; the
+// character changes late in a silence, so that the adaptation moves to
+// another rest there. The skipping must act, and resume exactly where a
+// burst comes back.
+TEST(LimEnvelope, SilenceSkipsTheStagesToTheSameBits) {
+  const struct Case {
+    float fs, x;
+    bool maxSet;
+  } cases[] = {{48000, 0.6f, false}, {44100, 0.3f, true}, {96000, 1.2f, true}, {192000, 0.1f, false}};
+  for (const Case& c : cases) {
+    // The release falls from 2 dB under 1e-30 within about 70 release times.
+    const double release = 0.05 * std::sqrt(c.x / 0.6) + 0.05;
+    const size_t flush = size_t(75.0 * release * c.fs);
+    std::vector<float> over;
+    uint32_t seed = 11;
+    for (size_t silence : {flush + 30000, size_t(3000), flush + 5000, size_t(0)}) {
+      for (int i = 0; i < 1500; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
+      }
+      over.insert(over.end(), silence, 0.0f);
+    }
+    LimEnvelope skipping = MakeEnvelope(c.fs, c.x, false, c.maxSet), running = skipping;
+    running.skipsSilence = false;
+    std::vector<float> a(over.size()), b(over.size());
+    const unsigned lengths[] = {512, 4096, 37, 8192, 1000, 64};
+    const size_t change = 1500 + flush + 20000;
+    size_t pos = 0;
+    for (unsigned call = 0; pos < over.size(); ++call) {
+      const unsigned n = unsigned(std::min<size_t>(lengths[call % 6], over.size() - pos));
+      if (pos <= change && change < pos + n) skipping.character = running.character = 1.5f * c.x + 0.2f;
+      skipping.process(over.data() + pos, a.data() + pos, n, nullptr);
+      running.process(over.data() + pos, b.data() + pos, n, nullptr);
+      pos += n;
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
+    EXPECT_EQ(0u, differ) << c.fs << " " << c.x;
+    EXPECT_GT(skipping.skippedSamples(), 20000u) << c.fs << " " << c.x;
+    EXPECT_EQ(0u, running.skippedSamples());
+    EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
+  }
 }
 
 namespace {

@@ -8,11 +8,18 @@
 
 #include "BlocksTestSupport.h"
 #include "dsp/blocks/ZAVLimiter.h"
+#include "math/SimdFir.h"
 #include "tests/support/MeterTruePeak.h"
 
 namespace {
 
 using DSP::Shared::ZAV::ZAVLimiter;
+
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
 
 TEST(ZAVLimiter, SettingsAndLatency) {
   ZAVLimiter l(0, false);
@@ -134,6 +141,60 @@ TEST(ZAVLimiterTruePeak, HoldsTheCeilingOnALoudnessMeter) {
         EXPECT_GT(20.0 * std::log10(peak), -3.5) << what << ": limited, not silenced";
         EXPECT_EQ(0u, l.clipCount()) << what;
       }
+}
+
+// The output does not depend on how the signal is cut into calls, with
+// true-peak detection in the full limiter and in the simple one over the
+// whole band (its shorter window and both meters' values beside it): spikes
+// and noise over the ceiling, calls from one sample to more than a chunk,
+// long enough for the delayed peaks to run through many chunks.
+TEST(ZAVLimiterTruePeak, CallLengthsDoNotChangeTheOutput) {
+  for (int simple : {0, 1}) {
+    SCOPED_TRACE(simple ? "simple, full band" : "full");
+    const unsigned frames = 40000, maxBlock = 512;
+    BlocksTest::Planar x(2, frames), a(2, frames), b(2, frames);
+    BlocksTest::Noise noise(4);
+    for (unsigned i = 0; i < frames; ++i) {
+      const float spike = i % 301 == 0 ? 0.9f : 0.0f;
+      x.data[0][i] = 0.3f * noise() + spike;
+      x.data[1][i] = (i % 2 ? 0.4f : -0.4f) * (0.5f + 0.5f * noise()) - spike;
+    }
+    ZAVLimiter whole(simple, false, simple != 0), cut(simple, false, simple != 0);
+    for (ZAVLimiter* l : {&whole, &cut}) {
+      l->setCeiling(-6.0f);
+      l->setCharacter(0.5f);
+      l->init(2, maxBlock, 48000.0f);
+      l->setTruePeak(true);
+    }
+    float* in[2];
+    float* out[2];
+    for (unsigned pos = 0; pos < frames; pos += maxBlock) {
+      const unsigned n = std::min(maxBlock, frames - pos);
+      for (unsigned c = 0; c < 2; ++c) {
+        in[c] = x.data[c].data() + pos;
+        out[c] = a.data[c].data() + pos;
+      }
+      whole.process(in, n, out);
+    }
+    const unsigned lengths[] = {1, 37, 256, 300, 512, 7, 255};
+    for (unsigned pos = 0, call = 0; pos < frames; ++call) {
+      const unsigned n = std::min(lengths[call % 7], frames - pos);
+      for (unsigned c = 0; c < 2; ++c) {
+        in[c] = x.data[c].data() + pos;
+        out[c] = b.data[c].data() + pos;
+      }
+      cut.process(in, n, out);
+      pos += n;
+    }
+    for (unsigned c = 0; c < 2; ++c) {
+      size_t differ = 0;
+      for (unsigned i = 0; i < frames; ++i) differ += Bits(a.data[c][i]) != Bits(b.data[c][i]);
+      EXPECT_EQ(0u, differ) << c;
+    }
+    float peak = 0.0f;
+    for (float v : a.data[0]) peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 0.6f) << "limited";
+  }
 }
 
 // Reset forgets everything the loud material left, the true-peak meter's
@@ -336,7 +397,7 @@ TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
 // form (magnitudes, the first strictly larger value, CubicPeak at it), bit
 // for bit, with and without the refinement: signed values, plateaus and
 // ties, flat curves, infinities and NaNs, at counts on and off the lane
-// width; nothing written past the count.
+// width and the passes of 256 windows; nothing written past the count.
 TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
   using DSP::Shared::ZAV::CubicPeak;
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -345,7 +406,7 @@ TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  for (unsigned k : {1u, 7u, 8u, 9u, 31u, 256u})
+  for (unsigned k : {1u, 7u, 8u, 9u, 16u, 23u, 24u, 31u, 40u, 256u, 263u})
     for (bool cubic : {false, true}) {
       SCOPED_TRACE(testing::Message() << k << " windows, cubic " << cubic);
       std::vector<float> os(8 * (k + 1));
@@ -362,6 +423,10 @@ TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
         os[8 * 5 + 4] = -inf;
         os[8 * 8 + 11] = inf;
         os[8 * 6 + 2] = nan;  // a neighbour only
+      }
+      if (k > 16) {
+        os[8 * 13 + 9] = nan;
+        os[8 * 14 + 5] = -inf;
       }
       std::vector<float> magnitude(os.size());
       for (size_t i = 0; i < os.size(); ++i) magnitude[i] = std::fabs(os[i]);
@@ -417,5 +482,66 @@ TEST(ZAVApplyGains, MatchOneValueAtATimeAndCountTheClips) {
       EXPECT_EQ(changed, counted);
       if (n > 0) { EXPECT_EQ(0, std::memcmp(want.data(), y.data(), n * sizeof(float))); }
       if (n == 100) { EXPECT_GT(changed, 10u); }
+    }
+}
+
+// The meters' interpolators against their plain sums, bit for bit: a 4x
+// meter's early and late values (both meters' weights) and the 2x half-way
+// magnitudes with their line of delayed values, at counts on and off both lane
+// widths, in vectors of eight and, where the processor has them, of
+// sixteen; nothing written past the count.
+TEST(ZAVMeterPeaks, MatchThePlainSumsToTheBit) {
+  using namespace DSP::Shared::ZAV;
+  uint32_t seed = 9;
+  std::vector<float> x(24 + 300);
+  for (float& v : x) {
+    seed = seed * 1664525u + 1013904223u;
+    v = float(int32_t(seed)) / 2147483648.0f;
+  }
+  for (bool wide : {false, true})
+    for (unsigned k : {1u, 7u, 8u, 15u, 16u, 17u, 24u, 40u, 255u, 256u}) {
+      SCOPED_TRACE(testing::Message() << k << " inputs, wide " << wide);
+      struct Form {
+        explicit Form(bool w) { Simd::AllowWideVectors(w); }
+        ~Form() { Simd::AllowWideVectors(true); }
+      } form(wide);
+      const float* in = x.data() + 24;
+      for (const MeterPhases* m : {&BroadcastMeterPhases(), &HannMeterPhases()}) {
+        std::vector<float> early(k + 1, -3.0f), late(k + 1, -3.0f);
+        MeterPhasePeaks(in, k, early.data(), late.data(), *m);
+        EXPECT_EQ(-3.0f, early[k]);
+        EXPECT_EQ(-3.0f, late[k]);
+        for (unsigned j = 0; j < k; ++j) {
+          float y[4] = {};
+          for (int i = 0; i < 12; ++i) {
+            y[0] += m->w[0][i] * in[int(j) - i];
+            y[1] += m->w[1][i] * in[int(j) - i];
+            y[2] += m->w[1][11 - i] * in[int(j) - i];
+            y[3] += m->w[0][11 - i] * in[int(j) - i];
+          }
+          const float e = std::max(std::fabs(y[0]), std::fabs(y[1])), l = std::max(std::fabs(y[2]), std::fabs(y[3]));
+          ASSERT_EQ(0, std::memcmp(&e, &early[j], sizeof e)) << j;
+          ASSERT_EQ(0, std::memcmp(&l, &late[j], sizeof l)) << j;
+        }
+      }
+      // The half-way line: lag 5, carried magnitude 0.125; peaks start at 0.3.
+      const unsigned lag = 5;
+      std::vector<float> line(lag + k, 0.0f), peaks(k, 0.3f);
+      for (unsigned j = 0; j < lag; ++j) line[j] = 0.1f * float(j);
+      const std::vector<float> before = line;
+      float carry = 0.125f;
+      RaiseToHalfwayPeaks(in, k, carry, line.data(), lag, peaks.data());
+      std::vector<float> fresh(k), want(lag + k);
+      const float(&w)[24] = HannHalfwayTaps();
+      for (unsigned j = 0; j < k; ++j) {
+        float y = 0.0f;
+        for (int i = 0; i < 24; ++i) y += w[i] * in[int(j) - i];
+        fresh[j] = std::fabs(y);
+      }
+      std::copy(before.begin(), before.begin() + lag, want.begin());
+      for (unsigned j = 0; j < k; ++j) want[lag + j] = std::max(j ? fresh[j - 1] : 0.125f, fresh[j]);
+      EXPECT_EQ(Bits(fresh[k - 1]), Bits(carry));
+      for (unsigned j = 0; j < k; ++j) ASSERT_EQ(Bits(std::max(0.3f, want[j])), Bits(peaks[j])) << j;
+      for (unsigned j = 0; j < lag; ++j) ASSERT_EQ(Bits(want[k + j]), Bits(line[k + j])) << j;
     }
 }
