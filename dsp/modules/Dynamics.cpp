@@ -650,6 +650,26 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   };
   AppliedGainDelegate* appliedGain = b.appliedGainDelegate.get();
 
+  // The last stage's values, for the stage below or for the smoothing's pass that runs it.
+  if (!config_.analysisOnly && n > 0) b.gainSnap = false;
+  float* applied = appliedGain ? scratch.Take(n) : nullptr;
+  BandOutput stage;
+  stage.ring = b.ring.data();
+  stage.ringLength = unsigned(b.ring.size());
+  stage.writePos = b.writePos;
+  stage.autoIn = b.autoIn;
+  stage.autoOut = b.autoOut;
+  stage.gainValue = b.gainValue;
+  stage.counter = b.counter;
+  stage.mix = m;
+  stage.autoCoefficient = b.autoCoefficient;
+  stage.gainTarget = b.gainTarget;
+  stage.gainCoefficient = b.gainCoefficient;
+  stage.globalGain = globalGain_;
+  stage.autoGain = GetBoolParam(kDSPThread, kAutoGain);
+  stage.analysisOnly = config_.analysisOnly;
+  bool stageRan = false;
+
   // 11. Compressor smoothing.
   auto smooth = [n](float* x, float& state, float rising, float falling) {
     // The state in a register: stores to x cannot reach it.
@@ -683,10 +703,11 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
     } else {
       Follower comp{sc, rc, fc}, gate{sg, rg, fg}, lim{sl, rl, fl};
-      // The meters' held gain rides along.
-      FollowGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain,
-                  W ? &hold : nullptr, holdSamples_, releaseCoefficient_, &heldMoved);
+      // The meters' held gain and the last stage ride along.
+      FollowAndApplyGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain,
+                          W ? &hold : nullptr, holdSamples_, releaseCoefficient_, &heldMoved, stage, C, ch, applied);
       heldFollowed = W;
+      stageRan = true;
       sc = comp.state;
       sg = gate.state;
       sl = lim.state;
@@ -742,25 +763,8 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   }
 
   // 14-15. Look-ahead, mix, auto gain, band and global gain, and 16. back
-  // into the channels.
-  if (!config_.analysisOnly && n > 0) b.gainSnap = false;
-  float* applied = appliedGain ? scratch.Take(n) : nullptr;
-  BandOutput stage;
-  stage.ring = b.ring.data();
-  stage.ringLength = unsigned(b.ring.size());
-  stage.writePos = b.writePos;
-  stage.autoIn = b.autoIn;
-  stage.autoOut = b.autoOut;
-  stage.gainValue = b.gainValue;
-  stage.counter = b.counter;
-  stage.mix = m;
-  stage.autoCoefficient = b.autoCoefficient;
-  stage.gainTarget = b.gainTarget;
-  stage.gainCoefficient = b.gainCoefficient;
-  stage.globalGain = globalGain_;
-  stage.autoGain = GetBoolParam(kDSPThread, kAutoGain);
-  stage.analysisOnly = config_.analysisOnly;
-  ApplyBandGains(stage, C, n, g, ch, applied);
+  // into the channels, unless the smoothing already ran them beside its own.
+  if (!stageRan) ApplyBandGains(stage, C, n, g, ch, applied);
   b.writePos = stage.writePos;
   b.autoIn = stage.autoIn;
   b.autoOut = stage.autoOut;

@@ -73,5 +73,12 @@ void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const flo
                  const float* limRow, HeldGain* hold = nullptr, unsigned holdSamples = 0, float release = 0.0f,
                  bool* heldMoved = nullptr);
 
+// FollowGains, then ApplyBandGains with the gains it leaves in g, in one
+// pass: the followers' recursions and the stage's side by side. The same
+// values as the two calls.
+void FollowAndApplyGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                         const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved,
+                         BandOutput& stage, unsigned channels, float** ch, float* applied);
+
 }  // namespace Dynamics
 }  // namespace DSP

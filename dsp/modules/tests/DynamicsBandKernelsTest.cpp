@@ -365,3 +365,88 @@ TEST(DynamicsBandKernels, HeldGainMatchesThePlainForm) {
         }
       }
 }
+
+// The followers and the band's last stage in one pass against FollowGains
+// and then ApplyBandGains, to the bit: gains, channels, applied gains, ring,
+// every running value and the held gain, for one and two channels, each
+// follower combination (none falls back to the two calls), the held gain
+// riding along or not, auto gain, analysis only, a band gain still gliding,
+// and calls of several lengths that carry the states on.
+TEST(DynamicsBandKernels, FollowAndApplyMatchTheTwoPasses) {
+  using DSP::Dynamics::Follower;
+  using DSP::Dynamics::HeldGain;
+  struct Case {
+    unsigned channels, ringFrames;
+    bool gate, lim, held, autoGain, analysisOnly, withApplied;
+  } cases[] = {
+      {2, 97, false, true, true, false, false, true},  {2, 97, false, true, false, false, false, false},
+      {1, 48, false, true, true, true, false, true},   {2, 1, true, true, true, true, false, false},
+      {1, 1, true, false, false, false, false, true},  {2, 480, true, false, true, false, false, true},
+      {2, 97, true, true, false, true, false, true},   {1, 97, true, true, true, false, false, false},
+      {2, 48, false, false, true, false, false, true}, {2, 97, false, true, true, true, true, true},
+  };
+  const unsigned calls[] = {512, 1, 7, 0, 64, 300, 333};
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
+  for (const Case& k : cases) {
+    const std::string what = std::to_string(k.channels) + " ch, ring " + std::to_string(k.ringFrames) +
+                             (k.gate ? ", gate" : "") + (k.lim ? ", lim" : "") + (k.held ? ", held" : "") +
+                             (k.autoGain ? ", auto" : "") + (k.analysisOnly ? ", analysis" : "");
+    std::vector<float> ringA(size_t(k.channels) * k.ringFrames, 0.0f), ringB = ringA;
+    BandOutput a;
+    a.ringLength = unsigned(ringA.size());
+    a.writePos = k.channels * (k.ringFrames / 2);
+    a.counter = 100;
+    a.gainValue = 0.6f;
+    a.gainTarget = 1.1f;
+    a.gainCoefficient = 0.01f;
+    a.globalGain = 0.9f;
+    a.mix = 0.8f;
+    a.autoCoefficient = 0.003f;
+    a.autoGain = k.autoGain;
+    a.analysisOnly = k.analysisOnly;
+    BandOutput b = a;
+    a.ring = ringA.data();
+    b.ring = ringB.data();
+    Follower compA{1.0f, 2e-3f, 5e-2f}, gateA{0.7f, 1e-2f, 1e-3f}, limA{0.95f, 1e-3f, 0.2f};
+    Follower compB = compA, gateB = gateA, limB = limA;
+    HeldGain holdA{0.9f, 3}, holdB = holdA;
+    unsigned seed = 3;
+    for (unsigned n : calls) {
+      const std::vector<float> g = GainRow(n, seed++), t = GainRow(n, seed++), l = GainRow(n, seed++);
+      std::vector<std::vector<float>> x(k.channels, std::vector<float>(n));
+      for (auto& row : x)
+        for (float& v : row) v = audio(rng);
+      auto y = x;
+      std::vector<float> gA = g, gB = g, appliedA(n, -1.0f), appliedB(n, -1.0f);
+      std::vector<float*> pa, pb;
+      for (unsigned c = 0; c < k.channels; ++c) {
+        pa.push_back(x[c].data());
+        pb.push_back(y[c].data());
+      }
+      bool movedA = false, movedB = false;
+      DSP::Dynamics::FollowAndApplyGains(n, gA.data(), compA, k.gate ? &gateA : nullptr, t.data(),
+                                         k.lim ? &limA : nullptr, l.data(), k.held ? &holdA : nullptr, 4, 2e-3f,
+                                         &movedA, a, k.channels, pa.data(), k.withApplied ? appliedA.data() : nullptr);
+      DSP::Dynamics::FollowGains(n, gB.data(), compB, k.gate ? &gateB : nullptr, t.data(), k.lim ? &limB : nullptr,
+                                 l.data(), k.held ? &holdB : nullptr, 4, 2e-3f, &movedB);
+      DSP::Dynamics::ApplyBandGains(b, k.channels, n, gB.data(), pb.data(),
+                                    k.withApplied ? appliedB.data() : nullptr);
+      const std::string where = what + ", call of " + std::to_string(n);
+      ASSERT_TRUE(SameBits(gB, gA)) << where;
+      for (unsigned c = 0; c < k.channels; ++c) ASSERT_TRUE(SameBits(y[c], x[c])) << where;
+      ASSERT_TRUE(SameBits(appliedB, appliedA)) << where;
+      ASSERT_TRUE(SameBits(ringB, ringA)) << where;
+      ASSERT_EQ(b.writePos, a.writePos) << where;
+      ASSERT_EQ(b.counter, a.counter) << where;
+      ASSERT_TRUE(SameBits(b.autoIn, a.autoIn) && SameBits(b.autoOut, a.autoOut)) << where;
+      ASSERT_TRUE(SameBits(b.gainValue, a.gainValue)) << where;
+      ASSERT_TRUE(SameBits(compB.state, compA.state) && SameBits(gateB.state, gateA.state) &&
+                  SameBits(limB.state, limA.state))
+          << where;
+      ASSERT_EQ(movedB, movedA) << where;
+      ASSERT_TRUE(SameBits(holdB.held, holdA.held)) << where;
+      ASSERT_EQ(holdB.counter, holdA.counter) << where;
+    }
+  }
+}
