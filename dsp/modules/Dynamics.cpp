@@ -560,9 +560,29 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
 
   DynamicsBand::Detector* detectors[3] = {b.hasComp ? &b.comp : nullptr, b.hasLim ? &b.lim : nullptr,
                                           b.hasGate ? &b.gate : nullptr};
+  const unsigned method = GetEnumParam(kDSPThread, kDetectionMethod);
+  const bool envelopeDetection = method != kPeak && method != kRMS;
+  DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
   // 3-5. Side-chain signals.
   for (DynamicsBand::Detector* d : detectors) {
     if (!d) continue;
+    // A row the signal passes unfiltered: its small offset is added as it is
+    // copied. With the envelope detection only the first detector's row is
+    // read, and such a row of another keeps nothing from block to block.
+    const bool unfiltered = (!d->filter || d->filter->GetMode() == SidechainFilter::kNone) && !P;
+    if (unfiltered && envelopeDetection && d != source) continue;
+    if (unfiltered) {
+      for (unsigned c = 0; c < C; ++c) {
+        float* s = d->sidechain[c].data();
+        if (d->filled) {
+          for (unsigned i = 0; i < n; ++i) s[i] += 1e-12f;
+        } else {
+          const float* x = ch[c];
+          for (unsigned i = 0; i < n; ++i) s[i] = x[i] + 1e-12f;
+        }
+      }
+      continue;
+    }
     for (unsigned c = 0; c < C; ++c)
       if (!d->filled) std::copy(ch[c], ch[c] + n, d->sidechain[c].begin());
     if (d->filter) d->filter->Process(n, d->sidechainPtrs.data(), d->sidechainPtrs.data());
@@ -576,7 +596,6 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   float* levels[3] = {scratch.Take(n), scratch.Take(n), scratch.Take(n)};
 
   // 7. Detection.
-  const unsigned method = GetEnumParam(kDSPThread, kDetectionMethod);
   if (method == kPeak) {
     const float scale = P ? 0.7f : 1.0f;
     for (unsigned k = 0; k < 3; ++k) {
@@ -599,7 +618,6 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     }
   } else {
     const float kk = (P ? 0.49f : 1.0f) / float(C);
-    DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
     // The channels' envelopes side by side, then their mean square, one row
     // for every detector (at most two channels reach this point).
     Enveloper* envelopers[2];
