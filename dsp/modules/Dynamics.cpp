@@ -718,7 +718,19 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     const bool rest = n > 0 && resting(sc, g, rc, fc) && (!b.hasGate || resting(sg, gateGain, rg, fg)) &&
                       (!b.hasLim || resting(sl, limGain, rl, fl));
     if (rest) {
-      std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
+      const float product = b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg);
+      std::fill(g, g + n, product);
+      if (W && std::isfinite(product)) {
+        // The meters' held gain moves over the resting gain as the last
+        // stage runs: a follower standing at the row's value and never
+        // moving gives the row itself, and the two recursions run side by
+        // side.
+        Follower still{product, 0.0f, 0.0f};
+        FollowAndApplyGains(n, g, still, nullptr, nullptr, nullptr, nullptr, &hold, holdSamples_,
+                            releaseCoefficient_, &heldMoved, stage, C, ch, applied);
+        heldFollowed = true;
+        stageRan = true;
+      }
     } else {
       Follower comp{sc, rc, fc}, gate{sg, rg, fg}, lim{sl, rl, fl};
       // The meters' held gain and the last stage ride along.
@@ -799,10 +811,13 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     b.holdCounter = hold.counter;
     if (heldMoved) markHeld();
     const unsigned traced = std::min(n, b.traceSize);
+    // The trace's address in a local: the stores to the trace could reach
+    // the band's pointer to it, which the loop would load again each step.
+    std::atomic<float>* const trace = b.trace.get();
     for (unsigned i = 0; i < traced; ++i) {
       const float gi = g[i];
-      const float t = b.trace[i].load(std::memory_order_relaxed);
-      if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) b.trace[i].store(gi, std::memory_order_relaxed);
+      const float t = trace[i].load(std::memory_order_relaxed);
+      if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) trace[i].store(gi, std::memory_order_relaxed);
     }
     if (n > 0) b.traceWritten.store(true, std::memory_order_release);
   }

@@ -408,9 +408,12 @@ TAVRO_SIMD_INLINE void FollowAndRunChannels(unsigned n, float* g, Follower& comp
   else if (lim && limRow)
     FollowAndRunOf<C, false, true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
                                    ch, applied);
-  else
+  else if (gate && gateRow)
     FollowAndRunOf<C, true, false>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
                                    ch, applied);
+  else
+    FollowAndRunOf<C, false, false>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
+                                    ch, applied);
 }
 
 }  // namespace
@@ -419,8 +422,7 @@ TAVRO_SIMD_KERNEL void FollowAndApplyGains(unsigned n, float* g, Follower& comp,
                                            Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
                                            float release, bool* heldMoved, BandOutput& stage, unsigned channels,
                                            float** ch, float* applied) {
-  const bool followed = (gate && gateRow) || (lim && limRow);
-  if (!followed || stage.analysisOnly || channels == 0 || channels > 2) {
+  if (stage.analysisOnly || channels == 0 || channels > 2) {
     FollowGains(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
     ApplyBandGains(stage, channels, n, g, ch, applied);
   } else if (channels == 1) {

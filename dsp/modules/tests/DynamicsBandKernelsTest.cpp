@@ -450,3 +450,63 @@ TEST(DynamicsBandKernels, FollowAndApplyMatchTheTwoPasses) {
     }
   }
 }
+
+// A band at rest: a follower standing at a constant row's value with no
+// movement, run with the held gain and the last stage, against the row as
+// it stands through ApplyBandGains and HoldGains, to the bit; resting gains
+// below, at and above unity, held gains at rest, in a hold and gliding,
+// calls of several lengths.
+TEST(DynamicsBandKernels, AStillFollowerGivesTheRestingRow) {
+  using DSP::Dynamics::Follower;
+  using DSP::Dynamics::HeldGain;
+  struct Case {
+    unsigned channels;
+    float resting;
+    HeldGain held;
+    bool autoGain;
+  } cases[] = {{2, 1.0f, {1.0f, 0}, false},  {2, 1.0f, {0.3f, 0}, false}, {1, 0.5f, {0.8f, 2}, true},
+               {2, 1.3f, {1.7f, 0}, true},    {2, 0.999f, {1.0f, 0}, false}, {1, 1.0f, {0.6f, 3}, false}};
+  const unsigned calls[] = {512, 1, 0, 64, 333};
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
+  for (const Case& k : cases) {
+    std::vector<float> ringA(size_t(k.channels) * 48, 0.0f), ringB = ringA;
+    BandOutput a;
+    a.ringLength = unsigned(ringA.size());
+    a.autoCoefficient = 0.003f;
+    a.autoGain = k.autoGain;
+    BandOutput b = a;
+    a.ring = ringA.data();
+    b.ring = ringB.data();
+    HeldGain holdA = k.held, holdB = k.held;
+    for (unsigned n : calls) {
+      std::vector<std::vector<float>> x(k.channels, std::vector<float>(n));
+      for (auto& row : x)
+        for (float& v : row) v = audio(rng);
+      auto y = x;
+      std::vector<float*> pa, pb;
+      for (unsigned c = 0; c < k.channels; ++c) {
+        pa.push_back(x[c].data());
+        pb.push_back(y[c].data());
+      }
+      std::vector<float> gA(n, k.resting), gB = gA;
+      Follower still{k.resting, 0.0f, 0.0f};
+      bool movedA = false;
+      DSP::Dynamics::FollowAndApplyGains(n, gA.data(), still, nullptr, nullptr, nullptr, nullptr, &holdA, 5, 1e-3f,
+                                         &movedA, a, k.channels, pa.data(), nullptr);
+      DSP::Dynamics::ApplyBandGains(b, k.channels, n, gB.data(), pb.data(), nullptr);
+      const bool movedB = DSP::Dynamics::HoldGains(holdB, gB.data(), n, 5, 1e-3f);
+      const std::string where = std::to_string(k.resting) + " resting, held " + std::to_string(k.held.held) +
+                                ", call of " + std::to_string(n);
+      ASSERT_TRUE(SameBits(gB, gA)) << where;
+      for (unsigned c = 0; c < k.channels; ++c) ASSERT_TRUE(SameBits(y[c], x[c])) << where;
+      ASSERT_TRUE(SameBits(ringB, ringA)) << where;
+      ASSERT_TRUE(SameBits(b.autoIn, a.autoIn) && SameBits(b.autoOut, a.autoOut)) << where;
+      ASSERT_EQ(b.counter, a.counter) << where;
+      ASSERT_TRUE(SameBits(k.resting, still.state)) << where;
+      ASSERT_EQ(movedB, movedA) << where;
+      ASSERT_TRUE(SameBits(holdB.held, holdA.held)) << where;
+      ASSERT_EQ(holdB.counter, holdA.counter) << where;
+    }
+  }
+}
