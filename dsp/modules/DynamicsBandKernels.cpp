@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/modules/GainCurves.h"
 #include "math/Simd.h"
@@ -146,7 +147,8 @@ TAVRO_SIMD_KERNEL float LargestValue(const float* x, unsigned n) {
 }
 
 // The positions in chunks: the square roots, indices and fractions side by
-// side, the table reads one by one, the interpolation side by side again.
+// side, then each position's two table values read as one pair and the
+// interpolation side by side again.
 // Every operation runs on every lane: the root of 0 stands for levels that
 // are not above 0, the last whole position for positions at or past the end
 // (whose gain is the table's last value).
@@ -160,7 +162,7 @@ TAVRO_SIMD_KERNEL void TableGains(unsigned n, const float* level, const float* t
   // The largest float below kLast.
   constexpr float kBelow = kLast - 1.0f / 4096.0f;
   int index[kChunk], past[kChunk];
-  float fraction[kChunk], low[kChunk], high[kChunk];
+  float fraction[kChunk];
   const Float8 zero = Float8{}, below = zero + kBelow, last = zero + kLast;
   for (unsigned start = 0; start < n; start += kChunk) {
     const unsigned m = std::min(kChunk, n - start);
@@ -190,21 +192,29 @@ TAVRO_SIMD_KERNEL void TableGains(unsigned n, const float* level, const float* t
       float* o = (t == 0 ? out : secondOut);
       if (!T || !o) continue;
       o += start;
-      for (unsigned j = 0; j < m; ++j) {
-        low[j] = T[index[j]];
-        high[j] = T[index[j] + 1];
-      }
       const float end = T[GainCurves::kTableSize - 1];
       const Float8 ends = zero + end;
+      // A position's two neighbouring values in one read.
+      const auto pair = [T](int k) {
+        double v;
+        std::memcpy(&v, T + k, sizeof v);
+        return v;
+      };
       unsigned j = 0;
       for (; j + L <= m; j += L) {
-        const Float8 a = Simd::Load(low + j), d = Simd::Load(high + j) - a;
+        const int* k = index + j;
+        const Simd::Double4 p = {pair(k[0]), pair(k[1]), pair(k[2]), pair(k[3])};
+        const Simd::Double4 q = {pair(k[4]), pair(k[5]), pair(k[6]), pair(k[7])};
+        const Float8 u = (Float8)p, v = (Float8)q;
+        const Float8 a = __builtin_shufflevector(u, v, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Float8 d = __builtin_shufflevector(u, v, 1, 3, 5, 7, 9, 11, 13, 15) - a;
         const Float8 between = a + d * Simd::Load(fraction + j);
-        const Int8 p = *reinterpret_cast<const Int8U*>(past + j);
-        Simd::Store(o + j, p != 0 ? ends : between);
+        const Int8 past8 = *reinterpret_cast<const Int8U*>(past + j);
+        Simd::Store(o + j, past8 != 0 ? ends : between);
       }
       for (; j < m; ++j) {
-        const float between = low[j] + (high[j] - low[j]) * fraction[j];
+        const float a = T[index[j]], h = T[index[j] + 1];
+        const float between = a + (h - a) * fraction[j];
         o[j] = past[j] ? end : between;
       }
     }
