@@ -810,15 +810,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     b.held = hold.held;
     b.holdCounter = hold.counter;
     if (heldMoved) markHeld();
-    const unsigned traced = std::min(n, b.traceSize);
-    // The trace's address in a local: the stores to the trace could reach
-    // the band's pointer to it, which the loop would load again each step.
-    std::atomic<float>* const trace = b.trace.get();
-    for (unsigned i = 0; i < traced; ++i) {
-      const float gi = g[i];
-      const float t = trace[i].load(std::memory_order_relaxed);
-      if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) trace[i].store(gi, std::memory_order_relaxed);
-    }
+    TraceGains(b.trace.get(), g, std::min(n, b.traceSize));
     if (n > 0) b.traceWritten.store(true, std::memory_order_release);
   }
   if (!config_.analysisOnly && mode == kVintage && b.excitation) b.excitation->Process(n, ch);

@@ -462,5 +462,30 @@ TAVRO_SIMD_KERNEL bool HoldGains(HeldGain& h, const float* g, unsigned n, unsign
   return moved;
 }
 
+// Four elements' conditions side by side, combined without branches: a
+// branch on each comparison would follow a gain hovering around unity and
+// mispredict; here the branch is on whether any of the four is taken.
+TAVRO_SIMD_KERNEL void TraceGains(std::atomic<float>* trace, const float* g, unsigned n) {
+  typedef float Lane4 __attribute__((vector_size(16)));
+  typedef int Mask4 __attribute__((vector_size(16)));
+  typedef float Lane4U __attribute__((vector_size(16), aligned(4), may_alias));
+  const Lane4 one = Lane4{} + 1.0f;
+  unsigned i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Lane4 x = *reinterpret_cast<const Lane4U*>(g + i);
+    const Lane4 t = {trace[i].load(std::memory_order_relaxed), trace[i + 1].load(std::memory_order_relaxed),
+                     trace[i + 2].load(std::memory_order_relaxed), trace[i + 3].load(std::memory_order_relaxed)};
+    const Mask4 take = ((x <= one) & (t > x)) | ((x >= one) & (x > t));
+    if (!(take[0] | take[1] | take[2] | take[3])) continue;
+    for (unsigned k = 0; k < 4; ++k)
+      if (take[k]) trace[i + k].store(x[k], std::memory_order_relaxed);
+  }
+  for (; i < n; ++i) {
+    const float x = g[i];
+    const float t = trace[i].load(std::memory_order_relaxed);
+    if ((x <= 1.0f && t > x) || (x >= 1.0f && x > t)) trace[i].store(x, std::memory_order_relaxed);
+  }
+}
+
 }  // namespace Dynamics
 }  // namespace DSP

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace DSP {
@@ -63,6 +64,11 @@ struct HeldGain {
 };
 // Returns whether the held gain was taken or glided anywhere in the n gains.
 bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release);
+
+// The per-sample trace of gain extremes: trace[i] takes g[i] where g[i] is
+// at most unity and below it, or at least unity and above it. Each element
+// is read and, where taken, written once, relaxed.
+void TraceGains(std::atomic<float>* trace, const float* g, unsigned n);
 
 // The compressor's follower over g and, where given, the gate's over gateRow
 // and the limiter's over limRow, side by side; g receives the product of

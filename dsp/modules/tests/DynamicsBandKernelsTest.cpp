@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -509,4 +511,38 @@ TEST(DynamicsBandKernels, AStillFollowerGivesTheRestingRow) {
       ASSERT_EQ(holdB.counter, holdA.counter) << where;
     }
   }
+}
+
+// The gain trace against the plain per-element condition, to the bit: gains
+// hovering around unity, at it, far below and above, NaN among gains and
+// trace values, traces fresh (unity) and holding extremes from before, at
+// lengths around the four-element step.
+TEST(DynamicsBandKernels, TraceGainsTakesTheExtremes) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float special[] = {1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f), std::nanf(""), 0.0f, 3.0f};
+  const auto value = [&]() {
+    const float r = u(rng);
+    if (r < 0.2f) return special[unsigned(u(rng) * 5.99f)];
+    if (r < 0.6f) return 1.0f + (u(rng) - 0.5f) * 1e-3f;  // hovering around unity
+    return u(rng) * 2.0f;
+  };
+  for (unsigned n : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 512u})
+    for (int start = 0; start < 3; ++start) {
+      std::vector<float> g(n), plain(n);
+      for (float& v : g) v = value();
+      std::unique_ptr<std::atomic<float>[]> trace(new std::atomic<float>[n ? n : 1]);
+      for (unsigned i = 0; i < n; ++i) {
+        plain[i] = start == 0 ? 1.0f : value();
+        trace[i].store(plain[i]);
+      }
+      for (unsigned i = 0; i < n; ++i) {
+        const float x = g[i], t = plain[i];
+        if ((x <= 1.0f && t > x) || (x >= 1.0f && x > t)) plain[i] = x;
+      }
+      DSP::Dynamics::TraceGains(trace.get(), g.data(), n);
+      std::vector<float> fast(n);
+      for (unsigned i = 0; i < n; ++i) fast[i] = trace[i].load();
+      EXPECT_TRUE(SameBits(plain, fast)) << n << " values, start " << start;
+    }
 }
