@@ -60,8 +60,17 @@ void Enveloper::Reset() {
   impl_->prev = 0;
 }
 
-float Enveloper::Process(float x) {
-  Impl& m = *impl_;
+void Enveloper::ProcessBlock(unsigned count, const float* in, float* out) {
+  for (unsigned i = 0; i < count; ++i) out[i] = Process(in[i]);
+}
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+
+// One sample through a channel's four stages.
+TAVRO_SIMD_INLINE float Step(Enveloper::Impl& m, float x) {
   Lanes v{{m.prev, 0, x, 0}};
   for (int s = 3; s >= 0; --s) {
     Stage& st = m.stage[s];
@@ -77,143 +86,121 @@ float Enveloper::Process(float x) {
   return std::sqrt(v.v[0] * v.v[0] + v.v[2] * v.v[2]);
 }
 
-void Enveloper::ProcessBlock(unsigned count, const float* in, float* out) {
-  for (unsigned i = 0; i < count; ++i) out[i] = Process(in[i]);
-}
-
-namespace {
-
-typedef float Float4 __attribute__((vector_size(16)));
-typedef float Float8 __attribute__((vector_size(32)));
-
-// Two channels' used lanes (0 and 2 of each) side by side: lanes 0, 1 for
-// the first channel's two paths, 2, 3 for the second's; the same operations
-// per lane as Process (the file is compiled without contraction).
-TAVRO_SIMD_KERNEL void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsigned count, const float* inA, const float* inB,
-                 float* outA, float* outB) {
-  Float4 c[4], y1[4], y2[4], x1[4], x2[4];
-  const auto pack = [](const Lanes& p, const Lanes& q) { return Float4{p.v[0], p.v[2], q.v[0], q.v[2]}; };
-  for (int s = 0; s < 4; ++s) {
-    c[s] = pack(a.stage[s].c, b.stage[s].c);
-    y1[s] = pack(a.stage[s].y1, b.stage[s].y1);
-    y2[s] = pack(a.stage[s].y2, b.stage[s].y2);
-    x1[s] = pack(a.stage[s].x1, b.stage[s].x1);
-    x2[s] = pack(a.stage[s].x2, b.stage[s].x2);
-  }
-  // One stage's step on its input v.
-  const auto step = [&c, &y1, &y2, &x1, &x2](int s, const Float4& v) {
-    const Float4 y = c[s] * (v + y2[s]) - x2[s];
-    y2[s] = y1[s];
-    y1[s] = y;
-    x2[s] = x1[s];
-    x1[s] = v;
-    return y;
-  };
-  const auto emit = [outA, outB](unsigned i, const Float4& v) {
-    outA[i] = std::sqrt(v[0] * v[0] + v[1] * v[1]);
-    outB[i] = std::sqrt(v[2] * v[2] + v[3] * v[3]);
-  };
-  float prevA = a.prev, prevB = b.prev;
-  if (count < 3) {
-    for (unsigned i = 0; i < count; ++i) {
-      const float xa = inA[i], xb = inB[i];
-      Float4 v = {prevA, xa, prevB, xb};
-      for (int s = 3; s >= 0; --s) v = step(s, v);
-      prevA = xa;
-      prevB = xb;
-      emit(i, v);
-    }
-  } else {
-    // The stages skewed by a sample each: a step runs stage 3 on sample i,
-    // stage 2 on i - 1, stage 1 on i - 2 and stage 0 on i - 3, four
-    // recursions independent of each other; each stage still takes its
-    // samples in order, so every value is the one the sample-by-sample chain
-    // gives.
-    const auto input = [inA, inB, prevA, prevB](unsigned i) {
-      return i == 0 ? Float4{prevA, inA[0], prevB, inB[0]} : Float4{inA[i - 1], inA[i], inB[i - 1], inB[i]};
+// Two channels, two samples at a time. A stage's output depends on its own
+// output two samples back, so samples n and n + 1 of a stage are independent
+// and run side by side. A vector holds one stage's values of both channels'
+// two paths at those two samples: lanes 0-3 the first path (first channel
+// at n, n + 1, second channel at n, n + 1), lanes 4-7 the second path. Its
+// state is its last two outputs and inputs in the same layout. The stages
+// are skewed by a pair: a step runs stage 3 on pair k, stage 2 on pair
+// k - 1, stage 1 on k - 2 and stage 0 on k - 3, each taking as input the
+// next stage's output of the step before, so the four recursions carry
+// nothing from one another within a step. Every lane runs the operations of
+// the one-channel step in their order (the file is compiled without
+// contraction).
+TAVRO_SIMD_KERNEL void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsigned count, const float* inA,
+                                   const float* inB, float* outA, float* outB) {
+  const unsigned pairs = count / 2;
+  if (pairs > 0) {
+    Float8 c[4], y[4], x[4];
+    // Lanes of a path's values (0 or 2 of the one-channel lanes) at n - 2 and n - 1.
+    const auto path = [&a, &b](Lanes Stage::*older, Lanes Stage::*newer, int s, int l) {
+      return Float4{(a.stage[s].*older).v[l], (a.stage[s].*newer).v[l], (b.stage[s].*older).v[l],
+                    (b.stage[s].*newer).v[l]};
     };
-    Float4 o3 = step(3, input(0));
-    Float4 o2 = step(2, o3);
-    o3 = step(3, input(1));
-    Float4 o1 = step(1, o2);
-    o2 = step(2, o3);
-    o3 = step(3, input(2));
-    if (count > 3) {
-      // Two stages to a vector of eight: stages 3 and 2 in one, 1 and 0 in
-      // the other, each half running its stage's operations.
-      const Float8 cP = __builtin_shufflevector(c[3], c[2], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 y1P = __builtin_shufflevector(y1[3], y1[2], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 y2P = __builtin_shufflevector(y2[3], y2[2], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 x1P = __builtin_shufflevector(x1[3], x1[2], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 x2P = __builtin_shufflevector(x2[3], x2[2], 0, 1, 2, 3, 4, 5, 6, 7);
-      const Float8 cQ = __builtin_shufflevector(c[1], c[0], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 y1Q = __builtin_shufflevector(y1[1], y1[0], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 y2Q = __builtin_shufflevector(y2[1], y2[0], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 x1Q = __builtin_shufflevector(x1[1], x1[0], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 x2Q = __builtin_shufflevector(x2[1], x2[0], 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 oP = __builtin_shufflevector(o3, o2, 0, 1, 2, 3, 4, 5, 6, 7);
-      Float8 oQ = __builtin_shufflevector(o1, o1, 0, 1, 2, 3, 4, 5, 6, 7);
-      for (unsigned i = 3; i < count; ++i) {
-        const Float8 fresh = {inA[i - 1], inA[i], inB[i - 1], inB[i], 0.0f, 0.0f, 0.0f, 0.0f};
-        const Float8 vP = __builtin_shufflevector(fresh, oP, 0, 1, 2, 3, 8, 9, 10, 11);
-        const Float8 vQ = __builtin_shufflevector(oP, oQ, 4, 5, 6, 7, 8, 9, 10, 11);
-        const Float8 yP = cP * (vP + y2P) - x2P;
-        const Float8 yQ = cQ * (vQ + y2Q) - x2Q;
-        y2P = y1P;
-        y1P = yP;
-        x2P = x1P;
-        x1P = vP;
-        y2Q = y1Q;
-        y1Q = yQ;
-        x2Q = x1Q;
-        x1Q = vQ;
-        outA[i - 3] = std::sqrt(yQ[4] * yQ[4] + yQ[5] * yQ[5]);
-        outB[i - 3] = std::sqrt(yQ[6] * yQ[6] + yQ[7] * yQ[7]);
-        oP = yP;
-        oQ = yQ;
-      }
-      const auto split = [](const Float8& v, Float4& lo, Float4& hi) {
-        lo = __builtin_shufflevector(v, v, 0, 1, 2, 3);
-        hi = __builtin_shufflevector(v, v, 4, 5, 6, 7);
-      };
-      split(y1P, y1[3], y1[2]);
-      split(y2P, y2[3], y2[2]);
-      split(x1P, x1[3], x1[2]);
-      split(x2P, x2[3], x2[2]);
-      split(y1Q, y1[1], y1[0]);
-      split(y2Q, y2[1], y2[0]);
-      split(x1Q, x1[1], x1[0]);
-      split(x2Q, x2[1], x2[0]);
-      Float4 unused;
-      split(oP, o3, o2);
-      split(oQ, o1, unused);
+    const auto join = [](Float8& v, const Float4& lo, const Float4& hi) {
+      v = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    };
+    for (int s = 0; s < 4; ++s) {
+      join(c[s], Float4{} + a.stage[s].c.v[0], Float4{} + a.stage[s].c.v[2]);
+      join(y[s], path(&Stage::y2, &Stage::y1, s, 0), path(&Stage::y2, &Stage::y1, s, 2));
+      join(x[s], path(&Stage::x2, &Stage::x1, s, 0), path(&Stage::x2, &Stage::x1, s, 2));
     }
-    emit(count - 3, step(0, o1));
-    o1 = step(1, o2);
-    o2 = step(2, o3);
-    emit(count - 2, step(0, o1));
-    o1 = step(1, o2);
-    emit(count - 1, step(0, o1));
-    prevA = inA[count - 1];
-    prevB = inB[count - 1];
+    const float prevA = a.prev, prevB = b.prev;
+    const float lastA = inA[2 * pairs - 1], lastB = inB[2 * pairs - 1];
+    // The first stage's input of pair k: the first path takes the sample
+    // before, the second the sample itself.
+    const auto input = [inA, inB, prevA, prevB](unsigned k, Float8& v) {
+      const unsigned n = 2 * k;
+      const float a0 = n == 0 ? prevA : inA[n - 1], b0 = n == 0 ? prevB : inB[n - 1];
+      v = Float8{a0, inA[n], b0, inB[n], inA[n], inA[n + 1], inB[n], inB[n + 1]};
+    };
+    // Pair k's input from four samples from n - 1 of each channel on.
+    const auto inputAt = [inA, inB](unsigned k, Float8& v) {
+      typedef float Float4U __attribute__((vector_size(16), aligned(4), may_alias));
+      const Float4 p = *reinterpret_cast<const Float4U*>(inA + 2 * k - 1);
+      const Float4 q = *reinterpret_cast<const Float4U*>(inB + 2 * k - 1);
+      v = __builtin_shufflevector(p, q, 0, 1, 4, 5, 1, 2, 5, 6);
+    };
+    // The squared magnitudes of pair j; the roots follow over the block.
+    const auto emit = [outA, outB](unsigned j, const Float8& v) {
+      const Float8 t = v * v;
+      const Float4 m = __builtin_shufflevector(t, t, 0, 1, 2, 3) + __builtin_shufflevector(t, t, 4, 5, 6, 7);
+      outA[2 * j] = m[0];
+      outA[2 * j + 1] = m[1];
+      outB[2 * j] = m[2];
+      outB[2 * j + 1] = m[3];
+    };
+    const auto run = [&c, &y, &x](int s, const Float8& v) {
+      const Float8 r = c[s] * (v + y[s]) - x[s];
+      x[s] = v;
+      y[s] = r;
+    };
+    // Stages in rising order, so that each reads the next one's output of
+    // the step before.
+    const auto edgeStep = [&](unsigned k) {
+      for (int s = 0; s < 4; ++s) {
+        const unsigned lag = 3u - unsigned(s);
+        if (k < lag || k - lag >= pairs) continue;
+        Float8 v;
+        if (s == 3)
+          input(k, v);
+        else
+          v = y[s + 1];
+        run(s, v);
+        if (s == 0) emit(k - lag, y[0]);
+      }
+    };
+    unsigned k = 0;
+    for (; k < 3; ++k) edgeStep(k);
+    for (; k + 1 < pairs; ++k) {
+      run(0, y[1]);
+      emit(k - 3, y[0]);
+      run(1, y[2]);
+      run(2, y[3]);
+      Float8 v;
+      inputAt(k, v);
+      run(3, v);
+    }
+    for (; k < pairs + 3; ++k) edgeStep(k);
+    for (unsigned i = 0; i < 2 * pairs; ++i) outA[i] = std::sqrt(outA[i]);
+    for (unsigned i = 0; i < 2 * pairs; ++i) outB[i] = std::sqrt(outB[i]);
+    const auto unpack = [&a, &b](const Float8& v, Lanes Stage::*older, Lanes Stage::*newer, int s) {
+      (a.stage[s].*older).v[0] = v[0];
+      (a.stage[s].*newer).v[0] = v[1];
+      (b.stage[s].*older).v[0] = v[2];
+      (b.stage[s].*newer).v[0] = v[3];
+      (a.stage[s].*older).v[2] = v[4];
+      (a.stage[s].*newer).v[2] = v[5];
+      (b.stage[s].*older).v[2] = v[6];
+      (b.stage[s].*newer).v[2] = v[7];
+    };
+    for (int s = 0; s < 4; ++s) {
+      unpack(y[s], &Stage::y2, &Stage::y1, s);
+      unpack(x[s], &Stage::x2, &Stage::x1, s);
+    }
+    a.prev = lastA;
+    b.prev = lastB;
   }
-  const auto unpack = [](const Float4& f, Lanes& p, Lanes& q) {
-    p.v[0] = f[0];
-    p.v[2] = f[1];
-    q.v[0] = f[2];
-    q.v[2] = f[3];
-  };
-  for (int s = 0; s < 4; ++s) {
-    unpack(y1[s], a.stage[s].y1, b.stage[s].y1);
-    unpack(y2[s], a.stage[s].y2, b.stage[s].y2);
-    unpack(x1[s], a.stage[s].x1, b.stage[s].x1);
-    unpack(x2[s], a.stage[s].x2, b.stage[s].x2);
+  if (count % 2) {
+    outA[count - 1] = Step(a, inA[count - 1]);
+    outB[count - 1] = Step(b, inB[count - 1]);
   }
-  a.prev = prevA;
-  b.prev = prevB;
 }
 
 }  // namespace
+
+float Enveloper::Process(float x) { return Step(*impl_, x); }
 
 void Enveloper::ProcessChannels(Enveloper* const* e, unsigned channels, unsigned count, const float* const* in,
                                 float* const* out) {

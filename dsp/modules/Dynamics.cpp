@@ -560,9 +560,29 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
 
   DynamicsBand::Detector* detectors[3] = {b.hasComp ? &b.comp : nullptr, b.hasLim ? &b.lim : nullptr,
                                           b.hasGate ? &b.gate : nullptr};
+  const unsigned method = GetEnumParam(kDSPThread, kDetectionMethod);
+  const bool envelopeDetection = method != kPeak && method != kRMS;
+  DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
   // 3-5. Side-chain signals.
   for (DynamicsBand::Detector* d : detectors) {
     if (!d) continue;
+    // A row the signal passes unfiltered: its small offset is added as it is
+    // copied. With the envelope detection only the first detector's row is
+    // read, and such a row of another keeps nothing from block to block.
+    const bool unfiltered = (!d->filter || d->filter->GetMode() == SidechainFilter::kNone) && !P;
+    if (unfiltered && envelopeDetection && d != source) continue;
+    if (unfiltered) {
+      for (unsigned c = 0; c < C; ++c) {
+        float* s = d->sidechain[c].data();
+        if (d->filled) {
+          for (unsigned i = 0; i < n; ++i) s[i] += 1e-12f;
+        } else {
+          const float* x = ch[c];
+          for (unsigned i = 0; i < n; ++i) s[i] = x[i] + 1e-12f;
+        }
+      }
+      continue;
+    }
     for (unsigned c = 0; c < C; ++c)
       if (!d->filled) std::copy(ch[c], ch[c] + n, d->sidechain[c].begin());
     if (d->filter) d->filter->Process(n, d->sidechainPtrs.data(), d->sidechainPtrs.data());
@@ -576,7 +596,6 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   float* levels[3] = {scratch.Take(n), scratch.Take(n), scratch.Take(n)};
 
   // 7. Detection.
-  const unsigned method = GetEnumParam(kDSPThread, kDetectionMethod);
   if (method == kPeak) {
     const float scale = P ? 0.7f : 1.0f;
     for (unsigned k = 0; k < 3; ++k) {
@@ -599,7 +618,6 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     }
   } else {
     const float kk = (P ? 0.49f : 1.0f) / float(C);
-    DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
     // The channels' envelopes side by side, then their mean square, one row
     // for every detector (at most two channels reach this point).
     Enveloper* envelopers[2];
@@ -650,6 +668,26 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   };
   AppliedGainDelegate* appliedGain = b.appliedGainDelegate.get();
 
+  // The last stage's values, for the stage below or for the smoothing's pass that runs it.
+  if (!config_.analysisOnly && n > 0) b.gainSnap = false;
+  float* applied = appliedGain ? scratch.Take(n) : nullptr;
+  BandOutput stage;
+  stage.ring = b.ring.data();
+  stage.ringLength = unsigned(b.ring.size());
+  stage.writePos = b.writePos;
+  stage.autoIn = b.autoIn;
+  stage.autoOut = b.autoOut;
+  stage.gainValue = b.gainValue;
+  stage.counter = b.counter;
+  stage.mix = m;
+  stage.autoCoefficient = b.autoCoefficient;
+  stage.gainTarget = b.gainTarget;
+  stage.gainCoefficient = b.gainCoefficient;
+  stage.globalGain = globalGain_;
+  stage.autoGain = GetBoolParam(kDSPThread, kAutoGain);
+  stage.analysisOnly = config_.analysisOnly;
+  bool stageRan = false;
+
   // 11. Compressor smoothing.
   auto smooth = [n](float* x, float& state, float rising, float falling) {
     // The state in a register: stores to x cannot reach it.
@@ -680,13 +718,26 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     const bool rest = n > 0 && resting(sc, g, rc, fc) && (!b.hasGate || resting(sg, gateGain, rg, fg)) &&
                       (!b.hasLim || resting(sl, limGain, rl, fl));
     if (rest) {
-      std::fill(g, g + n, b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg));
+      const float product = b.hasGate && b.hasLim ? sc * sg * sl : (b.hasLim ? sc * sl : sc * sg);
+      std::fill(g, g + n, product);
+      if (W && std::isfinite(product)) {
+        // The meters' held gain moves over the resting gain as the last
+        // stage runs: a follower standing at the row's value and never
+        // moving gives the row itself, and the two recursions run side by
+        // side.
+        Follower still{product, 0.0f, 0.0f};
+        FollowAndApplyGains(n, g, still, nullptr, nullptr, nullptr, nullptr, &hold, holdSamples_,
+                            releaseCoefficient_, &heldMoved, stage, C, ch, applied);
+        heldFollowed = true;
+        stageRan = true;
+      }
     } else {
       Follower comp{sc, rc, fc}, gate{sg, rg, fg}, lim{sl, rl, fl};
-      // The meters' held gain rides along.
-      FollowGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain,
-                  W ? &hold : nullptr, holdSamples_, releaseCoefficient_, &heldMoved);
+      // The meters' held gain and the last stage ride along.
+      FollowAndApplyGains(n, g, comp, b.hasGate ? &gate : nullptr, gateGain, b.hasLim ? &lim : nullptr, limGain,
+                          W ? &hold : nullptr, holdSamples_, releaseCoefficient_, &heldMoved, stage, C, ch, applied);
       heldFollowed = W;
+      stageRan = true;
       sc = comp.state;
       sg = gate.state;
       sl = lim.state;
@@ -742,25 +793,8 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   }
 
   // 14-15. Look-ahead, mix, auto gain, band and global gain, and 16. back
-  // into the channels.
-  if (!config_.analysisOnly && n > 0) b.gainSnap = false;
-  float* applied = appliedGain ? scratch.Take(n) : nullptr;
-  BandOutput stage;
-  stage.ring = b.ring.data();
-  stage.ringLength = unsigned(b.ring.size());
-  stage.writePos = b.writePos;
-  stage.autoIn = b.autoIn;
-  stage.autoOut = b.autoOut;
-  stage.gainValue = b.gainValue;
-  stage.counter = b.counter;
-  stage.mix = m;
-  stage.autoCoefficient = b.autoCoefficient;
-  stage.gainTarget = b.gainTarget;
-  stage.gainCoefficient = b.gainCoefficient;
-  stage.globalGain = globalGain_;
-  stage.autoGain = GetBoolParam(kDSPThread, kAutoGain);
-  stage.analysisOnly = config_.analysisOnly;
-  ApplyBandGains(stage, C, n, g, ch, applied);
+  // into the channels, unless the smoothing already ran them beside its own.
+  if (!stageRan) ApplyBandGains(stage, C, n, g, ch, applied);
   b.writePos = stage.writePos;
   b.autoIn = stage.autoIn;
   b.autoOut = stage.autoOut;
@@ -776,12 +810,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     b.held = hold.held;
     b.holdCounter = hold.counter;
     if (heldMoved) markHeld();
-    const unsigned traced = std::min(n, b.traceSize);
-    for (unsigned i = 0; i < traced; ++i) {
-      const float gi = g[i];
-      const float t = b.trace[i].load(std::memory_order_relaxed);
-      if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) b.trace[i].store(gi, std::memory_order_relaxed);
-    }
+    TraceGains(b.trace.get(), g, std::min(n, b.traceSize));
     if (n > 0) b.traceWritten.store(true, std::memory_order_release);
   }
   if (!config_.analysisOnly && mode == kVintage && b.excitation) b.excitation->Process(n, ch);

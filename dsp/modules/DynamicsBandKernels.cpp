@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/modules/GainCurves.h"
 #include "math/Simd.h"
@@ -11,25 +12,34 @@ namespace Dynamics {
 
 namespace {
 
-// The running values in locals (the stores to the channels and the ring
-// cannot reach them), written back after the loop.
+// The stage's running values in locals (the stores to the channels and the
+// ring cannot reach them), written back by Finish.
 template <unsigned C, bool AutoGain, bool Apply>
-void Run(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) {
-  float* const ring = s.ring;
-  const unsigned ringLength = s.ringLength;
-  unsigned writePos = s.writePos;
-  float autoIn = s.autoIn, autoOut = s.autoOut, gainValue = s.gainValue;
-  int8_t counter = s.counter;
-  const float m = s.mix, aa = s.autoCoefficient;
-  const float gainTarget = s.gainTarget, gainCoefficient = s.gainCoefficient, globalGain = s.globalGain;
-  float* x[2] = {ch[0], ch[C > 1 ? 1 : 0]};
-  for (unsigned i = 0; i < n; ++i) {
+struct StageLoop {
+  StageLoop(const BandOutput& s, float** ch, float* applied)
+      : ring(s.ring),
+        ringLength(s.ringLength),
+        writePos(s.writePos),
+        autoIn(s.autoIn),
+        autoOut(s.autoOut),
+        gainValue(s.gainValue),
+        counter(s.counter),
+        m(s.mix),
+        aa(s.autoCoefficient),
+        gainTarget(s.gainTarget),
+        gainCoefficient(s.gainCoefficient),
+        globalGain(s.globalGain),
+        x{ch[0], ch[C > 1 ? 1 : 0]},
+        applied(applied) {}
+
+  // Frame i with the band gain gain.
+  TAVRO_SIMD_INLINE void Step(unsigned i, float gain) {
     for (unsigned c = 0; c < C; ++c) ring[writePos + c] = x[c][i];
     writePos += C;
     if (writePos >= ringLength) writePos = 0;
     float d[C], out[C];
     for (unsigned c = 0; c < C; ++c) d[c] = ring[writePos + c];
-    const float G = 1.0f + (g[i] - 1.0f) * m;
+    const float G = 1.0f + (gain - 1.0f) * m;
     if (applied) applied[i] = G;
     float sumIn = 0.0f, sumOut = 0.0f;
     for (unsigned c = 0; c < C; ++c) {
@@ -58,11 +68,30 @@ void Run(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) 
     }
     counter = int8_t(uint8_t(counter) + 1u);
   }
-  s.writePos = writePos;
-  s.autoIn = autoIn;
-  s.autoOut = autoOut;
-  s.gainValue = gainValue;
-  s.counter = counter;
+
+  void Finish(BandOutput& s) const {
+    s.writePos = writePos;
+    s.autoIn = autoIn;
+    s.autoOut = autoOut;
+    s.gainValue = gainValue;
+    s.counter = counter;
+  }
+
+  float* const ring;
+  const unsigned ringLength;
+  unsigned writePos;
+  float autoIn, autoOut, gainValue;
+  int8_t counter;
+  const float m, aa, gainTarget, gainCoefficient, globalGain;
+  float* const x[2];
+  float* const applied;
+};
+
+template <unsigned C, bool AutoGain, bool Apply>
+void Run(BandOutput& s, unsigned n, const float* g, float** ch, float* applied) {
+  StageLoop<C, AutoGain, Apply> stage(s, ch, applied);
+  for (unsigned i = 0; i < n; ++i) stage.Step(i, g[i]);
+  stage.Finish(s);
 }
 
 template <unsigned C>
@@ -118,7 +147,8 @@ TAVRO_SIMD_KERNEL float LargestValue(const float* x, unsigned n) {
 }
 
 // The positions in chunks: the square roots, indices and fractions side by
-// side, the table reads one by one, the interpolation side by side again.
+// side, then each position's two table values read as one pair and the
+// interpolation side by side again.
 // Every operation runs on every lane: the root of 0 stands for levels that
 // are not above 0, the last whole position for positions at or past the end
 // (whose gain is the table's last value).
@@ -132,7 +162,7 @@ TAVRO_SIMD_KERNEL void TableGains(unsigned n, const float* level, const float* t
   // The largest float below kLast.
   constexpr float kBelow = kLast - 1.0f / 4096.0f;
   int index[kChunk], past[kChunk];
-  float fraction[kChunk], low[kChunk], high[kChunk];
+  float fraction[kChunk];
   const Float8 zero = Float8{}, below = zero + kBelow, last = zero + kLast;
   for (unsigned start = 0; start < n; start += kChunk) {
     const unsigned m = std::min(kChunk, n - start);
@@ -162,21 +192,29 @@ TAVRO_SIMD_KERNEL void TableGains(unsigned n, const float* level, const float* t
       float* o = (t == 0 ? out : secondOut);
       if (!T || !o) continue;
       o += start;
-      for (unsigned j = 0; j < m; ++j) {
-        low[j] = T[index[j]];
-        high[j] = T[index[j] + 1];
-      }
       const float end = T[GainCurves::kTableSize - 1];
       const Float8 ends = zero + end;
+      // A position's two neighbouring values in one read.
+      const auto pair = [T](int k) {
+        double v;
+        std::memcpy(&v, T + k, sizeof v);
+        return v;
+      };
       unsigned j = 0;
       for (; j + L <= m; j += L) {
-        const Float8 a = Simd::Load(low + j), d = Simd::Load(high + j) - a;
+        const int* k = index + j;
+        const Simd::Double4 p = {pair(k[0]), pair(k[1]), pair(k[2]), pair(k[3])};
+        const Simd::Double4 q = {pair(k[4]), pair(k[5]), pair(k[6]), pair(k[7])};
+        const Float8 u = (Float8)p, v = (Float8)q;
+        const Float8 a = __builtin_shufflevector(u, v, 0, 2, 4, 6, 8, 10, 12, 14);
+        const Float8 d = __builtin_shufflevector(u, v, 1, 3, 5, 7, 9, 11, 13, 15) - a;
         const Float8 between = a + d * Simd::Load(fraction + j);
-        const Int8 p = *reinterpret_cast<const Int8U*>(past + j);
-        Simd::Store(o + j, p != 0 ? ends : between);
+        const Int8 past8 = *reinterpret_cast<const Int8U*>(past + j);
+        Simd::Store(o + j, past8 != 0 ? ends : between);
       }
       for (; j < m; ++j) {
-        const float between = low[j] + (high[j] - low[j]) * fraction[j];
+        const float a = T[index[j]], h = T[index[j] + 1];
+        const float between = a + (h - a) * fraction[j];
         o[j] = past[j] ? end : between;
       }
     }
@@ -244,35 +282,67 @@ TAVRO_SIMD_INLINE void HoldStep(float& held, unsigned& counter, bool& moved, flo
   moved = moved | take | glide;
 }
 
-// The states in locals: the stores to g cannot reach them. The held gain's
-// recursion runs beside the followers' in the same loop.
+// The followers' states in locals (the stores to g cannot reach them),
+// written back by Finish. The held gain's recursion runs beside theirs.
+template <bool Gate, bool Lim, bool Held>
+struct FollowLoop {
+  FollowLoop(Follower& comp, Follower* gate, const float* gateRow, Follower* lim, const float* limRow,
+             HeldGain* hold, unsigned holdSamples, float release)
+      : sc(comp.state),
+        sg(Gate ? gate->state : 1.0f),
+        sl(Lim ? lim->state : 1.0f),
+        rc(comp.rising),
+        fc(comp.falling),
+        rg(Gate ? gate->rising : 1.0f),
+        fg(Gate ? gate->falling : 1.0f),
+        rl(Lim ? lim->rising : 1.0f),
+        fl(Lim ? lim->falling : 1.0f),
+        gateRow(gateRow),
+        limRow(limRow),
+        held(Held ? hold->held : 1.0f),
+        counter(Held ? hold->counter : 0u),
+        holdSamples(holdSamples),
+        release(release) {}
+
+  // The product of the states after frame i with the compressor's gain x.
+  TAVRO_SIMD_INLINE float Step(unsigned i, float x) {
+    sc = Follow(sc, x, rc, fc);
+    if (Gate) sg = Follow(sg, gateRow[i], rg, fg);
+    if (Lim) sl = Follow(sl, limRow[i], rl, fl);
+    const float gi = Gate && Lim ? sc * sg * sl : (Lim ? sc * sl : (Gate ? sc * sg : sc));
+    if (Held) HoldStep(held, counter, moved, gi, holdSamples, release);
+    return gi;
+  }
+
+  void Finish(Follower& comp, Follower* gate, Follower* lim, HeldGain* hold, bool* heldMoved) const {
+    comp.state = sc;
+    if (Gate) gate->state = sg;
+    if (Lim) lim->state = sl;
+    if (Held) {
+      hold->held = held;
+      hold->counter = counter;
+      *heldMoved = moved;
+    }
+  }
+
+  float sc, sg, sl;
+  const float rc, fc, rg, fg, rl, fl;
+  const float* const gateRow;
+  const float* const limRow;
+  float held;
+  unsigned counter;
+  bool moved = false;
+  const unsigned holdSamples;
+  const float release;
+};
+
 template <bool Gate, bool Lim, bool Held>
 TAVRO_SIMD_INLINE void FollowRows(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
                                   Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
                                   float release, bool* heldMoved) {
-  float sc = comp.state, sg = Gate ? gate->state : 1.0f, sl = Lim ? lim->state : 1.0f;
-  const float rc = comp.rising, fc = comp.falling;
-  const float rg = Gate ? gate->rising : 1.0f, fg = Gate ? gate->falling : 1.0f;
-  const float rl = Lim ? lim->rising : 1.0f, fl = Lim ? lim->falling : 1.0f;
-  float held = Held ? hold->held : 1.0f;
-  unsigned counter = Held ? hold->counter : 0u;
-  bool moved = false;
-  for (unsigned i = 0; i < n; ++i) {
-    sc = Follow(sc, g[i], rc, fc);
-    if (Gate) sg = Follow(sg, gateRow[i], rg, fg);
-    if (Lim) sl = Follow(sl, limRow[i], rl, fl);
-    const float gi = Gate && Lim ? sc * sg * sl : (Lim ? sc * sl : (Gate ? sc * sg : sc));
-    g[i] = gi;
-    if (Held) HoldStep(held, counter, moved, gi, holdSamples, release);
-  }
-  comp.state = sc;
-  if (Gate) gate->state = sg;
-  if (Lim) lim->state = sl;
-  if (Held) {
-    hold->held = held;
-    hold->counter = counter;
-    *heldMoved = moved;
-  }
+  FollowLoop<Gate, Lim, Held> f(comp, gate, gateRow, lim, limRow, hold, holdSamples, release);
+  for (unsigned i = 0; i < n; ++i) g[i] = f.Step(i, g[i]);
+  f.Finish(comp, gate, lim, hold, heldMoved);
 }
 
 template <bool Held>
@@ -301,6 +371,79 @@ TAVRO_SIMD_KERNEL void FollowGains(unsigned n, float* g, Follower& comp, Followe
     FollowRowsOf<false>(n, g, comp, gate, gateRow, lim, limRow, nullptr, 0, 0.0f, nullptr);
 }
 
+namespace {
+
+template <unsigned C, bool Gate, bool Lim, bool Held, bool AutoGain>
+TAVRO_SIMD_INLINE void FollowAndRun(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
+                                    Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
+                                    float release, bool* heldMoved, BandOutput& s, float** ch, float* applied) {
+  FollowLoop<Gate, Lim, Held> f(comp, gate, gateRow, lim, limRow, hold, holdSamples, release);
+  StageLoop<C, AutoGain, true> stage(s, ch, applied);
+  for (unsigned i = 0; i < n; ++i) {
+    const float gi = f.Step(i, g[i]);
+    g[i] = gi;
+    stage.Step(i, gi);
+  }
+  f.Finish(comp, gate, lim, hold, heldMoved);
+  stage.Finish(s);
+}
+
+template <unsigned C, bool Gate, bool Lim>
+TAVRO_SIMD_INLINE void FollowAndRunOf(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
+                                      Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
+                                      float release, bool* heldMoved, BandOutput& s, float** ch, float* applied) {
+  const bool held = hold && heldMoved;
+  if (held && s.autoGain)
+    FollowAndRun<C, Gate, Lim, true, true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release,
+                                           heldMoved, s, ch, applied);
+  else if (held)
+    FollowAndRun<C, Gate, Lim, true, false>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release,
+                                            heldMoved, s, ch, applied);
+  else if (s.autoGain)
+    FollowAndRun<C, Gate, Lim, false, true>(n, g, comp, gate, gateRow, lim, limRow, nullptr, 0, 0.0f, nullptr, s,
+                                            ch, applied);
+  else
+    FollowAndRun<C, Gate, Lim, false, false>(n, g, comp, gate, gateRow, lim, limRow, nullptr, 0, 0.0f, nullptr, s,
+                                             ch, applied);
+}
+
+template <unsigned C>
+TAVRO_SIMD_INLINE void FollowAndRunChannels(unsigned n, float* g, Follower& comp, Follower* gate,
+                                            const float* gateRow, Follower* lim, const float* limRow, HeldGain* hold,
+                                            unsigned holdSamples, float release, bool* heldMoved, BandOutput& s,
+                                            float** ch, float* applied) {
+  if (gate && gateRow && lim && limRow)
+    FollowAndRunOf<C, true, true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
+                                  ch, applied);
+  else if (lim && limRow)
+    FollowAndRunOf<C, false, true>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
+                                   ch, applied);
+  else if (gate && gateRow)
+    FollowAndRunOf<C, true, false>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
+                                   ch, applied);
+  else
+    FollowAndRunOf<C, false, false>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, s,
+                                    ch, applied);
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL void FollowAndApplyGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow,
+                                           Follower* lim, const float* limRow, HeldGain* hold, unsigned holdSamples,
+                                           float release, bool* heldMoved, BandOutput& stage, unsigned channels,
+                                           float** ch, float* applied) {
+  if (stage.analysisOnly || channels == 0 || channels > 2) {
+    FollowGains(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved);
+    ApplyBandGains(stage, channels, n, g, ch, applied);
+  } else if (channels == 1) {
+    FollowAndRunChannels<1>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, stage, ch,
+                            applied);
+  } else {
+    FollowAndRunChannels<2>(n, g, comp, gate, gateRow, lim, limRow, hold, holdSamples, release, heldMoved, stage, ch,
+                            applied);
+  }
+}
+
 // Within 0.001 of unity and out of a hold the held gain stands until a gain takes
 // it: that stretch is a search.
 TAVRO_SIMD_KERNEL bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release) {
@@ -317,6 +460,31 @@ TAVRO_SIMD_KERNEL bool HoldGains(HeldGain& h, const float* g, unsigned n, unsign
   h.held = held;
   h.counter = counter;
   return moved;
+}
+
+// Four elements' conditions side by side, combined without branches: a
+// branch on each comparison would follow a gain hovering around unity and
+// mispredict; here the branch is on whether any of the four is taken.
+TAVRO_SIMD_KERNEL void TraceGains(std::atomic<float>* trace, const float* g, unsigned n) {
+  typedef float Lane4 __attribute__((vector_size(16)));
+  typedef int Mask4 __attribute__((vector_size(16)));
+  typedef float Lane4U __attribute__((vector_size(16), aligned(4), may_alias));
+  const Lane4 one = Lane4{} + 1.0f;
+  unsigned i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Lane4 x = *reinterpret_cast<const Lane4U*>(g + i);
+    const Lane4 t = {trace[i].load(std::memory_order_relaxed), trace[i + 1].load(std::memory_order_relaxed),
+                     trace[i + 2].load(std::memory_order_relaxed), trace[i + 3].load(std::memory_order_relaxed)};
+    const Mask4 take = ((x <= one) & (t > x)) | ((x >= one) & (x > t));
+    if (!(take[0] | take[1] | take[2] | take[3])) continue;
+    for (unsigned k = 0; k < 4; ++k)
+      if (take[k]) trace[i + k].store(x[k], std::memory_order_relaxed);
+  }
+  for (; i < n; ++i) {
+    const float x = g[i];
+    const float t = trace[i].load(std::memory_order_relaxed);
+    if ((x <= 1.0f && t > x) || (x >= 1.0f && x > t)) trace[i].store(x, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace Dynamics

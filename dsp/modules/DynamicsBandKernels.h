@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace DSP {
@@ -64,6 +65,11 @@ struct HeldGain {
 // Returns whether the held gain was taken or glided anywhere in the n gains.
 bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, float release);
 
+// The per-sample trace of gain extremes: trace[i] takes g[i] where g[i] is
+// at most unity and below it, or at least unity and above it. Each element
+// is read and, where taken, written once, relaxed.
+void TraceGains(std::atomic<float>* trace, const float* g, unsigned n);
+
 // The compressor's follower over g and, where given, the gate's over gateRow
 // and the limiter's over limRow, side by side; g receives the product of
 // their states in the order compressor, gate, limiter. With hold and
@@ -72,6 +78,13 @@ bool HoldGains(HeldGain& h, const float* g, unsigned n, unsigned holdSamples, fl
 void FollowGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
                  const float* limRow, HeldGain* hold = nullptr, unsigned holdSamples = 0, float release = 0.0f,
                  bool* heldMoved = nullptr);
+
+// FollowGains, then ApplyBandGains with the gains it leaves in g, in one
+// pass: the followers' recursions and the stage's side by side. The same
+// values as the two calls.
+void FollowAndApplyGains(unsigned n, float* g, Follower& comp, Follower* gate, const float* gateRow, Follower* lim,
+                         const float* limRow, HeldGain* hold, unsigned holdSamples, float release, bool* heldMoved,
+                         BandOutput& stage, unsigned channels, float** ch, float* applied);
 
 }  // namespace Dynamics
 }  // namespace DSP

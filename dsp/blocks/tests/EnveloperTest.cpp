@@ -72,15 +72,18 @@ TEST(Enveloper, CopiesAndGroups) {
 
 // Channels two to a vector against each channel alone: the same bits for
 // 1, 2, 3 and 6 channels, in blocks of odd and even lengths from a single
-// sample up.
+// sample up (the short ones shorter than the two-channel kernel's pipeline).
 TEST(Enveloper, ChannelsSideBySideGiveEachChannelsBits) {
+  const unsigned lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 64, 333, 512, 274};
+  size_t total = 0;
+  for (unsigned n : lengths) total += n;
   for (unsigned channels : {1u, 2u, 3u, 6u}) {
     std::vector<DSP::Enveloper> side(channels), alone(channels);
-    std::vector<std::vector<float>> x(channels, std::vector<float>(1200)), y(channels, std::vector<float>(1200));
+    std::vector<std::vector<float>> x(channels, std::vector<float>(total)), y(channels, std::vector<float>(total));
     for (unsigned c = 0; c < channels; ++c)
-      for (size_t i = 0; i < 1200; ++i) x[c][i] = float(std::sin(0.013 * double(i) * (c + 1)) * (c % 2 ? 0.3 : 0.9));
+      for (size_t i = 0; i < total; ++i) x[c][i] = float(std::sin(0.013 * double(i) * (c + 1)) * (c % 2 ? 0.3 : 0.9));
     size_t at = 0;
-    for (unsigned n : {1u, 2u, 3u, 4u, 7u, 64u, 333u, 512u, 274u}) {
+    for (unsigned n : lengths) {
       std::vector<DSP::Enveloper*> e;
       std::vector<const float*> in;
       std::vector<float*> out;
@@ -93,9 +96,9 @@ TEST(Enveloper, ChannelsSideBySideGiveEachChannelsBits) {
       at += n;
     }
     for (unsigned c = 0; c < channels; ++c) {
-      std::vector<float> expected(1200);
-      alone[c].ProcessBlock(1200, x[c].data(), expected.data());
-      for (size_t i = 0; i < 1200; ++i) ASSERT_EQ(y[c][i], expected[i]) << channels << " " << c << " " << i;
+      std::vector<float> expected(total);
+      alone[c].ProcessBlock(unsigned(total), x[c].data(), expected.data());
+      for (size_t i = 0; i < total; ++i) ASSERT_EQ(y[c][i], expected[i]) << channels << " " << c << " " << i;
     }
   }
 }

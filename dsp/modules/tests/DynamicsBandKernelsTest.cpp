@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -364,4 +366,183 @@ TEST(DynamicsBandKernels, HeldGainMatchesThePlainForm) {
           ASSERT_EQ(counter, h.counter) << holdSamples << " " << release << " " << start << " " << n;
         }
       }
+}
+
+// The followers and the band's last stage in one pass against FollowGains
+// and then ApplyBandGains, to the bit: gains, channels, applied gains, ring,
+// every running value and the held gain, for one and two channels, each
+// follower combination (none falls back to the two calls), the held gain
+// riding along or not, auto gain, analysis only, a band gain still gliding,
+// and calls of several lengths that carry the states on.
+TEST(DynamicsBandKernels, FollowAndApplyMatchTheTwoPasses) {
+  using DSP::Dynamics::Follower;
+  using DSP::Dynamics::HeldGain;
+  struct Case {
+    unsigned channels, ringFrames;
+    bool gate, lim, held, autoGain, analysisOnly, withApplied;
+  } cases[] = {
+      {2, 97, false, true, true, false, false, true},  {2, 97, false, true, false, false, false, false},
+      {1, 48, false, true, true, true, false, true},   {2, 1, true, true, true, true, false, false},
+      {1, 1, true, false, false, false, false, true},  {2, 480, true, false, true, false, false, true},
+      {2, 97, true, true, false, true, false, true},   {1, 97, true, true, true, false, false, false},
+      {2, 48, false, false, true, false, false, true}, {2, 97, false, true, true, true, true, true},
+  };
+  const unsigned calls[] = {512, 1, 7, 0, 64, 300, 333};
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
+  for (const Case& k : cases) {
+    const std::string what = std::to_string(k.channels) + " ch, ring " + std::to_string(k.ringFrames) +
+                             (k.gate ? ", gate" : "") + (k.lim ? ", lim" : "") + (k.held ? ", held" : "") +
+                             (k.autoGain ? ", auto" : "") + (k.analysisOnly ? ", analysis" : "");
+    std::vector<float> ringA(size_t(k.channels) * k.ringFrames, 0.0f), ringB = ringA;
+    BandOutput a;
+    a.ringLength = unsigned(ringA.size());
+    a.writePos = k.channels * (k.ringFrames / 2);
+    a.counter = 100;
+    a.gainValue = 0.6f;
+    a.gainTarget = 1.1f;
+    a.gainCoefficient = 0.01f;
+    a.globalGain = 0.9f;
+    a.mix = 0.8f;
+    a.autoCoefficient = 0.003f;
+    a.autoGain = k.autoGain;
+    a.analysisOnly = k.analysisOnly;
+    BandOutput b = a;
+    a.ring = ringA.data();
+    b.ring = ringB.data();
+    Follower compA{1.0f, 2e-3f, 5e-2f}, gateA{0.7f, 1e-2f, 1e-3f}, limA{0.95f, 1e-3f, 0.2f};
+    Follower compB = compA, gateB = gateA, limB = limA;
+    HeldGain holdA{0.9f, 3}, holdB = holdA;
+    unsigned seed = 3;
+    for (unsigned n : calls) {
+      const std::vector<float> g = GainRow(n, seed++), t = GainRow(n, seed++), l = GainRow(n, seed++);
+      std::vector<std::vector<float>> x(k.channels, std::vector<float>(n));
+      for (auto& row : x)
+        for (float& v : row) v = audio(rng);
+      auto y = x;
+      std::vector<float> gA = g, gB = g, appliedA(n, -1.0f), appliedB(n, -1.0f);
+      std::vector<float*> pa, pb;
+      for (unsigned c = 0; c < k.channels; ++c) {
+        pa.push_back(x[c].data());
+        pb.push_back(y[c].data());
+      }
+      bool movedA = false, movedB = false;
+      DSP::Dynamics::FollowAndApplyGains(n, gA.data(), compA, k.gate ? &gateA : nullptr, t.data(),
+                                         k.lim ? &limA : nullptr, l.data(), k.held ? &holdA : nullptr, 4, 2e-3f,
+                                         &movedA, a, k.channels, pa.data(), k.withApplied ? appliedA.data() : nullptr);
+      DSP::Dynamics::FollowGains(n, gB.data(), compB, k.gate ? &gateB : nullptr, t.data(), k.lim ? &limB : nullptr,
+                                 l.data(), k.held ? &holdB : nullptr, 4, 2e-3f, &movedB);
+      DSP::Dynamics::ApplyBandGains(b, k.channels, n, gB.data(), pb.data(),
+                                    k.withApplied ? appliedB.data() : nullptr);
+      const std::string where = what + ", call of " + std::to_string(n);
+      ASSERT_TRUE(SameBits(gB, gA)) << where;
+      for (unsigned c = 0; c < k.channels; ++c) ASSERT_TRUE(SameBits(y[c], x[c])) << where;
+      ASSERT_TRUE(SameBits(appliedB, appliedA)) << where;
+      ASSERT_TRUE(SameBits(ringB, ringA)) << where;
+      ASSERT_EQ(b.writePos, a.writePos) << where;
+      ASSERT_EQ(b.counter, a.counter) << where;
+      ASSERT_TRUE(SameBits(b.autoIn, a.autoIn) && SameBits(b.autoOut, a.autoOut)) << where;
+      ASSERT_TRUE(SameBits(b.gainValue, a.gainValue)) << where;
+      ASSERT_TRUE(SameBits(compB.state, compA.state) && SameBits(gateB.state, gateA.state) &&
+                  SameBits(limB.state, limA.state))
+          << where;
+      ASSERT_EQ(movedB, movedA) << where;
+      ASSERT_TRUE(SameBits(holdB.held, holdA.held)) << where;
+      ASSERT_EQ(holdB.counter, holdA.counter) << where;
+    }
+  }
+}
+
+// A band at rest: a follower standing at a constant row's value with no
+// movement, run with the held gain and the last stage, against the row as
+// it stands through ApplyBandGains and HoldGains, to the bit; resting gains
+// below, at and above unity, held gains at rest, in a hold and gliding,
+// calls of several lengths.
+TEST(DynamicsBandKernels, AStillFollowerGivesTheRestingRow) {
+  using DSP::Dynamics::Follower;
+  using DSP::Dynamics::HeldGain;
+  struct Case {
+    unsigned channels;
+    float resting;
+    HeldGain held;
+    bool autoGain;
+  } cases[] = {{2, 1.0f, {1.0f, 0}, false},  {2, 1.0f, {0.3f, 0}, false}, {1, 0.5f, {0.8f, 2}, true},
+               {2, 1.3f, {1.7f, 0}, true},    {2, 0.999f, {1.0f, 0}, false}, {1, 1.0f, {0.6f, 3}, false}};
+  const unsigned calls[] = {512, 1, 0, 64, 333};
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
+  for (const Case& k : cases) {
+    std::vector<float> ringA(size_t(k.channels) * 48, 0.0f), ringB = ringA;
+    BandOutput a;
+    a.ringLength = unsigned(ringA.size());
+    a.autoCoefficient = 0.003f;
+    a.autoGain = k.autoGain;
+    BandOutput b = a;
+    a.ring = ringA.data();
+    b.ring = ringB.data();
+    HeldGain holdA = k.held, holdB = k.held;
+    for (unsigned n : calls) {
+      std::vector<std::vector<float>> x(k.channels, std::vector<float>(n));
+      for (auto& row : x)
+        for (float& v : row) v = audio(rng);
+      auto y = x;
+      std::vector<float*> pa, pb;
+      for (unsigned c = 0; c < k.channels; ++c) {
+        pa.push_back(x[c].data());
+        pb.push_back(y[c].data());
+      }
+      std::vector<float> gA(n, k.resting), gB = gA;
+      Follower still{k.resting, 0.0f, 0.0f};
+      bool movedA = false;
+      DSP::Dynamics::FollowAndApplyGains(n, gA.data(), still, nullptr, nullptr, nullptr, nullptr, &holdA, 5, 1e-3f,
+                                         &movedA, a, k.channels, pa.data(), nullptr);
+      DSP::Dynamics::ApplyBandGains(b, k.channels, n, gB.data(), pb.data(), nullptr);
+      const bool movedB = DSP::Dynamics::HoldGains(holdB, gB.data(), n, 5, 1e-3f);
+      const std::string where = std::to_string(k.resting) + " resting, held " + std::to_string(k.held.held) +
+                                ", call of " + std::to_string(n);
+      ASSERT_TRUE(SameBits(gB, gA)) << where;
+      for (unsigned c = 0; c < k.channels; ++c) ASSERT_TRUE(SameBits(y[c], x[c])) << where;
+      ASSERT_TRUE(SameBits(ringB, ringA)) << where;
+      ASSERT_TRUE(SameBits(b.autoIn, a.autoIn) && SameBits(b.autoOut, a.autoOut)) << where;
+      ASSERT_EQ(b.counter, a.counter) << where;
+      ASSERT_TRUE(SameBits(k.resting, still.state)) << where;
+      ASSERT_EQ(movedB, movedA) << where;
+      ASSERT_TRUE(SameBits(holdB.held, holdA.held)) << where;
+      ASSERT_EQ(holdB.counter, holdA.counter) << where;
+    }
+  }
+}
+
+// The gain trace against the plain per-element condition, to the bit: gains
+// hovering around unity, at it, far below and above, NaN among gains and
+// trace values, traces fresh (unity) and holding extremes from before, at
+// lengths around the four-element step.
+TEST(DynamicsBandKernels, TraceGainsTakesTheExtremes) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float special[] = {1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f), std::nanf(""), 0.0f, 3.0f};
+  const auto value = [&]() {
+    const float r = u(rng);
+    if (r < 0.2f) return special[unsigned(u(rng) * 5.99f)];
+    if (r < 0.6f) return 1.0f + (u(rng) - 0.5f) * 1e-3f;  // hovering around unity
+    return u(rng) * 2.0f;
+  };
+  for (unsigned n : {0u, 1u, 3u, 4u, 5u, 8u, 13u, 512u})
+    for (int start = 0; start < 3; ++start) {
+      std::vector<float> g(n), plain(n);
+      for (float& v : g) v = value();
+      std::unique_ptr<std::atomic<float>[]> trace(new std::atomic<float>[n ? n : 1]);
+      for (unsigned i = 0; i < n; ++i) {
+        plain[i] = start == 0 ? 1.0f : value();
+        trace[i].store(plain[i]);
+      }
+      for (unsigned i = 0; i < n; ++i) {
+        const float x = g[i], t = plain[i];
+        if ((x <= 1.0f && t > x) || (x >= 1.0f && x > t)) plain[i] = x;
+      }
+      DSP::Dynamics::TraceGains(trace.get(), g.data(), n);
+      std::vector<float> fast(n);
+      for (unsigned i = 0; i < n; ++i) fast[i] = trace[i].load();
+      EXPECT_TRUE(SameBits(plain, fast)) << n << " values, start " << start;
+    }
 }
