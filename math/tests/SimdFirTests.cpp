@@ -374,7 +374,20 @@ TEST(SimdWindowPeaks8, AreTheFirstLargestValues) {
   }
 }
 
-// The lane-form filter against Decimate with D = 1, bit for bit, and against
+namespace {
+
+// The same bits, or both NaN (which NaN an addition passes on depends on the
+// order of its operands, which the compiler may swap).
+bool SameValues(const float* a, const float* b, int n) {
+  for (int i = 0; i < n; ++i)
+    if (std::memcmp(a + i, b + i, sizeof(float)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+// The lane-form filter against Decimate with D = 1, bit for bit (any NaN for
+// a NaN), and against
 // the plain sum in increasing order within 1e-6 of sum |h x|: tap counts on
 // and off the group of eight, output counts on and off the block of 64,
 // infinities and NaNs among the inputs (each output sees only its own
@@ -405,7 +418,7 @@ TEST(SimdFir, MatchesDecimateToTheBitAndThePlainSum) {
         std::vector<float> got(size_t(outputs) + 8, 7.0f), want(size_t(outputs), -1.0f);
         Simd::Fir(taps.data(), L, x.data(), outputs, got.data(), lanes.data());
         Simd::Decimate(taps.data(), L, 1, x.data(), outputs, want.data(), nullptr);
-        EXPECT_EQ(0, std::memcmp(want.data(), got.data(), size_t(outputs) * sizeof(float)));
+        EXPECT_TRUE(SameValues(want.data(), got.data(), outputs));
         for (size_t j = size_t(outputs); j < got.size(); ++j) ASSERT_EQ(7.0f, got[j]) << "written past the end";
         EXPECT_EQ(guard, lanes.back()) << "scratch overrun";
         for (int m = 0; m < outputs; ++m) {
@@ -421,18 +434,6 @@ TEST(SimdFir, MatchesDecimateToTheBitAndThePlainSum) {
         }
       }
 }
-
-namespace {
-
-// The same bits, or both NaN (which NaN an addition passes on depends on the
-// order of its operands, which the compiler may swap).
-bool SameValues(const float* a, const float* b, int n) {
-  for (int i = 0; i < n; ++i)
-    if (std::memcmp(a + i, b + i, sizeof(float)) != 0 && !(std::isnan(a[i]) && std::isnan(b[i]))) return false;
-  return true;
-}
-
-}  // namespace
 
 // The symmetric form against the plain sum in double precision within 1e-6
 // of sum |h x| (measured: under 2e-7), and the same bits for every output
