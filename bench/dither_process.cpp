@@ -61,6 +61,8 @@ void BM_DitherProcess(benchmark::State& state) {
   state.counters["frames"] = benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
   state.SetLabel(s.label);
 }
-BENCHMARK(BM_DitherProcess)->DenseRange(0, int(sizeof(kSettings) / sizeof(kSettings[0])) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DitherProcess)
+    ->DenseRange(0, int(sizeof(kSettings) / sizeof(kSettings[0])) - 1)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
