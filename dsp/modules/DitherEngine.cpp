@@ -7,6 +7,10 @@
 #include "math/Simd.h"
 #include "math/SimdFir.h"
 
+#if TAVRO_SIMD_HAS_WIDE
+#include <immintrin.h>
+#endif
+
 namespace DSP {
 
 NoiseShapingFilter::NoiseShapingFilter(int coefficientCount, bool adaptive, const float* coefficients,
@@ -317,6 +321,8 @@ struct ShapedSettings {
   int silenceThreshold;
 };
 
+enum RunKind { kRunOne, kRunPair, kRunBlanking };
+
 // One channel through a shaped block.
 struct ShapedChannel {
   const float* x;
@@ -331,9 +337,9 @@ struct ShapedChannel {
 // channel alone. The error history runs forward through a work row per
 // channel, oldest first, in chunks: the N latest errors sit just below `top`,
 // the latest at top - 1, against the reversed taps. kBlank (K = 1 only)
-// blanks silence.
-template <int K, bool kBlank>
-TAVRO_SIMD_INLINE void ShapeChannels(const ShapedSettings& s, ShapedChannel* ch, unsigned frames) {
+// blanks silence. dot(a, b, n) sums the feedback.
+template <int K, bool kBlank, class Dot>
+TAVRO_SIMD_INLINE void ShapeChannels(const ShapedSettings& s, ShapedChannel* ch, unsigned frames, Dot dot) {
   constexpr unsigned kChunk = 256;
   float work[K][SelvarEngine::kMaxOrder + kChunk];
   const int N = s.N;
@@ -374,7 +380,7 @@ TAVRO_SIMD_INLINE void ShapeChannels(const ShapedSettings& s, ShapedChannel* ch,
           }
         }
         float* e = work[c] + top;
-        float f = Simd::DotFloat(s.reversed, e - N, N);
+        float f = dot(s.reversed, e - N, N);
         if (s.minimizePeaks) f = std::min(std::max(f, s.lo), s.hi);
         const float v = xi + f;
         float w = v + Noise(s.noise, ch[c].noise, v);
@@ -394,15 +400,78 @@ TAVRO_SIMD_INLINE void ShapeChannels(const ShapedSettings& s, ShapedChannel* ch,
     for (int k = 0; k < N; ++k) ch[c].history[k] = work[c][N - 1 - k];
 }
 
-TAVRO_SIMD_KERNEL void ShapeOne(const ShapedSettings& s, ShapedChannel* ch, unsigned frames) {
-  ShapeChannels<1, false>(s, ch, frames);
+template <class Dot>
+TAVRO_SIMD_INLINE void ShapeBlock(const ShapedSettings& s, ShapedChannel* ch, int kind, unsigned frames, Dot dot) {
+  switch (kind) {
+    case kRunBlanking: ShapeChannels<1, true>(s, ch, frames, dot); break;
+    case kRunPair: ShapeChannels<2, false>(s, ch, frames, dot); break;
+    default: ShapeChannels<1, false>(s, ch, frames, dot); break;
+  }
 }
-TAVRO_SIMD_KERNEL void ShapePair(const ShapedSettings& s, ShapedChannel* ch, unsigned frames) {
-  ShapeChannels<2, false>(s, ch, frames);
+
+#if TAVRO_SIMD_HAS_WIDE
+// The feedback sums of Simd::DotFloat, inlined, in each of its processor
+// variants: two interleaved 8-lane partial sums, then a vector of 8, the
+// lanes added pairwise, then the single values. The baseline rounds every
+// product; the AVX2 variant fuses each product with its sum.
+struct RoundedDot {
+  TAVRO_SIMD_INLINE float operator()(const float* a, const float* b, int n) const {
+    Simd::Float8 s0 = {}, s1 = {};
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+      s0 += Simd::Load(a + j) * Simd::Load(b + j);
+      s1 += Simd::Load(a + j + 8) * Simd::Load(b + j + 8);
+    }
+    if (j + 8 <= n) {
+      s0 += Simd::Load(a + j) * Simd::Load(b + j);
+      j += 8;
+    }
+    const Simd::Float8 v = s0 + s1;
+    float sum = ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+    for (; j < n; ++j) sum += a[j] * b[j];
+    return sum;
+  }
+};
+
+struct FusedDot {
+  // Inlined by the flattened kernel below, which has the same target.
+  __attribute__((target("arch=x86-64-v3"))) float operator()(const float* a, const float* b, int n) const {
+    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+      s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), s0);
+      s1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(b + j + 8), s1);
+    }
+    if (j + 8 <= n) {
+      s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), s0);
+      j += 8;
+    }
+    const __m256 v = _mm256_add_ps(s0, s1);
+    const __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    float sum = (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+    for (; j < n; ++j) sum = _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(a[j]), _mm_set_ss(b[j]), _mm_set_ss(sum)));
+    return sum;
+  }
+};
+
+// One body per variant, picked at load time as Simd::DotFloat's is.
+__attribute__((target("default"), flatten)) void RunShaping(const ShapedSettings& s, ShapedChannel* ch, int kind,
+                                                       unsigned frames) {
+  ShapeBlock(s, ch, kind, frames, RoundedDot());
 }
-TAVRO_SIMD_KERNEL void ShapeBlanking(const ShapedSettings& s, ShapedChannel* ch, unsigned frames) {
-  ShapeChannels<1, true>(s, ch, frames);
+__attribute__((target("arch=x86-64-v3"), flatten)) void RunShaping(const ShapedSettings& s, ShapedChannel* ch, int kind,
+                                                              unsigned frames) {
+  ShapeBlock(s, ch, kind, frames, FusedDot());
 }
+#else
+struct LibraryDot {
+  TAVRO_SIMD_INLINE float operator()(const float* a, const float* b, int n) const { return Simd::DotFloat(a, b, n); }
+};
+
+void RunShaping(const ShapedSettings& s, ShapedChannel* ch, int kind, unsigned frames) {
+  ShapeBlock(s, ch, kind, frames, LibraryDot());
+}
+#endif
 
 }  // namespace
 
@@ -478,16 +547,13 @@ void SelvarEngine::ProcessShaped(float** in, unsigned frames, float** out) {
     for (; c + 1 < numChannels; c += 2) {
       ShapedChannel pair[2] = {channel(c), channel(c + 1)};
       pair[1].noise.random.Discard(uint64_t(frames) * uint64_t(DrawsPerSample(s.noise)));
-      ShapePair(s, pair, frames);
+      RunShaping(s, pair, kRunPair, frames);
       keep(c, pair[0]);
       keep(c + 1, pair[1]);
     }
   for (; c < numChannels; ++c) {
     ShapedChannel one = channel(c);
-    if (autoBlank_)
-      ShapeBlanking(s, &one, frames);
-    else
-      ShapeOne(s, &one, frames);
+    RunShaping(s, &one, autoBlank_ ? kRunBlanking : kRunOne, frames);
     keep(c, one);
   }
 }
