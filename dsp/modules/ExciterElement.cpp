@@ -26,6 +26,33 @@ std::unique_ptr<IIRFilter> MakeSection() {
 }
 }  // namespace
 
+// While both states are +0 and no input is -0 or not finite, every output is
+// its input and the states stay +0; otherwise the section's arithmetic runs.
+void PassUnitSection(float* z, const float* x, float* y, unsigned n) {
+  uint32_t states[2];
+  std::memcpy(states, z, sizeof states);
+  uint32_t odd = states[0] | states[1];
+  for (unsigned i = 0; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, x + i, sizeof bits);
+    odd |= uint32_t(bits == 0x80000000u) | uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+  }
+  if (!odd) {
+    if (y != x) std::memcpy(y, x, n * sizeof(float));
+    return;
+  }
+  float z0 = z[0], z1 = z[1];
+  for (unsigned i = 0; i < n; ++i) {
+    const float u = x[i];
+    const float v = u + z0;
+    z0 = (0.0f * u + z1) - 0.0f * v;
+    z1 = 0.0f * u - 0.0f * v;
+    y[i] = v;
+  }
+  z[0] = z0;
+  z[1] = z1;
+}
+
 // ---- Delay line ----
 
 ExciterDelayLine::ExciterDelayLine(unsigned length) : buffer_(std::max(1u, length), 0.0f) {}
@@ -106,6 +133,8 @@ struct Exciter::Channel {
   // triode in, dual-triode in, triode out, dual-triode out
   float smoother[4] = {1, 1, 1, 1};
   uint8_t phase = 0;
+  // Without a pre-filter, the states of its section at unit taps.
+  float identity[2] = {0, 0};
 };
 
 struct Exciter::Band {
@@ -446,6 +475,7 @@ void Exciter::ResetDSP() {
       ch->wetDelay.Clear();
       if (hasPostFilter_) ch->post->Reset();
       if (hasPreFilter_) ch->pre->Reset();
+      ch->identity[0] = ch->identity[1] = 0.0f;
       ch->phase = 0;
       ch->mix = ch->mixTarget;
       ch->firstBlock = true;
@@ -545,18 +575,23 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
     shaperInTable_[c] = ch.shaperIn.data();
     shaperOutTable_[c] = ch.shaperOut.data();
   }
-  for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
-    const unsigned k = std::min(kLanes, C - c0);
-    for (unsigned c = 0; c < k; ++c) {
-      filters[c] = band.channels[c0 + c]->pre.get();
-      from[c] = X[c0 + c];
-      to[c] = band.channels[c0 + c]->wet.data();
+  // The pre-filter's output: the shaper's input at the base rate, the
+  // oversampler's otherwise.
+  float* const* preOut = over ? wetTable_.data() : shaperInTable_.data();
+  if (hasPreFilter_) {
+    for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
+      const unsigned k = std::min(kLanes, C - c0);
+      for (unsigned c = 0; c < k; ++c) {
+        filters[c] = band.channels[c0 + c]->pre.get();
+        from[c] = X[c0 + c];
+        to[c] = preOut[c0 + c];
+      }
+      IIRFilter::ProcessSideBySide(filters, k, n, from, to);
     }
-    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
+  } else {
+    for (unsigned c = 0; c < C; ++c) PassUnitSection(band.channels[c]->identity, X[c], preOut[c], n);
   }
   if (over) oversamplers_[currentBand_]->Upsample(n, wetTable_.data(), shaperInTable_.data());
-  else
-    for (unsigned c = 0; c < C; ++c) std::memcpy(shaperInTable_[c], wetTable_[c], n * sizeof(float));
   const int slot = over ? 1 : 0;
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];

@@ -23,6 +23,11 @@ namespace Exciter {
 
 class Exciter;
 
+// A single-precision biquad section at taps 1 0 0, 0 0 with states z, to the
+// bit of IIRFilter's: y = x + z0, z0 = (0 x + z1) - 0 y, z1 = 0 x - 0 y; in
+// the common case a copy.
+void PassUnitSection(float* z, const float* x, float* y, unsigned n);
+
 // Delay line whose delay changes glide over 128 samples.
 class ExciterDelayLine {
  public:

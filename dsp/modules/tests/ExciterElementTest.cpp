@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "ExciterTestSupport.h"
 #include "ModulesTestSupport.h"
+#include "dsp/blocks/IIRFilter.h"
 #include "dsp/modules/ExciterElement.h"
 
 using namespace DSP;
@@ -198,6 +200,48 @@ TEST(ExciterElement, PostFilterCommandDesignsOnTheUISide) {
   // A pre-filter change without the pre-filter stores the value only.
   e.SetFloatParam(kUIThread, Exciter::kPreGain, -6.0f);
   EXPECT_TRUE(e.GetPreFilterCoefficients().empty());
+}
+
+// The unit section gives the bits of the filter section it stands for, at
+// unit taps, through runs of -0, +0, infinities, NaN and subnormal or huge
+// values, block after block (each block on from the states the last left).
+TEST(ExciterUnitSection, MatchesTheFilterSectionToTheBit) {
+  const float inf = INFINITY, nan = NAN, tiny = 1e-41f, huge = 3e38f;
+  const std::vector<std::vector<float>> cases = {
+      {0.5f, -0.25f, 1e-3f, -0.9f, 0.0f, 0.7f, -1e-30f},
+      {0.5f, -0.0f, 0.3f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, 0.2f, -0.0f, 0.0f, -0.0f, -0.0f},
+      {-0.0f, -0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -0.0f, -0.0f, -0.0f, -0.0f},
+      {-0.5f, -0.0f, -0.0f, 0.4f, -0.0f, 0.0f, -0.0f, -0.3f, -0.0f, -0.0f},
+      {tiny, -tiny, -0.0f, huge, -huge, 0.25f, -0.0f, -tiny},
+      {0.1f, inf, 0.2f, -0.3f, 0.0f, -0.0f},
+      {-0.2f, -inf, 0.5f},
+      {0.3f, nan, 0.4f, -0.0f},
+  };
+  const double unit[6] = {1, 0, 0, 1, 0, 0};
+  for (size_t k = 0; k < cases.size(); ++k)
+    for (unsigned block : {1u, 3u, 64u}) {
+      IIRFilter section(2, unit, 1, 1, 1);
+      IIRFilter* filters[1] = {&section};
+      float z[2] = {0.0f, 0.0f};
+      // The case four times over, so that each start meets the states the
+      // previous pass left.
+      std::vector<float> x;
+      for (int r = 0; r < 4; ++r) x.insert(x.end(), cases[k].begin(), cases[k].end());
+      std::vector<float> expected(x.size()), got(x.size());
+      for (size_t at = 0; at < x.size(); at += block) {
+        const unsigned n = unsigned(std::min<size_t>(block, x.size() - at));
+        const float* from[1] = {x.data() + at};
+        float* to[1] = {expected.data() + at};
+        IIRFilter::ProcessSideBySide(filters, 1, n, from, to);
+        PassUnitSection(z, x.data() + at, got.data() + at, n);
+      }
+      for (size_t i = 0; i < x.size(); ++i) {
+        uint32_t a, b;
+        std::memcpy(&a, &expected[i], 4);
+        std::memcpy(&b, &got[i], 4);
+        ASSERT_EQ(a, b) << "case " << k << ", blocks of " << block << ", sample " << i;
+      }
+    }
 }
 
 // The band delay line gives the input delayed by its delay at every delay
