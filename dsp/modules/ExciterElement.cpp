@@ -26,31 +26,61 @@ std::unique_ptr<IIRFilter> MakeSection() {
 }
 }  // namespace
 
-// While both states are +0 and no input is -0 or not finite, every output is
-// its input and the states stay +0; otherwise the section's arithmetic runs.
-void PassUnitSection(float* z, const float* x, float* y, unsigned n) {
-  uint32_t states[2];
-  std::memcpy(states, z, sizeof states);
-  uint32_t odd = states[0] | states[1];
-  for (unsigned i = 0; i < n; ++i) {
-    uint32_t bits;
-    std::memcpy(&bits, x + i, sizeof bits);
-    odd |= uint32_t(bits == 0x80000000u) | uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+// ---- Unit sections ----
+
+namespace {
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Whether every value is finite; with negativeZero, also none is -0.
+bool AllPlain(const float* x, unsigned n, bool negativeZero) {
+  typedef uint32_t U8 __attribute__((vector_size(32)));
+  typedef uint32_t U8U __attribute__((vector_size(32), aligned(4), may_alias));
+  const uint32_t zero = negativeZero ? 0x80000000u : 0x7F800000u;
+  U8 odd = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const U8 b = *reinterpret_cast<const U8U*>(x + i);
+    odd |= ((b & 0x7F800000u) == 0x7F800000u) | (b == zero);
   }
-  if (!odd) {
-    if (y != x) std::memcpy(y, x, n * sizeof(float));
+  uint32_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= odd[k];
+  for (; i < n; ++i) {
+    const uint32_t b = Bits(x[i]);
+    any |= uint32_t((b & 0x7F800000u) == 0x7F800000u) | uint32_t(b == zero);
+  }
+  return !any;
+}
+}  // namespace
+
+void UnitSectionSkip::TapsSet(const IIRFilter& section) {
+  if (section.Order() != 2 || section.Sections() != 1) {
+    unit_ = false;
     return;
   }
-  float z0 = z[0], z1 = z[1];
-  for (unsigned i = 0; i < n; ++i) {
-    const float u = x[i];
-    const float v = u + z0;
-    z0 = (0.0f * u + z1) - 0.0f * v;
-    z1 = 0.0f * u - 0.0f * v;
-    y[i] = v;
-  }
-  z[0] = z0;
-  z[1] = z1;
+  double c[6];
+  section.CopyCoefficients(c);
+  unit_ = SameBits(float(c[0]), 1.0f) && SameBits(float(c[1]), 0.0f) && SameBits(float(c[2]), 0.0f) &&
+          SameBits(float(c[4]), 0.0f) && SameBits(float(c[5]), 0.0f);
+}
+
+bool UnitSectionSkip::Skips(const float* x, unsigned n) {
+  if (unit_ && zero_ && AllPlain(x, n, true)) return true;
+  inputFinite_ = AllPlain(x, n, false);
+  endsNonzero_ = unit_ && n >= 3 && x[n - 3] != 0.0f && x[n - 2] != 0.0f && x[n - 1] != 0.0f;
+  return false;
+}
+
+void UnitSectionSkip::Ran(const float* y, unsigned n) {
+  finite_ = finite_ && inputFinite_ && AllPlain(y, n, false);
+  // At unit taps three finite nonzero inputs in a row leave both states +0
+  // from any finite states.
+  zero_ = unit_ && finite_ && endsNonzero_;
 }
 
 // ---- Delay line ----
@@ -133,8 +163,7 @@ struct Exciter::Channel {
   // triode in, dual-triode in, triode out, dual-triode out
   float smoother[4] = {1, 1, 1, 1};
   uint8_t phase = 0;
-  // Without a pre-filter, the states of its section at unit taps.
-  float identity[2] = {0, 0};
+  UnitSectionSkip preSkip, postSkip;
 };
 
 struct Exciter::Band {
@@ -319,7 +348,11 @@ void Exciter::DesignFilter(unsigned filter, ElementThreadID thread, std::vector<
 
 void Exciter::ApplyFilterCoefficients(unsigned filter, const double* coefficients) {
   for (auto& band : bands_)
-    for (auto& ch : band->channels) (filter == 0 ? ch->pre : ch->post)->SetCoefficients(coefficients, true);
+    for (auto& ch : band->channels) {
+      IIRFilter& section = *(filter == 0 ? ch->pre : ch->post);
+      section.SetCoefficients(coefficients, true);
+      (filter == 0 ? ch->preSkip : ch->postSkip).TapsSet(section);
+    }
 }
 
 void Exciter::OnFilterDSP(unsigned filter) {
@@ -473,9 +506,14 @@ void Exciter::ResetDSP() {
       ch->curve.warmEnvelope = 1.0f;
       ch->curve.tapeGain = 1.0f;
       ch->wetDelay.Clear();
-      if (hasPostFilter_) ch->post->Reset();
-      if (hasPreFilter_) ch->pre->Reset();
-      ch->identity[0] = ch->identity[1] = 0.0f;
+      if (hasPostFilter_) {
+        ch->post->Reset();
+        ch->postSkip.Cleared();
+      }
+      if (hasPreFilter_) {
+        ch->pre->Reset();
+        ch->preSkip.Cleared();
+      }
       ch->phase = 0;
       ch->mix = ch->mixTarget;
       ch->firstBlock = true;
@@ -552,6 +590,36 @@ void Exciter::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
   ProcessDSP(frames, channels);
 }
 
+void Exciter::RunSections(Band& band, bool post, unsigned n, float* const* in, float* const* out) {
+  // The channels' sections run side by side; one that would give its input
+  // back is left out.
+  constexpr unsigned kLanes = 16;
+  IIRFilter* filters[kLanes];
+  const float* from[kLanes];
+  float* to[kLanes];
+  UnitSectionSkip* skips[kLanes];
+  unsigned k = 0;
+  const auto flush = [&] {
+    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
+    for (unsigned j = 0; j < k; ++j) skips[j]->Ran(to[j], n);
+    k = 0;
+  };
+  for (size_t c = 0; c < band.channels.size(); ++c) {
+    Channel& ch = *band.channels[c];
+    UnitSectionSkip& skip = post ? ch.postSkip : ch.preSkip;
+    if (skip.Skips(in[c], n)) {
+      if (out[c] != in[c]) std::memcpy(out[c], in[c], n * sizeof(float));
+      continue;
+    }
+    filters[k] = (post ? ch.post : ch.pre).get();
+    from[k] = in[c];
+    to[k] = out[c];
+    skips[k] = &skip;
+    if (++k == kLanes) flush();
+  }
+  if (k) flush();
+}
+
 void Exciter::ProcessDSP(unsigned n, float** X) {
   AdoptPayloads();
   if (currentBand_ >= bandCount_ || n == 0) return;
@@ -560,11 +628,6 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
   const unsigned C = unsigned(band.channels.size());
   const bool over = oversample_;
   const unsigned h = over ? n * kFactor : n;
-  // The channels' pre- and post-filters run side by side.
-  constexpr unsigned kLanes = 16;
-  IIRFilter* filters[kLanes];
-  const float* from[kLanes];
-  float* to[kLanes];
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
     if (band.amount > 0 || over) {
@@ -578,19 +641,7 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
   // The pre-filter's output: the shaper's input at the base rate, the
   // oversampler's otherwise.
   float* const* preOut = over ? wetTable_.data() : shaperInTable_.data();
-  if (hasPreFilter_) {
-    for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
-      const unsigned k = std::min(kLanes, C - c0);
-      for (unsigned c = 0; c < k; ++c) {
-        filters[c] = band.channels[c0 + c]->pre.get();
-        from[c] = X[c0 + c];
-        to[c] = preOut[c0 + c];
-      }
-      IIRFilter::ProcessSideBySide(filters, k, n, from, to);
-    }
-  } else {
-    for (unsigned c = 0; c < C; ++c) PassUnitSection(band.channels[c]->identity, X[c], preOut[c], n);
-  }
+  RunSections(band, false, n, X, preOut);
   if (over) oversamplers_[currentBand_]->Upsample(n, wetTable_.data(), shaperInTable_.data());
   const int slot = over ? 1 : 0;
   for (unsigned c = 0; c < C; ++c) {
@@ -630,14 +681,7 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
                             band.gains.dualTriodeOut};
   for (unsigned c = 0; c < C; ++c) band.channels[c]->dryDelay.Process(n, X[c]);
   band.dcBlocker->Process(n, wetTable_.data());
-  for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
-    const unsigned k = std::min(kLanes, C - c0);
-    for (unsigned c = 0; c < k; ++c) {
-      filters[c] = band.channels[c0 + c]->post.get();
-      from[c] = to[c] = band.channels[c0 + c]->wet.data();
-    }
-    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
-  }
+  RunSections(band, true, n, wetTable_.data(), wetTable_.data());
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
     float* W = ch.wet.data();
