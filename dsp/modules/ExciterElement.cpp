@@ -9,6 +9,7 @@
 #include "dsp/element/RingRun.h"
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/kernels/OversampledFilterbank.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace Shared {
@@ -38,21 +39,23 @@ uint32_t Bits(float v) {
 }
 
 // Whether every value is finite; with negativeZero, also none is -0.
-bool AllPlain(const float* x, unsigned n, bool negativeZero) {
-  typedef uint32_t U8 __attribute__((vector_size(32)));
-  typedef uint32_t U8U __attribute__((vector_size(32), aligned(4), may_alias));
-  const uint32_t zero = negativeZero ? 0x80000000u : 0x7F800000u;
-  U8 odd = {};
+TAVRO_SIMD_KERNEL bool AllPlain(const float* x, unsigned n, bool negativeZero) {
+  typedef int32_t I8 __attribute__((vector_size(32)));
+  typedef int32_t I8U __attribute__((vector_size(32), aligned(4), may_alias));
+  const int32_t exponent = 0x7F800000, zero = negativeZero ? int32_t(0x80000000u) : exponent;
+  I8 odd[2] = {};
   unsigned i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const U8 b = *reinterpret_cast<const U8U*>(x + i);
-    odd |= ((b & 0x7F800000u) == 0x7F800000u) | (b == zero);
-  }
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 2; ++k) {
+      const I8 b = *reinterpret_cast<const I8U*>(x + i + 8 * k);
+      odd[k] |= ((b & exponent) == exponent) | (b == zero);
+    }
+  const I8 both = odd[0] | odd[1];
   uint32_t any = 0;
-  for (int k = 0; k < 8; ++k) any |= odd[k];
+  for (int k = 0; k < 8; ++k) any |= uint32_t(both[k]);
   for (; i < n; ++i) {
     const uint32_t b = Bits(x[i]);
-    any |= uint32_t((b & 0x7F800000u) == 0x7F800000u) | uint32_t(b == zero);
+    any |= uint32_t((b & 0x7F800000u) == 0x7F800000u) | uint32_t(b == uint32_t(zero));
   }
   return !any;
 }
