@@ -218,6 +218,13 @@ TEST(ExciterUnitSection, SkippingKeepsTheSectionsBits) {
     int event;  // 0 none, 1 unit taps, 2 shelf taps, 3 reset, 4 gain taps
   };
   const std::vector<float> plain = {0.5f, -0.25f, 1e-3f, -0.9f, 0.0f, 0.7f, -1e-30f, 0.2f};
+  // Long blocks of plain values with one odd value inside.
+  const auto longWith = [&](unsigned at, float odd) {
+    std::vector<float> v;
+    while (v.size() < 70) v.insert(v.end(), plain.begin(), plain.end());
+    v[at] = odd;
+    return v;
+  };
   const struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -229,6 +236,8 @@ TEST(ExciterUnitSection, SkippingKeepsTheSectionsBits) {
       {"tiny and huge", {{{tiny, -tiny, -0.0f, huge, -huge, 0.25f, -0.0f, -tiny}, 0}, {plain, 0}}},
       {"infinity", {{plain, 0}, {{0.1f, inf, 0.2f}, 0}, {plain, 0}, {{}, 3}, {plain, 0}}},
       {"NaN", {{{0.3f, nan, 0.4f}, 0}, {plain, 0}, {plain, 0}, {{}, 3}, {plain, 0}, {plain, 0}}},
+      {"long blocks", {{longWith(3, 0.1f), 0}, {longWith(37, -0.0f), 0}, {longWith(5, 0.3f), 0},
+                       {longWith(20, inf), 0}, {{}, 3}, {longWith(50, nan), 0}, {{}, 3}, {longWith(9, 0.3f), 0}}},
       {"taps changed", {{plain, 0}, {{}, 2}, {plain, 0}, {{}, 1}, {{0.4f}, 0}, {{0.2f, -0.1f}, 0}, {plain, 0},
                         {plain, 0}, {{}, 2}, {{}, 1}, {plain, 0}, {{}, 4}, {plain, 0}, {{}, 1}, {plain, 0}}},
       {"taps changed, ends on zeros", {{{}, 2}, {plain, 0}, {{}, 1}, {{0.5f, 0.2f, 0.0f}, 0}, {plain, 0},
