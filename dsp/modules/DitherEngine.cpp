@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/Simd.h"
 #include "math/SimdFir.h"
+
+#if TAVRO_SIMD_HAS_WIDE
+#include <immintrin.h>
+#endif
 
 namespace DSP {
 
@@ -240,36 +245,244 @@ float SelvarEngine::GetPeakHeadroom() const {
   return minimizePeaks_ ? P : P + 3.0f * L;
 }
 
-float SelvarEngine::GenerateNoise(int c, float v, float B, float L) {
+namespace {
+
+// What a block's noise reads of the engine's settings, computed once.
+struct NoiseSettings {
+  float B, L;
+  float scale;  // amount * L / 2^31, rounded product by product
+  float amount;
+  bool harmonics, adaptive, triangular;
+};
+
+// One channel's noise: the generator it draws from, its previous draw and
+// the phase of its harmonic offset.
+struct NoiseState {
+  DitherRandom random;
+  int32_t previous;
+  int cycle;
+};
+
+NoiseSettings MakeNoiseSettings(float B, float L, float amount, bool harmonics, bool adaptive, bool triangular) {
+  NoiseSettings s;
+  s.B = B;
+  s.L = L;
+  s.scale = amount * L * 4.656613e-10f;
+  s.amount = amount;
+  s.harmonics = harmonics;
+  s.adaptive = adaptive;
+  s.triangular = triangular;
+  return s;
+}
+
+// Numbers a sample draws from its generator.
+int DrawsPerSample(const NoiseSettings& s) { return (s.adaptive ? 0 : 1) + 1 + (s.triangular ? 0 : 1); }
+
+TAVRO_SIMD_INLINE float Noise(const NoiseSettings& s, NoiseState& n, float v) {
   float offset = 0.0f;
-  if (silenceHarmonics_) {
-    const float bv = B * v;
+  if (s.harmonics) {
+    const float bv = s.B * v;
     const float t = std::trunc(v < 0.0f ? bv - 1.0f : bv);
     const float p = bv - t;
     int k = int(6.0f * p + 0.499f);
-    const float half = L * 0.5f;
+    const float half = s.L * 0.5f;
     if (k > 6) {
       k = 6;
     } else {
       k = std::max(k, 0);
       if (k == 4 || k == 5)
-        offset = cycle_[c] ? half : -half;
+        offset = n.cycle ? half : -half;
       else if (k >= 1 && k <= 3)
-        offset = cycle_[c] ? -half : half;
+        offset = n.cycle ? -half : half;
     }
-    cycle_[c] = cycle_[c] + 1 < kHarmonicPeriod[k] ? cycle_[c] + 1 : 0;
+    n.cycle = n.cycle + 1 < kHarmonicPeriod[k] ? n.cycle + 1 : 0;
   }
-  const int32_t p0 = current_->IsAdaptive() ? previousRandom_[c] : random_.Next();
-  const int32_t p1 = random_.Next();
-  previousRandom_[c] = p1;
+  const int32_t p0 = s.adaptive ? n.previous : n.random.Next();
+  const int32_t p1 = n.random.Next();
+  n.previous = p1;
   int32_t base;
-  if (triangular_)
+  if (s.triangular)
     base = p1 - p0;
   else
-    base = int32_t(2 * int64_t(random_.Next()) - 2147483647);
-  const float s = amount_ * L * 4.656613e-10f;
-  float result = float(base) * s;
-  if (silenceHarmonics_) result += offset * (1.0f - amount_);
+    base = int32_t(2 * int64_t(n.random.Next()) - 2147483647);
+  float result = float(base) * s.scale;
+  if (s.harmonics) result += offset * (1.0f - s.amount);
+  return result;
+}
+
+// A shaped block's settings: the noise's, the peak bounds, the silence
+// threshold and the feedback taps reversed (the oldest error's tap first).
+struct ShapedSettings {
+  NoiseSettings noise;
+  float P, T, lo, hi;
+  int N;
+  const float* reversed;
+  bool minimizePeaks;
+  int silenceThreshold;
+};
+
+enum RunKind { kRunOne, kRunPair, kRunBlanking };
+
+// One channel through a shaped block.
+struct ShapedChannel {
+  const float* x;
+  float* y;
+  float* history;  // SelvarEngine::kMaxOrder errors, [0] the latest
+  NoiseState noise;
+  int* blanked;
+  int* silentCount;
+};
+
+// K channels' error feedback side by side, each with the operations of one
+// channel alone. The error history runs forward through a work row per
+// channel, oldest first, in chunks: the N latest errors sit just below `top`,
+// the latest at top - 1, against the reversed taps. kBlank (K = 1 only)
+// blanks silence. dot(a, b, n) sums the feedback.
+template <int K, bool kBlank, class Dot>
+TAVRO_SIMD_INLINE void ShapeChannels(const ShapedSettings& s, ShapedChannel* ch, unsigned frames, Dot dot) {
+  constexpr unsigned kChunk = 256;
+  float work[K][SelvarEngine::kMaxOrder + kChunk];
+  const int N = s.N;
+  const float B = s.noise.B, L = s.noise.L, P = s.P;
+  for (int c = 0; c < K; ++c)
+    for (int k = 0; k < N; ++k) work[c][N - 1 - k] = ch[c].history[k];
+  for (unsigned start = 0; start < frames; start += kChunk) {
+    const unsigned end = std::min(frames, start + kChunk);
+    unsigned top = unsigned(N);
+    for (unsigned i = start; i < end; ++i) {
+#pragma GCC unroll 2
+      for (int c = 0; c < K; ++c) {
+        const float xi = ch[c].x[i];
+        float* y = ch[c].y;
+        if (kBlank) {
+          if (std::fabs(xi) < s.T) {
+            // Blanked silence is written as exact zero so that the output
+            // stays on the target grid.
+            if (*ch[c].blanked) {
+              y[i] = 0.0f;
+              continue;
+            }
+            const int before = (*ch[c].silentCount)++;
+            if (before >= s.silenceThreshold && i >= 5) {
+              *ch[c].silentCount = s.silenceThreshold + 1;
+              const unsigned first = i >= 16 ? i - 16 : 0;
+              unsigned quietest = first;
+              for (unsigned j = first + 1; j < i; ++j)
+                if (std::fabs(y[j]) < std::fabs(y[quietest])) quietest = j;
+              for (unsigned j = quietest + 1; j < i; ++j) y[j] = 0.0f;
+              *ch[c].blanked = 1;
+              y[i] = 0.0f;
+              continue;
+            }
+          } else {
+            *ch[c].blanked = 0;
+            *ch[c].silentCount = 0;
+          }
+        }
+        float* e = work[c] + top;
+        float f = dot(s.reversed, e - N, N);
+        if (s.minimizePeaks) f = std::min(std::max(f, s.lo), s.hi);
+        const float v = xi + f;
+        float w = v + Noise(s.noise, ch[c].noise, v);
+        if (s.minimizePeaks) w = std::min(std::max(w, xi - P), xi + P);
+        const float q = std::nearbyint(w * B);
+        *e = v - q * L;
+        y[i] = q * L;
+        // A blanked sample leaves the history where it was.
+        if (kBlank) ++top;
+      }
+      if (!kBlank) ++top;
+    }
+    // The N latest errors move to the front for the next chunk.
+    for (int c = 0; c < K; ++c) std::memmove(work[c], work[c] + top - N, sizeof(float) * size_t(N));
+  }
+  for (int c = 0; c < K; ++c)
+    for (int k = 0; k < N; ++k) ch[c].history[k] = work[c][N - 1 - k];
+}
+
+template <class Dot>
+TAVRO_SIMD_INLINE void ShapeBlock(const ShapedSettings& s, ShapedChannel* ch, int kind, unsigned frames, Dot dot) {
+  switch (kind) {
+    case kRunBlanking: ShapeChannels<1, true>(s, ch, frames, dot); break;
+    case kRunPair: ShapeChannels<2, false>(s, ch, frames, dot); break;
+    default: ShapeChannels<1, false>(s, ch, frames, dot); break;
+  }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+// The feedback sums of Simd::DotFloat, inlined, in each of its processor
+// variants: two interleaved 8-lane partial sums, then a vector of 8, the
+// lanes added pairwise, then the single values. The baseline rounds every
+// product; the AVX2 variant fuses each product with its sum.
+struct RoundedDot {
+  TAVRO_SIMD_INLINE float operator()(const float* a, const float* b, int n) const {
+    Simd::Float8 s0 = {}, s1 = {};
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+      s0 += Simd::Load(a + j) * Simd::Load(b + j);
+      s1 += Simd::Load(a + j + 8) * Simd::Load(b + j + 8);
+    }
+    if (j + 8 <= n) {
+      s0 += Simd::Load(a + j) * Simd::Load(b + j);
+      j += 8;
+    }
+    const Simd::Float8 v = s0 + s1;
+    float sum = ((v[0] + v[4]) + (v[1] + v[5])) + ((v[2] + v[6]) + (v[3] + v[7]));
+    for (; j < n; ++j) sum += a[j] * b[j];
+    return sum;
+  }
+};
+
+struct FusedDot {
+  // Inlined by the flattened kernel below, which has the same target.
+  __attribute__((target("arch=x86-64-v3"))) float operator()(const float* a, const float* b, int n) const {
+    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 16 <= n; j += 16) {
+      s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), s0);
+      s1 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j + 8), _mm256_loadu_ps(b + j + 8), s1);
+    }
+    if (j + 8 <= n) {
+      s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + j), _mm256_loadu_ps(b + j), s0);
+      j += 8;
+    }
+    const __m256 v = _mm256_add_ps(s0, s1);
+    const __m128 pairs = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    float sum = (pairs[0] + pairs[1]) + (pairs[2] + pairs[3]);
+    for (; j < n; ++j) sum = _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(a[j]), _mm_set_ss(b[j]), _mm_set_ss(sum)));
+    return sum;
+  }
+};
+
+// One body per variant, picked at load time as Simd::DotFloat's is.
+__attribute__((target("default"), flatten)) void RunShaping(const ShapedSettings& s, ShapedChannel* ch, int kind,
+                                                       unsigned frames) {
+  ShapeBlock(s, ch, kind, frames, RoundedDot());
+}
+__attribute__((target("arch=x86-64-v3"), flatten)) void RunShaping(const ShapedSettings& s, ShapedChannel* ch, int kind,
+                                                              unsigned frames) {
+  ShapeBlock(s, ch, kind, frames, FusedDot());
+}
+#else
+struct LibraryDot {
+  TAVRO_SIMD_INLINE float operator()(const float* a, const float* b, int n) const { return Simd::DotFloat(a, b, n); }
+};
+
+void RunShaping(const ShapedSettings& s, ShapedChannel* ch, int kind, unsigned frames) {
+  ShapeBlock(s, ch, kind, frames, LibraryDot());
+}
+#endif
+
+}  // namespace
+
+float SelvarEngine::GenerateNoise(int c, float v, float B, float L) {
+  NoiseState n{random_, previousRandom_[c], cycle_[c]};
+  const NoiseSettings s =
+      MakeNoiseSettings(B, L, amount_, silenceHarmonics_ != 0, current_->IsAdaptive(), triangular_ != 0);
+  const float result = Noise(s, n, v);
+  random_ = n.random;
+  previousRandom_[c] = n.previous;
+  cycle_[c] = n.cycle;
   return result;
 }
 
@@ -284,79 +497,64 @@ void SelvarEngine::Process(float** in, unsigned frames, float** out) {
 void SelvarEngine::ProcessZeroOrder(float** in, unsigned frames, float** out) {
   const float B = float(std::pow(2.0, bits_ - 1));
   const float L = 1.0f / B;
+  const NoiseSettings s =
+      MakeNoiseSettings(B, L, amount_, silenceHarmonics_ != 0, current_->IsAdaptive(), triangular_ != 0);
   for (int c = 0; c < numChannels; ++c) {
     const float* x = in[c];
     float* y = out[c];
+    NoiseState n{random_, previousRandom_[c], cycle_[c]};
     for (unsigned i = 0; i < frames; ++i) {
-      const float q = std::nearbyint(B * (x[i] + GenerateNoise(c, x[i], B, L)));
+      const float q = std::nearbyint(B * (x[i] + Noise(s, n, x[i])));
       y[i] = q * L;
     }
+    random_ = n.random;
+    previousRandom_[c] = n.previous;
+    cycle_[c] = n.cycle;
   }
 }
 
 void SelvarEngine::ProcessShaped(float** in, unsigned frames, float** out) {
   const float B = float(std::pow(2.0, bits_ - 1));
   const float L = 1.0f / B;
-  const float P = (current_->GetPeakBound() + 0.499f) * L;
-  const float T = (1.0f / float(std::pow(2.0, bits_))) / 1000.0f;
-  const float lo = -(P + L), hi = P + L;
-  const int N = current_->GetOrder();
-  const float* h = current_->GetTaps();
-  // The error history runs forward through a work row, oldest first, in
-  // chunks: the N latest errors sit just below `top`, the latest at top - 1,
-  // against the taps reversed (the oldest error's tap first).
-  constexpr unsigned kChunk = 256;
-  float work[kMaxOrder + kChunk];
+  ShapedSettings s;
+  s.noise = MakeNoiseSettings(B, L, amount_, silenceHarmonics_ != 0, current_->IsAdaptive(), triangular_ != 0);
+  s.P = (current_->GetPeakBound() + 0.499f) * L;
+  s.T = (1.0f / float(std::pow(2.0, bits_))) / 1000.0f;
+  s.lo = -(s.P + L);
+  s.hi = s.P + L;
+  s.N = current_->GetOrder();
   float reversed[kMaxOrder];
-  for (int k = 0; k < N; ++k) reversed[k] = h[N - 1 - k];
-  for (int c = 0; c < numChannels; ++c) {
-    const float* x = in[c];
-    float* y = out[c];
-    float* e = history_.data() + size_t(c) * kMaxOrder;
-    for (int k = 0; k < N; ++k) work[N - 1 - k] = e[k];
-    for (unsigned start = 0; start < frames; start += kChunk) {
-      const unsigned end = std::min(frames, start + kChunk);
-      unsigned top = unsigned(N);
-      for (unsigned i = start; i < end; ++i) {
-        const float xi = x[i];
-        if (autoBlank_) {
-          if (std::fabs(xi) < T) {
-            // Blanked silence is written as exact zero so that the output
-            // stays on the target grid.
-            if (blanked_[c]) {
-              y[i] = 0.0f;
-              continue;
-            }
-            const int before = silentCount_[c]++;
-            if (before >= silenceThreshold_ && i >= 5) {
-              silentCount_[c] = silenceThreshold_ + 1;
-              const unsigned first = i >= 16 ? i - 16 : 0;
-              unsigned quietest = first;
-              for (unsigned j = first + 1; j < i; ++j)
-                if (std::fabs(y[j]) < std::fabs(y[quietest])) quietest = j;
-              for (unsigned j = quietest + 1; j < i; ++j) y[j] = 0.0f;
-              blanked_[c] = 1;
-              y[i] = 0.0f;
-              continue;
-            }
-          } else {
-            blanked_[c] = 0;
-            silentCount_[c] = 0;
-          }
-        }
-        float f = Simd::DotFloat(reversed, work + top - N, N);
-        if (minimizePeaks_) f = std::min(std::max(f, lo), hi);
-        const float v = xi + f;
-        float w = v + GenerateNoise(c, v, B, L);
-        if (minimizePeaks_) w = std::min(std::max(w, xi - P), xi + P);
-        const float q = std::nearbyint(w * B);
-        work[top++] = v - q * L;
-        y[i] = q * L;
-      }
-      // The N latest errors move to the front for the next chunk.
-      std::memmove(work, work + top - N, sizeof(float) * size_t(N));
+  const float* h = current_->GetTaps();
+  for (int k = 0; k < s.N; ++k) reversed[k] = h[s.N - 1 - k];
+  s.reversed = reversed;
+  s.minimizePeaks = minimizePeaks_ != 0;
+  s.silenceThreshold = silenceThreshold_;
+  const auto channel = [&](int c) {
+    return ShapedChannel{in[c],          out[c],       history_.data() + size_t(c) * kMaxOrder,
+                         NoiseState{random_, previousRandom_[c], cycle_[c]},
+                         &blanked_[c], &silentCount_[c]};
+  };
+  const auto keep = [&](int c, const ShapedChannel& sc) {
+    previousRandom_[c] = sc.noise.previous;
+    cycle_[c] = sc.noise.cycle;
+    random_ = sc.noise.random;
+  };
+  int c = 0;
+  // Channels draw their noise one after another from the engine's generator:
+  // the second of a pair starts where the first's draws of the block end.
+  // Blanking skips draws by the signal, so those channels run one by one.
+  if (!autoBlank_)
+    for (; c + 1 < numChannels; c += 2) {
+      ShapedChannel pair[2] = {channel(c), channel(c + 1)};
+      pair[1].noise.random.Discard(uint64_t(frames) * uint64_t(DrawsPerSample(s.noise)));
+      RunShaping(s, pair, kRunPair, frames);
+      keep(c, pair[0]);
+      keep(c + 1, pair[1]);
     }
-    for (int k = 0; k < N; ++k) e[k] = work[N - 1 - k];
+  for (; c < numChannels; ++c) {
+    ShapedChannel one = channel(c);
+    RunShaping(s, &one, autoBlank_ ? kRunBlanking : kRunOne, frames);
+    keep(c, one);
   }
 }
 

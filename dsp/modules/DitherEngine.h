@@ -40,11 +40,26 @@ class DitherRandom {
  public:
   void Seed(uint32_t seed) { state_ = uint64_t(seed) * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull; }
   int32_t Next() {
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    state_ = state_ * kMultiplier + kIncrement;
     return int32_t(uint32_t(state_ >> 33));
+  }
+  // The state n calls of Next() would leave, in about log2(n) steps.
+  void Discard(uint64_t n) {
+    uint64_t a = kMultiplier, c = kIncrement, am = 1, cm = 0;
+    for (; n; n >>= 1) {
+      if (n & 1) {
+        am *= a;
+        cm = cm * a + c;
+      }
+      c *= a + 1;
+      a *= a;
+    }
+    state_ = state_ * am + cm;
   }
 
  private:
+  static constexpr uint64_t kMultiplier = 6364136223846793005ull;
+  static constexpr uint64_t kIncrement = 1442695040888963407ull;
   uint64_t state_ = 0x853C49E6748FEA9Bull;
 };
 

@@ -9,6 +9,7 @@
 #include "dsp/element/RingRun.h"
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/kernels/OversampledFilterbank.h"
+#include "math/Simd.h"
 
 namespace DSP {
 namespace Shared {
@@ -25,6 +26,65 @@ std::unique_ptr<IIRFilter> MakeSection() {
   return std::unique_ptr<IIRFilter>(new IIRFilter(2, identity, 1, 1, 1));
 }
 }  // namespace
+
+// ---- Unit sections ----
+
+namespace {
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Whether every value is finite; with negativeZero, also none is -0.
+TAVRO_SIMD_KERNEL bool AllPlain(const float* x, unsigned n, bool negativeZero) {
+  typedef int32_t I8 __attribute__((vector_size(32)));
+  typedef int32_t I8U __attribute__((vector_size(32), aligned(4), may_alias));
+  const int32_t exponent = 0x7F800000, zero = negativeZero ? int32_t(0x80000000u) : exponent;
+  I8 odd[2] = {};
+  unsigned i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int k = 0; k < 2; ++k) {
+      const I8 b = *reinterpret_cast<const I8U*>(x + i + 8 * k);
+      odd[k] |= ((b & exponent) == exponent) | (b == zero);
+    }
+  const I8 both = odd[0] | odd[1];
+  uint32_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= uint32_t(both[k]);
+  for (; i < n; ++i) {
+    const uint32_t b = Bits(x[i]);
+    any |= uint32_t((b & 0x7F800000u) == 0x7F800000u) | uint32_t(b == uint32_t(zero));
+  }
+  return !any;
+}
+}  // namespace
+
+void UnitSectionSkip::TapsSet(const IIRFilter& section) {
+  if (section.Order() != 2 || section.Sections() != 1) {
+    unit_ = false;
+    return;
+  }
+  double c[6];
+  section.CopyCoefficients(c);
+  unit_ = SameBits(float(c[0]), 1.0f) && SameBits(float(c[1]), 0.0f) && SameBits(float(c[2]), 0.0f) &&
+          SameBits(float(c[4]), 0.0f) && SameBits(float(c[5]), 0.0f);
+}
+
+bool UnitSectionSkip::Skips(const float* x, unsigned n) {
+  if (unit_ && zero_ && AllPlain(x, n, true)) return true;
+  inputFinite_ = AllPlain(x, n, false);
+  endsNonzero_ = unit_ && n >= 3 && x[n - 3] != 0.0f && x[n - 2] != 0.0f && x[n - 1] != 0.0f;
+  return false;
+}
+
+void UnitSectionSkip::Ran(const float* y, unsigned n) {
+  finite_ = finite_ && inputFinite_ && AllPlain(y, n, false);
+  // At unit taps three finite nonzero inputs in a row leave both states +0
+  // from any finite states.
+  zero_ = unit_ && finite_ && endsNonzero_;
+}
 
 // ---- Delay line ----
 
@@ -106,6 +166,7 @@ struct Exciter::Channel {
   // triode in, dual-triode in, triode out, dual-triode out
   float smoother[4] = {1, 1, 1, 1};
   uint8_t phase = 0;
+  UnitSectionSkip preSkip, postSkip;
 };
 
 struct Exciter::Band {
@@ -290,7 +351,11 @@ void Exciter::DesignFilter(unsigned filter, ElementThreadID thread, std::vector<
 
 void Exciter::ApplyFilterCoefficients(unsigned filter, const double* coefficients) {
   for (auto& band : bands_)
-    for (auto& ch : band->channels) (filter == 0 ? ch->pre : ch->post)->SetCoefficients(coefficients, true);
+    for (auto& ch : band->channels) {
+      IIRFilter& section = *(filter == 0 ? ch->pre : ch->post);
+      section.SetCoefficients(coefficients, true);
+      (filter == 0 ? ch->preSkip : ch->postSkip).TapsSet(section);
+    }
 }
 
 void Exciter::OnFilterDSP(unsigned filter) {
@@ -444,8 +509,14 @@ void Exciter::ResetDSP() {
       ch->curve.warmEnvelope = 1.0f;
       ch->curve.tapeGain = 1.0f;
       ch->wetDelay.Clear();
-      if (hasPostFilter_) ch->post->Reset();
-      if (hasPreFilter_) ch->pre->Reset();
+      if (hasPostFilter_) {
+        ch->post->Reset();
+        ch->postSkip.Cleared();
+      }
+      if (hasPreFilter_) {
+        ch->pre->Reset();
+        ch->preSkip.Cleared();
+      }
       ch->phase = 0;
       ch->mix = ch->mixTarget;
       ch->firstBlock = true;
@@ -522,6 +593,36 @@ void Exciter::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
   ProcessDSP(frames, channels);
 }
 
+void Exciter::RunSections(Band& band, bool post, unsigned n, float* const* in, float* const* out) {
+  // The channels' sections run side by side; one that would give its input
+  // back is left out.
+  constexpr unsigned kLanes = 16;
+  IIRFilter* filters[kLanes];
+  const float* from[kLanes];
+  float* to[kLanes];
+  UnitSectionSkip* skips[kLanes];
+  unsigned k = 0;
+  const auto flush = [&] {
+    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
+    for (unsigned j = 0; j < k; ++j) skips[j]->Ran(to[j], n);
+    k = 0;
+  };
+  for (size_t c = 0; c < band.channels.size(); ++c) {
+    Channel& ch = *band.channels[c];
+    UnitSectionSkip& skip = post ? ch.postSkip : ch.preSkip;
+    if (skip.Skips(in[c], n)) {
+      if (out[c] != in[c]) std::memcpy(out[c], in[c], n * sizeof(float));
+      continue;
+    }
+    filters[k] = (post ? ch.post : ch.pre).get();
+    from[k] = in[c];
+    to[k] = out[c];
+    skips[k] = &skip;
+    if (++k == kLanes) flush();
+  }
+  if (k) flush();
+}
+
 void Exciter::ProcessDSP(unsigned n, float** X) {
   AdoptPayloads();
   if (currentBand_ >= bandCount_ || n == 0) return;
@@ -530,11 +631,6 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
   const unsigned C = unsigned(band.channels.size());
   const bool over = oversample_;
   const unsigned h = over ? n * kFactor : n;
-  // The channels' pre- and post-filters run side by side.
-  constexpr unsigned kLanes = 16;
-  IIRFilter* filters[kLanes];
-  const float* from[kLanes];
-  float* to[kLanes];
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
     if (band.amount > 0 || over) {
@@ -545,18 +641,11 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
     shaperInTable_[c] = ch.shaperIn.data();
     shaperOutTable_[c] = ch.shaperOut.data();
   }
-  for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
-    const unsigned k = std::min(kLanes, C - c0);
-    for (unsigned c = 0; c < k; ++c) {
-      filters[c] = band.channels[c0 + c]->pre.get();
-      from[c] = X[c0 + c];
-      to[c] = band.channels[c0 + c]->wet.data();
-    }
-    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
-  }
+  // The pre-filter's output: the shaper's input at the base rate, the
+  // oversampler's otherwise.
+  float* const* preOut = over ? wetTable_.data() : shaperInTable_.data();
+  RunSections(band, false, n, X, preOut);
   if (over) oversamplers_[currentBand_]->Upsample(n, wetTable_.data(), shaperInTable_.data());
-  else
-    for (unsigned c = 0; c < C; ++c) std::memcpy(shaperInTable_[c], wetTable_[c], n * sizeof(float));
   const int slot = over ? 1 : 0;
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
@@ -595,14 +684,7 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
                             band.gains.dualTriodeOut};
   for (unsigned c = 0; c < C; ++c) band.channels[c]->dryDelay.Process(n, X[c]);
   band.dcBlocker->Process(n, wetTable_.data());
-  for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
-    const unsigned k = std::min(kLanes, C - c0);
-    for (unsigned c = 0; c < k; ++c) {
-      filters[c] = band.channels[c0 + c]->post.get();
-      from[c] = to[c] = band.channels[c0 + c]->wet.data();
-    }
-    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
-  }
+  RunSections(band, true, n, wetTable_.data(), wetTable_.data());
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
     float* W = ch.wet.data();

@@ -23,6 +23,33 @@ namespace Exciter {
 
 class Exciter;
 
+// What is known of the states of a single-precision biquad section, so that
+// a block it would give back unchanged need not run through it. At taps
+// 1 0 0, 0 0 (y = x + z0, z0 = (0 x + z1) - 0 y, z1 = 0 x - 0 y) a section
+// whose states are +0 gives every input back and keeps its states +0 while
+// no input is -0 or not finite.
+class UnitSectionSkip {
+ public:
+  // After the section's states were cleared.
+  void Cleared() {
+    zero_ = true;
+    finite_ = true;
+  }
+  // After its taps were set and its states kept.
+  void TapsSet(const IIRFilter& section);
+  // Before a block: true where the section would give the block back
+  // unchanged and so need not run; otherwise Ran follows.
+  bool Skips(const float* x, unsigned n);
+  // After the section ran over the block Skips saw, y its output.
+  void Ran(const float* y, unsigned n);
+
+ private:
+  bool unit_ = true;    // the taps are 1 0 0, 0 0 in float
+  bool zero_ = true;    // both states are +0
+  bool finite_ = true;  // no state can hold an infinity or NaN
+  bool inputFinite_ = true, endsNonzero_ = false;
+};
+
 // Delay line whose delay changes glide over 128 samples.
 class ExciterDelayLine {
  public:
@@ -154,6 +181,9 @@ class Exciter : public ElementDispatcher, public MultibandParamMapper, public Mo
   void OnXY(unsigned band);
   void OnDelay(unsigned band, float v);
   void AdoptPayloads();
+  // The pre- (post false) or post-filters of the band's channels from in to
+  // out (which may be the same rows).
+  void RunSections(Band& band, bool post, unsigned n, float* const* in, float* const* out);
 
   std::atomic<bool> modelsReady_{false};
   unsigned bandCount_;

@@ -153,6 +153,64 @@ TEST(DitherEngine, SettingsTables) {
   EXPECT_NE(e.GetCurrentFilter().GetTaps()[0], other.GetCurrentFilter().GetTaps()[0]);
 }
 
+// The generator's skip lands where that many draws land.
+TEST(DitherEngine, NoiseSkipMatchesThatManyDraws) {
+  for (uint64_t n : {0ull, 1ull, 2ull, 3ull, 7ull, 512ull, 1000ull, 1536ull, (1ull << 20) + 5}) {
+    DitherRandom skipped, drawn;
+    skipped.Seed(99);
+    drawn.Seed(99);
+    skipped.Discard(n);
+    for (uint64_t k = 0; k < n; ++k) drawn.Next();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(skipped.Next(), drawn.Next()) << n;
+  }
+}
+
+// Channels draw their noise one after another, the way blanking (which
+// skips draws in silence) still runs them: on a signal that never falls
+// silent, blanking on and off give the same bits for any channel count,
+// filter kind and block size.
+TEST(DitherEngine, ChannelsDrawTheirNoiseInChannelOrder) {
+  struct Kind {
+    int shape;  // -1: the extended curve of the rate's row, column 5
+    bool adaptive, triangular, harmonics;
+    float amount;
+  } kinds[] = {{-1, true, true, false, 0.8f},
+               {SelvarEngine::kShapeClear, false, false, false, 0.5f},
+               {SelvarEngine::kShapePsych9, true, true, true, 1.0f},
+               {SelvarEngine::kShapeSimple, false, true, true, 0.3f}};
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<float> magnitude(1e-3f, 0.5f);
+  std::vector<std::vector<float>> source(5, std::vector<float>(1500));
+  for (auto& c : source)
+    for (float& x : c) x = (gen() & 1 ? 1.0f : -1.0f) * magnitude(gen);
+  for (const Kind& k : kinds)
+    for (int channels : {1, 2, 3, 5})
+      for (unsigned block : {512u, 100u, 1u}) {
+        std::vector<std::vector<float>> out[2];
+        for (int blank = 0; blank < 2; ++blank) {
+          SelvarEngine e;
+          e.Init(channels, 48000, 512);
+          NoiseShapingFilter& f = k.shape < 0 ? e.GetExtendedFilter(SelvarEngine::RateRow(48000), 5)
+                                              : e.GetShapeFilter(k.shape);
+          f.SetAdaptive(k.adaptive);
+          e.SetNoiseShapingFilter(f);
+          e.SetTriangular(k.triangular);
+          e.SetSilenceHarmonics(k.harmonics);
+          e.SetDitherAmount(k.amount);
+          e.SetAutoBlank(blank != 0);
+          e.SeedNoise(17);
+          out[blank].assign(source.begin(), source.begin() + channels);
+          for (size_t pos = 0; pos < source[0].size(); pos += block) {
+            std::vector<float*> ptrs;
+            for (auto& c : out[blank]) ptrs.push_back(c.data() + pos);
+            e.Process(ptrs.data(), unsigned(std::min<size_t>(block, source[0].size() - pos)), nullptr);
+          }
+        }
+        EXPECT_EQ(ModulesTest::BitsDigest(out[0]), ModulesTest::BitsDigest(out[1]))
+            << "shape " << k.shape << ", " << channels << " channels, blocks of " << block;
+      }
+}
+
 class DitherElementTest : public ::testing::Test {
  protected:
   ModulesTest::TestHost host;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "ExciterTestSupport.h"
 #include "ModulesTestSupport.h"
+#include "dsp/blocks/IIRFilter.h"
 #include "dsp/modules/ExciterElement.h"
 
 using namespace DSP;
@@ -198,6 +200,90 @@ TEST(ExciterElement, PostFilterCommandDesignsOnTheUISide) {
   // A pre-filter change without the pre-filter stores the value only.
   e.SetFloatParam(kUIThread, Exciter::kPreGain, -6.0f);
   EXPECT_TRUE(e.GetPreFilterCoefficients().empty());
+}
+
+// A section left out where its tracker says so gives the bits of the same
+// section run over every block: through runs of -0, +0, infinities, NaN,
+// subnormal and huge values, blocks of one to 64 samples, taps changed to a
+// shelf and back (states kept) and resets.
+TEST(ExciterUnitSection, SkippingKeepsTheSectionsBits) {
+  const float inf = INFINITY, nan = NAN, tiny = 1e-41f, huge = 3e38f;
+  const double unit[6] = {1, 0, 0, 1, 0, 0};
+  const double shelf[6] = {0.9, -0.35, 0.12, 1.0, -0.4, 0.1};
+  const double gain[6] = {0.5, 0, 0, 1, 0, 0};
+  // A step is a block of samples, or with no samples an event: taps
+  // (unit, shelf or a plain gain, states kept) or a reset.
+  struct Step {
+    std::vector<float> x;
+    int event;  // 0 none, 1 unit taps, 2 shelf taps, 3 reset, 4 gain taps
+  };
+  const std::vector<float> plain = {0.5f, -0.25f, 1e-3f, -0.9f, 0.0f, 0.7f, -1e-30f, 0.2f};
+  // Long blocks of plain values with one odd value inside.
+  const auto longWith = [&](unsigned at, float odd) {
+    std::vector<float> v;
+    while (v.size() < 70) v.insert(v.end(), plain.begin(), plain.end());
+    v[at] = odd;
+    return v;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"plain", {{plain, 0}, {plain, 0}, {{0.1f}, 0}, {plain, 0}}},
+      {"negative zeros", {{plain, 0}, {{-0.0f, -0.0f, 0.3f}, 0}, {{-0.0f}, 0}, {{-0.0f}, 0}, {{-0.0f, 0.0f}, 0},
+                          {plain, 0}, {{-0.0f, -0.0f, -0.0f, -0.0f}, 0}, {plain, 0}}},
+      {"zeros only", {{{-0.0f, 0.0f, -0.0f}, 0}, {{0.0f, 0.0f}, 0}, {{-0.0f}, 0}, {plain, 0}}},
+      {"tiny and huge", {{{tiny, -tiny, -0.0f, huge, -huge, 0.25f, -0.0f, -tiny}, 0}, {plain, 0}}},
+      {"infinity", {{plain, 0}, {{0.1f, inf, 0.2f}, 0}, {plain, 0}, {{}, 3}, {plain, 0}}},
+      {"NaN", {{{0.3f, nan, 0.4f}, 0}, {plain, 0}, {plain, 0}, {{}, 3}, {plain, 0}, {plain, 0}}},
+      {"long blocks", {{longWith(3, 0.1f), 0}, {longWith(37, -0.0f), 0}, {longWith(5, 0.3f), 0},
+                       {longWith(20, inf), 0}, {{}, 3}, {longWith(50, nan), 0}, {{}, 3}, {longWith(9, 0.3f), 0}}},
+      {"taps changed", {{plain, 0}, {{}, 2}, {plain, 0}, {{}, 1}, {{0.4f}, 0}, {{0.2f, -0.1f}, 0}, {plain, 0},
+                        {plain, 0}, {{}, 2}, {{}, 1}, {plain, 0}, {{}, 4}, {plain, 0}, {{}, 1}, {plain, 0}}},
+      {"taps changed, ends on zeros", {{{}, 2}, {plain, 0}, {{}, 1}, {{0.5f, 0.2f, 0.0f}, 0}, {plain, 0},
+                                       {{0.3f, -0.0f, 0.5f, 0.6f}, 0}, {plain, 0}}},
+  };
+  for (const Case& c : cases)
+    for (unsigned repeat : {1u, 3u}) {
+      IIRFilter reference(2, unit, 1, 1, 1), section(2, unit, 1, 1, 1);
+      UnitSectionSkip skip;
+      unsigned at = 0, skipped = 0;
+      for (unsigned r = 0; r < repeat; ++r)
+        for (const Step& step : c.steps) {
+          if (step.event == 1 || step.event == 2 || step.event == 4) {
+            const double* taps = step.event == 1 ? unit : step.event == 2 ? shelf : gain;
+            for (IIRFilter* f : {&reference, &section}) f->SetCoefficients(taps, true);
+            skip.TapsSet(section);
+            continue;
+          }
+          if (step.event == 3) {
+            reference.Reset();
+            section.Reset();
+            skip.Cleared();
+            continue;
+          }
+          const unsigned n = unsigned(step.x.size());
+          std::vector<float> expected(n), got(n);
+          reference.Process(n, step.x.data(), expected.data());
+          if (skip.Skips(step.x.data(), n)) {
+            got = step.x;
+            ++skipped;
+          } else {
+            section.Process(n, step.x.data(), got.data());
+            skip.Ran(got.data(), n);
+          }
+          for (unsigned i = 0; i < n; ++i, ++at) {
+            uint32_t a, b;
+            std::memcpy(&a, &expected[i], 4);
+            std::memcpy(&b, &got[i], 4);
+            ASSERT_EQ(a, b) << c.name << ", sample " << at;
+          }
+        }
+      // Plain blocks on clear states are left out.
+      if (c.name == std::string("plain")) {
+        EXPECT_EQ(skipped, 4 * repeat);
+      }
+    }
 }
 
 // The band delay line gives the input delayed by its delay at every delay
