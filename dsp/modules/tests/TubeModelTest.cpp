@@ -293,7 +293,9 @@ TEST(TubeModelFiles, AStopAbandonsTheBuildAndWritesNothing) {
     std::atomic<int> payloads{0};
     std::atomic<bool> ready{false};
   } r;
-  // Ten seconds of warm-up at this rate: far longer than the stop takes.
+  // Ten seconds of warm-up at this rate (7.68 million samples), which even an
+  // optimised build takes a good part of a second to compute: the stop comes
+  // while the first model is being built.
   const float high = 768000.0f;
   ModelRequest request;
   request.element = &r;
@@ -302,7 +304,7 @@ TEST(TubeModelFiles, AStopAbandonsTheBuildAndWritesNothing) {
   {
     CalculationThread t(&r, folder, folder, nullptr, {request}, kGrid);
     ASSERT_TRUE(t.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     t.Stop();
     t.Join();
   }
