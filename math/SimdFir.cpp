@@ -321,9 +321,24 @@ namespace {
 constexpr int kFirBlock = 64;  // outputs per block: eight vectors
 
 // The inputs of block b in lane form: vector k (k = u + i, output offset u
-// within its group of eight plus tap i) holds x[64 b + 8 t + k], t = 0 .. 7.
-TAVRO_SIMD_INLINE TAVRO_SIMD_LOADED(Float8, Float8U) LaneVector(const float* lanes, int stride, int k) {
-  return Load(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
+// within its group of eight plus tap i) holds x[64 b + 8 t + k], t = 0 .. 7;
+// as V: Float8 one block's, Float16 those of two neighbouring blocks, whose
+// lane rows lie side by side (each lane the same operations as in Float8).
+typedef float Float16 __attribute__((vector_size(64)));
+typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
+template <class V>
+TAVRO_SIMD_INLINE V LoadAs(const float* p);
+template <>
+TAVRO_SIMD_INLINE Float8 LoadAs<Float8>(const float* p) {
+  return Load(p);
+}
+template <>
+TAVRO_SIMD_INLINE Float16 LoadAs<Float16>(const float* p) {
+  return *reinterpret_cast<const Float16U*>(p);
+}
+template <class V>
+TAVRO_SIMD_INLINE V LaneVectorAs(const float* lanes, int stride, int k) {
+  return LoadAs<V>(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
 }
 
 // Values per lane the blocks read: q < 8 blocks + (L + 6) / 8.
@@ -332,10 +347,12 @@ int FirLaneValues(int L, int blocks) { return 8 * blocks + (std::max(1, L) + 6) 
 // Outputs 64 b + 8 t + u of block b into vector u, lane t, each summed over
 // the taps in increasing order; the taps in groups of eight, so that the
 // lanes each vector comes from are known when compiling, and the eight
-// sums in flight hide the multiply-adds' latency.
-TAVRO_SIMD_INLINE void FirBlock(const float* taps, int L, const float* lanes, int stride, Float8* a) {
+// sums in flight hide the multiply-adds' latency. As Float16, two
+// neighbouring blocks at once.
+template <class V>
+TAVRO_SIMD_INLINE void FirBlock(const float* taps, int L, const float* lanes, int stride, V* a) {
 #pragma GCC unroll 8
-  for (int u = 0; u < 8; ++u) a[u] = Float8{};
+  for (int u = 0; u < 8; ++u) a[u] = V{};
   int i = 0;
   for (; i + 8 <= L; i += 8) {
     const float* base = lanes + (i >> 3);
@@ -343,13 +360,13 @@ TAVRO_SIMD_INLINE void FirBlock(const float* taps, int L, const float* lanes, in
     for (int j = 0; j < 8; ++j) {
       const float h = taps[i + j];
 #pragma GCC unroll 8
-      for (int u = 0; u < 8; ++u) a[u] += h * LaneVector(base, stride, u + j);
+      for (int u = 0; u < 8; ++u) a[u] += h * LaneVectorAs<V>(base, stride, u + j);
     }
   }
   for (; i < L; ++i) {
     const float h = taps[i];
 #pragma GCC unroll 8
-    for (int u = 0; u < 8; ++u) a[u] += h * LaneVector(lanes, stride, u + i);
+    for (int u = 0; u < 8; ++u) a[u] += h * LaneVectorAs<V>(lanes, stride, u + i);
   }
 }
 
@@ -415,25 +432,6 @@ namespace {
 // sum, so that one addition per two pairs waits on the previous one. Pairs
 // run eight at a time, where the lanes each vector comes from are known when
 // compiling (R is L mod 8).
-// The lane vectors as V: Float8 one block's, Float16 those of two
-// neighbouring blocks, whose lane rows lie side by side (each lane the same
-// operations as in Float8).
-typedef float Float16 __attribute__((vector_size(64)));
-typedef float Float16U __attribute__((vector_size(64), aligned(4), may_alias));
-template <class V>
-TAVRO_SIMD_INLINE V LoadAs(const float* p);
-template <>
-TAVRO_SIMD_INLINE Float8 LoadAs<Float8>(const float* p) {
-  return Load(p);
-}
-template <>
-TAVRO_SIMD_INLINE Float16 LoadAs<Float16>(const float* p) {
-  return *reinterpret_cast<const Float16U*>(p);
-}
-template <class V>
-TAVRO_SIMD_INLINE V LaneVectorAs(const float* lanes, int stride, int k) {
-  return LoadAs<V>(lanes + size_t(k & 7) * size_t(stride) + size_t(k >> 3));
-}
 
 template <int U0, int R, class V>
 TAVRO_SIMD_INLINE void FirSymmetricHalf(const float* taps, int L, const float* lanes, int stride, V* a) {
@@ -560,34 +558,12 @@ TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int 
 }
 
 #if TAVRO_SIMD_HAS_WIDE
-// FirBlock over two neighbouring blocks in vectors of sixteen, each lane the
-// same operations.
-TAVRO_SIMD_INLINE void FirBlockPair(const float* taps, int L, const float* lanes, int stride, Float16* a) {
-#pragma GCC unroll 8
-  for (int u = 0; u < 8; ++u) a[u] = Float16{};
-  int i = 0;
-  for (; i + 8 <= L; i += 8) {
-    const float* base = lanes + (i >> 3);
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-      const float h = taps[i + j];
-#pragma GCC unroll 8
-      for (int u = 0; u < 8; ++u) a[u] += h * LaneVectorAs<Float16>(base, stride, u + j);
-    }
-  }
-  for (; i < L; ++i) {
-    const float h = taps[i];
-#pragma GCC unroll 8
-    for (int u = 0; u < 8; ++u) a[u] += h * LaneVectorAs<Float16>(lanes, stride, u + i);
-  }
-}
-
 __attribute__((target("arch=x86-64-v4"), noinline)) int FirBlocksWide(const float* taps, int L, const float* lanes,
                                                                     int stride, int blocks, float* out) {
   int b = 0;
   for (; b + 2 <= blocks; b += 2) {
     Float16 a[8];
-    FirBlockPair(taps, L, lanes + 8 * b, stride, a);
+    FirBlock(taps, L, lanes + 8 * b, stride, a);
     for (int half = 0; half < 2; ++half) {
       Float8 e[8], c[8];
       for (int u = 0; u < 8; ++u)
