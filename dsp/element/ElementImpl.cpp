@@ -493,6 +493,12 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   } drainMark{s.subtreeDrained};
   if (s.drainsWithOwner && s.owner && s.owner->state_->host == s.host && s.owner->state_->subtreeDrained) {
     s.subtreeDrained = true;
+    // What reached it after that pass (posted by the owner's commands or
+    // its block) runs now, as its own pass would run it.
+    if (!s.processFifo->IsEmpty() && !SkipCommandDrain()) {
+      PoolMarkScope mark(s.host);
+      RunDSPCommands();
+    }
   } else if (!SkipCommandDrain()) {
     PoolMarkScope mark(s.host);
     s.subtreeDrained = !s.paused;

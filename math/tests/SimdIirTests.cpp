@@ -37,7 +37,7 @@ float Scalar(const T* t, T* z, int S, float in) {
 template <typename T>
 void ExpectScalarBits(int S, int lanes) {
   SCOPED_TRACE(testing::Message() << "sections " << S << " lanes " << lanes << " float " << (sizeof(T) == 4));
-  const std::vector<int> blocks = {1, 3, 4, 5, 64, 301, 8, 2};
+  const std::vector<int> blocks = {1, 3, 4, 5, 64, 301, 8, 2, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   std::mt19937 rng(unsigned(S * 10 + lanes));
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
   const size_t n = 1500;

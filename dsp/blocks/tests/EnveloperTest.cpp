@@ -71,13 +71,14 @@ TEST(Enveloper, CopiesAndGroups) {
 }  // namespace
 
 // Channels two to a vector against each channel alone: the same bits for
-// 1, 2, 3 and 6 channels, in blocks of odd and even lengths from a single
-// sample up (the short ones shorter than the two-channel kernel's pipeline).
+// 1, 2, 3, 5, 6, 7 and 9 channels, in blocks of odd and even lengths from a
+// single sample up (the short ones shorter than the two-channel kernel's
+// pipeline).
 TEST(Enveloper, ChannelsSideBySideGiveEachChannelsBits) {
-  const unsigned lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 64, 333, 512, 274};
+  const unsigned lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 64, 333, 512, 274};
   size_t total = 0;
   for (unsigned n : lengths) total += n;
-  for (unsigned channels : {1u, 2u, 3u, 6u}) {
+  for (unsigned channels : {1u, 2u, 3u, 5u, 6u, 7u, 9u}) {
     std::vector<DSP::Enveloper> side(channels), alone(channels);
     std::vector<std::vector<float>> x(channels, std::vector<float>(total)), y(channels, std::vector<float>(total));
     for (unsigned c = 0; c < channels; ++c)

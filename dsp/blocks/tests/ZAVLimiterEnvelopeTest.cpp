@@ -290,6 +290,58 @@ TEST(LimEnvelope, SilenceSkipsTheStagesToTheSameBits) {
   }
 }
 
+// Settings changed inside long silences (the low-latency form switched on
+// over a burst and off again, then other times before the last burst)
+// leave the skipping envelope on the bits of one that runs every sample; it
+// skips in every silence.
+TEST(LimEnvelope, SettingsChangedInASilenceKeepTheSkippedBits) {
+  const float fs = 48000.0f, x = 0.6f;
+  const size_t flush = size_t(75.0 * 0.1 * fs), burst = 1500;
+  std::vector<float> over;
+  uint32_t seed = 5;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 0; i < burst; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
+    }
+    over.insert(over.end(), flush + 40000, 0.0f);
+  }
+  LimEnvelope skipping = MakeEnvelope(fs, x, false, true), running = skipping;
+  running.skipsSilence = false;
+  std::vector<float> a(over.size()), b(over.size());
+  const size_t round = burst + flush + 40000;
+  // Call by call: what changes before it.
+  const auto change = [&](size_t pos, unsigned n, LimEnvelope& e) {
+    // Within round r's silence, after the release has ended.
+    const auto at = [&](size_t r) {
+      const size_t when = r * round + burst + flush + 10000;
+      return pos <= when && when < pos + n;
+    };
+    if (at(0)) e.setLowLatency(true);
+    if (at(1)) e.setLowLatency(false);
+    if (at(2)) e.setTimes(0.003f, 0.08f, 0.004f);
+  };
+  uint64_t skippedBefore = 0;
+  std::vector<uint64_t> skippedByRound;
+  for (size_t pos = 0; pos < over.size(); pos += 512) {
+    const unsigned n = unsigned(std::min<size_t>(512, over.size() - pos));
+    change(pos, n, skipping);
+    change(pos, n, running);
+    skipping.process(over.data() + pos, a.data() + pos, n, nullptr);
+    running.process(over.data() + pos, b.data() + pos, n, nullptr);
+    if ((pos + n) % round < 512) {
+      skippedByRound.push_back(skipping.skippedSamples() - skippedBefore);
+      skippedBefore = skipping.skippedSamples();
+    }
+  }
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
+  EXPECT_EQ(0u, differ);
+  ASSERT_EQ(4u, skippedByRound.size());
+  for (uint64_t skipped : skippedByRound) EXPECT_GT(skipped, 10000u);
+  EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
+}
+
 namespace {
 
 // An envelope with its own hold, release and character under a common

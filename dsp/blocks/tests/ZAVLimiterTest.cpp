@@ -197,6 +197,60 @@ TEST(ZAVLimiterTruePeak, CallLengthsDoNotChangeTheOutput) {
   }
 }
 
+// Blocks as long as a host may send, at every rate up to 192 kHz, with
+// the full, the reduced and the simple full-band detection: one call per
+// block gives the bits of calls cut anywhere, the delayed peaks' lines
+// moving over many chunks within one call.
+TEST(ZAVLimiterTruePeak, LongBlocksAtEveryRateMatchShortCalls) {
+  const struct Kind {
+    int simple;
+    bool reduced, fullBand;
+  } kinds[] = {{0, false, false}, {0, true, false}, {1, false, true}};
+  const unsigned maxBlock = 16384, frames = 3 * maxBlock + 77;
+  for (float fs : {44100.0f, 96000.0f, 192000.0f})
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(testing::Message() << fs << " Hz, simple " << kind.simple << ", reduced " << kind.reduced);
+      BlocksTest::Planar x(2, frames), a(2, frames), b(2, frames);
+      BlocksTest::Noise noise(7);
+      for (unsigned i = 0; i < frames; ++i) {
+        const float spike = i % 997 == 0 ? 0.95f : 0.0f;
+        x.data[0][i] = 0.35f * noise() + spike;
+        x.data[1][i] = 0.35f * noise() - spike;
+      }
+      ZAVLimiter whole(kind.simple, kind.reduced, kind.fullBand), cut(kind.simple, kind.reduced, kind.fullBand);
+      for (ZAVLimiter* l : {&whole, &cut}) {
+        l->setCeiling(-6.0f);
+        l->init(2, maxBlock, fs);
+        l->setTruePeak(true);
+      }
+      float* in[2];
+      float* out[2];
+      const auto run = [&](ZAVLimiter& l, BlocksTest::Planar& y, unsigned pos, unsigned n) {
+        for (unsigned c = 0; c < 2; ++c) {
+          in[c] = x.data[c].data() + pos;
+          out[c] = y.data[c].data() + pos;
+        }
+        l.process(in, n, out);
+      };
+      for (unsigned pos = 0; pos < frames; pos += maxBlock) run(whole, a, pos, std::min(maxBlock, frames - pos));
+      const unsigned lengths[] = {1, 4099, 255, maxBlock, 2311};
+      for (unsigned pos = 0, call = 0; pos < frames; ++call) {
+        const unsigned n = std::min(lengths[call % 5], frames - pos);
+        run(cut, b, pos, n);
+        pos += n;
+      }
+      for (unsigned c = 0; c < 2; ++c) {
+        size_t differ = 0;
+        for (unsigned i = 0; i < frames; ++i) differ += Bits(a.data[c][i]) != Bits(b.data[c][i]);
+        EXPECT_EQ(0u, differ) << c;
+      }
+      float peak = 0.0f;
+      for (float v : a.data[1]) peak = std::max(peak, std::fabs(v));
+      EXPECT_LT(peak, 0.6f) << "limited";
+      EXPECT_GT(peak, 0.1f);
+    }
+}
+
 // Reset forgets everything the loud material left, the true-peak meter's
 // history included (and the full-band window's, with the shorter window
 // beside it): the next output equals a fresh limiter's to the bit.

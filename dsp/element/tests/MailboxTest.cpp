@@ -291,3 +291,70 @@ TEST(Mailbox, ChildCommandsRunOncePerBlockByOwnerOrChild) {
     EXPECT_EQ(t.deleted, 1);
   }
 }
+
+namespace {
+
+// Posts `forward` to `target` when it runs on the processing side.
+class ForwardCommand : public DSP::DSPCommand {
+ public:
+  ForwardCommand(DSP::ElementImpl& target, DSP::DSPCommand* forward) : target_(target), forward_(forward) {}
+  bool ExecuteDSP() override {
+    target_.PostCommand(forward_);
+    return false;
+  }
+  bool ExecuteUI() override { return false; }
+
+ private:
+  DSP::ElementImpl& target_;
+  DSP::DSPCommand* forward_;
+};
+
+// Runs an attached child inside its block; before that it may post the
+// child a command.
+class Poster : public DSP::ElementDispatcher {
+ public:
+  Poster(DSP::ElementHost* host, ProbeElement& child)
+      : DSP::ElementDispatcher(host, String("Poster"), DSP::kChannelConfigStereo, 0, 0, 44100.0f, 1), child_(child) {
+    finishParamRegistration();
+    AttachElement(&child_);
+  }
+  DSP::DSPCommand* beforeChild = nullptr;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    if (beforeChild) child_.PostCommand(beforeChild);
+    beforeChild = nullptr;
+    child_.Process(frames, channels);
+  }
+
+ private:
+  ProbeElement& child_;
+};
+
+}  // namespace
+
+// A command an owner posts to an attached child on the processing side
+// (from one of its own commands, or in its block before it runs the child)
+// runs in the block where the child runs next, as a child run on its own
+// would run it.
+TEST(Mailbox, ChildRunsCommandsItsOwnerPostsInTheSameBlock) {
+  for (bool fromOwnerCommand : {true, false}) {
+    SCOPED_TRACE(fromOwnerCommand ? "from the owner's command" : "from the owner's block");
+    TestHost host;
+    ProbeElement child(&host);
+    Poster owner(&host, child);
+    Buffers b(2, 64);
+    host.ProcessBlock(owner, 64, b.get());
+    Trace t;
+    auto* forwarded = new TraceCommand(t, "child", 0, false);
+    if (fromOwnerCommand) owner.PostCommand(new ForwardCommand(child, forwarded));
+    else owner.beforeChild = forwarded;
+    host.ProcessBlock(owner, 64, b.get());
+    EXPECT_EQ(t.events, std::vector<std::string>{"child.dsp"});
+    host.ProcessBlock(owner, 64, b.get());
+    EXPECT_EQ(t.events, std::vector<std::string>{"child.dsp"}) << "once";
+    owner.UpdateUI();
+    child.UpdateUI();
+    EXPECT_EQ(t.deleted, 1);
+  }
+}

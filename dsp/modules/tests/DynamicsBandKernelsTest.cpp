@@ -387,7 +387,7 @@ TEST(DynamicsBandKernels, FollowAndApplyMatchTheTwoPasses) {
       {2, 97, true, true, false, true, false, true},   {1, 97, true, true, true, false, false, false},
       {2, 48, false, false, true, false, false, true}, {2, 97, false, true, true, true, true, true},
   };
-  const unsigned calls[] = {512, 1, 7, 0, 64, 300, 333};
+  const unsigned calls[] = {512, 1, 7, 0, 64, 300, 333, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   std::mt19937 rng(23);
   std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
   for (const Case& k : cases) {
