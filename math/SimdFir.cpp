@@ -557,6 +557,17 @@ TAVRO_SIMD_INLINE void StoreOutputs(const Float8& y, const float* x, int L, int 
   }
 }
 
+// The output rows of one of two neighbouring blocks whose sums a holds in
+// vectors of sixteen (half 0 the first block's), as Transpose8 gives them for
+// one block's.
+TAVRO_SIMD_INLINE void HalfRows(const Float16* a, int half, Float8* rows) {
+  Float8 e[8];
+  for (int u = 0; u < 8; ++u)
+    e[u] = half ? __builtin_shufflevector(a[u], a[u], 8, 9, 10, 11, 12, 13, 14, 15)
+                : __builtin_shufflevector(a[u], a[u], 0, 1, 2, 3, 4, 5, 6, 7);
+  Transpose8(e, rows);
+}
+
 #if TAVRO_SIMD_HAS_WIDE
 __attribute__((target("arch=x86-64-v4"), noinline)) int FirBlocksWide(const float* taps, int L, const float* lanes,
                                                                     int stride, int blocks, float* out) {
@@ -565,11 +576,8 @@ __attribute__((target("arch=x86-64-v4"), noinline)) int FirBlocksWide(const floa
     Float16 a[8];
     FirBlock(taps, L, lanes + 8 * b, stride, a);
     for (int half = 0; half < 2; ++half) {
-      Float8 e[8], c[8];
-      for (int u = 0; u < 8; ++u)
-        e[u] = half ? __builtin_shufflevector(a[u], a[u], 8, 9, 10, 11, 12, 13, 14, 15)
-                    : __builtin_shufflevector(a[u], a[u], 0, 1, 2, 3, 4, 5, 6, 7);
-      Transpose8(e, c);
+      Float8 c[8];
+      HalfRows(a, half, c);
       for (int t = 0; t < 8; ++t) Store(out + kFirBlock * (b + half) + 8 * t, c[t]);
     }
   }
@@ -607,11 +615,8 @@ TAVRO_SIMD_INLINE void FirSymmetricRun(const float* taps, int L, const float* x,
       Float16 a[8];
       FirSymmetricBlockOf(taps, L, lanes + 8 * b, stride, a);
       for (int half = 0; half < 2; ++half) {
-        Float8 e[8], c[8];
-        for (int u = 0; u < 8; ++u)
-          e[u] = half ? __builtin_shufflevector(a[u], a[u], 8, 9, 10, 11, 12, 13, 14, 15)
-                      : __builtin_shufflevector(a[u], a[u], 0, 1, 2, 3, 4, 5, 6, 7);
-        Transpose8(e, c);
+        Float8 c[8];
+        HalfRows(a, half, c);
         for (int t = 0; t < 8; ++t) StoreOutputs<kDoubling>(c[t], x, L, kFirBlock * (b + half) + 8 * t, 8, out);
       }
     }
