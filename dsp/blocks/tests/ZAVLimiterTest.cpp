@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +21,31 @@ uint32_t Bits(float v) {
   uint32_t b;
   std::memcpy(&b, &v, sizeof b);
   return b;
+}
+
+// Plays x's first two channels through l into y, in calls of lengths[k % n]
+// samples, the last one cut to what is left.
+void PlayInCalls(ZAVLimiter& l, BlocksTest::Planar& x, BlocksTest::Planar& y, unsigned frames,
+                 std::initializer_list<unsigned> lengths) {
+  float* in[2];
+  float* out[2];
+  size_t call = 0;
+  for (unsigned pos = 0; pos < frames; ++call) {
+    const unsigned n = std::min(lengths.begin()[call % lengths.size()], frames - pos);
+    for (unsigned c = 0; c < 2; ++c) {
+      in[c] = x.data[c].data() + pos;
+      out[c] = y.data[c].data() + pos;
+    }
+    l.process(in, n, out);
+    pos += n;
+  }
+}
+
+// How many of channel c's first frames differ in their bits.
+size_t DifferingSamples(const BlocksTest::Planar& a, const BlocksTest::Planar& b, unsigned c, unsigned frames) {
+  size_t differ = 0;
+  for (unsigned i = 0; i < frames; ++i) differ += Bits(a.data[c][i]) != Bits(b.data[c][i]);
+  return differ;
 }
 
 TEST(ZAVLimiter, SettingsAndLatency) {
@@ -166,31 +193,9 @@ TEST(ZAVLimiterTruePeak, CallLengthsDoNotChangeTheOutput) {
       l->init(2, maxBlock, 48000.0f);
       l->setTruePeak(true);
     }
-    float* in[2];
-    float* out[2];
-    for (unsigned pos = 0; pos < frames; pos += maxBlock) {
-      const unsigned n = std::min(maxBlock, frames - pos);
-      for (unsigned c = 0; c < 2; ++c) {
-        in[c] = x.data[c].data() + pos;
-        out[c] = a.data[c].data() + pos;
-      }
-      whole.process(in, n, out);
-    }
-    const unsigned lengths[] = {1, 37, 256, 300, 512, 7, 255};
-    for (unsigned pos = 0, call = 0; pos < frames; ++call) {
-      const unsigned n = std::min(lengths[call % 7], frames - pos);
-      for (unsigned c = 0; c < 2; ++c) {
-        in[c] = x.data[c].data() + pos;
-        out[c] = b.data[c].data() + pos;
-      }
-      cut.process(in, n, out);
-      pos += n;
-    }
-    for (unsigned c = 0; c < 2; ++c) {
-      size_t differ = 0;
-      for (unsigned i = 0; i < frames; ++i) differ += Bits(a.data[c][i]) != Bits(b.data[c][i]);
-      EXPECT_EQ(0u, differ) << c;
-    }
+    PlayInCalls(whole, x, a, frames, {maxBlock});
+    PlayInCalls(cut, x, b, frames, {1, 37, 256, 300, 512, 7, 255});
+    for (unsigned c = 0; c < 2; ++c) EXPECT_EQ(0u, DifferingSamples(a, b, c, frames)) << c;
     float peak = 0.0f;
     for (float v : a.data[0]) peak = std::max(peak, std::fabs(v));
     EXPECT_LT(peak, 0.6f) << "limited";
@@ -223,27 +228,9 @@ TEST(ZAVLimiterTruePeak, LongBlocksAtEveryRateMatchShortCalls) {
         l->init(2, maxBlock, fs);
         l->setTruePeak(true);
       }
-      float* in[2];
-      float* out[2];
-      const auto run = [&](ZAVLimiter& l, BlocksTest::Planar& y, unsigned pos, unsigned n) {
-        for (unsigned c = 0; c < 2; ++c) {
-          in[c] = x.data[c].data() + pos;
-          out[c] = y.data[c].data() + pos;
-        }
-        l.process(in, n, out);
-      };
-      for (unsigned pos = 0; pos < frames; pos += maxBlock) run(whole, a, pos, std::min(maxBlock, frames - pos));
-      const unsigned lengths[] = {1, 4099, 255, maxBlock, 2311};
-      for (unsigned pos = 0, call = 0; pos < frames; ++call) {
-        const unsigned n = std::min(lengths[call % 5], frames - pos);
-        run(cut, b, pos, n);
-        pos += n;
-      }
-      for (unsigned c = 0; c < 2; ++c) {
-        size_t differ = 0;
-        for (unsigned i = 0; i < frames; ++i) differ += Bits(a.data[c][i]) != Bits(b.data[c][i]);
-        EXPECT_EQ(0u, differ) << c;
-      }
+      PlayInCalls(whole, x, a, frames, {maxBlock});
+      PlayInCalls(cut, x, b, frames, {1, 4099, 255, maxBlock, 2311});
+      for (unsigned c = 0; c < 2; ++c) EXPECT_EQ(0u, DifferingSamples(a, b, c, frames)) << c;
       float peak = 0.0f;
       for (float v : a.data[1]) peak = std::max(peak, std::fabs(v));
       EXPECT_LT(peak, 0.6f) << "limited";
