@@ -74,6 +74,9 @@ DynamicEQ::DynamicEQ(ElementHost* host, float sampleRate, ChannelConfig config, 
                       requestedMode_ = mode;
                       modeChangePending_ = true;
                       switch_.Trigger();
+                      // The delay follows the parameter at once (the dry path
+                      // and the host's compensation), not the crossfade's end.
+                      if (ElementHost* host = GetHost()) host->Notify(0);
                     });
   for (unsigned b = 0; b < bandCount; ++b) registerBandParams(b);
 

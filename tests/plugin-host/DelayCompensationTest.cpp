@@ -330,6 +330,51 @@ TEST_P(FreshDelay, ReportsTheDelayItApplies) {
   ExpectOneAnswer(*d, r, "");
 }
 
+namespace {
+
+// A setting made before processing starts, on the UI slot for odd seeds and
+// on the processing slot for even ones, with "Global Bypass" on where asked
+// (the bypass keeps a module's delay, so that a host's compensation does not
+// jump when it is switched): every way of asking answers its delay before
+// the first block, as a host sizes its compensation before it plays, and
+// that is the delay the noise then takes.
+void ExpectTheDelayBeforeProcessing(const std::string& name, unsigned seed, bool bypass) {
+  std::unique_ptr<PluginDriver> d = Make(name, 48000.0f);
+  ASSERT_NE(d->core, nullptr);
+  d->host.latency = d->Latency();
+  const std::vector<PluginParameterInfo> records = d->ParameterRecords();
+  Setting s = Draw(records, seed);
+  if (bypass) {
+    const auto named = [](const PluginParameterInfo& p) { return std::string(p.name) == "Global Bypass"; };
+    const auto it = std::find_if(records.begin(), records.end(), named);
+    if (it == records.end()) GTEST_SKIP() << "no global bypass";
+    s.values[size_t(it - records.begin())] = 1.0f;
+    s.text += "Global Bypass=1";
+  }
+  SCOPED_TRACE("seed " + std::to_string(seed) + ": " + s.text);
+  Apply(*d, s, seed % 2 ? 1 : 0);
+  d->Pump();
+  const Reported before = Ask(*d);
+  ExpectOneAnswer(*d, before, "before processing: ");
+  const Played run = PlayAndMeasure(*d, 300 + seed);
+  ASSERT_GT(run.delay.strength, 0.05) << "the setting passes no noise; " << Describe(before);
+  EXPECT_TRUE(IsTheDelay(run.delay, before.processing))
+      << Describe(run.delay) << ", before processing " << Describe(before);
+  const Reported after = Ask(*d);
+  EXPECT_EQ(after.processing, before.processing) << "after processing " << Describe(after);
+  ExpectOneAnswer(*d, after, "after processing: ");
+}
+
+}  // namespace
+
+TEST_P(FreshDelay, KnowsTheDelayBeforeProcessing) {
+  ExpectTheDelayBeforeProcessing(std::get<0>(GetParam()), std::get<1>(GetParam()), false);
+}
+
+TEST_P(FreshDelay, KnowsTheBypassedDelayBeforeProcessing) {
+  ExpectTheDelayBeforeProcessing(std::get<0>(GetParam()), std::get<1>(GetParam()), true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliverables, FreshDelay,
                          testing::Combine(testing::ValuesIn(AllDeliverables()), testing::ValuesIn(kSeeds)),
                          SeedCaseName);
