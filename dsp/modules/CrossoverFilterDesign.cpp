@@ -201,8 +201,10 @@ bool CrossOver::DesignFirBand(std::vector<float>& kernel, unsigned b, ElementThr
   kernel.resize(kKernelLength);
   const unsigned n = GetEnumParam(thread, kBandCount);
   if (n <= 1 || !AreCutoffsValid(thread) || b >= n) {
+    // A pass-through with the designed kernels' delay (their centre), so
+    // that the latency reported for the digital type holds here too.
     std::fill(kernel.begin(), kernel.end(), 0.0f);
-    kernel[0] = 1.0f;
+    kernel[kKernelLength / 2 - 1] = 1.0f;
     return true;
   }
   float m[kBins];

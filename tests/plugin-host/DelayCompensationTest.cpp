@@ -570,3 +570,59 @@ INSTANTIATE_TEST_SUITE_P(Deliverables, RateChange,
                          RateCaseName);
 
 
+
+namespace {
+
+// Settings a random draw rarely meets, each over the defaults: every
+// crossover type with cutoffs out of order (the bands fall back to one),
+// with some bands bypassed.
+struct NamedSetting {
+  const char* deliverable;
+  bool clean;  // passes a delayed copy (the analog type's minimum phase does not)
+  std::vector<std::pair<const char*, float>> values;
+};
+
+const NamedSetting kCrossoverFallbacks[] = {
+    {"TsTavro7Dynamics", true,
+     {{"Dynamics Num Bands", 4}, {"Dynamics Crossover Cutoff 1", 15969}, {"Dynamics Crossover Cutoff 2", 10095},
+      {"Dynamics Crossover Cutoff 3", 18597}, {"Dynamics Crossover Type", 1}}},
+    {"TsTavro7Dynamics", true,
+     {{"Dynamics Num Bands", 3}, {"Dynamics Crossover Cutoff 1", 3209}, {"Dynamics Crossover Cutoff 2", 13269},
+      {"Dynamics Crossover Cutoff 3", 4197}, {"Dynamics Crossover Type", 1}, {"Dynamics Band 2 Bypass", 1},
+      {"Dynamics Crossover Band 3 Bypass", 1}}},
+    {"TsTavro7Dynamics", true,
+     {{"Dynamics Num Bands", 3}, {"Dynamics Crossover Cutoff 1", 3209}, {"Dynamics Crossover Cutoff 2", 13269},
+      {"Dynamics Crossover Cutoff 3", 4197}, {"Dynamics Crossover Type", 2}, {"Dynamics Processing Mode", 2},
+      {"Dynamics Band 2 Bypass", 1}, {"Dynamics Crossover Band 3 Bypass", 1}}},
+    {"TsTavro7Dynamics", false,
+     {{"Dynamics Num Bands", 3}, {"Dynamics Crossover Cutoff 1", 3209}, {"Dynamics Crossover Cutoff 2", 13269},
+      {"Dynamics Crossover Cutoff 3", 4197}, {"Dynamics Crossover Type", 0}}},
+};
+
+}  // namespace
+
+// At each such setting the instance reports the delay the noise takes, and
+// the noise passes as a clean delayed copy where the type is linear phase.
+TEST(NamedDelay, CrossoverFallbacksReportTheDelayTheyApply) {
+  for (const NamedSetting& c : kCrossoverFallbacks) {
+    std::unique_ptr<PluginDriver> d = Make(c.deliverable, 48000.0f);
+    ASSERT_NE(d->core, nullptr);
+    d->host.latency = d->Latency();
+    const std::vector<PluginParameterInfo> records = d->ParameterRecords();
+    Setting s = Draw(records, 0);
+    for (const auto& value : c.values) {
+      const auto named = [&](const PluginParameterInfo& p) { return std::string(p.name) == value.first; };
+      const auto it = std::find_if(records.begin(), records.end(), named);
+      ASSERT_NE(it, records.end()) << "no host parameter " << value.first;
+      s.values[size_t(it - records.begin())] = value.second;
+      s.text += std::string(value.first) + "=" + std::to_string(value.second) + "; ";
+    }
+    SCOPED_TRACE(s.text);
+    Apply(*d, s, 1);
+    const Played run = PlayAndMeasure(*d, 500);
+    const Reported r = Ask(*d);
+    EXPECT_GT(run.delay.strength, c.clean ? 0.9 : 0.05) << Describe(run.delay) << ", " << Describe(r);
+    EXPECT_TRUE(IsTheDelay(run.delay, r.processing)) << Describe(run.delay) << ", " << Describe(r);
+    ExpectOneAnswer(*d, r, "");
+  }
+}
