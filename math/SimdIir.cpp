@@ -10,6 +10,17 @@
 #pragma STDC FP_CONTRACT OFF
 #endif
 
+// In the sanitizer builds each variant below is a function of its own:
+// inlined into its kernel, the unrolled loops of some hundred variants made
+// one function whose loop analyses took many minutes to compile (the
+// undefined-behaviour checks of every unrolled index multiplied them). Each
+// variant's operations are the same either way, so are its bits.
+#if defined(TAVRO_SIMD_SEPARATE_VARIANTS)
+#define TAVRO_IIR_VARIANT __attribute__((noinline))
+#else
+#define TAVRO_IIR_VARIANT TAVRO_SIMD_INLINE
+#endif
+
 namespace Simd {
 
 namespace {
@@ -56,7 +67,7 @@ TAVRO_SIMD_INLINE void StoreColumns(const Float4* columns, int used, float* cons
 // one pass over the samples; unused lanes run on zeros and are dropped. A
 // fixed section count (FixedS > 0) keeps the histories in registers.
 template <typename T, int K, int FixedS>
-TAVRO_SIMD_INLINE void Group(BiquadLaneOf<T>* lane, int sections, int n) {
+TAVRO_IIR_VARIANT void Group(BiquadLaneOf<T>* lane, int sections, int n) {
   typedef typename Four<T>::Type Vec;
   constexpr int V = (K + 3) / 4;
   const int S = FixedS > 0 ? FixedS : sections;
@@ -163,7 +174,7 @@ TAVRO_SIMD_INLINE void Groups(BiquadLaneOf<T>* lane, int sections, int n) {
 // sample, leave those slots' histories as they are. Slots past the last
 // section have zero taps and feed nothing that is read.
 template <int K, int FixedP>
-TAVRO_SIMD_INLINE void Staggered(BiquadLaneOf<double>* lane, int S, int n) {
+TAVRO_IIR_VARIANT void Staggered(BiquadLaneOf<double>* lane, int S, int n) {
   constexpr int L = 4 / K;
   constexpr int kMaxVectors = (kMaxLaneSections + L - 1) / L;
   const int P = FixedP > 0 ? FixedP : (S + L - 1) / L;
@@ -329,7 +340,7 @@ TAVRO_SIMD_INLINE void Crossfade(Double4& v) {
 // for each other; each section still takes its samples in order with the
 // same operations. The histories stay in registers.
 template <int S>
-TAVRO_SIMD_INLINE void CrossfadedStaggered(const double* taps, double* histories, const unsigned char* endsBand,
+TAVRO_IIR_VARIANT void CrossfadedStaggered(const double* taps, double* histories, const unsigned char* endsBand,
                                            float* row0, float* row1, int n) {
   Double4 b0[S], b1[S], b2[S], a1[S], a2[S], w1[S], w2[S], y[S];
   bool ends[S];
@@ -426,7 +437,7 @@ typedef long long Long4 __attribute__((vector_size(32)));
 
 // V vectors of four lanes, lanes [0, K) in use.
 template <int V>
-TAVRO_SIMD_INLINE void SvfGroup(const SvfLane* lane, int K, int n) {
+TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
   Double4 gk[V], den[V], g[V], g2[V], k[V], s1[V], s2[V];
   Long4 toBand[V], toLow[V], toHigh[V];
   const float* in[4 * V];
@@ -537,7 +548,7 @@ namespace {
 // V vectors of four lanes, lanes [0, K) in use; every lane has FC channels
 // when FC > 0.
 template <int V, int FC>
-TAVRO_SIMD_INLINE void MeanSquareGroup(const MeanSquareLane* lane, int K, double scale, int n) {
+TAVRO_IIR_VARIANT void MeanSquareGroup(const MeanSquareLane* lane, int K, double scale, int n) {
   Double4 w[V], a[V], s[V];
   int most = 0;
   const float* row[4 * V][kMaxMeanSquareChannels];
