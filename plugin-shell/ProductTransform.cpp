@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/Thread.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/meters/Snapshot.h"
 #include "plugin-shell/PluginPresets.h"
@@ -257,6 +258,15 @@ void OstrelTransform::didLoadState() {
   if (auto* snapshot =
           dynamic_cast<Meter::Snapshot::Snapshot*>(CompositeChild(*dspSet_, String("Spectrum"), String("Snapshot"))))
     snapshot->ReloadSnapshots();
+}
+
+void OstrelTransform::didChangeAudioConfiguration() {
+  if (dspSet_ && Util::Thread::IsMainThread()) dspSet_->ReleaseRetiredGeneration();
+}
+
+void OstrelTransform::idle(unsigned result) {
+  if (dspSet_) dspSet_->ReleaseRetiredGeneration();
+  StudioTransformBase::idle(result);
 }
 
 void OstrelTransform::setPresetChangingBypass(bool flag) {

@@ -133,7 +133,11 @@ class OstrelTransform : public StudioTransformBase {
   void initialize() override;
   void willSaveState() override;
   void didLoadState() override;
-  void didChangeAudioConfiguration() override {}
+  // On the main thread the editor was closed before the change and opens
+  // on the new set: the replaced generation goes at once. Off it, an open
+  // editor holds what it shows and the next UI idle frees the rest.
+  void didChangeAudioConfiguration() override;
+  void idle(unsigned result) override;
   void setPresetChangingBypass(bool flag) override;
 
   TavroDSPSet* getProductDSPSet() const { return dspSet_.get(); }
