@@ -311,7 +311,7 @@ MainWindow::~MainWindow() {
   m_retiredPanels.clear();
   delete m_pRetiredPanels;
   m_pRetiredPanels = nullptr;
-  m_keptForRetiredPanels.clear();
+  releaseKeptGenerations();
   delete m_pPanelInBuild;
   m_pPanelInBuild = nullptr;
   delete m_pTavroMainWindow;
@@ -572,6 +572,10 @@ void MainWindow::onRebuildBegins() {
   m_rebuildStep = 0;
   m_finalStep = 0;
   m_setReady = false;
+  // The elements, maps and links the window's controls point at stay until
+  // the retired panels are gone and the rebuild has ended.
+  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet))
+    for (boost::any& object : set->CollectRetainedObjects()) m_keptForRetiredPanels.push_back(std::move(object));
   retireSuitePanel(m_pPanelInBuild);
   m_pPanelInBuild = nullptr;
   retireSuitePanel(m_pTavroMainWindow);
@@ -584,9 +588,6 @@ void MainWindow::onRebuildBegins() {
 
 void MainWindow::retireSuitePanel(TavroMainWindow* panel) {
   if (!panel) return;
-  // The elements, maps and links its controls point at stay until it is gone.
-  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet))
-    for (boost::any& object : set->CollectRetainedObjects()) m_keptForRetiredPanels.push_back(std::move(object));
   panel->retire();
   // Out of the way of its successor's name.
   if (!m_pRetiredPanels) {
@@ -604,8 +605,14 @@ bool MainWindow::deleteRetiredPanelPart() {
     m_retiredPanels.erase(m_retiredPanels.begin());
     delete panel;
   }
-  if (m_retiredPanels.empty()) m_keptForRetiredPanels.clear();
+  if (m_retiredPanels.empty() && !m_tornDown) releaseKeptGenerations();
   return true;
+}
+
+void MainWindow::releaseKeptGenerations() {
+  // Links and maps before the elements they point into, which lead each
+  // collection.
+  while (!m_keptForRetiredPanels.empty()) m_keptForRetiredPanels.pop_back();
 }
 
 void MainWindow::onSampleRateChanged(float rate) {
@@ -658,6 +665,7 @@ bool MainWindow::rebuildSuitePanelStep() {
   m_tornDown = false;
   m_setReady = false;
   m_rebuildStep = 0;
+  if (m_retiredPanels.empty()) releaseKeptGenerations();
   updateTabOrder();
   restoreFocusInSuitePanel();
   if (m_optionsWereVisible) {

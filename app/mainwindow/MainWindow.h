@@ -277,6 +277,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // step of the rebuild (deleteRetiredPanelPart answers whether it did one).
   void retireSuitePanel(TavroMainWindow* panel);
   bool deleteRetiredPanelPart();
+  // Lets go of the set generations kept for the retired panels.
+  void releaseKeptGenerations();
   // The focused control of the suite panel, by its names below the panel,
   // and the same control of the rebuilt panel focused again.
   void rememberFocusInSuitePanel();
@@ -356,7 +358,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // The suite panel being built for a new rate, not yet in place.
   TavroMainWindow* m_pPanelInBuild = nullptr;
   // Replaced panels waiting to be deleted, under a hidden window of their
-  // own, and what their controls point at.
+  // own, and the set generations that they, and the window's other views
+  // until the rebuild ends, point at.
   std::vector<TavroMainWindow*> m_retiredPanels;
   Window* m_pRetiredPanels = nullptr;
   std::vector<boost::any> m_keptForRetiredPanels;
