@@ -96,6 +96,7 @@ StudioTransformBase::~StudioTransformBase() {
   paramListFiles_.clear();
   delayLines_.clear();
   presetHub_.reset();
+  retiredPresetHub_.reset();
   paramSet_.reset();
   presetFileFactory_.reset();
   delayBuffer_.reset();
@@ -107,6 +108,8 @@ void StudioTransformBase::createPresetObjects() {
 }
 
 void StudioTransformBase::idle(unsigned) {
+  // The idle run rebuilt a stale editor before it came here.
+  releaseRetiredPresetHub();
   if (presetHub_) presetHub_->updatePendingPreset();
 }
 
@@ -137,6 +140,7 @@ void StudioTransformBase::onAudioConfigurationChanged(int32_t channelConfig, flo
   delayBuffer_.reset(new MultichannelBuffer(channels, unsigned(delayLengthSamples_)));
   if (presetHub_) {
     std::unique_ptr<Preset::TavroPluginPresetHub> fresh(createPresetHub());
+    if (!retiredPresetHub_) retiredPresetHub_ = std::move(presetHub_);
     presetHub_ = std::move(fresh);
   }
   audioConfigurationChangedSignal_();
@@ -261,7 +265,9 @@ void OstrelTransform::didLoadState() {
 }
 
 void OstrelTransform::didChangeAudioConfiguration() {
-  if (dspSet_ && Util::Thread::IsMainThread()) dspSet_->ReleaseRetiredGeneration();
+  if (!Util::Thread::IsMainThread()) return;
+  releaseRetiredPresetHub();
+  if (dspSet_) dspSet_->ReleaseRetiredGeneration();
 }
 
 void OstrelTransform::idle(unsigned result) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -264,6 +265,55 @@ TEST_P(RateChangeMemory, FortyChangesKeepNothingTheyReplacedAndPlayAsFresh) {
     if (name == open) GTEST_SKIP() << "open: moved against fresh " << db << " dB";
   EXPECT_LT(db, -90.0) << "moved against fresh at " << moved->rate << " Hz: " << db << " dB";
 }
+
+// A host may change the rate on a thread of its own while the editor is
+// open: the editor then shows what it was built on until the next UI idle
+// rebuilds it, and the set's own copy of the replaced generation goes at
+// that idle. Two changes may come before it.
+class RateChangeOffTheMainThread : public testing::TestWithParam<std::string> {};
+
+TEST_P(RateChangeOffTheMainThread, TheEditorKeepsWhatItShowsAndTheRestGoes) {
+  const float rates[] = {96000.0f, 44100.0f, 192000.0f, 88200.0f, 176400.0f, 48000.0f};
+  std::unique_ptr<PluginDriver> d = Make(GetParam(), 48000.0f);
+  ASSERT_NE(d->core, nullptr);
+  const std::vector<PluginParameterInfo> records = d->ParameterRecords();
+  ASSERT_TRUE(OpenEditor(*d));
+  d->Pump();
+  std::mt19937 random(88);
+  double heap[2] = {0, 0};
+  for (unsigned change = 0; change < 12; ++change) {
+    SCOPED_TRACE("change " + std::to_string(change + 1));
+    std::thread host([&] { ChangeRate(*d, rates[change % 6]); });
+    host.join();
+    if (change % 3 == 1) {
+      // A second change before the editor was rebuilt.
+      std::thread again([&] { ChangeRate(*d, rates[change % 6]); });
+      again.join();
+    }
+    for (unsigned m = 0; m < 3 && !records.empty(); ++m) {
+      const uint32_t index = uint32_t(random() % records.size());
+      EXPECT_EQ(d->Set(index, DrawValue(records[index], random)), kPluginDone);
+    }
+    d->Pump();
+    PluginAudio audio = TestSupport::Noise(2, kRenderFrames, change, 0.01f);
+    Play(*d, audio);
+    if (HasFatalFailure()) return;
+    if (change == 5 || change == 11) {
+      std::mt19937 setting(5);
+      for (uint32_t k = 0; k < records.size(); ++k) d->Set(k, DrawValue(records[k], setting));
+      PluginAudio settled = TestSupport::Noise(2, kRenderFrames, 5, 0.01f);
+      Play(*d, settled);
+      heap[change == 11 ? 1 : 0] = LiveHeapMb();
+    }
+  }
+  std::printf("%s off the main thread: live heap %.1f -> %.1f MB over the last 6 changes\n", GetParam().c_str(),
+              heap[0], heap[1]);
+  EXPECT_LE(heap[1] - heap[0], kHeapGrowthLimitMb) << "the live heap grew over the last 6 changes";
+  CloseEditor(*d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, RateChangeOffTheMainThread,
+                         testing::Values("TsTavro7", "TsTavro7Dynamics", "TsTavro7VintageEQ"));
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, RateChangeMemory,
                          testing::Combine(testing::ValuesIn(AllDeliverables()), testing::Bool()), MemoryCaseName);
