@@ -107,6 +107,8 @@ void StudioTransformBase::createPresetObjects() {
   presetHub_.reset(createPresetHub());
 }
 
+void StudioTransformBase::releaseRetiredPresetHub() { retiredPresetHub_.reset(); }
+
 void StudioTransformBase::idle(unsigned) {
   // The idle run rebuilt a stale editor before it came here.
   releaseRetiredPresetHub();

@@ -74,7 +74,7 @@ class StudioTransformBase : public Object, public TransformBase {
   void finishConstruction() override { createPresetObjects(); }
   // Frees the hub that a change replaced while an editor off the main
   // thread still showed it; UI thread, once that editor is rebuilt or gone.
-  void releaseRetiredPresetHub() { retiredPresetHub_.reset(); }
+  void releaseRetiredPresetHub();
 
   Preset::PluginPresetFileFactory* getPresetFileFactory() const { return presetFileFactory_.get(); }
   Preset::TavroPluginPresetHub* getPresetHub() const { return presetHub_.get(); }

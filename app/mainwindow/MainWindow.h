@@ -277,8 +277,10 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // step of the rebuild (deleteRetiredPanelPart answers whether it did one).
   void retireSuitePanel(TavroMainWindow* panel);
   bool deleteRetiredPanelPart();
-  // Lets go of the set generations kept for the retired panels.
-  void releaseKeptGenerations();
+  // Once the rebuild has ended and the retired panels are gone, frees one
+  // piece of the set generations kept for them (one element at a time);
+  // answers whether it did.
+  bool releaseKeptPart();
   // The focused control of the suite panel, by its names below the panel,
   // and the same control of the rebuilt panel focused again.
   void rememberFocusInSuitePanel();
@@ -362,7 +364,7 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // until the rebuild ends, point at.
   std::vector<TavroMainWindow*> m_retiredPanels;
   Window* m_pRetiredPanels = nullptr;
-  std::vector<boost::any> m_keptForRetiredPanels;
+  std::vector<std::vector<boost::any>> m_keptGenerations;
   std::vector<ScopedConnection> m_openRequestConnections;
   TavroPluginInstantiator* m_pInstantiator;
   Util::ConfigFile* m_pPreferences;
