@@ -13,7 +13,10 @@
 // the device's reopening and the other listeners), the
 // turn of the panel's rebuild, the longest gap between timer firings and
 // between two input deliveries, and the longest wait of a move for its
-// delivery. The goal row takes the longest turn of all rounds.
+// delivery. The goal row takes the longest turn of all rounds. A second
+// goal row takes the growth of the process's resident size (and of its live
+// heap) over the last half of the changes: what a change replaces must go.
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -47,7 +50,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kRates[] = {96000.0f, 44100.0f, 192000.0f,
                             48000.0f, 88200.0f, 48000.0f};
+constexpr unsigned kChanges = 20;
 constexpr double kGoalMs = 100.0;
+// One set generation kept for good is about 125 MB.
+constexpr double kGrowthGoalMb = 32.0;
 constexpr unsigned kTimerMs = 10;
 constexpr double kInputEveryMs = 2.0;
 constexpr double kWarmMs = 100.0;
@@ -72,6 +78,21 @@ struct Stage {
   std::string name;
   double ms = 0;
 };
+
+double residentMb() {
+  long pages = 0, resident = 0;
+  if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double liveHeapMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
 
 struct Round {
   float rate = 0;
@@ -263,9 +284,11 @@ int main() {
     UI::Native::getPlatformSupport().getMainLoop().turn(false);
 
   std::vector<Round> rounds;
+  double resident[2] = {0, 0}, heap[2] = {0, 0};
   {
     Watch watch(*app, app->getHostWindow());
-    for (float rate : kRates) {
+    for (unsigned change = 0; change < kChanges; ++change) {
+      const float rate = kRates[change % (sizeof kRates / sizeof *kRates)];
       Round r = watch.run(rate);
       const checked_value<float> now = engine->getSampleRate();
       if (!r.settled || !now.valid() || now.get() != rate) {
@@ -289,6 +312,15 @@ int main() {
         line += format(" %s %.1f;", s.name.c_str(), s.ms);
       std::printf("%s\n", line.c_str());
       rounds.push_back(std::move(r));
+      if (change + 1 == kChanges / 2 || change + 1 == kChanges) {
+        malloc_trim(0);
+        const int at = change + 1 == kChanges ? 1 : 0;
+        resident[at] = residentMb();
+        heap[at] = liveHeapMb();
+        std::printf("app_rate_change: after %u changes: resident %.1f MB, "
+                    "live heap %.1f MB\n",
+                    change + 1, resident[at], heap[at]);
+      }
     }
   }
   double load[1] = {-1};
@@ -309,6 +341,14 @@ int main() {
                           worst, rounds.size(), BenchGoal::Median(longest),
                           worstTimer, worstInput, load[0]),
                    BenchGoal::Format("%.0f ms", kGoalMs), worst <= kGoalMs);
+  const double growth = resident[1] - resident[0];
+  BenchGoal::Print(
+      "resident growth over the last rate changes",
+      format("%+.1f MB over the last %u of %u changes (%.1f -> %.1f MB; "
+             "live heap %+.1f MB)",
+             growth, kChanges - kChanges / 2, kChanges, resident[0],
+             resident[1], heap[1] - heap[0]),
+      BenchGoal::Format("%.0f MB", kGrowthGoalMb), growth <= kGrowthGoalMb);
   if (app->requestQuit())
     app->stop();
   app.reset();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/Thread.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/meters/Snapshot.h"
 #include "plugin-shell/PluginPresets.h"
@@ -95,6 +96,7 @@ StudioTransformBase::~StudioTransformBase() {
   paramListFiles_.clear();
   delayLines_.clear();
   presetHub_.reset();
+  retiredPresetHub_.reset();
   paramSet_.reset();
   presetFileFactory_.reset();
   delayBuffer_.reset();
@@ -105,7 +107,11 @@ void StudioTransformBase::createPresetObjects() {
   presetHub_.reset(createPresetHub());
 }
 
+void StudioTransformBase::releaseRetiredPresetHub() { retiredPresetHub_.reset(); }
+
 void StudioTransformBase::idle(unsigned) {
+  // The idle run rebuilt a stale editor before it came here.
+  releaseRetiredPresetHub();
   if (presetHub_) presetHub_->updatePendingPreset();
 }
 
@@ -136,6 +142,7 @@ void StudioTransformBase::onAudioConfigurationChanged(int32_t channelConfig, flo
   delayBuffer_.reset(new MultichannelBuffer(channels, unsigned(delayLengthSamples_)));
   if (presetHub_) {
     std::unique_ptr<Preset::TavroPluginPresetHub> fresh(createPresetHub());
+    if (!retiredPresetHub_) retiredPresetHub_ = std::move(presetHub_);
     presetHub_ = std::move(fresh);
   }
   audioConfigurationChangedSignal_();
@@ -257,6 +264,17 @@ void OstrelTransform::didLoadState() {
   if (auto* snapshot =
           dynamic_cast<Meter::Snapshot::Snapshot*>(CompositeChild(*dspSet_, String("Spectrum"), String("Snapshot"))))
     snapshot->ReloadSnapshots();
+}
+
+void OstrelTransform::didChangeAudioConfiguration() {
+  if (!Util::Thread::IsMainThread()) return;
+  releaseRetiredPresetHub();
+  if (dspSet_) dspSet_->ReleaseRetiredGeneration();
+}
+
+void OstrelTransform::idle(unsigned result) {
+  if (dspSet_) dspSet_->ReleaseRetiredGeneration();
+  StudioTransformBase::idle(result);
 }
 
 void OstrelTransform::setPresetChangingBypass(bool flag) {

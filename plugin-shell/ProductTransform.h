@@ -72,6 +72,9 @@ class StudioTransformBase : public Object, public TransformBase {
   void willSaveState() override { willSaveStateSignal_(); }
   void idle(unsigned result) override;
   void finishConstruction() override { createPresetObjects(); }
+  // Frees the hub that a change replaced while an editor off the main
+  // thread still showed it; UI thread, once that editor is rebuilt or gone.
+  void releaseRetiredPresetHub();
 
   Preset::PluginPresetFileFactory* getPresetFileFactory() const { return presetFileFactory_.get(); }
   Preset::TavroPluginPresetHub* getPresetHub() const { return presetHub_.get(); }
@@ -110,6 +113,10 @@ class StudioTransformBase : public Object, public TransformBase {
   std::unique_ptr<Preset::PluginPresetFileFactory> presetFileFactory_;
   std::unique_ptr<ParamSetImpl> paramSet_;
   std::unique_ptr<Preset::TavroPluginPresetHub> presetHub_;
+  // The hub an open editor was built with, kept from the first change that
+  // replaced it until the next UI idle rebuilds the editor; hubs made in
+  // between, which nothing shows, go at once.
+  std::unique_ptr<Preset::TavroPluginPresetHub> retiredPresetHub_;
   std::array<DataTail, 2> historyTails_;
   std::unique_ptr<MultichannelBuffer> delayBuffer_;
   std::vector<std::shared_ptr<DelayLine>> delayLines_;
@@ -133,7 +140,11 @@ class OstrelTransform : public StudioTransformBase {
   void initialize() override;
   void willSaveState() override;
   void didLoadState() override;
-  void didChangeAudioConfiguration() override {}
+  // On the main thread the editor was closed before the change and opens
+  // on the new set: the replaced generation goes at once. Off it, an open
+  // editor holds what it shows and the next UI idle frees the rest.
+  void didChangeAudioConfiguration() override;
+  void idle(unsigned result) override;
   void setPresetChangingBypass(bool flag) override;
 
   TavroDSPSet* getProductDSPSet() const { return dspSet_.get(); }

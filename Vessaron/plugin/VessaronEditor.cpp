@@ -86,11 +86,14 @@ VessaronEditorWindow::VessaronEditorWindow(UI::Canvas& canvas, UI::Native::Nativ
     if (canvas.valueForKey(String("dsp")).empty())
       canvas.registerKeyValueObject(String("dsp"), static_cast<Controller::KeyValueCoding*>(set));
     if (canvas.valueForKey(String("meter")).empty())
-      if (auto* meters = dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet()))
+      if (auto* meters = dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet())) {
         canvas.registerKeyValueObject(String("meter"), meters);
-    if (set->controllerMap && canvas.valueForKey(String("controller")).empty())
-      canvas.registerKeyValueObject(String("controller"),
-                                    static_cast<Controller::KeyValueCoding*>(set->controllerMap.get()));
+        namedMeters_ = meters;
+      }
+    if (set->controllerMap && canvas.valueForKey(String("controller")).empty()) {
+      namedController_ = static_cast<Controller::KeyValueCoding*>(set->controllerMap.get());
+      canvas.registerKeyValueObject(String("controller"), namedController_);
+    }
   }
 
   UI::Frame* frame = getFrame();
@@ -127,10 +130,10 @@ VessaronEditorWindow::~VessaronEditorWindow() {
     if (held && object && *held == object) canvas.unregisterKeyValueObject(String(name));
   };
   if (set) {
-    unregisterOwn(kModuleKeysOnCanvas[0], dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet()));
-    unregisterOwn(kModuleKeysOnCanvas[1], static_cast<Controller::KeyValueCoding*>(set->controllerMap.get()));
     unregisterOwn(kModuleKeysOnCanvas[3], static_cast<Controller::KeyValueCoding*>(set));
   }
+  unregisterOwn(kModuleKeysOnCanvas[0], namedMeters_);
+  unregisterOwn(kModuleKeysOnCanvas[1], namedController_);
   unregisterOwn(kModuleKeysOnCanvas[2], static_cast<Controller::KeyValueCoding*>(&modulePresetMap_));
   retained_.clear();
   modulePresetMap_.clear();

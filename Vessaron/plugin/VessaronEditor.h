@@ -151,6 +151,10 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   std::vector<ModulePreset> modulePresets_;
   Controller::KeyValueCodingMap modulePresetMap_;
   std::vector<boost::any> retained_;
+  // What this window named on the canvas: a change of rate off the main
+  // thread gives the set new maps before the window goes.
+  Controller::KeyValueCoding* namedController_ = nullptr;
+  Controller::KeyValueCoding* namedMeters_ = nullptr;
   UI::Text* readout_ = nullptr;
   // Top-level windows of the editor's frame, made on the first request.
   UI::Dialog::BufferSize* bufferSizeDialog_ = nullptr;

@@ -704,6 +704,9 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
     if (wasRunning && !closeDeviceWhenStopped_) openDevice();
   }
   sampleRateChanged(rate.value_or(0.0f));
+  // The inserts run the new elements and the listeners have bound the new
+  // set; what still shows the replaced one holds it itself.
+  if (dspSet_ && !rateChangeInFlight_) dspSet_->ReleaseRetiredGeneration();
 }
 
 void AudioEngine::redirectRateChange(checked_value<float> rate) {

@@ -311,7 +311,11 @@ MainWindow::~MainWindow() {
   m_retiredPanels.clear();
   delete m_pRetiredPanels;
   m_pRetiredPanels = nullptr;
-  m_keptForRetiredPanels.clear();
+  // Links and maps before the elements they point into, which lead each
+  // generation.
+  for (std::vector<boost::any>& generation : m_keptGenerations)
+    while (!generation.empty()) generation.pop_back();
+  m_keptGenerations.clear();
   delete m_pPanelInBuild;
   m_pPanelInBuild = nullptr;
   delete m_pTavroMainWindow;
@@ -572,6 +576,9 @@ void MainWindow::onRebuildBegins() {
   m_rebuildStep = 0;
   m_finalStep = 0;
   m_setReady = false;
+  // The elements, maps and links the window's controls point at stay until
+  // the retired panels are gone and the rebuild has ended.
+  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet)) m_keptGenerations.push_back(set->CollectRetainedObjects());
   retireSuitePanel(m_pPanelInBuild);
   m_pPanelInBuild = nullptr;
   retireSuitePanel(m_pTavroMainWindow);
@@ -584,9 +591,6 @@ void MainWindow::onRebuildBegins() {
 
 void MainWindow::retireSuitePanel(TavroMainWindow* panel) {
   if (!panel) return;
-  // The elements, maps and links its controls point at stay until it is gone.
-  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet))
-    for (boost::any& object : set->CollectRetainedObjects()) m_keptForRetiredPanels.push_back(std::move(object));
   panel->retire();
   // Out of the way of its successor's name.
   if (!m_pRetiredPanels) {
@@ -604,7 +608,22 @@ bool MainWindow::deleteRetiredPanelPart() {
     m_retiredPanels.erase(m_retiredPanels.begin());
     delete panel;
   }
-  if (m_retiredPanels.empty()) m_keptForRetiredPanels.clear();
+  return true;
+}
+
+bool MainWindow::releaseKeptPart() {
+  if (m_tornDown || !m_retiredPanels.empty() || m_keptGenerations.empty()) return false;
+  // The oldest generation first; in each, the links and maps before the
+  // elements they point into, which lead it, and those one at a time.
+  std::vector<boost::any>& generation = m_keptGenerations.front();
+  if (generation.empty()) {
+    m_keptGenerations.erase(m_keptGenerations.begin());
+  } else if (auto* elements = boost::any_cast<DSP::ElementMap>(&generation.back())) {
+    if (elements->empty()) generation.pop_back();
+    else elements->erase(elements->begin());
+  } else {
+    generation.pop_back();
+  }
   return true;
 }
 
@@ -632,7 +651,8 @@ void MainWindow::postSuitePanelStep() {
 
 bool MainWindow::rebuildSuitePanelStep() {
   if (deleteRetiredPanelPart()) return true;
-  if (!m_tornDown || !m_setReady) return false;
+  if (!m_tornDown) return releaseKeptPart();
+  if (!m_setReady) return false;
   const unsigned step = m_rebuildStep++;
   if (step == 0) {
     m_pPanelInBuild = newSuitePanel(true);
@@ -664,7 +684,8 @@ bool MainWindow::rebuildSuitePanelStep() {
     m_optionsWereVisible = false;
     if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
   }
-  return false;
+  // What the old panels showed goes over the next turns.
+  return !m_keptGenerations.empty();
 }
 
 void MainWindow::rememberFocusInSuitePanel() {

@@ -277,6 +277,10 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // step of the rebuild (deleteRetiredPanelPart answers whether it did one).
   void retireSuitePanel(TavroMainWindow* panel);
   bool deleteRetiredPanelPart();
+  // Once the rebuild has ended and the retired panels are gone, frees one
+  // piece of the set generations kept for them (one element at a time);
+  // answers whether it did.
+  bool releaseKeptPart();
   // The focused control of the suite panel, by its names below the panel,
   // and the same control of the rebuilt panel focused again.
   void rememberFocusInSuitePanel();
@@ -356,10 +360,11 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // The suite panel being built for a new rate, not yet in place.
   TavroMainWindow* m_pPanelInBuild = nullptr;
   // Replaced panels waiting to be deleted, under a hidden window of their
-  // own, and what their controls point at.
+  // own, and the set generations that they, and the window's other views
+  // until the rebuild ends, point at.
   std::vector<TavroMainWindow*> m_retiredPanels;
   Window* m_pRetiredPanels = nullptr;
-  std::vector<boost::any> m_keptForRetiredPanels;
+  std::vector<std::vector<boost::any>> m_keptGenerations;
   std::vector<ScopedConnection> m_openRequestConnections;
   TavroPluginInstantiator* m_pInstantiator;
   Util::ConfigFile* m_pPreferences;

@@ -251,7 +251,13 @@ void TavroProject::cancelExport() { exportCancelRequested(); }
 
 void TavroProject::answerExportQuestion(bool answer) { exportQuestionAnswered(answer); }
 
-void TavroProject::onSampleRateAboutToChange() { captureTrackState(); }
+void TavroProject::onSampleRateAboutToChange() {
+  captureTrackState();
+  carryingSettings = keepSettingsAcrossRate && !engine.getCurrentTrack();
+  if (!carryingSettings) return;
+  carriedState = getDSPState();
+  carriedOrder = getElementOrder();
+}
 
 void TavroProject::onSampleRateChanged(float) {
   if (state != State::None) {
@@ -262,6 +268,11 @@ void TavroProject::onSampleRateChanged(float) {
   }
   if (Controller::TavroClipController* current = engine.getCurrentTrack())
     dsp.setDSPState(current->getDSPState(), current->getElementOrder());
+  else if (carryingSettings && !stateAfterRateChange.connected())
+    dsp.setDSPState(carriedState, carriedOrder);
+  carryingSettings = false;
+  carriedState.clear();
+  carriedOrder.clear();
 }
 
 void TavroProject::selectPendingTrack(bool applyDSPState) {

@@ -294,6 +294,12 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   ScopedConnection rebuiltSetInstalled;
   bool rebuiltSetStands = false;
   std::vector<uint8_t> waitingState, waitingOrder;
+  // With no current track, whatever changes the rate, the set's settings
+  // are kept when the change begins and given to the rebuilt set at its end,
+  // unless the project gives it a state of its own or is replaced meanwhile.
+  bool keepSettingsAcrossRate = true;
+  bool carryingSettings = false;
+  std::vector<uint8_t> carriedState, carriedOrder;
 };
 
 }  // namespace TavroApp

@@ -189,6 +189,7 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
                               bool temporary) {
   // Settings kept for a set still being rebuilt belong to the project that goes.
   stateAfterRateChange.disconnect();
+  carryingSettings = false;
   tracks.clear();
   closeAllTracks();
   dsp.loadPersistentParams();
@@ -347,7 +348,9 @@ void TavroProject::changeSamplingRate(float rate, bool keepSettings) {
     const bool rebuilds = set && set->GetSampleRate() != rate;
     const std::vector<uint8_t> dspState = keepSettings ? getDSPState() : std::vector<uint8_t>();
     const std::vector<uint8_t> elementOrder = keepSettings ? getElementOrder() : std::vector<uint8_t>();
+    keepSettingsAcrossRate = keepSettings;
     engine.setSampleRate(value);
+    keepSettingsAcrossRate = true;
     engine.adoptNextFileRate = false;
     if (keepSettings && rebuilds) giveStateToRebuiltSet(dspState, elementOrder);
     return;
@@ -519,6 +522,7 @@ void TavroProject::openProject(const Util::FilePath& path) {
 bool TavroProject::loadStateFile(const Util::FilePath& path) {
   if (!stateFile->read(path)) return false;
   stateAfterRateChange.disconnect();
+  carryingSettings = false;
   const checked_value<float>& rate = stateFile->getSamplingRate();
   if (rate.valid() && rate.get() != 0.0f) {
     // A damaged file's rate never reaches the engine, whose buffers and

@@ -92,7 +92,14 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   virtual void SetMeteringEnabled(bool enabled);
   virtual SerialChainController* GetSerialChainController() { return controller_.get(); }
   virtual Element* GetElementPointer(const String& name) { return GetElement(name).get(); }
+  // What widgets bound to the current generation reach: whoever binds them
+  // for longer than the generation stands keeps a copy.
   virtual std::vector<boost::any> CollectRetainedObjects();
+  // The generation that the last configuration change replaced, kept until
+  // released (UI thread, once nothing reaches it that does not hold it) or
+  // until the next change; none here.
+  virtual void ReleaseRetiredGeneration() {}
+  virtual bool HasRetiredGeneration() const { return false; }
   virtual void OnChainElementsCreated(ChannelConfig, float) {}
   virtual void UpdatePresetInterface(ChannelConfig config, float sampleRate);
   // A new object each call; the set owns what it keeps of it.

@@ -47,7 +47,6 @@ DSPSet::~DSPSet() {
   dynamicsCrossoverConstraint.reset();
   exciterCrossoverConstraint.reset();
   vintageCompressorLinkedMap.reset();
-  retiredVintageCompressorMaps_.clear();
   vintageEQLinkedMap.reset();
   exciterLinkedMap.reset();
   dynamicsLinkedMap.reset();
@@ -59,7 +58,8 @@ std::vector<boost::any> DSPSet::CollectRetainedObjects() {
   for (const boost::any& o : {boost::any(dynamicsLinkedMap), boost::any(dynamicsModeLinkedMap),
                               boost::any(exciterLinkedMap), boost::any(vintageEQLinkedMap),
                               boost::any(exciterCrossoverConstraint), boost::any(dynamicsCrossoverConstraint),
-                              boost::any(imagerCrossoverConstraint), boost::any(freqScale)})
+                              boost::any(imagerCrossoverConstraint), boost::any(freqScale),
+                              boost::any(vintageCompressorLinkedMap)})
     objects.push_back(o);
   return objects;
 }
@@ -107,9 +107,6 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
     makeCrossoverConstraint(*imager, String("Imager Crossover Constraint"), imagerCrossoverConstraint);
 
   vintageEQLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
-  // The retained objects leave this map out: the earlier generation's
-  // controller map, which publishes it, keeps it here.
-  if (vintageCompressorLinkedMap) retiredVintageCompressorMaps_.push_back(vintageCompressorLinkedMap);
   vintageCompressorLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
   if (vintageCompressor) {
     Controller::BoolParam* link = vintageCompressor->GetBoolController(String("Link Processing Mode Controls"));

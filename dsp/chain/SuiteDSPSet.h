@@ -72,7 +72,6 @@ class DSPSet : public TavroDSPSet {
   // The chain manager and the global element outlive a configuration
   // change: one forwarding between them, made anew by each run.
   ScopedConnection chainChangedForwarding_;
-  std::vector<std::shared_ptr<Controller::KeyValueCodingMap>> retiredVintageCompressorMaps_;
 };
 
 }  // namespace DSP

@@ -30,7 +30,7 @@ TavroDSPSet::~TavroDSPSet() {
   enumLinks_.clear();
   boolLinks_.clear();
   floatLinks_.clear();
-  retired_.clear();
+  ReleaseRetiredGeneration();
 }
 
 namespace {
@@ -49,10 +49,13 @@ void DropElementsStillHeld(std::vector<boost::any>& generation, AutoDSPSet& set)
 }  // namespace
 
 void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
-  // Widgets still bound to the current proxies must not see them freed.
-  retired_.push_back(CollectRetainedObjects());
+  // No generation outlives the next change; the current one stays until the
+  // owner has bound its widgets again, and its links die before its
+  // elements.
+  ReleaseRetiredGeneration();
+  retired_ = CollectRetainedObjects();
   AutoDSPSet::SetAudioConfiguration(sampleRate, config);
-  DropElementsStillHeld(retired_.back(), *this);
+  DropElementsStillHeld(retired_, *this);
   dynamicEQController_.reset();
   dynamicEQAuxSelectionMap_.reset();
   dynamicEQLinkedMap_.reset();
@@ -68,6 +71,14 @@ void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) 
   initEqualizerLinkControllers();
   initMatchingEQController();
   initDCOffsetController();
+}
+
+void TavroDSPSet::ReleaseRetiredGeneration() {
+  // The element maps lead the collection: taken from the back, the links,
+  // maps and controllers that point into the elements go before them.
+  std::vector<boost::any> generation;
+  generation.swap(retired_);
+  while (!generation.empty()) generation.pop_back();
 }
 
 std::vector<boost::any> TavroDSPSet::CollectRetainedObjects() {

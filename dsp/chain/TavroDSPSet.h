@@ -25,9 +25,11 @@ class AuxProcessingElementWrapper;
 
 // The automatic set with the controllers that tie module parameters
 // together, all published in one controller map for the widgets. Every
-// configuration change builds them anew; the previous generation (maps,
-// link controllers and the elements their targets belong to) is kept, since
-// widgets may still hold its proxies until they are bound again.
+// configuration change builds them anew. The generation it replaces (maps,
+// link controllers and the elements their targets belong to) is kept until
+// the owner releases it (ReleaseRetiredGeneration) or the next change does:
+// whoever binds widgets to a generation for longer holds it itself, through
+// CollectRetainedObjects.
 class TavroDSPSet : public AutoDSPSet {
  public:
   TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
@@ -36,6 +38,11 @@ class TavroDSPSet : public AutoDSPSet {
 
   void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
   std::vector<boost::any> CollectRetainedObjects() override;
+  // Frees the generation the last change replaced, links and maps before
+  // the elements. UI thread, with no block running on that generation and
+  // nothing bound to it that does not hold it itself.
+  void ReleaseRetiredGeneration() override;
+  bool HasRetiredGeneration() const override { return !retired_.empty(); }
 
   void publishKeyValueCoding(const String& key, Controller::KeyValueCoding* value);
   void publishValue(const String& key, const boost::any& value);
@@ -96,9 +103,9 @@ class TavroDSPSet : public AutoDSPSet {
   ScopedConnection snapshotsChangedConnection_;
   ScopedConnection chainOrderConnection_;
 
-  // Earlier generations, released with the set; they hold only the elements
-  // a change replaced, not those the set still holds.
-  std::vector<std::vector<boost::any>> retired_;
+  // The generation the last change replaced; it holds only the elements
+  // that change replaced, not those the set still holds.
+  std::vector<boost::any> retired_;
 };
 
 }  // namespace DSP

@@ -9,6 +9,9 @@ BusAdapter::BusAdapter(unsigned inputs, unsigned outputs, unsigned /*extraStream
     : numIn_(inputs), numOut_(outputs), inPlace_(std::min(inputs, outputs)), inFifo_(inputs), outFifo_(outputs) {}
 
 void BusAdapter::Reserve() {
+  // A bus that hands host blocks through never fills its buffers; one that
+  // takes a fixed size later reserves then, or at the granularity it names.
+  if (!fixed_ && !granularity_) return;
   const size_t cap = static_cast<size_t>(maxBlock_) + std::max(granularity_, fixed_) + 1;
   for (auto& f : inFifo_) f.reserve(cap);
   for (auto& f : outFifo_) f.reserve(cap * 2);

@@ -23,7 +23,8 @@ class BusAdapter {
   unsigned GetNumOutputs() const { return numOut_; }
 
   // Sizes the buffers for host blocks up to maxBlockSize and fixed blocks up
-  // to granularity; never shrinks.
+  // to granularity; never shrinks. A bus without a granularity or a fixed
+  // size holds no buffers.
   void Setup(unsigned maxBlockSize, unsigned granularity);
   unsigned GetMaxBlockSize() const { return maxBlock_; }
   unsigned GetBlockGranularity() const { return granularity_; }

@@ -20,12 +20,12 @@ DSP::DSPSet& SuiteSet(Instance& i) { return dynamic_cast<DSP::DSPSet&>(i.set());
 
 }  // namespace
 
-TEST(SuiteSet, RetainsTheProductSetsObjectsThenItsEightOwn) {
+TEST(SuiteSet, RetainsTheProductSetsObjectsThenItsNineOwn) {
   Instance i(Find("TsTavro7"));
   DSP::DSPSet& set = SuiteSet(i);
   const std::vector<boost::any> base = set.DSP::TavroDSPSet::CollectRetainedObjects();
   const std::vector<boost::any> all = set.CollectRetainedObjects();
-  ASSERT_EQ(all.size(), base.size() + 8);
+  ASSERT_EQ(all.size(), base.size() + 9);
   for (size_t k = 0; k < base.size(); ++k) EXPECT_EQ(all[k].type(), base[k].type()) << k;
 
   typedef Controller::KeyValueCodingMap Map;
@@ -48,15 +48,19 @@ TEST(SuiteSet, RetainsTheProductSetsObjectsThenItsEightOwn) {
   EXPECT_EQ(As<Map>(all[b + 1]), set.dynamicsModeLinkedMap);
   EXPECT_EQ(As<UI::FreqScale>(all[b + 7]), set.freqScale);
   ASSERT_TRUE(set.vintageCompressorLinkedMap);
-  for (const boost::any& a : all) EXPECT_NE(As<Map>(a), set.vintageCompressorLinkedMap) << "not retained";
+  EXPECT_EQ(As<Map>(all[b + 8]), set.vintageCompressorLinkedMap);
+  EXPECT_EQ(As<Map>(all[b + 8]).get(), Published(set, "VintageCompressor-Linked"));
 }
 
-// Whoever still shows the earlier generation reaches the maps it published,
-// the vintage compressor's among them, after a change of the audio
-// configuration.
+// Whoever still shows the earlier generation, holding what it collected,
+// reaches the maps it published, the vintage compressor's among them, after
+// a change of the audio configuration has released the set's own copy; they
+// go when the holder lets go.
 TEST(SuiteSet, TheEarlierGenerationsMapsOutliveAConfigurationChange) {
   Instance i(Find("TsTavro7"));
   DSP::DSPSet& set = SuiteSet(i);
+  std::vector<boost::any> shown = set.CollectRetainedObjects();
+  const std::weak_ptr<Controller::KeyValueCodingMap> vintage = set.vintageCompressorLinkedMap;
   const char* const keys[] = {"VintageCompressor-Linked", "VintageEQ-Linked", "Dynamics-Linked", "Exciter-Linked"};
   std::vector<Controller::KeyValueCoding*> old;
   std::vector<std::set<String>> entries;
@@ -67,11 +71,15 @@ TEST(SuiteSet, TheEarlierGenerationsMapsOutliveAConfigurationChange) {
     EXPECT_FALSE(entries.back().empty()) << key;
   }
   i.SetRate(96000.0f);
+  EXPECT_FALSE(set.HasRetiredGeneration()) << "the change ran on the main thread with no editor";
   for (size_t k = 0; k < old.size(); ++k) {
     SCOPED_TRACE(keys[k]);
     EXPECT_NE(Published(set, keys[k]), old[k]);
     EXPECT_EQ(old[k]->getAllKeys(), entries[k]);
   }
+  EXPECT_FALSE(vintage.expired());
+  shown.clear();
+  EXPECT_TRUE(vintage.expired()) << "held by " << vintage.use_count();
 }
 
 TEST(SuiteSet, TheCodecPreviewIsTheConfiguredSetsElement) {

@@ -470,6 +470,42 @@ TEST(TavroApplication, ARateChangeWithNoTrackEndsWithTheSettingsThatBelong) {
   EXPECT_TRUE(maximizerBypass()->get()) << "an opened project has the file's settings";
 }
 
+// A rate change that does not come through the project (the engine's own,
+// as a file's rate or a given-up resample makes it) with no current track
+// keeps the settings too; one that a new project interrupts ends at the
+// defaults, and a second change goes on from the carried settings.
+TEST(TavroApplication, AnEngineRateChangeWithNoTrackKeepsTheSettings) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  app.waitForTasks();
+  TavroApp::TavroProject& project = *app.getProject();
+  AudioEngine::AudioEngine& engine = *app.getAudioEngine();
+  ASSERT_EQ(project.getTrackCount(), 0u);
+  ASSERT_EQ(engine.getCurrentTrack(), nullptr);
+  ASSERT_NE(app.getMainWindow(), nullptr);
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  const auto maximizerBypass = [&] { return set.GetElement(String("Maximizer"))->GetBoolController(String("Bypass")); };
+  const auto reach = [&](float rate, const std::function<void()>& step) {
+    UI::Native::getPlatformSupport().getMainLoop().post(step);
+    EXPECT_TRUE(turnUntil([&] { return engine.isRateChangeInFlight(); }));
+    EXPECT_TRUE(turnUntil([&] { return !engine.isRateChangeInFlight() && set.GetSampleRate() == rate; }));
+  };
+  maximizerBypass()->setInOneGesture(true);
+  for (float rate : {96000.0f, 44100.0f}) {
+    SCOPED_TRACE(rate);
+    Controller::BoolParam* before = maximizerBypass();
+    reach(rate, [&, rate] { engine.setSampleRate(checked_value<float>(rate)); });
+    EXPECT_NE(maximizerBypass(), before) << "rebuilt";
+    EXPECT_TRUE(maximizerBypass()->get()) << "the setting made with no track";
+  }
+  reach(88200.0f, [&] {
+    engine.setSampleRate(checked_value<float>(88200.0f));
+    project.newUntitledProject();
+  });
+  EXPECT_FALSE(maximizerBypass()->get()) << "a new project starts at the defaults";
+}
+
 // The set stands at its new rate, still at the defaults, for a turn before
 // the change ends and gives it the settings kept: a rate the user sets in
 // that turn keeps those settings, not the defaults it finds.

@@ -1054,14 +1054,54 @@ TEST(ProductSet, CodingLinksAndMerges) {
 }
 
 // Widgets keep their proxies across a sample-rate change until they are
-// bound again: using one then must stay safe.
+// bound again: the set keeps the replaced generation until it is released,
+// and whoever binds for longer holds the generation it shows.
 TEST(ProductSet, OldProxiesSurviveAConfigurationChange) {
   ProductSetFixture f;
   Controller::FloatParam* old = f.Proxy("Gain");
+  std::vector<boost::any> shown = f.set->CollectRetainedObjects();
   f.set->SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+  Controller::FloatParam* retired = f.Proxy("Gain");
   f.set->SetAudioConfiguration(96000.0f, kChannelConfigStereo);
   EXPECT_NE(f.Proxy("Gain"), old);
   old->setInOneGesture(old->get());
+  retired->setInOneGesture(retired->get());
+  f.set->ReleaseRetiredGeneration();
+  old->setInOneGesture(old->get());
+  f.Proxy("Gain")->setInOneGesture(-2.0f);
+  EXPECT_FLOAT_EQ(f.Value("Gain"), -2.0f);
+}
+
+// A replaced generation goes when released or at the next change, whichever
+// comes first; one that a holder keeps goes with the holder.
+TEST(ProductSet, AReplacedGenerationGoesWhenReleasedOrAtTheNextChange) {
+  ProductSetFixture f;
+  struct Generation {
+    std::weak_ptr<Controller::KeyValueCodingMap> map;
+    std::weak_ptr<Element> equalizer;
+    bool gone() const { return map.expired() && equalizer.expired(); }
+    bool alive() const { return !map.expired() && !equalizer.expired(); }
+  };
+  auto current = [&f]() { return Generation{f.set->controllerMap, f.set->GetElement(String("Equalizer"))}; };
+  const Generation first = current();
+  f.set->SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+  EXPECT_TRUE(f.set->HasRetiredGeneration());
+  EXPECT_TRUE(first.alive()) << "freed before the owner rebound its widgets";
+  const Generation second = current();
+  f.set->SetAudioConfiguration(96000.0f, kChannelConfigStereo);
+  EXPECT_TRUE(first.gone()) << "a generation outlived the next change";
+  EXPECT_TRUE(second.alive());
+  f.set->ReleaseRetiredGeneration();
+  EXPECT_FALSE(f.set->HasRetiredGeneration());
+  EXPECT_TRUE(second.gone());
+
+  const Generation third = current();
+  std::vector<boost::any> shown = f.set->CollectRetainedObjects();
+  for (float rate : {44100.0f, 192000.0f}) f.set->SetAudioConfiguration(rate, kChannelConfigStereo);
+  f.set->ReleaseRetiredGeneration();
+  EXPECT_TRUE(third.alive()) << "the holder's generation went";
+  shown.clear();
+  EXPECT_TRUE(third.gone());
   f.Proxy("Gain")->setInOneGesture(-2.0f);
   EXPECT_FLOAT_EQ(f.Value("Gain"), -2.0f);
 }
@@ -1078,8 +1118,9 @@ TEST(ProductSet, AKeptChainModuleGoesOnceForgottenAfterConfigurationChanges) {
     kept = module;
     f.set->AddElementToChain(kUIThread, module);
   }
-  Controller::FloatParam* old = f.Proxy("Gain");
+  Controller::FloatParam* old = nullptr;
   for (float rate : {48000.0f, 96000.0f}) {
+    old = f.Proxy("Gain");
     f.set->SetAudioConfiguration(rate, kChannelConfigStereo);
     ASSERT_FALSE(kept.expired());
     EXPECT_EQ(f.set->GetElement(name), kept.lock()) << rate;
