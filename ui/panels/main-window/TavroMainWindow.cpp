@@ -340,6 +340,11 @@ void TavroMainWindow::makePage(unsigned int step) {
       Vodove::PluginManager* manager = instantiator ? instantiator->GetPluginManager() : nullptr;
       addModulePanel = new Panel::AddModule(frame, this, dspSet, chainController, manager, historyWindow, pulseTimer,
                                             configFile, 9);
+      // Named as the lane names its modules' steps.
+      addModulePanel->setUndoPrefixFunction([](const String& element) {
+        const checked_value<unsigned int> index = getPanelIndex(element);
+        return index.valid() ? Panel::getModuleShortName(index.get()) : String();
+      });
       pagesByIndex[9] = addModulePanel;
       break;
     }

@@ -83,6 +83,7 @@ const char* const VintageCompressorView::kLayoutName = "Vintage Compressor View"
 VintageCompressorView::VintageCompressorView(Frame* frame, Window* parent, const String& name,
                                              DSP::DSPSetBase* set)
     : BaseView(frame, parent, name), dspSet(set) {
+  resetUndoPrefix = Panel::getModuleShortName(kPanelIndex);
   setLayoutName(String(kLayoutName));
   try {
     build();
