@@ -43,6 +43,7 @@
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/meters/BitMeter.h"
 #include "ui/widgets/saffron/SaffronToolTip.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/panels/plugins/PluginCommands.h"
@@ -893,6 +894,91 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
     // The equalizer's view is no change of the sound: no step at all.
     EXPECT_EQ(c.step ? std::vector<std::string>{c.step} : std::vector<std::string>{}, steps) << c.control;
   }
+}
+
+// Every change of the sound made on the window's pages names one step of
+// its own, heard on the undo signals of the window's tree as its owners
+// connect them: a module added through the Add Module page, a reset on each
+// vintage page (a press or a double click), a joint of the dynamics curve
+// dragged. A change without a step leaves Ctrl+Z to take back the one
+// before it together with it.
+TEST_F(MainWindowTest, ChangesOfTheSoundOnThePagesAreOneNamedStepEach) {
+  open();
+  std::vector<std::string> steps;
+  std::vector<ScopedConnection> connections;
+  std::vector<UI::Window*> pending = {window_};
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    connections.push_back(w->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); }));
+    for (UI::Window* child : w->getChildren()) pending.push_back(child);
+  }
+  const std::function<UI::Window*(UI::Window*, const String&)> find = [&find](UI::Window* in, const String& name) {
+    for (UI::Window* child : in->getChildren()) {
+      if (!child->isVisible()) continue;
+      if (child->getName() == name) return child;
+      if (UI::Window* w = find(child, name)) return w;
+    }
+    return static_cast<UI::Window*>(nullptr);
+  };
+  auto centre = [](UI::Window* w) {
+    const UI::Rect r = w->getFrameRect();
+    return UI::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto doubleClick = [&](UI::Window* w) {
+    click(w);
+    const UI::Point at = centre(w);
+    mouse(UI::MouseLeftDoubleClick, at.x, at.y, UI::EventFlagButton);
+    mouse(UI::MouseLeftUp, at.x, at.y);
+  };
+  // Room for one more module.
+  chain()->removeElement(DSP::kUIThread, String("Exciter"));
+  const struct {
+    const char* what;
+    const char* page;
+    const char* control;
+    bool twice;  // a double click
+    const char* step;
+  } cases[] = {
+      {"a module added", "Add Module", "Exciter PushButton", false, "EXC Module: Added"},
+      {"the vintage limiter's reset", "Vintage Limiter", "Reset PushButton", false, "VLIM Module Reset"},
+      {"the vintage tape's reset", "Vintage Tape", "Reset PushButton", false, "TAPE Module Reset"},
+      {"the vintage EQ's reset", "Vintage EQ", "Reset PushButton", true, "VEQ Module Reset"},
+      {"the vintage compressor's reset", "Vintage Compressor", "Reset PushButton", true, "VCOMP Module Reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned index = TavroMainWindow::getPanelIndex(String(c.page)).get();
+    window_->setVisiblePanel(index);
+    UI::Window* control = find(window_->getPanel(index), String(c.control));
+    ASSERT_NE(nullptr, control) << c.control;
+    steps.clear();
+    if (c.twice)
+      doubleClick(control);
+    else
+      click(control);
+    EXPECT_EQ(std::vector<std::string>{c.step}, steps);
+  }
+  EXPECT_EQ(String("Exciter"), chainNames().back()) << "the button added no module";
+
+  // The compressor's joint of band 1's curve, dragged: the band named as
+  // its sliders name it, the threshold as its slider shows it.
+  const unsigned dynamics = TavroMainWindow::getPanelIndex(String("Dynamics")).get();
+  window_->setVisiblePanel(dynamics);
+  UI::Window* curve = find(window_->getPanel(dynamics), String("Band 1 Dynamics Curve"));
+  ASSERT_NE(nullptr, curve);
+  auto* slider = dynamic_cast<UI::SliderGroup*>(
+      find(window_->getPanel(dynamics), String("Single Band 1 Threshold Group Left Slider")));
+  ASSERT_NE(nullptr, slider);
+  const float before = slider->getParam()->get();
+  const UI::Point at = centre(curve->findChild(String("Joint 1")));
+  steps.clear();
+  mouse(UI::MouseLeftDown, at.x, at.y, UI::EventFlagButton);
+  mouse(UI::MouseMove, at.x + 17, at.y, UI::EventFlagButton);
+  mouse(UI::MouseLeftUp, at.x + 17, at.y);
+  ASSERT_NE(before, slider->getParam()->get()) << "the drag moved nothing";
+  const std::string shown = slider->formatValue(slider->getParam()->get()).value_or(String("?")).StdString();
+  EXPECT_EQ(std::vector<std::string>{"DYN Band 1 Comp Threshold: " + shown}, steps);
 }
 
 // ---- Hosted plug-ins -------------------------------------------------------------------------------
