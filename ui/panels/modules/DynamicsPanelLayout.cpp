@@ -117,6 +117,8 @@ void Dynamics::nameUndoSteps() {
     Window* curve = meters ? meters->findChild(String(path == 0 ? "Dynamics panel meter view FilterCurve"
                                                                 : "AuxDynamics panel meter view FilterCurve"))
                            : nullptr;
+    // The side-chain curve's point names its steps after the channel's filter.
+    setUndoPrefixAndUnits(curve, channel + String(" Sidechain"), String());
     Window* sidechain = curve ? curve->findChild(String("Sidechain Filter Buttons Background")) : nullptr;
     for (unsigned int mode = 0; mode < 7; ++mode)
       if (sidechain)

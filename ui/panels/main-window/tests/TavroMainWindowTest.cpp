@@ -44,6 +44,8 @@
 #include "ui/views/meters/BitMeter.h"
 #include "ui/widgets/saffron/SaffronToolTip.h"
 #include "ui/widgets/sliders/SliderGroup.h"
+#include "ui/views/curves/ControlCurve.h"
+#include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/panels/plugins/PluginCommands.h"
@@ -979,6 +981,65 @@ TEST_F(MainWindowTest, ChangesOfTheSoundOnThePagesAreOneNamedStepEach) {
   ASSERT_NE(before, slider->getParam()->get()) << "the drag moved nothing";
   const std::string shown = slider->formatValue(slider->getParam()->get()).value_or(String("?")).StdString();
   EXPECT_EQ(std::vector<std::string>{"DYN Band 1 Comp Threshold: " + shown}, steps);
+}
+
+// The points of the side-chain filter curves, dragged: each step names the
+// module and the channel's side chain, as the page's other side-chain
+// controls do.
+TEST_F(MainWindowTest, TheSideChainCurvesPointsNameTheirStepsAfterTheModule) {
+  open();
+  // The dynamics' side-chain filter on, so that its point can be dragged.
+  Controller::EnumParam* mode = element("Dynamics")->GetEnumController(String("Sidechain Filter Mode"));
+  ASSERT_NE(nullptr, mode);
+  mode->setInOneGesture(1);
+  const std::function<UI::Window*(UI::Window*, const String&)> find = [&find](UI::Window* in, const String& name) {
+    for (UI::Window* child : in->getChildren()) {
+      if (child->getName() == name) return child;
+      if (UI::Window* w = find(child, name)) return w;
+    }
+    return static_cast<UI::Window*>(nullptr);
+  };
+  const struct {
+    const char* page;
+    const char* meters;
+    const char* curve;
+    const char* prefix;
+  } cases[] = {
+      {"Vintage Compressor", "VintageCompressor Meter View", "VintageCompressor Meter View FilterCurve",
+       "VCOMP Sidechain "},
+      {"Dynamics", "Dynamics panel meter view", "Dynamics panel meter view FilterCurve", "DYN Sidechain "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const unsigned index = TavroMainWindow::getPanelIndex(String(c.page)).get();
+    window_->setVisiblePanel(index);
+    auto* meters = dynamic_cast<UI::MultiMeterView*>(find(window_->getPanel(index), String(c.meters)));
+    ASSERT_NE(nullptr, meters);
+    auto* curve = dynamic_cast<UI::ControlCurve*>(find(meters, String(c.curve)));
+    ASSERT_NE(nullptr, curve);
+    // The meter page that shows the curve.
+    const auto shown = [curve]() {
+      for (UI::Window* w = curve; w; w = w->getParent())
+        if (!w->isVisible()) return false;
+      return true;
+    };
+    for (unsigned m = 0; m < 4 && !shown(); ++m) meters->selectMeter(m);
+    ASSERT_TRUE(shown());
+    std::vector<std::string> steps;
+    ScopedConnection connection =
+        curve->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
+    ASSERT_GT(curve->getPointCount(), 0u);
+    for (unsigned p = 0; p < curve->getPointCount(); ++p) {
+      const UI::Rect r = curve->getFrameRect();
+      const UI::Point at(r.left + curve->getPoint(p)->position.x, r.top + curve->getPoint(p)->position.y);
+      steps.clear();
+      mouse(UI::MouseLeftDown, at.x, at.y, UI::EventFlagButton);
+      mouse(UI::MouseMove, at.x + 15, at.y - 5, UI::EventFlagButton);
+      mouse(UI::MouseLeftUp, at.x + 15, at.y - 5);
+      ASSERT_EQ(1u, steps.size()) << "point " << p;
+      EXPECT_EQ(0u, steps[0].find(c.prefix)) << steps[0];
+    }
+  }
 }
 
 // ---- Hosted plug-ins -------------------------------------------------------------------------------
