@@ -507,6 +507,18 @@ void TavroMainWindow::createGlobalControls() {
                                                 static_cast<Controller::BoolParam*>(nullptr));
   autoGainButton->setParam(autoGainParam.get());
   factoryMade(autoGainButton);
+
+  // The global switches change the sound: each click names its step
+  // ("Mono: On"), as the keyboard commands' toggles do.
+  const std::pair<Window*, String> switches[] = {
+      {bypassButton, String("Global Bypass")},
+      {autoGainButton, String("Auto Gain")},
+      {monoButton, String("Mono")},
+      {lrSwapButton, String("L/R Swap")},
+      {ditherBypassButton, Panel::getModuleShortName(kDitherPanel) + String(" Bypass")},
+      {codecPreviewBypassButton, Panel::getModuleShortName(kCodecPreviewPanel) + String(" Bypass")}};
+  for (const auto& s : switches)
+    if (s.first) s.first->setProperty<String>("UndoPrefix", s.second);
 }
 
 void TavroMainWindow::createToolTip() {

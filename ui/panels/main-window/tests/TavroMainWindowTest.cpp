@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TsBase/Util/Random.h"
+#include "app-frame/CommandManager.h"
 #include "controller/PersistentParam.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
@@ -1039,6 +1040,51 @@ TEST_F(MainWindowTest, TheSideChainCurvesPointsNameTheirStepsAfterTheModule) {
       ASSERT_EQ(1u, steps.size()) << "point " << p;
       EXPECT_EQ(0u, steps[0].find(c.prefix)) << steps[0];
     }
+  }
+}
+
+// The global switches change the sound: a click on each, and its keyboard
+// command, name one step each after the switch, with its new state.
+TEST_F(MainWindowTest, TheGlobalSwitchesNameTheirStepsByClickAndByCommand) {
+  open();
+  std::vector<std::string> steps;
+  std::vector<ScopedConnection> connections;
+  std::vector<UI::Window*> pending = {window_};
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    connections.push_back(w->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); }));
+    for (UI::Window* child : w->getChildren()) pending.push_back(child);
+  }
+  Command::CommandManager* commands = window_->getCanvas()->getCommandManager();
+  ASSERT_NE(nullptr, commands);
+  const struct {
+    UI::OnOffButton* button;
+    const char* command;
+    const char* step;
+  } switches[] = {{window_->bypassButton, "Audio.Bypass", "Global Bypass"},
+                  {window_->autoGainButton, "Audio.Auto Match Effective Gain", "Auto Gain"},
+                  {window_->monoButton, "Audio.Sum to Mono", "Mono"},
+                  {window_->lrSwapButton, "Audio.Left/Right Swap", "L/R Swap"},
+                  {window_->ditherBypassButton, "Audio.Bypass Dither", "DITH Bypass"},
+                  {window_->codecPreviewBypassButton, "Audio.Bypass Codec Preview", "CODEC PRE Bypass"}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.step);
+    ASSERT_NE(nullptr, s.button);
+    const std::string name(s.step);
+    const auto state = [&s]() { return std::string(s.button->getParam()->get() ? "On" : "Off"); };
+    // Pressed on the button itself: the dither and codec preview container
+    // lies beyond the test's frame.
+    const std::string before = state();
+    const UI::Point centre(s.button->getWidth() / 2, s.button->getHeight() / 2);
+    steps.clear();
+    s.button->onMouseLeftPress(centre, 0);
+    s.button->onMouseLeftRelease(centre, 0);
+    ASSERT_NE(before, state()) << "the click changed nothing";
+    EXPECT_EQ(std::vector<std::string>{name + ": " + state()}, steps) << "a click";
+    steps.clear();
+    EXPECT_TRUE(commands->invokeCommand(String(s.command), nullptr));
+    EXPECT_EQ(std::vector<std::string>{name + ": " + state()}, steps) << "the command";
   }
 }
 
