@@ -27,6 +27,7 @@
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/sliders/SliderGroup.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/panels/chain/FilterGraphThumbnail.h"
 #include "ui/panels/chain/FilterGraphView.h"
 #include "ui/panels/modules/base/PanelBase.h"
@@ -419,7 +420,8 @@ TEST_F(MainWindowUndoSteps, MovingAModuleAndAddingOneAreTwoSteps) {
   ASSERT_NE(panel(), nullptr);
   DSP::SerialChainController* controller = dsp->getDSPSet()->GetSerialChainController();
   // Room for one more module on the Add Module page.
-  while (chain().size() >= UI::Panel::AddModule::kMaxChainElements) controller->removeElement(DSP::kUIThread, chain().back());
+  while (chain().size() >= UI::Panel::AddModule::kMaxChainElements)
+    controller->removeElement(DSP::kUIThread, chain().back());
   settleLane();
   const std::vector<String> addable = controller->getAvailableElements(DSP::kUIThread);
   ASSERT_FALSE(addable.empty());
@@ -576,7 +578,8 @@ TEST_F(MainWindowUndoSteps, TheDynamicsCurvesStepsReadAsTheBandsSliders) {
   // The compressor's joint reset by a double click: its own step, which one
   // undo takes back.
   UI::Window* joint = curve->findChild(String("Joint 1"));
-  auto* threshold = dynamic_cast<UI::SliderGroup*>(findUnder(page, String("Single Band 1 Threshold Group Left Slider")));
+  auto* threshold =
+      dynamic_cast<UI::SliderGroup*>(findUnder(page, String("Single Band 1 Threshold Group Left Slider")));
   ASSERT_NE(threshold, nullptr);
   threshold->getParam()->setInOneGesture(-30.0f);
   window->getHistoryWindow()->addHistoryStep(String("Start"));
@@ -597,6 +600,39 @@ TEST_F(MainWindowUndoSteps, TheDynamicsCurvesStepsReadAsTheBandsSliders) {
   EXPECT_EQ(steps.back(), "DYN Band 1 Compressor Reset");
   undo();
   EXPECT_EQ(threshold->getParam()->get(), -30.0f) << "the undo left the reset";
+}
+
+// After the project's rate changed (the suite's pages made anew), each
+// change is still one step: the window's history hears every window once.
+TEST_F(MainWindowUndoSteps, AfterARateChangeEachChangeIsOneStep) {
+  for (float rate : {96000.0f, 44100.0f}) {
+    engine->setSampleRate(checked_value<float>(rate));
+    ASSERT_TRUE(pumpUntil([&] {
+      turnLoop();
+      return !window->isTavroMainWindowTornDown() && panel() && dsp->getDSPSet()->GetSampleRate() == rate;
+    }));
+    turnLoop();
+  }
+  ASSERT_NE(panel(), nullptr);
+  const Control controls[] = {
+      {"Maximizer", "Character", Move::EndKey},
+      {"Vintage Tape", "InputSlider", Move::EndKey},
+      {"Vintage Limiter", "Reset PushButton", Move::Click},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    UI::Window* control = show(c);
+    ASSERT_NE(control, nullptr);
+    const size_t before = stepNames().size();
+    move(control, c);
+    EXPECT_EQ(stepsSince(before).size(), 1u);
+  }
+  const size_t before = stepNames().size();
+  const UI::Point at = centre(panel()->monoButton);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+  turnLoop();
+  EXPECT_EQ(stepsSince(before), std::vector<std::string>{"Mono: On"});
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ void TavroMainWindow::registerKeyboardCommands() {
          return true;
        }},
       {"Show Codec Preview", panelToggle(kCodecPreviewPanel)},
-      {"Bypass Codec Preview", boolToggle("Codec Preview", "Bypass", [this]() -> Window* { return codecPreviewBypassButton; })},
+      {"Bypass Codec Preview",
+       boolToggle("Codec Preview", "Bypass", [this]() -> Window* { return codecPreviewBypassButton; })},
   };
   for (size_t i = 0; i < ids.size(); ++i) commands->connectCommand(ids[i], String(rows[i].name), this, rows[i].handler);
 }
