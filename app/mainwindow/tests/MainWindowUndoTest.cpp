@@ -2,6 +2,7 @@
 // through its history, as Edit > Undo and Ctrl+Z undo them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@
 #include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/sliders/SliderGroup.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+#include "ui/panels/chain/FilterGraphThumbnail.h"
+#include "ui/panels/chain/FilterGraphView.h"
+#include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/history/TavroAppHistoryWindow.h"
 
 namespace {
@@ -375,6 +381,258 @@ TEST_F(MainWindowUndo, AnOpenPluginEditorOpensAgainAfterARateChange) {
   set->ForgetElement(DSP::kUIThread, hostedAdded);
   set->GetPresetDSPInterface()->RefreshElementTable();
   EXPECT_TRUE(element.expired()) << "held by " << element.use_count();
+}
+
+
+// ---- Steps of chain edits, vintage resets and the dynamics curve -------------------------------
+
+class MainWindowUndoSteps : public MainWindowUndo {
+ protected:
+  std::vector<std::string> stepNames() {
+    std::vector<std::string> out;
+    for (const String& t : window->getHistoryWindow()->getListBox()->getItemTexts()) out.push_back(t.StdString());
+    return out;
+  }
+  // The steps recorded since the given count.
+  std::vector<std::string> stepsSince(size_t count) {
+    const std::vector<std::string> all = stepNames();
+    return count < all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(count), all.end())
+                              : std::vector<std::string>();
+  }
+  std::vector<String> chain() {
+    return dsp->getDSPSet()->GetSerialChainController()->getOrderedElements(DSP::kUIThread);
+  }
+  UI::Point centre(UI::Window* w) {
+    const UI::Rect r = w->getFrameRect();
+    return UI::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void undo() {
+    press('z', kCtrl);
+    turnLoop();
+  }
+};
+
+// Each chain edit through the mouse is one named step: a module dragged to
+// another place in the lane, then a built-in module added through the Add
+// Module page. One undo takes back the adding alone (the module leaves, the
+// moved order stays), the next the move.
+TEST_F(MainWindowUndoSteps, MovingAModuleAndAddingOneAreTwoSteps) {
+  ASSERT_NE(panel(), nullptr);
+  DSP::SerialChainController* controller = dsp->getDSPSet()->GetSerialChainController();
+  // Room for one more module on the Add Module page.
+  while (chain().size() >= UI::Panel::AddModule::kMaxChainElements)
+    controller->removeElement(DSP::kUIThread, chain().back());
+  settleLane();
+  const std::vector<String> addable = controller->getAvailableElements(DSP::kUIThread);
+  ASSERT_FALSE(addable.empty());
+  ASSERT_GE(chain().size(), 2u);
+  const String added = addable.front();
+  const std::vector<String> original = chain();
+  const size_t stepsBefore = stepNames().size();
+  const std::string movedShort =
+      UI::Panel::getModuleShortName(UI::TavroMainWindow::getPanelIndex(original[0]).get()).StdString();
+  const std::string addedShort =
+      UI::Panel::getModuleShortName(UI::TavroMainWindow::getPanelIndex(added).get()).StdString();
+
+  // The first tile dragged past the second one's centre.
+  UI::FilterGraphView* lane = panel()->lane;
+  ASSERT_NE(lane, nullptr);
+  ASSERT_GE(lane->getShownTiles().size(), 3u);
+  UI::Frame* frame = window->getFrame();
+  const UI::Point from = centre(lane->getShownTiles()[0].tile.get());
+  const UI::Point to = centre(lane->getShownTiles()[1].tile.get());
+  frame->handleMouseEvent(UI::MouseLeftDown, from, UI::EventFlagButton, 0);
+  for (int x = from.x; x <= to.x + 20; x += 10) {
+    frame->handleMouseEvent(UI::MouseMove, UI::Point(x, from.y), UI::EventFlagButton, 0);
+    settleLane();
+  }
+  frame->handleMouseEvent(UI::MouseLeftUp, UI::Point(to.x + 20, from.y), 0, 0);
+  settleLane();
+  const std::vector<String> moved = chain();
+  ASSERT_NE(moved, original) << "the drag moved nothing";
+  EXPECT_EQ(stepsSince(stepsBefore), std::vector<std::string>{movedShort + " Module: Moved"});
+
+  // The module's button on the Add Module page.
+  panel()->setVisiblePanel(UI::TavroMainWindow::getPanelIndex(String("Add Module")).get());
+  turnLoop();
+  UI::Window* button = findUnder(panel()->addModulePanel, added + String(" PushButton"));
+  ASSERT_NE(button, nullptr) << added.StdString();
+  frame->handleMouseEvent(UI::MouseLeftDown, centre(button), UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseLeftUp, centre(button), 0, 0);
+  settleLane();
+  ASSERT_EQ(chain().size(), moved.size() + 1) << "the button added nothing";
+  EXPECT_EQ(stepsSince(stepsBefore),
+            (std::vector<std::string>{movedShort + " Module: Moved", addedShort + " Module: Added"}));
+
+  undo();
+  EXPECT_EQ(chain(), moved) << "the undo did not take back the adding alone";
+  undo();
+  EXPECT_EQ(chain(), original) << "the second undo left the move";
+}
+
+// A press on each vintage page's reset button, then a double click on it:
+// the page's module back at its defaults in one named step each time; one
+// undo brings back the control moved before, the next undoes that move.
+TEST_F(MainWindowUndoSteps, EachVintagePagesResetIsOneNamedStep) {
+  ASSERT_NE(panel(), nullptr);
+  struct Page {
+    Control moved;
+    const char* step;
+  } pages[] = {
+      {{"Vintage Limiter", "Character Slider", Move::EndKey}, "VLIM Module Reset"},
+      {{"Vintage Tape", "InputSlider", Move::EndKey}, "TAPE Module Reset"},
+      {{"Vintage EQ", "Mid/Side Mode Selection", Move::Click}, "VEQ Module Reset"},
+      {{"Vintage Compressor", "Mid/Side Mode Selection", Move::Click}, "VCOMP Module Reset"},
+  };
+  UI::ManualUIClock clock;
+  UI::Frame* frame = window->getFrame();
+  for (bool doubleClick : {false, true}) {
+    for (const Page& p : pages) {
+      SCOPED_TRACE(std::string(p.moved.page) + (doubleClick ? ", double click" : ", press"));
+      UI::Window* control = show(p.moved);
+      ASSERT_NE(control, nullptr);
+      const double before = boundValue(control);
+      ASSERT_FALSE(std::isnan(before)) << "edits no parameter";
+      move(control, p.moved);
+      const double moved = boundValue(control);
+      ASSERT_NE(moved, before) << "the move changed nothing";
+      UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String(p.moved.page)).get());
+      UI::Window* reset = findUnder(page, String("Reset PushButton"));
+      ASSERT_NE(reset, nullptr);
+      const size_t stepsBefore = stepNames().size();
+
+      const UI::Point at = centre(reset);
+      frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+      frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+      if (doubleClick) {
+        clock.advance(120);
+        frame->onIdle();
+        frame->handleMouseEvent(UI::MouseLeftDoubleClick, at, UI::EventFlagButton, 0);
+        frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+      }
+      clock.advance(2000);
+      frame->onIdle();
+      turnLoop();
+
+      EXPECT_EQ(boundValue(control), before) << "the module is back at its defaults";
+      EXPECT_EQ(stepsSince(stepsBefore), std::vector<std::string>{p.step});
+      undo();
+      EXPECT_EQ(boundValue(control), moved) << "one undo takes the reset back";
+      undo();
+      EXPECT_EQ(boundValue(control), before) << "the next undo takes the move back";
+    }
+  }
+}
+
+// A joint of the dynamics page's curve dragged: the step names the band as
+// the page's sliders do, and the value as the band's slider shows it. A
+// double click on the joint resets it in a step of its own.
+TEST_F(MainWindowUndoSteps, TheDynamicsCurvesStepsReadAsTheBandsSliders) {
+  ASSERT_NE(panel(), nullptr);
+  UI::Window* curve = show({"Dynamics", "Band 1 Dynamics Curve", Move::Click});
+  ASSERT_NE(curve, nullptr);
+  struct Joint {
+    unsigned joint;
+    int dx, dy;
+    const char* label;
+    const char* slider;
+    float start;  // the parameter's value before the drag
+  } joints[] = {
+      {1, 17, 0, "Comp Threshold", "Single Band 1 Threshold Group Left Slider", -20.0f},
+      // The low end on the curve's left edge, at a slope below 1.
+      {0, 0, -13, "Comp Ratio", "Single Band 1 Comp Ratio", 0.5f},
+  };
+  UI::Frame* frame = window->getFrame();
+  UI::Window* page = panel()->getPanel(UI::TavroMainWindow::getPanelIndex(String("Dynamics")).get());
+  for (const Joint& j : joints) {
+    SCOPED_TRACE(j.label);
+    UI::Window* joint = curve->findChild(String("Joint %1").Arg(j.joint));
+    ASSERT_NE(joint, nullptr);
+    auto* slider = dynamic_cast<UI::SliderGroup*>(findUnder(page, String(j.slider)));
+    ASSERT_NE(slider, nullptr) << j.slider;
+    // The starting point is a step of its own.
+    slider->getParam()->setInOneGesture(j.start);
+    window->getHistoryWindow()->addHistoryStep(String("Start"));
+    turnLoop();
+    const double before = slider->getParam()->get();
+    const size_t stepsBefore = stepNames().size();
+    // Inside the curve: a joint on its edge lies half outside.
+    const UI::Rect inside = curve->getFrameRect();
+    UI::Point at = centre(joint);
+    at.x = std::max(at.x, inside.left + 2);
+    at.y = std::min(at.y, inside.bottom - 2);
+    frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+    frame->handleMouseEvent(UI::MouseMove, UI::Point(at.x + j.dx, at.y + j.dy), UI::EventFlagButton, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, UI::Point(at.x + j.dx, at.y + j.dy), 0, 0);
+    turnLoop();
+    ASSERT_NE(slider->getParam()->get(), before) << "the drag changed nothing";
+    const std::vector<std::string> steps = stepsSince(stepsBefore);
+    ASSERT_EQ(steps.size(), 1u);
+    const std::string shown = slider->formatValue(slider->getParam()->get()).value_or(String("?")).StdString();
+    EXPECT_EQ(steps[0].substr(0, std::string("DYN Band 1 ").size() + strlen(j.label) + 2 + shown.size()),
+              std::string("DYN Band 1 ") + j.label + ": " + shown);
+    undo();
+    EXPECT_EQ(slider->getParam()->get(), before);
+  }
+
+  // The compressor's joint reset by a double click: its own step, which one
+  // undo takes back.
+  UI::Window* joint = curve->findChild(String("Joint 1"));
+  auto* threshold =
+      dynamic_cast<UI::SliderGroup*>(findUnder(page, String("Single Band 1 Threshold Group Left Slider")));
+  ASSERT_NE(threshold, nullptr);
+  threshold->getParam()->setInOneGesture(-30.0f);
+  window->getHistoryWindow()->addHistoryStep(String("Start"));
+  turnLoop();
+  const size_t stepsBefore = stepNames().size();
+  UI::ManualUIClock clock;
+  const UI::Point at = centre(joint);
+  frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+  clock.advance(120);
+  frame->onIdle();
+  frame->handleMouseEvent(UI::MouseLeftDoubleClick, at, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+  turnLoop();
+  EXPECT_NE(threshold->getParam()->get(), -30.0f) << "the double click reset nothing";
+  const std::vector<std::string> steps = stepsSince(stepsBefore);
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), "DYN Band 1 Compressor Reset");
+  undo();
+  EXPECT_EQ(threshold->getParam()->get(), -30.0f) << "the undo left the reset";
+}
+
+// After the project's rate changed (the suite's pages made anew), each
+// change is still one step: the window's history hears every window once.
+TEST_F(MainWindowUndoSteps, AfterARateChangeEachChangeIsOneStep) {
+  for (float rate : {96000.0f, 44100.0f}) {
+    engine->setSampleRate(checked_value<float>(rate));
+    ASSERT_TRUE(pumpUntil([&] {
+      turnLoop();
+      return !window->isTavroMainWindowTornDown() && panel() && dsp->getDSPSet()->GetSampleRate() == rate;
+    }));
+    turnLoop();
+  }
+  ASSERT_NE(panel(), nullptr);
+  const Control controls[] = {
+      {"Maximizer", "Character", Move::EndKey},
+      {"Vintage Tape", "InputSlider", Move::EndKey},
+      {"Vintage Limiter", "Reset PushButton", Move::Click},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    UI::Window* control = show(c);
+    ASSERT_NE(control, nullptr);
+    const size_t before = stepNames().size();
+    move(control, c);
+    EXPECT_EQ(stepsSince(before).size(), 1u);
+  }
+  const size_t before = stepNames().size();
+  const UI::Point at = centre(panel()->monoButton);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+  turnLoop();
+  EXPECT_EQ(stepsSince(before), std::vector<std::string>{"Mono: On"});
 }
 
 }  // namespace

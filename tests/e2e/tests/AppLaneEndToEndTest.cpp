@@ -127,8 +127,9 @@ class AppEndToEndLane : public e2e::AppFixture {
     shot("selected-again");
   }
 
-  // A module added through the "Add Module" page gets a tile; its remove
-  // button takes it out and the lane is as it was.
+  // A module added through the "Add Module" page gets a tile, which undo
+  // takes out and redo brings back; its remove button takes it out and the
+  // lane is as it was.
   void stepAddAndRemove() {
     clickTile(kAddModuleTile);
     const ScreenRect page = suitePlace("Panel Window Stack|Panel Add Module");
@@ -141,6 +142,18 @@ class AppEndToEndLane : public e2e::AppFixture {
     ASSERT_TRUE(waitForChange(next, empty, 200)) << "add: the lane shows no new module";
     waitForStill(suitePlace("Filter Graph"), "the lane after the add");
     shot("module-added");
+    // The adding is a step of its own: Ctrl+Z takes the module out, Edit >
+    // Redo brings it back.
+    const golden::Pixels withModule = user_->grab(next);
+    focusMainWindow();
+    user_->key("ctrl+z");
+    EXPECT_TRUE(waitForPicture(next, empty, 0)) << "undo: Ctrl+Z did not take the added module out";
+    waitForStill(suitePlace("Filter Graph"), "the lane after the undo");
+    shot("module-add-undone");
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kEditMenu, kRedoItem.group, kRedoItem.index, "redo"));
+    EXPECT_TRUE(waitForPicture(next, withModule, 0)) << "redo: Edit > Redo did not bring the module back";
+    waitForStill(suitePlace("Filter Graph"), "the lane after the redo");
+    shot("module-add-redone");
     const ScreenRect added = laneTile(kAddModuleTile);
     user_->click(added.x + kRemoveX, added.y + kRemoveY);
     EXPECT_TRUE(waitForPicture(next, empty, 0)) << "remove: the last tile is still shown after its remove button";

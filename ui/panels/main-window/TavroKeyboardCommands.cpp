@@ -7,6 +7,8 @@
 #include "dsp/chain/AutoDSPSet.h"
 #include "ui/core/Canvas.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
 namespace UI {
 
@@ -19,8 +21,15 @@ Controller::BoolParam* elementBool(DSP::AutoDSPSet* set, const char* element, co
   return e ? e->GetBoolController(String(param)) : nullptr;
 }
 
-void toggle(Controller::BoolParam* param) {
-  if (param) TavroMainWindow::setInOneChange(param, !param->get());
+// Toggles the parameter and names the step as a click on the switch's
+// button names it ("Mono: On").
+void toggle(Controller::BoolParam* param, Window* button) {
+  if (!param) return;
+  const bool was = param->get();
+  TavroMainWindow::setInOneChange(param, !was);
+  if (!button || param->get() == was) return;
+  const String prefix = button->getProperty<String>("UndoPrefix").value_or(String());
+  if (!prefix.IsEmpty()) button->getUndoStepSignal()(String("%1: %2").Arg(prefix).Arg(param->get() ? "On" : "Off"));
 }
 
 }  // namespace
@@ -56,9 +65,10 @@ void TavroMainWindow::registerKeyboardCommands() {
       return true;
     };
   };
-  const auto boolToggle = [this](const char* element, const char* param) {
-    return [this, element, param]() {
-      toggle(elementBool(dspSet, element, param));
+  // The switch's button is looked up when the command runs, as the parameter is.
+  const auto boolToggle = [this](const char* element, const char* param, std::function<Window*()> button) {
+    return [this, element, param, button]() {
+      toggle(elementBool(dspSet, element, param), button());
       return true;
     };
   };
@@ -69,22 +79,23 @@ void TavroMainWindow::registerKeyboardCommands() {
     std::function<bool()> handler;
   } rows[] = {
       {"Show Dither", panelToggle(kDitherPanel)},
-      {"Bypass Dither", boolToggle("Dither", "Bypass")},
-      {"Bypass", boolToggle("Global", "Global Bypass")},
+      {"Bypass Dither", boolToggle("Dither", "Bypass", [this]() -> Window* { return ditherBypassButton; })},
+      {"Bypass", boolToggle("Global", "Global Bypass", [this]() -> Window* { return bypassButton; })},
       {"Auto Match Effective Gain",
        [this]() {
-         toggle(autoGainLinkedParam());
+         toggle(autoGainLinkedParam(), autoGainButton);
          return true;
        }},
-      {"Sum to Mono", boolToggle("ChannelOps", "Mono")},
-      {"Left/Right Swap", boolToggle("ChannelOps", "Switch L/R")},
+      {"Sum to Mono", boolToggle("ChannelOps", "Mono", [this]() -> Window* { return monoButton; })},
+      {"Left/Right Swap", boolToggle("ChannelOps", "Switch L/R", [this]() -> Window* { return lrSwapButton; })},
       {"Help",
        [this]() {
          helpClicked();
          return true;
        }},
       {"Show Codec Preview", panelToggle(kCodecPreviewPanel)},
-      {"Bypass Codec Preview", boolToggle("Codec Preview", "Bypass")},
+      {"Bypass Codec Preview",
+       boolToggle("Codec Preview", "Bypass", [this]() -> Window* { return codecPreviewBypassButton; })},
   };
   for (size_t i = 0; i < ids.size(); ++i) commands->connectCommand(ids[i], String(rows[i].name), this, rows[i].handler);
 }

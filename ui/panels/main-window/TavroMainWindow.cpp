@@ -340,6 +340,11 @@ void TavroMainWindow::makePage(unsigned int step) {
       Vodove::PluginManager* manager = instantiator ? instantiator->GetPluginManager() : nullptr;
       addModulePanel = new Panel::AddModule(frame, this, dspSet, chainController, manager, historyWindow, pulseTimer,
                                             configFile, 9);
+      // Named as the lane names its modules' steps.
+      addModulePanel->setUndoPrefixFunction([](const String& element) {
+        const checked_value<unsigned int> index = getPanelIndex(element);
+        return index.valid() ? Panel::getModuleShortName(index.get()) : String();
+      });
       pagesByIndex[9] = addModulePanel;
       break;
     }
@@ -502,6 +507,18 @@ void TavroMainWindow::createGlobalControls() {
                                                 static_cast<Controller::BoolParam*>(nullptr));
   autoGainButton->setParam(autoGainParam.get());
   factoryMade(autoGainButton);
+
+  // The global switches change the sound: each click names its step
+  // ("Mono: On"), as the keyboard commands' toggles do.
+  const std::pair<Window*, String> switches[] = {
+      {bypassButton, String("Global Bypass")},
+      {autoGainButton, String("Auto Gain")},
+      {monoButton, String("Mono")},
+      {lrSwapButton, String("L/R Swap")},
+      {ditherBypassButton, Panel::getModuleShortName(kDitherPanel) + String(" Bypass")},
+      {codecPreviewBypassButton, Panel::getModuleShortName(kCodecPreviewPanel) + String(" Bypass")}};
+  for (const auto& s : switches)
+    if (s.first) s.first->setProperty<String>("UndoPrefix", s.second);
 }
 
 void TavroMainWindow::createToolTip() {

@@ -16,12 +16,19 @@ BaseView::BaseView(Frame* frame, Window* parent, const String& name) : Window(fr
   resetButton->setProperty<String>("Bits Pressed", String("UI/png/Mid Side Section/reset_button_active.png"));
   resetButton->setProperty<String>("Bits Disabled", String("UI/png/Mid Side Section/reset_button_inactive.png"));
   // The reset acts on the mouse press, wherever the mouse is released, and
-  // on the activation key; the click after a mouse press is not a second one.
+  // on the activation key; the click after a mouse press is not a second one,
+  // nor is the second press of a double click.
   resetButton->emitMouseDownUp = true;
-  resetButton->mouseDown.connect(this, [this]() { resetToDefaults(); });
+  resetButton->doubleClickEnabled = true;
+  resetButton->mouseDown.connect(this, [this]() { resetByUser(); });
   resetButton->clicked.connect(this, [this]() {
-    if (resetButton->isKeyHeld()) resetToDefaults();
+    if (resetButton->isKeyHeld()) resetByUser();
   });
+}
+
+void BaseView::resetByUser() {
+  resetToDefaults();
+  getUndoStepSignal()(resetUndoPrefix + String(" Module Reset"));
 }
 
 BaseView::~BaseView() = default;

@@ -53,7 +53,8 @@ class BaseView : public Window, public BaseViewInterface {
   void resetMeters() override;
   void onTrackChanged() override;
   void onSampleRateChanged(float rate) override;
-  // Run by a press on the reset button; empty here.
+  // Run by a press on the reset button, which then names the step
+  // "<resetUndoPrefix> Module Reset"; empty here.
   void resetToDefaults() override;
 
   void setResetButtonVisible(bool visible);
@@ -62,12 +63,20 @@ class BaseView : public Window, public BaseViewInterface {
   TavroPushButton* resetButton = nullptr;
 
  protected:
+  // The module's short name ("VLIM"), set by the view: the first word of
+  // its reset's undo step.
+  String resetUndoPrefix;
+
   // The bounds of w and of every window below it, keyed by the path of names
   // from w ("path/child/grandchild"), and back: a window whose path was saved
   // gets its bounds again; others keep theirs. For views that make windows
   // anew in the places the layout gave the old ones.
   static void saveBounds(Window* w, const String& path, std::map<String, Rect>& out);
   static void restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved);
+
+ private:
+  // The reset button's press or key: the reset, then its undo step.
+  void resetByUser();
 };
 
 }  // namespace View

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/panels/modules/base/PanelBase.h"
@@ -162,6 +163,10 @@ class Dynamics : public Base {
   void placeMidSideLabel();
   void raiseDirtyFlag();
   Window* processingContainer(unsigned int path) const;
+  // The text that band i's (number n's) slider of the label shows for the
+  // value; unset when the page has no such slider.
+  checked_value<String> bandSliderText(unsigned int path, unsigned int i, unsigned int n, const String& label,
+                                       float value) const;
 
   // ---- Meter view (DynamicsPanelMeterView.cpp) ----------------------------------
   void createMeterView();

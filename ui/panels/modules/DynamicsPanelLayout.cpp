@@ -117,6 +117,8 @@ void Dynamics::nameUndoSteps() {
     Window* curve = meters ? meters->findChild(String(path == 0 ? "Dynamics panel meter view FilterCurve"
                                                                 : "AuxDynamics panel meter view FilterCurve"))
                            : nullptr;
+    // The side-chain curve's point names its steps after the channel's filter.
+    setUndoPrefixAndUnits(curve, channel + String(" Sidechain"), String());
     Window* sidechain = curve ? curve->findChild(String("Sidechain Filter Buttons Background")) : nullptr;
     for (unsigned int mode = 0; mode < 7; ++mode)
       if (sidechain)
@@ -135,6 +137,29 @@ void Dynamics::nameUndoSteps() {
     for (const char* method : {"Peak Button", "Envelope Button", "RMS Button"})
       name(detection, method, channel + String(" Detection"));
   }
+}
+
+checked_value<String> Dynamics::bandSliderText(unsigned int path, unsigned int i, unsigned int n,
+                                               const String& label, float value) const {
+  // Looked up at each step: the layout may have made the windows anew.
+  Window* container = processingContainer(path);
+  Window* single = container ? container->findChild(String("Single Band View")) : nullptr;
+  Window* band = single ? single->findChild(String("Band %1 Container").Arg(i)) : nullptr;
+  if (!band) return checked_value<String>();
+  Window* control = nullptr;
+  if (label == String("Comp Threshold") || label == String("Lim Threshold")) {
+    Window* group = band->findChild(bandName("Single Band %1 Threshold Group", n));
+    const char* side = label == String("Comp Threshold") ? "Left" : "Right";
+    if (group) control = group->findChild(String("Single Band %1 Threshold Group %2 Slider").Arg(n).Arg(String(side)));
+  } else {
+    // The curve's knee labels are the sliders' without "Soft".
+    String name = label;
+    if (label == String("Comp Knee")) name = String("Comp Soft Knee");
+    if (label == String("Lim Knee")) name = String("Lim Soft Knee");
+    control = band->findChild(String("Single Band %1 %2").Arg(n).Arg(name));
+  }
+  auto* slider = dynamic_cast<SliderGroup*>(control);
+  return slider ? slider->formatValue(value) : checked_value<String>();
 }
 
 std::shared_ptr<DynamicsCurve> Dynamics::adoptCurve(DynamicsCurve* curve) {
@@ -238,6 +263,12 @@ void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container) {
     setColor(curve, "Curve Line Color", *this, String("BaseColor"));
     curve->constrainThresholds();
     if (streams) curve->setResultDelegate(streams->GetLevelPeakHoldValue());
+    // The curve's steps read as the band's sliders' do ("DYN Band 2 Comp
+    // Ratio: 2"): the band's name, each value as its slider shows it.
+    setUndoPrefixAndUnits(curve, String("%1 Band %2").Arg(channelUndoPrefix(path)).Arg(n), String());
+    curve->setValueTextFunction([this, path, i, n](const String& label, float value) {
+      return bandSliderText(path, i, n, label, value);
+    });
   }
   std::shared_ptr<DynamicsCurve>& entry = bandDynamicsCurves[path][i];
   if (entry.get() != curve) entry = adoptCurve(curve);

@@ -83,6 +83,7 @@ const char* const VintageCompressorView::kLayoutName = "Vintage Compressor View"
 VintageCompressorView::VintageCompressorView(Frame* frame, Window* parent, const String& name,
                                              DSP::DSPSetBase* set)
     : BaseView(frame, parent, name), dspSet(set) {
+  resetUndoPrefix = Panel::getModuleShortName(kPanelIndex);
   setLayoutName(String(kLayoutName));
   try {
     build();
@@ -318,13 +319,16 @@ void VintageCompressorView::OnLayoutLoaded() {
     DSP::TavroVintageCompressor* vcomp = element();
     if (!vcomp) return;
     attachThresholdMeter(vcomp);
-    // The side-chain solo of each channel's curve.
+    // Each channel's side-chain curve, whose points' steps name the filter
+    // ("VCOMP Sidechain HP 120"), and its side-chain solo.
     if (meterView)
       for (const char* curve : {"VintageCompressor Meter View FilterCurve", "AuxVintageCompressor Meter View FilterCurve"})
-        if (Window* view = meterView->findChild(String(curve)))
+        if (Window* view = meterView->findChild(String(curve))) {
+          const String infix(*curve == 'A' ? "Side " : "");
+          setUndoPrefixAndUnits(view, undoPrefix("%1 %2Sidechain", infix), String());
           setUndoPrefixAndUnits(view->findChild(String("Sidechain Solo Button")),
-                                undoPrefix("%1 %2Sidechain Solo", String(*curve == 'A' ? "Side " : "")),
-                                String());
+                                undoPrefix("%1 %2Sidechain Solo", infix), String());
+        }
     if (Window* background = Panel::findChildWindow(this, String("Vintage Background Image"))) background->lower();
     if (frequencyGrid) {
       frequencyGrid->lower(meterView);

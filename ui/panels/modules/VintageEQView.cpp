@@ -95,6 +95,7 @@ void VintageEQView::forgetWhenGone(W*& window) {
 // Whatever is missing leaves out only what needs it.
 VintageEQView::VintageEQView(Frame* frame, Window* parent, const String& name, DSP::DSPSetBase* dspSet)
     : BaseView(frame, parent, name), set(dspSet) {
+  resetUndoPrefix = Panel::getModuleShortName(kPanelIndex);
   auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set);
   DSP::TavroVintageEQ* module = findElement();
   if (!autoSet || !module) {

@@ -13,6 +13,7 @@
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/CharacterLaw.h"
 #include "ui/panels/modules/ElementChildren.h"
+#include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/views/analysis/MultiTrace.h"
@@ -26,6 +27,9 @@ namespace UI {
 namespace View {
 
 namespace {
+
+// The view's page in the main window's stack.
+const unsigned kPanelIndex = 6;
 
 const char* const kElement = "Vintage Limiter";
 const char* const kGridName = "VintageLimiterSpectrumGrid";
@@ -41,6 +45,7 @@ const unsigned kSpectrumPage = 1;
 // base view with what the earlier steps made.
 VintageLimiterView::VintageLimiterView(Frame* frame, Window* parent, const String& name, DSP::DSPSetBase* set)
     : BaseView(frame, parent, name), dspSet(set) {
+  resetUndoPrefix = Panel::getModuleShortName(kPanelIndex);
   if (!makeMeterArea()) return;
   setDynamicLayout(LayoutFactoryMade);
   connectMetersSwitch();

@@ -11,6 +11,7 @@
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/ElementChildren.h"
 #include "ui/panels/modules/VintageTapeCurve.h"
+#include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/views/analysis/SpectrumUI.h"
@@ -19,6 +20,9 @@ namespace UI {
 namespace View {
 
 namespace {
+
+// The view's page in the main window's stack.
+const unsigned kPanelIndex = 11;
 
 const char* const kElement = "Vintage Tape";
 const char* const kSpectrumName = "VintageTapeSpectrumView";
@@ -34,6 +38,7 @@ const char* const kFocusNames[] = {"Reset PushButton",   "InputSlider",       "B
 // A missing element or meter leaves out only what needs it.
 VintageTapeView::VintageTapeView(Frame* frame, Window* parent, const String& name, DSP::DSPSetBase* dspSet)
     : BaseView(frame, parent, name), set(dspSet) {
+  resetUndoPrefix = Panel::getModuleShortName(kPanelIndex);
   auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set);
   if (!autoSet) {
     Panel::logBindingFailure(String("The view \"%1\" has no DSP set").Arg(name));

@@ -253,8 +253,20 @@ void AddModule::updateModuleButtons() {
 
 void AddModule::onModuleButton(const String& element) {
   if (!chainController) return;
+  const auto inChain = [this, &element]() {
+    const std::vector<String> names = chainController->getOrderedElements(kChain);
+    return std::find(names.begin(), names.end(), element) != names.end();
+  };
+  const bool wasIn = inChain();
   chainController->addElementByName(kChain, element);
   moduleAdded(element);
+  // The adding is a step of its own, taken after the page switch so that
+  // undoing it also returns to the page shown before. A module already in
+  // the chain is not added again and names no step.
+  if (wasIn || !inChain()) return;
+  String prefix = undoPrefix_ ? undoPrefix_(element) : String();
+  if (prefix.IsEmpty()) prefix = element;
+  getUndoStepSignal()(prefix + String(" Module: Added"));
 }
 
 void AddModule::rebuildPluginList() {

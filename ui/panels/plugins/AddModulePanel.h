@@ -5,7 +5,9 @@
 // plug-ins with a scanning indicator and a button for the plug-in options.
 // Without a plug-in manager only the module page exists and the tabs hide.
 // The chain holds at most kMaxChainElements elements through this panel.
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/Signal.h"
@@ -96,6 +98,10 @@ class AddModule : public Base {
   // The module's name after its button appended it to the chain.
   Signal<const String&> moduleAdded;
 
+  // Names a module in the undo step of its adding ("EXC" for "Exciter"); an
+  // empty answer, or no function, names it by its element name.
+  void setUndoPrefixFunction(std::function<String(const String&)> prefix) { undoPrefix_ = std::move(prefix); }
+
   // ---- Data -------------------------------------------------------------------
   std::vector<TavroPushButton*> moduleButtons;
   DSP::AutoDSPSet* dspSet;
@@ -130,6 +136,7 @@ class AddModule : public Base {
   void onScanningIndicatorImage();
   void launchOptions();
 
+  std::function<String(const String&)> undoPrefix_;
   bool commandRegistered_ = false;
   unsigned scans_ = 0;
   unsigned pendingScans_ = 0;

@@ -362,38 +362,47 @@ void DynamicsCurve::dragJoint(unsigned joint, const Point& pointer) {
 }
 
 void DynamicsCurve::endDrag() {
-  const String prefix = getProperty<String>(String("UndoPrefix")).value_or(String(""));
+  const auto part = [this](const char* label, const Controller::FloatParam* p, int decimals, const char* units) {
+    return valueStepText(String(label), p->get(), decimals, String(units));
+  };
   String text;
   if (draggedJoint) {
     switch (*draggedJoint) {
       case 0:
         if (!compRatioParam) return;
-        text = String(" Comp Ratio: %1 : 1").Arg(compRatioParam->get(), 2);
+        text = part("Comp Ratio", compRatioParam, 2, " : 1");
         break;
       case 1:
         if (!compThresholdParam) return;
-        text = String(" Comp Threshold: %1").Arg(compThresholdParam->get(), 1);
+        text = part("Comp Threshold", compThresholdParam, 1, "");
         break;
       case 2:
         if (!limThresholdParam || !compRatioParam) return;
-        text = String(" Lim Threshold: %1 Comp Ratio: %2 : 1")
-                   .Arg(limThresholdParam->get(), 1)
-                   .Arg(compRatioParam->get(), 2);
+        text = part("Lim Threshold", limThresholdParam, 1, "") + part("Comp Ratio", compRatioParam, 2, " : 1");
         break;
       case 3:
         if (!limRatioParam) return;
-        text = String(" Lim Ratio: %1 : 1").Arg(limRatioParam->get(), 2);
+        text = part("Lim Ratio", limRatioParam, 2, " : 1");
         break;
       default:
         return;
     }
   } else if (curveDragActive) {
     if (!gainParam) return;
-    text = String(" Gain %1 dB").Arg(gainParam->get(), 1);
+    // Without the page's words the line's step keeps its own form.
+    const checked_value<String> shown = pageValueText(String("Gain"), gainParam->get());
+    text = shown.valid() ? String(" Gain: %1").Arg(shown.get()) : String(" Gain %1 dB").Arg(gainParam->get(), 1);
   } else {
     return;
   }
-  m_sigUndoStep(prefix + text);
+  emitUndoStep(text);
+}
+
+String DynamicsCurve::getResetUndoText(std::optional<unsigned> joint) {
+  if (!joint) return gainParam ? valueStepText(String("Gain"), gainParam->get(), 1, String(" dB")) : String();
+  if (*joint == 1) return String(" Compressor Reset");
+  if (*joint == 2) return String(" Limiter Reset");
+  return String();
 }
 
 }  // namespace UI

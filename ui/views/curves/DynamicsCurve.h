@@ -57,6 +57,7 @@ class DynamicsCurve : public TavroDynamicsCurveBase {
   String getAvailableJointImage(unsigned joint) override;
   bool resetJoint(unsigned joint) override;
   bool resetCurve() override;
+  String getResetUndoText(std::optional<unsigned> joint) override;
 
   DSP::Dynamics::Dynamics* dynamicsElement = nullptr;
   Controller::EnumParam* modeParam = nullptr;

@@ -449,7 +449,9 @@ void FilterCurve::commitEdit() {
   String text = c->getUndoText(f, g, qDisplay);
   if (text.IsEmpty()) {
     String shapePart;
-    if (EnumParam* s = c->getShapeParam()) shapePart = getShapeName(s->get()) + String(" / ");
+    // A shape without a name leaves no empty field.
+    if (EnumParam* s = c->getShapeParam()) shapePart = getShapeName(s->get());
+    if (!shapePart.IsEmpty()) shapePart += String(" / ");
     text = String("Band %1: [%2%3 / %4 / %5]")
                .Arg(int(b + 1))
                .Arg(shapePart)

@@ -296,8 +296,26 @@ void TavroDynamicsCurveBase::setInGesture(Controller::FloatParam* param, float v
 void TavroDynamicsCurveBase::emitKneeUndo(unsigned joint) {
   Controller::FloatParam* knee = getKneeParam(joint);
   if (!knee) return;
-  const String prefix = getProperty<String>(String("UndoPrefix")).value_or(String(""));
-  m_sigUndoStep(prefix + String(" %1: %2").Arg(getKneeParamName(joint)).Arg(knee->get(), 1));
+  emitUndoStep(valueStepText(getKneeParamName(joint), knee->get(), 1, String()));
+}
+
+checked_value<String> TavroDynamicsCurveBase::pageValueText(const String& label, float value) const {
+  const checked_value<String> shown = valueTextFunction ? valueTextFunction(label, value) : checked_value<String>();
+  return shown.valid() && !shown.get().IsEmpty() ? shown : checked_value<String>();
+}
+
+String TavroDynamicsCurveBase::valueStepText(const String& label, float value, int decimals,
+                                             const String& units) const {
+  const checked_value<String> shown = pageValueText(label, value);
+  if (shown.valid()) return String(" %1: %2").Arg(label).Arg(shown.get());
+  return String(" %1: %2%3").Arg(label).Arg(value, decimals).Arg(units);
+}
+
+String TavroDynamicsCurveBase::getResetUndoText(std::optional<unsigned>) { return String(); }
+
+void TavroDynamicsCurveBase::emitUndoStep(const String& text) {
+  if (text.IsEmpty()) return;
+  m_sigUndoStep(getProperty<String>(String("UndoPrefix")).value_or(String("")) + text);
 }
 
 void TavroDynamicsCurveBase::onMouseEnter() {
@@ -404,10 +422,16 @@ bool TavroDynamicsCurveBase::onMouseWheel(const Point&, int delta, unsigned modi
   return true;
 }
 
+// A reset by a double click is a step of its own: the click before it
+// changed nothing.
 bool TavroDynamicsCurveBase::onMouseLeftDoubleClick(const Point& pt, unsigned) {
-  if (const std::optional<unsigned> j = hitTestJoint(pt)) return resetJoint(*j);
+  if (const std::optional<unsigned> j = hitTestJoint(pt)) {
+    if (!resetJoint(*j)) return false;
+    emitUndoStep(getResetUndoText(j));
+    return true;
+  }
   if (hitTestCurveLine(pt)) {
-    resetCurve();
+    if (resetCurve()) emitUndoStep(getResetUndoText(std::nullopt));
     return true;
   }
   return false;

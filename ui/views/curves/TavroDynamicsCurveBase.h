@@ -1,7 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/String.h"
 
 #include "ui/views/curves/DynamicsCurveBase.h"
 
@@ -62,6 +67,13 @@ class TavroDynamicsCurveBase : public DynamicsCurveBase {
   void onMouseLeave() override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
 
+  // The text a value of the parameter labelled so ("Comp Ratio") reads as
+  // on the page that shows the curve; the undo steps of the curve name
+  // their values with it. Without it, or when it gives no text, a step
+  // names its value with its own decimals and units.
+  using ValueTextFunction = std::function<checked_value<String>(const String& label, float value)>;
+  void setValueTextFunction(ValueTextFunction text) { valueTextFunction = std::move(text); }
+
   void placeKneeHandles(std::optional<unsigned> joint);
   void applyHoverJointImages(std::optional<unsigned> selected);
   void applyDefaultJointImages();
@@ -88,11 +100,22 @@ class TavroDynamicsCurveBase : public DynamicsCurveBase {
   // Sets a parameter as one gesture unless one is already open.
   static void setInGesture(Controller::FloatParam* param, float value);
   void emitKneeUndo(unsigned joint);
+  // The value as the page shows it; unset without the page's words.
+  checked_value<String> pageValueText(const String& label, float value) const;
+  // " <label>: <value>", the value as the page shows it, else with the
+  // decimals and units given.
+  String valueStepText(const String& label, float value, int decimals, const String& units) const;
+  // The undo step of a double click or an Alt press that reset a joint, or
+  // the curve line (no joint); empty names none.
+  virtual String getResetUndoText(std::optional<unsigned> joint);
+  // The window's "UndoPrefix" and the text, on the undo-description signal.
+  void emitUndoStep(const String& text);
   void enterHoverState();
   String stringProperty(const String& name) const;
   bool isScaleTickShown(unsigned tick) override { return hovering || !scaleTextsAtRest || tick != 0; }
 
  private:
+  ValueTextFunction valueTextFunction;
   void setZoomButtonImages();
   void recentre(Window* joint, const String& image);
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TsBase/Util/Random.h"
+#include "app-frame/CommandManager.h"
 #include "controller/PersistentParam.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
@@ -43,6 +44,9 @@
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/meters/BitMeter.h"
 #include "ui/widgets/saffron/SaffronToolTip.h"
+#include "ui/widgets/sliders/SliderGroup.h"
+#include "ui/views/curves/ControlCurve.h"
+#include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/panels/plugins/PluginCommands.h"
@@ -892,6 +896,195 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
     click(control);
     // The equalizer's view is no change of the sound: no step at all.
     EXPECT_EQ(c.step ? std::vector<std::string>{c.step} : std::vector<std::string>{}, steps) << c.control;
+  }
+}
+
+// Every change of the sound made on the window's pages names one step of
+// its own, heard on the undo signals of the window's tree as its owners
+// connect them: a module added through the Add Module page, a reset on each
+// vintage page (a press or a double click), a joint of the dynamics curve
+// dragged. A change without a step leaves Ctrl+Z to take back the one
+// before it together with it.
+TEST_F(MainWindowTest, ChangesOfTheSoundOnThePagesAreOneNamedStepEach) {
+  open();
+  std::vector<std::string> steps;
+  std::vector<ScopedConnection> connections;
+  std::vector<UI::Window*> pending = {window_};
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    connections.push_back(w->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); }));
+    for (UI::Window* child : w->getChildren()) pending.push_back(child);
+  }
+  const std::function<UI::Window*(UI::Window*, const String&)> find = [&find](UI::Window* in, const String& name) {
+    for (UI::Window* child : in->getChildren()) {
+      if (!child->isVisible()) continue;
+      if (child->getName() == name) return child;
+      if (UI::Window* w = find(child, name)) return w;
+    }
+    return static_cast<UI::Window*>(nullptr);
+  };
+  auto centre = [](UI::Window* w) {
+    const UI::Rect r = w->getFrameRect();
+    return UI::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto doubleClick = [&](UI::Window* w) {
+    click(w);
+    const UI::Point at = centre(w);
+    mouse(UI::MouseLeftDoubleClick, at.x, at.y, UI::EventFlagButton);
+    mouse(UI::MouseLeftUp, at.x, at.y);
+  };
+  // Room for one more module.
+  chain()->removeElement(DSP::kUIThread, String("Exciter"));
+  const struct {
+    const char* what;
+    const char* page;
+    const char* control;
+    bool twice;  // a double click
+    const char* step;
+  } cases[] = {
+      {"a module added", "Add Module", "Exciter PushButton", false, "EXC Module: Added"},
+      {"the vintage limiter's reset", "Vintage Limiter", "Reset PushButton", false, "VLIM Module Reset"},
+      {"the vintage tape's reset", "Vintage Tape", "Reset PushButton", false, "TAPE Module Reset"},
+      {"the vintage EQ's reset", "Vintage EQ", "Reset PushButton", true, "VEQ Module Reset"},
+      {"the vintage compressor's reset", "Vintage Compressor", "Reset PushButton", true, "VCOMP Module Reset"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned index = TavroMainWindow::getPanelIndex(String(c.page)).get();
+    window_->setVisiblePanel(index);
+    UI::Window* control = find(window_->getPanel(index), String(c.control));
+    ASSERT_NE(nullptr, control) << c.control;
+    steps.clear();
+    if (c.twice)
+      doubleClick(control);
+    else
+      click(control);
+    EXPECT_EQ(std::vector<std::string>{c.step}, steps);
+  }
+  EXPECT_EQ(String("Exciter"), chainNames().back()) << "the button added no module";
+
+  // The compressor's joint of band 1's curve, dragged: the band named as
+  // its sliders name it, the threshold as its slider shows it.
+  const unsigned dynamics = TavroMainWindow::getPanelIndex(String("Dynamics")).get();
+  window_->setVisiblePanel(dynamics);
+  UI::Window* curve = find(window_->getPanel(dynamics), String("Band 1 Dynamics Curve"));
+  ASSERT_NE(nullptr, curve);
+  auto* slider = dynamic_cast<UI::SliderGroup*>(
+      find(window_->getPanel(dynamics), String("Single Band 1 Threshold Group Left Slider")));
+  ASSERT_NE(nullptr, slider);
+  const float before = slider->getParam()->get();
+  const UI::Point at = centre(curve->findChild(String("Joint 1")));
+  steps.clear();
+  mouse(UI::MouseLeftDown, at.x, at.y, UI::EventFlagButton);
+  mouse(UI::MouseMove, at.x + 17, at.y, UI::EventFlagButton);
+  mouse(UI::MouseLeftUp, at.x + 17, at.y);
+  ASSERT_NE(before, slider->getParam()->get()) << "the drag moved nothing";
+  const std::string shown = slider->formatValue(slider->getParam()->get()).value_or(String("?")).StdString();
+  EXPECT_EQ(std::vector<std::string>{"DYN Band 1 Comp Threshold: " + shown}, steps);
+}
+
+// The points of the side-chain filter curves, dragged: each step names the
+// module and the channel's side chain, as the page's other side-chain
+// controls do.
+TEST_F(MainWindowTest, TheSideChainCurvesPointsNameTheirStepsAfterTheModule) {
+  open();
+  // The dynamics' side-chain filter on, so that its point can be dragged.
+  Controller::EnumParam* mode = element("Dynamics")->GetEnumController(String("Sidechain Filter Mode"));
+  ASSERT_NE(nullptr, mode);
+  mode->setInOneGesture(1);
+  const std::function<UI::Window*(UI::Window*, const String&)> find = [&find](UI::Window* in, const String& name) {
+    for (UI::Window* child : in->getChildren()) {
+      if (child->getName() == name) return child;
+      if (UI::Window* w = find(child, name)) return w;
+    }
+    return static_cast<UI::Window*>(nullptr);
+  };
+  const struct {
+    const char* page;
+    const char* meters;
+    const char* curve;
+    const char* prefix;
+  } cases[] = {
+      {"Vintage Compressor", "VintageCompressor Meter View", "VintageCompressor Meter View FilterCurve",
+       "VCOMP Sidechain "},
+      {"Dynamics", "Dynamics panel meter view", "Dynamics panel meter view FilterCurve", "DYN Sidechain "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const unsigned index = TavroMainWindow::getPanelIndex(String(c.page)).get();
+    window_->setVisiblePanel(index);
+    auto* meters = dynamic_cast<UI::MultiMeterView*>(find(window_->getPanel(index), String(c.meters)));
+    ASSERT_NE(nullptr, meters);
+    auto* curve = dynamic_cast<UI::ControlCurve*>(find(meters, String(c.curve)));
+    ASSERT_NE(nullptr, curve);
+    // The meter page that shows the curve.
+    const auto shown = [curve]() {
+      for (UI::Window* w = curve; w; w = w->getParent())
+        if (!w->isVisible()) return false;
+      return true;
+    };
+    for (unsigned m = 0; m < 4 && !shown(); ++m) meters->selectMeter(m);
+    ASSERT_TRUE(shown());
+    std::vector<std::string> steps;
+    ScopedConnection connection =
+        curve->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
+    ASSERT_GT(curve->getPointCount(), 0u);
+    for (unsigned p = 0; p < curve->getPointCount(); ++p) {
+      const UI::Rect r = curve->getFrameRect();
+      const UI::Point at(r.left + curve->getPoint(p)->position.x, r.top + curve->getPoint(p)->position.y);
+      steps.clear();
+      mouse(UI::MouseLeftDown, at.x, at.y, UI::EventFlagButton);
+      mouse(UI::MouseMove, at.x + 15, at.y - 5, UI::EventFlagButton);
+      mouse(UI::MouseLeftUp, at.x + 15, at.y - 5);
+      ASSERT_EQ(1u, steps.size()) << "point " << p;
+      EXPECT_EQ(0u, steps[0].find(c.prefix)) << steps[0];
+    }
+  }
+}
+
+// The global switches change the sound: a click on each, and its keyboard
+// command, name one step each after the switch, with its new state.
+TEST_F(MainWindowTest, TheGlobalSwitchesNameTheirStepsByClickAndByCommand) {
+  open();
+  std::vector<std::string> steps;
+  std::vector<ScopedConnection> connections;
+  std::vector<UI::Window*> pending = {window_};
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    connections.push_back(w->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); }));
+    for (UI::Window* child : w->getChildren()) pending.push_back(child);
+  }
+  Command::CommandManager* commands = window_->getCanvas()->getCommandManager();
+  ASSERT_NE(nullptr, commands);
+  const struct {
+    UI::OnOffButton* button;
+    const char* command;
+    const char* step;
+  } switches[] = {{window_->bypassButton, "Audio.Bypass", "Global Bypass"},
+                  {window_->autoGainButton, "Audio.Auto Match Effective Gain", "Auto Gain"},
+                  {window_->monoButton, "Audio.Sum to Mono", "Mono"},
+                  {window_->lrSwapButton, "Audio.Left/Right Swap", "L/R Swap"},
+                  {window_->ditherBypassButton, "Audio.Bypass Dither", "DITH Bypass"},
+                  {window_->codecPreviewBypassButton, "Audio.Bypass Codec Preview", "CODEC PRE Bypass"}};
+  for (const auto& s : switches) {
+    SCOPED_TRACE(s.step);
+    ASSERT_NE(nullptr, s.button);
+    const std::string name(s.step);
+    const auto state = [&s]() { return std::string(s.button->getParam()->get() ? "On" : "Off"); };
+    // Pressed on the button itself: the dither and codec preview container
+    // lies beyond the test's frame.
+    const std::string before = state();
+    const UI::Point centre(s.button->getWidth() / 2, s.button->getHeight() / 2);
+    steps.clear();
+    s.button->onMouseLeftPress(centre, 0);
+    s.button->onMouseLeftRelease(centre, 0);
+    ASSERT_NE(before, state()) << "the click changed nothing";
+    EXPECT_EQ(std::vector<std::string>{name + ": " + state()}, steps) << "a click";
+    steps.clear();
+    EXPECT_TRUE(commands->invokeCommand(String(s.command), nullptr));
+    EXPECT_EQ(std::vector<std::string>{name + ": " + state()}, steps) << "the command";
   }
 }
 

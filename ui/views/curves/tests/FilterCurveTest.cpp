@@ -592,6 +592,7 @@ TEST_F(FilterCurves, TheUndoTextNamesBandShapeFrequencyGainAndQ) {
     const char* own;
     bool comma;
     const char* expected;
+    bool unnamed = false;  // the curve names no shape
   };
   const Case cases[] = {
       {"stub Q 0.1..10", "EQ", true, {0.1f, 10.0f}, 5.05f, "", false, "EQ Band 3: [B / 1000 / 6.0 / 12.50]"},
@@ -600,6 +601,9 @@ TEST_F(FilterCurves, TheUndoTextNamesBandShapeFrequencyGainAndQ) {
       {"fixed Q", "EQ", true, {1.0f, 1.0f}, 1.0f, "", false, "EQ Band 3: [B / 1000 / 6.0 / 1.00]"},
       {"comma", "EQ", true, {0.1f, 10.0f}, 5.05f, "", true, "EQ Band 3: [B / 1000 / 6,0 / 12,50]"},
       {"the band's own", "EQ", true, {0.1f, 10.0f}, 5.05f, "Bell 1 kHz", false, "EQ Bell 1 kHz"},
+      // A shape the curve has no name for leaves no empty field.
+      {"unnamed shape", "DYN Sidechain", true, {0.1f, 10.0f}, 5.05f, "", false,
+       "DYN Sidechain Band 3: [1000 / 6.0 / 12.50]", true},
   };
   for (const Case& c : cases) {
     std::unique_ptr<DecimalComma> comma(c.comma ? new DecimalComma : nullptr);
@@ -611,7 +615,7 @@ TEST_F(FilterCurves, TheUndoTextNamesBandShapeFrequencyGainAndQ) {
     bands[2].hasShape = c.shape;
     bands[2].shape = 1;
     make(bands);
-    curve->names = {"A", "B"};
+    curve->names = c.unnamed ? std::vector<std::string>{} : std::vector<std::string>{"A", "B"};
     stub->band(2).undoText = String(c.own);
     if (c.prefix) curve->setUndoPrefix(String(c.prefix));
     select(2);
@@ -642,6 +646,7 @@ TEST_F(FilterCurves, TheReadoutsShowFrequencyGainAndQ) {
     const char* own;
     bool comma;
     const char* expected;
+    bool unnamed = false;  // the curve names no shape
   };
   const Case cases[] = {{440.0f, "", false, "440.00 Hz"},     {1000.0f, "", false, "1000.0 Hz"},
                         {20.0f, "", false, "20.000 Hz"},      {12345.6f, "", false, "12345 Hz"},
