@@ -889,9 +889,10 @@ void LV2Plugin::getEditorSize(int& width, int& height) {
     width = height = 0;
     return;
   }
-  // The generic editor: one row per control port.
+  // The generic editor: one row per control port, or one that says there is
+  // none.
   width = 420;
-  height = 40 + 28 * static_cast<int>(impl->controlInputs.size() + impl->controlOutputs.size());
+  height = 40 + 28 * static_cast<int>(std::max<size_t>(1, impl->controlInputs.size() + impl->controlOutputs.size()));
 }
 
 bool LV2Plugin::isEditorOpen() { return editorParent != nullptr; }

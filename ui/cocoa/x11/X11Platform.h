@@ -194,6 +194,10 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   int getConnectionFd() override;
   bool dispatchConnection() override;
   bool hasQueuedEvents() override;
+  // The size of a window that another party (a hosted plug-in's UI) made
+  // directly inside `parent`, once it is mapped; unset when it is not such a
+  // child or not mapped.
+  checked_value<Size> getMappedChildSize(unsigned long parent, unsigned long child);
 
   Display* getDisplay() const { return m_pDisplay; }
   int getScreen() const { return m_nScreen; }
