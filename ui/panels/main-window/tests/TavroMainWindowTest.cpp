@@ -964,7 +964,10 @@ TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeaving
     EXPECT_EQ(s.flag, window_->openedBySelection);
   }
   window_->lane->elementSelected(String("Room"));
-  EXPECT_EQ(panel, currentPanel()) << "a hosted plug-in has no page";
+  EXPECT_EQ(panel, currentPanel()) << "a hosted plug-in has no panel of its own";
+  // Its page is the hosted plug-in page, not the one shown before (the
+  // add-module list).
+  EXPECT_EQ(static_cast<int>(TavroMainWindow::kElementPluginPanel), shownIndex());
 
   // An edit of the plug-in marks the session dirty.
   const float flag = dirtyFlag();
