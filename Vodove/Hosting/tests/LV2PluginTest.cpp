@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/UIProbe.h"
 #include "Vodove/Hosting/tests/HostingTestSupport.h"
@@ -374,6 +375,18 @@ TEST_F(LV2PluginTest, SideChainInputsAreGivenSilence) {
       << LogText(logPath);
   LV2Plugin tried("urn:tavro:test:tried", DSP::kChannelConfigStereo, true, 48000.0f);
   EXPECT_EQ(LogText(logPath).find("urn:tavro:test:tried"), std::string::npos);
+
+  // The element that hosts it keeps the reason for the chain's box; a trial
+  // load keeps none.
+  Vodove::ElementHostImpl elementHost;
+  Vodove::Test::NowInstantiator now;
+  Vodove::PluginHost host(&elementHost, DSP::kChannelConfigMono, nullptr, &now, "Vendor", 48000.0f, "Product");
+  host.setPluginID(PluginID::makeLV2("urn:tavro:test:lv2-sidechain"), true);
+  EXPECT_EQ(host.getPlugin(), nullptr);
+  EXPECT_NE(host.getLoadFailureReason().StdString().find("the chain gives 1 channels"), std::string::npos)
+      << host.getLoadFailureReason().StdString();
+  host.setPluginID(PluginID::makeLV2("urn:tavro:test:none"), false);
+  EXPECT_TRUE(host.getLoadFailureReason().IsEmpty()) << host.getLoadFailureReason().StdString();
 }
 
 TEST_F(LV2PluginTest, RenderWithAnotherChannelCountLeavesTheBuffers) {

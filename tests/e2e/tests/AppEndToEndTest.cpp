@@ -299,11 +299,11 @@ class HostedPluginFixture : public e2e::AppFixture {
     return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
   }
 
-  // A pinned plug-in added through the Add Module page's plug-in list (its
-  // row there) from the lane's Add Module tile (`tile`): its editor window,
-  // found by its title.
+  // A pinned plug-in added through the Add Module page's plug-in list (the
+  // row of its group, by its class, and its row there) from the lane's Add
+  // Module tile (`tile`): its editor window, found by its title.
   static constexpr int kPluginRowHeight = 18;
-  FoundWindow addPluginFromList(int row, const char* title, int tile) {
+  FoundWindow addPluginFromList(int group, int row, const char* title, int tile) {
     const ScreenRect addTile = laneTile(tile);
     const ScreenRect stack = suitePlace("Panel Window Stack");
     waitForStill(stack, "the page stack before the add module page");
@@ -315,13 +315,17 @@ class HostedPluginFixture : public e2e::AppFixture {
     const ScreenRect tab = placeOf(kAddModuleLayout, "3rd Party Plugins", page);
     const ScreenRect column =
         placeOf(kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Plugin Column", page);
-    if (tab.empty() || column.empty()) {
+    const ScreenRect groups = placeOf(
+        kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Manufacturer Column", page);
+    if (tab.empty() || column.empty() || groups.empty()) {
       ADD_FAILURE() << "the add module page's layout has no plug-in tab or list";
       return FoundWindow{};
     }
     user_->click(tab.centreX(), tab.centreY());
     waitForStill(page, "the plug-in list");
-    shot(std::string("plugin-list-") + std::to_string(row));
+    user_->click(groups.x + 40, groups.y + group * kPluginRowHeight + kPluginRowHeight / 2);
+    waitForStill(page, "the plug-in list's group");
+    shot(std::string("plugin-list-") + std::to_string(group) + "-" + std::to_string(row));
     user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
     const FoundWindow window = user_->waitForWindow(title, kWindowAppears);
     EXPECT_NE(window.id, 0u) << "no editor window \"" << title << "\" after the plug-in was added";
@@ -776,7 +780,9 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     // The chain: equalizer, dynamics, maximizer, the added equalizer; then
     // the add module tile.
     const int balanceTile = kAddModuleTile + 1;
-    FoundWindow balance = addPluginFromList(0, "Stereo Balance Control", balanceTile);
+    // The list's groups are the plug-ins' classes: Mixer (the router), then
+    // Spatial (the balance control).
+    FoundWindow balance = addPluginFromList(1, 0, "Stereo Balance Control", balanceTile);
     ASSERT_NE(balance.id, 0u);
     // The window takes the UI's size once the UI is made.
     std::this_thread::sleep_for(1s);
@@ -872,7 +878,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     EXPECT_TRUE(user_->waitForWindowGone("Stereo Balance Control", kWindowAppears)) << "the balance editor stayed open";
 
     // The router has no UI: the generic editor, one row per control.
-    FoundWindow router = addPluginFromList(1, "Stereo Routing", balanceTile + 1);
+    FoundWindow router = addPluginFromList(0, 0, "Stereo Routing", balanceTile + 1);
     ASSERT_NE(router.id, 0u);
     const golden::Pixels generic = settledGenericEditor(router, "router-generic-editor");
     // The first row's control: a choice, which a click moves on.
@@ -1013,7 +1019,7 @@ TEST_F(AppEndToEndPluginUI, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
       kScanEnds))
       << "the scan did not find the plug-in usable; records:" << describe(records);
 
-  FoundWindow editor = addPluginFromList(0, title, kAddModuleTile);
+  FoundWindow editor = addPluginFromList(0, 0, title, kAddModuleTile);
   ASSERT_NE(editor.id, 0u);
   settledGenericEditor(editor, "crashing-ui-generic-editor");
   expectRows(editor, 6);
