@@ -151,6 +151,22 @@ TEST_F(OwnUIWindowTest, TheEditorStaysAboveTheMainWindow) {
   Window owner = 0;
   EXPECT_TRUE(XGetTransientForHint(x, controller->getHostWindow()->getNativeView()->getNativeHandle(), &owner));
   EXPECT_EQ(owner, mainWindow->getNativeView()->getNativeHandle());
+  // A click in the main window brings it to the front: the editor stays
+  // above it, with a window manager or without one.
+  UI::Native::makeKeyAndOrderFront(mainWindow->getNativeView());
+  platform->pumpUntil([] { return false; }, 100);
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  ASSERT_TRUE(XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count));
+  int mainAt = -1, editorAt = -1;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == mainWindow->getNativeView()->getNativeHandle()) mainAt = static_cast<int>(i);
+    if (children[i] == controller->getHostWindow()->getNativeView()->getNativeHandle()) editorAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  ASSERT_GE(mainAt, 0);
+  EXPECT_GT(editorAt, mainAt) << "the editor is behind the main window";
   controller.reset();
   UI::Native::setMainWindowContentView(nullptr);
   mainWindow->close();

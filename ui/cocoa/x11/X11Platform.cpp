@@ -676,6 +676,13 @@ checked_value<unsigned int> X11PlatformSupport::readScreenPixel(const Point& p) 
                                      (channelOf(pixel, greenMask) << 8) | channelOf(pixel, blueMask));
 }
 
+void X11PlatformSupport::raiseTransientsOf(unsigned long window) {
+  if (!window) return;
+  for (auto& entry : m_peers)
+    if (entry.second && entry.second->getTransientFor() == window && entry.second->isShown())
+      XRaiseWindow(m_pDisplay, entry.first);
+}
+
 checked_value<Size> X11PlatformSupport::getMappedChildSize(unsigned long parent, unsigned long child) {
   if (!parent || !child) return checked_value<Size>();
   // Asked of the parent first: a window that is not (or no longer) its child
@@ -972,6 +979,7 @@ void X11WindowPeer::hide() {
 
 void X11WindowPeer::orderFront(bool bMakeKey) {
   XRaiseWindow(m_pDisplay, m_window);
+  m_pPlatform->raiseTransientsOf(m_window);
   if (bMakeKey) makeKey();
   XFlush(m_pDisplay);
 }
@@ -1091,6 +1099,7 @@ void X11WindowPeer::setPopup(bool b) {
 void X11WindowPeer::setTransientFor(unsigned long parent, bool) {
   if (m_parent || !parent) return;
   XSetTransientForHint(m_pDisplay, m_window, parent);
+  m_transientFor = parent;
 }
 
 void X11WindowPeer::setCursor(const std::shared_ptr<NativeCursor>& cursor) { m_pPlatform->setCursor(cursor); }
