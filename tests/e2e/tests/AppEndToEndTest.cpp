@@ -958,6 +958,107 @@ INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
                                            Session{"StartedAndClosedUnchanged", false, false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
+// Two Debian plug-ins (zam-plugins, which scripts/install-deps installs),
+// pinned alone: a compressor with a side-chain input, which loads with that
+// input silent, and a maximizer whose UI asks no size, whose window takes its
+// UI's size. Both stand wholly on the screen, above the main window after a
+// click in it; the list groups them by class.
+class AppEndToEndDebianPlugins : public HostedPluginFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(prepare("DebianPlugins", kSeconds));
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+
+  // The editor `title` once its UI has drawn and settled: wholly on the
+  // screen and exactly the size of the UI's own window inside it.
+  FoundWindow settledOwnUI(FoundWindow editor, const char* title) {
+    std::this_thread::sleep_for(1s);
+    editor.rect = user_->placeOf(editor.id);
+    e2e::waitUntil(
+        [&] {
+          const golden::Pixels now = user_->grab(editor.rect);
+          return e2e::pixelsOffBackground(now) > now.argb.size() / 50;
+        },
+        kScreenChanges);
+    waitForStill(editor.rect, std::string(title) + "'s own UI");
+    editor.rect = user_->placeOf(editor.id);
+    shot(std::string(title) + "-own-ui");
+    expectDrawn(user_->grab(editor.rect), title);
+    EXPECT_NE(editor.rect.width, 420) << title << ": the generic editor shows instead of the plug-in's UI";
+    EXPECT_GE(editor.rect.x, 0) << title;
+    EXPECT_GE(editor.rect.y, 0) << title;
+    EXPECT_LE(editor.rect.x + editor.rect.width, user_->screenWidth()) << title;
+    EXPECT_LE(editor.rect.y + editor.rect.height, user_->screenHeight()) << title;
+    bool found = false;
+    for (const FoundWindow& w : user_->windows()) {
+      if (w.topLevel || !w.viewable || w.id == editor.id || w.rect.x != editor.rect.x || w.rect.y != editor.rect.y)
+        continue;
+      found = true;
+      EXPECT_EQ(w.rect.width, editor.rect.width) << title << ": the window does not fit its UI";
+      EXPECT_EQ(w.rect.height, editor.rect.height) << title << ": the window does not fit its UI";
+      break;
+    }
+    EXPECT_TRUE(found) << title << ": no UI window at the editor's corner";
+    return editor;
+  }
+
+  // After a click in the main window the editor still stands above it.
+  void expectAboveTheMainWindow(const FoundWindow& editor, const char* title) {
+    user_->click(main_.rect.x + main_.rect.width - 10, main_.rect.y + main_.rect.height - 10);
+    user_->sync();
+    std::this_thread::sleep_for(300ms);
+    const std::vector<XWindowId> order = user_->stackingOrder();
+    const auto mainAt = std::find(order.begin(), order.end(), main_.id);
+    const auto editorAt = std::find(order.begin(), order.end(), editor.id);
+    ASSERT_NE(mainAt, order.end());
+    ASSERT_NE(editorAt, order.end()) << title;
+    EXPECT_GT(editorAt - order.begin(), mainAt - order.begin()) << title << " fell behind the main window";
+  }
+};
+
+TEST_F(AppEndToEndDebianPlugins, ASideChainCompressorLoadsAndEditorsFitTheirUIsOnTheScreen) {
+  for (const char* bundle : {"ZamCompX2.lv2", "ZaMaximX2.lv2"}) {
+    const fs::path from = fs::path("/usr/lib/lv2") / bundle;
+    ASSERT_TRUE(fs::exists(from / "manifest.ttl")) << from << " is missing: run scripts/install-deps";
+    fs::create_directory_symlink(from, run_ / "lv2" / bundle);
+  }
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  std::map<std::string, int> records;
+  EXPECT_TRUE(e2e::waitUntil(
+      [&] {
+        records = pluginRecords(run_ / "config");
+        return records.size() == 2 && std::all_of(records.begin(), records.end(),
+                                                  [](const auto& r) { return r.second == kPluginUsable; });
+      },
+      kScanEnds))
+      << "the scan did not find both plug-ins usable; records:" << describe(records);
+
+  // Groups by class: Compressor, then Limiter.
+  FoundWindow compressor = addPluginFromList(0, 0, "ZamCompX2", kAddModuleTile);
+  ASSERT_NE(compressor.id, 0u) << "the side-chain compressor did not load";
+  compressor = settledOwnUI(compressor, "ZamCompX2");
+  expectAboveTheMainWindow(compressor, "ZamCompX2");
+
+  FoundWindow maximizer = addPluginFromList(1, 0, "ZaMaximX2", kAddModuleTile + 1);
+  ASSERT_NE(maximizer.id, 0u);
+  maximizer = settledOwnUI(maximizer, "ZaMaximX2");
+  expectAboveTheMainWindow(maximizer, "ZaMaximX2");
+
+  std::string log;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+    if (e.path().filename().string().find("Tavro7App") != std::string::npos) log += readText(e.path());
+  EXPECT_NE(log.find("ZamCompX2: its side-chain inputs (Sidechain Input) are given silence"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("not loaded"), std::string::npos) << log;
+  ASSERT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
 // A plug-in whose own UI crashes while it is made (the crashing-UI test
 // bundle, pinned alone): added through the Add Module page, it opens the
 // generic editor, one drawn row per control, and the program lives on.
