@@ -777,11 +777,11 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     if (!fits(numChannels)) {
       if (!scanOnly) {
         failureStage = kUnsupportedChannels;
-        failureReason = String("it has %1 main audio inputs and %2 main outputs (%3 side-chain inputs); the chain "
-                               "gives %4 channels")
+        failureReason = String("its audio ports do not fit the chain (inputs: %1 main and %2 side chain, outputs: "
+                               "%3, channels in the chain: %4)")
                             .Arg(static_cast<int>(mainIn.size()))
-                            .Arg(static_cast<int>(mainOut.size()))
                             .Arg(static_cast<int>(inputs - mainIn.size()))
+                            .Arg(static_cast<int>(mainOut.size()))
                             .Arg(static_cast<int>(numChannels));
         return;
       }

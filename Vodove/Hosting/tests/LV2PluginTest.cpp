@@ -361,7 +361,7 @@ TEST_F(LV2PluginTest, SideChainInputsAreGivenSilence) {
     LV2Plugin mono(c.uri, DSP::kChannelConfigMono, false, 48000.0f);
     EXPECT_FALSE(mono.isLoaded());
     EXPECT_EQ(mono.getFailureStage(), 2u);
-    EXPECT_NE(mono.getFailureReason().StdString().find("the chain gives 1 channels"), std::string::npos)
+    EXPECT_NE(mono.getFailureReason().StdString().find("channels in the chain: 1)"), std::string::npos)
         << mono.getFailureReason().StdString();
     EXPECT_NE(LogText(logPath).find(mono.getName().StdString() + ": not loaded: " +
                                     mono.getFailureReason().StdString()),
@@ -383,7 +383,7 @@ TEST_F(LV2PluginTest, SideChainInputsAreGivenSilence) {
   Vodove::PluginHost host(&elementHost, DSP::kChannelConfigMono, nullptr, &now, "Vendor", 48000.0f, "Product");
   host.setPluginID(PluginID::makeLV2("urn:tavro:test:lv2-sidechain"), true);
   EXPECT_EQ(host.getPlugin(), nullptr);
-  EXPECT_NE(host.getLoadFailureReason().StdString().find("the chain gives 1 channels"), std::string::npos)
+  EXPECT_NE(host.getLoadFailureReason().StdString().find("channels in the chain: 1)"), std::string::npos)
       << host.getLoadFailureReason().StdString();
   host.setPluginID(PluginID::makeLV2("urn:tavro:test:none"), false);
   EXPECT_TRUE(host.getLoadFailureReason().IsEmpty()) << host.getLoadFailureReason().StdString();
