@@ -55,6 +55,7 @@ struct Port {
   bool enumeration = false;
   bool logarithmic = false;
   bool midi = false;
+  bool sideChain = false;  // lv2:isSideChain
   String symbol;
   String name;
   String unit = String("");
@@ -193,6 +194,10 @@ struct LV2Plugin::Impl {
   std::vector<uint32_t> controlInputs;  // port positions of the parameters
   std::vector<uint32_t> controlOutputs;
   std::vector<uint32_t> audioInputs, audioOutputs;
+  // The inputs and outputs the chain's channels go through, in channel
+  // order; every other audio input is given silence, every other output is
+  // left unread.
+  std::vector<uint32_t> mainInputs, mainOutputs;
   checked_value<uint32_t> latencyPort;
   // The latency port's value after the last run, for readers on other threads.
   std::atomic<uint32_t> latency{0};
@@ -538,6 +543,7 @@ struct LV2Plugin::Impl {
     LilvNode* logarithmicProperty = lilv_new_uri(world, LV2_PORT_PROPS__logarithmic);
     LilvNode* unitPredicate = lilv_new_uri(world, LV2_UNITS__unit);
     LilvNode* symbolPredicate = lilv_new_uri(world, LV2_UNITS__symbol);
+    LilvNode* sideChainProperty = lilv_new_uri(world, LV2_CORE_PREFIX "isSideChain");
 
     uint32_t count = lilv_plugin_get_num_ports(plugin);
     std::vector<float> mins(count), maxs(count), defs(count);
@@ -558,6 +564,7 @@ struct LV2Plugin::Impl {
       p.enumeration = lilv_port_has_property(plugin, lp, enumerationProperty);
       p.logarithmic = lilv_port_has_property(plugin, lp, logarithmicProperty);
       p.midi = lilv_port_supports_event(plugin, lp, midiEvent);
+      p.sideChain = lilv_port_has_property(plugin, lp, sideChainProperty);
       if (LilvNodes* units = lilv_port_get_value(plugin, lp, unitPredicate)) {
         const LilvNode* unit = lilv_nodes_get_first(units);
         const char* known = unit && lilv_node_is_uri(unit) ? UnitSymbol(lilv_node_as_uri(unit)) : nullptr;
@@ -606,7 +613,7 @@ struct LV2Plugin::Impl {
     }
     for (LilvNode* n : {audioClass, controlClass, atomClass, inputClass, optionalProperty, toggledProperty,
                         integerProperty, enumerationProperty, midiEvent, logarithmicProperty, unitPredicate,
-                        symbolPredicate})
+                        symbolPredicate, sideChainProperty})
       lilv_node_free(n);
   }
 
@@ -706,6 +713,14 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
                      checked_value<uint32_t> maxBlockSize)
     : Plugin(config, rate), uri(uriText) {
   failureStage = kFailed;
+  // Every way out of a load that fails says why (a trial's are its scan's).
+  struct LogFailure {
+    LV2Plugin* self;
+    bool trial;
+    ~LogFailure() {
+      if (self->failureStage != kLoaded && !trial) self->logFailure();
+    }
+  } logOnExit{this, scanOnly};
   try {
     std::unique_ptr<Impl> d(new Impl);
     d->sampleRateOf = rate;
@@ -719,6 +734,7 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     lilv_node_free(uriNode);
     if (!d->plugin) {
       failureStage = kNotFound;
+      failureReason = String("no installed bundle describes it");
       return;
     }
     LilvNode* nameNode = lilv_plugin_get_name(d->plugin);
@@ -733,24 +749,40 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
 
     // Every feature the plug-in requires must be one we give.
     if (LilvNodes* required = lilv_plugin_get_required_features(d->plugin)) {
-      bool missing = false;
+      std::string missing;
       LILV_FOREACH (nodes, it, required) {
         const char* feature = lilv_node_as_uri(lilv_nodes_get(required, it));
         bool given = false;
-        for (const LV2_Feature* const* f = d->features; *f; ++f) given = given || !std::strcmp((*f)->URI, feature);
-        missing = missing || !given;
+        for (const LV2_Feature* const* f = d->features; *f; ++f)
+          given = given || (feature && !std::strcmp((*f)->URI, feature));
+        if (!given && missing.empty()) missing = feature ? feature : "?";
       }
       lilv_nodes_free(required);
-      if (missing) return;
+      if (!missing.empty()) {
+        failureReason = String(("it needs the feature " + missing + ", which this host does not give").c_str());
+        return;
+      }
     }
 
     d->readPorts();
     uint32_t inputs = static_cast<uint32_t>(d->audioInputs.size());
-    uint32_t outputs = static_cast<uint32_t>(d->audioOutputs.size());
-    auto fits = [&](uint32_t n) { return outputs == n && (inputs == n || inputs == 0); };
+    // Inputs marked as side chains, and without marks the inputs beyond the
+    // channels the outputs carry, are fed silence.
+    std::vector<uint32_t> mainIn, mainOut;
+    for (uint32_t position : d->audioInputs)
+      if (!d->ports[position].sideChain) mainIn.push_back(position);
+    for (uint32_t position : d->audioOutputs)
+      if (!d->ports[position].sideChain) mainOut.push_back(position);
+    auto fits = [&](uint32_t n) { return n > 0 && mainOut.size() == n && (mainIn.size() >= n || mainIn.empty()); };
     if (!fits(numChannels)) {
       if (!scanOnly) {
         failureStage = kUnsupportedChannels;
+        failureReason = String("its audio ports do not fit the chain (inputs: %1 main and %2 side chain, outputs: "
+                               "%3, channels in the chain: %4)")
+                            .Arg(static_cast<int>(mainIn.size()))
+                            .Arg(static_cast<int>(inputs - mainIn.size()))
+                            .Arg(static_cast<int>(mainOut.size()))
+                            .Arg(static_cast<int>(numChannels));
         return;
       }
       if (fits(1)) {
@@ -760,6 +792,17 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
         channelConfig = DSP::kChannelConfigStereo;
         numChannels = 2;
       }
+    }
+    if (mainIn.size() > numChannels) mainIn.resize(numChannels);
+    if (mainOut.size() > numChannels) mainOut.resize(numChannels);
+    d->mainInputs = mainIn;
+    d->mainOutputs = mainOut;
+    if (!scanOnly && d->mainInputs.size() < inputs) {
+      std::string silent;
+      for (uint32_t position : d->audioInputs)
+        if (std::find(d->mainInputs.begin(), d->mainInputs.end(), position) == d->mainInputs.end())
+          silent += (silent.empty() ? "" : ", ") + d->ports[position].name.StdString();
+      AppLog::writef("plug-in", "%s: its side-chain inputs (%s) are given silence", name.CStr(), silent.c_str());
     }
 
     d->sequenceType = d->mapURI(LV2_ATOM__Sequence);
@@ -785,7 +828,10 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     lilv_node_free(rdfType);
 
     d->instance = lilv_plugin_instantiate(d->plugin, rate, d->features);
-    if (!d->instance) return;
+    if (!d->instance) {
+      failureReason = String("its library refused to make an instance (%1)").Arg(libraryPath);
+      return;
+    }
     d->connectPorts();
     if (!scanOnly) {
       lilv_instance_activate(d->instance);
@@ -805,8 +851,18 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
   } catch (...) {
     impl.reset();
     failureStage = kFailed;
+    failureReason = String("it failed while it was loaded");
   }
 }
+
+void LV2Plugin::logFailure() noexcept {
+  try {
+    AppLog::writef("plug-in", "%s: not loaded: %s", name.IsEmpty() ? uri.CStr() : name.CStr(),
+                   failureReason.IsEmpty() ? "it could not be made" : failureReason.CStr());
+  } catch (...) {
+  }
+}
+
 
 LV2Plugin::~LV2Plugin() = default;
 
@@ -833,9 +889,10 @@ void LV2Plugin::getEditorSize(int& width, int& height) {
     width = height = 0;
     return;
   }
-  // The generic editor: one row per control port.
+  // The generic editor: one row per control port, or one that says there is
+  // none.
   width = 420;
-  height = 40 + 28 * static_cast<int>(impl->controlInputs.size() + impl->controlOutputs.size());
+  height = 40 + 28 * static_cast<int>(std::max<size_t>(1, impl->controlInputs.size() + impl->controlOutputs.size()));
 }
 
 bool LV2Plugin::isEditorOpen() { return editorParent != nullptr; }
@@ -1036,18 +1093,16 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
   d.blockFrames = frames;
   for (uint32_t done = 0; done < frames;) {
     uint32_t chunk = frames - done < d.maxBlock ? frames - done : d.maxBlock;
-    for (size_t i = 0; i < d.audioInputs.size(); ++i) {
-      float* to = d.audio[d.audioInputs[i]].data();
-      if (i < channels) std::memcpy(to, buffers[i] + done, chunk * sizeof(float));
-      else std::memset(to, 0, chunk * sizeof(float));
-    }
+    for (uint32_t position : d.audioInputs) std::memset(d.audio[position].data(), 0, chunk * sizeof(float));
+    for (size_t i = 0; i < d.mainInputs.size() && i < channels; ++i)
+      std::memcpy(d.audio[d.mainInputs[i]].data(), buffers[i] + done, chunk * sizeof(float));
     d.prepareAtoms(chunk, done);
     d.takeValues();
     lilv_instance_run(d.instance, chunk);
     d.takeLatency();
     d.publishOutputs();
-    for (size_t i = 0; i < d.audioOutputs.size() && i < channels; ++i)
-      std::memcpy(buffers[i] + done, d.audio[d.audioOutputs[i]].data(), chunk * sizeof(float));
+    for (size_t i = 0; i < d.mainOutputs.size() && i < channels; ++i)
+      std::memcpy(buffers[i] + done, d.audio[d.mainOutputs[i]].data(), chunk * sizeof(float));
     done += chunk;
   }
   d.pendingCount = 0;

@@ -35,7 +35,13 @@ class LV2Plugin : public Plugin {
   ~LV2Plugin() override;
 
   uint32_t getFailureStage() const { return failureStage; }
-  // Audio inputs and outputs of the plug-in.
+  // Why it did not load, in words (also written to the application's log
+  // unless it is a trial load); empty when it loaded.
+  const String& getFailureReason() const { return failureReason; }
+  // Audio inputs and outputs of the plug-in, side chains included. The
+  // chain's channels go through the main ones: the inputs not marked
+  // lv2:isSideChain (without marks, the first as many as the outputs);
+  // every other input is given silence.
   void getIOCounts(uint32_t& inputs, uint32_t& outputs) const;
   // An lv2:InstrumentPlugin, or a plug-in with a MIDI input and no audio input.
   bool isInstrument() const { return instrument; }
@@ -134,7 +140,10 @@ class LV2Plugin : public Plugin {
 
  private:
   std::unique_ptr<Impl> impl;
+  void logFailure() noexcept;
+
   uint32_t failureStage = kFailed;
+  String failureReason;
   String name;
   String uri;
   String libraryPath;

@@ -54,7 +54,14 @@ void sortMembers(std::vector<PluginInfo>& members) {
 std::vector<PluginGroup> groupPluginsByManufacturer(const std::vector<PluginInfo>& plugins) {
   std::map<std::string, std::vector<PluginInfo>, KeyOrder> groups;
   groups[std::string()];
+  // Plug-ins whose description names their group (an LV2 plug-in's class or
+  // author) go there, a group of one member too.
+  std::map<std::string, std::vector<PluginInfo>> described;
   for (const PluginInfo& p : plugins) {
+    if (!p.group.IsEmpty()) {
+      described[p.group.StdString()].push_back(p);
+      continue;
+    }
     String key;
     if (p.id.kind == PluginID::AU) {
       const std::vector<String> parts = p.text.Split(':');
@@ -96,6 +103,17 @@ std::vector<PluginGroup> groupPluginsByManufacturer(const std::vector<PluginInfo
     }
     sortMembers(members);
     out.emplace_back(name, std::move(members));
+  }
+  for (auto& entry : described) {
+    const String name(entry.first);
+    auto same = std::find_if(out.begin(), out.end(), [&](const PluginGroup& g) { return g.first == name; });
+    if (same == out.end()) {
+      sortMembers(entry.second);
+      out.emplace_back(name, std::move(entry.second));
+    } else {
+      same->second.insert(same->second.end(), entry.second.begin(), entry.second.end());
+      sortMembers(same->second);
+    }
   }
   std::stable_sort(out.begin(), out.end(), [](const PluginGroup& a, const PluginGroup& b) {
     if (a.first.IsEmpty() != b.first.IsEmpty()) return b.first.IsEmpty();

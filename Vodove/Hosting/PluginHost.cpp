@@ -10,6 +10,7 @@
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/VSTPlugin.h"
+#include "app-frame/AppLog.h"
 
 namespace Vodove {
 
@@ -117,6 +118,7 @@ void PluginHost::requestInstantiation(bool trialOnly) {
   requestInProgress = true;
   loadResult = Loaded;
   loadResultValid = false;
+  loadFailureReason = String();
   if (plugin) {
     if (instantiator)
       instantiator->requestRelease(this);
@@ -141,10 +143,27 @@ void PluginHost::replacePlugin(std::unique_ptr<Plugin> next) {
   plugin = std::move(next);
 }
 
-void PluginHost::fail(PluginLoadResult result) {
+void PluginHost::fail(PluginLoadResult result, const String& reason) {
   loadResult = result;
   loadResultValid = true;
   replacePlugin(nullptr);
+  if (scanOnly) return;
+  if (!reason.IsEmpty()) {
+    // Its own words, which it has written to the log already.
+    loadFailureReason = reason;
+    return;
+  }
+  switch (result) {
+    case NotFound: loadFailureReason = String("it is not installed"); break;
+    case IncompatibleArchitecture: loadFailureReason = String("it is built for another processor"); break;
+    case UnsupportedChannels: loadFailureReason = String("its inputs and outputs do not fit the chain's channels"); break;
+    case Refused: loadFailureReason = String("it is refused"); break;
+    case ShellPlugin: loadFailureReason = String("it is a shell of several plug-ins"); break;
+    case NoEditor: loadFailureReason = String("it has no editor"); break;
+    case OwnPlugin: loadFailureReason = String("it is a plug-in of this suite"); break;
+    default: loadFailureReason = String("it could not be made"); break;
+  }
+  AppLog::writef("plug-in", "%s: not loaded: %s", pluginID.ToString().CStr(), loadFailureReason.CStr());
 }
 
 void PluginHost::instantiate(PluginInstantiator* provider) {
@@ -175,9 +194,11 @@ void PluginHost::instantiate(PluginInstantiator* provider) {
       case PluginID::LV2: {
         replacePlugin(nullptr);
         Made made = makeLV2(pluginID.lv2URI, config, scanOnly, rate, GetMaxBlockSize());
+        String reason;
+        if (made.result != Loaded && made.plugin) reason = static_cast<LV2Plugin*>(made.plugin.get())->getFailureReason();
         replacePlugin(std::move(made.plugin));
         if (made.result == Loaded) break;
-        fail(made.result);
+        fail(made.result, reason);
         return;
       }
       case PluginID::TDSP: {

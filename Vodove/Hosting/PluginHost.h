@@ -95,6 +95,11 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
     valid = loadResultValid;
     return loadResult;
   }
+  // UI. Why the last full load failed, in words (the application's log has
+  // it too); empty after a load that succeeded or a trial load.
+  const String& getLoadFailureReason() const { return loadFailureReason; }
+  // UI. A placeholder for a plug-in that did not load keeps its reason.
+  void keepLoadFailureReason(const String& reason) { loadFailureReason = reason; }
   Atomic::CriticalSection& getPluginLock() { return pluginLock; }
   // Restarts the generator of the dirty flag's values.
   void seedDirtyFlagForTesting(unsigned seed) { random.SetSeed(seed); }
@@ -135,7 +140,7 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   TransportInfo currentTransport();
   // Replaces the plug-in under the plug-in lock; the old one is deleted.
   void replacePlugin(std::unique_ptr<Plugin> next);
-  void fail(PluginLoadResult result);
+  void fail(PluginLoadResult result, const String& reason = String());
 
   PluginPathResolver* pathResolver;
   PluginInstantiator* instantiator;
@@ -144,6 +149,7 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   Atomic::CriticalSection pluginLock;
   PluginLoadResult loadResult = Loaded;
   bool loadResultValid = false;
+  String loadFailureReason;
   bool scanOnly = false;
   // Read by the UI side's latency query on other threads.
   std::atomic<bool> requestInProgress{false};

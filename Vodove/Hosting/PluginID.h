@@ -138,6 +138,10 @@ struct PluginInfo {
   PluginID id;
   // The display text; an Audio Unit's reads "manufacturer: plug-in".
   String text;
+  // The group the plug-in list shows it in, when its description gives one
+  // (an LV2 plug-in's class, else its author or project); empty otherwise.
+  // Taken from every scan, not stored.
+  String group;
 };
 
 }  // namespace Vodove

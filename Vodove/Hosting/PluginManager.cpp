@@ -554,6 +554,8 @@ std::set<PluginRecord> PluginManager::mergeFinds(const std::vector<PluginScanner
         record.state = PluginInfo::Filtered;
       }
     }
+    // The group comes from the description read now, not from a stored record.
+    record.group = find.group;
     knownPlugins[record.id] = record;
     if (record.state == PluginInfo::NotScanned) toScan.insert(record);
   }

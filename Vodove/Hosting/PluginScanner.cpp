@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Vodove/Hosting/LV2Bundles.h"
 
@@ -62,6 +63,70 @@ void WalkFolder(std::vector<PluginScanner::FoundPlugin>& out, const String& fold
 
 String NodeText(const LilvNode* node) { return node && lilv_node_as_string(node) ? String(lilv_node_as_string(node)) : String(); }
 
+// The name of an LV2 core class from its URI, for a world that holds no
+// description of the classes (bundles are loaded one by one):
+// "...#CompressorPlugin" is "Compressor", "...#ParaEQPlugin" "Parametric EQ".
+String ClassNameFromURI(const std::string& uri) {
+  const std::string prefix = LILV_NS_LV2;
+  if (uri.compare(0, prefix.size(), prefix) != 0) return String();
+  std::string word = uri.substr(prefix.size());
+  if (word.size() > 6 && word.compare(word.size() - 6, 6, "Plugin") == 0) word.resize(word.size() - 6);
+  if (word == "ParaEQ") return String("Parametric EQ");
+  if (word == "MultiEQ") return String("Multiband EQ");
+  std::string spaced;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const bool upper = word[i] >= 'A' && word[i] <= 'Z';
+    if (i > 0 && upper && word[i - 1] >= 'a' && word[i - 1] <= 'z') spaced += ' ';
+    spaced += word[i];
+  }
+  return String(spaced.c_str());
+}
+
+// What the plug-in list groups an LV2 plug-in by: its class's label without
+// a trailing " Plugin" ("Compressor Plugin" is "Compressor"), or the class's
+// name from its URI where no bundle describes the classes; for a plug-in of
+// the root class alone, its author's name, else its project's name.
+String LV2GroupName(LilvWorld* world, const LilvPlugin* plugin) {
+  const std::string root = LILV_NS_LV2 "Plugin";
+  const LilvPluginClass* kind = lilv_plugin_get_class(plugin);
+  const char* kindURI = kind ? lilv_node_as_uri(lilv_plugin_class_get_uri(kind)) : nullptr;
+  if (kindURI && root != kindURI) {
+    String label = NodeText(lilv_plugin_class_get_label(kind));
+    if (label.EndsWith(String(" Plugin")) && label.Length() > 7) label.Truncate(label.Length() - 7);
+    if (!label.IsEmpty()) return label;
+  }
+  // The classes it names itself, the first in byte order.
+  std::string named;
+  LilvNode* rdfType = lilv_new_uri(world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+  if (LilvNodes* types = lilv_plugin_get_value(plugin, rdfType)) {
+    LILV_FOREACH (nodes, it, types) {
+      const LilvNode* type = lilv_nodes_get(types, it);
+      if (!lilv_node_is_uri(type)) continue;
+      const std::string text = lilv_node_as_uri(type);
+      if (text != root && !ClassNameFromURI(text).IsEmpty() && (named.empty() || text < named)) named = text;
+    }
+    lilv_nodes_free(types);
+  }
+  lilv_node_free(rdfType);
+  if (!named.empty()) return ClassNameFromURI(named);
+  String group;
+  if (LilvNode* author = lilv_plugin_get_author_name(plugin)) {
+    group = NodeText(author);
+    lilv_node_free(author);
+  }
+  if (!group.IsEmpty()) return group;
+  if (LilvNode* project = lilv_plugin_get_project(plugin)) {
+    LilvNode* doapName = lilv_new_uri(world, "http://usefulinc.com/ns/doap#name");
+    if (LilvNode* projectName = lilv_world_get(world, project, doapName, nullptr)) {
+      group = NodeText(projectName);
+      lilv_node_free(projectName);
+    }
+    lilv_node_free(doapName);
+    lilv_node_free(project);
+  }
+  return group;
+}
+
 }  // namespace
 
 void PluginScanner::scanVST(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>& folders) {
@@ -117,7 +182,7 @@ void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Uti
     String name = nameNode ? NodeText(nameNode) : uri;
     lilv_node_free(nameNode);
     out.push_back({library.IsEmpty() ? Util::FilePath() : Util::FilePath(library), name,
-                   PluginID::makeLV2(uri)});
+                   PluginID::makeLV2(uri), LV2GroupName(world, plugin)});
   }
   lilv_world_free(world);
 }

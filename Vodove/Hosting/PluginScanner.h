@@ -20,6 +20,10 @@ class PluginScanner {
     String name;
     // As far as it is known without loading (a seam plug-in's id is 0).
     PluginID id;
+    // LV2: the label of its class ("Compressor"), or for a plug-in of no
+    // class but the root one its author's name, else its project's name;
+    // empty when the description gives none.
+    String group = String();
   };
 
   virtual ~PluginScanner() = default;

@@ -64,7 +64,8 @@ GenericPluginEditor::GenericPluginEditor(Frame* frame, std::vector<GenericEditor
 }
 
 Size GenericPluginEditor::sizeFor(size_t rows) {
-  const size_t shownRows = std::min<size_t>(rows, 1000);
+  // Without controls, one row says so.
+  const size_t shownRows = std::max<size_t>(1, std::min<size_t>(rows, 1000));
   return Size(kWidth, 2 * kMargin + kRowHeight * static_cast<int>(shownRows));
 }
 
@@ -138,6 +139,12 @@ void GenericPluginEditor::draw(DrawContext& dc) {
   dc.fillRect(getLocalRect(), 1, kBackground, 255);
   Canvas* canvas = getCanvas();
   Font* font = canvas ? canvas->getFont() : nullptr;
+  if (controls.empty() && font) {
+    const Rect row = rowRect(0);
+    const String text(kNoControlsText);
+    dc.drawText(font, Point((kWidth - font->getTextWidth(text)) / 2, (row.top + row.bottom + 1 - font->getLineHeight()) / 2),
+                text, kDim, 255);
+  }
   for (size_t i = 0; i < controls.size(); ++i) {
     const Rect row = rowRect(i);
     if (row.top >= getHeight()) break;

@@ -2,7 +2,8 @@
 // The editor a hosted plug-in without an editor of its own is shown with:
 // one row per control, each with its name, a control over the range (a
 // slider, logarithmic where asked; a switch for a toggle; a choice for an
-// enumeration), and the value with its unit; outputs are read-outs.
+// enumeration), and the value with its unit; outputs are read-outs. A
+// plug-in without controls gets one row that says so.
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -37,6 +38,8 @@ class GenericPluginEditor : public Window {
   static const int kWidth = 420;
   static const int kRowHeight = 28;
   static const int kMargin = 20;
+  // What an editor without controls shows in its one row.
+  static constexpr const char* kNoControlsText = "This plug-in has no controls";
 
   GenericPluginEditor(Frame* frame, std::vector<GenericEditorControl> controls, Getter get, Setter set,
                       Gesture gesture);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "TsBase/Util/CheckedMath.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/Plugin.h"
 #include "Vodove/Hosting/PluginHost.h"
@@ -11,6 +12,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/HostWindowStyle.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/x11/X11Platform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
@@ -68,6 +70,17 @@ std::vector<GenericEditorControl> RowsOf(const std::vector<Vodove::LV2Plugin::Co
     rows.push_back(std::move(c));
   }
   return rows;
+}
+
+// The size of the plug-in's own UI: what it asked through ui:resize, else
+// that of its X window once mapped; unset while neither is known.
+checked_value<Size> OwnUISize(Vodove::LV2Plugin& plugin, Native::HostWindow& window) {
+  int w = 0, h = 0;
+  if (plugin.getEmbeddedUISize(w, h)) return checked_value<Size>(Size(w, h));
+  auto* x11 = dynamic_cast<Native::X11PlatformSupport*>(&Native::getPlatformSupport());
+  Native::NativeView* view = window.getNativeView();
+  if (!x11 || !view) return checked_value<Size>();
+  return x11->getMappedChildSize(view->getNativeHandle(), plugin.getEmbeddedUIWindow());
 }
 
 }  // namespace
@@ -135,12 +148,57 @@ void HostedPluginWindowController::show() {
 
   int w = 0, h = 0;
   plugin->getEditorSize(w, h);
-  int x = 0, y = 0;
   Tavro::UIState::WindowState* state = uiState ? uiState->findWindowState(windowName) : nullptr;
-  if (state) {
-    x = state->x.value_or(0);
-    y = state->y.value_or(0);
-  } else {
+  const bool stored = state != nullptr;
+  // A stored place comes from a project file: held to the geometry bound
+  // before any arithmetic, then brought onto the display by placeWindow.
+  const int x = stored ? Util::boundGeometry(state->x.value_or(0)) : 0;
+  const int y = stored ? Util::boundGeometry(state->y.value_or(0)) : 0;
+  w = Util::boundLength(w);
+  h = Util::boundLength(h);
+
+  const String title = plugin->getName();
+  const Native::HostWindowStyle style = EditorWindowStyle();
+  const Rect content(x, x + w - 1, y, y + h - 1);
+  const Rect frame = Native::frameRectForContentRect(content, false, style, title);
+  hostWindow->open(canvas ? canvas->getParentNativeView() : nullptr, nullptr, title, frame, false, false, style,
+                   false);
+  hostWindow->setTitle(title, false);
+  // Kept above the main window, whatever is clicked there.
+  if (canvas && canvas->getParentNativeView()) hostWindow->setParentView(canvas->getParentNativeView());
+  // The editor is made (and an own UI tried) before the window is shown, so
+  // that the window never stands empty while that takes its time; it is
+  // placed at the editor's final size.
+  plugin->openEditor(hostWindow->getNativeView(), 0, 0);
+  openEditorView(plugin);
+  placeWindow(!stored);
+  if (uiState) {
+    const Rect placed = hostWindow->getContentRect();
+    Tavro::UIState::WindowState* record = uiState->findWindowState(windowName);
+    if (!stored && record) {
+      record->x = placed.left;
+      record->y = placed.top;
+    } else if (!stored) {
+      Tavro::UIState::WindowState added;
+      added.name = windowName;
+      added.x = placed.left;
+      added.y = placed.top;
+      added.visible = true;
+      uiState->addWindowState(added);
+    }
+    if ((record = uiState->findWindowState(windowName))) record->visible = true;
+  }
+  hostWindow->bringToFront(true, true);
+  hostWindow->show(true);
+}
+
+void HostedPluginWindowController::placeWindow(bool centre) {
+  if (!hostWindow->getNativeView()) return;
+  const Rect content = hostWindow->getContentRect();
+  const int w = content.width(), h = content.height();
+  int x = content.left, y = content.top;
+  if (centre) {
+    // Centred on the main display below its menu bar.
     DisplayInfo display;
     if (getDisplaySource().getMainDisplay(display)) {
       const int left = static_cast<int>(display.x);
@@ -150,31 +208,18 @@ void HostedPluginWindowController::show() {
       x = left + width / 2 - w / 2;
       y = top + height / 2 - h / 2;
     }
-    if (uiState) {
-      Tavro::UIState::WindowState added;
-      added.name = windowName;
-      added.x = x;
-      added.y = y;
-      added.visible = true;
-      uiState->addWindowState(added);
-    }
   }
-  if (uiState)
-    if (Tavro::UIState::WindowState* record = uiState->findWindowState(windowName)) record->visible = true;
-
-  const String title = plugin->getName();
+  // The whole frame, title bar included, on the display that shows most of
+  // it; a stored place or a size the editor took later may have left it
+  // partly off.
   const Native::HostWindowStyle style = EditorWindowStyle();
-  const Rect content(x, x + w - 1, y, y + h - 1);
-  const Rect frame = Native::frameRectForContentRect(content, false, style, title);
-  hostWindow->open(canvas ? canvas->getParentNativeView() : nullptr, nullptr, title, frame, false, false, style,
-                   false);
-  hostWindow->setTitle(title, false);
-  // The editor is made (and an own UI tried) before the window is shown, so
-  // that the window never stands empty while that takes its time.
-  plugin->openEditor(hostWindow->getNativeView(), 0, 0);
-  openEditorView(plugin);
-  hostWindow->bringToFront(true, true);
-  hostWindow->show(true);
+  const Rect wanted = Native::frameRectForContentRect(Rect(x, x + w - 1, y, y + h - 1), false, style,
+                                                      hostWindow->getTitle());
+  const Rect fitted = fitRectOnScreen(wanted);
+  const Rect now = hostWindow->getFrameRect();
+  if (fitted.left != now.left || fitted.top != now.top || fitted.width() != now.width() ||
+      fitted.height() != now.height())
+    hostWindow->setFrameRect(fitted.left, fitted.top, fitted.width(), fitted.height());
 }
 
 void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {
@@ -189,16 +234,23 @@ void HostedPluginWindowController::openEditorView(Vodove::Plugin* plugin) {
     String reason;
     if (lv2->openEmbeddedUI(view->getNativeHandle(), reason)) {
       ownUI = true;
-      int w = 0, h = 0;
-      if (lv2->getEmbeddedUISize(w, h)) {
-        ownUISize = Size(w, h);
+      ownUISize = Size(0, 0);
+      const checked_value<Size> size = OwnUISize(*lv2, *hostWindow);
+      if (size.valid()) {
+        ownUISize = size.get();
         hostWindow->setContentSize(ownUISize);
       }
-      AppLog::writef("plug-in UI", "%s: its own UI opened in window 0x%lx, %dx%d", plugin->getName().CStr(),
-                     lv2->getEmbeddedUIWindow(), w, h);
+      const Rect shown = hostWindow->getContentRect();
+      AppLog::writef("plug-in UI", "%s: its own UI opened in window 0x%lx, %dx%d%s", plugin->getName().CStr(),
+                     lv2->getEmbeddedUIWindow(), shown.width(), shown.height(),
+                     size.valid() ? "" : " (it gave no size yet)");
     } else {
       fallbackReason = reason;
     }
+  } else {
+    fallbackReason = String("the plug-in has no UI that embeds in an X11 window");
+    AppLog::writef("plug-in UI", "%s: %s; the generic editor shows", plugin->getName().CStr(),
+                   fallbackReason.CStr());
   }
   const std::vector<Vodove::LV2Plugin::ControlPort> ports = lv2->getControlPorts();
   controls = RowsOf(ports);
@@ -275,10 +327,11 @@ void HostedPluginWindowController::idleEditor() {
     return;
   }
   if (pendingPort.valid() && MonotonicMs() - pendingSince >= kUIWritePauseMs) recordPendingStep();
-  int w = 0, h = 0;
-  if (lv2->getEmbeddedUISize(w, h) && (w != ownUISize.width || h != ownUISize.height)) {
-    ownUISize = Size(w, h);
+  const checked_value<Size> size = OwnUISize(*lv2, *hostWindow);
+  if (size.valid() && (size.get().width != ownUISize.width || size.get().height != ownUISize.height)) {
+    ownUISize = size.get();
     hostWindow->setContentSize(ownUISize);
+    placeWindow(false);
   }
 }
 
@@ -331,7 +384,9 @@ void HostedPluginWindowController::onStateLoaded() {
   const Tavro::UIState::WindowState* record = uiState ? uiState->findWindowState(windowName) : nullptr;
   if (record && isOpen()) {
     const Rect frame = hostWindow->getFrameRect();
-    hostWindow->setFrameRect(record->x.value_or(0), record->y.value_or(0), frame.width(), frame.height());
+    hostWindow->setFrameRect(Util::boundGeometry(record->x.value_or(0)), Util::boundGeometry(record->y.value_or(0)),
+                             frame.width(), frame.height());
+    placeWindow(false);
   }
 }
 

@@ -53,8 +53,9 @@ class HostedPluginWindowController : public Trackable {
   // editor (null while none shows).
   bool showsOwnUI() const { return ownUI; }
   GenericPluginEditor* getGenericEditor() const { return genericEditor.get(); }
-  // Why the plug-in's own UI did not open the last time; empty when it did
-  // or when the plug-in has none.
+  // Why the generic editor shows instead of the plug-in's own UI (the
+  // application's log says it too); empty when the own UI opened or the
+  // plug-in is not an LV2 plug-in.
   const String& getFallbackReason() const { return fallbackReason; }
   // One turn of the editor's idle step (the timer's work).
   void idleEditor();
@@ -76,6 +77,8 @@ class HostedPluginWindowController : public Trackable {
   void onMoved();
   void onStateLoaded();
   void openEditorView(Vodove::Plugin* plugin);
+  // Puts the whole window on the display, centred first when asked.
+  void placeWindow(bool centre);
   void closeEditorView();
 
   Vodove::PluginHost* pluginHost;

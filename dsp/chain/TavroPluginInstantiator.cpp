@@ -124,7 +124,8 @@ std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::CreatePluginElem
   auto hosted = std::make_shared<Tavro::TavroPluginHost>(host_, target->GetChannelConfig(), this,
                                                          target->GetSampleRate(), vendor, product);
   hosted->setPluginID(id, true);
-  if (!hosted->HasPluginInstance()) return CreatePlaceholderElement(name, target);
+  // The placeholder of a plug-in that did not load keeps why, for its box.
+  if (!hosted->HasPluginInstance()) return CreatePlaceholderElement(name, target, hosted->getLoadFailureReason());
   if (Controller::FloatParam* dirty = hosted->GetFloatController(String("Dirty Flag")))
     dirty->valueChanged.connect(this, [this](const float&) { PluginChanged()(); });
   String elementName = name;
@@ -134,11 +135,13 @@ std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::CreatePluginElem
 }
 
 std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::CreatePlaceholderElement(const String& name,
-                                                                                         DSP::AutoDSPSet* target) {
+                                                                                         DSP::AutoDSPSet* target,
+                                                                                         const String& failure) {
   if (!target) target = set_;
   if (!target) return nullptr;
   auto hosted = std::make_shared<Tavro::TavroPluginHost>(host_, target->GetChannelConfig(), this,
                                                          target->GetSampleRate());
+  hosted->keepLoadFailureReason(failure);
   return AddHosted(hosted, name, String(), target);
 }
 

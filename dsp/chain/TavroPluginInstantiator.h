@@ -52,7 +52,9 @@ class TavroPluginInstantiator : public Vodove::PluginInstantiator, public Tracka
 
   std::shared_ptr<DSP::CompositeElement> CreatePluginElement(const String& identity, const String& name,
                                                              DSP::AutoDSPSet* target);
-  std::shared_ptr<DSP::CompositeElement> CreatePlaceholderElement(const String& name, DSP::AutoDSPSet* target);
+  // `failure`: why the plug-in it stands for did not load, when known.
+  std::shared_ptr<DSP::CompositeElement> CreatePlaceholderElement(const String& name, DSP::AutoDSPSet* target,
+                                                                  const String& failure = String());
   std::shared_ptr<DSP::Element> CreateElementForName(const String& name);
   // The known plug-in's display text; empty for an unknown identity.
   String GetPluginName(const String& identity) const;

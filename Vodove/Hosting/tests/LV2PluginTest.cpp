@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/UIProbe.h"
 #include "Vodove/Hosting/tests/HostingTestSupport.h"
@@ -75,6 +76,14 @@ uint32_t ParameterIndex(LV2Plugin& p, const char* name) {
     if (p.getParameterName(i) == String(name)) return i;
   ADD_FAILURE() << "no parameter " << name;
   return 0;
+}
+
+// What the log file holds.
+std::string LogText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 TEST_F(LV2PluginTest, GainLoadsWithItsIdentityAndParameters) {
@@ -312,6 +321,72 @@ TEST_F(LV2PluginTest, FailureStagesAndTheTrialLoadsChannelSwitch) {
   Stereo block(16), original(16);
   trial.render(16, 2, block.table);
   EXPECT_EQ(block.left, original.left);
+}
+
+// A plug-in whose extra inputs are keys (marked lv2:isSideChain, or unmarked
+// beyond the main pair) loads in a stereo chain with its keys silent: each
+// output is its main input plus the keys, so the block comes back unchanged.
+// A chain it cannot serve is refused with the reason, which the log holds.
+TEST_F(LV2PluginTest, SideChainInputsAreGivenSilence) {
+  TestSupport::ScopedEnv folder("LV2_PATH", TAVRO_TEST_LV2_SIDECHAIN_FOLDER);
+  char logFolder[] = "/tmp/lv2-sidechain-log-XXXXXX";
+  ASSERT_NE(mkdtemp(logFolder), nullptr);
+  const std::string logPath = std::string(logFolder) + "/log.txt";
+  ASSERT_TRUE(AppLog::openAt(logPath, false));
+  struct Case {
+    const char* uri;
+    uint32_t inputs;
+    const char* silent;
+  } cases[] = {
+      {"urn:tavro:test:lv2-sidechain", 3, "Tavro Test Side Chain: its side-chain inputs (Key) are given silence"},
+      {"urn:tavro:test:lv2-sidechain-unmarked", 4,
+       "Tavro Test Unmarked Keys: its side-chain inputs (Key L, Key R) are given silence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    LV2Plugin plugin(c.uri, DSP::kChannelConfigStereo, false, 48000.0f, 64u);
+    ASSERT_TRUE(plugin.isLoaded()) << plugin.getFailureReason().StdString();
+    EXPECT_TRUE(plugin.getFailureReason().IsEmpty());
+    uint32_t in = 0, out = 0;
+    plugin.getIOCounts(in, out);
+    EXPECT_EQ(in, c.inputs);
+    EXPECT_EQ(out, 2u);
+    // Longer than a plug-in block, so that every chunk's keys are silenced.
+    Stereo block(200), original(200);
+    plugin.render(200, 2, block.table);
+    EXPECT_EQ(block.left, original.left);
+    EXPECT_EQ(block.right, original.right);
+    EXPECT_NE(LogText(logPath).find(c.silent), std::string::npos) << LogText(logPath);
+
+    LV2Plugin mono(c.uri, DSP::kChannelConfigMono, false, 48000.0f);
+    EXPECT_FALSE(mono.isLoaded());
+    EXPECT_EQ(mono.getFailureStage(), 2u);
+    EXPECT_NE(mono.getFailureReason().StdString().find("channels in the chain: 1)"), std::string::npos)
+        << mono.getFailureReason().StdString();
+    EXPECT_NE(LogText(logPath).find(mono.getName().StdString() + ": not loaded: " +
+                                    mono.getFailureReason().StdString()),
+              std::string::npos)
+        << LogText(logPath);
+  }
+  // A plug-in no bundle describes says so too; a trial load writes nothing.
+  LV2Plugin missing("urn:tavro:test:none", DSP::kChannelConfigStereo, false, 48000.0f);
+  EXPECT_NE(LogText(logPath).find("urn:tavro:test:none: not loaded: no installed bundle describes it"),
+            std::string::npos)
+      << LogText(logPath);
+  LV2Plugin tried("urn:tavro:test:tried", DSP::kChannelConfigStereo, true, 48000.0f);
+  EXPECT_EQ(LogText(logPath).find("urn:tavro:test:tried"), std::string::npos);
+
+  // The element that hosts it keeps the reason for the chain's box; a trial
+  // load keeps none.
+  Vodove::ElementHostImpl elementHost;
+  Vodove::Test::NowInstantiator now;
+  Vodove::PluginHost host(&elementHost, DSP::kChannelConfigMono, nullptr, &now, "Vendor", 48000.0f, "Product");
+  host.setPluginID(PluginID::makeLV2("urn:tavro:test:lv2-sidechain"), true);
+  EXPECT_EQ(host.getPlugin(), nullptr);
+  EXPECT_NE(host.getLoadFailureReason().StdString().find("channels in the chain: 1)"), std::string::npos)
+      << host.getLoadFailureReason().StdString();
+  host.setPluginID(PluginID::makeLV2("urn:tavro:test:none"), false);
+  EXPECT_TRUE(host.getLoadFailureReason().IsEmpty()) << host.getLoadFailureReason().StdString();
 }
 
 TEST_F(LV2PluginTest, RenderWithAnotherChannelCountLeavesTheBuffers) {
@@ -636,14 +711,6 @@ TEST_F(OwnUITest, AUIThatAsksNoSizeLeavesTheEditorAtTheGenericSize) {
   EXPECT_EQ(h, 40 + 28 * 6);
   plugin.closeEmbeddedUI();
   EXPECT_FALSE(plugin.isEmbeddedUIOpen());
-}
-
-// What the log file holds.
-std::string LogText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The descriptors this process has open.

@@ -112,6 +112,38 @@ TEST(PluginGrouping, GroupsNamesAndOrdersAsTheTableSays) {
   }
 }
 
+// LV2 plug-ins whose records name a group (their class, else their author)
+// are listed there, a group of one too, and never by the words of their
+// names ("Fast Lookahead limiter", "Ringmod with LFO"); those without stay
+// with the others, grouped by words.
+TEST(PluginGrouping, ARecordsOwnGroupWinsOverItsWords) {
+  struct Lv2 {
+    const char* name;
+    const char* group;
+  };
+  const Lv2 lv2[] = {{"Fast Lookahead limiter", "Limiter"}, {"Ringmod with LFO", "Modulator"},
+                     {"Ringmod with two inputs", "Modulator"}, {"ZamComp", "Compressor"},
+                     {"Matrix: MS to Stereo", "Utility"},  {"Fast Overdrive", "Distortion"},
+                     {"Lonely Thing", ""}};
+  std::vector<PluginInfo> in;
+  for (const Lv2& p : lv2) {
+    in.emplace_back(2, PluginID::makeLV2(String("urn:x:%1").Arg(p.name)), String(p.name));
+    in.back().group = String(p.group);
+  }
+  in.emplace_back(2, PluginID::makeVST("/a.so", 1), "Acme Comp");
+  in.emplace_back(2, PluginID::makeVST("/b.so", 2), "Acme EQ");
+  in.emplace_back(2, PluginID::makeVST("/c.so", 3), "Utility Knife");
+  std::stable_sort(in.begin(), in.end(), [](const PluginInfo& a, const PluginInfo& b) { return a.text < b.text; });
+  EXPECT_EQ(shown(groupPluginsByManufacturer(in)),
+            (Shown{{"Acme", {"Acme Comp", "Acme EQ"}},
+                   {"Compressor", {"ZamComp"}},
+                   {"Distortion", {"Fast Overdrive"}},
+                   {"Limiter", {"Fast Lookahead limiter"}},
+                   {"Modulator", {"Ringmod with LFO", "Ringmod with two inputs"}},
+                   {"Utility", {"Matrix: MS to Stereo"}},
+                   {"", {"Utility Knife", "Lonely Thing"}}}));
+}
+
 TEST(PluginGrouping, InputOrderMattersOnlyThroughTheKeysThatExist) {
   // The plug-in of two words joins the audio unit's key whichever comes first.
   std::vector<PluginInfo> auFirst = {PluginInfo(2, PluginID::makeAU(1, 2, 3), "Big Box: Comp"),

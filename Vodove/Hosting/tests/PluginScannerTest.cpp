@@ -164,6 +164,45 @@ TEST(PluginScanner, AnLV2DescriptionWithoutALibrary) {
   }
 }
 
+// Each LV2 plug-in comes with the group the plug-in list shows it in: its
+// class, else its author, else its project.
+TEST(PluginScanner, AnLV2PluginsGroupIsItsClassThenItsAuthorOrProject) {
+  TempTree tree;
+  struct Case {
+    const char* bundle;
+    const char* description;
+    const char* group;
+  } cases[] = {
+      {"comp", "a lv2:Plugin, lv2:CompressorPlugin", "Compressor"},
+      {"eq", "a lv2:ParaEQPlugin, lv2:Plugin", "Parametric EQ"},
+      {"midi", "a lv2:Plugin, lv2:MIDIPlugin, <urn:tavro:test:class:Other>", "MIDI"},
+      {"author", "a lv2:Plugin ; doap:maintainer [ foaf:name \"Some Author\" ]", "Some Author"},
+      {"project", "a lv2:Plugin ; lv2:project <urn:tavro:test:a-project>", "Some Project"},
+      {"none", "a lv2:Plugin", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = tree.root() + "/lv2/" + c.bundle + ".lv2";
+    tree.folder(std::string("lv2/") + c.bundle + ".lv2");
+    std::ofstream(folder + "/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+           "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+           "<urn:tavro:test:a-project> doap:name \"Some Project\" .\n"
+           "<urn:tavro:test:"
+        << c.bundle << "> " << c.description << " ; doap:name \"" << c.bundle << "\" .\n";
+  }
+  PluginScanner scanner;
+  std::vector<PluginScanner::FoundPlugin> found;
+  scanner.scanLV2(found, {Util::FolderPath(tree.root() + "/lv2")});
+  ASSERT_EQ(found.size(), sizeof cases / sizeof cases[0]);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bundle);
+    const auto* plugin = Named(found, c.bundle);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->group.StdString(), std::string(c.group));
+  }
+}
+
 TEST(PluginScanner, LV2DefaultFoldersComeFromTheLV2Path) {
   std::vector<Util::FolderPath> folders;
   std::vector<PluginScanner::FoundPlugin> found;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <stdlib.h>
 #include <string>
@@ -16,6 +18,8 @@
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
+#include "tests/support/RecordingDrawContext.h"
+#include "app-frame/AppLog.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/core/Frame.h"
 
@@ -100,9 +104,20 @@ class GenericEditorFixture : public ::testing::Test, protected headless_test::Ho
 // outside (a preset, an output written by a block) shows at the next idle
 // step.
 TEST_F(GenericEditorFixture, EachRowShowsMovesItsPortAndFollowsChangesFromOutside) {
+  char folder[] = "/tmp/generic-editor-log-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string logPath = std::string(folder) + "/log.txt";
+  ASSERT_TRUE(AppLog::openAt(logPath, false));
   ASSERT_NO_FATAL_FAILURE(open(kControls));
   EXPECT_FALSE(controller->showsOwnUI());
-  EXPECT_TRUE(controller->getFallbackReason().IsEmpty());
+  // Why the generic editor shows, with the controller and in the log.
+  EXPECT_EQ(controller->getFallbackReason(), String("the plug-in has no UI that embeds in an X11 window"));
+  std::stringstream logged;
+  logged << std::ifstream(logPath).rdbuf();
+  EXPECT_NE(logged.str().find("Tavro Test Controls: the plug-in has no UI that embeds in an X11 window; the generic "
+                              "editor shows"),
+            std::string::npos)
+      << logged.str();
   EXPECT_EQ(window()->getFrame()->getRootWindow(), editor);
   EXPECT_EQ(window()->getContentRect().width(), 420);
   EXPECT_EQ(window()->getContentRect().height(), 40 + 28 * static_cast<int>(kRows));
@@ -255,6 +270,24 @@ TEST_F(GenericEditorFixture, AUIWithoutItsLibraryFallsBackToTheGenericEditor) {
   EXPECT_EQ(editor->getControls().size(), size_t(kRows));
   pressAt(kBypass, 0.5f);
   EXPECT_EQ(plugin->getPortValue(kBypass), 1.0f);
+}
+
+// A plug-in without any control port (only audio ports) gets one row that
+// says so, not an empty box.
+TEST_F(GenericEditorFixture, APluginWithoutControlsSaysSo) {
+  setenv("LV2_PATH", TAVRO_TEST_LV2_SIDECHAIN_FOLDER, 1);
+  ASSERT_NO_FATAL_FAILURE(open("urn:tavro:test:lv2-sidechain"));
+  EXPECT_TRUE(editor->getControls().empty());
+  EXPECT_EQ(window()->getContentRect().width(), int(GenericPluginEditor::kWidth));
+  EXPECT_EQ(window()->getContentRect().height(), int(2 * GenericPluginEditor::kMargin + GenericPluginEditor::kRowHeight));
+  draw_test::RecordingDrawContext dc;
+  editor->draw(dc);
+  bool said = false;
+  for (const auto& text : dc.texts)
+    said = said || (text.text == GenericPluginEditor::kNoControlsText && text.at.x > 0 &&
+                    text.at.y >= GenericPluginEditor::kMargin &&
+                    text.at.y < GenericPluginEditor::kMargin + GenericPluginEditor::kRowHeight);
+  EXPECT_TRUE(said) << "the editor does not say that the plug-in has no controls";
 }
 
 // The window opens once: a second show brings the same window forward;

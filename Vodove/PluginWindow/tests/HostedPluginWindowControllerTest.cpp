@@ -188,7 +188,7 @@ TEST_F(PluginWindowFixture, RestoredHiddenStaysClosed) {
   Tavro::UIState::WindowState hidden;
   hidden.name = String(kName);
   hidden.x = 10;
-  hidden.y = 20;
+  hidden.y = 60;
   hidden.visible = false;
   uiState.addWindowState(hidden);
   make(&uiState);
@@ -197,7 +197,41 @@ TEST_F(PluginWindowFixture, RestoredHiddenStaysClosed) {
   controller->show();
   ASSERT_TRUE(controller->isOpen());
   EXPECT_EQ(10, window()->getContentRect().left);
-  EXPECT_EQ(20, window()->getContentRect().top);
+  EXPECT_EQ(60, window()->getContentRect().top);
+}
+
+// A stored place that would put any of the window off the display (above
+// it, under its menu bar, beyond its right or bottom edge) is moved just
+// enough to bring the whole window, title bar included, onto it.
+TEST_F(PluginWindowFixture, AStoredPlaceOffTheDisplayIsBroughtOntoIt) {
+  load();
+  UI::DisplayInfo display;
+  ASSERT_TRUE(UI::getDisplaySource().getMainDisplay(display));
+  const int right = static_cast<int>(display.x + display.width) - 1;
+  const int bottom = static_cast<int>(display.y + display.height) - 1;
+  struct Case {
+    int x, y;
+  } cases[] = {{-300, -200}, {10, 0}, {right - 50, 100}, {100, bottom - 30}, {2147483000, 2147483000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    controller.reset();
+    uiState.removeWindowState(String(kName));
+    Tavro::UIState::WindowState stored;
+    stored.name = String(kName);
+    stored.x = c.x;
+    stored.y = c.y;
+    stored.visible = true;
+    uiState.addWindowState(stored);
+    make(&uiState);
+    ASSERT_TRUE(controller->isOpen());
+    const UI::Rect frame = window()->getFrameRect();
+    EXPECT_GE(frame.left, static_cast<int>(display.x));
+    EXPECT_GE(frame.top, static_cast<int>(display.y) + UI::kMenuBarHeight);
+    EXPECT_LE(frame.right, right);
+    EXPECT_LE(frame.bottom, bottom);
+    EXPECT_EQ(window()->getContentRect().width(), 400);
+    EXPECT_EQ(window()->getContentRect().height(), 300);
+  }
 }
 
 TEST_F(PluginWindowFixture, NothingOpensWithoutAnEditableLoadedPlugin) {

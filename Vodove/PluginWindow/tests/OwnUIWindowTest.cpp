@@ -18,6 +18,8 @@
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "tests/support/ScopedEnv.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/cocoa/tests/XvfbServer.h"
 #include "ui/cocoa/x11/X11Platform.h"
@@ -25,6 +27,7 @@
 #include "ui/core/ScreenPlacement.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -79,21 +82,20 @@ class OwnUIWindowTest : public ::testing::Test {
 };
 
 // The window's content takes the size the UI asks for, held within the
-// display below its menu bar; a UI that asks none, or an empty size, leaves
-// the generic editor's size (one row per control port): never an empty or
-// a huge window.
+// display below its menu bar; a UI that asks none, or an empty size, gets
+// the size of its own X window (160 x 90): never an empty or a huge window,
+// nor one cut or padded. The whole window stands on the display.
 TEST_F(OwnUIWindowTest, TheEditorTakesTheUIsSizeWithinTheDisplay) {
   UI::DisplayInfo main;
   ASSERT_TRUE(UI::getDisplaySource().getMainDisplay(main));
   const int displayWidth = static_cast<int>(main.width);
   const int belowMenuBar = static_cast<int>(main.height) - UI::kMenuBarHeight;
-  const int genericHeight = 40 + 28 * 6;
   struct Case {
     const char* asked;  // what the UI asks through ui:resize; none when null
     int width, height;
   } cases[] = {
-      {nullptr, 420, genericHeight},
-      {"0 0", 420, genericHeight},
+      {nullptr, 160, 90},
+      {"0 0", 160, 90},
       {"300 200", 300, 200},
       {"16384 16384", displayWidth, belowMenuBar},
       {"2000 100", displayWidth, 100},
@@ -119,7 +121,56 @@ TEST_F(OwnUIWindowTest, TheEditorTakesTheUIsSizeWithinTheDisplay) {
     ASSERT_TRUE(XGetWindowAttributes(x, controller->getHostWindow()->getNativeView()->getNativeHandle(), &shown));
     EXPECT_EQ(shown.width, c.width);
     EXPECT_EQ(shown.height, c.height);
+    int left = 0, top = 0;
+    Window child = 0;
+    ASSERT_TRUE(XTranslateCoordinates(x, controller->getHostWindow()->getNativeView()->getNativeHandle(),
+                                      DefaultRootWindow(x), 0, 0, &left, &top, &child));
+    EXPECT_GE(left, static_cast<int>(main.x));
+    EXPECT_GE(top, static_cast<int>(main.y) + UI::kMenuBarHeight);
+    EXPECT_LE(left + shown.width, static_cast<int>(main.x) + displayWidth);
+    EXPECT_LE(top + shown.height, static_cast<int>(main.y + main.height));
   }
+}
+
+// The editor window is transient for the main window, so that a click in
+// the main window never puts it behind.
+TEST_F(OwnUIWindowTest, TheEditorStaysAboveTheMainWindow) {
+  std::unique_ptr<UI::Native::HostWindow> mainWindow(
+      UI::Native::createHostWindow(canvas.get(), "Main", nullptr, std::shared_ptr<Util::ConfigFile>()));
+  UI::Native::HostWindowStyle style;
+  mainWindow->open(nullptr, nullptr, "Main", UI::Rect(0, 599, 0, 399), false, true, style, false);
+  ASSERT_NE(mainWindow->getNativeView(), nullptr);
+  UI::Native::setMainWindowContentView(mainWindow->getNativeView());
+  ASSERT_EQ(canvas->getParentNativeView(), mainWindow->getNativeView());
+  element = std::make_unique<Vodove::PluginHost>(&elementHost, 2, nullptr, &instantiator, "Vendor", 48000.0f,
+                                                 "Product");
+  element->setPluginID(Vodove::PluginID::makeLV2(kOwnUI), true);
+  controller = std::make_unique<UI::HostedPluginWindowController>(element.get(), canvas.get(), nullptr);
+  ASSERT_TRUE(controller->isOpen());
+  platform->pumpUntil([] { return false; }, 100);
+  Window owner = 0;
+  EXPECT_TRUE(XGetTransientForHint(x, controller->getHostWindow()->getNativeView()->getNativeHandle(), &owner));
+  EXPECT_EQ(owner, mainWindow->getNativeView()->getNativeHandle());
+  // A click in the main window brings it to the front: the editor stays
+  // above it, with a window manager or without one.
+  UI::Native::makeKeyAndOrderFront(mainWindow->getNativeView());
+  platform->pumpUntil([] { return false; }, 100);
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  ASSERT_TRUE(XQueryTree(x, DefaultRootWindow(x), &root, &up, &children, &count));
+  int mainAt = -1, editorAt = -1;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == mainWindow->getNativeView()->getNativeHandle()) mainAt = static_cast<int>(i);
+    if (children[i] == controller->getHostWindow()->getNativeView()->getNativeHandle()) editorAt = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  ASSERT_GE(mainAt, 0);
+  EXPECT_GT(editorAt, mainAt) << "the editor is behind the main window";
+  controller.reset();
+  UI::Native::setMainWindowContentView(nullptr);
+  mainWindow->close();
+  mainWindow.reset();
 }
 
 // A plug-in whose own UI crashes while it is made: its trial (the build's

@@ -299,11 +299,11 @@ class HostedPluginFixture : public e2e::AppFixture {
     return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
   }
 
-  // A pinned plug-in added through the Add Module page's plug-in list (its
-  // row there) from the lane's Add Module tile (`tile`): its editor window,
-  // found by its title.
+  // A pinned plug-in added through the Add Module page's plug-in list (the
+  // row of its group, by its class, and its row there) from the lane's Add
+  // Module tile (`tile`): its editor window, found by its title.
   static constexpr int kPluginRowHeight = 18;
-  FoundWindow addPluginFromList(int row, const char* title, int tile) {
+  FoundWindow addPluginFromList(int group, int row, const char* title, int tile) {
     const ScreenRect addTile = laneTile(tile);
     const ScreenRect stack = suitePlace("Panel Window Stack");
     waitForStill(stack, "the page stack before the add module page");
@@ -315,13 +315,17 @@ class HostedPluginFixture : public e2e::AppFixture {
     const ScreenRect tab = placeOf(kAddModuleLayout, "3rd Party Plugins", page);
     const ScreenRect column =
         placeOf(kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Plugin Column", page);
-    if (tab.empty() || column.empty()) {
+    const ScreenRect groups = placeOf(
+        kAddModuleLayout, "Module/Plugins Tabs|Plugins|PluginsList|Plugin MulitListBox|Manufacturer Column", page);
+    if (tab.empty() || column.empty() || groups.empty()) {
       ADD_FAILURE() << "the add module page's layout has no plug-in tab or list";
       return FoundWindow{};
     }
     user_->click(tab.centreX(), tab.centreY());
     waitForStill(page, "the plug-in list");
-    shot(std::string("plugin-list-") + std::to_string(row));
+    user_->click(groups.x + 40, groups.y + group * kPluginRowHeight + kPluginRowHeight / 2);
+    waitForStill(page, "the plug-in list's group");
+    shot(std::string("plugin-list-") + std::to_string(group) + "-" + std::to_string(row));
     user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
     const FoundWindow window = user_->waitForWindow(title, kWindowAppears);
     EXPECT_NE(window.id, 0u) << "no editor window \"" << title << "\" after the plug-in was added";
@@ -776,7 +780,9 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     // The chain: equalizer, dynamics, maximizer, the added equalizer; then
     // the add module tile.
     const int balanceTile = kAddModuleTile + 1;
-    FoundWindow balance = addPluginFromList(0, "Stereo Balance Control", balanceTile);
+    // The list's groups are the plug-ins' classes: Mixer (the router), then
+    // Spatial (the balance control).
+    FoundWindow balance = addPluginFromList(1, 0, "Stereo Balance Control", balanceTile);
     ASSERT_NE(balance.id, 0u);
     // The window takes the UI's size once the UI is made.
     std::this_thread::sleep_for(1s);
@@ -872,7 +878,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     EXPECT_TRUE(user_->waitForWindowGone("Stereo Balance Control", kWindowAppears)) << "the balance editor stayed open";
 
     // The router has no UI: the generic editor, one row per control.
-    FoundWindow router = addPluginFromList(1, "Stereo Routing", balanceTile + 1);
+    FoundWindow router = addPluginFromList(0, 0, "Stereo Routing", balanceTile + 1);
     ASSERT_NE(router.id, 0u);
     const golden::Pixels generic = settledGenericEditor(router, "router-generic-editor");
     // The first row's control: a choice, which a click moves on.
@@ -952,6 +958,107 @@ INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
                                            Session{"StartedAndClosedUnchanged", false, false, false, false, false}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
+// Two Debian plug-ins (zam-plugins, which scripts/install-deps installs),
+// pinned alone: a compressor with a side-chain input, which loads with that
+// input silent, and a maximizer whose UI asks no size, whose window takes its
+// UI's size. Both stand wholly on the screen, above the main window after a
+// click in it; the list groups them by class.
+class AppEndToEndDebianPlugins : public HostedPluginFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(prepare("DebianPlugins", kSeconds));
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+
+  // The editor `title` once its UI has drawn and settled: wholly on the
+  // screen and exactly the size of the UI's own window inside it.
+  FoundWindow settledOwnUI(FoundWindow editor, const char* title) {
+    std::this_thread::sleep_for(1s);
+    editor.rect = user_->placeOf(editor.id);
+    e2e::waitUntil(
+        [&] {
+          const golden::Pixels now = user_->grab(editor.rect);
+          return e2e::pixelsOffBackground(now) > now.argb.size() / 50;
+        },
+        kScreenChanges);
+    waitForStill(editor.rect, std::string(title) + "'s own UI");
+    editor.rect = user_->placeOf(editor.id);
+    shot(std::string(title) + "-own-ui");
+    expectDrawn(user_->grab(editor.rect), title);
+    EXPECT_NE(editor.rect.width, 420) << title << ": the generic editor shows instead of the plug-in's UI";
+    EXPECT_GE(editor.rect.x, 0) << title;
+    EXPECT_GE(editor.rect.y, 0) << title;
+    EXPECT_LE(editor.rect.x + editor.rect.width, user_->screenWidth()) << title;
+    EXPECT_LE(editor.rect.y + editor.rect.height, user_->screenHeight()) << title;
+    bool found = false;
+    for (const FoundWindow& w : user_->windows()) {
+      if (w.topLevel || !w.viewable || w.id == editor.id || w.rect.x != editor.rect.x || w.rect.y != editor.rect.y)
+        continue;
+      found = true;
+      EXPECT_EQ(w.rect.width, editor.rect.width) << title << ": the window does not fit its UI";
+      EXPECT_EQ(w.rect.height, editor.rect.height) << title << ": the window does not fit its UI";
+      break;
+    }
+    EXPECT_TRUE(found) << title << ": no UI window at the editor's corner";
+    return editor;
+  }
+
+  // After a click in the main window the editor still stands above it.
+  void expectAboveTheMainWindow(const FoundWindow& editor, const char* title) {
+    user_->click(main_.rect.x + main_.rect.width - 10, main_.rect.y + main_.rect.height - 10);
+    user_->sync();
+    std::this_thread::sleep_for(300ms);
+    const std::vector<XWindowId> order = user_->stackingOrder();
+    const auto mainAt = std::find(order.begin(), order.end(), main_.id);
+    const auto editorAt = std::find(order.begin(), order.end(), editor.id);
+    ASSERT_NE(mainAt, order.end());
+    ASSERT_NE(editorAt, order.end()) << title;
+    EXPECT_GT(editorAt - order.begin(), mainAt - order.begin()) << title << " fell behind the main window";
+  }
+};
+
+TEST_F(AppEndToEndDebianPlugins, ASideChainCompressorLoadsAndEditorsFitTheirUIsOnTheScreen) {
+  for (const char* bundle : {"ZamCompX2.lv2", "ZaMaximX2.lv2"}) {
+    const fs::path from = fs::path("/usr/lib/lv2") / bundle;
+    ASSERT_TRUE(fs::exists(from / "manifest.ttl")) << from << " is missing: run scripts/install-deps";
+    fs::create_directory_symlink(from, run_ / "lv2" / bundle);
+  }
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  std::map<std::string, int> records;
+  EXPECT_TRUE(e2e::waitUntil(
+      [&] {
+        records = pluginRecords(run_ / "config");
+        return records.size() == 2 && std::all_of(records.begin(), records.end(),
+                                                  [](const auto& r) { return r.second == kPluginUsable; });
+      },
+      kScanEnds))
+      << "the scan did not find both plug-ins usable; records:" << describe(records);
+
+  // Groups by class: Compressor, then Limiter.
+  FoundWindow compressor = addPluginFromList(0, 0, "ZamCompX2", kAddModuleTile);
+  ASSERT_NE(compressor.id, 0u) << "the side-chain compressor did not load";
+  compressor = settledOwnUI(compressor, "ZamCompX2");
+  expectAboveTheMainWindow(compressor, "ZamCompX2");
+
+  FoundWindow maximizer = addPluginFromList(1, 0, "ZaMaximX2", kAddModuleTile + 1);
+  ASSERT_NE(maximizer.id, 0u);
+  maximizer = settledOwnUI(maximizer, "ZaMaximX2");
+  expectAboveTheMainWindow(maximizer, "ZaMaximX2");
+
+  std::string log;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+    if (e.path().filename().string().find("Tavro7App") != std::string::npos) log += readText(e.path());
+  EXPECT_NE(log.find("ZamCompX2: its side-chain inputs (Sidechain Input) are given silence"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("not loaded"), std::string::npos) << log;
+  ASSERT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
 // A plug-in whose own UI crashes while it is made (the crashing-UI test
 // bundle, pinned alone): added through the Add Module page, it opens the
 // generic editor, one drawn row per control, and the program lives on.
@@ -1013,7 +1120,7 @@ TEST_F(AppEndToEndPluginUI, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
       kScanEnds))
       << "the scan did not find the plug-in usable; records:" << describe(records);
 
-  FoundWindow editor = addPluginFromList(0, title, kAddModuleTile);
+  FoundWindow editor = addPluginFromList(0, 0, title, kAddModuleTile);
   ASSERT_NE(editor.id, 0u);
   settledGenericEditor(editor, "crashing-ui-generic-editor");
   expectRows(editor, 6);

@@ -676,6 +676,31 @@ checked_value<unsigned int> X11PlatformSupport::readScreenPixel(const Point& p) 
                                      (channelOf(pixel, greenMask) << 8) | channelOf(pixel, blueMask));
 }
 
+void X11PlatformSupport::raiseTransientsOf(unsigned long window) {
+  if (!window) return;
+  for (auto& entry : m_peers)
+    if (entry.second && entry.second->getTransientFor() == window && entry.second->isShown())
+      XRaiseWindow(m_pDisplay, entry.first);
+}
+
+checked_value<Size> X11PlatformSupport::getMappedChildSize(unsigned long parent, unsigned long child) {
+  if (!parent || !child) return checked_value<Size>();
+  // Asked of the parent first: a window that is not (or no longer) its child
+  // is never named to the server, which would answer with an error.
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(m_pDisplay, parent, &root, &up, &children, &count)) return checked_value<Size>();
+  bool found = false;
+  for (unsigned int i = 0; i < count && !found; ++i) found = children[i] == child;
+  if (children) XFree(children);
+  XWindowAttributes attributes;
+  if (!found || !XGetWindowAttributes(m_pDisplay, child, &attributes) || attributes.map_state == IsUnmapped ||
+      attributes.width < 1 || attributes.height < 1)
+    return checked_value<Size>();
+  return checked_value<Size>(Size(attributes.width, attributes.height));
+}
+
 NativeView* X11PlatformSupport::getViewAtScreenPoint(const Point& p) {
   const int x = static_cast<int>(p.x * m_fScale), y = static_cast<int>(p.y * m_fScale);
   Window from = m_root;
@@ -954,6 +979,7 @@ void X11WindowPeer::hide() {
 
 void X11WindowPeer::orderFront(bool bMakeKey) {
   XRaiseWindow(m_pDisplay, m_window);
+  m_pPlatform->raiseTransientsOf(m_window);
   if (bMakeKey) makeKey();
   XFlush(m_pDisplay);
 }
@@ -1073,6 +1099,7 @@ void X11WindowPeer::setPopup(bool b) {
 void X11WindowPeer::setTransientFor(unsigned long parent, bool) {
   if (m_parent || !parent) return;
   XSetTransientForHint(m_pDisplay, m_window, parent);
+  m_transientFor = parent;
 }
 
 void X11WindowPeer::setCursor(const std::shared_ptr<NativeCursor>& cursor) { m_pPlatform->setCursor(cursor); }

@@ -67,6 +67,8 @@ class X11WindowPeer : public WindowPeer {
   void setSizeLimits(const Size& minimum, const Size& maximum, bool bResizable) override;
   void setPopup(bool b) override;
   void setTransientFor(unsigned long parent, bool bUtility) override;
+  // The window this one is transient for; 0 for none.
+  unsigned long getTransientFor() const { return m_transientFor; }
   void present(const DIBSection& pixels, const std::vector<Rect>& deviceRects) override;
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
   void registerDropTypes(const std::set<String>& nativeTypes) override;
@@ -124,6 +126,7 @@ class X11WindowPeer : public WindowPeer {
   String m_title;
   bool m_bShown = false;
   bool m_bMapped = false;
+  unsigned long m_transientFor = 0;
   bool m_bFocusOnMap = false;
   bool m_bZoomed = false;
   bool m_bFullScreen = false;
@@ -194,6 +197,13 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   int getConnectionFd() override;
   bool dispatchConnection() override;
   bool hasQueuedEvents() override;
+  // The size of a window that another party (a hosted plug-in's UI) made
+  // directly inside `parent`, once it is mapped; unset when it is not such a
+  // child or not mapped.
+  checked_value<Size> getMappedChildSize(unsigned long parent, unsigned long child);
+  // Raises the shown windows that are transient for `window` above it, as a
+  // window manager would; without one the server ignores the hint.
+  void raiseTransientsOf(unsigned long window);
 
   Display* getDisplay() const { return m_pDisplay; }
   int getScreen() const { return m_nScreen; }

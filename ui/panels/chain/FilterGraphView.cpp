@@ -328,6 +328,7 @@ void FilterGraphView::makeTile(const String& name, checked_value<int> element, b
       }
     }
     String display = name;
+    String failure;
     bool hosted = false;
     if (composite && composite->IsPluginElement()) {
       hosted = true;
@@ -336,11 +337,14 @@ void FilterGraphView::makeTile(const String& name, checked_value<int> element, b
       if (member != composite->GetChildren().end()) {
         auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
         if (host && host->HasPluginInstance()) display = name;
+        if (host && !host->HasPluginInstance()) failure = host->getLoadFailureReason();
       }
     }
     tile.reset(new FilterGraphThumbnail(frame, this, String("Filter Graph ") + display + String(" Box"), display,
                                         bypass, solo, preset, static_cast<unsigned>(element.get()), hosted));
     tile->setDeleteWithParent(false);
+    // Why a hosted plug-in did not load, where the user points at its box.
+    if (!failure.IsEmpty()) tile->setProperty<String>("ToolTip", String("%1: %2").Arg(name).Arg(failure));
     tile->setProperty<String>("UndoPrefix", hosted ? display : (shortName ? shortName(name) : name));
     windowSignal(tile.get());
     tile->setDynamicLayout(LayoutCodeMadeNoGeometry);

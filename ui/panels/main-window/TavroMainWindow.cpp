@@ -749,7 +749,15 @@ void TavroMainWindow::onVisiblePanelParamChanged() {
 
 void TavroMainWindow::onLaneSelection(const String& element) {
   const checked_value<unsigned int> index = getPanelIndex(element);
-  if (!index.valid()) return;
+  if (!index.valid()) {
+    // A hosted plug-in's box shows the hosted plug-in page (its editor has a
+    // window of its own), not the page that was there, such as the add-module
+    // list.
+    const std::shared_ptr<DSP::Element> chosen = dspSet ? dspSet->GetElement(element) : nullptr;
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(chosen.get());
+    if (composite && composite->IsPluginElement()) showPanel(kElementPluginPanel);
+    return;
+  }
   showPanel(index.get());
   setInOneChange(globalEnum(kCurrentPanel), index.get());
 }

@@ -1124,6 +1124,20 @@ class MainWindowHostingTest : public MainWindowTest {
   std::unique_ptr<TavroPluginInstantiator> hosting;
 };
 
+// The box of a hosted plug-in that did not load says why where the user
+// points at it.
+TEST_F(MainWindowHostingTest, TheBoxOfAPluginThatDidNotLoadSaysWhy) {
+  open();
+  auto failed = hosting->CreatePluginElement(ChainTest::FakePlugins::Identity("Broken"), String("Broken"), set());
+  ASSERT_TRUE(failed);
+  UI::FilterGraphThumbnail* tile = window_->lane->findTile(String("Broken"));
+  ASSERT_NE(nullptr, tile);
+  EXPECT_EQ("Broken: it could not be made", tile->getToolTipText().StdString());
+  chain()->removeElement(DSP::kUIThread, String("Broken"));
+  // A placeholder leaves the set only when asked (before the instantiator goes).
+  set()->ForgetElement(DSP::kUIThread, String("Broken"));
+}
+
 TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeavingTheChainDeletesIt) {
   open();
   EXPECT_TRUE(window_->hasPluginManager);
@@ -1157,7 +1171,10 @@ TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeaving
     EXPECT_EQ(s.flag, window_->openedBySelection);
   }
   window_->lane->elementSelected(String("Room"));
-  EXPECT_EQ(panel, currentPanel()) << "a hosted plug-in has no page";
+  EXPECT_EQ(panel, currentPanel()) << "a hosted plug-in has no panel of its own";
+  // Its page is the hosted plug-in page, not the one shown before (the
+  // add-module list).
+  EXPECT_EQ(static_cast<int>(TavroMainWindow::kElementPluginPanel), shownIndex());
 
   // An edit of the plug-in marks the session dirty.
   const float flag = dirtyFlag();
