@@ -496,6 +496,7 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
       {"new: don't save", ChangedSaved, Overwrite, {{5, Answer::Discard, {}}, {2, Answer::Accept, {}}}, {5, 2}, New,
        false},
       {"new: cancel", ChangedSaved, Overwrite, {{5, Answer::Cancel, {}}}, {5}, Kept, false},
+      {"new unchanged", Unchanged, Overwrite, {{2, Answer::Accept, {}}}, {2}, New, false},
       {"open unchanged", Unchanged, Open, {}, {}, Opened, false},
       {"open: save", ChangedSaved, Open, {{9, Answer::Accept, {}}}, {9}, OpenedSaved, false},
       {"open: save fails", BrokenSaved, Open, {{9, Answer::Accept, {}}}, {9}, Kept, true},
