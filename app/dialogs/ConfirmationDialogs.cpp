@@ -12,6 +12,7 @@
 #include "app/project/TavroProject.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
 
@@ -28,7 +29,7 @@ constexpr int kDarkWidth = 390;
 constexpr int kDarkHeight = 50;
 
 // The palette's text colour, opaque: the entry itself carries no alpha.
-void applyTextColor(Window& dialog, Text* label) {
+void applyTextColor(Window& dialog, Window* label) {
   if (!label) return;
   const checked_value<unsigned int> color = dialog.getPaletteColor(String(kTextColor));
   if (color.valid()) label->setProperty<unsigned int>("Color", color.get() | 0xFF000000u);
@@ -89,13 +90,12 @@ ProjectQuestion::ProjectQuestion(Frame* frame, Window* parent, TavroApp::TavroPr
   m_pSaveButton = createButton(frame, this, String("Save Project Button"), String("Save"), ButtonOptionCheck);
   m_pSaveButton->clicked.forwardTo(acceptRequested);
   m_pDiscardButton =
-      createButton(frame, this, String("Discard Project Button"), String("Don't\nSave"), ButtonOptionNone);
+      createButton(frame, this, String("Discard Project Button"), String("Don't Save"), ButtonOptionNone);
   m_pDiscardButton->clicked.forwardTo(alternateRequested);
   m_pCancelButton = createButton(frame, this, String(design.cancelButtonName), String("Cancel"), ButtonOptionCross);
   m_pCancelButton->clicked.forwardTo(cancelRequested);
-  m_pMessageLabel = new Text(frame, this, String(kMessageLabelName), String(), checked_value<unsigned int>(),
-                             LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),
-                             checked_value<String>(), true);
+  m_pMessageLabel = new MultiText(frame, this, String(kMessageLabelName), String(), checked_value<unsigned int>(),
+                                  false, JustificationLeft, LayoutFactoryMade, checked_value<unsigned int>());
   applyTextColor(*this, m_pMessageLabel);
   finishQuestion(*this, design.layoutName);
 }

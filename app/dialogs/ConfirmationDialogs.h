@@ -24,6 +24,7 @@ class TavroProject;
 
 namespace UI {
 
+class MultiText;
 class SaffronLabel;
 class TavroPushButton;
 class Text;
@@ -54,7 +55,8 @@ class ProjectQuestion : public TavroDialog {
   TavroPushButton* getSaveButton() const { return m_pSaveButton; }
   TavroPushButton* getDiscardButton() const { return m_pDiscardButton; }
   TavroPushButton* getCancelButton() const { return m_pCancelButton; }
-  Text* getMessageLabel() const { return m_pMessageLabel; }
+  // Wrapped to its width: a long project name breaks the line, never cuts it.
+  MultiText* getMessageLabel() const { return m_pMessageLabel; }
 
  protected:
   ProjectQuestion(Frame* frame, Window* parent, TavroApp::TavroProject* project, String caption,
@@ -66,7 +68,7 @@ class ProjectQuestion : public TavroDialog {
   TavroPushButton* m_pSaveButton = nullptr;
   TavroPushButton* m_pDiscardButton = nullptr;
   TavroPushButton* m_pCancelButton = nullptr;
-  Text* m_pMessageLabel = nullptr;
+  MultiText* m_pMessageLabel = nullptr;
   const ProjectQuestionDesign& m_design;
 };
 

@@ -308,6 +308,12 @@ bool DialogViews::onLaunchDialog(const Command::CommandInvocation& invocation) {
     }
     m_bClosePending = true;
   }
+  if (index == DialogIndex::kOverwriteProject && !hasUnsavedChanges(project())) {
+    // Nothing to save: the new project's own dialog at once.
+    m_launches.push_back(Launch{index, false, false});
+    show(DialogIndex::kNewProject);
+    return true;
+  }
   if (index == DialogIndex::kRemoveAudio) {
     // Nothing to remove without a current track.
     AudioEngine::AudioEngine* engine = m_pDialogController->getEngine();

@@ -3,6 +3,7 @@
 #include "TsBase/Util/Object.h"
 #include "controller/ParamMemory.h"
 #include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/saffron/SaffronEditBox.h"
 
 namespace UI {
 namespace Dialog {
@@ -14,6 +15,18 @@ TavroPushButton* createButton(Frame* frame, Window* dialog, const String& name, 
 
 TavroComboBox* createComboBox(Frame* frame, Window* dialog, const String& name, const String& label) {
   return new TavroComboBox(frame, dialog, name, label, static_cast<Controller::EnumParam*>(nullptr));
+}
+
+void showAsField(SaffronEditBox* box, Window* dialog) {
+  if (!box || !dialog) return;
+  if (const checked_value<unsigned int> c = dialog->getPaletteColor(String("DialogFieldArea")); c.valid())
+    box->setBackgroundColor(c.get());
+  if (const checked_value<unsigned int> c = dialog->getPaletteColor(String("DialogHeaderSecondaryColor")); c.valid())
+    box->setBorderColor(c.get());
+  box->setProperty<bool>("Draw Fill", true);
+  box->setDrawBorder(true);
+  // A square outline draws nothing: the corners are rounded.
+  box->setProperty<unsigned int>("Corner Radius", 3u);
 }
 
 Controller::EnumParamMemory* createOwnedEnumParam(unsigned int initial, const std::vector<String>& items) {

@@ -17,6 +17,7 @@ class EnumParamMemory;
 namespace UI {
 
 class Frame;
+class SaffronEditBox;
 class TavroComboBox;
 class Window;
 
@@ -28,6 +29,10 @@ TavroPushButton* createButton(Frame* frame, Window* dialog, const String& name, 
 
 // A product combo box with the label and no parameter; bind one with setParam.
 TavroComboBox* createComboBox(Frame* frame, Window* dialog, const String& name, const String& label);
+
+// Makes a dialog's text field show where it is, empty or not: filled with
+// "DialogFieldArea" inside a rounded border of "DialogHeaderSecondaryColor".
+void showAsField(SaffronEditBox* box, Window* dialog);
 
 // An enumeration parameter over the item texts (range 0 to count - 1), at
 // the initial index. The caller owns it until it adopts it (Object::adopt).

@@ -110,8 +110,7 @@ void ExportDialog::createFilenameRow() {
   filenameLabel_ = createLabel("Filename Label", "Filename:");
   filenameBox_ = new SaffronEditBox(getFrame(), this, String("Filename Edit Box"), controller_->getFilename(),
                                     SaffronEditBox::Normal, false);
-  if (const checked_value<unsigned int> c = getPaletteColor(String("DialogFieldArea")); c.valid())
-    filenameBox_->setBackgroundColor(c.get());
+  showAsField(filenameBox_, this);
   filenameBox_->editCommitted.connect(this, [this]() { onFilenameCommitted(); });
   controller_->filenameChanged.connect(this, [this](const String& name) { filenameBox_->setText(name); });
 }
@@ -133,8 +132,7 @@ void ExportDialog::createAppendTextRow() {
   appendTextLabel_ = createLabel("Append Text Label", "Append Text:");
   appendTextBox_ = new SaffronEditBox(getFrame(), this, String("Append Text Edit Box"), controller_->getAppendText(),
                                       SaffronEditBox::Normal, false);
-  if (const checked_value<unsigned int> c = getPaletteColor(String("DialogFieldArea")); c.valid())
-    appendTextBox_->setBackgroundColor(c.get());
+  showAsField(appendTextBox_, this);
   appendTextBox_->editCommitted.connect(this, [this]() { onAppendTextCommitted(); });
   controller_->appendTextChanged.connect(this, [this](const String& text) {
     appendTextBox_->setText(text);

@@ -79,8 +79,7 @@ SaffronEditBox* FileTagDialog::createEditBox(const char* name, const char* label
   if (const checked_value<unsigned int> c = getPaletteColor(String("DialogTextColor")); c.valid())
     caption->setProperty<unsigned int>("Color", c.get());
   auto* box = new SaffronEditBox(getFrame(), this, String(name), text, SaffronEditBox::Normal, false);
-  if (const checked_value<unsigned int> c = getPaletteColor(String("DialogFieldArea")); c.valid())
-    box->setBackgroundColor(c.get());
+  showAsField(box, this);
   return box;
 }
 

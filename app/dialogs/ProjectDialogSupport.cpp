@@ -30,8 +30,7 @@ Text* createDialogText(Frame* frame, Window* dialog, const String& name, const S
 // The one-line name field on "DialogFieldArea".
 SaffronEditBox* createNameEditBox(Frame* frame, Window* dialog, const String& text) {
   auto* edit = new SaffronEditBox(frame, dialog, String("Project Name Edit Box"), text, SaffronEditBox::Normal, false);
-  edit->setProperty<unsigned int>("Background Color",
-                                  dialog->getPaletteColor(String("DialogFieldArea")).value_or(0u));
+  showAsField(edit, dialog);
   return edit;
 }
 

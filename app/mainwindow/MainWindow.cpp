@@ -1,5 +1,6 @@
 #include "app/mainwindow/MainWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -545,8 +546,21 @@ void MainWindow::fitHostWindowToLayout() {
   if (content.width() == width && content.height() == height) return;
   const int left = Util::boundGeometry(content.left), top = Util::boundGeometry(content.top);
   const Rect wanted(left, left + width - 1, top, top + height - 1);
+  Native::PlatformSupportFactoryImpl& platform = Native::getPlatformSupport();
+  const Rect framed = platform.frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle());
+  // A layout larger than its display is shown whole at a smaller interface
+  // scale, not cut: every control stays within reach.
+  const Rect screen = getBestScreenRect(framed);
+  if (!screen.isEmpty() && framed.width() > 0 && framed.height() > 0 &&
+      (framed.width() > screen.width() || framed.height() > screen.height())) {
+    const double fit = std::min(static_cast<double>(screen.width()) / framed.width(),
+                                static_cast<double>(screen.height()) / framed.height());
+    // A little under the exact ratio, so that rounding to pixels never
+    // leaves the window a pixel larger than the display.
+    platform.limitInterfaceScale(platform.getInterfaceScale() * fit * 0.998);
+  }
   const Rect frame = fitRectOnScreen(
-      Native::getPlatformSupport().frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle()));
+      platform.frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle()));
   host->setFrameRect(frame.left, frame.top, frame.width(), frame.height());
 }
 

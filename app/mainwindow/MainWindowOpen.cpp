@@ -92,7 +92,12 @@ bool MainWindow::isConnectedToOpenFiles() const {
 void MainWindow::showHelp(unsigned) {
   const Util::FilePath local = Util::Path::GetModuleFolder().GetFilePath(String(kLocalHelpDocument));
   if (Util::File(local).Exists() && Util::OpenURL(local.GetPathString(), true)) return;
-  Util::OpenURL(String(kOnlineHelpDocument), false);
+  if (Util::OpenURL(String(kOnlineHelpDocument), false)) return;
+  // Nothing here shows documents (no desktop opener): the user is told where
+  // the help is instead of the click doing nothing.
+  showError(String("Help"), String("The help could not be opened: this system has no program that opens web "
+                                   "pages (xdg-open). The help is at %1")
+                                .Arg(String(kOnlineHelpDocument)));
 }
 
 void MainWindow::setupTavroProgressDialog() {

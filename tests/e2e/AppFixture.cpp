@@ -55,7 +55,7 @@ void AppFixture::prepare(const std::string& run, int toneSeconds) {
   fs::create_directories(run_ / "home" / "Documents");
   ASSERT_FALSE(xvfb_test::XvfbServer::program().empty()) << "Xvfb is not installed (scripts/install-deps)";
   // The layout is wider than the server's default screen.
-  server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", "1600x1200x24"});
+  server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", screenSize_ + "x24"});
   ASSERT_TRUE(server_->isRunning());
   user_ = std::make_unique<XUser>(server_->display());
   ASSERT_TRUE(user_->connected());

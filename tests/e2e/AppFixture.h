@@ -95,6 +95,8 @@ class AppFixture : public ::testing::Test {
   std::unique_ptr<XUser> user_;
   std::unique_ptr<ChildProcess> app_;
   LayoutPlaces layouts_;
+  // The virtual screen's size, set before prepare.
+  std::string screenSize_ = "1600x1200";
   FoundWindow main_;
   ScreenRect menuBar_, frame_;
   int shots_ = 0;

@@ -89,6 +89,11 @@ class PlatformSupportFactoryImpl {
   // program's windows included; unset where the windowing system cannot
   // read the screen.
   virtual checked_value<unsigned int> readScreenPixel(const Point&) { return checked_value<unsigned int>(); }
+  // The interface scale (device pixels per unit) as the user's setting
+  // gives it, and a limit below it so that a window larger than its display
+  // still shows whole; 0 lifts the limit. A platform without scaling keeps 1.
+  virtual double getInterfaceScale() const { return 1.0; }
+  virtual void limitInterfaceScale(double) {}
   virtual NativeView* getMainWindowContentView();
   // The application's main window's view (its own addition: the
   // application names it).

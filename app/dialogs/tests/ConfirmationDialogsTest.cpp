@@ -14,6 +14,7 @@
 
 #include "app/dialogs/tests/DialogTestSupport.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(ConfirmationDialogs, TheProjectQuestionsAskAboutTheProjectByItsPresentNam
     EXPECT_EQ(dialog->getHeight(), 105);
     EXPECT_EQ(dialog->getProperty<UI::Size>("Dark Background Size").value_or(UI::Size()), UI::Size(390, 50));
     const ButtonRow rows[] = {{"Save Project Button", "Save", UI::ButtonOptionCheck, 1, 0, 0},
-                              {"Discard Project Button", "Don't\nSave", UI::ButtonOptionNone, 0, 0, 1},
+                              {"Discard Project Button", "Don't Save", UI::ButtonOptionNone, 0, 0, 1},
                               {c.cancelName, "Cancel", UI::ButtonOptionCross, 0, 1, 0}};
     for (const ButtonRow& row : rows) {
       auto* button = child<UI::TavroPushButton>(dialog, row.name);
@@ -74,7 +75,7 @@ TEST_F(ConfirmationDialogs, TheProjectQuestionsAskAboutTheProjectByItsPresentNam
       button->click();
       EXPECT_EQ(requests.counts(), (std::vector<int>{row.accept, row.cancel, row.discard, 0})) << row.name;
     }
-    auto* label = child<UI::Text>(dialog, "Overwrite Message Label");
+    auto* label = child<UI::MultiText>(dialog, "Overwrite Message Label");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label, dialog->getMessageLabel());
     // Placed by its layout inside the dark background.
@@ -114,6 +115,40 @@ TEST_F(ConfirmationDialogs, TheSaveBeforeClosingQuestionMatchesItsReference) {
   const golden::Pixels pixels = widget_test::renderAlone(dialog);
   EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/save-before-closing.png",
                                     TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2));
+}
+
+// The whole question shows for the untitled project's long name: every
+// line of the message fits the label's width and every line its height;
+// the discard button's caption stands on one line within the button.
+TEST_F(ConfirmationDialogs, TheQuestionShowsWholeForTheUntitledProject) {
+  project->newUntitledProject();
+  ASSERT_EQ(project->getProjectName(), String("Untitled Tavro Project"));
+  ProjectQuestion* questions[] = {keep<ProjectQuestion>(new OverwriteProject(frame, nullptr, project.get())),
+                                  keep<ProjectQuestion>(new SaveBeforeClosing(frame, nullptr, project.get()))};
+  for (ProjectQuestion* dialog : questions) {
+    SCOPED_TRACE(dialog->getName().StdString());
+    dialog->aboutToShow();
+    UI::MultiText* label = dialog->getMessageLabel();
+    ASSERT_NE(label, nullptr);
+    std::string shown;
+    int bottom = 0;
+    for (unsigned i = 0; i < label->getLineCount(); ++i) {
+      UI::Text* line = label->getLine(i);
+      if (!line->isVisible() || line->getText().IsEmpty()) continue;
+      EXPECT_LE(line->measureTextWidth(line->getText()), label->getWidth()) << line->getText().StdString();
+      bottom = std::max(bottom, line->getRect().top - label->getRect().top + label->getFontLineHeight());
+      shown += (shown.empty() ? "" : " ") + line->getText().StdString();
+    }
+    EXPECT_LE(bottom, label->getHeight());
+    EXPECT_NE(shown.find("Untitled Tavro Project"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(dialog == questions[0] ? "a new project?" : "closing?"), std::string::npos) << shown;
+    UI::TavroPushButton* discard = dialog->getDiscardButton();
+    EXPECT_FALSE(discard->getCaptionText().Find(char(10)).valid());
+    EXPECT_LE(UI::Text::measureText(frame, discard->getCaptionText(), checked_value<unsigned int>()).width + 8,
+              discard->getWidth());
+  }
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/overwrite-project-untitled.png",
+                                    TAVRO_GOLDEN_OUTPUT_DIR, widget_test::renderAlone(questions[0]), 2));
 }
 
 TEST_F(ConfirmationDialogs, AProjectWithoutANameLeavesTwoBlanksWhereTheNameWouldStand) {

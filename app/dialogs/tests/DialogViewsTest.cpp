@@ -297,6 +297,29 @@ TEST_F(DialogViewsTest, BuildsEachDialogInAFrameAndShellOfItsOwn) {
   EXPECT_EQ(views->getDialog(11), nullptr);
 }
 
+// Every dialog that confirms or cancels puts its cancel button left of its
+// confirming one, in the same row.
+TEST_F(DialogViewsTest, CancelStandsLeftOfConfirmInEveryDialog) {
+  const struct {
+    unsigned index;
+    const char* cancel;
+    const char* confirm;
+  } table[] = {{2, "Cancel Button", "Save Button"},         {3, "Cancel Button", "Save Button"},
+               {4, "Cancel Button", "Save Button"},         {5, "Cancel Action Button", "Save Project Button"},
+               {6, "Cancel Button", "Save Project Button"}, {8, "Cancel Button", "Save Button"},
+               {10, "Cancel Button", "Accept Button"}};
+  for (const auto& row : table) {
+    UI::Dialog::TavroDialog* dialog = views->getDialog(row.index);
+    ASSERT_NE(dialog, nullptr);
+    SCOPED_TRACE(dialog->getName().StdString());
+    UI::Window* cancel = dialog->findChild(String(row.cancel));
+    UI::Window* confirm = dialog->findChild(String(row.confirm));
+    ASSERT_TRUE(cancel && confirm);
+    EXPECT_LT(cancel->getRect().right, confirm->getRect().left);
+    EXPECT_EQ(cancel->getRect().top, confirm->getRect().top);
+  }
+}
+
 // A dialog comes up centred over the main window, opened after the
 // presenter was built.
 TEST_F(DialogViewsTest, ADialogIsCentredOverTheMainWindow) {
@@ -496,6 +519,7 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
       {"new: don't save", ChangedSaved, Overwrite, {{5, Answer::Discard, {}}, {2, Answer::Accept, {}}}, {5, 2}, New,
        false},
       {"new: cancel", ChangedSaved, Overwrite, {{5, Answer::Cancel, {}}}, {5}, Kept, false},
+      {"new unchanged", Unchanged, Overwrite, {{2, Answer::Accept, {}}}, {2}, New, false},
       {"open unchanged", Unchanged, Open, {}, {}, Opened, false},
       {"open: save", ChangedSaved, Open, {{9, Answer::Accept, {}}}, {9}, OpenedSaved, false},
       {"open: save fails", BrokenSaved, Open, {{9, Answer::Accept, {}}}, {9}, Kept, true},

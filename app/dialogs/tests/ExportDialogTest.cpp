@@ -501,12 +501,52 @@ TEST_F(ExportDialogTest, TheFolderChooserSetsThePathAndItsCancelLeavesIt) {
   EXPECT_EQ(UI::Native::getShowingFilePanel(), nullptr);
 }
 
+// Every text field shows where it is, empty or not: its outline stands off
+// the dialog's background all round, and the user sees where typing goes.
+TEST_F(ExportDialogTest, TheTextFieldsShowWhereTheyAreWhenEmpty) {
+  controller->setAppendText(String());
+  for (bool allTracks : {true, false}) {
+    (allTracks ? dialog->getAllTracksButton() : dialog->getCurrentTrackButton())->click();
+    if (!allTracks) controller->setFilename(String());
+    show();
+    UI::SaffronEditBox* box = allTracks ? dialog->getAppendTextBox() : dialog->getFilenameBox();
+    SCOPED_TRACE(box->getName().StdString());
+    ASSERT_TRUE(box->isVisible());
+    const golden::Pixels shown = widget_test::renderAlone(dialog);
+    const UI::Point at = box->getAbsolutePosition() - dialog->getAbsolutePosition();
+    const int w = box->getWidth(), h = box->getHeight();
+    ASSERT_GT(w, 20);
+    ASSERT_GT(h, 10);
+    ASSERT_TRUE(at.x >= 2 && at.y >= 2 && at.x + w + 2 <= shown.width && at.y + h + 2 <= shown.height);
+    // The background just outside the field, and the field's outline and
+    // inside.
+    const uint32_t background = shown.at(at.x - 2, at.y + h / 2);
+    int outline = 0, outlineOff = 0;
+    for (int x = at.x + 4; x < at.x + w - 4; ++x)
+      for (int y : {at.y, at.y + h - 1}) {
+        ++outline;
+        outlineOff += shown.at(x, y) != background;
+      }
+    for (int y = at.y + 4; y < at.y + h - 4; ++y)
+      for (int x : {at.x, at.x + w - 1}) {
+        ++outline;
+        outlineOff += shown.at(x, y) != background;
+      }
+    EXPECT_EQ(outlineOff, outline) << "of the field's outline, this many pixels stand off the background";
+    EXPECT_NE(shown.at(at.x + w / 2, at.y + h / 2), background) << "the empty field is not filled";
+  }
+}
+
 TEST_F(ExportDialogTest, LooksAsDesigned) {
   controller->setSampleRate(44100.0f);
   controller->setFilename(String("Master"));
   controller->setSavePath(Util::FolderPath(String("/home/user/Documents/Tavro/Exported Audio Files/")));
   show();
   EXPECT_TRUE(matchesGolden(widget_test::renderAlone(dialog), "export_dialog"));
+  dialog->getAllTracksButton()->click();
+  controller->setAppendText(String("_master"));
+  show();
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(dialog), "export_dialog_all_tracks"));
 }
 
 }  // namespace

@@ -794,6 +794,7 @@ TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(
       44100.0f, {{"Minute.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
   neutralise(project->getTracks()[0]);
+  const TavroApp::TavroProject::State unexported = project->getState();
   for (const unsigned format : {0u, 2u}) {
     const bool mp3 = format == 2;
     SCOPED_TRACE(mp3 ? "mp3" : "wav");
@@ -818,6 +819,8 @@ TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
     settleEngine();
     for (const auto& t : started) EXPECT_FALSE(t->getErrorMessage().valid());
   }
+  // Exporting changes nothing of the project: nothing to save.
+  EXPECT_EQ(project->getState(), unexported);
   const Sound wav = readSound(out + "/Minute.wav");
   ASSERT_EQ(wav.frames(), size_t(frames));
   const std::string mp3 = slurp(out + "/Minute.mp3");
@@ -863,6 +866,16 @@ TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
   }
   EXPECT_EQ(lag, 0);
   EXPECT_GT(best, 0.99);
+  // The same level as the WAV, channel by channel, over the middle minute's
+  // worth of seconds.
+  for (int c = 0; c < 2; ++c) {
+    double wavSum = 0, mp3Sum = 0;
+    for (int i = 5 * 44100; i < 55 * 44100; ++i) {
+      wavSum += double(wav.at(size_t(i), c)) * wav.at(size_t(i), c);
+      mp3Sum += double(decoded[size_t(i) * 2 + size_t(c)]) * decoded[size_t(i) * 2 + size_t(c)];
+    }
+    EXPECT_NEAR(10.0 * std::log10(mp3Sum / wavSum), 0.0, 0.03) << "channel " << c;
+  }
   EXPECT_EQ(listing(out), (std::vector<std::string>{"Minute.mp3", "Minute.wav"}));
 }
 

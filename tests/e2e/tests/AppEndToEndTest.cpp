@@ -945,6 +945,11 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     if (!session.plugins) checkPluginScan(false, false);
     checkProgramOutput();
     for (const auto& [format, path] : exports) checkExport(path, *format, -kThresholdDb);
+    // The MP3 holds the WAV export's level, read back by libsndfile.
+    if (session.mp3) {
+      const Sound wav = readSound(exports.front().second), mp3 = readSound(exports.back().second);
+      EXPECT_NEAR(mp3.rmsDb, wav.rmsDb, 0.05) << "the MP3 export's level differs from the WAV export's";
+    }
   }
 
 };

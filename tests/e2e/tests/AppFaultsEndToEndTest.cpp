@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,6 +97,60 @@ class AppEndToEndFaults : public e2e::AppFixture {
     ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
   }
 };
+
+// On a 1366 x 768 screen the main window shows its whole layout, smaller,
+// within the screen: none of it is cut off, and the Dither and Codec Preview
+// tiles at its bottom right open their pages under a click.
+TEST_F(AppEndToEndFaults, OnASmallScreenTheWholeWindowShowsAndItsBottomControlsAnswer) {
+  screenSize_ = "1366x768";
+  ASSERT_NO_FATAL_FAILURE(prepare("small-screen", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  const ScreenRect screen{0, 0, 1366, 768};
+  EXPECT_TRUE(main_.rect.x >= screen.x && main_.rect.y >= screen.y &&
+              main_.rect.x + main_.rect.width <= screen.width && main_.rect.y + main_.rect.height <= screen.height)
+      << "the window " << main_.rect.width << "x" << main_.rect.height << "+" << main_.rect.x << "+" << main_.rect.y
+      << " leaves the screen";
+  const std::optional<ScreenRect> layout = layouts_.place("Layout_App_MainWindow", "");
+  ASSERT_TRUE(layout.has_value());
+  // The whole layout at one scale: as wide and as high as the window.
+  const double scale = double(frame_.width) / double(layout->width);
+  EXPECT_LT(scale, 1.0);
+  EXPECT_NEAR(double(frame_.height), layout->height * scale, 3.0) << "the window cuts the layout";
+  // A layout point on the screen.
+  auto at = [&](int x, int y) {
+    return std::make_pair(frame_.x + int(std::lround(x * scale)), frame_.y + int(std::lround(y * scale)));
+  };
+  const std::optional<ScreenRect> suite = layouts_.place("Layout_App_MainWindow", "Tavro7App Main Window|Tavro Main Window");
+  const std::optional<ScreenRect> tiles = layouts_.place("Layout_TavroMainWindow", "Dither Codec Preview Container");
+  const std::optional<ScreenRect> stack = layouts_.place("Layout_TavroMainWindow", "Panel Window Stack");
+  ASSERT_TRUE(suite && tiles && stack);
+  const auto [stackX, stackY] = at(suite->x + stack->x, suite->y + stack->y);
+  const ScreenRect page{stackX, stackY, int(stack->width * scale), int(stack->height * scale)};
+  for (int half : {0, 1}) {
+    SCOPED_TRACE(half ? "codec preview" : "dither");
+    waitForStill(page, "the page before the tile's click");
+    const golden::Pixels before = user_->grab(page);
+    const auto [x, y] = at(suite->x + tiles->x + tiles->width / 2, suite->y + tiles->y + tiles->height * (1 + 2 * half) / 4);
+    user_->click(x, y);
+    EXPECT_TRUE(waitForChange(page, before, 2000)) << "the tile's page did not open";
+    waitForStill(page, "the tile's page");
+    shot(half ? "codec-preview-page" : "dither-page");
+  }
+  // The save question is drawn at the same scale: its Don't Save button
+  // where the scaled layout puts it.
+  focusMainWindow();
+  user_->key("ctrl+q");
+  const FoundWindow ask = user_->waitForWindow("Save Project", kWindowAppears);
+  ASSERT_NE(ask.id, 0u) << "no question whether to save the changes";
+  waitForStill(ask.rect, "the save question");
+  const std::optional<ScreenRect> discard = layouts_.place("Layout_SaveBeforeClosingDialog", "Discard Project Button");
+  ASSERT_TRUE(discard.has_value());
+  user_->click(ask.rect.x + int(std::lround((discard->x + discard->width / 2) * scale)),
+               ask.rect.y + int(std::lround((discard->y + discard->height / 2) * scale)));
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_EQ(*status, 0) << outputTail();
+}
 
 // A preferences file that does not read any more is kept beside under a
 // dated name, byte for byte; the program starts from the defaults, says so

@@ -8,6 +8,7 @@
 #include <functional>
 #include <cmath>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "ui/cocoa/x11/X11Platform.h"
 #include "ui/cocoa/GLSurface.h"
 #include "ui/core/OpenGLWindow.h"
+#include "ui/core/ScreenPlacement.h"
 #include "ui/core/Screenshots.h"
 #include "ui/core/tests/FrameFixture.h"
 #include "ui/graphics/DIBSection.h"
@@ -1137,6 +1139,49 @@ TEST_F(X11Backend, ANewXftDpiRescalesTheOpenWindows) {
   ASSERT_EQ(pixels()->getWidth(), 300);
   ASSERT_EQ(pixels()->getHeight(), 150);
   EXPECT_EQ(differingPixels(peer()->getHandle(), 300, 150), 0);
+}
+
+// The limit a window too large for its display sets: the interface shrinks
+// to it (never below half, never above the resources' scale), the windows
+// take their new pixel size at once, and the displays, measured in
+// interface units, grow by as much.
+TEST_F(X11Backend, AScaleLimitShrinksTheWindowsAndTheDisplaysGrowInUnits) {
+  ASSERT_DOUBLE_EQ(platform->getScale(), 1.0);
+  showPixels();
+  const Rect unitScreen = UI::getBestScreenRect(Rect(0, 99, 0, 99));
+  ASSERT_GT(unitScreen.width(), 0);
+  platform->limitInterfaceScale(0.8);
+  EXPECT_DOUBLE_EQ(platform->getScale(), 0.8);
+  EXPECT_DOUBLE_EQ(platform->getInterfaceScale(), 0.8);
+  EXPECT_FLOAT_EQ(frame->getBackingScaleFactor(), 0.8f);
+  const int before = host->getFrameView()->getDrawCount();
+  ASSERT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > before; }, 3000))
+      << "the frame repaints at the new scale";
+  platform->flushDisplay();
+  peer()->waitForPresents();
+  XSync(platform->getDisplay(), False);
+  Window root, child;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(user, peer()->getHandle(), &root, &x, &y, &width, &height, &border, &depth);
+  XTranslateCoordinates(user, peer()->getHandle(), root, 0, 0, &x, &y, &child);
+  EXPECT_EQ(Rect(x, x + static_cast<int>(width) - 1, y, y + static_cast<int>(height) - 1), Rect(80, 239, 80, 159));
+  EXPECT_EQ(frame->getSize(), UI::Size(200, 100)) << "the frame keeps its points";
+  ASSERT_EQ(pixels()->getWidth(), 160);
+  ASSERT_EQ(pixels()->getHeight(), 80);
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 160, 80), 0);
+  EXPECT_NEAR(UI::getBestScreenRect(Rect(0, 99, 0, 99)).width(), unitScreen.width() / 0.8, 1.0);
+
+  const struct {
+    double limit, scale;
+  } cases[] = {{2.0, 1.0}, {0.0, 1.0}, {0.1, 0.5}, {std::nan(""), 1.0}, {-1.0, 1.0},
+               {std::numeric_limits<double>::infinity(), 1.0}, {0.75, 0.75}, {1e30, 1.0}};
+  for (const auto& c : cases) {
+    platform->limitInterfaceScale(c.limit);
+    EXPECT_DOUBLE_EQ(platform->getScale(), c.scale) << "limit " << c.limit;
+  }
+  platform->limitInterfaceScale(0.0);
+  EXPECT_DOUBLE_EQ(platform->getScale(), 1.0);
 }
 
 TEST(X11Platform, ScrollAxesCountNotchesOf120FromABaseline) {

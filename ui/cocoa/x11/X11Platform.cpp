@@ -146,11 +146,17 @@ double scaleForResources(const char* resources) {
   return scale < 1.0 ? 1.0 : scale;
 }
 
+double limitedScale(double resourceScale, double limit) {
+  const double scale = limit > 0.0 && limit < resourceScale ? limit : resourceScale;
+  return scale < kMinimumScale ? kMinimumScale : scale;
+}
+
 // ---- Displays from XRandR -----------------------------------------------------------------
 
 class X11DisplaySource : public DisplaySource {
  public:
-  explicit X11DisplaySource(Display* pDisplay) : m_pDisplay(pDisplay) {}
+  // The displays in interface units: their pixels divided by the scale.
+  X11DisplaySource(Display* pDisplay, const double* pScale) : m_pDisplay(pDisplay), m_pScale(pScale) {}
 
   bool getDisplaysWithRect(double x, double y, double width, double height,
                            std::vector<DisplayInfo>& out) const override {
@@ -204,10 +210,18 @@ class X11DisplaySource : public DisplaySource {
       d.height = DisplayHeight(m_pDisplay, DefaultScreen(m_pDisplay));
       result.push_back(d);
     }
+    const double scale = m_pScale && *m_pScale > 0.0 ? *m_pScale : 1.0;
+    for (DisplayInfo& d : result) {
+      d.x /= scale;
+      d.y /= scale;
+      d.width /= scale;
+      d.height /= scale;
+    }
     return result;
   }
 
   Display* m_pDisplay;
+  const double* m_pScale;
 };
 
 // ---- Platform ---------------------------------------------------------------------------
@@ -280,7 +294,16 @@ X11PlatformSupport::~X11PlatformSupport() {
 }
 
 void X11PlatformSupport::readScale() {
-  m_fScale = scaleForResources(XResourceManagerString(m_pDisplay));
+  m_fResourceScale = scaleForResources(XResourceManagerString(m_pDisplay));
+  m_fScale = limitedScale(m_fResourceScale, m_fScaleLimit);
+}
+
+void X11PlatformSupport::limitInterfaceScale(double limit) {
+  m_fScaleLimit = std::isfinite(limit) && limit > 0.0 ? limit : 0.0;
+  const double scale = limitedScale(m_fResourceScale, m_fScaleLimit);
+  if (scale == m_fScale) return;
+  m_fScale = scale;
+  for (auto& entry : m_peers) entry.second->scaleChanged();
 }
 
 void X11PlatformSupport::resourcesChanged() {
@@ -288,7 +311,8 @@ void X11PlatformSupport::resourcesChanged() {
   // the root window's property holds the new one.
   std::string text;
   bytesOf(readProperty(m_pDisplay, m_root, atom("RESOURCE_MANAGER"), XA_STRING, 1 << 20, false), text);
-  const double scale = scaleForResources(text.c_str());
+  m_fResourceScale = scaleForResources(text.c_str());
+  const double scale = limitedScale(m_fResourceScale, m_fScaleLimit);
   if (scale == m_fScale) return;
   m_fScale = scale;
   // The windows keep their size in points: their pixels change, and so does
@@ -423,7 +447,7 @@ void X11PlatformSupport::handleDeviceEvent(int evtype, const void* deviceEvent) 
 }
 
 void X11PlatformSupport::installDisplays() {
-  m_pDisplays = std::make_unique<X11DisplaySource>(m_pDisplay);
+  m_pDisplays = std::make_unique<X11DisplaySource>(m_pDisplay, &m_fScale);
   setDisplaySource(m_pDisplays.get());
 }
 

@@ -216,6 +216,10 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void setSharedMemoryAllowed(bool b) { m_bShmAllowed = b; }
   bool isSharedMemoryAllowed() const { return m_bShmAllowed && m_bShmAvailable; }
   double getScale() const { return m_fScale; }
+  double getInterfaceScale() const override { return m_fScale; }
+  // The scale becomes the smaller of the resources' and the limit (never
+  // below kMinimumScale); every window follows at once.
+  void limitInterfaceScale(double limit) override;
   // The X errors of this connection since it was opened.
   int getErrorCount() const;
   int getLastErrorCode() const;
@@ -294,6 +298,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool m_bShmAllowed = true;
   int m_nShmCompletion = -1;
   double m_fScale = 1.0;
+  double m_fResourceScale = 1.0;
+  double m_fScaleLimit = 0.0;
   std::map<std::string, unsigned long> m_atoms;
   std::map<unsigned long, X11WindowPeer*> m_peers;
   unsigned long m_keyWindow = 0;
@@ -331,6 +337,10 @@ unsigned modifiersForState(unsigned state);
 // The scale of a resource string's "Xft.dpi": the ratio to 96 dpi (120 dpi
 // is 1.25), at least 1; 1 without it.
 double scaleForResources(const char* resources);
+// The smallest interface scale a setting or a limit gives.
+constexpr double kMinimumScale = 0.5;
+// The scale of a resource scale under a limit (0: none).
+double limitedScale(double resourceScale, double limit);
 
 }  // namespace Native
 }  // namespace UI

@@ -37,13 +37,13 @@ def tab():
     list_h = TAB_H - list_top - MARGIN
     button_x = MARGIN + list_w + 10
     return [
-        child("Enable VST Checkbox", (MARGIN, MARGIN, 25, 15), props=[check_label("Host VST plug-ins")]),
+        child("Enable VST Checkbox", (MARGIN, MARGIN, 25, 15), props=[check_label("Host plug-in libraries (.so)")]),
         child("Enable AU Checkbox", (MARGIN + 220, MARGIN, 25, 15), hidden=True,
               props=[check_label("Host Audio Unit plug-ins")]),
-        label("VST Folders Label", "VST plug-in folders", (MARGIN, list_top - 20, list_w, 16)),
+        label("VST Folders Label", "Plug-in library folders", (MARGIN, list_top - 20, list_w, 16)),
         child("VST Folder List", (MARGIN, list_top, list_w, list_h)),
         child("Add VST Folder Button", (button_x, list_top, 100, BUTTON_H),
-              props=[caption("Add Folder..."), tool_tip("Add a folder to search for VST plug-ins")]),
+              props=[caption("Add Folder..."), tool_tip("Add a folder to search for plug-in libraries")]),
         child("Remove VST Button", (button_x, list_top + BUTTON_H + 6, 100, BUTTON_H),
               props=[caption("Remove"), tool_tip("Remove the selected folder")]),
         child("Rescan Plugin Button", (button_x, TAB_H - MARGIN - BUTTON_H, 100, BUTTON_H),

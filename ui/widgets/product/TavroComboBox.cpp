@@ -1,5 +1,7 @@
 #include "ui/widgets/product/TavroComboBox.h"
 
+#include <algorithm>
+
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
@@ -66,6 +68,17 @@ void TavroComboBox::init() {
     m_buttonOffset = getProperty<Point>(kButtonOffset).value_or(m_buttonOffset);
     invalidate();
   });
+}
+
+Rect TavroComboBox::getEditArea() {
+  Rect area = SaffronProperComboBox::getEditArea();
+  const Rect& b = getButtonArea();
+  DIBits* arrow = getButtonArrowImage();
+  const int arrowWidth = arrow && !arrow->isEmpty() ? arrow->getWidth() : 0;
+  const int arrowLeft = b.left + b.width() / 2 - arrowWidth / 2 + m_buttonOffset.x;
+  // Two pixels of room before the arrow count as the arrow's.
+  area.right = std::min(area.right, std::min(b.left, arrowLeft) - 3);
+  return area;
 }
 
 void TavroComboBox::draw(DrawContext& dc) {

@@ -18,6 +18,9 @@ class TavroComboBox : public SaffronProperComboBox {
   const Point& getButtonOffset() const { return m_buttonOffset; }
 
   void draw(DrawContext& dc) override;
+  // The base's edit area, ending short of the arrow: the arrow is drawn
+  // left of the button area, and a press on it opens the list.
+  Rect getEditArea() override;
 
  private:
   void init();

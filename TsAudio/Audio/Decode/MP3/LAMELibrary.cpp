@@ -19,6 +19,8 @@ int LAMELibrary::lame_set_VBR_mean_bitrate_kbps(lame_global_flags* gf, int kbps)
 }
 int LAMELibrary::lame_set_decode_only(lame_global_flags* gf, int on) { return ::lame_set_decode_only(gf, on); }
 int LAMELibrary::lame_set_bWriteVbrTag(lame_global_flags* gf, int on) { return ::lame_set_bWriteVbrTag(gf, on); }
+int LAMELibrary::lame_set_scale(lame_global_flags* gf, float scale) { return ::lame_set_scale(gf, scale); }
+float LAMELibrary::lame_get_scale(const lame_global_flags* gf) { return ::lame_get_scale(gf); }
 int LAMELibrary::lame_get_out_samplerate(const lame_global_flags* gf) { return ::lame_get_out_samplerate(gf); }
 int LAMELibrary::lame_get_encoder_delay(const lame_global_flags* gf) { return ::lame_get_encoder_delay(gf); }
 int LAMELibrary::lame_get_framesize(const lame_global_flags* gf) { return ::lame_get_framesize(gf); }

@@ -28,6 +28,8 @@ class LAMELibrary {
   int lame_set_VBR_mean_bitrate_kbps(lame_global_flags* gf, int kbps);
   int lame_set_decode_only(lame_global_flags* gf, int on);
   int lame_set_bWriteVbrTag(lame_global_flags* gf, int on);
+  int lame_set_scale(lame_global_flags* gf, float scale);
+  float lame_get_scale(const lame_global_flags* gf);
   int lame_get_out_samplerate(const lame_global_flags* gf);
   int lame_get_encoder_delay(const lame_global_flags* gf);
   int lame_get_framesize(const lame_global_flags* gf);

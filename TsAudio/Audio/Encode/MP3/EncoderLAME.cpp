@@ -2,9 +2,15 @@
 
 #include "TsAudio/Audio/Encode/Stream.h"
 
+#include <cmath>
+
 namespace Audio {
 namespace Encode {
 namespace MP3 {
+
+namespace {
+constexpr float kUnityScaleTolerance = 1e-5f;
+}  // namespace
 
 EncoderLAME::EncoderLAME(int channels, int inputRate, Util::FolderPath folder)
     : library_(new LAMELibrary(std::move(folder))), channels_(channels), inputRate_(inputRate) {
@@ -73,6 +79,7 @@ void EncoderLAME::SetInputCapacity(unsigned samples) {
 }
 
 void EncoderLAME::SetWriteInfoFrame(bool on) {
+  writeInfoFrame_ = on;
   if (lame_) library_->lame_set_bWriteVbrTag(lame_.get(), on ? 1 : 0);
 }
 
@@ -80,6 +87,32 @@ bool EncoderLAME::InitParams() {
   if (!lame_) return false;
   return library_->lame_init_params(lame_.get()) >= 0;
 }
+
+bool EncoderLAME::InitParamsAtInputLevel() {
+  if (!InitParams()) return false;
+  const float applied = GetScale();
+  if (!(applied > 0.0f) || !std::isfinite(applied)) return false;
+  if (std::fabs(applied - 1.0f) <= kUnityScaleTolerance) return true;
+  // The scale is fixed once the parameters are applied and the library
+  // multiplies a scale set beforehand by its own: a fresh instance with the
+  // inverse comes out at unity.
+  lame_.reset();
+  Initialize();
+  if (!lame_) return false;
+  library_->lame_set_VBR(lame_.get(), vbr_mode(vbrMode_));
+  if (bitrate_ != 0) {
+    if (vbrMode_ == 3)
+      library_->lame_set_VBR_mean_bitrate_kbps(lame_.get(), int(bitrate_));
+    else if (vbrMode_ == 0)
+      library_->lame_set_brate(lame_.get(), int(bitrate_));
+  }
+  library_->lame_set_bWriteVbrTag(lame_.get(), writeInfoFrame_ ? 1 : 0);
+  library_->lame_set_scale(lame_.get(), 1.0f / applied);
+  if (!InitParams()) return false;
+  return std::fabs(GetScale() - 1.0f) <= kUnityScaleTolerance;
+}
+
+float EncoderLAME::GetScale() const { return lame_ ? library_->lame_get_scale(lame_.get()) : 0.0f; }
 
 int32_t EncoderLAME::Encode(array_ref<const float> pcm, array_ref<uint8_t> out) {
   if (!lame_ || !inputCapacity_ || channels_ <= 0) return -1;

@@ -39,6 +39,13 @@ class EncoderLAME {
   // bytes once the stream is flushed.
   void SetWriteInfoFrame(bool on);
   bool InitParams();
+  // InitParams for a file that keeps the input's level: the library scales
+  // constant and average bit rates below 256 kbps down (by 0.95 to 0.98),
+  // and this makes the instance again with that scale undone. False when
+  // the level cannot be kept.
+  bool InitParamsAtInputLevel();
+  // The scale the instance applies to its input; 0 without an instance.
+  float GetScale() const;
   // Bytes written, a negative library error, or -1 when refused.
   int32_t Encode(array_ref<const float> pcm, array_ref<uint8_t> out);
   int32_t Flush(array_ref<uint8_t> out);
@@ -65,6 +72,7 @@ class EncoderLAME {
   int32_t inputRate_;
   uint32_t bitrate_ = 0;
   int32_t vbrMode_ = 0;
+  bool writeInfoFrame_ = false;
   checked_value<unsigned> inputCapacity_;
   checked_value<unsigned> outputBufferSize_;
 };

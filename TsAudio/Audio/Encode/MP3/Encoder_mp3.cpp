@@ -49,7 +49,11 @@ void Encoder::Open() {
   if (!lame_) TS_THROW(Exception::EncodeError, "Failed to create LAME encoder.");
   file_->Open(Util::File::OpenFlags::Write);
   lame_->SetWriteInfoFrame(true);
-  lame_->InitParams();
+  // The file holds the level it is given.
+  if (!lame_->InitParamsAtInputLevel()) {
+    file_->Close();
+    TS_THROW(Exception::EncodeError, "Failed to set up the LAME encoder.");
+  }
 }
 
 void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {

@@ -279,3 +279,43 @@ TEST(MP3FileEncoder, ErrorsAndEmptyFile) {
   Encoder bad(EncodeTest::ToPath(scratch.Path("missing/folder/x.mp3")), EncodeTest::Format(2, 4, 44100, true));
   EXPECT_THROW(bad.Open(), Util::Exception::FileIO);
 }
+
+// An exported file holds the level it was given at every bit rate, read
+// back by ffmpeg: the library's own scaling of the lower bit rates
+// (0.95 to 0.98) is undone.
+TEST(MP3FileEncoder, KeepsTheInputLevelAtEveryBitRate) {
+  if (!CodecTest::HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const int rate = 44100;
+  const uint32_t frames = 3 * 44100;
+  std::vector<float> in(size_t(frames) * 2);
+  for (uint32_t i = 0; i < frames; ++i) {
+    // -10 dBFS peak at 1 kHz left and 440 Hz right.
+    in[2 * size_t(i)] = 0.316f * float(std::sin(2.0 * M_PI * 1000.0 * i / rate));
+    in[2 * size_t(i) + 1] = 0.316f * float(std::sin(2.0 * M_PI * 440.0 * i / rate));
+  }
+  auto rmsDb = [](const std::vector<float>& x, int c) {
+    // The middle third of channel c.
+    const size_t n = x.size() / 2, from = n / 3, to = 2 * n / 3;
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += double(x[2 * i + size_t(c)]) * x[2 * i + size_t(c)];
+    return 10.0 * std::log10(sum / double(to - from));
+  };
+  EncodeTest::Scratch scratch;
+  for (unsigned kbps : {96u, 128u, 160u, 192u, 224u, 256u, 320u}) {
+    SCOPED_TRACE(kbps);
+    const std::string path = scratch.Path("level" + std::to_string(kbps) + ".mp3");
+    {
+      Encoder enc(EncodeTest::ToPath(path), EncodeTest::Format(2, 2, rate, false));
+      enc.SetVBRMode(0);
+      enc.SetBitrate(kbps);
+      enc.Open();
+      ASSERT_NE(nullptr, enc.GetEncoder());
+      EXPECT_NEAR(1.0, enc.GetEncoder()->GetScale(), 1e-5);
+      enc.WriteFloatInterleaved(frames, in.data());
+      enc.Close();
+    }
+    const std::vector<float> out = CodecTest::FfmpegFloat(path);
+    ASSERT_NEAR(double(out.size()), double(in.size()), 4.0);
+    for (int c = 0; c < 2; ++c) EXPECT_NEAR(rmsDb(out, c), rmsDb(in, c), 0.02) << "channel " << c;
+  }
+}

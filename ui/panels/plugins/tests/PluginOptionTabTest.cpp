@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/widgets/Text.h"
+
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Vodove/Hosting/PluginManager.h"
@@ -168,7 +170,16 @@ TEST_F(PluginTabTest, TheLayoutPlacesTheWindowsAndHidesTheAudioUnitBox) {
     EXPECT_EQ(tab->findChild(String(s.name)), s.window);
     EXPECT_GT(s.window->getWidth(), 0) << "placed by the layout";
   }
-  EXPECT_EQ(tab->vstBox()->getLabel(), String("Host VST plug-ins"));
+  // What the user reads names what the tab does, and no other product's
+  // format.
+  EXPECT_EQ(tab->vstBox()->getLabel(), String("Host plug-in libraries (.so)"));
+  auto* foldersLabel = dynamic_cast<UI::Text*>(tab->findChild(String("VST Folders Label")));
+  ASSERT_NE(foldersLabel, nullptr);
+  EXPECT_EQ(foldersLabel->getText(), String("Plug-in library folders"));
+  for (UI::Window* w : {static_cast<UI::Window*>(tab->button(PluginTab::kAddButton)),
+                        static_cast<UI::Window*>(tab->button(PluginTab::kRemoveButton)),
+                        static_cast<UI::Window*>(tab->button(PluginTab::kRescanButton))})
+    EXPECT_FALSE(w->getProperty<String>("ToolTip").value_or(String()).Find("VST").valid()) << w->getName().StdString();
   EXPECT_TRUE(tab->vstBox()->isVisible());
   EXPECT_TRUE(tab->vstBox()->getLabelWindow()->isVisible());
   EXPECT_FALSE(tab->auBox()->isVisible());

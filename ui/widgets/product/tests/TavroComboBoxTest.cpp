@@ -1,12 +1,15 @@
 #include "ui/widgets/product/TavroComboBox.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/StyleSheet.h"
 #include "ui/core/CreationHooks.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/tests/SaffronTestSupport.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -75,6 +78,34 @@ TEST_F(TavroComboBoxes, TheBoxDrawsRoundedShapesTheOffsetArrowAndItsText) {
   ASSERT_EQ(disabled.aligned.size(), 1u);
   EXPECT_EQ(disabled.aligned[0].text, "High");
   EXPECT_EQ(disabled.roundRects[1].alpha, 135u);
+}
+
+// An editable box opens its list under a press anywhere on its drawn arrow
+// or its button area; only a press on the text starts an edit.
+TEST_F(TavroComboBoxes, APressOnTheArrowOfAnEditableBoxOpensTheList) {
+  std::vector<std::string> edits;
+  const UI::InlineEditor previous = UI::setInlineEditor([&](UI::InlineEdit& edit) {
+    edits.push_back(edit.text.StdString());
+    return false;
+  });
+  TavroComboBox* b = make();
+  b->setEditable(true);
+  AlignedTextRecorder dc;
+  b->draw(dc);
+  ASSERT_EQ(dc.blits.size(), 1u);
+  const int arrowLeft = dc.blits[0].at.x;
+  for (int x = arrowLeft; x < b->getWidth(); ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(b->onMouseLeftPress(Point(x, b->getHeight() / 2), 0));
+    EXPECT_TRUE(edits.empty()) << "a press on the arrow started an edit";
+    ASSERT_NE(b->getPopup(), nullptr);
+    EXPECT_TRUE(b->getPopup()->isShown());
+    b->getPopup()->closePopup();
+    edits.clear();
+  }
+  b->onMouseLeftPress(Point(10, b->getHeight() / 2), 0);
+  EXPECT_EQ(edits, std::vector<std::string>{"High"}) << "the text still edits";
+  UI::setInlineEditor(previous);
 }
 
 TEST_F(TavroComboBoxes, TheArrowIsThisBoxsOwnTintedCopy) {
