@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
@@ -265,6 +267,49 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
       return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
     }));
   }
+}
+
+// Every name the numbered and the random tries can give is taken: the copy
+// still goes to a free name, and no file there is written over.
+TEST_F(FilesTest, AResampledCopyFindsAFreeNameAfterEveryUsualNameIsTaken) {
+  TempFolder folder;
+  const std::string source = folder.file("song.wav");
+  ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 4410));
+  std::vector<std::string> taken = {"song_48000.wav"};
+  for (unsigned n = 1; n < 100; ++n) taken.push_back("song_48000_" + std::to_string(n) + ".wav");
+  char hex[16];
+  for (unsigned value = 0; value < 32768u; ++value) {
+    std::snprintf(hex, sizeof hex, "%X", value);
+    taken.push_back(std::string("song_48000_") + hex + ".wav");
+  }
+  for (const std::string& name : taken) writeBytes(folder.file(name), "taken");
+  checked_value<float> rate(48000.0f);
+  front->applyProjectSampleRate(rate);
+
+  std::vector<std::string> outputs;
+  ScopedConnection started(front->resampleStarted.connect(
+      [&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task) {
+        outputs.push_back(task->getOutputPath().StdString());
+      }));
+  TrackPtr original = front->OpenFile(Util::FilePath(String(source.c_str())));
+  ASSERT_NE(nullptr, original);
+  ASSERT_TRUE(pump([&] { return outputs.size() == 1 && trackPlaying(outputs[0]) != nullptr; }))
+      << (outputs.empty() ? std::string("no resampling") : outputs[0]);
+  const std::string name = std::filesystem::path(outputs[0]).filename().string();
+  EXPECT_EQ(taken.end(), std::find(taken.begin(), taken.end(), name)) << name << " was taken";
+  SF_INFO info = {};
+  SNDFILE* f = sf_open(outputs[0].c_str(), SFM_READ, &info);
+  ASSERT_NE(nullptr, f) << sf_strerror(nullptr);
+  sf_close(f);
+  EXPECT_EQ(48000, info.samplerate);
+  size_t intact = 0;
+  for (const std::string& t : taken) intact += readBytes(folder.file(t)) == "taken";
+  EXPECT_EQ(taken.size(), intact);
+  for (const TrackPtr& t : front->getOpenTracks())
+    if (t) t->requestClose();
+  EXPECT_TRUE(pump([&] {
+    return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+  }));
 }
 
 // A new project rate reopens the original of a track that plays a copy,
