@@ -603,6 +603,9 @@ TEST_F(ProjectFilesTest, TracksOfAFileOpenFromTheImportFolderOnly) {
               "<UIState>not json</UIState></OpenClip>"
               "<OpenClip><ClipPath>c.wav</ClipPath><OriginalFilename/></OpenClip>"
               "</State>");
+  // The audio is there: a track whose file is missing is kept aside.
+  for (const char* name : {"a.wav", "outside.wav", "c.wav"})
+    scratch.Put(std::string("Load/Imported Audio Files/") + name, "RIFF");
   project->openProject(fileOf(scratch("Load/Load.tvn")));
   ASSERT_EQ(1, project->openCalls);
   EXPECT_TRUE(project->openedLoading);
@@ -632,6 +635,7 @@ TEST_F(ProjectFilesTest, AUIStateTooDeepForTheJSONReaderOpensTheTrackWithoutIt) 
   const std::string deep(5000, '[');
   scratch.Put("Deep/Deep.tvn", "<State><ProductVersion>7.0</ProductVersion><OpenClip><ClipPath>a.wav</ClipPath>"
                                "<UIState>" + deep + "</UIState></OpenClip></State>");
+  scratch.Put("Deep/Imported Audio Files/a.wav", "RIFF");
   EXPECT_NO_THROW(project->openProject(fileOf(scratch("Deep/Deep.tvn"))));
   ASSERT_EQ(1, project->openCalls);
   ASSERT_EQ(1u, project->openedInfos.size());
