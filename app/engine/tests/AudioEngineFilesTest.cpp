@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include <sndfile.h>
 
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/FileFaults.h"
 #include "Vodove/Engine.h"
 #include "app/clips/ClipSet.h"
 #include "app/clips/TavroClipController.h"
@@ -267,6 +270,46 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
       return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
     }));
   }
+}
+
+// A resampled copy is written under a hidden name beside it and takes its
+// name only when whole: a program killed while it renders leaves no file
+// that passes for the copy.
+TEST_F(FilesTest, AResampledCopyIsWrittenUnderAHiddenNameAndNamedWhenWhole) {
+  TempFolder folder;
+  const std::string source = folder.file("song.wav");
+  ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
+  checked_value<float> rate(48000.0f);
+  front->applyProjectSampleRate(rate);
+  std::mutex lock;
+  std::set<std::string> written;
+  TrackPtr original;
+  {
+    Util::FileFaults::Scoped recorder([&](const std::string& path) {
+      std::lock_guard<std::mutex> hold(lock);
+      written.insert(path);
+      return 0;
+    });
+    original = front->OpenFile(Util::FilePath(String(source.c_str())));
+    ASSERT_NE(nullptr, original);
+    ASSERT_TRUE(pump([&] { return trackPlaying(folder.file("song_48000.wav")) != nullptr; }));
+  }
+  std::set<std::string> intoTheFolder;
+  for (const std::string& path : written)
+    if (path.rfind(folder.path(), 0) == 0) intoTheFolder.insert(std::filesystem::path(path).filename().string());
+  ASSERT_FALSE(intoTheFolder.empty()) << "no write of the copy was seen";
+  for (const std::string& name : intoTheFolder)
+    EXPECT_EQ(0u, name.rfind(Util::File::kPartialCopyPrefix, 0)) << name << " was written under its own name";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{"song.wav", "song_48000.wav"}), left);
+  for (const TrackPtr& t : front->getOpenTracks())
+    if (t) t->requestClose();
+  EXPECT_TRUE(pump([&] {
+    return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+  }));
 }
 
 // Every name the numbered and the random tries can give is taken: the copy
