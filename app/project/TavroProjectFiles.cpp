@@ -323,17 +323,14 @@ unsigned TavroProject::removeUnfinishedSaves() {
     const size_t slash = folder.find_last_of('/');
     const std::string displayName = slash == std::string::npos ? std::string() : folder.substr(slash + 1);
     struct stat st {};
-    const bool present = !displayName.empty() && ::lstat(folder.c_str(), &st) == 0;
     // Only a folder as a Save As makes it; anything else there stays.
-    bool gone = !present;
-    if (present && S_ISDIR(st.st_mode) && holdsOnlyASavedLayout(folder, displayName)) {
-      gone = deleteProjectFolder(Util::FolderPath(String((folder + "/").c_str())));
-      if (gone) {
-        ++removed;
-        AppLog::writef("start", "removed the project folder %s that an interrupted Save As left", folder.c_str());
-      }
+    if (!displayName.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        holdsOnlyASavedLayout(folder, displayName) &&
+        deleteProjectFolder(Util::FolderPath(String((folder + "/").c_str())))) {
+      ++removed;
+      AppLog::writef("start", "removed the project folder %s that an interrupted Save As left", folder.c_str());
     }
-    if (gone || present) ::unlink(note.c_str());
+    ::unlink(note.c_str());
     ::close(fd);
   }
   return removed;
