@@ -171,6 +171,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   std::vector<Util::FilePath> getMissingTrackFiles() const;
   // Drops the missing tracks from the project (the modified step).
   void removeMissingTracks();
+  // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
+  // characters) in folder that a save of a killed program left: those of this
+  // user older than ten minutes. The count.
+  static unsigned removeStaleStateFileTemporaries(const Util::FolderPath& folder);
   // Removes the project folders that a Save As of a killed program left
   // unfinished (only the folder it was making, and only while it holds
   // nothing else); the count.

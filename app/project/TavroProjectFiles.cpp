@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
@@ -291,6 +292,36 @@ bool TavroProject::deleteProjectFolder(const Util::FolderPath& folder) {
   ::close(project);
   if (!removed) return false;
   return ::rmdir(top.c_str()) == 0 || errno == ENOENT;
+}
+
+unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& folder) {
+  std::string base = folder.GetPathString().StdString();
+  if (base.empty()) return 0;
+  if (base.back() != '/') base += '/';
+  // ".<name>.tvn.<6 characters>", as a save writes the state file first.
+  const std::string middle = std::string(kStateFileExtension) + ".";
+  auto isTemporary = [&middle](const std::string& name) {
+    return name.size() > 1 + middle.size() + 6 && name[0] == '.' &&
+           name.compare(name.size() - 6 - middle.size(), middle.size(), middle) == 0;
+  };
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(base.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir))
+      if (isTemporary(entry->d_name)) names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  // A save in another program takes far less than this.
+  constexpr time_t kStaleSeconds = 600;
+  const time_t now = ::time(nullptr);
+  unsigned removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = base + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        now - st.st_mtime > kStaleSeconds && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 unsigned TavroProject::removeUnfinishedSaves() {
@@ -751,7 +782,10 @@ void TavroProject::openProject(const Util::FilePath& path) {
   holdProjectFolder();
   // Copies a killed program had under way are no tracks; only the program
   // that holds the folder may know.
-  if (!heldElsewhere) Util::File::RemoveAbandonedPartialCopies(importedFolder(path.GetFolder()));
+  if (!heldElsewhere) {
+    Util::File::RemoveAbandonedPartialCopies(importedFolder(path.GetFolder()));
+    removeStaleStateFileTemporaries(path.GetFolder());
+  }
 
   if (loadStateFile(path)) {
     projectFileChanged(path);

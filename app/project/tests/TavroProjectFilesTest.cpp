@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,9 +183,9 @@ TEST(ProjectFolders, DeletingAProjectFolderRemovesLinksAndNeverWhatTheyPointTo) 
 }
 
 // What a killed program left in the temporary folder goes at the next
-// start: its session folders and its clips' temporaries. What a running
-// program holds, and what carries no owner, stays.
-TEST(ProjectFolders, TheSessionFoldersAndClipTemporariesOfAnEndedProgramAreRemovedAtStart) {
+// start: its session folders, its clips' and its saves' temporaries. What
+// a running program holds, and what carries no owner, stays.
+TEST(ProjectFolders, TheTemporariesOfAnEndedProgramAreRemovedAtStart) {
   ScratchFolder scratch;
   const TestSupport::ScopedEnv temp("TMPDIR", scratch.Root());
   const TestSupport::ScopedEnv state("XDG_STATE_HOME", scratch("state"));
@@ -208,6 +210,13 @@ TEST(ProjectFolders, TheSessionFoldersAndClipTemporariesOfAnEndedProgramAreRemov
   scratch.Put("TsVodove.77." + gone + ".tmp", "left");
   scratch.Put("TsVodove.3.77." + running + ".tmp", "in use");
   scratch.Put("TsVodove.notes.txt", "the user's");
+  // A killed save's temporary of a state file; one of a save under way now.
+  const std::string leftState = scratch.Put(".Mix.tvn.a1B2c3", "<State>");
+  const struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(0, ::utimes(leftState.c_str(), old));
+  scratch.Put(".Mix.tvn.d4E5f6", "<State>");
+  scratch.Put(".hidden.txt", "the user's");
+  ASSERT_EQ(0, ::utimes(scratch(".hidden.txt").c_str(), old));
 
   TavroProject::removeAbandonedTemporaries();
   EXPECT_FALSE(ScratchFolder::Exists(scratch("killed.tssession")));
@@ -217,6 +226,9 @@ TEST(ProjectFolders, TheSessionFoldersAndClipTemporariesOfAnEndedProgramAreRemov
   EXPECT_TRUE(ScratchFolder::Exists(scratch("unowned.tssession/SessionState")));
   EXPECT_TRUE(ScratchFolder::Exists(scratch("TsVodove.3.77." + running + ".tmp")));
   EXPECT_TRUE(ScratchFolder::Exists(scratch("TsVodove.notes.txt")));
+  EXPECT_FALSE(ScratchFolder::Exists(leftState));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch(".Mix.tvn.d4E5f6")));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch(".hidden.txt")));
   EXPECT_TRUE(Model::SessionFolder(mine).remove());
 }
 
