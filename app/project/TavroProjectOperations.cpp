@@ -110,7 +110,9 @@ unsigned TavroProject::removeAbandonedTemporaries() {
   if (sessions > 0) AppLog::writef("start", "removed %u session folders left in %s", sessions, where);
   const unsigned clips = removeAbandonedClipTemporaries(temp);
   if (clips > 0) AppLog::writef("start", "removed %u clip temporaries left in %s", clips, where);
-  return exports + sessions + clips + removeUnfinishedSaves();
+  const unsigned states = removeStaleStateFileTemporaries(temp);
+  if (states > 0) AppLog::writef("start", "removed %u project file temporaries left in %s", states, where);
+  return exports + sessions + clips + states + removeUnfinishedSaves();
 }
 
 TavroProject::~TavroProject() {
