@@ -1,6 +1,7 @@
 #include "app-frame/AppLog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace AppLog {
 
@@ -58,6 +60,20 @@ void keepPrevious(const std::string& folder, const char* name) {
   ::rename(path.c_str(), previous.c_str());
 }
 
+// Whether another running program writes the log at path: each holds its
+// own log locked.
+bool heldByAnother(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> hold(g_openLock);
+    if (g_path == path) return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
 }  // namespace
 
 std::string folder() {
@@ -84,6 +100,9 @@ std::string pluginScanLogPath() {
 bool openForRun() {
   const std::string logs = folder();
   if (logs.empty() || !makeFolders(logs.substr(0, logs.size() - 1))) return false;
+  // The log another running program writes stays: this run writes its own.
+  if (heldByAnother(logs + kApplicationLog))
+    return openAt(logs + "Tavro7App." + std::to_string(::getpid()) + ".log", false);
   keepPrevious(logs, kApplicationLog);
   keepPrevious(logs, kPluginScanLog);
   return openAt(logs + kApplicationLog, false);
@@ -105,6 +124,8 @@ bool openAt(const std::string& path, bool append) {
     }
     ::close(opened);
   }
+  // Held while this program writes it (see heldByAnother).
+  ::flock(g_descriptor.load(), LOCK_EX | LOCK_NB);
   g_path = path;
   g_openedAt.store(monotonicSeconds());
   return true;

@@ -1,6 +1,8 @@
 #include "TsBase/Util/File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,11 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "TsBase/Util/FileFaults.h"
 
@@ -114,6 +118,24 @@ int CopyOpenFile(int in, int out, const struct stat& st) {
   if (::futimens(out, times) != 0) return errno;
   return 0;
 }
+
+}  // namespace
+
+int File::GiveName(const std::string& temp, const std::string& target, bool replace) {
+  if (replace) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+  if (::link(temp.c_str(), target.c_str()) == 0) return 0;
+  const int linkError = errno;
+  if (linkError == EEXIST) return EEXIST;
+  // A file system without hard links: a rename that refuses a taken name.
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int renameError = errno;
+  if (renameError != EINVAL && renameError != ENOSYS) return renameError;
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
 
 std::string HomeFolderText() {
   const char* home = std::getenv("HOME");
@@ -438,22 +460,59 @@ void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {
     ::close(in);
     TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, mode == CopyMode::FailIfExists ? EEXIST : EINVAL);
   }
+  struct stat entry;
+  if (mode == CopyMode::FailIfExists && ::lstat(toText.CStr(), &entry) == 0) {
+    ::close(in);
+    TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, EEXIST);
+  }
 
-  int oflags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  if (mode == CopyMode::FailIfExists) oflags |= O_EXCL;
-  int out = ::open(toText.CStr(), oflags, 0600);
+  // Written under a hidden name beside the target and given the target's
+  // name only when whole: a copy cut short (a kill, a full disk) is never
+  // taken for the file. The lock tells a sweep that the copy is under way.
+  const std::string targetText = toText.StdString();
+  const size_t slash = targetText.find_last_of('/');
+  std::string temp = (slash == std::string::npos ? std::string() : targetText.substr(0, slash + 1)) +
+                     kPartialCopyPrefix + "XXXXXX";
+  int out = ::mkostemp(&temp[0], O_CLOEXEC);
   if (out < 0) {
     int error = errno;
     ::close(in);
     TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, error);
   }
+  ::flock(out, LOCK_EX | LOCK_NB);
   int error = CopyOpenFile(in, out, st);
+  if (error == 0) error = GiveName(temp, targetText, mode == CopyMode::Overwrite);
   if (::close(out) != 0 && error == 0) error = errno;
   ::close(in);
-  if (error != 0) {
-    if (!targetExisted) ::unlink(toText.CStr());
-    TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, error);
+  ::unlink(temp.c_str());
+  if (error != 0) TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, error);
+}
+
+unsigned File::RemoveAbandonedPartialCopies(const FolderPath& folder) {
+  std::string base = folder.GetPathString().StdString();
+  if (base.empty()) return 0;
+  if (base.back() != '/') base += '/';
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> names;
+  while (const struct dirent* item = ::readdir(dir)) {
+    const std::string name = item->d_name;
+    if (name.compare(0, std::strlen(kPartialCopyPrefix), kPartialCopyPrefix) == 0) names.push_back(name);
   }
+  ::closedir(dir);
+  unsigned removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = base + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Only this user's plain files, and only those no running copy holds.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  return removed;
 }
 
 namespace {

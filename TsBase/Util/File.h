@@ -120,7 +120,19 @@ class File : private noncopyable {
 
   void Remove(bool throwOnError);
   static void Rename(const FilePath& from, const FilePath& to);
+  // Copies through a hidden file beside the target ("<folder>/" +
+  // kPartialCopyPrefix + 6 characters), held locked while written and given
+  // the target's name only when whole; FailIfExists never replaces an entry
+  // there. Throws FileIO with the error number.
   static void Copy(const FilePath& from, const FilePath& to, CopyMode mode);
+  static constexpr const char* kPartialCopyPrefix = ".tavro-partial-";
+  // Gives the whole file at temp the name target: in place of an entry there
+  // (replace), or only while the name is free. 0 or the error number (EEXIST
+  // for a taken name); temp itself stays.
+  static int GiveName(const std::string& temp, const std::string& target, bool replace);
+  // Removes the hidden partial copies in folder that no running copy holds
+  // (left by a program killed while copying); the count.
+  static unsigned RemoveAbandonedPartialCopies(const FolderPath& folder);
   // Whether a file of `bytes` bytes can be made in folder now: a probe file
   // is created there and removed, and the folder's device must have that
   // much space free for the user. 0, or the error number that says why not

@@ -1,6 +1,8 @@
 #include "app-frame/AppLog.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -86,6 +88,44 @@ TEST(AppLog, ARunOpensAFreshLogAndKeepsTheLastRunsBeside) {
   EXPECT_EQ(readFile(logs + "Tavro7App.previous.log").find("first"), std::string::npos);
   EXPECT_EQ(readFile(logs + "PluginScan.previous.log"), "second scan\n");
   EXPECT_EQ(readFile(logs + "PluginScan.log"), "third scan\n");
+}
+
+// A second program started while the first runs writes a log of its own:
+// the first one's log is neither moved aside nor cut.
+TEST(AppLog, ARunStartedBesideARunningOneKeepsThatOnesLog) {
+  const std::string state = makeFolder("applog-beside");
+  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  const std::string logs = state + "/Tessaly/Logs/";
+  int ready[2], done[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(done));
+  const pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    char byte = 0;
+    const bool opened = AppLog::openForRun();
+    AppLog::write("run", "the first run");
+    ssize_t n = ::write(ready[1], opened ? "y" : "n", 1);
+    n = ::read(done[0], &byte, 1);
+    AppLog::write("run", "the first run ends");
+    ::_exit(n == 1 ? 0 : 1);
+  }
+  char answer = 0;
+  ASSERT_EQ(1, ::read(ready[0], &answer, 1));
+  ASSERT_EQ('y', answer);
+  ASSERT_TRUE(AppLog::openForRun());
+  AppLog::write("run", "the second run");
+  EXPECT_NE(AppLog::currentPath(), logs + "Tavro7App.log");
+  ASSERT_EQ(1, ::write(done[1], "x", 1));
+  int status = 0;
+  ASSERT_EQ(first, ::waitpid(first, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string firstLog = readFile(logs + "Tavro7App.log");
+  EXPECT_NE(firstLog.find("[run] the first run\n"), std::string::npos) << firstLog;
+  EXPECT_NE(firstLog.find("[run] the first run ends"), std::string::npos) << firstLog;
+  EXPECT_EQ(firstLog.find("second"), std::string::npos) << firstLog;
+  EXPECT_NE(readFile(AppLog::currentPath()).find("[run] the second run"), std::string::npos);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 // Lines from many threads arrive whole, one per write, also when the text

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ using FileIO = Util::Exception::FileIO;
 const char kStateFileName[] = "SessionState";
 const char kDataFolderName[] = "Data";
 const char kRecoveryMarkerName[] = "Recovering";
+const char kOwnerFileName[] = "Owner";
 
 std::string entryText(const String& path) {
   std::string text = path.StdString();
@@ -87,8 +90,51 @@ SessionFolder::~SessionFolder() = default;
 String SessionFolder::getExtension() { return String("tssession"); }
 
 Util::FolderPath SessionFolder::createUniqueFolder(const String& name, int32_t maxTries, String* reason) {
-  return CreateUniquePrivateFolder(Util::Path::GetTempFolder().GetSubFolder(name + "." + getExtension()), maxTries,
-                                   reason);
+  const Util::FolderPath made = CreateUniquePrivateFolder(
+      Util::Path::GetTempFolder().GetSubFolder(name + "." + getExtension()), maxTries, reason);
+  if (made.IsEmpty()) return made;
+  const std::string owner = made.GetFilePath(String(kOwnerFileName)).GetPathString().StdString();
+  const int fd = ::open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    ssize_t written = ::write(fd, pid.data(), pid.size());
+    (void)written;
+    ::close(fd);
+  }
+  return made;
+}
+
+unsigned SessionFolder::removeAbandoned(const Util::FolderPath& folder) {
+  const std::string base = entryText(folder.GetPathString());
+  const std::string suffix = "." + getExtension().StdString();
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(base.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  unsigned removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = base + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const int fd = ::open((path + "/" + kOwnerFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    if (end == text || pid <= 0 || pid > 0x3fffffff) continue;
+    // A maker still running (or a process that took its number) keeps it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (SessionFolder(Util::FolderPath(String((path + "/").c_str()))).remove()) ++removed;
+  }
+  return removed;
 }
 
 Util::FolderPath SessionFolder::getPath() const { return m_folder; }

@@ -44,7 +44,12 @@ class SessionFolder {
   // "<$TMPDIR or /tmp>/<name>.tssession", made unique ("name 2.tssession",
   // ...) within maxTries attempts and created 0700; the empty path when no
   // folder could be made (reason, when given, tells why).
+  // The folder records its maker's process id in an "Owner" file.
   static Util::FolderPath createUniqueFolder(const String& name, int32_t maxTries = 10000, String* reason = nullptr);
+  // Removes the session folders in folder whose maker has ended (killed or
+  // crashed: a clean end removes its own); the count. Folders without an
+  // owner, of another user, or links are left.
+  static unsigned removeAbandoned(const Util::FolderPath& folder);
 
  private:
   Util::FolderPath m_folder;

@@ -42,6 +42,10 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
     project_->importStarted.connect(this, [this](std::shared_ptr<Tasks::TavroTask> task) { relayTask(task); });
     project_->exportTaskStarted.connect(this, [this](std::shared_ptr<Tasks::TavroTask> task) { relayTask(task); });
     project_->openFailed.connect(this, [this](const Util::FilePath& path) { projectFileCorrupted(path); });
+    project_->projectHeldElsewhere.connect(this,
+                                           [this](const Util::FilePath& path) { projectHeldElsewhere(path); });
+    project_->missingTracksKept.connect(
+        this, [this](const std::vector<Util::FilePath>& files) { missingTracksKept(files); });
   }
 }
 

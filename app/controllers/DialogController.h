@@ -5,6 +5,7 @@
 // project commands the project dialogs end in, and holds the closing flag.
 
 #include <memory>
+#include <vector>
 
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
@@ -76,6 +77,10 @@ class DialogController : public Trackable {
   Signal<Util::FolderPath&> projectFolderNotFound;
   Signal<const Util::FilePath&> projectFileCorrupted;
   Signal<void> saveFailed;
+  // The opened project is held by another running program: its state file.
+  Signal<const Util::FilePath&> projectHeldElsewhere;
+  // The project kept tracks whose audio files are missing: those files.
+  Signal<const std::vector<Util::FilePath>&> missingTracksKept;
 
  private:
   AudioEngine::AudioEngine* engine_;

@@ -44,6 +44,7 @@ void RecentProjects::addProject(const Util::FilePath& given) {
     projects.resize(kMaxEntries - 1);
   }
   projects.insert(projects.begin(), path);
+  removed_.erase(std::remove(removed_.begin(), removed_.end(), path), removed_.end());
   save();
   changed();
 }
@@ -53,25 +54,40 @@ void RecentProjects::removeProject(const Util::FilePath& given) {
   const auto end = std::remove(projects.begin(), projects.end(), path);
   if (end == projects.end()) return;
   projects.erase(end, projects.end());
+  removed_.push_back(path);
   save();
   changed();
 }
 
 void RecentProjects::clear() {
-  if (prefs_)
+  removed_.insert(removed_.end(), projects.begin(), projects.end());
+  if (prefs_) {
     for (unsigned i = 1; i <= kMaxEntries; ++i) prefs_->RemoveKey(keyFor(i));
+    prefs_->Synchronize();
+  }
   projects.clear();
   changed();
 }
 
 void RecentProjects::save() {
   if (!prefs_) return;
+  // What is on disk now: another running program may have written its list.
+  prefs_->Synchronize();
+  for (unsigned i = 1; i <= kMaxEntries && projects.size() < kMaxEntries; ++i) {
+    const String value = prefs_->GetString(keyFor(i), String());
+    if (value.IsEmpty()) continue;
+    const Util::FilePath other(value);
+    if (std::find(projects.begin(), projects.end(), other) != projects.end()) continue;
+    if (std::find(removed_.begin(), removed_.end(), other) != removed_.end()) continue;
+    projects.push_back(other);
+  }
   unsigned index = 1;
   for (const Util::FilePath& p : projects) {
     if (index > kMaxEntries) break;
     prefs_->SetString(keyFor(index++), p.GetPathString());
   }
   for (; index <= kMaxEntries; ++index) prefs_->RemoveKey(keyFor(index));
+  prefs_->Synchronize();
 }
 
 // ---------------------------------------------------------------- menu controller

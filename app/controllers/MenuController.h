@@ -42,7 +42,9 @@ class RecentProjects {
   // Empties the list and removes its keys.
   void clear();
   // Writes the entries under the keys of their positions and removes the
-  // keys after the last one.
+  // keys after the last one. Entries another running program wrote since
+  // are merged in behind this list's own (those removed here stay out), and
+  // the store is written at once.
   void save();
 
   static String keyFor(unsigned index);
@@ -52,6 +54,9 @@ class RecentProjects {
 
  private:
   Util::ConfigFile* prefs_;
+  // Entries removed here: another program's copy of the list does not
+  // bring them back.
+  std::vector<Util::FilePath> removed_;
 };
 
 class MenuController : public Trackable {

@@ -237,6 +237,37 @@ void DialogViews::connectNotices() {
                         .Arg(channels)
                         .Arg(supported));
       });
+  notices.projectHeldElsewhere.connect(this, [this](const Util::FilePath& path) {
+    showMessage("Project Open Elsewhere",
+                String("The project \"") + path.GetPathString() +
+                    String("\" is open in another instance of the program. It is opened here to look at: nothing is "
+                           "saved into its folder from here. Save Project As keeps what you change here as a new "
+                           "project.\n"));
+  });
+  notices.missingTracksKept.connect(this, [this](const std::vector<Util::FilePath>& files) {
+    // Joined, not formatted: a '%' in a file name is no placeholder.
+    const bool one = files.size() == 1;
+    String text = String(one ? "The audio file of one track could not be found:\n"
+                             : "The audio files of %1 tracks could not be found:\n")
+                      .Arg(static_cast<unsigned>(files.size()));
+    for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
+    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Put "
+                               "the file back and open the project again to hear it.\n\nKeep it in the project? "
+                               "No removes it from the project."
+                             : "The tracks stay in the project, silent, with their settings, and are saved with it. "
+                               "Put the files back and open the project again to hear them.\n\nKeep them in the "
+                               "project? No removes them from the project.");
+    std::string line = text.StdString();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    AppLog::writef("message", "Missing Audio: %s", line.c_str());
+    UserMessage message(2, 3, 2);
+    message.title = String("Missing Audio");
+    message.text = text;
+    UserMessageCommand command(nullptr, message);
+    const bool keep = commands()->dispatchInvocation(command);
+    TavroApp::TavroProject* current = project();
+    if (!keep && current) current->removeMissingTracks();
+  });
   notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
     showMessage("Cannot Open Project",
                 String("The project file \"%1\" is corrupted and cannot be opened.\n").Arg(path.GetPathString()));

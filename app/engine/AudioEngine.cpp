@@ -906,11 +906,12 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   auto taken = [this](const Util::FilePath& path) {
     return Util::File(path).Exists() || resampleCopiesInProgress_.count(path.GetPathString()) != 0;
   };
+  // Numbered, then a few random names, then numbered on from 100 until one
+  // is free: the folder holds finitely many names, so one is.
   for (unsigned n = 1; taken(candidate); ++n) {
-    if (n > 150) break;
     String suffix;
-    if (n < 100) {
-      suffix = String("%1").Arg(n);
+    if (n < 100 || n > 150) {
+      suffix = String("%1").Arg(n < 100 ? n : n - 51);
     } else {
       const unsigned value = static_cast<unsigned>(random() % 32768u);
       suffix = String("%1").Arg(value, 16).ToUpper();

@@ -1,8 +1,12 @@
 #include "app/engine/ResampleAndOpenTask.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
@@ -129,16 +133,35 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
   format.bytesPerSample = (m_bitDepth + 7) / 8;
   format.sampleRate = uint32_t(m_targetSampleRate);
   format.isFloat = true;
-  Audio::Encode::WAV::Encoder encoder(Util::FilePath(m_outputPath), format);
-  encoder.SetExclusiveCreate(true);
-  try {
-    encoder.Open();
-  } catch (const ::Exception::Base&) {
-    // Never written over: whatever is at the path is not ours.
+  // Rendered under a hidden name beside the copy's and given its name only
+  // when whole: a render cut short is never taken for a track's file. The
+  // lock tells a sweep of the folder that it is under way.
+  const std::string output = m_outputPath.StdString();
+  const size_t slash = output.find_last_of('/');
+  std::string temp = (slash == std::string::npos ? std::string() : output.substr(0, slash + 1)) +
+                     Util::File::kPartialCopyPrefix + "XXXXXX";
+  const int held = ::mkostemp(&temp[0], O_CLOEXEC);
+  if (held < 0) {
     setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
     return false;
   }
-  m_copyCreated = true;
+  ::flock(held, LOCK_EX | LOCK_NB);
+  ::fchmod(held, 0644);
+  struct Partial {
+    int fd;
+    std::string path;
+    ~Partial() {
+      ::unlink(path.c_str());
+      ::close(fd);
+    }
+  } partial{held, temp};
+  Audio::Encode::WAV::Encoder encoder(Util::FilePath(String(temp.c_str())), format);
+  try {
+    encoder.Open();
+  } catch (const ::Exception::Base&) {
+    setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
+    return false;
+  }
   const uint64_t length = m_offlineHost->getLength();
   const unsigned channels = m_sourceChannels;
   std::vector<std::vector<float>> planar(channels, std::vector<float>(kBlockFrames));
@@ -159,6 +182,9 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
   } catch (const ::Exception::Base&) {
     ok = false;
   }
+  // Never written over: whatever took the name meanwhile is not ours.
+  if (ok) ok = Util::File::GiveName(temp, output, false) == 0;
+  if (ok) m_copyCreated = true;
   if (!ok) {
     try {
       encoder.Close();

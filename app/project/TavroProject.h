@@ -102,6 +102,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Why the last failed save failed: the file and the system's reason.
   // Empty until a save fails; a save that succeeds empties it.
   const String& getSaveFailure() const { return saveFailure; }
+  // The project's folder is held by another running program: it is open
+  // here to look at, and saves into it are refused.
+  bool isHeldElsewhere() const { return heldElsewhere; }
   const PendingSelection& getPendingSelection() const { return pendingSelection; }
   const std::vector<TrackPtr>& getAddedSinceSave() const { return addedSinceSave; }
   const std::vector<TrackPtr>& getRemovedSinceSave() const { return removedSinceSave; }
@@ -162,8 +165,23 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Removes an interrupted untitled project's folder unless another program
   // holds it now; whether it went.
   static bool discardInterruptedUntitledProject(const Util::FolderPath& folder);
+  // The tracks whose audio file was missing when the project was loaded, by
+  // that file: they are silent and not among the tracks, and every save
+  // writes their records back as they were read, in their places.
+  std::vector<Util::FilePath> getMissingTrackFiles() const;
+  // Drops the missing tracks from the project (the modified step).
+  void removeMissingTracks();
+  // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
+  // characters) in folder that a save of a killed program left: those of this
+  // user older than ten minutes. The count.
+  static unsigned removeStaleStateFileTemporaries(const Util::FolderPath& folder);
+  // Removes the project folders that a Save As of a killed program left
+  // unfinished (only the folder it was making, and only while it holds
+  // nothing else); the count.
+  static unsigned removeUnfinishedSaves();
   // Removes what exports of a killed program left in the temporary folder
-  // (files no running export holds) and logs it; the count.
+  // (files no running export holds), with its session folders and clip
+  // temporaries and its unfinished Save As folders, and logs it; the count.
   static unsigned removeAbandonedTemporaries();
   void postSaveAnalytics();
 
@@ -200,6 +218,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<bool> exportQuestionAnswered;
   Signal<> projectReady;
   Signal<Util::FilePath> openFailed;
+  // The opened project is held by another running program: its state file.
+  Signal<Util::FilePath> projectHeldElsewhere;
+  // A loaded project kept tracks whose audio files are missing: those files.
+  Signal<std::vector<Util::FilePath>> missingTracksKept;
   Signal<unsigned> stateFileRecordRead;
   Signal<> projectClosing;
   Signal<unsigned, unsigned> trackMoved;
@@ -254,12 +276,40 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // The lock that marks the untitled folder as held by this program; -1.
   int untitledLock = -1;
   void holdUntitledFolder();
+  // The lock of a named project's folder while this program has it open; -1.
+  // A folder another program holds is opened to look at: heldElsewhere is
+  // set and no save writes into it.
+  int projectLock = -1;
+  bool heldElsewhere = false;
+  void holdProjectFolder();
+  void releaseProjectFolder();
+  // The state file as it was read or written here: a save refuses a file
+  // that changed since.
+  struct FileStamp {
+    bool valid = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp& other) const;
+  };
+  FileStamp stateFileStamp;
+  static FileStamp stampOf(const Util::FilePath& path);
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;
   std::shared_ptr<Analytics::AnalyticsManager> analytics;
   std::unique_ptr<TavroStateFile> stateFile;
   PendingSelection pendingSelection;
   std::vector<TrackPtr> tracks;
+  // A track whose file was missing at the load: its record as read (brought
+  // to the current version), its place among the records and its file.
+  struct MissingTrack {
+    OpenClipRecord record;
+    size_t place = 0;
+    Util::FilePath file;
+  };
+  std::vector<MissingTrack> missingTracks;
+  // The records a save writes: the tracks' with the missing ones in their
+  // places, and the selected track's place among them.
+  std::vector<OpenClipRecord> getSavedClips(checked_value<unsigned>& selected);
   struct ImportTurn {
     std::weak_ptr<Tasks::Task> task;
     std::function<void()> handOver;  // set once the copy finished

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string>
@@ -113,6 +114,121 @@ Json::Value parseUIState(const String& state) {
   return Json::Value();
 }
 
+// Removes every entry of the open folder that is not a folder (files and
+// links, which go themselves and never what they point to). False when one
+// could not be removed or a folder is left among them.
+bool removeEntries(int folder) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return false;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return false;
+  }
+  std::vector<std::string> names;
+  bool removed = true;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode) || ::unlinkat(folder, name.c_str(), 0) != 0) removed = false;
+  }
+  return removed;
+}
+
+// Removes the entry name of the open folder parent: a link or a file itself,
+// a folder with its entries one level deep. An entry that is not there is
+// removed already.
+bool removeShallowFolder(int parent, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0;
+  const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool emptied = removeEntries(folder);
+  ::close(folder);
+  return emptied && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// The folder of the notes that a Save As is making a project folder, in the
+// user's state folder beside the untitled projects.
+std::string unfinishedSavesFolder() {
+  std::string folder = TavroProject::getUntitledLocation().GetParentFolder().GetPathString().StdString();
+  if (folder.empty()) return folder;
+  if (folder.back() != '/') folder += '/';
+  return folder + "Unfinished Saves";
+}
+
+// A note, held locked while the Save As runs, that names the project folder
+// it is making; a killed run leaves it for the next start. -1 when no note
+// could be made (the Save As goes on without).
+int beginUnfinishedSave(const Util::FolderPath& folder, std::string& note) {
+  const std::string notes = unfinishedSavesFolder();
+  if (notes.empty()) return -1;
+  try {
+    Util::Dir(Util::FolderPath(String((notes + "/").c_str()))).Create(true, 0700);
+  } catch (const Util::Exception::FileIO&) {
+    return -1;
+  }
+  note = notes + "/save-XXXXXX";
+  const int fd = ::mkostemp(&note[0], O_CLOEXEC);
+  if (fd < 0) return -1;
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  const std::string text = folder.GetPathString().StdString();
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    ::unlink(note.c_str());
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void endUnfinishedSave(int fd, const std::string& note) {
+  if (fd < 0) return;
+  ::unlink(note.c_str());
+  ::close(fd);
+}
+
+// Whether a folder holds nothing but what a Save As makes: the state file
+// named after it, the audio folders and hidden files.
+bool holdsOnlyASavedLayout(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool only = true;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string item = entry->d_name;
+    if (item.empty() || item[0] == '.') continue;
+    if (item != name + kStateFileExtension && item != TavroProject::getImportedAudioFolderName().StdString() &&
+        item != TavroProject::getExportedAudioFolderName().StdString())
+      only = false;
+  }
+  ::closedir(dir);
+  return only;
+}
+
+// What a save writes: the project's own answers, with the records of the
+// tracks whose files are missing put back in their places.
+class SavedProjectSource : public TavroStateFileDataSource {
+ public:
+  SavedProjectSource(TavroStateFileDataSource& project, std::vector<OpenClipRecord> clips,
+                     checked_value<unsigned> selected)
+      : project_(project), clips_(std::move(clips)), selected_(selected) {}
+  checked_value<float> getSamplingRate() override { return project_.getSamplingRate(); }
+  std::vector<OpenClipRecord> getOpenClips() override { return clips_; }
+  checked_value<unsigned> getSelectedTrack() override { return selected_; }
+  std::vector<uint8_t> getDSPState() override { return project_.getDSPState(); }
+  std::vector<uint8_t> getElementOrder() override { return project_.getElementOrder(); }
+
+ private:
+  TavroStateFileDataSource& project_;
+  std::vector<OpenClipRecord> clips_;
+  checked_value<unsigned> selected_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -153,22 +269,102 @@ void TavroProject::makeUniqueFilePath(Util::FilePath& path) {
 
 bool TavroProject::deleteProjectFolder(const Util::FolderPath& folder) {
   if (folder.IsEmpty()) return false;
-  try {
-    const Util::FolderPath parts[] = {supportFolder(folder), importedFolder(folder),
-                                      folder.GetSubFolder(getExportedAudioFolderName()), folder};
-    for (const Util::FolderPath& part : parts) {
-      Util::Dir dir(part);
-      if (!dir.Exists()) continue;
-      std::vector<String> names;
-      dir.GetFileNames(names, String(), false);
-      for (const String& name : names) Util::File(part.GetFilePath(name)).Remove(true);
-      dir.Remove();
-      if (dir.Exists()) return false;
-    }
-    return true;
-  } catch (const Util::Exception::FileIO&) {
-    return false;
+  std::string top = folder.GetPathString().StdString();
+  while (top.size() > 1 && top.back() == '/') top.pop_back();
+  struct stat st {};
+  if (::lstat(top.c_str(), &st) != 0) return errno == ENOENT;
+  // A link in the folder's place goes itself; what it points to stays.
+  if (!S_ISDIR(st.st_mode)) return ::unlink(top.c_str()) == 0;
+  const int project = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (project < 0) return false;
+  const std::string imported = getImportedAudioFolderName().StdString();
+  const std::string support = getSupportFilesFolderName().StdString();
+  const std::string exported = getExportedAudioFolderName().StdString();
+  bool removed = true;
+  const int importedFd = ::openat(project, imported.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (importedFd >= 0) {
+    removed = removeShallowFolder(importedFd, support) && removed;
+    ::close(importedFd);
   }
+  removed = removeShallowFolder(project, imported) && removed;
+  removed = removeShallowFolder(project, exported) && removed;
+  removed = removeEntries(project) && removed;
+  ::close(project);
+  if (!removed) return false;
+  return ::rmdir(top.c_str()) == 0 || errno == ENOENT;
+}
+
+unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& folder) {
+  std::string base = folder.GetPathString().StdString();
+  if (base.empty()) return 0;
+  if (base.back() != '/') base += '/';
+  // ".<name>.tvn.<6 characters>", as a save writes the state file first.
+  const std::string middle = std::string(kStateFileExtension) + ".";
+  auto isTemporary = [&middle](const std::string& name) {
+    return name.size() > 1 + middle.size() + 6 && name[0] == '.' &&
+           name.compare(name.size() - 6 - middle.size(), middle.size(), middle) == 0;
+  };
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(base.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir))
+      if (isTemporary(entry->d_name)) names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  // A save in another program takes far less than this.
+  constexpr time_t kStaleSeconds = 600;
+  const time_t now = ::time(nullptr);
+  unsigned removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = base + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        now - st.st_mtime > kStaleSeconds && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
+}
+
+unsigned TavroProject::removeUnfinishedSaves() {
+  const std::string notes = unfinishedSavesFolder();
+  if (notes.empty()) return 0;
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(notes.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.compare(0, 5, "save-") == 0) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  unsigned removed = 0;
+  for (const std::string& name : names) {
+    const std::string note = notes + "/" + name;
+    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A Save As still running holds its note.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
+    std::string folder = text;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.find_last_of('/');
+    const std::string displayName = slash == std::string::npos ? std::string() : folder.substr(slash + 1);
+    struct stat st {};
+    // Only a folder as a Save As makes it; anything else there stays.
+    if (!displayName.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        holdsOnlyASavedLayout(folder, displayName) &&
+        deleteProjectFolder(Util::FolderPath(String((folder + "/").c_str())))) {
+      ++removed;
+      AppLog::writef("start", "removed the project folder %s that an interrupted Save As left", folder.c_str());
+    }
+    ::unlink(note.c_str());
+    ::close(fd);
+  }
+  return removed;
 }
 
 void TavroProject::copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to) {
@@ -191,6 +387,7 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
   stateAfterRateChange.disconnect();
   carryingSettings = false;
   tracks.clear();
+  missingTracks.clear();
   closeAllTracks();
   dsp.loadPersistentParams();
   const bool replacingTemporary = isUntitled(state);
@@ -200,7 +397,9 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
 
   const Util::FilePath path = makeStateFilePath(location, displayName.get());
   if (path.IsEmpty()) return;
+  releaseProjectFolder();
   stateFilePath = path;
+  stateFileStamp = FileStamp();
   dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
 
   // The rate and the default DSP state come first, so that the saved file
@@ -211,6 +410,7 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
   if (!temporary) saved = save(path);
 
   setState(temporary ? State::Untitled : (saved ? State::Saved : State::SavedModified));
+  if (!temporary) holdProjectFolder();
   if (!temporary) projectFileChanged(path);
   projectReady();
 }
@@ -274,6 +474,48 @@ void TavroProject::holdUntitledFolder() {
   untitledLock = takeUntitledLock(getProjectFolder());
 }
 
+void TavroProject::holdProjectFolder() {
+  releaseProjectFolder();
+  if (isUntitled(state) || stateFilePath.IsEmpty()) return;
+  const std::string lock = getProjectFolder().GetFilePath(String(kInUseName)).GetPathString().StdString();
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A folder where no lock can be made (a read-only disk) is nobody's.
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    projectLock = fd;
+    return;
+  }
+  ::close(fd);
+  heldElsewhere = true;
+  AppLog::writef("project", "%s is open in another program: opened here without saving into it",
+                 stateFilePath.GetPathString().CStr());
+  projectHeldElsewhere(stateFilePath);
+}
+
+void TavroProject::releaseProjectFolder() {
+  if (projectLock >= 0) ::close(projectLock);
+  projectLock = -1;
+  heldElsewhere = false;
+}
+
+bool TavroProject::FileStamp::operator==(const FileStamp& other) const {
+  return valid == other.valid && device == other.device && inode == other.inode && size == other.size &&
+         seconds == other.seconds && nanoseconds == other.nanoseconds;
+}
+
+TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
+  FileStamp stamp;
+  struct stat st {};
+  if (path.IsEmpty() || ::stat(path.GetPathString().CStr(), &st) != 0) return stamp;
+  stamp.valid = true;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
 bool TavroProject::discardInterruptedUntitledProject(const Util::FolderPath& folder) {
   // Another program may have taken the folder over since it was found.
   const int lock = takeUntitledLock(folder);
@@ -313,6 +555,8 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   // it was found stays with that program.
   const int lock = takeUntitledLock(folder);
   if (lock < 0) return false;
+  // Copies a killed program had under way are no tracks.
+  Util::File::RemoveAbandonedPartialCopies(importedFolder(folder));
   const std::vector<Util::FilePath> files = getImportedAudioFiles(folder);
   if (files.empty()) {
     ::close(lock);
@@ -320,11 +564,14 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   }
   // The current project gives way; an untitled one goes with its folder.
   tracks.clear();
+  missingTracks.clear();
   closeAllTracks();
   const Util::FolderPath current = getProjectFolder();
   if (isUntitled(state) && !current.IsEmpty() && current != folder) deleteProjectFolder(current);
   const String name = folder.GetDisplayName();
+  releaseProjectFolder();
   stateFilePath = folder.GetFilePath(name + kStateFileExtension);
+  stateFileStamp = FileStamp();
   dsp.setSnapshotFolder(supportFolder(folder).GetPathString());
   addedSinceSave.clear();
   removedSinceSave.clear();
@@ -406,6 +653,21 @@ bool TavroProject::save(const Util::FilePath& path) {
     failSave(String("The project has no state file to write."));
     return false;
   }
+  if (heldElsewhere && path.GetFolder() == getProjectFolder()) {
+    failSave(String("The project \"%1\" is open in another instance of the program, so nothing is saved into its "
+                    "folder here. Save Project As keeps this project's state as a new project.")
+                 .Arg(getProjectFolder().GetPathString()));
+    return false;
+  }
+  if (path == stateFilePath && stateFileStamp.valid) {
+    const FileStamp now = stampOf(path);
+    if (now.valid && !(now == stateFileStamp)) {
+      failSave(String("The file \"%1\" was changed by another program since it was opened here, so it is not "
+                      "written over. Save Project As keeps this project's state as a new project.")
+                   .Arg(path.GetPathString()));
+      return false;
+    }
+  }
   const Util::FolderPath oldSupport = stateFilePath.IsEmpty() ? Util::FolderPath() : supportFolder(getProjectFolder());
   dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
   const SnapshotRecord snapshot = dsp.getStoredSnapshot();
@@ -416,7 +678,10 @@ bool TavroProject::save(const Util::FilePath& path) {
     trackStateCaptureRequested();
   }
 
-  if (!stateFile->write(*this, path)) {
+  checked_value<unsigned> selected = getSelectedTrack();
+  std::vector<OpenClipRecord> clips = getSavedClips(selected);
+  SavedProjectSource source(*this, std::move(clips), selected);
+  if (!stateFile->write(source, path)) {
     const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
@@ -424,6 +689,7 @@ bool TavroProject::save(const Util::FilePath& path) {
     return false;
   }
   saveFailure = String();
+  if (path == stateFilePath) stateFileStamp = stampOf(path);
   spectrumSnapshot = snapshot;
   addedSinceSave.clear();
   deleteRemovedTrackFiles();
@@ -450,6 +716,7 @@ void TavroProject::saveSessionAs(const String& name) {
   postSaveAnalytics();
   if (!save(path)) return;
   stateFilePath = path;
+  stateFileStamp = stampOf(path);
   setState(State::Saved);
 }
 
@@ -472,6 +739,10 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   }
   const Util::FolderPath newFolder = location.GetSubFolder(displayName.get());
   const bool wasTemporary = isUntitled(oldState);
+  // Until the state file is written the new folder is unfinished: a killed
+  // run's is removed at the next start.
+  std::string note;
+  const int unfinished = beginUnfinishedSave(newFolder, note);
 
   // The audio comes first: until every file has arrived nothing of the
   // working project is saved, closed or deleted, and the new folder goes.
@@ -479,13 +750,16 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
       engine.CopyCurrentAudioFiles(importedFolder(newFolder), false);
   if (!failures.empty()) {
     deleteProjectFolder(newFolder);
+    endUnfinishedSave(unfinished, note);
     failSave(fileFailure("copied", failures.front().file, failures.front().error));
     return;
   }
   if (!save(path)) {
     deleteProjectFolder(newFolder);
+    endUnfinishedSave(unfinished, note);
     return;
   }
+  endUnfinishedSave(unfinished, note);
   postSaveAnalytics();
   copySupportFiles(oldFolder, path.GetFolder());
   closeProject(false);
@@ -499,12 +773,22 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
 void TavroProject::openProject(const Util::FilePath& path) {
   projectOpening();
   closeAllTracks();
+  missingTracks.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
   if (isUntitled(state) && !getProjectFolder().IsEmpty()) deleteProjectFolder(getProjectFolder());
+  releaseProjectFolder();
   stateFilePath = path;
+  stateFileStamp = stampOf(path);
   dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
   setState(State::Saved);
   addedSinceSave.clear();
+  holdProjectFolder();
+  // Copies a killed program had under way are no tracks; only the program
+  // that holds the folder may know.
+  if (!heldElsewhere) {
+    Util::File::RemoveAbandonedPartialCopies(importedFolder(path.GetFolder()));
+    removeStaleStateFileTemporaries(path.GetFolder());
+  }
 
   if (loadStateFile(path)) {
     projectFileChanged(path);
@@ -514,6 +798,7 @@ void TavroProject::openProject(const Util::FilePath& path) {
     // The project never takes the path of a file it could not read, so a
     // later save cannot write over it.
     stateFilePath = Util::FilePath();
+    releaseProjectFolder();
     newUntitledProject();
   }
   projectOpened();
@@ -548,8 +833,19 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   const Util::FolderPath imported = importedFolder(getProjectFolder());
   std::vector<Util::FilePath> files;
   std::vector<ClipInfo> infos;
-  for (const OpenClipRecord& record : records) {
-    files.push_back(imported.GetFilePath(fileNameOnly(record.clipPath)));
+  std::vector<MissingTrack> missing;
+  for (size_t place = 0; place < records.size(); ++place) {
+    const OpenClipRecord& record = records[place];
+    const Util::FilePath file = imported.GetFilePath(fileNameOnly(record.clipPath));
+    if (!entryExists(file.GetPathString())) {
+      // Kept as read, so that a save writes it back, its settings brought
+      // to the current version as the other tracks' are.
+      MissingTrack kept{record, place, file};
+      if (!current && !legacyHandler->upgrade(kept.record.dspState, kept.record.elementOrder, version)) return false;
+      missing.push_back(std::move(kept));
+      continue;
+    }
+    files.push_back(file);
     ClipInfo info;
     // A record without an original file name leaves it unset, so the file
     // bookkeeping never takes the folder for a track's file.
@@ -575,17 +871,61 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     if (!current && !legacyHandler->upgrade(info.dspState, info.elementOrder, version)) return false;
     infos.push_back(std::move(info));
   }
+  missingTracks = std::move(missing);
+  std::vector<Util::FilePath> missingFiles;
+  for (const MissingTrack& track : missingTracks) {
+    AppLog::writef("project", "track %u kept without its audio: %s is missing", static_cast<unsigned>(track.place + 1),
+                   track.file.GetPathString().CStr());
+    missingFiles.push_back(track.file);
+  }
   openAudio(files, infos, true);
-  selectTrack(stateFile->getSelectedTrack(), true);
+  // The stored selection counts the missing tracks too.
+  unsigned selected = stateFile->getSelectedTrack();
+  for (auto it = missingTracks.rbegin(); it != missingTracks.rend(); ++it)
+    if (it->place < selected) --selected;
+  selectTrack(selected, true);
+  if (!missingFiles.empty()) missingTracksKept(missingFiles);
   return true;
+}
+
+std::vector<Util::FilePath> TavroProject::getMissingTrackFiles() const {
+  std::vector<Util::FilePath> files;
+  for (const MissingTrack& track : missingTracks) files.push_back(track.file);
+  return files;
+}
+
+void TavroProject::removeMissingTracks() {
+  if (missingTracks.empty()) return;
+  missingTracks.clear();
+  markModified();
+}
+
+std::vector<OpenClipRecord> TavroProject::getSavedClips(checked_value<unsigned>& selected) {
+  std::vector<OpenClipRecord> clips = getOpenClips();
+  if (missingTracks.empty()) return clips;
+  // Where each present track's record ends up, for the selection.
+  std::vector<size_t> placeOf(clips.size());
+  for (size_t i = 0; i < placeOf.size(); ++i) placeOf[i] = i;
+  for (const MissingTrack& track : missingTracks) {
+    const size_t at = std::min(track.place, clips.size());
+    clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(at), track.record);
+    for (size_t& place : placeOf)
+      if (place >= at) ++place;
+  }
+  for (size_t i = 0; i < clips.size(); ++i) clips[i].trackNumber = static_cast<int>(i);
+  if (selected.valid() && selected.get() < placeOf.size())
+    selected = checked_value<unsigned>(static_cast<unsigned>(placeOf[selected.get()]));
+  return clips;
 }
 
 void TavroProject::closeProject(bool makeUntitled) {
   projectClosing();
   removedSinceSave.clear();
   closeAllTracks();
+  missingTracks.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
   deleteAddedTrackFiles();
+  releaseProjectFolder();
   if (makeUntitled) {
     const Util::FilePath closed = stateFilePath;
     newUntitledProject();

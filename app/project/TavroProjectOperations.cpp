@@ -1,8 +1,14 @@
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TsBase/Util/Dir.h"
 #include "TsAudio/Audio/Decode/Factory.h"
@@ -11,6 +17,7 @@
 #include "app-frame/AppLog.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
+#include "app/clips/SessionFolder.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
@@ -51,12 +58,61 @@ int32_t roundedSeconds(double seconds) {
 
 }  // namespace
 
+namespace {
+
+// The process id in a clip temporary's name, "TsVodove[.<clip>].<thread>.<pid>.tmp"; 0 for another name.
+long clipTemporaryOwner(const std::string& name) {
+  const std::string prefix = "TsVodove.", suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string middle = name.substr(0, name.size() - suffix.size());
+  const size_t dot = middle.find_last_of('.');
+  const std::string digits = middle.substr(dot + 1);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::strtol(digits.c_str(), nullptr, 10);
+}
+
+// Removes the clip temporaries in folder whose program has ended; the count.
+unsigned removeAbandonedClipTemporaries(const Util::FolderPath& folder) {
+  std::string base = folder.GetPathString().StdString();
+  if (base.empty()) return 0;
+  if (base.back() != '/') base += '/';
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(base.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir))
+      if (clipTemporaryOwner(entry->d_name) > 0) names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  unsigned removed = 0;
+  for (const std::string& name : names) {
+    const long pid = clipTemporaryOwner(name);
+    // A program still running (or one that took its number) keeps it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    const std::string path = base + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
+}
+
+}  // namespace
+
 unsigned TavroProject::removeAbandonedTemporaries() {
   const Util::FolderPath temp = Util::Path::GetTempFolder();
-  const unsigned removed = Tasks::ExportAudioTask::removeAbandonedTemporaries(temp);
-  if (removed > 0)
-    AppLog::writef("start", "removed %u temporary export files left in %s", removed, temp.GetPathString().CStr());
-  return removed;
+  const String folder = temp.GetPathString();
+  const char* where = folder.CStr();
+  const unsigned exports = Tasks::ExportAudioTask::removeAbandonedTemporaries(temp);
+  if (exports > 0) AppLog::writef("start", "removed %u temporary export files left in %s", exports, where);
+  const unsigned sessions = Model::SessionFolder::removeAbandoned(temp);
+  if (sessions > 0) AppLog::writef("start", "removed %u session folders left in %s", sessions, where);
+  const unsigned clips = removeAbandonedClipTemporaries(temp);
+  if (clips > 0) AppLog::writef("start", "removed %u clip temporaries left in %s", clips, where);
+  const unsigned states = removeStaleStateFileTemporaries(temp);
+  if (states > 0) AppLog::writef("start", "removed %u project file temporaries left in %s", states, where);
+  return exports + sessions + clips + states + removeUnfinishedSaves();
 }
 
 TavroProject::~TavroProject() {
@@ -64,6 +120,7 @@ TavroProject::~TavroProject() {
   const Util::FolderPath folder = getProjectFolder();
   if (isUntitled(state) && !folder.IsEmpty()) deleteProjectFolder(folder);
   if (untitledLock >= 0) ::close(untitledLock);
+  if (projectLock >= 0) ::close(projectLock);
 }
 
 namespace {

@@ -3,10 +3,14 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/Dir.h"
 #include "TsBase/Util/FileFaults.h"
 #include "TsBase/Util/SafeFileWrite.h"
 
@@ -551,6 +556,52 @@ TEST_F(FileTest, WritesTheDiskRefusesFailWithItsErrorAndLeaveNothingHalfWritten)
     // Outside the refusing folder everything goes through.
     EXPECT_TRUE(Util::SafeFileWrite::WriteThrough(old, [](int fd) { return Util::SafeFileWrite::WriteAll(fd, "new", 3); }));
     EXPECT_EQ(Slurp(old), "new");
+    RemoveTree(root_ + "/out");
+  }
+}
+
+// A program killed while it copies leaves no file under the target's name,
+// only a hidden partial copy, which the next sweep of the folder removes;
+// one that a running copy holds stays.
+TEST_F(FileTest, ACopyCutShortByAKillLeavesNothingUnderItsNameAndItsRestIsSwept) {
+  for (const File::CopyMode mode : {File::CopyMode::FailIfExists, File::CopyMode::Overwrite}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Put("from.wav", std::string(1 << 20, 'a'));
+    mkdir((root_ + "/out").c_str(), 0755);
+    if (mode == File::CopyMode::Overwrite) Put("out/copy.wav", "the old copy");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int writes = 0;
+      Util::FileFaults::Arm([&writes](const std::string&) {
+        if (++writes == 3) ::raise(SIGKILL);
+        return 0;
+      });
+      File::Copy(PathOf("from.wav"), PathOf("out/copy.wav"), mode);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was not cut short";
+    if (mode == File::CopyMode::Overwrite)
+      EXPECT_EQ(Slurp(root_ + "/out/copy.wav"), "the old copy");
+    else
+      EXPECT_FALSE(Exists(root_ + "/out/copy.wav")) << "a part of the copy has the file's name";
+    std::vector<String> left;
+    Util::Dir(FolderPath(String(root_ + "/out/"))).GetFileNames(left, String(".*"), false, true);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].StdString().rfind(File::kPartialCopyPrefix, 0), 0u) << left[0].StdString();
+
+    // One held by a running copy stays.
+    const std::string held = Put(std::string("out/") + File::kPartialCopyPrefix + "HELD01", "under way");
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(File::RemoveAbandonedPartialCopies(FolderPath(String(root_ + "/out/"))), 1u);
+    EXPECT_TRUE(Exists(held));
+    ::close(fd);
+    EXPECT_EQ(File::RemoveAbandonedPartialCopies(FolderPath(String(root_ + "/out/"))), 1u);
+    EXPECT_FALSE(Exists(held));
     RemoveTree(root_ + "/out");
   }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -74,6 +77,35 @@ TEST(RecentProjects, AddingPutsTheProjectFirstOnceAndStoresAtOnce) {
     EXPECT_EQ(static_cast<int>(c.added.size()), changes);
     EXPECT_EQ(padded(c.expected), stored(prefs)) << "stored at each change";
   }
+}
+
+// Two running programs share one preferences file: each one's write keeps
+// the entries the other wrote, behind its own, and an entry removed here is
+// not brought back by the other's list.
+TEST(RecentProjects, AnotherProgramsEntriesAreMergedAtEachWrite) {
+  const String domain = testDomain();
+  Util::ConfigFile prefs(domain);
+  RecentProjects list(&prefs);
+  list.addProject(Util::FilePath(String("/p/A.tvn")));
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    Util::ConfigFile itsPrefs(domain);
+    RecentProjects itsList(&itsPrefs);
+    itsList.addProject(Util::FilePath(String("/q/B.tvn")));
+    itsPrefs.Synchronize();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(other, ::waitpid(other, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  list.addProject(Util::FilePath(String("/p/C.tvn")));
+  EXPECT_EQ((std::vector<std::string>{"/p/C.tvn", "/p/A.tvn", "/q/B.tvn"}), texts(list.projects));
+  EXPECT_EQ(padded({"/p/C.tvn", "/p/A.tvn", "/q/B.tvn"}), stored(Util::ConfigFile(domain)));
+  list.removeProject(Util::FilePath(String("/q/B.tvn")));
+  list.addProject(Util::FilePath(String("/p/D.tvn")));
+  EXPECT_EQ((std::vector<std::string>{"/p/D.tvn", "/p/C.tvn", "/p/A.tvn"}), texts(list.projects));
 }
 
 TEST(RecentProjects, RemovingAndClearing) {

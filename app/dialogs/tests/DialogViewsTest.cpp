@@ -1,5 +1,7 @@
 #include "app/dialogs/DialogViews.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +103,7 @@ class DialogViewsTest : public project_test::Fixture {
         commands->registerCommand(String("User Message Command"), {}), &receiver,
         std::function<bool(const Command::CommandInvocation&)>([this](const Command::CommandInvocation& i) {
           if (const auto* m = dynamic_cast<const UI::UserMessageCommand*>(&i)) messages.push_back(m->message);
-          return true;
+          return messageAnswer;
         }));
     Command::CommandManager::connectCommandImpl(commands->registerCommand(String("File.Help"), {}), &receiver,
                                                 std::function<bool()>([this] {
@@ -244,6 +246,8 @@ class DialogViewsTest : public project_test::Fixture {
   std::unique_ptr<UI::DialogViews> views;
   Receiver receiver;
   std::vector<UI::UserMessage> messages;
+  // What a question's answer reads as: Yes (or OK) when true.
+  bool messageAnswer = true;
   int helps = 0;
   std::vector<int> seen;
 };
@@ -939,6 +943,47 @@ TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
                                                 root + "/Mix/Mix.tvn\" could not be written: " + std::strerror(error) +
                                                 ".\n");
   }
+}
+
+// A project opened with a track whose audio is missing asks whether to keep
+// it, naming the file: Yes keeps it, No removes it from the project. One
+// held by another program says so.
+TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
+  makeProject();
+  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string gone = root + "/Mix/Imported Audio Files/b.wav";
+  ASSERT_EQ(0, std::remove(gone.c_str()));
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    project->closeProject(false);
+    pump();
+    messages.clear();
+    messageAnswer = keep;
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String("Missing Audio"));
+    EXPECT_EQ(messages[0].buttons, 2u);
+    EXPECT_TRUE(messages[0].text.Find(String("\"") + String(gone.c_str()) + "\"").valid())
+        << messages[0].text.StdString();
+    EXPECT_EQ(project->getMissingTrackFiles().size(), keep ? 1u : 0u);
+    EXPECT_EQ(project->getState(), keep ? TavroApp::TavroProject::State::Saved
+                                        : TavroApp::TavroProject::State::SavedModified);
+  }
+  messageAnswer = true;
+  project->closeProject(false);
+  pump();
+  const int other = ::open((root + "/Mix/.in-use").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  messages.clear();
+  project->openProject(path);
+  ::close(other);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0].title, String("Project Open Elsewhere"));
+  EXPECT_TRUE(messages[0].text.Find(String(path.GetPathString())).valid()) << messages[0].text.StdString();
 }
 
 // The dialog controller's notices become these messages, word for word:

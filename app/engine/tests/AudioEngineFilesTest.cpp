@@ -2,12 +2,16 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include <sndfile.h>
 
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/FileFaults.h"
 #include "Vodove/Engine.h"
 #include "app/clips/ClipSet.h"
 #include "app/clips/TavroClipController.h"
@@ -265,6 +270,89 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
       return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
     }));
   }
+}
+
+// A resampled copy is written under a hidden name beside it and takes its
+// name only when whole: a program killed while it renders leaves no file
+// that passes for the copy.
+TEST_F(FilesTest, AResampledCopyIsWrittenUnderAHiddenNameAndNamedWhenWhole) {
+  TempFolder folder;
+  const std::string source = folder.file("song.wav");
+  ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
+  checked_value<float> rate(48000.0f);
+  front->applyProjectSampleRate(rate);
+  std::mutex lock;
+  std::set<std::string> written;
+  TrackPtr original;
+  {
+    Util::FileFaults::Scoped recorder([&](const std::string& path) {
+      std::lock_guard<std::mutex> hold(lock);
+      written.insert(path);
+      return 0;
+    });
+    original = front->OpenFile(Util::FilePath(String(source.c_str())));
+    ASSERT_NE(nullptr, original);
+    ASSERT_TRUE(pump([&] { return trackPlaying(folder.file("song_48000.wav")) != nullptr; }));
+  }
+  std::set<std::string> intoTheFolder;
+  for (const std::string& path : written)
+    if (path.rfind(folder.path(), 0) == 0) intoTheFolder.insert(std::filesystem::path(path).filename().string());
+  ASSERT_FALSE(intoTheFolder.empty()) << "no write of the copy was seen";
+  for (const std::string& name : intoTheFolder)
+    EXPECT_EQ(0u, name.rfind(Util::File::kPartialCopyPrefix, 0)) << name << " was written under its own name";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{"song.wav", "song_48000.wav"}), left);
+  for (const TrackPtr& t : front->getOpenTracks())
+    if (t) t->requestClose();
+  EXPECT_TRUE(pump([&] {
+    return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+  }));
+}
+
+// Every name the numbered and the random tries can give is taken: the copy
+// still goes to a free name, and no file there is written over.
+TEST_F(FilesTest, AResampledCopyFindsAFreeNameAfterEveryUsualNameIsTaken) {
+  TempFolder folder;
+  const std::string source = folder.file("song.wav");
+  ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 4410));
+  std::vector<std::string> taken = {"song_48000.wav"};
+  for (unsigned n = 1; n < 100; ++n) taken.push_back("song_48000_" + std::to_string(n) + ".wav");
+  char hex[16];
+  for (unsigned value = 0; value < 32768u; ++value) {
+    std::snprintf(hex, sizeof hex, "%X", value);
+    taken.push_back(std::string("song_48000_") + hex + ".wav");
+  }
+  for (const std::string& name : taken) writeBytes(folder.file(name), "taken");
+  checked_value<float> rate(48000.0f);
+  front->applyProjectSampleRate(rate);
+
+  std::vector<std::string> outputs;
+  ScopedConnection started(front->resampleStarted.connect(
+      [&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task) {
+        outputs.push_back(task->getOutputPath().StdString());
+      }));
+  TrackPtr original = front->OpenFile(Util::FilePath(String(source.c_str())));
+  ASSERT_NE(nullptr, original);
+  ASSERT_TRUE(pump([&] { return outputs.size() == 1 && trackPlaying(outputs[0]) != nullptr; }))
+      << (outputs.empty() ? std::string("no resampling") : outputs[0]);
+  const std::string name = std::filesystem::path(outputs[0]).filename().string();
+  EXPECT_EQ(taken.end(), std::find(taken.begin(), taken.end(), name)) << name << " was taken";
+  SF_INFO info = {};
+  SNDFILE* f = sf_open(outputs[0].c_str(), SFM_READ, &info);
+  ASSERT_NE(nullptr, f) << sf_strerror(nullptr);
+  sf_close(f);
+  EXPECT_EQ(48000, info.samplerate);
+  size_t intact = 0;
+  for (const std::string& t : taken) intact += readBytes(folder.file(t)) == "taken";
+  EXPECT_EQ(taken.size(), intact);
+  for (const TrackPtr& t : front->getOpenTracks())
+    if (t) t->requestClose();
+  EXPECT_TRUE(pump([&] {
+    return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+  }));
 }
 
 // A new project rate reopens the original of a track that plays a copy,

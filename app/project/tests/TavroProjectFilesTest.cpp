@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app-frame/Analytics.h"
+#include "app/clips/SessionFolder.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -21,6 +26,7 @@
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -131,6 +137,99 @@ TEST(ProjectFolders, DeletingAProjectFolderRemovesItsLayoutButNoForeignFolder) {
   EXPECT_FALSE(TavroProject::deleteProjectFolder(folderOf(scratch("Q"))));
   EXPECT_EQ("keep", ScratchFolder::Slurp(scratch("Q/Mine/keep.txt")));
   EXPECT_FALSE(TavroProject::deleteProjectFolder(Util::FolderPath()));
+}
+
+// A link anywhere in a project folder goes itself: the files it points to,
+// outside the folder, stay, and the folder still goes.
+TEST(ProjectFolders, DeletingAProjectFolderRemovesLinksAndNeverWhatTheyPointTo) {
+  struct Case {
+    const char* what;
+    const char* link;    // inside the project folder P
+    const char* target;  // inside the user's folder "mine"
+  };
+  const Case cases[] = {
+      {"the imported audio folder", "Imported Audio Files", "mine"},
+      {"the support files folder", "Imported Audio Files/Support Files", "mine"},
+      {"the exported audio folder", "Exported Audio Files", "mine"},
+      {"an imported file", "Imported Audio Files/a.wav", "mine/a.wav"},
+      {"a file beside the state file", "notes.txt", "mine/a.wav"},
+      {"a folder beside the state file", "Other", "mine"},
+      {"the project folder itself", "", "mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder scratch;
+    scratch.MakeFolder("mine");
+    scratch.MakeFolder("mine/Support Files");
+    scratch.Put("mine/a.wav", "RIFF mine");
+    scratch.Put("mine/Support Files/s.snap", "snap");
+    const std::string project = scratch("P");
+    if (*c.link) {
+      const Util::FolderPath location = folderOf(scratch.Root());
+      TavroProject::createProjectFolder(location, String("P"));
+      scratch.Put("P/P.tvn", "<State/>");
+      const std::string link = project + "/" + c.link;
+      ASSERT_EQ(0, std::system(("rm -rf '" + link + "'").c_str()));
+      ASSERT_EQ(0, ::symlink(scratch(c.target).c_str(), link.c_str()));
+    } else {
+      ASSERT_EQ(0, ::symlink(scratch(c.target).c_str(), project.c_str()));
+    }
+    EXPECT_TRUE(TavroProject::deleteProjectFolder(folderOf(project + "/")));
+    struct stat st {};
+    EXPECT_NE(0, ::lstat(project.c_str(), &st)) << "the project folder stays";
+    EXPECT_EQ("RIFF mine", ScratchFolder::Slurp(scratch("mine/a.wav")));
+    EXPECT_EQ("snap", ScratchFolder::Slurp(scratch("mine/Support Files/s.snap")));
+  }
+}
+
+// What a killed program left in the temporary folder goes at the next
+// start: its session folders, its clips' and its saves' temporaries. What
+// a running program holds, and what carries no owner, stays.
+TEST(ProjectFolders, TheTemporariesOfAnEndedProgramAreRemovedAtStart) {
+  ScratchFolder scratch;
+  const TestSupport::ScopedEnv temp("TMPDIR", scratch.Root());
+  const TestSupport::ScopedEnv state("XDG_STATE_HOME", scratch("state"));
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(ended, ::waitpid(ended, nullptr, 0));
+  const std::string gone = std::to_string(ended), running = std::to_string(::getpid());
+
+  const Util::FolderPath mine = Model::SessionFolder::createUniqueFolder(String("mine"));
+  ASSERT_FALSE(mine.IsEmpty());
+  ASSERT_TRUE(Model::SessionFolder(mine).create());
+  EXPECT_EQ(running + "\n", ScratchFolder::Slurp(mine.GetFilePath(String("Owner")).GetPathString().StdString()));
+  scratch.MakeFolder("killed.tssession");
+  scratch.MakeFolder("killed.tssession/Data");
+  scratch.MakeFolder("unowned.tssession");
+  scratch.Put("killed.tssession/Owner", gone + "\n");
+  scratch.Put("killed.tssession/SessionState", "state");
+  scratch.Put("killed.tssession/Data/clip.dat", "data");
+  scratch.Put("unowned.tssession/SessionState", "state");
+  scratch.Put("TsVodove.3.77." + gone + ".tmp", "left");
+  scratch.Put("TsVodove.77." + gone + ".tmp", "left");
+  scratch.Put("TsVodove.3.77." + running + ".tmp", "in use");
+  scratch.Put("TsVodove.notes.txt", "the user's");
+  // A killed save's temporary of a state file; one of a save under way now.
+  const std::string leftState = scratch.Put(".Mix.tvn.a1B2c3", "<State>");
+  const struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(0, ::utimes(leftState.c_str(), old));
+  scratch.Put(".Mix.tvn.d4E5f6", "<State>");
+  scratch.Put(".hidden.txt", "the user's");
+  ASSERT_EQ(0, ::utimes(scratch(".hidden.txt").c_str(), old));
+
+  TavroProject::removeAbandonedTemporaries();
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("killed.tssession")));
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("TsVodove.3.77." + gone + ".tmp")));
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("TsVodove.77." + gone + ".tmp")));
+  EXPECT_TRUE(isFolder(mine.GetPathString().StdString()));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("unowned.tssession/SessionState")));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("TsVodove.3.77." + running + ".tmp")));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("TsVodove.notes.txt")));
+  EXPECT_FALSE(ScratchFolder::Exists(leftState));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch(".Mix.tvn.d4E5f6")));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch(".hidden.txt")));
+  EXPECT_TRUE(Model::SessionFolder(mine).remove());
 }
 
 TEST(ProjectFolders, SupportFilesAreCopiedOverTheOnesThere) {
@@ -516,6 +615,9 @@ TEST_F(ProjectFilesTest, TracksOfAFileOpenFromTheImportFolderOnly) {
               "<UIState>not json</UIState></OpenClip>"
               "<OpenClip><ClipPath>c.wav</ClipPath><OriginalFilename/></OpenClip>"
               "</State>");
+  // The audio is there: a track whose file is missing is kept aside.
+  for (const char* name : {"a.wav", "outside.wav", "c.wav"})
+    scratch.Put(std::string("Load/Imported Audio Files/") + name, "RIFF");
   project->openProject(fileOf(scratch("Load/Load.tvn")));
   ASSERT_EQ(1, project->openCalls);
   EXPECT_TRUE(project->openedLoading);
@@ -545,6 +647,7 @@ TEST_F(ProjectFilesTest, AUIStateTooDeepForTheJSONReaderOpensTheTrackWithoutIt) 
   const std::string deep(5000, '[');
   scratch.Put("Deep/Deep.tvn", "<State><ProductVersion>7.0</ProductVersion><OpenClip><ClipPath>a.wav</ClipPath>"
                                "<UIState>" + deep + "</UIState></OpenClip></State>");
+  scratch.Put("Deep/Imported Audio Files/a.wav", "RIFF");
   EXPECT_NO_THROW(project->openProject(fileOf(scratch("Deep/Deep.tvn"))));
   ASSERT_EQ(1, project->openCalls);
   ASSERT_EQ(1u, project->openedInfos.size());

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
@@ -130,6 +132,205 @@ TEST_F(ProjectFilesTracksTest, ASavedProjectOpensAgainWithItsTracksInOrder) {
   EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), trackFiles());
   EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
   EXPECT_EQ(path, project->getStateFilePath());
+}
+
+// A track whose audio file is missing when the project opens stays in it:
+// not played, its record written back as it was, in its place, at every
+// save, until its file is back or the user removes it.
+TEST_F(ProjectFilesTracksTest, ATrackWhoseAudioIsMissingStaysInTheProjectAndIsSavedUnchanged) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav", "three.wav"}), 3);
+  // The second track gets settings of its own; the third stays selected.
+  project->selectTrack(1, true);
+  pump();
+  project->selectTrack(2, true);
+  pump();
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  TavroApp::TavroStateFile saved;
+  ASSERT_TRUE(saved.read(path));
+  ASSERT_EQ(3u, saved.getOpenClips().size());
+  const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
+  ASSERT_EQ(String("two.wav"), kept.clipPath);
+  ASSERT_FALSE(kept.dspState.empty());
+  auto sameRecord = [](const TavroApp::OpenClipRecord& a, const TavroApp::OpenClipRecord& b) {
+    return a.clipPath == b.clipPath && a.originalFilename == b.originalFilename && a.dspState == b.dspState &&
+           a.elementOrder == b.elementOrder && a.uiState == b.uiState &&
+           a.selectedModule.get() == b.selectedModule.get() && a.playHeadPos.get() == b.playHeadPos.get();
+  };
+
+  const std::string away = root + "/two.wav";
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename(imported("two.wav").c_str(), away.c_str()));
+  std::vector<std::vector<Util::FilePath>> told;
+  listen(project->missingTracksKept, [&](const std::vector<Util::FilePath>& files) { told.push_back(files); });
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  pump();
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "three.wav"}), trackFiles());
+  const std::vector<Util::FilePath> missing{Util::FilePath(String(imported("two.wav").c_str()))};
+  EXPECT_EQ(missing, project->getMissingTrackFiles());
+  EXPECT_EQ(std::vector<std::vector<Util::FilePath>>{missing}, told);
+  // The stored selection, the third record, is the second track now.
+  EXPECT_EQ(1u, project->getSelectedTrack().value_or(99));
+
+  // One edit and a save: the missing track is written back in its place.
+  importAndWait(sourcesNamed({"four.wav"}), 3);
+  ASSERT_TRUE(project->saveProject());
+  TavroApp::TavroStateFile check;
+  ASSERT_TRUE(check.read(path));
+  ASSERT_EQ(4u, check.getOpenClips().size());
+  EXPECT_TRUE(sameRecord(kept, check.getOpenClips()[1])) << check.getOpenClips()[1].clipPath.StdString();
+  EXPECT_EQ(String("three.wav"), check.getOpenClips()[2].clipPath);
+  EXPECT_EQ(String("four.wav"), check.getOpenClips()[3].originalFilename);
+  EXPECT_EQ(2u, check.getSelectedTrack());
+
+  // With its file back, it plays again with its settings.
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename(away.c_str(), imported("two.wav").c_str()));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 4 && allReady(); }));
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav", "three.wav", "four.wav"}), trackFiles());
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
+  EXPECT_EQ(kept.dspState, project->getTracks()[1]->clipInfo.dspState);
+
+  // Removed by the user, it is gone at the next save.
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename(imported("two.wav").c_str(), away.c_str()));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  project->removeMissingTracks();
+  EXPECT_EQ(TavroApp::TavroProject::State::SavedModified, project->getState());
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(check.read(path));
+  ASSERT_EQ(3u, check.getOpenClips().size());
+  for (const TavroApp::OpenClipRecord& r : check.getOpenClips()) EXPECT_NE(String("two.wav"), r.clipPath);
+}
+
+// A project is held by the one program that has it open: another opening it
+// is told so and saves nothing into it, and no save writes over a state
+// file that changed on disk since it was read.
+TEST_F(ProjectFilesTracksTest, AProjectOpenElsewhereOrChangedOnDiskIsNeverSavedOver) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string state = path.GetPathString().StdString();
+  const std::string lock = root + "/Mix/.in-use";
+  auto slurp = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto heldHere = [&] {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+  };
+  EXPECT_TRUE(heldHere()) << "a project this program has open is not held";
+  std::vector<std::string> told;
+  listen(project->projectHeldElsewhere, [&](const Util::FilePath& p) { told.push_back(p.GetPathString().StdString()); });
+  int failures = 0;
+  listen(project->saveFailed, [&] { ++failures; });
+
+  // Another program holds it.
+  project->closeProject(false);
+  pump();
+  EXPECT_FALSE(heldHere());
+  const int other = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_EQ(std::vector<std::string>{state}, told);
+  EXPECT_TRUE(project->isHeldElsewhere());
+  const std::string before = slurp(state);
+  project->removeTrack(0);
+  pump();
+  EXPECT_FALSE(project->saveProject());
+  project->saveSessionAs(String("Other"));
+  EXPECT_EQ(2, failures);
+  EXPECT_TRUE(project->getSaveFailure().Find(String("another instance")).valid())
+      << project->getSaveFailure().StdString();
+  EXPECT_EQ(before, slurp(state));
+  EXPECT_FALSE(exists(root + "/Mix/Other.tvn"));
+  project->closeProject(false);
+  pump();
+  ::close(other);
+
+  // Changed on disk since it was read here: refused, the other's file stays.
+  told.clear();
+  failures = 0;
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(project->isHeldElsewhere());
+  const std::string theirs = before + "\n";
+  std::ofstream(state, std::ios::binary) << theirs;
+  EXPECT_FALSE(project->saveProject());
+  EXPECT_EQ(1, failures);
+  EXPECT_EQ(theirs, slurp(state));
+  EXPECT_TRUE(project->getSaveFailure().Find(String("changed")).valid()) << project->getSaveFailure().StdString();
+
+  // Read again, it saves; and saves again after its own save.
+  project->closeProject(false);
+  pump();
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_TRUE(project->saveProject());
+  EXPECT_TRUE(project->saveProject());
+  EXPECT_EQ(1, failures);
+}
+
+// A program killed in the middle of a Save As leaves the folder it was
+// making; the next start removes it, and only it.
+TEST_F(ProjectFilesTracksTest, AFolderAKilledSaveAsLeftIsRemovedAtTheNextStart) {
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", root + "/state");
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
+  ASSERT_TRUE(project->saveProject());
+  const std::string copy = root + "/Copy";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    Util::FileFaults::Arm([](const std::string& path) {
+      if (path.find("/Copy/Imported Audio Files/") != std::string::npos) ::raise(SIGKILL);
+      return 0;
+    });
+    project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Copy"));
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_TRUE(exists(copy + "/Copy.tvn")) << "the killed Save As made no folder";
+
+  // A folder named by such a note that holds anything of the user's stays.
+  const std::string kept = root + "/Kept";
+  ASSERT_EQ(0, std::system(("mkdir -p '" + kept + "/Imported Audio Files' && touch '" + kept + "/Kept.tvn' '" + kept +
+                            "/notes.txt'")
+                               .c_str()));
+  std::ofstream(root + "/state/Tessaly/Unfinished Saves/save-kept1") << kept << "/";
+  EXPECT_EQ(1u, TavroApp::TavroProject::removeUnfinishedSaves());
+  EXPECT_TRUE(exists(kept + "/notes.txt"));
+  EXPECT_TRUE(exists(kept + "/Kept.tvn"));
+  struct stat st {};
+  EXPECT_NE(0, ::lstat(copy.c_str(), &st)) << "the unfinished folder stays";
+  EXPECT_TRUE(exists(imported("one.wav")));
+  EXPECT_TRUE(exists(imported("two.wav")));
+  EXPECT_TRUE(exists(root + "/Mix/Mix.tvn"));
+  EXPECT_EQ(0u, TavroApp::TavroProject::removeUnfinishedSaves());
+
+  // A Save As that finishes leaves nothing for the next start.
+  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Copy"));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  EXPECT_EQ(0u, TavroApp::TavroProject::removeUnfinishedSaves());
+  EXPECT_TRUE(exists(copy + "/Imported Audio Files/two.wav"));
 }
 
 // A track resampled on import plays a float WAV copy beside its imported
@@ -265,8 +466,10 @@ TEST_F(ProjectFilesTracksTest, SaveProjectAsKeepsTheUntitledFolderWhenATracksAud
   const std::string copy = std::string(real) + "/Moved/Imported Audio Files/take.wav";
   bool refused = false;
   {
+    // The copy is written under a hidden name beside it.
+    const std::string into = copy.substr(0, copy.find_last_of('/') + 1);
     Util::FileFaults::Scoped disk([&](const std::string& path) {
-      if (path != copy) return 0;
+      if (path.rfind(into, 0) != 0) return 0;
       refused = true;
       return ENOSPC;
     });

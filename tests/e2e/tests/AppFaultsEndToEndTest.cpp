@@ -265,4 +265,45 @@ TEST_F(AppEndToEndFaults, AKilledProgramsProjectIsOfferedAndItsTemporaryFilesGo)
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
 }
 
+// A killed program's untitled project whose audio folder the user made a
+// link to a folder of their own: No discards the project and the link, and
+// the files the link points to stay. The killed run's session folders go.
+TEST_F(AppEndToEndFaults, DiscardingAnInterruptedProjectRemovesALinkInItsFolderAndNotWhatItPointsTo) {
+  ASSERT_NO_FATAL_FAILURE(prepare("discard-linked", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_EQ(0, ::kill(app_->pid(), SIGKILL));
+  ASSERT_TRUE(app_->waitForExit(kExitEnds).has_value());
+  auto sessions = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : namesIn(run_ / "tmp"))
+      if (name.size() > 10 && name.compare(name.size() - 10, 10, ".tssession") == 0) found.push_back(name);
+    return found;
+  };
+  ASSERT_FALSE(sessions().empty()) << "the killed run left no session folder";
+
+  const fs::path project = untitledProjects() / "Untitled Tavro Project";
+  const fs::path audio = project / "Imported Audio Files";
+  const fs::path mine = run_ / "mine";
+  fs::rename(audio, mine);
+  fs::create_directory_symlink(mine, audio);
+  ASSERT_TRUE(fs::exists(mine / tone_.filename()));
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const FoundWindow box = user_->waitForWindow("Interrupted Project", kWindowAppears);
+  ASSERT_NE(box.id, 0u) << "no \"Interrupted Project\" message";
+  waitForStill(box.rect, "the interrupted project message");
+  shot("interrupted-linked");
+  // "No", left of the default "Yes" in the box's bottom right corner.
+  user_->click(box.rect.x + box.rect.width - 20 - 90 - 10 - 45, box.rect.y + box.rect.height - 20 - 12);
+  ASSERT_TRUE(user_->waitForWindowGone("Interrupted Project", kWindowAppears));
+  EXPECT_TRUE(e2e::waitUntil([&] { return !fs::exists(fs::symlink_status(project)); }, kWindowAppears))
+      << "the interrupted project was not discarded";
+  EXPECT_TRUE(fs::exists(mine / tone_.filename())) << "the file the link points to went";
+  const std::string logged = logs();
+  EXPECT_NE(logged.find(project.string() + "/ discarded"), std::string::npos) << logged;
+  EXPECT_EQ(sessions(), std::vector<std::string>{}) << "the killed run's session folders stay";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
 }  // namespace
