@@ -158,7 +158,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   unsigned GetMaxBlockSize() override;
   void SetSampleOffset(unsigned offset) override;
   unsigned GetSampleOffset() override;
-  bool IsMeteringEnabled() override { return true; }
+  // Meters measure while the editor is open; with it closed only the ones
+  // that something still reads (a subscribed result stream) do.
+  bool IsMeteringEnabled() override { return IsEditorOpen(); }
   void GetTransportInfo(DSP::TransportInfo& info) override;
   void BeginParamGesture(DSP::Element* element, const String& param) override;
   void EndParamGesture(DSP::Element* element, const String& param) override;

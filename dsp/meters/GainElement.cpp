@@ -104,6 +104,8 @@ void Gain::ProcessDSP(unsigned n, float** channels) {
         start = n;
       }
     }
+    // Unit gain leaves every sample as it is.
+    if (target[c] == 1.0f) continue;
     for (unsigned i = start; i < n; ++i) x[i] *= target[c];
   }
 }

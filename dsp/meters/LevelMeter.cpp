@@ -677,7 +677,16 @@ bool Level::IsTruePeakActive() const {
   return detectTruePeak_ || (enableLUFS_ && !allowNoTruePeakInLUFS_);
 }
 
-bool Level::IsProcessingActive() const { return enable_; }
+bool Level::IsProcessingActive() const { return enable_ && IsRead(); }
+
+bool Level::IsRead() const {
+  if (settings_.measureWithoutUI || pollers_.load(std::memory_order_acquire) > 0) return true;
+  if (ElementHost* host = GetHost())
+    if (host->IsMeteringEnabled()) return true;
+  for (const auto& d : streamDelegates_)
+    if (d->HasSubscribers()) return true;
+  return loudnessDelegate_->HasSubscribers() || surroundDelegate_->HasSubscribers();
+}
 
 void Level::SetActiveStream(unsigned stream) {
   if (stream < streams_.size()) activeStream_ = stream;
@@ -778,13 +787,22 @@ void Level::ResetAllClipIndicators() {
 }
 
 void Level::ProcessDSP(unsigned frames, float** channels) {
-  if (streams_.empty() || !IsProcessingActive() || frames == 0) return;
+  if (streams_.empty() || frames == 0) return;
+  if (!IsProcessingActive()) {
+    if (enable_) skippedUnread_ = true;
+    return;
+  }
+  if (skippedUnread_) {
+    skippedUnread_ = false;
+    fullResetRequested_ = true;
+  }
   if (fullResetRequested_.exchange(false)) ResetStreams(true);
   frames = std::min(frames, maxBlock_);
   Stream& s = *streams_[activeStream_];
   if (s.resetPending) ResetStream(s, true);
   if (numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   Measure(s, frames, channels);
+  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   Publish(frames);
   resetFlag_ = false;
 }
@@ -1219,7 +1237,13 @@ LevelMeterCommand::LevelMeterCommand(Level* meter, unsigned stream, unsigned con
       meter_(meter),
       stream_(stream),
       consumer_(consumer),
-      records_(meter ? meter->GetNumChannels() : 0) {}
+      records_(meter ? meter->GetNumChannels() : 0) {
+  if (meter_) meter_->AddPoller();
+}
+
+LevelMeterCommand::~LevelMeterCommand() {
+  if (meter_) meter_->RemovePoller();
+}
 
 bool LevelMeterCommand::ExecuteDSP() {
   hasData_ = meter_ && meter_->FillLevelResult(stream_, records_, consumer_, false);

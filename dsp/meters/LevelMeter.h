@@ -327,6 +327,19 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   // Samples of up-sampled delay of the true-peak path.
   unsigned GetTruePeakFactor() const { return truePeakFactor_; }
 
+  // Any. Whether the measurements are read: the settings ask for measuring
+  // without a user interface, the host shows one (its metering query), a
+  // view is subscribed to a result stream or a polling command is out. An
+  // unread meter measures nothing; the first block read again after
+  // unread ones starts every stream afresh (a full reset), so that what it
+  // shows is measured from then on.
+  bool IsRead() const;
+  // Any: the blocks measured so far.
+  uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
+  // UI: a polling reader outside the result streams comes and goes.
+  void AddPoller() { pollers_.fetch_add(1, std::memory_order_acq_rel); }
+  void RemovePoller() { pollers_.fetch_sub(1, std::memory_order_acq_rel); }
+
  protected:
   unsigned ComputeLatency(ElementThreadID) override { return 0; }
   void ResetDSP() override;
@@ -428,6 +441,10 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   bool resetFlag_ = false;
   uint32_t sampleCounter_ = 0;
   std::atomic<bool> fullResetRequested_{false};
+  // Processing side: a block went unmeasured because nothing read it.
+  bool skippedUnread_ = false;
+  std::atomic<uint64_t> measuredBlocks_{0};
+  std::atomic<int> pollers_{0};
 };
 
 // Polls one consumer's level records: filled on the processing side when the
@@ -435,7 +452,9 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
 // circulating until cancelled.
 class LevelMeterCommand : public Object, public DSPCommand {
  public:
+  // The command reads the meter from construction to destruction.
   LevelMeterCommand(Level* meter, unsigned stream, unsigned consumer);
+  ~LevelMeterCommand() override;
 
   bool ExecuteDSP() override;
   bool ExecuteUI() override;

@@ -58,7 +58,24 @@ void Phase::ResetDSP() {
   resetRaised_.store(true, std::memory_order_release);
 }
 
+bool Phase::IsRead() const {
+  if (ElementHost* host = GetHost())
+    if (host->IsMeteringEnabled()) return true;
+  return correlationResults_->HasSubscribers() || balanceResults_->HasSubscribers() || trace_->HasSubscribers() ||
+         correlation_->HasSubscribers() || balance_->HasSubscribers();
+}
+
 void Phase::ProcessDSP(unsigned frames, float** channels) {
+  if (!IsRead()) {
+    skippedUnread_ = true;
+    return;
+  }
+  if (skippedUnread_) {
+    skippedUnread_ = false;
+    for (auto& row : pairs_) std::fill(row.begin(), row.end(), PairState());
+    ResetDSP();
+  }
+  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const unsigned n = GetNumChannels();
   if (correlationOn_ && n > 0) {
     for (unsigned first = 0; first < n; ++first) {

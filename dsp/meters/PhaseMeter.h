@@ -53,6 +53,13 @@ class Phase : public ElementDispatcher, public MeterDelegateTables {
   uint32_t GetUpdateInterval() const { return interval_; }
   float GetBalance() const { return balanceValue_; }
 
+  // Any. The meter is read: the host shows meters or a view is subscribed.
+  // An unread meter measures nothing; read again, it starts from cleared
+  // smoothers, so that its values are those of the signal from then on.
+  bool IsRead() const;
+  // Any: the blocks measured so far.
+  uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
+
   // Raised by every processing reset; a view that follows the meter lowers
   // it and learns in the same step whether it was raised, so that a reset
   // landing in between is never lost.
@@ -89,6 +96,8 @@ class Phase : public ElementDispatcher, public MeterDelegateTables {
   RunningExps<double> balanceSmoothers_;
   bool traceOn_ = true;
   std::atomic<bool> resetRaised_{false};
+  bool skippedUnread_ = false;  // audio thread
+  std::atomic<uint64_t> measuredBlocks_{0};
 };
 
 }  // namespace Phase

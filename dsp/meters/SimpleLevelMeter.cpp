@@ -112,7 +112,23 @@ bool SimpleLevelMeter::ReadLevels(float* out) {
   return true;
 }
 
+bool SimpleLevelMeter::IsRead() const {
+  if (ElementHost* host = GetHost())
+    if (host->IsMeteringEnabled()) return true;
+  return delegate_->HasSubscribers();
+}
+
 void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
+  if (!IsRead()) {
+    skippedUnread_ = true;
+    streamPosition_ += frames;
+    return;
+  }
+  if (skippedUnread_) {
+    skippedUnread_ = false;
+    ResetDSP();
+  }
+  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   fresh_ = true;
   const unsigned n = unsigned(levels_.size());
   // A host block longer than the scratch buffer is measured in pieces.

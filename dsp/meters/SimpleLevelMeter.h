@@ -5,6 +5,8 @@
 // meter before a module can line up with one after it. The audio passes
 // unchanged; one stereo level result is posted per block.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -59,6 +61,12 @@ class SimpleLevelMeter : public ElementDispatcher, public Meter::MeterDelegateTa
   void SetMaxDelaySamples(unsigned maxDelay);
 
   bool IsBypassed() const { return bypass_; }
+  // Any. The levels are read: the host shows meters or a view is subscribed.
+  // An unread meter measures nothing and starts afresh (ResetDSP) when it is
+  // read again.
+  bool IsRead() const;
+  // Any: the blocks measured so far.
+  uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
   ResultDelegate* GetResultDelegate() const { return delegate_.get(); }
   const std::shared_ptr<ResultDelegate>& GetSharedResultDelegate() const { return delegate_; }
 
@@ -81,6 +89,8 @@ class SimpleLevelMeter : public ElementDispatcher, public Meter::MeterDelegateTa
   MultichannelBuffer scratch_;
   std::vector<float> readout_;
   int64_t streamPosition_ = 0;  // frames processed so far; audio thread
+  bool skippedUnread_ = false;   // audio thread
+  std::atomic<uint64_t> measuredBlocks_{0};
 };
 
 }  // namespace meters

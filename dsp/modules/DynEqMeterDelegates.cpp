@@ -9,6 +9,7 @@ DynamicEQMeterDelegate::DynamicEQMeterDelegate(DSP::Shared::DynamicEQ::DynamicEQ
   const unsigned n = processor->GetNumBands();
   followers_.resize(n);
   for (auto& f : followers_) f.Init(600u, 300u, false, false, processor->GetSampleRate(), 1.0f, 0.001f);
+  gainsIdle_.assign(n, 0);
   for (unsigned b = 1; b <= n; ++b) {
     const String band = String("Band %1").Arg(b);
     gainStreams_.emplace_back(new SingleValueStream(processor, String("%1 Gain %2").Arg(name).Arg(band)));
@@ -42,8 +43,24 @@ void DynamicEQMeterDelegate::post(SingleValueStream& stream, const float* values
   }
 }
 
+bool DynamicEQMeterDelegate::readsGains(unsigned band) {
+  if (band >= gainStreams_.size()) return false;
+  const bool read = gainStreams_[band]->IsPublishing() || peakHoldStreams_[band]->IsPublishing();
+  // The follower of a band read again starts from rest.
+  if (!read) gainsIdle_[band] = 1;
+  return read;
+}
+
+bool DynamicEQMeterDelegate::readsLevels(unsigned band) {
+  return band < levelStreams_.size() && levelStreams_[band]->IsPublishing();
+}
+
 void DynamicEQMeterDelegate::onAppliedGain(unsigned band, const float* gains, unsigned n,
                                            DSP::ProcessingMemoryPool* scratch) {
+  if (band < gainsIdle_.size() && gainsIdle_[band]) {
+    gainsIdle_[band] = 0;
+    followers_[band].Reset();
+  }
   post(*gainStreams_[band], gains, n);
   if (n == 0) {
     post(*peakHoldStreams_[band], gains, 0);

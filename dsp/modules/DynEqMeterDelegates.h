@@ -28,6 +28,10 @@ class DynamicEQMeterDelegate : public DSP::Shared::DynamicEQ::AppliedGainDelegat
   void onAppliedGain(unsigned band, const float* gains, unsigned count, DSP::ProcessingMemoryPool* scratch) override;
   unsigned requiredMemory(unsigned samples) override { return samples * 4; }
   void onDetectedLevel(unsigned band, const float* levels, unsigned count) override;
+  // A band's gains are read while its gain or peak-hold stream publishes, its
+  // levels while its level stream does.
+  bool readsGains(unsigned band) override;
+  bool readsLevels(unsigned band) override;
 
   SingleValueStream* gainStream(unsigned band) const { return gainStreams_[band].get(); }
   SingleValueStream* peakHoldStream(unsigned band) const { return peakHoldStreams_[band].get(); }
@@ -41,6 +45,8 @@ class DynamicEQMeterDelegate : public DSP::Shared::DynamicEQ::AppliedGainDelegat
   std::vector<std::unique_ptr<SingleValueStream>> peakHoldStreams_;
   std::vector<std::unique_ptr<SingleValueStream>> levelStreams_;
   std::vector<DSP::HoldRelease> followers_;
+  // Audio: the band's gains went unread; its follower restarts when read.
+  std::vector<uint8_t> gainsIdle_;
 };
 
 // Reduces each batch of an applied-gain stream to one linear gain (the mean

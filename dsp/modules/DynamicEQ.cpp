@@ -284,6 +284,24 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   bool flat[64];  // one gain for the whole block
   const unsigned bandsUsed = std::min(N, 64u);
   for (unsigned b = 0; b < bandsUsed; ++b) amps[b] = static_cast<float*>(host->Allocate(block));
+  // What is read of each band: its levels and gains by the meters, and a
+  // disabled band's detector only while the host shows meters or its level
+  // is read.
+  const bool shown = host->IsMeteringEnabled();
+  bool levelsPosted[64], gainsPosted[64], measured[64];
+  for (unsigned b = 0; b < bandsUsed; ++b) {
+    BandState& s = *bands_[b];
+    levelsPosted[b] = detectedLevelDelegate_ && detectedLevelDelegate_->readsLevels(b);
+    gainsPosted[b] = appliedGainDelegate_ && appliedGainDelegate_->readsGains(b);
+    measured[b] = s.enable || shown || levelsPosted[b];
+    if (!measured[b]) {
+      s.detectorIdle = true;
+    } else {
+      if (s.detectorIdle) s.detector.reset();
+      s.detectorIdle = false;
+      ++s.detectorBlocks;
+    }
+  }
 
   // Bands in groups of at most kLanes whose side-chain filters fill at most
   // kLanes rows; each group's filters, then its RMS followers, run side by
@@ -292,8 +310,8 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   for (unsigned first = 0; first < bandsUsed;) {
     unsigned last = first, rowsUsed = 0;
     while (last < bandsUsed && last - first < kLanes &&
-           (!bands_[last]->detector.filters() || rowsUsed + C <= kLanes)) {
-      if (bands_[last]->detector.filters()) rowsUsed += C;
+           (!measured[last] || !bands_[last]->detector.filters() || rowsUsed + C <= kLanes)) {
+      if (measured[last] && bands_[last]->detector.filters()) rowsUsed += C;
       ++last;
     }
     if (last == first) last = first + 1;  // more channels than lanes: the filters run one by one
@@ -304,7 +322,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     float* const* filtered[64] = {};
     for (unsigned b = first; b < last; ++b) {
       BandLevelDetector& d = bands_[b]->detector;
-      if (!d.filters() || row + C > kLanes) continue;
+      if (!measured[b] || !d.filters() || row + C > kLanes) continue;
       for (unsigned c = 0; c < C; ++c) table[row + c] = rows.floats() + size_t(row + c) * (n + 2);
       d.filterLanes(n, channels, table + row, lanes, laneCount);
       filtered[b] = table + row;
@@ -318,6 +336,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     unsigned followerCount = 0;
     for (unsigned b = first; b < last; ++b) {
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
+      if (!measured[b]) continue;
       const unsigned before = followerCount;
       bands_[b]->detector.rmsLanes(channels, filtered[b], lv, lv + n + 2, followers, followerCount);
       followed[b - first] = followerCount > before;
@@ -326,9 +345,14 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     for (unsigned b = first; b < last; ++b) {
       BandState& s = *bands_[b];
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
-      // The followers always advance; their levels in dB only where a gain
-      // computer or the meter reads them.
-      const bool read = (s.enable && s.gainComputer.readsLevels()) || detectedLevelDelegate_;
+      if (!measured[b]) {
+        std::fill(amps[b], amps[b] + n, 1.0f);
+        flat[b] = true;
+        continue;
+      }
+      // The followers of a measured band advance; their levels in dB only
+      // where a gain computer or the meter reads them.
+      const bool read = (s.enable && s.gainComputer.readsLevels()) || levelsPosted[b];
       if (followed[b - first]) {
         if (read) s.detector.finish(n, lv, lv + n + 2);
       } else {
@@ -340,8 +364,8 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
         std::fill(amps[b], amps[b] + n, 1.0f);
         flat[b] = true;
       }
-      if (appliedGainDelegate_) appliedGainDelegate_->onAppliedGain(b, amps[b], n, host);
-      if (detectedLevelDelegate_) {
+      if (gainsPosted[b]) appliedGainDelegate_->onAppliedGain(b, amps[b], n, host);
+      if (levelsPosted[b]) {
         for (unsigned i = 0; i < n; ++i) lv[i] = lv[i] < -400.0f ? 0.0f : std::exp(lv[i] * 0.115129255f);
         detectedLevelDelegate_->onDetectedLevel(b, lv, n);
       }

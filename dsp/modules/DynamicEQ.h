@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ class AppliedGainDelegate {
   virtual ~AppliedGainDelegate() = default;
   virtual void onAppliedGain(unsigned band, const float* gains, unsigned count, ProcessingMemoryPool* scratch) = 0;
   virtual unsigned requiredMemory(unsigned maxBlockSize) = 0;
+  // Audio: whether the band's gains are read now; an unread band's gains are
+  // not handed over.
+  virtual bool readsGains(unsigned /*band*/) { return true; }
 };
 
 // Receives each band's detected level (linear amplitude, per sample).
@@ -28,6 +32,9 @@ class DetectedLevelDelegate {
  public:
   virtual ~DetectedLevelDelegate() = default;
   virtual void onDetectedLevel(unsigned band, const float* levels, unsigned count) = 0;
+  // Audio: whether the band's levels are read now; an unread band's levels
+  // are not handed over.
+  virtual bool readsLevels(unsigned /*band*/) { return true; }
 };
 
 // Processing state of one band.
@@ -50,6 +57,10 @@ struct BandState {
   float qTarget = 2.0f, qCurrent = 2.0f;
   float qGlide;
   bool qJump = true;
+  // A disabled band whose level nothing reads leaves its detector alone;
+  // measured again, the detector starts from cleared state.
+  bool detectorIdle = false;
+  uint64_t detectorBlocks = 0;  // blocks the detector measured
 };
 
 // A bank of equalizer bands whose gains follow the level in each band's own

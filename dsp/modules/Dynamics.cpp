@@ -657,7 +657,16 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   if (b.hasGate) TableGains(n, levels[2], b.tables.gate.data(), gateGain);
   if (b.hasLim && !sharedLevels) TableGains(n, levels[1], b.tables.lim.data(), limGain);
 
-  const bool W = host->IsMeteringEnabled();
+  // The meters run while the host shows them, and for two seconds after each
+  // poll of a gain trace.
+  bool W = host->IsMeteringEnabled();
+  if (!W) {
+    uint32_t lease = traceLease_.load(std::memory_order_acquire);
+    if (lease != 0) {
+      W = true;
+      traceLease_.compare_exchange_strong(lease, lease > n ? lease - n : 0u, std::memory_order_acq_rel);
+    }
+  }
   // The held gain of the meters, followed with the gains where they are
   // smoothed in one pass.
   HeldGain hold{b.held, b.holdCounter};
@@ -961,6 +970,7 @@ bool Dynamics::readHeldGain(float& value, unsigned record, unsigned reader) {
 
 bool Dynamics::takeGainTrace(std::vector<float>& out, unsigned record) {
   if (record >= numRecords_) return false;
+  traceLease_.store(std::max(1u, unsigned(2.0f * GetSampleRate())), std::memory_order_release);
   DynamicsBand& b = *bands_[record];
   out.resize(b.traceSize);
   for (unsigned i = 0; i < b.traceSize; ++i) out[i] = b.trace[i].exchange(1.0f, std::memory_order_acq_rel);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -118,7 +120,9 @@ class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, pu
   unsigned addHeldGainReader();
   bool readHeldGain(float& value, unsigned record, unsigned reader);
   // Copies the record's per-sample gain trace, refills it with 1.0 and
-  // returns (and clears) whether it was written since the last call.
+  // returns (and clears) whether it was written since the last call. A poll
+  // keeps the meters running for two seconds, whether or not the host shows
+  // them.
   bool takeGainTrace(std::vector<float>& out, unsigned record);
   void resetLevelReaders();
   bool isPDRMode(ElementThreadID thread) const { return GetEnumParam(thread, kMode) == kPDR; }
@@ -182,6 +186,8 @@ class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, pu
   std::vector<std::unique_ptr<DynamicsBand>> bands_;
   unsigned selected_ = 0;
   std::atomic<unsigned> levelReaders_{0}, gainReaders_{0}, heldReaders_{0};
+  // Samples for which the meters run for a poller of the gain traces.
+  std::atomic<uint32_t> traceLease_{0};
   unsigned holdSamples_ = 0;
   float releaseCoefficient_ = 1.0f;
   float globalGain_ = 1.0f;

@@ -64,15 +64,23 @@ void DefaultMeteringDelegate::init(ElementDispatcher* owner, unsigned maxBlock, 
   for (auto& v : values_) list(v.get(), v->GetName(), boost::any(v.get()));
 }
 
-bool DefaultMeteringDelegate::MeteringWanted() const {
+bool DefaultMeteringDelegate::MeteringWanted() {
   ElementHost* host = owner_ ? owner_->GetHost() : nullptr;
-  return host && host->IsMeteringEnabled();
+  bool wanted = host && host->IsMeteringEnabled();
+  if (!wanted && owner_) {
+    wanted = trace_->HasSubscribers();
+    for (auto& v : values_) wanted = wanted || v->HasSubscribers();
+  }
+  // Holds left from before an unread stretch would show stale values.
+  if (wanted && skipped_) Reset();
+  skipped_ = !wanted;
+  return wanted;
 }
 
 void DefaultMeteringDelegate::OnInput(unsigned frames, float** channels) {
-  if (!MeteringWanted()) return;
   // Only the first channel is metered.
   inputFrames_ = 0;
+  if (!MeteringWanted()) return;
   if (channels_ == 0) return;
   inputFrames_ = std::min<unsigned>(frames, unsigned(input_[0].capacity()));
   input_[0].assign(channels[0], channels[0] + inputFrames_);

@@ -94,7 +94,8 @@ class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
   void Reset() override;
 
  private:
-  bool MeteringWanted() const;
+  // Audio: the host shows meters or a stream is subscribed.
+  bool MeteringWanted();
   // Counts n samples on a publishing stream (none on another). The samples
   // go to run(begin, end) in order, in runs that end on every 50th counted
   // one; there the value run returned goes out in a free result at that
@@ -113,6 +114,7 @@ class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
   float traceSum_ = 0.0f;
   float minimum_ = 1.0f;
   bool minimumValid_ = false;
+  bool skipped_ = false;
 };
 
 }  // namespace ZAV

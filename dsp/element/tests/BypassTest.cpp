@@ -331,3 +331,65 @@ TEST(TavroElement, DefaultBypassAndSaveFlag) {
   bypassed.GetHumanReadableParams(floats, bools, texts);
   EXPECT_TRUE(bools.empty());
 }
+
+namespace {
+
+// Counts its processed blocks and keeps a running sum, whose state a reset
+// clears.
+class Accumulator : public ProbeElement {
+ public:
+  explicit Accumulator(DSP::ElementHost* host) : ProbeElement(host, DSP::kChannelConfigMono, 44100.0f) {}
+  int blocks = 0;
+  float sum = 0.0f;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    ++blocks;
+    for (unsigned i = 0; i < frames; ++i) channels[0][i] = (sum += channels[0][i]);
+  }
+  void ResetDSP() override {
+    ProbeElement::ResetDSP();
+    sum = 0.0f;
+  }
+};
+
+}  // namespace
+
+// Once its fade to the dry signal is over, a bypassed element does no work
+// and gives the dry signal; brought back, it starts from cleared state (as
+// after a reset) and fades in from the dry signal. Without the crossfade a
+// bypassed element goes on running.
+TEST(BypassCrossfade, AFullyBypassedElementRestsAndComesBackCleared) {
+  TestHost host;
+  Accumulator e(&host);
+  e.SetBypassCrossfadeEnabled(true);
+  e.Reset();
+  const int resetsBefore = e.resets;
+  RunRamp(host, e, 0, 64);
+  e.active = false;
+  RunRamp(host, e, 64, 500);  // the fade, 441 samples
+  ASSERT_TRUE(e.IsFullyBypassed());
+  const int blocks = e.blocks;
+  for (unsigned k = 0; k < 10; ++k) {
+    const std::vector<float> y = RunRamp(host, e, 564 + 100 * k, 100);
+    for (unsigned i = 0; i < 100; ++i) ASSERT_EQ(y[i], float(564 + 100 * k + i + 1)) << "the dry signal";
+  }
+  EXPECT_EQ(blocks, e.blocks) << "nothing processed while resting";
+  EXPECT_EQ(10u, e.GetRestedBlocks());
+  e.active = true;
+  const std::vector<float> y = RunRamp(host, e, 1564, 1000);
+  EXPECT_EQ(resetsBefore + 1, e.resets) << "cleared once on the way back";
+  EXPECT_EQ(blocks + 1, e.blocks);
+  // After the fade in: the sum since the return only.
+  float sum = 0.0f;
+  for (unsigned i = 0; i < 1000; ++i) sum += float(1564 + i + 1);
+  EXPECT_EQ(sum, y[999]);
+
+  Accumulator plain(&host);
+  plain.Reset();
+  RunRamp(host, plain, 0, 64);
+  plain.active = false;
+  for (unsigned k = 0; k < 5; ++k) RunRamp(host, plain, 64 + 100 * k, 100);
+  EXPECT_EQ(6, plain.blocks) << "without the crossfade the element runs while bypassed";
+  EXPECT_EQ(0u, plain.GetRestedBlocks());
+}

@@ -37,8 +37,12 @@ struct Reporter : DSP::Shared::DynamicEQ::AppliedGainDelegate, DSP::Shared::Dyna
     levels[band].insert(levels[band].end(), l, l + n);
     order.push_back(int(band) * 2 + 1);
   }
+  bool readsGains(unsigned band) override { return band < readGains.size() ? readGains[band] != 0 : true; }
+  bool readsLevels(unsigned band) override { return band < readLevels.size() ? readLevels[band] != 0 : true; }
   std::vector<std::vector<float>> gains, levels;
   std::vector<int> order;
+  // Per band whether the meters read it; every band when empty.
+  std::vector<uint8_t> readGains, readLevels;
 };
 
 struct Fixture {
@@ -443,4 +447,50 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
   for (const Case& c : cases)
     EXPECT_EQ(PinnedOutputHash(c.setup, c.change, c.reportLevels), c.hash)
         << c.what << ": 0x" << std::hex << PinnedOutputHash(c.setup, c.change, c.reportLevels);
+}
+
+// A disabled band measures its level only while something reads it: the
+// host shows meters, or the meter delegate reads that band. Unread, its
+// detector does not run and nothing of it is reported; the audio is the same
+// bits either way while the band stays off. Gains and levels go only to the
+// bands the delegate reads.
+TEST(DynamicEQElement, DisabledBandsMeasureOnlyWhileRead) {
+  struct Case {
+    const char* what;
+    bool shown;
+    int reporter;  // 0 none, 1 reads every band, 2 reads no band
+    bool measures;
+  } cases[] = {
+      {"no meters shown, no delegate", false, 0, false},
+      {"meters shown", true, 0, true},
+      {"a delegate that reads the band", false, 1, true},
+      {"a delegate that reads no band", false, 2, false},
+  };
+  const std::vector<float> in = tone(44100, 1000.0, 44100.0, 0.5f);
+  std::vector<float> reference;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    f.host.metersShown = c.shown;
+    Reporter r(6);
+    if (c.reporter == 2) r.readGains = r.readLevels = std::vector<uint8_t>(6, 0);
+    if (c.reporter) {
+      f.eq.setDetectedLevelDelegate(&r);
+      f.eq.setAppliedGainDelegate(&r);
+    }
+    for (unsigned b = 1; b < 6; ++b) f.setBool(b, DynamicEQ::kEnable, false);
+    f.setFloat(0, DynamicEQ::kGain, -6.0f);
+    const std::vector<float> out = f.run(in, 512);
+    const uint64_t blocks = (in.size() + 511) / 512;
+    EXPECT_EQ(blocks, f.eq.GetBand(0).detectorBlocks) << "the enabled band";
+    for (unsigned b = 1; b < 6; ++b) EXPECT_EQ(c.measures ? blocks : 0u, f.eq.GetBand(b).detectorBlocks) << b;
+    if (c.reporter == 1) {
+      EXPECT_EQ(in.size(), r.levels[3].size()) << "a disabled band reports its level";
+    }
+    if (c.reporter == 2) {
+      for (unsigned b = 0; b < 6; ++b) EXPECT_TRUE(r.levels[b].empty() && r.gains[b].empty()) << b;
+    }
+    if (reference.empty()) reference = out;
+    EXPECT_EQ(0, std::memcmp(reference.data(), out.data(), out.size() * sizeof(float))) << "the same output";
+  }
 }

@@ -27,11 +27,14 @@ class TestHost : public TestSupport::TestElementHost {
   explicit TestHost(unsigned maxBlock = 4096) : TestElementHost(String("ModulesTestHost"), maxBlock) {}
 
   void Notify(unsigned kind) override { notifications.push_back(kind); }
+  bool IsMeteringEnabled() override { return metersShown; }
   void BeginParamGesture(DSP::Element*, const String& p) override { gestures.push_back("begin " + p.StdString()); }
   void EndParamGesture(DSP::Element*, const String& p) override { gestures.push_back("end " + p.StdString()); }
 
   std::vector<unsigned> notifications;
   std::vector<std::string> gestures;
+  // The host's metering query: an editor that shows meters.
+  bool metersShown = true;
 };
 
 // Planar test audio.

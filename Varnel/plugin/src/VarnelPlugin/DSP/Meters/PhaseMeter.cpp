@@ -89,7 +89,23 @@ void Phase::Balance(unsigned frames, float** channels) noexcept {
   }
 }
 
+bool Phase::IsRead() const {
+  if (::DSP::ElementHost* host = GetHost())
+    if (host->IsMeteringEnabled()) return true;
+  return correlationDelegate_->isRunning() || balanceDelegate_->isRunning();
+}
+
 void Phase::ProcessDSP(unsigned frames, float** audio) {
+  if (!IsRead()) {
+    skippedUnread_ = true;
+    return;
+  }
+  if (skippedUnread_) {
+    skippedUnread_ = false;
+    for (auto& row : cells_) std::fill(row.begin(), row.end(), PairState());
+    ResetDSP();
+  }
+  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   // The smoothed powers would keep a NaN, an infinity or the overflowed
   // square of an absurd sample for good: such samples are read as silence.
   float** channels = sane_.View(audio, frames);

@@ -62,6 +62,14 @@ class Phase : public ::DSP::ElementDispatcher {
   // Processing side, or while no block runs.
   float GetBalance() const { return balance_; }
 
+  // Any. The meter is read: the host shows meters (the editor is open) or
+  // one of its streams runs. An unread meter measures nothing; read again,
+  // it starts from cleared smoothers, so that its values are those of the
+  // signal from then on.
+  bool IsRead() const;
+  // Any: the blocks measured so far.
+  uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
+
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
@@ -85,6 +93,8 @@ class Phase : public ::DSP::ElementDispatcher {
   float balance_ = 0;
   RunningExps<double> levelAverages_;
   ::DSP::SaneSamples sane_;
+  bool skippedUnread_ = false;  // processing side
+  std::atomic<uint64_t> measuredBlocks_{0};
 };
 
 }  // namespace Phase

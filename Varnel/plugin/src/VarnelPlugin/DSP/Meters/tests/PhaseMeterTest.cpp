@@ -221,3 +221,55 @@ TEST(PhaseMeter, ResetClearsTheBalanceSideOnly) {
 }
 
 }  // namespace
+
+// With the editor closed (the host shows no meters) and no stream running,
+// the element measures nothing; a running stream makes it measure, and what
+// it posts then is what an element started at that moment posts, whatever
+// it measured while the editor was open before.
+TEST(PhaseElement, MeasuresOnlyWhileRead) {
+  struct EditorHost : Host {
+    bool IsMeteringEnabled() override { return editorOpen; }
+    bool editorOpen = true;
+  };
+  EditorHost closed;
+  Host open;
+  Phase late(&closed, ::DSP::kChannelConfigStereo, String("Phase"), 48000.0f);
+  Phase fresh(&open, ::DSP::kChannelConfigStereo, String("Phase"), 48000.0f);
+  std::vector<float> left(512), right(512);
+  float* ptrs[2] = {left.data(), right.data()};
+  uint64_t at = 0;
+  auto block = [&](Phase& e, float gain) {
+    for (unsigned i = 0; i < 512; ++i) {
+      left[i] = gain * float(Sine(at + i));
+      right[i] = gain * float(0.5 * Sine(at + i, 997.0, 0.7) + 0.2 * Sine(at + i, 211.0));
+    }
+    e.Process(512, ptrs);
+    e.UpdateUI();
+  };
+  for (unsigned k = 0; k < 50; ++k, at += 512) block(late, 1.0f);
+  closed.editorOpen = false;
+  for (unsigned k = 0; k < 100; ++k, at += 512) block(late, 1.0f);
+  EXPECT_EQ(50u, late.GetMeasuredBlocks());
+  EXPECT_FALSE(late.IsRead());
+  std::vector<float> lateValues, freshValues;
+  late.GetCorrelationDelegate().resultSignal.connect([&](::DSP::ElementImpl*, const std::vector<CorrelationResult*>& b) {
+    for (auto* r : b) lateValues.push_back(r->value);
+  });
+  fresh.GetCorrelationDelegate().resultSignal.connect(
+      [&](::DSP::ElementImpl*, const std::vector<CorrelationResult*>& b) {
+        for (auto* r : b) freshValues.push_back(r->value);
+      });
+  late.GetCorrelationDelegate().startStream();
+  fresh.GetCorrelationDelegate().startStream();
+  EXPECT_TRUE(late.IsRead());
+  for (unsigned k = 0; k < 100; ++k, at += 512) {
+    block(late, 0.5f);
+    block(fresh, 0.5f);
+  }
+  EXPECT_EQ(150u, late.GetMeasuredBlocks());
+  EXPECT_EQ(late.GetBalance(), fresh.GetBalance());
+  ASSERT_FALSE(freshValues.empty());
+  EXPECT_EQ(freshValues, lateValues);
+  late.GetCorrelationDelegate().stopStream();
+  fresh.GetCorrelationDelegate().stopStream();
+}
