@@ -260,8 +260,10 @@ void TavroProject::onSampleRateChanged(float) {
     dsp.setSnapshotFolder(support.GetPathString());
     dsp.reloadSnapshots();
   }
-  if (Controller::TavroClipController* current = engine.getCurrentTrack())
-    dsp.setDSPState(current->getDSPState(), current->getElementOrder());
+  // A track that became current while the set was rebuilt took the live
+  // settings and holds none of its own: an empty state would reset them.
+  Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (current && !current->getDSPState().empty()) dsp.setDSPState(current->getDSPState(), current->getElementOrder());
 }
 
 void TavroProject::selectPendingTrack(bool applyDSPState) {
