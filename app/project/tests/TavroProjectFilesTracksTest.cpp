@@ -25,6 +25,7 @@
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -180,6 +181,33 @@ TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpe
     // Opened as it is, not resampled again.
     EXPECT_FALSE(exists(imported("song48_44100_1.wav")));
   }
+}
+
+// A new project's first file at another rate: its copy becomes the current
+// track once it replaces the file, and what the user sets on it stands when
+// a second file comes.
+TEST_F(ProjectFilesTracksTest, ANewProjectsResampledFirstFileIsTheCurrentTrackAndKeepsItsSettings) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string first = sources + "/song48.wav";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(first, 2, 48000, 9600));
+  project->importAudio({Util::FilePath(String(first.c_str()))}, {});
+  auto current = [&] {
+    const checked_value<unsigned> selected = project->getSelectedTrack();
+    return selected.valid() && project->getTrackCount() == 1 && allReady() &&
+           project->getTracks()[0]->getFirstSourceFile().GetFileName() == String("song48_44100.wav");
+  };
+  ASSERT_TRUE(pumpUntil(current)) << "the copy is not the current track";
+  pump();
+  EXPECT_EQ(engine->getCurrentTrack(), project->getTracks()[0].get());
+
+  auto& out = dynamic_cast<DSP::CompositeElement&>(*dsp->getDSPSet()->GetElement(String("Gain Output")));
+  out.SetFloatParam(DSP::kUIThread, out.GetParamIndexForID(String("Gain Output Left")), -4.0f);
+  const std::vector<uint8_t> edited = dsp->getDSPState();
+  importAndWait({source("second.wav")}, 2);
+  pump();
+  EXPECT_EQ(0u, project->getSelectedTrack().value_or(9u));
+  EXPECT_EQ(edited, dsp->getDSPState()) << "the second file changed the first track's settings";
+  EXPECT_NEAR(-4.0f, out.GetFloatParamValue(DSP::kUIThread, String("Gain Output Left")), 1e-4f);
 }
 
 // Sources of one name in two formats, imported together at another rate:

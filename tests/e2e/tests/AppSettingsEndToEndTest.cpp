@@ -125,6 +125,21 @@ class AppEndToEndSettings : public e2e::AppFixture {
 
   ScreenRect track() { return placeOf(kAppLayout, "Track View", frame_); }
 
+  // Waits until `r` has not changed for `quiet`.
+  bool waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet) {
+    golden::Pixels last = user_->grab(r);
+    auto changed = std::chrono::steady_clock::now();
+    return e2e::waitUntil(
+        [&] {
+          std::this_thread::sleep_for(100ms);
+          golden::Pixels now = user_->grab(r);
+          if (e2e::differingPixels(now, last) != 0) changed = std::chrono::steady_clock::now();
+          last = std::move(now);
+          return std::chrono::steady_clock::now() - changed >= quiet;
+        },
+        kFirstPaint);
+  }
+
   // File > Import of `file`, chosen in the file dialog; the waveform shows.
   void importByMenu(const fs::path& file) {
     const golden::Pixels before = user_->grab(track());
@@ -155,16 +170,12 @@ class AppEndToEndSettings : public e2e::AppFixture {
     const ScreenRect tile{lane.x + kTileGap + (kTileWidth + kTileGap) * kMaximizerTile, lane.y + kTileTop, kTileWidth,
                           60};
     const ScreenRect stack = suitePlace("Panel Window Stack");
-    waitForStill(suiteOrigin(), "the suite panel");
+    // A new rate builds the suite panel again a part at a time: the click
+    // waits until the panel has stood unchanged a while.
+    ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << "the suite panel never settled";
     const golden::Pixels page = user_->grab(stack);
-    // The panel is built again while a new rate takes the set: a click that
-    // came too early is given again.
-    bool onPage = false;
-    for (int round = 0; round < 5 && !onPage; ++round) {
-      user_->click(tile.centreX(), tile.centreY());
-      onPage = waitForChange(stack, page, 500, 5s);
-    }
-    ASSERT_TRUE(onPage) << "the maximizer page did not show";
+    user_->click(tile.centreX(), tile.centreY());
+    ASSERT_TRUE(waitForChange(stack, page, 500)) << "the maximizer page did not show";
     const ScreenRect slider = suitePlace("Panel Window Stack|Panel Limiter|Maximizer Threshold Group Left Slider");
     ASSERT_FALSE(slider.empty());
     waitForStill(suiteOrigin(), "the maximizer page");
