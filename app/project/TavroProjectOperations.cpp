@@ -282,8 +282,8 @@ void TavroProject::replaceResampledTrack(const String& originalName, const Track
   // The source may have become the current track after the render began
   // (the first file of a project, selected once it was ready): then the copy
   // takes its place there, with the settings the user has now.
-  const bool playing = engine.getCurrentTrack() == original.get();
-  if (playing) captureTrackState();
+  const bool sourceCurrent = engine.getCurrentTrack() == original.get();
+  if (sourceCurrent) captureTrackState();
   const unsigned n = original->clipInfo.clipTrackNumber.get();
   const std::vector<uint8_t> dspState = original->getDSPState();
   const std::vector<uint8_t> elementOrder = original->getElementOrder();
@@ -293,14 +293,14 @@ void TavroProject::replaceResampledTrack(const String& originalName, const Track
   result->clipInfo.clipTrackNumber = static_cast<unsigned>(at);
   result->setDSPState(dspState);
   result->setElementOrder(elementOrder);
-  if (playing) {
+  if (sourceCurrent) {
     result->clipInfo.selectedModule = original->clipInfo.selectedModule;
     result->setUIState(original->getUIState());
   }
   result->readySignal.connect(this, [this]() { selectPendingTrack(false); });
   // The set holds the current track's settings already.
-  if (playing || (selectedAtStart.valid() && selectedAtStart.get() == at))
-    selectTrack(static_cast<unsigned>(at), !playing);
+  if (sourceCurrent || (selectedAtStart.valid() && selectedAtStart.get() == at))
+    selectTrack(static_cast<unsigned>(at), !sourceCurrent);
   engine.tracksChanged();
 }
 
