@@ -26,6 +26,10 @@ TavroAppPresetHub::TavroAppPresetHub(DSP::AutoDSPSet* set, DSP::PresetState::Pre
 }
 
 bool TavroAppPresetHub::shouldDeferPreset() {
+  // A preset that is part of a stored state going in place applies with the
+  // rest of that state: kept for later, it would land over what the user
+  // sets meanwhile.
+  if (isRestoringState()) return false;
   DSP::ElementHost* host = set_ ? set_->GetElementHost() : nullptr;
   return host && host->IsProcessing();
 }

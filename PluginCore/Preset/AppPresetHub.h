@@ -13,7 +13,8 @@ namespace Preset {
 
 // The application's whole-chain hub: while the set's host processes audio a
 // preset waits behind the chain's "Preset Changing Bypass" until no element
-// of the chain is still changing its bypass.
+// of the chain is still changing its bypass. A preset applied as part of a
+// stored state going in place (a track's, the defaults) never waits.
 class TavroAppPresetHub : public TavroPresetHub {
  public:
   // The custom default lives at getAppDefaultPresetPath() unless a path is given.

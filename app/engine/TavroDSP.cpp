@@ -279,9 +279,13 @@ std::vector<uint8_t> TavroDSP::getDSPState() {
 }
 
 // Every preset hub counts the state going in place as no edit until it is
-// whole.
+// whole. A preset still waiting to be applied is dropped: the state replaces
+// it, and applied later it would land over that state.
 TavroDSP::RestoringHubs::RestoringHubs(TavroDSP& dsp) : dsp(dsp) {
-  if (dsp.m_appPresetHub) dsp.m_appPresetHub->beginStateRestore();
+  if (dsp.m_appPresetHub) {
+    dsp.m_appPresetHub->cancelPendingPreset();
+    dsp.m_appPresetHub->beginStateRestore();
+  }
   for (const auto& hub : dsp.m_modulePresetHubs)
     if (hub) hub->beginStateRestore();
 }

@@ -266,7 +266,10 @@ void TavroProject::onSampleRateChanged(float) {
     dsp.setSnapshotFolder(support.GetPathString());
     dsp.reloadSnapshots();
   }
-  if (Controller::TavroClipController* current = engine.getCurrentTrack())
+  // A track that became current while the set was rebuilt took the live
+  // settings and holds none of its own: an empty state would reset them.
+  Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (current && !current->getDSPState().empty())
     dsp.setDSPState(current->getDSPState(), current->getElementOrder());
   else if (carryingSettings && !stateAfterRateChange.connected())
     dsp.setDSPState(carriedState, carriedOrder);

@@ -336,6 +336,11 @@ void TavroProject::replaceResampledTrack(const String& originalName, const Track
   auto found = findTrackByOriginalName(originalName);
   if (found == tracks.end()) return;
   const TrackPtr original = *found;
+  // The source may have become the current track after the render began
+  // (the first file of a project, selected once it was ready): then the copy
+  // takes its place there, with the settings the user has now.
+  const bool sourceCurrent = engine.getCurrentTrack() == original.get();
+  if (sourceCurrent) captureTrackState();
   const unsigned n = original->clipInfo.clipTrackNumber.get();
   const std::vector<uint8_t> dspState = original->getDSPState();
   const std::vector<uint8_t> elementOrder = original->getElementOrder();
@@ -345,8 +350,14 @@ void TavroProject::replaceResampledTrack(const String& originalName, const Track
   result->clipInfo.clipTrackNumber = static_cast<unsigned>(at);
   result->setDSPState(dspState);
   result->setElementOrder(elementOrder);
+  if (sourceCurrent) {
+    result->clipInfo.selectedModule = original->clipInfo.selectedModule;
+    result->setUIState(original->getUIState());
+  }
   result->readySignal.connect(this, [this]() { selectPendingTrack(false); });
-  if (selectedAtStart.valid() && selectedAtStart.get() == at) selectTrack(static_cast<unsigned>(at), true);
+  // The set holds the current track's settings already.
+  if (sourceCurrent || (selectedAtStart.valid() && selectedAtStart.get() == at))
+    selectTrack(static_cast<unsigned>(at), !sourceCurrent);
   engine.tracksChanged();
 }
 
@@ -392,9 +403,14 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
       jobs.push_back(ExportJob{tracks[i], Util::FilePath(folder + name + "." + exportState.extension)});
     }
   } else {
-    const unsigned selected = getSelectedTrack().get();
-    if (selected >= tracks.size()) return false;
-    jobs.push_back(ExportJob{tracks[selected], Util::FilePath(folder + exportState.filename)});
+    // Without a current track of the project no track holds the settings
+    // the user hears: another track's stored ones are not exported instead.
+    const checked_value<unsigned> selected = getSelectedTrack();
+    if (!selected.valid() || selected.get() >= tracks.size()) {
+      AppLog::write("export", "refused: no track of the project is the current one");
+      return false;
+    }
+    jobs.push_back(ExportJob{tracks[selected.get()], Util::FilePath(folder + exportState.filename)});
   }
   exportList = jobs;
 

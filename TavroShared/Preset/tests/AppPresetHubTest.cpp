@@ -157,6 +157,20 @@ TEST(TavroAppPresetHub, DefersBehindTheChainBypassWhileProcessing) {
   f.hub->loadPreset(f.hub->getCurrentPresetFile(), file.getData());
   EXPECT_FALSE(f.hub->isPending());
   EXPECT_FALSE(f.ChangeBypass());
+
+  // Part of a stored state going in place: applied with that state even
+  // while processing, never left to land later over what the user sets.
+  int applied = 0;
+  f.hub->presetAppliedSignal().connect([&applied] { ++applied; });
+  f.host.processing = true;
+  f.hub->beginStateRestore();
+  f.hub->loadPreset(f.hub->getCurrentPresetFile(), file.getData());
+  EXPECT_FALSE(f.hub->isPending());
+  EXPECT_EQ(applied, 1);
+  EXPECT_FALSE(f.ChangeBypass());
+  f.hub->endStateRestore();
+  f.hub->loadPreset(f.hub->getCurrentPresetFile(), file.getData());
+  EXPECT_TRUE(f.hub->isPending()) << "a load outside a restore no longer waits while processing";
 }
 
 TEST(TavroAppPresetHub, NamesInUseLiveInThePresetStateElement) {

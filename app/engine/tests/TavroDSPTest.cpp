@@ -362,6 +362,44 @@ TEST_F(TavroDSPTest, PresetHubsAreMadeOnceAndOnlyWhenAsked) {
   EXPECT_EQ(2u, TavroApp::TavroDSP::modulePresetKind(3));
 }
 
+uint32_t FrozenClock() { return 1000; }
+
+// While the audio thread runs, a state going in place (a track's, the
+// defaults) leaves no preset waiting: a preset kept for later landed over
+// every setting the user made meanwhile, at the next block processed.
+TEST_F(TavroDSPTest, AStateGoingInPlaceWhileProcessingLeavesNoPresetWaiting) {
+  dsp->setPluginManager(nullptr, true);
+  Preset::TavroAppPresetHub* hub = dsp->getAppPresetHub();
+  ASSERT_NE(nullptr, hub);
+  // A block was processed just now, and the clock stands.
+  const std::shared_ptr<Vodove::ElementHostImpl> host = dsp->getElementHost();
+  host->setClockForTesting(&FrozenClock);
+  host->lockProcessing();
+  host->unlockProcessing();
+  ASSERT_TRUE(host->IsProcessing());
+
+  // The defaults of a track without a state of its own, then the user's edits.
+  dsp->resetToDefaults();
+  EXPECT_FALSE(hub->isPending());
+  const ModuleFloat module = ChangeModuleFloat(set(), "Maximizer");
+  ASSERT_FALSE(module.name.IsEmpty());
+  SetOutputGain(-5.0f);
+  const std::vector<uint8_t> edited = dsp->getDSPState();
+  hub->updatePendingPreset();
+  EXPECT_EQ(edited, dsp->getDSPState()) << "a setting changed after the reset";
+  EXPECT_FLOAT_EQ(module.changed, module.module->GetFloatParamValue(DSP::kUIThread, module.name));
+
+  // A preset waiting behind the change bypass gives way to a track's state.
+  const std::shared_ptr<Preset::PresetFileBase> preset = hub->getCurrentPresetFile();
+  hub->loadPreset(preset, preset->getData());
+  ASSERT_TRUE(hub->isPending());
+  ASSERT_TRUE(dsp->setDSPState(edited, dsp->getElementOrder()));
+  EXPECT_FALSE(hub->isPending());
+  hub->updatePendingPreset();
+  EXPECT_EQ(edited, dsp->getDSPState()) << "the dropped preset was applied over the track's state";
+  host->setClockForTesting(nullptr);
+}
+
 TEST_F(TavroDSPTest, AHubFactoryReplacesTheBuiltInHubs) {
   unsigned calls = 0;
   TavroApp::TavroDSP other(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo, nullptr,

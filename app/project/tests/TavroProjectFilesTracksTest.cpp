@@ -26,7 +26,9 @@
 #include "app-frame/AppLog.h"
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "PluginCore/Preset/AppPresetHub.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -381,6 +383,66 @@ TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpe
     // Opened as it is, not resampled again.
     EXPECT_FALSE(exists(imported("song48_44100_1.wav")));
   }
+}
+
+// A new project's first file at another rate: its copy becomes the current
+// track once it replaces the file, and what the user sets on it stands when
+// a second file comes.
+TEST_F(ProjectFilesTracksTest, ANewProjectsResampledFirstFileIsTheCurrentTrackAndKeepsItsSettings) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string first = sources + "/song48.wav";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(first, 2, 48000, 9600));
+  project->importAudio({Util::FilePath(String(first.c_str()))}, {});
+  auto current = [&] {
+    const checked_value<unsigned> selected = project->getSelectedTrack();
+    return selected.valid() && project->getTrackCount() == 1 && allReady() &&
+           project->getTracks()[0]->getFirstSourceFile().GetFileName() == String("song48_44100.wav");
+  };
+  ASSERT_TRUE(pumpUntil(current)) << "the copy is not the current track";
+  pump();
+  EXPECT_EQ(engine->getCurrentTrack(), project->getTracks()[0].get());
+
+  auto& out = dynamic_cast<DSP::CompositeElement&>(*dsp->getDSPSet()->GetElement(String("Gain Output")));
+  out.SetFloatParam(DSP::kUIThread, out.GetParamIndexForID(String("Gain Output Left")), -4.0f);
+  const std::vector<uint8_t> edited = dsp->getDSPState();
+  importAndWait({source("second.wav")}, 2);
+  pump();
+  EXPECT_EQ(0u, project->getSelectedTrack().value_or(9u));
+  EXPECT_EQ(edited, dsp->getDSPState()) << "the second file changed the first track's settings";
+  EXPECT_NEAR(-4.0f, out.GetFloatParamValue(DSP::kUIThread, String("Gain Output Left")), 1e-4f);
+}
+
+// The untitled project takes the rate of its first file, and the set is
+// built again for it a step at a time while the file opens. The track that
+// became current meanwhile plays the settings as they are: no preset is
+// loaded, now or later, over what the user sets on it.
+TEST_F(ProjectFilesTracksTest, AnUntitledProjectsFirstFileAtAnotherRateLoadsNoPresetOverTheSettings) {
+  dsp->setPluginManager(instantiator->GetPluginManager(), true);
+  Preset::TavroAppPresetHub* hub = dsp->getAppPresetHub();
+  ASSERT_NE(nullptr, hub);
+  project->newUntitledProject();
+  pump();
+  std::vector<boost::function<void()>> posted;
+  engine->setRebuildPoster([&posted](const boost::function<void()>& step) { posted.push_back(step); });
+  int loads = 0;
+  listen(hub->presetAppliedSignal(), [&loads] { ++loads; });
+  const std::string file = sources + "/song48.wav";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(file, 2, 48000, 9600));
+  project->importAudio({Util::FilePath(String(file.c_str()))}, {});
+  const bool current = pumpUntil([&] { return project->getSelectedTrack().valid() && allReady(); });
+  const bool rebuilding = engine->isRateChangeInFlight();
+  // Each step may post the next.
+  for (size_t i = 0; i < posted.size() && i < 10000; ++i) {
+    const boost::function<void()> step = posted[i];
+    step();
+  }
+  engine->setRebuildPoster(AudioEngine::AudioEngine::Poster());
+  ASSERT_TRUE(current) << "the file did not become the current track";
+  ASSERT_TRUE(rebuilding) << "the set stood at the file's rate before the file was current";
+  EXPECT_FALSE(engine->isRateChangeInFlight());
+  EXPECT_EQ(48000.0f, dsp->getDSPSet()->GetSampleRate());
+  EXPECT_EQ(0, loads) << "a preset was loaded over the settings";
+  EXPECT_FALSE(hub->isPending()) << "a preset waits to be loaded over the settings";
 }
 
 // Sources of one name in two formats, imported together at another rate:

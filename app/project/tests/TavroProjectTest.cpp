@@ -521,6 +521,12 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   EXPECT_EQ(tooLong, 2u);
   EXPECT_EQ(lastTask, nullptr);
   EXPECT_TRUE(project->getExportList().empty());
+
+  // No track of the project is the current one: none holds the settings
+  // the user hears, and the first track's stored ones are not exported.
+  engine->setCurrentTrack(TrackPtr());
+  EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
+  EXPECT_EQ(lastTask, nullptr);
 }
 
 TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {
