@@ -102,6 +102,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Why the last failed save failed: the file and the system's reason.
   // Empty until a save fails; a save that succeeds empties it.
   const String& getSaveFailure() const { return saveFailure; }
+  // Why the last import's copy of that source failed, for the user (the
+  // system's reason: a full disk, a name too long); empty when it did not.
+  String getImportFailure(const Util::FilePath& source) const;
   const PendingSelection& getPendingSelection() const { return pendingSelection; }
   const std::vector<TrackPtr>& getAddedSinceSave() const { return addedSinceSave; }
   const std::vector<TrackPtr>& getRemovedSinceSave() const { return removedSinceSave; }
@@ -165,6 +168,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Removes what exports of a killed program left in the temporary folder
   // (files no running export holds) and logs it; the count.
   static unsigned removeAbandonedTemporaries();
+  // On the way out without questions (a termination signal): an untitled
+  // project with tracks keeps its folder and audio, so that the next start
+  // offers it as interrupted. Whether it is kept.
+  bool keepUntitledForRecovery();
   void postSaveAnalytics();
 
   // Project operations.
@@ -251,9 +258,12 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   TavroDSP& dsp;
   Util::FilePath stateFilePath;
   String saveFailure;
+  std::vector<std::pair<Util::FilePath, String>> importFailures;
   // The lock that marks the untitled folder as held by this program; -1.
   int untitledLock = -1;
   void holdUntitledFolder();
+  // Set by keepUntitledForRecovery: closing leaves the untitled folder.
+  bool keptForRecovery = false;
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;
   std::shared_ptr<Analytics::AnalyticsManager> analytics;

@@ -581,7 +581,10 @@ void TavroProject::closeProject(bool makeUntitled) {
   removedSinceSave.clear();
   closeAllTracks();
   spectrumSnapshot = checked_value<SnapshotRecord>();
-  deleteAddedTrackFiles();
+  if (keptForRecovery && isUntitled(state))
+    addedSinceSave.clear();
+  else
+    deleteAddedTrackFiles();
   if (makeUntitled) {
     const Util::FilePath closed = stateFilePath;
     newUntitledProject();

@@ -1,5 +1,6 @@
 #include "app/startup/TavroApplication.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
+#include "app-frame/application/TerminationSignals.h"
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioDevicesController.h"
 #include "app/engine/AudioEngine.h"
@@ -241,10 +243,49 @@ std::shared_ptr<Analytics::AnalyticsManager> TavroApplication::CreateAnalytics(A
   return manager;
 }
 
+void TavroApplication::onTerminationSignal(int signal) {
+  AppLog::writef("shutdown", "%s received: ending without questions", TerminationSignals::name(signal));
+  if (m_pProject) {
+    if (m_pProject->keepUntitledForRecovery())
+      AppLog::writef("shutdown", "untitled project %s kept for the next start",
+                     m_pProject->getProjectFolder().GetPathString().CStr());
+    else if (m_pProject->getState() == TavroApp::TavroProject::State::SavedModified)
+      AppLog::writef("shutdown", "unsaved changes to %s are not saved",
+                     m_pProject->getStateFilePath().GetPathString().CStr());
+  }
+  reportFailure("writing the preferences", [this] {
+    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+  });
+  stop();
+}
+
+void TavroApplication::writeChangedPreferences() {
+  Util::ConfigFile* preferences = getConfigFile();
+  if (!preferences || !preferences->HasPendingChanges()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_lastPreferencesWrite < std::chrono::seconds(1)) return;
+  m_lastPreferencesWrite = now;
+  preferences->Synchronize();
+  const String why = preferences->GetWriteError();
+  if (why.IsEmpty()) {
+    m_bPreferencesFailureTold = false;
+    return;
+  }
+  if (m_bPreferencesFailureTold) return;
+  m_bPreferencesFailureTold = true;
+  const String file = Util::ConfigFile::FileFor(preferences->GetDomain());
+  showUserMessage(String("Preferences Not Saved"),
+                  String("The preferences cannot be saved to \"%1\": %2. The program goes on; settings changed "
+                         "now are lost when it ends unless the folder can be written again.")
+                      .Arg(file)
+                      .Arg(why));
+}
+
 void TavroApplication::serviceMainThread() {
   if (m_pInstantiator) m_pInstantiator->GetMainThreadDispatcher()->Drain();
   if (m_pAudioEngine) m_pAudioEngine->update();
   if (m_pTaskMaster) m_pTaskMaster->poll();
+  writeChangedPreferences();
   const bool startWaiting = !m_startNotices.empty() || !m_interruptedProjects.empty();
   if (m_bStartNoticesDue || (startWaiting && !UI::Native::hasWindowServer())) {
     m_bStartNoticesDue = false;
@@ -298,6 +339,9 @@ void TavroApplication::waitForTasks() {
 }
 
 void TavroApplication::showUserMessage(const String& title, const String& text) {
+  std::string line = text.StdString();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  AppLog::writef("message", "%s: %s", title.CStr(), line.c_str());
   UI::Canvas* canvas = getCanvas();
   Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
   if (!commands) return;
@@ -342,7 +386,10 @@ void TavroApplication::offerInterruptedProjects() {
                             "Open it again? No discards it and its folder.")
                          .Arg(static_cast<unsigned>(files))
                          .Arg(String(files == 1 ? "" : "s"));
+      AppLog::writef("message", "%s: %s", message.title.CStr(), message.text.CStr());
       open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
+      AppLog::writef("project", "interrupted untitled project %s: %s", folder.GetPathString().CStr(),
+                     open ? "the user opens it again" : "the user discards it");
     }
     if (open && m_pProject->recoverUntitledProject(folder)) continue;
     if (TavroApp::TavroProject::discardInterruptedUntitledProject(folder)) {
