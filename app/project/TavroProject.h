@@ -153,6 +153,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // $XDG_STATE_HOME/Tessaly/Untitled Projects/ (else ~/.local/state/...);
   // the temporary folder only when neither is an absolute path.
   static Util::FolderPath getUntitledLocation();
+  // What the user is to be told when the untitled folder could not be made
+  // where untitled projects live (and where it went instead); empty once
+  // taken.
+  String takeUntitledLocationNotice() { return std::exchange(untitledLocationNotice, String()); }
   // The untitled project folders no running program holds: left by a program
   // that ended without closing its project (killed, crashed).
   static std::vector<Util::FolderPath> findInterruptedUntitledProjects();
@@ -264,6 +268,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void holdUntitledFolder();
   // Set by keepUntitledForRecovery: closing leaves the untitled folder.
   bool keptForRecovery = false;
+  String untitledLocationNotice;
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;
   std::shared_ptr<Analytics::AnalyticsManager> analytics;

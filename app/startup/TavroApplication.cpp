@@ -1,7 +1,9 @@
 #include "app/startup/TavroApplication.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -115,6 +117,7 @@ TavroApplication::~TavroApplication() {
   AppLog::write("shutdown", "begins");
   m_pServiceTimer.reset();
   m_firstPaint.disconnect();
+  m_paintSeen.disconnect();
   m_commandLineSteps.clear();
   m_pMainWindow.reset();
   AppLog::write("shutdown", "main window closed");
@@ -148,7 +151,17 @@ std::vector<String> TavroApplication::getCommandLineArguments() const {
 
 void TavroApplication::onApplicationDidFinishLaunching() {
   // The libraries talk while the audio devices are listed: into the log.
-  if (!AppLog::isOpen()) AppLog::openForRun();
+  if (!AppLog::isOpen() && !AppLog::openForRun()) {
+    const int error = errno;
+    const std::string logs = AppLog::folder();
+    const String text =
+        logs.empty() ? String("The program's log cannot be written: neither XDG_STATE_HOME nor HOME names a folder.")
+                     : String("The program's log cannot be written in \"%1\": %2. The program goes on without it.")
+                           .Arg(String(logs))
+                           .Arg(String(std::strerror(error)));
+    std::fprintf(stderr, "Tavro7App: %s\n", text.CStr());
+    m_startNotices.emplace_back(String("Log Not Written"), text);
+  }
   TavroApp::routeLibraryLogs();
   // What exports of a killed run left in the temporary folder goes first.
   TavroApp::TavroProject::removeAbandonedTemporaries();
@@ -286,13 +299,22 @@ void TavroApplication::serviceMainThread() {
   if (m_pAudioEngine) m_pAudioEngine->update();
   if (m_pTaskMaster) m_pTaskMaster->poll();
   writeChangedPreferences();
+  // Told once the window stands and the start's own messages have gone.
+  if (m_pProject && (m_bPaintSeen || !UI::Native::hasWindowServer()) && !m_bStartNoticesDue &&
+      m_startNotices.empty() && m_interruptedProjects.empty()) {
+    const String notice = m_pProject->takeUntitledLocationNotice();
+    if (!notice.IsEmpty()) {
+      std::fprintf(stderr, "Tavro7App: %s\n", notice.CStr());
+      showUserMessage(String("Folder Not Writable"), notice);
+    }
+  }
   const bool startWaiting = !m_startNotices.empty() || !m_interruptedProjects.empty();
   if (m_bStartNoticesDue || (startWaiting && !UI::Native::hasWindowServer())) {
     m_bStartNoticesDue = false;
     m_startPaint.disconnect();
-    std::vector<String> notices;
+    std::vector<std::pair<String, String>> notices;
     notices.swap(m_startNotices);
-    for (const String& text : notices) showUserMessage(String("Preferences Reset"), text);
+    for (const auto& notice : notices) showUserMessage(notice.first, notice.second);
     offerInterruptedProjects();
   }
   if (m_bCommandLinePending && m_bWindowPainted) {
@@ -407,10 +429,11 @@ void TavroApplication::connectUserNotices() {
   for (const Util::ConfigFile::DamagedFile& damaged : Util::ConfigFile::TakeDamagedFiles()) {
     AppLog::writef("preferences", "damaged file %s, kept as %s; starting from the defaults", damaged.file.CStr(),
                    damaged.keptAs.IsEmpty() ? "(not moved)" : damaged.keptAs.CStr());
-    m_startNotices.push_back(damagedPreferencesText(damaged));
+    m_startNotices.emplace_back(String("Preferences Reset"), damagedPreferencesText(damaged));
   }
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
+  if (m_pHostWindow) m_paintSeen = m_pHostWindow->painted.connect([this] { m_bPaintSeen = true; });
   if ((!m_startNotices.empty() || !m_interruptedProjects.empty()) && m_pHostWindow)
     m_startPaint = m_pHostWindow->painted.connect([this] { m_bStartNoticesDue = true; });
   m_pAudioEngine->playingSilently.connect(this, [this](const std::vector<String>& soundDevices) {

@@ -161,9 +161,12 @@ class TavroApplication : public Application {
   bool m_bWindowPainted = false;
   ScopedConnection m_firstPaint;
   // Messages for the user that wait for the window's first paint.
-  std::vector<String> m_startNotices;
+  // Title and text of each.
+  std::vector<std::pair<String, String>> m_startNotices;
   ScopedConnection m_startPaint;
   bool m_bStartNoticesDue = false;
+  ScopedConnection m_paintSeen;
+  bool m_bPaintSeen = false;
   std::vector<Util::FolderPath> m_interruptedProjects;
   std::chrono::steady_clock::time_point m_lastPreferencesWrite{};
   bool m_bPreferencesFailureTold = false;

@@ -106,4 +106,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, AppEndToEndStops, ::testing::Values(SIGTERM, S
                                                                      : "SIGHUP");
                          });
 
+// The state folder cannot be written (here a file stands in its place, which
+// stops root too): the program still takes the file given with -a, into an
+// untitled project in the temporary folder, and says what it could not
+// write and where, in a message and on standard error.
+TEST_F(AppEndToEndStops, AStateFolderThatCannotBeWrittenIsToldAndWorkedAround) {
+  ASSERT_NO_FATAL_FAILURE(prepare("unwritable-state", 2));
+  fs::remove_all(run_ / "state");
+  std::ofstream(run_ / "state") << "not a folder";
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Log Not Written", "log-not-written"));
+  ASSERT_NO_FATAL_FAILURE(answer("Folder Not Writable", "folder-not-writable"));
+  const fs::path imported = run_ / "tmp" / "Tessaly Untitled Projects" / "Untitled Tavro Project" /
+                            "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(imported); }, kWindowAppears))
+      << "the file given with -a was not imported";
+  const std::string printed = readText(run_ / "program-output.txt");
+  EXPECT_NE(printed.find("log cannot be written in \"" + (run_ / "state").string() + "/Tessaly/Logs/\""),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("Untitled projects cannot be kept in \"" + (run_ / "state").string()), std::string::npos)
+      << printed;
+  waitForStill(main_.rect, "the main window with the tone");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  EXPECT_FALSE(fs::exists(imported.parent_path().parent_path())) << "the untitled project was left behind";
+}
+
 }  // namespace
