@@ -155,7 +155,7 @@ void TaskMaster::add(const std::shared_ptr<Task>& task, bool paused) {
   TaskRecord& record = m_mapRecords[task->getID()];
   record.signals = task->getSignalBlock();
   record.state = task->getState();
-  record.progressDelivered = false;
+  record.progressPending = false;
 }
 
 void TaskMaster::addTask(const std::shared_ptr<Task>& task) { add(task, false); }
@@ -240,10 +240,14 @@ void TaskMaster::poll() {
   // Handlers whose work has returned since the last poll go when this one ends.
   std::vector<std::shared_ptr<TaskHandler>> ran;
   ran.swap(m_ranHandlers);
-  for (auto& entry : m_mapRecords) entry.second.progressDelivered = false;
-
   // Slots run here may add tasks but never handlers, so the walk is stable.
   for (auto& entry : m_mapHandlers) entry.second->Poll();
+  {
+    std::vector<uint32_t> pending;
+    for (const auto& entry : m_mapRecords)
+      if (entry.second.progressPending) pending.push_back(entry.first);
+    for (uint32_t taskID : pending) deliverPendingProgress(taskID);
+  }
 
   m_uRunningCount = 0;
   std::vector<std::shared_ptr<Task>> wake;
@@ -317,8 +321,18 @@ void TaskMaster::shutdown() {
   tasksCleared();
 }
 
+void TaskMaster::deliverPendingProgress(uint32_t taskID) {
+  auto it = m_mapRecords.find(taskID);
+  if (it == m_mapRecords.end() || !it->second.progressPending) return;
+  it->second.progressPending = false;
+  const float progress = it->second.pendingProgress;
+  std::shared_ptr<TaskSignalBlock> block = it->second.signals;
+  if (block) block->progress(progress);
+}
+
 void TaskMaster::emitTaskSignal(uint32_t taskID, TaskSignal signal) {
   Atomic::ScopedLock lock(m_lock);
+  deliverPendingProgress(taskID);
   auto it = m_mapRecords.find(taskID);
   if (it == m_mapRecords.end() || !it->second.signals) return;
   std::shared_ptr<TaskSignalBlock> block = it->second.signals;
@@ -337,6 +351,7 @@ void TaskMaster::emitTaskSignal(uint32_t taskID, TaskSignal signal) {
 
 void TaskMaster::emitStateChange(uint32_t taskID, State oldState, State newState) {
   Atomic::ScopedLock lock(m_lock);
+  deliverPendingProgress(taskID);
   auto it = m_mapRecords.find(taskID);
   if (it == m_mapRecords.end()) return;
   it->second.state = newState;
@@ -347,14 +362,14 @@ void TaskMaster::emitStateChange(uint32_t taskID, State oldState, State newState
 void TaskMaster::emitProgress(uint32_t taskID, float progress) {
   Atomic::ScopedLock lock(m_lock);
   auto it = m_mapRecords.find(taskID);
-  if (it == m_mapRecords.end() || it->second.progressDelivered) return;
-  it->second.progressDelivered = true;
-  std::shared_ptr<TaskSignalBlock> block = it->second.signals;
-  if (block) block->progress(progress);
+  if (it == m_mapRecords.end()) return;
+  it->second.pendingProgress = progress;
+  it->second.progressPending = true;
 }
 
 void TaskMaster::emitFailure(uint32_t taskID, const String& reason) {
   Atomic::ScopedLock lock(m_lock);
+  deliverPendingProgress(taskID);
   auto it = m_mapRecords.find(taskID);
   if (it == m_mapRecords.end()) return;
   std::shared_ptr<TaskSignalBlock> block = it->second.signals;

@@ -163,12 +163,17 @@ class TaskMaster : private noncopyable {
   struct TaskRecord {
     std::shared_ptr<TaskSignalBlock> signals;
     State state = State::New;
-    bool progressDelivered = false;
+    // The latest progress of this poll, not yet delivered: consecutive values
+    // collapse into the last one, delivered before the task's next signal or
+    // when the poll has read every pipe.
+    bool progressPending = false;
+    float pendingProgress = 0.0f;
   };
 
   void add(const std::shared_ptr<Task>& task, bool paused);
   void runNewTasks();
   TaskSignalBlock& signalsFor(uint32_t taskID);
+  void deliverPendingProgress(uint32_t taskID);
 
   unsigned m_uRunningCount;
   checked_value<unsigned> m_maxRunningTasks;

@@ -29,15 +29,18 @@ namespace Util {
 
 namespace ConfigFileDetail {
 
-// One stored value with the type it was stored as.
+// One stored value with the type it was stored as. An entry of the file that
+// is no value of ours (a wrong type, another shape) is kept as it was read
+// (Unread): no getter answers it, and it is written back unchanged.
 struct Value {
-  enum Type { Text, Number, Data, Boolean, Real };
+  enum Type { Text, Number, Data, Boolean, Real, Unread };
   Type type = Text;
   std::string text;
   int64_t number = 0;
   double real = 0;
   bool boolean = false;
   std::vector<uint8_t> data;
+  Json::Value raw;
 };
 
 using Layer = std::map<std::string, Value>;
@@ -57,6 +60,8 @@ struct Domain {
   std::map<std::pair<int, std::string>, std::optional<Value>> pending;
   // False once a damaged file could not be set aside: it is never replaced.
   bool writable = true;
+  // Why the last write failed, empty after one that went through.
+  std::string writeError;
 
   Layer& LayerOf(int id) { return id == ThisHost ? contents.hosts[host] : contents.anyHost; }
   const Value* Find(const std::string& key) {
@@ -159,6 +164,8 @@ Json::Value ToJson(const Value& v) {
       e["Type"] = "Real";
       e["Value"] = v.real;
       break;
+    case Value::Unread:
+      return v.raw;
   }
   return e;
 }
@@ -193,7 +200,12 @@ Layer LayerFromJson(const Json::Value& object) {
   if (!object.isObject()) return layer;
   for (const std::string& key : object.getMemberNames()) {
     Value v;
-    if (FromJson(object[key], v)) layer[key] = std::move(v);
+    if (!FromJson(object[key], v)) {
+      v = Value();
+      v.type = Value::Unread;
+      v.raw = object[key];
+    }
+    layer[key] = std::move(v);
   }
   return layer;
 }
@@ -254,7 +266,8 @@ Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = 
     // not open (no permission, a loop of links, a failing disk) is never
     // written over.
     struct stat st;
-    if (keep && (::stat(path.c_str(), &st) == 0 || errno != ENOENT)) *keep = false;
+    // A folder on the way that is a file holds no settings file either.
+    if (keep && (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))) *keep = false;
     return c;
   }
   std::string text;
@@ -311,7 +324,7 @@ bool MakeFolders(const std::string& folder) {
 
 // Replaces the file in one rename after the new contents are on disk, so
 // that a crash leaves either the old or the new settings.
-bool Save(const std::string& path, const Contents& c) {
+bool Save(const std::string& path, const Contents& c, std::string* error) {
   Json::Value root(Json::objectValue);
   root["AnyHost"] = LayerToJson(c.anyHost);
   Json::Value hosts(Json::objectValue);
@@ -323,10 +336,16 @@ bool Save(const std::string& path, const Contents& c) {
   const std::string text = Json::writeString(builder, root) + "\n";
 
   const std::string folder = path.substr(0, path.rfind('/'));
-  if (!MakeFolders(folder)) return false;
+  if (!MakeFolders(folder)) {
+    if (error) *error = "the folder " + folder + " cannot be made: " + std::strerror(errno);
+    return false;
+  }
   // A new settings file is private to its user.
-  return SafeFileWrite::WriteThrough(
-      path, [&](int fd) { return SafeFileWrite::WriteAll(fd, text.data(), text.size()); }, 0600);
+  if (SafeFileWrite::WriteThrough(
+          path, [&](int fd) { return SafeFileWrite::WriteAll(fd, text.data(), text.size()); }, 0600))
+    return true;
+  if (error) *error = std::strerror(errno);
+  return false;
 }
 
 std::shared_ptr<Domain> DomainFor(const std::string& path) {
@@ -633,11 +652,32 @@ void ConfigFile::CopyKeyFrom(const String& key, const ConfigFile& source) {
   }
 }
 
+bool ConfigFile::HasPendingChanges() const {
+  try {
+    std::lock_guard<std::mutex> lock(store_->mutex);
+    return !store_->pending.empty();
+  } catch (...) {
+    return false;
+  }
+}
+
+String ConfigFile::GetWriteError() const {
+  try {
+    std::lock_guard<std::mutex> lock(store_->mutex);
+    return String(store_->writeError);
+  } catch (...) {
+    return String();
+  }
+}
+
 void ConfigFile::Synchronize() {
   try {
     Domain& d = *store_;
     if (d.path.empty()) return;
     std::lock_guard<std::mutex> lock(d.mutex);
+    // A file that is never written over is not read again either: its
+    // damage was told once.
+    if (!d.writable) return;
     // Take in what was saved meanwhile, then lay this process's changes over it.
     bool damaged = false;
     Contents merged = Load(d.path, &d.writable, &damaged);
@@ -651,7 +691,15 @@ void ConfigFile::Synchronize() {
       else
         layer.erase(where.second);
     }
-    if (!d.pending.empty() && Save(d.path, merged)) d.pending.clear();
+    if (!d.pending.empty()) {
+      std::string error;
+      if (Save(d.path, merged, &error)) {
+        d.pending.clear();
+        d.writeError.clear();
+      } else {
+        d.writeError = error.empty() ? std::string("it cannot be written") : error;
+      }
+    }
     d.contents = std::move(merged);
   } catch (...) {
   }

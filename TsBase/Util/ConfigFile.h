@@ -54,6 +54,12 @@ class ConfigFile : private noncopyable {
   virtual void CopyKeyFrom(const String& key, const ConfigFile& source);
   // Writes pending changes to disk and takes in what other processes saved.
   virtual void Synchronize();
+  // Whether changes wait for a Synchronize (also after one that failed).
+  bool HasPendingChanges() const;
+  // Why the changes could not be written at the last Synchronize, empty when
+  // they were or none waited (a damaged file that is never written over is
+  // told by TakeDamagedFiles instead).
+  String GetWriteError() const;
 
   // The file that holds a domain: $XDG_CONFIG_HOME (or ~/.config) / <domain>.json.
   static String FileFor(const String& domain);

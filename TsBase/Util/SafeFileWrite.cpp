@@ -79,8 +79,12 @@ bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fi
   }
   // A fill that gave up without a system error is reported as an I/O error.
   if (!ok && errno == 0) errno = EIO;
+  // The fill's failure is what is told: looking up the old file's mode must
+  // not put its own error number (a new file's ENOENT) in its place.
+  const int fillError = errno;
   struct stat old {};
   const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newMode;
+  if (!ok) errno = fillError;
   ok = ok && ::fchmod(fd, mode) == 0;
   if (!Commit(fd, temp, path, ok)) return false;
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);

@@ -11,6 +11,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/CrashReporter.h"
+#include "app-frame/application/TerminationSignals.h"
 #include "app-frame/application/ApplicationMainWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -102,6 +103,7 @@ void Application::finishConstruction() {
 }
 
 Application::~Application() {
+  m_pTerminationSignals.reset();
   m_mainWindowClosing.disconnect();
   m_launchObserver.reset();
   m_pCanvas.reset();
@@ -164,11 +166,15 @@ void Application::setConfigFile(const std::shared_ptr<Util::ConfigFile>& prefere
 
 int Application::run() {
   m_mainThread = std::this_thread::get_id();
+  if (!m_pTerminationSignals)
+    m_pTerminationSignals = std::make_unique<TerminationSignals>([this](int signal) { onTerminationSignal(signal); });
   UI::Native::runEventLoop();
   return 0;
 }
 
 void Application::stop() { UI::Native::stopEventLoop(); }
+
+void Application::onTerminationSignal(int) { stop(); }
 
 bool Application::requestQuit() {
   quitCancelled = false;

@@ -12,6 +12,7 @@
 #include "ui/core/CanvasUICodeToken.h"
 
 class CrashReporter;
+class TerminationSignals;
 
 namespace Util {
 class ConfigFile;
@@ -111,8 +112,12 @@ class Application : public Object {
   const String& getTitle() const { return m_strTitle; }
   const std::vector<ApplicationMenuItem>& getApplicationMenu() const { return m_applicationMenu; }
 
-  // Runs the event loop until stop; always 0.
+  // Runs the event loop until stop; always 0. From then on SIGTERM, SIGINT
+  // and SIGHUP reach onTerminationSignal on the main thread.
   int run();
+  // A termination signal, on the main thread: ends the loop. Overridden to
+  // keep the user's work on the way out; nothing may be asked here.
+  virtual void onTerminationSignal(int signal);
   void stop();
   // True unless a quit-requested handler refused.
   bool requestQuit();
@@ -154,4 +159,5 @@ class Application : public Object {
   String m_strTitle;
   std::vector<ApplicationMenuItem> m_applicationMenu;
   ScopedConnection m_mainWindowClosing;
+  std::unique_ptr<TerminationSignals> m_pTerminationSignals;
 };

@@ -119,7 +119,9 @@ TEST_F(TaskMasterTest, PausedAddedTwiceAndForeignTasks) {
   foreign->cancel();
 }
 
-TEST_F(TaskMasterTest, UISideSeesOneProgressPerPollAndForgetsFinishedTasks) {
+// Values posted between two polls collapse into the latest, so the UI side
+// always sees where the task got to, its final 1 included.
+TEST_F(TaskMasterTest, UISideSeesTheLatestProgressOfAPollAndForgetsFinishedTasks) {
   master.setRunSynchronously();
   auto task = makeTask("progress", 0, [](TestTask& t) {
     t.setProgress(0.1f);
@@ -135,12 +137,32 @@ TEST_F(TaskMasterTest, UISideSeesOneProgressPerPollAndForgetsFinishedTasks) {
   master.poll();
   EXPECT_EQ(direct.events, (Strings{"New>Queued"}));
   master.poll();
-  EXPECT_EQ(direct.events, (Strings{"New>Queued", "started", "Queued>Running", "progress 0.100000", "finished",
+  EXPECT_EQ(direct.events, (Strings{"New>Queued", "started", "Queued>Running", "progress 0.300000", "finished",
                                     "Running>Finished"}));
-  EXPECT_EQ(byID.events, (Strings{"0.100000"}));
+  EXPECT_EQ(byID.events, (Strings{"0.300000"}));
   EXPECT_EQ(task->finishedHooks, 1);
   EXPECT_TRUE(master.getTasks().empty());
   EXPECT_EQ(&master.getProgressSignal(id), &master.getProgressSignal(0xFFFFFFFFu));
+}
+
+// The latest value held back for a task goes out before that task's next
+// signal, so a failure never overtakes the progress that preceded it.
+TEST_F(TaskMasterTest, HeldBackProgressKeepsItsPlaceBeforeTheTasksNextSignal) {
+  master.setRunSynchronously();
+  auto task = makeTask("failing", 0, [](TestTask& t) {
+    t.setProgress(0.25f);
+    t.setProgress(0.5f);
+    throw std::runtime_error("disk gone");
+  });
+  SignalLog log;
+  log.attach(*task->getSignalBlock());
+  master.addTask(task);
+  master.poll();
+  master.poll();
+  std::vector<std::string> order;
+  for (const std::string& e : log.events)
+    if (e.rfind("progress", 0) == 0 || e.rfind("failed", 0) == 0 || e == "finished") order.push_back(e.substr(0, 16));
+  EXPECT_EQ(order, (Strings{"progress 0.50000", "failed disk gone", "finished"}));
 }
 
 // A slot that runs a loop of its own (a message box) polls again from inside

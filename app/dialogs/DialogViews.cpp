@@ -195,6 +195,14 @@ void DialogViews::connectNotices() {
                         0, 0);
   });
   notices.fileNotImported.connect(this, [this](Util::FilePath& path) {
+    // The system's reason when the copy told it: a full disk is no matter of
+    // permissions.
+    const TavroApp::TavroProject* current = project();
+    const String why = current ? current->getImportFailure(path) : String();
+    if (!why.IsEmpty()) {
+      showMessage("File Not Imported", String("The file could not be added to the project folder: %1\n").Arg(why));
+      return;
+    }
     showMessage("File Not Imported", String("The file \"%1\" could not be added to project folder. Please check "
                                             "permissions and that the file exists.\n")
                                          .Arg(path.GetPathString()));

@@ -105,6 +105,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // The project's folder is held by another running program: it is open
   // here to look at, and saves into it are refused.
   bool isHeldElsewhere() const { return heldElsewhere; }
+  // Why the last import's copy of that source failed, for the user (the
+  // system's reason: a full disk, a name too long); empty when it did not.
+  String getImportFailure(const Util::FilePath& source) const;
   const PendingSelection& getPendingSelection() const { return pendingSelection; }
   const std::vector<TrackPtr>& getAddedSinceSave() const { return addedSinceSave; }
   const std::vector<TrackPtr>& getRemovedSinceSave() const { return removedSinceSave; }
@@ -153,6 +156,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // $XDG_STATE_HOME/Tessaly/Untitled Projects/ (else ~/.local/state/...);
   // the temporary folder only when neither is an absolute path.
   static Util::FolderPath getUntitledLocation();
+  // What the user is to be told when the untitled folder could not be made
+  // where untitled projects live (and where it went instead); empty once
+  // taken.
+  String takeUntitledLocationNotice() { return std::exchange(untitledLocationNotice, String()); }
   // The untitled project folders no running program holds: left by a program
   // that ended without closing its project (killed, crashed).
   static std::vector<Util::FolderPath> findInterruptedUntitledProjects();
@@ -183,6 +190,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // (files no running export holds), with its session folders and clip
   // temporaries and its unfinished Save As folders, and logs it; the count.
   static unsigned removeAbandonedTemporaries();
+  // On the way out without questions (a termination signal): an untitled
+  // project with tracks keeps its folder and audio, so that the next start
+  // offers it as interrupted. Whether it is kept.
+  bool keepUntitledForRecovery();
   void postSaveAnalytics();
 
   // Project operations.
@@ -273,6 +284,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   TavroDSP& dsp;
   Util::FilePath stateFilePath;
   String saveFailure;
+  std::vector<std::pair<Util::FilePath, String>> importFailures;
   // The lock that marks the untitled folder as held by this program; -1.
   int untitledLock = -1;
   void holdUntitledFolder();
@@ -293,6 +305,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   };
   FileStamp stateFileStamp;
   static FileStamp stampOf(const Util::FilePath& path);
+  // Set by keepUntitledForRecovery: closing leaves the untitled folder.
+  bool keptForRecovery = false;
+  String untitledLocationNotice;
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;
   std::shared_ptr<Analytics::AnalyticsManager> analytics;

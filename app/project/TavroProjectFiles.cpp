@@ -416,14 +416,39 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
 }
 
 void TavroProject::newUntitledProject() {
-  const Util::FolderPath location = getUntitledLocation();
-  try {
-    Util::Dir(location).Create(true, 0700);
-  } catch (const Util::Exception::FileIO&) {
-    // The unique folder below then fails and nothing is made.
+  // Where untitled projects live, else the temporary folder: a state folder
+  // (or home) that cannot be written leaves the program with a project all
+  // the same, and the user is told.
+  auto makeIn = [](const Util::FolderPath& location, String& reason) {
+    try {
+      Util::Dir(location).Create(true, 0700);
+    } catch (const Util::Exception::FileIO&) {
+      // The unique folder below then fails, with the reason.
+    }
+    return Model::CreateUniquePrivateFolder(location.GetSubFolder(String(kUntitledName)), kUntitledTries, &reason);
+  };
+  Util::FolderPath location = getUntitledLocation();
+  String reason;
+  Util::FolderPath made = makeIn(location, reason);
+  if (made.IsEmpty()) {
+    const Util::FolderPath wanted = location;
+    location = Util::Path::GetTempFolder().GetSubFolder(String("Tessaly Untitled Projects"));
+    String fallbackReason;
+    if (location != wanted) made = makeIn(location, fallbackReason);
+    untitledLocationNotice =
+        made.IsEmpty()
+            ? String("No untitled project could be made in \"%1\" (%2) nor in \"%3\" (%4).")
+                  .Arg(wanted.GetPathString())
+                  .Arg(reason)
+                  .Arg(location.GetPathString())
+                  .Arg(fallbackReason)
+            : String("Untitled projects cannot be kept in \"%1\" (%2). This one is kept in \"%3\" instead, "
+                     "where it is not offered again should the program be ended without closing it.")
+                  .Arg(wanted.GetPathString())
+                  .Arg(reason)
+                  .Arg(location.GetPathString());
+    AppLog::writef("project", "%s", untitledLocationNotice.CStr());
   }
-  const Util::FolderPath made =
-      Model::CreateUniquePrivateFolder(location.GetSubFolder(String(kUntitledName)), kUntitledTries);
   if (made.IsEmpty()) return;
   const String name = made.GetDisplayName();
   Util::Dir(made).Remove();
@@ -924,7 +949,10 @@ void TavroProject::closeProject(bool makeUntitled) {
   closeAllTracks();
   missingTracks.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
-  deleteAddedTrackFiles();
+  if (keptForRecovery && isUntitled(state))
+    addedSinceSave.clear();
+  else
+    deleteAddedTrackFiles();
   releaseProjectFolder();
   if (makeUntitled) {
     const Util::FilePath closed = stateFilePath;

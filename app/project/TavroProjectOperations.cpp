@@ -115,10 +115,21 @@ unsigned TavroProject::removeAbandonedTemporaries() {
   return exports + sessions + clips + states + removeUnfinishedSaves();
 }
 
+String TavroProject::getImportFailure(const Util::FilePath& source) const {
+  for (const auto& entry : importFailures)
+    if (entry.first == source) return entry.second;
+  return String();
+}
+
+bool TavroProject::keepUntitledForRecovery() {
+  keptForRecovery = isUntitled(state) && !tracks.empty() && !getProjectFolder().IsEmpty();
+  return keptForRecovery;
+}
+
 TavroProject::~TavroProject() {
   closeAllTracks();
   const Util::FolderPath folder = getProjectFolder();
-  if (isUntitled(state) && !folder.IsEmpty()) deleteProjectFolder(folder);
+  if (isUntitled(state) && !folder.IsEmpty() && !keptForRecovery) deleteProjectFolder(folder);
   if (untitledLock >= 0) ::close(untitledLock);
   if (projectLock >= 0) ::close(projectLock);
 }
@@ -210,8 +221,18 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   // A source whose copy failed must not open whatever file already has its
   // name in the folder; the task announces these before it finishes.
   const std::shared_ptr<std::vector<Util::FilePath>> failed = std::make_shared<std::vector<Util::FilePath>>();
-  task->copyFailed().connect(this, [this, failed](const Util::FilePath& source) {
+  const std::weak_ptr<CopyFileTask> failingTask = task;
+  task->copyFailed().connect(this, [this, failed, failingTask](const Util::FilePath& source) {
     failed->push_back(source);
+    const std::shared_ptr<CopyFileTask> copying = failingTask.lock();
+    const checked_value<String> why = copying ? copying->getFailureMessage(source) : checked_value<String>();
+    const String message = why.valid() ? why.get() : String();
+    importFailures.erase(std::remove_if(importFailures.begin(), importFailures.end(),
+                                        [&source](const auto& entry) { return entry.first == source; }),
+                         importFailures.end());
+    importFailures.emplace_back(source, message);
+    AppLog::writef("import", "%s not imported: %s", source.GetPathString().CStr(),
+                   message.IsEmpty() ? "the copy failed" : message.CStr());
     importCopyFailed(source);
   });
   taskMaster.addTask(task);

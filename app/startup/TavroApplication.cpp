@@ -1,6 +1,9 @@
 #include "app/startup/TavroApplication.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
+#include "app-frame/application/TerminationSignals.h"
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioDevicesController.h"
 #include "app/engine/AudioEngine.h"
@@ -113,6 +117,7 @@ TavroApplication::~TavroApplication() {
   AppLog::write("shutdown", "begins");
   m_pServiceTimer.reset();
   m_firstPaint.disconnect();
+  m_paintSeen.disconnect();
   m_commandLineSteps.clear();
   m_pMainWindow.reset();
   AppLog::write("shutdown", "main window closed");
@@ -146,7 +151,17 @@ std::vector<String> TavroApplication::getCommandLineArguments() const {
 
 void TavroApplication::onApplicationDidFinishLaunching() {
   // The libraries talk while the audio devices are listed: into the log.
-  if (!AppLog::isOpen()) AppLog::openForRun();
+  if (!AppLog::isOpen() && !AppLog::openForRun()) {
+    const int error = errno;
+    const std::string logs = AppLog::folder();
+    const String text =
+        logs.empty() ? String("The program's log cannot be written: neither XDG_STATE_HOME nor HOME names a folder.")
+                     : String("The program's log cannot be written in \"%1\": %2. The program goes on without it.")
+                           .Arg(String(logs))
+                           .Arg(String(std::strerror(error)));
+    std::fprintf(stderr, "Tavro7App: %s\n", text.CStr());
+    m_startNotices.emplace_back(String("Log Not Written"), text);
+  }
   TavroApp::routeLibraryLogs();
   // What exports of a killed run left in the temporary folder goes first.
   TavroApp::TavroProject::removeAbandonedTemporaries();
@@ -241,17 +256,65 @@ std::shared_ptr<Analytics::AnalyticsManager> TavroApplication::CreateAnalytics(A
   return manager;
 }
 
+void TavroApplication::onTerminationSignal(int signal) {
+  AppLog::writef("shutdown", "%s received: ending without questions", TerminationSignals::name(signal));
+  if (m_pProject) {
+    if (m_pProject->keepUntitledForRecovery())
+      AppLog::writef("shutdown", "untitled project %s kept for the next start",
+                     m_pProject->getProjectFolder().GetPathString().CStr());
+    else if (m_pProject->getState() == TavroApp::TavroProject::State::SavedModified)
+      AppLog::writef("shutdown", "unsaved changes to %s are not saved",
+                     m_pProject->getStateFilePath().GetPathString().CStr());
+  }
+  reportFailure("writing the preferences", [this] {
+    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+  });
+  stop();
+}
+
+void TavroApplication::writeChangedPreferences() {
+  Util::ConfigFile* preferences = getConfigFile();
+  if (!preferences || !preferences->HasPendingChanges()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_lastPreferencesWrite < std::chrono::seconds(1)) return;
+  m_lastPreferencesWrite = now;
+  preferences->Synchronize();
+  const String why = preferences->GetWriteError();
+  if (why.IsEmpty()) {
+    m_bPreferencesFailureTold = false;
+    return;
+  }
+  if (m_bPreferencesFailureTold) return;
+  m_bPreferencesFailureTold = true;
+  const String file = Util::ConfigFile::FileFor(preferences->GetDomain());
+  showUserMessage(String("Preferences Not Saved"),
+                  String("The preferences cannot be saved to \"%1\": %2. The program goes on; settings changed "
+                         "now are lost when it ends unless the folder can be written again.")
+                      .Arg(file)
+                      .Arg(why));
+}
+
 void TavroApplication::serviceMainThread() {
   if (m_pInstantiator) m_pInstantiator->GetMainThreadDispatcher()->Drain();
   if (m_pAudioEngine) m_pAudioEngine->update();
   if (m_pTaskMaster) m_pTaskMaster->poll();
+  writeChangedPreferences();
+  // Told once the window stands and the start's own messages have gone.
+  if (m_pProject && (m_bPaintSeen || !UI::Native::hasWindowServer()) && !m_bStartNoticesDue &&
+      m_startNotices.empty() && m_interruptedProjects.empty()) {
+    const String notice = m_pProject->takeUntitledLocationNotice();
+    if (!notice.IsEmpty()) {
+      std::fprintf(stderr, "Tavro7App: %s\n", notice.CStr());
+      showUserMessage(String("Folder Not Writable"), notice);
+    }
+  }
   const bool startWaiting = !m_startNotices.empty() || !m_interruptedProjects.empty();
   if (m_bStartNoticesDue || (startWaiting && !UI::Native::hasWindowServer())) {
     m_bStartNoticesDue = false;
     m_startPaint.disconnect();
-    std::vector<String> notices;
+    std::vector<std::pair<String, String>> notices;
     notices.swap(m_startNotices);
-    for (const String& text : notices) showUserMessage(String("Preferences Reset"), text);
+    for (const auto& notice : notices) showUserMessage(notice.first, notice.second);
     offerInterruptedProjects();
   }
   if (m_bCommandLinePending && m_bWindowPainted) {
@@ -298,6 +361,9 @@ void TavroApplication::waitForTasks() {
 }
 
 void TavroApplication::showUserMessage(const String& title, const String& text) {
+  std::string line = text.StdString();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  AppLog::writef("message", "%s: %s", title.CStr(), line.c_str());
   UI::Canvas* canvas = getCanvas();
   Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
   if (!commands) return;
@@ -342,7 +408,10 @@ void TavroApplication::offerInterruptedProjects() {
                             "Open it again? No discards it and its folder.")
                          .Arg(static_cast<unsigned>(files))
                          .Arg(String(files == 1 ? "" : "s"));
+      AppLog::writef("message", "%s: %s", message.title.CStr(), message.text.CStr());
       open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
+      AppLog::writef("project", "interrupted untitled project %s: %s", folder.GetPathString().CStr(),
+                     open ? "the user opens it again" : "the user discards it");
     }
     if (open && m_pProject->recoverUntitledProject(folder)) continue;
     if (TavroApp::TavroProject::discardInterruptedUntitledProject(folder)) {
@@ -360,10 +429,11 @@ void TavroApplication::connectUserNotices() {
   for (const Util::ConfigFile::DamagedFile& damaged : Util::ConfigFile::TakeDamagedFiles()) {
     AppLog::writef("preferences", "damaged file %s, kept as %s; starting from the defaults", damaged.file.CStr(),
                    damaged.keptAs.IsEmpty() ? "(not moved)" : damaged.keptAs.CStr());
-    m_startNotices.push_back(damagedPreferencesText(damaged));
+    m_startNotices.emplace_back(String("Preferences Reset"), damagedPreferencesText(damaged));
   }
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
+  if (m_pHostWindow) m_paintSeen = m_pHostWindow->painted.connect([this] { m_bPaintSeen = true; });
   if ((!m_startNotices.empty() || !m_interruptedProjects.empty()) && m_pHostWindow)
     m_startPaint = m_pHostWindow->painted.connect([this] { m_bStartNoticesDue = true; });
   m_pAudioEngine->playingSilently.connect(this, [this](const std::vector<String>& soundDevices) {

@@ -2,6 +2,7 @@
 
 // The standalone application: its identity, the services it builds when
 // launching has finished and tears down when it ends, and its command line.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -79,6 +80,10 @@ class TavroApplication : public Application {
   // command line is read from the main loop once the main window has
   // painted.
   void onApplicationDidFinishLaunching() override;
+  // SIGTERM, SIGINT or SIGHUP: logged; the preferences are written, an
+  // untitled project with tracks is left for the next start to offer, and
+  // the program ends through its normal shut-down without a question.
+  void onTerminationSignal(int signal) override;
 
   // The shared analytics manager with the "Enable Analytics" and "Post
   // Event" commands connected, tracked by the application.
@@ -126,7 +131,11 @@ class TavroApplication : public Application {
   // front reports while nothing else does: playback into the null device,
   // and a device that failed to open before the main window listened.
   void connectUserNotices();
+  // Shows the message and logs it, on one line.
   void showUserMessage(const String& title, const String& text);
+  // Writes changed preferences at most once a second, and tells once when
+  // they cannot be written.
+  void writeChangedPreferences();
   static String damagedPreferencesText(const Util::ConfigFile::DamagedFile& damaged);
   // Asks, for each untitled project a killed program left, whether to open
   // it again or discard it.
@@ -152,8 +161,13 @@ class TavroApplication : public Application {
   bool m_bWindowPainted = false;
   ScopedConnection m_firstPaint;
   // Messages for the user that wait for the window's first paint.
-  std::vector<String> m_startNotices;
+  // Title and text of each.
+  std::vector<std::pair<String, String>> m_startNotices;
   ScopedConnection m_startPaint;
   bool m_bStartNoticesDue = false;
+  ScopedConnection m_paintSeen;
+  bool m_bPaintSeen = false;
   std::vector<Util::FolderPath> m_interruptedProjects;
+  std::chrono::steady_clock::time_point m_lastPreferencesWrite{};
+  bool m_bPreferencesFailureTold = false;
 };

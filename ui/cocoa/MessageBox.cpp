@@ -55,15 +55,46 @@ std::vector<String> wrap(Font* f, const String& text, int width) {
   std::string line, word;
   const std::string s = text.CStr();
   auto fits = [&](const std::string& t) { return !f || f->getTextWidth(String(t.c_str())) <= width; };
+  // The length of the longest start of w that fits on a line of its own,
+  // in whole UTF-8 characters, ended after its last '/' when it has one: a
+  // path too long for a line is broken between its folders.
+  auto fittingStart = [&](const std::string& w) {
+    size_t best = 0;
+    for (size_t end = 1; end <= w.size(); ++end) {
+      if (end < w.size() && (static_cast<unsigned char>(w[end]) & 0xC0) == 0x80) continue;
+      if (!fits(w.substr(0, end))) break;
+      best = end;
+    }
+    if (best == 0) {
+      // Not even one character fits: it goes alone.
+      best = 1;
+      while (best < w.size() && (static_cast<unsigned char>(w[best]) & 0xC0) == 0x80) ++best;
+      return best;
+    }
+    const size_t slash = w.rfind('/', best - 1);
+    if (best < w.size() && slash != std::string::npos && slash > 0 && slash + 1 < best) return slash + 1;
+    return best;
+  };
   auto flushWord = [&] {
     if (word.empty()) return;
     const std::string candidate = line.empty() ? word : line + " " + word;
-    if (fits(candidate) || line.empty()) {
+    if (fits(candidate)) {
       line = candidate;
-    } else {
-      lines.push_back(String(line.c_str()));
-      line = word;
+      word.clear();
+      return;
     }
+    if (!line.empty()) {
+      lines.push_back(String(line.c_str()));
+      line.clear();
+    }
+    // A word wider than a line is cut over as many lines as it needs.
+    while (!fits(word)) {
+      const size_t cut = fittingStart(word);
+      if (cut >= word.size()) break;
+      lines.push_back(String(word.substr(0, cut).c_str()));
+      word.erase(0, cut);
+    }
+    line = word;
     word.clear();
   };
   for (char c : s) {
@@ -88,7 +119,8 @@ class MessageBoxWindow : public Window {
                    int alertStyle)
       : Window(pFrame, nullptr, "MessageBox"), m_buttons(std::move(buttons)), m_nStyle(alertStyle) {
     Font* f = font();
-    m_lines = wrap(f, text, kWidth - 2 * kPadding - 40);
+    // Drawn from kPadding + 44 (beside the icon) to the right padding.
+    m_lines = wrap(f, text, kWidth - 2 * kPadding - 44);
     // One line: a title too long for the bar ends in an ellipsis.
     m_title = fitted(f, title, kWidth - 2 * kGap);
     const int lineHeight = f ? f->getLineHeight() : 14;

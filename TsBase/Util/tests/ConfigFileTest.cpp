@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/FileFaults.h"
 
 namespace fs = std::filesystem;
 using Util::ConfigFile;
@@ -387,4 +390,88 @@ TEST_F(ConfigFileTest, AFileThatDoesNotOpenIsNeverWrittenOver) {
   }
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(FilePath()))) << "the file was replaced";
   fs::remove(FilePath());
+}
+
+// Entries of a file that parses but that are no value of ours (a wrong type,
+// a bare number) are neither read nor lost: a save writes them back as
+// they were, beside the changes.
+TEST_F(ConfigFileTest, EntriesOfAWrongTypeAreKeptAsTheyWere) {
+  WriteFile(
+      "{\"AnyHost\":{\"LastProjectSaveFolder\":{\"Type\":\"String\",\"Value\":42},\"bare\":7,"
+      "\"odd\":{\"Type\":\"Colour\",\"Value\":\"red\"},\"s\":{\"Type\":\"String\",\"Value\":\"v\"}},"
+      "\"Hosts\":{\"other\":{\"n\":{\"Type\":\"Number\",\"Value\":\"x\"}}}}");
+  ConfigFile::TakeDamagedFiles();
+  {
+    ConfigFile c(domain_);
+    EXPECT_EQ(c.GetString(String("LastProjectSaveFolder"), String("def")), String("def"));
+    EXPECT_EQ(c.GetInt(String("bare"), 9), 9);
+    EXPECT_EQ(c.GetString(String("s"), String()), String("v"));
+    c.SetInt(String("new"), 1);
+    c.Synchronize();
+    EXPECT_FALSE(c.HasPendingChanges());
+  }
+  const Json::Value root = ReadFile();
+  EXPECT_EQ(root["AnyHost"]["LastProjectSaveFolder"]["Type"].asString(), "String");
+  EXPECT_EQ(root["AnyHost"]["LastProjectSaveFolder"]["Value"].asInt(), 42);
+  EXPECT_EQ(root["AnyHost"]["bare"].asInt(), 7);
+  EXPECT_EQ(root["AnyHost"]["odd"]["Value"].asString(), "red");
+  EXPECT_EQ(root["AnyHost"]["s"]["Value"].asString(), "v");
+  EXPECT_EQ(root["AnyHost"]["new"]["Value"].asInt(), 1);
+  EXPECT_EQ(root["Hosts"]["other"]["n"]["Value"].asString(), "x");
+  EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty());
+}
+
+// A damaged file that cannot be set aside is told once, however often the
+// store is written, and is never written over; a folder that takes no file
+// says why the changes wait.
+TEST_F(ConfigFileTest, AnUnwritableFileIsToldOnceAndSaysWhy) {
+  ConfigFile::TakeDamagedFiles();
+  const String base = domain_;
+  // The kept name, longer than the file's, is too long for the folder (as a
+  // read-only folder refuses it, also to root).
+  domain_ = String(base.StdString() + "." + std::string(240 - base.Length(), 'd'));
+  WriteFile("{{ not json");
+  {
+    ConfigFile a(domain_);
+    a.SetInt(String("i"), 1);
+    a.Synchronize();
+    ConfigFile b(domain_);
+    b.Synchronize();
+    a.Synchronize();
+  }
+  const std::vector<ConfigFile::DamagedFile> told = ConfigFile::TakeDamagedFiles();
+  ASSERT_EQ(told.size(), 1u) << "told more than once";
+  EXPECT_TRUE(told[0].keptAs.IsEmpty());
+  std::ifstream in(FilePath(), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "{{ not json");
+
+  // The configuration folder's place is taken by a file: nothing can be made.
+  const fs::path blocked = folder_ / "blocked";
+  std::ofstream(blocked) << "x";
+  setenv("XDG_CONFIG_HOME", (blocked / "config").c_str(), 1);
+  domain_ = String(base.StdString() + ".blocked");
+  ConfigFile c(domain_);
+  c.SetInt(String("k"), 5);
+  c.Synchronize();
+  EXPECT_TRUE(c.HasPendingChanges());
+  const std::string why = c.GetWriteError().StdString();
+  EXPECT_NE(why.find((blocked / "config").string()), std::string::npos) << why;
+  EXPECT_NE(why.find(std::strerror(ENOTDIR)), std::string::npos) << why;
+  setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+
+  // A disk that fails the write: the changes wait, and the next write that
+  // goes through clears the failure.
+  domain_ = String(base.StdString() + ".failing");
+  ConfigFile f(domain_);
+  f.SetInt(String("k"), 6);
+  {
+    Util::FileFaults::Scoped fault(folder_.string(), EROFS);
+    f.Synchronize();
+  }
+  EXPECT_TRUE(f.HasPendingChanges());
+  EXPECT_EQ(f.GetWriteError().StdString(), std::strerror(EROFS));
+  f.Synchronize();
+  EXPECT_FALSE(f.HasPendingChanges());
+  EXPECT_TRUE(f.GetWriteError().IsEmpty());
+  EXPECT_EQ(ReadFile()["AnyHost"]["k"]["Value"].asInt(), 6);
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/FileFaults.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 
 using ScratchTest::ScratchFolder;
@@ -44,6 +47,21 @@ TEST(SafeFileWrite, AFillThatGivesUpOrThrowsLeavesTheOldFileWholeAndNoTemporary)
     EXPECT_FALSE(SafeFileWrite::WriteThrough(path, c.fill));
     EXPECT_EQ("old contents", ScratchFolder::Slurp(path));
     EXPECT_EQ(std::vector<std::string>{"settings.json"}, ScratchFolder::Entries(s.Root()));
+  }
+}
+
+// A write the disk refuses is told by its own error number, for a new file
+// as for a replaced one (looking up the old file's mode must not put ENOENT
+// in its place).
+TEST(SafeFileWrite, AFailedWriteTellsItsOwnErrorNumber) {
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "replacing" : "new");
+    ScratchFolder s;
+    const std::string path = exists ? s.Put("settings.json", "old") : s.Root() + "/settings.json";
+    Util::FileFaults::Scoped full(s.Root(), ENOSPC);
+    errno = 0;
+    EXPECT_FALSE(SafeFileWrite::WriteThrough(path, [](int fd) { return Fill(fd, "new"); }));
+    EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
   }
 }
 

@@ -230,12 +230,13 @@ TEST_F(ScanTasksTest, SetTaskRunsOneChildAtATimeAndMarksEachBeforeItRuns) {
   }
   EXPECT_EQ(usable, 1u);
   EXPECT_EQ(notEffects, 2u);
-  // The task itself ends at 1. The UI side sees at most the first value
-  // posted between two polls, so of the steps (a third per child) it may miss
-  // any but sees at least one, in order.
+  // The task itself ends at 1. The UI side sees the latest value posted
+  // between two polls, so of the steps (a third per child) it may miss any
+  // but the last, and sees them in order.
   ASSERT_TRUE(task->getProgress().valid());
   EXPECT_FLOAT_EQ(task->getProgress().get(), 1.0f);
   ASSERT_FALSE(progress.empty());
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
   for (size_t i = 0; i < progress.size(); ++i) {
     const float thirds = progress[i] * 3.0f;
     EXPECT_NEAR(thirds, std::round(thirds), 1e-4f) << progress[i];

@@ -1,7 +1,13 @@
 #include "app-frame/application/Application.h"
 
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +15,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "app-frame/CrashReporter.h"
 #include "app-frame/application/ApplicationMainWindow.h"
+#include "app-frame/application/TerminationSignals.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/HostWindow.h"
@@ -164,6 +171,61 @@ TEST(Application, CanvasesTakeTheTokenOfTheLivingApplication) {
   }
   const UI::Canvas after("After", 0, 0, "", "UI/Layout");
   EXPECT_EQ(after.getUICodeToken(), nullptr);
+}
+
+// Raises a signal once the loop runs and notes what reaches the hook.
+class SignalledApplication : public Application {
+ public:
+  explicit SignalledApplication(int signal) : Application("Tessaly", "Signal Test"), signal_(signal) {}
+  void onApplicationDidFinishLaunching() override { ::raise(signal_); }
+  void onTerminationSignal(int signal) override {
+    seen.push_back(signal);
+    onMainThread = std::this_thread::get_id() == getMainThread();
+    Application::onTerminationSignal(signal);
+  }
+  std::vector<int> seen;
+  bool onMainThread = false;
+
+ private:
+  int signal_;
+};
+
+// SIGTERM, SIGINT and SIGHUP end the loop through the main thread, so that
+// the program's own shut-down runs; the process lives on.
+TEST(Application, TerminationSignalsEndTheLoopThroughTheMainThread) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(TerminationSignals::name(signal));
+    SignalledApplication app(signal);
+    // A bound, not a pause: only a lost signal lets it act.
+    std::atomic<bool> ended{false};
+    std::thread guard([&] {
+      for (int i = 0; i < 2000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) UI::Native::postToMainThread([&app] { app.stop(); });
+    });
+    EXPECT_EQ(app.run(), 0);
+    ended = true;
+    guard.join();
+    EXPECT_EQ(app.seen, std::vector<int>{signal});
+    EXPECT_TRUE(app.onMainThread);
+  }
+}
+
+// A second signal while the first is being answered ends the process as
+// an unhandled one would.
+TEST(ApplicationDeathTest, ASecondTerminationSignalEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The platform stands, as in the program: the first signal's call is
+        // posted to its loop.
+        Application app("Tessaly", "Death Test");
+        TerminationSignals signals([](int) {});
+        if (!signals.isInstalled()) std::_Exit(3);
+        ::raise(SIGTERM);
+        ::raise(SIGTERM);
+        std::_Exit(4);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app-frame/Analytics.h"
 #include "app/clips/SessionFolder.h"
@@ -510,18 +511,49 @@ TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitled
 TEST_F(ProjectFilesTest, ClosingWhenNoUntitledFolderCanBeMadeNeverLetsTheClosedProjectPassForATemporaryOne) {
   newNamed("Kept");
   scratch.Put("Kept/Imported Audio Files/take.wav", "RIFF take");
-  // The state folder lies under a file, so no untitled folder can be made.
+  // The state folder and the temporary folder lie under a file, so no
+  // untitled folder can be made.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string oldTmp = tmp ? tmp : "";
   scratch.SetEnv("XDG_STATE_HOME", scratch("Kept/Kept.tvn/state").c_str());
+  scratch.SetEnv("TMPDIR", scratch("Kept/Kept.tvn/tmp").c_str());
   project->closeProject(true);
   EXPECT_NE(fileOf(scratch("Kept/Kept.tvn")), project->getStateFilePath());
   EXPECT_EQ(State::Untitled, project->getState());
   EXPECT_FALSE(project->saveProject());
+  const std::string told = project->takeUntitledLocationNotice().StdString();
+  EXPECT_NE(told.find("No untitled project could be made in \"" + scratch("Kept/Kept.tvn/state")), std::string::npos)
+      << told;
   // The next project replaces what it takes for a temporary one.
+  if (tmp)
+    scratch.SetEnv("TMPDIR", oldTmp.c_str());
+  else
+    ::unsetenv("TMPDIR");
   scratch.SetEnv("XDG_STATE_HOME", scratch("state").c_str());
   project->newUntitledProject();
   EXPECT_EQ(State::Untitled, project->getState());
   EXPECT_TRUE(ScratchFolder::Exists(scratch("Kept/Kept.tvn")));
   EXPECT_EQ("RIFF take", ScratchFolder::Slurp(scratch("Kept/Imported Audio Files/take.wav")));
+}
+
+// A state folder that takes no untitled folder: the project is made in the
+// temporary folder all the same, and the user is to be told where and why.
+TEST_F(ProjectFilesTest, AnUntitledProjectGoesToTheTemporaryFolderWhenTheStateFolderTakesNone) {
+  scratch.Put("blocked", "a file where the state folder should be");
+  scratch.SetEnv("XDG_STATE_HOME", scratch("blocked").c_str());
+  project->newUntitledProject();
+  EXPECT_EQ(State::Untitled, project->getState());
+  const std::string folder = project->getProjectFolder().GetPathString().StdString();
+  const std::string temp = Util::Path::GetTempFolder().GetPathString().StdString();
+  EXPECT_EQ(folder.rfind(temp, 0), 0u) << folder;
+  EXPECT_TRUE(isFolder(folder));
+  const std::string told = project->takeUntitledLocationNotice().StdString();
+  EXPECT_NE(told.find(scratch("blocked")), std::string::npos) << told;
+  EXPECT_NE(told.find(temp), std::string::npos) << told;
+  EXPECT_TRUE(project->takeUntitledLocationNotice().IsEmpty()) << "told twice";
+  scratch.SetEnv("XDG_STATE_HOME", scratch("state").c_str());
+  project->newUntitledProject();
+  EXPECT_FALSE(isFolder(folder)) << "the temporary untitled folder stayed";
 }
 
 TEST_F(ProjectFilesTest, AFileThatDoesNotLoadLeavesAnUntitledProjectAndIsNeverWritten) {

@@ -4,7 +4,9 @@
 
 #include <json/reader.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "TsBase/Util/FileFaults.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/tasks/files/ExportAudioTask.h"
 #include "app/tasks/files/TagFileTask.h"
@@ -294,6 +297,29 @@ TEST_F(ProjectTest, ACopyThatFailsIsReportedAndOpensNothing) {
   ASSERT_NO_FATAL_FAILURE(importAndWait({source("c.wav")}, 1));
   EXPECT_EQ(trackFiles(), std::vector<std::string>{"c.wav"});
   EXPECT_EQ(failed.size(), 2u);
+}
+
+// A disk that refuses the copies: each failure keeps the system's reason,
+// which the user is told in place of a guess at permissions.
+TEST_F(ProjectTest, AFailedCopyKeepsTheSystemsReason) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  int failed = 0;
+  listen(project->importCopyFailed, [&](const Util::FilePath&) { ++failed; });
+  std::shared_ptr<Tasks::TavroTask> copy;
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>& task) { copy = task; });
+  const Util::FilePath a = source("a.wav");
+  {
+    Util::FileFaults::Scoped full(root + "/Mix/Imported Audio Files/", ENOSPC);
+    project->importAudio({a}, {});
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(pumpUntil([&] { return copy->getState() == Tasks::State::Finished && failed == 1; }));
+  }
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  const std::string why = project->getImportFailure(a).StdString();
+  EXPECT_NE(why.find(std::strerror(ENOSPC)), std::string::npos) << why;
+  EXPECT_NE(why.find(a.GetPathString().StdString()), std::string::npos) << why;
+  EXPECT_TRUE(project->getImportFailure(source("b.wav")).IsEmpty());
 }
 
 TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {

@@ -169,7 +169,9 @@ void CopyFileTask::execute() {
           m_renamed.emplace_back(source, destination);
         }
       } catch (const Util::Exception::FileIO& e) {
-        failed(source, source.GetPathString() + " could not be copied (" + e.Message() + ").");
+        failed(source, source.GetPathString() + " could not be copied to " + m_destinationFolder.GetPathString() +
+                           ": " + String(e.GetErrorNumber() ? std::strerror(e.GetErrorNumber()) : e.Message().CStr()) +
+                           ".");
       }
     }
     ++m_fileIndex;

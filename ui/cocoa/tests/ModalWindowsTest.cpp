@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -129,6 +130,42 @@ TEST_F(MessageBoxTest, StylesMapToIcons) {
     int style;
   } cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 0}, {4, 0}, {5, -1}};
   for (const auto& c : cases) EXPECT_EQ(UI::Native::alertStyleForIndex(c.index), c.style) << c.index;
+}
+
+// A text with a name too long for a line (a kept file's path) is broken
+// between its folders: every line ends inside the box, and nothing is lost.
+TEST_F(MessageBoxTest, ALongPathIsBrokenOverLinesThatFitTheBox) {
+  canvas->createFont(0, font_test::testFont());
+  UI::Font* font = canvas->getFont();
+  ASSERT_NE(font, nullptr);
+  const std::string path = "/home/someone/.config/" + std::string(60, 'n') + "/com.tessaly.tavro7app.damaged-" +
+                           "20270102-101500.json";
+  const std::string text = "The damaged file is kept as \"" + path + "\". " + std::string(300, 'w') + " end";
+  draw_test::RecordingDrawContext drawn(UI::Rect(0, 999, 0, 999), "Box");
+  int width = 0;
+  platform().queueRun([&] {
+    UI::Native::ShowingMessageBox box;
+    ASSERT_TRUE(UI::Native::getShowingMessageBox(box));
+    UI::Window* root = box.host->getFrame()->getRootWindow();
+    ASSERT_NE(root, nullptr);
+    width = root->getWidth();
+    root->draw(drawn);
+  });
+  keyInBox(13);
+  UI::Native::showMessage(host->getNativeView(), String("Preferences Reset"), String(text.c_str()), 0, 0);
+  std::string joined;
+  int lines = 0;
+  for (const auto& t : drawn.texts) {
+    if (t.text == "OK" || t.text == "Preferences Reset") continue;
+    ++lines;
+    joined += t.text;
+    EXPECT_LE(t.at.x + font->getTextWidth(String(t.text.c_str())), width - 20) << t.text;
+  }
+  std::string expected = text;
+  expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+  joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+  EXPECT_EQ(joined, expected);
+  EXPECT_GT(lines, 4);
 }
 
 // No window manager may be there to draw a title bar (a plug-in's host, a

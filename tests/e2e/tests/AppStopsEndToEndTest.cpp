@@ -1,0 +1,136 @@
+// The standalone application told to end from outside (a logout, a shut-down,
+// Ctrl+C in its terminal) and started where its folders cannot be written:
+// the real program on its own X server, in a private home.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::FoundWindow;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AppEndToEndStops : public e2e::AppFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+
+  fs::path preferences() const { return run_ / "config" / "com.tessaly.tavro7app.json"; }
+  fs::path untitledProjects() const { return run_ / "state" / "Tessaly" / "Untitled Projects"; }
+  fs::path untitledAudio() const {
+    return untitledProjects() / "Untitled Tavro Project" / "Imported Audio Files" / tone_.filename();
+  }
+  std::string logs() const {
+    std::string text;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+      text += readText(e.path());
+    return text;
+  }
+  std::vector<std::string> namesIn(const fs::path& folder) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void answer(const char* title, const std::string& step) {
+    const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
+    ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
+    waitForStill(box.rect, std::string("the message ") + title);
+    shot(step);
+    user_->key("Return");
+    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+  }
+};
+
+// Each termination signal ends the program through its normal shut-down
+// without a question: it says so in its log, its preferences are on disk
+// (written when they changed, before any signal), and its untitled project
+// with the tone is left for the next start, which offers it again.
+TEST_P(AppEndToEndStops, ATerminationSignalKeepsTheProjectAndThePreferences) {
+  const int signal = GetParam();
+  const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+  ASSERT_NO_FATAL_FAILURE(prepare("signal-" + name, 2));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears))
+      << "the tone never reached the untitled project's folder";
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] { return readText(preferences()).find("AnalyticsDayLastOpened") != std::string::npos; }, kWindowAppears))
+      << "the preferences changed at the start are not on disk while the program runs";
+  waitForStill(main_.rect, "the main window with the tone");
+  shot("before-signal");
+
+  ASSERT_EQ(0, ::kill(app_->pid(), signal));
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_EQ(*status, 0) << outputTail();
+  const std::string logged = logs();
+  EXPECT_NE(logged.find(name + " received"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("[shutdown] done"), std::string::npos) << "no normal shut-down: " << logged;
+  ASSERT_TRUE(fs::exists(untitledAudio())) << "the untitled project's audio went";
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "interrupted-project"));
+  waitForStill(main_.rect, "the main window with the project opened again");
+  EXPECT_NE(logs().find("[message] Interrupted Project: "), std::string::npos) << "the question is not logged";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppEndToEndStops, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM"
+                                              : info.param == SIGINT ? "SIGINT"
+                                                                     : "SIGHUP");
+                         });
+
+// The state folder cannot be written (here a file stands in its place, which
+// stops root too): the program still takes the file given with -a, into an
+// untitled project in the temporary folder, and says what it could not
+// write and where, in a message and on standard error.
+TEST_F(AppEndToEndStops, AStateFolderThatCannotBeWrittenIsToldAndWorkedAround) {
+  ASSERT_NO_FATAL_FAILURE(prepare("unwritable-state", 2));
+  fs::remove_all(run_ / "state");
+  std::ofstream(run_ / "state") << "not a folder";
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Log Not Written", "log-not-written"));
+  ASSERT_NO_FATAL_FAILURE(answer("Folder Not Writable", "folder-not-writable"));
+  const fs::path imported = run_ / "tmp" / "Tessaly Untitled Projects" / "Untitled Tavro Project" /
+                            "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(imported); }, kWindowAppears))
+      << "the file given with -a was not imported";
+  const std::string printed = readText(run_ / "program-output.txt");
+  EXPECT_NE(printed.find("log cannot be written in \"" + (run_ / "state").string() + "/Tessaly/Logs/\""),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("Untitled projects cannot be kept in \"" + (run_ / "state").string()), std::string::npos)
+      << printed;
+  waitForStill(main_.rect, "the main window with the tone");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  EXPECT_FALSE(fs::exists(imported.parent_path().parent_path())) << "the untitled project was left behind";
+}
+
+}  // namespace
