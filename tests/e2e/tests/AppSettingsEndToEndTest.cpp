@@ -266,8 +266,9 @@ class AppEndToEndSettings : public e2e::AppFixture {
   }
 };
 
-// A threshold typed after the import is still in force after the first
-// Play: the export carries it.
+// The untitled project takes the rate of its first file, 48 kHz, and builds
+// its set again while the file opens. A threshold typed after the import is
+// still in force after the first Play: the export carries it.
 TEST_F(AppEndToEndSettings, ASettingMadeAfterTheImportOutlastsTheFirstPlay) {
   ASSERT_NO_FATAL_FAILURE(prepare("setting-outlasts-first-play", 4));
   const fs::path tone = writeTone("song.wav", 48000, 4);
