@@ -250,6 +250,9 @@ class AppEndToEndSettings : public e2e::AppFixture {
         kExportEnds);
     shot("exported");
     EXPECT_TRUE(written) << "no WAV file was exported";
+    // The progress window goes once the export has ended; until then it
+    // has the keyboard.
+    EXPECT_TRUE(user_->waitForWindowGone("Exporting Audio", kExportEnds)) << "the export's progress stayed";
     return made;
   }
 
