@@ -250,6 +250,9 @@ class AppEndToEndSettings : public e2e::AppFixture {
         kExportEnds);
     shot("exported");
     EXPECT_TRUE(written) << "no WAV file was exported";
+    // The progress window goes once the export has ended; until then it
+    // has the keyboard.
+    EXPECT_TRUE(user_->waitForWindowGone("Exporting Audio", kExportEnds)) << "the export's progress stayed";
     return made;
   }
 
@@ -266,8 +269,9 @@ class AppEndToEndSettings : public e2e::AppFixture {
   }
 };
 
-// A threshold typed after the import is still in force after the first
-// Play: the export carries it.
+// The untitled project takes the rate of its first file, 48 kHz, and builds
+// its set again while the file opens. A threshold typed after the import is
+// still in force after the first Play: the export carries it.
 TEST_F(AppEndToEndSettings, ASettingMadeAfterTheImportOutlastsTheFirstPlay) {
   ASSERT_NO_FATAL_FAILURE(prepare("setting-outlasts-first-play", 4));
   const fs::path tone = writeTone("song.wav", 48000, 4);
