@@ -304,6 +304,24 @@ bool Spectrum::copySpectrum(float* destination, unsigned& bins, unsigned& type, 
 
 void Spectrum::ProcessDSP(unsigned frames, float** channels) {
   frames = std::min(frames, maxBlock_);
+  // Unread (no analyser subscribed, no meters shown by the host), the meter
+  // does nothing; read again, its delayed copy starts from silence.
+  bool read = false;
+  for (const auto& a : analyzers_) read = read || a->subscribers.load(std::memory_order_acquire) != 0;
+  if (!read) {
+    ElementHost* host = GetHost();
+    read = host && host->IsMeteringEnabled();
+  }
+  if (!read) {
+    skippedUnread_ = true;
+    return;
+  }
+  if (skippedUnread_) {
+    skippedUnread_ = false;
+    for (auto& line : delayLines_) std::fill(line.begin(), line.end(), 0.0f);
+    for (auto& a : analyzers_) a->writePosition = 0;
+  }
+  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   for (unsigned c = 0; c < numChannels_; ++c) {
     std::vector<float>& line = delayLines_[c];
     if (line.empty()) {

@@ -38,6 +38,9 @@ void MakeSpectrumWindow(unsigned type, unsigned n, float* out);
 
 class Spectrum : public ElementDispatcher, public MeterDelegateTables {
  public:
+  // Any: the blocks the meter worked on; an unread meter (no analyser
+  // subscribed, no meters shown by the host) works on none.
+  uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
   MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   struct SpectrumOptions {
     uint32_t mode = 0;
@@ -139,6 +142,8 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
   std::atomic<bool> enabled_{false};
   std::vector<std::vector<float>> delayLines_;
   std::vector<uint32_t> delayWrite_;
+  bool skippedUnread_ = false;  // audio thread
+  std::atomic<uint64_t> measuredBlocks_{0};
   uint32_t maxDelay_ = 0;
   std::vector<std::vector<float>> delayed_;
   std::vector<float*> delayedPtrs_;

@@ -13,6 +13,7 @@
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/PhaseMeter.h"
 #include "dsp/meters/SimpleLevelMeter.h"
+#include "dsp/meters/SpectrumMeter.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
 #include "dsp/meters/tests/ResultCollector.h"
 
@@ -80,12 +81,21 @@ TEST(UnreadMeters, MeasureNothing) {
   Level::Level level(&host, kChannelConfigStereo, String("OutputLevel"), LevelSettings(), kRate);
   SimpleLevelMeter simple(&host, kRate, kChannelConfigStereo, String("Level Meter Pre"), 0);
   Phase::Phase phase(&host, kRate, kChannelConfigStereo, String("Phase"));
+  SpectrumMeter::Spectrum spectrum(&host, kChannelConfigStereo, 0, SpectrumMeter::Spectrum::StreamName(), kRate);
+  spectrum.enable();
   Feed feed(2);
   for (unsigned k = 0; k < 200; ++k) {
     feed.Block(host, level, uint64_t(k) * kBlock);
     feed.Block(host, simple, uint64_t(k) * kBlock);
     feed.Block(host, phase, uint64_t(k) * kBlock);
+    feed.Block(host, spectrum, uint64_t(k) * kBlock);
   }
+  EXPECT_EQ(0u, spectrum.GetMeasuredBlocks());
+  // An analyser subscribed: the spectrum works on every block.
+  spectrum.subscribe(0);
+  for (unsigned k = 200; k < 210; ++k) feed.Block(host, spectrum, uint64_t(k) * kBlock);
+  EXPECT_EQ(10u, spectrum.GetMeasuredBlocks());
+  spectrum.unsubscribe(0);
   EXPECT_EQ(0u, level.GetMeasuredBlocks());
   EXPECT_EQ(0u, simple.GetMeasuredBlocks());
   EXPECT_EQ(0u, phase.GetMeasuredBlocks());
