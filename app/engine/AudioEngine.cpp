@@ -705,8 +705,10 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
   }
   sampleRateChanged(rate.value_or(0.0f));
   // The inserts run the new elements and the listeners have bound the new
-  // set; what still shows the replaced one holds it itself.
-  if (dspSet_ && !rateChangeInFlight_) dspSet_->ReleaseRetiredGeneration();
+  // set; what still shows the replaced one holds it itself. A bounce holds
+  // the engine's lists, whose removals wait for it: then the next change
+  // frees the generation.
+  if (dspSet_ && !rateChangeInFlight_ && !(engine_ && engine_->IsBouncing())) dspSet_->ReleaseRetiredGeneration();
 }
 
 void AudioEngine::redirectRateChange(checked_value<float> rate) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 #include "TsBase/Util/CheckedMath.h"
 #include "TsBase/Util/ConfigFile.h"
@@ -692,6 +693,14 @@ bool MainWindow::rebuildSuitePanelStep() {
   m_tornDown = false;
   m_setReady = false;
   m_rebuildStep = 0;
+  // What the set kept through the change is its own to keep, not theirs:
+  // one it forgets later must go.
+  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet))
+    for (std::vector<boost::any>& generation : m_keptGenerations)
+      for (boost::any& object : generation)
+        if (auto* elements = boost::any_cast<DSP::ElementMap>(&object))
+          for (auto it = elements->begin(); it != elements->end();)
+            it = set->GetElement(it->first) == it->second ? elements->erase(it) : std::next(it);
   updateTabOrder();
   restoreFocusInSuitePanel();
   if (m_optionsWereVisible) {
