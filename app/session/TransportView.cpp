@@ -113,11 +113,11 @@ void TransportView::updateButtonStates() {
 bool TransportView::onPlayPause() {
   AudioEngine::AudioEngine* engine = controller->getEngine();
   const bool reachedEnd = controller->hasReachedEnd();
-  const bool wasPlaying = engine && engine->isPlaying();
   controller->playPause();
-  // Lit only when this toggle paused running playback in place: a start that
-  // did not happen (no audio open) is no pause.
-  paused = wasPlaying && controller->isPlayheadFollowing() && !(engine && engine->isPlaying()) && !reachedEnd;
+  // With follow on, a toggle that leaves the engine stopped shows as paused:
+  // running playback paused in place, or a start that could not happen (no
+  // audio open). After the end it started again from the range's start.
+  paused = controller->isPlayheadFollowing() && !(engine && engine->isPlaying()) && !reachedEnd;
   updateButtonStates();
   return true;
 }

@@ -179,15 +179,20 @@ TEST_F(TransportViewTest, PlayPauseAfterTheEndStartsAgain) {
   }
 }
 
-// Without audio nothing starts, and nothing was paused: the pause button
-// stays off at either follow setting.
-TEST_F(TransportViewTest, PlayPauseWithoutAudioStartsNothingAndShowsNoPause) {
+// Without audio nothing starts. With follow on, a play/pause that leaves
+// the engine stopped shows the pause button lit, as one that paused running
+// playback does; with follow off it stays off. Stop turns it off again.
+TEST_F(TransportViewTest, PlayPauseWithoutAudioStartsNothingAndShowsPauseOnlyWithFollowOn) {
   for (bool followOn : {true, false}) {
     SCOPED_TRACE(followOn ? "follow on" : "follow off");
     transport->setPlayheadFollowing(followOn);
     EXPECT_TRUE(invoke("Transport.PlayPause"));
     pump();
     EXPECT_FALSE(engine->isPlaying());
+    EXPECT_EQ(view->isPaused(), followOn);
+    EXPECT_EQ(lit(), followOn ? "0101" : "0000");
+    EXPECT_TRUE(invoke("Transport.Stop"));
+    pump();
     EXPECT_FALSE(view->isPaused());
     EXPECT_EQ(lit(), followOn ? "0001" : "0000");
   }
