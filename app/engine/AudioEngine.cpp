@@ -1012,7 +1012,7 @@ std::vector<AudioEngine::CopyFailure> AudioEngine::CopyCurrentAudioFiles(const U
       Util::File::Copy(step.file, target, Util::File::CopyMode::FailIfExists);
       made.push_back(target);
     } catch (const Util::Exception::FileIO& e) {
-      failures.push_back(CopyFailure{step.file, e.GetErrorNumber()});
+      failures.push_back(CopyFailure{step.file, e.GetErrorNumber(), target});
       break;
     }
   }
