@@ -1018,7 +1018,7 @@ std::vector<AudioEngine::CopyFailure> AudioEngine::CopyCurrentAudioFiles(const U
       Util::File::Copy(step.file, target, Util::File::CopyMode::FailIfExists);
       made.push_back(target);
     } catch (const Util::Exception::FileIO& e) {
-      failures.push_back(CopyFailure{step.file, e.GetErrorNumber()});
+      failures.push_back(CopyFailure{step.file, e.GetErrorNumber(), target});
       break;
     }
   }

@@ -196,6 +196,8 @@ class AudioEngine : public Trackable {
   struct CopyFailure {
     Util::FilePath file;
     int error = 0;
+    // Where it was to go.
+    Util::FilePath target;
   };
   // Copies (or moves) every open track's files into folder. All or nothing:
   // at the first file that cannot be copied (missing, no space, read-only,

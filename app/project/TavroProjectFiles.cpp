@@ -776,7 +776,16 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   if (!failures.empty()) {
     deleteProjectFolder(newFolder);
     endUnfinishedSave(unfinished, note);
-    failSave(fileFailure("copied", failures.front().file, failures.front().error));
+    // A file that is there and did not arrive is told with where it was to
+    // go: the disk that refused is the target's.
+    const AudioEngine::AudioEngine::CopyFailure& failure = failures.front();
+    const bool sourceThere = Util::File(failure.file).Exists();
+    failSave(sourceThere && !failure.target.IsEmpty()
+                 ? String("The file \"%1\" could not be copied to \"%2\": %3.")
+                       .Arg(failure.file.GetPathString())
+                       .Arg(failure.target.GetPathString())
+                       .Arg(String(std::strerror(failure.error != 0 ? failure.error : EIO)))
+                 : fileFailure("copied", failure.file, failure.error));
     return;
   }
   if (!save(path)) {

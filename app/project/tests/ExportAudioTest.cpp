@@ -652,6 +652,32 @@ TEST_F(ExportTest, WavAndAiffAreConvertedToTheExportRateOrCopied) {
   }
 }
 
+// A target whose name is as long as a folder takes (244 bytes and its
+// extension) exports whole, in every format: the work files' names are cut
+// to fit, and none is left.
+TEST_F(ExportTest, ATargetWithALongLegalNameExports) {
+  ASSERT_NO_FATAL_FAILURE(
+      makeProjectWith(48000.0f, {{"Song.wav", [](const std::string& p) { sine(p, 48000, 9600); }}}));
+  const struct {
+    const char* extension;
+    unsigned format;
+    float rate;
+    const char* codec;
+  } cases[] = {{".wav", 0, 44100.0f, "pcm_s16le"}, {".aif", 1, 48000.0f, "pcm_s16be"}, {".mp3", 2, 44100.0f, "mp3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const std::string name = std::string(244 - 4, 'n') + c.extension;
+    auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}},
+                                                  config(c.rate, 16, c.format));
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    EXPECT_EQ(probe(out + "/" + name)["codec_name"], c.codec);
+    EXPECT_EQ(listing(out), std::vector<std::string>{name});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+    ::unlink((out + "/" + name).c_str());
+  }
+}
+
 // A quiet sine through a rate change is dithered once, at the end: the one
 // quantisation leaves no harmonics above the noise.
 TEST_F(ExportTest, AQuietSineConvertedTo16BitsHasNoHarmonics) {
@@ -1276,7 +1302,9 @@ TEST_F(ExportTest, AFailedRenderGivesOneMessageAndLeavesNothing) {
 // A disk that refuses the export is told with the user's file and the
 // system's reason: at once, before anything is rendered, when the target's
 // folder cannot take the file; naming the target, never the hidden file
-// beside it or the render in the temporary folder, when a write fails later.
+// beside it, when a write fails later. A temporary folder that cannot take
+// the render (checked before it starts too) is told as such, never as the
+// target's disk.
 TEST_F(ExportTest, ADiskThatRefusesTheExportIsToldWithTheTargetAndTheReason) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
   char realOut[PATH_MAX], realTemp[PATH_MAX];
@@ -1298,6 +1326,8 @@ TEST_F(ExportTest, ADiskThatRefusesTheExportIsToldWithTheTargetAndTheReason) {
       {"the disk fills while the target is written", "Song.wav", 0, ENOSPC, false, true, true},
       {"the disk fills while the target is encoded", "Song.mp3", 2, ENOSPC, false, true, true},
       {"no space for the render", "Song.wav", 0, ENOSPC, true, false, false},
+      {"the temporary folder fills while the render is written", "Song.wav", 0, ENOSPC, true, true, false},
+      {"the temporary folder fills while the render is written, encoded", "Song.mp3", 2, ENOSPC, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1312,7 +1342,11 @@ TEST_F(ExportTest, ADiskThatRefusesTheExportIsToldWithTheTargetAndTheReason) {
     auto task = std::make_shared<KeepingExportTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}},
                                                     config(44100.0f, 16, c.format), keep);
     ASSERT_NO_FATAL_FAILURE(run(task));
-    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + c.name + ". " + std::strerror(c.error) + ".");
+    if (c.inTemp)
+      EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + c.name + ". The temporary folder " + temp +
+                                   "/ cannot take the export's work files: " + std::strerror(c.error) + ".");
+    else
+      EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + c.name + ". " + std::strerror(c.error) + ".");
     EXPECT_EQ(c.rendered ? 1u : 0u, task->renders.size());
     EXPECT_TRUE(task->isCancelled());
     EXPECT_TRUE(task->getExportedFiles().empty());

@@ -607,6 +607,10 @@ TEST_F(ProjectFilesTracksTest, SaveProjectAsWhoseAudioCannotBeCopiedLeavesTheWor
                                      : (reason.find("Imported Audio Files/take.wav\"") != std::string::npos ||
                                         reason.find("Imported Audio Files/other.wav\"") != std::string::npos);
     EXPECT_TRUE(named) << reason;
+    // A disk that refused is told by the full target it refused.
+    if (c.injected) {
+      EXPECT_NE(std::string::npos, reason.find("to \"" + target + "/Imported Audio Files/")) << reason;
+    }
     EXPECT_NE(std::string::npos, reason.find(std::strerror(c.reported))) << reason;
     std::ifstream log(root + "/app.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

@@ -84,6 +84,31 @@ TEST(LibraryLogs, TheLibrariesComplainIntoTheLogAndNotTheTerminal) {
 }
 
 
+// A library that says one line over and over (as the MP3 decoder does for
+// each damaged frame) leaves the line once and a count of it, not a copy per
+// call; another line afterwards comes through, with the final count before.
+TEST(LibraryLogs, ALineSaidOverAndOverIsLoggedOnceWithItsCount) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("tavro-library-logs-repeat-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path log = folder / "log.txt";
+  ASSERT_TRUE(AppLog::openAt(log.string(), false));
+  ASSERT_TRUE(TavroApp::routeLibraryLogs().ffmpeg);
+  for (int i = 0; i < 80; ++i) av_log(nullptr, AV_LOG_ERROR, "bad frame header\n");
+  av_log(nullptr, AV_LOG_ERROR, "another line\n");
+  const std::string logged = TestSupport::fileText(log);
+  size_t copies = 0;
+  for (size_t at = logged.find("] bad frame header"); at != std::string::npos;
+       at = logged.find("] bad frame header", at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 1u) << logged;
+  EXPECT_NE(logged.find("(the line before, 10 times so far)"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("(the line before, 80 times in all)"), std::string::npos) << logged;
+  EXPECT_LT(logged.find("80 times in all"), logged.find("another line")) << logged;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
 // A damaged MP3, decoded as the application decodes: the MP3 library inside
 // the sound-file library resyncs over the damage without a word to the
 // terminal, and the log tells that the decoding ended short.

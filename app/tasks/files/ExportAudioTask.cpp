@@ -52,6 +52,9 @@ namespace {
 
 const char* const kFormatNames[] = {"WAV", "AIFF", "MP3", "AAC"};
 
+// The longest name of a file a folder takes, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
 String failedText(const Util::FilePath& path) { return String("Failed to export file %1.").Arg(path.GetPathString()); }
 
 // The system's error number an exception carries; 0 when it carries none.
@@ -235,8 +238,26 @@ void ExportAudioTask::failOutput(const Util::FilePath& path, int error) {
   // the system's reason when there is one.
   const checked_value<Util::FilePath> output = getCurrentOutput();
   const Util::FilePath named = output.valid() && !output.get().IsEmpty() ? output.get() : path;
+  std::string temp = m_temporaryFolder.GetPathString().StdString();
+  if (!temp.empty() && temp.back() != '/') temp += '/';
+  const std::string failed = path.GetPathString().StdString();
+  // Only a system error there is the temporary folder's: a render that
+  // fails of itself is the export's.
+  if (error != 0 && !(path == named) && !temp.empty() && failed.compare(0, temp.size(), temp) == 0) {
+    failTemporary(error);
+    return;
+  }
   String text = failedText(named);
   if (error != 0) text = text + String(" ") + String(std::strerror(error)) + String(".");
+  setError(text, String("Error"));
+  cancel();
+}
+
+void ExportAudioTask::failTemporary(int error) {
+  const checked_value<Util::FilePath> output = getCurrentOutput();
+  String text = failedText(output.valid() ? output.get() : Util::FilePath());
+  text = text + String(" The temporary folder %1 cannot take the export's work files").Arg(m_temporaryFolder.GetPathString());
+  text = text + (error != 0 ? String(": ") + String(std::strerror(error)) + String(".") : String("."));
   setError(text, String("Error"));
   cancel();
 }
@@ -341,11 +362,16 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     failOutput(output, refused);
     return;
   }
+  // So must the render's, in the temporary folder, which may be another disk.
+  if (const int refused = checkTemporaryFolder(track)) {
+    failTemporary(refused);
+    return;
+  }
 
   const checked_value<Util::FilePath> render =
       createTemporary(m_temporaryFolder, String("%1_temp").Arg(output.GetFileNameWithoutExtension()), String());
   if (!render.valid()) {
-    failOutput(output, errno);
+    failTemporary(errno);
     return;
   }
   if (isCancelled()) return;
@@ -537,6 +563,19 @@ int ExportAudioTask::checkTargetFolder(const Util::FilePath& output, const Track
     bytes = seconds * double(m_sampleRate) * channels * double((m_bitDepth + 7) / 8);
   const uint64_t expected = bytes > 0.0 && bytes < 1.0e18 ? uint64_t(bytes) : 0u;
   return Util::File::CanCreateIn(output.GetFolder(), expected);
+}
+
+int ExportAudioTask::checkTemporaryFolder(const TrackRecord& track) {
+  const double seconds = track.clipRate > 0.0f ? double(track.length) / double(track.clipRate) : 0.0;
+  const double channels = double(m_engine->GetNumOutputChannels());
+  const double rate = double(m_engine->GetSampleRate().value_or(0.0f));
+  // The render holds floats (else samples of the export's depth) at the
+  // project's rate; the encoders' converted copy 32-bit samples at the
+  // export's.
+  double bytes = seconds * rate * channels * double(m_ditherAfterConversion ? 4u : (m_bitDepth + 7) / 8);
+  if (m_format == kMP3 || m_format == kAAC) bytes += seconds * double(m_sampleRate) * channels * 4.0;
+  const uint64_t expected = bytes > 0.0 && bytes < 1.0e18 ? uint64_t(bytes) : 0u;
+  return Util::File::CanCreateIn(m_temporaryFolder, expected);
 }
 
 checked_value<Util::FilePath> ExportAudioTask::checkOutputPath(const Util::FilePath& path) {
@@ -877,10 +916,20 @@ checked_value<Util::FilePath> ExportAudioTask::createTemporary(const Util::Folde
   std::random_device device;
   std::mt19937 random(device() ^ (counter.fetch_add(1) * 2654435761u));
   const String suffix = extension.IsEmpty() ? String() : String(".") + extension;
+  // A name the folder takes: a long target's name is cut after its first
+  // character (a leading dot stays), keeping the end that marks the file as
+  // the export's ("_temp", "_resampled").
+  std::string stem = base.StdString();
+  const size_t room = kMaxNameBytes - (1 + 8 + suffix.StdString().size());
+  if (stem.size() > room) {
+    size_t cut = stem.size() - room + 1;
+    while (1 + cut < stem.size() && (static_cast<unsigned char>(stem[1 + cut]) & 0xC0) == 0x80) ++cut;
+    stem.erase(1, cut);
+  }
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     char unique[16];
     std::snprintf(unique, sizeof unique, "%08x", unsigned(random()));
-    const Util::FilePath path = folder.GetFilePath(base + String(".") + String(unique) + suffix);
+    const Util::FilePath path = folder.GetFilePath(String(stem) + String(".") + String(unique) + suffix);
     const int fd = ::open(path.GetPathString().CStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       // Held until the file is removed or becomes the output.

@@ -139,7 +139,14 @@ class ExportAudioTask : public TavroTask {
   void removeElements();
   // Tells the failure, naming the current output (else path) and the
   // system's reason for error (0: none), and cancels.
+  // A system error on one of the export's work files in the temporary
+  // folder is told as the temporary folder's failure, not the target's.
   void failOutput(const Util::FilePath& path, int error = 0);
+  // Tells that the temporary folder could not take the export's work files.
+  void failTemporary(int error);
+  // 0 when the temporary folder takes a new file with room for the track's
+  // render (and, for the encoders, its converted copy); else why not.
+  int checkTemporaryFolder(const TrackRecord& track);
   // 0 when the target's folder exists or could be made, takes a new file
   // and has room for the track; else the error number that says why not.
   int checkTargetFolder(const Util::FilePath& output, const TrackRecord& track);
