@@ -39,7 +39,10 @@ TEST_F(FileEditCommands, SaveCommandsFollowTheProjectState) {
       {"File.SaveSessionAs", State::UntitledModified, false, {}},
       {"File.SaveSessionAs", State::Saved, true, {4}},
       {"File.SaveSessionAs", State::SavedModified, true, {4}},
-      {"File.NewProject", State::Saved, true, {5}},
+      // Nothing to save: the question is skipped and the new project's
+      // dialog comes at once; over changes the question is asked.
+      {"File.NewProject", State::Saved, true, {5, 2}},
+      {"File.NewProject", State::SavedModified, true, {5}},
       {"File.ExportAudio", State::Saved, false, {}},
   };
   for (const auto& c : cases) {
