@@ -92,9 +92,6 @@ struct ElementImpl::State {
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
   bool played = false;
-  // Blocks went unprocessed while the bypass held the dry signal.
-  bool rested = false;
-  uint64_t restedBlocks = 0;
   // The table and length of a call whose samples the caller scanned, while
   // that call runs.
   float** scannedTable = nullptr;
@@ -509,20 +506,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   if (frames == 0 || channels == nullptr) return;
 
-  // Fully bypassed and staying so for the block: the dry path replaces the
-  // output, so nothing is processed; brought back, the element starts from
-  // cleared state and fades in from it.
-  const bool resting = s.crossfadeEnabled && s.played && !s.lastActive &&
-                       s.crossfader->GetState() == BypassCrossfade::kDry && !IsActive(kDSPThread) &&
-                       RestsWhileBypassed();
-  if (resting) {
-    s.rested = true;
-    ++s.restedBlocks;
-  } else if (s.rested) {
-    s.rested = false;
-    ResetDSP();
-  }
-  const bool active = !resting && ShouldProcess();
+  const bool active = ShouldProcess();
   if (active) s.clean = false;
   // The audio is the element's to change: samples no source should give
   // (NaN, infinities, magnitudes past the sane range) are silenced before
@@ -737,8 +721,6 @@ void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {
 }
 
 bool ElementImpl::IsBypassCrossfadeEnabled() const noexcept { return state_->crossfadeEnabled; }
-
-uint64_t ElementImpl::GetRestedBlocks() const noexcept { return state_->restedBlocks; }
 
 bool ElementImpl::IsBypassTransitionPending() const noexcept {
   const State& s = *state_;
