@@ -40,53 +40,6 @@ constexpr float kNoiseLevel = 0.01f;
 constexpr double kSettleSeconds = 0.5;
 constexpr double kMeasureSeconds = 0.25;
 
-// The metering plug-in's edition of the entry: its operations 19 to 36 are
-// the product line's 20 to 37, its 37 is their 39.
-class MeteringDriver : public PluginDriver {
- public:
-  MeteringDriver(Library& library, float rate) : library_(library) { Create(library.path(), rate); }
-  ~MeteringDriver() override { Destroy(); }
-  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override {
-    uint32_t own = op;
-    if (op == 19 || op == 38) return kPluginUnknownOperation;
-    if (op >= 20 && op <= 37) own = op - 1;
-    if (op == 39) own = 37;
-    return library_.Call(own, slot, instance, block, 1061);
-  }
-
- private:
-  Library& library_;
-};
-
-class DeliverableDriver : public PluginDriver {
- public:
-  DeliverableDriver(Library& library, float rate) : library_(library) {
-    Create(library.path(), rate, 1, "Mode:Test|Lang:de");
-  }
-  ~DeliverableDriver() override { Destroy(); }
-  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override {
-    return library_.Call(op, slot, instance, block);
-  }
-
- private:
-  Library& library_;
-};
-
-std::vector<std::string> AllDeliverables() {
-  std::vector<std::string> names = DeliverableNames();
-#ifdef TAVRO_METERING_PLUGIN
-  names.push_back(TAVRO_METERING_PLUGIN);
-#endif
-  return names;
-}
-
-std::unique_ptr<PluginDriver> Make(const std::string& name, float rate) {
-#ifdef TAVRO_METERING_PLUGIN
-  if (name == TAVRO_METERING_PLUGIN) return std::unique_ptr<PluginDriver>(new MeteringDriver(Load(name), rate));
-#endif
-  return std::unique_ptr<PluginDriver>(new DeliverableDriver(Load(name), rate));
-}
-
 // A setting of every host parameter: seed 0 is the defaults; any other seed
 // draws each float uniformly over its range, each bool and enum over its
 // values. So that the noise passes, level controls stay above -30 dB and no

@@ -120,14 +120,6 @@ std::unique_ptr<Driven> Drive(const std::string& name) {
   return std::unique_ptr<Driven>(new DrivenDeliverable(name));
 }
 
-std::vector<std::string> AllDeliverables() {
-  std::vector<std::string> names = DeliverableNames();
-#ifdef TAVRO_METERING_PLUGIN
-  names.push_back(TAVRO_METERING_PLUGIN);
-#endif
-  return names;
-}
-
 typedef std::tuple<std::string, unsigned> Case;  // deliverable, fault
 
 class FaultySamples : public testing::TestWithParam<Case> {};

@@ -110,4 +110,34 @@ Audio Silence(unsigned frames) { return Audio(2, std::vector<float>(frames, 0.0f
 
 float DecibelsToGain(float db) { return std::pow(10.0f, db / 20.0f); }
 
+MeteringDriver::MeteringDriver(Library& library, float rate) : library_(library) { Create(library.path(), rate); }
+
+int32_t MeteringDriver::Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) {
+  uint32_t own = op;
+  if (op == 19 || op == 38) return kPluginUnknownOperation;
+  if (op >= 20 && op <= 37) own = op - 1;
+  if (op == 39) own = 37;
+  return library_.Call(own, slot, instance, block, 1061);
+}
+
+DeliverableDriver::DeliverableDriver(Library& library, float rate) : library_(library) {
+  Create(library.path(), rate, 1, "Mode:Test|Lang:de");
+}
+
+std::vector<std::string> AllDeliverables() {
+  std::vector<std::string> names = DeliverableNames();
+#ifdef TAVRO_METERING_PLUGIN
+  names.push_back(TAVRO_METERING_PLUGIN);
+#endif
+  return names;
+}
+
+std::unique_ptr<TestSupport::PluginDriver> Make(const std::string& name, float rate) {
+#ifdef TAVRO_METERING_PLUGIN
+  if (name == TAVRO_METERING_PLUGIN)
+    return std::unique_ptr<TestSupport::PluginDriver>(new MeteringDriver(Load(name), rate));
+#endif
+  return std::unique_ptr<TestSupport::PluginDriver>(new DeliverableDriver(Load(name), rate));
+}
+
 }  // namespace HostTest

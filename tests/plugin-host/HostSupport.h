@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,36 @@ inline Audio Noise(unsigned frames, unsigned seed, float level = 0.5f) {
 }
 Audio Silence(unsigned frames);
 float DecibelsToGain(float db);
+
+// The metering plug-in's edition of the entry: its operations 19 to 36 are
+// the product line's 20 to 37, its 37 is their 39; it calls the host with
+// its own magic.
+class MeteringDriver : public TestSupport::PluginDriver {
+ public:
+  MeteringDriver(Library& library, float rate);
+  ~MeteringDriver() override { Destroy(); }
+  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override;
+
+ private:
+  Library& library_;
+};
+
+// A deliverable of the product line, made in the test mode with a German UI.
+class DeliverableDriver : public TestSupport::PluginDriver {
+ public:
+  DeliverableDriver(Library& library, float rate);
+  ~DeliverableDriver() override { Destroy(); }
+  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override {
+    return library_.Call(op, slot, instance, block);
+  }
+
+ private:
+  Library& library_;
+};
+
+// The deliverables and, where it is built, the metering plug-in.
+std::vector<std::string> AllDeliverables();
+// An instance of one of them through the driver its edition needs.
+std::unique_ptr<TestSupport::PluginDriver> Make(const std::string& name, float rate);
 
 }  // namespace HostTest
