@@ -114,16 +114,6 @@ void Play(PluginDriver& d, PluginAudio& audio) {
   d.Pump();
 }
 
-// Stops processing, applies the rate through the audio configuration and
-// starts again, as a host does when its project's rate changes.
-void ChangeRate(PluginDriver& d, float rate) {
-  PluginProcessingStateRequest stop{0, 0};
-  EXPECT_EQ(d.Call(20, 1, &stop), kPluginDone);
-  d.SetRate(rate);
-  PluginProcessingStateRequest start{1, 0};
-  EXPECT_EQ(d.Call(20, 1, &start), kPluginDone);
-}
-
 // The delay of the output against the input: the lag (0 to maxLag) of the
 // largest cross-correlation of the output from frame `from` on with the
 // input, summed over both channels, and the first lag where the correlation
@@ -235,19 +225,6 @@ Played PlayAndMeasure(PluginDriver& d, unsigned seed) {
   Play(d, r.output);
   r.delay = MeasureDelay(r.input, r.output, settle, unsigned(settle));
   return r;
-}
-
-// Of the output's energy, the part that differs, in dB.
-double DifferenceDb(const PluginAudio& a, const PluginAudio& b) {
-  double diff = 0, energy = 0;
-  for (unsigned c = 0; c < 2; ++c)
-    for (size_t k = 0; k < a[c].size(); ++k) {
-      const double e = double(a[c][k]) - b[c][k];
-      diff += e * e;
-      energy += double(b[c][k]) * b[c][k];
-    }
-  if (diff == 0) return -400;
-  return energy > 0 ? 10 * std::log10(diff / energy) : 400;
 }
 
 constexpr unsigned kSeeds[] = {0, 1, 2, 3, 4, 5};

@@ -140,4 +140,24 @@ std::unique_ptr<TestSupport::PluginDriver> Make(const std::string& name, float r
   return std::unique_ptr<TestSupport::PluginDriver>(new DeliverableDriver(Load(name), rate));
 }
 
+void ChangeRate(TestSupport::PluginDriver& d, float rate) {
+  PluginProcessingStateRequest stop{0, 0};
+  EXPECT_EQ(d.Call(20, 1, &stop), kPluginDone);
+  d.SetRate(rate);
+  PluginProcessingStateRequest start{1, 0};
+  EXPECT_EQ(d.Call(20, 1, &start), kPluginDone);
+}
+
+double DifferenceDb(const TestSupport::PluginAudio& a, const TestSupport::PluginAudio& b) {
+  double diff = 0, energy = 0;
+  for (unsigned c = 0; c < 2; ++c)
+    for (size_t k = 0; k < a[c].size(); ++k) {
+      const double e = double(a[c][k]) - b[c][k];
+      diff += e * e;
+      energy += double(b[c][k]) * b[c][k];
+    }
+  if (diff == 0) return -400;
+  return energy > 0 ? 10 * std::log10(diff / energy) : 400;
+}
+
 }  // namespace HostTest

@@ -98,4 +98,10 @@ std::vector<std::string> AllDeliverables();
 // An instance of one of them through the driver its edition needs.
 std::unique_ptr<TestSupport::PluginDriver> Make(const std::string& name, float rate);
 
+// Processing stopped, the rate applied through the audio configuration and
+// processing started, as a host does when its project's rate changes.
+void ChangeRate(TestSupport::PluginDriver& d, float rate);
+// Of b's energy, the part by which a differs from it, in dB (-400 when equal).
+double DifferenceDb(const TestSupport::PluginAudio& a, const TestSupport::PluginAudio& b);
+
 }  // namespace HostTest

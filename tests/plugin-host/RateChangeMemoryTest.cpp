@@ -105,16 +105,6 @@ void Play(PluginDriver& d, PluginAudio& audio) {
   d.Pump();
 }
 
-// Processing stopped, the rate applied, processing started, as a host does
-// when its project's rate changes.
-void ChangeRate(PluginDriver& d, float rate) {
-  PluginProcessingStateRequest stop{0, 0};
-  EXPECT_EQ(d.Call(20, 1, &stop), kPluginDone);
-  d.SetRate(rate);
-  PluginProcessingStateRequest start{1, 0};
-  EXPECT_EQ(d.Call(20, 1, &start), kPluginDone);
-}
-
 bool OpenEditor(PluginDriver& d) {
   PluginUIRequest r{};
   r.subOperation = 0;
@@ -127,18 +117,6 @@ void CloseEditor(PluginDriver& d) {
   r.subOperation = 1;
   d.Call(28, 1, &r);
   d.Pump();
-}
-
-double DifferenceDb(const PluginAudio& a, const PluginAudio& b) {
-  double diff = 0, energy = 0;
-  for (unsigned c = 0; c < 2; ++c)
-    for (size_t k = 0; k < a[c].size(); ++k) {
-      const double e = double(a[c][k]) - b[c][k];
-      diff += e * e;
-      energy += double(b[c][k]) * b[c][k];
-    }
-  if (diff == 0) return -400;
-  return energy > 0 ? 10 * std::log10(diff / energy) : 400;
 }
 
 typedef std::tuple<std::string, bool> MemoryCase;  // deliverable, editor open
