@@ -627,10 +627,8 @@ void ComponentMainWindow::onVisiblePanelChanged() {
 }
 
 void ComponentMainWindow::onIOMeterReset(unsigned kind, unsigned stream, unsigned channel, bool flag) {
-  const char* side = IOPanel::meterCommandTarget(kind);
-  auto* meter =
-      side && dspSet_ ? dynamic_cast<DSP::Meter::Level::Level*>(dspSet_->GetElementPointer(String(side))) : nullptr;
-  if (meter) IOPanel::applyMeterCommand(*meter, kind, stream, channel, flag);
+  if (auto* meter = IOPanel::meterCommandMeter(dspSet_, kind))
+    IOPanel::applyMeterCommand(*meter, kind, stream, channel, flag);
 }
 
 void ComponentMainWindow::connectWindowsToHistory() {

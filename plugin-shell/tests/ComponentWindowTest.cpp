@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Equalizer/plugin/EqualizerPlugin.h"
 #include "PluginCore/Preset/PresetHubBase.h"
 #include "ShellTestSupport.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Trackable.h"
+#include "dsp/meters/LevelMeter.h"
 #include "plugin-shell/editor/ComponentMainWindow.h"
 #include "plugin-shell/editor/ModuleMainWindow.h"
 #include "plugin-shell/editor/PluginPresetBrowser.h"
@@ -41,6 +43,7 @@
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
+#include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
@@ -228,6 +231,46 @@ TEST_F(ComponentWindow, TheSharedContextMenuServesTheWidgetsRightClicks) {
   ASSERT_NE(window->getIOPanel(), nullptr);
   ASSERT_TRUE(TestSupport::PickFromContextMenu(window->getDSPFrame(), window->getIOPanel(), "I/O Options"));
   EXPECT_TRUE(window->getOptionsHostWindow()->isVisible());
+}
+
+// The I/O panel's meter commands reach the plug-in's level meters, which sit
+// inside composites of their own name: clearing a clip indicator clears the
+// meter's latch and "reset all" its held maxima, on both sides.
+TEST_F(ComponentWindow, TheInputOutputMetersCommandsResetTheSetsMeters) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  UI::IOPanel* io = window->getIOPanel();
+  ASSERT_NE(io, nullptr);
+  std::vector<std::vector<float>> audio(2, std::vector<float>(512));
+  for (int b = 0; b < 20; ++b) {
+    for (float& v : audio[0]) v = 1.5f;
+    for (float& v : audio[1]) v = -1.5f;
+    instance.Process(audio);
+    instance.Pump();
+  }
+  struct Side {
+    UI::IOLevelMeter* widget;
+    unsigned kind;
+  };
+  for (const Side& side : {Side{io->getInputMeter(), 0u}, Side{io->getOutputMeter(), 3u}}) {
+    SCOPED_TRACE(side.kind);
+    ASSERT_NE(side.widget, nullptr);
+    DSP::Meter::Level::Level* meter = UI::IOPanel::meterCommandMeter(window->getModuleDSPSet(), side.kind);
+    ASSERT_NE(meter, nullptr);
+    std::vector<DSP::Meter::Level::ChannelLevels> levels(2);
+    auto read = [&]() { return meter->FillLevelResult(0, levels, 0, true); };
+    ASSERT_TRUE(read());
+    ASSERT_TRUE(levels[0].clipLatched && levels[1].clipLatched);
+    ASSERT_GT(levels[0].maxPeak, 0.0f);
+    side.widget->clipResetRequested(0u, 0u);
+    ASSERT_TRUE(read());
+    EXPECT_FALSE(levels[0].clipLatched);
+    EXPECT_TRUE(levels[1].clipLatched);
+    side.widget->resetAllRequested(false);
+    ASSERT_TRUE(read());
+    EXPECT_EQ(levels[0].maxPeak, 0.0f);
+    EXPECT_EQ(levels[1].maxPeak, 0.0f);
+  }
 }
 
 // Tool-window places stored off the screen come back on it.

@@ -1087,9 +1087,8 @@ void TavroMainWindow::bindIOMeters() {
 
 void TavroMainWindow::onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel,
                                             bool flag) {
-  const char* side = IOPanel::meterCommandTarget(kind);
-  auto* meter = side ? dynamic_cast<DSP::Meter::Level::Level*>(memberOf(dspSet, side)) : nullptr;
-  if (meter) IOPanel::applyMeterCommand(*meter, kind, stream, channel, flag);
+  if (auto* meter = IOPanel::meterCommandMeter(dspSet, kind))
+    IOPanel::applyMeterCommand(*meter, kind, stream, channel, flag);
 }
 
 // ---- Parameters and the dirty flag ------------------------------------------------------------

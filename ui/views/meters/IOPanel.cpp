@@ -9,6 +9,8 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/meters/LevelMeter.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -640,6 +642,17 @@ void IOPanel::openOptionsMenu() {
 const char* IOPanel::meterCommandTarget(unsigned int kind) {
   if (kind > 5) return nullptr;
   return kind < 3 ? "Level Meter Input" : "Level Meter Output";
+}
+
+DSP::Meter::Level::Level* IOPanel::meterCommandMeter(DSP::AutoDSPSet* set, unsigned int kind) {
+  const char* name = meterCommandTarget(kind);
+  if (!set || !name) return nullptr;
+  DSP::Element* element = set->GetElementPointer(String(name));
+  if (auto* composite = dynamic_cast<DSP::CompositeElement*>(element)) {
+    auto it = composite->GetChildren().find(String(name));
+    element = it == composite->GetChildren().end() ? nullptr : it->second.element.get();
+  }
+  return dynamic_cast<DSP::Meter::Level::Level*>(element);
 }
 
 void IOPanel::applyMeterCommand(DSP::Meter::Level::Level& meter, unsigned int kind, unsigned int stream,

@@ -27,6 +27,7 @@ class ConfigFile;
 }
 
 namespace DSP {
+class AutoDSPSet;
 namespace Meter {
 namespace Level {
 class Level;
@@ -112,6 +113,10 @@ class IOPanel : public Window, public PluginWindow {
   // The element name of the level meter a meterCommand of this kind addresses
   // ("Level Meter Input", "Level Meter Output"); nullptr past kind 5.
   static const char* meterCommandTarget(unsigned int kind);
+  // The level meter of the set that a meterCommand of this kind addresses:
+  // the element of that name, or its member of the same name when the element
+  // is a composite (as in the module plug-ins); nullptr when there is none.
+  static DSP::Meter::Level::Level* meterCommandMeter(DSP::AutoDSPSet* set, unsigned int kind);
   // Carries out a meterCommand on the meter it addresses (the output meter's
   // stream is always 0).
   static void applyMeterCommand(DSP::Meter::Level::Level& meter, unsigned int kind, unsigned int stream,
