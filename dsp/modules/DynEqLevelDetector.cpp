@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dsp/element/ElementHost.h"
 #include "dsp/modules/DynEqBandFilters.h"
@@ -381,10 +382,16 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     std::fill(gains, gains + frames, float(current));
     return true;
   }
+  // The curve gives one value over long stretches (below the knee): its
+  // exponential is taken once for each new value.
+  float previous = std::numeric_limits<float>::quiet_NaN();
   for (unsigned i = 0; i < frames; ++i) {
     if (!constant) {
       const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
-      target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
+      if (!(r == previous)) {
+        target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
+        previous = r;
+      }
     }
     current += (target - current) * (target < current ? attack_ : release_);
     gains[i] = float(current);

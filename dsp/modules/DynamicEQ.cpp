@@ -328,6 +328,12 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       filtered[b] = table + row;
       row += C;
     }
+    if (first == 0) {
+      if (row < kLanes)
+        aheadLanes(n, channels, rows.floats() + size_t(row) * (n + 2), lanes, laneCount);
+      else
+        std::fill(aheadSlot_, aheadSlot_ + 64, -1);
+    }
     Simd::SvfLanes(lanes, int(laneCount), int(n));
     // Their RMS followers (the bands' own and the references) side by side.
     Scratch levels(host, 2 * kLanes * block);
@@ -388,6 +394,32 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   for (unsigned b = bandsUsed; b-- > 0;) host->Free(amps[b], block);
 }
 
+void DynamicEQ::aheadLanes(unsigned n, float* const* channels, float* spare, Simd::SvfLane* lanes,
+                           unsigned& count) {
+  std::fill(aheadSlot_, aheadSlot_ + 64, -1);
+  const unsigned C = GetNumChannels();
+  if (activeMode_ != kModeIIR || n == 0) return;
+  const unsigned N = std::min(GetNumBands(), 64u);
+  // The enabled bands up to the first one of another shape or with a gliding
+  // Q: each of them filters the block as it comes in while the ones before
+  // it are neutral.
+  for (unsigned b = 0, slot = 0; b < N && b < 16; ++b) {
+    BandState& s = *bands_[b];
+    if (!s.enable) continue;
+    if (s.activeShape != kPeaking && s.activeShape != kProportionalQ) break;
+    if (s.qCurrent != s.qTarget || count + C > kLanes || slot + C > kAheadLanes) break;
+    const double g = s.filters.peakingG(s.frequency);
+    const double k = 1.0 / (double(s.qCurrent) * 1.0);
+    const double* states = s.filters.peakingStates(s.activeShape);
+    aheadSlot_[b] = int(slot);
+    for (unsigned c = 0; c < C; ++c, ++slot) {
+      aheadStates_[slot][0] = states[2 * c];
+      aheadStates_[slot][1] = states[2 * c + 1];
+      lanes[count++] = Simd::SvfLane{g, k, aheadStates_[slot], channels[c], spare, Simd::kSvfBandTimesK};
+    }
+  }
+}
+
 void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   ElementHost* host = GetHost();
   const unsigned C = GetNumChannels();
@@ -401,6 +433,21 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   Scratch values(host, 4 * n + 8);
   float* m = values.floats();
   BandFilterStates::PeakingBand series[64];
+  // While the bands before are neutral, a neutral band whose states moved
+  // ahead takes them and leaves the frames as they are.
+  bool ahead = true;
+  const auto takesAhead = [&](unsigned b) {
+    BandState& t = *bands_[b];
+    if (!ahead || aheadSlot_[b] < 0 || t.qCurrent != t.qTarget) return ahead = false;
+    for (unsigned i = 0; i < n; ++i)
+      if (amps[b][i] != 1.0f) return ahead = false;
+    double* states = t.filters.peakingStates(t.activeShape);
+    for (unsigned c = 0; c < C; ++c) {
+      states[2 * c] = aheadStates_[aheadSlot_[b] + c][0];
+      states[2 * c + 1] = aheadStates_[aheadSlot_[b] + c][1];
+    }
+    return true;
+  };
   for (unsigned b = 0; b < N; ++b) {
     BandState& s = *bands_[b];
     if (!s.enable) continue;
@@ -412,6 +459,7 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
         if (!t.enable) continue;
         if (t.activeShape != kPeaking && t.activeShape != kProportionalQ) break;
         t.qJump = false;
+        if (takesAhead(next)) continue;
         series[count++] = BandFilterStates::PeakingBand{&t.filters, t.activeShape, amps[next], t.frequency,
                                                         &t.qCurrent, t.qTarget, t.qGlide};
       }
@@ -419,6 +467,7 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
       b = next - 1;
       continue;
     }
+    ahead = false;
     const float* A = amps[b];
     for (unsigned i = 0; i < n; ++i) {
       s.qJump = false;
