@@ -384,16 +384,24 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   }
   // The curve gives one value over long stretches (below the knee): its
   // exponential is taken once for each new value.
+  // A step that left the gain as it was leaves it so while the target
+  // stays.
   float previous = std::numeric_limits<float>::quiet_NaN();
+  bool stalled = false;
   for (unsigned i = 0; i < frames; ++i) {
     if (!constant) {
       const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
       if (!(r == previous)) {
         target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
         previous = r;
+        stalled = false;
       }
     }
-    current += (target - current) * (target < current ? attack_ : release_);
+    if (!stalled) {
+      const double next = current + (target - current) * (target < current ? attack_ : release_);
+      stalled = next == current;
+      current = next;
+    }
     gains[i] = float(current);
   }
   current_ = current;

@@ -57,11 +57,18 @@ bool DynamicEQMeterDelegate::readsLevels(unsigned band) {
 
 void DynamicEQMeterDelegate::onAppliedGain(unsigned band, const float* gains, unsigned n,
                                            DSP::ProcessingMemoryPool* scratch) {
-  if (band < gainsIdle_.size() && gainsIdle_[band]) {
+  if (band >= gainStreams_.size()) return;
+  post(*gainStreams_[band], gains, n);
+  // The peak hold's follower runs while it is read, and starts from rest
+  // when it is read again.
+  if (!peakHoldStreams_[band]->IsPublishing()) {
+    gainsIdle_[band] = 1;
+    return;
+  }
+  if (gainsIdle_[band]) {
     gainsIdle_[band] = 0;
     followers_[band].Reset();
   }
-  post(*gainStreams_[band], gains, n);
   if (n == 0) {
     post(*peakHoldStreams_[band], gains, 0);
     return;

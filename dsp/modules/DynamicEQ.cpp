@@ -427,12 +427,6 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   bool any = false;
   for (unsigned b = 0; b < N; ++b) any = any || bands_[b]->enable;
   if (!any || C == 0) return;
-  Scratch inter(host, 4 * C * n + 64);
-  float* buffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(inter.p) + 15) & ~uintptr_t(15));
-  IPP::Interleave(C, n, channels, buffer);
-  Scratch values(host, 4 * n + 8);
-  float* m = values.floats();
-  BandFilterStates::PeakingBand series[64];
   // While the bands before are neutral, a neutral band whose states moved
   // ahead takes them and leaves the frames as they are.
   bool ahead = true;
@@ -446,9 +440,20 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
       states[2 * c] = aheadStates_[aheadSlot_[b] + c][0];
       states[2 * c + 1] = aheadStates_[aheadSlot_[b] + c][1];
     }
+    t.qJump = false;
     return true;
   };
-  for (unsigned b = 0; b < N; ++b) {
+  unsigned start = 0;
+  while (start < N && (!bands_[start]->enable || takesAhead(start))) ++start;
+  if (start == N) return;
+  ahead = false;
+  Scratch inter(host, 4 * C * n + 64);
+  float* buffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(inter.p) + 15) & ~uintptr_t(15));
+  IPP::Interleave(C, n, channels, buffer);
+  Scratch values(host, 4 * n + 8);
+  float* m = values.floats();
+  BandFilterStates::PeakingBand series[64];
+  for (unsigned b = start; b < N; ++b) {
     BandState& s = *bands_[b];
     if (!s.enable) continue;
     if (s.activeShape == kPeaking || s.activeShape == kProportionalQ) {
@@ -459,7 +464,6 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
         if (!t.enable) continue;
         if (t.activeShape != kPeaking && t.activeShape != kProportionalQ) break;
         t.qJump = false;
-        if (takesAhead(next)) continue;
         series[count++] = BandFilterStates::PeakingBand{&t.filters, t.activeShape, amps[next], t.frequency,
                                                         &t.qCurrent, t.qTarget, t.qGlide};
       }
@@ -467,7 +471,6 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
       b = next - 1;
       continue;
     }
-    ahead = false;
     const float* A = amps[b];
     for (unsigned i = 0; i < n; ++i) {
       s.qJump = false;
