@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/modules/DynEqAutoAttackRelease.h"
 #include "math/IPP.h"
@@ -360,7 +361,9 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       // where a gain computer or the meter reads them.
       const bool read = (s.enable && s.gainComputer.readsLevels()) || levelsPosted[b];
       if (followed[b - first]) {
-        if (read) s.detector.finish(n, lv, lv + n + 2);
+        if (read)
+          s.detector.finish(n, lv, lv + n + 2,
+                            levelsPosted[b] ? -std::numeric_limits<float>::infinity() : s.gainComputer.levelFloorDb());
       } else {
         s.detector.process(n, channels, lv, host, filtered[b], read);
       }
