@@ -414,9 +414,13 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   // stays.
   float previous = std::numeric_limits<float>::quiet_NaN();
   bool stalled = false;
+  // Every level at or below the curve's foot gives its value there.
+  const float foot = constant ? 0.0f : levelFloorDb();
+  const float atFoot = constant ? 0.0f : computeStaticGain(expand, T, gain_, staticGain_, knee_, foot);
   for (unsigned i = 0; i < frames; ++i) {
     if (!constant) {
-      const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
+      const float r =
+          levelsDb[i] <= foot ? atFoot : computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
       if (!(r == previous)) {
         target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
         previous = r;
@@ -431,7 +435,10 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     gains[i] = float(current);
   }
   current_ = current;
-  return false;
+  // One gain for the whole block also where it did not settle.
+  for (unsigned i = 1; i < frames; ++i)
+    if (gains[i] != gains[0]) return false;
+  return frames > 0;
 }
 
 }  // namespace DynamicEQ

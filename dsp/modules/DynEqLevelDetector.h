@@ -149,7 +149,7 @@ float computeStaticGain(bool expansion, float threshold, float gain, float stati
 class BandGainComputer {
  public:
   explicit BandGainComputer(double sampleRate);
-  // True when it gave the whole block one gain (settled on a constant).
+  // True when it gave the whole block one gain.
   bool process(unsigned frames, const float* levelsDb, float* gains);
 
   void setThreshold(float db) { threshold_ = db; }
