@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "dsp/blocks/BaxandallBass.h"
@@ -108,6 +109,12 @@ class BandFilterStates {
   static void processPeakingSeries(const PeakingBand* bands, unsigned count, float* interleaved, unsigned frames);
 
   unsigned channels() const { return channels_; }
+  // The states of a peaking or proportional-Q band (two a channel) and the
+  // coefficient g of its filter at a frequency, as process uses them.
+  double* peakingStates(unsigned shape) { return shape == kPeaking ? peaking_.data() : proportional_.data(); }
+  double peakingG(double frequency) const {
+    return tanApprox(piOverFs_ * std::min(frequency, 0.99 * sampleRate_ / 2.0));
+  }
 
  private:
   unsigned channels_;

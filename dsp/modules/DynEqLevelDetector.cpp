@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "dsp/element/ElementHost.h"
 #include "dsp/modules/DynEqBandFilters.h"
@@ -62,13 +63,28 @@ TAVRO_SIMD_INLINE void relativeDb4(const float* a, const float* b, float* out) {
 
 }  // namespace
 
-TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* reference) {
+namespace {
+// The ratio below which a level is surely under floorDb (by far more than the
+// logarithms' error), 0 where there is no floor.
+double floorRatio(float floorDb) {
+  return floorDb > -400.0f ? std::pow(10.0, double(floorDb) / 20.0) * (1.0 - 1e-5) : 0.0;
+}
+}  // namespace
+
+TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* reference, float floorDb) {
+  const double below = floorRatio(floorDb);
   unsigned i = 0;
   for (; i + 4 <= n; i += 4) {
-    bool inRange = true;
-    for (unsigned k = i; k < i + 4; ++k)
+    bool inRange = true, under = below > 0.0;
+    for (unsigned k = i; k < i + 4; ++k) {
       inRange = inRange && levels[k] >= 1e-20f && reference[k] >= 1e-20f && levels[k] <= 1e30f &&
                 reference[k] <= 1e30f;
+      under = under && double(levels[k]) < below * double(reference[k]);
+    }
+    if (inRange && under) {
+      std::fill(levels + i, levels + i + 4, floorDb);
+      continue;
+    }
     if (inRange) {
       relativeDb4(levels + i, reference + i, levels + i);
       continue;
@@ -298,11 +314,14 @@ void BandLevelDetector::rmsLanes(const float* const* in, float* const* filtered,
   lanes[count++] = own;
 }
 
-void BandLevelDetector::finish(unsigned frames, float* levels, float* reference) {
-  if (absolute_)
-    toDb(frames, levels);
-  else
-    relativeLevelsDb(frames, levels, reference);
+void BandLevelDetector::finish(unsigned frames, float* levels, float* reference, float floorDb) {
+  if (!absolute_) {
+    relativeLevelsDb(frames, levels, reference, floorDb);
+    return;
+  }
+  const double below = floorRatio(floorDb);
+  for (unsigned i = 0; i < frames; ++i)
+    levels[i] = levels[i] >= 1e-20f && double(levels[i]) < below ? floorDb : toDb(levels[i]);
 }
 
 void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
@@ -366,6 +385,14 @@ double BandGainComputer::coefficient(float ms) const {
 
 float BandGainComputer::effectiveThreshold() const { return link_ ? -std::fabs(gain_) * linkFactor_ : threshold_; }
 
+float BandGainComputer::levelFloorDb() const {
+  const float T = effectiveThreshold();
+  if (T == 0) return -std::numeric_limits<float>::infinity();
+  // computeStaticGain's knee and its test for the lowest segment.
+  const float K = std::min(std::fabs(T), knee_);
+  return T - K;
+}
+
 bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* gains) {
   const float T = effectiveThreshold();
   const bool expand = mode_ == 1;
@@ -381,16 +408,37 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     std::fill(gains, gains + frames, float(current));
     return true;
   }
+  // The curve gives one value over long stretches (below the knee): its
+  // exponential is taken once for each new value.
+  // A step that left the gain as it was leaves it so while the target
+  // stays.
+  float previous = std::numeric_limits<float>::quiet_NaN();
+  bool stalled = false;
+  // Every level at or below the curve's foot gives its value there.
+  const float foot = constant ? 0.0f : levelFloorDb();
+  const float atFoot = constant ? 0.0f : computeStaticGain(expand, T, gain_, staticGain_, knee_, foot);
   for (unsigned i = 0; i < frames; ++i) {
     if (!constant) {
-      const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
-      target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
+      const float r =
+          levelsDb[i] <= foot ? atFoot : computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
+      if (!(r == previous)) {
+        target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
+        previous = r;
+        stalled = false;
+      }
     }
-    current += (target - current) * (target < current ? attack_ : release_);
+    if (!stalled) {
+      const double next = current + (target - current) * (target < current ? attack_ : release_);
+      stalled = next == current;
+      current = next;
+    }
     gains[i] = float(current);
   }
   current_ = current;
-  return false;
+  // One gain for the whole block also where it did not settle.
+  for (unsigned i = 1; i < frames; ++i)
+    if (gains[i] != gains[0]) return false;
+  return frames > 0;
 }
 
 }  // namespace DynamicEQ

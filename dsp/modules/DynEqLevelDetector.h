@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include "dsp/blocks/Enveloper.h"
@@ -112,8 +113,10 @@ class BandLevelDetector {
   // channels than a lane takes; then finish is not to be called.
   void rmsLanes(const float* const* in, float* const* filtered, float* levels, float* reference,
                 Simd::MeanSquareLane* lanes, unsigned& count);
-  // After the lanes have run: levels in dB into levels, as process gives them.
-  void finish(unsigned frames, float* levels, float* reference);
+  // After the lanes have run: levels in dB into levels, as process gives them;
+  // a level surely below floorDb may be given as floorDb.
+  void finish(unsigned frames, float* levels, float* reference,
+              float floorDb = -std::numeric_limits<float>::infinity());
   // Entering Relative clears the reference path.
   void setAbsolute(bool absolute);
   void setDetectionMode(unsigned mode);
@@ -132,8 +135,10 @@ class BandLevelDetector {
 
 // 20 log10(level / reference) into levels, each side counting as -400 dB
 // below 1e-20; one logarithm of the quotient where both are above, within a
-// float's rounding of the difference of the two levels in dB.
-void relativeLevelsDb(unsigned n, float* levels, const float* reference);
+// float's rounding of the difference of the two levels in dB. A pair whose
+// level is surely below floorDb may be given as floorDb.
+void relativeLevelsDb(unsigned n, float* levels, const float* reference,
+                      float floorDb = -std::numeric_limits<float>::infinity());
 
 // The static curve of a band, in dB, for one level (the threshold taken as
 // given).
@@ -144,7 +149,7 @@ float computeStaticGain(bool expansion, float threshold, float gain, float stati
 class BandGainComputer {
  public:
   explicit BandGainComputer(double sampleRate);
-  // True when it gave the whole block one gain (settled on a constant).
+  // True when it gave the whole block one gain.
   bool process(unsigned frames, const float* levelsDb, float* gains);
 
   void setThreshold(float db) { threshold_ = db; }
@@ -164,6 +169,9 @@ class BandGainComputer {
 
   // The threshold in use: linked to the gain or the band's own.
   float effectiveThreshold() const;
+  // Every level at or below this gives the static curve's value at its foot
+  // (-infinity where the gain is constant).
+  float levelFloorDb() const;
   double attackCoefficient() const { return attack_; }
   double releaseCoefficient() const { return release_; }
   double currentGain() const { return current_; }

@@ -1,6 +1,7 @@
 #include "dsp/modules/DynEqMeterDelegates.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Controller {
@@ -33,14 +34,23 @@ void DynamicEQMeterDelegate::post(SingleValueStream& stream, const float* values
   if (!stream.IsPublishing()) return;
   DSP::Meter::MeterResultManager<DSP::Meter::SingleValueResult>& manager = stream.GetManager();
   const unsigned decimation = stream.GetResultInterval();
-  for (unsigned i = 0; i < count; ++i) {
-    if (++stream.sampleCounter % decimation != 0) continue;
+  const auto publish = [&](unsigned i) {
     DSP::Meter::SingleValueResult* r = manager.TakeFreeResult();
-    if (!r) continue;
+    if (!r) return;
     r->value = values[i];
     r->count = decimation;
     manager.Publish(r, checked_value<unsigned>(i));
+  };
+  // The samples whose count is a multiple of the decimation (at least 1);
+  // one at a time where the count wraps within the block.
+  const uint32_t counter = stream.sampleCounter;
+  if (uint64_t(counter) + count > UINT32_MAX) {
+    for (unsigned i = 0; i < count; ++i)
+      if (++stream.sampleCounter % decimation == 0) publish(i);
+    return;
   }
+  for (uint64_t i = decimation - 1 - counter % decimation; i < count; i += decimation) publish(unsigned(i));
+  stream.sampleCounter = counter + count;
 }
 
 bool DynamicEQMeterDelegate::readsGains(unsigned band) {
@@ -57,11 +67,18 @@ bool DynamicEQMeterDelegate::readsLevels(unsigned band) {
 
 void DynamicEQMeterDelegate::onAppliedGain(unsigned band, const float* gains, unsigned n,
                                            DSP::ProcessingMemoryPool* scratch) {
-  if (band < gainsIdle_.size() && gainsIdle_[band]) {
+  if (band >= gainStreams_.size()) return;
+  post(*gainStreams_[band], gains, n);
+  // The peak hold's follower runs while it is read, and starts from rest
+  // when it is read again.
+  if (!peakHoldStreams_[band]->IsPublishing()) {
+    gainsIdle_[band] = 1;
+    return;
+  }
+  if (gainsIdle_[band]) {
     gainsIdle_[band] = 0;
     followers_[band].Reset();
   }
-  post(*gainStreams_[band], gains, n);
   if (n == 0) {
     post(*peakHoldStreams_[band], gains, 0);
     return;

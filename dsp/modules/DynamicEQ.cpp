@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/modules/DynEqAutoAttackRelease.h"
 #include "math/IPP.h"
@@ -328,6 +329,12 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       filtered[b] = table + row;
       row += C;
     }
+    if (first == 0) {
+      if (row < kLanes)
+        aheadLanes(n, channels, rows.floats() + size_t(row) * (n + 2), lanes, laneCount);
+      else
+        std::fill(aheadSlot_, aheadSlot_ + 64, -1);
+    }
     Simd::SvfLanes(lanes, int(laneCount), int(n));
     // Their RMS followers (the bands' own and the references) side by side.
     Scratch levels(host, 2 * kLanes * block);
@@ -354,7 +361,9 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       // where a gain computer or the meter reads them.
       const bool read = (s.enable && s.gainComputer.readsLevels()) || levelsPosted[b];
       if (followed[b - first]) {
-        if (read) s.detector.finish(n, lv, lv + n + 2);
+        if (read)
+          s.detector.finish(n, lv, lv + n + 2,
+                            levelsPosted[b] ? -std::numeric_limits<float>::infinity() : s.gainComputer.levelFloorDb());
       } else {
         s.detector.process(n, channels, lv, host, filtered[b], read);
       }
@@ -388,6 +397,32 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   for (unsigned b = bandsUsed; b-- > 0;) host->Free(amps[b], block);
 }
 
+void DynamicEQ::aheadLanes(unsigned n, float* const* channels, float* spare, Simd::SvfLane* lanes,
+                           unsigned& count) {
+  std::fill(aheadSlot_, aheadSlot_ + 64, -1);
+  const unsigned C = GetNumChannels();
+  if (activeMode_ != kModeIIR || n == 0) return;
+  const unsigned N = std::min(GetNumBands(), 64u);
+  // The enabled bands up to the first one of another shape or with a gliding
+  // Q: each of them filters the block as it comes in while the ones before
+  // it are neutral.
+  for (unsigned b = 0, slot = 0; b < N && b < 16; ++b) {
+    BandState& s = *bands_[b];
+    if (!s.enable) continue;
+    if (s.activeShape != kPeaking && s.activeShape != kProportionalQ) break;
+    if (s.qCurrent != s.qTarget || count + C > kLanes || slot + C > kAheadLanes) break;
+    const double g = s.filters.peakingG(s.frequency);
+    const double k = 1.0 / (double(s.qCurrent) * 1.0);
+    const double* states = s.filters.peakingStates(s.activeShape);
+    aheadSlot_[b] = int(slot);
+    for (unsigned c = 0; c < C; ++c, ++slot) {
+      aheadStates_[slot][0] = states[2 * c];
+      aheadStates_[slot][1] = states[2 * c + 1];
+      lanes[count++] = Simd::SvfLane{g, k, aheadStates_[slot], channels[c], spare, Simd::kSvfBandTimesK};
+    }
+  }
+}
+
 void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   ElementHost* host = GetHost();
   const unsigned C = GetNumChannels();
@@ -395,13 +430,33 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   bool any = false;
   for (unsigned b = 0; b < N; ++b) any = any || bands_[b]->enable;
   if (!any || C == 0) return;
+  // While the bands before are neutral, a neutral band whose states moved
+  // ahead takes them and leaves the frames as they are.
+  bool ahead = true;
+  const auto takesAhead = [&](unsigned b) {
+    BandState& t = *bands_[b];
+    if (!ahead || aheadSlot_[b] < 0 || t.qCurrent != t.qTarget) return ahead = false;
+    for (unsigned i = 0; i < n; ++i)
+      if (amps[b][i] != 1.0f) return ahead = false;
+    double* states = t.filters.peakingStates(t.activeShape);
+    for (unsigned c = 0; c < C; ++c) {
+      states[2 * c] = aheadStates_[aheadSlot_[b] + c][0];
+      states[2 * c + 1] = aheadStates_[aheadSlot_[b] + c][1];
+    }
+    t.qJump = false;
+    return true;
+  };
+  unsigned start = 0;
+  while (start < N && (!bands_[start]->enable || takesAhead(start))) ++start;
+  if (start == N) return;
+  ahead = false;
   Scratch inter(host, 4 * C * n + 64);
   float* buffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(inter.p) + 15) & ~uintptr_t(15));
   IPP::Interleave(C, n, channels, buffer);
   Scratch values(host, 4 * n + 8);
   float* m = values.floats();
   BandFilterStates::PeakingBand series[64];
-  for (unsigned b = 0; b < N; ++b) {
+  for (unsigned b = start; b < N; ++b) {
     BandState& s = *bands_[b];
     if (!s.enable) continue;
     if (s.activeShape == kPeaking || s.activeShape == kProportionalQ) {

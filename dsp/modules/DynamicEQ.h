@@ -123,11 +123,19 @@ class DynamicEQ : public ElementDispatcher, public MultibandParamMapper {
   void updateBandRelease(unsigned b);
   void applyPendingChanges();
   void filterIIR(unsigned frames, float** channels, float* const* amps);
+  // Adds the lanes that move the leading neutral candidates' states ahead.
+  void aheadLanes(unsigned frames, float* const* channels, float* spare, Simd::SvfLane* lanes, unsigned& count);
   void filterFIR(unsigned frames, float** channels, float* const* amps);
   unsigned poolBytesNeeded() const;
 
   Options options_;
   unsigned L_, H_;
+  // The states of the leading peaking bands whose Q is settled, moved a block
+  // ahead beside the detectors' filters as a neutral band moves them; taken
+  // by a band found neutral when it filters (slot -1: not moved ahead).
+  static constexpr unsigned kAheadLanes = 16;
+  double aheadStates_[kAheadLanes][2] = {};
+  int aheadSlot_[64] = {};
   std::vector<std::unique_ptr<BandState>> bands_;
   unsigned filterMode_ = kModeIIR;  // processing-side storage of "Filter Mode"
   unsigned activeMode_ = kModeIIR;

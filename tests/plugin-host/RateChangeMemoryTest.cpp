@@ -53,10 +53,11 @@ constexpr unsigned kRenderFrames = 1024;
 // What the live heap may grow over the last twenty changes. One replaced
 // generation kept costs 20 to 50 MB here (a sanitizer build).
 constexpr double kHeapGrowthLimitMb = 8.0;
-// Deliverables whose moved instance still plays otherwise than a fresh one
-// at this test's setting (as it did while every generation was kept): an open
-// fault, left out of the comparison only, so that the others guard it.
-const char* const kOpenComparisons[] = {"TsTavro7DynEq"};
+// How long a moved and a fresh instance play at one setting before their
+// outputs are compared: what the moved one played since its last change is
+// in its envelopes until they have forgotten it. The dynamic EQ's band
+// envelopes attack in up to 100 ms and release in up to a second.
+double SettleSeconds(const std::string& name) { return name == "TsTavro7DynEq" ? 4.0 : 0.5; }
 static_assert(kChanges / 2 % (sizeof kRates / sizeof *kRates) == 0, "both readings at one rate");
 
 // The bytes the process's allocator holds for live blocks (ASan's own
@@ -105,6 +106,40 @@ void Play(PluginDriver& d, PluginAudio& audio) {
   d.Pump();
 }
 
+// The same moves of random host parameters, then the same render, on each
+// instance.
+void MoveAndPlay(const std::vector<PluginDriver*>& drivers, const std::vector<PluginParameterInfo>& records,
+                 std::mt19937& random, bool pump, unsigned seed) {
+  for (unsigned m = 0; m < kMovesPerChange && !records.empty(); ++m) {
+    const uint32_t index = uint32_t(random() % records.size());
+    const float v = DrawValue(records[index], random);
+    for (PluginDriver* d : drivers) {
+      EXPECT_EQ(d->Set(index, v), kPluginDone);
+      if (pump) d->Pump();
+    }
+  }
+  const PluginAudio audio = TestSupport::Noise(2, kRenderFrames, seed, 0.01f);
+  for (PluginDriver* d : drivers) {
+    PluginAudio copy = audio;
+    Play(*d, copy);
+  }
+}
+
+// Every host parameter at the values that seed draws, then a render.
+void SetAllAndPlay(const std::vector<PluginDriver*>& drivers, const std::vector<PluginParameterInfo>& records,
+                   unsigned seed) {
+  std::mt19937 setting(seed);
+  for (uint32_t k = 0; k < records.size(); ++k) {
+    const float v = DrawValue(records[k], setting);
+    for (PluginDriver* d : drivers) d->Set(k, v);
+  }
+  const PluginAudio audio = TestSupport::Noise(2, kRenderFrames, seed, 0.01f);
+  for (PluginDriver* d : drivers) {
+    PluginAudio copy = audio;
+    Play(*d, copy);
+  }
+}
+
 bool OpenEditor(PluginDriver& d) {
   PluginUIRequest r{};
   r.subOperation = 0;
@@ -143,23 +178,15 @@ TEST_P(RateChangeMemory, FortyChangesKeepNothingTheyReplacedAndPlayAsFresh) {
     SCOPED_TRACE("change " + std::to_string(change + 1));
     ChangeRate(*moved, kRates[change % (sizeof kRates / sizeof *kRates)]);
     moved->Pump();
-    for (unsigned m = 0; m < kMovesPerChange && !records.empty(); ++m) {
-      const uint32_t index = uint32_t(random() % records.size());
-      EXPECT_EQ(moved->Set(index, DrawValue(records[index], random)), kPluginDone);
-      if (editor) moved->Pump();
-    }
-    PluginAudio audio = TestSupport::Noise(2, kRenderFrames, change, 0.01f);
-    Play(*moved, audio);
+    MoveAndPlay({moved.get()}, records, random, editor, change);
     if (HasFatalFailure()) return;
     if (change % 6 == 5) {
       EXPECT_TRUE(moved->Restore(moved->Save()));
     }
     if (change + 1 == kChanges / 2 || change + 1 == kChanges) {
       // Read at one setting too: some sizes follow parameters.
-      std::mt19937 setting(5);
-      for (uint32_t k = 0; k < records.size(); ++k) moved->Set(k, DrawValue(records[k], setting));
-      PluginAudio settled = TestSupport::Noise(2, kRenderFrames, 5, 0.01f);
-      Play(*moved, settled);
+      SetAllAndPlay({moved.get()}, records, 5);
+      if (HasFatalFailure()) return;
       const int at = change + 1 == kChanges ? 1 : 0;
       heap[at] = LiveHeapMb();
       resident[at] = ResidentMb();
@@ -173,28 +200,42 @@ TEST_P(RateChangeMemory, FortyChangesKeepNothingTheyReplacedAndPlayAsFresh) {
   RecordProperty("resident_growth_MB", std::to_string(resident[1] - resident[0]));
   EXPECT_LE(growth, kHeapGrowthLimitMb) << "the live heap grew over the last " << kChanges / 2 << " changes";
 
-  // At the rate it ended at, with one setting of every host parameter, it
-  // plays as an instance made there.
+  // One change more: from there the moved instance and one made at the new
+  // rate from its state there are moved and played alike. With the same
+  // history they play alike at once; against an instance that starts at
+  // the end, once their envelopes have forgotten what they played.
   if (editor) CloseEditor(*moved);
+  ChangeRate(*moved, kRates[kChanges % (sizeof kRates / sizeof *kRates)]);
+  moved->Pump();
+  std::unique_ptr<PluginDriver> shadow = Make(name, moved->rate);
+  ASSERT_NE(shadow->core, nullptr);
+  ASSERT_TRUE(shadow->Restore(moved->Save()));
+  shadow->Pump();
+  MoveAndPlay({moved.get(), shadow.get()}, records, random, false, kChanges);
+  SetAllAndPlay({moved.get(), shadow.get()}, records, 5);
+  if (HasFatalFailure()) return;
   std::unique_ptr<PluginDriver> fresh = Make(name, moved->rate);
   ASSERT_NE(fresh->core, nullptr);
   std::mt19937 setting(7);
   for (uint32_t k = 0; k < records.size(); ++k) {
     const float v = DrawValue(records[k], setting);
-    EXPECT_EQ(moved->Set(k, v), kPluginDone);
-    EXPECT_EQ(fresh->Set(k, v), kPluginDone);
+    for (PluginDriver* d : {moved.get(), shadow.get(), fresh.get()}) EXPECT_EQ(d->Set(k, v), kPluginDone);
   }
-  const unsigned settle = unsigned(moved->rate / 2);
-  PluginAudio a = TestSupport::Noise(2, settle + unsigned(moved->rate / 8), 901, 0.01f), b = a;
+  const unsigned settle = unsigned(double(moved->rate) * SettleSeconds(name));
+  PluginAudio a = TestSupport::Noise(2, settle + unsigned(moved->rate / 8), 901, 0.01f), b = a, c = a;
   Play(*moved, a);
+  Play(*shadow, c);
   Play(*fresh, b);
+  const double shared = DifferenceDb(a, c);
+  RecordProperty("difference_shared_history_dB", std::to_string(shared));
+  EXPECT_LT(shared, -90.0) << "moved against one made at " << moved->rate << " Hz from its state: " << shared
+                           << " dB";
   for (PluginAudio* audio : {&a, &b})
     for (auto& channel : *audio) channel.erase(channel.begin(), channel.begin() + settle);
   const double db = DifferenceDb(a, b);
   RecordProperty("difference_dB", std::to_string(db));
-  for (const char* open : kOpenComparisons)
-    if (name == open) GTEST_SKIP() << "open: moved against fresh " << db << " dB";
-  EXPECT_LT(db, -90.0) << "moved against fresh at " << moved->rate << " Hz: " << db << " dB";
+  EXPECT_LT(db, -90.0) << "moved against fresh at " << moved->rate << " Hz after " << SettleSeconds(name)
+                       << " s: " << db << " dB";
 }
 
 // A host may change the rate on a thread of its own while the editor is

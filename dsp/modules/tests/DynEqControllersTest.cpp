@@ -273,6 +273,38 @@ TEST(DynEqMeterDelegates, DecimatesFollowsAndAverages) {
   EXPECT_EQ(host.GetProcessingMemoryUsed(), 0u);
 }
 
+// Every 50th sample the stream has counted is posted, whatever the blocks,
+// also where its count passes 2^32.
+TEST(DynEqMeterDelegates, PostsEachDecimationsLastSampleAcrossBlocks) {
+  for (uint32_t start : {0u, 37u, 4294967295u - 120u}) {
+    TestHost host;
+    DynamicEQ eq(&host, 1000.0f, DSP::kChannelConfigMono, 1);
+    Controller::DynamicEQMeterDelegate d(&eq, String("M"));
+    host.Reserve(1 << 16);
+    Controller::MeterUIDelegate ui(d.gainStream(0));
+    std::vector<float> posted, expected;
+    ScopedConnection connection = d.gainStream(0)->GetResultsSignal().connect(
+        [&](DSP::Meter::MeterDSPHolder*, const std::vector<DSP::Meter::SingleValueResult*>& batch) {
+          for (auto* r : batch) posted.push_back(r->value);
+        });
+    d.gainStream(0)->sampleCounter = start;
+    uint32_t counter = start;
+    float sample = 0.0f;
+    for (unsigned n : {1u, 49u, 50u, 7u, 100u, 0u, 333u, 64u}) {
+      std::vector<float> v(n + 1);
+      for (unsigned i = 0; i < n; ++i) {
+        v[i] = sample++;
+        if (++counter % 50 == 0) expected.push_back(v[i]);
+      }
+      d.onAppliedGain(0, v.data(), n, &host);
+      eq.UpdateUI();
+      eq.UpdateUI();
+    }
+    EXPECT_EQ(posted, expected) << "from " << start;
+    EXPECT_EQ(d.gainStream(0)->sampleCounter, counter) << "from " << start;
+  }
+}
+
 TEST(DynEqMeterDelegates, BatchMeanIsTakenInDecibels) {
   struct Probe : Controller::MeterUIDelegate {
     using MeterUIDelegate::MeterUIDelegate;

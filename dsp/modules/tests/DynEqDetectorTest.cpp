@@ -286,6 +286,49 @@ TEST(DynEqLevelDetector, RmsLanesGiveEachFollowersOwnBits) {
 // Relative levels against the difference of the two levels in dB in double
 // precision, -400 dB below 1e-20 on either side: pairs from 1e-24 to 10 on
 // both sides, the floor's edge and zeros.
+// With a floor, a level is either what it is without one or the floor, and
+// the floor only where it lies below it; a block far below is all floor. The
+// static curve gives the floor what it gives every level below it.
+TEST(DynEqLevelDetector, LevelsBelowTheCurvesFootMayReadAsItsFoot) {
+  struct Case {
+    float threshold, knee;
+    bool expansion;
+  } cases[] = {{-12.0f, 0.0f, false}, {-30.0f, 6.0f, false}, {-3.0f, 10.0f, true}, {-90.0f, 2.5f, true}};
+  std::mt19937 random(3);
+  for (const Case& c : cases) {
+    BandGainComputer computer(48000.0);
+    computer.setLinkThreshold(false);
+    computer.setThreshold(c.threshold);
+    computer.setKnee(c.knee);
+    computer.setGain(-6.0f);
+    const float floorDb = computer.levelFloorDb();
+    ASSERT_LE(floorDb, c.threshold);
+    for (float level : {floorDb - 3.0f, floorDb - 1e-3f, floorDb})
+      EXPECT_EQ(computeStaticGain(c.expansion, c.threshold, -6.0f, 0.0f, c.knee, level),
+                computeStaticGain(c.expansion, c.threshold, -6.0f, 0.0f, c.knee, -380.0f));
+    // Ratios spread around the floor, four at a time, with whole blocks of
+    // four well below it.
+    std::vector<float> a, b;
+    for (unsigned k = 0; k < 4000; ++k) {
+      const double db = k < 400 ? floorDb - 20.0 - k % 7 : floorDb + std::uniform_real_distribution<double>(-2, 2)(random);
+      b.push_back(float(std::pow(10.0, std::uniform_real_distribution<double>(-6, 0)(random))));
+      a.push_back(float(b.back() * std::pow(10.0, db / 20.0)));
+    }
+    std::vector<float> exact = a, floored = a;
+    relativeLevelsDb(unsigned(a.size()), exact.data(), b.data());
+    relativeLevelsDb(unsigned(a.size()), floored.data(), b.data(), floorDb);
+    unsigned replaced = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (floored[k] != exact[k]) {
+        EXPECT_EQ(floored[k], floorDb) << k;
+        EXPECT_LT(exact[k], floorDb) << k;
+        ++replaced;
+      }
+    }
+    EXPECT_GE(replaced, 400u) << "the blocks far below read as the floor";
+  }
+}
+
 TEST(DynEqLevelDetector, RelativeLevelIsTheDifferenceOfTheLevels) {
   std::vector<float> a, b;
   const float edge[] = {0.0f, 1e-21f, 0.99999994e-20f, 1e-20f, 1.0000001e-20f};

@@ -427,12 +427,34 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
     f.setFloat(3, DynamicEQ::kStaticGain, -4.0f);
     f.setFloat(3, DynamicEQ::kFrequency, 3000.0f);
   };
+  // One band on, cut; then a second band that may cut after it, of the
+  // other peaking shape; the Q of a band that cuts moving (it glides).
+  const Setter oneBand = [](Fixture& f) {
+    for (unsigned b = 1; b < 6; ++b) f.setBool(b, DynamicEQ::kEnable, false);
+    f.setFloat(0, DynamicEQ::kGain, -6.0f);
+  };
+  const Setter secondCuts = [](Fixture& f) {
+    for (unsigned b = 2; b < 6; ++b) f.setBool(b, DynamicEQ::kEnable, false);
+    f.setEnum(1, DynamicEQ::kShape, DSP::Shared::DynamicEQ::kProportionalQ);
+    f.setFloat(1, DynamicEQ::kGain, -9.0f);
+    f.setFloat(1, DynamicEQ::kFrequency, 180.0f);
+  };
+  const Setter bothCut = [secondCuts](Fixture& f) {
+    secondCuts(f);
+    f.setFloat(0, DynamicEQ::kGain, -6.0f);
+  };
+  const Setter narrower = [](Fixture& f) { f.setFloat(0, DynamicEQ::kQ, 7.0f); };
   struct Case {
     const char* what;
     Setter setup, change;
     bool reportLevels;
     uint64_t hash;
   } cases[] = {
+      {"one band cut", oneBand, none, false, 0x89135a17d4d01fdfull},
+      {"one band cut, its Q moved after a second", oneBand, narrower, false, 0x1c07e86974f69e6ull},
+      {"second band cut after a neutral one", secondCuts, none, false, 0x8706653064e7bd51ull},
+      {"two bands cut", bothCut, none, false, 0x6155bd42bc846accull},
+      {"two bands cut, the first one's Q moved after a second", bothCut, narrower, false, 0xcbe097b776d061b3ull},
       {"defaults", none, none, false, 0x2635241d063380e2ull},
       {"defaults, levels reported", none, none, true, 0x2635241d063380e2ull},
       {"relative band cut", cutFirst, none, false, 0x6a52732b74beae6dull},
