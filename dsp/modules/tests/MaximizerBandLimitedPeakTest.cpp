@@ -24,8 +24,9 @@ namespace {
 // a margin of 0.02 dB.
 constexpr double kIdealAllowanceDb = 0.08;
 // libebur128 reads the output at the margin (its interpolators are among
-// those the last stage fits its gain to).
-constexpr double kLibraryAllowanceDb = 0.0;
+// those the last stage fits its gain to), and not far under it: headroom
+// bought by limiting harder than the ceiling asks is no mend.
+constexpr double kLibraryAllowanceDb = 0.0, kLibraryFloorDb = -0.05;
 
 struct Programme {
   const char* name;
@@ -119,9 +120,10 @@ std::string CaseName(const ::testing::TestParamInfo<MaximizerBandLimitedPeak::Pa
 }  // namespace
 
 // Each programme through the mode at the rate: the ideal reconstruction
-// reads the output within its allowance of the margin, libebur128 at most
-// at it, and the final clamp and the limiters' clips never act ("Soft"
-// reaches its ceiling through the clamp by design).
+// reads the output within its allowance of the margin, libebur128 at it
+// within 0.05 dB, and the final clamp and the limiters' clips never act
+// ("Soft" reaches its ceiling through the clamp by design). Without the
+// last stage's full-band window the ideal signal reads up to 0.27 dB over.
 TEST_P(MaximizerBandLimitedPeak, HoldsTheCeilingOnTheIdealSignal) {
   const ModeCase mode = AllModes()[std::get<0>(GetParam())];
   const float fs = std::get<1>(GetParam());
@@ -136,6 +138,7 @@ TEST_P(MaximizerBandLimitedPeak, HoldsTheCeilingOnTheIdealSignal) {
                 library, (unsigned long long)run.clamped);
     EXPECT_LE(ideal, kIdealAllowanceDb) << what << ", ideal 8x";
     EXPECT_LE(library, kLibraryAllowanceDb) << what << ", libebur128";
+    EXPECT_GE(library, kLibraryFloorDb) << what << ", libebur128";
     if (mode.mode != Module::kSoft) {
       EXPECT_EQ(0u, run.clamped) << what;
     }
