@@ -62,6 +62,7 @@ class TruePeakInterpolator {
     std::vector<float> re, im;        // parts x floats: the partitions' spectra, (re, re) and (-im, im)
     std::unique_ptr<RealFFT> fft;     // 2 block points
     std::vector<float> time, spectrum;
+    std::vector<const float*> rows;  // each partition's frame pair spectrum, for one frame
   };
   // Per channel: the spectra of the last `parts` frame pairs (a ring of
   // rows), the far taps' sums for the current frame (the second half of
