@@ -111,6 +111,67 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // never leaves the final clip any work; levels at or under the ceiling pass.
 float Overshoot(float level) { return level > 0.0f ? level + 5e-4f : 0.0f; }
 
+// level[j] = the largest of 0 and x[c][j] for c < channels, taken in that
+// order as std::max takes them.
+TAVRO_SIMD_KERNEL
+void LargestOfRows(const float* const* x, unsigned channels, unsigned k, float* level) {
+  typedef Simd::Float8 V;
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    V m = {};
+    for (unsigned c = 0; c < channels; ++c) {
+      const V v = Simd::Load(x[c] + j);
+      m = m < v ? v : m;
+    }
+    Simd::Store(level + j, m);
+  }
+  for (; j < k; ++j) {
+    float m = 0.0f;
+    for (unsigned c = 0; c < channels; ++c) m = std::max(m, x[c][j]);
+    level[j] = m;
+  }
+}
+
+// level[j] = the largest of x[c][j] and link x[o][j] for every o other than
+// c, taken in that order as std::max takes them.
+TAVRO_SIMD_KERNEL
+void LinkedRow(const float* const* x, unsigned channels, unsigned c, float link, unsigned k, float* level) {
+  typedef Simd::Float8 V;
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    V m = Simd::Load(x[c] + j);
+    for (unsigned o = 0; o < channels; ++o)
+      if (o != c) {
+        const V v = link * Simd::Load(x[o] + j);
+        m = m < v ? v : m;
+      }
+    Simd::Store(level + j, m);
+  }
+  for (; j < k; ++j) {
+    float m = x[c][j];
+    for (unsigned o = 0; o < channels; ++o)
+      if (o != c) m = std::max(m, link * x[o][j]);
+    level[j] = m;
+  }
+}
+
+// The levels (dB) over the ceiling, and their overshoots.
+TAVRO_SIMD_KERNEL
+void OvershootRow(float* level, unsigned k, float ceilDb, float* ov) {
+  typedef Simd::Float8 V;
+  const V zero = {};
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    const V l = Simd::Load(level + j) - ceilDb;
+    Simd::Store(level + j, l);
+    Simd::Store(ov + j, l > zero ? l + 5e-4f : zero);
+  }
+  for (; j < k; ++j) {
+    level[j] -= ceilDb;
+    ov[j] = Overshoot(level[j]);
+  }
+}
+
 // Whether every x[i], i < n, is +0 (its bits all clear).
 TAVRO_SIMD_KERNEL
 bool AllPositiveZero(const float* x, unsigned n) {
@@ -1082,6 +1143,8 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   }
   grTrace.assign(channels ? channels : 1, std::vector<float>(maxBlock, 0.0f));
   peaks.assign(channels, std::vector<float>(256, 0.0f));
+  peakRows.clear();
+  for (const auto& r : peaks) peakRows.push_back(r.data());
   chunkIn.assign(channels, nullptr);
   chunkOut.assign(channels, nullptr);
   lastGr.assign(channels ? channels : 1, 0.0f);
@@ -1819,34 +1882,20 @@ void ZAVLimiter::detect(float** in, unsigned n) {
       }
     }
     // The linked peaks, in dB by rows, then over the ceiling.
+    const float* const* rows = peakRows.data();
     if (fullyLinked || simple) {
       float* ov = overshoot[0].data() + start;
       float* level = levels[0].data() + start;
-      for (unsigned j = 0; j < k; ++j) {
-        float m = 0.0f;
-        for (unsigned c = 0; c < channels; ++c) m = std::max(m, peaks[c][j]);
-        level[j] = m;
-      }
+      LargestOfRows(rows, channels, k, level);
       LevelTables::ToDbRow(level, level, k);
-      for (unsigned j = 0; j < k; ++j) {
-        level[j] -= ceilDb;
-        ov[j] = Overshoot(level[j]);
-      }
+      OvershootRow(level, k, ceilDb, ov);
     } else {
       for (unsigned c = 0; c < channels; ++c) {
         float* ov = overshoot[c].data() + start;
         float* level = levels[c].data() + start;
-        for (unsigned j = 0; j < k; ++j) {
-          float m = peaks[c][j];
-          for (unsigned o = 0; o < channels; ++o)
-            if (o != c) m = std::max(m, link * peaks[o][j]);
-          level[j] = m;
-        }
+        LinkedRow(rows, channels, c, link, k, level);
         LevelTables::ToDbRow(level, level, k);
-        for (unsigned j = 0; j < k; ++j) {
-          level[j] -= ceilDb;
-          ov[j] = Overshoot(level[j]);
-        }
+        OvershootRow(level, k, ceilDb, ov);
       }
     }
   }
