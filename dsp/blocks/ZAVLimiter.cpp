@@ -1724,6 +1724,7 @@ __attribute__((target("arch=x86-64-v4"), noinline)) unsigned HalfwayWide(const f
 
 TAVRO_SIMD_KERNEL
 void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+  if (k == 0) return;
   const float(&w)[24] = HannHalfwayTaps();
   float* fresh = line + lag;
   unsigned j = 0;
@@ -1738,14 +1739,18 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
     HalfwayEight(in + 23, w, out);
     std::copy(out, out + (k - j), fresh + j);
   }
-  // The magnitudes after and before each sample.
-  float before = carry;
-  for (j = 0; j < k; ++j) {
-    const float after = fresh[j];
-    fresh[j] = std::max(before, after);
-    before = after;
+  // The magnitudes after and before each sample, from the last down, so
+  // that each value before is still the magnitude itself.
+  const float last = fresh[k - 1];
+  typedef Simd::Float8 V;
+  j = k;
+  for (; j >= 9; j -= 8) {
+    const V after = Simd::Load(fresh + j - 8), before = Simd::Load(fresh + j - 9);
+    Simd::Store(fresh + j - 8, before < after ? after : before);
   }
-  carry = before;
+  for (; j > 1; --j) fresh[j - 1] = std::max(fresh[j - 2], fresh[j - 1]);
+  fresh[0] = std::max(carry, fresh[0]);
+  carry = last;
   for (j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
 }
 
