@@ -1518,11 +1518,59 @@ TAVRO_SIMD_INLINE void StoreLanes(float* p, const V& v) {
 typedef float Float16 __attribute__((vector_size(64)));
 typedef int Int16 __attribute__((vector_size(64)));
 
+// The selection of TruePeaks8 for windows from .. to - 1, a whole number of
+// vectors of V: each window's first strictly larger magnitude into peaks,
+// its neighbours two and one before and one and two after into
+// around[0 .. 3] at the window's index less `base`.
+template <class V, class I>
+TAVRO_SIMD_INLINE void SelectPeakVectors(const float* rows, size_t S, unsigned from, unsigned to, unsigned base,
+                                         float* peaks, float (*around)[256]) {
+  constexpr unsigned W = sizeof(V) / sizeof(float);
+  for (unsigned j = from; j < to; j += W) {
+    // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
+    // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
+    V m[12];
+    for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i + 2) * S + j, m[i]);
+    for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i) * S + j + 1, m[i + 6]);
+    // The first strictly larger value, with its neighbours.
+    V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
+#pragma GCC unroll 7
+    for (int i = 1; i < 8; ++i) {
+      const I larger = m[i + 2] > best;
+      best = larger ? m[i + 2] : best;
+      m2 = larger ? m[i] : m2;
+      m1 = larger ? m[i + 1] : m1;
+      p1 = larger ? m[i + 3] : p1;
+      p2 = larger ? m[i + 4] : p2;
+    }
+    StoreLanes(peaks + j, best);
+    const unsigned at = j - base;
+    StoreLanes(around[0] + at, m2);
+    StoreLanes(around[1] + at, m1);
+    StoreLanes(around[2] + at, p1);
+    StoreLanes(around[3] + at, p2);
+  }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+// Sixteen windows a vector where the processor has 512-bit vectors, each
+// lane the same operations as in vectors of eight; returns the end of the
+// windows it selected.
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned SelectPeaksWide(const float* rows, size_t S,
+                                                                            unsigned from, unsigned to,
+                                                                            float* peaks, float (*around)[256]) {
+  const unsigned end = from + (to - from) / 16 * 16;
+  SelectPeakVectors<Float16, Int16>(rows, S, from, end, from, peaks, around);
+  return end;
+}
+#endif
+
 // TruePeaks8 for windows from .. to - 1, a whole number of vectors of V: the
 // maxima with their neighbours first, then the refinements, in passes over
 // up to 256 windows; each pass's steps are independent from one vector of
 // windows to the next, so that the long waits of the refinement's square
-// root and divisions overlap.
+// root and divisions overlap. The selection runs in vectors of sixteen
+// where the processor has them; the refinement in vectors of eight.
 template <class V, class I>
 TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned from, unsigned to, bool cubic,
                                        float* peaks) {
@@ -1530,32 +1578,13 @@ TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned fro
   alignas(64) float around[4][kPass];
   for (unsigned pass = from; pass < to; pass += kPass) {
     const unsigned end = std::min(to, pass + kPass);
-    for (unsigned j = pass; j < end; j += W) {
-      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
-      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
-      V m[12];
-      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i + 2) * S + j, m[i]);
-      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i) * S + j + 1, m[i + 6]);
-      // The first strictly larger value, with its neighbours.
-      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
-#pragma GCC unroll 7
-      for (int i = 1; i < 8; ++i) {
-        const I larger = m[i + 2] > best;
-        best = larger ? m[i + 2] : best;
-        m2 = larger ? m[i] : m2;
-        m1 = larger ? m[i + 1] : m1;
-        p1 = larger ? m[i + 3] : p1;
-        p2 = larger ? m[i + 4] : p2;
-      }
-      StoreLanes(peaks + j, best);
-      const unsigned at = j - pass;
-      StoreLanes(around[0] + at, m2);
-      StoreLanes(around[1] + at, m1);
-      StoreLanes(around[2] + at, p1);
-      StoreLanes(around[3] + at, p2);
-    }
+    unsigned j = pass;
+#if TAVRO_SIMD_HAS_WIDE
+    if (Simd::WideVectorsInUse()) j = SelectPeaksWide(rows, S, pass, end, peaks, around);
+#endif
+    SelectPeakVectors<V, I>(rows, S, j, end, pass, peaks, around);
     if (!cubic) continue;
-    for (unsigned j = pass; j < end; j += W) {
+    for (j = pass; j < end; j += W) {
       const unsigned at = j - pass;
       V best, m2, m1, p1, p2, refined;
       LoadLanes(peaks + j, best);
@@ -1597,8 +1626,8 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 TAVRO_SIMD_KERNEL
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks) {
   const size_t S = stride;
-  // In vectors of eight: in vectors of sixteen the mastering bench spent
-  // twice as long here.
+  // The refinement in vectors of eight: in vectors of sixteen the mastering
+  // bench spent twice as long here.
   TruePeakVectors<Simd::Float8, Simd::Int8>(rows, S, 0, k / 8 * 8, cubic, peaks);
   for (unsigned j = k / 8 * 8; j < k; ++j) {
     float v[16];
