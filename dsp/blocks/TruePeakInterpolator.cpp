@@ -128,6 +128,7 @@ unsigned TruePeakInterpolator::DelayFor(unsigned factor, unsigned taps) {
 void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned taps, float beta, unsigned maxBlock) {
   F_ = std::max(1u, factor);
   T_ = std::max(2u, taps & ~1u);
+  delay_ = DelayFor(F_, T_);
   maxBlock_ = std::max(1u, maxBlock);
   rows_.clear();
   doublings_.clear();
