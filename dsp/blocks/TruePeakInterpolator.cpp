@@ -50,30 +50,25 @@ unsigned Log2(unsigned f) {
   return s;
 }
 
-// acc (+)= x h over the complex values of `floats` interleaved values (a
-// multiple of eight), h given as its real parts twice, (re, re), and its
-// imaginary parts signed, (-im, im); acc is set when `first`.
 #if TAVRO_SIMD_HAS_WIDE
 typedef float Float16 __attribute__((vector_size(64)));
 
 // Sixteen values a step where the processor has 512-bit vectors, each the
 // same operations; returns how many values.
-__attribute__((target("arch=x86-64-v4"), noinline)) unsigned MultiplyAddWide(const float* x, const float* hRe,
-                                                                            const float* hIm, unsigned floats,
-                                                                            bool first, float* acc) {
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned MultiplyAddWide(const float* const* x, const float* hRe,
+                                                                            const float* hIm, unsigned parts,
+                                                                            unsigned floats, float* acc) {
   unsigned i = 0;
   for (; i + 16 <= floats; i += 16) {
-    Float16 a, re, im, sum;
-    std::memcpy(&a, x + i, sizeof a);
-    std::memcpy(&re, hRe + i, sizeof re);
-    std::memcpy(&im, hIm + i, sizeof im);
-    const Float16 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    const Float16 product = a * re + swapped * im;
-    if (first) {
-      sum = product;
-    } else {
-      std::memcpy(&sum, acc + i, sizeof sum);
-      sum = sum + product;
+    Float16 sum = {};
+    for (unsigned p = 0; p < parts; ++p) {
+      Float16 a, re, im;
+      std::memcpy(&a, x[p] + i, sizeof a);
+      std::memcpy(&re, hRe + size_t(p) * floats + i, sizeof re);
+      std::memcpy(&im, hIm + size_t(p) * floats + i, sizeof im);
+      const Float16 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+      const Float16 product = a * re + swapped * im;
+      sum = p == 0 ? product : sum + product;
     }
     std::memcpy(acc + i, &sum, sizeof sum);
   }
@@ -81,17 +76,27 @@ __attribute__((target("arch=x86-64-v4"), noinline)) unsigned MultiplyAddWide(con
 }
 #endif
 
+// acc = the sum over p < parts, in increasing p, of x[p] h[p] over the
+// complex values of `floats` interleaved values (a multiple of eight), h[p]
+// given at p floats as its real parts twice, (re, re), and its imaginary
+// parts signed, (-im, im). Each vector of acc is summed in registers.
 TAVRO_SIMD_KERNEL
-void MultiplyAdd(const float* x, const float* hRe, const float* hIm, unsigned floats, bool first, float* acc) {
+void MultiplyAdd(const float* const* x, const float* hRe, const float* hIm, unsigned parts, unsigned floats,
+                 float* acc) {
   unsigned i = 0;
 #if TAVRO_SIMD_HAS_WIDE
-  if (Simd::WideVectorsInUse()) i = MultiplyAddWide(x, hRe, hIm, floats, first, acc);
+  if (Simd::WideVectorsInUse()) i = MultiplyAddWide(x, hRe, hIm, parts, floats, acc);
 #endif
   for (; i < floats; i += 8) {
-    const Simd::Float8 a = Simd::Load(x + i);
-    const Simd::Float8 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
-    const Simd::Float8 product = a * Simd::Load(hRe + i) + swapped * Simd::Load(hIm + i);
-    Simd::Store(acc + i, first ? product : Simd::Load(acc + i) + product);
+    Simd::Float8 sum = {};
+    for (unsigned p = 0; p < parts; ++p) {
+      const Simd::Float8 a = Simd::Load(x[p] + i);
+      const Simd::Float8 swapped = __builtin_shufflevector(a, a, 1, 0, 3, 2, 5, 4, 7, 6);
+      const Simd::Float8 product =
+          a * Simd::Load(hRe + size_t(p) * floats + i) + swapped * Simd::Load(hIm + size_t(p) * floats + i);
+      sum = p == 0 ? product : sum + product;
+    }
+    Simd::Store(acc + i, sum);
   }
 }
 
@@ -123,6 +128,7 @@ unsigned TruePeakInterpolator::DelayFor(unsigned factor, unsigned taps) {
 void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned taps, float beta, unsigned maxBlock) {
   F_ = std::max(1u, factor);
   T_ = std::max(2u, taps & ~1u);
+  delay_ = DelayFor(F_, T_);
   maxBlock_ = std::max(1u, maxBlock);
   rows_.clear();
   doublings_.clear();
@@ -189,6 +195,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       sp.fft.reset(new RealFFT(2 * B));
       sp.time.assign(2 * B, 0.0f);
       sp.spectrum.assign(sp.floats, 0.0f);
+      sp.rows.assign(sp.parts, nullptr);
       sp.re.assign(size_t(sp.parts) * sp.floats, 0.0f);
       sp.im.assign(size_t(sp.parts) * sp.floats, 0.0f);
       for (unsigned p = 0; p < sp.parts; ++p) {
@@ -271,11 +278,10 @@ void TruePeakInterpolator::NextTail(SplitState& s, const float* frame) {
   const unsigned floats = sp.floats;
   sp.fft->Forward(frame, s.spectra.data() + size_t(s.slot) * floats);
   // Partition p weighs the frame pair p frames before the newest.
-  for (unsigned p = 0; p < sp.parts; ++p) {
-    const unsigned row = (s.slot + sp.parts - p) % sp.parts;
-    MultiplyAdd(s.spectra.data() + size_t(row) * floats, sp.re.data() + size_t(p) * floats,
-                sp.im.data() + size_t(p) * floats, floats, p == 0, sp.spectrum.data());
-  }
+  const float** rows = sp.rows.data();
+  for (unsigned p = 0; p < sp.parts; ++p)
+    rows[p] = s.spectra.data() + size_t((s.slot + sp.parts - p) % sp.parts) * floats;
+  MultiplyAdd(rows, sp.re.data(), sp.im.data(), sp.parts, floats, sp.spectrum.data());
   sp.fft->Inverse(sp.spectrum.data(), s.time.data());
   s.slot = s.slot + 1 == sp.parts ? 0 : s.slot + 1;
 }

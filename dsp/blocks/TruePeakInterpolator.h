@@ -38,7 +38,7 @@ class TruePeakInterpolator {
   unsigned Stages() const { return unsigned(doublings_.size()); }
   const std::vector<float>& StageTaps(unsigned s) const { return doublings_[s].h; }
   // Delay of the interpolated stream in input samples.
-  unsigned Delay() const { return DelayFor(F_, T_); }
+  unsigned Delay() const { return delay_; }
   static unsigned DelayFor(unsigned factor, unsigned taps);
 
  private:
@@ -62,6 +62,7 @@ class TruePeakInterpolator {
     std::vector<float> re, im;        // parts x floats: the partitions' spectra, (re, re) and (-im, im)
     std::unique_ptr<RealFFT> fft;     // 2 block points
     std::vector<float> time, spectrum;
+    std::vector<const float*> rows;  // each partition's frame pair spectrum, for one frame
   };
   // Per channel: the spectra of the last `parts` frame pairs (a ring of
   // rows), the far taps' sums for the current frame (the second half of
@@ -81,6 +82,7 @@ class TruePeakInterpolator {
   void ProcessPhases(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
 
   unsigned F_ = 1, T_ = 2, maxBlock_ = 0;
+  unsigned delay_ = 1;  // DelayFor(F_, T_)
   std::vector<float> rows_;  // direct: F x T, rows_[p * T + i] weighs input m - T + 1 + i for phase p
   std::vector<Doubling> doublings_;
   // Per channel, per stage (one stage when direct): the last taps - 1

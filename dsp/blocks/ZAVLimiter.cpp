@@ -111,6 +111,67 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // never leaves the final clip any work; levels at or under the ceiling pass.
 float Overshoot(float level) { return level > 0.0f ? level + 5e-4f : 0.0f; }
 
+// level[j] = the largest of 0 and x[c][j] for c < channels, taken in that
+// order as std::max takes them.
+TAVRO_SIMD_KERNEL
+void LargestOfRows(const float* const* x, unsigned channels, unsigned k, float* level) {
+  typedef Simd::Float8 V;
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    V m = {};
+    for (unsigned c = 0; c < channels; ++c) {
+      const V v = Simd::Load(x[c] + j);
+      m = m < v ? v : m;
+    }
+    Simd::Store(level + j, m);
+  }
+  for (; j < k; ++j) {
+    float m = 0.0f;
+    for (unsigned c = 0; c < channels; ++c) m = std::max(m, x[c][j]);
+    level[j] = m;
+  }
+}
+
+// level[j] = the largest of x[c][j] and link x[o][j] for every o other than
+// c, taken in that order as std::max takes them.
+TAVRO_SIMD_KERNEL
+void LinkedRow(const float* const* x, unsigned channels, unsigned c, float link, unsigned k, float* level) {
+  typedef Simd::Float8 V;
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    V m = Simd::Load(x[c] + j);
+    for (unsigned o = 0; o < channels; ++o)
+      if (o != c) {
+        const V v = link * Simd::Load(x[o] + j);
+        m = m < v ? v : m;
+      }
+    Simd::Store(level + j, m);
+  }
+  for (; j < k; ++j) {
+    float m = x[c][j];
+    for (unsigned o = 0; o < channels; ++o)
+      if (o != c) m = std::max(m, link * x[o][j]);
+    level[j] = m;
+  }
+}
+
+// The levels (dB) over the ceiling, and their overshoots.
+TAVRO_SIMD_KERNEL
+void OvershootRow(float* level, unsigned k, float ceilDb, float* ov) {
+  typedef Simd::Float8 V;
+  const V zero = {};
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    const V l = Simd::Load(level + j) - ceilDb;
+    Simd::Store(level + j, l);
+    Simd::Store(ov + j, l > zero ? l + 5e-4f : zero);
+  }
+  for (; j < k; ++j) {
+    level[j] -= ceilDb;
+    ov[j] = Overshoot(level[j]);
+  }
+}
+
 // Whether every x[i], i < n, is +0 (its bits all clear).
 TAVRO_SIMD_KERNEL
 bool AllPositiveZero(const float* x, unsigned n) {
@@ -1082,6 +1143,8 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   }
   grTrace.assign(channels ? channels : 1, std::vector<float>(maxBlock, 0.0f));
   peaks.assign(channels, std::vector<float>(256, 0.0f));
+  peakRows.clear();
+  for (const auto& r : peaks) peakRows.push_back(r.data());
   chunkIn.assign(channels, nullptr);
   chunkOut.assign(channels, nullptr);
   lastGr.assign(channels ? channels : 1, 0.0f);
@@ -1455,11 +1518,59 @@ TAVRO_SIMD_INLINE void StoreLanes(float* p, const V& v) {
 typedef float Float16 __attribute__((vector_size(64)));
 typedef int Int16 __attribute__((vector_size(64)));
 
+// The selection of TruePeaks8 for windows from .. to - 1, a whole number of
+// vectors of V: each window's first strictly larger magnitude into peaks,
+// its neighbours two and one before and one and two after into
+// around[0 .. 3] at the window's index less `base`.
+template <class V, class I>
+TAVRO_SIMD_INLINE void SelectPeakVectors(const float* rows, size_t S, unsigned from, unsigned to, unsigned base,
+                                         float* peaks, float (*around)[256]) {
+  constexpr unsigned W = sizeof(V) / sizeof(float);
+  for (unsigned j = from; j < to; j += W) {
+    // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
+    // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
+    V m[12];
+    for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i + 2) * S + j, m[i]);
+    for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i) * S + j + 1, m[i + 6]);
+    // The first strictly larger value, with its neighbours.
+    V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
+#pragma GCC unroll 7
+    for (int i = 1; i < 8; ++i) {
+      const I larger = m[i + 2] > best;
+      best = larger ? m[i + 2] : best;
+      m2 = larger ? m[i] : m2;
+      m1 = larger ? m[i + 1] : m1;
+      p1 = larger ? m[i + 3] : p1;
+      p2 = larger ? m[i + 4] : p2;
+    }
+    StoreLanes(peaks + j, best);
+    const unsigned at = j - base;
+    StoreLanes(around[0] + at, m2);
+    StoreLanes(around[1] + at, m1);
+    StoreLanes(around[2] + at, p1);
+    StoreLanes(around[3] + at, p2);
+  }
+}
+
+#if TAVRO_SIMD_HAS_WIDE
+// Sixteen windows a vector where the processor has 512-bit vectors, each
+// lane the same operations as in vectors of eight; returns the end of the
+// windows it selected.
+__attribute__((target("arch=x86-64-v4"), noinline)) unsigned SelectPeaksWide(const float* rows, size_t S,
+                                                                            unsigned from, unsigned to,
+                                                                            float* peaks, float (*around)[256]) {
+  const unsigned end = from + (to - from) / 16 * 16;
+  SelectPeakVectors<Float16, Int16>(rows, S, from, end, from, peaks, around);
+  return end;
+}
+#endif
+
 // TruePeaks8 for windows from .. to - 1, a whole number of vectors of V: the
 // maxima with their neighbours first, then the refinements, in passes over
 // up to 256 windows; each pass's steps are independent from one vector of
 // windows to the next, so that the long waits of the refinement's square
-// root and divisions overlap.
+// root and divisions overlap. The selection runs in vectors of sixteen
+// where the processor has them; the refinement in vectors of eight.
 template <class V, class I>
 TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned from, unsigned to, bool cubic,
                                        float* peaks) {
@@ -1467,32 +1578,13 @@ TAVRO_SIMD_INLINE void TruePeakVectors(const float* rows, size_t S, unsigned fro
   alignas(64) float around[4][kPass];
   for (unsigned pass = from; pass < to; pass += kPass) {
     const unsigned end = std::min(to, pass + kPass);
-    for (unsigned j = pass; j < end; j += W) {
-      // Magnitudes at window positions -2 .. 9 (the window is 0 .. 7):
-      // phases 2 .. 7 of columns j .., then 0 .. 5 of the next columns.
-      V m[12];
-      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i + 2) * S + j, m[i]);
-      for (int i = 0; i < 6; ++i) LoadMagnitudes<V, I>(rows + size_t(i) * S + j + 1, m[i + 6]);
-      // The first strictly larger value, with its neighbours.
-      V best = m[2], m2 = m[0], m1 = m[1], p1 = m[3], p2 = m[4];
-#pragma GCC unroll 7
-      for (int i = 1; i < 8; ++i) {
-        const I larger = m[i + 2] > best;
-        best = larger ? m[i + 2] : best;
-        m2 = larger ? m[i] : m2;
-        m1 = larger ? m[i + 1] : m1;
-        p1 = larger ? m[i + 3] : p1;
-        p2 = larger ? m[i + 4] : p2;
-      }
-      StoreLanes(peaks + j, best);
-      const unsigned at = j - pass;
-      StoreLanes(around[0] + at, m2);
-      StoreLanes(around[1] + at, m1);
-      StoreLanes(around[2] + at, p1);
-      StoreLanes(around[3] + at, p2);
-    }
+    unsigned j = pass;
+#if TAVRO_SIMD_HAS_WIDE
+    if (Simd::WideVectorsInUse()) j = SelectPeaksWide(rows, S, pass, end, peaks, around);
+#endif
+    SelectPeakVectors<V, I>(rows, S, j, end, pass, peaks, around);
     if (!cubic) continue;
-    for (unsigned j = pass; j < end; j += W) {
+    for (j = pass; j < end; j += W) {
       const unsigned at = j - pass;
       V best, m2, m1, p1, p2, refined;
       LoadLanes(peaks + j, best);
@@ -1534,8 +1626,8 @@ void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, uns
 TAVRO_SIMD_KERNEL
 void TruePeaks8(const float* rows, unsigned stride, unsigned k, bool cubic, float* peaks) {
   const size_t S = stride;
-  // In vectors of eight: in vectors of sixteen the mastering bench spent
-  // twice as long here.
+  // The refinement in vectors of eight: in vectors of sixteen the mastering
+  // bench spent twice as long here.
   TruePeakVectors<Simd::Float8, Simd::Int8>(rows, S, 0, k / 8 * 8, cubic, peaks);
   for (unsigned j = k / 8 * 8; j < k; ++j) {
     float v[16];
@@ -1661,6 +1753,7 @@ __attribute__((target("arch=x86-64-v4"), noinline)) unsigned HalfwayWide(const f
 
 TAVRO_SIMD_KERNEL
 void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks) {
+  if (k == 0) return;
   const float(&w)[24] = HannHalfwayTaps();
   float* fresh = line + lag;
   unsigned j = 0;
@@ -1675,14 +1768,18 @@ void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, 
     HalfwayEight(in + 23, w, out);
     std::copy(out, out + (k - j), fresh + j);
   }
-  // The magnitudes after and before each sample.
-  float before = carry;
-  for (j = 0; j < k; ++j) {
-    const float after = fresh[j];
-    fresh[j] = std::max(before, after);
-    before = after;
+  // The magnitudes after and before each sample, from the last down, so
+  // that each value before is still the magnitude itself.
+  const float last = fresh[k - 1];
+  typedef Simd::Float8 V;
+  j = k;
+  for (; j >= 9; j -= 8) {
+    const V after = Simd::Load(fresh + j - 8), before = Simd::Load(fresh + j - 9);
+    Simd::Store(fresh + j - 8, before < after ? after : before);
   }
-  carry = before;
+  for (; j > 1; --j) fresh[j - 1] = std::max(fresh[j - 2], fresh[j - 1]);
+  fresh[0] = std::max(carry, fresh[0]);
+  carry = last;
   for (j = 0; j < k; ++j) peaks[j] = std::max(peaks[j], line[j]);
 }
 
@@ -1819,34 +1916,20 @@ void ZAVLimiter::detect(float** in, unsigned n) {
       }
     }
     // The linked peaks, in dB by rows, then over the ceiling.
+    const float* const* rows = peakRows.data();
     if (fullyLinked || simple) {
       float* ov = overshoot[0].data() + start;
       float* level = levels[0].data() + start;
-      for (unsigned j = 0; j < k; ++j) {
-        float m = 0.0f;
-        for (unsigned c = 0; c < channels; ++c) m = std::max(m, peaks[c][j]);
-        level[j] = m;
-      }
+      LargestOfRows(rows, channels, k, level);
       LevelTables::ToDbRow(level, level, k);
-      for (unsigned j = 0; j < k; ++j) {
-        level[j] -= ceilDb;
-        ov[j] = Overshoot(level[j]);
-      }
+      OvershootRow(level, k, ceilDb, ov);
     } else {
       for (unsigned c = 0; c < channels; ++c) {
         float* ov = overshoot[c].data() + start;
         float* level = levels[c].data() + start;
-        for (unsigned j = 0; j < k; ++j) {
-          float m = peaks[c][j];
-          for (unsigned o = 0; o < channels; ++o)
-            if (o != c) m = std::max(m, link * peaks[o][j]);
-          level[j] = m;
-        }
+        LinkedRow(rows, channels, c, link, k, level);
         LevelTables::ToDbRow(level, level, k);
-        for (unsigned j = 0; j < k; ++j) {
-          level[j] -= ceilDb;
-          ov[j] = Overshoot(level[j]);
-        }
+        OvershootRow(level, k, ceilDb, ov);
       }
     }
   }

@@ -286,6 +286,8 @@ class ZAVLimiter {
   // frequency, beside the shorter one, at 448 samples more latency.
   ZAVLimiter(int simpleMode, bool reducedOversampling, bool fullBandTruePeak = false);
   virtual ~ZAVLimiter();
+  ZAVLimiter(const ZAVLimiter&) = delete;  // peakRows points into peaks
+  ZAVLimiter& operator=(const ZAVLimiter&) = delete;
 
   void init(unsigned channels, unsigned maxBlock, float fs);
   void reset();
@@ -431,6 +433,7 @@ class ZAVLimiter {
   unsigned ringPos = 0;
   std::vector<std::vector<float>> overshoot;  // per detection channel, one block
   std::vector<std::vector<float>> peaks;      // per channel, one chunk
+  std::vector<const float*> peakRows;         // each channel's row of peaks
   std::vector<std::vector<float>> grTrace;    // per channel, one block
   bool processedSinceReset = false;
   uint64_t clips = 0;
