@@ -56,8 +56,8 @@ TEST(SimdStereoCascade, GivesTheScalarBitsInCallsOfAnyLength) {
     for (bool stereo : {false, true}) {
       SCOPED_TRACE(testing::Message() << sections << " sections, stereo " << stereo);
       const std::vector<double> taps = Taps(sections, unsigned(sections) * 7 + stereo);
-      std::vector<double> state(8 * size_t(sections), 0.0), reference = state;
-      std::mt19937 rng(unsigned(sections));
+      std::vector<double> state(8 * size_t(sections), 0.0), reference;
+      std::mt19937 rng{unsigned(sections)};
       std::uniform_real_distribution<double> u(-0.01, 0.01);
       for (double& s : state) s = u(rng);
       reference = state;
