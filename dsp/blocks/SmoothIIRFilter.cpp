@@ -13,8 +13,7 @@ SmoothIIRFilter::SmoothIIRFilter(unsigned order, const double* coefs, unsigned s
       coefsPerSection_(2 * order + 2),
       numCoefs_(sections * (2 * order + 2)),
       fadeStep_(sampleRate == 0 ? 1.0 : 1.0 / (0.02 * sampleRate)),
-      state_(8 * sections, 0.0),
-      sampleRate_(sampleRate) {
+      state_(8 * sections, 0.0) {
   if (order != 2) throw std::invalid_argument("SmoothIIRFilter runs second-order sections only");
   activeCoefs_.reserve(2 * numCoefs_);
   pendingCoefs_.reserve(numCoefs_);

@@ -42,7 +42,6 @@ class SmoothIIRFilter {
   std::vector<double> lastCoefs_;
   std::vector<double> state_;         // per section x1 x2 y1 y2, each a pair (new, old)
   double fadePos_ = 1.0;
-  float sampleRate_;
 };
 
 }  // namespace DSP
