@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "math/SimdIir.h"
+#include "math/SimdCascade.h"
 
 namespace DSP {
 
@@ -13,8 +13,7 @@ SmoothIIRFilter::SmoothIIRFilter(unsigned order, const double* coefs, unsigned s
       coefsPerSection_(2 * order + 2),
       numCoefs_(sections * (2 * order + 2)),
       fadeStep_(sampleRate == 0 ? 1.0 : 1.0 / (0.02 * sampleRate)),
-      state_(2 * order * sections, 0.0),
-      sampleRate_(sampleRate) {
+      state_(8 * sections, 0.0) {
   if (order != 2) throw std::invalid_argument("SmoothIIRFilter runs second-order sections only");
   activeCoefs_.reserve(2 * numCoefs_);
   pendingCoefs_.reserve(numCoefs_);
@@ -52,20 +51,30 @@ double SmoothIIRFilter::Tick(double x) {
     fadePos_ = -1.0;
     pendingCoefs_.clear();
   }
+  // Once the fade is over only the new set is heard and only it runs; the
+  // old one's state is replaced with the next change.
+  const bool faded = fadePos_ >= 1.0;
   double yNew = x, yOld = x;
   for (unsigned s = 0; s < numSections_; ++s) {
     const double* c = &activeCoefs_[2 * s * coefsPerSection_];
-    double* st = &state_[4 * s];
-    // c[2k] new, c[2k+1] old; order: b0 b1 b2 a0 a1 a2.
-    const double wNew = yNew - c[8] * st[0] - c[10] * st[2];
-    const double wOld = yOld - c[9] * st[1] - c[11] * st[3];
-    yNew = c[0] * wNew + c[2] * st[0] + c[4] * st[2];
-    yOld = c[1] * wOld + c[3] * st[1] + c[5] * st[3];
+    double* st = &state_[8 * s];
+    // c[2k] new, c[2k+1] old; order: b0 b1 b2 a0 a1 a2. st: x1 x2 y1 y2,
+    // each a pair (new, old).
+    const double inNew = yNew;
+    yNew = (((c[2] * st[0] + c[4] * st[2]) - c[10] * st[6]) + c[0] * inNew) - c[8] * st[4];
     st[2] = st[0];
+    st[0] = inNew;
+    st[6] = st[4];
+    st[4] = yNew;
+    if (faded) continue;
+    const double inOld = yOld;
+    yOld = (((c[3] * st[1] + c[5] * st[3]) - c[11] * st[7]) + c[1] * inOld) - c[9] * st[5];
     st[3] = st[1];
-    st[0] = wNew;
-    st[1] = wOld;
+    st[1] = inOld;
+    st[7] = st[5];
+    st[5] = yOld;
   }
+  if (faded) return yNew;
   const double out = yOld + std::max(fadePos_, 0.0) * (yNew - yOld);
   fadePos_ = std::min(fadePos_ + fadeStep_, 1.0);
   return out;
@@ -99,53 +108,39 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
   if (sections > kMaxSections) return false;
   if (sections == 0 || frames == 0) return true;
 
-  double taps[kMaxSections * 20];
-  double histories[kMaxSections * 8];
-  unsigned char endsBand[kMaxSections];
+  static_assert(kMaxSections <= Simd::kMaxCascadeSections, "the kernel runs every chain");
+  // The new set of each section, both channels of a pair side by side.
+  double taps[kMaxSections * 10];
+  double states[kMaxSections * 8];
   for (unsigned c0 = 0; c0 < channels; c0 += 2) {
     const unsigned pair = std::min(2u, channels - c0);
-    std::fill(taps, taps + 20 * sections, 0.0);
-    std::fill(histories, histories + 8 * sections, 0.0);
-    unsigned s = 0;
-    for (unsigned b = 0; b < bands; ++b) {
-      if (!filters[size_t(b) * channels]) continue;
-      const unsigned count = filters[size_t(b) * channels]->numSections_;
-      for (unsigned k = 0; k < count; ++k, ++s) {
-        endsBand[s] = k + 1 == count;
-        for (unsigned c = 0; c < pair; ++c) {
-          const SmoothIIRFilter& f = *filters[size_t(b) * channels + c0 + c];
-          const double* t = &f.activeCoefs_[2 * k * f.coefsPerSection_];
-          const double* st = &f.state_[4 * k];
-          // Lanes: new then old coefficient set of each channel.
-          for (unsigned set = 0; set < 2; ++set) {
-            const unsigned lane = 2 * c + set;
-            taps[20 * s + 0 + lane] = t[0 + set];
-            taps[20 * s + 4 + lane] = t[2 + set];
-            taps[20 * s + 8 + lane] = t[4 + set];
-            taps[20 * s + 12 + lane] = t[8 + set];
-            taps[20 * s + 16 + lane] = t[10 + set];
-            histories[8 * s + lane] = st[0 + set];
-            histories[8 * s + 4 + lane] = st[2 + set];
-          }
-        }
+    std::fill(taps, taps + 10 * sections, 0.0);
+    std::fill(states, states + 8 * sections, 0.0);
+    const auto visit = [&](auto&& each) {
+      unsigned s = 0;
+      for (unsigned b = 0; b < bands; ++b) {
+        if (!filters[size_t(b) * channels]) continue;
+        const unsigned count = filters[size_t(b) * channels]->numSections_;
+        for (unsigned k = 0; k < count; ++k, ++s)
+          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, s, c);
       }
-    }
-    Simd::CrossfadedLanes(taps, histories, endsBand, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr,
-                          int(frames));
-    s = 0;
-    for (unsigned b = 0; b < bands; ++b) {
-      if (!filters[size_t(b) * channels]) continue;
-      const unsigned count = filters[size_t(b) * channels]->numSections_;
-      for (unsigned k = 0; k < count; ++k, ++s)
-        for (unsigned c = 0; c < pair; ++c) {
-          SmoothIIRFilter& f = *filters[size_t(b) * channels + c0 + c];
-          double* st = &f.state_[4 * k];
-          for (unsigned set = 0; set < 2; ++set) {
-            st[0 + set] = histories[8 * s + 2 * c + set];
-            st[2 + set] = histories[8 * s + 4 + 2 * c + set];
-          }
-        }
-    }
+    };
+    visit([&](const SmoothIIRFilter& f, unsigned k, unsigned s, unsigned c) {
+      const double* t = &f.activeCoefs_[2 * k * f.coefsPerSection_];
+      const double* st = &f.state_[8 * k];
+      double* to = taps + 10 * s + 5 * c;
+      to[0] = t[0];
+      to[1] = t[2];
+      to[2] = t[4];
+      to[3] = t[8];
+      to[4] = t[10];
+      for (unsigned q = 0; q < 4; ++q) states[8 * s + 4 * c + q] = st[2 * q];
+    });
+    Simd::StereoCascade(taps, states, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr, int(frames));
+    visit([&](SmoothIIRFilter& f, unsigned k, unsigned s, unsigned c) {
+      double* st = &f.state_[8 * k];
+      for (unsigned q = 0; q < 4; ++q) st[2 * q] = states[8 * s + 4 * c + q];
+    });
   }
   return true;
 }

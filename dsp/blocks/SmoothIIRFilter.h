@@ -4,9 +4,10 @@
 
 namespace DSP {
 
-// A cascade of second-order sections in double precision whose coefficients
-// change without clicks: a new set runs silently from cleared state for 20 ms,
-// then the output crossfades from the old set to the new one over 20 ms.
+// A cascade of second-order sections in double precision (direct form I)
+// whose coefficients change without clicks: a new set runs silently from
+// cleared state for 20 ms, then the output crossfades from the old set to the
+// new one over 20 ms; after that only the new set runs.
 class SmoothIIRFilter {
  public:
   SmoothIIRFilter(unsigned order, const double* coefs, unsigned sections, float sampleRate);
@@ -17,7 +18,7 @@ class SmoothIIRFilter {
   void Reset();
   // A cascade of these filters per channel (filters[b * channels + c], band b
   // of channel c, null for a band left out) over float rows in place, two
-  // channels at a time with both coefficient sets side by side: the same
+  // channels at a time side by side: the same
   // output as converting each row to double, running every band's Process in
   // turn and rounding back. Only while no filter changes its coefficients
   // (every one in use settled, none pending); otherwise, or beyond 64
@@ -39,9 +40,8 @@ class SmoothIIRFilter {
   std::vector<double> activeCoefs_;   // pairs (new, old)
   std::vector<double> pendingCoefs_;
   std::vector<double> lastCoefs_;
-  std::vector<double> state_;         // per section w1, w2, each a pair (new, old)
+  std::vector<double> state_;         // per section x1 x2 y1 y2, each a pair (new, old)
   double fadePos_ = 1.0;
-  float sampleRate_;
 };
 
 }  // namespace DSP

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -291,6 +292,161 @@ TEST(SmoothIIRFilter, SettledChainsSideBySideGiveTheBandByBandBits) {
     EXPECT_EQ(before, y[0]);
     for (unsigned ch = 0; ch < channels; ++ch)
       for (size_t i = 5000; i < at; ++i) ASSERT_EQ(y[ch][i], a[ch][i]) << ch << " " << i;
+  }
+}
+
+// The equalizer's eight bells as sections b0 b1 b2 a0 a1 a2, one per band.
+std::vector<std::vector<double>> EightBells(double shift) {
+  const double f[8] = {60, 150, 400, 1000, 2500, 5000, 9000, 14000};
+  const double g[8] = {3, -2, 2, -3, 2.5, -1.5, 2, -2};
+  std::vector<std::vector<double>> bands;
+  for (unsigned b = 0; b < 8; ++b) {
+    DSP::BiquadCoeffs p;
+    DSP::ComputePeakingBiquad(p, 48000, f[b] * shift, g[b] * shift, 1.0);
+    bands.push_back({p.b0, p.b1, p.b2, p.a0, p.a1, p.a2});
+  }
+  return bands;
+}
+
+// The crossfading section as it ran before, in direct form II and mixing
+// old + fade (new - old) at every sample, for the bound on what changed.
+class FormerSection {
+ public:
+  void Set(const std::vector<double>& c) {
+    double n[6];
+    for (int i = 0; i < 6; ++i) n[i] = c[size_t(i)] / c[3];
+    pending_.assign(n, n + 6);
+  }
+  double Tick(double x) {
+    if (!pending_.empty() && fade_ >= 1.0) {
+      if (fresh_) std::copy(pending_.begin(), pending_.end(), new_);
+      std::copy(new_, new_ + 6, old_);
+      std::copy(pending_.begin(), pending_.end(), new_);
+      oldW_[0] = fresh_ ? 0.0 : w_[0];
+      oldW_[1] = fresh_ ? 0.0 : w_[1];
+      w_[0] = w_[1] = 0.0;
+      fresh_ = false;
+      fade_ = -1.0;
+      pending_.clear();
+    }
+    const double wn = x - new_[4] * w_[0] - new_[5] * w_[1];
+    const double wo = x - old_[4] * oldW_[0] - old_[5] * oldW_[1];
+    const double yn = new_[0] * wn + new_[1] * w_[0] + new_[2] * w_[1];
+    const double yo = old_[0] * wo + old_[1] * oldW_[0] + old_[2] * oldW_[1];
+    w_[1] = w_[0];
+    w_[0] = wn;
+    oldW_[1] = oldW_[0];
+    oldW_[0] = wo;
+    const double out = yo + std::max(fade_, 0.0) * (yn - yo);
+    fade_ = std::min(fade_ + 1.0 / (0.02 * 48000.0), 1.0);
+    return out;
+  }
+
+ private:
+  std::vector<double> pending_;
+  double new_[6] = {1, 0, 0, 1, 0, 0}, old_[6] = {1, 0, 0, 1, 0, 0};
+  double w_[2] = {0, 0}, oldW_[2] = {0, 0};
+  double fade_ = 1.0;
+  bool fresh_ = true;
+};
+
+// Eight bells on two channels of a programme, through a fade to a second
+// design and long settled stretches run side by side in blocks: against the
+// former sections the output moves by less than -140 dB of its peak
+// (rounding only), through the fade as well.
+TEST(SmoothIIRFilter, EightBellsStayWithinRoundingOfTheFormerSections) {
+  const unsigned channels = 2, frames = 48000 * 3;
+  std::vector<std::vector<float>> x(channels, std::vector<float>(frames));
+  for (unsigned c = 0; c < channels; ++c)
+    for (unsigned i = 0; i < frames; ++i)
+      x[c][i] = float(0.4 * std::sin(2 * kPi * 70.0 * i / 48000.0 + c) + 0.3 * std::sin(2 * kPi * 3100.0 * i / 48000.0) +
+                      0.2 * std::sin(0.37 * i * (c + 1)));
+  std::vector<std::unique_ptr<DSP::SmoothIIRFilter>> filters;
+  std::vector<DSP::SmoothIIRFilter*> table;
+  std::vector<FormerSection> former(8 * channels);
+  const auto first = EightBells(1.0), second = EightBells(1.3);
+  for (unsigned b = 0; b < 8; ++b)
+    for (unsigned c = 0; c < channels; ++c) {
+      filters.emplace_back(new DSP::SmoothIIRFilter(2, first[b].data(), 1, 48000));
+      table.push_back(filters.back().get());
+      former[b * channels + c].Set(first[b]);
+    }
+  std::vector<std::vector<float>> y = x, want = x;
+  unsigned at = 0, settledBlocks = 0;
+  const auto play = [&](unsigned n) {
+    std::vector<float*> rows = {y[0].data() + at, y[1].data() + at};
+    if (DSP::SmoothIIRFilter::ProcessSettledChains(table.data(), 8, channels, n, rows.data())) {
+      ++settledBlocks;
+    } else {
+      for (unsigned c = 0; c < channels; ++c) {
+        std::vector<double> d(y[c].begin() + at, y[c].begin() + at + n);
+        for (unsigned b = 0; b < 8; ++b) table[b * channels + c]->Process(n, d.data());
+        for (unsigned i = 0; i < n; ++i) y[c][at + i] = float(d[i]);
+      }
+    }
+    for (unsigned c = 0; c < channels; ++c)
+      for (unsigned i = at; i < at + n; ++i) {
+        double v = want[c][i];
+        for (unsigned b = 0; b < 8; ++b) v = former[b * channels + c].Tick(v);
+        want[c][i] = float(v);
+      }
+    at += n;
+  };
+  while (at + 512 <= 48000) play(512);
+  for (unsigned b = 0; b < 8; ++b)
+    for (unsigned c = 0; c < channels; ++c) {
+      filters[b * channels + c]->SetCoefficients(second[b].data());
+      former[b * channels + c].Set(second[b]);
+    }
+  while (at + 333 <= frames) play(333);
+  EXPECT_GT(settledBlocks, 300u);
+  double peak = 0, worst = 0;
+  for (unsigned c = 0; c < channels; ++c)
+    for (unsigned i = 0; i < at; ++i) {
+      peak = std::max(peak, std::fabs(double(want[c][i])));
+      worst = std::max(worst, std::fabs(double(y[c][i]) - double(want[c][i])));
+    }
+  ASSERT_GT(peak, 0.3);
+  EXPECT_LT(20 * std::log10(std::max(worst, 1e-300) / peak), -140.0) << "largest difference " << worst;
+  RecordProperty("difference_db", std::to_string(20 * std::log10(std::max(worst, 1e-300) / peak)));
+}
+
+// The settled eight bells' impulse response, run side by side in blocks,
+// has the analytic response of the sections to within 0.001 dB from 20 Hz
+// to 20 kHz.
+TEST(SmoothIIRFilter, SettledBellsHaveTheSectionsResponse) {
+  const auto bells = EightBells(1.0);
+  std::vector<std::unique_ptr<DSP::SmoothIIRFilter>> filters;
+  std::vector<DSP::SmoothIIRFilter*> table;
+  for (unsigned b = 0; b < 8; ++b)
+    for (unsigned c = 0; c < 2; ++c) {
+      filters.emplace_back(new DSP::SmoothIIRFilter(2, bells[b].data(), 1, 48000));
+      table.push_back(filters.back().get());
+    }
+  std::vector<double> settle(4000, 0.0);
+  for (auto& f : filters) f->Process(unsigned(settle.size()), settle.data());
+  const unsigned n = 1 << 15;
+  std::vector<float> left(n, 0.0f), right(n, 0.0f);
+  left[0] = 1.0f;
+  right[7] = -0.5f;
+  for (unsigned at = 0; at < n; at += 512) {
+    float* rows[2] = {left.data() + at, right.data() + at};
+    ASSERT_TRUE(DSP::SmoothIIRFilter::ProcessSettledChains(table.data(), 8, 2, 512, rows));
+  }
+  for (double f : {20.0, 60.0, 97.0, 150.0, 400.0, 1000.0, 1700.0, 2500.0, 5000.0, 9000.0, 14000.0, 20000.0}) {
+    const double w = 2 * kPi * f / 48000.0;
+    std::complex<double> want = 1.0;
+    for (const auto& c : bells) {
+      const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+      want *= (c[0] + c[1] * z1 + c[2] * z2) / (c[3] + c[4] * z1 + c[5] * z2);
+    }
+    std::complex<double> l = 0.0, r = 0.0;
+    for (unsigned i = 0; i < n; ++i) {
+      l += double(left[i]) * std::polar(1.0, -w * i);
+      r += double(right[i]) * std::polar(1.0, -w * (double(i) - 7.0));
+    }
+    EXPECT_NEAR(20 * std::log10(std::abs(want)), 20 * std::log10(std::abs(l)), 1e-3) << f << " Hz, left";
+    EXPECT_NEAR(20 * std::log10(std::abs(want)), 20 * std::log10(std::abs(r) * 2.0), 1e-3) << f << " Hz, right";
   }
 }
 

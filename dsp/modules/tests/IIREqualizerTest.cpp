@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -169,6 +171,42 @@ TEST(IIREqualizerProcessing, ImpulseIsNotDelayedAsReported) {
     if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
   EXPECT_EQ(peak, size_t(e.eq.GetLatency(kDSPThread)));
   EXPECT_EQ(e.eq.GetLatency(kUIThread), 0u);
+}
+
+// Eight bands (bells and a two-section shape) on a stereo programme, one
+// band moved from the UI side halfway: the output does not depend on how the
+// programme is cut into blocks, whether a block runs settled bands side by
+// side or fading ones band by band.
+TEST(IIREqualizerProcessing, EightBandsGiveTheSameBitsInAnyBlocks) {
+  const unsigned frames = 48000, change = 24000;
+  std::vector<std::vector<float>> in = {Noise(frames, 11), Noise(frames, 12)};
+  const auto play = [&](const std::vector<unsigned>& lengths) {
+    Engine e(48000.0f, 8);
+    const float f[8] = {60, 150, 400, 1000, 2500, 5000, 9000, 14000};
+    for (unsigned b = 0; b < 8; ++b) e.band(b, b == 5 ? kBandShelf : kBell, f[b], b % 2 ? -3.0f : 2.5f, 1.0f);
+    std::vector<std::vector<float>> out = in;
+    unsigned at = 0;
+    size_t k = 0;
+    const auto until = [&](unsigned end) {
+      while (at < end) {
+        const unsigned n = std::min(lengths[k++ % lengths.size()], end - at);
+        float* rows[2] = {out[0].data() + at, out[1].data() + at};
+        e.host.ProcessBlock(e.eq, n, rows);
+        at += n;
+      }
+    };
+    until(change);
+    e.eq.SetFloatParam(kUIThread, e.eq.paramIndex(3, EqualizerIIR::kGain), 6.0f);
+    until(frames);
+    return out;
+  };
+  const auto even = play({512}), odd = play({1, 37, 700, 5, 256, 1023, 2});
+  for (unsigned c = 0; c < 2; ++c) {
+    unsigned differ = 0;
+    for (unsigned i = 0; i < frames; ++i) differ += std::memcmp(&even[c][i], &odd[c][i], sizeof(float)) != 0;
+    EXPECT_EQ(differ, 0u) << "channel " << c;
+    EXPECT_NE(even[c], in[c]);
+  }
 }
 
 // Going Bell -> Band Shelf -> Bell on the processing side must not reuse the

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace Simd {
+
+// A cascade of second-order sections over one or two channels in double
+// precision, each section in direct form I with the previous inputs x1, x2
+// and outputs y1, y2:
+//   y = (((b1 x1 + b2 x2) - a2 y2) + b0 x) - a1 y1
+// rounded exactly as written (no fused multiply-add), each section taking
+// what the one before it gave; the rows are filtered in place and rounded to
+// float once at the end. taps holds per section and channel b0 b1 b2 a1 a2
+// (divided by a0), state per section and channel x1 x2 y1 y2; the result is
+// the same bits as running the sections one sample at a time, whatever the
+// length of the call. row1 may be null (one channel).
+constexpr int kMaxCascadeSections = 64;
+void StereoCascade(const double* taps, double* state, int sections, float* row0, float* row1, int n);
+
+}  // namespace Simd
