@@ -150,7 +150,7 @@ void BM_VintageCompressorModuleMix(benchmark::State& state) {
   ModulesTest::TestHost host(kFrames);
   M m(&host, String("Module"), kRate, DSP::kChannelConfigStereo);
   host.Reserve(m.GetPoolMemorySize());
-  m.SetFloatParam(DSP::kDSPThread, M::kThreshold, getenv("VT") ? float(atof(getenv("VT"))) : -20.0f);
+  m.SetFloatParam(DSP::kDSPThread, M::kThreshold, -20.0f);
   m.SetFloatParam(DSP::kDSPThread, M::kRatio, 4.0f);
   m.SetFloatParam(DSP::kDSPThread, M::kAttack, 10.0f);
   m.SetFloatParam(DSP::kDSPThread, M::kMasterRelease, 100.0f);
