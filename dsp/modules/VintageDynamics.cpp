@@ -111,11 +111,11 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
 // where kChannels is 0), on a copy of the loop's state that no store to the
 // channels can reach, written back at the end. The block runs in chunks:
 // the side-chain input of a chunk, its solves, then its outputs. Where the
-// smoothers rest and the drive is 0, four samples are solved at once on the
-// guess that the drive stays 0: the detector decays and the gain computer
-// runs in four lanes; each sample whose residual then ends the solve at its
-// first evaluation, as the serial solve would, is taken, and the first that
-// does not is solved alone. The four-lane steps are the serial ones; where
+// smoothers rest and the drive is 0, four or eight samples are solved at
+// once on the guess that the drive stays 0: the detector decays and the gain
+// computer runs in lanes of four; each sample whose residual then ends the
+// solve at its first evaluation, as the serial solve would, is taken, and
+// the first that does not is solved alone. The four-lane steps are the serial ones; where
 // the compiler contracts their multiply-adds differently the output moves
 // by a float step at most.
 template <unsigned kChannels>
@@ -257,26 +257,29 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     unsigned j = 0;
     while (j < count) {
       if (fourAtOnce && settled && drive == 0.0 && count - j >= 4) {
-        // Four samples at once on the guess that the drive stays 0.
+        // Four or eight samples at once on the guess that the drive stays 0;
+        // the two fours' gain computers are independent and overlap.
         const double M = drive;
-        Simd::Double4 level, gain4;
+        const int lanes = count - j >= 8 ? 8 : 4;
+        Simd::Double4 level[2], gain4[2];
         {
           double fast = detectorFast, slow = detectorSlow;
-          for (int l = 0; l < 4; ++l) {
-            level[l] = detectorLevel(fast, slow) + co.F * M;
+          for (int l = 0; l < lanes; ++l) {
+            level[l >> 2][l & 3] = detectorLevel(fast, slow) + co.F * M;
             fast = fast * co.fastKeep + M * co.fastTake;
             slow = slow * co.slowKeep + M * co.slowTake;
           }
         }
-        EvaluateGain4(level, co.curve, gain4);
+        EvaluateGain4(level[0], co.curve, gain4[0]);
+        if (lanes == 8) EvaluateGain4(level[1], co.curve, gain4[1]);
         int l = 0;
-        for (; l < 4; ++l) {
+        for (; l < lanes; ++l) {
           // The serial solve's first step, ending it.
           const Cascade k = cascade();
           const double x = input[j];
-          const double gain = gain4[l];
+          const double gain = gain4[l >> 2][l & 3];
           const double y = co.H * x * gain + k.O;
-          const double over = std::fabs(y) - level[l];
+          const double over = std::fabs(y) - level[l >> 2][l & 3];
           const double f = over > 0.0 ? over - M : -M;
           if (!(std::fabs(f) < 1e-6)) break;
           ++evaluations;
@@ -285,7 +288,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           sideOf[j] = float(commit(k, x, gain, M));
           ++j;
         }
-        if (l == 4) continue;
+        if (l == lanes) continue;
       }
 
       if (!settled) derive();
