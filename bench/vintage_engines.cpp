@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -138,6 +139,46 @@ void BM_VintageCompressorModuleDefaults(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_VintageCompressorModuleDefaults);
+
+// The vintage compressor module at -20 dB, 4:1, 10/100 ms on a moving mix
+// (20 s, looped in blocks of 512), with the main engine's evaluations and
+// bisections per sample.
+void BM_VintageCompressorModuleMix(benchmark::State& state) {
+  typedef DSP::TavroVintageCompressor M;
+  typedef DSP::Shared::VintageDynamics::VintageDynamics Engine;
+  static const std::vector<std::vector<float>> mix = bench_signal::mix(20.0, kRate);
+  ModulesTest::TestHost host(kFrames);
+  M m(&host, String("Module"), kRate, DSP::kChannelConfigStereo);
+  host.Reserve(m.GetPoolMemorySize());
+  m.SetFloatParam(DSP::kDSPThread, M::kThreshold, -20.0f);
+  m.SetFloatParam(DSP::kDSPThread, M::kRatio, 4.0f);
+  m.SetFloatParam(DSP::kDSPThread, M::kAttack, 10.0f);
+  m.SetFloatParam(DSP::kDSPThread, M::kMasterRelease, 100.0f);
+  const Engine* e = dynamic_cast<const Engine*>(m.GetWrapper()->GetChild(0));
+  std::vector<float> a(kFrames), b(kFrames);
+  float* channels[2] = {a.data(), b.data()};
+  const size_t blocks = mix[0].size() / kFrames;
+  size_t at = 0;
+  auto block = [&]() {
+    std::copy_n(mix[0].begin() + at * kFrames, kFrames, a.begin());
+    std::copy_n(mix[1].begin() + at * kFrames, kFrames, b.begin());
+    at = (at + 1) % blocks;
+    host.ProcessBlock(m, kFrames, channels);
+  };
+  for (int i = 0; i < 200; ++i) block();
+  const uint64_t evaluations = e ? e->GetSolveEvaluations() : 0, bisections = e ? e->GetSolveBisections() : 0;
+  for (auto _ : state) {
+    block();
+    benchmark::DoNotOptimize(a.data());
+  }
+  state.counters["xRealTime"] =
+      benchmark::Counter(double(kFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+  if (!e) return;
+  const double samples = double(state.iterations()) * kFrames;
+  state.counters["evaluations_per_sample"] = double(e->GetSolveEvaluations() - evaluations) / samples;
+  state.counters["bisections_per_sample"] = double(e->GetSolveBisections() - bisections) / samples;
+}
+BENCHMARK(BM_VintageCompressorModuleMix);
 
 void BM_VintageEQModuleDefaults(benchmark::State& state) {
   RunModule<DSP::TavroVintageEQ>(state, [](DSP::TavroVintageEQ&) {});

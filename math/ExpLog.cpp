@@ -276,4 +276,20 @@ TAVRO_SIMD_KERNEL void SoftplusTailRow(const double* z, double* tail, double* sl
   }
 }
 
+TAVRO_SIMD_KERNEL void ExpNonPositive4Row(const double* x, double* out, unsigned n) {
+  for (unsigned i = 0; i + 4 <= n; i += 4) {
+    Simd::Double4 v;
+    ExpNonPositive4(Simd::LoadFour(x + i), v);
+    Simd::StoreFour(out + i, v);
+  }
+}
+
+TAVRO_SIMD_KERNEL void LogPositive4Row(const double* x, double* out, unsigned n) {
+  for (unsigned i = 0; i + 4 <= n; i += 4) {
+    Simd::Double4 v;
+    LogPositive4(Simd::LoadFour(x + i), v);
+    Simd::StoreFour(out + i, v);
+  }
+}
+
 }  // namespace ExpLog

@@ -33,22 +33,74 @@ TAVRO_SIMD_INLINE double FromBits(uint64_t i) {
   return x;
 }
 
+// The steps of the exponential and the logarithm below, written once for a
+// double and for four lanes, so that both round alike wherever they are
+// compiled alike.
+namespace Form {
+// x = k ln(2) / 64 + r, |r| <= ln(2) / 128; the high part of ln(2) / 64
+// has 36 bits, so that k times it is exact. kd is k as a double.
+template <typename T>
+TAVRO_SIMD_INLINE void ExpIndex(const T& x, T& kd) {
+  const double kScale = 0x1.71547652b82fep+6, kShift = 0x1.8p52;
+  kd = (x * kScale + kShift) - kShift;
+}
+// e^r - 1 for the remainder r of x at kd.
+template <typename T>
+TAVRO_SIMD_INLINE void ExpPolynomial(const T& x, const T& kd, T& p) {
+  const double kLn2Hi = 0x1.62e42fefa0000p-7, kLn2Lo = 0x1.cf79abc9e3b3ap-46;
+  const T r = (x - kd * kLn2Hi) - kd * kLn2Lo;
+  const T r2 = r * r;
+  p = r + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * (1.0 / 24.0 + r * (1.0 / 120.0)));
+}
+template <typename T>
+TAVRO_SIMD_INLINE void ExpScaled(const T& scale, const T& p, T& out) {
+  out = scale + scale * p;
+}
+// log1p(r) for r = z / c - 1.
+template <typename T>
+TAVRO_SIMD_INLINE void LogPolynomial(const T& z, const T& invc, T& p) {
+  const T r = z * invc - 1.0;
+  const T r2 = r * r;
+  p = r + r2 * ((-0.5 + r * (1.0 / 3.0)) + r2 * ((-0.25 + r * 0.2) + r2 * (-1.0 / 6.0)));
+}
+// e log(2) + log(c) + p.
+template <typename T>
+TAVRO_SIMD_INLINE void LogSum(const T& ed, const T& logc, const T& p, T& out) {
+  const double kLn2Hi = 0x1.62e42fefa3800p-1, kLn2Lo = 0x1.ef35793c76730p-45;
+  out = (ed * kLn2Hi + logc) + (ed * kLn2Lo + p);
+}
+// Softplus's tail (13 coefficients) or its slope (12) at the offset s from
+// a piece's centre.
+template <typename T>
+TAVRO_SIMD_INLINE void TailPolynomial(const double* c, const T& s, T& out) {
+  const T s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  const T q0 = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2;
+  const T q1 = (c[4] + c[5] * s) + (c[6] + c[7] * s) * s2;
+  const T q2 = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
+  out = (q0 + q1 * s4) + (q2 + c[12] * s4) * s8;
+}
+template <typename T>
+TAVRO_SIMD_INLINE void SlopePolynomial(const double* c, const T& s, T& out) {
+  const T s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  const T q0 = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2;
+  const T q1 = (c[4] + c[5] * s) + (c[6] + c[7] * s) * s2;
+  const T q2 = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
+  out = -((q0 + q1 * s4) + q2 * s8);
+}
+}  // namespace Form
+
 // exp(x); the table's form for -708 <= x <= 0.
 TAVRO_SIMD_INLINE double ExpNonPositive(double x) {
   if (!(x >= -708.0 && x <= 0.0)) return std::exp(x);
-  // x = k ln(2) / 64 + r, |r| <= ln(2) / 128; the high part of ln(2) / 64
-  // has 36 bits, so that k times it is exact.
-  const double kScale = 0x1.71547652b82fep+6, kShift = 0x1.8p52;
-  const double kLn2Hi = 0x1.62e42fefa0000p-7, kLn2Lo = 0x1.cf79abc9e3b3ap-46;
-  const double kd = (x * kScale + kShift) - kShift;
+  double kd, p, out;
+  Form::ExpIndex(x, kd);
   const int64_t k = int64_t(kd);
-  const double r = (x - kd * kLn2Hi) - kd * kLn2Lo;
-  const double r2 = r * r;
-  const double p = r + r2 * ((0.5 + r * (1.0 / 6.0)) + r2 * (1.0 / 24.0 + r * (1.0 / 120.0)));
+  Form::ExpPolynomial(x, kd, p);
   // 2^(k / 64): the table's entry with k >> 6 added to its exponent (at
   // least -1022 here, so the scale stays a normal number).
   const double scale = FromBits(Bits(kExp2Table[k & 63]) + (uint64_t(k >> 6) << 52));
-  return scale + scale * p;
+  Form::ExpScaled(scale, p, out);
+  return out;
 }
 
 // log(v); the table's form for normal positive finite v.
@@ -61,12 +113,10 @@ TAVRO_SIMD_INLINE double LogPositive(double v) {
   const LogEntry& entry = kLogTable[(t >> 45) & 127];
   const int64_t e = int64_t(t) >> 52;
   const double z = FromBits(i - (t & (uint64_t(0xfff) << 52)));
-  const double r = z * entry.invc - 1.0;
-  const double r2 = r * r;
-  const double p = r + r2 * ((-0.5 + r * (1.0 / 3.0)) + r2 * ((-0.25 + r * 0.2) + r2 * (-1.0 / 6.0)));
-  const double kLn2Hi = 0x1.62e42fefa3800p-1, kLn2Lo = 0x1.ef35793c76730p-45;
-  const double ed = double(e);
-  return (ed * kLn2Hi + entry.logc) + (ed * kLn2Lo + p);
+  double p, out;
+  Form::LogPolynomial(z, entry.invc, p);
+  Form::LogSum(double(e), entry.logc, p, out);
+  return out;
 }
 
 // log1p(exp(-z)) for z >= 0, the part of softplus(u) = max(u, 0) +
@@ -91,26 +141,70 @@ TAVRO_SIMD_INLINE TailPiece FindTailPiece(double z) {
 }
 TAVRO_SIMD_INLINE double SoftplusTail(const TailPiece& at) {
   if (at.piece < 0) return 0.0;
-  const double* c = kSoftplusTail[at.piece];
-  const double s = at.s, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-  const double q0 = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2;
-  const double q1 = (c[4] + c[5] * s) + (c[6] + c[7] * s) * s2;
-  const double q2 = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
-  return (q0 + q1 * s4) + (q2 + c[12] * s4) * s8;
+  double out;
+  Form::TailPolynomial(kSoftplusTail[at.piece], at.s, out);
+  return out;
 }
 TAVRO_SIMD_INLINE double SoftplusTailSlope(const TailPiece& at) {
   if (at.piece < 0) return 0.0;
-  const double* c = kSoftplusTailSlope[at.piece];
-  const double s = at.s, s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-  const double q0 = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2;
-  const double q1 = (c[4] + c[5] * s) + (c[6] + c[7] * s) * s2;
-  const double q2 = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
-  return -((q0 + q1 * s4) + q2 * s8);
+  double out;
+  Form::SlopePolynomial(kSoftplusTailSlope[at.piece], at.s, out);
+  return out;
+}
+
+// The exponential and the logarithm in four lanes, lane for lane the values
+// of ExpNonPositive and LogPositive where both compile alike (libm's value
+// in a lane outside the table's range, as there).
+typedef uint64_t Bits4 __attribute__((vector_size(32)));
+typedef int64_t Int64x4 __attribute__((vector_size(32)));
+typedef int Int32x4 __attribute__((vector_size(16)));
+typedef int Int32x8 __attribute__((vector_size(32)));
+
+TAVRO_SIMD_INLINE void ExpNonPositive4(const Simd::Double4& x, Simd::Double4& out) {
+  const Simd::Double4 zero = {0.0, 0.0, 0.0, 0.0};
+  const Int64x4 inRange = (x >= -708.0) & (x <= 0.0);
+  // Out of the range kd would not fit an int: those lanes take 0 and libm.
+  Simd::Double4 index, p;
+  Form::ExpIndex(x, index);
+  const Simd::Double4 kd = inRange ? index : zero;
+  const Int32x4 k = __builtin_convertvector(kd, Int32x4);
+  Form::ExpPolynomial(x, kd, p);
+  const Int32x4 j = k & 63;
+  const Bits4 entries = {Bits(kExp2Table[j[0]]), Bits(kExp2Table[j[1]]), Bits(kExp2Table[j[2]]),
+                         Bits(kExp2Table[j[3]])};
+  const Bits4 scaleBits = entries + ((Bits4)__builtin_convertvector(k >> 6, Int64x4) << 52);
+  Form::ExpScaled((Simd::Double4)scaleBits, p, out);
+  if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+    for (int l = 0; l < 4; ++l)
+      if (!inRange[l]) out[l] = std::exp(x[l]);
+}
+
+TAVRO_SIMD_INLINE void LogPositive4(const Simd::Double4& v, Simd::Double4& out) {
+  const Int64x4 inRange = (v >= 0x1p-1022) & (v <= 0x1.fffffffffffffp+1023);
+  const Bits4 i = (Bits4)v;
+  const Bits4 t = i - 0x3fe6a09e667f3bcdULL;
+  const Bits4 index = (t >> 45) & 127;
+  const LogEntry* e[4] = {&kLogTable[index[0]], &kLogTable[index[1]], &kLogTable[index[2]], &kLogTable[index[3]]};
+  const Simd::Double4 invc = {e[0]->invc, e[1]->invc, e[2]->invc, e[3]->invc};
+  const Simd::Double4 logc = {e[0]->logc, e[1]->logc, e[2]->logc, e[3]->logc};
+  // The exponent: the high words of t shifted down with their sign.
+  const Int32x8 words = (Int32x8)t;
+  const Int32x4 exponent = __builtin_shufflevector(words, words, 1, 3, 5, 7) >> 20;
+  const Simd::Double4 z = (Simd::Double4)(i - (t & (uint64_t(0xfff) << 52)));
+  Simd::Double4 p;
+  Form::LogPolynomial(z, invc, p);
+  Form::LogSum(__builtin_convertvector(exponent, Simd::Double4), logc, p, out);
+  if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+    for (int l = 0; l < 4; ++l)
+      if (!inRange[l]) out[l] = std::log(v[l]);
 }
 
 // Each over a row, as a vector kernel compiles them (for the tests).
 void ExpNonPositiveRow(const double* x, double* out, unsigned n);
 void LogPositiveRow(const double* x, double* out, unsigned n);
 void SoftplusTailRow(const double* z, double* tail, double* slope, unsigned n);
+// The four-lane forms over a row (n a multiple of 4).
+void ExpNonPositive4Row(const double* x, double* out, unsigned n);
+void LogPositive4Row(const double* x, double* out, unsigned n);
 
 }  // namespace ExpLog

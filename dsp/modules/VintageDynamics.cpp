@@ -79,16 +79,54 @@ struct Loop {
   float inputLevel = 0.0f, outputLevel = 0.0f, levelCoefficient = 1.0f;
   double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
   double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
-  uint64_t evaluations = 0, bisections = 0;
+  uint64_t evaluations = 0, bisections = 0, fourAtOnce = 0;
 };
+
+// The gain computer in four lanes: lane for lane EvaluateGain's gain where
+// both compile alike.
+TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k, Simd::Double4& gain) {
+  const Simd::Double4 zero = {0.0, 0.0, 0.0, 0.0};
+  const Simd::Double4 silent = {-46.051701859880914, -46.051701859880914, -46.051701859880914, -46.051701859880914};
+  Simd::Double4 logLevel;
+  ExpLog::LogPositive4(level, logLevel);
+  logLevel = level < 1e-20 ? silent : logLevel;
+  const Simd::Double4 u = k.a * logLevel + k.b;
+  ExpLog::TailPiece at[4];
+  for (int l = 0; l < 4; ++l) at[l] = ExpLog::FindTailPiece(std::fabs(u[l]));
+  Simd::Double4 tail = zero;
+  if (at[0].piece == at[1].piece && at[0].piece == at[2].piece && at[0].piece == at[3].piece) {
+    if (at[0].piece >= 0) {
+      const Simd::Double4 offset = {at[0].s, at[1].s, at[2].s, at[3].s};
+      ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[at[0].piece], offset, tail);
+    }
+  } else {
+    for (int l = 0; l < 4; ++l) tail[l] = ExpLog::SoftplusTail(at[l]);
+  }
+  // std::max(u, 0.0) lane by lane.
+  const Simd::Double4 softplus = (u < 0.0 ? zero : u) + tail;
+  ExpLog::ExpNonPositive4(k.c * softplus, gain);
+}
 
 // The per-sample solve over a block of kChannels channels (numChannels
 // where kChannels is 0), on a copy of the loop's state that no store to the
-// channels can reach, written back at the end.
+// channels can reach, written back at the end. The block runs in chunks:
+// the side-chain input of a chunk, its solves, then its outputs. Where the
+// smoothers rest and the drive is 0, four or eight samples are solved at
+// once on the guess that the drive stays 0: the detector decays and the gain
+// computer runs in lanes of four; each sample whose residual then ends the
+// solve at its first evaluation, as the serial solve would, is taken, and
+// the first that does not is solved alone. The four-lane steps are the serial ones; where
+// the compiler contracts their multiply-adds differently the output moves
+// by a float step at most.
 template <unsigned kChannels>
 TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numChannels, unsigned frames,
-                                  bool compensate, float* gains) {
+                                  bool compensate, float* gains, bool fourAtOnce) {
   Loop s = state;
+  // The states in locals of their own, so that they stay in registers.
+  double hpState = s.hpState, shelfState = s.shelfState, bellState1 = s.bellState1, bellState2 = s.bellState2;
+  double detectorFast = s.detectorFast, detectorSlow = s.detectorSlow, drive = s.drive;
+  float inputLevel = s.inputLevel, outputLevel = s.outputLevel;
+  uint64_t evaluations = s.evaluations, bisections = s.bisections, takenFourAtOnce = s.fourAtOnce;
   if (kChannels != 0) numChannels = kChannels;
   const double invChannels = numChannels ? 1.0 / numChannels : 0.0;
   // The smoothed values and what follows from them alone, derived per
@@ -150,144 +188,226 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
                                     &s.aBell, &s.qBell})
     settled = settled && m->current == m->target;
   if (settled && frames > 0) derive();
-  for (unsigned n = 0; n < frames; ++n) {
-    if (!settled) derive();
+
+  // The filter cascade as gain * input + offset at the current states:
+  // high-pass, shelf, bell; O the output's offset.
+  struct Cascade {
+    Linear hp, shelf, bell;
+    double O;
+  };
+  const auto cascade = [&]() __attribute__((always_inline)) {
+    Cascade k;
+    k.hp = Linear{co.hpGain, -hpState * co.hpGain};
+    k.shelf = Linear{co.shelfGain, co.shelfOffset * shelfState};
+    const double bpOffset = co.bellStep * (-co.bellP * bellState1 - bellState2) + bellState1;
+    k.bell = Linear{co.bellGain, co.bellK * bpOffset};
+    k.O = k.bell.gain * (k.shelf.gain * k.hp.offset + k.shelf.offset) + k.bell.offset;
+    return k;
+  };
+  // The detector's level at a drive of 0, rounded alike wherever it is
+  // taken: the slow branch's share rounded before it is added.
+  const auto detectorLevel = [&](double fast, double slow) __attribute__((always_inline)) {
+    return fast * co.fastInv + Simd::RoundedProduct(slow, co.slowInv);
+  };
+  // The side-chain output of a solved sample; the states stepped for the
+  // input x * gain and the drive M.
+  const auto commit = [&](const Cascade& k, double x, double gain, double M) __attribute__((always_inline)) {
     const double g = co.g;
-
-    double x = 0.0;
-    for (unsigned c = 0; c < numChannels; ++c) x += channels[c][n];
-    x *= invChannels;
-
-    // The filter cascade as gain * input + offset: high-pass, shelf, bell.
-    const Linear hp{co.hpGain, -s.hpState * co.hpGain};
-    const Linear shelf{co.shelfGain, co.shelfOffset * s.shelfState};
-    const double bpOffset = co.bellStep * (-co.bellP * s.bellState1 - s.bellState2) + s.bellState1;
-    const Linear bell{co.bellGain, co.bellK * bpOffset};
-    const double H = co.H;
-    const double O = bell.gain * (shelf.gain * hp.offset + shelf.offset) + bell.offset;
-
-    const double S = s.detectorFast * co.fastInv + s.detectorSlow * co.slowInv;
-    const double F = co.F;
-
-    const Curve& curve = co.curve;
-    // The slope of the gain computer in V times F: g c a sigma(u) / V F,
-    // with sigma(u) = 1 / (1 + e^-u) from the tail's slope magnitude
-    // q = e^-|u| / (1 + e^-|u|): 1 - q for u >= 0, q below.
-    auto slopeAt = [&](const Evaluation& e) __attribute__((always_inline)) {
-      if (e.V < 1e-20) return 0.0;
-      const double q = ExpLog::SoftplusTailSlope(e.at);
-      return e.g * co.slopeScale * ((e.u >= 0.0 ? 1.0 - q : q) / e.V);
-    };
-    // Residual f(M) = max(|y| - V, 0) - M with its derivative.
-    auto residual = [&](double M, double& derivative, double& gain) __attribute__((always_inline)) {
-      const double V = S + F * M;
-      ++s.evaluations;
-      Evaluation e;
-      gain = EvaluateGain(V, curve, e);
-      const double y = H * x * gain + O;
-      const double over = std::fabs(y) - V;
-      if (over > 0.0) {
-        derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
-        return over - M;
-      }
-      derivative = -1.0;
-      return -M;
-    };
-
-    double M = s.drive;
-    double lo = 0.0, hi = std::numeric_limits<double>::infinity();
-    bool loEvaluated = false;
-    double gain = 1.0, evaluatedAt = -1.0;
-    double steps[2] = {0.0, 0.0};
-    unsigned taken = 0;
-    for (unsigned it = 0; it < 32; ++it) {
-      double d;
-      const double f = residual(M, d, gain);
-      evaluatedAt = M;
-      if (std::fabs(f) < 1e-6) break;
-      if (f > 0.0) {
-        lo = std::max(lo, M);
-        loEvaluated = true;
-      } else
-        hi = std::min(hi, M);
-      double next = d != 0.0 ? M - f / d : M + f;
-      const double step = std::fabs(next - M);
-      const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
-      // The bracket is open where a residual was seen, closed at the bound
-      // 0 until one was seen there: a step onto 0 is the solution of a
-      // sample whose excess over the detector is gone, and bisecting toward
-      // it instead would creep down by halves until the residual is small.
-      const bool inBracket = (next > lo || (next == lo && !loEvaluated)) && next < hi;
-      if (tooLarge || !inBracket || !std::isfinite(next)) {
-        ++s.bisections;
-        if (std::isfinite(hi))
-          next = 0.5 * (lo + hi);
-        else
-          next = std::max(M + f, lo);  // |y| - V at M bounds the solution from above
-      }
-      const double taken_step = std::fabs(next - M);
-      steps[0] = steps[1];
-      steps[1] = taken_step;
-      ++taken;
-      M = next;
-      if (taken_step < 1e-6 * std::fabs(M)) break;
-    }
-    M = std::max(M, 0.0);
-    const double V = S + F * M;
-    // The last evaluation's gain when the solve ended where it evaluated.
-    if (!(M == evaluatedAt && std::signbit(M) == std::signbit(evaluatedAt)))
-    {
-      Evaluation e;
-      gain = EvaluateGain(V, curve, e);
-    }
-
-    float inputSum = 0.0f;
-    for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
-    s.inputLevel += (inputSum - s.inputLevel) * s.levelCoefficient;
-    const float listen = s.listen.Advance();
-
     const double filterIn = x * gain;
-    const double hpOut = hp.gain * filterIn + hp.offset;
-    const double shelfOut = shelf.gain * hpOut + shelf.offset;
-    const double y = bell.gain * shelfOut + bell.offset;
-
-    float wetSum = 0.0f;
-    const float gf = float(gain);
-    for (unsigned c = 0; c < numChannels; ++c) {
-      const float w = channels[c][n] * gf;
-      wetSum += std::fabs(w);
-      channels[c][n] = w + (float(y) - w) * listen;
-    }
-    s.outputLevel += ((compensate ? wetSum : inputSum) - s.outputLevel) * s.levelCoefficient;
-    gains[n] = gf;
-    const float m = s.makeup.Advance();
-    const float k = m * std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
-    for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= k;
-
-    // Trapezoidal state updates for the input x * gain.
+    const double hpOut = k.hp.gain * filterIn + k.hp.offset;
+    const double shelfOut = k.shelf.gain * hpOut + k.shelf.offset;
+    const double y = k.bell.gain * shelfOut + k.bell.offset;
+    // Trapezoidal state updates.
     {
-      const double v = (filterIn - s.hpState) * co.hpStep;
-      const double lp = v + s.hpState;
-      s.hpState = lp + v;
+      const double v = (filterIn - hpState) * co.hpStep;
+      const double lp = v + hpState;
+      hpState = lp + v;
     }
     {
-      const double v = (hpOut - s.shelfState) * co.shelfStep;
-      const double lp = v + s.shelfState;
-      s.shelfState = lp + v;
+      const double v = (hpOut - shelfState) * co.shelfStep;
+      const double lp = v + shelfState;
+      shelfState = lp + v;
     }
     {
-      const double hpB = (shelfOut - co.bellP * s.bellState1 - s.bellState2) * co.bellInv;
-      const double bp = g * hpB + s.bellState1;
-      s.bellState1 = g * hpB + bp;
-      const double lpB = g * bp + s.bellState2;
-      s.bellState2 = g * bp + lpB;
+      const double hpB = (shelfOut - co.bellP * bellState1 - bellState2) * co.bellInv;
+      const double bp = g * hpB + bellState1;
+      bellState1 = g * hpB + bp;
+      const double lpB = g * bp + bellState2;
+      bellState2 = g * bp + lpB;
     }
     // The detector's branches: d += 2 (alpha M - beta (d + alpha M) / (1 +
     // beta)), as d keep + M take, so that only one step waits for M.
-    s.detectorFast = s.detectorFast * co.fastKeep + M * co.fastTake;
-    s.detectorSlow = s.detectorSlow * co.slowKeep + M * co.slowTake;
-    s.drive = M;
+    detectorFast = detectorFast * co.fastKeep + M * co.fastTake;
+    detectorSlow = detectorSlow * co.slowKeep + M * co.slowTake;
+    drive = M;
+    return y;
+  };
+
+  constexpr unsigned kChunk = 64;
+  double input[kChunk];
+  float gainOf[kChunk], sideOf[kChunk];
+  for (unsigned start = 0; start < frames; start += kChunk) {
+    const unsigned count = std::min(kChunk, frames - start);
+    for (unsigned j = 0; j < count; ++j) {
+      double x = 0.0;
+      for (unsigned c = 0; c < numChannels; ++c) x += channels[c][start + j];
+      input[j] = x * invChannels;
+    }
+
+    unsigned j = 0;
+    while (j < count) {
+      if (fourAtOnce && settled && drive == 0.0 && count - j >= 4) {
+        // Four or eight samples at once on the guess that the drive stays 0;
+        // the two fours' gain computers are independent and overlap.
+        const double M = drive;
+        const int lanes = count - j >= 8 ? 8 : 4;
+        Simd::Double4 level[2], gain4[2];
+        {
+          double fast = detectorFast, slow = detectorSlow;
+          for (int l = 0; l < lanes; ++l) {
+            level[l >> 2][l & 3] = detectorLevel(fast, slow) + co.F * M;
+            fast = fast * co.fastKeep + M * co.fastTake;
+            slow = slow * co.slowKeep + M * co.slowTake;
+          }
+        }
+        EvaluateGain4(level[0], co.curve, gain4[0]);
+        if (lanes == 8) EvaluateGain4(level[1], co.curve, gain4[1]);
+        int l = 0;
+        for (; l < lanes; ++l) {
+          // The serial solve's first step, ending it.
+          const Cascade k = cascade();
+          const double x = input[j];
+          const double gain = gain4[l >> 2][l & 3];
+          const double y = co.H * x * gain + k.O;
+          const double over = std::fabs(y) - level[l >> 2][l & 3];
+          const double f = over > 0.0 ? over - M : -M;
+          if (!(std::fabs(f) < 1e-6)) break;
+          ++evaluations;
+          ++takenFourAtOnce;
+          gainOf[j] = float(gain);
+          sideOf[j] = float(commit(k, x, gain, M));
+          ++j;
+        }
+        if (l == lanes) continue;
+      }
+
+      if (!settled) derive();
+      const double x = input[j];
+      const Cascade k = cascade();
+      const double H = co.H;
+      const double O = k.O;
+      const double F = co.F;
+      const double S = detectorLevel(detectorFast, detectorSlow);
+      double M = drive, gain = 1.0;
+      {
+        const Curve& curve = co.curve;
+        // The slope of the gain computer in V times F: g c a sigma(u) / V F,
+        // with sigma(u) = 1 / (1 + e^-u) from the tail's slope magnitude
+        // q = e^-|u| / (1 + e^-|u|): 1 - q for u >= 0, q below.
+        auto slopeAt = [&](const Evaluation& e) __attribute__((always_inline)) {
+          if (e.V < 1e-20) return 0.0;
+          const double q = ExpLog::SoftplusTailSlope(e.at);
+          return e.g * co.slopeScale * ((e.u >= 0.0 ? 1.0 - q : q) / e.V);
+        };
+        // Residual f(M) = max(|y| - V, 0) - M with its derivative.
+        auto residual = [&](double M, double& derivative, double& gain) __attribute__((always_inline)) {
+          const double V = S + F * M;
+          ++evaluations;
+          Evaluation e;
+          gain = EvaluateGain(V, curve, e);
+          const double y = H * x * gain + O;
+          const double over = std::fabs(y) - V;
+          if (over > 0.0) {
+            derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
+            return over - M;
+          }
+          derivative = -1.0;
+          return -M;
+        };
+
+        double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+        bool loEvaluated = false;
+        double evaluatedAt = -1.0;
+        double steps[2] = {0.0, 0.0};
+        unsigned taken = 0;
+        for (unsigned it = 0; it < 32; ++it) {
+          double d;
+          const double f = residual(M, d, gain);
+          evaluatedAt = M;
+          if (std::fabs(f) < 1e-6) break;
+          if (f > 0.0) {
+            lo = std::max(lo, M);
+            loEvaluated = true;
+          } else
+            hi = std::min(hi, M);
+          double next = d != 0.0 ? M - f / d : M + f;
+          const double step = std::fabs(next - M);
+          const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
+          // The bracket is open where a residual was seen, closed at the bound
+          // 0 until one was seen there: a step onto 0 is the solution of a
+          // sample whose excess over the detector is gone, and bisecting toward
+          // it instead would creep down by halves until the residual is small.
+          const bool inBracket = (next > lo || (next == lo && !loEvaluated)) && next < hi;
+          if (tooLarge || !inBracket || !std::isfinite(next)) {
+            ++bisections;
+            if (std::isfinite(hi))
+              next = 0.5 * (lo + hi);
+            else
+              next = std::max(M + f, lo);  // |y| - V at M bounds the solution from above
+          }
+          const double taken_step = std::fabs(next - M);
+          steps[0] = steps[1];
+          steps[1] = taken_step;
+          ++taken;
+          M = next;
+          if (taken_step < 1e-6 * std::fabs(M)) break;
+        }
+        M = std::max(M, 0.0);
+        const double V = S + F * M;
+        // The last evaluation's gain when the solve ended where it evaluated.
+        if (!(M == evaluatedAt && std::signbit(M) == std::signbit(evaluatedAt)))
+        {
+          Evaluation e;
+          gain = EvaluateGain(V, curve, e);
+        }
+      }
+      gainOf[j] = float(gain);
+      sideOf[j] = float(commit(k, x, gain, M));
+      ++j;
+    }
+
+    for (unsigned i = 0; i < count; ++i) {
+      const unsigned n = start + i;
+      float inputSum = 0.0f;
+      for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
+      inputLevel += (inputSum - inputLevel) * s.levelCoefficient;
+      const float listen = s.listen.Advance();
+      float wetSum = 0.0f;
+      const float gf = gainOf[i];
+      for (unsigned c = 0; c < numChannels; ++c) {
+        const float w = channels[c][n] * gf;
+        wetSum += std::fabs(w);
+        channels[c][n] = w + (sideOf[i] - w) * listen;
+      }
+      outputLevel += ((compensate ? wetSum : inputSum) - outputLevel) * s.levelCoefficient;
+      gains[n] = gf;
+      const float m = s.makeup.Advance();
+      const float kk = m * std::min(10.0f, std::max(0.03f, (inputLevel + 1e-9f) / (outputLevel + 1e-9f)));
+      for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
+    }
   }
+  s.hpState = hpState;
+  s.shelfState = shelfState;
+  s.bellState1 = bellState1;
+  s.bellState2 = bellState2;
+  s.detectorFast = detectorFast;
+  s.detectorSlow = detectorSlow;
+  s.drive = drive;
+  s.inputLevel = inputLevel;
+  s.outputLevel = outputLevel;
+  s.evaluations = evaluations;
+  s.bisections = bisections;
+  s.fourAtOnce = takenFourAtOnce;
   state = s;
 }
 
@@ -295,16 +415,16 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
 // one piece, so that a block of any length takes the same arithmetic; mono
 // and stereo with their channel loops unrolled.
 TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels, unsigned frames, bool compensate,
-                                float* gains) {
+                                float* gains, bool fourAtOnce) {
   switch (numChannels) {
     case 1:
-      RunBlockOf<1>(s, channels, numChannels, frames, compensate, gains);
+      RunBlockOf<1>(s, channels, numChannels, frames, compensate, gains, fourAtOnce);
       break;
     case 2:
-      RunBlockOf<2>(s, channels, numChannels, frames, compensate, gains);
+      RunBlockOf<2>(s, channels, numChannels, frames, compensate, gains, fourAtOnce);
       break;
     default:
-      RunBlockOf<0>(s, channels, numChannels, frames, compensate, gains);
+      RunBlockOf<0>(s, channels, numChannels, frames, compensate, gains, fourAtOnce);
       break;
   }
 }
@@ -325,6 +445,7 @@ struct VintageDynamics::State : Loop {
   bool soloSidechain = false, autoGainCompensation = false;
 
   uint8_t counter = 0;
+  bool solveFourAtOnce = true;
   GainReductionCallback callback;
   std::vector<float> fallback;
 
@@ -421,6 +542,8 @@ double VintageDynamics::GetCurrentRatio() const { return state_->ratioS.current;
 double VintageDynamics::GetCurrentKnee() const { return state_->knee.current; }
 uint64_t VintageDynamics::GetSolveEvaluations() const { return state_->evaluations; }
 uint64_t VintageDynamics::GetSolveBisections() const { return state_->bisections; }
+void VintageDynamics::SetFourAtOnce(bool on) { state_->solveFourAtOnce = on; }
+uint64_t VintageDynamics::GetFourAtOnceSamples() const { return state_->fourAtOnce; }
 float VintageDynamics::GetCompensation() const {
   const State& s = *state_;
   return std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
@@ -459,7 +582,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     s.counter = uint8_t(s.counter + frames);
   }
 
-  RunBlock(s, channels, numChannels, frames, compensate, gains);
+  RunBlock(s, channels, numChannels, frames, compensate, gains, s.solveFourAtOnce);
 
   if (s.callback) s.callback(frames, gains);
   if (frames > 0 && host) host->Free(gains, bytes);

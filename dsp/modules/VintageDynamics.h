@@ -74,6 +74,12 @@ class VintageDynamics : public ElementDispatcher {
   // construction.
   uint64_t GetSolveEvaluations() const;
   uint64_t GetSolveBisections() const;
+  // Processing side: whether samples whose drive stays 0 are solved in lanes
+  // of four (the default) or each alone, and how many were solved in lanes
+  // since construction. Both ways give the output within a float step (the
+  // compiler contracts the two paths' multiply-adds apart).
+  void SetFourAtOnce(bool on);
+  uint64_t GetFourAtOnceSamples() const;
 
  protected:
   void ResetDSP() override;

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -31,6 +33,30 @@ Forms Log(const std::vector<double>& x) {
   return f;
 }
 
+// The four-lane form's row against the scalar row, both compiled alike:
+// the same bits in every lane, in range or out, whatever its neighbours.
+void ExpectFourLanesAsScalar(std::vector<double> x, void (*scalar)(const double*, double*, unsigned),
+                             void (*four)(const double*, double*, unsigned)) {
+  // Each value also beside each kind of neighbour: shifted through the lanes.
+  const size_t n = x.size();
+  for (size_t k = 1; k < 4; ++k) x.push_back(x[k % n]);
+  while (x.size() % 4) x.push_back(x[x.size() % n]);
+  for (size_t shift = 0; shift < 4; ++shift) {
+    std::vector<double> in(x.size());
+    for (size_t i = 0; i < x.size(); ++i) in[i] = x[(i + shift) % x.size()];
+    std::vector<double> a(in.size()), b(in.size());
+    scalar(in.data(), a.data(), unsigned(in.size()));
+    four(in.data(), b.data(), unsigned(in.size()));
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+      uint64_t ba, bb;
+      std::memcpy(&ba, &a[i], 8);
+      std::memcpy(&bb, &b[i], 8);
+      ASSERT_EQ(ba, bb) << in[i] << " in lane " << i % 4 << ": " << b[i] << " against " << a[i];
+    }
+  }
+}
+
 // libm's value, or the same non-finite class and sign.
 bool SameSpecial(double got, double want) {
   if (std::isnan(want)) return std::isnan(got);
@@ -42,7 +68,8 @@ bool SameSpecial(double got, double want) {
 // The exponential over its table's whole range [-708, 0] (every argument the
 // compressor's knee and gain give it) within 2^-51 of libm relative, with
 // the ends, numbers near 0 and the table's steps; beyond the range and for
-// Inf and NaN, libm's value itself.
+// Inf and NaN, libm's value itself. The four-lane form gives the scalar
+// form's bits, out-of-range lanes among in-range ones included.
 TEST(ExpLog, ExpNonPositiveFollowsLibm) {
   std::vector<double> x = {0.0, -0.0, -DBL_TRUE_MIN, -DBL_MIN, -1e-300, -1e-17, -1e-10, -0.5, -1.0,
                            -0.0054152123481245725, -0.010830424696249145, -std::log(2.0), -10.0, -100.0,
@@ -71,13 +98,16 @@ TEST(ExpLog, ExpNonPositiveFollowsLibm) {
     EXPECT_TRUE(SameSpecial(g.inlined[i], std::exp(outside[i]))) << outside[i];
     EXPECT_TRUE(SameSpecial(g.row[i], std::exp(outside[i]))) << outside[i];
   }
+  std::vector<double> mixed(x.begin(), x.begin() + 40000);
+  for (size_t i = 0; i < outside.size(); ++i) mixed.insert(mixed.begin() + std::ptrdiff_t(i * 7), outside[i]);
+  ExpectFourLanesAsScalar(mixed, &ExpLog::ExpNonPositiveRow, &ExpLog::ExpNonPositive4Row);
 }
 
 // The logarithm over every normal positive number within 2^-51 of libm
 // absolute where |log| < 1 and 2^-51 relative beyond: every binade's ends,
 // the table's seams at sqrt(1/2), 1 and sqrt(2) and their neighbours, and
 // random mantissas and exponents; zero, denormals, Inf and NaN give libm's
-// value.
+// value. The four-lane form gives the scalar form's bits, as above.
 TEST(ExpLog, LogPositiveFollowsLibm) {
   std::vector<double> x = {DBL_MIN, DBL_MAX, 1e-20, 1.0, std::sqrt(0.5), std::sqrt(2.0), 0.5, 2.0, 1e30, 0.7, 1.3};
   for (double v : {std::sqrt(0.5), 1.0, std::sqrt(2.0), 2.0, 0.5})
@@ -112,6 +142,9 @@ TEST(ExpLog, LogPositiveFollowsLibm) {
     EXPECT_TRUE(SameSpecial(g.inlined[i], std::log(outside[i]))) << outside[i];
     EXPECT_TRUE(SameSpecial(g.row[i], std::log(outside[i]))) << outside[i];
   }
+  std::vector<double> mixed(x.begin(), x.begin() + 40000);
+  for (size_t i = 0; i < outside.size(); ++i) mixed.insert(mixed.begin() + std::ptrdiff_t(i * 7), outside[i]);
+  ExpectFourLanesAsScalar(mixed, &ExpLog::LogPositiveRow, &ExpLog::LogPositive4Row);
 }
 
 // Softplus's tail and its slope over [0, 40) (every |u| the compressor's knee

@@ -262,9 +262,11 @@ namespace {
 // compressing hard with a sharp knee and side-chain shelf and bell, the
 // threshold moved half way (setting 1), on half a second of a signal in
 // blocks of 512.
-Buffers ReferenceRun(unsigned setting, unsigned kind, float rate) {
+Buffers ReferenceRun(unsigned setting, unsigned kind, float rate, bool fourAtOnce = true,
+                     uint64_t* takenFourAtOnce = nullptr) {
   TestHost host(1024);
   VintageDynamics e(&host, rate, kChannelConfigStereo);
+  e.SetFourAtOnce(fourAtOnce);
   auto set = [&e](unsigned i, float v) { e.SetFloatParam(kDSPThread, i, v); };
   if (setting == 0) {
     set(VintageDynamics::kThreshold, -12.0f);
@@ -291,6 +293,7 @@ Buffers ReferenceRun(unsigned setting, unsigned kind, float rate) {
     float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
     host.ProcessBlock(e, std::min(512u, frames - at), p);
   }
+  if (takenFourAtOnce) *takenFourAtOnce = e.GetFourAtOnceSamples();
   return b;
 }
 
@@ -398,5 +401,33 @@ TEST(VintageDynamicsTest, OutputStaysWithinABoundOfTheRecordedOutput) {
     const Buffers b = ReferenceRun(r.setting, r.kind, rates[r.rate]);
     worst = std::max(worst, ModulesTest::ExpectNearRecorded(b, r.values, kReferencePoints, ReferencePosition, 0x1p-20));
   }
+  RecordProperty("worst_difference", testing::PrintToString(worst));
+}
+
+// The samples solved four at once against the same samples solved each
+// alone (the serial solve's own arithmetic), on the reference settings,
+// signals and rates: within 2^-22 of full scale everywhere, while over
+// a third of the samples of each signal but silence take the four-lane path.
+TEST(VintageDynamicsTest, FourAtOnceKeepsTheSerialOutput) {
+  const float rates[2] = {44100.0f, 96000.0f};
+  double worst = 0.0;
+  for (unsigned setting : {0u, 1u})
+    for (unsigned kind = 0; kind < 4; ++kind)
+      for (float rate : rates) {
+        SCOPED_TRACE(testing::Message() << "setting " << setting << " rate " << rate << " signal " << kind);
+        uint64_t four = 0, alone = 0;
+        const Buffers a = ReferenceRun(setting, kind, rate, true, &four);
+        const Buffers b = ReferenceRun(setting, kind, rate, false, &alone);
+        EXPECT_EQ(alone, 0u);
+        if (kind != 3) {
+          EXPECT_GT(four, uint64_t(0.3 * rate / 2)) << "of " << rate / 2;
+        }
+        for (unsigned c = 0; c < 2; ++c)
+          for (size_t n = 0; n < a.data[c].size(); ++n) {
+            const double d = std::fabs(double(a.data[c][n]) - double(b.data[c][n]));
+            worst = std::max(worst, d);
+            ASSERT_LE(d, 0x1p-22) << "channel " << c << " frame " << n;
+          }
+      }
   RecordProperty("worst_difference", testing::PrintToString(worst));
 }

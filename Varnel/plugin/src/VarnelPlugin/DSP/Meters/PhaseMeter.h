@@ -75,18 +75,24 @@ class Phase : public ::DSP::ElementDispatcher {
   void ProcessDSP(unsigned frames, float** channels) override;
 
  private:
-  struct PairState {
-    float sxx = 0, syy = 0, sxy = 0;
-    uint32_t counter = 0;
-  };
-  void Correlate(unsigned i, unsigned j, unsigned frames, float** channels) noexcept;
+  // The smoothed products of every pair run in lanes of four: first each
+  // channel's power (a pair of a channel with itself), then the cross
+  // product of each pair i < j; all share one decimation counter. Each
+  // pair's values of a block are kept in pair order for publishing.
+  void Correlate(unsigned frames, float** channels) noexcept;
+  void ClearCorrelation() noexcept;
   void Balance(unsigned frames, float** channels) noexcept;
 
   std::unique_ptr<MeterResultDelegate<CorrelationStreamSpec>> correlationDelegate_;
   std::unique_ptr<MeterResultDelegate<BalanceStreamSpec>> balanceDelegate_;
   bool correlationEnabled_ = true;
+  std::vector<float> products_;        // the lanes' smoothed products
+  std::vector<uint32_t> laneFirst_, laneSecond_;  // the channels of each lane
+  std::vector<float> flushed_;         // one frame of the channels, tiny samples as 0
+  uint32_t counter_ = 0;
+  // The values of a block: hitCapacity_ per pair, hits_ used.
   std::vector<float> correlationOutputs_;
-  std::vector<std::vector<PairState>> cells_;
+  unsigned hits_ = 0, hitCapacity_ = 0;
   float smoothing_ = 0;
   uint32_t decimation_ = 1;
   bool balanceEnabled_ = true;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -272,4 +275,116 @@ TEST(PhaseElement, MeasuresOnlyWhileRead) {
   EXPECT_EQ(freshValues, lateValues);
   late.GetCorrelationDelegate().stopStream();
   fresh.GetCorrelationDelegate().stopStream();
+}
+
+namespace {
+
+// Each pair's smoothing and value stepped on its own and the balance of each
+// block, sample by sample in the plain arithmetic of the meter's first form:
+// the oracle of the element's values.
+struct PlainPhase {
+  PlainPhase(unsigned channels, float rate)
+      : n(channels),
+        k(float(1.0 - std::exp(-1.0 / (0.05 * rate)))),
+        decimation(std::max<uint32_t>(1, uint32_t(std::lround(rate / 50.0)))),
+        levelCoefficient(1.0 - std::exp(-1.0 / (0.03 * rate))),
+        pairs(channels * channels) {}
+  struct Pair {
+    float sxx = 0, syy = 0, sxy = 0;
+    uint32_t counter = 0;
+  };
+  void Block(const std::vector<std::vector<float>>& in, unsigned frames) {
+    for (unsigned i = 0; i < n; ++i)
+      for (unsigned j = i; j < n; ++j) {
+        Pair& p = pairs[i * n + j];
+        for (unsigned f = 0; f < frames; ++f) {
+          float x = in[i][f], y = in[j][f];
+          if (std::fabs(x) < 1e-12f) x = 0;
+          if (std::fabs(y) < 1e-12f) y = 0;
+          p.sxx += (x * x - p.sxx) * k;
+          if (p.sxx < 1e-20f) p.sxx = 0;
+          p.syy += (y * y - p.syy) * k;
+          if (p.syy < 1e-20f) p.syy = 0;
+          p.sxy += (x * y - p.sxy) * k;
+          if (std::fabs(p.sxy) < 1e-20f) p.sxy = 0;
+          if (++p.counter < decimation) continue;
+          p.counter = 0;
+          const float rx = std::sqrt(p.sxx), ry = std::sqrt(p.syy);
+          corr.push_back({rx > 1e-4f && ry > 1e-4f ? p.sxy / (rx * ry) : 0.0f, i, j, frames});
+        }
+      }
+    if (n < 2) return;
+    float maxL = 0, maxR = 0;
+    for (unsigned f = 0; f < frames; ++f) {
+      const double sl = in[0][f], sr = in[1][f];
+      l += (sl * sl - l) * levelCoefficient;
+      if (l < 1e-30) l = 0;
+      r += (sr * sr - r) * levelCoefficient;
+      if (r < 1e-30) r = 0;
+      maxL = std::max(maxL, float(l));
+      maxR = std::max(maxR, float(r));
+    }
+    const float a = std::sqrt(maxL), b = std::sqrt(maxR);
+    balance.push_back((b - a) / (std::fabs(b) + std::fabs(a) + 1e-5f));
+  }
+  unsigned n;
+  float k;
+  uint32_t decimation;
+  double levelCoefficient, l = 0, r = 0;
+  std::vector<Pair> pairs;
+  std::vector<Corr> corr;
+  std::vector<float> balance;
+};
+
+}  // namespace
+
+// The lanes that smooth every pair at once give each pair's values of the
+// pair stepped alone, to the bit, and the balance the same: mono, stereo,
+// three channels and 5.1, at 44.1 and 96 kHz, in blocks of several lengths,
+// on tones and noise, loud, faint and silent down to the floors, with
+// samples below the meter's floor and channels alike, inverted and apart.
+TEST(PhaseMeter, ValuesAreThoseOfEachPairSteppedAlone) {
+  for (unsigned channels : {1u, 2u, 3u, 6u})
+    for (float rate : {44100.0f, 96000.0f}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels at " << rate);
+      Fixture f(channels, rate);
+      PlainPhase plain(channels, rate);
+      uint32_t seed = 11;
+      const unsigned blocks[] = {512, 1, 333, 4096, 64, 1000};
+      std::vector<std::vector<float>> in(channels, std::vector<float>(4096));
+      uint64_t at = 0;
+      for (unsigned round = 0; round < 200; ++round) {
+        const unsigned frames = blocks[round % 6];
+        for (unsigned i = 0; i < frames; ++i, ++at) {
+          seed = seed * 1664525u + 1013904223u;
+          const float noise = float(int32_t(seed)) / 2147483648.0f;
+          // Loud, louder, faint, then silent long enough for the smoothed
+          // products and levels to reach their floors.
+          const unsigned part = unsigned((at / 20000) % 5);
+          const float level = part == 0 ? 0.3f : part == 1 ? 0.8f : part == 2 ? 3e-10f : 0.0f;
+          for (unsigned c = 0; c < channels; ++c) {
+            const float tone = float(std::sin(0.01 * double(at) * (1 + c) + c));
+            float v = level * (c == 1 ? -tone : (c == 2 ? noise : 0.7f * tone + 0.3f * noise));
+            if ((at / 500) % 7 == 5) v *= 1e-13f;  // below the meter's floor
+            in[c][i] = v;
+          }
+        }
+        Source s = [&](unsigned c, uint64_t frame) { return in[c][frame - f.position]; };
+        f.Feed(s, frames, frames);
+        plain.Block(in, frames);
+      }
+      ASSERT_EQ(f.corr.size(), plain.corr.size());
+      ASSERT_GE(f.corr.size(), 20u * channels * (channels + 1) / 2);
+      for (size_t i = 0; i < f.corr.size(); ++i) {
+        ASSERT_EQ(f.corr[i].a, plain.corr[i].a) << i;
+        ASSERT_EQ(f.corr[i].b, plain.corr[i].b) << i;
+        ASSERT_EQ(f.corr[i].frames, plain.corr[i].frames) << i;
+        ASSERT_EQ(std::memcmp(&f.corr[i].value, &plain.corr[i].value, sizeof(float)), 0)
+            << i << ": " << f.corr[i].value << " against " << plain.corr[i].value;
+      }
+      ASSERT_EQ(f.balance.size(), plain.balance.size());
+      for (size_t i = 0; i < f.balance.size(); ++i)
+        ASSERT_EQ(std::memcmp(&f.balance[i], &plain.balance[i], sizeof(float)), 0)
+            << i << ": " << f.balance[i] << " against " << plain.balance[i];
+    }
 }
