@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ struct ExitCase {
   std::vector<std::string> arguments;
   int status;  // how it ends as started here
 };
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class AppExitEndToEnd : public ::testing::TestWithParam<ExitCase> {};
 
