@@ -32,4 +32,15 @@ inline constexpr const char kOffscreenLeakSuppressions[] = "leak:libOSMesa.so\n"
 // those: elsewhere a GLX context of ours left undestroyed is reported.
 inline constexpr const char kLeakSuppressions[] = "leak:libOSMesa.so\nleak:swrast_dri.so\n";
 
+// The sanitizer runtime's options for programs that load plug-ins, their UIs
+// and the libraries those bring, each program giving them through
+// __asan_default_options as it gives the suppressions above.
+// intercept_tls_get_addr=0: this runtime takes a dynamic TLS block of a
+// dlopen'ed library that starts 16 bytes past a page for an old glibc's,
+// reads its range from the heap bytes before it, and the leak check at exit
+// then dies reading that range ("Tracer caught signal 11"), at random, as
+// the heap falls. The blocks stay reachable through each thread's vector of
+// them, which is scanned: nothing they hold is reported lost.
+inline constexpr const char kPluginHostSanitizerOptions[] = "intercept_tls_get_addr=0";
+
 }  // namespace Util

@@ -17,6 +17,9 @@ namespace {
 std::atomic<bool> gFailNextStart{false};
 // The Thread object whose run the calling thread is executing.
 thread_local const Thread* tCurrentRun = nullptr;
+// A background thread's weight beside a thread of the usual priority: about
+// a tenth of a core they both want.
+constexpr int kBackgroundNice = 10;
 }  // namespace
 
 void Thread::FailNextStartForTesting() { gFailNextStart.store(true); }
@@ -44,6 +47,8 @@ void* Thread::Entry(void* arg) {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1 + self->priorityClass_;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused without the privilege
+  } else if (self->priorityClass_ == kBackgroundClass) {
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kBackgroundNice);  // a lower priority is never refused
   }
   pthread_setname_np(pthread_self(), ShortName(self->name_).CStr());
   tCurrentRun = self;

@@ -24,7 +24,10 @@ class Thread : private noncopyable {
 
   // Priority classes 0, 1 and 2 ask for fixed-priority scheduling, 2 the
   // highest; where the system refuses, the thread keeps the usual scheduling.
+  // kBackgroundClass lowers the thread's priority (a higher nice value): long
+  // computations that nobody waits for, which must not slow the main loop.
   // Other classes leave the scheduling alone.
+  static constexpr int kBackgroundClass = 4;
   Thread(const String& name, int priorityClass);
   virtual ~Thread();
 

@@ -272,11 +272,9 @@ Exciter::Exciter(ElementHost* host, float sampleRate, ChannelConfig config, std:
 }
 
 Exciter::~Exciter() {
-  if (calculationThread_) {
-    calculationThread_->Stop();
-    calculationThread_->Join();
-    calculationThread_.reset();
-  }
+  // The model being built is abandoned without a wait: the element may go
+  // on the main loop, and a build at a high rate takes its time to notice.
+  CalculationThread::LetGo(std::move(calculationThread_));
   for (int r = 0; r < 2; ++r) {
     delete active_[r];
     delete incoming_[r].exchange(nullptr);

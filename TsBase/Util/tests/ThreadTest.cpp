@@ -140,6 +140,31 @@ TEST(ThreadTest, ShortNamesKeepWholeCharacters) {
   for (const Case& c : cases) EXPECT_EQ(Util::Thread::ShortName(String(c.name)).StdString(), c.expected) << c.name;
 }
 
+// A background thread yields to the thread that started it when both want
+// a core; the other classes above the fixed-priority ones keep its priority.
+TEST(ThreadTest, BackgroundClassRunsAtALowerPriority) {
+  class Probe : public Util::Thread {
+   public:
+    explicit Probe(int priorityClass) : Util::Thread(String("Priority Probe"), priorityClass) {}
+    ~Probe() override { Join(); }
+    checked_value<int> seen;
+
+   protected:
+    void Run() override { seen = GetCurrentPriority(false); }
+  };
+  const checked_value<int> starter = Util::Thread::GetCurrentPriority(false);
+  ASSERT_TRUE(starter.valid());
+  Probe background(Util::Thread::kBackgroundClass), usual(3);
+  ASSERT_TRUE(background.Start());
+  ASSERT_TRUE(usual.Start());
+  background.Join();
+  usual.Join();
+  ASSERT_TRUE(background.seen.valid());
+  ASSERT_TRUE(usual.seen.valid());
+  EXPECT_GT(background.seen.get(), starter.get()) << "a background thread runs at its starter's priority";
+  EXPECT_EQ(usual.seen.get(), starter.get());
+}
+
 TEST(ThreadTest, StaticHelpers) {
   EXPECT_TRUE(pthread_equal(Util::Thread::GetCurrentThreadID(), pthread_self()));
   bool otherIsMain = true;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "TsBase/Util/LeakChecks.h"
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/ScanClient.h"
@@ -118,6 +119,12 @@ int tryUI(const char* pluginURI, const char* uiURI) {
 }
 
 }  // namespace
+
+#ifdef TAVRO_LEAK_CHECKS
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return Util::kPluginHostSanitizerOptions;
+}
+#endif
 
 int main(int argc, char** argv) {
   if (argc == 4 && !std::strcmp(argv[1], Vodove::UIProbe::kTryArgument)) {

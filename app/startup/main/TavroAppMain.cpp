@@ -21,6 +21,9 @@ bool hasDisplay() { return UI::Native::getPlatformSupport().hasWindowServer(); }
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return Util::kLeakSuppressions;
 }
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return Util::kPluginHostSanitizerOptions;
+}
 #endif
 
 int main(int, char**) {

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
@@ -146,7 +149,7 @@ ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned
 CalculationThread::CalculationThread(ModelRecipient* element, const Util::FolderPath& folderA, const Util::FolderPath& folderB,
                                      ExciterMemoryCache* cache, const std::vector<ModelRequest>& requests,
                                      unsigned gridSize)
-    : Util::Thread(String("ZirederUdeziv::CalculationThread"), 3),
+    : Util::Thread(String("ZirederUdeziv::CalculationThread"), kBackgroundClass),
       element_(element),
       folderA_(folderA),
       folderB_(folderB),
@@ -194,12 +197,68 @@ void CalculationThread::Run() {
     if (found == built.end()) found = built.emplace(r.rate, BuildAndSaveModels(folderB_, r.rate, gridSize_, &stop_)).first;
     sets.push_back(found->second);
   }
-  if (stop_.load()) return;
+  std::lock_guard<std::mutex> hold(handOver_);
+  if (stop_.load() || letGo_) return;
   for (size_t k = 0; k < requests_.size(); ++k) {
     const ModelRequest& r = requests_[k];
     if (r.element) r.element->SetCalculationPayload(r.element->MakeCalculationPayload(sets[k], r.channels), r.rate);
   }
   if (element_) element_->SetModelsReady();
+}
+
+namespace {
+
+// The threads let go, until they are joined.
+struct LetGoThreads {
+  std::mutex lock;
+  std::vector<std::unique_ptr<CalculationThread>> threads;
+  // At exit or when the library is unloaded: none runs past its code.
+  ~LetGoThreads() { threads.clear(); }
+};
+
+LetGoThreads& TheLetGoThreads() {
+  static LetGoThreads threads;
+  return threads;
+}
+
+}  // namespace
+
+void CalculationThread::LetGo(std::unique_ptr<CalculationThread> thread) {
+  if (!thread) return;
+  thread->Stop();
+  {
+    std::lock_guard<std::mutex> hold(thread->handOver_);
+    thread->letGo_ = true;
+    thread->element_ = nullptr;
+    for (ModelRequest& r : thread->requests_) r.element = nullptr;
+  }
+  LetGoThreads& all = TheLetGoThreads();
+  std::vector<std::unique_ptr<CalculationThread>> ended;
+  {
+    std::lock_guard<std::mutex> hold(all.lock);
+    for (auto& t : all.threads)
+      if (!t->IsRunning()) ended.push_back(std::move(t));
+    all.threads.erase(std::remove(all.threads.begin(), all.threads.end(), nullptr), all.threads.end());
+    all.threads.push_back(std::move(thread));
+  }
+  // Joined outside the lock: each has ended already.
+  ended.clear();
+}
+
+size_t CalculationThread::LetGoCount() {
+  LetGoThreads& all = TheLetGoThreads();
+  std::lock_guard<std::mutex> hold(all.lock);
+  return all.threads.size();
+}
+
+void CalculationThread::JoinLetGo() {
+  LetGoThreads& all = TheLetGoThreads();
+  std::vector<std::unique_ptr<CalculationThread>> joined;
+  {
+    std::lock_guard<std::mutex> hold(all.lock);
+    joined.swap(all.threads);
+  }
+  joined.clear();
 }
 
 }  // namespace Exciter

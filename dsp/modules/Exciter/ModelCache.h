@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "TsBase/Util/Path.h"
@@ -84,10 +85,23 @@ class CalculationThread : public Util::Thread {
   bool IsStopRequested() const { return stop_.load(); }
   const std::vector<ModelRequest>& GetRemainingRequests() const { return requests_; }
 
+  // Stops the thread and lets it end on its own: once this returns it
+  // touches none of its recipients, and nobody waits for the model it was
+  // building. Threads let go are joined when the next one is let go after
+  // they ended, and at the latest when this library is unloaded.
+  static void LetGo(std::unique_ptr<CalculationThread> thread);
+  // Threads let go and not yet joined.
+  static size_t LetGoCount();
+  // Joins every thread let go (each was stopped, so none takes long).
+  static void JoinLetGo();
+
  protected:
   void Run() override;
 
  private:
+  // Held while the models are handed over, and by LetGo.
+  std::mutex handOver_;
+  bool letGo_ = false;
   ModelRecipient* element_;
   Util::FolderPath folderA_, folderB_;
   std::vector<ModelRequest> requests_;

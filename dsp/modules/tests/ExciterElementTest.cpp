@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -185,6 +186,32 @@ TEST(ExciterElement, BandDelayInSamples) {
     for (size_t i = 0; i < out.size(); ++i)
       if (std::fabs(out[i]) > std::fabs(out[peak])) peak = i;
     EXPECT_EQ(peak, c.expected);
+  }
+}
+
+// An exciter whose models are still being built goes without waiting for
+// the build (it may go on the main loop): the build is abandoned, ends on its
+// own, hands nothing to the element and writes no file.
+TEST(ExciterElement, GoesWithoutWaitingForItsModelsBuild) {
+  ExciterTest::TempFolder dir;
+  Exciter::Options o = PlainOptions();
+  o.tubeModels = true;
+  o.modelFolder = Util::FolderPath(String(dir.path.c_str()));
+  // Ten seconds of warm-up at this rate take even an optimised build a good
+  // part of a second: the element goes while the first model is built.
+  const float high = 768000.0f;
+  CalculationThread::JoinLetGo();
+  {
+    ModulesTest::TestHost host{1024};
+    auto e = std::make_unique<Exciter>(&host, high, kChannelConfigStereo, std::make_shared<ExciterMemoryCache>(), o);
+    e.reset();
+    EXPECT_EQ(CalculationThread::LetGoCount(), 1u) << "the element waited for its models' build";
+  }
+  CalculationThread::JoinLetGo();
+  EXPECT_EQ(CalculationThread::LetGoCount(), 0u);
+  for (const float rate : {high, high * 4.0f}) {
+    EXPECT_FALSE(std::ifstream(dir.path + TriodeFileName(rate).StdString()).good()) << rate;
+    EXPECT_FALSE(std::ifstream(dir.path + DualTriodeFileName(rate).StdString()).good()) << rate;
   }
 }
 

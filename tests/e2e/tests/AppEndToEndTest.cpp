@@ -811,18 +811,24 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     // Once the UI leaves the knob alone a while, its writes are a step.
     std::this_thread::sleep_for(1s);
     // A second, shorter drag turns it on; the suite's Undo button, as soon
-    // as the UI has taken the drag's last motion (before it has left the
-    // knob alone long enough for these writes to be a step by themselves),
-    // takes that drag back through the host: the open UI shows the first
-    // drag's value again, and the plug-in with its editor stays.
-    user_->drag(knobX, knobY, knobX, knobY - 40);
-    std::this_thread::sleep_for(150ms);
-    const golden::Pixels further = user_->grab(balance.rect);
+    // as the UI shows the drag (mostly before it has left the knob alone
+    // long enough for these writes to be a step by themselves; on a loaded
+    // machine they may be one already), takes that drag back through the
+    // host: the open UI shows the first drag's value again, and the plug-in
+    // with its editor stays.
     const ScreenRect undo = suitePlace("Undo PushButton");
     ASSERT_FALSE(undo.empty());
+    user_->drag(knobX, knobY, knobX, knobY - 40);
+    golden::Pixels further;
+    const bool shown = e2e::waitUntil(
+        [&] {
+          further = user_->grab(balance.rect);
+          return e2e::differingPixels(further, dragged) > 20;
+        },
+        kScreenChanges);
     user_->click(undo.centreX(), undo.centreY());
     const size_t furtherChanged = e2e::differingPixels(further, dragged);
-    EXPECT_GT(furtherChanged, size_t(20)) << "the second drag changed too little to tell";
+    EXPECT_TRUE(shown) << "the second drag changed too little to tell (" << furtherChanged << " pixels)";
     // The click brought the main window over the editor.
     user_->raise(balance.id);
     EXPECT_TRUE(e2e::waitUntil(
