@@ -165,4 +165,64 @@ TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
+// The main window resized by hand, larger and smaller, on a small screen
+// (where it opens at a smaller scale) and on a large one: each time the
+// window ends at the layout's proportions, the whole layout drawn at one
+// scale within it (no black margin, nothing cut), and the Dither and Codec
+// Preview tiles at its bottom right open their pages under a click.
+TEST_F(AppEndToEndDialogs, AMainWindowResizedByHandShowsTheWholeLayoutFillingIt) {
+  struct Case {
+    const char* screen;
+    int width, height;  // asked of the window, in pixels
+  };
+  const Case cases[] = {{"1366x768", 1200, 760}, {"1366x768", 900, 500}, {"1600x1200", 1500, 1150},
+                        {"1600x1200", 700, 900}};
+  const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
+  const std::optional<ScreenRect> suite = layouts_.place(kAppLayout, "Tavro7App Main Window|Tavro Main Window");
+  const std::optional<ScreenRect> tiles = layouts_.place(kSuiteLayout, "Dither Codec Preview Container");
+  const std::optional<ScreenRect> stack = layouts_.place(kSuiteLayout, "Panel Window Stack");
+  ASSERT_TRUE(layout && suite && tiles && stack);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " to " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    screenSize_ = c.screen;
+    ASSERT_NO_FATAL_FAILURE(prepare("resized-by-hand-" + std::to_string(n++), 2));
+    ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+    waitForStill(main_.rect, "the main window with the tone");
+    user_->resize(main_.id, c.width, c.height);
+    ASSERT_TRUE(waitForQuiet(ScreenRect{0, 0, user_->screenWidth(), user_->screenHeight()}, 1500ms))
+        << "the screen never settled";
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    shot("resized");
+    // The frame is the window below the menu bar.
+    const double scale = double(frame_.width) / double(layout->width);
+    EXPECT_NEAR(double(frame_.height), layout->height * scale, 3.0)
+        << "the window " << frame_.width << "x" << frame_.height << " is not the layout at one scale";
+    EXPECT_LE(main_.rect.width, c.width + 2) << "wider than the user made it";
+    EXPECT_LE(main_.rect.height, c.height + 2) << "higher than the user made it";
+    // Within the rounding of the scale, the menu bar and the display's edge.
+    EXPECT_TRUE(main_.rect.width >= c.width * 0.97 || main_.rect.height >= c.height * 0.97)
+        << "the window " << main_.rect.width << "x" << main_.rect.height << " fills neither side";
+    auto at = [&](int x, int y) {
+      return std::make_pair(frame_.x + int(std::lround(x * scale)), frame_.y + int(std::lround(y * scale)));
+    };
+    const auto [stackX, stackY] = at(suite->x + stack->x, suite->y + stack->y);
+    const ScreenRect page{stackX, stackY, int(stack->width * scale), int(stack->height * scale)};
+    for (int half : {0, 1}) {
+      SCOPED_TRACE(half ? "codec preview" : "dither");
+      waitForStill(page, "the page before the tile's click");
+      const golden::Pixels before = user_->grab(page);
+      const auto [x, y] =
+          at(suite->x + tiles->x + tiles->width / 2, suite->y + tiles->y + tiles->height * (1 + 2 * half) / 4);
+      user_->click(x, y);
+      EXPECT_TRUE(waitForChange(page, before, 1000)) << "the tile's page did not open";
+      waitForStill(page, "the tile's page");
+    }
+    shot("tiles");
+    TearDown();
+  }
+}
+
 }  // namespace
