@@ -146,12 +146,6 @@ void FrameView::backingPropertiesChanged() {
   access.frame()->invalidateRect(Rect(0, s.width - 1, 0, s.height - 1), true);
 }
 
-void FrameView::exposed(const Rect& r) {
-  setNeedsDisplayInRect(r);
-  FrameAccess access(m_pDelegate);
-  if (access) access.frame()->invalidateRect(r, false);
-}
-
 bool FrameView::displayIfNeeded() {
   if (m_invalid.empty() || m_bHidden) return false;
   std::vector<Rect> rects;

@@ -148,9 +148,6 @@ class FrameView : public NativeView {
   int getDrawCount() const { return m_nDraws; }
   // The backing scale changed: the whole frame repaints.
   void backingPropertiesChanged();
-  // The window system lost the view's picture in `r`: the frame paints it
-  // again from its windows, not from a buffer that may not hold it.
-  void exposed(const Rect& r);
 
   // ---- Input ------------------------------------------------------------------
   bool mouseDown(const NativeMouseEvent& e);

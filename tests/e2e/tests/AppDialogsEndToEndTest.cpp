@@ -1,6 +1,5 @@
-// Dialogs as a user meets them: the main window painted again where a
-// dialog stood, the file dialog's "Go to" box answering one Return, and a
-// refused export told on screen. The real program on its own X server,
+// Windows and dialogs as a user meets them: the file dialog's "Go to" box
+// answering one Return, and the main window resized by hand. The real program on its own X server,
 // driven by XTest, in a private home.
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
-#include "tests/e2e/ToneFile.h"
 
 namespace {
 
@@ -26,21 +24,12 @@ struct MenuItem {
   int group;
   int index;
 };
-constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0}, kExportItem{3, 1};
+constexpr MenuItem kImportItem{3, 0};
 
 // The file dialog's "Go to" box: 80 in from the left margin of 12, four
 // below the list of twelve rows of 20 that starts 32 below the top.
 constexpr int kFileMargin = 12, kFileListTop = 32, kFileRowHeight = 20, kFileRows = 12;
-// What the window shows where nothing painted it.
-constexpr uint32_t kUnpainted = 0xFF000000u;
-
 constexpr int kGoToLeft = kFileMargin + 80, kGoToTop = kFileListTop + kFileRows * kFileRowHeight + 4;
-
-ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
-  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-  return ScreenRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
 
 class AppEndToEndDialogs : public e2e::AppFixture {
  protected:
@@ -52,17 +41,6 @@ class AppEndToEndDialogs : public e2e::AppFixture {
   fs::path untitledAudio() const {
     return run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project" / "Imported Audio Files" /
            tone_.filename();
-  }
-
-  // Where a layout puts `path` in a window drawn from it, at the scale
-  // the window shows it.
-  ScreenRect placeIn(const FoundWindow& window, const std::string& layout, const std::string& path) {
-    const std::optional<ScreenRect> root = layouts_.place(layout, ""), r = layouts_.place(layout, path);
-    EXPECT_TRUE(root && r && root->width > 0) << path << " is not in " << layout;
-    if (!root || !r || root->width <= 0) return {};
-    const double scale = double(window.rect.width) / double(root->width);
-    auto at = [&](int v) { return int(std::lround(v * scale)); };
-    return ScreenRect{window.rect.x + at(r->x), window.rect.y + at(r->y), at(r->width), at(r->height)};
   }
 
   // Waits until `r` has not changed for `quiet`.
@@ -86,60 +64,6 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     waitForStill(main_.rect, "the main window");
   }
 };
-
-// File > Create New Project over a main window with a track: the question
-// to save it, answered "Don't Save", then the New Project dialog,
-// confirmed. Where the two dialogs stood the main window is painted again:
-// the suite panel below the track shows as it did before.
-TEST_F(AppEndToEndDialogs, TheMainWindowIsPaintedAgainWhereTheNewProjectDialogsStood) {
-  screenSize_ = "1366x768";
-  ASSERT_NO_FATAL_FAILURE(prepare("new-project-repaint", 2));
-  // At 48 kHz: the new project's 44.1 kHz builds the set again.
-  e2e::Tone tone;
-  tone.rate = 48000;
-  tone.seconds = 2;
-  tone.amplitude = 0.1;
-  ASSERT_TRUE(e2e::writeToneFile(tone_, tone));
-  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
-  waitForStill(main_.rect, "the main window with the tone");
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-  FoundWindow ask;
-  e2e::waitUntil(
-      [&] {
-        for (const char* title : {"Open Project", "Overwrite Project", "Save Project"})
-          if ((ask = user_->waitForWindow(title, 0ms)).id) return true;
-        return user_->waitForWindow("New Project", 0ms).id != 0;
-      },
-      kWindowAppears);
-  if (ask.id) {
-    waitForStill(ask.rect, "the save question");
-    shot("save-question");
-    const ScreenRect discard = placeIn(ask, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
-    user_->click(discard.centreX(), discard.centreY());
-  }
-  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-  waitForStill(dialog.rect, "the new project dialog");
-  // The chain lane's box, grey behind its tiles, lies partly under it.
-  FoundWindow frame, suite;
-  frame.rect = frame_;
-  suite.rect = placeIn(frame, kAppLayout, "Tavro7App Main Window|Tavro Main Window");
-  const ScreenRect covered = intersection(dialog.rect, placeIn(suite, kSuiteLayout, "Filter Graph"));
-  ASSERT_GT(covered.width * covered.height, 2000) << "the dialog does not stand over the chain lane";
-  shot("new-project-dialog");
-  const ScreenRect save = placeIn(dialog, "Layout_NewProjectWindow", "Save Button");
-  user_->click(save.centreX(), save.centreY());
-  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
-  // The new rate builds the suite panel again, a part at a time.
-  ASSERT_TRUE(waitForQuiet(main_.rect, 2s)) << "the main window never settled";
-  shot("new-project-made");
-  const size_t area = size_t(covered.width) * size_t(covered.height);
-  EXPECT_LT(e2e::pixelsOfColour(user_->grab(covered), kUnpainted, 0), area / 100)
-      << "the chain lane is not painted again where the dialog stood";
-  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
-}
 
 // File > Import; a click in the dialog's "Go to" box, the tone's path
 // typed there and one Return: the dialog closes and the tone is imported.

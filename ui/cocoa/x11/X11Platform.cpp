@@ -1296,7 +1296,7 @@ void X11WindowPeer::handleEvent(XEvent& e) {
         const int y = static_cast<int>(unscaled(std::max(0, e.xexpose.y - insetPixels())));
         const int w = static_cast<int>(std::ceil(unscaled(e.xexpose.width))) + 1;
         const int h = static_cast<int>(std::ceil(unscaled(e.xexpose.height))) + 1;
-        view->exposed(rectOf(x, y, w, h));
+        view->setNeedsDisplayInRect(rectOf(x, y, w, h));
       }
       return;
     case MapNotify:
