@@ -573,7 +573,10 @@ void MainWindow::layoutChildren() {
   ApplicationMainWindow::layoutChildren();
   if (m_layoutWidth <= 0 || m_layoutHeight <= 0 || m_layoutFitPosted || m_tornDown) return;
   // A point either way is rounding of the scale to pixels.
-  if (std::abs(getWidth() - m_layoutWidth) <= 1 && std::abs(getHeight() - m_layoutHeight) <= 1) return;
+  if (std::abs(getWidth() - m_layoutWidth) <= 1 && std::abs(getHeight() - m_layoutHeight) <= 1) {
+    m_fitFromWidth = m_fitFromHeight = 0;
+    return;
+  }
   m_layoutFitPosted = true;
   Native::getPlatformSupport().getMainLoop().postFor(this, [this]() {
     m_layoutFitPosted = false;
@@ -588,6 +591,9 @@ void MainWindow::fitLayoutToWindow() {
   const Rect content = host->getContentRect();
   if (content.width() <= 0 || content.height() <= 0) return;
   if (std::abs(content.width() - width) <= 1 && std::abs(content.height() - height) <= 1) return;
+  if (content.width() == m_fitFromWidth && content.height() == m_fitFromHeight) return;
+  m_fitFromWidth = content.width();
+  m_fitFromHeight = content.height();
   Native::PlatformSupportFactoryImpl& platform = Native::getPlatformSupport();
   const double now = platform.getInterfaceScale();
   if (!std::isfinite(now) || now <= 0.0) return;

@@ -380,6 +380,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // The layout's own size, in points; 0 until it is loaded.
   int m_layoutWidth = 0, m_layoutHeight = 0;
   bool m_layoutFitPosted = false;
+  // The size the last fit started from, until a fit holds: a window
+  // manager that gives that size back is not asked again.
+  int m_fitFromWidth = 0, m_fitFromHeight = 0;
   // Set once the engine has rebuilt the set that the panel is built over.
   bool m_setReady = false;
   unsigned m_rebuildStep = 0;
