@@ -31,6 +31,7 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
         });
     project_->exportFileExists.connect(this, [this](Util::FilePath path) { fileAlreadyExists(path); });
     project_->exportNameTooLong.connect(this, [this]() { filenameTooLong(); });
+    project_->exportRefused.connect(this, [this](const String& why) { exportNotStarted(why); });
   }
   if (engine_)
     engine_->resampleStarted.connect(

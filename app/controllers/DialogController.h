@@ -72,6 +72,8 @@ class DialogController : public Trackable {
   Signal<const Util::FilePath&, unsigned, unsigned> channelCountNotSupported;
   Signal<Util::FilePath&> fileAlreadyExists;
   Signal<void> filenameTooLong;
+  // An export that did not start: the reason to tell.
+  Signal<const String&> exportNotStarted;
   Signal<std::shared_ptr<Tasks::TavroTask>> taskStarted;
   Signal<Util::FilePath&> fileNotImported;
   Signal<Util::FolderPath&> projectFolderNotFound;

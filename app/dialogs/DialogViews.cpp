@@ -194,6 +194,7 @@ void DialogViews::connectNotices() {
                                "filename, or export to another location that has a shorter file path."),
                         0, 0);
   });
+  notices.exportNotStarted.connect(this, [this](const String& why) { showMessage("Export Not Started", why + "\n"); });
   notices.fileNotImported.connect(this, [this](Util::FilePath& path) {
     // The system's reason when the copy told it: a full disk is no matter of
     // permissions.

@@ -1,7 +1,9 @@
 #include "app/mainwindow/MainWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iterator>
 
@@ -534,14 +536,16 @@ void MainWindow::loadLayout() {
   setDirtyFlagCommandEnabled(false);
   getFrame()->setLayoutName(String(kLayoutName));
   getFrame()->loadLayout();
+  m_layoutWidth = Util::boundLength(getWidth());
+  m_layoutHeight = Util::boundLength(getHeight());
   setDirtyFlagCommandEnabled(true);
 }
 
 void MainWindow::fitHostWindowToLayout() {
   Native::HostWindow* host = getHostWindow();
   // The layout's numbers: a size beyond any display is cut to it below.
-  const int width = Util::boundLength(getWidth());
-  const int height = Util::boundLength(getHeight());
+  const int width = m_layoutWidth;
+  const int height = m_layoutHeight;
   if (!host || !host->getNativeView() || width <= 0 || height <= 0) return;
   const Rect content = host->getContentRect();
   if (content.width() == width && content.height() == height) return;
@@ -562,6 +566,54 @@ void MainWindow::fitHostWindowToLayout() {
   }
   const Rect frame = fitRectOnScreen(
       platform.frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle()));
+  host->setFrameRect(frame.left, frame.top, frame.width(), frame.height());
+}
+
+void MainWindow::layoutChildren() {
+  ApplicationMainWindow::layoutChildren();
+  if (m_layoutWidth <= 0 || m_layoutHeight <= 0 || m_layoutFitPosted || m_tornDown) return;
+  // A point either way is rounding of the scale to pixels.
+  if (std::abs(getWidth() - m_layoutWidth) <= 1 && std::abs(getHeight() - m_layoutHeight) <= 1) {
+    m_fitFromWidth = m_fitFromHeight = 0;
+    return;
+  }
+  m_layoutFitPosted = true;
+  Native::getPlatformSupport().getMainLoop().postFor(this, [this]() {
+    m_layoutFitPosted = false;
+    fitLayoutToWindow();
+  });
+}
+
+void MainWindow::fitLayoutToWindow() {
+  Native::HostWindow* host = getHostWindow();
+  const int width = m_layoutWidth, height = m_layoutHeight;
+  if (!host || !host->getNativeView() || width <= 0 || height <= 0 || m_tornDown) return;
+  const Rect content = host->getContentRect();
+  if (content.width() <= 0 || content.height() <= 0) return;
+  if (std::abs(content.width() - width) <= 1 && std::abs(content.height() - height) <= 1) return;
+  if (content.width() == m_fitFromWidth && content.height() == m_fitFromHeight) return;
+  m_fitFromWidth = content.width();
+  m_fitFromHeight = content.height();
+  Native::PlatformSupportFactoryImpl& platform = Native::getPlatformSupport();
+  const double now = platform.getInterfaceScale();
+  if (!std::isfinite(now) || now <= 0.0) return;
+  const int left = Util::boundGeometry(content.left), top = Util::boundGeometry(content.top);
+  const Rect wanted(left, left + width - 1, top, top + height - 1);
+  const Rect framed = platform.frameRectForContentRect(wanted, host->hasMenu(), host->getStyle(), host->getTitle());
+  // The scale at which the layout fits the size the user gave, in pixels,
+  // and the display; a little under it, so that rounding to pixels never
+  // makes the window larger than either.
+  double scale = std::min(content.width() * now / width, content.height() * now / height);
+  const Rect screen = getBestScreenRect(host->getFrameRect());
+  if (!screen.isEmpty() && framed.width() > 0 && framed.height() > 0)
+    scale = std::min(scale, std::min(screen.width() * now / framed.width(), screen.height() * now / framed.height()));
+  platform.chooseInterfaceScale(scale * 0.998);
+  // Where the window stands, in the points of the new scale.
+  const Rect moved = host->getContentRect();
+  const int x = Util::boundGeometry(moved.left), y = Util::boundGeometry(moved.top);
+  const Rect frame = fitRectOnScreen(platform.frameRectForContentRect(Rect(x, x + width - 1, y, y + height - 1),
+                                                                      host->hasMenu(), host->getStyle(),
+                                                                      host->getTitle()));
   host->setFrameRect(frame.left, frame.top, frame.width(), frame.height());
 }
 

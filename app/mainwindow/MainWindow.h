@@ -184,6 +184,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // Ctrl+Shift+Alt double click in the 200 x 200 corner opens the console
   // entry; any other double click acts as a press.
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
+  // A size other than the layout's (the window resized by hand) is answered
+  // from a later turn by fitLayoutToWindow.
+  void layoutChildren() override;
   void openConsoleEntry();
   // The state dump; false (and a user message shown) when a file failed.
   bool saveDSPState();
@@ -290,6 +293,10 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // Gives the host window's content the size the layout gave this window,
   // fitted to the display.
   void fitHostWindowToLayout();
+  // The window resized by hand: the interface scale becomes the one that
+  // shows the whole layout within the new size (and the display), and the
+  // window takes the layout's size at it, so it is filled and nothing cut.
+  void fitLayoutToWindow();
   void refreshPalettes();
   void connectOptionsButton();
 
@@ -370,6 +377,12 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   Util::ConfigFile* m_pPreferences;
   bool m_tornDown = false;
   bool m_panelRebuildPosted = false;
+  // The layout's own size, in points; 0 until it is loaded.
+  int m_layoutWidth = 0, m_layoutHeight = 0;
+  bool m_layoutFitPosted = false;
+  // The size the last fit started from, until a fit holds: a window
+  // manager that gives that size back is not asked again.
+  int m_fitFromWidth = 0, m_fitFromHeight = 0;
   // Set once the engine has rebuilt the set that the panel is built over.
   bool m_setReady = false;
   unsigned m_rebuildStep = 0;

@@ -225,6 +225,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<std::shared_ptr<Tasks::TavroTask>> exportTaskStarted;
   Signal<Util::FilePath> exportFileExists;
   Signal<> exportNameTooLong;
+  // An export that does not start, with the reason the user is given.
+  Signal<String> exportRefused;
   Signal<> exportCancelRequested;
   Signal<bool> exportQuestionAnswered;
   Signal<> projectReady;

@@ -404,7 +404,10 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     exportNameTooLong();
     return false;
   }
-  if (tracks.empty()) return false;
+  if (tracks.empty()) {
+    exportRefused(String("The project has no track to export."));
+    return false;
+  }
   // The task's own state turns Finished on its worker, before the project
   // hears it: the export runs until its finish (and tagging) reached here.
   if (exportRunning && !runningExport.expired()) return false;
@@ -429,6 +432,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     const checked_value<unsigned> selected = getSelectedTrack();
     if (!selected.valid() || selected.get() >= tracks.size()) {
       AppLog::write("export", "refused: no track of the project is the current one");
+      exportRefused(String("No track is selected. Select the track to export, or export all tracks."));
       return false;
     }
     jobs.push_back(ExportJob{tracks[selected.get()], Util::FilePath(folder + exportState.filename)});

@@ -31,6 +31,11 @@ class Dither : public ElementDispatcher {
     kBypass
   };
   enum Type : unsigned { kTypeNone = 0, kTypeExtended, kType1, kType2 };
+  // What an export with dither uses for the type "None", which would round
+  // without dither: the extended type unshaped at the "High" amount, flat
+  // triangular dither of one step either way. The page shows these.
+  static constexpr unsigned kExportShapingForNone = 0;
+  static constexpr unsigned kExportAmountForNone = 3;
   static constexpr uint32_t kRepeatableSeed = 100;
 
   Dither(ElementHost* host, float sampleRate, ChannelConfig config);

@@ -193,6 +193,12 @@ void XUser::raise(XWindowId window) {
   pace();
 }
 
+void XUser::resize(XWindowId window, int width, int height) {
+  XResizeWindow(display_, window, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
+  XSync(display_, False);
+  pace();
+}
+
 std::vector<XWindowId> XUser::stackingOrder() {
   std::vector<XWindowId> out;
   if (!display_) return out;

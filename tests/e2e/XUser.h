@@ -81,6 +81,9 @@ class XUser {
   // Raises a top-level window above its siblings, as a window manager does
   // for a click on it.
   void raise(XWindowId window);
+  // Gives a top-level window a new size, as a window manager does when
+  // the user drags its border.
+  void resize(XWindowId window, int width, int height);
   // The top-level windows from the bottom of the stack to its top.
   std::vector<XWindowId> stackingOrder();
   // One key by its keysym name ("Return", "F2", "a"), with modifiers named

@@ -373,7 +373,11 @@ class FilePanel : public Window, public FilePanelControl {
       edit.centre = Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
       edit.width = checked_value<int>(r.width());
       edit.text = m_name;
-      if (editTextInline(edit)) setName(edit.text);
+      if (editTextInline(edit)) {
+        setName(edit.text);
+        // The Return that ended the edit is the panel's Return too.
+        if (edit.committedByReturn) confirm();
+      }
       return true;
     }
     for (unsigned i = 0; i < m_boxes.size(); ++i)

@@ -196,6 +196,7 @@ class EditSession : public PopupSession, public Trackable {
 
   bool isDone() const { return m_bDone; }
   bool isCancelled() const { return m_bCancelled; }
+  bool endedByReturn() const { return m_bByReturn; }
   String text() const { return m_pField ? String(m_pField->text().c_str()) : String(); }
   EditField* field() const { return m_pField; }
 
@@ -231,6 +232,7 @@ class EditSession : public PopupSession, public Trackable {
     }
     if (e.character == 3 || e.character == 10 || e.character == 13 || e.character == 9 || e.character == 25) {
       m_bDone = true;
+      m_bByReturn = e.character != 9 && e.character != 25;
       return true;
     }
     if (command) {
@@ -283,6 +285,7 @@ class EditSession : public PopupSession, public Trackable {
   Window* m_saveFocus = nullptr;
   bool m_bDone = false;
   bool m_bCancelled = false;
+  bool m_bByReturn = false;
   bool m_bWindowGone = false;
   std::unique_ptr<Pending> m_pending;
   SignalConnection m_destroying, m_resigned;
@@ -324,6 +327,7 @@ bool runInlineEditor(InlineEditRequest& request) {
   // A stopped loop (the application quits) ends the edit as a cancel.
   const bool committed = session.isDone() && !session.isCancelled();
   if (committed) request.text = session.text();
+  request.committedByReturn = committed && session.endedByReturn();
   session.redeliver();
   return committed;
 }

@@ -26,6 +26,9 @@ struct InlineEditRequest {
   bool flag = false;
   // 0 left, 1 centre, 2 right.
   int alignment = 0;
+  // Set by the editor: Return or Enter committed the edit, which a field
+  // that acts on that key acts on at once.
+  bool committedByReturn = false;
 };
 
 // The editor's field as the running edit shows it; null while none runs.

@@ -94,6 +94,10 @@ class PlatformSupportFactoryImpl {
   // still shows whole; 0 lifts the limit. A platform without scaling keeps 1.
   virtual double getInterfaceScale() const { return 1.0; }
   virtual void limitInterfaceScale(double) {}
+  // The scale chosen for the windows in place of the setting's (the main
+  // window resized by hand shows its layout at it), above the setting's
+  // too; it lifts the limit. 0 returns to the setting.
+  virtual void chooseInterfaceScale(double) {}
   virtual NativeView* getMainWindowContentView();
   // The application's main window's view (its own addition: the
   // application names it).

@@ -1001,6 +1001,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->projectFileCorrupted(constFile);
   controller->channelCountNotSupported(constFile, 8, 2);
   controller->fileTruncated(file, 10.4);
+  project->exportRefused(String("No track is selected."));
   const struct {
     const char* title;
     const char* text;
@@ -1018,6 +1019,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
                              "files of up to 2 channels can be opened.\n"},
       {"File Shorter Than Its Header", "The file \"/Users/a/Song/Take 1.wav\" is shorter than its header says: it "
                                        "holds only 10.4 s of audio, and only that much is imported.\n"},
+      {"Export Not Started", "No track is selected.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {

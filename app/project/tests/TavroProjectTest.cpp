@@ -530,12 +530,18 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   watchExports();
   unsigned tooLong = 0;
   listen(project->exportNameTooLong, [&] { ++tooLong; });
+  // Every refusal but the name's (which has a notice of its own) gives the
+  // user its reason.
+  std::vector<std::string> refusals;
+  listen(project->exportRefused, [&](const String& why) { refusals.push_back(why.StdString()); });
   // No track to export.
   EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
   AudioEngine::TavroExportState all = exportState("out.wav");
   all.exportAllTracks = true;
   EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
   EXPECT_EQ(lastTask, nullptr);
+  EXPECT_EQ(refusals, std::vector<std::string>(2, "The project has no track to export."));
+  refusals.clear();
 
   ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   // A name over 255 bytes, whatever allTracks says.
@@ -550,9 +556,12 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
 
   // No track of the project is the current one: none holds the settings
   // the user hears, and the first track's stored ones are not exported.
+  EXPECT_TRUE(refusals.empty());
   engine->setCurrentTrack(TrackPtr());
   EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
   EXPECT_EQ(lastTask, nullptr);
+  EXPECT_EQ(refusals, std::vector<std::string>{"No track is selected. Select the track to export, or export all "
+                                               "tracks."});
 }
 
 TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {

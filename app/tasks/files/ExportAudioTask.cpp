@@ -45,6 +45,7 @@
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/Element.h"
+#include "dsp/modules/DitherElement.h"
 
 namespace Tasks {
 
@@ -526,10 +527,12 @@ void ExportAudioTask::configureDither(bool enabled, unsigned bits) {
   // The type "None" would pass the audio on to be rounded without dither:
   // white triangular dither of one step either way, unshaped, takes its place
   // (the extended type with no shaping and the full amount).
-  if (dither->GetEnumParamValue(DSP::kUIThread, String("Dithering Type")) == 0u) {
-    dither->SetParamValue(DSP::kUIThread, String("Dithering Type"), DSP::ParamValue(1u));
-    dither->SetParamValue(DSP::kUIThread, String("Dither Shaping Amount"), DSP::ParamValue(0u));
-    dither->SetParamValue(DSP::kUIThread, String("Dither Dither Amount"), DSP::ParamValue(3u));
+  using Stage = DSP::Dither::Dither;
+  if (dither->GetEnumParamValue(DSP::kUIThread, String("Dithering Type")) == Stage::kTypeNone) {
+    dither->SetParamValue(DSP::kUIThread, String("Dithering Type"), DSP::ParamValue(unsigned(Stage::kTypeExtended)));
+    dither->SetParamValue(DSP::kUIThread, String("Dither Shaping Amount"),
+                          DSP::ParamValue(Stage::kExportShapingForNone));
+    dither->SetParamValue(DSP::kUIThread, String("Dither Dither Amount"), DSP::ParamValue(Stage::kExportAmountForNone));
   }
 }
 

@@ -295,14 +295,23 @@ X11PlatformSupport::~X11PlatformSupport() {
 
 void X11PlatformSupport::readScale() {
   m_fResourceScale = scaleForResources(XResourceManagerString(m_pDisplay));
-  m_fScale = limitedScale(m_fResourceScale, m_fScaleLimit);
+  m_fScale = limitedScale(m_fChosenScale > 0.0 ? m_fChosenScale : m_fResourceScale, m_fScaleLimit);
 }
 
 void X11PlatformSupport::limitInterfaceScale(double limit) {
   m_fScaleLimit = std::isfinite(limit) && limit > 0.0 ? limit : 0.0;
-  const double scale = limitedScale(m_fResourceScale, m_fScaleLimit);
+  const double scale = limitedScale(m_fChosenScale > 0.0 ? m_fChosenScale : m_fResourceScale, m_fScaleLimit);
   if (scale == m_fScale) return;
   m_fScale = scale;
+  for (auto& entry : m_peers) entry.second->scaleChanged();
+}
+
+void X11PlatformSupport::chooseInterfaceScale(double scale) {
+  m_fChosenScale = std::isfinite(scale) && scale > 0.0 ? std::min(kMaximumScale, std::max(kMinimumScale, scale)) : 0.0;
+  m_fScaleLimit = 0.0;
+  const double now = limitedScale(m_fChosenScale > 0.0 ? m_fChosenScale : m_fResourceScale, m_fScaleLimit);
+  if (now == m_fScale) return;
+  m_fScale = now;
   for (auto& entry : m_peers) entry.second->scaleChanged();
 }
 
@@ -312,7 +321,7 @@ void X11PlatformSupport::resourcesChanged() {
   std::string text;
   bytesOf(readProperty(m_pDisplay, m_root, atom("RESOURCE_MANAGER"), XA_STRING, 1 << 20, false), text);
   m_fResourceScale = scaleForResources(text.c_str());
-  const double scale = limitedScale(m_fResourceScale, m_fScaleLimit);
+  const double scale = limitedScale(m_fChosenScale > 0.0 ? m_fChosenScale : m_fResourceScale, m_fScaleLimit);
   if (scale == m_fScale) return;
   m_fScale = scale;
   // The windows keep their size in points: their pixels change, and so does

@@ -220,6 +220,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   // The scale becomes the smaller of the resources' and the limit (never
   // below kMinimumScale); every window follows at once.
   void limitInterfaceScale(double limit) override;
+  // Kept within kMinimumScale and kMaximumScale.
+  void chooseInterfaceScale(double scale) override;
   // The X errors of this connection since it was opened.
   int getErrorCount() const;
   int getLastErrorCode() const;
@@ -300,6 +302,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   double m_fScale = 1.0;
   double m_fResourceScale = 1.0;
   double m_fScaleLimit = 0.0;
+  double m_fChosenScale = 0.0;
   std::map<std::string, unsigned long> m_atoms;
   std::map<unsigned long, X11WindowPeer*> m_peers;
   unsigned long m_keyWindow = 0;
@@ -339,6 +342,7 @@ unsigned modifiersForState(unsigned state);
 double scaleForResources(const char* resources);
 // The smallest interface scale a setting or a limit gives.
 constexpr double kMinimumScale = 0.5;
+constexpr double kMaximumScale = 4.0;
 // The scale of a resource scale under a limit (0: none).
 double limitedScale(double resourceScale, double limit);
 

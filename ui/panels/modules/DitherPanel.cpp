@@ -21,6 +21,7 @@
 #include "ui/views/meters/DCOffsetMeter.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/PixmapButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
 namespace UI {
@@ -35,6 +36,14 @@ const char* const kUnavailableTip =
     "Filters DC offset in real-time before the maximizer. Maximizer or Vintage Limiter module must be in signal "
     "chain to enable DC offset filtering";
 const unsigned int kCurveColor = 0xBFDFFF;
+const char* const kAmountButtons[] = {"Dither Amount Button Strong", "Dither Amount Button Medium",
+                                      "Dither Amount Button Low", "Dither Amount Button Off"};
+const char* const kShapingButtons[] = {"Noise Shaping Button Strong", "Noise Shaping Button High",
+                                       "Noise Shaping Button Medium Plus", "Noise Shaping Button Medium",
+                                       "Noise Shaping Button Low", "Noise Shaping Button Lowest",
+                                       "Noise Shaping Button Off"};
+const char* const kTypeNoneTip =
+    "No dither while playing. An export with dither adds flat triangular dither of one step, unshaped";
 
 // Runs a reaction; what it throws ends there, logged.
 template <typename F>
@@ -90,6 +99,9 @@ DitherPanel::DitherPanel(Frame* frame, Window* parent, DSP::AutoDSPSet* set, His
       if (Controller::EnumParam* p = moduleEnum(name))
         connections_.emplace_back(p->valueChanged.connect(
             this, [this](const unsigned int&) { guarded("curve update", [this]() { updateFilterCurve(); }); }));
+    if (Controller::EnumParam* p = moduleEnum("Dithering Type"))
+      connections_.emplace_back(p->valueChanged.connect(
+          this, [this](const unsigned int&) { guarded("type change", [this]() { updateTypeColumns(); }); }));
     for (const char* name : {"Dither Shaping Amount", "Dither Dither Amount"})
       if (Controller::EnumParam* p = moduleEnum(name))
         connections_.emplace_back(p->valueChanged.connect(this, [this](const unsigned int&) {
@@ -216,6 +228,21 @@ void DitherPanel::updateHarmonicSuppressionButton() {
   harmonicSuppressionButton->setEnabled(false);
 }
 
+void DitherPanel::updateTypeColumns() {
+  using Stage = DSP::Dither::Dither;
+  Controller::EnumParam* type = moduleEnum("Dithering Type");
+  const unsigned t = type ? type->get() : unsigned(Stage::kTypeNone);
+  const bool none = t == Stage::kTypeNone;
+  auto apply = [&](const char* name, unsigned exportValue) {
+    auto* button = findChildAs<RadioButton>(this, String(name));
+    if (!button) return;
+    button->setShownValue(none ? checked_value<unsigned int>(exportValue) : checked_value<unsigned int>());
+    button->setEnabled(t == Stage::kTypeExtended);
+  };
+  for (const char* name : kAmountButtons) apply(name, Stage::kExportAmountForNone);
+  for (const char* name : kShapingButtons) apply(name, Stage::kExportShapingForNone);
+}
+
 void DitherPanel::setDCOffsetFilterAvailable(bool available) {
   if (!filterDCOffsetButton) return;
   filterDCOffsetButton->setEnabled(available);
@@ -248,6 +275,9 @@ void DitherPanel::bindLayout() {
         bitMeter->updateSettings();
       });
     }));
+  if (auto* none = findChildAs<Window>(this, String("Dither Type Button None")))
+    none->setProperty<String>(kToolTip, String(kTypeNoneTip));
+  updateTypeColumns();
   if (inactiveOverlay) inactiveOverlay->raise();
 }
 

@@ -79,6 +79,10 @@ class DitherPanel : public Base {
   // light shaping; elsewhere the switch is turned off and disabled.
   void updateHarmonicSuppressionButton();
   void setDCOffsetFilterAvailable(bool available);
+  // The dither amount and noise shaping columns serve the extended type
+  // alone: enabled for it, disabled otherwise, and for the type "None" they
+  // show the values an export with dither uses in its place.
+  void updateTypeColumns();
 
   // Re-emits every click of "Dither Panel Bypass Button".
   Signal<>& bypassClicked();

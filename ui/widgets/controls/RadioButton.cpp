@@ -54,7 +54,7 @@ void RadioButton::init(const String& name) {
   clicked.connect(this, [this]() { onClicked(); });
   m_bInitialised = true;
   invalidate();
-  m_bSelected = getParam()->get() == m_uButtonNumber;
+  m_bSelected = selectedFor(getParam()->get());
   paramChanged();
 
   addStyledProperty<unsigned>(kButtonNumber, Util::PropertyTypeName::UInt(), m_uButtonNumber);
@@ -63,7 +63,7 @@ void RadioButton::init(const String& name) {
   addStyledProperty<String>(kUndoValue, Util::PropertyTypeName::StringType(), String(""));
   getPropertyChangedSignal(kButtonNumber).connect(this, [this]() {
     m_uButtonNumber = getProperty<unsigned>(kButtonNumber).value_or(0u);
-    m_bSelected = getParam()->get() == m_uButtonNumber;
+    m_bSelected = selectedFor(getParam()->get());
     invalidate();
   });
   getPropertyChangedSignal(kButtonText).connect(this, [this]() {
@@ -80,8 +80,20 @@ void RadioButton::onClicked() {
   if (m_bSelected) return;
   setParamAsOneGesture();
   emitUndoDescription();
-  m_bSelected = true;
+  m_bSelected = selectedFor(m_uButtonNumber);
   userSelected();
+  invalidate();
+}
+
+bool RadioButton::selectedFor(unsigned int paramValue) const {
+  return (m_shownValue.valid() ? m_shownValue.get() : paramValue) == m_uButtonNumber;
+}
+
+void RadioButton::setShownValue(const checked_value<unsigned int>& value) {
+  m_shownValue = value;
+  m_bSelected = selectedFor(getParam()->get());
+  // A look that follows the selection (a label's colour) follows it too.
+  onPaletteChanged();
   invalidate();
 }
 
@@ -100,7 +112,7 @@ void RadioButton::onParamChanged(unsigned int value) {
   // button takes it once it is made.
   if (!m_bInitialised) return;
   invalidate();
-  m_bSelected = value == m_uButtonNumber;
+  m_bSelected = selectedFor(value);
   paramChanged();
 }
 
@@ -112,7 +124,7 @@ void RadioButton::onParamBound() {
     return;
   }
   m_bBound = true;
-  m_bSelected = getParam()->get() == m_uButtonNumber;
+  m_bSelected = selectedFor(getParam()->get());
   invalidate();
 }
 

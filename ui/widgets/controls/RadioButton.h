@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "ui/core/ParamView.h"
 #include "ui/widgets/Button.h"
@@ -23,6 +24,11 @@ class RadioButton : public Button, public ParamView<unsigned int> {
   bool isSelected() const { return m_bSelected; }
   // A bound button is deselected only by its parameter taking another value.
   void setSelected(bool selected);
+  // While set, the button shows itself selected for this value instead of
+  // the parameter's: a value that acts in place of the parameter's. The
+  // parameter keeps its value.
+  void setShownValue(const checked_value<unsigned int>& value);
+  const checked_value<unsigned int>& getShownValue() const { return m_shownValue; }
   // The parameter view holds a usable parameter.
   bool isBound() const { return m_bBound; }
   unsigned getButtonNumber() const { return m_uButtonNumber; }
@@ -62,8 +68,10 @@ class RadioButton : public Button, public ParamView<unsigned int> {
   void init(const String& name);
   void onClicked();
   void setParamAsOneGesture();
+  bool selectedFor(unsigned int paramValue) const;
 
   Text* m_pLabel = nullptr;
+  checked_value<unsigned int> m_shownValue;
   unsigned m_uButtonNumber = 0;
   int m_nLabelYOffset = 0;
   int m_nLabelSpacing = 4;

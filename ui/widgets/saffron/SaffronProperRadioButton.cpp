@@ -180,6 +180,7 @@ std::shared_ptr<DIBits> SaffronProperRadioButton::loadImage(const String& path, 
 }
 
 unsigned int SaffronProperRadioButton::labelAlphaFor(unsigned int value) const {
+  if (getShownValue().valid()) value = getShownValue().get();
   return value == getButtonNumber() ? 255u : static_cast<unsigned int>(m_nUnselectedLabelAlpha) & 0xFFu;
 }
 
@@ -197,8 +198,7 @@ void SaffronProperRadioButton::setDisabledColorOverlay(const checked_value<unsig
 
 void SaffronProperRadioButton::setUnselectedLabelAlpha(int alpha) {
   m_nUnselectedLabelAlpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
-  if (getParam()->get() != getButtonNumber())
-    if (Text* text = getLabelWindow()) text->setAlpha(static_cast<unsigned char>(m_nUnselectedLabelAlpha));
+  if (Text* text = getLabelWindow()) text->setAlpha(static_cast<unsigned char>(labelAlphaFor(getParam()->get())));
 }
 
 void SaffronProperRadioButton::setImages(const std::shared_ptr<DIBits>& on, const std::shared_ptr<DIBits>& off) {

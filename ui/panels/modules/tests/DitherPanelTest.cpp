@@ -138,6 +138,8 @@ TEST_F(DitherPanelTest, EveryListedWindowExistsWithItsType) {
 // toggle.
 TEST_F(DitherPanelTest, EveryBoundControlChangesItsParameterAfterOneBlock) {
   open();
+  // The amount and shaping columns answer under the type they serve.
+  enumParam("Dithering Type")->setInOneGesture(DE::kTypeExtended);
   const auto bindings = module_page_test::layoutBindings(module_page_test::layoutText(kLayout));
   ASSERT_GE(bindings.size(), 22u);
   int checked = 0;
@@ -221,6 +223,67 @@ TEST_F(DitherPanelTest, TypeButtonsSwitchTheDitherOnAndNonePassesTheAudio) {
       EXPECT_LT(maxError, 64.0 / 32768.0);
     }
   }
+}
+
+// The dither amount and noise shaping columns serve the extended type: under
+// "None" they show what an export with dither uses instead (no shaping, the
+// "Strong" amount), under "Type 1" and "Type 2" the stored values, and only
+// under the extended type do they answer. The stored values stay as they
+// were throughout.
+TEST_F(DitherPanelTest, TheAmountAndShapingColumnsShowWhatTheTypeUses) {
+  open();
+  Controller::EnumParam* amount = enumParam("Dither Dither Amount");
+  Controller::EnumParam* shaping = enumParam("Dither Shaping Amount");
+  amount->setInOneGesture(1);   // "Low"
+  shaping->setInOneGesture(5);  // "High"
+  struct Column {
+    const char* prefix;
+    Controller::EnumParam* param;
+    unsigned exportValue;
+    std::vector<const char*> buttons;
+  };
+  const Column columns[] = {
+      {"Dither Amount Button ", amount, DE::kExportAmountForNone, {"Strong", "Medium", "Low", "Off"}},
+      {"Noise Shaping Button ", shaping, DE::kExportShapingForNone,
+       {"Strong", "High", "Medium Plus", "Medium", "Low", "Lowest", "Off"}}};
+  EXPECT_EQ(3u, DE::kExportAmountForNone) << "\"Strong\"";
+  EXPECT_EQ(0u, DE::kExportShapingForNone) << "\"Off\"";
+  for (unsigned type : {unsigned(DE::kTypeNone), unsigned(DE::kTypeExtended), unsigned(DE::kType1),
+                        unsigned(DE::kType2), unsigned(DE::kTypeNone)}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    enumParam("Dithering Type")->setInOneGesture(type);
+    for (const Column& c : columns) {
+      unsigned selected = 0;
+      for (const char* name : c.buttons) {
+        SCOPED_TRACE(std::string(c.prefix) + name);
+        auto* button = dynamic_cast<UI::RadioButton*>(window(std::string(c.prefix) + name));
+        ASSERT_NE(nullptr, button);
+        const unsigned shown = type == DE::kTypeNone ? c.exportValue : c.param->get();
+        EXPECT_EQ(button->getButtonNumber() == shown, button->isSelected());
+        EXPECT_EQ(type == DE::kTypeExtended, button->isEnabled());
+        // The label is dimmed as the circle shows it, not by the stored value.
+        ASSERT_NE(nullptr, button->getLabelWindow());
+        EXPECT_EQ(button->isSelected(), button->getLabelWindow()->getOwnAlpha() == 255);
+        if (button->isSelected()) ++selected;
+      }
+      EXPECT_EQ(1u, selected) << c.prefix;
+    }
+    EXPECT_EQ(1u, amount->get());
+    EXPECT_EQ(5u, shaping->get());
+  }
+  // Under the extended type a click chooses, and the column shows it.
+  enumParam("Dithering Type")->setInOneGesture(DE::kTypeExtended);
+  auto* off = dynamic_cast<UI::RadioButton*>(window("Noise Shaping Button Off"));
+  ASSERT_NE(nullptr, off);
+  click(off);
+  EXPECT_EQ(0u, shaping->get());
+  EXPECT_TRUE(off->isSelected());
+  // The "None" button says what an export does with it.
+  UI::Window* none = window("Dither Type Button None");
+  ASSERT_NE(nullptr, none);
+  EXPECT_NE(std::string::npos,
+            none->getProperty<String>("ToolTip").value_or(String()).StdString().find("flat triangular dither"));
+  draw();
 }
 
 // The view shows the stage's current curve, within 0.01 dB of the response
