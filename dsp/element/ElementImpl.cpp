@@ -747,6 +747,8 @@ bool ElementImpl::IsBypassCrossfadeEnabled() const noexcept { return state_->cro
 
 uint64_t ElementImpl::GetRestedBlocks() const noexcept { return state_->restedBlocks; }
 
+bool ElementImpl::IsResting() const noexcept { return state_->rested; }
+
 bool ElementImpl::IsBypassTransitionPending() const noexcept {
   const State& s = *state_;
   if (s.crossfader->IsFading()) return true;

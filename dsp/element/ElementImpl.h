@@ -119,6 +119,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool IsFullyBypassed() const noexcept;
   // Audio: the bus blocks left unprocessed while fully bypassed.
   uint64_t GetRestedBlocks() const noexcept;
+  // Audio: the current block is one of them.
+  bool IsResting() const noexcept;
   // UI: pause the processing side's command pass, at once (running the
   // pass first) or through a command.
   void SetDSPCommandQueuePaused(bool paused);
