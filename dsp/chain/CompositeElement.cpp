@@ -319,13 +319,14 @@ void CompositeElement::OnAudioConfigurationChanged() {
 }
 
 // The processed channels are the auto gain's reference, measured with the
-// dry path that follows at once.
+// dry path that follows at once. A resting composite processed nothing, and
+// its auto gain (off, or it would not rest) starts afresh when it comes back.
 uintptr_t CompositeElement::OnBeforeBypassMix(unsigned, float** channels) {
   return reinterpret_cast<uintptr_t>(channels);
 }
 
 void CompositeElement::OnDryPathReady(unsigned frames, float** dry, uintptr_t word) {
-  if (autoGain_) autoGain_->ProcessWithReference(frames, reinterpret_cast<float**>(word), dry);
+  if (autoGain_ && !IsResting()) autoGain_->ProcessWithReference(frames, reinterpret_cast<float**>(word), dry);
 }
 
 void CompositeElement::OnBypassChanged(bool value) {

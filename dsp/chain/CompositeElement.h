@@ -68,6 +68,9 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   boost::optional<String> GetCrossoverParamName(unsigned index) const override;
   uintptr_t OnBeforeBypassMix(unsigned frames, float** channels) override;
   void OnDryPathReady(unsigned frames, float** dry, uintptr_t word) override;
+  // The auto gain measures the children's output against the dry path even
+  // while bypassed.
+  bool RestsWhileBypassed() const override { return !autoGainEnable_; }
 
   const std::map<String, ChildEntry>& GetChildren() const { return children_; }
   bool HasChild(const String& name) const { return children_.count(name) != 0; }

@@ -92,6 +92,9 @@ struct ElementImpl::State {
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
   bool played = false;
+  // Blocks went unprocessed while the bypass held the dry signal.
+  bool rested = false;
+  uint64_t restedBlocks = 0;
   // The table and length of a call whose samples the caller scanned, while
   // that call runs.
   float** scannedTable = nullptr;
@@ -506,7 +509,27 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   if (frames == 0 || channels == nullptr) return;
 
-  const bool active = ShouldProcess();
+  // Fully bypassed and staying so for the block: the dry path replaces the
+  // output, so nothing is processed. Its state is cleared as it goes to
+  // rest, so that while it rests it stands as a fresh element before its
+  // first block (a setting that waits for running audio to take effect, such
+  // as a switch with a fade or a new delay, takes effect at once), and it
+  // comes back from there.
+  const bool resting = s.crossfadeEnabled && s.played && !s.lastActive &&
+                       s.crossfader->GetState() == BypassCrossfade::kDry && !IsActive(kDSPThread) &&
+                       RestsWhileBypassed();
+  if (resting) {
+    if (!s.rested) {
+      s.rested = true;
+      ResetDSP();
+      s.clean = true;
+    }
+    ++s.restedBlocks;
+  } else if (s.rested) {
+    s.rested = false;
+    if (!s.clean) ResetDSP();
+  }
+  const bool active = !resting && ShouldProcess();
   if (active) s.clean = false;
   // The audio is the element's to change: samples no source should give
   // (NaN, infinities, magnitudes past the sane range) are silenced before
@@ -721,6 +744,10 @@ void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {
 }
 
 bool ElementImpl::IsBypassCrossfadeEnabled() const noexcept { return state_->crossfadeEnabled; }
+
+uint64_t ElementImpl::GetRestedBlocks() const noexcept { return state_->restedBlocks; }
+
+bool ElementImpl::IsResting() const noexcept { return state_->rested; }
 
 bool ElementImpl::IsBypassTransitionPending() const noexcept {
   const State& s = *state_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <vector>
@@ -116,6 +117,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool IsBypassCrossfadeEnabled() const noexcept;
   bool IsBypassTransitionPending() const noexcept;
   bool IsFullyBypassed() const noexcept;
+  // Audio: the bus blocks left unprocessed while fully bypassed.
+  uint64_t GetRestedBlocks() const noexcept;
+  // Audio: the current block is one of them.
+  bool IsResting() const noexcept;
   // UI: pause the processing side's command pass, at once (running the
   // pass first) or through a command.
   void SetDSPCommandQueuePaused(bool paused);
@@ -181,6 +186,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   virtual void OnBuffersReset() {}
   // Audio: false skips the module for the block.
   virtual bool ShouldProcess() { return true; }
+  // Audio: whether the element may do no work while its crossfaded bypass
+  // holds the dry signal (its output is not heard then); it is cleared
+  // (ResetDSP) as it goes to rest and comes back from there.
+  virtual bool RestsWhileBypassed() const { return true; }
   // Audio: true leaves the commands queued for the block.
   virtual bool SkipCommandDrain() { return false; }
   // UI: after the pending parameter changes were applied.

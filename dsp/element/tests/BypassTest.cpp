@@ -331,3 +331,127 @@ TEST(TavroElement, DefaultBypassAndSaveFlag) {
   bypassed.GetHumanReadableParams(floats, bools, texts);
   EXPECT_TRUE(bools.empty());
 }
+
+namespace {
+
+// Counts its processed blocks and keeps a running sum, whose state a reset
+// clears.
+class Accumulator : public ProbeElement {
+ public:
+  explicit Accumulator(DSP::ElementHost* host) : ProbeElement(host, DSP::kChannelConfigMono, 44100.0f) {}
+  int blocks = 0;
+  float sum = 0.0f;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    ++blocks;
+    for (unsigned i = 0; i < frames; ++i) channels[0][i] = (sum += channels[0][i]);
+  }
+  void ResetDSP() override {
+    ProbeElement::ResetDSP();
+    sum = 0.0f;
+  }
+};
+
+}  // namespace
+
+// Once its fade to the dry signal is over, a bypassed element does no work
+// and gives the dry signal; it is cleared (as by a reset) as it goes to rest,
+// and brought back it fades in from there. Without the crossfade a bypassed
+// element goes on running.
+TEST(BypassCrossfade, AFullyBypassedElementRestsClearedAndComesBackFromThere) {
+  TestHost host;
+  Accumulator e(&host);
+  e.SetBypassCrossfadeEnabled(true);
+  e.Reset();
+  const int resetsBefore = e.resets;
+  RunRamp(host, e, 0, 64);
+  e.active = false;
+  RunRamp(host, e, 64, 500);  // the fade, 441 samples
+  ASSERT_TRUE(e.IsFullyBypassed());
+  EXPECT_EQ(resetsBefore, e.resets) << "not cleared while it fades";
+  const int blocks = e.blocks;
+  for (unsigned k = 0; k < 10; ++k) {
+    const std::vector<float> y = RunRamp(host, e, 564 + 100 * k, 100);
+    for (unsigned i = 0; i < 100; ++i) ASSERT_EQ(y[i], float(564 + 100 * k + i + 1)) << "the dry signal";
+  }
+  EXPECT_EQ(blocks, e.blocks) << "nothing processed while resting";
+  EXPECT_EQ(10u, e.GetRestedBlocks());
+  EXPECT_EQ(resetsBefore + 1, e.resets) << "cleared once as it went to rest";
+  EXPECT_EQ(0.0f, e.sum);
+  e.active = true;
+  const std::vector<float> y = RunRamp(host, e, 1564, 1000);
+  EXPECT_EQ(resetsBefore + 1, e.resets) << "nothing ran since, so it comes back as it rested";
+  EXPECT_EQ(blocks + 1, e.blocks);
+  // After the fade in: the sum since the return only.
+  float sum = 0.0f;
+  for (unsigned i = 0; i < 1000; ++i) sum += float(1564 + i + 1);
+  EXPECT_EQ(sum, y[999]);
+
+  Accumulator plain(&host);
+  plain.Reset();
+  RunRamp(host, plain, 0, 64);
+  plain.active = false;
+  for (unsigned k = 0; k < 5; ++k) RunRamp(host, plain, 64 + 100 * k, 100);
+  EXPECT_EQ(6, plain.blocks) << "without the crossfade the element runs while bypassed";
+  EXPECT_EQ(0u, plain.GetRestedBlocks());
+}
+
+namespace {
+
+// A delay that running audio takes up only at the end of a block (as a
+// switch that fades first), and at once while no audio has run since the
+// last reset.
+class DeferredDelay : public ProbeElement {
+ public:
+  explicit DeferredDelay(DSP::ElementHost* host) : ProbeElement(host, DSP::kChannelConfigMono, 44100.0f) {
+    maxLatency = 256;
+  }
+  void Request(unsigned delay) {
+    requested = delay;
+    if (idle) latency = delay;
+  }
+  unsigned requested = 0;
+  bool idle = true;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    idle = false;
+    ProbeElement::ProcessDSP(frames, channels);
+    latency = requested;
+  }
+  void ResetDSP() override {
+    ProbeElement::ResetDSP();
+    idle = true;
+    latency = requested;
+  }
+};
+
+}  // namespace
+
+// A resting element stands as a fresh one that has not played yet: a delay
+// asked for while it rests reaches the dry path as it reaches a fresh
+// element's, so that the two give the same samples once the resting one's
+// line has glided to it and played out what it held.
+TEST(BypassCrossfade, ASettingMadeWhileRestingReachesTheDryPathAsOnAFreshElement) {
+  TestHost host;
+  DeferredDelay moved(&host), fresh(&host);
+  for (DeferredDelay* e : {&moved, &fresh}) e->SetBypassCrossfadeEnabled(true);
+  moved.Reset();
+  RunRamp(host, moved, 0, 64);
+  moved.active = false;
+  for (unsigned k = 0; k < 6; ++k) RunRamp(host, moved, 64 + 100 * k, 100);
+  ASSERT_GT(moved.GetRestedBlocks(), 0u);
+  moved.Request(100);
+  fresh.active = false;
+  fresh.Request(100);
+  fresh.Reset();
+  for (unsigned k = 0; k < 6; ++k) {
+    const std::vector<float> a = RunRamp(host, moved, 1000 + 100 * k, 100);
+    const std::vector<float> b = RunRamp(host, fresh, 1000 + 100 * k, 100);
+    if (k >= 3) {
+      ASSERT_EQ(a, b) << "block " << k;
+    }
+  }
+  EXPECT_EQ(100u, moved.GetLatency(DSP::kDSPThread));
+}
