@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -69,6 +71,45 @@ double LiveHeapMb() {
   const struct mallinfo2 info = mallinfo2();
   return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 #endif
+}
+
+// Whether a thread of the process has a name that begins with the prefix.
+bool ThreadNamed(const std::string& prefix) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+// The live heap once the instance's own background work has ended: the
+// exciter builds the tube models of a rate it has no files for on a thread
+// of its own, so the heap is read once no such thread runs and the heap
+// holds still while the host idles. Work that never ends is reported.
+double SettledHeapMb(PluginDriver& d) {
+  constexpr int kStillReadings = 5, kMostReadings = 1200;
+  constexpr double kStillMb = 0.1;
+  const std::string background = "ZirederUdeziv::";
+  std::vector<double> readings;
+  for (int n = 0; n < kMostReadings; ++n) {
+    d.Pump();
+    if (ThreadNamed(background)) {
+      readings.clear();
+    } else {
+      readings.push_back(LiveHeapMb());
+      if (readings.size() >= size_t(kStillReadings)) {
+        const auto last = readings.end() - kStillReadings;
+        const auto range = std::minmax_element(last, readings.end());
+        if (*range.second - *range.first < kStillMb) return readings.back();
+      }
+    }
+    usleep(50000);
+  }
+  ADD_FAILURE() << "the instance's background work did not end, or its heap did not hold still, while the host idled "
+                << kMostReadings * 50 / 1000 << " s";
+  return LiveHeapMb();
 }
 
 double ResidentMb() {
@@ -188,7 +229,7 @@ TEST_P(RateChangeMemory, FortyChangesKeepNothingTheyReplacedAndPlayAsFresh) {
       SetAllAndPlay({moved.get()}, records, 5);
       if (HasFatalFailure()) return;
       const int at = change + 1 == kChanges ? 1 : 0;
-      heap[at] = LiveHeapMb();
+      heap[at] = SettledHeapMb(*moved);
       resident[at] = ResidentMb();
     }
   }
@@ -275,7 +316,7 @@ TEST_P(RateChangeOffTheMainThread, TheEditorKeepsWhatItShowsAndTheRestGoes) {
       for (uint32_t k = 0; k < records.size(); ++k) d->Set(k, DrawValue(records[k], setting));
       PluginAudio settled = TestSupport::Noise(2, kRenderFrames, 5, 0.01f);
       Play(*d, settled);
-      heap[change == 11 ? 1 : 0] = LiveHeapMb();
+      heap[change == 11 ? 1 : 0] = SettledHeapMb(*d);
     }
   }
   std::printf("%s off the main thread: live heap %.1f -> %.1f MB over the last 6 changes\n", GetParam().c_str(),
