@@ -229,12 +229,13 @@ void DialogViews::connectNotices() {
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
   });
-  notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double seconds) {
+  notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
     showMessage("File Shorter Than Its Header",
-                String("The file \"%1\" is shorter than its header says: it holds only %2 s of audio, and only "
-                       "that much is imported.\n")
+                String("The file \"%1\" is shorter than its header says: it holds only %2 s of its %3 s of audio, "
+                       "and only that much is imported.\n")
                     .Arg(path.GetPathString())
-                    .Arg(seconds, 1, 'f'));
+                    .Arg(held, 1, 'f')
+                    .Arg(declared, 1, 'f'));
   });
   notices.channelCountNotSupported.connect(
       this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {

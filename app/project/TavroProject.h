@@ -213,8 +213,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
-  // A file shorter than its header says: the file and the seconds it holds.
-  Signal<Util::FilePath, double> importFileTruncated;
+  // A file shorter than its header says: the file, the seconds it holds and
+  // the seconds its header declares.
+  Signal<Util::FilePath, double, double> importFileTruncated;
   // A file refused for its channel count: the file, its channels and the most
   // the engine plays.
   Signal<Util::FilePath, unsigned, unsigned> importChannelCountRejected;

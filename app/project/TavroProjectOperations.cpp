@@ -137,16 +137,23 @@ TavroProject::~TavroProject() {
 namespace {
 
 // The seconds of sound a file whose header promises more than it holds
-// holds; unset for a whole file or one that cannot be read.
-checked_value<double> truncatedLength(const Util::FilePath& file) {
+// holds, and the seconds it promises; unset for a whole file or one that
+// cannot be read.
+struct HeldSeconds {
+  double held = 0.0;
+  double declared = 0.0;
+};
+checked_value<HeldSeconds> truncatedLength(const Util::FilePath& file) {
   try {
     std::shared_ptr<Audio::Decode::Stream> decoder = Audio::Decode::OpenDecoder(file);
-    if (!decoder) return checked_value<double>();
+    if (!decoder) return checked_value<HeldSeconds>();
     const Audio::StreamFormat format = decoder->Sync();
-    if (!decoder->IsTruncated() || format.sampleRate == 0) return checked_value<double>();
-    return checked_value<double>(double(decoder->GetLength()) / double(format.sampleRate));
+    if (!decoder->IsTruncated() || format.sampleRate == 0) return checked_value<HeldSeconds>();
+    const double rate = double(format.sampleRate);
+    return checked_value<HeldSeconds>(HeldSeconds{double(decoder->GetLength()) / rate,
+                                                  double(decoder->GetDeclaredLength()) / rate});
   } catch (...) {
-    return checked_value<double>();
+    return checked_value<HeldSeconds>();
   }
 }
 
@@ -195,11 +202,11 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
         accepted.push_back(file);
         acceptedInfo.push_back(k < clipInfos.size() ? checked_value<size_t>(k) : checked_value<size_t>());
         // It opens with what it holds; the user hears that it is cut short.
-        const checked_value<double> held = truncatedLength(file);
+        const checked_value<HeldSeconds> held = truncatedLength(file);
         if (held.valid()) {
-          AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s",
-                         file.GetPathString().CStr(), held.get());
-          importFileTruncated(file, held.get());
+          AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
+                         file.GetPathString().CStr(), held.get().held, held.get().declared);
+          importFileTruncated(file, held.get().held, held.get().declared);
         }
       }
     }

@@ -1000,7 +1000,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->fileNotSupported(constFile);
   controller->projectFileCorrupted(constFile);
   controller->channelCountNotSupported(constFile, 8, 2);
-  controller->fileTruncated(file, 10.4);
+  controller->fileTruncated(file, 10.4, 60.0);
   const struct {
     const char* title;
     const char* text;
@@ -1017,7 +1017,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
       {"File Not Supported", "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it has 8 channels; "
                              "files of up to 2 channels can be opened.\n"},
       {"File Shorter Than Its Header", "The file \"/Users/a/Song/Take 1.wav\" is shorter than its header says: it "
-                                       "holds only 10.4 s of audio, and only that much is imported.\n"},
+                                       "holds only 10.4 s of its 60.0 s of audio, and only that much is imported.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {

@@ -23,6 +23,8 @@
 
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/FileFaults.h"
+#include "Vodove/Clip.h"
+#include "Vodove/EditList.h"
 #include "app-frame/AppLog.h"
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
@@ -649,32 +651,89 @@ TEST_F(ProjectFilesTracksTest, ASaveThatTheDiskRefusesTellsTheFileAndTheReason) 
   EXPECT_TRUE(project->getSaveFailure().IsEmpty());
 }
 
-// A WAV file whose header promises 60 s but whose data ends at 10.4 s opens
-// with what it holds, and the user and the log hear that it is cut short; a
-// whole file says nothing.
+// A file whose header promises 60 s but whose audio ends at about 10 s opens
+// with what it holds, and the user and the log hear how much of how much; a
+// whole file says nothing. The track holds what the sound-file library reads
+// from the cut file, sample for sample the start of the whole file.
 TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
   ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
-  std::vector<std::pair<std::string, double>> told;
-  listen(project->importFileTruncated,
-         [&](const Util::FilePath& file, double seconds) { told.emplace_back(file.GetFileName().StdString(), seconds); });
+  struct Told {
+    std::string file;
+    double held, declared;
+  };
+  std::vector<Told> told;
+  listen(project->importFileTruncated, [&](const Util::FilePath& file, double held, double declared) {
+    told.push_back({file.GetFileName().StdString(), held, declared});
+  });
   makeProject();
   const int rate = 8000;
-  const std::string cut = sources + "/cut.wav";
-  project_test::writeWav(cut, 1, rate, 60 * rate);
-  struct stat st {};
-  ASSERT_EQ(0, ::stat(cut.c_str(), &st));
-  const off_t header = st.st_size - off_t(60 * rate * 2);
-  ASSERT_EQ(0, ::truncate(cut.c_str(), header + off_t(rate * 104 / 10) * 2));
-  const std::string whole = sources + "/whole.wav";
-  project_test::writeWav(whole, 1, rate, 2 * rate);
+  struct Case {
+    const char* name;
+    int format;
+  };
+  const Case cases[] = {
+      {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+  };
+  // Interleaved frames as the sound-file library reads them: up to where it stops.
+  auto readAll = [](const std::string& path, int* channels) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> all;
+    if (!f) return all;
+    *channels = info.channels;
+    std::vector<float> block(size_t(4096) * size_t(info.channels));
+    for (sf_count_t n; (n = sf_readf_float(f, block.data(), 4096)) > 0;)
+      all.insert(all.end(), block.begin(), block.begin() + ptrdiff_t(n * info.channels));
+    sf_close(f);
+    return all;
+  };
+  size_t tracks = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    const std::string cut = sources + "/" + c.name;
+    project_test::writeWav(cut, 1, rate, 60 * rate, c.format);
+    int channels = 0;
+    const std::vector<float> whole = readAll(cut, &channels);
+    ASSERT_EQ(size_t(60 * rate), whole.size());
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(cut.c_str(), &st));
+    ASSERT_EQ(0, ::truncate(cut.c_str(), st.st_size / 6));
+    const std::vector<float> held = readAll(cut, &channels);
+    ASSERT_GT(held.size(), size_t(8 * rate));
+    ASSERT_LT(held.size(), size_t(12 * rate));
+    const std::string wholeName = std::string("whole.") + (std::strrchr(c.name, '.') + 1);
+    project_test::writeWav(sources + "/" + wholeName, 1, rate, 2 * rate, c.format);
 
-  importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String(whole.c_str()))}, 2);
-  ASSERT_EQ(1u, told.size());
-  EXPECT_EQ("cut.wav", told[0].first);
-  EXPECT_NEAR(10.4, told[0].second, 1e-3);
-  std::ifstream log(root + "/app.log");
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, logged.find(cut + " is shorter than its header says: it holds 10.4 s")) << logged;
+    importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String((sources + "/" + wholeName).c_str()))},
+                  tracks + 2);
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(c.name, told[0].file);
+    EXPECT_NEAR(double(held.size()) / rate, told[0].held, 1e-9);
+    EXPECT_DOUBLE_EQ(60.0, told[0].declared);
+    const project_test::TrackPtr track = project->getTracks()[tracks];
+    ASSERT_TRUE(track->getLengthInSamples().valid());
+    EXPECT_EQ(held.size(), track->getLengthInSamples().get());
+    // What the engine plays: the clip read through its edit list.
+    Vodove::Clip* clip = track->getClip();
+    ASSERT_NE(nullptr, clip);
+    std::unique_ptr<Vodove::EditListReader> reader(clip->createReader(0));
+    std::vector<float> played(whole.size() + 100, -2.0f);
+    uint64_t got = 0;
+    ASSERT_TRUE(clip->ReadInterleaved(reader.get(), played.size(), played.data(), got, nullptr));
+    ASSERT_EQ(held.size(), got);
+    EXPECT_TRUE(std::equal(played.begin(), played.begin() + ptrdiff_t(got), whole.begin()))
+        << "the track plays other audio";
+    std::ifstream log(root + "/app.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    char line[128];
+    std::snprintf(line, sizeof line, " is shorter than its header says: it holds %.1f s of 60.0 s",
+                  double(held.size()) / rate);
+    EXPECT_NE(std::string::npos, logged.find(cut + line)) << logged;
+    tracks += 2;
+  }
 }
 
 // An untitled project lives in the user's own state folder, held while the
