@@ -83,8 +83,12 @@ class ClipSet : public Trackable {
   Signal<> changedSignal;
   Signal<Track> addedSignal;
   Signal<Track> removedSignal;
+  // An audio file that did not open as a track, and why.
+  Signal<Util::FilePath, String> openFailedSignal;
 
  protected:
+  // Why the last session folder could not be made.
+  String sessionFolderFailure;
   struct PendingRemoval {
     Track track;
     bool removeSessionFolder = false;

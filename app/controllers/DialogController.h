@@ -66,6 +66,8 @@ class DialogController : public Trackable {
 
   Signal<Util::FilePath&> fileNotFound;
   Signal<const Util::FilePath&> fileNotSupported;
+  // The file and why it did not open.
+  Signal<const Util::FilePath&, const String&> fileNotOpened;
   // The file, the seconds it holds and the more its header says.
   Signal<const Util::FilePath&, double, double> fileTruncated;
   // The file, its channel count and the most the engine plays.

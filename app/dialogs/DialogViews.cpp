@@ -229,6 +229,10 @@ void DialogViews::connectNotices() {
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
   });
+  notices.fileNotOpened.connect(this, [this](const Util::FilePath& path, const String& why) {
+    showMessage("File Not Opened",
+                String("The file \"%1\" could not be opened: %2.\n").Arg(path.GetPathString()).Arg(why));
+  });
   notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
     showMessage("File Shorter Than Its Header",
                 String("The file \"%1\" is shorter than its header says: it holds only %2 s of its %3 s of audio, "

@@ -213,6 +213,8 @@ void AudioEngine::createEngine(DSP::ChannelConfig channels) {
   openDevice();
   if (closeDeviceWhenStopped_) closeDevice();
   clipSet_ = std::make_shared<Controller::TavroClipSet>(engine_.get(), taskMaster_);
+  clipSet_->openFailedSignal.connect(this,
+                                     [this](const Util::FilePath& file, const String& why) { fileNotOpened(file, why); });
   insertElements();
   renewDevicesController();
 }

@@ -77,6 +77,8 @@ class AudioEngine : public Trackable {
   Signal<> currentTrackChanged;
   Signal<> playPositionChanged;
   Signal<const Util::FilePath&> fileNotFound;
+  // An audio file that did not open as a track, and why.
+  Signal<const Util::FilePath&, const String&> fileNotOpened;
   Signal<const std::shared_ptr<ResampleAndOpenTask>&> resampleStarted;
   Signal<> audioFilesCopied;
   Signal<float> sampleRateChanged;

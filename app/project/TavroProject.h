@@ -213,6 +213,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
+  // A file copied in that did not open as a track, and why.
+  Signal<Util::FilePath, String> importOpenFailed;
   // A file shorter than its header says: the file, the seconds it holds and
   // the seconds its header declares.
   Signal<Util::FilePath, double, double> importFileTruncated;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "Vodove/Clip.h"
 #include "Vodove/EditList.h"
 #include "app-frame/AppLog.h"
+#include "app/clips/SessionFolder.h"
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "PluginCore/Preset/AppPresetHub.h"
@@ -734,6 +736,78 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     EXPECT_NE(std::string::npos, logged.find(cut + line)) << logged;
     tracks += 2;
   }
+}
+
+// A file whose name is near the longest a folder holds imports: its track's
+// working folder takes a shortened name, cut at a character's end, unique
+// for names that differ only past the cut. A working folder that cannot be
+// made at all says so, on screen and in the log.
+TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+  std::vector<std::pair<std::string, std::string>> notOpened;
+  listen(project->importOpenFailed, [&](const Util::FilePath& file, const String& why) {
+    notOpened.emplace_back(file.GetFileName().StdString(), why.StdString());
+  });
+  const std::string temp = root + "/tmp";
+  ASSERT_EQ(0, ::mkdir(temp.c_str(), 0700));
+  const TestSupport::ScopedEnv tmpdir("TMPDIR", temp);
+  makeProject();
+  // Each lead byte followed by as many continuation bytes as it announces.
+  auto wholeCharacters = [](const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char lead = static_cast<unsigned char>(text[i]);
+      const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+      if (n == 0 || i + n > text.size()) return false;
+      for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      i += n;
+    }
+    return true;
+  };
+  // 250 bytes in two- and three-byte characters, differing only at the end.
+  std::string stem;
+  while (stem.size() < 236) stem += "Take \xC3\xA9 \xE9\x9F\xB3 ";
+  auto named = [&](const std::string& ending, const std::string& extension) {
+    std::string name = stem;
+    while (name.size() + ending.size() + extension.size() < 250) name += "x";
+    return name + ending + extension;
+  };
+  const std::vector<std::string> names = {named("1", ".wav"), named("2", ".wav"), named("3", ".flac")};
+  std::vector<Util::FilePath> files;
+  for (const std::string& name : names) {
+    ASSERT_EQ(250u, name.size());
+    project_test::writeWav(sources + "/" + name, 2, 44100, 4410,
+                           name.back() == 'c' ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    files.push_back(Util::FilePath(String((sources + "/" + name).c_str())));
+  }
+  importAndWait(files, 3);
+  EXPECT_EQ(names, trackFiles());
+  EXPECT_TRUE(notOpened.empty());
+  std::set<std::string> folders;
+  for (const project_test::TrackPtr& track : project->getTracks()) {
+    ASSERT_TRUE(track->getSessionFolder());
+    const std::string folder = track->getSessionFolder()->getPath().GetDisplayName().StdString();
+    EXPECT_LE(folder.size(), size_t(NAME_MAX));
+    EXPECT_EQ(0u, folder.rfind(stem.substr(0, 200), 0)) << folder;
+    EXPECT_TRUE(wholeCharacters(folder)) << folder;
+    folders.insert(folder);
+  }
+  EXPECT_EQ(3u, folders.size());
+
+  // A temporary folder that is a file: no working folder can be made.
+  project->removeTrack(0);
+  pump();
+  project_test::removeTree(temp);
+  std::ofstream(temp) << "not a folder";
+  project->importAudio({files[0]}, {});
+  ASSERT_TRUE(pumpUntil([&] { return !notOpened.empty(); }));
+  EXPECT_EQ(2u, project->getTrackCount());
+  EXPECT_EQ(names[0], notOpened[0].first);
+  EXPECT_NE(std::string::npos, notOpened[0].second.find(temp)) << notOpened[0].second;
+  EXPECT_NE(std::string::npos, notOpened[0].second.find(std::strerror(ENOTDIR))) << notOpened[0].second;
+  std::ifstream log(root + "/app.log");
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, logged.find(names[0] + " not opened: " + notOpened[0].second)) << logged;
 }
 
 // An untitled project lives in the user's own state folder, held while the
