@@ -27,6 +27,7 @@
 #include "app/engine/TavroDSP.h"
 #include "app/project/TavroProject.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/tasks/files/ExportAudioTask.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/TavroElementChainManager.h"
@@ -822,6 +823,9 @@ void TavroProject::openProject(const Util::FilePath& path) {
   if (!heldElsewhere) {
     Util::File::RemoveAbandonedPartialCopies(importedFolder(path.GetFolder()));
     removeStaleStateFileTemporaries(path.GetFolder());
+    const Util::FolderPath exported = path.GetFolder().GetSubFolder(getExportedAudioFolderName());
+    if (const unsigned swept = Tasks::ExportAudioTask::removeAbandonedPartials(exported))
+      AppLog::writef("open", "removed %u partial exports left in %s", swept, exported.GetPathString().CStr());
   }
 
   if (loadStateFile(path)) {
