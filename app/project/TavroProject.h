@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -178,6 +181,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   std::vector<Util::FilePath> getMissingTrackFiles() const;
   // Drops the missing tracks from the project (the modified step).
   void removeMissingTracks();
+  // Drops the missing track of that index (among getMissingTrackFiles()).
+  void removeMissingTrack(size_t index);
+  // Points the missing track of that index at file: a file other than its
+  // own is copied into the project's audio under a free name, and it opens
+  // as the track, in its place, with the settings kept. Empty, or why the
+  // file cannot stand for it (the track then stays missing).
+  String locateMissingTrack(size_t index, const Util::FilePath& file);
   // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
   // characters) in folder that a save of a killed program left: those of this
   // user older than ten minutes. The count.
@@ -236,6 +246,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<Util::FilePath> projectHeldElsewhere;
   // A loaded project kept tracks whose audio files are missing: those files.
   Signal<std::vector<Util::FilePath>> missingTracksKept;
+  // A missing track was removed or pointed at a file.
+  Signal<> missingTracksChanged;
   Signal<unsigned> stateFileRecordRead;
   Signal<> projectClosing;
   Signal<unsigned, unsigned> trackMoved;
@@ -325,6 +337,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
     Util::FilePath file;
   };
   std::vector<MissingTrack> missingTracks;
+  static ClipInfo clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported);
+  static bool isPlayableRate(const checked_value<float>& rate);
+  // A located track's file and the place it moves to once it is open.
+  std::map<std::string, size_t> pendingPlaces;
+  // Files that open as tracks but were the project's before: never counted
+  // as added since the save.
+  std::set<std::string> keptFromBookkeeping;
   // The records a save writes: the tracks' with the missing ones in their
   // places, and the selected track's place among them.
   std::vector<OpenClipRecord> getSavedClips(checked_value<unsigned>& selected);

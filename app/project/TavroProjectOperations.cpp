@@ -115,6 +115,8 @@ unsigned TavroProject::removeAbandonedTemporaries() {
   return exports + sessions + clips + states + removeUnfinishedSaves();
 }
 
+bool TavroProject::isPlayableRate(const checked_value<float>& rate) { return isAudioRate(rate); }
+
 String TavroProject::getImportFailure(const Util::FilePath& source) const {
   for (const auto& entry : importFailures)
     if (entry.first == source) return entry.second;
@@ -293,9 +295,27 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     track->clipInfo.clipTrackNumber = static_cast<unsigned>(tracks.size());
     if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);
-    if (isModified(state)) addedSinceSave.push_back(track);
+    const std::string key = path.GetPathString().StdString();
+    if (isModified(state) && keptFromBookkeeping.erase(key) == 0) addedSinceSave.push_back(track);
     const std::weak_ptr<Controller::TavroClipController> weak = track;
     track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
+    // A located track goes back to its place once it plays.
+    const auto placed = pendingPlaces.find(key);
+    if (placed != pendingPlaces.end()) {
+      const size_t to = placed->second;
+      pendingPlaces.erase(placed);
+      track->readySignal.connect(this, [this, weak, to]() {
+        const TrackPtr ready = weak.lock();
+        const auto at = std::find(tracks.begin(), tracks.end(), ready);
+        if (!ready || at == tracks.end() || to >= tracks.size()) return;
+        const unsigned from = static_cast<unsigned>(at - tracks.begin());
+        if (from == to) return;
+        // Not an edit of its own: the state stays as the locate left it.
+        const State before = state;
+        moveTrack(from, static_cast<unsigned>(to));
+        if (before != state) setState(before);
+      });
+    }
   }
 }
 

@@ -653,6 +653,103 @@ TEST_F(ProjectFilesTracksTest, ASaveThatTheDiskRefusesTellsTheFileAndTheReason) 
   EXPECT_TRUE(project->getSaveFailure().IsEmpty());
 }
 
+// A missing track is pointed at a file again or removed by the user. A file
+// that cannot stand for it is refused with the reason and the track stays
+// missing; one that can is copied into the project's audio and plays as the
+// track, in its place, with its settings; its own file put back plays as it
+// is, no edit and never deleted as an addition.
+TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav", "three.wav"}), 3);
+  project->selectTrack(1, true);
+  pump();
+  project->selectTrack(2, true);
+  pump();
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  TavroApp::TavroStateFile saved;
+  ASSERT_TRUE(saved.read(path));
+  const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
+  ASSERT_FALSE(kept.dspState.empty());
+  using State = TavroApp::TavroProject::State;
+  int changes = 0;
+  listen(project->missingTracksChanged, [&] { ++changes; });
+  auto reopenWithout = [&](const std::string& name, size_t tracks) {
+    project->closeProject(false);
+    pump();
+    ASSERT_EQ(0, std::rename(imported(name).c_str(), (root + "/" + name).c_str()));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == tracks && allReady(); }));
+    ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  };
+  ASSERT_NO_FATAL_FAILURE(reopenWithout("two.wav", 2));
+
+  // Refused: the track stays missing and the project unchanged.
+  std::ofstream(sources + "/notes.wav") << "no audio";
+  project_test::writeWav(sources + "/six.wav", 6, 44100, 4410);
+  const struct {
+    std::string file;
+    const char* why;
+  } refused[] = {
+      {sources + "/gone.wav", "it could not be found"},
+      {sources + "/notes.wav", "it is not a supported audio file"},
+      {sources + "/six.wav", "it has 6 channels; files of up to 2 channels can be opened"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    EXPECT_EQ(r.why, project->locateMissingTrack(0, Util::FilePath(String(r.file.c_str()))).StdString());
+    EXPECT_EQ(1u, project->getMissingTrackFiles().size());
+    EXPECT_EQ(State::Saved, project->getState());
+  }
+  EXPECT_EQ(0, changes);
+
+  // Another file: copied in, in the track's place, with its settings.
+  const std::string elsewhere = sources + "/renamed.wav";
+  ASSERT_EQ(0, std::rename((root + "/two.wav").c_str(), elsewhere.c_str()));
+  EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(elsewhere.c_str()))).StdString());
+  EXPECT_EQ(1, changes);
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady() && trackFiles()[1] == "renamed.wav"; }))
+      << trackFiles()[0] << " " << trackFiles()[1];
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}), trackFiles());
+  EXPECT_TRUE(exists(imported("renamed.wav")));
+  EXPECT_TRUE(exists(elsewhere)) << "the located file itself stays where it was";
+  EXPECT_EQ(kept.dspState, project->getTracks()[1]->clipInfo.dspState);
+  EXPECT_EQ(State::SavedModified, project->getState());
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(saved.read(path));
+  ASSERT_EQ(3u, saved.getOpenClips().size());
+  EXPECT_EQ(String("renamed.wav"), saved.getOpenClips()[1].originalFilename);
+  EXPECT_EQ(kept.dspState, saved.getOpenClips()[1].dspState);
+
+  // Its own file back under its name: played as it is, no edit, and a close
+  // without saving leaves it.
+  ASSERT_NO_FATAL_FAILURE(reopenWithout("three.wav", 2));
+  const std::string own = imported("three.wav");
+  ASSERT_EQ(0, std::rename((root + "/three.wav").c_str(), own.c_str()));
+  EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(own.c_str()))).StdString());
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}), trackFiles());
+  EXPECT_EQ(State::Saved, project->getState());
+  project->closeProject(false);
+  pump();
+  EXPECT_TRUE(exists(own));
+
+  // Removed: gone at the next save.
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  ASSERT_NO_FATAL_FAILURE(reopenWithout("one.wav", 2));
+  const int before = changes;
+  project->removeMissingTrack(0);
+  EXPECT_EQ(before + 1, changes);
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
+  EXPECT_EQ(State::SavedModified, project->getState());
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(saved.read(path));
+  ASSERT_EQ(2u, saved.getOpenClips().size());
+  EXPECT_EQ(String("renamed.wav"), saved.getOpenClips()[0].originalFilename);
+}
+
 // A file whose header promises 60 s but whose audio ends at about 10 s opens
 // with what it holds, and the user and the log hear how much of how much; a
 // whole file says nothing. The track holds what the sound-file library reads
