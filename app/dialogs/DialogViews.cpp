@@ -264,12 +264,12 @@ void DialogViews::connectNotices() {
                              : "The audio files of %1 tracks could not be found:\n")
                       .Arg(static_cast<unsigned>(files.size()));
     for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
-    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Put "
-                               "the file back and open the project again to hear it.\n\nKeep it in the project? "
-                               "No removes it from the project."
+    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "
+                               "tab, marked missing, offers Locate File... to point it at the file again.\n\nKeep "
+                               "it in the project? No removes it from the project."
                              : "The tracks stay in the project, silent, with their settings, and are saved with it. "
-                               "Put the files back and open the project again to hear them.\n\nKeep them in the "
-                               "project? No removes them from the project.");
+                               "Their tabs, marked missing, offer Locate File... to point them at the files again."
+                               "\n\nKeep them in the project? No removes them from the project.");
     std::string line = text.StdString();
     std::replace(line.begin(), line.end(), '\n', ' ');
     AppLog::writef("message", "Missing Audio: %s", line.c_str());

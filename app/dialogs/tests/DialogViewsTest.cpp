@@ -968,6 +968,7 @@ TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
     EXPECT_EQ(messages[0].buttons, 2u);
     EXPECT_TRUE(messages[0].text.Find(String("\"") + String(gone.c_str()) + "\"").valid())
         << messages[0].text.StdString();
+    EXPECT_TRUE(messages[0].text.Find(String("Locate File...")).valid()) << messages[0].text.StdString();
     EXPECT_EQ(project->getMissingTrackFiles().size(), keep ? 1u : 0u);
     EXPECT_EQ(project->getState(), keep ? TavroApp::TavroProject::State::Saved
                                         : TavroApp::TavroProject::State::SavedModified);
