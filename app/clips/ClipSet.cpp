@@ -262,7 +262,14 @@ bool ClipSet::finishOpen(const std::weak_ptr<ClipOpener>& weakOpener, const std:
   ok = ok && opener->providesClip() && opener->handOverClip(track) && track->getClip();
   if (ok) {
     pendingOpeners.erase(opener);
+    auto* results = task ? dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task) : nullptr;
+    const checked_value<uint64_t> declared = results ? results->getResult().declaredFrames : checked_value<uint64_t>();
+    const checked_value<float> rate = track->getSampleRate();
+    const checked_value<uint64_t> held = track->getLengthInSamples();
+    const Util::FilePath file = opener->getFilePath();
     markClipReady(track, opener);
+    if (declared.valid() && rate.valid() && rate.get() > 0.0f && held.valid() && held.get() < declared.get())
+      openedShortSignal(file, double(held.get()) / double(rate.get()), double(declared.get()) / double(rate.get()));
     return true;
   }
   openFailed(opener, track);

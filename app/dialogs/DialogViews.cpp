@@ -234,6 +234,15 @@ void DialogViews::connectNotices() {
                 String("The file \"%1\" could not be opened: %2.\n").Arg(path.GetPathString()).Arg(why));
   });
   notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
+    // A file that declares no length ends without the mark that closes it.
+    if (!(declared > held)) {
+      showMessage("File Cut Short",
+                  String("The file \"%1\" is cut short: its audio ends after %2 s without the mark that closes it, "
+                         "and only that much is imported.\n")
+                      .Arg(path.GetPathString())
+                      .Arg(held, 1, 'f'));
+      return;
+    }
     showMessage("File Shorter Than Its Header",
                 String("The file \"%1\" is shorter than its header says: it holds only %2 s of its %3 s of audio, "
                        "and only that much is imported.\n")

@@ -215,6 +215,8 @@ void AudioEngine::createEngine(DSP::ChannelConfig channels) {
   clipSet_ = std::make_shared<Controller::TavroClipSet>(engine_.get(), taskMaster_);
   clipSet_->openFailedSignal.connect(this,
                                      [this](const Util::FilePath& file, const String& why) { fileNotOpened(file, why); });
+  clipSet_->openedShortSignal.connect(
+      this, [this](const Util::FilePath& file, double held, double declared) { fileCutShort(file, held, declared); });
   insertElements();
   renewDevicesController();
 }

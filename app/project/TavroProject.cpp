@@ -62,6 +62,11 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
     AppLog::writef("import", "%s not opened: %s", file.GetPathString().CStr(), why.CStr());
     importOpenFailed(file, why);
   });
+  engine.fileCutShort.connect(this, [this](const Util::FilePath& file, double held, double declared) {
+    AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
+                   file.GetPathString().CStr(), held, declared);
+    importFileTruncated(file, held, declared);
+  });
   engine.sampleRateAboutToChange.connect(this, [this]() { onSampleRateAboutToChange(); });
   engine.sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
 }

@@ -206,8 +206,12 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
         // It opens with what it holds; the user hears that it is cut short.
         const checked_value<HeldSeconds> held = truncatedLength(file);
         if (held.valid()) {
-          AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
-                         file.GetPathString().CStr(), held.get().held, held.get().declared);
+          if (held.get().declared > held.get().held)
+            AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
+                           file.GetPathString().CStr(), held.get().held, held.get().declared);
+          else
+            AppLog::writef("import", "%s is cut short: it ends after %.1f s without the mark that closes it",
+                           file.GetPathString().CStr(), held.get().held);
           importFileTruncated(file, held.get().held, held.get().declared);
         }
       }

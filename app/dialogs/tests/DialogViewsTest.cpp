@@ -1002,6 +1002,7 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->projectFileCorrupted(constFile);
   controller->channelCountNotSupported(constFile, 8, 2);
   controller->fileTruncated(file, 10.4, 60.0);
+  controller->fileTruncated(file, 7.5, 7.5);
   controller->fileNotOpened(file, String("its working folder in \"/tmp/\" could not be made"));
   const struct {
     const char* title;
@@ -1020,6 +1021,8 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
                              "files of up to 2 channels can be opened.\n"},
       {"File Shorter Than Its Header", "The file \"/Users/a/Song/Take 1.wav\" is shorter than its header says: it "
                                        "holds only 10.4 s of its 60.0 s of audio, and only that much is imported.\n"},
+      {"File Cut Short", "The file \"/Users/a/Song/Take 1.wav\" is cut short: its audio ends after 7.5 s without the "
+                         "mark that closes it, and only that much is imported.\n"},
       {"File Not Opened", "The file \"/Users/a/Song/Take 1.wav\" could not be opened: its working folder in "
                           "\"/tmp/\" could not be made.\n"},
   };

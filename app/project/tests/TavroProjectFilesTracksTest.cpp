@@ -769,11 +769,16 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
   struct Case {
     const char* name;
     int format;
+    bool declares;  // the header declares the length
   };
   const Case cases[] = {
-      {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-      {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
-      {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+      {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true},
+      {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+      // Its length is known only to the header; the decode finds it short.
+      {"cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true},
+      // No length declared: it ends without the page that closes it.
+      {"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
   };
   // Interleaved frames as the sound-file library reads them: up to where it stops.
   auto readAll = [](const std::string& path, int* channels) {
@@ -801,7 +806,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     ASSERT_EQ(0, ::stat(cut.c_str(), &st));
     ASSERT_EQ(0, ::truncate(cut.c_str(), st.st_size / 6));
     const std::vector<float> held = readAll(cut, &channels);
-    ASSERT_GT(held.size(), size_t(8 * rate));
+    ASSERT_GT(held.size(), size_t(5 * rate));
     ASSERT_LT(held.size(), size_t(12 * rate));
     const std::string wholeName = std::string("whole.") + (std::strrchr(c.name, '.') + 1);
     project_test::writeWav(sources + "/" + wholeName, 1, rate, 2 * rate, c.format);
@@ -811,7 +816,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     ASSERT_EQ(1u, told.size());
     EXPECT_EQ(c.name, told[0].file);
     EXPECT_NEAR(double(held.size()) / rate, told[0].held, 1e-9);
-    EXPECT_DOUBLE_EQ(60.0, told[0].declared);
+    EXPECT_DOUBLE_EQ(c.declares ? 60.0 : told[0].held, told[0].declared);
     const project_test::TrackPtr track = project->getTracks()[tracks];
     ASSERT_TRUE(track->getLengthInSamples().valid());
     EXPECT_EQ(held.size(), track->getLengthInSamples().get());
@@ -828,9 +833,13 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     std::ifstream log(root + "/app.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     char line[128];
-    std::snprintf(line, sizeof line, " is shorter than its header says: it holds %.1f s of 60.0 s",
-                  double(held.size()) / rate);
-    EXPECT_NE(std::string::npos, logged.find(cut + line)) << logged;
+    if (c.declares)
+      std::snprintf(line, sizeof line, " is shorter than its header says: it holds %.1f s of 60.0 s",
+                    double(held.size()) / rate);
+    else
+      std::snprintf(line, sizeof line, " is cut short: it ends after %.1f s without the mark that closes it",
+                    double(held.size()) / rate);
+    EXPECT_NE(std::string::npos, logged.find(std::string("/") + c.name + line)) << logged;
     tracks += 2;
   }
 }
