@@ -4,6 +4,7 @@
 // scroll view, the add and remove track buttons and two scroll buttons. Tab
 // clicks and drags go to the clips controller; the controller's clip changes
 // rebuild the tabs.
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -80,8 +81,8 @@ class SessionClipsView : public Window {
   PixmapButton* leftButton = nullptr;
   // The tabs' keys (track numbers) in display order.
   std::vector<unsigned int> tabKeys;
-  // The first key of a missing track's tab.
-  unsigned int missingKeyBase = 0;
+  // The first key of a missing track's tab; none before the tabs are built.
+  unsigned int missingKeyBase = std::numeric_limits<unsigned int>::max();
 };
 
 }  // namespace UI
