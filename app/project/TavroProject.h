@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,9 +340,6 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static bool isPlayableRate(const checked_value<float>& rate);
   // A located track's file and the place it moves to once it is open.
   std::map<std::string, size_t> pendingPlaces;
-  // Files that open as tracks but were the project's before: never counted
-  // as added since the save.
-  std::set<std::string> keptFromBookkeeping;
   // The records a save writes: the tracks' with the missing ones in their
   // places, and the selected track's place among them.
   std::vector<OpenClipRecord> getSavedClips(checked_value<unsigned>& selected);

@@ -990,8 +990,6 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
     if (other.place < kept.place) --place;
   missingTracks.erase(missingTracks.begin() + static_cast<std::ptrdiff_t>(index));
   pendingPlaces[copy.GetPathString().StdString()] = place;
-  // A file that was the project's already is no file added since the save.
-  if (back) keptFromBookkeeping.insert(copy.GetPathString().StdString());
   AppLog::writef("project", "track kept without its audio pointed at %s", file.GetPathString().CStr());
   if (!back) markModified();
   openAudio({copy}, {info}, true);

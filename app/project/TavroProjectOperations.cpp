@@ -300,7 +300,7 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);
     const std::string key = path.GetPathString().StdString();
-    if (isModified(state) && keptFromBookkeeping.erase(key) == 0) addedSinceSave.push_back(track);
+    if (isModified(state)) addedSinceSave.push_back(track);
     const std::weak_ptr<Controller::TavroClipController> weak = track;
     track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
     // A located track goes back to its place once it plays.

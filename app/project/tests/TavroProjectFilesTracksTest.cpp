@@ -722,22 +722,29 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
   EXPECT_EQ(String("renamed.wav"), saved.getOpenClips()[1].originalFilename);
   EXPECT_EQ(kept.dspState, saved.getOpenClips()[1].dspState);
 
-  // Its own file back under its name: played as it is, no edit, and a close
-  // without saving leaves it.
-  ASSERT_NO_FATAL_FAILURE(reopenWithout("three.wav", 2));
-  const std::string own = imported("three.wav");
-  ASSERT_EQ(0, std::rename((root + "/three.wav").c_str(), own.c_str()));
-  EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(own.c_str()))).StdString());
-  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
-  EXPECT_EQ((std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}), trackFiles());
-  EXPECT_EQ(State::Saved, project->getState());
-  project->closeProject(false);
-  pump();
-  EXPECT_TRUE(exists(own));
+  // Its own file back under its name: played as it is, no edit of its own,
+  // and a close without saving leaves it, also after other edits.
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited);
+    ASSERT_NO_FATAL_FAILURE(reopenWithout("three.wav", 2));
+    if (edited) project->moveTrack(0, 1);
+    const State before = project->getState();
+    const std::string own = imported("three.wav");
+    ASSERT_EQ(0, std::rename((root + "/three.wav").c_str(), own.c_str()));
+    EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(own.c_str()))).StdString());
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+    EXPECT_EQ(edited ? (std::vector<std::string>{"renamed.wav", "one.wav", "three.wav"})
+                     : (std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}),
+              trackFiles());
+    EXPECT_EQ(before, project->getState());
+    project->closeProject(false);
+    pump();
+    EXPECT_TRUE(exists(own));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  }
 
   // Removed: gone at the next save.
-  project->openProject(path);
-  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
   ASSERT_NO_FATAL_FAILURE(reopenWithout("one.wav", 2));
   const int before = changes;
   project->removeMissingTrack(0);
