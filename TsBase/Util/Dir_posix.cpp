@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -193,7 +194,7 @@ bool Dir::Create(bool recursive, mode_t mode) {
     if (result == 0) return true;
     int error = errno;
     if (error == EEXIST) return false;
-    TS_DIR_THROW(String("mkdir() failed with %1/%2").Arg(result).Arg(error), folder_, Kind::WriteError, 0);
+    TS_DIR_THROW(String("mkdir() failed with %1/%2").Arg(result).Arg(error), folder_, Kind::WriteError, error);
   }
   size_t start;
   if (text.compare(0, 1, "/") == 0)
@@ -338,7 +339,9 @@ FolderPath Dir::CreateUnique(const FolderPath& wanted, int32_t maxTries, bool ra
     } catch (const Exception::FileIO& e) {
       // Another name can't help when the folder can't be made at all
       // (missing or read-only parent, no space).
-      if (failureReason) *failureReason = e.Message();
+      if (failureReason)
+        *failureReason = e.GetErrorNumber() != 0 ? e.Message() + " (" + std::strerror(e.GetErrorNumber()) + ")"
+                                                 : e.Message();
       return FolderPath();
     }
   }

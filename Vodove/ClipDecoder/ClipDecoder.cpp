@@ -173,7 +173,10 @@ void decodeClip(ErrorTrail& errors, const Util::FilePath& source, const Util::Fi
   }
   if (complete) {
     fileKind = 2;
-    if (left->IsTruncated()) flags |= 1u;
+    if (left->IsTruncated())
+      flags |= 1u;
+    else if (!split && left->GetRemaining() > 0)
+      flags |= 2u;
   }
 }
 

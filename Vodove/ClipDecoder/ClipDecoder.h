@@ -12,7 +12,9 @@ namespace Vodove {
 // right file), into a new temporary WAV file. An uncompressed single file is
 // left alone (only fileKind is written). tempPath is set as soon as the file
 // exists; fileKind becomes 2 and flags takes the truncation flag after a
-// complete decode. Throws Audio::Encode::Exception::EncodeError when the data
+// complete decode: 1 for a file its decoder found shorter than its header
+// at the start, 2 for one whose audio ended before its declared length while
+// decoding (what it holds is decoded). Throws Audio::Encode::Exception::EncodeError when the data
 // would not fit a WAV file.
 void decodeClip(ErrorTrail& errors, const Util::FilePath& source, const Util::FilePath& partner,
                 Util::FilePath& tempPath, int32_t& fileKind, uint32_t& flags, Util::TaskHost* host);

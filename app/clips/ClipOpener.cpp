@@ -95,11 +95,16 @@ OpenResult AudioFileOpenerTask::openAndRead() {
   ErrorTrail errors(String("AudioFileOpenerTask"));
   TaskHost host(this);
 
+  checked_value<uint64_t> declared;
   if (needsDecoding) {
     int32_t fileKind = 0;
     uint32_t flags = 0;
     try {
       Vodove::decodeClip(errors, path, partner, tempFile, fileKind, flags, &host);
+      if (flags & 2u) {
+        std::shared_ptr<Audio::Decode::Stream> stream = Audio::Decode::OpenDecoder(path);
+        if (stream && stream->Sync().numChannels > 0) declared = uint64_t(stream->GetDeclaredLength());
+      }
     } catch (const ::Exception::Base& e) {
       errors.fail(e.getDescription(), OpenResult::ReadFailed, 0);
     }
@@ -179,6 +184,7 @@ OpenResult AudioFileOpenerTask::openAndRead() {
     markers.clear();
   }
   out.code = isCancelled() ? OpenResult::CancelledAfterAdding : OpenResult::Opened;
+  out.declaredFrames = declared;
   return out;
 }
 

@@ -51,6 +51,9 @@ struct OpenResult {
   };
   int code = NothingToDo;
   String message;
+  // A file whose audio ended before the length it declares while it was
+  // decoded: the frames it declares (those it holds are the clip's).
+  checked_value<uint64_t> declaredFrames;
 };
 
 // Opens one audio file, or a split-stereo pair, as an engine clip: decodes

@@ -8,6 +8,7 @@
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "Vodove/Clip.h"
 #include "Vodove/DiskReader.h"
 #include "Vodove/Engine.h"
@@ -154,7 +155,13 @@ unsigned ClipSet::getPendingRemovalCount() const { return unsigned(pendingRemova
 
 ClipSet::Track ClipSet::openClip(std::shared_ptr<ClipOpener> opener) {
   if (!opener) return nullptr;
+  sessionFolderFailure = String();
   if (!opener->prepare()) {
+    if (!opener->getFilePath().IsEmpty())
+      openFailedSignal(opener->getFilePath(),
+                       String("its working folder in \"") + Util::Path::GetTempFolder().GetPathString() +
+                           "\" could not be made" +
+                           (sessionFolderFailure.IsEmpty() ? String() : String(": ") + sessionFolderFailure));
     openFailed(opener, nullptr);
     return nullptr;
   }
@@ -195,7 +202,7 @@ ClipSet::Track ClipSet::openClip(std::shared_ptr<ClipOpener> opener) {
 
 Util::FolderPath ClipSet::createSessionFolder(const checked_value<String>& name) {
   const String base = name.valid() ? name.get() : getUntitledName();
-  return Model::SessionFolder::createUniqueFolder(base, kSessionFolderAttempts);
+  return Model::SessionFolder::createUniqueFolder(base, kSessionFolderAttempts, &sessionFolderFailure);
 }
 
 String ClipSet::getUntitledName() const {
@@ -237,6 +244,17 @@ bool ClipSet::finishOpen(const std::weak_ptr<ClipOpener>& weakOpener, const std:
   const Track track = weakTrack.lock();
   // A track closed while it opened has left the set: it takes no clip.
   bool ok = track && opener && clipControllers.count(track) && opener->getClip();
+  if (task && track && opener && clipControllers.count(track) && !opener->getFilePath().IsEmpty()) {
+    // A file that could not be read is told; a cancel is not.
+    using Result = Tasks::ClipOpener::OpenResult;
+    auto* results = dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task);
+    const Result result = results ? results->getResult() : Result();
+    const bool failed = result.code != Result::Opened && result.code != Result::NothingToDo &&
+                        result.code != Result::CancelledWhileDecoding && result.code != Result::CancelledAfterAdding;
+    if (failed)
+      openFailedSignal(opener->getFilePath(), result.message.IsEmpty() ? String("it could not be read")
+                                                                       : result.message.Trimmed());
+  }
   if (ok && task) {
     auto* results = dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task);
     ok = results && results->getResult().code == Tasks::ClipOpener::OpenResult::Opened;
@@ -244,7 +262,14 @@ bool ClipSet::finishOpen(const std::weak_ptr<ClipOpener>& weakOpener, const std:
   ok = ok && opener->providesClip() && opener->handOverClip(track) && track->getClip();
   if (ok) {
     pendingOpeners.erase(opener);
+    auto* results = task ? dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task) : nullptr;
+    const checked_value<uint64_t> declared = results ? results->getResult().declaredFrames : checked_value<uint64_t>();
+    const checked_value<float> rate = track->getSampleRate();
+    const checked_value<uint64_t> held = track->getLengthInSamples();
+    const Util::FilePath file = opener->getFilePath();
     markClipReady(track, opener);
+    if (declared.valid() && rate.valid() && rate.get() > 0.0f && held.valid() && held.get() < declared.get())
+      openedShortSignal(file, double(held.get()) / double(rate.get()), double(declared.get()) / double(rate.get()));
     return true;
   }
   openFailed(opener, track);

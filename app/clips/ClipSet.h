@@ -83,8 +83,15 @@ class ClipSet : public Trackable {
   Signal<> changedSignal;
   Signal<Track> addedSignal;
   Signal<Track> removedSignal;
+  // An audio file that did not open as a track, and why.
+  Signal<Util::FilePath, String> openFailedSignal;
+  // An audio file whose audio ended, while it was decoded, before the length
+  // it declares: the file, the seconds it holds and those it declares.
+  Signal<Util::FilePath, double, double> openedShortSignal;
 
  protected:
+  // Why the last session folder could not be made.
+  String sessionFolderFailure;
   struct PendingRemoval {
     Track track;
     bool removeSessionFolder = false;

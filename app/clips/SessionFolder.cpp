@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,9 +91,18 @@ SessionFolder::~SessionFolder() = default;
 
 String SessionFolder::getExtension() { return String("tssession"); }
 
+String SessionFolder::fittingName(const String& name, int32_t maxTries) {
+  // Room for " <number>" and ".<extension>" in one directory entry.
+  const unsigned digits = unsigned(std::to_string(std::max<int32_t>(maxTries, 1)).size());
+  const unsigned room = unsigned(NAME_MAX) - 1u - digits - 1u - getExtension().Length();
+  String fitted = name;
+  fitted.Truncate(room);
+  return fitted;
+}
+
 Util::FolderPath SessionFolder::createUniqueFolder(const String& name, int32_t maxTries, String* reason) {
   const Util::FolderPath made = CreateUniquePrivateFolder(
-      Util::Path::GetTempFolder().GetSubFolder(name + "." + getExtension()), maxTries, reason);
+      Util::Path::GetTempFolder().GetSubFolder(fittingName(name, maxTries) + "." + getExtension()), maxTries, reason);
   if (made.IsEmpty()) return made;
   const std::string owner = made.GetFilePath(String(kOwnerFileName)).GetPathString().StdString();
   const int fd = ::open(owner.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

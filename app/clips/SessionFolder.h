@@ -45,7 +45,10 @@ class SessionFolder {
   // ...) within maxTries attempts and created 0700; the empty path when no
   // folder could be made (reason, when given, tells why).
   // The folder records its maker's process id in an "Owner" file.
+  // A name too long for one directory entry with its number and extension
+  // is cut, at a character's end, to the bytes that fit.
   static Util::FolderPath createUniqueFolder(const String& name, int32_t maxTries = 10000, String* reason = nullptr);
+  static String fittingName(const String& name, int32_t maxTries);
   // Removes the session folders in folder whose maker has ended (killed or
   // crashed: a clean end removes its own); the count. Folders without an
   // owner, of another user, or links are left.

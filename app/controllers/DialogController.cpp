@@ -23,8 +23,11 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
     });
   if (project_) {
     project_->importFileRejected.connect(this, [this](const Util::FilePath& path) { fileNotSupported(path); });
-    project_->importFileTruncated.connect(
-        this, [this](const Util::FilePath& path, double seconds) { fileTruncated(path, seconds); });
+    project_->importOpenFailed.connect(
+        this, [this](const Util::FilePath& path, const String& why) { fileNotOpened(path, why); });
+    project_->importFileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
+      fileTruncated(path, held, declared);
+    });
     project_->importChannelCountRejected.connect(
         this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {
           channelCountNotSupported(path, channels, supported);

@@ -66,8 +66,10 @@ class DialogController : public Trackable {
 
   Signal<Util::FilePath&> fileNotFound;
   Signal<const Util::FilePath&> fileNotSupported;
-  // The file and the seconds it holds, fewer than its header says.
-  Signal<const Util::FilePath&, double> fileTruncated;
+  // The file and why it did not open.
+  Signal<const Util::FilePath&, const String&> fileNotOpened;
+  // The file, the seconds it holds and the more its header says.
+  Signal<const Util::FilePath&, double, double> fileTruncated;
   // The file, its channel count and the most the engine plays.
   Signal<const Util::FilePath&, unsigned, unsigned> channelCountNotSupported;
   Signal<Util::FilePath&> fileAlreadyExists;

@@ -14,6 +14,8 @@ SessionClipsController::SessionClipsController(AudioEngine::AudioEngine* engine,
     // before one, which would show the old order.
     project_->tracksRenumbered.connect(this, [this] { tracksChanged(); });
     project_->trackSelecting.connect(this, [this](unsigned index) { trackSelected(index); });
+    project_->missingTracksKept.connect(this, [this](const std::vector<Util::FilePath>&) { tracksChanged(); });
+    project_->missingTracksChanged.connect(this, [this] { tracksChanged(); });
   }
   if (engine_)
     engine_->currentTrackChanged.connect(this, [this] {
@@ -38,6 +40,18 @@ SessionClipsController::TrackTabs SessionClipsController::getTrackTabs() const {
     tabs.emplace(track->getDisplayName(), static_cast<unsigned>(i));
   }
   return tabs;
+}
+
+std::vector<Util::FilePath> SessionClipsController::getMissingTrackFiles() const {
+  return project_ ? project_->getMissingTrackFiles() : std::vector<Util::FilePath>();
+}
+
+void SessionClipsController::removeMissingTrack(unsigned index) {
+  if (project_) project_->removeMissingTrack(index);
+}
+
+String SessionClipsController::locateMissingTrack(unsigned index, const Util::FilePath& file) {
+  return project_ ? project_->locateMissingTrack(index, file) : String("there is no project");
 }
 
 unsigned SessionClipsController::getTrackCount() const { return project_ ? project_->getTrackCount() : 0u; }

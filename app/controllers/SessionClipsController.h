@@ -5,8 +5,10 @@
 // strip and the transport follow.
 
 #include <map>
+#include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/Trackable.h"
@@ -37,6 +39,12 @@ class SessionClipsController : public Trackable {
   checked_value<unsigned> getSelectedTrack() const;
   void selectTrack(unsigned index);
   void moveTrack(unsigned from, unsigned to);
+  // The files of the tracks kept without their audio, in their order; such
+  // a track is removed, or pointed at a file (empty, or why the file was
+  // refused), by its index there.
+  std::vector<Util::FilePath> getMissingTrackFiles() const;
+  void removeMissingTrack(unsigned index);
+  String locateMissingTrack(unsigned index, const Util::FilePath& file);
 
   AudioEngine::AudioEngine* getEngine() const { return engine_; }
   TavroApp::TavroProject* getProject() const { return project_; }

@@ -230,12 +230,26 @@ void DialogViews::connectNotices() {
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
   });
-  notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double seconds) {
+  notices.fileNotOpened.connect(this, [this](const Util::FilePath& path, const String& why) {
+    showMessage("File Not Opened",
+                String("The file \"%1\" could not be opened: %2.\n").Arg(path.GetPathString()).Arg(why));
+  });
+  notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
+    // A file that declares no length ends without the mark that closes it.
+    if (!(declared > held)) {
+      showMessage("File Cut Short",
+                  String("The file \"%1\" is cut short: its audio ends after %2 s without the mark that closes it, "
+                         "and only that much is imported.\n")
+                      .Arg(path.GetPathString())
+                      .Arg(held, 1, 'f'));
+      return;
+    }
     showMessage("File Shorter Than Its Header",
-                String("The file \"%1\" is shorter than its header says: it holds only %2 s of audio, and only "
-                       "that much is imported.\n")
+                String("The file \"%1\" is shorter than its header says: it holds only %2 s of its %3 s of audio, "
+                       "and only that much is imported.\n")
                     .Arg(path.GetPathString())
-                    .Arg(seconds, 1, 'f'));
+                    .Arg(held, 1, 'f')
+                    .Arg(declared, 1, 'f'));
   });
   notices.channelCountNotSupported.connect(
       this, [this](const Util::FilePath& path, unsigned channels, unsigned supported) {
@@ -260,12 +274,12 @@ void DialogViews::connectNotices() {
                              : "The audio files of %1 tracks could not be found:\n")
                       .Arg(static_cast<unsigned>(files.size()));
     for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
-    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Put "
-                               "the file back and open the project again to hear it.\n\nKeep it in the project? "
-                               "No removes it from the project."
+    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "
+                               "tab, marked missing, offers Locate File... to point it at the file again.\n\nKeep "
+                               "it in the project? No removes it from the project."
                              : "The tracks stay in the project, silent, with their settings, and are saved with it. "
-                               "Put the files back and open the project again to hear them.\n\nKeep them in the "
-                               "project? No removes them from the project.");
+                               "Their tabs, marked missing, offer Locate File... to point them at the files again."
+                               "\n\nKeep them in the project? No removes them from the project.");
     std::string line = text.StdString();
     std::replace(line.begin(), line.end(), '\n', ' ');
     AppLog::writef("message", "Missing Audio: %s", line.c_str());

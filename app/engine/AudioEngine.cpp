@@ -213,6 +213,10 @@ void AudioEngine::createEngine(DSP::ChannelConfig channels) {
   openDevice();
   if (closeDeviceWhenStopped_) closeDevice();
   clipSet_ = std::make_shared<Controller::TavroClipSet>(engine_.get(), taskMaster_);
+  clipSet_->openFailedSignal.connect(this,
+                                     [this](const Util::FilePath& file, const String& why) { fileNotOpened(file, why); });
+  clipSet_->openedShortSignal.connect(
+      this, [this](const Util::FilePath& file, double held, double declared) { fileCutShort(file, held, declared); });
   insertElements();
   renewDevicesController();
 }

@@ -77,6 +77,11 @@ class AudioEngine : public Trackable {
   Signal<> currentTrackChanged;
   Signal<> playPositionChanged;
   Signal<const Util::FilePath&> fileNotFound;
+  // An audio file that did not open as a track, and why.
+  Signal<const Util::FilePath&, const String&> fileNotOpened;
+  // An audio file that opened with less than its declared length: the
+  // seconds it holds and those it declares.
+  Signal<const Util::FilePath&, double, double> fileCutShort;
   Signal<const std::shared_ptr<ResampleAndOpenTask>&> resampleStarted;
   Signal<> audioFilesCopied;
   Signal<float> sampleRateChanged;

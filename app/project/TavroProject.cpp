@@ -4,6 +4,7 @@
 
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/File.h"
+#include "app-frame/AppLog.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
@@ -57,6 +58,15 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
     updateResampledTrackClipController(task);
   });
   engine.tracksChanged.connect(this, [this]() { renumberTracks(); });
+  engine.fileNotOpened.connect(this, [this](const Util::FilePath& file, const String& why) {
+    AppLog::writef("import", "%s not opened: %s", file.GetPathString().CStr(), why.CStr());
+    importOpenFailed(file, why);
+  });
+  engine.fileCutShort.connect(this, [this](const Util::FilePath& file, double held, double declared) {
+    AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
+                   file.GetPathString().CStr(), held, declared);
+    importFileTruncated(file, held, declared);
+  });
   engine.sampleRateAboutToChange.connect(this, [this]() { onSampleRateAboutToChange(); });
   engine.sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
 }

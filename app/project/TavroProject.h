@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -178,6 +180,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   std::vector<Util::FilePath> getMissingTrackFiles() const;
   // Drops the missing tracks from the project (the modified step).
   void removeMissingTracks();
+  // Drops the missing track of that index (among getMissingTrackFiles()).
+  void removeMissingTrack(size_t index);
+  // Points the missing track of that index at file: a file other than its
+  // own is copied into the project's audio under a free name, and it opens
+  // as the track, in its place, with the settings kept. Empty, or why the
+  // file cannot stand for it (the track then stays missing).
+  String locateMissingTrack(size_t index, const Util::FilePath& file);
   // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
   // characters) in folder that a save of a killed program left: those of this
   // user older than ten minutes. The count.
@@ -213,8 +222,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
-  // A file shorter than its header says: the file and the seconds it holds.
-  Signal<Util::FilePath, double> importFileTruncated;
+  // A file copied in that did not open as a track, and why.
+  Signal<Util::FilePath, String> importOpenFailed;
+  // A file shorter than its header says: the file, the seconds it holds and
+  // the seconds its header declares.
+  Signal<Util::FilePath, double, double> importFileTruncated;
   // A file refused for its channel count: the file, its channels and the most
   // the engine plays.
   Signal<Util::FilePath, unsigned, unsigned> importChannelCountRejected;
@@ -235,6 +247,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<Util::FilePath> projectHeldElsewhere;
   // A loaded project kept tracks whose audio files are missing: those files.
   Signal<std::vector<Util::FilePath>> missingTracksKept;
+  // A missing track was removed or pointed at a file.
+  Signal<> missingTracksChanged;
   Signal<unsigned> stateFileRecordRead;
   Signal<> projectClosing;
   Signal<unsigned, unsigned> trackMoved;
@@ -324,6 +338,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
     Util::FilePath file;
   };
   std::vector<MissingTrack> missingTracks;
+  static ClipInfo clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported);
+  static bool isPlayableRate(const checked_value<float>& rate);
+  // A located track's file and the place it moves to once it is open.
+  std::map<std::string, size_t> pendingPlaces;
   // The records a save writes: the tracks' with the missing ones in their
   // places, and the selected track's place among them.
   std::vector<OpenClipRecord> getSavedClips(checked_value<unsigned>& selected);

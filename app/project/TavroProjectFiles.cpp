@@ -27,6 +27,7 @@
 #include "app/engine/TavroDSP.h"
 #include "app/project/TavroProject.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/tasks/files/ExportAudioTask.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/TavroElementChainManager.h"
@@ -822,6 +823,9 @@ void TavroProject::openProject(const Util::FilePath& path) {
   if (!heldElsewhere) {
     Util::File::RemoveAbandonedPartialCopies(importedFolder(path.GetFolder()));
     removeStaleStateFileTemporaries(path.GetFolder());
+    const Util::FolderPath exported = path.GetFolder().GetSubFolder(getExportedAudioFolderName());
+    if (const unsigned swept = Tasks::ExportAudioTask::removeAbandonedPartials(exported))
+      AppLog::writef("open", "removed %u partial exports left in %s", swept, exported.GetPathString().CStr());
   }
 
   if (loadStateFile(path)) {
@@ -880,28 +884,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
       continue;
     }
     files.push_back(file);
-    ClipInfo info;
-    // A record without an original file name leaves it unset, so the file
-    // bookkeeping never takes the folder for a track's file.
-    const String original = fileNameOnly(record.originalFilename);
-    if (!original.IsEmpty()) info.originalFilePath = imported.GetFilePath(original);
-    info.selectedModule = static_cast<unsigned>(record.selectedModule.get());
-    info.selection.start = record.selectionStart;
-    info.selection.end = record.selectionEnd;
-    if (record.playHeadPos.valid())
-      info.playHeadPos = static_cast<uint64_t>(record.playHeadPos.get());
-    else
-      info.playHeadPos = checked_value<uint64_t>();
-    info.croppedSamples.start = record.cropStart;
-    info.croppedSamples.end = record.cropEnd;
-    info.segments = record.segments;
-    info.amplitudeRange.start = record.amplitudeRangeStart;
-    info.amplitudeRange.end = record.amplitudeRangeEnd;
-    info.timeRange.start = record.timeRangeStart;
-    info.timeRange.end = record.timeRangeEnd;
-    info.uiState = parseUIState(record.uiState);
-    info.dspState = record.dspState;
-    info.elementOrder = record.elementOrder;
+    ClipInfo info = clipInfoOf(record, imported);
     if (!current && !legacyHandler->upgrade(info.dspState, info.elementOrder, version)) return false;
     infos.push_back(std::move(info));
   }
@@ -922,6 +905,32 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   return true;
 }
 
+TavroProject::ClipInfo TavroProject::clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported) {
+  ClipInfo info;
+  // A record without an original file name leaves it unset, so the file
+  // bookkeeping never takes the folder for a track's file.
+  const String original = fileNameOnly(record.originalFilename);
+  if (!original.IsEmpty()) info.originalFilePath = imported.GetFilePath(original);
+  info.selectedModule = static_cast<unsigned>(record.selectedModule.get());
+  info.selection.start = record.selectionStart;
+  info.selection.end = record.selectionEnd;
+  if (record.playHeadPos.valid())
+    info.playHeadPos = static_cast<uint64_t>(record.playHeadPos.get());
+  else
+    info.playHeadPos = checked_value<uint64_t>();
+  info.croppedSamples.start = record.cropStart;
+  info.croppedSamples.end = record.cropEnd;
+  info.segments = record.segments;
+  info.amplitudeRange.start = record.amplitudeRangeStart;
+  info.amplitudeRange.end = record.amplitudeRangeEnd;
+  info.timeRange.start = record.timeRangeStart;
+  info.timeRange.end = record.timeRangeEnd;
+  info.uiState = parseUIState(record.uiState);
+  info.dspState = record.dspState;
+  info.elementOrder = record.elementOrder;
+  return info;
+}
+
 std::vector<Util::FilePath> TavroProject::getMissingTrackFiles() const {
   std::vector<Util::FilePath> files;
   for (const MissingTrack& track : missingTracks) files.push_back(track.file);
@@ -932,6 +941,60 @@ void TavroProject::removeMissingTracks() {
   if (missingTracks.empty()) return;
   missingTracks.clear();
   markModified();
+  missingTracksChanged();
+}
+
+void TavroProject::removeMissingTrack(size_t index) {
+  if (index >= missingTracks.size()) return;
+  AppLog::writef("project", "track kept without its audio removed: %s",
+                 missingTracks[index].file.GetPathString().CStr());
+  missingTracks.erase(missingTracks.begin() + static_cast<std::ptrdiff_t>(index));
+  markModified();
+  missingTracksChanged();
+}
+
+String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file) {
+  if (index >= missingTracks.size()) return String("the track is no longer missing");
+  if (!Util::File(file).Exists()) return String("it could not be found");
+  if (!engine.canOpenFile(file)) return String("it is not a supported audio file");
+  const checked_value<unsigned> channels = engine.getFileChannelCount(file);
+  if (!channels.valid()) return String("it is not a supported audio file");
+  if (channels.get() > engine.getChannelCount())
+    return String("it has %1 channels; files of up to %2 channels can be opened")
+        .Arg(channels.get())
+        .Arg(engine.getChannelCount());
+  if (!isPlayableRate(engine.getFileSampleRate(file))) return String("its sample rate is not one that can be played");
+
+  const MissingTrack kept = missingTracks[index];
+  const Util::FolderPath imported = importedFolder(getProjectFolder());
+  // The file back under the name the track had plays as it is; any other is
+  // copied into the project's audio under a free name.
+  Util::FilePath copy = file;
+  const bool back = file == kept.file;
+  if (!back) {
+    try {
+      if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);
+      copy = Util::MakeUniqueFilePath(imported.GetFilePath(file.GetFileName()), false, 10000, false);
+      if (copy.IsEmpty()) return String("no free name for it is left in \"") + imported.GetPathString() + "\"";
+      Util::File::Copy(file, copy, Util::File::CopyMode::FailIfExists);
+    } catch (const Util::Exception::FileIO& e) {
+      return String("it could not be copied into \"") + imported.GetPathString() + "\": " +
+             std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO);
+    }
+  }
+  ClipInfo info = clipInfoOf(kept.record, imported);
+  info.originalFilePath = copy;
+  // Its place among the tracks: the records before it that have audio.
+  size_t place = kept.place;
+  for (const MissingTrack& other : missingTracks)
+    if (other.place < kept.place) --place;
+  missingTracks.erase(missingTracks.begin() + static_cast<std::ptrdiff_t>(index));
+  pendingPlaces[copy.GetPathString().StdString()] = place;
+  AppLog::writef("project", "track kept without its audio pointed at %s", file.GetPathString().CStr());
+  if (!back) markModified();
+  openAudio({copy}, {info}, true);
+  missingTracksChanged();
+  return String();
 }
 
 std::vector<OpenClipRecord> TavroProject::getSavedClips(checked_value<unsigned>& selected) {

@@ -115,6 +115,8 @@ unsigned TavroProject::removeAbandonedTemporaries() {
   return exports + sessions + clips + states + removeUnfinishedSaves();
 }
 
+bool TavroProject::isPlayableRate(const checked_value<float>& rate) { return isAudioRate(rate); }
+
 String TavroProject::getImportFailure(const Util::FilePath& source) const {
   for (const auto& entry : importFailures)
     if (entry.first == source) return entry.second;
@@ -137,16 +139,23 @@ TavroProject::~TavroProject() {
 namespace {
 
 // The seconds of sound a file whose header promises more than it holds
-// holds; unset for a whole file or one that cannot be read.
-checked_value<double> truncatedLength(const Util::FilePath& file) {
+// holds, and the seconds it promises; unset for a whole file or one that
+// cannot be read.
+struct HeldSeconds {
+  double held = 0.0;
+  double declared = 0.0;
+};
+checked_value<HeldSeconds> truncatedLength(const Util::FilePath& file) {
   try {
     std::shared_ptr<Audio::Decode::Stream> decoder = Audio::Decode::OpenDecoder(file);
-    if (!decoder) return checked_value<double>();
+    if (!decoder) return checked_value<HeldSeconds>();
     const Audio::StreamFormat format = decoder->Sync();
-    if (!decoder->IsTruncated() || format.sampleRate == 0) return checked_value<double>();
-    return checked_value<double>(double(decoder->GetLength()) / double(format.sampleRate));
+    if (!decoder->IsTruncated() || format.sampleRate == 0) return checked_value<HeldSeconds>();
+    const double rate = double(format.sampleRate);
+    return checked_value<HeldSeconds>(HeldSeconds{double(decoder->GetLength()) / rate,
+                                                  double(decoder->GetDeclaredLength()) / rate});
   } catch (...) {
-    return checked_value<double>();
+    return checked_value<HeldSeconds>();
   }
 }
 
@@ -195,11 +204,15 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
         accepted.push_back(file);
         acceptedInfo.push_back(k < clipInfos.size() ? checked_value<size_t>(k) : checked_value<size_t>());
         // It opens with what it holds; the user hears that it is cut short.
-        const checked_value<double> held = truncatedLength(file);
+        const checked_value<HeldSeconds> held = truncatedLength(file);
         if (held.valid()) {
-          AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s",
-                         file.GetPathString().CStr(), held.get());
-          importFileTruncated(file, held.get());
+          if (held.get().declared > held.get().held)
+            AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
+                           file.GetPathString().CStr(), held.get().held, held.get().declared);
+          else
+            AppLog::writef("import", "%s is cut short: it ends after %.1f s without the mark that closes it",
+                           file.GetPathString().CStr(), held.get().held);
+          importFileTruncated(file, held.get().held, held.get().declared);
         }
       }
     }
@@ -286,9 +299,27 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     track->clipInfo.clipTrackNumber = static_cast<unsigned>(tracks.size());
     if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);
+    const std::string key = path.GetPathString().StdString();
     if (isModified(state)) addedSinceSave.push_back(track);
     const std::weak_ptr<Controller::TavroClipController> weak = track;
     track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
+    // A located track goes back to its place once it plays.
+    const auto placed = pendingPlaces.find(key);
+    if (placed != pendingPlaces.end()) {
+      const size_t to = placed->second;
+      pendingPlaces.erase(placed);
+      track->readySignal.connect(this, [this, weak, to]() {
+        const TrackPtr ready = weak.lock();
+        const auto at = std::find(tracks.begin(), tracks.end(), ready);
+        if (!ready || at == tracks.end() || to >= tracks.size()) return;
+        const unsigned from = static_cast<unsigned>(at - tracks.begin());
+        if (from == to) return;
+        // Not an edit of its own: the state stays as the locate left it.
+        const State before = state;
+        moveTrack(from, static_cast<unsigned>(to));
+        if (before != state) setState(before);
+      });
+    }
   }
 }
 

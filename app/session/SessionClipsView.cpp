@@ -1,11 +1,17 @@
 #include "app/session/SessionClipsView.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app/controllers/SessionClipsController.h"
+#include "app/dialogs/UserMessage.h"
 #include "app/mainwindow/Commands.h"
 #include "app/session/TabClipView.h"
+#include "app/views/TavroResizableTab.h"
+#include "ui/cocoa/FilePanels.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/ScrollView.h"
 #include "ui/graphics/DIBits.h"
@@ -42,10 +48,17 @@ SessionClipsView::SessionClipsView(Frame* frame, Window* parent, UIControllers::
   // The tab view speaks in display positions, the controller in track
   // numbers: the tabs' keys translate.
   tabView->tabSelected.connect(this, [this](unsigned int position) {
+    // A missing track's tab is only marked: there is nothing to play.
+    if (missingAt(position)) return;
     if (const checked_value<unsigned int> track = trackAt(position); track && this->controller)
       this->controller->selectTrack(track.get());
   });
   tabView->windowMoved.connect(this, [this](unsigned int from, unsigned int to) {
+    // A missing track has no place among the playing ones: its tab goes back.
+    if (missingAt(from) || missingAt(to)) {
+      rebuildTabs();
+      return;
+    }
     const checked_value<unsigned int> fromTrack = trackAt(from), toTrack = trackAt(to);
     if (from < tabKeys.size() && to < tabKeys.size()) {
       const unsigned int moved = tabKeys[from];
@@ -96,6 +109,12 @@ SessionClipsView::~SessionClipsView() {
 
 checked_value<unsigned int> SessionClipsView::trackAt(unsigned int position) const {
   return position < tabKeys.size() ? checked_value<unsigned int>(tabKeys[position]) : checked_value<unsigned int>();
+}
+
+checked_value<unsigned int> SessionClipsView::missingAt(unsigned int position) const {
+  const checked_value<unsigned int> key = trackAt(position);
+  return key && key.get() >= missingKeyBase ? checked_value<unsigned int>(key.get() - missingKeyBase)
+                                            : checked_value<unsigned int>();
 }
 
 checked_value<unsigned int> SessionClipsView::positionOf(unsigned int track) const {
@@ -165,13 +184,26 @@ void SessionClipsView::rebuildTabs() {
   const checked_value<unsigned int> selected = tabView->GetSelectedTab();
   tabView->RemoveAllTabs();
   for (const auto& [name, track] : tabs) tabView->AddTab(name, track);
+  // The tracks kept without their audio, after the others: named, said
+  // missing, dimmed, silent.
+  missingKeyBase = controller->getTrackCount();
+  const std::vector<Util::FilePath> missing = controller->getMissingTrackFiles();
+  for (size_t i = 0; i < missing.size(); ++i) {
+    const unsigned int index = static_cast<unsigned int>(i);
+    tabView->AddTab(missing[i].GetFileName() + String(" (missing)"), missingKeyBase + index, true);
+    tabView->getTabList().back()->setMissingActions(
+        [this, index]() { locateMissingThroughPanel(index); },
+        [this, index]() {
+          if (this->controller) this->controller->removeMissingTrack(index);
+        });
+  }
   tabKeys.clear();
   for (unsigned int p = 0; p < tabView->GetEntryCount(); ++p) tabKeys.push_back(tabView->GetEntry(p).key);
   // The same place stays selected, whichever track now sits there; a place
   // beyond the new tabs selects nothing.
   if (selected && selected.get() < tabKeys.size()) {
     tabView->SelectTab(selected.get());
-    controller->selectTrack(tabKeys[selected.get()]);
+    if (!missingAt(selected.get())) controller->selectTrack(tabKeys[selected.get()]);
   }
 }
 
@@ -180,9 +212,62 @@ void SessionClipsView::onAddTrack() {
 }
 
 void SessionClipsView::onRemoveTrack() {
-  if (!tabView->GetSelectedTab()) return;
+  const checked_value<unsigned int> selected = tabView->GetSelectedTab();
+  if (!selected) return;
+  // A missing track has no audio to delete: it just goes.
+  if (const checked_value<unsigned int> missing = missingAt(selected.get())) {
+    if (controller) controller->removeMissingTrack(missing.get());
+    return;
+  }
   if (Command::CommandManager* commands = commandsOf(this))
     commands->dispatchInvocation(DialogCommand(DialogCommand::kRemoveAudio));
+}
+
+namespace {
+
+// Tells through the main window's message view, logged on one line as the
+// dialogs log theirs.
+void tellUser(const Window* w, const char* title, const String& text) {
+  std::string line = text.StdString();
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  AppLog::writef("message", "%s: %s", title, line.c_str());
+  Command::CommandManager* commands = commandsOf(w);
+  if (!commands) return;
+  UserMessage message(0, 0, 1);
+  message.title = String(title);
+  message.text = text;
+  UserMessageCommand command(nullptr, message);
+  commands->dispatchInvocation(command);
+}
+
+}  // namespace
+
+void SessionClipsView::locateMissingThroughPanel(unsigned int missing) {
+  if (!controller) return;
+  const std::vector<Util::FilePath> files = controller->getMissingTrackFiles();
+  if (missing >= files.size()) return;
+  Util::FilePath chosen;
+  {
+    const Canvas::InputBlocker block(getCanvas(), nullptr);
+    Native::FileDialog::OpenRequest request;
+    request.startFolder = files[missing].GetFolder();
+    request.filterNames = String("All\n*.wav\n*.mp3\n*.aiff\n*.flac");
+    request.filterPatterns = String("*.wav;*.mp3;*.aiff;*.aif;*.flac\n*.wav\n*.mp3\n*.aiff;*.aif\n*.flac");
+    request.extensions = String(".wav\n.mp3\n.aiff\n.aif\n.flac");
+    request.title = String("Locate ") + files[missing].GetFileName();
+    chosen = Native::runOpenPanel(request);
+  }
+  if (!chosen.IsEmpty()) locateMissing(missing, chosen);
+}
+
+bool SessionClipsView::locateMissing(unsigned int missing, const Util::FilePath& file) {
+  if (!controller) return false;
+  const String why = controller->locateMissingTrack(missing, file);
+  if (why.IsEmpty()) return true;
+  tellUser(this, "File Not Used",
+           String("The file \"") + file.GetPathString() + "\" cannot stand for the missing track: " + why + ".\n");
+  return false;
 }
 
 void SessionClipsView::OnLayoutLoaded() { tabView->setMinimumStripWidth(static_cast<unsigned int>(tabView->getWidth())); }

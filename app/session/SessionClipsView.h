@@ -4,10 +4,12 @@
 // scroll view, the add and remove track buttons and two scroll buttons. Tab
 // clicks and drags go to the clips controller; the controller's clip changes
 // rebuild the tabs.
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
 #include "ui/core/Window.h"
 
 namespace UIControllers {
@@ -43,6 +45,12 @@ class SessionClipsView : public Window {
   // x: the left edge of the tab that gained focus, in tab view coordinates.
   void ensureTabVisible(int x);
   void rebuildTabs();
+  // For the tab of a track kept without its audio: runs the open panel and
+  // points the track at the chosen file.
+  void locateMissingThroughPanel(unsigned int missing);
+  // Points the missing track at file; a refusal is told with its reason.
+  // Whether it was taken.
+  bool locateMissing(unsigned int missing, const Util::FilePath& file);
 
   bool getCanScroll() const { return canScroll; }
   TabClipView* getTabView() const { return tabView; }
@@ -58,6 +66,9 @@ class SessionClipsView : public Window {
   // The track number of the tab at a display position, and back.
   checked_value<unsigned int> trackAt(unsigned int position) const;
   checked_value<unsigned int> positionOf(unsigned int track) const;
+  // The missing track of the tab at a display position: tabs of missing
+  // tracks follow the others, keyed from the track count.
+  checked_value<unsigned int> missingAt(unsigned int position) const;
 
   bool canScroll = false;
   UIControllers::SessionClipsController* controller;
@@ -70,6 +81,8 @@ class SessionClipsView : public Window {
   PixmapButton* leftButton = nullptr;
   // The tabs' keys (track numbers) in display order.
   std::vector<unsigned int> tabKeys;
+  // The first key of a missing track's tab; none before the tabs are built.
+  unsigned int missingKeyBase = std::numeric_limits<unsigned int>::max();
 };
 
 }  // namespace UI

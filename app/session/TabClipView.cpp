@@ -66,8 +66,13 @@ TabClipView::~TabClipView() {
   for (TavroResizableTab* tab : tabs) delete tab;
 }
 
-void TabClipView::AddTab(const String& caption, unsigned int index) {
+bool TabClipView::IsMissingTab(const Window* tab) const {
+  return std::find(m_missingTabs.begin(), m_missingTabs.end(), tab) != m_missingTabs.end();
+}
+
+void TabClipView::AddTab(const String& caption, unsigned int index, bool missing) {
   auto* tab = new TavroResizableTab(getFrame(), this, caption + String(" Tab"), caption, checked_value<unsigned int>());
+  if (missing) m_missingTabs.push_back(tab);
   tab->focusGained.connect(this, [this]() { OnTabFocused(); });
   for (int i = 0; i < 6; ++i)
     if (m_images[i].Length() != 0) tab->setProperty<String>(kImageProperties[i], m_images[i]);
@@ -117,14 +122,16 @@ void TabClipView::LayoutTabs() {
 void TabClipView::UpdateTabAppearance() {
   const unsigned int blue = getPaletteColor("TavroBlue").value_or(0u);
   const unsigned int plain = getPaletteColor("TrackNameDefaultColor").value_or(0u);
+  const unsigned int dimmed = getPaletteColor("TrackNameMissingColor").value_or(plain);
   for (unsigned int p = 0; p < GetEntryCount(); ++p) {
     const Entry e = GetEntry(p);
     const checked_value<unsigned int> i = FindTabIndex(e.window);
     if (!i.valid()) continue;
     TavroResizableTab* tab = m_tabs[i.get()];
     tab->setNumber(e.key + 1);
-    tab->setNumberColor(blue);
-    tab->setCaptionColor(tab->isSelected() ? blue : plain);
+    const bool missing = IsMissingTab(tab);
+    tab->setNumberColor(missing ? dimmed : blue);
+    tab->setCaptionColor(missing ? dimmed : tab->isSelected() ? blue : plain);
   }
   invalidate();
 }
@@ -187,6 +194,7 @@ checked_value<unsigned int> TabClipView::GetSelectedTab() const {
 
 void TabClipView::RemoveAllTabs() {
   RemoveAllWindows();
+  m_missingTabs.clear();
   std::vector<TavroResizableTab*> tabs;
   tabs.swap(m_tabs);
   for (TavroResizableTab* tab : tabs) delete tab;
@@ -203,6 +211,7 @@ void TabClipView::RemoveTab(unsigned int position) {
   }
   TavroResizableTab* tab = m_tabs[i.get()];
   m_tabs.erase(m_tabs.begin() + i.get());
+  m_missingTabs.erase(std::remove(m_missingTabs.begin(), m_missingTabs.end(), tab), m_missingTabs.end());
   RemoveWindowAt(position);
   delete tab;
   UpdateTabWidths();

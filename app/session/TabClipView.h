@@ -28,7 +28,9 @@ class TabClipView : public OrderedWindows {
 
   bool onKeyDown(unsigned key, unsigned modifiers, bool isRepeat) override;
 
-  void AddTab(const String& caption, unsigned int index);
+  // A missing tab stands for a track without its audio: drawn dimmed.
+  void AddTab(const String& caption, unsigned int index, bool missing = false);
+  bool IsMissingTab(const Window* tab) const;
   void SelectTab(unsigned int position);
   checked_value<unsigned int> GetSelectedTab() const;
   void RemoveAllTabs();
@@ -61,6 +63,7 @@ class TabClipView : public OrderedWindows {
   void fitStripWidth();
 
   std::vector<TavroResizableTab*> m_tabs;
+  std::vector<const Window*> m_missingTabs;
   unsigned int m_uMaxTabWidth = kDefaultMaxTabWidth;
   unsigned int m_uMinTabWidth = kDefaultMinTabWidth;
   unsigned int m_uTabWidth = kDefaultMaxTabWidth;

@@ -1,5 +1,7 @@
 #include "app/views/TavroResizableTab.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "TsBase/Util/PropertyTypes.h"
@@ -57,8 +59,24 @@ TavroResizableTab::~TavroResizableTab() {
   m_pContextMenu = nullptr;
 }
 
+void TavroResizableTab::setMissingActions(std::function<void()> locate, std::function<void()> remove) {
+  m_removeMissing = std::move(remove);
+  if (!m_pContextMenu || !locate) return;
+  m_pContextMenu->addTextItem(String("Locate File..."), nullptr).connect(this, [this, locate]() {
+    if (m_pContextMenu) m_pContextMenu->close();
+    // As with a removal, nothing of the tab is touched after the call.
+    const std::function<void()> run = locate;
+    run();
+  });
+}
+
 void TavroResizableTab::removeTrack() {
   if (m_pContextMenu) m_pContextMenu->close();
+  if (m_removeMissing) {
+    const std::function<void()> run = m_removeMissing;
+    run();
+    return;
+  }
   Canvas* canvas = getCanvas();
   Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
   if (!commands) return;

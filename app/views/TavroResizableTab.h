@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "app/views/ResizableTab.h"
@@ -37,6 +39,10 @@ class TavroResizableTab : public ResizableTab {
   void setNumber(const checked_value<unsigned int>& number);
   void setNumberColor(unsigned int color);
 
+  // The tab of a track kept without its audio: its menu's "Remove Track"
+  // runs remove in place of the dialog, and "Locate File..." runs locate.
+  void setMissingActions(std::function<void()> locate, std::function<void()> remove);
+
   Text* getNumberText() const { return m_pNumberText; }
   SaffronProperMenu* getContextMenu() const { return m_pContextMenu; }
 
@@ -56,6 +62,7 @@ class TavroResizableTab : public ResizableTab {
 
   SaffronProperMenu* m_pContextMenu = nullptr;
   Text* m_pNumberText = nullptr;
+  std::function<void()> m_removeMissing;
 };
 
 }  // namespace UI

@@ -26,7 +26,7 @@ void ChunkedFileDecoder::RaiseFileError(const Util::Exception::FileIO& e, int li
 }
 
 void ChunkedFileDecoder::ClearFileState() {
-  position_ = length_ = 0;
+  position_ = length_ = declaredLength_ = 0;
   dataOffset_.reset();
   dataSize_.reset();
   truncated_ = false;

@@ -22,6 +22,7 @@ class ChunkedFileDecoder : public Stream {
   StreamFormat GetStreamFormat() const override { return format_; }
   uint32_t GetLength() const override { return length_; }
   bool IsTruncated() const override { return truncated_; }
+  uint32_t GetDeclaredLength() const override { return truncated_ ? declaredLength_ : length_; }
   uint32_t GetPosition() const override { return position_; }
   int32_t GetRemaining() const override { return synced_ ? int32_t(length_ - position_) : 0; }
   void Seek(uint32_t frame) override;
@@ -69,6 +70,8 @@ class ChunkedFileDecoder : public Stream {
   StreamFormat format_;
   uint32_t position_ = 0;
   uint32_t length_ = 0;
+  // The frames the header declares; set by SyncFile when truncated.
+  uint32_t declaredLength_ = 0;
   checked_value<uint32_t> dataOffset_;
   checked_value<uint32_t> dataSize_;
   ChunkTable chunks_;

@@ -93,7 +93,10 @@ class Stream : private noncopyable {
   virtual StreamFormat Open() { return Sync(); }
   virtual StreamFormat GetStreamFormat() const = 0;
   virtual uint32_t GetLength() const = 0;
+  // A file shorter than its header says holds GetLength() frames of the
+  // GetDeclaredLength() it declares.
   virtual bool IsTruncated() const { return false; }
+  virtual uint32_t GetDeclaredLength() const { return GetLength(); }
   virtual uint32_t GetPosition() const = 0;
   virtual int32_t GetRemaining() const = 0;
   virtual void Seek(uint32_t frame) = 0;

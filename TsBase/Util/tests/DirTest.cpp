@@ -56,7 +56,7 @@ TEST(Dir, CreateAndRemove) {
   } catch (const FileIO& e) {
     EXPECT_EQ(e.Message(), String("mkdir() failed with -1/2"));
     EXPECT_EQ(e.GetKind(), FileIO::WriteError);
-    EXPECT_EQ(e.GetErrorNumber(), 0);
+    EXPECT_EQ(e.GetErrorNumber(), ENOENT);
     EXPECT_EQ(e.File(), String("TsBase/Util/Dir_posix"));
     EXPECT_FALSE(e.GetFolder().IsEmpty());
   }

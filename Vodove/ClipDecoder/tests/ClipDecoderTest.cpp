@@ -1,12 +1,15 @@
 #include "Vodove/ClipDecoder/ClipDecoder.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
 #include "TsAudio/Audio/Decode/tests/DecodeTestSupport.h"
@@ -123,16 +126,25 @@ TEST_F(DecoderFixture, CancellingLeavesAPartialFileAndNoError) {
   EXPECT_EQ(ReadWav(temp, channels).size(), 2u * 8192u);
 }
 
-TEST_F(DecoderFixture, BrokenFlacIsAnErrorNotACompleteFile) {
+// A FLAC file cut short decodes into the whole frames before the cut,
+// flagged as cut short, never as a complete file.
+TEST_F(DecoderFixture, ACutFlacHoldsTheFramesBeforeTheCutAndIsFlagged) {
   ASSERT_TRUE(Wav("tone.wav", 2, 44100, 44100, nullptr, 2));
   ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
   const std::vector<uint8_t> whole = DecodeTest::ReadBytes(scratch.Path("tone.flac"));
   DecodeTest::WriteBytes(scratch.Path("cut.flac"),
                          std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)));
   Decode("cut.flac");
-  ASSERT_TRUE(errors.failed());
-  EXPECT_EQ(errors.kind().get(), 3);
-  EXPECT_EQ(kind, 4);
+  ASSERT_FALSE(errors.failed()) << errors.describe().CStr();
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(flags, 1u);
+  uint32_t channels = 0, original = 0;
+  const std::vector<float> held = ReadWav(temp, channels);
+  const std::vector<float> source = ReadWav(P("tone.wav"), original);
+  ASSERT_EQ(channels, 2u);
+  EXPECT_GT(held.size(), 0u);
+  ASSERT_LT(held.size(), source.size());
+  for (size_t i = 0; i < held.size(); i += 97) ASSERT_NEAR(held[i], source[i], 1e-4f) << i;
 }
 
 TEST_F(DecoderFixture, SplitStereoPairIsJoined) {
@@ -210,21 +222,30 @@ namespace {
 
 // A FLAC file whose header declares more frames than a WAV file can hold:
 // the one failure that is thrown, after the temporary file is named.
+// A file whose length is too large for a WAV file is refused before
+// anything is written: an MP3 file whose header claims about 10^9 frames.
 TEST_F(DecoderFixture, TooLargeForAWavFileThrows) {
-  ASSERT_TRUE(Wav("tone.wav", 2, 4410, 44100, nullptr, 2));
-  ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
-  std::vector<uint8_t> bytes = DecodeTest::ReadBytes(scratch.Path("tone.flac"));
-  ASSERT_GT(bytes.size(), 26u);
-  ASSERT_EQ(bytes[4] & 0x7F, 0);  // the first metadata block is the stream information
-  // Its total-samples field: the low nibble of byte 21 and bytes 22 to 25.
-  bytes[21] &= 0xF0;
-  bytes[22] = 0xF0;
-  bytes[23] = 0x00;
-  bytes[24] = 0x00;
-  bytes[25] = 0x00;
-  DecodeTest::WriteBytes(scratch.Path("huge.flac"), bytes);
+  const std::string path = scratch.Path("huge.mp3");
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  std::vector<float> silence(2 * 4410, 0.0f);
+  EXPECT_EQ(sf_writef_float(file, silence.data(), 4410), 4410);
+  sf_close(file);
+  std::vector<uint8_t> bytes = DecodeTest::ReadBytes(path);
+  // The frame count of its "Xing" header: 868352 frames of 1152 samples.
+  size_t at = 0;
+  while (at + 12 <= bytes.size() && std::memcmp(bytes.data() + at, "Xing", 4) != 0) ++at;
+  ASSERT_LE(at + 12, bytes.size());
+  ASSERT_TRUE(bytes[at + 7] & 1) << "no frame count";
+  const uint32_t frames = 868352;
+  for (int k = 0; k < 4; ++k) bytes[at + 8 + size_t(k)] = uint8_t(frames >> (24 - 8 * k));
+  DecodeTest::WriteBytes(path, bytes);
   try {
-    Decode("huge.flac");
+    Decode("huge.mp3");
     ADD_FAILURE() << "no exception; " << errors.describe().CStr();
   } catch (const Audio::Encode::Exception::EncodeError& e) {
     EXPECT_STREQ(e.Message().CStr(), "This file is too large to load");

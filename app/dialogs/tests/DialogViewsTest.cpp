@@ -968,6 +968,7 @@ TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
     EXPECT_EQ(messages[0].buttons, 2u);
     EXPECT_TRUE(messages[0].text.Find(String("\"") + String(gone.c_str()) + "\"").valid())
         << messages[0].text.StdString();
+    EXPECT_TRUE(messages[0].text.Find(String("Locate File...")).valid()) << messages[0].text.StdString();
     EXPECT_EQ(project->getMissingTrackFiles().size(), keep ? 1u : 0u);
     EXPECT_EQ(project->getState(), keep ? TavroApp::TavroProject::State::Saved
                                         : TavroApp::TavroProject::State::SavedModified);
@@ -1000,7 +1001,9 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->fileNotSupported(constFile);
   controller->projectFileCorrupted(constFile);
   controller->channelCountNotSupported(constFile, 8, 2);
-  controller->fileTruncated(file, 10.4);
+  controller->fileTruncated(file, 10.4, 60.0);
+  controller->fileTruncated(file, 7.5, 7.5);
+  controller->fileNotOpened(file, String("its working folder in \"/tmp/\" could not be made"));
   project->exportRefused(String("No track is selected."));
   const struct {
     const char* title;
@@ -1018,7 +1021,11 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
       {"File Not Supported", "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it has 8 channels; "
                              "files of up to 2 channels can be opened.\n"},
       {"File Shorter Than Its Header", "The file \"/Users/a/Song/Take 1.wav\" is shorter than its header says: it "
-                                       "holds only 10.4 s of audio, and only that much is imported.\n"},
+                                       "holds only 10.4 s of its 60.0 s of audio, and only that much is imported.\n"},
+      {"File Cut Short", "The file \"/Users/a/Song/Take 1.wav\" is cut short: its audio ends after 7.5 s without the "
+                         "mark that closes it, and only that much is imported.\n"},
+      {"File Not Opened", "The file \"/Users/a/Song/Take 1.wav\" could not be opened: its working folder in "
+                          "\"/tmp/\" could not be made.\n"},
       {"Export Not Started", "No track is selected.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <climits>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1394,6 +1396,83 @@ TEST_F(ExportTest, TheTemporaryFilesOfAKilledExportAreRemovedAndNoOneElses) {
   ASSERT_NO_FATAL_FAILURE(run(task));
   EXPECT_EQ(0u, removedWhileRendering);
   EXPECT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+}
+
+// What an export killed while it wrote beside its target left there (its
+// hidden partial output and the partial copy into it) goes at the next
+// export into that folder; files that a running program holds, links (and
+// what they point to) and names that are not the export's stay.
+TEST_F(ExportTest, WhatAKilledExportLeftBesideItsTargetGoesAtTheNextExportThere) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  neutralise(project->getTracks()[0]);
+  const std::string render = keep + "/render.wav";
+  putText(render, std::string(1 << 20, 'r').c_str());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As the export writes a same-rate track: its partial output made and
+    // locked, then the render copied into it, killed on the way.
+    const std::string part = out + "/.Song.wav.1a2b3c4d.part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
+    int writes = 0;
+    Util::FileFaults::Arm([&writes](const std::string&) {
+      if (++writes == 3) ::raise(SIGKILL);
+      return 0;
+    });
+    Util::File::Copy(Util::FilePath(String(render.c_str())), Util::FilePath(String(part.c_str())),
+                     Util::File::CopyMode::Overwrite);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write was not cut short";
+  const std::vector<std::string> left = listing(out);
+  ASSERT_EQ(2u, left.size());
+  EXPECT_EQ(".Song.wav.1a2b3c4d.part", left[0]);
+  EXPECT_EQ(0u, left[1].rfind(Util::File::kPartialCopyPrefix, 0)) << left[1];
+
+  // A running program's files, held; links to files elsewhere; other names.
+  std::vector<int> locks;
+  for (const std::string& name :
+       std::vector<std::string>{".Other.wav.0badf00d.part", std::string(Util::File::kPartialCopyPrefix) + "HELD01"}) {
+    putText(out + "/" + name, "under way");
+    locks.push_back(::open((out + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(locks.back(), 0);
+    ASSERT_EQ(0, ::flock(locks.back(), LOCK_EX | LOCK_NB));
+  }
+  putText(keep + "/target", "kept");
+  const std::vector<std::string> links = {".Linked.wav.22222222.part",
+                                          std::string(Util::File::kPartialCopyPrefix) + "LINK01"};
+  for (const std::string& name : links) ASSERT_EQ(0, ::symlink((keep + "/target").c_str(), (out + "/" + name).c_str()));
+  const std::vector<std::string> others = {"Song.wav.1a2b3c4d.part", ".Song.wav.1A2B3C4D.part", ".Song.wav.part",
+                                           ".Song.wav.1a2b3c4d.partial"};
+  for (const std::string& name : others) putText(out + "/" + name, "not the export's");
+
+  ASSERT_TRUE(exportThroughProject(settings("Song.wav"), {}));
+  ASSERT_TRUE(lastExport);
+  EXPECT_EQ(1u, lastExport->getExportedFiles().size()) << errorOf(lastExport);
+  EXPECT_EQ(2u, lastExport->getSweptPartials());
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), links.begin(), links.end());
+  expected.insert(expected.end(), {".Other.wav.0badf00d.part", std::string(Util::File::kPartialCopyPrefix) + "HELD01",
+                                   "Song.wav"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, listing(out));
+  EXPECT_EQ("kept", slurp(keep + "/target"));
+  for (int fd : locks) ::close(fd);
+
+  // The project's own export folder is swept when the project opens.
+  const std::string exported = root + "/Mix/" + TavroApp::TavroProject::getExportedAudioFolderName().StdString();
+  ::mkdir(exported.c_str(), 0700);
+  putText(exported + "/.Old.wav.0123abcd.part", "cut short");
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath state = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+  project->openProject(state);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_FALSE(exists(exported + "/.Old.wav.0123abcd.part"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -76,7 +77,11 @@ inline void writeWav(const std::string& path, int channels, int rate, int frames
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
       samples[static_cast<size_t>(i) * channels + c] = 0.25f * std::sin(0.05f * static_cast<float>(i + c));
-  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+  // In blocks: one long write overflows the stack of the Vorbis encoder.
+  for (int at = 0; at < frames; at += 4096) {
+    const int n = std::min(4096, frames - at);
+    EXPECT_EQ(sf_writef_float(file, samples.data() + static_cast<size_t>(at) * channels, n), n);
+  }
   sf_close(file);
 }
 

@@ -18,12 +18,16 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/FileFaults.h"
+#include "Vodove/Clip.h"
+#include "Vodove/EditList.h"
 #include "app-frame/AppLog.h"
+#include "app/clips/SessionFolder.h"
 #include "app/project/TavroStateFile.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "PluginCore/Preset/AppPresetHub.h"
@@ -649,32 +653,274 @@ TEST_F(ProjectFilesTracksTest, ASaveThatTheDiskRefusesTellsTheFileAndTheReason) 
   EXPECT_TRUE(project->getSaveFailure().IsEmpty());
 }
 
-// A WAV file whose header promises 60 s but whose data ends at 10.4 s opens
-// with what it holds, and the user and the log hear that it is cut short; a
-// whole file says nothing.
+// A missing track is pointed at a file again or removed by the user. A file
+// that cannot stand for it is refused with the reason and the track stays
+// missing; one that can is copied into the project's audio and plays as the
+// track, in its place, with its settings; its own file put back plays as it
+// is, no edit and never deleted as an addition.
+TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav", "three.wav"}), 3);
+  project->selectTrack(1, true);
+  pump();
+  project->selectTrack(2, true);
+  pump();
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  TavroApp::TavroStateFile saved;
+  ASSERT_TRUE(saved.read(path));
+  const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
+  ASSERT_FALSE(kept.dspState.empty());
+  using State = TavroApp::TavroProject::State;
+  int changes = 0;
+  listen(project->missingTracksChanged, [&] { ++changes; });
+  auto reopenWithout = [&](const std::string& name, size_t tracks) {
+    project->closeProject(false);
+    pump();
+    ASSERT_EQ(0, std::rename(imported(name).c_str(), (root + "/" + name).c_str()));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == tracks && allReady(); }));
+    ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  };
+  ASSERT_NO_FATAL_FAILURE(reopenWithout("two.wav", 2));
+
+  // Refused: the track stays missing and the project unchanged.
+  std::ofstream(sources + "/notes.wav") << "no audio";
+  project_test::writeWav(sources + "/six.wav", 6, 44100, 4410);
+  const struct {
+    std::string file;
+    const char* why;
+  } refused[] = {
+      {sources + "/gone.wav", "it could not be found"},
+      {sources + "/notes.wav", "it is not a supported audio file"},
+      {sources + "/six.wav", "it has 6 channels; files of up to 2 channels can be opened"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    EXPECT_EQ(r.why, project->locateMissingTrack(0, Util::FilePath(String(r.file.c_str()))).StdString());
+    EXPECT_EQ(1u, project->getMissingTrackFiles().size());
+    EXPECT_EQ(State::Saved, project->getState());
+  }
+  EXPECT_EQ(0, changes);
+
+  // Another file: copied in, in the track's place, with its settings.
+  const std::string elsewhere = sources + "/renamed.wav";
+  ASSERT_EQ(0, std::rename((root + "/two.wav").c_str(), elsewhere.c_str()));
+  EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(elsewhere.c_str()))).StdString());
+  EXPECT_EQ(1, changes);
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady() && trackFiles()[1] == "renamed.wav"; }))
+      << trackFiles()[0] << " " << trackFiles()[1];
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}), trackFiles());
+  EXPECT_TRUE(exists(imported("renamed.wav")));
+  EXPECT_TRUE(exists(elsewhere)) << "the located file itself stays where it was";
+  EXPECT_EQ(kept.dspState, project->getTracks()[1]->clipInfo.dspState);
+  EXPECT_EQ(State::SavedModified, project->getState());
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(saved.read(path));
+  ASSERT_EQ(3u, saved.getOpenClips().size());
+  EXPECT_EQ(String("renamed.wav"), saved.getOpenClips()[1].originalFilename);
+  EXPECT_EQ(kept.dspState, saved.getOpenClips()[1].dspState);
+
+  // Its own file back under its name: played as it is, no edit of its own,
+  // and a close without saving leaves it, also after other edits.
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited);
+    ASSERT_NO_FATAL_FAILURE(reopenWithout("three.wav", 2));
+    if (edited) project->moveTrack(0, 1);
+    const State before = project->getState();
+    const std::string own = imported("three.wav");
+    ASSERT_EQ(0, std::rename((root + "/three.wav").c_str(), own.c_str()));
+    EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(own.c_str()))).StdString());
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+    EXPECT_EQ(edited ? (std::vector<std::string>{"renamed.wav", "one.wav", "three.wav"})
+                     : (std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}),
+              trackFiles());
+    EXPECT_EQ(before, project->getState());
+    project->closeProject(false);
+    pump();
+    EXPECT_TRUE(exists(own));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  }
+
+  // Removed: gone at the next save.
+  ASSERT_NO_FATAL_FAILURE(reopenWithout("one.wav", 2));
+  const int before = changes;
+  project->removeMissingTrack(0);
+  EXPECT_EQ(before + 1, changes);
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
+  EXPECT_EQ(State::SavedModified, project->getState());
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(saved.read(path));
+  ASSERT_EQ(2u, saved.getOpenClips().size());
+  EXPECT_EQ(String("renamed.wav"), saved.getOpenClips()[0].originalFilename);
+}
+
+// A file whose header promises 60 s but whose audio ends at about 10 s opens
+// with what it holds, and the user and the log hear how much of how much; a
+// whole file says nothing. The track holds what the sound-file library reads
+// from the cut file, sample for sample the start of the whole file.
 TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
   ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
-  std::vector<std::pair<std::string, double>> told;
-  listen(project->importFileTruncated,
-         [&](const Util::FilePath& file, double seconds) { told.emplace_back(file.GetFileName().StdString(), seconds); });
+  struct Told {
+    std::string file;
+    double held, declared;
+  };
+  std::vector<Told> told;
+  listen(project->importFileTruncated, [&](const Util::FilePath& file, double held, double declared) {
+    told.push_back({file.GetFileName().StdString(), held, declared});
+  });
   makeProject();
   const int rate = 8000;
-  const std::string cut = sources + "/cut.wav";
-  project_test::writeWav(cut, 1, rate, 60 * rate);
-  struct stat st {};
-  ASSERT_EQ(0, ::stat(cut.c_str(), &st));
-  const off_t header = st.st_size - off_t(60 * rate * 2);
-  ASSERT_EQ(0, ::truncate(cut.c_str(), header + off_t(rate * 104 / 10) * 2));
-  const std::string whole = sources + "/whole.wav";
-  project_test::writeWav(whole, 1, rate, 2 * rate);
+  struct Case {
+    const char* name;
+    int format;
+    bool declares;  // the header declares the length
+  };
+  const Case cases[] = {
+      {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+      {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, true},
+      {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+      // Its length is known only to the header; the decode finds it short.
+      {"cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true},
+      // No length declared: it ends without the page that closes it.
+      {"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+  };
+  // Interleaved frames as the sound-file library reads them: up to where it stops.
+  auto readAll = [](const std::string& path, int* channels) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> all;
+    if (!f) return all;
+    *channels = info.channels;
+    std::vector<float> block(size_t(4096) * size_t(info.channels));
+    for (sf_count_t n; (n = sf_readf_float(f, block.data(), 4096)) > 0;)
+      all.insert(all.end(), block.begin(), block.begin() + ptrdiff_t(n * info.channels));
+    sf_close(f);
+    return all;
+  };
+  size_t tracks = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    const std::string cut = sources + "/" + c.name;
+    project_test::writeWav(cut, 1, rate, 60 * rate, c.format);
+    int channels = 0;
+    const std::vector<float> whole = readAll(cut, &channels);
+    ASSERT_EQ(size_t(60 * rate), whole.size());
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(cut.c_str(), &st));
+    ASSERT_EQ(0, ::truncate(cut.c_str(), st.st_size / 6));
+    const std::vector<float> held = readAll(cut, &channels);
+    ASSERT_GT(held.size(), size_t(5 * rate));
+    ASSERT_LT(held.size(), size_t(12 * rate));
+    const std::string wholeName = std::string("whole.") + (std::strrchr(c.name, '.') + 1);
+    project_test::writeWav(sources + "/" + wholeName, 1, rate, 2 * rate, c.format);
 
-  importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String(whole.c_str()))}, 2);
-  ASSERT_EQ(1u, told.size());
-  EXPECT_EQ("cut.wav", told[0].first);
-  EXPECT_NEAR(10.4, told[0].second, 1e-3);
+    importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String((sources + "/" + wholeName).c_str()))},
+                  tracks + 2);
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(c.name, told[0].file);
+    EXPECT_NEAR(double(held.size()) / rate, told[0].held, 1e-9);
+    EXPECT_DOUBLE_EQ(c.declares ? 60.0 : told[0].held, told[0].declared);
+    const project_test::TrackPtr track = project->getTracks()[tracks];
+    ASSERT_TRUE(track->getLengthInSamples().valid());
+    EXPECT_EQ(held.size(), track->getLengthInSamples().get());
+    // What the engine plays: the clip read through its edit list.
+    Vodove::Clip* clip = track->getClip();
+    ASSERT_NE(nullptr, clip);
+    std::unique_ptr<Vodove::EditListReader> reader(clip->createReader(0));
+    std::vector<float> played(whole.size() + 100, -2.0f);
+    uint64_t got = 0;
+    ASSERT_TRUE(clip->ReadInterleaved(reader.get(), played.size(), played.data(), got, nullptr));
+    ASSERT_EQ(held.size(), got);
+    EXPECT_TRUE(std::equal(played.begin(), played.begin() + ptrdiff_t(got), whole.begin()))
+        << "the track plays other audio";
+    std::ifstream log(root + "/app.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    char line[128];
+    if (c.declares)
+      std::snprintf(line, sizeof line, " is shorter than its header says: it holds %.1f s of 60.0 s",
+                    double(held.size()) / rate);
+    else
+      std::snprintf(line, sizeof line, " is cut short: it ends after %.1f s without the mark that closes it",
+                    double(held.size()) / rate);
+    EXPECT_NE(std::string::npos, logged.find(std::string("/") + c.name + line)) << logged;
+    tracks += 2;
+  }
+}
+
+// A file whose name is near the longest a folder holds imports: its track's
+// working folder takes a shortened name, cut at a character's end, unique
+// for names that differ only past the cut. A working folder that cannot be
+// made at all says so, on screen and in the log.
+TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+  std::vector<std::pair<std::string, std::string>> notOpened;
+  listen(project->importOpenFailed, [&](const Util::FilePath& file, const String& why) {
+    notOpened.emplace_back(file.GetFileName().StdString(), why.StdString());
+  });
+  const std::string temp = root + "/tmp";
+  ASSERT_EQ(0, ::mkdir(temp.c_str(), 0700));
+  const TestSupport::ScopedEnv tmpdir("TMPDIR", temp);
+  makeProject();
+  // Each lead byte followed by as many continuation bytes as it announces.
+  auto wholeCharacters = [](const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char lead = static_cast<unsigned char>(text[i]);
+      const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+      if (n == 0 || i + n > text.size()) return false;
+      for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+      i += n;
+    }
+    return true;
+  };
+  // 250 bytes in two- and three-byte characters, differing only at the end.
+  std::string stem;
+  while (stem.size() < 236) stem += "Take \xC3\xA9 \xE9\x9F\xB3 ";
+  auto named = [&](const std::string& ending, const std::string& extension) {
+    std::string name = stem;
+    while (name.size() + ending.size() + extension.size() < 250) name += "x";
+    return name + ending + extension;
+  };
+  const std::vector<std::string> names = {named("1", ".wav"), named("2", ".wav"), named("3", ".flac")};
+  std::vector<Util::FilePath> files;
+  for (const std::string& name : names) {
+    ASSERT_EQ(250u, name.size());
+    project_test::writeWav(sources + "/" + name, 2, 44100, 4410,
+                           name.back() == 'c' ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    files.push_back(Util::FilePath(String((sources + "/" + name).c_str())));
+  }
+  importAndWait(files, 3);
+  EXPECT_EQ(names, trackFiles());
+  EXPECT_TRUE(notOpened.empty());
+  std::set<std::string> folders;
+  for (const project_test::TrackPtr& track : project->getTracks()) {
+    ASSERT_TRUE(track->getSessionFolder());
+    const std::string folder = track->getSessionFolder()->getPath().GetDisplayName().StdString();
+    EXPECT_LE(folder.size(), size_t(NAME_MAX));
+    EXPECT_EQ(0u, folder.rfind(stem.substr(0, 200), 0)) << folder;
+    EXPECT_TRUE(wholeCharacters(folder)) << folder;
+    folders.insert(folder);
+  }
+  EXPECT_EQ(3u, folders.size());
+
+  // A temporary folder that is a file: no working folder can be made.
+  project->removeTrack(0);
+  pump();
+  project_test::removeTree(temp);
+  std::ofstream(temp) << "not a folder";
+  project->importAudio({files[0]}, {});
+  ASSERT_TRUE(pumpUntil([&] { return !notOpened.empty(); }));
+  EXPECT_EQ(2u, project->getTrackCount());
+  EXPECT_EQ(names[0], notOpened[0].first);
+  EXPECT_NE(std::string::npos, notOpened[0].second.find(temp)) << notOpened[0].second;
+  EXPECT_NE(std::string::npos, notOpened[0].second.find(std::strerror(ENOTDIR))) << notOpened[0].second;
   std::ifstream log(root + "/app.log");
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, logged.find(cut + " is shorter than its header says: it holds 10.4 s")) << logged;
+  EXPECT_NE(std::string::npos, logged.find(names[0] + " not opened: " + notOpened[0].second)) << logged;
 }
 
 // An untitled project lives in the user's own state folder, held while the

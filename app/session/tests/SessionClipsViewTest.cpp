@@ -1,3 +1,6 @@
+#include <fstream>
+#include <functional>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -7,6 +10,11 @@
 #include "app/mainwindow/Commands.h"
 #include "app/session/SessionClipsView.h"
 #include "app/session/TabClipView.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/views/TavroResizableTab.h"
+#include "ui/widgets/saffron/SaffronProperMenu.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/product/TavroPalette.h"
 #include "app/session/tests/SessionTestSupport.h"
 #include "ui/core/ScrollView.h"
 #include "ui/widgets/controls/PixmapButton.h"
@@ -232,6 +240,105 @@ TEST_F(ClipStripTracks, AddImportsAndRemoveAsksOnlyWithASelectedTab) {
   strip->getTabView()->SelectTab(1);
   strip->getRemoveButton()->clicked();
   EXPECT_EQ(dialogs, std::vector<int>{7});
+}
+
+// A track kept without its audio has a tab after the others: named, said
+// missing, dimmed, selecting no track and never dragged among them. Its menu
+// removes it (no dialog: there is no audio to delete) or locates its file;
+// a file that cannot stand for it is told, one that can makes it a track.
+TEST_F(ClipStripTracks, AMissingTrackHasADimmedTabThatRemovesOrLocatesIt) {
+  std::vector<UI::UserMessage> told;
+  struct Receiver : Trackable {} receiver;
+  Command::CommandManager::connectCommandImpl(
+      canvas->getCommandManager()->registerCommand(String("User Message Command"), {}), &receiver,
+      std::function<bool(const Command::CommandInvocation&)>([&](const Command::CommandInvocation& i) {
+        if (const auto* m = dynamic_cast<const UI::UserMessageCommand*>(&i)) told.push_back(m->message);
+        return true;
+      }));
+  canvas->setPalette(new UI::TavroPalette());
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string folder = project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/";
+  auto reopenWithout = [&](const std::string& name, size_t tracks = 2) {
+    project->closeProject(false);
+    pump();
+    ASSERT_EQ(0, std::rename((folder + name).c_str(), (sources + "/moved " + name).c_str()));
+    project->openProject(path);
+    ASSERT_TRUE(
+        pumpUntil([&] { return tabNames().size() == tracks + 1 && project->getTrackCount() == tracks && allReady(); }));
+  };
+  ASSERT_NO_FATAL_FAILURE(reopenWithout("b.wav"));
+  EXPECT_EQ(tabNames(), (std::vector<std::string>{"a.wav Tab", "c.wav Tab", "b.wav (missing) Tab"}));
+  const std::vector<UI::TavroResizableTab*>& tabs = strip->getTabView()->getTabList();
+  ASSERT_EQ(3u, tabs.size());
+  const unsigned dimmed = tabs[2]->getCaptionText()->getColor();
+  EXPECT_NE(dimmed, tabs[0]->getCaptionText()->getColor());
+  EXPECT_NE(dimmed, tabs[1]->getCaptionText()->getColor());
+  EXPECT_EQ(dimmed, tabs[2]->getNumberText()->getColor());
+  EXPECT_NE(dimmed, tabs[0]->getNumberText()->getColor());
+
+  // Selected, it selects no track; dragged, it goes back behind the others.
+  const unsigned before = clips->getSelectedTrack().value_or(9u);
+  strip->getTabView()->SelectTab(2);
+  strip->getTabView()->tabSelected(2u);
+  pump();
+  EXPECT_EQ(before, clips->getSelectedTrack().value_or(9u));
+  strip->getTabView()->windowMoved(2u, 0u);
+  pump();
+  EXPECT_EQ(tabNames(), (std::vector<std::string>{"a.wav Tab", "c.wav Tab", "b.wav (missing) Tab"}));
+  EXPECT_EQ((std::vector<std::string>{"a.wav", "c.wav"}), trackFiles());
+
+  // Its menu: remove and locate.
+  UI::SaffronProperMenu* menu = strip->getTabView()->getTabList()[2]->getContextMenu();
+  ASSERT_NE(nullptr, menu);
+  ASSERT_EQ(2u, menu->getItemCount());
+  EXPECT_EQ("Remove Track", menu->getItemText(0)->getText().StdString());
+  EXPECT_EQ("Locate File...", menu->getItemText(1)->getText().StdString());
+
+  // A refused file is told with its reason; the tab stays.
+  std::ofstream(sources + "/notes.wav") << "no audio";
+  EXPECT_FALSE(strip->locateMissing(0, Util::FilePath(String((sources + "/notes.wav").c_str()))));
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ(String("File Not Used"), told[0].title);
+  EXPECT_NE(std::string::npos, told[0].text.StdString().find("notes.wav\" cannot stand for the missing track: it is "
+                                                           "not a supported audio file."))
+      << told[0].text.StdString();
+  EXPECT_EQ(3u, tabNames().size());
+  // A file that can: a playing track's tab.
+  EXPECT_TRUE(strip->locateMissing(0, Util::FilePath(String((sources + "/moved b.wav").c_str()))));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady() && tabNames().size() == 3; }));
+  EXPECT_EQ(tabNames(), (std::vector<std::string>{"a.wav Tab", "moved b.wav Tab", "c.wav Tab"}));
+  EXPECT_EQ(1u, told.size());
+
+  // Removed through its menu, then through the remove button, with no dialog.
+  ASSERT_TRUE(project->saveProject());
+  for (const char* name : {"c.wav", "a.wav"}) {
+    SCOPED_TRACE(name);
+    const bool menuFirst = std::string(name) == "c.wav";
+    const size_t playing = menuFirst ? 2 : 1;
+    ASSERT_NO_FATAL_FAILURE(reopenWithout(name, playing));
+    ASSERT_EQ(std::string(name) + " (missing) Tab", tabNames().back());
+    if (menuFirst) {
+      const int x = strip->getScrollView()->getRect().left + 2 * int(strip->getTabView()->getTabWidth()) + 10;
+      frame->handleMouseEvent(UI::MouseRightDown, UI::Point(x, 10), 0, 0);
+      frame->handleMouseEvent(UI::MouseRightUp, UI::Point(x, 10), 0, 0);
+      UI::SaffronProperMenu* shown = strip->getTabView()->getTabList()[2]->getContextMenu();
+      ASSERT_TRUE(shown && shown->isVisible());
+      const UI::Rect item = shown->getItemRect(0);
+      const UI::Point at = shown->getAbsolutePosition() + UI::Point(item.left + 4, item.top + 2);
+      frame->handleMouseEvent(UI::MouseLeftDown, at, 0, 0);
+      frame->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+    } else {
+      strip->getTabView()->SelectTab(1);
+      strip->getRemoveButton()->clicked();
+    }
+    EXPECT_TRUE(dialogs.empty());
+    ASSERT_TRUE(pumpUntil([&] { return tabNames().size() == playing; }));
+    EXPECT_TRUE(project->getMissingTrackFiles().empty());
+    EXPECT_EQ(TavroApp::TavroProject::State::SavedModified, project->getState());
+    EXPECT_EQ(playing, project->getTrackCount()) << "a playing track went with it";
+    ASSERT_TRUE(project->saveProject());
+  }
 }
 
 TEST(MainWindowCommands, ObjectsCarryTheirIdsAndPayloads) {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "TsAudio/Audio/Decode/WAV/Decoder.h"
@@ -293,6 +295,14 @@ void ExportAudioTask::execute() {
       !m_engine->GetSampleRate().valid()) {
     failOutput(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
     return;
+  }
+  // What a killed export left beside the targets goes before this one
+  // writes there.
+  std::set<std::string> swept;
+  for (const TrackRecord& track : m_tracks) {
+    const Util::FolderPath folder = track.output.GetFolder();
+    if (!folder.IsEmpty() && swept.insert(folder.GetPathString().StdString()).second)
+      m_sweptPartials += removeAbandonedPartials(folder);
   }
   setStatusText(String("Preparing Bounce"));
   std::shared_ptr<TavroApp::TavroDSP> dsp = createTavroDSP();
@@ -961,6 +971,50 @@ void ExportAudioTask::releaseTemporaryLock(const Util::FilePath& path) {
   if (held == m_temporaryLocks.end()) return;
   ::close(held->second);
   m_temporaryLocks.erase(held);
+}
+
+namespace {
+
+// This user's plain file at path, if no running program holds its lock, is
+// removed; a link is not followed.
+bool removeUnheld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
+unsigned ExportAudioTask::removeAbandonedPartials(const Util::FolderPath& folder) {
+  // ".<name>.<8 hex>.part", as createTemporary names them beside a target.
+  auto isPartialOutput = [](const std::string& name) {
+    const size_t tail = std::strlen(".part");
+    if (name.size() < 2 + 1 + 8 + tail || name[0] != '.') return false;
+    if (name.compare(name.size() - tail, tail, ".part") != 0) return false;
+    const size_t hex = name.size() - tail - 8;
+    if (name[hex - 1] != '.') return false;
+    for (size_t i = hex; i < hex + 8; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+        return false;
+    return true;
+  };
+  const std::string base = folder.GetPathString().StdString();
+  unsigned removed = Util::File::RemoveAbandonedPartialCopies(folder);
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) return removed;
+  std::vector<std::string> names;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (isPartialOutput(name)) names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names)
+    if (removeUnheld(base + (base.empty() || base.back() == '/' ? "" : "/") + name)) ++removed;
+  return removed;
 }
 
 unsigned ExportAudioTask::removeAbandonedTemporaries(const Util::FolderPath& folder) {

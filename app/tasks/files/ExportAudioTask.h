@@ -105,11 +105,17 @@ class ExportAudioTask : public TavroTask {
   std::shared_ptr<TavroApp::TavroDSP> getExportDSP() const;
   // How often removing a temporary file failed (each is logged).
   unsigned getFailedRemovals() const { return m_failedRemovals.load(); }
+  // What a killed export had left beside the targets, removed at the start.
+  unsigned getSweptPartials() const { return m_sweptPartials.load(); }
 
   // Removes the temporary files of exports that ended without removing them
   // (a killed program) from folder: only this user's files under the export's
   // temporary names, and only those no running export holds. The count.
   static unsigned removeAbandonedTemporaries(const Util::FolderPath& folder);
+  // The same for what a killed export left beside its targets in folder:
+  // hidden partial outputs (".<name>.<8 hex>.part") and partial copies.
+  // Links are never followed.
+  static unsigned removeAbandonedPartials(const Util::FolderPath& folder);
 
  protected:
   void execute() override;
@@ -208,6 +214,7 @@ class ExportAudioTask : public TavroTask {
   std::map<std::string, int> m_temporaryLocks;
   void releaseTemporaryLock(const Util::FilePath& path);
   std::atomic<unsigned> m_failedRemovals{0};
+  std::atomic<unsigned> m_sweptPartials{0};
   // Set while the bounce bypasses the dither, which then runs on the
   // converted audio instead.
   bool m_ditherAfterConversion = false;

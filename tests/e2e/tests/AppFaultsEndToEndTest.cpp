@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +217,34 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
+}
+
+// A FLAC file cut short (half its bytes) opens with the audio it holds and
+// says so, with the seconds it holds of those its header declares, on screen
+// and in the log.
+TEST_F(AppEndToEndFaults, AFlacFileCutShortOpensWithWhatItHoldsAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(prepare("cut-flac", 8));
+  const fs::path flac = tone_.parent_path() / "cut.flac";
+  ASSERT_EQ(0, std::system(("sox '" + tone_.string() + "' '" + flac.string() + "'").c_str()));
+  fs::resize_file(flac, fs::file_size(flac) / 2);
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", flac.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("File Shorter Than Its Header", "cut-flac-told"));
+  const fs::path copy = untitledProjects() / "Untitled Tavro Project" / "Imported Audio Files" / "cut.flac";
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(copy); }, kWindowAppears)) << "the file was not imported";
+  waitForStill(main_.rect, "the main window with the cut file");
+  shot("cut-flac-open");
+  const std::string logged = logs();
+  const std::string said = flac.string() + " is shorter than its header says: it holds ";
+  const size_t at = logged.find(said);
+  ASSERT_NE(at, std::string::npos) << logged;
+  double held = 0.0, declared = 0.0;
+  ASSERT_EQ(2, std::sscanf(logged.c_str() + at + said.size(), "%lf s of %lf s", &held, &declared)) << logged;
+  EXPECT_GT(held, 1.0);
+  EXPECT_LT(held, 7.0);
+  EXPECT_DOUBLE_EQ(8.0, declared);
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
 // A program killed while it exports: at the next start its untitled project

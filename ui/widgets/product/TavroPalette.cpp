@@ -15,6 +15,7 @@ TavroPalette::TavroPalette() { TavroPalette::initNamedValues(); }
 void TavroPalette::initNamedValues() {
   setColor("TavroBlue", 0xFF91CEFAu);
   setColor("TrackNameDefaultColor", 0xFF919BA4u);
+  setColor("TrackNameMissingColor", 0xFF575D63u);
   setAlpha("WaveformSelectionFillAlpha", 89);
   setColor("BaseColor", 0xFFE0F0FFu);
   setColor("DialogForegroundColor", 0x00FFFFFFu);

@@ -99,6 +99,7 @@ void Decoder::SyncFile() {
   // The length never reaches past the sound data, truncated or not.
   const uint32_t frameBytes = uint32_t(format_.bytesPerSample) * uint32_t(format_.numChannels);
   length_ = std::min<uint32_t>(frames, dataSize_.get() / frameBytes);
+  declaredLength_ = frames;
   synced_ = true;
 }
 

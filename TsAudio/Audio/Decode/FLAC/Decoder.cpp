@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Audio {
 namespace Decode {
@@ -22,6 +23,8 @@ class LibFLACStreamDecoder : public ::FLAC::Decoder::Stream {
 
   void Attach(std::shared_ptr<FrameQueue> queue) { queue_ = std::move(queue); }
   bool ReadFailed() const { return readFailed_; }
+  // Samples delivered by the frames decoded since the last call.
+  uint64_t TakeDelivered() { return std::exchange(delivered_, 0); }
 
  protected:
   ::FLAC__StreamDecoderReadStatus read_callback(FLAC__byte buffer[], size_t* bytes) override {
@@ -73,6 +76,7 @@ class LibFLACStreamDecoder : public ::FLAC::Decoder::Stream {
   }
 
   ::FLAC__StreamDecoderWriteStatus write_callback(const ::FLAC__Frame* frame, const FLAC__int32* const buffer[]) override {
+    delivered_ += frame->header.blocksize;
     if (!queue_) return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     const uint32_t channels = queue_->channels;
     // A frame whose channel count differs from the stream's cannot be queued.
@@ -97,7 +101,43 @@ class LibFLACStreamDecoder : public ::FLAC::Decoder::Stream {
   std::shared_ptr<Util::File> file_;
   std::shared_ptr<FrameQueue> queue_;
   bool readFailed_ = false;
+  uint64_t delivered_ = 0;
 };
+
+namespace {
+
+// Whether the library can seek to frame (and so decode the block holding
+// it); a failed seek leaves it ready for the next.
+bool SeeksTo(LibFLACStreamDecoder& stream, uint32_t frame) {
+  if (stream.seek_absolute(frame)) return true;
+  if (stream.get_state() == FLAC__STREAM_DECODER_SEEK_ERROR) stream.flush();
+  return false;
+}
+
+// The samples a stream whose last sample does not decode holds: the frames
+// it reaches whole, found by seeking, then decoded to the end. Zero when
+// not even the first one decodes.
+uint32_t DecodableLength(LibFLACStreamDecoder& stream, uint32_t declared) {
+  // Within one largest block, then frame by frame.
+  constexpr uint32_t kLargestBlock = 65535;
+  uint32_t reached = 0, fails = declared - 1;
+  if (!SeeksTo(stream, 0)) return 0;
+  while (fails - reached > kLargestBlock) {
+    const uint32_t mid = reached + (fails - reached) / 2;
+    (SeeksTo(stream, mid) ? reached : fails) = mid;
+  }
+  stream.TakeDelivered();
+  if (!SeeksTo(stream, reached)) return 0;
+  uint64_t held = uint64_t(reached) + stream.TakeDelivered();
+  while (stream.get_state() != FLAC__STREAM_DECODER_END_OF_STREAM && stream.process_single()) {
+    const uint64_t more = stream.TakeDelivered();
+    if (more == 0 && stream.get_state() != FLAC__STREAM_DECODER_END_OF_STREAM) break;
+    held += more;
+  }
+  return uint32_t(std::min<uint64_t>(held, declared));
+}
+
+}  // namespace
 
 Decoder::Decoder(const Util::FilePath& path)
     : file_(std::make_shared<Util::File>(path)),
@@ -127,7 +167,7 @@ StreamFormat Decoder::Sync() {
   }
   if (stream_->init() != FLAC__STREAM_DECODER_INIT_STATUS_OK) Raise("FLAC decoder failed to initialize", __LINE__);
   if (!stream_->process_until_end_of_metadata()) Raise("FLAC decoder failed to process metadata", __LINE__);
-  const uint32_t length = uint32_t(stream_->get_total_samples());
+  uint32_t length = uint32_t(stream_->get_total_samples());
   if (length == 0)
     Raise("This FLAC file has no audio, or is missing a STREAMINFO block. Empty FLAC files are not supported.", __LINE__);
   if (!stream_->process_single()) Raise("FLAC decoder failed to process the first frame", __LINE__);
@@ -135,6 +175,14 @@ StreamFormat Decoder::Sync() {
   const unsigned channels = stream_->get_channels();
   const unsigned rate = stream_->get_sample_rate();
   if (bits == 0 || bits > 32 || channels == 0 || rate == 0) Raise("FLAC decoder failed to process the first frame", __LINE__);
+  // A file cut short still declares its whole length: it holds the frames
+  // that decode up to the cut.
+  declared_ = length;
+  truncated_ = !SeeksTo(*stream_, length - 1);
+  if (truncated_) {
+    length = DecodableLength(*stream_, length);
+    if (length == 0) Raise("This FLAC file ends before its first complete frame", __LINE__);
+  }
   queue_ = std::make_shared<FrameQueue>(channels);
   stream_->Attach(queue_);
   try {

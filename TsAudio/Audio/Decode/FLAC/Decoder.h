@@ -38,6 +38,8 @@ class Decoder : public Stream {
   StreamFormat Sync() override;
   StreamFormat GetStreamFormat() const override { return format_; }
   uint32_t GetLength() const override { return length_; }
+  bool IsTruncated() const override { return truncated_; }
+  uint32_t GetDeclaredLength() const override { return declared_; }
   uint32_t GetPosition() const override { return position_; }
   int32_t GetRemaining() const override { return synced_ ? int32_t(length_ - position_) : 0; }
   void Seek(uint32_t frame) override;
@@ -60,6 +62,8 @@ class Decoder : public Stream {
   int nativeBytes_ = 0;
   StreamFormat format_;
   uint32_t length_ = 0;
+  uint32_t declared_ = 0;
+  bool truncated_ = false;
   uint32_t position_ = 0;
   std::vector<int32_t> words_;
   std::vector<int16_t> int16Work_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace Audio {
 namespace Decode {
@@ -12,6 +13,44 @@ namespace Decode {
 bool IsOggHeader(const std::vector<uint8_t>& b) { return b.size() >= 4 && std::memcmp(b.data(), "OggS", 4) == 0; }
 
 namespace Ogg {
+
+namespace {
+
+// Whether the file's last page is whole and marks the end of its stream. A
+// page is found by its capture pattern from the end; trailing bytes that no
+// page accounts for leave the answer at yes (not known to be cut).
+bool EndsItsStream(const String& path) {
+  std::FILE* f = std::fopen(path.CStr(), "rb");
+  if (!f) return true;
+  std::vector<unsigned char> tail;
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  // The largest page: a 27-byte header, 255 lacing values, 255 x 255 bytes.
+  const long room = 27 + 255 + 255 * 255;
+  const long from = size > room ? size - room : 0;
+  if (size > 0 && std::fseek(f, from, SEEK_SET) == 0) {
+    tail.resize(size_t(size - from));
+    if (std::fread(tail.data(), 1, tail.size(), f) != tail.size()) tail.clear();
+  }
+  std::fclose(f);
+  for (size_t at = tail.size() >= 4 ? tail.size() - 4 : 0; tail.size() >= 4; --at) {
+    if (std::memcmp(tail.data() + at, "OggS", 4) == 0) {
+      const size_t left = tail.size() - at;
+      // A header cut off, or its segments: the page is cut.
+      if (left < 27 || left < 27 + size_t(tail[at + 26])) return false;
+      if (tail[at + 4] != 0) return true;
+      size_t end = 27 + size_t(tail[at + 26]);
+      for (size_t k = 0; k < tail[at + 26]; ++k) end += tail[at + 27 + k];
+      if (end > left) return false;
+      if (end == left) return (tail[at + 5] & 0x04) != 0;
+      return true;
+    }
+    if (at == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
 
 namespace {
 const char* const kSource = "Decoder_ogg";
@@ -144,6 +183,7 @@ StreamFormat Decoder::Sync() {
   synced_ = true;
   const ogg_int64_t total = ov_pcm_total(&state_->vf, 0);
   length_ = total > 0 ? uint32_t(uint64_t(total)) : 0;
+  unterminated_ = !EndsItsStream(path_);
   return format_;
 }
 

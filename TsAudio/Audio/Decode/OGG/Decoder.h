@@ -25,6 +25,9 @@ class Decoder : public Stream {
   StreamFormat Sync() override;
   StreamFormat GetStreamFormat() const override { return format_; }
   uint32_t GetLength() const override { return length_; }
+  // A stream whose last page is cut off, or is not the one that ends it: a
+  // file cut short. Ogg declares no length, so only what it holds is known.
+  bool IsTruncated() const override { return unterminated_; }
   uint32_t GetPosition() const override { return position_; }
   int32_t GetRemaining() const override;
   void Seek(uint32_t frame) override;
@@ -51,6 +54,7 @@ class Decoder : public Stream {
   std::vector<float*> channelPointers_;
   std::unique_ptr<VorbisState> state_;
   bool synced_ = false;
+  bool unterminated_ = false;
 };
 
 }  // namespace Ogg

@@ -47,11 +47,12 @@ void Decoder::SyncFile() {
   if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
     Raise("Invalid RIFF header", __LINE__);
   bool haveFormat = false;
-  uint32_t id = 0, size = 0;
+  uint32_t id = 0, size = 0, declaredSize = 0;
   while (ReadChunkHeader(id, size)) {
     const uint32_t remaining = Remaining();
     if (size > remaining) {
       if (id != ChunkId("data")) break;
+      if (!dataOffset_.valid()) declaredSize = size;
       size = remaining;
       truncated_ = true;
     }
@@ -82,6 +83,7 @@ void Decoder::SyncFile() {
   file_.Seek(dataOffset_.get());
   synced_ = true;
   length_ = dataSize_.get() / uint32_t(format_.numChannels * format_.bytesPerSample);
+  declaredLength_ = declaredSize / uint32_t(format_.numChannels * format_.bytesPerSample);
 }
 
 void Decoder::ParseFormat(uint32_t size) {

@@ -70,24 +70,36 @@ TEST_F(Compressed, FlacEightBitSamplesKeepTheirSign) {
   EXPECT_THROW(d.ReadDoubleInterleaved(4, dd, &n), BadFormat);
 }
 
-TEST_F(Compressed, FlacCutShortEndsInAnErrorInsteadOfLooping) {
+// A file cut short holds the whole frames before the cut: they read like
+// the whole file's start, to the end without an error, while the header's
+// length stays declared.
+TEST_F(Compressed, FlacCutShortHoldsTheFramesBeforeTheCut) {
   const std::vector<uint8_t> whole = DecodeTest::ReadBytes(P("tone.flac"));
-  DecodeTest::WriteBytes(P("cut.flac"), std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)));
-  FLAC::Decoder d(F("cut.flac"));
-  d.Sync();
-  EXPECT_EQ(d.GetLength(), 22050u);  // STREAMINFO still declares the whole length
-  std::vector<float> buf(2 * 4096);
-  uint32_t n = 0, total = 0;
-  try {
-    for (int i = 0; i < 100; ++i) {
-      d.ReadFloatInterleaved(4096, buf.data(), &n);
-      total += n;
-    }
-    ADD_FAILURE() << "no error after " << total << " frames";
-  } catch (const BadFormat& e) {
-    EXPECT_TRUE(e.Message().StartsWith("process_single() failed at index"));
+  FLAC::Decoder full(F("tone.flac"));
+  full.Sync();
+  EXPECT_FALSE(full.IsTruncated());
+  const std::vector<float> reference = DecodeTest::DecodeAll(full, 1000, 100000);
+  ASSERT_EQ(reference.size(), size_t(2 * 22050));
+  for (size_t cut : {whole.size() / 2, whole.size() - 1, whole.size() * 3 / 4}) {
+    SCOPED_TRACE(cut);
+    DecodeTest::WriteBytes(P("cut.flac"), std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
+    FLAC::Decoder d(F("cut.flac"));
+    d.Sync();
+    EXPECT_TRUE(d.IsTruncated());
+    EXPECT_EQ(d.GetDeclaredLength(), 22050u);
+    EXPECT_LT(d.GetLength(), 22050u);
+    EXPECT_GT(d.GetLength(), 0u);
+    const std::vector<float> got = DecodeTest::DecodeAll(d, 999, 100000);
+    ASSERT_EQ(got.size(), size_t(d.GetLength()) * 2);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin()));
+    // Seeks inside what it holds land where the whole file's do.
+    d.Seek(d.GetLength() / 2);
+    float f[2];
+    uint32_t n = 0;
+    d.ReadFloatInterleaved(1, f, &n);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(f[0], reference[size_t(d.GetLength() / 2) * 2]);
   }
-  EXPECT_LT(total, 22050u);
 }
 
 TEST_F(Compressed, FlacFormatsRawWordsAndSeekBounds) {
