@@ -71,6 +71,8 @@ unsigned BumpBlock::SetFill(unsigned fill) {
     const uint32_t current = Fill(s);
     if (current == kMoving) return 0;
     const uint32_t value = current > size_.load(std::memory_order_acquire) ? 0 : fill;
+    // Already there (a step that took nothing): nothing to write.
+    if (value == current) return value;
     if (state_.compare_exchange_weak(s, Make(s, value), std::memory_order_acq_rel, std::memory_order_acquire))
       return value;
   }

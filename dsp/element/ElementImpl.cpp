@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <pthread.h>
+
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
@@ -85,6 +87,9 @@ struct ElementImpl::State {
   std::atomic<unsigned> inFlight{0};
   std::atomic<unsigned> heldBackDrains{0};
   std::atomic<unsigned> passedThroughBlocks{0};
+  // The thread in this element's block (holding the host's processing
+  // mutex), else 0.
+  std::atomic<pthread_t> blockThread{pthread_t()};
   bool crossfadeEnabled = false;
   // Per bus and channel: the dry copy delayed by the element's latency.
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
@@ -399,8 +404,9 @@ namespace {
 // reset, a direct command pass, a UI-side read), the block is not taken.
 class BlockScope {
  public:
-  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry) : host_(host) {
-    mutex_ = host ? host->GetProcessingMutex() : nullptr;
+  // `held`: the calling thread holds the host's processing mutex already.
+  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry, bool held) : host_(host) {
+    mutex_ = host && !held ? host->GetProcessingMutex() : nullptr;
     taken_ = !mutex_ || mutex_->TryLock();
     if (taken_ && wantDry && host && frames) {
       dryBytes_ = frames * channels * sizeof(float);
@@ -482,12 +488,24 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   const bool scanned = channels && s.scannedTable == channels && s.scannedFrames == frames;
   s.scannedTable = nullptr;
   if (bus >= s.buses) return;
-  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled);
+  // Inside its owner's block on the same thread and host, the mutex is this
+  // thread's already.
+  const pthread_t self = pthread_self();
+  const bool held = s.owner && s.owner->state_->host == s.host &&
+                    pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), self);
+  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held);
   if (!scope.Taken()) {
     // Busy: the block passes through as it came, and the commands wait.
     s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  // Only the thread holding the mutex writes the mark.
+  struct ThreadMark {
+    std::atomic<pthread_t>& thread;
+    pthread_t before;
+    ~ThreadMark() { thread.store(before, std::memory_order_relaxed); }
+  } threadMark{s.blockThread, s.blockThread.load(std::memory_order_relaxed)};
+  s.blockThread.store(self, std::memory_order_relaxed);
   // An owner in its block has run this element's command pass already (an
   // owner of the same host: its block holds the mutex this one holds now).
   struct DrainMark {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include "TsBase/Util/CheckedMath.h"
 #include "math/Simd.h"
@@ -38,6 +40,37 @@ TAVRO_SIMD_KERNEL unsigned CountInsane(const float* x, unsigned n) noexcept {
   return bad;
 }
 
+// Whether any sample is insane: the largest magnitude bits (the sign
+// cleared) as integers, which order the magnitudes as the floats do and put
+// infinities and NaN above every finite value. One operation a vector of
+// sixteen on two maxima; the count above runs only where this finds some.
+typedef int32_t Int16 __attribute__((vector_size(64)));
+
+TAVRO_SIMD_KERNEL_WIDE bool AnyInsane(const float* x, unsigned n) noexcept {
+  const float limitValue = static_cast<float>(Util::kMaxSaneSample);
+  int32_t limit;
+  std::memcpy(&limit, &limitValue, sizeof limit);
+  Int16 m[2] = {};
+  unsigned i = 0;
+  for (; i + 32 <= n; i += 32)
+#pragma GCC unroll 2
+    for (int k = 0; k < 2; ++k) {
+      Int16 b;
+      std::memcpy(&b, x + i + 16 * k, sizeof b);
+      b &= 0x7FFFFFFF;
+      m[k] = m[k] > b ? m[k] : b;
+    }
+  const Int16 all = m[0] > m[1] ? m[0] : m[1];
+  int32_t largest = 0;
+  for (int k = 0; k < 16; ++k) largest = std::max(largest, int32_t(all[k]));
+  for (; i < n; ++i) {
+    int32_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    largest = std::max(largest, b & 0x7FFFFFFF);
+  }
+  return largest > limit;
+}
+
 }  // namespace
 
 uint64_t SilencedSampleCount() noexcept { return gSilenced.load(std::memory_order_relaxed); }
@@ -46,7 +79,7 @@ unsigned SilenceInsaneSamples(float* const* channels, unsigned channelCount, uns
   unsigned total = 0;
   for (unsigned c = 0; c < channelCount; ++c) {
     float* x = channels[c];
-    if (!x) continue;
+    if (!x || !AnyInsane(x, frames)) continue;
     const unsigned bad = CountInsane(x, frames);
     if (!bad) continue;
     total += bad;
@@ -69,7 +102,7 @@ float** SaneSamples::View(float** channels, unsigned frames) noexcept {
   for (unsigned c = 0; c < view_.size(); ++c) {
     float* x = channels[c];
     view_[c] = x;
-    const unsigned bad = x ? CountInsane(x, frames) : 0;
+    const unsigned bad = x && AnyInsane(x, frames) ? CountInsane(x, frames) : 0;
     if (!bad) continue;
     any = true;
     gSilenced.fetch_add(bad, std::memory_order_relaxed);

@@ -366,3 +366,53 @@ TEST(WaitFree, CommandsEndedFromOtherThreadsWhileBlocksRunElsewhere) {
   EXPECT_EQ(heap, 0u);
   EXPECT_EQ(locks.blocking, 0u);
 }
+
+namespace {
+
+// Runs its attached child inside its own block, then the hook.
+class OwnerElement : public DSP::ElementDispatcher {
+ public:
+  OwnerElement(DSP::ElementHost* host, WorkingElement& child)
+      : DSP::ElementDispatcher(host, String("Owner"), DSP::kChannelConfigStereo, 0, 0, 44100.0f, 1), child_(child) {
+    finishParamRegistration();
+    AttachElement(&child);
+  }
+  std::function<void()> hook;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    child_.Process(frames, channels);
+    if (hook) hook();
+  }
+
+ private:
+  WorkingElement& child_;
+};
+
+}  // namespace
+
+// A child run inside its owner's block on the same thread takes no lock of
+// its own: the owner's block holds the processing mutex. The same child run
+// meanwhile from another thread still tries the mutex and passes through.
+TEST(WaitFree, AChildInItsOwnersBlockTakesNoLockOfItsOwnButAnotherThreadStillTries) {
+  ScratchHost host(512);
+  WorkingElement child(&host);
+  OwnerElement owner(&host, child);
+  owner.Reset();
+  Buffers b(2, 512), other(2, 512);
+  host.ProcessBlock(owner, 512, b.get());
+  const int kBlocks = 8;
+  LockCounter::Begin();
+  for (int i = 0; i < kBlocks; ++i) owner.Process(512, b.get());
+  const LockCounts locks = LockCounter::End();
+  EXPECT_EQ(locks.tries, unsigned(kBlocks)) << "the owner's try alone";
+  EXPECT_EQ(locks.failedTries, 0u);
+  EXPECT_EQ(child.blocks.load(), kBlocks + 1);
+
+  const unsigned passedBefore = child.GetPassedThroughBlockCount();
+  owner.hook = [&] { std::thread([&] { child.Process(512, other.get()); }).join(); };
+  owner.Process(512, b.get());
+  owner.hook = nullptr;
+  EXPECT_EQ(child.blocks.load(), kBlocks + 2) << "only the owner's run of it";
+  EXPECT_EQ(child.GetPassedThroughBlockCount() - passedBefore, 1u) << "the other thread's call passed through";
+}

@@ -75,11 +75,12 @@ TEST(AutoGain, BypassKeepsMeasuringWithoutScalingAndResetClears) {
 }
 
 // Both measurements in one pass against the two one after the other, bit
-// for bit: 1, 2 and 6 channels, lengths on and off a vector width, levels
-// that fall through the floor.
+// for bit: 1, 2 and 6 channels, lengths on and off a vector width and past a
+// closed-form run, levels that rise into the closed form and fall through the
+// floor.
 TEST(AutoGain, MeasuringBothAtOnceGivesTheBitsOfEachAlone) {
   for (int channels : {1, 2, 6})
-    for (int frames : {1, 7, 8, 9, 64, 509}) {
+    for (int frames : {1, 7, 8, 9, 64, 509, 2500}) {
       ModulesTest::Buffers ref{unsigned(channels), unsigned(frames)}, out{unsigned(channels), unsigned(frames)};
       unsigned seed = unsigned(channels * 977 + frames);
       for (int c = 0; c < channels; ++c)
@@ -90,7 +91,7 @@ TEST(AutoGain, MeasuringBothAtOnceGivesTheBitsOfEachAlone) {
           out.data[c][i] = 0.3f * v;
         }
       AutoGain apart(channels, 48000.0f), both(channels, 48000.0f);
-      for (int round = 0; round < 3; ++round) {
+      for (int round = 0; round < 8; ++round) {
         apart.MeasureReference(frames, ref.get());
         apart.MeasureOutput(frames, out.get());
         both.MeasureBoth(frames, ref.get(), out.get());
