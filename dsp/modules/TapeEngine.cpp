@@ -345,13 +345,17 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
   }
   const size_t delayLength = s.driveDelay.size();
   if (delayLength > 0) {
+    // Swapped with the ring in runs up to its end.
     float* line = s.driveDelay.data();
-    unsigned at = s.driveIndex;
-    for (unsigned n = 0; n < frames; ++n) {
-      std::swap(delayedDrive[n], line[at]);
-      if (++at == delayLength) at = 0;
+    size_t at = s.driveIndex;
+    for (unsigned n = 0; n < frames;) {
+      const size_t run = std::min(size_t(frames - n), delayLength - at);
+      std::swap_ranges(delayedDrive + n, delayedDrive + n + run, line + at);
+      n += unsigned(run);
+      at += run;
+      if (at == delayLength) at = 0;
     }
-    s.driveIndex = at;
+    s.driveIndex = unsigned(at);
   }
   s.recordFilters->ProcessChannels(frames, channels, channels);
 
@@ -378,19 +382,37 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
     // The divisor per frame, in place of the delayed drive; a frame with the
     // previous frame's level, bias and drive reuses its divisor.
     float* divisor = delayedDrive;
-    float lastP = NAN, lastB = NAN, lastW = NAN, lastK = 1.0f;
-    for (unsigned n = 0; n < frames; ++n) {
+    float lastW = NAN, lastK = 1.0f;
+    if (s.compensationLevel.current == s.compensationLevel.target && s.biasGain.current == s.biasGain.target) {
+      // Settled: every frame's level and bias gain are the same, so only
+      // the drive can change the divisor.
       const float P = s.compensationLevel.Advance();
       const float b = s.biasGain.Advance();
-      const float w = delayedDrive[n];
-      if (!(P == lastP && b == lastB && w == lastW)) {
-        const float D = (P - 1.0f) / 6.72f * 16.0f + 4.0f;
-        lastK = SaturateSigned(w, D) / (b + 1e-9f) + 1e-9f;
-        lastP = P;
-        lastB = b;
-        lastW = w;
+      const float D = (P - 1.0f) / 6.72f * 16.0f + 4.0f;
+      const float bias = b + 1e-9f;
+      for (unsigned n = 0; n < frames; ++n) {
+        const float w = delayedDrive[n];
+        if (!(w == lastW)) {
+          lastK = SaturateSigned(w, D) / bias + 1e-9f;
+          lastW = w;
+        }
+        divisor[n] = lastK;
       }
-      divisor[n] = lastK;
+    } else {
+      float lastP = NAN, lastB = NAN;
+      for (unsigned n = 0; n < frames; ++n) {
+        const float P = s.compensationLevel.Advance();
+        const float b = s.biasGain.Advance();
+        const float w = delayedDrive[n];
+        if (!(P == lastP && b == lastB && w == lastW)) {
+          const float D = (P - 1.0f) / 6.72f * 16.0f + 4.0f;
+          lastK = SaturateSigned(w, D) / (b + 1e-9f) + 1e-9f;
+          lastP = P;
+          lastB = b;
+          lastW = w;
+        }
+        divisor[n] = lastK;
+      }
     }
     for (unsigned c = 0; c < numChannels; ++c) {
       float* x = channels[c];
