@@ -869,6 +869,8 @@ TEST_F(MainWindowTest, ModulePageButtonsNameTheUndoStepsOfAClick) {
     const char* control;
     const char* step;
   } cases[] = {{8, "Bit Depth Button 20", "DITH Bit Depth: 20"},
+               // The shaping buttons answer under the type they serve.
+               {8, "Dither Type Button Adaptive", "DITH Dither Type: Selvar+"},
                {8, "Noise Shaping Button Low", "DITH Noise Shaping: Light"},
                {14, "Bit Rate Button Group 2 Button", "CODEC PRE Bit Rate: 128 kbps"},
                {6, "Modern Button", "VLIM Mode: Modern"},

@@ -25,7 +25,7 @@ TEST(ProductPalette, EachLayerAddsItsNewNamesToTheOneBelow) {
   };
   const Case cases[] = {{"styled", sizesOf(UI::SaffronPalette()), {100, 21, 7, 2}},
                         {"module", sizesOf(UI::OstrelPalette()), {165, 32, 9, 2}},
-                        {"product", sizesOf(UI::TavroPalette()), {219, 35, 9, 2}}};
+                        {"product", sizesOf(UI::TavroPalette()), {220, 35, 9, 2}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layer);
     EXPECT_EQ(c.sizes.colors, c.expected.colors);
