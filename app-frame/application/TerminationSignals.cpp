@@ -26,7 +26,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-fre
 void onSignal(int signal) {
   const int savedErrno = errno;
   if (g_received.fetch_add(1) > 0) {
-    // Asked again while the first request is under way: end now.
+    // A session's end sends SIGTERM and SIGHUP together, and may repeat
+    // them: those are the request under way, which the shut-down answers.
+    // Only an interrupt asked again (Ctrl+C a second time) ends now.
+    if (signal != SIGINT) {
+      errno = savedErrno;
+      return;
+    }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);

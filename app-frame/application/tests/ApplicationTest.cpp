@@ -210,22 +210,64 @@ TEST(Application, TerminationSignalsEndTheLoopThroughTheMainThread) {
   }
 }
 
-// A second signal while the first is being answered ends the process as
-// an unhandled one would.
-TEST(ApplicationDeathTest, ASecondTerminationSignalEndsTheProcessAtOnce) {
+// An interrupt while a first signal is being answered ends the process as
+// an unhandled one would: the user pressed Ctrl+C again.
+TEST(ApplicationDeathTest, ASecondInterruptEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        // The platform stands, as in the program: the first signal's call is
-        // posted to its loop.
-        Application app("Tessaly", "Death Test");
-        TerminationSignals signals([](int) {});
-        if (!signals.isInstalled()) std::_Exit(3);
-        ::raise(SIGTERM);
-        ::raise(SIGTERM);
-        std::_Exit(4);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
+  for (int first : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(TerminationSignals::name(first));
+    EXPECT_EXIT(
+        {
+          // The platform stands, as in the program: the first signal's call is
+          // posted to its loop.
+          Application app("Tessaly", "Death Test");
+          TerminationSignals signals([](int) {});
+          if (!signals.isInstalled()) std::_Exit(3);
+          ::raise(first);
+          ::raise(SIGINT);
+          std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+  }
+}
+
+// The end of a session sends SIGTERM and SIGHUP together and may send them
+// again: the shut-down the first one asked for runs, once, through the main
+// thread, and the process lives on to end it.
+class SequenceSignalledApplication : public Application {
+ public:
+  explicit SequenceSignalledApplication(std::vector<int> sequence)
+      : Application("Tessaly", "Signal Test"), sequence_(std::move(sequence)) {}
+  void onApplicationDidFinishLaunching() override {
+    for (int signal : sequence_) ::raise(signal);
+  }
+  void onTerminationSignal(int signal) override {
+    seen.push_back(signal);
+    Application::onTerminationSignal(signal);
+  }
+  std::vector<int> seen;
+
+ private:
+  std::vector<int> sequence_;
+};
+
+TEST(Application, ASessionsEndSignalsTogetherAreOneRequest) {
+  const std::vector<std::vector<int>> sequences = {
+      {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}, {SIGTERM, SIGTERM, SIGHUP, SIGHUP}};
+  for (const std::vector<int>& sequence : sequences) {
+    SCOPED_TRACE(std::string(TerminationSignals::name(sequence[0])) + " then " + TerminationSignals::name(sequence[1]));
+    SequenceSignalledApplication app(sequence);
+    // A bound, not a pause: only a lost signal lets it act.
+    std::atomic<bool> ended{false};
+    std::thread guard([&] {
+      for (int i = 0; i < 2000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) UI::Native::postToMainThread([&app] { app.stop(); });
+    });
+    EXPECT_EQ(app.run(), 0);
+    ended = true;
+    guard.join();
+    EXPECT_EQ(app.seen, std::vector<int>{sequence[0]});
+  }
 }
 
 class MainWindowTest : public ::testing::Test {
