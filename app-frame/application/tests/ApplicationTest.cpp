@@ -174,10 +174,14 @@ TEST(Application, CanvasesTakeTheTokenOfTheLivingApplication) {
 }
 
 // Raises a signal once the loop runs and notes what reaches the hook.
+// Raises its signals, in order, once it has launched.
 class SignalledApplication : public Application {
  public:
-  explicit SignalledApplication(int signal) : Application("Tessaly", "Signal Test"), signal_(signal) {}
-  void onApplicationDidFinishLaunching() override { ::raise(signal_); }
+  explicit SignalledApplication(std::vector<int> signals)
+      : Application("Tessaly", "Signal Test"), signals_(std::move(signals)) {}
+  void onApplicationDidFinishLaunching() override {
+    for (int signal : signals_) ::raise(signal);
+  }
   void onTerminationSignal(int signal) override {
     seen.push_back(signal);
     onMainThread = std::this_thread::get_id() == getMainThread();
@@ -187,24 +191,29 @@ class SignalledApplication : public Application {
   bool onMainThread = false;
 
  private:
-  int signal_;
+  std::vector<int> signals_;
 };
+
+// Runs the loop; a bound, not a pause: only a lost signal lets it act.
+int RunBounded(Application& app) {
+  std::atomic<bool> ended{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 2000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended) UI::Native::postToMainThread([&app] { app.stop(); });
+  });
+  const int status = app.run();
+  ended = true;
+  guard.join();
+  return status;
+}
 
 // SIGTERM, SIGINT and SIGHUP end the loop through the main thread, so that
 // the program's own shut-down runs; the process lives on.
 TEST(Application, TerminationSignalsEndTheLoopThroughTheMainThread) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(TerminationSignals::name(signal));
-    SignalledApplication app(signal);
-    // A bound, not a pause: only a lost signal lets it act.
-    std::atomic<bool> ended{false};
-    std::thread guard([&] {
-      for (int i = 0; i < 2000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!ended) UI::Native::postToMainThread([&app] { app.stop(); });
-    });
-    EXPECT_EQ(app.run(), 0);
-    ended = true;
-    guard.join();
+    SignalledApplication app({signal});
+    EXPECT_EQ(RunBounded(app), 0);
     EXPECT_EQ(app.seen, std::vector<int>{signal});
     EXPECT_TRUE(app.onMainThread);
   }
@@ -234,38 +243,13 @@ TEST(ApplicationDeathTest, ASecondInterruptEndsTheProcessAtOnce) {
 // The end of a session sends SIGTERM and SIGHUP together and may send them
 // again: the shut-down the first one asked for runs, once, through the main
 // thread, and the process lives on to end it.
-class SequenceSignalledApplication : public Application {
- public:
-  explicit SequenceSignalledApplication(std::vector<int> sequence)
-      : Application("Tessaly", "Signal Test"), sequence_(std::move(sequence)) {}
-  void onApplicationDidFinishLaunching() override {
-    for (int signal : sequence_) ::raise(signal);
-  }
-  void onTerminationSignal(int signal) override {
-    seen.push_back(signal);
-    Application::onTerminationSignal(signal);
-  }
-  std::vector<int> seen;
-
- private:
-  std::vector<int> sequence_;
-};
-
 TEST(Application, ASessionsEndSignalsTogetherAreOneRequest) {
   const std::vector<std::vector<int>> sequences = {
       {SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}, {SIGTERM, SIGTERM, SIGHUP, SIGHUP}};
   for (const std::vector<int>& sequence : sequences) {
     SCOPED_TRACE(std::string(TerminationSignals::name(sequence[0])) + " then " + TerminationSignals::name(sequence[1]));
-    SequenceSignalledApplication app(sequence);
-    // A bound, not a pause: only a lost signal lets it act.
-    std::atomic<bool> ended{false};
-    std::thread guard([&] {
-      for (int i = 0; i < 2000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (!ended) UI::Native::postToMainThread([&app] { app.stop(); });
-    });
-    EXPECT_EQ(app.run(), 0);
-    ended = true;
-    guard.join();
+    SignalledApplication app(sequence);
+    EXPECT_EQ(RunBounded(app), 0);
     EXPECT_EQ(app.seen, std::vector<int>{sequence[0]});
   }
 }
