@@ -10,7 +10,6 @@
 #include <string>
 #include <tuple>
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include "MaximizerCeilingRig.h"
@@ -19,6 +18,8 @@
 using namespace CeilingRig;
 
 namespace {
+
+using PeakMeasures::LibraryTruePeak;
 
 // Over the margin (dB) that the ideal reconstruction may read: 0.1 dB less
 // a margin of 0.02 dB.
@@ -80,24 +81,6 @@ Stereo MakeProgramme(unsigned which, double fs, size_t n) {
     x[1][i] = float(e * v[1]);
   }
   return x;
-}
-
-double LibraryTruePeak(const Stereo& x, unsigned fs) {
-  ebur128_state* st = ebur128_init(2, fs, EBUR128_MODE_TRUE_PEAK);
-  std::vector<float> frames(2 * x[0].size() + 2 * 64, 0.0f);
-  for (size_t i = 0; i < x[0].size(); ++i) {
-    frames[2 * i] = x[0][i];
-    frames[2 * i + 1] = x[1][i];
-  }
-  ebur128_add_frames_float(st, frames.data(), frames.size() / 2);
-  double peak = 0.0;
-  for (unsigned c = 0; c < 2; ++c) {
-    double p = 0.0;
-    ebur128_true_peak(st, c, &p);
-    peak = std::max(peak, p);
-  }
-  ebur128_destroy(&st);
-  return peak;
 }
 
 // Every limiting mode: the two without look-ahead, and those of the rig.

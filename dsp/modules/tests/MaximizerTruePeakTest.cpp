@@ -10,7 +10,6 @@
 #include <string>
 #include <tuple>
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include "MaximizerCeilingRig.h"
@@ -20,31 +19,14 @@ using namespace CeilingRig;
 
 namespace {
 
+using PeakMeasures::LibraryTruePeak;
+
 class MaximizerTruePeak : public ::testing::TestWithParam<std::tuple<unsigned, float>> {};
 
 std::string CaseName(const ::testing::TestParamInfo<MaximizerTruePeak::ParamType>& info) {
   std::string name = Modes()[std::get<0>(info.param)].name;
   std::replace(name.begin(), name.end(), ' ', '_');
   return name + "_" + std::to_string(int(std::get<1>(info.param)));
-}
-
-// libebur128's true peak of the stereo signal at the rate.
-double LibraryTruePeak(const Stereo& x, unsigned fs) {
-  ebur128_state* st = ebur128_init(2, fs, EBUR128_MODE_TRUE_PEAK);
-  std::vector<float> frames(2 * x[0].size() + 2 * 64, 0.0f);
-  for (size_t i = 0; i < x[0].size(); ++i) {
-    frames[2 * i] = x[0][i];
-    frames[2 * i + 1] = x[1][i];
-  }
-  ebur128_add_frames_float(st, frames.data(), frames.size() / 2);
-  double peak = 0.0;
-  for (unsigned c = 0; c < 2; ++c) {
-    double p = 0.0;
-    ebur128_true_peak(st, c, &p);
-    peak = std::max(peak, p);
-  }
-  ebur128_destroy(&st);
-  return peak;
 }
 
 // How far (dB) the outside measures may read the output over the margin.

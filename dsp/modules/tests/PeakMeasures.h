@@ -3,7 +3,7 @@
 // Measurements of limiter output made independently of the code under test:
 // an 8 times oversampled true peak through libsoxr, through a long windowed
 // sinc and an ideal band-limited one (through the spectrum), THD+N of a
-// sine, and the hostile test signals.
+// sine, libebur128's true peak, and the hostile test signals.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <ebur128.h>
 #include <soxr.h>
 
 #include "tests/support/ReferenceFft.h"
@@ -282,6 +283,27 @@ inline std::vector<std::vector<float>> Make(TestSignal s, double fs, size_t n) {
     x[1][i] = float(r);
   }
   return x;
+}
+
+// libebur128's true peak of the two channels at the rate, the largest of
+// both, with 64 frames of silence after them.
+inline double LibraryTruePeak(const std::vector<std::vector<float>>& x, unsigned fs) {
+  ebur128_state* st = ebur128_init(2, fs, EBUR128_MODE_TRUE_PEAK);
+  if (!st) return 0.0;
+  std::vector<float> frames(2 * x[0].size() + 2 * 64, 0.0f);
+  for (size_t i = 0; i < x[0].size(); ++i) {
+    frames[2 * i] = x[0][i];
+    frames[2 * i + 1] = x[1][i];
+  }
+  ebur128_add_frames_float(st, frames.data(), frames.size() / 2);
+  double peak = 0.0;
+  for (unsigned c = 0; c < 2; ++c) {
+    double p = 0.0;
+    ebur128_true_peak(st, c, &p);
+    peak = std::max(peak, p);
+  }
+  ebur128_destroy(&st);
+  return peak;
 }
 
 }  // namespace PeakMeasures
