@@ -535,6 +535,39 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   return SolveFrom(TubeGainTable::Get(), x, attack, release, V, [start] { return start; }, detector);
 }
 
+float ReleaseBound(float voltage) {
+  // The detector's float form lies within 2e-6 (|its value| + 1e-5) of the
+  // exact one on its float constants (its argument's roundings, the
+  // exponential, the logarithm): w raises the voltage by far more.
+  const double w = double(voltage) * (1.0 - 1e-4) + 1e-9;
+  if (!(w < 0.0)) return 0.0f;
+  // The exact detector reaches w where g(z) = log1p(e^z) - log1p(K e^-z) - c
+  // is 0, z = 6.2 t - 13.42; without the second softplus, at z0, at or below
+  // that. Newton steps from z0 find the root; z0 serves where they fail.
+  const double c = -w / double(8.4f), K = double(kDetectorProduct);
+  const double z0 = std::log(std::expm1(c));
+  double z = z0;
+  if (z0 < 20.0) {
+    for (int it = 0; it < 100; ++it) {
+      const double e = std::exp(z), e2 = K / e;
+      const double g = std::log1p(e) - std::log1p(e2) - c;
+      const double step = g / (e / (1.0 + e) + e2 / (1.0 + e2));
+      if (!std::isfinite(step)) {
+        z = z0;
+        break;
+      }
+      z -= step;
+      if (std::fabs(step) <= 1e-13 * std::max(1.0, std::fabs(z))) break;
+      if (it == 99) z = z0;
+    }
+    z = std::max(z0, z - 1e-10 * std::max(1.0, std::fabs(z)));
+  }
+  const double t = (z + double(13.42f)) / double(6.2f);
+  if (!(t > 0.0)) return 0.0f;
+  // Below the detector's cut-off, rounded down.
+  return std::nextafter(float(std::min(t * (1.0 - 1e-9), 4.0)), 0.0f);
+}
+
 float ReferenceLevelDb() {
   static const float value = [] {
     const float x0 = 10.305225f * float(std::pow(10.0, 5.0 / 20.0));
@@ -726,6 +759,7 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     float* x;
     float* r;
     float v, lastOutput, lastInput;
+    float boundVoltage, bound;  // ReleaseBound(boundVoltage)
     float Gain() const { return std::fabs(lastOutput / lastInput); }
   };
   const float attack = s.attackCoeff, release = s.releaseCoeff, drive = s.drive;
@@ -742,8 +776,39 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     l.r[n] = l.v;
   };
   const auto lane = [&](unsigned c) {
-    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c], 1.0f};
+    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c], 1.0f, -INFINITY, 0.0f};
   };
+  // Runs of kRun samples per lane: the control voltages as if the detector
+  // acted at none of them (the release step alone, which needs no input),
+  // kept where the largest input of the run times the largest gain of the run
+  // stays under the lane's release bound, which holds for the run's highest
+  // voltage; otherwise the run is solved sample by sample. The release steps
+  // raise the voltage, so the highest voltage and gain are the run's last.
+  const float attackAtRest = attack * 0.0f;
+  const auto release1 = [&](float v) { return v + attackAtRest - release * v; };
+  const auto kept = [&](Lane& l, unsigned n0, unsigned n1, float largest) {
+    const float highest = l.r[n1 - 1];
+    if (highest > l.boundVoltage) {
+      // A bound for a voltage a little higher serves the runs that follow.
+      float at = highest * 0.99f;
+      if (!(at >= highest)) at = highest;
+      l.boundVoltage = at;
+      l.bound = ReleaseBound(at);
+    }
+    if (!(largest * drive * (table.Linear(highest) * (1.0f + 0x1p-16f)) <= l.bound)) return false;
+    l.v = highest;
+    // The last solve's output and input, as the solve gives them.
+    for (unsigned n = n1; n-- > n0;) {
+      const float driven = l.x[n] * drive;
+      if (driven == 0.0f) continue;
+      const float top = std::fabs(driven) * table.Linear(l.r[n]);
+      l.lastOutput = top > 0.0f ? std::copysign(top, driven) : 0.0f;
+      l.lastInput = driven;
+      break;
+    }
+    return true;
+  };
+  constexpr unsigned kRun = 16;
   const auto finish = [&](const Lane& l, unsigned c) {
     // Long releases would otherwise decay into denormals during silence.
     s.controlVoltage[c] = std::fabs(l.v) < 1e-20f ? 0.0f : l.v;
@@ -781,7 +846,30 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   unsigned c = 0;
   for (; c + 2 <= numChannels; c += 2) {
     Lane a = lane(c), b = lane(c + 1);
-    for (unsigned n = 0; n < frames; ++n) {
+    unsigned n0 = 0;
+    for (; n0 + kRun <= frames; n0 += kRun) {
+      float va = a.v, vb = b.v, la = 0.0f, lb = 0.0f;
+      for (unsigned n = n0; n < n0 + kRun; ++n) {
+        la = std::max(la, std::fabs(a.x[n]));
+        lb = std::max(lb, std::fabs(b.x[n]));
+        va = release1(va);
+        vb = release1(vb);
+        a.r[n] = va;
+        b.r[n] = vb;
+      }
+      const bool keptA = kept(a, n0, n0 + kRun, la), keptB = kept(b, n0, n0 + kRun, lb);
+      if (!keptA && !keptB) {
+        for (unsigned n = n0; n < n0 + kRun; ++n) {
+          solve(a, n);
+          solve(b, n);
+        }
+      } else if (!keptA) {
+        for (unsigned n = n0; n < n0 + kRun; ++n) solve(a, n);
+      } else if (!keptB) {
+        for (unsigned n = n0; n < n0 + kRun; ++n) solve(b, n);
+      }
+    }
+    for (unsigned n = n0; n < frames; ++n) {
       solve(a, n);
       solve(b, n);
     }
@@ -790,7 +878,18 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   }
   if (c < numChannels) {
     Lane a = lane(c);
-    for (unsigned n = 0; n < frames; ++n) solve(a, n);
+    unsigned n0 = 0;
+    for (; n0 + kRun <= frames; n0 += kRun) {
+      float va = a.v, la = 0.0f;
+      for (unsigned n = n0; n < n0 + kRun; ++n) {
+        la = std::max(la, std::fabs(a.x[n]));
+        va = release1(va);
+        a.r[n] = va;
+      }
+      if (!kept(a, n0, n0 + kRun, la))
+        for (unsigned n = n0; n < n0 + kRun; ++n) solve(a, n);
+    }
+    for (unsigned n = n0; n < frames; ++n) solve(a, n);
     finish(a, c);
   }
 

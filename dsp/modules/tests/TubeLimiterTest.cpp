@@ -153,6 +153,40 @@ TEST(TubeLimiterDetectorTest, VoltageFollowsItsFormula) {
   EXPECT_LE(worst, 1e-6);
 }
 
+// The release bound over control voltages from -1e-9 to -100: no output at
+// or under it (the 8192 floats just under it, and spread down to 0) drives
+// the detector below the voltage, and it lies within 1 % under the crossing
+// that bisection finds where that crossing lies between 1e-2 and 4; 0 from
+// rest up.
+TEST(TubeLimiterDetectorTest, ReleaseBoundHoldsTheDetectorAtTheVoltage) {
+  EXPECT_EQ(ReleaseBound(0.0f), 0.0f);
+  EXPECT_EQ(ReleaseBound(-0.0f), 0.0f);
+  EXPECT_EQ(ReleaseBound(1.0f), 0.0f);
+  std::mt19937 gen(5);
+  unsigned tight = 0;
+  for (int i = 0; i <= 550; ++i) {
+    const float v = -float(std::pow(10.0, -9.0 + double(i) / 50.0));
+    const float b = ReleaseBound(v);
+    ASSERT_GE(b, 0.0f) << v;
+    const auto acts = [&](float y) { return DetectorVoltage(y) - v < 0.0f; };
+    float y = b;
+    for (int k = 0; k < 8192 && y > 0.0f; ++k, y = std::nextafter(y, 0.0f)) ASSERT_FALSE(acts(y)) << v << " " << y;
+    std::uniform_real_distribution<float> below(0.0f, b);
+    for (int k = 0; k < 256; ++k) ASSERT_FALSE(acts(below(gen))) << v;
+    float lo = 0.0f, hi = 5.0f;
+    while (std::nextafter(lo, hi) < hi) {
+      const float mid = 0.5f * (lo + hi);
+      if (mid <= lo || mid >= hi) break;
+      (acts(mid) ? hi : lo) = mid;
+    }
+    if (lo >= 1e-2f && lo <= 4.0f) {
+      EXPECT_GE(b, 0.99f * lo) << v;
+      ++tight;
+    }
+  }
+  EXPECT_GE(tight, 150u);
+}
+
 // The warm-started solve against the bracketing one over drives from quiet to
 // 40 dB into the detector, attack and release coefficients and control
 // voltages of the whole range, from starts near, far and on the wrong side:
