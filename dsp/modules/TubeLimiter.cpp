@@ -763,6 +763,7 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     float Gain() const { return std::fabs(lastOutput / lastInput); }
   };
   const float attack = s.attackCoeff, release = s.releaseCoeff, drive = s.drive;
+  constexpr unsigned kSolveRun = 16;
   const auto solve = [&](Lane& l, unsigned n) {
     const float driven = l.x[n] * drive;
     float detector = 0.0f;
@@ -778,37 +779,50 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   const auto lane = [&](unsigned c) {
     return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c], 1.0f, -INFINITY, 0.0f};
   };
-  // Runs of kRun samples per lane: the control voltages as if the detector
-  // acted at none of them (the release step alone, which needs no input),
-  // kept where the largest input of the run times the largest gain of the run
-  // stays under the lane's release bound, which holds for the run's highest
-  // voltage; otherwise the run is solved sample by sample. The release steps
-  // raise the voltage, so the highest voltage and gain are the run's last.
+  // A lane goes through its block in runs of up to kSolveRun samples. The release
+  // step alone (where the detector does not act, and the input does not
+  // matter) raises the voltage by at most a factor 1 - m (release + 2^-23)
+  // over m samples, so `highest` bounds every voltage of the run and its gain
+  // bounds every gain; the samples from the run's start whose input times
+  // that gain stays under the release bound for `highest` take the release
+  // step, and the first sample past them is solved.
   const float attackAtRest = attack * 0.0f;
-  const auto release1 = [&](float v) { return v + attackAtRest - release * v; };
-  const auto kept = [&](Lane& l, unsigned n0, unsigned n1, float largest) {
-    const float highest = l.r[n1 - 1];
-    if (highest > l.boundVoltage) {
-      // A bound for a voltage a little higher serves the runs that follow.
-      float at = highest * 0.99f;
-      if (!(at >= highest)) at = highest;
-      l.boundVoltage = at;
-      l.bound = ReleaseBound(at);
+  const double rise = 1.0 - double(kSolveRun) * (double(release) + 0x1p-23) - 1e-5;
+  const auto step = [&](Lane& l, unsigned& at) {
+    const unsigned end = std::min(at + kSolveRun, frames);
+    unsigned n = at;
+    float v = l.v;
+    if (!(v > 0.0f)) {
+      const float highest = rise > 0.0 ? float(double(v) * rise) : 0.0f;
+      if (highest > l.boundVoltage) {
+        // A bound for a voltage a little higher serves the runs that follow.
+        float above = highest * 0.99f;
+        if (!(above >= highest)) above = highest;
+        l.boundVoltage = above;
+        l.bound = ReleaseBound(above);
+      }
+      const float gain = table.Linear(highest) * (1.0f + 0x1p-16f), bound = l.bound;
+      while (n < end && std::fabs(l.x[n]) * drive * gain <= bound) ++n;
+      if (n > at) {
+        for (unsigned m = at; m < n; ++m) {
+          v = v + attackAtRest - release * v;
+          l.r[m] = v;
+        }
+        l.v = v;
+        // The last solve's output and input, as the solve gives them.
+        for (unsigned m = n; m-- > at;) {
+          const float driven = l.x[m] * drive;
+          if (driven == 0.0f) continue;
+          const float top = std::fabs(driven) * table.Linear(l.r[m]);
+          l.lastOutput = top > 0.0f ? std::copysign(top, driven) : 0.0f;
+          l.lastInput = driven;
+          break;
+        }
+      }
     }
-    if (!(largest * drive * (table.Linear(highest) * (1.0f + 0x1p-16f)) <= l.bound)) return false;
-    l.v = highest;
-    // The last solve's output and input, as the solve gives them.
-    for (unsigned n = n1; n-- > n0;) {
-      const float driven = l.x[n] * drive;
-      if (driven == 0.0f) continue;
-      const float top = std::fabs(driven) * table.Linear(l.r[n]);
-      l.lastOutput = top > 0.0f ? std::copysign(top, driven) : 0.0f;
-      l.lastInput = driven;
-      break;
-    }
-    return true;
+    if (n < end) solve(l, n++);
+    at = n;
   };
-  constexpr unsigned kRun = 16;
   const auto finish = [&](const Lane& l, unsigned c) {
     // Long releases would otherwise decay into denormals during silence.
     s.controlVoltage[c] = std::fabs(l.v) < 1e-20f ? 0.0f : l.v;
@@ -846,50 +860,17 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   unsigned c = 0;
   for (; c + 2 <= numChannels; c += 2) {
     Lane a = lane(c), b = lane(c + 1);
-    unsigned n0 = 0;
-    for (; n0 + kRun <= frames; n0 += kRun) {
-      float va = a.v, vb = b.v, la = 0.0f, lb = 0.0f;
-      for (unsigned n = n0; n < n0 + kRun; ++n) {
-        la = std::max(la, std::fabs(a.x[n]));
-        lb = std::max(lb, std::fabs(b.x[n]));
-        va = release1(va);
-        vb = release1(vb);
-        a.r[n] = va;
-        b.r[n] = vb;
-      }
-      const bool keptA = kept(a, n0, n0 + kRun, la), keptB = kept(b, n0, n0 + kRun, lb);
-      if (!keptA && !keptB) {
-        for (unsigned n = n0; n < n0 + kRun; ++n) {
-          solve(a, n);
-          solve(b, n);
-        }
-      } else if (!keptA) {
-        for (unsigned n = n0; n < n0 + kRun; ++n) solve(a, n);
-      } else if (!keptB) {
-        for (unsigned n = n0; n < n0 + kRun; ++n) solve(b, n);
-      }
-    }
-    for (unsigned n = n0; n < frames; ++n) {
-      solve(a, n);
-      solve(b, n);
+    unsigned na = 0, nb = 0;
+    while (na < frames || nb < frames) {
+      if (na < frames) step(a, na);
+      if (nb < frames) step(b, nb);
     }
     finish(a, c);
     finish(b, c + 1);
   }
   if (c < numChannels) {
     Lane a = lane(c);
-    unsigned n0 = 0;
-    for (; n0 + kRun <= frames; n0 += kRun) {
-      float va = a.v, la = 0.0f;
-      for (unsigned n = n0; n < n0 + kRun; ++n) {
-        la = std::max(la, std::fabs(a.x[n]));
-        va = release1(va);
-        a.r[n] = va;
-      }
-      if (!kept(a, n0, n0 + kRun, la))
-        for (unsigned n = n0; n < n0 + kRun; ++n) solve(a, n);
-    }
-    for (unsigned n = n0; n < frames; ++n) solve(a, n);
+    for (unsigned n = 0; n < frames;) step(a, n);
     finish(a, c);
   }
 
