@@ -223,6 +223,29 @@ const TubeGainTable& TubeGainTable::Get() {
   return table;
 }
 
+void TubeGainTable::DbRow(unsigned n, const float* voltage, float* db) const {
+  using Simd::Float4;
+  typedef int Int4 __attribute__((vector_size(16)));
+  unsigned i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Float4 v = Simd::LoadFour(voltage + i);
+    Float4 index = (v - kMinVoltage) / kStep;
+    index = index > 0.0f ? index : 0.0f;
+    index = index > float(kSize - 1) ? float(kSize - 1) : index;
+    const Int4 j = __builtin_convertvector(index, Int4);
+    const Float4 f = index - __builtin_convertvector(j, Float4);
+    // At the last entry f is 0, and the entry itself is both ends.
+    Float4 lo, hi;
+    for (int k = 0; k < 4; ++k) {
+      const unsigned at = unsigned(j[k]);
+      lo[k] = db_[at];
+      hi[k] = db_[at + 1 < kSize ? at + 1 : at];
+    }
+    Simd::StoreFour(db + i, lo + f * (hi - lo));
+  }
+  for (; i < n; ++i) db[i] = Db(voltage[i]);
+}
+
 float TubeGainTable::LinearSlope(float voltage) const {
   float index = (voltage - kMinVoltage) / kStep;
   if (!(index > 0.0f)) index = 0.0f;
@@ -832,16 +855,18 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
       // The gains of the table in runs, converted together.
       constexpr unsigned kRun = 64;
       float g[kRun], linear[kRun];
+      const float meterOffset = s.meterOffset;
       for (unsigned at = 0; at < frames; at += kRun) {
         const unsigned m = std::min(kRun, frames - at);
-        for (unsigned k = 0; k < m; ++k) g[k] = table.Db(l.r[at + k]);
+        table.DbRow(m, l.r + at, g);
         DbToGains(m, g, linear);
+        float* const x = l.x + at;
+        float* const r = l.r + at;
         for (unsigned k = 0; k < m; ++k) {
-          const unsigned n = at + k;
-          const float in = l.x[n];
-          const float driven = in * s.drive;
-          l.r[n] = s.meterOffset + g[k];
-          l.x[n] = in * dryGain + (driven * linear[k]) * wetGain;
+          const float in = x[k];
+          const float driven = in * drive;
+          r[k] = meterOffset + g[k];
+          x[k] = in * dryGain + (driven * linear[k]) * wetGain;
         }
       }
     } else {

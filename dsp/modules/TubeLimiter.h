@@ -41,6 +41,8 @@ class TubeGainTable {
     return linear_[j];
   }
   float Entry(unsigned i) const { return db_[i]; }
+  // db[i] = Db(voltage[i]) for n values, four at a time.
+  void DbRow(unsigned n, const float* voltage, float* db) const;
 
  private:
   TubeGainTable();

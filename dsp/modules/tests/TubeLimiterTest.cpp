@@ -112,7 +112,7 @@ TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
 
 // The solver's one-index lookup against the table's two, bit for bit, and the
 // slope against the segment it falls in: voltages below, across and above
-// the table, on entries and between them.
+// the table, on entries and between them; and the table's row of levels.
 TEST(TubeGainTableTest, LinearWithSlopeIsTheLookupAndTheSegmentSlope) {
   const TubeGainTable& t = TubeGainTable::Get();
   const float step = TubeGainTable::kStep, low = TubeGainTable::kMinVoltage;
@@ -133,6 +133,19 @@ TEST(TubeGainTableTest, LinearWithSlopeIsTheLookupAndTheSegmentSlope) {
     }
   }
   EXPECT_EQ(t.LinearSlope(high + 1.0f), 0.0f);
+
+  // The row form gives Db's floats, also past the ends, on NaN and in its
+  // scalar tail.
+  std::vector<float> rowVoltages = voltages;
+  rowVoltages.insert(rowVoltages.end(), {-INFINITY, INFINITY, high, low, std::nanf("")});
+  for (unsigned n : {unsigned(rowVoltages.size()), 3u}) {
+    std::vector<float> row(n, -1.0f);
+    t.DbRow(n, rowVoltages.data() + rowVoltages.size() - n, row.data());
+    for (unsigned i = 0; i < n; ++i) {
+      const float v = rowVoltages[rowVoltages.size() - n + i];
+      ASSERT_EQ(row[i], t.Db(v)) << v;
+    }
+  }
 }
 
 // The detector against its formula in double precision, -8.4 (softplus(z1) -
