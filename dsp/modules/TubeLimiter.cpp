@@ -764,9 +764,11 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     rows = s.fallback.data();
   }
 
-  for (unsigned c = 0; c < numChannels; ++c)
-    for (unsigned n = 0; n < frames; ++n)
-      if (!std::isfinite(channels[c][n])) channels[c][n] = 0.0f;
+  // Non-finite samples to 0, without a branch per sample.
+  for (unsigned c = 0; c < numChannels; ++c) {
+    float* const x = channels[c];
+    for (unsigned n = 0; n < frames; ++n) x[n] = std::fabs(x[n]) <= std::numeric_limits<float>::max() ? x[n] : 0.0f;
+  }
 
   const float dryGain = DbToGain(-s.threshold) * 0.01f * s.dryAmount;
   const float wetGain = s.outputNormalisation * s.wetAmount * 0.01f;
