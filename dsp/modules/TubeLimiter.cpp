@@ -223,6 +223,29 @@ const TubeGainTable& TubeGainTable::Get() {
   return table;
 }
 
+void TubeGainTable::DbRow(unsigned n, const float* voltage, float* db) const {
+  using Simd::Float4;
+  typedef int Int4 __attribute__((vector_size(16)));
+  unsigned i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const Float4 v = Simd::LoadFour(voltage + i);
+    Float4 index = (v - kMinVoltage) / kStep;
+    index = index > 0.0f ? index : 0.0f;
+    index = index > float(kSize - 1) ? float(kSize - 1) : index;
+    const Int4 j = __builtin_convertvector(index, Int4);
+    const Float4 f = index - __builtin_convertvector(j, Float4);
+    // At the last entry f is 0, and the entry itself is both ends.
+    Float4 lo, hi;
+    for (int k = 0; k < 4; ++k) {
+      const unsigned at = unsigned(j[k]);
+      lo[k] = db_[at];
+      hi[k] = db_[at + 1 < kSize ? at + 1 : at];
+    }
+    Simd::StoreFour(db + i, lo + f * (hi - lo));
+  }
+  for (; i < n; ++i) db[i] = Db(voltage[i]);
+}
+
 float TubeGainTable::LinearSlope(float voltage) const {
   float index = (voltage - kMinVoltage) / kStep;
   if (!(index > 0.0f)) index = 0.0f;
@@ -535,6 +558,39 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   return SolveFrom(TubeGainTable::Get(), x, attack, release, V, [start] { return start; }, detector);
 }
 
+float ReleaseBound(float voltage) {
+  // The detector's float form lies within 2e-6 (|its value| + 1e-5) of the
+  // exact one on its float constants (its argument's roundings, the
+  // exponential, the logarithm): w raises the voltage by far more.
+  const double w = double(voltage) * (1.0 - 1e-4) + 1e-9;
+  if (!(w < 0.0)) return 0.0f;
+  // The exact detector reaches w where g(z) = log1p(e^z) - log1p(K e^-z) - c
+  // is 0, z = 6.2 t - 13.42; without the second softplus, at z0, at or below
+  // that. Newton steps from z0 find the root; z0 serves where they fail.
+  const double c = -w / double(8.4f), K = double(kDetectorProduct);
+  const double z0 = std::log(std::expm1(c));
+  double z = z0;
+  if (z0 < 20.0) {
+    for (int it = 0; it < 100; ++it) {
+      const double e = std::exp(z), e2 = K / e;
+      const double g = std::log1p(e) - std::log1p(e2) - c;
+      const double step = g / (e / (1.0 + e) + e2 / (1.0 + e2));
+      if (!std::isfinite(step)) {
+        z = z0;
+        break;
+      }
+      z -= step;
+      if (std::fabs(step) <= 1e-13 * std::max(1.0, std::fabs(z))) break;
+      if (it == 99) z = z0;
+    }
+    z = std::max(z0, z - 1e-10 * std::max(1.0, std::fabs(z)));
+  }
+  const double t = (z + double(13.42f)) / double(6.2f);
+  if (!(t > 0.0)) return 0.0f;
+  // Below the detector's cut-off, rounded down.
+  return std::nextafter(float(std::min(t * (1.0 - 1e-9), 4.0)), 0.0f);
+}
+
 float ReferenceLevelDb() {
   static const float value = [] {
     const float x0 = 10.305225f * float(std::pow(10.0, 5.0 / 20.0));
@@ -708,9 +764,11 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     rows = s.fallback.data();
   }
 
-  for (unsigned c = 0; c < numChannels; ++c)
-    for (unsigned n = 0; n < frames; ++n)
-      if (!std::isfinite(channels[c][n])) channels[c][n] = 0.0f;
+  // Non-finite samples to 0, without a branch per sample.
+  for (unsigned c = 0; c < numChannels; ++c) {
+    float* const x = channels[c];
+    for (unsigned n = 0; n < frames; ++n) x[n] = std::fabs(x[n]) <= std::numeric_limits<float>::max() ? x[n] : 0.0f;
+  }
 
   const float dryGain = DbToGain(-s.threshold) * 0.01f * s.dryAmount;
   const float wetGain = s.outputNormalisation * s.wetAmount * 0.01f;
@@ -726,9 +784,11 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     float* x;
     float* r;
     float v, lastOutput, lastInput;
+    float boundVoltage, bound;  // ReleaseBound(boundVoltage)
     float Gain() const { return std::fabs(lastOutput / lastInput); }
   };
   const float attack = s.attackCoeff, release = s.releaseCoeff, drive = s.drive;
+  constexpr unsigned kSolveRun = 16;
   const auto solve = [&](Lane& l, unsigned n) {
     const float driven = l.x[n] * drive;
     float detector = 0.0f;
@@ -742,7 +802,51 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     l.r[n] = l.v;
   };
   const auto lane = [&](unsigned c) {
-    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c], 1.0f};
+    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c], 1.0f, -INFINITY, 0.0f};
+  };
+  // A lane goes through its block in runs of up to kSolveRun samples. The release
+  // step alone (where the detector does not act, and the input does not
+  // matter) raises the voltage by at most a factor 1 - m (release + 2^-23)
+  // over m samples, so `highest` bounds every voltage of the run and its gain
+  // bounds every gain; the samples from the run's start whose input times
+  // that gain stays under the release bound for `highest` take the release
+  // step, and the first sample past them is solved.
+  const float attackAtRest = attack * 0.0f;
+  const double rise = 1.0 - double(kSolveRun) * (double(release) + 0x1p-23) - 1e-5;
+  const auto step = [&](Lane& l, unsigned& at) {
+    const unsigned end = std::min(at + kSolveRun, frames);
+    unsigned n = at;
+    float v = l.v;
+    if (!(v > 0.0f)) {
+      const float highest = rise > 0.0 ? float(double(v) * rise) : 0.0f;
+      if (highest > l.boundVoltage) {
+        // A bound for a voltage a little higher serves the runs that follow.
+        float above = highest * 0.99f;
+        if (!(above >= highest)) above = highest;
+        l.boundVoltage = above;
+        l.bound = ReleaseBound(above);
+      }
+      const float gain = table.Linear(highest) * (1.0f + 0x1p-16f), bound = l.bound;
+      while (n < end && std::fabs(l.x[n]) * drive * gain <= bound) ++n;
+      if (n > at) {
+        for (unsigned m = at; m < n; ++m) {
+          v = v + attackAtRest - release * v;
+          l.r[m] = v;
+        }
+        l.v = v;
+        // The last solve's output and input, as the solve gives them.
+        for (unsigned m = n; m-- > at;) {
+          const float driven = l.x[m] * drive;
+          if (driven == 0.0f) continue;
+          const float top = std::fabs(driven) * table.Linear(l.r[m]);
+          l.lastOutput = top > 0.0f ? std::copysign(top, driven) : 0.0f;
+          l.lastInput = driven;
+          break;
+        }
+      }
+    }
+    if (n < end) solve(l, n++);
+    at = n;
   };
   const auto finish = [&](const Lane& l, unsigned c) {
     // Long releases would otherwise decay into denormals during silence.
@@ -753,16 +857,18 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
       // The gains of the table in runs, converted together.
       constexpr unsigned kRun = 64;
       float g[kRun], linear[kRun];
+      const float meterOffset = s.meterOffset;
       for (unsigned at = 0; at < frames; at += kRun) {
         const unsigned m = std::min(kRun, frames - at);
-        for (unsigned k = 0; k < m; ++k) g[k] = table.Db(l.r[at + k]);
+        table.DbRow(m, l.r + at, g);
         DbToGains(m, g, linear);
+        float* const x = l.x + at;
+        float* const r = l.r + at;
         for (unsigned k = 0; k < m; ++k) {
-          const unsigned n = at + k;
-          const float in = l.x[n];
-          const float driven = in * s.drive;
-          l.r[n] = s.meterOffset + g[k];
-          l.x[n] = in * dryGain + (driven * linear[k]) * wetGain;
+          const float in = x[k];
+          const float driven = in * drive;
+          r[k] = meterOffset + g[k];
+          x[k] = in * dryGain + (driven * linear[k]) * wetGain;
         }
       }
     } else {
@@ -781,16 +887,17 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   unsigned c = 0;
   for (; c + 2 <= numChannels; c += 2) {
     Lane a = lane(c), b = lane(c + 1);
-    for (unsigned n = 0; n < frames; ++n) {
-      solve(a, n);
-      solve(b, n);
+    unsigned na = 0, nb = 0;
+    while (na < frames || nb < frames) {
+      if (na < frames) step(a, na);
+      if (nb < frames) step(b, nb);
     }
     finish(a, c);
     finish(b, c + 1);
   }
   if (c < numChannels) {
     Lane a = lane(c);
-    for (unsigned n = 0; n < frames; ++n) solve(a, n);
+    for (unsigned n = 0; n < frames;) step(a, n);
     finish(a, c);
   }
 

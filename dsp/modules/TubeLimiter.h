@@ -41,6 +41,8 @@ class TubeGainTable {
     return linear_[j];
   }
   float Entry(unsigned i) const { return db_[i]; }
+  // db[i] = Db(voltage[i]) for n values, four at a time.
+  void DbRow(unsigned n, const float* voltage, float* db) const;
 
  private:
   TubeGainTable();
@@ -115,6 +117,12 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
 // *detector receives DetectorVoltage(|y|) of the returned y.
 float SolveFeedbackOutputFrom(float x, float attack, float release, float previousVoltage, float start,
                               float* detector);
+
+// An output magnitude at or under which the detector does not pull a control
+// voltage at or below `voltage` further down: !(DetectorVoltage(y) - v < 0)
+// for 0 <= y <= the bound and v <= voltage; within 1 % of the exact crossing
+// where that lies between 1e-2 and 4, 0 at 0 and above.
+float ReleaseBound(float voltage);
 
 // 20 log10 of the output the feedback loop gives a full-scale sample at
 // threshold 0 dB from rest.

@@ -112,7 +112,7 @@ TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
 
 // The solver's one-index lookup against the table's two, bit for bit, and the
 // slope against the segment it falls in: voltages below, across and above
-// the table, on entries and between them.
+// the table, on entries and between them; and the table's row of levels.
 TEST(TubeGainTableTest, LinearWithSlopeIsTheLookupAndTheSegmentSlope) {
   const TubeGainTable& t = TubeGainTable::Get();
   const float step = TubeGainTable::kStep, low = TubeGainTable::kMinVoltage;
@@ -133,6 +133,19 @@ TEST(TubeGainTableTest, LinearWithSlopeIsTheLookupAndTheSegmentSlope) {
     }
   }
   EXPECT_EQ(t.LinearSlope(high + 1.0f), 0.0f);
+
+  // The row form gives Db's floats, also past the ends, on NaN and in its
+  // scalar tail.
+  std::vector<float> rowVoltages = voltages;
+  rowVoltages.insert(rowVoltages.end(), {-INFINITY, INFINITY, high, low, std::nanf("")});
+  for (unsigned n : {unsigned(rowVoltages.size()), 3u}) {
+    std::vector<float> row(n, -1.0f);
+    t.DbRow(n, rowVoltages.data() + rowVoltages.size() - n, row.data());
+    for (unsigned i = 0; i < n; ++i) {
+      const float v = rowVoltages[rowVoltages.size() - n + i];
+      ASSERT_EQ(row[i], t.Db(v)) << v;
+    }
+  }
 }
 
 // The detector against its formula in double precision, -8.4 (softplus(z1) -
@@ -151,6 +164,40 @@ TEST(TubeLimiterDetectorTest, VoltageFollowsItsFormula) {
     worst = std::max(worst, std::fabs(double(DetectorVoltage(v)) - plain) / size);
   }
   EXPECT_LE(worst, 1e-6);
+}
+
+// The release bound over control voltages from -1e-9 to -100: no output at
+// or under it (the 8192 floats just under it, and spread down to 0) drives
+// the detector below the voltage, and it lies within 1 % under the crossing
+// that bisection finds where that crossing lies between 1e-2 and 4; 0 from
+// rest up.
+TEST(TubeLimiterDetectorTest, ReleaseBoundHoldsTheDetectorAtTheVoltage) {
+  EXPECT_EQ(ReleaseBound(0.0f), 0.0f);
+  EXPECT_EQ(ReleaseBound(-0.0f), 0.0f);
+  EXPECT_EQ(ReleaseBound(1.0f), 0.0f);
+  std::mt19937 gen(5);
+  unsigned tight = 0;
+  for (int i = 0; i <= 550; ++i) {
+    const float v = -float(std::pow(10.0, -9.0 + double(i) / 50.0));
+    const float b = ReleaseBound(v);
+    ASSERT_GE(b, 0.0f) << v;
+    const auto acts = [&](float y) { return DetectorVoltage(y) - v < 0.0f; };
+    float y = b;
+    for (int k = 0; k < 8192 && y > 0.0f; ++k, y = std::nextafter(y, 0.0f)) ASSERT_FALSE(acts(y)) << v << " " << y;
+    std::uniform_real_distribution<float> below(0.0f, b);
+    for (int k = 0; k < 256; ++k) ASSERT_FALSE(acts(below(gen))) << v;
+    float lo = 0.0f, hi = 5.0f;
+    while (std::nextafter(lo, hi) < hi) {
+      const float mid = 0.5f * (lo + hi);
+      if (mid <= lo || mid >= hi) break;
+      (acts(mid) ? hi : lo) = mid;
+    }
+    if (lo >= 1e-2f && lo <= 4.0f) {
+      EXPECT_GE(b, 0.99f * lo) << v;
+      ++tight;
+    }
+  }
+  EXPECT_GE(tight, 150u);
 }
 
 // The warm-started solve against the bracketing one over drives from quiet to
