@@ -50,7 +50,13 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kRates[] = {96000.0f, 44100.0f, 192000.0f,
                             48000.0f, 88200.0f, 48000.0f};
-constexpr unsigned kChanges = 20;
+// Both readings come at one rate (48 kHz), after every rate of the cycle has
+// been met twice: the first meeting of a rate builds its tube models, the
+// second reads them from their files into the cache that the exciters of
+// that rate share, and neither is a generation kept.
+constexpr unsigned kChanges = 24;
+static_assert(kChanges / 2 % (sizeof kRates / sizeof *kRates) == 0 && kChanges / 2 >= 2 * (sizeof kRates / sizeof *kRates),
+              "both readings at one rate, after the caches are warm");
 constexpr double kGoalMs = 100.0;
 // One set generation kept for good is about 125 MB.
 constexpr double kGrowthGoalMb = 32.0;
@@ -72,6 +78,35 @@ template <typename... A> std::string format(const char *pattern, A... a) {
   const int n = std::snprintf(text.data(), text.size(), pattern, a...);
   text.resize(n < 0 ? 0 : std::min<size_t>(size_t(n), text.size() - 1));
   return text;
+}
+
+// Whether a thread of the process has a name that begins with the prefix.
+bool threadNamed(const std::string &prefix) {
+  std::error_code error;
+  for (const auto &task : fs::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Turns the loop until the exciter's model builds for the new rate have
+// ended (their thread is gone), at most kBackgroundLimitS; answers the
+// seconds it waited, or a negative number when they did not end. The
+// sizes are read after it: a build half done is no generation kept.
+constexpr double kBackgroundLimitS = 60.0;
+double waitForModelBuilds() {
+  UI::Native::MainLoop &loop = UI::Native::getPlatformSupport().getMainLoop();
+  const Clock::time_point start = Clock::now();
+  while (threadNamed("ZirederUdeziv::")) {
+    if (ms(Clock::now() - start) > kBackgroundLimitS * 1000.0)
+      return -1.0;
+    if (!loop.turn(false))
+      usleep(2000);
+  }
+  return ms(Clock::now() - start) / 1000.0;
 }
 
 struct Stage {
@@ -312,7 +347,19 @@ int main() {
         line += format(" %s %.1f;", s.name.c_str(), s.ms);
       std::printf("%s\n", line.c_str());
       rounds.push_back(std::move(r));
+      // In the first cycle each rate's models are built to their files, as
+      // a user's first session at that rate leaves them.
+      if (change < sizeof kRates / sizeof *kRates)
+        waitForModelBuilds();
       if (change + 1 == kChanges / 2 || change + 1 == kChanges) {
+        const double waited = waitForModelBuilds();
+        if (waited < 0)
+          std::printf("app_rate_change: the model builds did not end within "
+                      "%.0f s\n",
+                      kBackgroundLimitS);
+        else
+          std::printf("app_rate_change: model builds ended after %.2f s\n",
+                      waited);
         malloc_trim(0);
         const int at = change + 1 == kChanges ? 1 : 0;
         resident[at] = residentMb();
