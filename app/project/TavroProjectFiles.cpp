@@ -971,6 +971,8 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   // copied into the project's audio under a free name.
   Util::FilePath copy = file;
   const bool back = file == kept.file;
+  if (!back && heldElsewhere)
+    return String("the project is open in another instance of the program, so no file is added to it here");
   if (!back) {
     try {
       if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);

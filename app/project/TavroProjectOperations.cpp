@@ -164,6 +164,18 @@ checked_value<HeldSeconds> truncatedLength(const Util::FilePath& file) {
 void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
                              bool loading) {
   if (files.empty() || state == State::None) return;
+  // The folder of a project another instance holds is that instance's: no
+  // file is added to it here (its own unsaved imports live there).
+  if (heldElsewhere && !loading) {
+    const String why = String("the project \"%1\" is open in another instance of the program, so no file is added "
+                              "to it here; Save Project As makes a copy that can take files")
+                           .Arg(getProjectFolder().GetPathString());
+    for (const Util::FilePath& file : files) {
+      AppLog::writef("import", "%s not imported: %s", file.GetPathString().CStr(), why.CStr());
+      importOpenFailed(file, why);
+    }
+    return;
+  }
 
   const Util::FolderPath projectFolder = getProjectFolder();
   if (!Util::Dir(projectFolder).Exists()) {
@@ -656,6 +668,7 @@ void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list, const 
 void TavroProject::deleteRemovedTrackFiles() {
   const std::vector<TrackPtr> list = std::move(removedSinceSave);
   removedSinceSave.clear();
+  if (heldElsewhere) return;
   // The tracks that stay, and every state file of the folder, still need
   // their files.
   std::vector<Util::FilePath> kept = filesNamedByStateFiles(getProjectFolder());
@@ -670,6 +683,8 @@ void TavroProject::deleteRemovedTrackFiles() {
 void TavroProject::deleteAddedTrackFiles() {
   const std::vector<TrackPtr> list = std::move(addedSinceSave);
   addedSinceSave.clear();
+  // Files in a folder another instance holds may be its unsaved imports.
+  if (heldElsewhere) return;
   removeOriginalFiles(list, filesNamedByStateFiles(getProjectFolder()));
 }
 

@@ -216,6 +216,44 @@ TEST_F(ProjectFilesTracksTest, ATrackWhoseAudioIsMissingStaysInTheProjectAndIsSa
   for (const TavroApp::OpenClipRecord& r : check.getOpenClips()) EXPECT_NE(String("two.wav"), r.clipPath);
 }
 
+// A project another instance holds takes no files here: its folder's audio
+// may be that instance's unsaved imports, which a close here must not delete
+// (an import reuses a file of the same bytes already in the folder).
+TEST_F(ProjectFilesTracksTest, AProjectOpenElsewhereTakesNoFilesAndLosesNoneOfTheOthers) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+
+  // The other instance holds the folder and has imported take.wav unsaved.
+  const int other = ::open((root + "/Mix/.in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  const std::vector<Util::FilePath> files = sourcesNamed({"take.wav", "new.wav"});
+  std::ofstream(imported("take.wav"), std::ios::binary) << std::ifstream(sources + "/take.wav", std::ios::binary).rdbuf();
+  ASSERT_TRUE(exists(imported("take.wav")));
+
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_TRUE(project->isHeldElsewhere());
+  std::vector<std::string> refused;
+  listen(project->importOpenFailed, [&](const Util::FilePath& file, const String& why) {
+    refused.push_back(file.GetFileName().StdString());
+    EXPECT_NE(std::string::npos, why.StdString().find("another instance")) << why.StdString();
+  });
+  project->importAudio(files, {});
+  EXPECT_FALSE(pumpUntil([&] { return project->getTrackCount() > 1; }, 200));
+  EXPECT_EQ((std::vector<std::string>{"take.wav", "new.wav"}), refused);
+  EXPECT_FALSE(exists(imported("new.wav")));
+  project->closeProject(false);
+  pump();
+  EXPECT_TRUE(exists(imported("take.wav"))) << "the other instance's import was deleted";
+  EXPECT_TRUE(exists(imported("one.wav")));
+  ::close(other);
+}
+
 // A project is held by the one program that has it open: another opening it
 // is told so and saves nothing into it, and no save writes over a state
 // file that changed on disk since it was read.
