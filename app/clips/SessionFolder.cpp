@@ -94,10 +94,14 @@ String SessionFolder::getExtension() { return String("tssession"); }
 String SessionFolder::fittingName(const String& name, int32_t maxTries) {
   // Room for " <number>" and ".<extension>" in one directory entry.
   const unsigned digits = unsigned(std::to_string(std::max<int32_t>(maxTries, 1)).size());
-  const unsigned room = unsigned(NAME_MAX) - 1u - digits - 1u - getExtension().Length();
+  return cutToFit(name, 1u + digits + 1u + getExtension().Length());
+}
+
+String SessionFolder::cutToFit(const String& name, unsigned tailBytes) {
   String fitted = name;
-  fitted.Truncate(room);
-  return fitted;
+  fitted.Truncate(tailBytes < unsigned(NAME_MAX) ? unsigned(NAME_MAX) - tailBytes : 0u);
+  // Truncate pads a cut character with NULs; the name ends before them.
+  return String(fitted.CStr());
 }
 
 Util::FolderPath SessionFolder::createUniqueFolder(const String& name, int32_t maxTries, String* reason) {

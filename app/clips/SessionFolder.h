@@ -49,6 +49,9 @@ class SessionFolder {
   // is cut, at a character's end, to the bytes that fit.
   static Util::FolderPath createUniqueFolder(const String& name, int32_t maxTries = 10000, String* reason = nullptr);
   static String fittingName(const String& name, int32_t maxTries);
+  // The name cut, at a character's end, so that it and tailBytes more fit
+  // in one directory entry.
+  static String cutToFit(const String& name, unsigned tailBytes);
   // Removes the session folders in folder whose maker has ended (killed or
   // crashed: a clean end removes its own); the count. Folders without an
   // owner, of another user, or links are left.

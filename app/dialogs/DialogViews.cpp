@@ -275,21 +275,22 @@ void DialogViews::connectNotices() {
                       .Arg(static_cast<unsigned>(files.size()));
     for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
     text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "
-                               "tab, marked missing, offers Locate File... to point it at the file again.\n\nKeep "
-                               "it in the project? No removes it from the project."
+                               "tab, marked missing, offers Locate File... to point it at the file again.\n\nRemove "
+                               "it from the project? No keeps it."
                              : "The tracks stay in the project, silent, with their settings, and are saved with it. "
                                "Their tabs, marked missing, offer Locate File... to point them at the files again."
-                               "\n\nKeep them in the project? No removes them from the project.");
+                               "\n\nRemove them from the project? No keeps them.");
     std::string line = text.StdString();
     std::replace(line.begin(), line.end(), '\n', ' ');
     AppLog::writef("message", "Missing Audio: %s", line.c_str());
-    UserMessage message(2, 3, 2);
+    // Only Yes removes: a box closed without an answer keeps the tracks.
+    UserMessage message(2, 4, 2);
     message.title = String("Missing Audio");
     message.text = text;
     UserMessageCommand command(nullptr, message);
-    const bool keep = commands()->dispatchInvocation(command);
+    const bool remove = commands()->dispatchInvocation(command);
     TavroApp::TavroProject* current = project();
-    if (!keep && current) current->removeMissingTracks();
+    if (remove && current) current->removeMissingTracks();
   });
   notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
     showMessage("Cannot Open Project",

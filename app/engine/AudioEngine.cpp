@@ -27,6 +27,7 @@
 #include "app-frame/TaskGroup.h"
 #include "app-frame/TaskMaster.h"
 #include "app/clips/ClipSet.h"
+#include "app/clips/SessionFolder.h"
 #include "app/clips/TavroClipController.h"
 #include "app/engine/AudioDevicesController.h"
 #include "app/engine/ResampleAndOpenTask.h"
@@ -901,9 +902,13 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   Util::FilePath base = track->getOriginalFilePath();
   if (base.IsEmpty()) base = track->getFirstSourceFile();
   // Joined directly: a '%' in a folder or file name is no placeholder.
-  const String stem = base.GetFileNameWithoutExtension() + "_" + String("%1").Arg(rate, 0);
   // The copy is a float WAV whatever the original is, and named as one.
   const String extension("wav");
+  // A long name is cut so the copy's name, with its rate, a number of up to
+  // seven digits and the extension, fits in one directory entry.
+  const String rateText = "_" + String("%1").Arg(rate, 0);
+  const unsigned tail = rateText.Length() + 8u + 1u + extension.Length();
+  const String stem = Model::SessionFolder::cutToFit(base.GetFileNameWithoutExtension(), tail) + rateText;
   const String folder = base.GetFolder().GetPathString();
   Util::FilePath candidate(folder + stem + "." + extension);
   std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));

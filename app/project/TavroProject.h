@@ -93,6 +93,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   virtual void openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
                          bool loading);
 
+  // The most tracks a project opens.
+  static constexpr size_t maxTracks = 16;
+
   // Accessors.
   unsigned getTrackCount() const { return static_cast<unsigned>(tracks.size()); }
   const std::vector<TrackPtr>& getTracks() const { return tracks; }
@@ -336,7 +339,14 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
     OpenClipRecord record;
     size_t place = 0;
     Util::FilePath file;
+    // The file it was pointed at, while that opens; the record stays until
+    // the file is open as the track. copied: the file is a copy made for it.
+    Util::FilePath locatedAs;
+    bool copied = false;
   };
+  // A located file's open ended: as the track (the record goes) or not (the
+  // record stays as it was, its copy removed).
+  void locatedFileOpened(const Util::FilePath& file, bool opened);
   std::vector<MissingTrack> missingTracks;
   static ClipInfo clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported);
   static bool isPlayableRate(const checked_value<float>& rate);

@@ -878,7 +878,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     if (!entryExists(file.GetPathString())) {
       // Kept as read, so that a save writes it back, its settings brought
       // to the current version as the other tracks' are.
-      MissingTrack kept{record, place, file};
+      MissingTrack kept{record, place, file, Util::FilePath(), false};
       if (!current && !legacyHandler->upgrade(kept.record.dspState, kept.record.elementOrder, version)) return false;
       missing.push_back(std::move(kept));
       continue;
@@ -965,12 +965,17 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
         .Arg(engine.getChannelCount());
   if (!isPlayableRate(engine.getFileSampleRate(file))) return String("its sample rate is not one that can be played");
 
+  if (std::max(tracks.size(), engine.getOpenTracks().size()) >= maxTracks)
+    return String("the project already has %1 tracks, the most it can open; remove one first").Arg(unsigned(maxTracks));
+
   const MissingTrack kept = missingTracks[index];
   const Util::FolderPath imported = importedFolder(getProjectFolder());
   // The file back under the name the track had plays as it is; any other is
   // copied into the project's audio under a free name.
   Util::FilePath copy = file;
   const bool back = file == kept.file;
+  if (!back && heldElsewhere)
+    return String("the project is open in another instance of the program, so no file is added to it here");
   if (!back) {
     try {
       if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);
@@ -988,13 +993,35 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   size_t place = kept.place;
   for (const MissingTrack& other : missingTracks)
     if (other.place < kept.place) --place;
-  missingTracks.erase(missingTracks.begin() + static_cast<std::ptrdiff_t>(index));
+  // The record stays, and is saved, until the file is open as the track.
+  missingTracks[index].locatedAs = copy;
+  missingTracks[index].copied = !back;
   pendingPlaces[copy.GetPathString().StdString()] = place;
   AppLog::writef("project", "track kept without its audio pointed at %s", file.GetPathString().CStr());
-  if (!back) markModified();
   openAudio({copy}, {info}, true);
-  missingTracksChanged();
   return String();
+}
+
+void TavroProject::locatedFileOpened(const Util::FilePath& file, bool opened) {
+  const auto at = std::find_if(missingTracks.begin(), missingTracks.end(),
+                               [&file](const MissingTrack& track) { return track.locatedAs == file; });
+  if (at == missingTracks.end()) return;
+  const bool copied = at->copied;
+  if (opened) {
+    missingTracks.erase(at);
+    if (copied) markModified();
+    missingTracksChanged();
+    return;
+  }
+  AppLog::writef("project", "track kept without its audio: %s did not open as it", file.GetPathString().CStr());
+  at->locatedAs = Util::FilePath();
+  at->copied = false;
+  if (!copied) return;
+  try {
+    Util::File(file).Remove(true);
+  } catch (const Util::Exception::FileIO&) {
+    // Left in the project's audio, named by no record.
+  }
 }
 
 std::vector<OpenClipRecord> TavroProject::getSavedClips(checked_value<unsigned>& selected) {

@@ -34,7 +34,7 @@ namespace {
 
 const unsigned kMaxExportNameBytes = 255;
 // The engine front opens no more tracks than this.
-const size_t kMaxTracks = 16;
+const size_t kMaxTracks = TavroApp::TavroProject::maxTracks;
 // The sampling rates an imported file may bring, in Hz.
 constexpr float kLowestRate = 1000.0f;
 constexpr float kHighestRate = 768000.0f;
@@ -164,6 +164,18 @@ checked_value<HeldSeconds> truncatedLength(const Util::FilePath& file) {
 void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
                              bool loading) {
   if (files.empty() || state == State::None) return;
+  // The folder of a project another instance holds is that instance's: no
+  // file is added to it here (its own unsaved imports live there).
+  if (heldElsewhere && !loading) {
+    const String why = String("the project \"%1\" is open in another instance of the program, so no file is added "
+                              "to it here; Save Project As makes a copy that can take files")
+                           .Arg(getProjectFolder().GetPathString());
+    for (const Util::FilePath& file : files) {
+      AppLog::writef("import", "%s not imported: %s", file.GetPathString().CStr(), why.CStr());
+      importOpenFailed(file, why);
+    }
+    return;
+  }
 
   const Util::FolderPath projectFolder = getProjectFolder();
   if (!Util::Dir(projectFolder).Exists()) {
@@ -247,6 +259,8 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     AppLog::writef("import", "%s not imported: %s", source.GetPathString().CStr(),
                    message.IsEmpty() ? "the copy failed" : message.CStr());
     importCopyFailed(source);
+    pendingPlaces.erase(source.GetPathString().StdString());
+    locatedFileOpened(source, false);
   });
   taskMaster.addTask(task);
   // The slot lives as long as the task's signals: it holds the task weakly,
@@ -293,13 +307,17 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
                                     const std::vector<Util::FilePath>& copies, bool loading) {
   for (size_t i = 0; i < copies.size(); ++i) {
     const Util::FilePath& path = copies[i];
-    if (!Util::File(path).Exists()) continue;
-    TrackPtr track = engine.OpenFile(path);
-    if (!track) continue;
+    TrackPtr track = Util::File(path).Exists() ? engine.OpenFile(path) : TrackPtr();
+    const std::string key = path.GetPathString().StdString();
+    if (!track) {
+      pendingPlaces.erase(key);
+      locatedFileOpened(path, false);
+      continue;
+    }
     track->clipInfo.clipTrackNumber = static_cast<unsigned>(tracks.size());
     if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);
-    const std::string key = path.GetPathString().StdString();
+    locatedFileOpened(path, true);
     if (isModified(state)) addedSinceSave.push_back(track);
     const std::weak_ptr<Controller::TavroClipController> weak = track;
     track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
@@ -656,6 +674,7 @@ void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list, const 
 void TavroProject::deleteRemovedTrackFiles() {
   const std::vector<TrackPtr> list = std::move(removedSinceSave);
   removedSinceSave.clear();
+  if (heldElsewhere) return;
   // The tracks that stay, and every state file of the folder, still need
   // their files.
   std::vector<Util::FilePath> kept = filesNamedByStateFiles(getProjectFolder());
@@ -670,6 +689,8 @@ void TavroProject::deleteRemovedTrackFiles() {
 void TavroProject::deleteAddedTrackFiles() {
   const std::vector<TrackPtr> list = std::move(addedSinceSave);
   addedSinceSave.clear();
+  // Files in a folder another instance holds may be its unsaved imports.
+  if (heldElsewhere) return;
   removeOriginalFiles(list, filesNamedByStateFiles(getProjectFolder()));
 }
 

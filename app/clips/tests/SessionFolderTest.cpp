@@ -41,6 +41,18 @@ TEST_F(SessionFolderTest, SameNamedTracksGetTheNameThenTheNameWithTwoInTheTempor
   EXPECT_EQ(SessionFolder(second).getName(), String("n 2"));
 }
 
+// A name too long for one entry with its number and extension is cut at a
+// character's end, and the extension follows the cut name.
+TEST_F(SessionFolderTest, ALongNameIsCutAtACharactersEndBeforeItsExtension) {
+  std::string name, cut;
+  for (int i = 0; i < 200; ++i) name += "\xC3\xA9";
+  for (int i = 0; i < 119; ++i) cut += "\xC3\xA9";
+  const Util::FolderPath made = SessionFolder::createUniqueFolder(String(name));
+  EXPECT_EQ(made, folderAt(scratch(cut + ".tssession")));
+  EXPECT_TRUE(ScratchFolder::IsFolder(scratch(cut + ".tssession")));
+  EXPECT_EQ(std::string::npos, made.GetPathString().StdString().find('\0'));
+}
+
 TEST_F(SessionFolderTest, AnEntryInTheWayIsNeverReusedOrFollowed) {
   // A link planted under the wanted name points at someone else's folder.
   const std::string victim = scratch.MakeFolder("victim");

@@ -945,9 +945,10 @@ TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
   }
 }
 
-// A project opened with a track whose audio is missing asks whether to keep
-// it, naming the file: Yes keeps it, No removes it from the project. One
-// held by another program says so.
+// A project opened with a track whose audio is missing asks whether to
+// remove it, naming the file: only Yes removes it; No, and a box closed
+// without an answer (both false), keep it. One held by another program says
+// so.
 TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
   makeProject();
   importAndWait({source("a.wav"), source("b.wav")}, 2);
@@ -960,12 +961,13 @@ TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
     project->closeProject(false);
     pump();
     messages.clear();
-    messageAnswer = keep;
+    messageAnswer = !keep;
     project->openProject(path);
     ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, String("Missing Audio"));
     EXPECT_EQ(messages[0].buttons, 2u);
+    EXPECT_EQ(messages[0].defaultAnswer, 4u) << "the default answer removes the track";
     EXPECT_TRUE(messages[0].text.Find(String("\"") + String(gone.c_str()) + "\"").valid())
         << messages[0].text.StdString();
     EXPECT_TRUE(messages[0].text.Find(String("Locate File...")).valid()) << messages[0].text.StdString();

@@ -131,6 +131,31 @@ TEST_F(UserMessageViewTest, QuestionsReportTheClickedAnswer) {
   platform.setWindowServer(false);
 }
 
+// A question box closed with its window's close button reports false, as
+// its negative answer does: a question whose Yes does something leaves it
+// undone.
+TEST_F(UserMessageViewTest, AQuestionClosedWithoutAnAnswerReportsFalse) {
+  UI::Native::HeadlessPlatformSupport& platform = UI::Native::getHeadlessPlatform();
+  platform.setWindowServer(true);
+  view = std::make_unique<UI::UserMessageView>(host.get());
+  for (unsigned buttons : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(buttons);
+    bool closed = false;
+    platform.queueRun([&] {
+      UI::Native::ShowingMessageBox shown;
+      if (!UI::Native::getShowingMessageBox(shown)) return;
+      UI::Native::ScriptedEvent e;
+      e.kind = UI::Native::ScriptedEvent::CloseButton;
+      e.target = shown.host;
+      platform.deliver(e);
+      closed = true;
+    });
+    EXPECT_FALSE(raise(buttons, "Question"));
+    EXPECT_TRUE(closed);
+  }
+  platform.setWindowServer(false);
+}
+
 // With a window server the default answer's button comes first (a kind
 // 3 box keeps Yes, Cancel, No), the box takes the message's style, and a
 // kind beyond the table shows nothing.

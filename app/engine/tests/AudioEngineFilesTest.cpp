@@ -181,6 +181,11 @@ TEST_F(FilesTest, AFileAtTheProjectRateIsSegmentedAndNotResampled) {
 // 48 kHz beside it, named as the WAV it is whatever the source's format; a
 // name already taken is never written over.
 TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
+  auto repeated = [](const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
   struct Case {
     const char* what;
     std::string source;
@@ -200,6 +205,12 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
       {"percent signs in the file name", "take %1 %0.wav", SF_FORMAT_WAV, {"take %1 %0_48000.wav"},
        "take %1 %0_48000_1.wav"},
       {"a percent sign in the folder name", "mix %1/song.wav", SF_FORMAT_WAV, {}, "mix %1/song_48000.wav"},
+      // A name near the longest one entry holds: cut at a character's end.
+      {"a 250-byte name", std::string(246, 'a') + ".wav", SF_FORMAT_WAV, {}, std::string(237, 'a') + "_48000.wav"},
+      {"a 250-byte name taken once", std::string(246, 'a') + ".wav", SF_FORMAT_WAV,
+       {std::string(237, 'a') + "_48000.wav"}, std::string(237, 'a') + "_48000_1.wav"},
+      {"a 250-byte name of two-byte characters", repeated("\xc3\xa9", 123) + ".wav", SF_FORMAT_WAV, {},
+       repeated("\xc3\xa9", 118) + "_48000.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -216,6 +216,44 @@ TEST_F(ProjectFilesTracksTest, ATrackWhoseAudioIsMissingStaysInTheProjectAndIsSa
   for (const TavroApp::OpenClipRecord& r : check.getOpenClips()) EXPECT_NE(String("two.wav"), r.clipPath);
 }
 
+// A project another instance holds takes no files here: its folder's audio
+// may be that instance's unsaved imports, which a close here must not delete
+// (an import reuses a file of the same bytes already in the folder).
+TEST_F(ProjectFilesTracksTest, AProjectOpenElsewhereTakesNoFilesAndLosesNoneOfTheOthers) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+
+  // The other instance holds the folder and has imported take.wav unsaved.
+  const int other = ::open((root + "/Mix/.in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  const std::vector<Util::FilePath> files = sourcesNamed({"take.wav", "new.wav"});
+  std::ofstream(imported("take.wav"), std::ios::binary) << std::ifstream(sources + "/take.wav", std::ios::binary).rdbuf();
+  ASSERT_TRUE(exists(imported("take.wav")));
+
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_TRUE(project->isHeldElsewhere());
+  std::vector<std::string> refused;
+  listen(project->importOpenFailed, [&](const Util::FilePath& file, const String& why) {
+    refused.push_back(file.GetFileName().StdString());
+    EXPECT_NE(std::string::npos, why.StdString().find("another instance")) << why.StdString();
+  });
+  project->importAudio(files, {});
+  EXPECT_FALSE(pumpUntil([&] { return project->getTrackCount() > 1; }, 200));
+  EXPECT_EQ((std::vector<std::string>{"take.wav", "new.wav"}), refused);
+  EXPECT_FALSE(exists(imported("new.wav")));
+  project->closeProject(false);
+  pump();
+  EXPECT_TRUE(exists(imported("take.wav"))) << "the other instance's import was deleted";
+  EXPECT_TRUE(exists(imported("one.wav")));
+  ::close(other);
+}
+
 // A project is held by the one program that has it open: another opening it
 // is told so and saves nothing into it, and no save writes over a state
 // file that changed on disk since it was read.
@@ -707,10 +745,10 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
   const std::string elsewhere = sources + "/renamed.wav";
   ASSERT_EQ(0, std::rename((root + "/two.wav").c_str(), elsewhere.c_str()));
   EXPECT_EQ("", project->locateMissingTrack(0, Util::FilePath(String(elsewhere.c_str()))).StdString());
-  EXPECT_EQ(1, changes);
-  EXPECT_TRUE(project->getMissingTrackFiles().empty());
   ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady() && trackFiles()[1] == "renamed.wav"; }))
       << trackFiles()[0] << " " << trackFiles()[1];
+  EXPECT_EQ(1, changes);
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
   EXPECT_EQ((std::vector<std::string>{"one.wav", "renamed.wav", "three.wav"}), trackFiles());
   EXPECT_TRUE(exists(imported("renamed.wav")));
   EXPECT_TRUE(exists(elsewhere)) << "the located file itself stays where it was";
@@ -755,6 +793,61 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
   ASSERT_TRUE(saved.read(path));
   ASSERT_EQ(2u, saved.getOpenClips().size());
   EXPECT_EQ(String("renamed.wav"), saved.getOpenClips()[0].originalFilename);
+}
+
+// A located file that does not open as the track leaves the track missing
+// as it was, its record and settings saved: at the track limit (said at
+// once), and when its copy is gone before it opens.
+TEST_F(ProjectFilesTracksTest, ALocateThatFailsKeepsTheMissingTrack) {
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "at the track limit" : "its copy gone before it opens");
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
+    project->selectTrack(1, true);
+    pump();
+    project->selectTrack(0, true);
+    pump();
+    ASSERT_TRUE(project->saveProject());
+    const Util::FilePath path = project->getStateFilePath();
+    TavroApp::TavroStateFile saved;
+    ASSERT_TRUE(saved.read(path));
+    const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
+    project->closeProject(false);
+    pump();
+    const std::string away = sources + "/moved.wav";
+    ASSERT_EQ(0, std::rename(imported("two.wav").c_str(), away.c_str()));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+    ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+
+    const size_t tracks = full ? TavroApp::TavroProject::maxTracks : 1;
+    if (full) {
+      std::vector<std::string> names;
+      for (size_t i = 1; i < tracks; ++i) names.push_back("more" + std::to_string(i) + ".wav");
+      ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), tracks));
+      ASSERT_TRUE(project->saveProject());
+    }
+    const std::string why = project->locateMissingTrack(0, Util::FilePath(String(away.c_str()))).StdString();
+    if (full) {
+      EXPECT_NE(std::string::npos, why.find("16 tracks")) << why;
+    } else {
+      EXPECT_EQ("", why);
+      ASSERT_EQ(0, ::unlink(imported("moved.wav").c_str()));
+    }
+    EXPECT_FALSE(pumpUntil([&] { return project->getTrackCount() > tracks; }, 200));
+    EXPECT_EQ(1u, project->getMissingTrackFiles().size());
+    EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
+    ASSERT_TRUE(project->saveProject());
+    ASSERT_TRUE(saved.read(path));
+    ASSERT_EQ(tracks + 1, saved.getOpenClips().size());
+    EXPECT_EQ(kept.clipPath, saved.getOpenClips()[1].clipPath);
+    EXPECT_EQ(kept.dspState, saved.getOpenClips()[1].dspState);
+    EXPECT_FALSE(exists(imported("moved.wav")));
+
+    project->closeProject(false);
+    pump();
+    project_test::removeTree(root + "/Mix");
+  }
 }
 
 // A file whose header promises 60 s but whose audio ends at about 10 s opens
