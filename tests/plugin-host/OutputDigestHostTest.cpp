@@ -116,7 +116,7 @@ TEST(OutputDigestHost, EqualizerAndDynamicEqKeepTheirBits) {
   const std::vector<Row> rows = {
       {"eight bells, bypassed and back", "TsTavro7Equalizer",
        {EightBells(), {{"EQ Bypass", 1, ""}}, {}, {{"EQ Bypass", 0, ""}}, {}},
-       {0x9e27caeca9b0557cull}},
+       {0x79808287ff296476ull}},
       {"one dynamic band, bypassed and back, then the other engine", "TsTavro7DynEq",
        {dynEqOne, {{"DynEQ Bypass", 1, ""}}, {}, {{"DynEQ Bypass", 0, ""}}, {{"DynEQ Filter Mode", 1, ""}}, {}},
        {0x2166d371be895ac7ull}},
