@@ -197,6 +197,20 @@ void AppFixture::waitForStill(const ScreenRect& r, const std::string& what) {
   ADD_FAILURE() << what << " still changes after " << kScreenChanges.count() << " s";
 }
 
+bool AppFixture::waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet) {
+  golden::Pixels last = user_->grab(r);
+  auto changed = std::chrono::steady_clock::now();
+  return waitUntil(
+      [&] {
+        std::this_thread::sleep_for(100ms);
+        golden::Pixels now = user_->grab(r);
+        if (differingPixels(now, last) != 0) changed = std::chrono::steady_clock::now();
+        last = std::move(now);
+        return std::chrono::steady_clock::now() - changed >= quiet;
+      },
+      kFirstPaint);
+}
+
 golden::Pixels AppFixture::stillGrab(const ScreenRect& r, const std::string& what) {
   waitForStill(r, what);
   return user_->grab(r);

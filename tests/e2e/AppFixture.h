@@ -73,6 +73,8 @@ class AppFixture : public ::testing::Test {
   // Waits until `r` looks the same in two grabs a little apart; fails the
   // test when it never settles.
   void waitForStill(const ScreenRect& r, const std::string& what);
+  // Waits until `r` has not changed for `quiet`, at most kFirstPaint.
+  bool waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet);
   // A grab of `r` once it has settled.
   golden::Pixels stillGrab(const ScreenRect& r, const std::string& what);
 

@@ -42,6 +42,22 @@ using project_test::exists;
 class ProjectFilesTracksTest : public project_test::Fixture {
  protected:
   std::string imported(const std::string& name) const { return root + "/Mix/Imported Audio Files/" + name; }
+
+  // Imports the files into a new project, gives track `own` settings of its
+  // own (it is selected, then `selected` is), saves, and reads the saved
+  // state file back into `saved`; its path goes to `path`.
+  void saveWithSettingsOf(const std::vector<std::string>& names, unsigned own, unsigned selected,
+                          Util::FilePath& path, TavroApp::TavroStateFile& saved) {
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), names.size()));
+    project->selectTrack(own, true);
+    pump();
+    project->selectTrack(selected, true);
+    pump();
+    ASSERT_TRUE(project->saveProject());
+    path = project->getStateFilePath();
+    ASSERT_TRUE(saved.read(path));
+  }
 };
 
 TEST_F(ProjectFilesTracksTest, ClosingWithoutSavingDropsTheFilesAddedSinceTheSaveAndKeepsTheRemovedOnes) {
@@ -144,17 +160,10 @@ TEST_F(ProjectFilesTracksTest, ASavedProjectOpensAgainWithItsTracksInOrder) {
 // not played, its record written back as it was, in its place, at every
 // save, until its file is back or the user removes it.
 TEST_F(ProjectFilesTracksTest, ATrackWhoseAudioIsMissingStaysInTheProjectAndIsSavedUnchanged) {
-  ASSERT_NO_FATAL_FAILURE(makeProject());
-  importAndWait(sourcesNamed({"one.wav", "two.wav", "three.wav"}), 3);
   // The second track gets settings of its own; the third stays selected.
-  project->selectTrack(1, true);
-  pump();
-  project->selectTrack(2, true);
-  pump();
-  ASSERT_TRUE(project->saveProject());
-  const Util::FilePath path = project->getStateFilePath();
+  Util::FilePath path;
   TavroApp::TavroStateFile saved;
-  ASSERT_TRUE(saved.read(path));
+  ASSERT_NO_FATAL_FAILURE(saveWithSettingsOf({"one.wav", "two.wav", "three.wav"}, 1, 2, path, saved));
   ASSERT_EQ(3u, saved.getOpenClips().size());
   const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
   ASSERT_EQ(String("two.wav"), kept.clipPath);
@@ -697,16 +706,9 @@ TEST_F(ProjectFilesTracksTest, ASaveThatTheDiskRefusesTellsTheFileAndTheReason) 
 // track, in its place, with its settings; its own file put back plays as it
 // is, no edit and never deleted as an addition.
 TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
-  ASSERT_NO_FATAL_FAILURE(makeProject());
-  importAndWait(sourcesNamed({"one.wav", "two.wav", "three.wav"}), 3);
-  project->selectTrack(1, true);
-  pump();
-  project->selectTrack(2, true);
-  pump();
-  ASSERT_TRUE(project->saveProject());
-  const Util::FilePath path = project->getStateFilePath();
+  Util::FilePath path;
   TavroApp::TavroStateFile saved;
-  ASSERT_TRUE(saved.read(path));
+  ASSERT_NO_FATAL_FAILURE(saveWithSettingsOf({"one.wav", "two.wav", "three.wav"}, 1, 2, path, saved));
   const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
   ASSERT_FALSE(kept.dspState.empty());
   using State = TavroApp::TavroProject::State;
@@ -801,16 +803,9 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
 TEST_F(ProjectFilesTracksTest, ALocateThatFailsKeepsTheMissingTrack) {
   for (const bool full : {true, false}) {
     SCOPED_TRACE(full ? "at the track limit" : "its copy gone before it opens");
-    ASSERT_NO_FATAL_FAILURE(makeProject());
-    importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
-    project->selectTrack(1, true);
-    pump();
-    project->selectTrack(0, true);
-    pump();
-    ASSERT_TRUE(project->saveProject());
-    const Util::FilePath path = project->getStateFilePath();
+    Util::FilePath path;
     TavroApp::TavroStateFile saved;
-    ASSERT_TRUE(saved.read(path));
+    ASSERT_NO_FATAL_FAILURE(saveWithSettingsOf({"one.wav", "two.wav"}, 1, 0, path, saved));
     const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
     project->closeProject(false);
     pump();

@@ -43,21 +43,6 @@ class AppEndToEndDialogs : public e2e::AppFixture {
            tone_.filename();
   }
 
-  // Waits until `r` has not changed for `quiet`.
-  bool waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet) {
-    golden::Pixels last = user_->grab(r);
-    auto changed = std::chrono::steady_clock::now();
-    return e2e::waitUntil(
-        [&] {
-          std::this_thread::sleep_for(100ms);
-          golden::Pixels now = user_->grab(r);
-          if (e2e::differingPixels(now, last) != 0) changed = std::chrono::steady_clock::now();
-          last = std::move(now);
-          return std::chrono::steady_clock::now() - changed >= quiet;
-        },
-        kFirstPaint);
-  }
-
   void startPlain() {
     ASSERT_NO_FATAL_FAILURE(startApp({}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());

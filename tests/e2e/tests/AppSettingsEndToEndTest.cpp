@@ -125,21 +125,6 @@ class AppEndToEndSettings : public e2e::AppFixture {
 
   ScreenRect track() { return placeOf(kAppLayout, "Track View", frame_); }
 
-  // Waits until `r` has not changed for `quiet`.
-  bool waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet) {
-    golden::Pixels last = user_->grab(r);
-    auto changed = std::chrono::steady_clock::now();
-    return e2e::waitUntil(
-        [&] {
-          std::this_thread::sleep_for(100ms);
-          golden::Pixels now = user_->grab(r);
-          if (e2e::differingPixels(now, last) != 0) changed = std::chrono::steady_clock::now();
-          last = std::move(now);
-          return std::chrono::steady_clock::now() - changed >= quiet;
-        },
-        kFirstPaint);
-  }
-
   // File > Import of `file`, chosen in the file dialog; the waveform shows.
   void importByMenu(const fs::path& file) {
     const golden::Pixels before = user_->grab(track());
