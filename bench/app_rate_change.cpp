@@ -37,6 +37,8 @@
 #include "bench/GoalLine.h"
 #include "bench/PrivateFolders.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/modules/Exciter/ModelCache.h"
+#include "tests/support/ProcessThreads.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -80,18 +82,6 @@ template <typename... A> std::string format(const char *pattern, A... a) {
   return text;
 }
 
-// Whether a thread of the process has a name that begins with the prefix.
-bool threadNamed(const std::string &prefix) {
-  std::error_code error;
-  for (const auto &task : fs::directory_iterator("/proc/self/task", error)) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0)
-      return true;
-  }
-  return false;
-}
-
 // Turns the loop until the exciter's model builds for the new rate have
 // ended (their thread is gone), at most kBackgroundLimitS; answers the
 // seconds it waited, or a negative number when they did not end. The
@@ -100,7 +90,10 @@ constexpr double kBackgroundLimitS = 60.0;
 double waitForModelBuilds() {
   UI::Native::MainLoop &loop = UI::Native::getPlatformSupport().getMainLoop();
   const Clock::time_point start = Clock::now();
-  while (threadNamed("ZirederUdeziv::")) {
+  // The system keeps 15 bytes of a thread's name.
+  const std::string name =
+      std::string(DSP::Shared::Exciter::CalculationThread::kName).substr(0, 15);
+  while (TestSupport::ThreadNamed(name)) {
     if (ms(Clock::now() - start) > kBackgroundLimitS * 1000.0)
       return -1.0;
     if (!loop.turn(false))

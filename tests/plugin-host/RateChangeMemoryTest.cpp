@@ -14,8 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,6 +22,8 @@
 #include <vector>
 
 #include "HostSupport.h"
+#include "dsp/modules/Exciter/ModelCache.h"
+#include "tests/support/ProcessThreads.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -73,17 +73,6 @@ double LiveHeapMb() {
 #endif
 }
 
-// Whether a thread of the process has a name that begins with the prefix.
-bool ThreadNamed(const std::string& prefix) {
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0) return true;
-  }
-  return false;
-}
-
 // The live heap once the instance's own background work has ended: the
 // exciter builds the tube models of a rate it has no files for on a thread
 // of its own, so the heap is read once no such thread runs and the heap
@@ -91,11 +80,12 @@ bool ThreadNamed(const std::string& prefix) {
 double SettledHeapMb(PluginDriver& d) {
   constexpr int kStillReadings = 5, kMostReadings = 1200;
   constexpr double kStillMb = 0.1;
-  const std::string background = "ZirederUdeziv::";
+  // The system keeps 15 bytes of a thread's name.
+  const std::string background = std::string(DSP::Shared::Exciter::CalculationThread::kName).substr(0, 15);
   std::vector<double> readings;
   for (int n = 0; n < kMostReadings; ++n) {
     d.Pump();
-    if (ThreadNamed(background)) {
+    if (TestSupport::ThreadNamed(background)) {
       readings.clear();
     } else {
       readings.push_back(LiveHeapMb());

@@ -149,7 +149,7 @@ ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned
 CalculationThread::CalculationThread(ModelRecipient* element, const Util::FolderPath& folderA, const Util::FolderPath& folderB,
                                      ExciterMemoryCache* cache, const std::vector<ModelRequest>& requests,
                                      unsigned gridSize)
-    : Util::Thread(String("ZirederUdeziv::CalculationThread"), kBackgroundClass),
+    : Util::Thread(String(kName), kBackgroundClass),
       element_(element),
       folderA_(folderA),
       folderB_(folderB),

@@ -76,6 +76,8 @@ struct ModelRequest {
 // thread; builds the rest on its own thread when started.
 class CalculationThread : public Util::Thread {
  public:
+  // The thread's name; the system keeps its first 15 bytes.
+  static constexpr const char* kName = "ZirederUdeziv::CalculationThread";
   CalculationThread(ModelRecipient* element, const Util::FolderPath& folderA, const Util::FolderPath& folderB,
                     ExciterMemoryCache* cache, const std::vector<ModelRequest>& requests,
                     unsigned gridSize = kTubeGridSize);
