@@ -1,9 +1,12 @@
 // What the user set is what plays and exports: settings made after an
 // import outlast the first Play, and a new project whose first file is
 // resampled plays and exports that copy through the chain. The real program
-// on its own X server, driven by XTest; the exports read with libsndfile.
+// on its own X server, driven by XTest; the exports read with libsndfile
+// and compared with the suite plug-in's render of the same settings.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 
 #include "tests/e2e/AppFixture.h"
 #include "tests/e2e/ToneFile.h"
+#include "tests/support/PluginDriver.h"
 
 namespace {
 
@@ -28,6 +32,8 @@ constexpr auto kExportEnds = 60s;
 // The maximizer's threshold the tests type: a -20 dB tone comes out as much
 // louder.
 constexpr double kThresholdDb = -6.0;
+constexpr int kBand = 3;
+constexpr double kBandGainDb = 4.0;
 
 // The File menu's groups (between separators) and items.
 struct MenuItem {
@@ -105,6 +111,149 @@ int fileDialogRow(const fs::path& file) {
   return at == files.end() ? -1 : 1 + int(folders.size()) + int(at - files.begin());
 }
 
+
+typedef std::vector<std::vector<float>> Frames;  // per channel
+
+// The frames of a sound file, one vector per channel; empty when unreadable.
+Frames readFrames(const fs::path& path, int* rate = nullptr) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return {};
+  if (rate) *rate = info.samplerate;
+  const int channels = std::max(1, info.channels);
+  Frames out{size_t(channels)};
+  std::vector<float> block(size_t(4096) * size_t(channels));
+  for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0;)
+    for (sf_count_t f = 0; f < n; ++f)
+      for (int c = 0; c < channels; ++c) out[size_t(c)].push_back(block[size_t(f * channels + c)]);
+  sf_close(file);
+  return out;
+}
+
+// libsoxr's very high quality at 32 bits, one channel at a time; its output
+// is aligned with its input.
+std::vector<float> resampled(const std::vector<float>& in, double from, double to) {
+  std::vector<float> out(size_t(std::llround(double(in.size()) * to / from)));
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_32_BITQ, 0);
+  size_t done = 0;
+  const soxr_error_t error =
+      soxr_oneshot(from, to, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io, &quality, nullptr);
+  EXPECT_EQ(error, nullptr) << error;
+  EXPECT_EQ(done, out.size());
+  return out;
+}
+
+// The suite plug-in loaded from its file as a host loads it, driven only
+// through its entry. Kept loaded for the process, as a host keeps it.
+class SuitePlugin : public TestSupport::PluginDriver {
+ public:
+  explicit SuitePlugin(float rate) {
+    static void* const library = dlopen(TAVRO_SUITE_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      ADD_FAILURE() << "cannot load " << TAVRO_SUITE_PLUGIN << ": " << dlerror();
+      return;
+    }
+    entry_ = reinterpret_cast<PluginCoreCallbackFunction>(dlsym(library, "PluginCoreCallback"));
+    if (!entry_) {
+      ADD_FAILURE() << TAVRO_SUITE_PLUGIN << " has no entry";
+      return;
+    }
+    Create(TAVRO_SUITE_PLUGIN, rate, 1, "Mode:Test");
+  }
+  ~SuitePlugin() override {
+    if (core) Destroy();
+  }
+  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override {
+    return entry_ ? entry_(kPluginInterfaceMagic, op, slot, instance, block, 0) : -1;
+  }
+
+ private:
+  PluginCoreCallbackFunction entry_ = nullptr;
+};
+
+// `input` through the suite's default chain at `rate` with the host
+// parameters `settings`, in blocks of 512 frames, the reported latency
+// taken off so that the output lines up with the input.
+typedef std::vector<std::pair<std::string, float>> Settings;  // host parameters by name
+
+Frames renderChain(const Frames& input, float rate, const Settings& settings) {
+  SuitePlugin suite(rate);
+  if (!suite.core || input.size() != 2) {
+    ADD_FAILURE() << "no suite instance, or not stereo";
+    return {};
+  }
+  for (const auto& s : settings) {
+    const uint32_t index = suite.Index(s.first);
+    if (index == 0xFFFFFFFFu) return {};
+    EXPECT_EQ(suite.Set(index, s.second), kPluginDone) << s.first;
+    EXPECT_NEAR(suite.Get(index), s.second, 1e-3) << s.first;
+  }
+  // Settings glide in and engines cross-fade: a second of silence first.
+  Frames settle(2, std::vector<float>(size_t(rate), 0.0f));
+  suite.Process(settle, 512);
+  suite.Pump();
+  const uint32_t latency = suite.Latency();
+  EXPECT_LT(latency, uint32_t(rate));
+  Frames audio = input;
+  for (auto& c : audio) c.resize(c.size() + latency, 0.0f);
+  suite.Process(audio, 512);
+  for (auto& c : audio) c.erase(c.begin(), c.begin() + latency);
+  return audio;
+}
+
+// How far `a` is from `b`: the energy of their difference against b's, in
+// dB, and the largest difference of a sample.
+struct Difference {
+  double db = 0;
+  double peak = 0;
+  size_t at = 0;  // the frame of the largest
+};
+Difference differenceOf(const Frames& a, const Frames& b) {
+  Difference d;
+  double diff = 0, energy = 0;
+  for (size_t c = 0; c < std::min(a.size(), b.size()); ++c)
+    for (size_t i = 0; i < std::min(a[c].size(), b[c].size()); ++i) {
+      const double e = double(a[c][i]) - double(b[c][i]);
+      diff += e * e;
+      energy += double(b[c][i]) * double(b[c][i]);
+      if (std::fabs(e) > d.peak) d.peak = std::fabs(e), d.at = i;
+    }
+  d.db = diff > 0 ? 10.0 * std::log10(diff / std::max(energy, 1e-30)) : -400.0;
+  return d;
+}
+
+
+// A stereo song of two tones whose level steps between loud (about -2 dBFS
+// peak, where the maximizer limits) and quiet (-20 dBFS, where it only
+// raises) each half second, with smooth steps; the right channel's tones
+// differ from the left's; it fades in and out. 24-bit.
+bool writeSong(const fs::path& path, int rate, int seconds) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) return false;
+  const double pi = 3.14159265358979323846;
+  const size_t frames = size_t(rate) * size_t(seconds);
+  std::vector<float> data(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = double(i) / rate;
+    // A raised cosine between the levels over the first 50 ms of each half second.
+    const double phase = std::fmod(t, 0.5), step = std::min(phase / 0.05, 1.0);
+    const bool loud = int(t / 0.5) % 2 == 0;
+    const double from = loud ? 0.1 : 0.8, to = loud ? 0.8 : 0.1;
+    // 10 ms fades at the ends, which resamplers treat each their own way.
+    const double ends = std::min(1.0, std::min(t, double(seconds) - t) / 0.01);
+    const double level = ends * (from + (to - from) * 0.5 * (1.0 - std::cos(pi * step)));
+    data[2 * i] = float(level * (0.6 * std::sin(2 * pi * 331.0 * t) + 0.4 * std::sin(2 * pi * 2719.0 * t)));
+    data[2 * i + 1] = float(level * (0.6 * std::sin(2 * pi * 443.0 * t + 1.0) + 0.4 * std::sin(2 * pi * 5153.0 * t)));
+  }
+  const bool written = sf_writef_float(file, data.data(), sf_count_t(frames)) == sf_count_t(frames);
+  return sf_close(file) == 0 && written;
+}
+
 class AppEndToEndSettings : public e2e::AppFixture {
  protected:
   void SetUp() override {
@@ -178,6 +327,44 @@ class AppEndToEndSettings : public e2e::AppFixture {
     EXPECT_TRUE(waitForChange(slider, before, 20)) << "the threshold slider did not move";
     waitForStill(suiteOrigin(), "the maximizer page after the threshold");
     shot("threshold");
+  }
+
+  // On the equalizer's page: turns band `band` on by its button under the
+  // curve and types its gain into the band's readout.
+  void typeEqualizerBand(int band, double gainDb) {
+    const ScreenRect lane = suitePlace("Filter Graph");
+    const ScreenRect tile{lane.x + kTileGap, lane.y + kTileTop, kTileWidth, 60};
+    ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << "the suite panel never settled";
+    user_->click(tile.centreX(), tile.centreY());
+    const std::string page = "Panel Window Stack|Panel Equalizer|Main Processing Container|";
+    const ScreenRect enable = suitePlace(page + "Band Enable View|Band " + std::to_string(band) + " Enable Button");
+    const ScreenRect gain = suitePlace(page + "Main View Container|Band Controls Container|Gain Scrub Text");
+    ASSERT_FALSE(enable.empty());
+    ASSERT_FALSE(gain.empty());
+    waitForStill(suiteOrigin(), "the equalizer page");
+    const golden::Pixels off = user_->grab(enable);
+    user_->click(enable.centreX(), enable.centreY());
+    EXPECT_TRUE(waitForChange(enable, off, 10)) << "the band's button did not turn on";
+    waitForStill(suiteOrigin(), "the equalizer page with the band on");
+    // The band's tab, right of its button, shows its controls below.
+    const golden::Pixels unselected = user_->grab(gain);
+    user_->click(enable.x + enable.width + 40, enable.centreY());
+    EXPECT_TRUE(waitForChange(gain, unselected, 10)) << "the band's controls did not show";
+    waitForStill(suiteOrigin(), "the equalizer page with the band chosen");
+    shot("band-on");
+    // A double click on the readout opens it for typing.
+    const golden::Pixels before = user_->grab(gain);
+    user_->doubleClick(gain.x + 20, gain.centreY());
+    EXPECT_TRUE(waitForChange(gain, before, 10)) << "the band's gain did not open for typing";
+    const golden::Pixels typing = user_->grab(gain);
+    user_->key("ctrl+a");
+    std::ostringstream value;
+    value << gainDb;
+    user_->type(value.str());
+    user_->key("Return");
+    EXPECT_TRUE(waitForChange(gain, typing, 10)) << "the band's gain did not change";
+    waitForStill(suiteOrigin(), "the equalizer page after the gain");
+    shot("band-gain");
   }
 
   // Plays about a second from the start and stops; the first time a notice
@@ -273,11 +460,13 @@ TEST_F(AppEndToEndSettings, ASettingMadeAfterTheImportOutlastsTheFirstPlay) {
 }
 
 // File > Create New Project at 44.1 kHz, then a 48 kHz file: the track
-// shows and plays the resampled copy, and the export is that copy through
-// the chain.
+// shows and plays the resampled copy, and the export is the chain the user
+// set rendered apart: the input resampled by libsoxr through the suite
+// plug-in loaded from its file, given the same settings.
 TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThroughTheChain) {
   ASSERT_NO_FATAL_FAILURE(prepare("new-project-resampled-first-file", 4));
-  const fs::path tone = writeTone("song.wav", 48000, 4);
+  const fs::path song = tone_.parent_path() / "song.wav";
+  ASSERT_TRUE(writeSong(song, 48000, 4));
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   waitForStill(main_.rect, "the main window");
@@ -306,7 +495,8 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   user_->click(save.centreX(), save.centreY());
   ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
   waitForStill(main_.rect, "the new project");
-  ASSERT_NO_FATAL_FAILURE(importByMenu(tone));
+  ASSERT_NO_FATAL_FAILURE(importByMenu(song));
+  ASSERT_NO_FATAL_FAILURE(typeEqualizerBand(kBand, kBandGainDb));
   ASSERT_NO_FATAL_FAILURE(typeThreshold(kThresholdDb));
   ASSERT_NO_FATAL_FAILURE(playASecond());
   const fs::path exported = exportWav();
@@ -316,9 +506,46 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   for (const fs::path& p : filesBelow(run_ / "home", ".wav"))
     if (p.filename() == "song_44100.wav" && p.parent_path().filename() == "Imported Audio Files") copies.push_back(p);
   ASSERT_EQ(copies.size(), 1u) << "no single resampled copy of the file";
-  expectRaisedBy(exported, copies[0], -kThresholdDb);
-  EXPECT_EQ(readSound(exported).rate, 44100);
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  int songRate = 0, copyRate = 0, exportRate = 0;
+  const Frames input = readFrames(song, &songRate), copy = readFrames(copies[0], &copyRate),
+               out = readFrames(exported, &exportRate);
+  ASSERT_EQ(input.size(), 2u);
+  ASSERT_EQ(copy.size(), 2u);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(songRate, 48000);
+  EXPECT_EQ(copyRate, 44100);
+  EXPECT_EQ(exportRate, 44100);
+  Frames outside;
+  for (const auto& c : input) outside.push_back(resampled(c, 48000, 44100));
+  EXPECT_EQ(copy[0].size(), outside[0].size());
+  EXPECT_EQ(out[0].size(), outside[0].size());
+  // What the user set, as the suite's host parameters: the maximizer's
+  // threshold and the equalizer's band.
+  const Settings threshold{{"Maximizer Threshold", float(kThresholdDb)}};
+  const Settings band{{"EQ Band " + std::to_string(kBand) + " Enable", 1.0f},
+                      {"EQ Band " + std::to_string(kBand) + " Gain", float(kBandGainDb)}};
+  Settings settings = threshold;
+  settings.insert(settings.end(), band.begin(), band.end());
+  const Frames rendered = renderChain(outside, 44100.0f, settings);
+  ASSERT_EQ(rendered.size(), 2u);
+  // Each edit is heard in the render far beyond the tolerances below, so an
+  // export without the chain, or with part of the settings, fails.
+  for (const Settings* part : {&threshold, &band}) {
+    const Frames partly = renderChain(outside, 44100.0f, *part);
+    EXPECT_GT(differenceOf(partly, rendered).db, -20.0) << "an edit is not heard: " << part->front().first;
+  }
+  EXPECT_GT(differenceOf(outside, rendered).db, -20.0) << "the chain leaves the song alone";
+  // The project's copy is the input as libsoxr resamples it (they differ
+  // by about -138 dB, no sample by more than -109 dBFS), so the export is
+  // the render but for the file's 16-bit dither: about -88 dB, one and a
+  // half steps at most.
+  const Difference fromOutside = differenceOf(copy, outside);
+  EXPECT_LT(fromOutside.db, -110.0) << "the copy is not the input resampled";
+  EXPECT_LT(fromOutside.peak, 1e-5) << "at frame " << fromOutside.at;
+  const Difference fromRender = differenceOf(out, rendered);
+  EXPECT_LT(fromRender.db, -80.0) << "the export is not the chain rendered from the input";
+  EXPECT_LT(fromRender.peak, 3.0 / 32768.0) << "at frame " << fromRender.at;
 }
 
 }  // namespace
