@@ -290,8 +290,15 @@ class AppEndToEndSettings : public e2e::AppFixture {
     user_->click(panel.rect.x + panel.rect.width - kFileMargin - kFileButtonWidth / 2,
                  panel.rect.y + panel.rect.height - kFileMargin - kFileButtonHeight / 2);
     ASSERT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "the file dialog stayed open";
-    // The waveform of a -20 dB tone fills a band across the strip.
-    EXPECT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(track())) > 5000; }, kScreenChanges))
+    // The waveform fills a band across the strip. A file that must be
+    // resampled shows once its copy is made; until then the strip stays as
+    // it was, which the check of the background alone takes for a waveform.
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+          const golden::Pixels now = user_->grab(track());
+          return e2e::pixelsOffBackground(now) > 5000 && e2e::differingPixels(now, before) > 500;
+        },
+        kScreenChanges))
         << "no waveform after the import";
     waitForStill(track(), "the track after the import");
     EXPECT_GT(e2e::differingPixels(user_->grab(track()), before), 500u) << "the track strip did not change";
@@ -494,7 +501,9 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   const ScreenRect save = placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
   user_->click(save.centreX(), save.centreY());
   ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
-  waitForStill(main_.rect, "the new project");
+  // The new project builds the suite panel again a part at a time; the
+  // menu is opened once the window has stood unchanged a while.
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
   ASSERT_NO_FATAL_FAILURE(importByMenu(song));
   ASSERT_NO_FATAL_FAILURE(typeEqualizerBand(kBand, kBandGainDb));
   ASSERT_NO_FATAL_FAILURE(typeThreshold(kThresholdDb));
