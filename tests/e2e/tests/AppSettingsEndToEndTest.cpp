@@ -290,18 +290,16 @@ class AppEndToEndSettings : public e2e::AppFixture {
     user_->click(panel.rect.x + panel.rect.width - kFileMargin - kFileButtonWidth / 2,
                  panel.rect.y + panel.rect.height - kFileMargin - kFileButtonHeight / 2);
     ASSERT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "the file dialog stayed open";
-    // The waveform fills a band across the strip. A file that must be
-    // resampled shows once its copy is made; until then the strip stays as
-    // it was, which the check of the background alone takes for a waveform.
-    EXPECT_TRUE(e2e::waitUntil(
-        [&] {
-          const golden::Pixels now = user_->grab(track());
-          return e2e::pixelsOffBackground(now) > 5000 && e2e::differingPixels(now, before) > 500;
-        },
-        kScreenChanges))
+    // The waveform fills a band across the strip and stays. A file that
+    // must be resampled shows once its copy is made, and the strip may stand
+    // as it was before, or go blank while the copy takes the original's
+    // place; the check of the background alone takes that for a waveform.
+    auto waveform = [&] {
+      const golden::Pixels now = user_->grab(track());
+      return e2e::pixelsOffBackground(now) > 5000 && e2e::differingPixels(now, before) > 500;
+    };
+    EXPECT_TRUE(e2e::waitUntil([&] { return waveform() && waitForQuiet(track(), 1000ms) && waveform(); }, kScreenChanges))
         << "no waveform after the import";
-    waitForStill(track(), "the track after the import");
-    EXPECT_GT(e2e::differingPixels(user_->grab(track()), before), 500u) << "the track strip did not change";
     shot("imported-" + file.stem().string());
   }
 
