@@ -32,6 +32,7 @@ constexpr auto kExportEnds = 60s;
 // The maximizer's threshold the tests type: a -20 dB tone comes out as much
 // louder.
 constexpr double kThresholdDb = -6.0;
+// The equalizer's band the resampled project's test raises.
 constexpr int kBand = 3;
 constexpr double kBandGainDb = 4.0;
 
@@ -111,7 +112,6 @@ int fileDialogRow(const fs::path& file) {
   return at == files.end() ? -1 : 1 + int(folders.size()) + int(at - files.begin());
 }
 
-
 typedef std::vector<std::vector<float>> Frames;  // per channel
 
 // The frames of a sound file, one vector per channel; empty when unreadable.
@@ -172,11 +172,11 @@ class SuitePlugin : public TestSupport::PluginDriver {
   PluginCoreCallbackFunction entry_ = nullptr;
 };
 
+typedef std::vector<std::pair<std::string, float>> Settings;  // host parameters by name
+
 // `input` through the suite's default chain at `rate` with the host
 // parameters `settings`, in blocks of 512 frames, the reported latency
 // taken off so that the output lines up with the input.
-typedef std::vector<std::pair<std::string, float>> Settings;  // host parameters by name
-
 Frames renderChain(const Frames& input, float rate, const Settings& settings) {
   SuitePlugin suite(rate);
   if (!suite.core || input.size() != 2) {
@@ -222,7 +222,6 @@ Difference differenceOf(const Frames& a, const Frames& b) {
   d.db = diff > 0 ? 10.0 * std::log10(diff / std::max(energy, 1e-30)) : -400.0;
   return d;
 }
-
 
 // A stereo song of two tones whose level steps between loud (about -2 dBFS
 // peak, where the maximizer limits) and quiet (-20 dBFS, where it only
