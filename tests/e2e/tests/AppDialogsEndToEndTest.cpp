@@ -33,6 +33,8 @@ constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0};
 // below the list of twelve rows of 20 that starts 32 below the top.
 constexpr int kFileMargin = 12, kFileListTop = 32, kFileRowHeight = 20, kFileRows = 12;
 constexpr int kGoToLeft = kFileMargin + 80, kGoToTop = kFileListTop + kFileRows * kFileRowHeight + 4;
+// The lane's first tile: 3 from the lane's left, 10 below its top.
+constexpr int kTileGap = 3, kTileTop = 10;
 
 class AppEndToEndDialogs : public e2e::AppFixture {
  protected:
@@ -201,15 +203,21 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   const ScreenRect tiles = placeIn(suite, kSuiteLayout, "Dither Codec Preview Container");
   ASSERT_FALSE(suite.empty() || stack.empty() || tiles.empty());
   // The Dither page, to know the new panel by its answer to a click; then
-  // the Codec Preview page stands when the dialog opens.
-  const int ditherY = tiles.y + tiles.height / 4, codecY = tiles.y + tiles.height * 3 / 4;
-  golden::Pixels page = user_->grab(stack);
+  // the equalizer's page again, the one a new panel shows first, under a
+  // click on the lane's first tile where it shows its module's picture.
+  const std::optional<ScreenRect> suiteRoot = layouts_.place(kSuiteLayout, "");
+  ASSERT_TRUE(suiteRoot && suiteRoot->width > 0);
+  const double scale = double(suite.width) / double(suiteRoot->width);
+  const ScreenRect lane = placeIn(suite, kSuiteLayout, "Filter Graph");
+  const int ditherY = tiles.y + tiles.height / 4;
+  const golden::Pixels equalizerPage = stillGrab(stack, "the equalizer's page");
   user_->click(tiles.centreX(), ditherY);
-  ASSERT_TRUE(waitForChange(stack, page, 500)) << "the Dither page did not open";
+  ASSERT_TRUE(waitForChange(stack, equalizerPage, 500)) << "the Dither page did not open";
   const golden::Pixels ditherPage = stillGrab(stack, "the Dither page");
-  user_->click(tiles.centreX(), codecY);
-  ASSERT_TRUE(waitForChange(stack, ditherPage, 500)) << "the Codec Preview page did not open";
-  waitForStill(stack, "the Codec Preview page");
+  user_->click(lane.x + int(std::lround((kTileGap + 45) * scale)), lane.y + int(std::lround((kTileTop + 50) * scale)));
+  ASSERT_TRUE(waitForPicture(stack, equalizerPage, size_t(stack.width) * size_t(stack.height) / 50))
+      << "the equalizer's page did not come back";
+  waitForStill(suite, "the suite panel");
   const golden::Pixels before = user_->grab(suite);
   shot("before");
 
@@ -254,16 +262,20 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   constexpr auto kRebuilt = 10s, kAfter = 2s;
   const size_t pageArea = size_t(stack.width) * size_t(stack.height);
   std::vector<golden::Pixels> pictures;
+  std::vector<long> picturedAt;  // ms after the click
   std::optional<std::chrono::steady_clock::time_point> answered;
+  std::optional<size_t> answeredPicture;  // the first picture that shows the Dither page
   std::chrono::steady_clock::time_point lastClick{};
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (answered ? now - *answered >= kAfter : now - clicked >= kRebuilt) break;
     const golden::Pixels picture = user_->grab(suite);
     pictures.push_back(part(picture));
+    picturedAt.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(now - clicked).count()));
     if (!answered) {
       if (e2e::differingPixels(user_->grab(stack), ditherPage) < pageArea / 50) {
         answered = now;
+        answeredPicture = pictures.size() - 1;
       } else if (now - lastClick >= 1500ms) {
         user_->click(tiles.centreX(), ditherY);
         lastClick = now;
@@ -276,26 +288,35 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   EXPECT_TRUE(answered.has_value()) << "the suite panel did not open the Dither page under a click within "
                                     << std::chrono::duration_cast<std::chrono::seconds>(kRebuilt).count()
                                     << " s of the dialog's close";
-  // The pixels the panel paints where the dialog stood, before and after;
-  // in each picture, those of them left black.
+  // The pixels the panel paints where the dialog stood; in each picture,
+  // those of them left black. Until the click shows the Dither page the
+  // panel shows the equalizer's, as before the dialog; after, the pixels
+  // painted on both pages count.
   constexpr uint32_t kUnpainted = 0xFF000000u;
   const golden::Pixels first = part(before);
-  std::vector<bool> painted(first.argb.size());
-  size_t paintedCount = 0;
-  for (size_t i = 0; i < painted.size(); ++i)
-    if ((painted[i] = first.argb[i] != kUnpainted && after.argb[i] != kUnpainted)) ++paintedCount;
-  ASSERT_GT(paintedCount, 2000u) << "the panel paints little where the dialog stood";
+  std::vector<bool> painted(first.argb.size()), paintedOnBoth(first.argb.size());
+  size_t paintedCount = 0, paintedOnBothCount = 0;
+  for (size_t i = 0; i < painted.size(); ++i) {
+    if ((painted[i] = first.argb[i] != kUnpainted)) ++paintedCount;
+    if ((paintedOnBoth[i] = painted[i] && after.argb[i] != kUnpainted)) ++paintedOnBothCount;
+  }
+  ASSERT_GT(paintedOnBothCount, 2000u) << "the panel paints little where the dialog stood";
   size_t worst = 0, worstIndex = 0;
+  std::string blackAt;
   for (size_t n = 0; n < pictures.size(); ++n) {
+    const bool shown = answeredPicture && n >= *answeredPicture;
+    const std::vector<bool>& mask = shown ? paintedOnBoth : painted;
+    const size_t limit = (shown ? paintedOnBothCount : paintedCount) / 50;
     size_t lost = 0;
-    for (size_t i = 0; i < painted.size(); ++i)
-      if (painted[i] && pictures[n].argb[i] == kUnpainted) ++lost;
-    if (lost > worst) worst = lost, worstIndex = n;
+    for (size_t i = 0; i < mask.size(); ++i)
+      if (mask[i] && pictures[n].argb[i] == kUnpainted) ++lost;
+    if (lost * paintedCount > worst * (shown ? paintedOnBothCount : paintedCount)) worst = lost, worstIndex = n;
+    if (lost >= limit) blackAt += " " + std::to_string(picturedAt[n]);
   }
   if (!pictures.empty()) golden::writePng((run_ / "worst-where-the-dialog-stood.png").string(), pictures[worstIndex]);
-  EXPECT_LT(worst, paintedCount / 50) << "of " << paintedCount << " pixels the panel paints where the dialog stood, "
-                                      << worst << " were black in picture " << worstIndex + 1 << " of "
-                                      << pictures.size();
+  EXPECT_TRUE(blackAt.empty()) << "of " << paintedCount << " pixels the panel paints where the dialog stood, up to "
+                                << worst << " were black (picture " << worstIndex + 1 << " of " << pictures.size()
+                                << "); pictures with more than 2 % black, ms after the click:" << blackAt;
   ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
 }
 
