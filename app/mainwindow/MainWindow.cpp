@@ -793,8 +793,8 @@ bool MainWindow::rebuildSuitePanelStep() {
     TavroMainWindow* panel = m_pPanelInBuild;
     m_pPanelInBuild = nullptr;
     installSuitePanel(panel);
-    delete m_pPanelPicture;
-    m_pPanelPicture = nullptr;
+    // Out of sight until the window's layout, a turn later, puts it in place.
+    panel->hide();
     connectSuitePanel();
     renewOptionsDialog();
     m_finalStep = m_rebuildStep;
@@ -802,6 +802,10 @@ bool MainWindow::rebuildSuitePanelStep() {
   }
   if (step == m_finalStep) {
     loadLayout();
+    // The new panel takes the place of the old one's picture.
+    if (m_pTavroMainWindow) m_pTavroMainWindow->show();
+    delete m_pPanelPicture;
+    m_pPanelPicture = nullptr;
     return true;
   }
   connectRebuiltSuitePanel();

@@ -486,6 +486,12 @@ bool X11PlatformSupport::dispatchConnection() {
 }
 
 void X11PlatformSupport::repaintExposed() {
+  // Not from inside a draw: the exposures wait for the turn's display pass.
+  if (m_nDisplayDepth > 0) return;
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++m_nDisplayDepth};
   XSync(m_pDisplay, False);
   std::vector<FrameView*> views;
   XEvent e;

@@ -295,6 +295,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   unsigned queryPointerMask();
 
   Display* m_pDisplay;
+  // Display passes and immediate repaints under way.
+  int m_nDisplayDepth = 0;
   int m_nScreen = 0;
   void* m_pVisual = nullptr;
   int m_nDepth = 24;
