@@ -264,7 +264,6 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   std::vector<golden::Pixels> pictures;
   std::vector<long> picturedAt;  // ms after the click
   std::optional<std::chrono::steady_clock::time_point> answered;
-  std::optional<size_t> answeredPicture;  // the first picture that shows the Dither page
   std::chrono::steady_clock::time_point lastClick{};
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
@@ -275,7 +274,6 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
     if (!answered) {
       if (e2e::differingPixels(user_->grab(stack), ditherPage) < pageArea / 50) {
         answered = now;
-        answeredPicture = pictures.size() - 1;
       } else if (now - lastClick >= 1500ms) {
         user_->click(tiles.centreX(), ditherY);
         lastClick = now;
@@ -288,35 +286,32 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   EXPECT_TRUE(answered.has_value()) << "the suite panel did not open the Dither page under a click within "
                                     << std::chrono::duration_cast<std::chrono::seconds>(kRebuilt).count()
                                     << " s of the dialog's close";
-  // The pixels the panel paints where the dialog stood; in each picture,
-  // those of them left black. Until the click shows the Dither page the
-  // panel shows the equalizer's, as before the dialog; after, the pixels
-  // painted on both pages count.
+  // The pixels the panel paints where the dialog stood, on the equalizer's
+  // page before the dialog and on the Dither page at the end (the clicks
+  // may open it at any picture); in each picture, those of them left black.
   constexpr uint32_t kUnpainted = 0xFF000000u;
   const golden::Pixels first = part(before);
-  std::vector<bool> painted(first.argb.size()), paintedOnBoth(first.argb.size());
-  size_t paintedCount = 0, paintedOnBothCount = 0;
-  for (size_t i = 0; i < painted.size(); ++i) {
-    if ((painted[i] = first.argb[i] != kUnpainted)) ++paintedCount;
-    if ((paintedOnBoth[i] = painted[i] && after.argb[i] != kUnpainted)) ++paintedOnBothCount;
-  }
-  ASSERT_GT(paintedOnBothCount, 2000u) << "the panel paints little where the dialog stood";
-  size_t worst = 0, worstIndex = 0;
+  std::vector<bool> painted(first.argb.size());
+  size_t paintedCount = 0;
+  for (size_t i = 0; i < painted.size(); ++i)
+    if ((painted[i] = first.argb[i] != kUnpainted && after.argb[i] != kUnpainted)) ++paintedCount;
+  ASSERT_GT(paintedCount, 2000u) << "the panel paints little where the dialog stood";
+  double worst = 0;
+  size_t worstIndex = 0;
   std::string blackAt;
   for (size_t n = 0; n < pictures.size(); ++n) {
-    const bool shown = answeredPicture && n >= *answeredPicture;
-    const std::vector<bool>& mask = shown ? paintedOnBoth : painted;
-    const size_t limit = (shown ? paintedOnBothCount : paintedCount) / 50;
     size_t lost = 0;
-    for (size_t i = 0; i < mask.size(); ++i)
-      if (mask[i] && pictures[n].argb[i] == kUnpainted) ++lost;
-    if (lost * paintedCount > worst * (shown ? paintedOnBothCount : paintedCount)) worst = lost, worstIndex = n;
-    if (lost >= limit) blackAt += " " + std::to_string(picturedAt[n]);
+    for (size_t i = 0; i < painted.size(); ++i)
+      if (painted[i] && pictures[n].argb[i] == kUnpainted) ++lost;
+    const double share = double(lost) / double(paintedCount);
+    if (share > worst) worst = share, worstIndex = n;
+    if (share >= 0.02) blackAt += " " + std::to_string(picturedAt[n]);
   }
   if (!pictures.empty()) golden::writePng((run_ / "worst-where-the-dialog-stood.png").string(), pictures[worstIndex]);
-  EXPECT_TRUE(blackAt.empty()) << "of " << paintedCount << " pixels the panel paints where the dialog stood, up to "
-                                << worst << " were black (picture " << worstIndex + 1 << " of " << pictures.size()
-                                << "); pictures with more than 2 % black, ms after the click:" << blackAt;
+  EXPECT_TRUE(blackAt.empty()) << "up to " << std::lround(worst * 100) << " % of the " << paintedCount
+                                << " pixels the panel paints where the dialog stood were black (picture "
+                                << worstIndex + 1 << " of " << pictures.size()
+                                << "); pictures with 2 % or more, ms after the click:" << blackAt;
   ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
 }
 
