@@ -57,6 +57,10 @@
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/MemoryDrawContext.h"
+#include "ui/graphics/RectMath.h"
 #include "ui/panels/history/HistoryAdaptor.h"
 #include "ui/panels/history/TavroAppHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
@@ -90,6 +94,54 @@ std::shared_ptr<Util::ConfigFile> sharedPreferencesOf(Util::ConfigFile* preferen
   if (::Application* application = ::Application::instance)
     if (application->getSharedConfigFile().get() == preferences) return application->getSharedConfigFile();
   return std::shared_ptr<Util::ConfigFile>(preferences, [](Util::ConfigFile*) {});
+}
+
+// What a retired suite panel showed, drawn where it stood until its
+// successor stands; it takes no input.
+class SuitePanelPicture : public Window {
+ public:
+  SuitePanelPicture(Frame* frame, Window* parent, std::shared_ptr<DIBits> picture)
+      : Window(frame, parent, String("Suite Panel Picture")), m_picture(std::move(picture)) {}
+
+  void draw(DrawContext& dc) override {
+    if (m_picture) dc.drawDIBits(m_picture.get(), getLocalRect(), Point(0, 0), 255);
+  }
+  bool onMouseLeftPress(const Point&, unsigned) override { return true; }
+  bool onMouseLeftRelease(const Point&, unsigned) override { return true; }
+  bool onMouseRightPress(const Point&, unsigned) override { return true; }
+  bool onMouseRightRelease(const Point&, unsigned) override { return true; }
+  bool onMouseWheel(const Point&, int, unsigned) override { return true; }
+
+ private:
+  std::shared_ptr<DIBits> m_picture;
+};
+
+// The window drawn as it stands, at the frame's backing scale; null when it
+// has no pixels there.
+std::shared_ptr<DIBits> pictureOf(Window* window) {
+  const float scale = window->getFrame()->getBackingScaleFactor();
+  const Rect area = window->getContextRect();
+  if (!std::isfinite(scale) || scale <= 0.0f || area.isEmpty() || area.left < 0 || area.top < 0) return nullptr;
+  // A context over the frame down to the window's corner: the window draws
+  // at its place in the frame.
+  MemoryDrawContext dc(String("Suite Panel Picture"));
+  dc.setSize(Size(area.right + 1, area.bottom + 1), scale);
+  const std::shared_ptr<Native::DIBSection> pixels = dc.getDIBSection();
+  if (!pixels || !pixels->getPixels()) return nullptr;
+  dc.setOrigin(Point(0, 0));
+  dc.setClip(area);
+  window->drawChild(dc, window);
+  const Rect device = Gfx::intersect(Gfx::scaled(area, scale), Gfx::sizeRect(pixels->getWidth(), pixels->getHeight()));
+  if (Gfx::isEmpty(device)) return nullptr;
+  std::shared_ptr<DIBits> picture = DIBits::create(Size(Gfx::width(device), Gfx::height(device)));
+  if (!picture || picture->isEmpty()) return nullptr;
+  picture->setScaleFactor(scale);
+  for (int y = device.top; y <= device.bottom; ++y) {
+    const uint32_t* from = pixels->row(y);
+    uint32_t* to = picture->getRow(y - device.top);
+    for (int x = device.left; x <= device.right; ++x) to[x - device.left] = from[x] | 0xFF000000u;
+  }
+  return picture;
 }
 
 DSP::Element* globalElement(Controller::KeyValueCoding* set) {
@@ -322,6 +374,8 @@ MainWindow::~MainWindow() {
   m_keptGenerations.clear();
   delete m_pPanelInBuild;
   m_pPanelInBuild = nullptr;
+  delete m_pPanelPicture;
+  m_pPanelPicture = nullptr;
   delete m_pTavroMainWindow;
   m_pTavroMainWindow = nullptr;
   delete m_pTransportView;
@@ -646,6 +700,14 @@ void MainWindow::onRebuildBegins() {
   // The elements, maps and links the window's controls point at stay until
   // the retired panels are gone and the rebuild has ended.
   if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet)) m_keptGenerations.push_back(set->CollectRetainedObjects());
+  // Until its successor stands the window shows what the panel showed, on
+  // every paint: the new panel is not drawn before it is whole.
+  if (m_pTavroMainWindow && m_pTavroMainWindow->isShowing() && !m_pPanelPicture) {
+    if (std::shared_ptr<DIBits> picture = pictureOf(m_pTavroMainWindow)) {
+      m_pPanelPicture = new SuitePanelPicture(getFrame(), this, std::move(picture));
+      m_pPanelPicture->setBounds(m_pTavroMainWindow->getRect());
+    }
+  }
   retireSuitePanel(m_pPanelInBuild);
   m_pPanelInBuild = nullptr;
   retireSuitePanel(m_pTavroMainWindow);
@@ -731,6 +793,8 @@ bool MainWindow::rebuildSuitePanelStep() {
     TavroMainWindow* panel = m_pPanelInBuild;
     m_pPanelInBuild = nullptr;
     installSuitePanel(panel);
+    // Out of sight until the window's layout, a turn later, puts it in place.
+    panel->hide();
     connectSuitePanel();
     renewOptionsDialog();
     m_finalStep = m_rebuildStep;
@@ -738,6 +802,10 @@ bool MainWindow::rebuildSuitePanelStep() {
   }
   if (step == m_finalStep) {
     loadLayout();
+    // The new panel takes the place of the old one's picture.
+    if (m_pTavroMainWindow) m_pTavroMainWindow->show();
+    delete m_pPanelPicture;
+    m_pPanelPicture = nullptr;
     return true;
   }
   connectRebuiltSuitePanel();

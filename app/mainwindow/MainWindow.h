@@ -371,6 +371,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // until the rebuild ends, point at.
   std::vector<TavroMainWindow*> m_retiredPanels;
   Window* m_pRetiredPanels = nullptr;
+  // What the panel in place showed when a rate change retired it, drawn
+  // where it stood until its successor takes that place.
+  Window* m_pPanelPicture = nullptr;
   std::vector<std::vector<boost::any>> m_keptGenerations;
   std::vector<ScopedConnection> m_openRequestConnections;
   TavroPluginInstantiator* m_pInstantiator;

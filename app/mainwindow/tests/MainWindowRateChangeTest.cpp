@@ -163,6 +163,54 @@ TEST_F(MainWindowRateChange, ThePanelBuiltInPartsStandsAsOneBuiltAfresh) {
   }
 }
 
+// From the change until the new panel stands, every paint of the window
+// shows the suite panel as it stood (but for its preset readout, which
+// greys while the set holds): the panel torn down is not drawn, its
+// successor not before it is whole and in its place. Then the new panel is
+// what is drawn.
+TEST_F(MainWindowRateChange, EveryPaintDuringTheBuildShowsThePanelAsItStood) {
+  settleLane();
+  const UI::Rect area = panel()->getFrameRect();
+  auto panelPart = [&](const golden::Pixels& p) {
+    std::vector<uint32_t> out;
+    for (int y = std::max(0, area.top); y <= area.bottom && y < p.height; ++y)
+      for (int x = std::max(0, area.left); x <= area.right && x < p.width; ++x) out.push_back(p.at(x, y));
+    return out;
+  };
+  auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  const std::vector<uint32_t> before = panelPart(main_window_test::paintFrame(*window));
+  ASSERT_FALSE(before.empty());
+  engine->setSampleRate(checked_value<float>(96000.0f));
+  ASSERT_TRUE(window->isTavroMainWindowTornDown());
+  const std::vector<uint32_t> first = panelPart(main_window_test::paintFrame(*window));
+  EXPECT_LT(differing(first, before), before.size() / 100) << "the panel's area is not the panel as it stood";
+  auto pictured = [&] {
+    for (UI::Window* child : window->getChildren())
+      if (child->getName() == String("Suite Panel Picture")) return true;
+    return false;
+  };
+  int turns = 0;
+  // Nor is the new panel drawn anywhere else in the window before then.
+  const golden::Pixels whole = main_window_test::paintFrame(*window);
+  for (; turns < 400 && pictured(); ++turns) {
+    turn();
+    const golden::Pixels now = main_window_test::paintFrame(*window);
+    if (!pictured()) break;
+    ASSERT_LT(differing(now.argb, whole.argb), before.size() / 100)
+        << "the window changed during the build, " << turns + 1 << " turns after the change";
+  }
+  // The picture goes in the turn the new panel takes its place.
+  ASSERT_FALSE(pictured()) << "the old panel's picture stays after " << turns << " turns";
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_TRUE(panel()->isShowing());
+  EXPECT_EQ(panel()->getFrameRect(), area);
+  EXPECT_GT(turnsUntilStanding(), 0);
+}
+
 // A second change while the panel is still being built, at any part, ends
 // with one panel over the set of the last rate; a change to the rate the set
 // has is no rebuild and lets the build run on.

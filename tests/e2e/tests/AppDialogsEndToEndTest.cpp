@@ -1,5 +1,7 @@
 // Windows and dialogs as a user meets them: the file dialog's "Go to" box
-// answering one Return, and the main window resized by hand. The real program on its own X server,
+// answering one Return, the main window resized by hand, and the main
+// window painted where the New Project dialog stood while a new rate
+// builds the suite panel again. The real program on its own X server,
 // driven by XTest, in a private home.
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
+#include "tests/e2e/ToneFile.h"
 
 namespace {
 
@@ -24,12 +27,14 @@ struct MenuItem {
   int group;
   int index;
 };
-constexpr MenuItem kImportItem{3, 0};
+constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0};
 
 // The file dialog's "Go to" box: 80 in from the left margin of 12, four
 // below the list of twelve rows of 20 that starts 32 below the top.
 constexpr int kFileMargin = 12, kFileListTop = 32, kFileRowHeight = 20, kFileRows = 12;
 constexpr int kGoToLeft = kFileMargin + 80, kGoToTop = kFileListTop + kFileRows * kFileRowHeight + 4;
+// The lane's first tile: 3 from the lane's left, 10 below its top.
+constexpr int kTileGap = 3, kTileTop = 10;
 
 class AppEndToEndDialogs : public e2e::AppFixture {
  protected:
@@ -41,6 +46,40 @@ class AppEndToEndDialogs : public e2e::AppFixture {
   fs::path untitledAudio() const {
     return run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project" / "Imported Audio Files" /
            tone_.filename();
+  }
+
+  // Where a layout puts `path` in a window drawn from it, at the scale
+  // the window shows it.
+  ScreenRect placeIn(const ScreenRect& window, const std::string& layout, const std::string& path) {
+    const std::optional<ScreenRect> root = layouts_.place(layout, ""), r = layouts_.place(layout, path);
+    EXPECT_TRUE(root && r && root->width > 0) << path << " is not in " << layout;
+    if (!root || !r || root->width <= 0) return {};
+    const double scale = double(window.width) / double(root->width);
+    auto at = [&](int v) { return int(std::lround(v * scale)); };
+    return ScreenRect{window.x + at(r->x), window.y + at(r->y), at(r->width), at(r->height)};
+  }
+
+  // Quits by the keyboard; the save question, drawn at the window's scale
+  // on a small screen, answered "Don't Save".
+  void quitDiscardingAtScale() {
+    if (HasFailure()) shot("failed-before-quit");
+    focusMainWindow();
+    user_->key("ctrl+q");
+    FoundWindow ask;
+    e2e::waitUntil(
+        [&] {
+          ask = user_->waitForWindow("Save Project", 0ms);
+          return ask.id || !app_->running();
+        },
+        kWindowAppears);
+    if (ask.id) {
+      waitForStill(ask.rect, "the save question");
+      const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const std::optional<int> status = app_->waitForExit(kExitEnds);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << outputTail();
   }
 
   void startPlain() {
@@ -132,6 +171,148 @@ TEST_F(AppEndToEndDialogs, AMainWindowResizedByHandShowsTheWholeLayoutFillingIt)
     shot("tiles");
     TearDown();
   }
+}
+
+ScreenRect intersection(const ScreenRect& a, const ScreenRect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return ScreenRect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// File > Create New Project at 44.1 kHz over a 48 kHz file on a small
+// screen, through the dialogs by mouse: the new rate builds the suite
+// panel again, a part a turn. From the dialog's close until the new panel
+// answers a click and a while after, no picture of the window leaves
+// black, the colour of a window nothing painted, where the dialog stood
+// and the panel shows something before and after. The new panel answers
+// within a bound.
+TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoodWhileANewRateBuildsIt) {
+  screenSize_ = "1366x768";
+  ASSERT_NO_FATAL_FAILURE(prepare("new-project-rate-repaint", 2));
+  e2e::Tone tone;
+  tone.rate = 48000;
+  tone.seconds = 2;
+  tone.amplitude = 0.1;
+  ASSERT_TRUE(e2e::writeToneFile(tone_, tone));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+  const ScreenRect suite = placeIn(frame_, kAppLayout, "Tavro7App Main Window|Tavro Main Window");
+  const ScreenRect stack = placeIn(suite, kSuiteLayout, "Panel Window Stack");
+  const ScreenRect tiles = placeIn(suite, kSuiteLayout, "Dither Codec Preview Container");
+  ASSERT_FALSE(suite.empty() || stack.empty() || tiles.empty());
+  // The Dither page, to know the new panel by its answer to a click; then
+  // the equalizer's page again, the one a new panel shows first, under a
+  // click on the lane's first tile where it shows its module's picture.
+  const std::optional<ScreenRect> suiteRoot = layouts_.place(kSuiteLayout, "");
+  ASSERT_TRUE(suiteRoot && suiteRoot->width > 0);
+  const double scale = double(suite.width) / double(suiteRoot->width);
+  const ScreenRect lane = placeIn(suite, kSuiteLayout, "Filter Graph");
+  const int ditherY = tiles.y + tiles.height / 4;
+  const golden::Pixels equalizerPage = stillGrab(stack, "the equalizer's page");
+  user_->click(tiles.centreX(), ditherY);
+  ASSERT_TRUE(waitForChange(stack, equalizerPage, 500)) << "the Dither page did not open";
+  const golden::Pixels ditherPage = stillGrab(stack, "the Dither page");
+  user_->click(lane.x + int(std::lround((kTileGap + 45) * scale)), lane.y + int(std::lround((kTileTop + 50) * scale)));
+  ASSERT_TRUE(waitForPicture(stack, equalizerPage, size_t(stack.width) * size_t(stack.height) / 50))
+      << "the equalizer's page did not come back";
+  waitForStill(suite, "the suite panel");
+  const golden::Pixels before = user_->grab(suite);
+  shot("before");
+
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
+  FoundWindow ask;
+  e2e::waitUntil(
+      [&] {
+        for (const char* title : {"Open Project", "Overwrite Project", "Save Project"})
+          if ((ask = user_->waitForWindow(title, 0ms)).id) return true;
+        return user_->waitForWindow("New Project", 0ms).id != 0;
+      },
+      kWindowAppears);
+  if (ask.id) {
+    waitForStill(ask.rect, "the save question");
+    shot("save-question");
+    const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
+    user_->click(discard.centreX(), discard.centreY());
+  }
+  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
+  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
+  waitForStill(dialog.rect, "the new project dialog");
+  shot("new-project-dialog");
+  // The part of the suite panel under the dialog, cut from grabs of the panel.
+  const ScreenRect covered = intersection(dialog.rect, suite);
+  ASSERT_GT(covered.width * covered.height, 20000) << "the dialog does not stand over the suite panel";
+  auto part = [&](const golden::Pixels& p) {
+    golden::Pixels out;
+    out.width = covered.width;
+    out.height = covered.height;
+    for (int y = 0; y < covered.height; ++y)
+      for (int x = 0; x < covered.width; ++x) out.argb.push_back(p.at(covered.x - suite.x + x, covered.y - suite.y + y));
+    return out;
+  };
+
+  const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+  user_->click(save.centreX(), save.centreY());
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+
+  // Pictures until the panel shows the Dither page under a click on its
+  // tile, and two seconds after; a click each second and a half until then.
+  constexpr auto kRebuilt = 10s, kAfter = 2s;
+  const size_t pageArea = size_t(stack.width) * size_t(stack.height);
+  std::vector<golden::Pixels> pictures;
+  std::vector<long> picturedAt;  // ms after the click
+  std::optional<std::chrono::steady_clock::time_point> answered;
+  std::chrono::steady_clock::time_point lastClick{};
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (answered ? now - *answered >= kAfter : now - clicked >= kRebuilt) break;
+    const golden::Pixels picture = user_->grab(suite);
+    pictures.push_back(part(picture));
+    picturedAt.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(now - clicked).count()));
+    if (!answered) {
+      if (e2e::differingPixels(user_->grab(stack), ditherPage) < pageArea / 50) {
+        answered = now;
+      } else if (now - lastClick >= 1500ms) {
+        user_->click(tiles.centreX(), ditherY);
+        lastClick = now;
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  const golden::Pixels after = part(user_->grab(suite));
+  shot("after");
+  EXPECT_TRUE(answered.has_value()) << "the suite panel did not open the Dither page under a click within "
+                                    << std::chrono::duration_cast<std::chrono::seconds>(kRebuilt).count()
+                                    << " s of the dialog's close";
+  // The pixels the panel paints where the dialog stood, on the equalizer's
+  // page before the dialog and on the Dither page at the end (the clicks
+  // may open it at any picture); in each picture, those of them left black.
+  constexpr uint32_t kUnpainted = 0xFF000000u;
+  const golden::Pixels first = part(before);
+  std::vector<bool> painted(first.argb.size());
+  size_t paintedCount = 0;
+  for (size_t i = 0; i < painted.size(); ++i)
+    if ((painted[i] = first.argb[i] != kUnpainted && after.argb[i] != kUnpainted)) ++paintedCount;
+  ASSERT_GT(paintedCount, 2000u) << "the panel paints little where the dialog stood";
+  double worst = 0;
+  size_t worstIndex = 0;
+  std::string blackAt;
+  for (size_t n = 0; n < pictures.size(); ++n) {
+    size_t lost = 0;
+    for (size_t i = 0; i < painted.size(); ++i)
+      if (painted[i] && pictures[n].argb[i] == kUnpainted) ++lost;
+    const double share = double(lost) / double(paintedCount);
+    if (share > worst) worst = share, worstIndex = n;
+    if (share >= 0.02) blackAt += " " + std::to_string(picturedAt[n]);
+  }
+  if (!pictures.empty()) golden::writePng((run_ / "worst-where-the-dialog-stood.png").string(), pictures[worstIndex]);
+  EXPECT_TRUE(blackAt.empty()) << "up to " << std::lround(worst * 100) << " % of the " << paintedCount
+                                << " pixels the panel paints where the dialog stood were black (picture "
+                                << worstIndex + 1 << " of " << pictures.size()
+                                << "); pictures with 2 % or more, ms after the click:" << blackAt;
+  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
 }
 
 }  // namespace

@@ -776,6 +776,28 @@ TEST_F(X11Backend, TheServersPictureEqualsTheBufferWithSharedMemory) {
   EXPECT_EQ(pixels()->row(10)[10] & 0xFFFFFF, 0x3366CCu);
 }
 
+// A window over the frame's goes (as a dialog closes before the work its
+// answer starts): the area it uncovered shows the frame's picture again at
+// once, before any turn of the loop, not the server's background.
+TEST_F(X11Backend, TheAreaAHiddenWindowUncoveredIsDrawnAgainAtOnce) {
+  showPixels();
+  auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
+  over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
+  over->getFrame()->setDrawEnabled(true);
+  X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
+  ASSERT_NE(overPeer, nullptr);
+  ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+  showPixels();
+  const int drawsBefore = host->getFrameView()->getDrawCount();
+  over->hide();
+  XSync(user, False);
+  EXPECT_GT(host->getFrameView()->getDrawCount(), drawsBefore) << "the uncovered area waits for the next turn";
+  peer()->waitForPresents();
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 100), 0) << "the uncovered area does not show the frame";
+  over.reset();
+}
+
 TEST_F(X11Backend, ScreenPixelsAreReadFromTheWholeScreen) {
   showPixels();
   // Another program's window, away from ours.

@@ -215,6 +215,10 @@ void X11PlatformSupport::placeGLSurfaces(unsigned long parent) {
 }
 
 void X11PlatformSupport::flushDisplay() {
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++m_nDisplayDepth};
   PlatformSupportFactoryImpl::flushDisplay();
   // A draw may make or end surfaces: each is looked up again.
   std::vector<unsigned long> windows;

@@ -485,6 +485,33 @@ bool X11PlatformSupport::dispatchConnection() {
   return any;
 }
 
+void X11PlatformSupport::repaintExposed() {
+  // Not from inside a draw: the exposures wait for the turn's display pass.
+  if (m_nDisplayDepth > 0) return;
+  struct Depth {
+    int& n;
+    ~Depth() { --n; }
+  } depth{++m_nDisplayDepth};
+  XSync(m_pDisplay, False);
+  std::vector<FrameView*> views;
+  XEvent e;
+  while (XCheckTypedEvent(m_pDisplay, Expose, &e)) {
+    handleEvent(e);
+    X11WindowPeer* p = findPeer(e.xexpose.window);
+    FrameView* view = p ? p->getView() : nullptr;
+    if (view && std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+  }
+  // A view may go while another draws: each is looked up again.
+  for (FrameView* view : views) {
+    for (const auto& entry : m_peers)
+      if (entry.second->getView() == view) {
+        view->displayIfNeeded();
+        break;
+      }
+  }
+  XFlush(m_pDisplay);
+}
+
 bool X11PlatformSupport::pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   XSync(m_pDisplay, False);
@@ -1007,7 +1034,10 @@ void X11WindowPeer::hide() {
   else
     XWithdrawWindow(m_pDisplay, m_window, m_pPlatform->getScreen());
   if (m_pPlatform->getKeyWindow() == m_window) m_pPlatform->setKeyWindow(0);
-  XFlush(m_pDisplay);
+  // The server paints what the window uncovered with the background of the
+  // windows below; the work that follows the hide may take the rest of the
+  // turn. They show their pictures again at once.
+  m_pPlatform->repaintExposed();
 }
 
 void X11WindowPeer::orderFront(bool bMakeKey) {

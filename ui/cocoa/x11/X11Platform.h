@@ -196,6 +196,9 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void releasePointerGrab(NativeView* pView) override;
   int getConnectionFd() override;
   bool dispatchConnection() override;
+  // Takes the exposures the server has sent so far and draws the views
+  // they name now, not at the end of the turn.
+  void repaintExposed();
   bool hasQueuedEvents() override;
   // The size of a window that another party (a hosted plug-in's UI) made
   // directly inside `parent`, once it is mapped; unset when it is not such a
@@ -292,6 +295,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   unsigned queryPointerMask();
 
   Display* m_pDisplay;
+  // Display passes and immediate repaints under way.
+  int m_nDisplayDepth = 0;
   int m_nScreen = 0;
   void* m_pVisual = nullptr;
   int m_nDepth = 24;
