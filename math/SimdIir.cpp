@@ -438,7 +438,7 @@ typedef long long Long4 __attribute__((vector_size(32)));
 // V vectors of four lanes, lanes [0, K) in use.
 template <int V>
 TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
-  Double4 gk[V], den[V], g[V], g2[V], k[V], s1[V], s2[V];
+  Double4 gk[V], inverse[V], g[V], g2[V], k[V], s1[V], s2[V];  // inverse: 1 / (1 + g (g + k))
   Long4 toBand[V], toLow[V], toHigh[V];
   const float* in[4 * V];
   float* out[4 * V];
@@ -462,9 +462,9 @@ TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
       m[1][j] = x.output == kSvfLow ? -1 : 0;
       m[2][j] = x.output == kSvfHigh ? -1 : 0;
     }
-    for (int j = K - 4 * v; j < 4; ++j) a[1][j] = 1.0;  // unused lanes divide by one
+    for (int j = K - 4 * v; j < 4; ++j) a[1][j] = 1.0;  // unused lanes: one
     gk[v] = LoadFour(a[0]);
-    den[v] = LoadFour(a[1]);
+    inverse[v] = 1.0 / LoadFour(a[1]);
     g[v] = LoadFour(a[2]);
     g2[v] = LoadFour(a[3]);
     k[v] = LoadFour(a[4]);
@@ -487,7 +487,7 @@ TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
     for (int t = 0; t < 4; ++t)
 #pragma GCC unroll 4
       for (int v = 0; v < V; ++v) {
-        const Double4 hp = ((x[v][t] - gk[v] * s1[v]) - s2[v]) / den[v];
+        const Double4 hp = ((x[v][t] - gk[v] * s1[v]) - s2[v]) * inverse[v];
         const Double4 bp = g[v] * hp + s1[v];
         const Double4 lp = g[v] * bp + s2[v];
         s1[v] = s1[v] + g2[v] * hp;
@@ -502,7 +502,7 @@ TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
     for (int v = 0; v < V; ++v) {
       const Double4 x = {double(in[4 * v][i]), double(in[4 * v + 1][i]), double(in[4 * v + 2][i]),
                          double(in[4 * v + 3][i])};
-      const Double4 hp = ((x - gk[v] * s1[v]) - s2[v]) / den[v];
+      const Double4 hp = ((x - gk[v] * s1[v]) - s2[v]) * inverse[v];
       const Double4 bp = g[v] * hp + s1[v];
       const Double4 lp = g[v] * bp + s2[v];
       s1[v] = s1[v] + g2[v] * hp;
