@@ -74,13 +74,15 @@ double floorRatio(float floorDb) {
 TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* reference, float floorDb) {
   const double below = floorRatio(floorDb);
   unsigned i = 0;
+  typedef int Int4 __attribute__((vector_size(16)));
+  typedef long long Long4 __attribute__((vector_size(32)));
   for (; i + 4 <= n; i += 4) {
-    bool inRange = true, under = below > 0.0;
-    for (unsigned k = i; k < i + 4; ++k) {
-      inRange = inRange && levels[k] >= 1e-20f && reference[k] >= 1e-20f && levels[k] <= 1e30f &&
-                reference[k] <= 1e30f;
-      under = under && double(levels[k]) < below * double(reference[k]);
-    }
+    // The four pairs' tests side by side.
+    const Simd::Float4 a = Simd::LoadFour(levels + i), b = Simd::LoadFour(reference + i);
+    const Int4 ok = (a >= 1e-20f) & (b >= 1e-20f) & (a <= 1e30f) & (b <= 1e30f);
+    const bool inRange = (ok[0] & ok[1] & ok[2] & ok[3]) != 0;
+    const Long4 low = __builtin_convertvector(a, Simd::Double4) < below * __builtin_convertvector(b, Simd::Double4);
+    const bool under = below > 0.0 && (low[0] & low[1] & low[2] & low[3]) != 0;
     if (inRange && under) {
       std::fill(levels + i, levels + i + 4, floorDb);
       continue;
