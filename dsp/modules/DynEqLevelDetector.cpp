@@ -415,7 +415,7 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   // A step that left the gain as it was leaves it so while the target
   // stays.
   float previous = std::numeric_limits<float>::quiet_NaN();
-  bool stalled = false;
+  bool stalled = false, moved = false;
   // Every level at or below the curve's foot gives its value there.
   const float foot = constant ? 0.0f : levelFloorDb();
   const float atFoot = constant ? 0.0f : computeStaticGain(expand, T, gain_, staticGain_, knee_, foot);
@@ -432,12 +432,15 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     if (!stalled) {
       const double next = current + (target - current) * (target < current ? attack_ : release_);
       stalled = next == current;
+      moved = moved || !stalled;
       current = next;
     }
     gains[i] = float(current);
   }
   current_ = current;
-  // One gain for the whole block also where it did not settle.
+  // One gain for the whole block: where it never moved, and also where it
+  // moved by less than a float's rounding.
+  if (!moved) return frames > 0;
   for (unsigned i = 1; i < frames; ++i)
     if (gains[i] != gains[0]) return false;
   return frames > 0;
