@@ -393,7 +393,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   }
 
   if (activeMode_ == kModeIIR)
-    filterIIR(n, channels, amps);
+    filterIIR(n, channels, amps, flat);
   else if (n == H_)
     filterFIR(n, channels, amps);
 
@@ -427,7 +427,7 @@ void DynamicEQ::aheadLanes(unsigned n, float* const* channels, float* spare, Sim
   }
 }
 
-void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
+void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps, const bool* flat) {
   ElementHost* host = GetHost();
   const unsigned C = GetNumChannels();
   const unsigned N = std::min(GetNumBands(), 64u);
@@ -440,7 +440,7 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   const auto takesAhead = [&](unsigned b) {
     BandState& t = *bands_[b];
     if (!ahead || aheadSlot_[b] < 0 || t.qCurrent != t.qTarget) return ahead = false;
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < (flat[b] ? 1 : n); ++i)
       if (amps[b][i] != 1.0f) return ahead = false;
     double* states = t.filters.peakingStates(t.activeShape);
     for (unsigned c = 0; c < C; ++c) {
