@@ -71,8 +71,10 @@ double floorRatio(float floorDb) {
 }
 }  // namespace
 
-TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* reference, float floorDb) {
-  const double below = floorRatio(floorDb);
+namespace {
+// relativeLevelsDb with floorRatio(floorDb) given as below.
+TAVRO_SIMD_KERNEL void relativeLevelsBelow(unsigned n, float* levels, const float* reference, float floorDb,
+                                           double below) {
   unsigned i = 0;
   typedef int Int4 __attribute__((vector_size(16)));
   typedef long long Long4 __attribute__((vector_size(32)));
@@ -100,6 +102,11 @@ TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* 
     const float a = levels[i], b = reference[i];
     levels[i] = a < 1e-20f || b < 1e-20f ? toDb(a) - toDb(b) : relativeDb(a, b);
   }
+}
+}  // namespace
+
+void relativeLevelsDb(unsigned n, float* levels, const float* reference, float floorDb) {
+  relativeLevelsBelow(n, levels, reference, floorDb, floorRatio(floorDb));
 }
 
 // ---- DetectorBandFilter ----
@@ -317,11 +324,16 @@ void BandLevelDetector::rmsLanes(const float* const* in, float* const* filtered,
 }
 
 void BandLevelDetector::finish(unsigned frames, float* levels, float* reference, float floorDb) {
+  // The floor's ratio is taken again only when the floor moves.
+  if (!(floorDb == floorDb_)) {
+    floorDb_ = floorDb;
+    floorRatio_ = floorRatio(floorDb);
+  }
+  const double below = floorRatio_;
   if (!absolute_) {
-    relativeLevelsDb(frames, levels, reference, floorDb);
+    relativeLevelsBelow(frames, levels, reference, floorDb, below);
     return;
   }
-  const double below = floorRatio(floorDb);
   for (unsigned i = 0; i < frames; ++i)
     levels[i] = levels[i] >= 1e-20f && double(levels[i]) < below ? floorDb : toDb(levels[i]);
 }
