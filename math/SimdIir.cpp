@@ -438,7 +438,7 @@ typedef long long Long4 __attribute__((vector_size(32)));
 // V vectors of four lanes, lanes [0, K) in use.
 template <int V>
 TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
-  Double4 gk[V], den[V], g[V], g2[V], k[V], s1[V], s2[V];
+  Double4 gk[V], inverse[V], g[V], g2[V], k[V], s1[V], s2[V];  // inverse: 1 / (1 + g (g + k))
   Long4 toBand[V], toLow[V], toHigh[V];
   const float* in[4 * V];
   float* out[4 * V];
@@ -462,9 +462,9 @@ TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
       m[1][j] = x.output == kSvfLow ? -1 : 0;
       m[2][j] = x.output == kSvfHigh ? -1 : 0;
     }
-    for (int j = K - 4 * v; j < 4; ++j) a[1][j] = 1.0;  // unused lanes divide by one
+    for (int j = K - 4 * v; j < 4; ++j) a[1][j] = 1.0;  // unused lanes: one
     gk[v] = LoadFour(a[0]);
-    den[v] = LoadFour(a[1]);
+    inverse[v] = 1.0 / LoadFour(a[1]);
     g[v] = LoadFour(a[2]);
     g2[v] = LoadFour(a[3]);
     k[v] = LoadFour(a[4]);
@@ -487,7 +487,7 @@ TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
     for (int t = 0; t < 4; ++t)
 #pragma GCC unroll 4
       for (int v = 0; v < V; ++v) {
-        const Double4 hp = ((x[v][t] - gk[v] * s1[v]) - s2[v]) / den[v];
+        const Double4 hp = ((x[v][t] - gk[v] * s1[v]) - s2[v]) * inverse[v];
         const Double4 bp = g[v] * hp + s1[v];
         const Double4 lp = g[v] * bp + s2[v];
         s1[v] = s1[v] + g2[v] * hp;
@@ -502,7 +502,7 @@ TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {
     for (int v = 0; v < V; ++v) {
       const Double4 x = {double(in[4 * v][i]), double(in[4 * v + 1][i]), double(in[4 * v + 2][i]),
                          double(in[4 * v + 3][i])};
-      const Double4 hp = ((x - gk[v] * s1[v]) - s2[v]) / den[v];
+      const Double4 hp = ((x - gk[v] * s1[v]) - s2[v]) * inverse[v];
       const Double4 bp = g[v] * hp + s1[v];
       const Double4 lp = g[v] * bp + s2[v];
       s1[v] = s1[v] + g2[v] * hp;
@@ -641,8 +641,75 @@ TAVRO_IIR_VARIANT void MeanSquareGroup(const MeanSquareLane* lane, int K, double
     for (int j = 0; j < 4 && 4 * v + j < K; ++j) *lane[4 * v + j].state = s[v][j];
 }
 
+typedef double Double2 __attribute__((vector_size(16)));
+typedef float Float2 __attribute__((vector_size(8)));
+
+// One or two lanes (K) of FC channels each in vectors of two:
+// MeanSquareGroup's operations without the idle lanes of a vector of four.
+template <int FC>
+TAVRO_IIR_VARIANT void MeanSquarePair(const MeanSquareLane* lane, int K, double scale, int n) {
+  const MeanSquareLane& first = lane[0];
+  const MeanSquareLane& second = lane[K > 1 ? 1 : 0];  // a lone lane reads its own rows twice
+  const float* rows0[FC];
+  const float* rows1[FC];
+  for (int c = 0; c < FC; ++c) {
+    rows0[c] = first.rows[c];
+    rows1[c] = second.rows[c];
+  }
+  const Double2 w = {first.weight, second.weight}, a = {first.coefficient, second.coefficient};
+  Double2 s = {*first.state, *second.state};
+  const Double2 zero = {0.0, 0.0};
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Double2 m[4] = {zero, zero, zero, zero};
+#pragma GCC unroll 2
+    for (int c = 0; c < FC; ++c) {
+      const Float4 x0 = LoadFour(rows0[c] + i), x1 = LoadFour(rows1[c] + i);
+      const Float4 low = __builtin_shufflevector(x0, x1, 0, 4, 1, 5);
+      const Float4 high = __builtin_shufflevector(x0, x1, 2, 6, 3, 7);
+      const Double2 x[4] = {__builtin_convertvector(__builtin_shufflevector(low, low, 0, 1), Double2),
+                            __builtin_convertvector(__builtin_shufflevector(low, low, 2, 3), Double2),
+                            __builtin_convertvector(__builtin_shufflevector(high, high, 0, 1), Double2),
+                            __builtin_convertvector(__builtin_shufflevector(high, high, 2, 3), Double2)};
+      for (int t = 0; t < 4; ++t) m[t] = m[t] + x[t] * x[t];
+    }
+    Float2 y[4];
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t) {
+      s = s + (m[t] * w - s) * a;
+      const Double2 clamped = s < zero ? zero : s;
+      const Double2 r = {__builtin_sqrt(clamped[0]), __builtin_sqrt(clamped[1])};
+      y[t] = __builtin_convertvector(r * scale, Float2);
+    }
+    const Float4 y01 = __builtin_shufflevector(y[0], y[1], 0, 1, 2, 3);
+    const Float4 y23 = __builtin_shufflevector(y[2], y[3], 0, 1, 2, 3);
+    StoreFour(first.out + i, __builtin_shufflevector(y01, y23, 0, 2, 4, 6));
+    if (K > 1) StoreFour(second.out + i, __builtin_shufflevector(y01, y23, 1, 3, 5, 7));
+  }
+  for (; i < n; ++i) {
+    Double2 m = zero;
+    for (int c = 0; c < FC; ++c) {
+      const Double2 x = {double(rows0[c][i]), double(rows1[c][i])};
+      m = m + x * x;
+    }
+    s = s + (m * w - s) * a;
+    const Double2 clamped = s < zero ? zero : s;
+    const Double2 r = Double2{__builtin_sqrt(clamped[0]), __builtin_sqrt(clamped[1])} * scale;
+    first.out[i] = float(r[0]);
+    if (K > 1) second.out[i] = float(r[1]);
+  }
+  *first.state = s[0];
+  if (K > 1) *second.state = s[1];
+}
+
 template <int FC>
 TAVRO_SIMD_INLINE void MeanSquareGroups(const MeanSquareLane* lanes, int K, double scale, int n) {
+  if constexpr (FC > 0) {
+    if (K <= 2) {
+      MeanSquarePair<FC>(lanes, K, scale, n);
+      return;
+    }
+  }
   switch ((K + 3) / 4) {
     case 1: MeanSquareGroup<1, FC>(lanes, K, scale, n); break;
     case 2: MeanSquareGroup<2, FC>(lanes, K, scale, n); break;

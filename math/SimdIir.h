@@ -55,7 +55,7 @@ namespace Simd {
 // coefficients g and k, its states s[0] and s[1], its float input and output
 // rows (which may be the same row), and the output it writes. Per sample,
 // rounded exactly as written (no fused multiply-add):
-//   hp = ((x - (g + k) s1) - s2) / (1 + g (g + k));  bp = g hp + s1;
+//   hp = ((x - (g + k) s1) - s2) (1 / (1 + g (g + k)));  bp = g hp + s1;
 //   lp = g bp + s2;  s1 = s1 + (2 g) hp;  s2 = s2 + (2 g) bp
 // and the output bp k, lp or hp rounded to float.
 enum SvfOutput : int { kSvfBandTimesK = 0, kSvfLow = 1, kSvfHigh = 2 };

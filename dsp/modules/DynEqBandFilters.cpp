@@ -265,13 +265,12 @@ void BandFilterStates::processPeakingSeries(const PeakingBand* bands, unsigned c
       double* s = states[j];
       unsigned c = 0;
       for (; c + 2 <= C; c += 2) {
-        // svfTick on two channels at once, rounded as it rounds: the two
-        // divisions of a frame share one instruction.
+        // svfTick on two channels at once, rounded as it rounds.
         typedef double Pair __attribute__((vector_size(16)));
         const double gj = g[j];
         const Pair in = {double(x[c]), double(x[c + 1])};
         Pair s1 = {s[2 * c], s[2 * c + 2]}, s2 = {s[2 * c + 1], s[2 * c + 3]};
-        const Pair hp = (in - (gj + k) * s1 - s2) / (1.0 + gj * (gj + k));
+        const Pair hp = (in - (gj + k) * s1 - s2) * (1.0 / (1.0 + gj * (gj + k)));
         const Pair bp = gj * hp + s1;
         s1 += 2.0 * gj * hp;
         s2 += 2.0 * gj * bp;

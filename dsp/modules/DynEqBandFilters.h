@@ -42,13 +42,15 @@ extern const double kBaxandallMaxGain;
 // at f (Hz), kept below 0.49 fs.
 double baxandallTrebleCorner(double f, double g, double fs);
 
-// Trapezoidal state-variable core, one sample.
+// Trapezoidal state-variable core, one sample. The denominator's reciprocal,
+// not a division, is in the recursion (in a loop over samples with fixed g
+// and k it is taken once).
 struct SvfOutputs {
   double hp, bp, lp;
 };
 inline SvfOutputs svfTick(double x, double g, double k, double& s1, double& s2) {
   SvfOutputs o;
-  o.hp = (x - (g + k) * s1 - s2) / (1.0 + g * (g + k));
+  o.hp = (x - (g + k) * s1 - s2) * (1.0 / (1.0 + g * (g + k)));
   o.bp = g * o.hp + s1;
   o.lp = g * o.bp + s2;
   s1 += 2.0 * g * o.hp;

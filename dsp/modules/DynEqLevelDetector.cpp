@@ -71,16 +71,20 @@ double floorRatio(float floorDb) {
 }
 }  // namespace
 
-TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* reference, float floorDb) {
-  const double below = floorRatio(floorDb);
+namespace {
+// relativeLevelsDb with floorRatio(floorDb) given as below.
+TAVRO_SIMD_KERNEL void relativeLevelsBelow(unsigned n, float* levels, const float* reference, float floorDb,
+                                           double below) {
   unsigned i = 0;
+  typedef int Int4 __attribute__((vector_size(16)));
+  typedef long long Long4 __attribute__((vector_size(32)));
   for (; i + 4 <= n; i += 4) {
-    bool inRange = true, under = below > 0.0;
-    for (unsigned k = i; k < i + 4; ++k) {
-      inRange = inRange && levels[k] >= 1e-20f && reference[k] >= 1e-20f && levels[k] <= 1e30f &&
-                reference[k] <= 1e30f;
-      under = under && double(levels[k]) < below * double(reference[k]);
-    }
+    // The four pairs' tests side by side.
+    const Simd::Float4 a = Simd::LoadFour(levels + i), b = Simd::LoadFour(reference + i);
+    const Int4 ok = (a >= 1e-20f) & (b >= 1e-20f) & (a <= 1e30f) & (b <= 1e30f);
+    const bool inRange = (ok[0] & ok[1] & ok[2] & ok[3]) != 0;
+    const Long4 low = __builtin_convertvector(a, Simd::Double4) < below * __builtin_convertvector(b, Simd::Double4);
+    const bool under = below > 0.0 && (low[0] & low[1] & low[2] & low[3]) != 0;
     if (inRange && under) {
       std::fill(levels + i, levels + i + 4, floorDb);
       continue;
@@ -98,6 +102,11 @@ TAVRO_SIMD_KERNEL void relativeLevelsDb(unsigned n, float* levels, const float* 
     const float a = levels[i], b = reference[i];
     levels[i] = a < 1e-20f || b < 1e-20f ? toDb(a) - toDb(b) : relativeDb(a, b);
   }
+}
+}  // namespace
+
+void relativeLevelsDb(unsigned n, float* levels, const float* reference, float floorDb) {
+  relativeLevelsBelow(n, levels, reference, floorDb, floorRatio(floorDb));
 }
 
 // ---- DetectorBandFilter ----
@@ -315,11 +324,16 @@ void BandLevelDetector::rmsLanes(const float* const* in, float* const* filtered,
 }
 
 void BandLevelDetector::finish(unsigned frames, float* levels, float* reference, float floorDb) {
+  // The floor's ratio is taken again only when the floor moves.
+  if (!(floorDb == floorDb_)) {
+    floorDb_ = floorDb;
+    floorRatio_ = floorRatio(floorDb);
+  }
+  const double below = floorRatio_;
   if (!absolute_) {
-    relativeLevelsDb(frames, levels, reference, floorDb);
+    relativeLevelsBelow(frames, levels, reference, floorDb, below);
     return;
   }
-  const double below = floorRatio(floorDb);
   for (unsigned i = 0; i < frames; ++i)
     levels[i] = levels[i] >= 1e-20f && double(levels[i]) < below ? floorDb : toDb(levels[i]);
 }
@@ -413,7 +427,7 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   // A step that left the gain as it was leaves it so while the target
   // stays.
   float previous = std::numeric_limits<float>::quiet_NaN();
-  bool stalled = false;
+  bool stalled = false, moved = false;
   // Every level at or below the curve's foot gives its value there.
   const float foot = constant ? 0.0f : levelFloorDb();
   const float atFoot = constant ? 0.0f : computeStaticGain(expand, T, gain_, staticGain_, knee_, foot);
@@ -430,12 +444,15 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
     if (!stalled) {
       const double next = current + (target - current) * (target < current ? attack_ : release_);
       stalled = next == current;
+      moved = moved || !stalled;
       current = next;
     }
     gains[i] = float(current);
   }
   current_ = current;
-  // One gain for the whole block also where it did not settle.
+  // One gain for the whole block: where it never moved, and also where it
+  // moved by less than a float's rounding.
+  if (!moved) return frames > 0;
   for (unsigned i = 1; i < frames; ++i)
     if (gains[i] != gains[0]) return false;
   return frames > 0;

@@ -131,6 +131,9 @@ class BandLevelDetector {
   bool absolute_ = false;
   LevelFollower main_;
   LevelFollower reference_;
+  // finish's last floor and the ratio below which a level lies under it.
+  float floorDb_ = std::numeric_limits<float>::quiet_NaN();
+  double floorRatio_ = 0.0;
 };
 
 // 20 log10(level / reference) into levels, each side counting as -400 dB

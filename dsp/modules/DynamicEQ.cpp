@@ -283,6 +283,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   const unsigned block = 4 * n + 8;
   float* amps[64];
   bool flat[64];  // one gain for the whole block
+  bool unread[64] = {};  // gains that nothing takes (left unwritten)
   const unsigned bandsUsed = std::min(N, 64u);
   for (unsigned b = 0; b < bandsUsed; ++b) amps[b] = static_cast<float*>(host->Allocate(block));
   // What is read of each band: its levels and gains by the meters, and a
@@ -353,7 +354,9 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       BandState& s = *bands_[b];
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
       if (!measured[b]) {
-        std::fill(amps[b], amps[b] + n, 1.0f);
+        // Only the FIR design takes an unmeasured band's gains.
+        unread[b] = activeMode_ == kModeIIR;
+        if (!unread[b]) std::fill(amps[b], amps[b] + n, 1.0f);
         flat[b] = true;
         continue;
       }
@@ -382,6 +385,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     first = last;
   }
   for (unsigned b = 0; b < bandsUsed; ++b) {
+    if (unread[b]) continue;
     if (flat[b])
       std::fill(amps[b], amps[b] + n, std::sqrt(amps[b][0]));
     else
@@ -389,7 +393,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   }
 
   if (activeMode_ == kModeIIR)
-    filterIIR(n, channels, amps);
+    filterIIR(n, channels, amps, flat);
   else if (n == H_)
     filterFIR(n, channels, amps);
 
@@ -423,7 +427,7 @@ void DynamicEQ::aheadLanes(unsigned n, float* const* channels, float* spare, Sim
   }
 }
 
-void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
+void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps, const bool* flat) {
   ElementHost* host = GetHost();
   const unsigned C = GetNumChannels();
   const unsigned N = std::min(GetNumBands(), 64u);
@@ -436,7 +440,7 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   const auto takesAhead = [&](unsigned b) {
     BandState& t = *bands_[b];
     if (!ahead || aheadSlot_[b] < 0 || t.qCurrent != t.qTarget) return ahead = false;
-    for (unsigned i = 0; i < n; ++i)
+    for (unsigned i = 0; i < (flat[b] ? 1 : n); ++i)
       if (amps[b][i] != 1.0f) return ahead = false;
     double* states = t.filters.peakingStates(t.activeShape);
     for (unsigned c = 0; c < C; ++c) {

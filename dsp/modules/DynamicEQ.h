@@ -122,7 +122,8 @@ class DynamicEQ : public ElementDispatcher, public MultibandParamMapper {
   void updateBandAttack(unsigned b);
   void updateBandRelease(unsigned b);
   void applyPendingChanges();
-  void filterIIR(unsigned frames, float** channels, float* const* amps);
+  // flat[b]: band b has one amplitude for the whole block.
+  void filterIIR(unsigned frames, float** channels, float* const* amps, const bool* flat);
   // Adds the lanes that move the leading neutral candidates' states ahead.
   void aheadLanes(unsigned frames, float* const* channels, float* spare, Simd::SvfLane* lanes, unsigned& count);
   void filterFIR(unsigned frames, float** channels, float* const* amps);

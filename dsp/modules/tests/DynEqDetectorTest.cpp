@@ -113,6 +113,45 @@ TEST(DynEqGainComputer, ConstantGainGlidesSettlesAndGlidesOn) {
   EXPECT_LT(out[299], 1.0f);
 }
 
+// The computer says it gave the block one gain exactly when every gain of
+// the block is the same: gliding, settled, gliding by less than a float's
+// rounding, after a jump, and for an empty block.
+TEST(DynEqGainComputer, SaysOneGainExactlyWhenTheBlockHasOne) {
+  struct Case {
+    const char* name;
+    float level;     // every level of the blocks
+    float attackMs;  // at 1 kHz
+    unsigned frames;
+    unsigned blocks;  // blocks run before the one checked
+  } cases[] = {
+      {"gliding down", 0.0f, 50.0f, 64, 0},
+      {"settled below the threshold", -60.0f, 50.0f, 64, 0},
+      {"settled at the target", 0.0f, 5.0f, 64, 400},
+      {"gliding by less than a float's rounding", 0.0f, 5.0f, 64, 28},
+      {"a jump, then settled", 0.0f, 0.0f, 64, 1},
+      {"one frame", 0.0f, 50.0f, 1, 0},
+      {"no frames", 0.0f, 50.0f, 0, 0},
+  };
+  bool sawSubRounding = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BandGainComputer gc(1000.0);
+    gc.setLinkThreshold(false);
+    gc.setThreshold(-20);
+    gc.setGain(-10);
+    gc.setAttackTime(c.attackMs);
+    std::vector<float> levels(64, c.level), out(64);
+    for (unsigned b = 0; b < c.blocks; ++b) gc.process(64, levels.data(), out.data());
+    const double before = gc.currentGain();
+    const bool one = gc.process(c.frames, levels.data(), out.data());
+    bool equal = c.frames > 0;
+    for (unsigned i = 1; i < c.frames; ++i) equal = equal && out[i] == out[0];
+    EXPECT_EQ(one, equal);
+    sawSubRounding = sawSubRounding || (equal && gc.currentGain() != before);
+  }
+  EXPECT_TRUE(sawSubRounding) << "no case moved the gain by less than a float's rounding";
+}
+
 TEST(DynEqGainComputer, LinkedThresholdFollowsTheGain) {
   BandGainComputer gc(48000.0);
   gc.setGain(-6);

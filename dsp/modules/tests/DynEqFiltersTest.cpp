@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <random>
 #include <vector>
@@ -7,6 +9,7 @@
 
 #include "dsp/modules/DynEqBandFilters.h"
 #include "dsp/modules/DynEqFIRMode.h"
+#include "dsp/modules/DynEqLevelDetector.h"
 #include "dsp/modules/IIRCoefficients.h"
 
 using namespace DSP::Shared::DynamicEQ;
@@ -322,4 +325,86 @@ TEST(IIRCoefficientsJoin, OrdersSectionsAndPairsFirstOrderOnes) {
     EXPECT_TRUE(j.valid) << c.what;
     EXPECT_EQ(j.coefficients, c.expected) << c.what;
   }
+}
+
+// The state-variable core takes the reciprocal of its denominator instead of
+// dividing by it: against the core that divides (copied here), the side-chain
+// filters of every type and the peaking band with a moving amplitude stay
+// within a float's rounding of their peak output (their states within a
+// double's rounding), from 20 Hz to 20 kHz and Q 0.1 to 10, over 96000
+// samples of loud noise.
+namespace {
+SvfOutputs DividingTick(double x, double g, double k, double& s1, double& s2) {
+  SvfOutputs o;
+  o.hp = (x - (g + k) * s1 - s2) / (1.0 + g * (g + k));
+  o.bp = g * o.hp + s1;
+  o.lp = g * o.bp + s2;
+  s1 += 2.0 * g * o.hp;
+  s2 += 2.0 * g * o.bp;
+  return o;
+}
+
+// The largest difference in dB below the largest output.
+double DifferenceBelowPeakDb(const std::vector<float>& got, const std::vector<float>& former) {
+  double peak = 0.0, worst = 0.0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    peak = std::max(peak, double(std::fabs(former[i])));
+    worst = std::max(worst, std::fabs(double(got[i]) - double(former[i])));
+  }
+  return worst > 0.0 ? 20.0 * std::log10(worst / peak) : -400.0;
+}
+}  // namespace
+
+TEST(DynEqBandFilters, ReciprocalInTheCoreStaysWithinRoundingOfTheDivision) {
+  const double fs = 48000;
+  const unsigned n = 96000;
+  std::mt19937 rng(21);
+  std::normal_distribution<float> noise(0.0f, 0.5f);
+  std::vector<float> x(n);
+  for (float& v : x) v = noise(rng);
+  double worstDetector = -400.0, worstBand = -400.0, worstState = 0.0;
+  for (double f : {20.0, 300.0, 1000.0, 6000.0, 20000.0})
+    for (double q : {0.1, 0.7, 2.0, 10.0}) {
+      for (unsigned type : {0u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << f << " Hz, Q " << q << ", type " << type);
+        DetectorBandFilter filter(fs, type == 3);
+        filter.setType(type);
+        std::vector<float> got(n), former(n);
+        filter.process(n, x.data(), got.data(), f, q);
+        const double g = tanApprox(3.14159265358979323846 / fs * std::min(f, 0.495 * fs));
+        const double k = type == 0 ? 1.0 / q : type == 3 ? 1.0 / std::sqrt(2.0) : std::sqrt(2.0);
+        double s1 = 0.0, s2 = 0.0;
+        for (unsigned i = 0; i < n; ++i) {
+          const SvfOutputs o = DividingTick(x[i], g, k, s1, s2);
+          former[i] = float(type == 0 ? o.bp * k : type == 2 ? o.lp : o.hp);
+        }
+        const double db = DifferenceBelowPeakDb(got, former);
+        EXPECT_LT(db, -130.0);
+        worstDetector = std::max(worstDetector, db);
+        // The states, where the two differ, by a double's rounding.
+        const double states[2] = {s1, s2};
+        for (unsigned j = 0; j < 2; ++j) {
+          const double apart = std::fabs(filter.states()[j] - states[j]) / std::max(std::fabs(states[j]), 1e-3);
+          EXPECT_LT(apart, 1e-12);
+          worstState = std::max(worstState, apart);
+        }
+      }
+      // A peaking band whose amplitude swings between -12 and +12 dB.
+      SCOPED_TRACE(testing::Message() << "peaking band at " << f << " Hz, Q " << q);
+      BandFilterStates band(1, fs);
+      std::vector<float> amps(n), m(n, float(q)), got = x, former(n);
+      for (unsigned i = 0; i < n; ++i) amps[i] = float(std::pow(2.0, std::sin(i * 0.0005)));
+      band.process(kPeaking, got.data(), n, amps.data(), m.data(), f);
+      const double g = tanApprox(3.14159265358979323846 / fs * std::min(f, 0.99 * fs / 2.0));
+      double s1 = 0.0, s2 = 0.0;
+      for (unsigned i = 0; i < n; ++i) {
+        const double A = amps[i], k = 1.0 / (double(m[i]) * A);
+        former[i] = float(x[i] + (A * A - 1.0) * k * DividingTick(x[i], g, k, s1, s2).bp);
+      }
+      const double db = DifferenceBelowPeakDb(got, former);
+      EXPECT_LT(db, -130.0);
+      worstBand = std::max(worstBand, db);
+    }
+  std::printf("largest change below peak: side-chain filters %.1f dB, peaking band %.1f dB; states %.1e apart\n",
+              worstDetector, worstBand, worstState);
 }
