@@ -281,8 +281,8 @@ TEST_F(X11Backend, AWheelNotchIsOneScrollWithOrWithoutXInput2) {
 }
 
 TEST_F(X11Backend, AScrollMadeWhileThePointerWasAwayDoesNotCountOnItsReturn) {
-  const int pad = 901;
-  auto motion = [this, pad](double value) {
+  constexpr int pad = 901;
+  auto motion = [this](double value) {
     log.clear();
     sendDeviceEvent(XI_Motion, pad, 40, 20, 2, value);
     return log;
