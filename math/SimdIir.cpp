@@ -1,25 +1,9 @@
 #include "math/SimdIir.h"
 
 #include "math/Simd.h"
+#include "math/SimdIirStaggered.h"
 
 #include <type_traits>
-
-// The cascades must round as the scalar sections do: no contraction here
-// (the build passes -ffp-contract=off as well).
-#if defined(__clang__)
-#pragma STDC FP_CONTRACT OFF
-#endif
-
-// In the sanitizer builds each variant below is a function of its own:
-// inlined into its kernel, the unrolled loops of some hundred variants made
-// one function whose loop analyses took many minutes to compile (the
-// undefined-behaviour checks of every unrolled index multiplied them). Each
-// variant's operations are the same either way, so are its bits.
-#if defined(TAVRO_SIMD_SEPARATE_VARIANTS)
-#define TAVRO_IIR_VARIANT __attribute__((noinline))
-#else
-#define TAVRO_IIR_VARIANT TAVRO_SIMD_INLINE
-#endif
 
 namespace Simd {
 
@@ -164,131 +148,21 @@ TAVRO_SIMD_INLINE void Groups(BiquadLaneOf<T>* lane, int sections, int n) {
   }
 }
 
-// One or two lanes (K) of a cascade of two or more sections, its sections
-// staggered across the vector: slot j of vector v runs lane j % K's section
-// L v + j / K (L = 4 / K), one sample behind the section before it, so that
-// section s takes in iteration i the sample i - s, and its input is what the
-// slot before it gave in the iteration before. Each section still computes
-// its samples in order with the scalar operations, so the bits are those of
-// Group; the first and last S - 1 iterations, where some slots have no
-// sample, leave those slots' histories as they are. Slots past the last
-// section have zero taps and feed nothing that is read.
-template <int K, int FixedP>
-TAVRO_IIR_VARIANT void Staggered(BiquadLaneOf<double>* lane, int S, int n) {
-  constexpr int L = 4 / K;
-  constexpr int kMaxVectors = (kMaxLaneSections + L - 1) / L;
-  const int P = FixedP > 0 ? FixedP : (S + L - 1) / L;
-  Double4 b0[kMaxVectors], b1[kMaxVectors], b2[kMaxVectors], a1[kMaxVectors], a2[kMaxVectors], z0[kMaxVectors],
-      z1[kMaxVectors], first[kMaxVectors], y[kMaxVectors];
-  for (int v = 0; v < P; ++v) {
-    double t[8][4] = {};
-    for (int j = 0; j < 4; ++j) {
-      const int c = j % K, section = L * v + j / K;
-      t[7][j] = double(section);
-      if (section >= S) continue;
-      const double* taps = lane[c].taps + 6 * section;
-      t[0][j] = taps[0];
-      t[1][j] = taps[1];
-      t[2][j] = taps[2];
-      t[3][j] = taps[4];
-      t[4][j] = taps[5];
-      t[5][j] = lane[c].z[2 * section];
-      t[6][j] = lane[c].z[2 * section + 1];
-    }
-    b0[v] = LoadFour(t[0]);
-    b1[v] = LoadFour(t[1]);
-    b2[v] = LoadFour(t[2]);
-    a1[v] = LoadFour(t[3]);
-    a2[v] = LoadFour(t[4]);
-    z0[v] = LoadFour(t[5]);
-    z1[v] = LoadFour(t[6]);
-    first[v] = LoadFour(t[7]);
-    y[v] = Double4{0.0, 0.0, 0.0, 0.0};
-  }
-  const int last = S - 1, lastVector = last / L, lastSlot = (last % L) * K;
-  const float* in[2] = {lane[0].in, lane[K - 1].in};
-  float* out[2] = {lane[0].out, lane[K - 1].out};
-  typedef long long Long4 __attribute__((vector_size(32)));
-  // One iteration; Masked keeps the histories of slots without a sample.
-  const auto step = [&](int i, auto masked) __attribute__((always_inline)) {
-    Double4 x = {0.0, 0.0, 0.0, 0.0};
-    if (i < n) {
-      if (K == 2) {
-        x[2] = double(in[0][i]);
-        x[3] = double(in[1][i]);
-      } else {
-        x[3] = double(in[0][i]);
-      }
-    }
-    Double4 previous = x;
-#pragma GCC unroll 8
-    for (int v = 0; v < P; ++v) {
-      const Double4 from = y[v];
-      const Double4 u = K == 2 ? __builtin_shufflevector(previous, from, 2, 3, 4, 5)
-                               : __builtin_shufflevector(previous, from, 3, 4, 5, 6);
-      previous = from;
-      const Double4 out0 = b0[v] * u + z0[v];
-      const Double4 next0 = (b1[v] * u + z1[v]) - a1[v] * out0;
-      const Double4 next1 = b2[v] * u - a2[v] * out0;
-      if (decltype(masked)::value) {
-        const Double4 at = double(i) - first[v];
-        const Long4 live = (at >= 0.0) & (at < double(n));
-        z0[v] = live ? next0 : z0[v];
-        z1[v] = live ? next1 : z1[v];
-      } else {
-        z0[v] = next0;
-        z1[v] = next1;
-      }
-      y[v] = out0;
-    }
-    const int at = i - last;
-    if (at >= 0 && at < n) {
-      out[0][at] = float(y[lastVector][lastSlot]);
-      if (K == 2) out[1][at] = float(y[lastVector][lastSlot + 1]);
-    }
-  };
-  const int total = n + last;
-  const int head = last < n ? last : n;
-  int i = 0;
-  for (; i < head; ++i) step(i, std::true_type());
-  for (; i < n; ++i) step(i, std::false_type());
-  for (; i < total; ++i) step(i, std::true_type());
-  for (int v = 0; v < P; ++v) {
-    double v0[4], v1[4];
-    StoreFour(v0, z0[v]);
-    StoreFour(v1, z1[v]);
-    for (int j = 0; j < 4; ++j) {
-      const int c = j % K, section = L * v + j / K;
-      if (section >= S) continue;
-      lane[c].z[2 * section] = v0[j];
-      lane[c].z[2 * section + 1] = v1[j];
-    }
-  }
-}
-
-// One or two lanes of a cascade of two or more sections, in double
-// precision: staggered.
-TAVRO_SIMD_INLINE void StaggeredLanes(BiquadLaneOf<double>* l, int K, int sections, int n) {
-  // A fixed vector count keeps the histories in registers.
-  const int vectors = (sections + 4 / K - 1) / (4 / K);
-  if (K == 1) {
-    switch (vectors) {
-      case 1: Staggered<1, 1>(l, sections, n); break;
-      case 2: Staggered<1, 2>(l, sections, n); break;
-      case 3: Staggered<1, 3>(l, sections, n); break;
-      case 4: Staggered<1, 4>(l, sections, n); break;
-      default: Staggered<1, 0>(l, sections, n); break;
-    }
-  } else {
-    switch (vectors) {
-      case 1: Staggered<2, 1>(l, sections, n); break;
-      case 2: Staggered<2, 2>(l, sections, n); break;
-      case 3: Staggered<2, 3>(l, sections, n); break;
-      case 4: Staggered<2, 4>(l, sections, n); break;
-      default: Staggered<2, 0>(l, sections, n); break;
-    }
-  }
-}
+// Each lane count's groups are a kernel of their own, apart from the lanes'
+// kernel: inlined into it, their variants made one function whose
+// optimisation took a minute.
+#define TAVRO_IIR_GROUP_KERNEL(K)                                                                          \
+  TAVRO_SIMD_KERNEL void GroupsOf##K(BiquadLaneOf<double>* l, int sections, int n) { Groups<double, K>(l, sections, n); } \
+  TAVRO_SIMD_KERNEL void GroupsOf##K(BiquadLaneOf<float>* l, int sections, int n) { Groups<float, K>(l, sections, n); }
+TAVRO_IIR_GROUP_KERNEL(1)
+TAVRO_IIR_GROUP_KERNEL(2)
+TAVRO_IIR_GROUP_KERNEL(3)
+TAVRO_IIR_GROUP_KERNEL(4)
+TAVRO_IIR_GROUP_KERNEL(5)
+TAVRO_IIR_GROUP_KERNEL(6)
+TAVRO_IIR_GROUP_KERNEL(7)
+TAVRO_IIR_GROUP_KERNEL(8)
+#undef TAVRO_IIR_GROUP_KERNEL
 
 template <typename T>
 TAVRO_SIMD_INLINE void AllLanes(BiquadLaneOf<T>* lanes, int count, int sections, int n) {
@@ -296,18 +170,22 @@ TAVRO_SIMD_INLINE void AllLanes(BiquadLaneOf<T>* lanes, int count, int sections,
   // Up to eight lanes in one pass, two vectors' recursions overlapping.
   for (int l = 0; l < count; l += 8) {
     const int K = count - l < 8 ? count - l : 8;
-    if (std::is_same<T, double>::value && K <= 2 && sections >= 2)
-      StaggeredLanes(reinterpret_cast<BiquadLaneOf<double>*>(lanes + l), K, sections, n);
-    else
+    if (std::is_same<T, double>::value && K <= 2 && sections >= 2) {
+      BiquadLane* staggered = reinterpret_cast<BiquadLane*>(lanes + l);
+      if (K == 1)
+        StaggeredOneLane(staggered, sections, n);
+      else
+        StaggeredTwoLanes(staggered, sections, n);
+    } else
       switch (K) {
-        case 1: Groups<T, 1>(lanes + l, sections, n); break;
-        case 2: Groups<T, 2>(lanes + l, sections, n); break;
-        case 3: Groups<T, 3>(lanes + l, sections, n); break;
-        case 4: Groups<T, 4>(lanes + l, sections, n); break;
-        case 5: Groups<T, 5>(lanes + l, sections, n); break;
-        case 6: Groups<T, 6>(lanes + l, sections, n); break;
-        case 7: Groups<T, 7>(lanes + l, sections, n); break;
-        default: Groups<T, 8>(lanes + l, sections, n); break;
+        case 1: GroupsOf1(lanes + l, sections, n); break;
+        case 2: GroupsOf2(lanes + l, sections, n); break;
+        case 3: GroupsOf3(lanes + l, sections, n); break;
+        case 4: GroupsOf4(lanes + l, sections, n); break;
+        case 5: GroupsOf5(lanes + l, sections, n); break;
+        case 6: GroupsOf6(lanes + l, sections, n); break;
+        case 7: GroupsOf7(lanes + l, sections, n); break;
+        default: GroupsOf8(lanes + l, sections, n); break;
       }
   }
 }
