@@ -402,7 +402,7 @@ void LimEnvelope::configure() {
     weightDelay.size(S > 0 ? S - 1 : 0);
   }
   d = prevM = A = B1 = B2 = 0.0f;
-  silentIn = silentGains = 0;
+  silentIn = silentGains = stillRates = 0;
 }
 
 unsigned LimEnvelope::latency() const {
@@ -427,6 +427,7 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     // Every stage holds +0 and keeps it: only the positions move.
     held.AdvanceSilent(n);
     adapt.AdvanceSilent(n);
+    stillRates = Longer(stillRates, n);
     smooth.AdvanceSilent(n);
     mDelay.advance(n);
     dDelay.advance(n);
@@ -514,10 +515,20 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       prevM = pm;
       silentGains = AllPositiveZero(m, n) && AllPositiveZero(released, n) ? Longer(silentGains, n) : 0u;
       float* last = gains + start - behind;
-      const unsigned both = std::min(n, behind);
-      RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
-      adapt.ProcessBlock(rate + both, rate + both, n - both);
-      smooth.ProcessBlock(last + both, last + both, behind - both);
+      const bool still = AllPositiveZero(rate, n);
+      if (skipsSilence && still && stillRates >= 2 * adapt.GetLength()) {
+        // The adaptation's window holds +0 and takes +0, giving +0: only
+        // its position moves.
+        adapt.AdvanceSilent(n);
+        smooth.ProcessBlock(last, last, behind);
+        restingWindow += n;
+      } else {
+        const unsigned both = std::min(n, behind);
+        RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
+        adapt.ProcessBlock(rate + both, rate + both, n - both);
+        smooth.ProcessBlock(last + both, last + both, behind - both);
+      }
+      stillRates = still ? Longer(stillRates, n) : 0u;
       float a = A;
       unsigned i = 0;
       if (skipsSilence && AllAlike(rate, n)) {
@@ -552,6 +563,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     return;
   }
   silentGains = 0;
+  stillRates = 0;
   for (unsigned i = 0; i < count; ++i) {
     const float m = heldRow[i];
     const float p = r * d;

@@ -59,8 +59,10 @@ class LimEnvelope {
   unsigned GetHoldSamples() const { return Nh; }
   // Samples that skipped the stages since construction.
   uint64_t skippedSamples() const { return skipped; }
-  // Samples whose adaptation rested without a step since construction.
+  // Samples whose adaptation rested without a step since construction, and
+  // those whose adaptation window (all +0, taking +0) only moved on.
   uint64_t restingSamples() const { return resting; }
+  uint64_t restingWindowSamples() const { return restingWindow; }
 
  private:
   friend class LimEnvelopeLanes;
@@ -128,8 +130,10 @@ class LimEnvelope {
   // Samples in a row (counted whole calls or pieces at a time) whose
   // overshoot was +0, and whose held value and release were both +0.
   unsigned silentIn = 0, silentGains = 0;
+  // Rates of +0 in a row into the adaptation's window.
+  unsigned stillRates = 0;
   uint64_t skipped = 0;
-  uint64_t resting = 0;
+  uint64_t resting = 0, restingWindow = 0;
 
   // Whether the stages' state is all +0 (the adaptation at its resting
   // value), so that an overshoot of +0 leaves it so and gives gains of +0.

@@ -343,9 +343,9 @@ TEST(LimEnvelope, SettingsChangedInASilenceKeepTheSkippedBits) {
 }
 
 // Between bursts, with overshoots held level or gone for less than the
-// release needs to end (so that silence never skips), the adaptation rests
-// on its target and takes its value without steps, to the bits of one that
-// steps every sample: steady overshoots of several heights and short
+// release needs to end (so that silence never skips), the adaptation's
+// window of rates rests at +0 and the adaptation on its target, both
+// without steps, to the bits of one that steps every sample: steady overshoots of several heights and short
 // silences, calls of changing length, rates, and characters with and
 // without the alignment to a maximum, one changed while resting. The rest
 // must act, and end exactly where the overshoot moves again.
@@ -382,7 +382,9 @@ TEST(LimEnvelope, RestingAdaptationKeepsTheSteppedBits) {
     EXPECT_EQ(0u, differ) << c.fs << " " << c.x;
     EXPECT_EQ(0u, resting.skippedSamples()) << c.fs << " " << c.x;
     EXPECT_GT(resting.restingSamples(), over.size() / 4) << c.fs << " " << c.x;
+    EXPECT_GT(resting.restingWindowSamples(), over.size() / 2) << c.fs << " " << c.x;
     EXPECT_EQ(0u, stepping.restingSamples());
+    EXPECT_EQ(0u, stepping.restingWindowSamples());
     EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
   }
 }
