@@ -246,12 +246,20 @@ const TubeGainTable& TubeGainTable::Get() {
 void TubeGainTable::DbRow(unsigned n, const float* voltage, float* db) const {
   using Simd::Float4;
   typedef int Int4 __attribute__((vector_size(16)));
+  // A voltage resting or releasing slowly keeps its index for long runs:
+  // four at the last four's last index take its value.
+  float lastIndex = -1.0f, lastDb = 0.0f;
   unsigned i = 0;
   for (; i + 4 <= n; i += 4) {
     const Float4 v = Simd::LoadFour(voltage + i);
     Float4 index = (v - kMinVoltage) / kStep;
     index = index > 0.0f ? index : 0.0f;
     index = index > float(kSize - 1) ? float(kSize - 1) : index;
+    if (index[0] == lastIndex && index[1] == lastIndex && index[2] == lastIndex && index[3] == lastIndex) {
+      const float d = lastDb;
+      Simd::StoreFour(db + i, Float4{d, d, d, d});
+      continue;
+    }
     const Int4 j = __builtin_convertvector(index, Int4);
     const Float4 f = index - __builtin_convertvector(j, Float4);
     // At the last entry f is 0, and the entry itself is both ends.
@@ -261,7 +269,10 @@ void TubeGainTable::DbRow(unsigned n, const float* voltage, float* db) const {
       lo[k] = db_[at];
       hi[k] = db_[at + 1 < kSize ? at + 1 : at];
     }
-    Simd::StoreFour(db + i, lo + f * (hi - lo));
+    const Float4 row = lo + f * (hi - lo);
+    Simd::StoreFour(db + i, row);
+    lastIndex = index[3];
+    lastDb = row[3];
   }
   for (; i < n; ++i) db[i] = Db(voltage[i]);
 }

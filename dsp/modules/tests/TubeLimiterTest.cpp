@@ -577,8 +577,9 @@ TEST(TubeLimiterTest, BlockDbToGainsMatchTheScalarConversion) {
 // take a run's gain once: every value still has the bits of its own
 // conversion, whatever its neighbours, across calls of any length and in
 // place. The runs differ in a lane anywhere in eight, in the sign of a zero
-// and in a NaN's payload.
-TEST(TubeLimiterTest, BlockDbToGainsOfRepeatedLevelsMatchEachAlone) {
+// and in a NaN's payload. The same for the table's levels of voltages that
+// share an index for long runs, or differ in a lane.
+TEST(TubeLimiterTest, RowsOfRepeatedValuesMatchEachAlone) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   float otherNan;
   const uint32_t payload = 0x7fc00123u;
@@ -612,4 +613,32 @@ TEST(TubeLimiterTest, BlockDbToGainsOfRepeatedLevelsMatchEachAlone) {
     ASSERT_EQ(bitsOf(blocks[i]), bitsOf(alone[i])) << i << ": " << db[i];
     ASSERT_EQ(bitsOf(inPlace[i]), bitsOf(alone[i])) << i << ": " << db[i];
   }
+
+  // A release towards 0 V from several voltages, as the detector's steps
+  // give it (neighbours a few ulps apart share an index), with a jump now
+  // and then, in rows of the lengths the limiter uses and shorter.
+  const DSP::Shared::TubeLimiter::TubeGainTable& table = DSP::Shared::TubeLimiter::TubeGainTable::Get();
+  std::vector<float> voltages;
+  for (float start : {-0.02f, -3.0f, -1e-3f, -1e-6f, -79.99f, 0.0f}) {
+    float v = start;
+    for (int i = 0; i < 700; ++i) {
+      voltages.push_back(v);
+      v = v - 2e-5f * v;
+      seed = seed * 1664525u + 1013904223u;
+      if ((seed >> 8) % 97 == 0) v = -float((seed >> 12) % 4000) * 1e-5f;
+    }
+  }
+  std::vector<float> rows(voltages.size());
+  const unsigned lengths[] = {64, 64, 5, 64, 33, 3};
+  for (size_t at = 0, k = 0; at < voltages.size(); ++k) {
+    const unsigned n = unsigned(std::min<size_t>(lengths[k % 6], voltages.size() - at));
+    table.DbRow(n, voltages.data() + at, rows.data() + at);
+    at += n;
+  }
+  size_t repeated = 0;
+  for (size_t i = 0; i < voltages.size(); ++i) {
+    ASSERT_EQ(bitsOf(rows[i]), bitsOf(table.Db(voltages[i]))) << i << ": " << voltages[i];
+    repeated += i > 0 && voltages[i] != voltages[i - 1] && rows[i] == rows[i - 1];
+  }
+  EXPECT_GT(repeated, voltages.size() / 4);
 }
