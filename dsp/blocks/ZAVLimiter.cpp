@@ -191,6 +191,27 @@ bool AllPositiveZero(const float* x, unsigned n) {
 
 bool IsPositiveZero(float x) { return AllPositiveZero(&x, 1); }
 
+uint32_t BitsOf(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// Whether every x[i], i < n, has the bits of x[0].
+TAVRO_SIMD_KERNEL
+bool AllAlike(const float* x, unsigned n) {
+  if (n == 0) return true;
+  typedef Simd::Int8 I;
+  const int first = int(BitsOf(x[0]));
+  I differ = {};
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) differ |= (I)Simd::Load(x + i) ^ first;
+  uint32_t bits = 0;
+  for (int l = 0; l < 8; ++l) bits |= uint32_t(differ[l]);
+  for (; i < n; ++i) bits |= BitsOf(x[i]) ^ uint32_t(first);
+  return bits == 0;
+}
+
 // A count of samples in a row that saturates.
 unsigned Longer(unsigned run, unsigned n) { return run > (1u << 30) - n ? 1u << 30 : run + n; }
 
@@ -381,7 +402,7 @@ void LimEnvelope::configure() {
     weightDelay.size(S > 0 ? S - 1 : 0);
   }
   d = prevM = A = B1 = B2 = 0.0f;
-  silentIn = silentGains = 0;
+  silentIn = silentGains = stillRates = 0;
 }
 
 unsigned LimEnvelope::latency() const {
@@ -406,6 +427,7 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     // Every stage holds +0 and keeps it: only the positions move.
     held.AdvanceSilent(n);
     adapt.AdvanceSilent(n);
+    stillRates = Longer(stillRates, n);
     smooth.AdvanceSilent(n);
     mDelay.advance(n);
     dDelay.advance(n);
@@ -493,12 +515,39 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
       prevM = pm;
       silentGains = AllPositiveZero(m, n) && AllPositiveZero(released, n) ? Longer(silentGains, n) : 0u;
       float* last = gains + start - behind;
-      const unsigned both = std::min(n, behind);
-      RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
-      adapt.ProcessBlock(rate + both, rate + both, n - both);
-      smooth.ProcessBlock(last + both, last + both, behind - both);
+      const bool still = AllPositiveZero(rate, n);
+      if (skipsSilence && still && stillRates >= 2 * adapt.GetLength()) {
+        // The adaptation's window holds +0 and takes +0, giving +0: only
+        // its position moves.
+        adapt.AdvanceSilent(n);
+        smooth.ProcessBlock(last, last, behind);
+        restingWindow += n;
+      } else {
+        const unsigned both = std::min(n, behind);
+        RunningHann<float>::ProcessBlockPair(adapt, rate, rate, smooth, last, last, both);
+        adapt.ProcessBlock(rate + both, rate + both, n - both);
+        smooth.ProcessBlock(last + both, last + both, behind - both);
+      }
+      stillRates = still ? Longer(stillRates, n) : 0u;
       float a = A;
-      for (unsigned i = 0; i < n; ++i) {
+      unsigned i = 0;
+      if (skipsSilence && AllAlike(rate, n)) {
+        // One target for the piece: a step that leaves the adaptation where
+        // it is leaves it there for the rest.
+        const float h = q * Clamp(f + k * rate[0], 0.0f, 1.0f);
+        for (; i < n; ++i) {
+          const float next = a + (h - a) * (h > a ? a50 : a10);
+          if (BitsOf(next) == BitsOf(a)) break;
+          a = next;
+          rate[i] = a;
+        }
+        if (i < n) {
+          std::fill(rate + i, rate + n, a);
+          resting += n - i;
+          i = n;
+        }
+      }
+      for (; i < n; ++i) {
         const float h = q * Clamp(f + k * rate[i], 0.0f, 1.0f);
         a += (h - a) * (h > a ? a50 : a10);
         rate[i] = a;
@@ -514,6 +563,7 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     return;
   }
   silentGains = 0;
+  stillRates = 0;
   for (unsigned i = 0; i < count; ++i) {
     const float m = heldRow[i];
     const float p = r * d;

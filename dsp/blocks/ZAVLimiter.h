@@ -52,12 +52,17 @@ class LimEnvelope {
   float character = 0.5f;
   // Long runs of silence (every overshoot +0, the release ended, the
   // adaptation settled) skip the stages, whose values all stay +0, to the
-  // same bits; off, every sample runs through every stage.
+  // same bits, and an adaptation resting on a steady target takes its value
+  // without steps; off, every sample runs through every stage.
   bool skipsSilence = true;
 
   unsigned GetHoldSamples() const { return Nh; }
   // Samples that skipped the stages since construction.
   uint64_t skippedSamples() const { return skipped; }
+  // Samples whose adaptation rested without a step since construction, and
+  // those whose adaptation window (all +0, taking +0) only moved on.
+  uint64_t restingSamples() const { return resting; }
+  uint64_t restingWindowSamples() const { return restingWindow; }
 
  private:
   friend class LimEnvelopeLanes;
@@ -125,7 +130,10 @@ class LimEnvelope {
   // Samples in a row (counted whole calls or pieces at a time) whose
   // overshoot was +0, and whose held value and release were both +0.
   unsigned silentIn = 0, silentGains = 0;
+  // Rates of +0 in a row into the adaptation's window.
+  unsigned stillRates = 0;
   uint64_t skipped = 0;
+  uint64_t resting = 0, restingWindow = 0;
 
   // Whether the stages' state is all +0 (the adaptation at its resting
   // value), so that an overshoot of +0 leaves it so and gives gains of +0.

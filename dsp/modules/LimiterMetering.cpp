@@ -115,13 +115,29 @@ float DefaultMeteringDelegate::PeakHoldValue::RunFrom(const float* x, unsigned n
       }
       continue;
     }
+    if (kZeroFloor) {
+      // Releasing until a capture or the floor: the serial chain is one
+      // product a sample, the two tests branch beside it.
+      for (;;) {
+        if (x[i] > value) {
+          value = x[i++];
+          counter = holdSamples_;
+          break;
+        }
+        value *= coefficient;
+        ++i;
+        if (value < epsilon) {
+          value = floor;
+          break;
+        }
+        if (i == n) break;
+      }
+      continue;
+    }
     const bool captures = below_ ? (x[i] < value) : (x[i] > value);
     if (captures) {
       value = x[i];
       counter = holdSamples_;
-    } else if (kZeroFloor) {
-      value *= coefficient;
-      if (value < epsilon) value = floor;
     } else {
       value = floor + (value - floor) * coefficient;
       if (std::fabs(value - floor) < epsilon) value = floor;

@@ -164,8 +164,23 @@ TAVRO_SIMD_INLINE void DbToGains4(const Simd::Double4& d, Simd::Double4& out) {
 TAVRO_SIMD_KERNEL void DbToGains(unsigned n, const float* db, float* dst) {
   using Simd::Double4;
   typedef float Float4U __attribute__((vector_size(16), aligned(4), may_alias));
+  typedef int Int8U __attribute__((vector_size(32), aligned(4), may_alias));
+  // Levels repeat in long runs (a voltage resting or releasing slowly reads
+  // one table entry): eight alike that the last eight alike matched take
+  // its converted gain.
+  int lastBits = 0;
+  float lastGain = 0.0f;
+  bool haveLast = false;
   unsigned i = 0;
   for (; i + 8 <= n; i += 8) {
+    const Simd::Int8 bits = *reinterpret_cast<const Int8U*>(db + i);
+    const Simd::Int8 same = bits == bits[0];
+    const bool alike = same[0] & same[1] & same[2] & same[3] & same[4] & same[5] & same[6] & same[7];
+    if (alike && haveLast && bits[0] == lastBits) {
+      const float g = lastGain;
+      *reinterpret_cast<Simd::Float8U*>(dst + i) = Simd::Float8{g, g, g, g, g, g, g, g};
+      continue;
+    }
     const Double4 d0 = __builtin_convertvector(*reinterpret_cast<const Float4U*>(db + i), Double4);
     const Double4 d1 = __builtin_convertvector(*reinterpret_cast<const Float4U*>(db + i + 4), Double4);
     Double4 g0, g1;
@@ -173,6 +188,11 @@ TAVRO_SIMD_KERNEL void DbToGains(unsigned n, const float* db, float* dst) {
     DbToGains4(d1, g1);
     *reinterpret_cast<Float4U*>(dst + i) = __builtin_convertvector(g0, Simd::Float4);
     *reinterpret_cast<Float4U*>(dst + i + 4) = __builtin_convertvector(g1, Simd::Float4);
+    if (alike) {
+      lastBits = bits[0];
+      lastGain = dst[i];
+      haveLast = true;
+    }
   }
   for (; i < n; i += 4) {
     const unsigned m = n - i < 4 ? n - i : 4;
@@ -226,12 +246,20 @@ const TubeGainTable& TubeGainTable::Get() {
 void TubeGainTable::DbRow(unsigned n, const float* voltage, float* db) const {
   using Simd::Float4;
   typedef int Int4 __attribute__((vector_size(16)));
+  // A voltage resting or releasing slowly keeps its index for long runs:
+  // four at the last four's last index take its value.
+  float lastIndex = -1.0f, lastDb = 0.0f;
   unsigned i = 0;
   for (; i + 4 <= n; i += 4) {
     const Float4 v = Simd::LoadFour(voltage + i);
     Float4 index = (v - kMinVoltage) / kStep;
     index = index > 0.0f ? index : 0.0f;
     index = index > float(kSize - 1) ? float(kSize - 1) : index;
+    if (index[0] == lastIndex && index[1] == lastIndex && index[2] == lastIndex && index[3] == lastIndex) {
+      const float d = lastDb;
+      Simd::StoreFour(db + i, Float4{d, d, d, d});
+      continue;
+    }
     const Int4 j = __builtin_convertvector(index, Int4);
     const Float4 f = index - __builtin_convertvector(j, Float4);
     // At the last entry f is 0, and the entry itself is both ends.
@@ -241,7 +269,10 @@ void TubeGainTable::DbRow(unsigned n, const float* voltage, float* db) const {
       lo[k] = db_[at];
       hi[k] = db_[at + 1 < kSize ? at + 1 : at];
     }
-    Simd::StoreFour(db + i, lo + f * (hi - lo));
+    const Float4 row = lo + f * (hi - lo);
+    Simd::StoreFour(db + i, row);
+    lastIndex = index[3];
+    lastDb = row[3];
   }
   for (; i < n; ++i) db[i] = Db(voltage[i]);
 }

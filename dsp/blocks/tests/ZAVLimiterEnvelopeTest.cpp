@@ -342,6 +342,53 @@ TEST(LimEnvelope, SettingsChangedInASilenceKeepTheSkippedBits) {
   EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
 }
 
+// Between bursts, with overshoots held level or gone for less than the
+// release needs to end (so that silence never skips), the adaptation's
+// window of rates rests at +0 and the adaptation on its target, both
+// without steps, to the bits of one that steps every sample: steady overshoots of several heights and short
+// silences, calls of changing length, rates, and characters with and
+// without the alignment to a maximum, one changed while resting. The rest
+// must act, and end exactly where the overshoot moves again.
+TEST(LimEnvelope, RestingAdaptationKeepsTheSteppedBits) {
+  const struct Case {
+    float fs, x;
+    bool maxSet;
+  } cases[] = {{48000, 0.6f, false}, {44100, 0.8f, true}, {96000, 1.2f, true}, {192000, 0.6f, true}};
+  for (const Case& c : cases) {
+    std::vector<float> over;
+    uint32_t seed = 17;
+    for (float level : {0.8f, 0.0f, 2.5f, 0.0f, 0.05f}) {
+      for (int i = 0; i < 1500; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
+      }
+      over.insert(over.end(), size_t(0.6 * c.fs), level);
+    }
+    LimEnvelope resting = MakeEnvelope(c.fs, c.x, false, c.maxSet), stepping = resting;
+    stepping.skipsSilence = false;
+    std::vector<float> a(over.size()), b(over.size());
+    const unsigned lengths[] = {512, 37, 4096, 64, 1000, 65};
+    const size_t change = over.size() - size_t(0.3 * c.fs);
+    size_t pos = 0;
+    for (unsigned call = 0; pos < over.size(); ++call) {
+      const unsigned n = unsigned(std::min<size_t>(lengths[call % 6], over.size() - pos));
+      if (pos <= change && change < pos + n) resting.character = stepping.character = 0.5f * c.x + 0.3f;
+      resting.process(over.data() + pos, a.data() + pos, n, nullptr);
+      stepping.process(over.data() + pos, b.data() + pos, n, nullptr);
+      pos += n;
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
+    EXPECT_EQ(0u, differ) << c.fs << " " << c.x;
+    EXPECT_EQ(0u, resting.skippedSamples()) << c.fs << " " << c.x;
+    EXPECT_GT(resting.restingSamples(), over.size() / 4) << c.fs << " " << c.x;
+    EXPECT_GT(resting.restingWindowSamples(), over.size() / 2) << c.fs << " " << c.x;
+    EXPECT_EQ(0u, stepping.restingSamples());
+    EXPECT_EQ(0u, stepping.restingWindowSamples());
+    EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
+  }
+}
+
 namespace {
 
 // An envelope with its own hold, release and character under a common

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -569,4 +571,74 @@ TEST(TubeLimiterTest, BlockDbToGainsMatchTheScalarConversion) {
   std::vector<float> inPlace(db.begin(), db.begin() + 7);
   DSP::Shared::TubeLimiter::DbToGains(7, inPlace.data(), inPlace.data());
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(inPlace[i], got[i]);
+}
+
+// Runs of one level, as a resting or slowly releasing voltage gives them,
+// take a run's gain once: every value still has the bits of its own
+// conversion, whatever its neighbours, across calls of any length and in
+// place. The runs differ in a lane anywhere in eight, in the sign of a zero
+// and in a NaN's payload. The same for the table's levels of voltages that
+// share an index for long runs, or differ in a lane.
+TEST(TubeLimiterTest, RowsOfRepeatedValuesMatchEachAlone) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  float otherNan;
+  const uint32_t payload = 0x7fc00123u;
+  std::memcpy(&otherNan, &payload, sizeof otherNan);
+  const float levels[] = {-6.0f, -6.0f, -5.9999995f, 0.0f, -0.0f, nan, otherNan, -400.0f, -400.00003f, 12.5f};
+  std::vector<float> db;
+  uint32_t seed = 3;
+  for (int r = 0; r < 400; ++r) {
+    seed = seed * 1664525u + 1013904223u;
+    const float level = levels[(seed >> 8) % 10];
+    const unsigned length = 1 + (seed >> 20) % 40;
+    db.insert(db.end(), length, level);
+    // Now and then one value apart inside a run.
+    if ((seed >> 16) % 5 == 0) db[db.size() - 1 - (seed >> 24) % length] = levels[(seed >> 12) % 10];
+  }
+  const auto bitsOf = [](float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  std::vector<float> alone(db.size()), blocks(db.size()), inPlace = db;
+  for (size_t i = 0; i < db.size(); ++i) DSP::Shared::TubeLimiter::DbToGains(1, &db[i], &alone[i]);
+  const unsigned calls[] = {512, 64, 9, 24, 1, 100};
+  for (size_t at = 0, k = 0; at < db.size(); ++k) {
+    const unsigned n = unsigned(std::min<size_t>(calls[k % 6], db.size() - at));
+    DSP::Shared::TubeLimiter::DbToGains(n, db.data() + at, blocks.data() + at);
+    DSP::Shared::TubeLimiter::DbToGains(n, inPlace.data() + at, inPlace.data() + at);
+    at += n;
+  }
+  for (size_t i = 0; i < db.size(); ++i) {
+    ASSERT_EQ(bitsOf(blocks[i]), bitsOf(alone[i])) << i << ": " << db[i];
+    ASSERT_EQ(bitsOf(inPlace[i]), bitsOf(alone[i])) << i << ": " << db[i];
+  }
+
+  // A release towards 0 V from several voltages, as the detector's steps
+  // give it (neighbours a few ulps apart share an index), with a jump now
+  // and then, in rows of the lengths the limiter uses and shorter.
+  const DSP::Shared::TubeLimiter::TubeGainTable& table = DSP::Shared::TubeLimiter::TubeGainTable::Get();
+  std::vector<float> voltages;
+  for (float start : {-0.02f, -3.0f, -1e-3f, -1e-6f, -79.99f, 0.0f}) {
+    float v = start;
+    for (int i = 0; i < 700; ++i) {
+      voltages.push_back(v);
+      v = v - 2e-5f * v;
+      seed = seed * 1664525u + 1013904223u;
+      if ((seed >> 8) % 97 == 0) v = -float((seed >> 12) % 4000) * 1e-5f;
+    }
+  }
+  std::vector<float> rows(voltages.size());
+  const unsigned lengths[] = {64, 64, 5, 64, 33, 3};
+  for (size_t at = 0, k = 0; at < voltages.size(); ++k) {
+    const unsigned n = unsigned(std::min<size_t>(lengths[k % 6], voltages.size() - at));
+    table.DbRow(n, voltages.data() + at, rows.data() + at);
+    at += n;
+  }
+  size_t repeated = 0;
+  for (size_t i = 0; i < voltages.size(); ++i) {
+    ASSERT_EQ(bitsOf(rows[i]), bitsOf(table.Db(voltages[i]))) << i << ": " << voltages[i];
+    repeated += i > 0 && voltages[i] != voltages[i - 1] && rows[i] == rows[i - 1];
+  }
+  EXPECT_GT(repeated, voltages.size() / 4);
 }
