@@ -306,12 +306,18 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   // The block's samples as this element scanned them reach the children up
   // to the first one that may change them.
   bool scanned = run == channels && IsInputScanned();
+  // Children that run on a delayed copy leave the block alone; the auto gain
+  // scales it after them.
+  bool onlyRead = !autoGain_;
   for (const RunEntry& r : runOrder_) {
     if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
     if (scanned && r.impl) r.impl->ProcessScanned(frames, run);
     else r.entry->element->Process(frames, run);
-    scanned = scanned && r.readsOnly;
+    const bool left = r.impl && r.impl->LeftBlockScanned();
+    scanned = scanned && (r.readsOnly || left);
+    onlyRead = onlyRead && (run != channels || left);
   }
+  childrenOnlyRead_ = onlyRead;
 }
 
 void CompositeElement::OnAudioConfigurationChanged() {

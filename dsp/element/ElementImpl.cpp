@@ -106,6 +106,9 @@ struct ElementImpl::State {
   unsigned scannedFrames = 0;
   // The block being processed had its input scanned.
   bool inputScanned = false;
+  // The last block left the element scanned and unchanged.
+  bool leftScanned = false;
+  std::atomic<uint64_t> inputScans{0};
   // Attached to its owner, whose command pass runs this element's.
   bool drainsWithOwner = false;
   // While a block runs: the command passes of this element and of all it
@@ -481,12 +484,19 @@ void ElementImpl::ProcessBusScanned(unsigned bus, unsigned frames, float** chann
 
 bool ElementImpl::IsInputScanned() const noexcept { return state_->inputScanned; }
 
+bool ElementImpl::LeftBlockScanned() const noexcept { return state_->leftScanned; }
+
+uint64_t ElementImpl::GetInputScanCount() const noexcept {
+  return state_->inputScans.load(std::memory_order_relaxed);
+}
+
 void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   State& s = *state_;
   // The caller's scan counts for this call only (not for a later one an
   // override makes with other samples in the same table).
   const bool scanned = channels && s.scannedTable == channels && s.scannedFrames == frames;
   s.scannedTable = nullptr;
+  s.leftScanned = false;
   if (bus >= s.buses) return;
   // Inside its owner's block on the same thread and host, the mutex is this
   // thread's already.
@@ -553,7 +563,10 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   // (NaN, infinities, magnitudes past the sane range) are silenced before
   // they reach its filters and envelopes, where they would stay for good.
   s.inputScanned = active && ProducesOutput();
-  if (s.inputScanned && !scanned) SilenceInsaneSamples(channels, s.channels, frames);
+  if (s.inputScanned && !scanned) {
+    SilenceInsaneSamples(channels, s.channels, frames);
+    s.inputScans.store(s.inputScans.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   for (BlockPosition& p : s.inputPositions)
     if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
 
@@ -620,7 +633,19 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     }
   }
   adapter.Finish(ProducesOutput());
-  if (s.crossfadeEnabled && scope.Table()) ApplyBypassMix(frames, channels, scope.Table());
+  // Samples that reached the output as they were scanned: not processed (or
+  // only read), not re-buffered into a later block, not mixed with the dry
+  // path (the wet state leaves the processed samples as they are).
+  bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly()) &&
+                   (!adapter.GetFixedBlockSize() || !ProducesOutput());
+  if (s.crossfadeEnabled && scope.Table()) {
+    unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
+    ApplyBypassMix(frames, channels, scope.Table());
+    unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
+  } else if (s.crossfadeEnabled) {
+    unchanged = false;
+  }
+  s.leftScanned = unchanged;
   s.played = true;
 }
 
@@ -784,6 +809,17 @@ unsigned ElementImpl::GetPoolMemorySize() {
   for (ElementImpl* child : s.attached) size = std::max(size, child->GetPoolMemorySize());
   if (s.crossfadeEnabled) size += s.channels * (GetMaxBlockSize() * 4 + 8);
   return size + GetExtraPoolMemorySize();
+}
+
+SeriesEntry MakeSeriesEntry(Element* element) { return {element, dynamic_cast<ElementImpl*>(element)}; }
+
+void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
+  bool scanned = false;
+  for (const SeriesEntry& e : series) {
+    if (scanned && e.impl) e.impl->ProcessScanned(frames, channels);
+    else e.element->Process(frames, channels);
+    scanned = e.impl && e.impl->LeftBlockScanned();
+  }
 }
 
 }  // namespace DSP

@@ -100,6 +100,14 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // Audio, within ProcessBusBlock: whether this element scanned the block's
   // input (it does when it is active and produces output).
   bool IsInputScanned() const noexcept;
+  // Audio, after a block: the block left this element as sane as it came,
+  // scanned: its input was scanned and the element left the samples as they
+  // were (it did not process them, or only read them) with no bypass fade or
+  // re-buffering in between. The next element of a series can take it as
+  // scanned.
+  bool LeftBlockScanned() const noexcept;
+  // Any: the blocks whose input this element scanned itself.
+  uint64_t GetInputScanCount() const noexcept;
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;
@@ -180,6 +188,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   virtual void OnIdleHook() {}
   // Audio. False for analysis-only elements: their output is not written back.
   virtual bool ProducesOutput() const { return true; }
+  // Audio, after its ProcessDSP: the block's samples were only read.
+  virtual bool ReadsBlockOnly() const { return !ProducesOutput(); }
   // The rendering thread: Reset (true) or ResetBuffers between regions.
   virtual bool ResetFullyBetweenRegions() const { return true; }
   // Like ResetBuffers, at its end.
@@ -221,5 +231,18 @@ class ElementImpl : public Element, public DSPCommandMailbox {
 
   std::unique_ptr<State> state_;
 };
+
+// One element of a series that processes a block in turn; impl is the
+// element's ElementImpl, if it is one.
+struct SeriesEntry {
+  Element* element;
+  ElementImpl* impl;
+};
+// UI: the entry of an element.
+SeriesEntry MakeSeriesEntry(Element* element);
+// Audio: the elements process the block in place one after another. One that
+// left the block as it was scanned (LeftBlockScanned) hands it on as scanned,
+// so that the next does not scan it again.
+void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels);
 
 }  // namespace DSP

@@ -30,6 +30,7 @@ class Bit : public ElementDispatcher {
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  bool ReadsBlockOnly() const override { return true; }
 
  private:
   std::atomic<bool> enabled_{false};
