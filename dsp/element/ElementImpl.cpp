@@ -111,6 +111,11 @@ struct ElementImpl::State {
   std::atomic<uint64_t> inputScans{0};
   // Attached to its owner, whose command pass runs this element's.
   bool drainsWithOwner = false;
+  // A command was queued for this element or one beneath it since its last
+  // command pass.
+  std::atomic<bool> queued{false};
+  // Passes that found nothing queued beneath and left the attached alone.
+  std::atomic<uint64_t> quietPasses{0};
   // While a block runs: the command passes of this element and of all it
   // has attached have run for it.
   bool subtreeDrained = false;
@@ -175,6 +180,15 @@ void ElementImpl::QueueForProcessing(DSPCommand* command) {
   // queueing left a free slot beyond them.
   s.uiFifo->Reserve(s.inFlight.load(std::memory_order_acquire) + 1);
   s.processFifo->Push(command);
+  MarkQueued();
+}
+
+void ElementImpl::MarkQueued() noexcept {
+  for (ElementImpl* e = this; e; e = e->state_->owner) e->state_->queued.store(true, std::memory_order_release);
+}
+
+uint64_t ElementImpl::GetQuietCommandPassCount() const noexcept {
+  return state_->quietPasses.load(std::memory_order_relaxed);
 }
 
 unsigned ElementImpl::GetHeldBackDrainCount() const noexcept {
@@ -208,6 +222,7 @@ void ElementImpl::AttachElement(ElementImpl* child) {
   state_->attached.push_back(child);
   child->SetOwner(this);
   child->state_->drainsWithOwner = true;
+  if (child->state_->queued.load(std::memory_order_acquire)) MarkQueued();
 }
 const std::vector<ElementImpl*>& ElementImpl::GetAttachedElements() const { return state_->attached; }
 void ElementImpl::SetOwner(ElementImpl* owner) { state_->owner = owner; }
@@ -265,8 +280,18 @@ const DSPCommandFIFO& ElementImpl::GetUIFIFO() const { return *state_->uiFifo; }
 
 void ElementImpl::RunDSPCommands() {
   State& s = *state_;
-  if (s.paused) return;
-  for (ElementImpl* child : s.attached) child->RunDSPCommands();
+  if (s.paused) {
+    // Its owner's pass may have run: what waits here keeps the owners' marks.
+    if (s.queued.load(std::memory_order_acquire)) MarkQueued();
+    return;
+  }
+  // Nothing was queued here or beneath since the last pass (the common
+  // block): the attached elements' passes would find their queues empty.
+  if (s.queued.load(std::memory_order_acquire) && s.queued.exchange(false, std::memory_order_acq_rel)) {
+    for (ElementImpl* child : s.attached) child->RunDSPCommands();
+  } else if (!s.attached.empty()) {
+    s.quietPasses.store(s.quietPasses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   for (;;) {
     // Nothing queued (the common block): the pass ends without asking for
     // room.
@@ -278,6 +303,7 @@ void ElementImpl::RunDSPCommands() {
     // fail, the commands wait in the process FIFO rather than be lost.
     if (!s.uiFifo->HasRoom()) {
       s.heldBackDrains.fetch_add(1, std::memory_order_relaxed);
+      MarkQueued();
       return;
     }
     DSPCommand* c = nullptr;
@@ -287,7 +313,10 @@ void ElementImpl::RunDSPCommands() {
     }
     if (c->IsPending() && !c->ExecuteDSP()) c->ClearPending();
     s.uiFifo->Push(c);  // never grows here: there was room
-    if (s.paused) return;
+    if (s.paused) {
+      if (!s.processFifo->IsEmpty()) MarkQueued();
+      return;
+    }
   }
 }
 

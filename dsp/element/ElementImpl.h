@@ -108,6 +108,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool LeftBlockScanned() const noexcept;
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
+  // Any: command passes that left the attached elements alone, nothing
+  // having been queued for them since the last pass.
+  uint64_t GetQuietCommandPassCount() const noexcept;
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;
@@ -228,6 +231,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void ApplyBypassMix(unsigned frames, float** channels, float** dryTable);
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
+  // Marks this element and its owners as having commands queued beneath.
+  void MarkQueued() noexcept;
 
   std::unique_ptr<State> state_;
 };
