@@ -85,6 +85,8 @@ void CompositeElement::AddChild(const String& name, const std::shared_ptr<Elemen
       entry.BypassParamIndex = d->GetParamIndexForID(String("Bypass"));
   }
   children_[name] = entry;
+  nameOrder_.clear();
+  for (const auto& c : children_) nameOrder_.push_back(&c.second);
   if (auto* impl = dynamic_cast<ElementImpl*>(element.get())) AttachElement(impl);
 }
 
@@ -262,8 +264,8 @@ unsigned CompositeElement::ComputeLatency(ElementThreadID thread) {
   const bool preset =
       SideValue(thread, checked_value<unsigned>(presetChangingBypassIndex_), presetChangingBypass_);
   unsigned sum = 0;
-  for (const auto& c : children_)
-    if (c.second.element && ChildRuns(c.second, bypass, global, preset)) sum += c.second.element->GetLatency(thread);
+  for (const ChildEntry* c : nameOrder_)
+    if (c->element && ChildRuns(*c, bypass, global, preset)) sum += c->element->GetLatency(thread);
   return sum;
 }
 

@@ -158,6 +158,8 @@ class CompositeElement : public ElementDispatcher, public Trackable {
     bool readsOnly;
   };
   std::vector<RunEntry> runOrder_;
+  // The children table's entries in its (name) order, for the per-block sums.
+  std::vector<const ChildEntry*> nameOrder_;
   // The last block: every child that ran left its samples as they came.
   bool childrenOnlyRead_ = false;
   SimpleLevelMeter* preMeter_ = nullptr;

@@ -93,6 +93,13 @@ struct ElementImpl::State {
   bool crossfadeEnabled = false;
   // Per bus and channel: the dry copy delayed by the element's latency.
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
+  // The block's dry copy and its table, for blocks up to the largest block
+  // the host had when the lines were made; a larger block takes them from
+  // the host's pool.
+  std::vector<float> dryStore;
+  std::vector<float*> dryTableStore;
+  bool dryStoreInUse = false;
+  std::atomic<uint64_t> pooledDryBlocks{0};
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
@@ -437,10 +444,20 @@ namespace {
 class BlockScope {
  public:
   // `held`: the calling thread holds the host's processing mutex already.
-  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry, bool held) : host_(host) {
+  // `store`, `tableStore`: the element's own room for the dry copy, used
+  // when the block fits and no outer call on the element holds it (`inUse`).
+  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry, bool held,
+             std::vector<float>& store, std::vector<float*>& tableStore, bool& inUse)
+      : host_(host) {
     mutex_ = host && !held ? host->GetProcessingMutex() : nullptr;
     taken_ = !mutex_ || mutex_->TryLock();
-    if (taken_ && wantDry && host && frames) {
+    if (taken_ && wantDry && host && frames && !inUse && size_t(frames) * channels <= store.size() &&
+        channels <= tableStore.size()) {
+      dry_ = store.data();
+      table_ = tableStore.data();
+      inUse_ = &inUse;
+      inUse = true;
+    } else if (taken_ && wantDry && host && frames) {
       dryBytes_ = frames * channels * sizeof(float);
       tableBytes_ = channels * sizeof(float*);
       // The pointer table first keeps both naturally aligned.
@@ -449,8 +466,9 @@ class BlockScope {
     }
   }
   ~BlockScope() {
-    if (dry_) host_->Free(dry_, dryBytes_);
-    if (table_) host_->Free(table_, tableBytes_);
+    if (inUse_) *inUse_ = false;
+    if (dry_ && !inUse_) host_->Free(dry_, dryBytes_);
+    if (table_ && !inUse_) host_->Free(table_, tableBytes_);
     if (mutex_ && taken_) mutex_->Unlock();
   }
   BlockScope(const BlockScope&) = delete;
@@ -458,6 +476,7 @@ class BlockScope {
   bool Taken() const { return taken_; }
   float* Dry() const { return dry_; }
   float** Table() const { return table_; }
+  bool Pooled() const { return table_ && !inUse_; }
 
  private:
   ElementHost* host_;
@@ -466,6 +485,7 @@ class BlockScope {
   float* dry_ = nullptr;
   float** table_ = nullptr;
   unsigned dryBytes_ = 0, tableBytes_ = 0;
+  bool* inUse_ = nullptr;
 };
 
 class PoolMarkScope {
@@ -532,7 +552,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   const pthread_t self = pthread_self();
   const bool held = s.owner && s.owner->state_->host == s.host &&
                     pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), self);
-  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held);
+  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held, s.dryStore, s.dryTableStore,
+                   s.dryStoreInUse);
   if (!scope.Taken()) {
     // Busy: the block passes through as it came, and the commands wait.
     s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -617,6 +638,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
       pullAux = s.auxOutputTable.data();
     }
   }
+  if (scope.Pooled())
+    s.pooledDryBlocks.store(s.pooledDryBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (s.crossfadeEnabled && scope.Table()) PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
 
   BusAdapter& adapter = *s.adapters[bus];
@@ -803,6 +826,12 @@ void ElementImpl::BuildDryLines() {
     bus.clear();
     for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency + 1);
   }
+  s.dryStore.assign(size_t(s.channels) * GetMaxBlockSize(), 0.0f);
+  s.dryTableStore.assign(s.channels, nullptr);
+}
+
+uint64_t ElementImpl::GetPooledDryBlockCount() const noexcept {
+  return state_->pooledDryBlocks.load(std::memory_order_relaxed);
 }
 
 void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {

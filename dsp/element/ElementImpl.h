@@ -111,6 +111,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // Any: command passes that left the attached elements alone, nothing
   // having been queued for them since the last pass.
   uint64_t GetQuietCommandPassCount() const noexcept;
+  // Any: blocks larger than the element's own dry store, whose dry copy came
+  // from the host's pool.
+  uint64_t GetPooledDryBlockCount() const noexcept;
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;
