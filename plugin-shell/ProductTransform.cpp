@@ -198,6 +198,7 @@ OstrelTransform::~OstrelTransform() {
   view_.Refresh(nullptr);
   headElements_.clear();
   tailElements_.clear();
+  series_.clear();
   chainElement_ = nullptr;
   globalElement_ = nullptr;
   exciterMemoryCache_.reset();
@@ -212,6 +213,7 @@ void OstrelTransform::buildDSPSet() {
 void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
   headElements_.clear();
   tailElements_.clear();
+  series_.clear();
   chainElement_ = nullptr;
   globalElement_ = nullptr;
   if (!dspSet_) {

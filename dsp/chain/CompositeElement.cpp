@@ -313,9 +313,9 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   bool onlyRead = !autoGain_;
   for (const RunEntry& r : runOrder_) {
     if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
-    if (scanned && r.impl) r.impl->ProcessScanned(frames, run);
+    bool left = false;
+    if (r.impl) left = r.impl->ProcessInSeries(frames, run, scanned);
     else r.entry->element->Process(frames, run);
-    const bool left = r.impl && r.impl->LeftBlockScanned();
     scanned = scanned && (r.readsOnly || left);
     onlyRead = onlyRead && (run != channels || left);
   }

@@ -535,6 +535,13 @@ bool ElementImpl::IsInputScanned() const noexcept { return state_->inputScanned;
 
 bool ElementImpl::LeftBlockScanned() const noexcept { return state_->leftScanned; }
 
+bool ElementImpl::ProcessInSeries(unsigned frames, float** channels, bool scanned) {
+  state_->leftScanned = false;
+  if (scanned) ProcessScanned(frames, channels);
+  else Process(frames, channels);
+  return state_->leftScanned;
+}
+
 uint64_t ElementImpl::GetInputScanCount() const noexcept {
   return state_->inputScans.load(std::memory_order_relaxed);
 }
@@ -874,9 +881,12 @@ SeriesEntry MakeSeriesEntry(Element* element) { return {element, dynamic_cast<El
 void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
   bool scanned = false;
   for (const SeriesEntry& e : series) {
-    if (scanned && e.impl) e.impl->ProcessScanned(frames, channels);
-    else e.element->Process(frames, channels);
-    scanned = e.impl && e.impl->LeftBlockScanned();
+    if (e.impl) {
+      scanned = e.impl->ProcessInSeries(frames, channels, scanned);
+    } else {
+      e.element->Process(frames, channels);
+      scanned = false;
+    }
   }
 }
 

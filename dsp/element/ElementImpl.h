@@ -106,6 +106,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // re-buffering in between. The next element of a series can take it as
   // scanned.
   bool LeftBlockScanned() const noexcept;
+  // Audio: Process (ProcessScanned when `scanned`) as one element of a
+  // series; answers LeftBlockScanned for this call (false when the call did
+  // not reach the element's block).
+  bool ProcessInSeries(unsigned frames, float** channels, bool scanned);
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
   // Any: command passes that left the attached elements alone, nothing

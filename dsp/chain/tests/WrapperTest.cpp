@@ -656,12 +656,16 @@ TEST(ScanHandOff, TheMarkLastsOneCall) {
 namespace {
 
 // Reads its blocks and counts the insane samples among them (NaN or past
-// the sane range).
+// the sane range); closed, it skips its blocks before the element runs.
 class Reader : public ElementDispatcher {
  public:
   explicit Reader(ElementHost* host) : ElementDispatcher(host, "Reader", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
     finishParamRegistration();
   }
+  void Process(unsigned frames, float** channels) override {
+    if (open) ElementDispatcher::Process(frames, channels);
+  }
+  bool open = true;
   unsigned seen = 0;
 
  protected:
@@ -754,4 +758,23 @@ TEST(ScanHandOff, AReadingModuleHandsTheScanOn) {
     EXPECT_EQ(inside->GetInputScanCount(), 0u);
     EXPECT_EQ(after->GetInputScanCount(), autoGain ? 3u : 0u);
   }
+}
+
+// An element that skips a block hands on no scan from an earlier one: after
+// a writer, the next element scans the block itself.
+TEST(ScanHandOff, AnElementThatSkipsItsBlockHandsOnNoEarlierScan) {
+  TestHost host;
+  NaNMaker maker(&host);
+  Reader gate(&host);
+  Reader last(&host);
+  const std::vector<SeriesEntry> series = {MakeSeriesEntry(&maker), MakeSeriesEntry(&gate), MakeSeriesEntry(&last)};
+  for (bool open : {true, false, false}) {
+    gate.open = open;
+    Block io(2, 64, 0.25f);
+    Atomic::ScopedLock lock(host.GetProcessingMutex());
+    ProcessSeries(series, 64, io.Channels());
+  }
+  EXPECT_EQ(gate.seen, 0u);
+  EXPECT_EQ(last.seen, 0u) << "a skipped element passed on the scan of its last block";
+  EXPECT_EQ(last.GetInputScanCount(), 2u);
 }
