@@ -198,6 +198,7 @@ OstrelTransform::~OstrelTransform() {
   view_.Refresh(nullptr);
   headElements_.clear();
   tailElements_.clear();
+  series_.clear();
   chainElement_ = nullptr;
   globalElement_ = nullptr;
   exciterMemoryCache_.reset();
@@ -212,6 +213,7 @@ void OstrelTransform::buildDSPSet() {
 void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
   headElements_.clear();
   tailElements_.clear();
+  series_.clear();
   chainElement_ = nullptr;
   globalElement_ = nullptr;
   if (!dspSet_) {
@@ -227,6 +229,9 @@ void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
     if (Element* e = dspSet_->GetElementPointer(d.Name)) list->push_back(e);
   }
   chainElement_ = dspSet_->GetElementPointer(kElementChain);
+  for (Element* e : headElements_) series_.push_back(MakeSeriesEntry(e));
+  if (chainElement_) series_.push_back(MakeSeriesEntry(chainElement_));
+  for (Element* e : tailElements_) series_.push_back(MakeSeriesEntry(e));
   globalElement_ = dspSet_->GetElementPointer(options_.globalElementName.IsEmpty() ? String("Global")
                                                                                    : options_.globalElementName);
 }
@@ -290,11 +295,7 @@ void OstrelTransform::preProcess(uint32_t, float**) {
   if (globalElement_) globalElement_->Process(0, nullptr);
 }
 
-void OstrelTransform::processChain(uint32_t frames, float** channels) {
-  for (Element* e : headElements_) e->Process(frames, channels);
-  if (chainElement_) chainElement_->Process(frames, channels);
-  for (Element* e : tailElements_) e->Process(frames, channels);
-}
+void OstrelTransform::processChain(uint32_t frames, float** channels) { ProcessSeries(series_, frames, channels); }
 
 // ---- TavroTransform ----
 

@@ -9,6 +9,7 @@
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginDSPSet.h"
 #include "PluginCore/Transform.h"
+#include "dsp/element/ElementImpl.h"
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Signal.h"
 #include "dsp/kernels/DataTail.h"
@@ -172,6 +173,8 @@ class OstrelTransform : public StudioTransformBase {
   std::vector<Element*> headElements_;
   Element* chainElement_ = nullptr;
   std::vector<Element*> tailElements_;
+  // The head elements, the chain and the tail elements in processing order.
+  std::vector<SeriesEntry> series_;
   Element* globalElement_ = nullptr;
 
  private:

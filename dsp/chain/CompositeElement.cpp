@@ -85,6 +85,8 @@ void CompositeElement::AddChild(const String& name, const std::shared_ptr<Elemen
       entry.BypassParamIndex = d->GetParamIndexForID(String("Bypass"));
   }
   children_[name] = entry;
+  nameOrder_.clear();
+  for (const auto& c : children_) nameOrder_.push_back(&c.second);
   if (auto* impl = dynamic_cast<ElementImpl*>(element.get())) AttachElement(impl);
 }
 
@@ -262,8 +264,8 @@ unsigned CompositeElement::ComputeLatency(ElementThreadID thread) {
   const bool preset =
       SideValue(thread, checked_value<unsigned>(presetChangingBypassIndex_), presetChangingBypass_);
   unsigned sum = 0;
-  for (const auto& c : children_)
-    if (c.second.element && ChildRuns(c.second, bypass, global, preset)) sum += c.second.element->GetLatency(thread);
+  for (const ChildEntry* c : nameOrder_)
+    if (c->element && ChildRuns(*c, bypass, global, preset)) sum += c->element->GetLatency(thread);
   return sum;
 }
 
@@ -306,12 +308,18 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   // The block's samples as this element scanned them reach the children up
   // to the first one that may change them.
   bool scanned = run == channels && IsInputScanned();
+  // Children that run on a delayed copy leave the block alone; the auto gain
+  // scales it after them.
+  bool onlyRead = !autoGain_;
   for (const RunEntry& r : runOrder_) {
     if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
-    if (scanned && r.impl) r.impl->ProcessScanned(frames, run);
+    bool left = false;
+    if (r.impl) left = r.impl->ProcessInSeries(frames, run, scanned);
     else r.entry->element->Process(frames, run);
-    scanned = scanned && r.readsOnly;
+    scanned = scanned && (r.readsOnly || left);
+    onlyRead = onlyRead && (run != channels || left);
   }
+  childrenOnlyRead_ = onlyRead;
 }
 
 void CompositeElement::OnAudioConfigurationChanged() {

@@ -101,6 +101,7 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   unsigned ComputeMaxLatency() override;
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  bool ReadsBlockOnly() const override { return childrenOnlyRead_; }
   void OnAudioConfigurationChanged() override;
 
  private:
@@ -157,6 +158,10 @@ class CompositeElement : public ElementDispatcher, public Trackable {
     bool readsOnly;
   };
   std::vector<RunEntry> runOrder_;
+  // The children table's entries in its (name) order, for the per-block sums.
+  std::vector<const ChildEntry*> nameOrder_;
+  // The last block: every child that ran left its samples as they came.
+  bool childrenOnlyRead_ = false;
   SimpleLevelMeter* preMeter_ = nullptr;
 };
 

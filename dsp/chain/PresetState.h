@@ -21,6 +21,8 @@ class PresetState : public ElementDispatcher {
   ~PresetState() override;
 
   bool SupportsAudioConfigurationChange() const override { return true; }
+  // It does no processing of its own.
+  bool ReadsBlockOnly() const override { return true; }
   unsigned GetExtraBytesSize() override;
   void GetDefaultExtraBytes(uint8_t* buffer) override;
   void GetExtraBytes(uint8_t* buffer) override;

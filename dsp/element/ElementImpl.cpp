@@ -93,6 +93,13 @@ struct ElementImpl::State {
   bool crossfadeEnabled = false;
   // Per bus and channel: the dry copy delayed by the element's latency.
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
+  // The block's dry copy and its table, for blocks up to the largest block
+  // the host had when the lines were made; a larger block takes them from
+  // the host's pool.
+  std::vector<float> dryStore;
+  std::vector<float*> dryTableStore;
+  bool dryStoreInUse = false;
+  std::atomic<uint64_t> pooledDryBlocks{0};
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
@@ -106,8 +113,16 @@ struct ElementImpl::State {
   unsigned scannedFrames = 0;
   // The block being processed had its input scanned.
   bool inputScanned = false;
+  // The last block left the element scanned and unchanged.
+  bool leftScanned = false;
+  std::atomic<uint64_t> inputScans{0};
   // Attached to its owner, whose command pass runs this element's.
   bool drainsWithOwner = false;
+  // A command was queued for this element or one beneath it since its last
+  // command pass.
+  std::atomic<bool> queued{false};
+  // Passes that found nothing queued beneath and left the attached alone.
+  std::atomic<uint64_t> quietPasses{0};
   // While a block runs: the command passes of this element and of all it
   // has attached have run for it.
   bool subtreeDrained = false;
@@ -172,6 +187,15 @@ void ElementImpl::QueueForProcessing(DSPCommand* command) {
   // queueing left a free slot beyond them.
   s.uiFifo->Reserve(s.inFlight.load(std::memory_order_acquire) + 1);
   s.processFifo->Push(command);
+  MarkQueued();
+}
+
+void ElementImpl::MarkQueued() noexcept {
+  for (ElementImpl* e = this; e; e = e->state_->owner) e->state_->queued.store(true, std::memory_order_release);
+}
+
+uint64_t ElementImpl::GetQuietCommandPassCount() const noexcept {
+  return state_->quietPasses.load(std::memory_order_relaxed);
 }
 
 unsigned ElementImpl::GetHeldBackDrainCount() const noexcept {
@@ -205,6 +229,7 @@ void ElementImpl::AttachElement(ElementImpl* child) {
   state_->attached.push_back(child);
   child->SetOwner(this);
   child->state_->drainsWithOwner = true;
+  if (child->state_->queued.load(std::memory_order_acquire)) MarkQueued();
 }
 const std::vector<ElementImpl*>& ElementImpl::GetAttachedElements() const { return state_->attached; }
 void ElementImpl::SetOwner(ElementImpl* owner) { state_->owner = owner; }
@@ -262,8 +287,18 @@ const DSPCommandFIFO& ElementImpl::GetUIFIFO() const { return *state_->uiFifo; }
 
 void ElementImpl::RunDSPCommands() {
   State& s = *state_;
-  if (s.paused) return;
-  for (ElementImpl* child : s.attached) child->RunDSPCommands();
+  if (s.paused) {
+    // Its owner's pass may have run: what waits here keeps the owners' marks.
+    if (s.queued.load(std::memory_order_acquire)) MarkQueued();
+    return;
+  }
+  // Nothing was queued here or beneath since the last pass (the common
+  // block): the attached elements' passes would find their queues empty.
+  if (s.queued.load(std::memory_order_acquire) && s.queued.exchange(false, std::memory_order_acq_rel)) {
+    for (ElementImpl* child : s.attached) child->RunDSPCommands();
+  } else if (!s.attached.empty()) {
+    s.quietPasses.store(s.quietPasses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   for (;;) {
     // Nothing queued (the common block): the pass ends without asking for
     // room.
@@ -275,6 +310,7 @@ void ElementImpl::RunDSPCommands() {
     // fail, the commands wait in the process FIFO rather than be lost.
     if (!s.uiFifo->HasRoom()) {
       s.heldBackDrains.fetch_add(1, std::memory_order_relaxed);
+      MarkQueued();
       return;
     }
     DSPCommand* c = nullptr;
@@ -284,7 +320,10 @@ void ElementImpl::RunDSPCommands() {
     }
     if (c->IsPending() && !c->ExecuteDSP()) c->ClearPending();
     s.uiFifo->Push(c);  // never grows here: there was room
-    if (s.paused) return;
+    if (s.paused) {
+      if (!s.processFifo->IsEmpty()) MarkQueued();
+      return;
+    }
   }
 }
 
@@ -405,10 +444,20 @@ namespace {
 class BlockScope {
  public:
   // `held`: the calling thread holds the host's processing mutex already.
-  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry, bool held) : host_(host) {
+  // `store`, `tableStore`: the element's own room for the dry copy, used
+  // when the block fits and no outer call on the element holds it (`inUse`).
+  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry, bool held,
+             std::vector<float>& store, std::vector<float*>& tableStore, bool& inUse)
+      : host_(host) {
     mutex_ = host && !held ? host->GetProcessingMutex() : nullptr;
     taken_ = !mutex_ || mutex_->TryLock();
-    if (taken_ && wantDry && host && frames) {
+    if (taken_ && wantDry && host && frames && !inUse && size_t(frames) * channels <= store.size() &&
+        channels <= tableStore.size()) {
+      dry_ = store.data();
+      table_ = tableStore.data();
+      inUse_ = &inUse;
+      inUse = true;
+    } else if (taken_ && wantDry && host && frames) {
       dryBytes_ = frames * channels * sizeof(float);
       tableBytes_ = channels * sizeof(float*);
       // The pointer table first keeps both naturally aligned.
@@ -417,8 +466,9 @@ class BlockScope {
     }
   }
   ~BlockScope() {
-    if (dry_) host_->Free(dry_, dryBytes_);
-    if (table_) host_->Free(table_, tableBytes_);
+    if (inUse_) *inUse_ = false;
+    if (dry_ && !inUse_) host_->Free(dry_, dryBytes_);
+    if (table_ && !inUse_) host_->Free(table_, tableBytes_);
     if (mutex_ && taken_) mutex_->Unlock();
   }
   BlockScope(const BlockScope&) = delete;
@@ -426,6 +476,7 @@ class BlockScope {
   bool Taken() const { return taken_; }
   float* Dry() const { return dry_; }
   float** Table() const { return table_; }
+  bool Pooled() const { return table_ && !inUse_; }
 
  private:
   ElementHost* host_;
@@ -434,6 +485,7 @@ class BlockScope {
   float* dry_ = nullptr;
   float** table_ = nullptr;
   unsigned dryBytes_ = 0, tableBytes_ = 0;
+  bool* inUse_ = nullptr;
 };
 
 class PoolMarkScope {
@@ -481,19 +533,34 @@ void ElementImpl::ProcessBusScanned(unsigned bus, unsigned frames, float** chann
 
 bool ElementImpl::IsInputScanned() const noexcept { return state_->inputScanned; }
 
+bool ElementImpl::LeftBlockScanned() const noexcept { return state_->leftScanned; }
+
+bool ElementImpl::ProcessInSeries(unsigned frames, float** channels, bool scanned) {
+  state_->leftScanned = false;
+  if (scanned) ProcessScanned(frames, channels);
+  else Process(frames, channels);
+  return state_->leftScanned;
+}
+
+uint64_t ElementImpl::GetInputScanCount() const noexcept {
+  return state_->inputScans.load(std::memory_order_relaxed);
+}
+
 void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   State& s = *state_;
   // The caller's scan counts for this call only (not for a later one an
   // override makes with other samples in the same table).
   const bool scanned = channels && s.scannedTable == channels && s.scannedFrames == frames;
   s.scannedTable = nullptr;
+  s.leftScanned = false;
   if (bus >= s.buses) return;
   // Inside its owner's block on the same thread and host, the mutex is this
   // thread's already.
   const pthread_t self = pthread_self();
   const bool held = s.owner && s.owner->state_->host == s.host &&
                     pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), self);
-  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held);
+  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held, s.dryStore, s.dryTableStore,
+                   s.dryStoreInUse);
   if (!scope.Taken()) {
     // Busy: the block passes through as it came, and the commands wait.
     s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -553,7 +620,10 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   // (NaN, infinities, magnitudes past the sane range) are silenced before
   // they reach its filters and envelopes, where they would stay for good.
   s.inputScanned = active && ProducesOutput();
-  if (s.inputScanned && !scanned) SilenceInsaneSamples(channels, s.channels, frames);
+  if (s.inputScanned && !scanned) {
+    SilenceInsaneSamples(channels, s.channels, frames);
+    s.inputScans.store(s.inputScans.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   for (BlockPosition& p : s.inputPositions)
     if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
 
@@ -575,6 +645,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
       pullAux = s.auxOutputTable.data();
     }
   }
+  if (scope.Pooled())
+    s.pooledDryBlocks.store(s.pooledDryBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (s.crossfadeEnabled && scope.Table()) PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
 
   BusAdapter& adapter = *s.adapters[bus];
@@ -620,7 +692,19 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     }
   }
   adapter.Finish(ProducesOutput());
-  if (s.crossfadeEnabled && scope.Table()) ApplyBypassMix(frames, channels, scope.Table());
+  // Samples that reached the output as they were scanned: not processed (or
+  // only read), not re-buffered into a later block, not mixed with the dry
+  // path (the wet state leaves the processed samples as they are).
+  bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly()) &&
+                   (!adapter.GetFixedBlockSize() || !ProducesOutput());
+  if (s.crossfadeEnabled && scope.Table()) {
+    unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
+    ApplyBypassMix(frames, channels, scope.Table());
+    unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
+  } else if (s.crossfadeEnabled) {
+    unchanged = false;
+  }
+  s.leftScanned = unchanged;
   s.played = true;
 }
 
@@ -749,6 +833,12 @@ void ElementImpl::BuildDryLines() {
     bus.clear();
     for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency + 1);
   }
+  s.dryStore.assign(size_t(s.channels) * GetMaxBlockSize(), 0.0f);
+  s.dryTableStore.assign(s.channels, nullptr);
+}
+
+uint64_t ElementImpl::GetPooledDryBlockCount() const noexcept {
+  return state_->pooledDryBlocks.load(std::memory_order_relaxed);
 }
 
 void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {
@@ -784,6 +874,20 @@ unsigned ElementImpl::GetPoolMemorySize() {
   for (ElementImpl* child : s.attached) size = std::max(size, child->GetPoolMemorySize());
   if (s.crossfadeEnabled) size += s.channels * (GetMaxBlockSize() * 4 + 8);
   return size + GetExtraPoolMemorySize();
+}
+
+SeriesEntry MakeSeriesEntry(Element* element) { return {element, dynamic_cast<ElementImpl*>(element)}; }
+
+void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
+  bool scanned = false;
+  for (const SeriesEntry& e : series) {
+    if (e.impl) {
+      scanned = e.impl->ProcessInSeries(frames, channels, scanned);
+    } else {
+      e.element->Process(frames, channels);
+      scanned = false;
+    }
+  }
 }
 
 }  // namespace DSP

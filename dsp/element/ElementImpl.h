@@ -100,6 +100,24 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // Audio, within ProcessBusBlock: whether this element scanned the block's
   // input (it does when it is active and produces output).
   bool IsInputScanned() const noexcept;
+  // Audio, after a block: the block left this element as sane as it came,
+  // scanned: its input was scanned and the element left the samples as they
+  // were (it did not process them, or only read them) with no bypass fade or
+  // re-buffering in between. The next element of a series can take it as
+  // scanned.
+  bool LeftBlockScanned() const noexcept;
+  // Audio: Process (ProcessScanned when `scanned`) as one element of a
+  // series; answers LeftBlockScanned for this call (false when the call did
+  // not reach the element's block).
+  bool ProcessInSeries(unsigned frames, float** channels, bool scanned);
+  // Any: the blocks whose input this element scanned itself.
+  uint64_t GetInputScanCount() const noexcept;
+  // Any: command passes that left the attached elements alone, nothing
+  // having been queued for them since the last pass.
+  uint64_t GetQuietCommandPassCount() const noexcept;
+  // Any: blocks larger than the element's own dry store, whose dry copy came
+  // from the host's pool.
+  uint64_t GetPooledDryBlockCount() const noexcept;
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;
@@ -180,6 +198,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   virtual void OnIdleHook() {}
   // Audio. False for analysis-only elements: their output is not written back.
   virtual bool ProducesOutput() const { return true; }
+  // Audio, after its ProcessDSP: the block's samples were only read.
+  virtual bool ReadsBlockOnly() const { return !ProducesOutput(); }
   // The rendering thread: Reset (true) or ResetBuffers between regions.
   virtual bool ResetFullyBetweenRegions() const { return true; }
   // Like ResetBuffers, at its end.
@@ -218,8 +238,23 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void ApplyBypassMix(unsigned frames, float** channels, float** dryTable);
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
+  // Marks this element and its owners as having commands queued beneath.
+  void MarkQueued() noexcept;
 
   std::unique_ptr<State> state_;
 };
+
+// One element of a series that processes a block in turn; impl is the
+// element's ElementImpl, if it is one.
+struct SeriesEntry {
+  Element* element;
+  ElementImpl* impl;
+};
+// UI: the entry of an element.
+SeriesEntry MakeSeriesEntry(Element* element);
+// Audio: the elements process the block in place one after another. One that
+// left the block as it was scanned (LeftBlockScanned) hands it on as scanned,
+// so that the next does not scan it again.
+void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels);
 
 }  // namespace DSP

@@ -30,6 +30,7 @@ class Bit : public ElementDispatcher {
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  bool ReadsBlockOnly() const override { return true; }
 
  private:
   std::atomic<bool> enabled_{false};
@@ -48,6 +49,8 @@ class SpectrumState : public ElementDispatcher {
   SpectrumState(ElementHost* host, ChannelConfig config, float sampleRate);
   ~SpectrumState() override;
   bool SupportsAudioConfigurationChange() const override { return true; }
+  // It does no processing of its own.
+  bool ReadsBlockOnly() const override { return true; }
 
  private:
   bool musicalUnits_ = false, readout_ = true, eqSpectrum_ = true, miniSpectrum_ = true;

@@ -82,6 +82,7 @@ void Gain::ResetDSP() {
 
 void Gain::ProcessDSP(unsigned n, float** channels) {
   const unsigned count = GetNumChannels();
+  unchanged_ = true;
   if ((count != 1 && count != 2) || mode_ > kBypass) return;
   Role& r = roles_[mode_];
   const float target[2] = {r.targetLeft, mode_ == kBypass ? r.targetLeft : r.targetRight};
@@ -91,6 +92,7 @@ void Gain::ProcessDSP(unsigned n, float** channels) {
   *previous[0] = target[0];
   *previous[1] = target[1];
   r.seen = true;
+  for (unsigned c = 0; c < count; ++c) unchanged_ = unchanged_ && !fade && target[c] == 1.0f;
   for (unsigned c = 0; c < count; ++c) {
     float* x = channels[c];
     unsigned start = 0;

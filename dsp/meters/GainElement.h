@@ -35,6 +35,7 @@ class Gain : public ElementDispatcher {
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  bool ReadsBlockOnly() const override { return unchanged_; }
 
  private:
   struct Role {
@@ -54,6 +55,8 @@ class Gain : public ElementDispatcher {
   float pInLocked_ = 0, pInOffset_ = 0, pInLeft_ = 0, pInRight_ = 0;
   float pOutLocked_ = 0, pOutOffset_ = 0, pOutLeft_ = 0, pOutRight_ = 0, pBypass_ = 0;
   bool inputLock_ = true, outputLock_ = true, autoBypass_ = false;
+  // The last block kept every sample (unit gain, no fade).
+  bool unchanged_ = false;
 };
 
 }  // namespace Gain

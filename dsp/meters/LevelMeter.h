@@ -344,6 +344,7 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   unsigned ComputeLatency(ElementThreadID) override { return 0; }
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  bool ReadsBlockOnly() const override { return true; }
   virtual bool IsProcessingActive() const;
 
  private:

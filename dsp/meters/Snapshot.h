@@ -83,6 +83,8 @@ class Snapshot : public ElementDispatcher {
 
  protected:
   void ResetDSP() override {}
+  // It does no processing of its own.
+  bool ReadsBlockOnly() const override { return true; }
 
  private:
   void SetSlotFlags(unsigned slot, bool enabled, bool visible);

@@ -97,6 +97,7 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  bool ReadsBlockOnly() const override { return true; }
 
  private:
   struct Analyzer {

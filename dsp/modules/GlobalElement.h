@@ -71,6 +71,8 @@ class GlobalBase : public ElementDispatcher {
   ~GlobalBase() override;
 
   bool SupportsAudioConfigurationChange() const override { return true; }
+  // It does no processing of its own.
+  bool ReadsBlockOnly() const override { return true; }
 
   // UI thread: accepts only a permutation of 0..n-1.
   void SetFilterGraphIndices(const std::vector<unsigned>& indices);

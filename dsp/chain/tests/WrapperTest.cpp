@@ -11,6 +11,7 @@
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/chain/wrappers/MultibandElementWrapper.h"
+#include "dsp/meters/GainElement.h"
 
 using namespace DSP;
 using ChainTest::Block;
@@ -650,4 +651,130 @@ TEST(ScanHandOff, TheMarkLastsOneCall) {
     host.ProcessBlock(counter, 64, io.Channels());
     EXPECT_EQ(counter.seen, 0u);
   }
+}
+
+namespace {
+
+// Reads its blocks and counts the insane samples among them (NaN or past
+// the sane range); closed, it skips its blocks before the element runs.
+class Reader : public ElementDispatcher {
+ public:
+  explicit Reader(ElementHost* host) : ElementDispatcher(host, "Reader", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
+    finishParamRegistration();
+  }
+  void Process(unsigned frames, float** channels) override {
+    if (open) ElementDispatcher::Process(frames, channels);
+  }
+  bool open = true;
+  unsigned seen = 0;
+
+ protected:
+  bool ReadsBlockOnly() const override { return true; }
+  void ProcessDSP(unsigned frames, float** channels) override {
+    for (unsigned c = 0; c < GetNumChannels(); ++c)
+      for (unsigned i = 0; i < frames; ++i) seen += !(std::fabs(channels[c][i]) <= 1e10f);
+  }
+};
+
+struct SeriesCase {
+  const char* name;
+  float input;
+  float gainDb;            // of a gain stage between the readers; NaN: none
+  bool writerBetween;      // a NaN maker between the readers
+  bool secondScans;        // the reader after them scans the block again
+};
+
+}  // namespace
+
+// A series of elements scans a block once while its elements leave it as it
+// was; after one that may have changed it (a NaN maker, a gain that is not
+// unity) the next scans again and gets no insane sample.
+TEST(ScanHandOff, ASeriesScansOnceUntilAnElementChangesTheBlock) {
+  const SeriesCase cases[] = {
+      {"readers only", std::nanf(""), std::nanf(""), false, false},
+      {"unit gain between", 5e9f, 0.0f, false, false},
+      {"gain between", 5e9f, 10.0f, false, true},
+      {"writer between", 0.25f, std::nanf(""), true, true},
+  };
+  for (const SeriesCase& t : cases) {
+    SCOPED_TRACE(t.name);
+    TestHost host;
+    auto first = std::make_shared<Reader>(&host);
+    auto second = std::make_shared<Reader>(&host);
+    std::shared_ptr<ElementDispatcher> middle;
+    if (t.writerBetween) {
+      middle = std::make_shared<NaNMaker>(&host);
+    } else if (!std::isnan(t.gainDb)) {
+      auto gain = std::make_shared<Gain::Gain>(&host, kChannelConfigStereo, String(""),
+                                               checked_value<value_range<float>>(), Gain::Gain::kInput, 44100.0f);
+      gain->SetBoolParam(kDSPThread, Gain::Gain::kInputLock, false);
+      gain->SetFloatParam(kDSPThread, Gain::Gain::kInputLeft, t.gainDb);
+      gain->SetFloatParam(kDSPThread, Gain::Gain::kInputRight, t.gainDb);
+      middle = gain;
+    }
+    std::vector<SeriesEntry> series = {MakeSeriesEntry(first.get())};
+    if (middle) series.push_back(MakeSeriesEntry(middle.get()));
+    series.push_back(MakeSeriesEntry(second.get()));
+    const unsigned blocks = 4;
+    for (unsigned b = 0; b < blocks; ++b) {
+      Block io(2, 64, t.input);
+      Atomic::ScopedLock lock(host.GetProcessingMutex());
+      ProcessSeries(series, 64, io.Channels());
+    }
+    EXPECT_EQ(first->GetInputScanCount(), blocks);
+    EXPECT_EQ(first->seen, 0u);
+    EXPECT_EQ(second->seen, 0u) << "insane samples reached an element after the series' scan";
+    // The gain fades to its value over the first block; from then on it
+    // leaves a unit gain's block alone.
+    const uint64_t expected = t.secondScans ? blocks : 0;
+    EXPECT_EQ(second->GetInputScanCount(), expected);
+  }
+}
+
+// A module whose children only read the block hands the scan on; one with
+// an auto gain (which scales the block after them) does not.
+TEST(ScanHandOff, AReadingModuleHandsTheScanOn) {
+  for (bool autoGain : {false, true}) {
+    SCOPED_TRACE(autoGain ? "auto gain" : "readers only");
+    TestHost host;
+    auto inside = std::make_shared<Reader>(&host);
+    auto after = std::make_shared<Reader>(&host);
+    ElementDescription description;
+    description.Name = "Reading Module";
+    description.HasAutoGain = autoGain;
+    ElementDescription::Child c;
+    c.Name = "Inside";
+    std::shared_ptr<Element> element = inside;
+    c.Constructor = [element](float, ChannelConfig) { return element; };
+    description.Children.push_back(c);
+    CompositeElement composite(&host, kChannelConfigStereo, description, nullptr, 44100.0f);
+    const std::vector<SeriesEntry> series = {MakeSeriesEntry(&composite), MakeSeriesEntry(after.get())};
+    for (unsigned b = 0; b < 3; ++b) {
+      Block io(2, 64, std::nanf(""));
+      Atomic::ScopedLock lock(host.GetProcessingMutex());
+      ProcessSeries(series, 64, io.Channels());
+    }
+    EXPECT_EQ(inside->seen + after->seen, 0u);
+    EXPECT_EQ(inside->GetInputScanCount(), 0u);
+    EXPECT_EQ(after->GetInputScanCount(), autoGain ? 3u : 0u);
+  }
+}
+
+// An element that skips a block hands on no scan from an earlier one: after
+// a writer, the next element scans the block itself.
+TEST(ScanHandOff, AnElementThatSkipsItsBlockHandsOnNoEarlierScan) {
+  TestHost host;
+  NaNMaker maker(&host);
+  Reader gate(&host);
+  Reader last(&host);
+  const std::vector<SeriesEntry> series = {MakeSeriesEntry(&maker), MakeSeriesEntry(&gate), MakeSeriesEntry(&last)};
+  for (bool open : {true, false, false}) {
+    gate.open = open;
+    Block io(2, 64, 0.25f);
+    Atomic::ScopedLock lock(host.GetProcessingMutex());
+    ProcessSeries(series, 64, io.Channels());
+  }
+  EXPECT_EQ(gate.seen, 0u);
+  EXPECT_EQ(last.seen, 0u) << "a skipped element passed on the scan of its last block";
+  EXPECT_EQ(last.GetInputScanCount(), 2u);
 }

@@ -455,3 +455,25 @@ TEST(BypassCrossfade, ASettingMadeWhileRestingReachesTheDryPathAsOnAFreshElement
   }
   EXPECT_EQ(100u, moved.GetLatency(DSP::kDSPThread));
 }
+
+// The dry copy of a block lives in the element for blocks up to the host's
+// largest block when the lines were made; a larger block takes it from the
+// host's pool, and both fade alike.
+TEST(BypassCrossfade, DryCopyComesFromTheElementUpToTheLargestBlock) {
+  TestHost host(256);
+  Inverter e(&host);
+  e.SetBypassCrossfadeEnabled(true);
+  e.Reset();
+  RunRamp(host, e, 0, 64);
+  e.active = false;
+  unsigned at = 64;
+  std::vector<float> y;
+  for (unsigned frames : {256u, 185u, 512u}) {
+    const std::vector<float> block = RunRamp(host, e, at, frames);
+    y.insert(y.end(), block.begin(), block.end());
+    EXPECT_EQ(e.GetPooledDryBlockCount(), frames > 256 ? 1u : 0u) << frames;
+    at += frames;
+  }
+  for (unsigned i = 441; i < y.size(); ++i) ASSERT_EQ(y[i], static_cast<float>(64 + i + 1)) << i;
+  EXPECT_TRUE(e.IsFullyBypassed());
+}

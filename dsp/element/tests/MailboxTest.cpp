@@ -292,6 +292,37 @@ TEST(Mailbox, ChildCommandsRunOncePerBlockByOwnerOrChild) {
   }
 }
 
+// A block with nothing queued beneath an element leaves its attached
+// elements' queues alone; a command queued two levels down still runs in the
+// next block, and only there.
+TEST(Mailbox, QuietBlocksSkipTheAttachedAndACommandDeepDownStillRuns) {
+  TestHost host;
+  ProbeElement leaf(&host);
+  Nest middle(&host, leaf);
+  Nest top(&host, middle);
+  middle.AttachElement(&leaf);
+  top.AttachElement(&middle);
+  Buffers b(2, 64);
+  host.ProcessBlock(top, 64, b.get());
+  const uint64_t quietBefore = top.GetQuietCommandPassCount();
+  for (int i = 0; i < 3; ++i) host.ProcessBlock(top, 64, b.get());
+  EXPECT_EQ(top.GetQuietCommandPassCount() - quietBefore, 3u);
+  host.forceProcessing = true;  // posts are queued, as while blocks run
+  for (const char* name : {"a", "b"}) {
+    Trace t;
+    leaf.PostCommand(new TraceCommand(t, name, 0, false));
+    const uint64_t quiet = top.GetQuietCommandPassCount();
+    host.ProcessBlock(top, 64, b.get());
+    EXPECT_EQ(t.events, std::vector<std::string>{std::string(name) + ".dsp"});
+    EXPECT_EQ(top.GetQuietCommandPassCount(), quiet);
+    host.ProcessBlock(top, 64, b.get());
+    EXPECT_EQ(top.GetQuietCommandPassCount(), quiet + 1);
+    EXPECT_EQ(t.events.size(), 1u);
+    top.UpdateUI();
+    EXPECT_EQ(t.deleted, 1);
+  }
+}
+
 namespace {
 
 // Posts `forward` to `target` when it runs on the processing side.
