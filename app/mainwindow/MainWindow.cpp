@@ -584,6 +584,25 @@ void MainWindow::onIdleTimer() {
     m_pTransportController->notifyPositionUpdated();
   }
   if (m_pTavroMainWindow && !m_tornDown) m_pTavroMainWindow->updateMeters();
+  checkPanelPicture();
+}
+
+const char* MainWindow::rebuildStepName() const {
+  if (!m_retiredPanels.empty()) return "deleting the retired panel";
+  if (!m_setReady) return "waiting for the engine's set at the new rate";
+  if (m_rebuildStep == 0 || m_pPanelInBuild) return "building the new panel";
+  return "laying out the new panel";
+}
+
+void MainWindow::checkPanelPicture() {
+  if (!m_pPanelPicture || m_panelPictureReported) return;
+  const auto stood = std::chrono::steady_clock::now() - m_panelPictureSince;
+  if (stood <= m_panelPictureBound) return;
+  m_panelPictureReported = true;
+  ++m_nPanelPictureWarnings;
+  std::fprintf(stderr, "Tavro7App: warning: the suite panel has been rebuilt for %lld ms, %s; it takes no input\n",
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(stood).count()),
+               rebuildStepName());
 }
 
 void MainWindow::loadLayout() {
@@ -706,6 +725,8 @@ void MainWindow::onRebuildBegins() {
     if (std::shared_ptr<DIBits> picture = pictureOf(m_pTavroMainWindow)) {
       m_pPanelPicture = new SuitePanelPicture(getFrame(), this, std::move(picture));
       m_pPanelPicture->setBounds(m_pTavroMainWindow->getRect());
+      m_panelPictureSince = std::chrono::steady_clock::now();
+      m_panelPictureReported = false;
     }
   }
   retireSuitePanel(m_pPanelInBuild);
@@ -804,6 +825,11 @@ bool MainWindow::rebuildSuitePanelStep() {
     loadLayout();
     // The new panel takes the place of the old one's picture.
     if (m_pTavroMainWindow) m_pTavroMainWindow->show();
+    if (m_pPanelPicture && m_panelPictureReported)
+      std::fprintf(stderr, "Tavro7App: the suite panel stands again after %lld ms\n",
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - m_panelPictureSince)
+                                              .count()));
     delete m_pPanelPicture;
     m_pPanelPicture = nullptr;
     return true;

@@ -12,6 +12,7 @@
 //   MainWindowOpen.cpp     open requests, help, task progress, file tags
 //   MainWindowPresets.cpp  preset managers and the preset readout
 //   MainWindowConsole.cpp  console delegate, state dump, version text
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -232,6 +233,12 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   TavroMainWindow* getTavroMainWindow() const { return m_pTavroMainWindow; }
   ConsoleCommand::Manager* getConsoleManager() const { return m_pConsoleManager.get(); }
   bool isTavroMainWindowTornDown() const { return m_tornDown; }
+  // Whether a retired suite panel's picture stands in its successor's place.
+  // One that stands longer than the bound is reported once (counted here),
+  // naming the step the rebuild is at.
+  bool isPanelPictureStanding() const { return m_pPanelPicture != nullptr; }
+  int getPanelPictureWarningCount() const { return m_nPanelPictureWarnings; }
+  void setPanelPictureBound(std::chrono::milliseconds bound) { m_panelPictureBound = bound; }
 
  private:
   // ---- Event handlers (MainWindow.cpp) --------------------------------------
@@ -269,6 +276,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // the rest. rebuildSuitePanelStep answers whether a part remains.
   void postSuitePanelStep();
   bool rebuildSuitePanelStep();
+  // What the rebuild does or waits for, for a report.
+  const char* rebuildStepName() const;
+  void checkPanelPicture();
   TavroMainWindow* newSuitePanel(bool staged);
   // The panel becomes the suite panel; the one it replaces is deleted.
   void installSuitePanel(TavroMainWindow* panel);
@@ -374,6 +384,10 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // What the panel in place showed when a rate change retired it, drawn
   // where it stood until its successor takes that place.
   Window* m_pPanelPicture = nullptr;
+  std::chrono::steady_clock::time_point m_panelPictureSince;
+  std::chrono::milliseconds m_panelPictureBound{5000};
+  bool m_panelPictureReported = false;
+  int m_nPanelPictureWarnings = 0;
   std::vector<std::vector<boost::any>> m_keptGenerations;
   std::vector<ScopedConnection> m_openRequestConnections;
   TavroPluginInstantiator* m_pInstantiator;

@@ -197,10 +197,14 @@ void PlatformHostWindow::destroy(bool bCloseWindow) {
 
 void PlatformHostWindow::close() {
   if (!m_pNativeView) return;
-  if (m_bHasOwnWindow)
-    windowWillClose();
-  else
+  if (!m_bHasOwnWindow) {
     destroy(true);
+    return;
+  }
+  windowWillClose();
+  // What the window uncovered shows the windows below at once, not after the
+  // work that follows the close; a destructor leaves it to the display pass.
+  getPlatformSupport().repaintExposed();
 }
 
 void PlatformHostWindow::closeLater() {
@@ -406,6 +410,7 @@ void PlatformHostWindow::hide() {
   if (!m_pNativeView || !m_bVisible) return;
   if (m_bHasOwnWindow) {
     if (m_pPeer) m_pPeer->hide();
+    getPlatformSupport().repaintExposed();
   } else {
     m_pView->setHidden(true);
   }

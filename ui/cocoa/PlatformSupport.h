@@ -126,6 +126,9 @@ class PlatformSupportFactoryImpl {
   virtual bool hasWindowServer() { return true; }
   // Called by the loop before it sleeps: draws every view that is marked.
   virtual void flushDisplay();
+  // Draws at once what a window closed or hidden while the program runs
+  // uncovered, where the system leaves that to the program.
+  virtual void repaintExposed() noexcept {}
   // The backend's file descriptor that the loop waits on; -1 for none.
   virtual int getConnectionFd() { return -1; }
   // Handles what arrived on the connection; true when something was done.

@@ -2,6 +2,7 @@
 
 #include "TsBase/Util/Random.h"
 #include "ui/core/Cursor.h"
+#include "ui/core/DrawingScope.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/cocoa/HostWindow.h"
@@ -59,6 +60,7 @@ class PaintingScope {
   PaintingScope& operator=(const PaintingScope&) = delete;
 
  private:
+  DrawingScope m_drawing;
   bool& m_painting;
   bool& m_textOnly;
   bool m_savedTextOnly;

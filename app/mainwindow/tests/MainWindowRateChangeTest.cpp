@@ -2,9 +2,11 @@
 // suite panel is built again over the set made for the new rate, a part a
 // turn of the main loop, and ends as a panel built in one go at that rate.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -209,6 +211,36 @@ TEST_F(MainWindowRateChange, EveryPaintDuringTheBuildShowsThePanelAsItStood) {
   EXPECT_TRUE(panel()->isShowing());
   EXPECT_EQ(panel()->getFrameRect(), area);
   EXPECT_GT(turnsUntilStanding(), 0);
+}
+
+// The engine's set at the new rate is held back: the old panel's picture,
+// which takes no input, stands past its bound. That is reported once, with
+// the step the rebuild waits at; the picture goes when the rebuild ends.
+TEST_F(MainWindowRateChange, APictureStandingPastItsBoundIsReportedOnceAndGoesWithTheRebuild) {
+  using namespace std::chrono_literals;
+  settleLane();
+  window->setPanelPictureBound(1h);
+  testing::internal::CaptureStderr();
+  engine->sampleRateAboutToChange();
+  ASSERT_TRUE(window->isPanelPictureStanding());
+  // The retired panel goes a part a turn; then the build waits.
+  for (int turns = 0; turns < 400; ++turns) turn();
+  EXPECT_EQ(window->getPanelPictureWarningCount(), 0) << "reported within its bound";
+  window->setPanelPictureBound(0ms);
+  for (int ticks = 0; ticks < 20; ++ticks) {
+    std::this_thread::sleep_for(40ms);
+    turn();
+  }
+  EXPECT_TRUE(window->isPanelPictureStanding());
+  EXPECT_EQ(window->getPanelPictureWarningCount(), 1);
+  engine->setSampleRate(checked_value<float>(96000.0f));
+  EXPECT_GT(turnsUntilStanding(), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(window->isPanelPictureStanding());
+  EXPECT_EQ(window->getPanelPictureWarningCount(), 1);
+  EXPECT_NE(err.find("warning: the suite panel has been rebuilt for"), std::string::npos) << err;
+  EXPECT_NE(err.find("waiting for the engine's set at the new rate"), std::string::npos) << err;
+  EXPECT_NE(err.find("the suite panel stands again after"), std::string::npos) << err;
 }
 
 // A second change while the panel is still being built, at any part, ends

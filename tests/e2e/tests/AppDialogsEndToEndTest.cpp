@@ -89,6 +89,35 @@ class AppEndToEndDialogs : public e2e::AppFixture {
   }
 };
 
+// Quit with the history and the options windows open over the main one:
+// they go as the main window is taken apart, and the program ends whole
+// (in the sanitizer build: no draw of a window being taken apart).
+TEST_F(AppEndToEndDialogs, QuitEndsWholeWithTheHistoryAndOptionsWindowsOpen) {
+  ASSERT_NO_FATAL_FAILURE(prepare("quit-with-tool-windows", 1));
+  ASSERT_NO_FATAL_FAILURE(startPlain());
+  const ScreenRect history = suitePlace("History PushButton");
+  ASSERT_FALSE(history.empty());
+  user_->click(history.centreX(), history.centreY());
+  const FoundWindow historyWindow = user_->waitForWindow("Tavro 7 History", kWindowAppears);
+  ASSERT_NE(historyWindow.id, 0u) << "the history window did not open";
+  waitForStill(historyWindow.rect, "the history window");
+  const ScreenRect optionsButton = suitePlace("Options PushButton");
+  ASSERT_FALSE(optionsButton.empty());
+  user_->click(optionsButton.centreX(), optionsButton.centreY());
+  const FoundWindow options = user_->waitForWindow("Tavro 7 Options", kWindowAppears);
+  ASSERT_NE(options.id, 0u) << "the options window did not open";
+  waitForStill(options.rect, "the options window");
+  shot("tool-windows-open");
+  // The keyboard back to the main window, by a click where nothing answers.
+  user_->click(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
+  EXPECT_TRUE(e2e::waitUntil([&] { return user_->focus() == main_.id; }, kWindowAppears))
+      << "a click did not give the main window the keyboard";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+  const std::string output = outputTail(400);
+  EXPECT_EQ(output.find("AddressSanitizer"), std::string::npos) << output;
+  EXPECT_EQ(output.find("terminate called"), std::string::npos) << output;
+}
+
 // File > Import; a click in the dialog's "Go to" box, the tone's path
 // typed there and one Return: the dialog closes and the tone is imported.
 TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <atomic>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -70,12 +71,16 @@ class MouseLog : public UI::Window {
     return true;
   }
   void draw(UI::DrawContext& dc) override {
+    ++draws;
+    if (onDraw) onDraw();
     dc.fillRect(Rect(0, 99, 0, 99), 1, squareColor, 255);
     dc.fillRect(Rect(100, 199, 0, 49), 1, 0xFFEE8811, 255);
     dc.fillRect(Rect(120, 139, 60, 79), 1, 0xFF10A020, 128);
     Window::draw(dc);  // the children
   }
   unsigned int squareColor = 0xFF3366CC;
+  int draws = 0;
+  std::function<void()> onDraw;
 
  private:
   std::vector<std::string>* m_log;
@@ -795,6 +800,76 @@ TEST_F(X11Backend, TheAreaAHiddenWindowUncoveredIsDrawnAgainAtOnce) {
   peer()->waitForPresents();
   XSync(platform->getDisplay(), False);
   EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 100), 0) << "the uncovered area does not show the frame";
+  over.reset();
+}
+
+// The immediate repaint is for a window hidden or closed while the program
+// runs; where a window goes with its owner (a destructor, the others being
+// taken apart) the display pass answers the exposure.
+TEST_F(X11Backend, AWindowDestroyedOverTheFrameLeavesTheRepaintToTheDisplayPass) {
+  showPixels();
+  auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
+  over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
+  over->getFrame()->setDrawEnabled(true);
+  X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
+  ASSERT_NE(overPeer, nullptr);
+  ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+  showPixels();
+  const int drawsBefore = host->getFrameView()->getDrawCount();
+  over.reset();
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(host->getFrameView()->getDrawCount(), drawsBefore) << "a destructor drew the window below";
+  EXPECT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > drawsBefore; }, 3000))
+      << "the uncovered area was not drawn by the display pass";
+}
+
+// A draw that throws in the repaint after a hide or a close does not leave
+// them: it is reported and counted, and the display pass draws again.
+TEST_F(X11Backend, ADrawThatThrowsInTheRepaintAfterAHideOrACloseIsCaught) {
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "close" : "hide");
+    showPixels();
+    auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
+    over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
+    over->getFrame()->setDrawEnabled(true);
+    X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
+    ASSERT_NE(overPeer, nullptr);
+    ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+    showPixels();
+    const int failures = platform->getRepaintFailureCount(), draws = window->draws;
+    window->onDraw = [] { throw std::runtime_error("draw failed"); };
+    frame->invalidateRect(Rect(0, frame->getSize().width - 1, 0, frame->getSize().height - 1), false);
+    EXPECT_NO_THROW(closing ? over->close() : over->hide());
+    window->onDraw = nullptr;
+    EXPECT_GT(window->draws, draws) << "the uncovered area was not drawn at once";
+    EXPECT_EQ(platform->getRepaintFailureCount(), failures + 1);
+    repaint();
+    over.reset();
+  }
+}
+
+// A window hidden from inside a draw, here one made at once: the frame
+// being drawn is not drawn again within its own draw.
+TEST_F(X11Backend, AHideInsideADrawDoesNotDrawAgain) {
+  showPixels();
+  auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
+  over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
+  over->getFrame()->setDrawEnabled(true);
+  X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
+  ASSERT_NE(overPeer, nullptr);
+  ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+  showPixels();
+  const int viewDraws = host->getFrameView()->getDrawCount(), draws = window->draws;
+  window->onDraw = [&] {
+    window->onDraw = nullptr;
+    over->hide();
+  };
+  frame->invalidateRect(Rect(0, frame->getSize().width - 1, 0, frame->getSize().height - 1), false);
+  frame->paintNow(true);
+  EXPECT_FALSE(overPeer->isShown());
+  EXPECT_EQ(window->draws, draws + 1) << "the frame was drawn within its own draw";
+  EXPECT_EQ(host->getFrameView()->getDrawCount(), viewDraws) << "the view was drawn within its frame's draw";
+  EXPECT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > viewDraws; }, 3000));
   over.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/cocoa/x11/X11Platform.h"
+#include "ui/core/DrawingScope.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -215,10 +216,7 @@ void X11PlatformSupport::placeGLSurfaces(unsigned long parent) {
 }
 
 void X11PlatformSupport::flushDisplay() {
-  struct Depth {
-    int& n;
-    ~Depth() { --n; }
-  } depth{++m_nDisplayDepth};
+  const DrawingScope drawing;
   PlatformSupportFactoryImpl::flushDisplay();
   // A draw may make or end surfaces: each is looked up again.
   std::vector<unsigned long> windows;

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include "ui/cocoa/Drag.h"
@@ -19,6 +21,7 @@
 #include "ui/cocoa/x11/X11Dnd.h"
 #include "ui/cocoa/x11/X11Property.h"
 #include "ui/core/Cursor.h"
+#include "ui/core/DrawingScope.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/DIBits.h"
@@ -485,29 +488,34 @@ bool X11PlatformSupport::dispatchConnection() {
   return any;
 }
 
-void X11PlatformSupport::repaintExposed() {
+void X11PlatformSupport::repaintExposed() noexcept {
   // Not from inside a draw: the exposures wait for the turn's display pass.
-  if (m_nDisplayDepth > 0) return;
-  struct Depth {
-    int& n;
-    ~Depth() { --n; }
-  } depth{++m_nDisplayDepth};
-  XSync(m_pDisplay, False);
-  std::vector<FrameView*> views;
-  XEvent e;
-  while (XCheckTypedEvent(m_pDisplay, Expose, &e)) {
-    handleEvent(e);
-    X11WindowPeer* p = findPeer(e.xexpose.window);
-    FrameView* view = p ? p->getView() : nullptr;
-    if (view && std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
-  }
-  // A view may go while another draws: each is looked up again.
-  for (FrameView* view : views) {
-    for (const auto& entry : m_peers)
-      if (entry.second->getView() == view) {
-        view->displayIfNeeded();
-        break;
-      }
+  if (DrawingScope::active()) return;
+  const DrawingScope drawing;
+  try {
+    XSync(m_pDisplay, False);
+    std::vector<FrameView*> views;
+    XEvent e;
+    while (XCheckTypedEvent(m_pDisplay, Expose, &e)) {
+      handleEvent(e);
+      X11WindowPeer* p = findPeer(e.xexpose.window);
+      FrameView* view = p ? p->getView() : nullptr;
+      if (view && std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+    }
+    // A view may go while another draws: each is looked up again.
+    for (FrameView* view : views) {
+      for (const auto& entry : m_peers)
+        if (entry.second->getView() == view) {
+          view->displayIfNeeded();
+          break;
+        }
+    }
+  } catch (const std::exception& e) {
+    ++m_nRepaintFailures;
+    std::fprintf(stderr, "Tavro UI: drawing what a hidden window uncovered failed: %s\n", e.what());
+  } catch (...) {
+    ++m_nRepaintFailures;
+    std::fprintf(stderr, "Tavro UI: drawing what a hidden window uncovered failed\n");
   }
   XFlush(m_pDisplay);
 }
@@ -1034,10 +1042,7 @@ void X11WindowPeer::hide() {
   else
     XWithdrawWindow(m_pDisplay, m_window, m_pPlatform->getScreen());
   if (m_pPlatform->getKeyWindow() == m_window) m_pPlatform->setKeyWindow(0);
-  // The server paints what the window uncovered with the background of the
-  // windows below; the work that follows the hide may take the rest of the
-  // turn. They show their pictures again at once.
-  m_pPlatform->repaintExposed();
+  XFlush(m_pDisplay);
 }
 
 void X11WindowPeer::orderFront(bool bMakeKey) {

@@ -197,8 +197,11 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   int getConnectionFd() override;
   bool dispatchConnection() override;
   // Takes the exposures the server has sent so far and draws the views
-  // they name now, not at the end of the turn.
-  void repaintExposed();
+  // they name now, not at the end of the turn; not from inside a draw. A
+  // draw that fails is reported and counted; what is left waits for the
+  // display pass.
+  void repaintExposed() noexcept override;
+  int getRepaintFailureCount() const { return m_nRepaintFailures; }
   bool hasQueuedEvents() override;
   // The size of a window that another party (a hosted plug-in's UI) made
   // directly inside `parent`, once it is mapped; unset when it is not such a
@@ -295,8 +298,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   unsigned queryPointerMask();
 
   Display* m_pDisplay;
-  // Display passes and immediate repaints under way.
-  int m_nDisplayDepth = 0;
+  int m_nRepaintFailures = 0;
   int m_nScreen = 0;
   void* m_pVisual = nullptr;
   int m_nDepth = 24;
