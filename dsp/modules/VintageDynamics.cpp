@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "dsp/kernels/BiquadCoeffs.h"
@@ -28,6 +29,8 @@ double TimeCoefficient(double ms, double fs) {
 
 template <typename T>
 using Smoother = GlidingValue<T>;
+
+typedef int32_t Bits8 __attribute__((vector_size(32)));
 
 // 0 when the next step is at most 1e-6, 1 from 0.001, linear between.
 double Activity(const Smoother<double>& s) {
@@ -91,16 +94,19 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
   ExpLog::LogPositive4(level, logLevel);
   logLevel = level < 1e-20 ? silent : logLevel;
   const Simd::Double4 u = k.a * logLevel + k.b;
-  ExpLog::TailPiece at[4];
-  for (int l = 0; l < 4; ++l) at[l] = ExpLog::FindTailPiece(std::fabs(u[l]));
+  // ExpLog::FindTailPiece lane by lane: the piece int(2 |u|) below 40 (not
+  // NaN), and the offset from its centre.
+  const Simd::Double4 z = (Simd::Double4)((ExpLog::Bits4)u & 0x7fffffffffffffffULL);
+  const ExpLog::Int64x4 inTable = z < 40.0;
+  const ExpLog::Int32x4 piece = __builtin_convertvector(inTable ? z * 2.0 : zero, ExpLog::Int32x4);
+  const Simd::Double4 offset = z - (__builtin_convertvector(piece, Simd::Double4) * 0.5 + 0.25);
   Simd::Double4 tail = zero;
-  if (at[0].piece == at[1].piece && at[0].piece == at[2].piece && at[0].piece == at[3].piece) {
-    if (at[0].piece >= 0) {
-      const Simd::Double4 offset = {at[0].s, at[1].s, at[2].s, at[3].s};
-      ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[at[0].piece], offset, tail);
-    }
-  } else {
-    for (int l = 0; l < 4; ++l) tail[l] = ExpLog::SoftplusTail(at[l]);
+  const bool allIn = inTable[0] & inTable[1] & inTable[2] & inTable[3];
+  if (allIn && piece[0] == piece[1] && piece[0] == piece[2] && piece[0] == piece[3]) {
+    ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[piece[0]], offset, tail);
+  } else if (inTable[0] | inTable[1] | inTable[2] | inTable[3]) {
+    for (int l = 0; l < 4; ++l)
+      if (inTable[l]) tail[l] = ExpLog::SoftplusTail(ExpLog::TailPiece{piece[l], offset[l]});
   }
   // std::max(u, 0.0) lane by lane.
   const Simd::Double4 softplus = (u < 0.0 ? zero : u) + tail;
@@ -243,6 +249,20 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     return y;
   };
 
+  // The listen crossfade and the makeup stay where they are for the block
+  // when they rest at its start.
+  const bool outputsRest = s.listen.current == s.listen.target && s.makeup.current == s.makeup.target;
+  if (outputsRest && frames > 0) {
+    s.listen.Advance();
+    s.makeup.Advance();
+  }
+  const float listenAtRest = s.listen.current, makeupAtRest = s.makeup.current;
+  // Which sum the output follower takes, as a mask the compiler cannot
+  // resolve: the magnitudes of the wet samples stay read either way, which
+  // keeps each wet sample rounded on its own where the crossfade takes it.
+  int32_t wetBits = compensate ? -1 : 0;
+  __asm__("" : "+r"(wetBits));
+
   constexpr unsigned kChunk = 64;
   double input[kChunk];
   float gainOf[kChunk], sideOf[kChunk];
@@ -376,6 +396,68 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
       ++j;
     }
 
+    if (outputsRest) {
+      // The listen crossfade and the makeup at rest: the channels' sums and
+      // crossfades eight samples at a time, then the level followers alone
+      // (the one serial part), then the makeup and compensation.
+      alignas(32) float inputSums[kChunk], outputSums[kChunk], inputLevels[kChunk], outputLevels[kChunk];
+      const Bits8 magnitude = Bits8{} + 0x7fffffff, wetMask = Bits8{} + wetBits;
+      unsigned i = 0;
+      for (; i + 8 <= count; i += 8) {
+        const unsigned n = start + i;
+        const Simd::Float8 gf = Simd::Load(gainOf + i), side = Simd::Load(sideOf + i);
+        Simd::Float8 inputSum = {}, wetSum = {};
+        for (unsigned c = 0; c < numChannels; ++c) {
+          const Simd::Float8 v = Simd::Load(channels[c] + n);
+          inputSum += (Simd::Float8)((Bits8)v & magnitude);
+          const Simd::Float8 w = v * gf;
+          wetSum += (Simd::Float8)((Bits8)w & magnitude);
+          Simd::Store(channels[c] + n, w + (side - w) * listenAtRest);
+        }
+        Simd::Store(inputSums + i, inputSum);
+        Simd::Store(outputSums + i, (Simd::Float8)(((Bits8)wetSum & wetMask) | ((Bits8)inputSum & ~wetMask)));
+      }
+      for (; i < count; ++i) {
+        const unsigned n = start + i;
+        float inputSum = 0.0f, wetSum = 0.0f;
+        const float gf = gainOf[i];
+        for (unsigned c = 0; c < numChannels; ++c) {
+          const float v = channels[c][n];
+          inputSum += std::fabs(v);
+          const float w = v * gf;
+          wetSum += std::fabs(w);
+          channels[c][n] = w + (sideOf[i] - w) * listenAtRest;
+        }
+        inputSums[i] = inputSum;
+        int32_t wet, dry;
+        std::memcpy(&wet, &wetSum, 4);
+        std::memcpy(&dry, &inputSum, 4);
+        const int32_t chosen = (wet & wetBits) | (dry & ~wetBits);
+        std::memcpy(&outputSums[i], &chosen, 4);
+      }
+      for (i = 0; i < count; ++i) {
+        inputLevel += (inputSums[i] - inputLevel) * s.levelCoefficient;
+        outputLevel += (outputSums[i] - outputLevel) * s.levelCoefficient;
+        inputLevels[i] = inputLevel;
+        outputLevels[i] = outputLevel;
+      }
+      for (i = 0; i + 8 <= count; i += 8) {
+        const unsigned n = start + i;
+        const Simd::Float8 r = (Simd::Load(inputLevels + i) + 1e-9f) / (Simd::Load(outputLevels + i) + 1e-9f);
+        // std::min(10, std::max(0.03, r)) lane by lane.
+        const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
+        const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
+        Simd::Store(gains + n, Simd::Load(gainOf + i));
+        for (unsigned c = 0; c < numChannels; ++c) Simd::Store(channels[c] + n, Simd::Load(channels[c] + n) * kk);
+      }
+      for (; i < count; ++i) {
+        const unsigned n = start + i;
+        const float kk = makeupAtRest * std::min(10.0f, std::max(0.03f, (inputLevels[i] + 1e-9f) / (outputLevels[i] + 1e-9f)));
+        gains[n] = gainOf[i];
+        for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
+      }
+      continue;
+    }
     for (unsigned i = 0; i < count; ++i) {
       const unsigned n = start + i;
       float inputSum = 0.0f;
