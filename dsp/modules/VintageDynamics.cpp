@@ -329,20 +329,22 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           const double q = ExpLog::SoftplusTailSlope(e.at);
           return e.g * co.slopeScale * ((e.u >= 0.0 ? 1.0 - q : q) / e.V);
         };
-        // Residual f(M) = max(|y| - V, 0) - M with its derivative.
-        auto residual = [&](double M, double& derivative, double& gain) __attribute__((always_inline)) {
+        // Residual f(M) = max(|y| - V, 0) - M; its derivative from the same
+        // evaluation, taken only where the solve goes on.
+        struct Residual {
+          Evaluation e;
+          double y, over;
+        };
+        auto residual = [&](double M, Residual& r, double& gain) __attribute__((always_inline)) {
           const double V = S + F * M;
           ++evaluations;
-          Evaluation e;
-          gain = EvaluateGain(V, curve, e);
-          const double y = H * x * gain + O;
-          const double over = std::fabs(y) - V;
-          if (over > 0.0) {
-            derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
-            return over - M;
-          }
-          derivative = -1.0;
-          return -M;
+          gain = EvaluateGain(V, curve, r.e);
+          r.y = H * x * gain + O;
+          r.over = std::fabs(r.y) - V;
+          return r.over > 0.0 ? r.over - M : -M;
+        };
+        auto derivativeOf = [&](const Residual& r) __attribute__((always_inline)) {
+          return r.over > 0.0 ? (r.y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(r.e) - F - 1.0 : -1.0;
         };
 
         double lo = 0.0, hi = std::numeric_limits<double>::infinity();
@@ -351,10 +353,11 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         double steps[2] = {0.0, 0.0};
         unsigned taken = 0;
         for (unsigned it = 0; it < 32; ++it) {
-          double d;
-          const double f = residual(M, d, gain);
+          Residual r;
+          const double f = residual(M, r, gain);
           evaluatedAt = M;
           if (std::fabs(f) < 1e-6) break;
+          const double d = derivativeOf(r);
           if (f > 0.0) {
             lo = std::max(lo, M);
             loEvaluated = true;
@@ -493,11 +496,19 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   state = s;
 }
 
-// The per-sample solve over a block, compiled for each processor family as
-// one piece, so that a block of any length takes the same arithmetic; mono
-// and stereo with their channel loops unrolled.
+// The anti-denormal signal and the per-sample solve over a block, compiled
+// for each processor family as one piece, so that a block of any length
+// takes the same arithmetic; mono and stereo with their channel loops
+// unrolled.
 TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels, unsigned frames, bool compensate,
-                                float* gains, bool fourAtOnce) {
+                                float* gains, bool fourAtOnce, uint8_t counter) {
+  // The anti-denormal square wave: 256 samples a period, its sign from the
+  // counter plus the sample's index read as a signed byte.
+  for (unsigned c = 0; c < numChannels; ++c) {
+    const float a = (c & 1) ? 2e-10f : 1e-10f;
+    float* x = channels[c];
+    for (unsigned n = 0; n < frames; ++n) x[n] += int8_t(uint8_t(counter + n)) < 0 ? -a : a;
+  }
   switch (numChannels) {
     case 1:
       RunBlockOf<1>(s, channels, numChannels, frames, compensate, gains, fourAtOnce);
@@ -655,16 +666,8 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
   float* gains = nullptr;
   if (frames > 0) gains = host ? static_cast<float*>(host->Allocate(bytes)) : s.fallback.data();
 
-  if (frames > 0) {
-    for (unsigned c = 0; c < numChannels; ++c) {
-      const float a = (c & 1) ? 2e-10f : 1e-10f;
-      float* x = channels[c];
-      for (unsigned n = 0; n < frames; ++n) x[n] += int8_t(uint8_t(s.counter + n)) < 0 ? -a : a;
-    }
-    s.counter = uint8_t(s.counter + frames);
-  }
-
-  RunBlock(s, channels, numChannels, frames, compensate, gains, s.solveFourAtOnce);
+  RunBlock(s, channels, numChannels, frames, compensate, gains, s.solveFourAtOnce, s.counter);
+  s.counter = uint8_t(s.counter + frames);
 
   if (s.callback) s.callback(frames, gains);
   if (frames > 0 && host) host->Free(gains, bytes);
