@@ -32,6 +32,11 @@ using Smoother = GlidingValue<T>;
 
 typedef int32_t Bits8 __attribute__((vector_size(32)));
 
+// Simd::Store with the vector by value: a sanitised build's stack layout
+// of this unit otherwise put the stored temporary at an address short of
+// its alignment.
+TAVRO_SIMD_INLINE void StoreFloat8(float* p, Simd::Float8 v) { *reinterpret_cast<Simd::Float8U*>(p) = v; }
+
 // 0 when the next step is at most 1e-6, 1 from 0.001, linear between.
 double Activity(const Smoother<double>& s) {
   const double step = std::fabs(s.target - s.current) * s.coefficient;
@@ -82,7 +87,7 @@ struct Loop {
   float inputLevel = 0.0f, outputLevel = 0.0f, levelCoefficient = 1.0f;
   double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
   double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
-  uint64_t evaluations = 0, bisections = 0, fourAtOnce = 0;
+  uint64_t evaluations = 0, bisections = 0, fourAtOnce = 0, pastCrossing = 0, unconverged = 0;
 };
 
 // The gain computer in four lanes: lane for lane EvaluateGain's gain where
@@ -352,11 +357,43 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         double evaluatedAt = -1.0;
         double steps[2] = {0.0, 0.0};
         unsigned taken = 0;
-        for (unsigned it = 0; it < 32; ++it) {
+        // Where the filter's offset opposes the gained input, more drive
+        // takes the side-chain output through 0 and then raises it again,
+        // and the loop has further solutions past that crossing: the
+        // detector charging itself through its own gain reduction. A
+        // detector charged in time stops charging before the output gets
+        // there (the drive is 0 where the output is), so the solution is
+        // the one short of the crossing, and a drive whose output has the
+        // offset's sign bounds it from above; unless the output has that
+        // sign at no drive, when there is no crossing to keep short of.
+        const double gainedInput = H * x;
+        bool shortOfCrossing = true;
+        unsigned it = 0;
+        for (; it < 32; ++it) {
           Residual r;
           const double f = residual(M, r, gain);
           evaluatedAt = M;
-          if (std::fabs(f) < 1e-6) break;
+          if (shortOfCrossing && r.y * gainedInput < 0.0 && M == 0.0) {
+            // No crossing: the bound taken from the start is none.
+            shortOfCrossing = false;
+            hi = std::numeric_limits<double>::infinity();
+          }
+          if (shortOfCrossing && r.y * gainedInput < 0.0) {
+            // Past the crossing: bisect toward the bound below, or look at no
+            // drive first where no bound below was evaluated.
+            ++s.pastCrossing;
+            hi = std::min(hi, M);
+            const double next = loEvaluated ? 0.5 * (lo + hi) : lo;
+            steps[0] = steps[1];
+            steps[1] = std::fabs(next - M);
+            ++taken;
+            M = next;
+            continue;
+          }
+          // A drive where the rectifier is closed is no solution but 0, however
+          // small: taken, it would charge the detector from nothing sample
+          // after sample.
+          if (std::fabs(f) < 1e-6 && (r.over > 0.0 || M == 0.0)) break;
           const double d = derivativeOf(r);
           if (f > 0.0) {
             lo = std::max(lo, M);
@@ -385,6 +422,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           M = next;
           if (taken_step < 1e-6 * std::fabs(M)) break;
         }
+        if (it == 32) ++s.unconverged;
         M = std::max(M, 0.0);
         const double V = S + F * M;
         // The last evaluation's gain when the solve ended where it evaluated.
@@ -415,10 +453,10 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           inputSum += (Simd::Float8)((Bits8)v & magnitude);
           const Simd::Float8 w = v * gf;
           wetSum += (Simd::Float8)((Bits8)w & magnitude);
-          Simd::Store(channels[c] + n, w + (side - w) * listenAtRest);
+          StoreFloat8(channels[c] + n, w + (side - w) * listenAtRest);
         }
-        Simd::Store(inputSums + i, inputSum);
-        Simd::Store(outputSums + i, (Simd::Float8)(((Bits8)wetSum & wetMask) | ((Bits8)inputSum & ~wetMask)));
+        StoreFloat8(inputSums + i, inputSum);
+        StoreFloat8(outputSums + i, (Simd::Float8)(((Bits8)wetSum & wetMask) | ((Bits8)inputSum & ~wetMask)));
       }
       for (; i < count; ++i) {
         const unsigned n = start + i;
@@ -450,8 +488,8 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         // std::min(10, std::max(0.03, r)) lane by lane.
         const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
         const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
-        Simd::Store(gains + n, Simd::Load(gainOf + i));
-        for (unsigned c = 0; c < numChannels; ++c) Simd::Store(channels[c] + n, Simd::Load(channels[c] + n) * kk);
+        StoreFloat8(gains + n, Simd::Load(gainOf + i));
+        for (unsigned c = 0; c < numChannels; ++c) StoreFloat8(channels[c] + n, Simd::Load(channels[c] + n) * kk);
       }
       for (; i < count; ++i) {
         const unsigned n = start + i;
@@ -637,6 +675,8 @@ uint64_t VintageDynamics::GetSolveEvaluations() const { return state_->evaluatio
 uint64_t VintageDynamics::GetSolveBisections() const { return state_->bisections; }
 void VintageDynamics::SetFourAtOnce(bool on) { state_->solveFourAtOnce = on; }
 uint64_t VintageDynamics::GetFourAtOnceSamples() const { return state_->fourAtOnce; }
+uint64_t VintageDynamics::GetSolvesPastCrossing() const { return state_->pastCrossing; }
+uint64_t VintageDynamics::GetUnconvergedSolves() const { return state_->unconverged; }
 float VintageDynamics::GetCompensation() const {
   const State& s = *state_;
   return std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
