@@ -199,6 +199,38 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
                                     &s.aBell, &s.qBell})
     settled = settled && m->current == m->target;
   if (settled && frames > 0) derive();
+  // With the coefficients at rest, the cascade as one linear step of its
+  // four states (high-pass, shelf, bell 1 and 2): output = C s + D in, next
+  // s = A s + B in, read off the sectioned step, so that each state waits
+  // for one sum of products instead of the chain through the sections.
+  struct StateSpace {
+    double A[4][4], B[4], C[4], D;
+  } ss = {};
+  const auto sectionStep = [&](const double* st, double in, double* next) {
+    const double hpOut = co.hpGain * in - st[0] * co.hpGain;
+    const double shelfOut = co.shelfGain * hpOut + co.shelfOffset * st[1];
+    const double bpOffset = co.bellStep * (-co.bellP * st[2] - st[3]) + st[2];
+    const double y = co.bellGain * shelfOut + co.bellK * bpOffset;
+    const double vh = (in - st[0]) * co.hpStep;
+    next[0] = vh + st[0] + vh;
+    const double vs = (hpOut - st[1]) * co.shelfStep;
+    next[1] = vs + st[1] + vs;
+    const double hpB = (shelfOut - co.bellP * st[2] - st[3]) * co.bellInv;
+    const double bp = co.g * hpB + st[2];
+    next[2] = co.g * hpB + bp;
+    next[3] = co.g * bp + (co.g * bp + st[3]);
+    return y;
+  };
+  if (settled && frames > 0) {
+    double zero[4] = {0.0, 0.0, 0.0, 0.0}, next[4];
+    ss.D = sectionStep(zero, 1.0, ss.B);
+    for (int j = 0; j < 4; ++j) {
+      double e[4] = {0.0, 0.0, 0.0, 0.0};
+      e[j] = 1.0;
+      ss.C[j] = sectionStep(e, 0.0, next);
+      for (int i = 0; i < 4; ++i) ss.A[i][j] = next[i];
+    }
+  }
 
   // The filter cascade as gain * input + offset at the current states:
   // high-pass, shelf, bell; O the output's offset.
@@ -212,7 +244,8 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     k.shelf = Linear{co.shelfGain, co.shelfOffset * shelfState};
     const double bpOffset = co.bellStep * (-co.bellP * bellState1 - bellState2) + bellState1;
     k.bell = Linear{co.bellGain, co.bellK * bpOffset};
-    k.O = k.bell.gain * (k.shelf.gain * k.hp.offset + k.shelf.offset) + k.bell.offset;
+    k.O = settled ? (ss.C[0] * hpState + ss.C[1] * shelfState) + (ss.C[2] * bellState1 + ss.C[3] * bellState2)
+                  : k.bell.gain * (k.shelf.gain * k.hp.offset + k.shelf.offset) + k.bell.offset;
     return k;
   };
   // The detector's level at a drive of 0, rounded alike wherever it is
@@ -225,6 +258,17 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   const auto commit = [&](const Cascade& k, double x, double gain, double M) __attribute__((always_inline)) {
     const double g = co.g;
     const double filterIn = x * gain;
+    if (settled) {
+      const double h = hpState, sh = shelfState, b1 = bellState1, b2 = bellState2;
+      hpState = (ss.B[0] * filterIn + ss.A[0][0] * h + ss.A[0][1] * sh) + (ss.A[0][2] * b1 + ss.A[0][3] * b2);
+      shelfState = (ss.B[1] * filterIn + ss.A[1][0] * h + ss.A[1][1] * sh) + (ss.A[1][2] * b1 + ss.A[1][3] * b2);
+      bellState1 = (ss.B[2] * filterIn + ss.A[2][0] * h + ss.A[2][1] * sh) + (ss.A[2][2] * b1 + ss.A[2][3] * b2);
+      bellState2 = (ss.B[3] * filterIn + ss.A[3][0] * h + ss.A[3][1] * sh) + (ss.A[3][2] * b1 + ss.A[3][3] * b2);
+      detectorFast = detectorFast * co.fastKeep + M * co.fastTake;
+      detectorSlow = detectorSlow * co.slowKeep + M * co.slowTake;
+      drive = M;
+      return ss.D * filterIn + k.O;
+    }
     const double hpOut = k.hp.gain * filterIn + k.hp.offset;
     const double shelfOut = k.shelf.gain * hpOut + k.shelf.offset;
     const double y = k.bell.gain * shelfOut + k.bell.offset;

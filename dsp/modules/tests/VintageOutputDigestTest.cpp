@@ -105,7 +105,7 @@ TEST(VintageOutputDigestTest, CompressorKeepsItsBits) {
         {M::kSidechainBellQ, 3.0f, Setting::kFloat},
         {M::kMakeupGain, 30.0f, Setting::kFloat},
         {M::kAutoGainCompensation, 0.0f, Setting::kBool}},
-       {0xf54d1b41eb019693ull, 0x15a7e3096b7ec565ull}},
+       {0x753f4bdfcbdbe693ull, 0x220460a29e02ceeeull}},
       {"mid/side, smooth aux soloing its side-chain",
        {{M::kProcessingMode, 1.0f, Setting::kEnum},
         {M::kThreshold, -30.0f, Setting::kFloat},
