@@ -167,6 +167,7 @@ void BM_VintageCompressorModuleMix(benchmark::State& state) {
   };
   for (int i = 0; i < 200; ++i) block();
   const uint64_t evaluations = e ? e->GetSolveEvaluations() : 0, bisections = e ? e->GetSolveBisections() : 0;
+  const uint64_t fourAtOnce = e ? e->GetFourAtOnceSamples() : 0;
   for (auto _ : state) {
     block();
     benchmark::DoNotOptimize(a.data());
@@ -177,6 +178,7 @@ void BM_VintageCompressorModuleMix(benchmark::State& state) {
   const double samples = double(state.iterations()) * kFrames;
   state.counters["evaluations_per_sample"] = double(e->GetSolveEvaluations() - evaluations) / samples;
   state.counters["bisections_per_sample"] = double(e->GetSolveBisections() - bisections) / samples;
+  state.counters["four_at_once_share"] = double(e->GetFourAtOnceSamples() - fourAtOnce) / samples;
 }
 BENCHMARK(BM_VintageCompressorModuleMix);
 

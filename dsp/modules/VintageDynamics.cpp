@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "dsp/kernels/BiquadCoeffs.h"
@@ -28,6 +29,13 @@ double TimeCoefficient(double ms, double fs) {
 
 template <typename T>
 using Smoother = GlidingValue<T>;
+
+typedef int32_t Bits8 __attribute__((vector_size(32)));
+
+// Simd::Store with the vector by value: a sanitised build's stack layout
+// of this unit otherwise put the stored temporary at an address short of
+// its alignment.
+TAVRO_SIMD_INLINE void StoreFloat8(float* p, Simd::Float8 v) { *reinterpret_cast<Simd::Float8U*>(p) = v; }
 
 // 0 when the next step is at most 1e-6, 1 from 0.001, linear between.
 double Activity(const Smoother<double>& s) {
@@ -79,7 +87,7 @@ struct Loop {
   float inputLevel = 0.0f, outputLevel = 0.0f, levelCoefficient = 1.0f;
   double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
   double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
-  uint64_t evaluations = 0, bisections = 0, fourAtOnce = 0;
+  uint64_t evaluations = 0, bisections = 0, fourAtOnce = 0, pastCrossing = 0, unconverged = 0;
 };
 
 // The gain computer in four lanes: lane for lane EvaluateGain's gain where
@@ -91,16 +99,19 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
   ExpLog::LogPositive4(level, logLevel);
   logLevel = level < 1e-20 ? silent : logLevel;
   const Simd::Double4 u = k.a * logLevel + k.b;
-  ExpLog::TailPiece at[4];
-  for (int l = 0; l < 4; ++l) at[l] = ExpLog::FindTailPiece(std::fabs(u[l]));
+  // ExpLog::FindTailPiece lane by lane: the piece int(2 |u|) below 40 (not
+  // NaN), and the offset from its centre.
+  const Simd::Double4 z = (Simd::Double4)((ExpLog::Bits4)u & 0x7fffffffffffffffULL);
+  const ExpLog::Int64x4 inTable = z < 40.0;
+  const ExpLog::Int32x4 piece = __builtin_convertvector(inTable ? z * 2.0 : zero, ExpLog::Int32x4);
+  const Simd::Double4 offset = z - (__builtin_convertvector(piece, Simd::Double4) * 0.5 + 0.25);
   Simd::Double4 tail = zero;
-  if (at[0].piece == at[1].piece && at[0].piece == at[2].piece && at[0].piece == at[3].piece) {
-    if (at[0].piece >= 0) {
-      const Simd::Double4 offset = {at[0].s, at[1].s, at[2].s, at[3].s};
-      ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[at[0].piece], offset, tail);
-    }
-  } else {
-    for (int l = 0; l < 4; ++l) tail[l] = ExpLog::SoftplusTail(at[l]);
+  const bool allIn = inTable[0] & inTable[1] & inTable[2] & inTable[3];
+  if (allIn && piece[0] == piece[1] && piece[0] == piece[2] && piece[0] == piece[3]) {
+    ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[piece[0]], offset, tail);
+  } else if (inTable[0] | inTable[1] | inTable[2] | inTable[3]) {
+    for (int l = 0; l < 4; ++l)
+      if (inTable[l]) tail[l] = ExpLog::SoftplusTail(ExpLog::TailPiece{piece[l], offset[l]});
   }
   // std::max(u, 0.0) lane by lane.
   const Simd::Double4 softplus = (u < 0.0 ? zero : u) + tail;
@@ -188,6 +199,38 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
                                     &s.aBell, &s.qBell})
     settled = settled && m->current == m->target;
   if (settled && frames > 0) derive();
+  // With the coefficients at rest, the cascade as one linear step of its
+  // four states (high-pass, shelf, bell 1 and 2): output = C s + D in, next
+  // s = A s + B in, read off the sectioned step, so that each state waits
+  // for one sum of products instead of the chain through the sections.
+  struct StateSpace {
+    double A[4][4], B[4], C[4], D;
+  } ss = {};
+  const auto sectionStep = [&](const double* st, double in, double* next) {
+    const double hpOut = co.hpGain * in - st[0] * co.hpGain;
+    const double shelfOut = co.shelfGain * hpOut + co.shelfOffset * st[1];
+    const double bpOffset = co.bellStep * (-co.bellP * st[2] - st[3]) + st[2];
+    const double y = co.bellGain * shelfOut + co.bellK * bpOffset;
+    const double vh = (in - st[0]) * co.hpStep;
+    next[0] = vh + st[0] + vh;
+    const double vs = (hpOut - st[1]) * co.shelfStep;
+    next[1] = vs + st[1] + vs;
+    const double hpB = (shelfOut - co.bellP * st[2] - st[3]) * co.bellInv;
+    const double bp = co.g * hpB + st[2];
+    next[2] = co.g * hpB + bp;
+    next[3] = co.g * bp + (co.g * bp + st[3]);
+    return y;
+  };
+  if (settled && frames > 0) {
+    double zero[4] = {0.0, 0.0, 0.0, 0.0}, next[4];
+    ss.D = sectionStep(zero, 1.0, ss.B);
+    for (int j = 0; j < 4; ++j) {
+      double e[4] = {0.0, 0.0, 0.0, 0.0};
+      e[j] = 1.0;
+      ss.C[j] = sectionStep(e, 0.0, next);
+      for (int i = 0; i < 4; ++i) ss.A[i][j] = next[i];
+    }
+  }
 
   // The filter cascade as gain * input + offset at the current states:
   // high-pass, shelf, bell; O the output's offset.
@@ -201,7 +244,8 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     k.shelf = Linear{co.shelfGain, co.shelfOffset * shelfState};
     const double bpOffset = co.bellStep * (-co.bellP * bellState1 - bellState2) + bellState1;
     k.bell = Linear{co.bellGain, co.bellK * bpOffset};
-    k.O = k.bell.gain * (k.shelf.gain * k.hp.offset + k.shelf.offset) + k.bell.offset;
+    k.O = settled ? (ss.C[0] * hpState + ss.C[1] * shelfState) + (ss.C[2] * bellState1 + ss.C[3] * bellState2)
+                  : k.bell.gain * (k.shelf.gain * k.hp.offset + k.shelf.offset) + k.bell.offset;
     return k;
   };
   // The detector's level at a drive of 0, rounded alike wherever it is
@@ -214,6 +258,17 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   const auto commit = [&](const Cascade& k, double x, double gain, double M) __attribute__((always_inline)) {
     const double g = co.g;
     const double filterIn = x * gain;
+    if (settled) {
+      const double h = hpState, sh = shelfState, b1 = bellState1, b2 = bellState2;
+      hpState = (ss.B[0] * filterIn + ss.A[0][0] * h + ss.A[0][1] * sh) + (ss.A[0][2] * b1 + ss.A[0][3] * b2);
+      shelfState = (ss.B[1] * filterIn + ss.A[1][0] * h + ss.A[1][1] * sh) + (ss.A[1][2] * b1 + ss.A[1][3] * b2);
+      bellState1 = (ss.B[2] * filterIn + ss.A[2][0] * h + ss.A[2][1] * sh) + (ss.A[2][2] * b1 + ss.A[2][3] * b2);
+      bellState2 = (ss.B[3] * filterIn + ss.A[3][0] * h + ss.A[3][1] * sh) + (ss.A[3][2] * b1 + ss.A[3][3] * b2);
+      detectorFast = detectorFast * co.fastKeep + M * co.fastTake;
+      detectorSlow = detectorSlow * co.slowKeep + M * co.slowTake;
+      drive = M;
+      return ss.D * filterIn + k.O;
+    }
     const double hpOut = k.hp.gain * filterIn + k.hp.offset;
     const double shelfOut = k.shelf.gain * hpOut + k.shelf.offset;
     const double y = k.bell.gain * shelfOut + k.bell.offset;
@@ -242,6 +297,20 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     drive = M;
     return y;
   };
+
+  // The listen crossfade and the makeup stay where they are for the block
+  // when they rest at its start.
+  const bool outputsRest = s.listen.current == s.listen.target && s.makeup.current == s.makeup.target;
+  if (outputsRest && frames > 0) {
+    s.listen.Advance();
+    s.makeup.Advance();
+  }
+  const float listenAtRest = s.listen.current, makeupAtRest = s.makeup.current;
+  // Which sum the output follower takes, as a mask the compiler cannot
+  // resolve: the magnitudes of the wet samples stay read either way, which
+  // keeps each wet sample rounded on its own where the crossfade takes it.
+  int32_t wetBits = compensate ? -1 : 0;
+  __asm__("" : "+r"(wetBits));
 
   constexpr unsigned kChunk = 64;
   double input[kChunk];
@@ -309,20 +378,22 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           const double q = ExpLog::SoftplusTailSlope(e.at);
           return e.g * co.slopeScale * ((e.u >= 0.0 ? 1.0 - q : q) / e.V);
         };
-        // Residual f(M) = max(|y| - V, 0) - M with its derivative.
-        auto residual = [&](double M, double& derivative, double& gain) __attribute__((always_inline)) {
+        // Residual f(M) = max(|y| - V, 0) - M; its derivative from the same
+        // evaluation, taken only where the solve goes on.
+        struct Residual {
+          Evaluation e;
+          double y, over;
+        };
+        auto residual = [&](double M, Residual& r, double& gain) __attribute__((always_inline)) {
           const double V = S + F * M;
           ++evaluations;
-          Evaluation e;
-          gain = EvaluateGain(V, curve, e);
-          const double y = H * x * gain + O;
-          const double over = std::fabs(y) - V;
-          if (over > 0.0) {
-            derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
-            return over - M;
-          }
-          derivative = -1.0;
-          return -M;
+          gain = EvaluateGain(V, curve, r.e);
+          r.y = H * x * gain + O;
+          r.over = std::fabs(r.y) - V;
+          return r.over > 0.0 ? r.over - M : -M;
+        };
+        auto derivativeOf = [&](const Residual& r) __attribute__((always_inline)) {
+          return r.over > 0.0 ? (r.y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(r.e) - F - 1.0 : -1.0;
         };
 
         double lo = 0.0, hi = std::numeric_limits<double>::infinity();
@@ -330,11 +401,44 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         double evaluatedAt = -1.0;
         double steps[2] = {0.0, 0.0};
         unsigned taken = 0;
-        for (unsigned it = 0; it < 32; ++it) {
-          double d;
-          const double f = residual(M, d, gain);
+        // Where the filter's offset opposes the gained input, more drive
+        // takes the side-chain output through 0 and then raises it again,
+        // and the loop has further solutions past that crossing: the
+        // detector charging itself through its own gain reduction. A
+        // detector charged in time stops charging before the output gets
+        // there (the drive is 0 where the output is), so the solution is
+        // the one short of the crossing, and a drive whose output has the
+        // offset's sign bounds it from above; unless the output has that
+        // sign at no drive, when there is no crossing to keep short of.
+        const double gainedInput = H * x;
+        bool shortOfCrossing = true;
+        unsigned it = 0;
+        for (; it < 32; ++it) {
+          Residual r;
+          const double f = residual(M, r, gain);
           evaluatedAt = M;
-          if (std::fabs(f) < 1e-6) break;
+          if (shortOfCrossing && r.y * gainedInput < 0.0 && M == 0.0) {
+            // No crossing: the bound taken from the start is none.
+            shortOfCrossing = false;
+            hi = std::numeric_limits<double>::infinity();
+          }
+          if (shortOfCrossing && r.y * gainedInput < 0.0) {
+            // Past the crossing: bisect toward the bound below, or look at no
+            // drive first where no bound below was evaluated.
+            ++s.pastCrossing;
+            hi = std::min(hi, M);
+            const double next = loEvaluated ? 0.5 * (lo + hi) : lo;
+            steps[0] = steps[1];
+            steps[1] = std::fabs(next - M);
+            ++taken;
+            M = next;
+            continue;
+          }
+          // A drive where the rectifier is closed is no solution but 0, however
+          // small: taken, it would charge the detector from nothing sample
+          // after sample.
+          if (std::fabs(f) < 1e-6 && (r.over > 0.0 || M == 0.0)) break;
+          const double d = derivativeOf(r);
           if (f > 0.0) {
             lo = std::max(lo, M);
             loEvaluated = true;
@@ -362,6 +466,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           M = next;
           if (taken_step < 1e-6 * std::fabs(M)) break;
         }
+        if (it == 32) ++s.unconverged;
         M = std::max(M, 0.0);
         const double V = S + F * M;
         // The last evaluation's gain when the solve ended where it evaluated.
@@ -376,6 +481,68 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
       ++j;
     }
 
+    if (outputsRest) {
+      // The listen crossfade and the makeup at rest: the channels' sums and
+      // crossfades eight samples at a time, then the level followers alone
+      // (the one serial part), then the makeup and compensation.
+      alignas(32) float inputSums[kChunk], outputSums[kChunk], inputLevels[kChunk], outputLevels[kChunk];
+      const Bits8 magnitude = Bits8{} + 0x7fffffff, wetMask = Bits8{} + wetBits;
+      unsigned i = 0;
+      for (; i + 8 <= count; i += 8) {
+        const unsigned n = start + i;
+        const Simd::Float8 gf = Simd::Load(gainOf + i), side = Simd::Load(sideOf + i);
+        Simd::Float8 inputSum = {}, wetSum = {};
+        for (unsigned c = 0; c < numChannels; ++c) {
+          const Simd::Float8 v = Simd::Load(channels[c] + n);
+          inputSum += (Simd::Float8)((Bits8)v & magnitude);
+          const Simd::Float8 w = v * gf;
+          wetSum += (Simd::Float8)((Bits8)w & magnitude);
+          StoreFloat8(channels[c] + n, w + (side - w) * listenAtRest);
+        }
+        StoreFloat8(inputSums + i, inputSum);
+        StoreFloat8(outputSums + i, (Simd::Float8)(((Bits8)wetSum & wetMask) | ((Bits8)inputSum & ~wetMask)));
+      }
+      for (; i < count; ++i) {
+        const unsigned n = start + i;
+        float inputSum = 0.0f, wetSum = 0.0f;
+        const float gf = gainOf[i];
+        for (unsigned c = 0; c < numChannels; ++c) {
+          const float v = channels[c][n];
+          inputSum += std::fabs(v);
+          const float w = v * gf;
+          wetSum += std::fabs(w);
+          channels[c][n] = w + (sideOf[i] - w) * listenAtRest;
+        }
+        inputSums[i] = inputSum;
+        int32_t wet, dry;
+        std::memcpy(&wet, &wetSum, 4);
+        std::memcpy(&dry, &inputSum, 4);
+        const int32_t chosen = (wet & wetBits) | (dry & ~wetBits);
+        std::memcpy(&outputSums[i], &chosen, 4);
+      }
+      for (i = 0; i < count; ++i) {
+        inputLevel += (inputSums[i] - inputLevel) * s.levelCoefficient;
+        outputLevel += (outputSums[i] - outputLevel) * s.levelCoefficient;
+        inputLevels[i] = inputLevel;
+        outputLevels[i] = outputLevel;
+      }
+      for (i = 0; i + 8 <= count; i += 8) {
+        const unsigned n = start + i;
+        const Simd::Float8 r = (Simd::Load(inputLevels + i) + 1e-9f) / (Simd::Load(outputLevels + i) + 1e-9f);
+        // std::min(10, std::max(0.03, r)) lane by lane.
+        const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
+        const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
+        StoreFloat8(gains + n, Simd::Load(gainOf + i));
+        for (unsigned c = 0; c < numChannels; ++c) StoreFloat8(channels[c] + n, Simd::Load(channels[c] + n) * kk);
+      }
+      for (; i < count; ++i) {
+        const unsigned n = start + i;
+        const float kk = makeupAtRest * std::min(10.0f, std::max(0.03f, (inputLevels[i] + 1e-9f) / (outputLevels[i] + 1e-9f)));
+        gains[n] = gainOf[i];
+        for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
+      }
+      continue;
+    }
     for (unsigned i = 0; i < count; ++i) {
       const unsigned n = start + i;
       float inputSum = 0.0f;
@@ -411,11 +578,19 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   state = s;
 }
 
-// The per-sample solve over a block, compiled for each processor family as
-// one piece, so that a block of any length takes the same arithmetic; mono
-// and stereo with their channel loops unrolled.
+// The anti-denormal signal and the per-sample solve over a block, compiled
+// for each processor family as one piece, so that a block of any length
+// takes the same arithmetic; mono and stereo with their channel loops
+// unrolled.
 TAVRO_SIMD_KERNEL void RunBlock(Loop& s, float** channels, unsigned numChannels, unsigned frames, bool compensate,
-                                float* gains, bool fourAtOnce) {
+                                float* gains, bool fourAtOnce, uint8_t counter) {
+  // The anti-denormal square wave: 256 samples a period, its sign from the
+  // counter plus the sample's index read as a signed byte.
+  for (unsigned c = 0; c < numChannels; ++c) {
+    const float a = (c & 1) ? 2e-10f : 1e-10f;
+    float* x = channels[c];
+    for (unsigned n = 0; n < frames; ++n) x[n] += int8_t(uint8_t(counter + n)) < 0 ? -a : a;
+  }
   switch (numChannels) {
     case 1:
       RunBlockOf<1>(s, channels, numChannels, frames, compensate, gains, fourAtOnce);
@@ -544,6 +719,8 @@ uint64_t VintageDynamics::GetSolveEvaluations() const { return state_->evaluatio
 uint64_t VintageDynamics::GetSolveBisections() const { return state_->bisections; }
 void VintageDynamics::SetFourAtOnce(bool on) { state_->solveFourAtOnce = on; }
 uint64_t VintageDynamics::GetFourAtOnceSamples() const { return state_->fourAtOnce; }
+uint64_t VintageDynamics::GetSolvesPastCrossing() const { return state_->pastCrossing; }
+uint64_t VintageDynamics::GetUnconvergedSolves() const { return state_->unconverged; }
 float VintageDynamics::GetCompensation() const {
   const State& s = *state_;
   return std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
@@ -573,16 +750,8 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
   float* gains = nullptr;
   if (frames > 0) gains = host ? static_cast<float*>(host->Allocate(bytes)) : s.fallback.data();
 
-  if (frames > 0) {
-    for (unsigned c = 0; c < numChannels; ++c) {
-      const float a = (c & 1) ? 2e-10f : 1e-10f;
-      float* x = channels[c];
-      for (unsigned n = 0; n < frames; ++n) x[n] += int8_t(uint8_t(s.counter + n)) < 0 ? -a : a;
-    }
-    s.counter = uint8_t(s.counter + frames);
-  }
-
-  RunBlock(s, channels, numChannels, frames, compensate, gains, s.solveFourAtOnce);
+  RunBlock(s, channels, numChannels, frames, compensate, gains, s.solveFourAtOnce, s.counter);
+  s.counter = uint8_t(s.counter + frames);
 
   if (s.callback) s.callback(frames, gains);
   if (frames > 0 && host) host->Free(gains, bytes);

@@ -74,6 +74,11 @@ class VintageDynamics : public ElementDispatcher {
   // construction.
   uint64_t GetSolveEvaluations() const;
   uint64_t GetSolveBisections() const;
+  // Solve steps that landed past the side-chain output's crossing of 0 (and
+  // were sent back short of it), and solves that ended at the iteration
+  // limit without converging, since construction.
+  uint64_t GetSolvesPastCrossing() const;
+  uint64_t GetUnconvergedSolves() const;
   // Processing side: whether samples whose drive stays 0 are solved in lanes
   // of four (the default) or each alone, and how many were solved in lanes
   // since construction. Both ways give the output within a float step (the

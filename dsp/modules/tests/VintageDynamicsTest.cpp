@@ -263,7 +263,7 @@ namespace {
 // threshold moved half way (setting 1), on half a second of a signal in
 // blocks of 512.
 Buffers ReferenceRun(unsigned setting, unsigned kind, float rate, bool fourAtOnce = true,
-                     uint64_t* takenFourAtOnce = nullptr) {
+                     uint64_t* takenFourAtOnce = nullptr, uint64_t* unconverged = nullptr, long nudgeAt = -1) {
   TestHost host(1024);
   VintageDynamics e(&host, rate, kChannelConfigStereo);
   e.SetFourAtOnce(fourAtOnce);
@@ -288,12 +288,15 @@ Buffers ReferenceRun(unsigned setting, unsigned kind, float rate, bool fourAtOnc
   }
   const unsigned frames = unsigned(rate / 2);
   Buffers b = ModulesTest::ReferenceSignal(kind, frames, rate);
+  // One input sample a float step up.
+  if (nudgeAt >= 0) b.data[0][nudgeAt] = std::nextafter(b.data[0][nudgeAt], 2.0f);
   for (unsigned at = 0; at < frames; at += 512) {
     if (setting == 1 && at >= frames / 2 && at < frames / 2 + 512) set(VintageDynamics::kThreshold, -20.0f);
     float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
     host.ProcessBlock(e, std::min(512u, frames - at), p);
   }
   if (takenFourAtOnce) *takenFourAtOnce = e.GetFourAtOnceSamples();
+  if (unconverged) *unconverged = e.GetUnconvergedSolves();
   return b;
 }
 
@@ -430,4 +433,86 @@ TEST(VintageDynamicsTest, FourAtOnceKeepsTheSerialOutput) {
           }
       }
   RecordProperty("worst_difference", testing::PrintToString(worst));
+}
+
+namespace {
+
+// The engine at the hardest settings the vintage compressor module offers:
+// -60 dB or lower, 20:1, 0.1 ms attack, the sharp knee, the shortest
+// releases and the side-chain filters at ends of their ranges.
+void SetHardest(VintageDynamics& e, float threshold) {
+  auto set = [&e](unsigned i, float v) { e.SetFloatParam(kDSPThread, i, v); };
+  set(VintageDynamics::kThreshold, threshold);
+  set(VintageDynamics::kRatio, 20.0f);
+  set(VintageDynamics::kAttack, 0.1f);
+  set(VintageDynamics::kSoftKnee, 14.0f);
+  set(VintageDynamics::kRelease, 30.0f);
+  set(VintageDynamics::kLongRelease, 2000.0f);
+  set(VintageDynamics::kSidechainHighpassFrequency, 400.0f);
+  set(VintageDynamics::kSidechainHighShelfFrequency, 12000.0f);
+  set(VintageDynamics::kSidechainHighShelfGain, 8.0f);
+  set(VintageDynamics::kSidechainBellFrequency, 9000.0f);
+  set(VintageDynamics::kSidechainBellGain, -8.0f);
+  set(VintageDynamics::kSidechainBellQ, 3.0f);
+  set(VintageDynamics::kMakeupGain, 30.0f);
+}
+
+}  // namespace
+
+// After compressing, silence lets the detector fall away: a drive left
+// over where the rectifier has closed would charge it sample after sample
+// and hold the gain down for good (by hundreds of dB below a low
+// threshold). Half a second of the hot programme, then 26 s of silence.
+TEST(VintageDynamicsTest, SilenceAfterCompressionReturnsToUnityGain) {
+  for (float threshold : {-60.0f, -80.0f, -100.0f}) {
+    SCOPED_TRACE(testing::Message() << "threshold " << threshold);
+    TestHost host(1024);
+    VintageDynamics e(&host, kRate, kChannelConfigStereo);
+    SetHardest(e, threshold);
+    std::vector<float> gains;
+    e.SetGainReductionCallback([&gains](unsigned n, const float* g) { gains.assign(g, g + n); });
+    for (unsigned second = 0; second < 53; ++second) {
+      Buffers b = ModulesTest::ReferenceSignal(second == 0 ? 2 : 3, unsigned(kRate / 2), kRate);
+      for (unsigned at = 0; at < b.data[0].size(); at += 480) {
+        float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+        host.ProcessBlock(e, 480, p);
+      }
+    }
+    ASSERT_EQ(gains.size(), 480u);
+    for (float g : gains) ASSERT_EQ(g, 1.0f);
+    EXPECT_EQ(e.GetUnconvergedSolves(), 0u);
+  }
+}
+
+// Every solve ends converged, on ordinary and the hardest settings, on
+// every reference signal; and at ordinary settings one input sample one
+// float step away moves the output by no more than a float step of its
+// peak (at the hardest settings the loop amplifies such a step by itself,
+// whatever the solve: there is no bound to hold).
+TEST(VintageDynamicsTest, SolvesConvergeAndOrdinarySettingsAreSteady) {
+  for (float rate : {44100.0f, 96000.0f})
+    for (unsigned kind = 0; kind < 4; ++kind) {
+      SCOPED_TRACE(testing::Message() << "rate " << rate << " signal " << kind);
+      TestHost host(1024);
+      VintageDynamics e(&host, rate, kChannelConfigStereo);
+      SetHardest(e, -60.0f);
+      Buffers b = ModulesTest::ReferenceSignal(kind, unsigned(rate / 2), rate);
+      for (unsigned at = 0; at < b.data[0].size(); at += 512) {
+        float* p[2] = {b.data[0].data() + at, b.data[1].data() + at};
+        host.ProcessBlock(e, std::min(512u, unsigned(b.data[0].size()) - at), p);
+      }
+      EXPECT_EQ(e.GetUnconvergedSolves(), 0u);
+      for (unsigned setting : {0u, 1u}) {
+        uint64_t unconverged = 1;
+        const Buffers a = ReferenceRun(setting, kind, rate, true, nullptr, &unconverged, -1);
+        EXPECT_EQ(unconverged, 0u) << "setting " << setting;
+        for (long nudge : {100L, 2000L, 7000L}) {
+          const Buffers n = ReferenceRun(setting, kind, rate, true, nullptr, nullptr, nudge);
+          for (unsigned c = 0; c < 2; ++c)
+            for (size_t i = 0; i < a.data[c].size(); ++i)
+              ASSERT_LE(std::fabs(double(a.data[c][i]) - double(n.data[c][i])), 0x1p-22)
+                  << "setting " << setting << " nudged at " << nudge << " channel " << c << " frame " << i;
+        }
+      }
+    }
 }

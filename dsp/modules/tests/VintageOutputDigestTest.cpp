@@ -83,11 +83,14 @@ TEST(VintageOutputDigestTest, LimiterKeepsItsBits) {
 // The vintage compressor's output to the bit: defaults, the hardest
 // compression with every side-chain filter at an end of its range and the
 // largest makeup, and mid/side processing with the smooth knee on the aux
-// path and its side-chain soloed.
+// path and its side-chain soloed. The hardest row's loop amplifies a
+// rounding step by itself, so its digest also follows how the compiler
+// arranges the arithmetic; the engine's tests bound the output against
+// recorded samples instead.
 TEST(VintageOutputDigestTest, CompressorKeepsItsBits) {
   typedef TavroVintageCompressor M;
   ExpectRecordedDigests<M>({
-      {"defaults", {}, {0xf5c5581d1fa88e8bull, 0x477ae0a6a5752270ull}},
+      {"defaults", {}, {0x372f0e527f78c8e2ull, 0xb1e3f7368537bcc5ull}},
       {"hardest, filters at their ends",
        {{M::kThreshold, -60.0f, Setting::kFloat},
         {M::kRatio, 20.0f, Setting::kFloat},
@@ -102,7 +105,7 @@ TEST(VintageOutputDigestTest, CompressorKeepsItsBits) {
         {M::kSidechainBellQ, 3.0f, Setting::kFloat},
         {M::kMakeupGain, 30.0f, Setting::kFloat},
         {M::kAutoGainCompensation, 0.0f, Setting::kBool}},
-       {0x5437354973ceb981ull, 0x8e0d4eba0af51a41ull}},
+       {0x753f4bdfcbdbe693ull, 0x220460a29e02ceeeull}},
       {"mid/side, smooth aux soloing its side-chain",
        {{M::kProcessingMode, 1.0f, Setting::kEnum},
         {M::kThreshold, -30.0f, Setting::kFloat},
@@ -112,7 +115,7 @@ TEST(VintageOutputDigestTest, CompressorKeepsItsBits) {
         {M::kSidechainBellGain + M::kAuxOffset, 8.0f, Setting::kFloat},
         {M::kSidechainBellQ + M::kAuxOffset, 0.1f, Setting::kFloat},
         {M::kSoloSidechain + M::kAuxOffset, 1.0f, Setting::kBool}},
-       {0x7cfcedc0886bc1b8ull, 0x5d74460dcb6b704full}},
+       {0xb950b7a173f15558ull, 0xaf5a98738730b8b9ull}},
   });
 }
 
