@@ -162,6 +162,16 @@ class X11Backend : public ::testing::Test {
     XFlush(user);
   }
   // Draws what is marked and waits until the server has shown it.
+  // A window shown over the frame's middle; null where it did not show.
+  std::unique_ptr<PlatformHostWindow> openWindowOver() {
+    auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
+    over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
+    over->getFrame()->setDrawEnabled(true);
+    X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
+    if (!overPeer || !platform->pumpUntil([&] { return overPeer->isShown(); }, 3000)) return nullptr;
+    return over;
+  }
+
   void showPixels() {
     ASSERT_TRUE(platform->pumpUntil([this] { return host->getFrameView()->getDrawCount() > 0; }, 3000));
     platform->flushDisplay();
@@ -786,12 +796,8 @@ TEST_F(X11Backend, TheServersPictureEqualsTheBufferWithSharedMemory) {
 // once, before any turn of the loop, not the server's background.
 TEST_F(X11Backend, TheAreaAHiddenWindowUncoveredIsDrawnAgainAtOnce) {
   showPixels();
-  auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
-  over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
-  over->getFrame()->setDrawEnabled(true);
-  X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
-  ASSERT_NE(overPeer, nullptr);
-  ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+  auto over = openWindowOver();
+  ASSERT_TRUE(over);
   showPixels();
   const int drawsBefore = host->getFrameView()->getDrawCount();
   over->hide();
@@ -808,12 +814,8 @@ TEST_F(X11Backend, TheAreaAHiddenWindowUncoveredIsDrawnAgainAtOnce) {
 // taken apart) the display pass answers the exposure.
 TEST_F(X11Backend, AWindowDestroyedOverTheFrameLeavesTheRepaintToTheDisplayPass) {
   showPixels();
-  auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
-  over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
-  over->getFrame()->setDrawEnabled(true);
-  X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
-  ASSERT_NE(overPeer, nullptr);
-  ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+  auto over = openWindowOver();
+  ASSERT_TRUE(over);
   showPixels();
   const int drawsBefore = host->getFrameView()->getDrawCount();
   over.reset();
@@ -829,12 +831,8 @@ TEST_F(X11Backend, ADrawThatThrowsInTheRepaintAfterAHideOrACloseIsCaught) {
   for (const bool closing : {false, true}) {
     SCOPED_TRACE(closing ? "close" : "hide");
     showPixels();
-    auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
-    over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
-    over->getFrame()->setDrawEnabled(true);
-    X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
-    ASSERT_NE(overPeer, nullptr);
-    ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+    auto over = openWindowOver();
+    ASSERT_TRUE(over);
     showPixels();
     const int failures = platform->getRepaintFailureCount(), draws = window->draws;
     window->onDraw = [] { throw std::runtime_error("draw failed"); };
@@ -852,12 +850,8 @@ TEST_F(X11Backend, ADrawThatThrowsInTheRepaintAfterAHideOrACloseIsCaught) {
 // being drawn is not drawn again within its own draw.
 TEST_F(X11Backend, AHideInsideADrawDoesNotDrawAgain) {
   showPixels();
-  auto over = std::make_unique<PlatformHostWindow>(canvas.get(), "Over", nullptr, nullptr);
-  over->open(nullptr, nullptr, "Over", Rect(120, 219, 110, 169), false, true, HostWindowStyle(), false);
-  over->getFrame()->setDrawEnabled(true);
-  X11WindowPeer* overPeer = dynamic_cast<X11WindowPeer*>(over->getPeer());
-  ASSERT_NE(overPeer, nullptr);
-  ASSERT_TRUE(platform->pumpUntil([&] { return overPeer->isShown(); }, 3000));
+  auto over = openWindowOver();
+  ASSERT_TRUE(over);
   showPixels();
   const int viewDraws = host->getFrameView()->getDrawCount(), draws = window->draws;
   window->onDraw = [&] {
@@ -866,7 +860,7 @@ TEST_F(X11Backend, AHideInsideADrawDoesNotDrawAgain) {
   };
   frame->invalidateRect(Rect(0, frame->getSize().width - 1, 0, frame->getSize().height - 1), false);
   frame->paintNow(true);
-  EXPECT_FALSE(overPeer->isShown());
+  EXPECT_FALSE(dynamic_cast<X11WindowPeer*>(over->getPeer())->isShown());
   EXPECT_EQ(window->draws, draws + 1) << "the frame was drawn within its own draw";
   EXPECT_EQ(host->getFrameView()->getDrawCount(), viewDraws) << "the view was drawn within its frame's draw";
   EXPECT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > viewDraws; }, 3000));
