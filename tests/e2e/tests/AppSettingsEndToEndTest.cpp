@@ -388,6 +388,8 @@ class AppEndToEndSettings : public e2e::AppFixture {
   void playASecond() {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     const golden::Pixels before = user_->grab(track());
+    const ScreenRect clock = placeOf(kAppLayout, "Current Time Readout", frame_);
+    const golden::Pixels still = user_->grab(clock);
     user_->key("space");
     const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, 3s);
     if (notice.id) {
@@ -397,10 +399,30 @@ class AppEndToEndSettings : public e2e::AppFixture {
       ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     }
     EXPECT_TRUE(waitForChange(track(), before, 20)) << "no play head moves over the waveform";
+    EXPECT_TRUE(waitForChange(clock, still, 10)) << "the clock does not run while the song plays";
     std::this_thread::sleep_for(1s);
     shot("playing");
     user_->key("space");
     std::this_thread::sleep_for(500ms);
+  }
+
+  // The ruler under the waveform is labelled along its whole width: text in
+  // each eighth of it (not a lone unit at one end).
+  void expectLabelledRuler() {
+    const ScreenRect t = track();
+    const ScreenRect ruler{t.x + 6, t.y + 170, t.width - 12, 20};
+    const golden::Pixels p = stillGrab(ruler, "the ruler");
+    constexpr int kParts = 8;
+    int labelled = 0;
+    for (int k = 0; k < kParts; ++k) {
+      golden::Pixels part;
+      part.width = ruler.width / kParts;
+      part.height = p.height;
+      for (int y = 0; y < p.height; ++y)
+        for (int x = k * part.width; x < (k + 1) * part.width; ++x) part.argb.push_back(p.at(x, y));
+      if (e2e::pixelsOffBackground(part, 24) > 10) ++labelled;
+    }
+    EXPECT_EQ(labelled, kParts) << "the ruler is labelled in " << labelled << " of " << kParts << " parts";
   }
 
   // File > Export as WAV into the dialog's folder: the file written.
@@ -672,6 +694,7 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   // menu is opened once the window has stood unchanged a while.
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
   ASSERT_NO_FATAL_FAILURE(importByMenu(song));
+  expectLabelledRuler();
   ASSERT_NO_FATAL_FAILURE(typeEqualizerBand(kBand, kBandGainDb));
   ASSERT_NO_FATAL_FAILURE(typeThreshold(kThresholdDb));
   ASSERT_NO_FATAL_FAILURE(playASecond());
