@@ -174,6 +174,23 @@ void XUser::doubleClick(int x, int y) {
   }
 }
 
+void XUser::doubleClickWith(const std::string& modifiers, int x, int y) {
+  static const std::map<std::string, KeySym> names = {
+      {"ctrl", XK_Control_L}, {"shift", XK_Shift_L}, {"alt", XK_Alt_L}};
+  std::vector<unsigned> held;
+  std::stringstream in(modifiers);
+  for (std::string part; std::getline(in, part, '+');) {
+    auto m = names.find(part);
+    if (m == names.end()) continue;
+    held.push_back(XKeysymToKeycode(display_, m->second));
+    keyCode(held.back(), true);
+  }
+  pace();
+  doubleClick(x, y);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) keyCode(*it, false);
+  pace();
+}
+
 void XUser::closeWindow(XWindowId window) {
   XEvent e{};
   e.xclient.type = ClientMessage;

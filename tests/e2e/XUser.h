@@ -73,6 +73,8 @@ class XUser {
   void moveTo(int x, int y);
   void click(int x, int y, unsigned button = 1);
   void doubleClick(int x, int y);
+  // The same with modifier keys held ("ctrl+shift+alt").
+  void doubleClickWith(const std::string& modifiers, int x, int y);
   // A press at one point, moves in steps, the release at another.
   void drag(int fromX, int fromY, int toX, int toY);
   // The window manager's close request (WM_DELETE_WINDOW) to a top-level

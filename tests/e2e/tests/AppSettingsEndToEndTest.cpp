@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -35,6 +37,11 @@ constexpr double kThresholdDb = -6.0;
 // The equalizer's band the resampled project's test raises.
 constexpr int kBand = 3;
 constexpr double kBandGainDb = 4.0;
+// The dynamics' first band's compressor threshold some tests type.
+// The dynamics' first band's limiter threshold some tests type (its
+// compressor's ratio is 1:1 by default, so its threshold is not heard).
+constexpr double kLimThresholdDb = -24.0;
+constexpr int kDynamicsTile = 1;
 
 // The File menu's groups (between separators) and items.
 struct MenuItem {
@@ -304,33 +311,38 @@ class AppEndToEndSettings : public e2e::AppFixture {
 
   // Selects the maximizer in the lane and types its threshold.
   void typeThreshold(double db) {
+    typeSlider(kMaximizerTile, "Panel Limiter|Maximizer Threshold Group Left Slider", db, "threshold");
+  }
+
+  // Selects the lane's `tileIndex`th tile and types `value` into the slider
+  // at `path` on its page: a click on the slider's readout, F2, the value.
+  void typeSlider(int tileIndex, const std::string& path, double value, const std::string& step) {
     const ScreenRect lane = suitePlace("Filter Graph");
-    const ScreenRect tile{lane.x + kTileGap + (kTileWidth + kTileGap) * kMaximizerTile, lane.y + kTileTop, kTileWidth,
-                          60};
+    const ScreenRect tile{lane.x + kTileGap + (kTileWidth + kTileGap) * tileIndex, lane.y + kTileTop, kTileWidth, 60};
     const ScreenRect stack = suitePlace("Panel Window Stack");
     // A new rate builds the suite panel again a part at a time: the click
     // waits until the panel has stood unchanged a while.
     ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << "the suite panel never settled";
     const golden::Pixels page = user_->grab(stack);
     user_->click(tile.centreX(), tile.centreY());
-    ASSERT_TRUE(waitForChange(stack, page, 500)) << "the maximizer page did not show";
-    const ScreenRect slider = suitePlace("Panel Window Stack|Panel Limiter|Maximizer Threshold Group Left Slider");
-    ASSERT_FALSE(slider.empty());
-    waitForStill(suiteOrigin(), "the maximizer page");
+    ASSERT_TRUE(waitForChange(stack, page, 500)) << step << ": the module's page did not show";
+    const ScreenRect slider = suitePlace("Panel Window Stack|" + path);
+    ASSERT_FALSE(slider.empty()) << path;
+    waitForStill(suiteOrigin(), "the page of " + step);
     const golden::Pixels before = user_->grab(slider);
     user_->click(slider.centreX(), slider.y + 6);
     const ScreenRect readout{slider.x, slider.y, slider.width, 14};
     const golden::Pixels shown = user_->grab(readout);
     user_->key("F2");
-    EXPECT_TRUE(waitForChange(readout, shown, 10)) << "the threshold's value did not open for typing";
+    EXPECT_TRUE(waitForChange(readout, shown, 10)) << step << ": the value did not open for typing";
     user_->key("ctrl+a");
-    std::ostringstream value;
-    value << db;
-    user_->type(value.str());
+    std::ostringstream text;
+    text << value;
+    user_->type(text.str());
     user_->key("Return");
-    EXPECT_TRUE(waitForChange(slider, before, 20)) << "the threshold slider did not move";
-    waitForStill(suiteOrigin(), "the maximizer page after the threshold");
-    shot("threshold");
+    EXPECT_TRUE(waitForChange(slider, before, 20)) << step << ": the slider did not move";
+    waitForStill(suiteOrigin(), "the page after " + step);
+    shot(step);
   }
 
   // On the equalizer's page: turns band `band` on by its button under the
@@ -376,6 +388,8 @@ class AppEndToEndSettings : public e2e::AppFixture {
   void playASecond() {
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     const golden::Pixels before = user_->grab(track());
+    const ScreenRect clock = placeOf(kAppLayout, "Current Time Readout", frame_);
+    const golden::Pixels still = user_->grab(clock);
     user_->key("space");
     const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, 3s);
     if (notice.id) {
@@ -385,10 +399,30 @@ class AppEndToEndSettings : public e2e::AppFixture {
       ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     }
     EXPECT_TRUE(waitForChange(track(), before, 20)) << "no play head moves over the waveform";
+    EXPECT_TRUE(waitForChange(clock, still, 10)) << "the clock does not run while the song plays";
     std::this_thread::sleep_for(1s);
     shot("playing");
     user_->key("space");
     std::this_thread::sleep_for(500ms);
+  }
+
+  // The ruler under the waveform is labelled along its whole width: text in
+  // each eighth of it (not a lone unit at one end).
+  void expectLabelledRuler() {
+    const ScreenRect t = track();
+    const ScreenRect ruler{t.x + 6, t.y + 170, t.width - 12, 20};
+    const golden::Pixels p = stillGrab(ruler, "the ruler");
+    constexpr int kParts = 8;
+    int labelled = 0;
+    for (int k = 0; k < kParts; ++k) {
+      golden::Pixels part;
+      part.width = ruler.width / kParts;
+      part.height = p.height;
+      for (int y = 0; y < p.height; ++y)
+        for (int x = k * part.width; x < (k + 1) * part.width; ++x) part.argb.push_back(p.at(x, y));
+      if (e2e::pixelsOffBackground(part, 24) > 10) ++labelled;
+    }
+    EXPECT_EQ(labelled, kParts) << "the ruler is labelled in " << labelled << " of " << kParts << " parts";
   }
 
   // File > Export as WAV into the dialog's folder: the file written.
@@ -432,6 +466,82 @@ class AppEndToEndSettings : public e2e::AppFixture {
     return made;
   }
 
+  // Every module parameter as the program's own dump gives it (the hidden
+  // console's "savedspstate", opened by a double click with Ctrl, Shift and
+  // Alt in the window's top left corner): "<module>|<parameter>" to the
+  // value's text.
+  std::map<std::string, std::string> dumpParameters(const std::string& step) {
+    const fs::path projects = run_ / "state" / "Tessaly" / "Untitled Projects";
+    for (const fs::path& p : filesBelow(projects, ".dspstate0")) fs::remove(p);
+    const ScreenRect corner{frame_.x, frame_.y, 200, 40};
+    const golden::Pixels before = user_->grab(corner);
+    // Right of the track's tab, where no control takes the click.
+    user_->doubleClickWith("ctrl+shift+alt", frame_.x + 185, frame_.y + 8);
+    EXPECT_TRUE(waitForChange(corner, before, 10)) << step << ": no console entry opened";
+    user_->type("savedspstate");
+    user_->key("Return");
+    fs::path dump;
+    const bool written = e2e::waitUntil(
+        [&] {
+          const std::set<fs::path> files = filesBelow(projects, ".dspstate0");
+          if (files.size() != 1) return false;
+          dump = *files.begin();
+          std::error_code ec;
+          return fs::exists(dump.parent_path() / "BUILDNUM.PROP", ec);
+        },
+        kScreenChanges);
+    shot("dump-" + step);
+    EXPECT_TRUE(written) << step << ": no parameter dump under " << projects;
+    std::map<std::string, std::string> values;
+    std::ifstream in(dump);
+    std::string element;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Element: ", 0) == 0) {
+        element = line.substr(9);
+      } else if (line.rfind("\t", 0) == 0 && line.rfind("\tParam count:", 0) != 0) {
+        const size_t type = line.find(" ("), colon = line.find("): ");
+        if (type != std::string::npos && colon != std::string::npos && colon > type)
+          values[element + "|" + line.substr(1, type - 1)] = line.substr(colon + 3);
+      }
+    }
+    EXPECT_GT(values.size(), 100u) << step << ": the dump " << dump << " holds too little";
+    return values;
+  }
+
+  // Opens the History window by its button, grabs the list of its steps
+  // once it has settled, and closes the window again by its Close button.
+  golden::Pixels historySteps(const std::string& step) {
+    const ScreenRect button = suitePlace("History PushButton");
+    std::set<e2e::XWindowId> shown;
+    for (const FoundWindow& w : user_->windows())
+      if (w.viewable && w.topLevel) shown.insert(w.id);
+    user_->click(button.centreX(), button.centreY());
+    FoundWindow window;
+    e2e::waitUntil(
+        [&] {
+          for (const FoundWindow& w : user_->windows())
+            if (w.viewable && w.topLevel && !shown.count(w.id) && w.rect.width >= 300) {
+              window = w;
+              return true;
+            }
+          return false;
+        },
+        kWindowAppears);
+    EXPECT_NE(window.id, 0u) << "no History window after a click on its button";
+    if (!window.id) return {};
+    waitForStill(window.rect, "the History window");
+    shot("history-" + step);
+    const golden::Pixels steps =
+        stillGrab(placeOf("Layout_HistoryWindow", "History ListBox", ScreenRect{window.rect.x, window.rect.y, 0, 0}),
+                  "the History list");
+    // Close sits at the right of the bottom strip.
+    user_->click(window.rect.x + window.rect.width - 30, window.rect.y + window.rect.height - 18);
+    EXPECT_TRUE(e2e::waitUntil([&] { return user_->placeOf(window.id).empty(); }, kWindowAppears))
+        << "the History window stayed open";
+    return steps;
+  }
+
+
   // The export is the input raised by what the threshold takes off.
   void expectRaisedBy(const fs::path& exported, const fs::path& input, double gainDb) {
     SCOPED_TRACE(exported.string());
@@ -461,6 +571,88 @@ TEST_F(AppEndToEndSettings, ASettingMadeAfterTheImportOutlastsTheFirstPlay) {
   ASSERT_FALSE(exported.empty());
   expectRaisedBy(exported, tone, -kThresholdDb);
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// The same path with an edit on each of the three modules, read back in
+// full: a 48 kHz song into the untitled project, which takes its rate, an equalizer
+// band's gain, the dynamics' first limiter threshold and the maximizer's
+// threshold typed, then the first Play. Play adds no step to the History
+// window, every parameter of the program's dump reads as before Play, and
+// the export is the suite plug-in's render of the three edits.
+TEST_F(AppEndToEndSettings, EveryParameterAfterAResampledImportOutlastsTheFirstPlay) {
+  ASSERT_NO_FATAL_FAILURE(prepare("every-parameter-outlasts-first-play", 4));
+  const fs::path song = tone_.parent_path() / "song.wav";
+  ASSERT_TRUE(writeSong(song, 48000, 4));
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  ASSERT_NO_FATAL_FAILURE(importByMenu(song));
+  ASSERT_NO_FATAL_FAILURE(typeEqualizerBand(kBand, kBandGainDb));
+  ASSERT_NO_FATAL_FAILURE(
+      typeSlider(kDynamicsTile, "Panel Dynamics|Single Band 1 Threshold Group Right Slider", kLimThresholdDb, "lim"));
+  ASSERT_NO_FATAL_FAILURE(typeThreshold(kThresholdDb));
+  const golden::Pixels steps = historySteps("before-play");
+  ASSERT_FALSE(steps.argb.empty());
+  const auto before = dumpParameters("before-play");
+  ASSERT_NO_FATAL_FAILURE(playASecond());
+  ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << "the suite panel never settled after Play";
+  shot("after-play");
+  const auto after = dumpParameters("after-play");
+  // A step added by Play (a preset loaded over the edits) adds a row.
+  EXPECT_EQ(e2e::differingPixels(historySteps("after-play"), steps), 0u) << "the History list changed at Play";
+  // The three edits are in force before Play, and every value outlasts it.
+  for (const auto& [name, value] : std::map<std::string, double>{
+           {"ElementChain|EqualizerBand " + std::to_string(kBand) + " Enable", 1.0},
+           {"ElementChain|EqualizerBand " + std::to_string(kBand) + " Gain", kBandGainDb},
+           {"ElementChain|DynamicsBand 1 Lim Threshold", kLimThresholdDb},
+           {"ElementChain|MaximizerThreshold", kThresholdDb}}) {
+    ASSERT_TRUE(before.count(name)) << name << " is not in the dump";
+    EXPECT_NEAR(std::stod(before.at(name)), value, 0.05) << name;
+  }
+  size_t differ = 0;
+  for (const auto& [name, value] : before) {
+    const auto it = after.find(name);
+    if (it == after.end() || it->second != value) {
+      ++differ;
+      ADD_FAILURE() << name << " was " << value << " before Play, " << (it == after.end() ? "missing" : it->second)
+                    << " after";
+    }
+  }
+  EXPECT_EQ(before.size(), after.size());
+  EXPECT_EQ(differ, 0u);
+  const fs::path exported = exportWav();
+  ASSERT_FALSE(exported.empty());
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+
+  int songRate = 0, exportRate = 0;
+  const Frames input = readFrames(song, &songRate), out = readFrames(exported, &exportRate);
+  ASSERT_EQ(input.size(), 2u);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(exportRate, 48000);
+  EXPECT_EQ(out[0].size(), input[0].size());
+  const Settings band{{"EQ Band " + std::to_string(kBand) + " Enable", 1.0f},
+                      {"EQ Band " + std::to_string(kBand) + " Gain", float(kBandGainDb)}};
+  const Settings comp{{"Dynamics Band 1 Lim Threshold", float(kLimThresholdDb)}};
+  const Settings threshold{{"Maximizer Threshold", float(kThresholdDb)}};
+  Settings settings = band;
+  settings.insert(settings.end(), comp.begin(), comp.end());
+  settings.insert(settings.end(), threshold.begin(), threshold.end());
+  const Frames rendered = renderChain(input, 48000.0f, settings);
+  ASSERT_EQ(rendered.size(), 2u);
+  // Each edit is heard in the render far beyond the tolerance below, so an
+  // export that lost any of them fails.
+  for (const Settings* without : {&band, &comp, &threshold}) {
+    Settings rest;
+    for (const auto& s : settings)
+      if (std::find(without->begin(), without->end(), s) == without->end()) rest.push_back(s);
+    EXPECT_GT(differenceOf(renderChain(input, 48000.0f, rest), rendered).db, -40.0)
+        << "an edit is not heard: " << without->front().first;
+  }
+  // The export is the render but for the file's 16-bit dither: about -75 dB
+  // of the limited song, one and a half steps at most.
+  const Difference fromRender = differenceOf(out, rendered);
+  EXPECT_LT(fromRender.db, -70.0) << "the export is not the chain rendered from the input";
+  EXPECT_LT(fromRender.peak, 3.0 / 32768.0) << "at frame " << fromRender.at;
 }
 
 // File > Create New Project at 44.1 kHz, then a 48 kHz file: the track
@@ -502,6 +694,7 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   // menu is opened once the window has stood unchanged a while.
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
   ASSERT_NO_FATAL_FAILURE(importByMenu(song));
+  expectLabelledRuler();
   ASSERT_NO_FATAL_FAILURE(typeEqualizerBand(kBand, kBandGainDb));
   ASSERT_NO_FATAL_FAILURE(typeThreshold(kThresholdDb));
   ASSERT_NO_FATAL_FAILURE(playASecond());
