@@ -197,6 +197,18 @@ void AppFixture::waitForStill(const ScreenRect& r, const std::string& what) {
   ADD_FAILURE() << what << " still changes after " << kScreenChanges.count() << " s";
 }
 
+FoundWindow AppFixture::waitForSaveQuestionBeforeNewProject() {
+  FoundWindow ask;
+  e2e::waitUntil(
+      [&] {
+        for (const char* title : {"Open Project", "Overwrite Project", "Save Project"})
+          if ((ask = user_->waitForWindow(title, 0ms)).id) return true;
+        return user_->waitForWindow("New Project", 0ms).id != 0;
+      },
+      kWindowAppears);
+  return ask;
+}
+
 bool AppFixture::waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet) {
   golden::Pixels last = user_->grab(r);
   auto changed = std::chrono::steady_clock::now();

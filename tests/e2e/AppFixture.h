@@ -75,6 +75,10 @@ class AppFixture : public ::testing::Test {
   void waitForStill(const ScreenRect& r, const std::string& what);
   // Waits until `r` has not changed for `quiet`, at most kFirstPaint.
   bool waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet);
+  // After File > New Project: the save question the project may ask first
+  // (its window has borne more than one title), or an empty window where the
+  // New Project dialog came without one.
+  FoundWindow waitForSaveQuestionBeforeNewProject();
   // A grab of `r` once it has settled.
   golden::Pixels stillGrab(const ScreenRect& r, const std::string& what);
 

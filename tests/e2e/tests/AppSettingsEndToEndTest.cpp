@@ -669,14 +669,7 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
   // The untitled project may ask to be saved first (the question's window
   // has borne more than one title): it is not.
-  FoundWindow ask;
-  e2e::waitUntil(
-      [&] {
-        for (const char* title : {"Open Project", "Overwrite Project", "Save Project"})
-          if ((ask = user_->waitForWindow(title, 0ms)).id) return true;
-        return user_->waitForWindow("New Project", 0ms).id != 0;
-      },
-      kWindowAppears);
+  const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
   if (ask.id) {
     waitForStill(ask.rect, "the save question");
     const ScreenRect discard =
