@@ -47,6 +47,8 @@ typedef float Float8 __attribute__((vector_size(32)));
 typedef float Float4 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
 typedef int Int8 __attribute__((vector_size(32)));
+// A Double4 comparison's lanes: all bits set where it holds.
+typedef long long Long4 __attribute__((vector_size(32)));
 
 // The same vectors at any address of their elements, for loads and stores.
 typedef float Float8U __attribute__((vector_size(32), aligned(4), may_alias));

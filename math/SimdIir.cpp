@@ -311,8 +311,6 @@ namespace Simd {
 
 namespace {
 
-typedef long long Long4 __attribute__((vector_size(32)));
-
 // V vectors of four lanes, lanes [0, K) in use.
 template <int V>
 TAVRO_IIR_VARIANT void SvfGroup(const SvfLane* lane, int K, int n) {

@@ -80,7 +80,6 @@ TAVRO_IIR_VARIANT void Staggered(BiquadLaneOf<double>* lane, int S, int n) {
   const int last = S - 1, lastVector = last / L, lastSlot = (last % L) * K;
   const float* in[2] = {lane[0].in, lane[K - 1].in};
   float* out[2] = {lane[0].out, lane[K - 1].out};
-  typedef long long Long4 __attribute__((vector_size(32)));
   // One iteration; Masked keeps the histories of slots without a sample.
   const auto step = [&](int i, auto masked) __attribute__((always_inline)) {
     Double4 x = {0.0, 0.0, 0.0, 0.0};

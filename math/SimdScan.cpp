@@ -7,7 +7,6 @@
 namespace Simd {
 
 TAVRO_SIMD_KERNEL unsigned FirstBeyond(const float* x, unsigned n, float value, bool below) {
-  typedef long long Long4 __attribute__((vector_size(32)));
   unsigned i = 0;
   for (; i + 2 * kFloatLanes <= n; i += 2 * kFloatLanes) {
     const Float8 a = Load(x + i), b = Load(x + i + kFloatLanes);

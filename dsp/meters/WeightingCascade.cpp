@@ -25,7 +25,7 @@ TAVRO_SIMD_INLINE void RunPairOf(const double (*taps)[5], double* za, double* zb
                                  float* outa, float* outb, unsigned n, float k, float* pa, float* pb, float* msa,
                                  float* msb) {
   typedef Simd::Double4 V;
-  typedef long long Long4 __attribute__((vector_size(32)));
+  using Simd::Long4;
   const V b0 = {taps[0][0], taps[0][0], taps[1][0], taps[1][0]};
   const V b1 = {taps[0][1], taps[0][1], taps[1][1], taps[1][1]};
   const V b2 = {taps[0][2], taps[0][2], taps[1][2], taps[1][2]};

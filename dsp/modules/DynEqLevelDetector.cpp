@@ -36,7 +36,7 @@ float relativeDb(float a, float b) { return float(8.685889638065035 * std::log(d
 // s = (m - 1) / (m + 1), |s| < 0.172, by its series to s^13 (the terms
 // left out are below 2e-12 of the sum, far under the float's rounding).
 TAVRO_SIMD_INLINE void relativeDb4(const float* a, const float* b, float* out) {
-  typedef long long Long4 __attribute__((vector_size(32)));
+  using Simd::Long4;
   const Simd::Double4 r = __builtin_convertvector(Simd::LoadFour(a), Simd::Double4) /
                           __builtin_convertvector(Simd::LoadFour(b), Simd::Double4);
   Long4 bits;
@@ -77,7 +77,7 @@ TAVRO_SIMD_KERNEL void relativeLevelsBelow(unsigned n, float* levels, const floa
                                            double below) {
   unsigned i = 0;
   typedef int Int4 __attribute__((vector_size(16)));
-  typedef long long Long4 __attribute__((vector_size(32)));
+  using Simd::Long4;
   for (; i + 4 <= n; i += 4) {
     // The four pairs' tests side by side.
     const Simd::Float4 a = Simd::LoadFour(levels + i), b = Simd::LoadFour(reference + i);

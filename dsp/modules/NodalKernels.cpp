@@ -40,7 +40,7 @@ struct BlockLanes {
   double D;
 };
 
-typedef long long Long4 __attribute__((vector_size(32)));
+using Simd::Long4;
 
 // P channels' blocks in one pass: their recursions are independent, so
 // that one's chain of operations runs while another's waits.

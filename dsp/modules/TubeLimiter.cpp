@@ -27,7 +27,7 @@ float SoftPlusF(float z) { return z > 17.0f ? z : std::log1p(std::exp(z)); }
 float DbToGain(float db) { return db < -400.0f ? 0.0f : float(std::exp(double(db) * 0.11512925464970228420)); }
 float GainToDb(double x) { return x < 1e-20 ? -400.0f : float(8.685889638065037 * std::log(x)); }
 
-typedef long long Long4 __attribute__((vector_size(32)));
+using Simd::Long4;
 
 // exp of four values in [-708, 709] or NaN: 2^k exp(r) with k the nearest
 // integer to x / ln 2, r = x - k ln 2 in two parts (the first exact), and
