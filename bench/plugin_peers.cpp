@@ -2,11 +2,14 @@
 // thread: ours through PluginCoreCallback as a wrapper loads them (no editor
 // open), the peers from the Debian packages through lilv. Every case plays
 // the same 20 s stereo programme at 48 kHz in blocks of 512 frames, looped;
-// only the processing calls are timed. The cases run in three alternating
-// rounds and each reports the median, in multiples of real time; the table
-// and the goals (ours at least as fast as each peer, the bypassed equalizer
-// at most 5 % of its eight bands) follow the runs. A peer that is not
-// installed is reported and skipped.
+// only the processing calls are timed, each call on its own. The cases run in
+// three alternating rounds; a case's figure, in multiples of real time, is
+// the programme's length over the sum of each block's median time over the
+// rounds, so that a block whose call lost the processor to another process
+// (on a loaded machine, milliseconds at a time) does not count. The table and
+// the goals (ours at least as fast as each peer, the bypassed equalizer at
+// most 5 % of its eight bands) follow the runs. A peer that is not installed
+// is reported and skipped.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -478,21 +481,35 @@ std::vector<Case> Cases() {
   };
 }
 
-// Real-time factor of one round of a case: the programme played once.
-double Round(Runner& r) {
+// One round of a case: the programme played once, the seconds of each block.
+std::vector<double> Round(Runner& r) {
   const auto& p = Programme();
   const unsigned blocks = unsigned(p[0].size() / kBlock);
-  double seconds = 0;
+  std::vector<double> seconds(blocks);
   for (unsigned k = 0; k < blocks; ++k) {
     const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
-    seconds += r.Run(in);
+    seconds[k] = r.Run(in);
   }
-  return seconds > 0 ? double(blocks) * kBlock / kRate / seconds : 0.0;
+  return seconds;
 }
+
+// Multiple of real time of blocks that took `seconds` in all.
+double Factor(double seconds, size_t blocks) { return seconds > 0 ? double(blocks) * kBlock / kRate / seconds : 0.0; }
 
 struct Result {
   std::string problem;
-  std::vector<double> factors;
+  std::vector<std::vector<double>> rounds;  // each round's seconds per block
+  // The programme over the sum of each block's median over the rounds.
+  double Figure() const {
+    const size_t blocks = rounds.empty() ? 0 : rounds[0].size();
+    double seconds = 0;
+    std::vector<double> times(rounds.size());
+    for (size_t k = 0; k < blocks; ++k) {
+      for (size_t r = 0; r < rounds.size(); ++r) times[r] = rounds[r][k];
+      seconds += BenchGoal::Median(times);
+    }
+    return Factor(seconds, blocks);
+  }
 };
 
 std::map<std::pair<std::string, std::string>, Result>& Results() {
@@ -514,13 +531,16 @@ void RunCase(benchmark::State& state, const Case& c) {
     state.SkipWithError(runner->Problem().c_str());
     return;
   }
-  double factor = 0;
+  std::vector<double> seconds;
+  double total = 0;
   for (auto _ : state) {
-    factor = Round(*runner);
-    state.SetIterationTime(double(Programme()[0].size()) / kRate / factor);
+    seconds = Round(*runner);
+    total = 0;
+    for (double s : seconds) total += s;
+    state.SetIterationTime(total);
   }
-  Results()[key].factors.push_back(factor);
-  state.counters["x real time"] = factor;
+  state.counters["x real time"] = Factor(total, seconds.size());
+  Results()[key].rounds.push_back(std::move(seconds));
 }
 
 void Report(const std::vector<Case>& cases) {
@@ -529,8 +549,8 @@ void Report(const std::vector<Case>& cases) {
     if (rows.empty() || rows.back() != c.row) rows.push_back(c.row);
   auto median = [](const std::pair<std::string, std::string>& key, double& out) {
     const auto it = Results().find(key);
-    if (it == Results().end() || it->second.factors.empty()) return false;
-    out = BenchGoal::Median(it->second.factors);
+    if (it == Results().end() || it->second.rounds.empty()) return false;
+    out = it->second.Figure();
     return true;
   };
   std::printf("\n%-44s %-32s %10s %10s %7s\n", "job", "peer", "ours", "peer", "ratio");
