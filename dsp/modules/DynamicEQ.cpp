@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dsp/modules/DynEqAutoAttackRelease.h"
+#include "dsp/modules/DynEqDetectorLanes.h"
 #include "math/IPP.h"
 
 namespace DSP {
@@ -340,8 +341,8 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     }
     if (first == 0) aheadLanes(n, channels, row < kLanes ? rows.floats() + size_t(row) * (n + 2) : nullptr, lanes,
                                laneCount);
-    Simd::SvfLanes(lanes, int(laneCount), int(n));
-    // Their RMS followers (the bands' own and the references) side by side.
+    // Their RMS followers (the bands' own and the references) side by side,
+    // with the filters; their levels only where a band reads them.
     Scratch levels(host, 2 * kLanes * block);
     Simd::MeanSquareLane followers[2 * kLanes];
     bool followed[kLanes] = {};
@@ -353,7 +354,11 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       bands_[b]->detector.rmsLanes(channels, filtered[b], lv, lv + n + 2, followers, followerCount);
       followed[b - first] = followerCount > before;
     }
-    Simd::RootMeanSquareLanes(followers, int(followerCount), LevelFollower::kRmsScale, int(n));
+    bool levelsRead = false;
+    for (unsigned b = first; b < last; ++b)
+      levelsRead = levelsRead || (measured[b] && ((bands_[b]->enable && bands_[b]->gainComputer.readsLevels()) ||
+                                                  levelsPosted[b]));
+    runDetectorLanes(lanes, laneCount, followers, followerCount, LevelFollower::kRmsScale, n, levelsRead);
     // The twins' states and levels (before any band turns its own into dB).
     for (unsigned b = first; b < last; ++b) {
       const int a = twin[b - first];
