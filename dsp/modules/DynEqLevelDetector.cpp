@@ -478,6 +478,15 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   const float foot = constant ? 0.0f : levelFloorDb();
   const float atFoot = constant ? 0.0f : computeStaticGain(expand, T, gain_, staticGain_, knee_, foot);
   for (unsigned i = 0; i < frames; ++i) {
+    // Settled at the foot's value: every level at or below the foot leaves
+    // the gain as it is.
+    if (!constant && stalled && previous == atFoot && levelsDb[i] <= foot) {
+      unsigned end = i + 1;
+      while (end < frames && levelsDb[end] <= foot) ++end;
+      std::fill(gains + i, gains + end, float(current));
+      i = end - 1;
+      continue;
+    }
     if (!constant) {
       const float r =
           levelsDb[i] <= foot ? atFoot : computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
