@@ -2,14 +2,16 @@
 // thread: ours through PluginCoreCallback as a wrapper loads them (no editor
 // open), the peers from the Debian packages through lilv. Every case plays
 // the same 20 s stereo programme at 48 kHz in blocks of 512 frames, looped;
-// only the processing calls are timed, each call on its own. The cases run in
-// three alternating rounds; a case's figure, in multiples of real time, is
-// the programme's length over the sum of each block's median time over the
-// rounds, so that a block whose call lost the processor to another process
-// (on a loaded machine, milliseconds at a time) does not count. The table and
-// the goals (ours at least as fast as each peer, the bypassed equalizer at
-// most 5 % of its eight bands) follow the runs. A peer that is not installed
-// is reported and skipped.
+// only the processing calls are timed, each call on its own. In each of three
+// rounds a row's cases (ours and its peers) play the programme taking turns
+// of 16 blocks, so that a change of the machine's speed falls on all of them;
+// a case's figure, in multiples of real time, is the programme's length over
+// the sum of each block's median time over the rounds, so that a block whose
+// call lost the processor to another process (on a loaded machine,
+// milliseconds at a time) does not count. The table and the goals (ours at
+// least as fast as each peer, the bypassed equalizer at most 5 % of its eight
+// bands) follow the runs. A peer that is not installed is reported and
+// skipped.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -19,6 +21,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +43,8 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr unsigned kBlock = 512;
 constexpr unsigned kRounds = 3;
+// Blocks a case of a row plays before the next one takes its turn.
+constexpr unsigned kTurn = 16;
 
 // A programme that moves like a mix, 20 s long.
 const std::vector<std::vector<float>>& Programme() {
@@ -481,18 +486,6 @@ std::vector<Case> Cases() {
   };
 }
 
-// One round of a case: the programme played once, the seconds of each block.
-std::vector<double> Round(Runner& r) {
-  const auto& p = Programme();
-  const unsigned blocks = unsigned(p[0].size() / kBlock);
-  std::vector<double> seconds(blocks);
-  for (unsigned k = 0; k < blocks; ++k) {
-    const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
-    seconds[k] = r.Run(in);
-  }
-  return seconds;
-}
-
 // Multiple of real time of blocks that took `seconds` in all.
 double Factor(double seconds, size_t blocks) { return seconds > 0 ? double(blocks) * kBlock / kRate / seconds : 0.0; }
 
@@ -522,25 +515,51 @@ std::map<std::pair<std::string, std::string>, std::unique_ptr<Runner>>& Runners(
   return runners;
 }
 
-void RunCase(benchmark::State& state, const Case& c) {
-  const auto key = std::make_pair(c.row, c.who);
-  auto& runner = Runners()[key];
-  if (!runner) runner = c.make();
-  if (!runner->Problem().empty()) {
-    Results()[key].problem = runner->Problem();
-    state.SkipWithError(runner->Problem().c_str());
+// One round of a row: the programme played once by each of its cases, in
+// turns of kTurn blocks (which case begins a turn alternates), the seconds of
+// each block kept.
+void RunRow(benchmark::State& state, const std::vector<const Case*>& row) {
+  std::vector<Runner*> runners;
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::string problem;
+  for (const Case* c : row) {
+    const auto key = std::make_pair(c->row, c->who);
+    auto& runner = Runners()[key];
+    if (!runner) runner = c->make();
+    if (!runner->Problem().empty()) {
+      Results()[key].problem = problem = runner->Problem();
+      continue;
+    }
+    runners.push_back(runner.get());
+    keys.push_back(key);
+  }
+  if (runners.empty()) {
+    state.SkipWithError(problem.c_str());
     return;
   }
-  std::vector<double> seconds;
-  double total = 0;
+  const auto& p = Programme();
+  const unsigned blocks = unsigned(p[0].size() / kBlock);
+  std::vector<std::vector<double>> seconds(runners.size(), std::vector<double>(blocks));
   for (auto _ : state) {
-    seconds = Round(*runner);
-    total = 0;
-    for (double s : seconds) total += s;
+    for (unsigned start = 0, turn = 0; start < blocks; start += kTurn, ++turn)
+      for (size_t j = 0; j < runners.size(); ++j) {
+        const size_t r = turn % 2 ? runners.size() - 1 - j : j;
+        for (unsigned k = start; k < std::min(blocks, start + kTurn); ++k) {
+          const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
+          seconds[r][k] = runners[r]->Run(in);
+        }
+      }
+    double total = 0;
+    for (const auto& r : seconds)
+      for (double x : r) total += x;
     state.SetIterationTime(total);
   }
-  state.counters["x real time"] = Factor(total, seconds.size());
-  Results()[key].rounds.push_back(std::move(seconds));
+  for (size_t r = 0; r < runners.size(); ++r) {
+    double total = 0;
+    for (double x : seconds[r]) total += x;
+    state.counters[keys[r].second + " x real time"] = Factor(total, blocks);
+    Results()[keys[r]].rounds.push_back(std::move(seconds[r]));
+  }
 }
 
 void Report(const std::vector<Case>& cases) {
@@ -601,10 +620,15 @@ void Report(const std::vector<Case>& cases) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   static const std::vector<Case> cases = Cases();
+  static std::vector<std::vector<const Case*>> rows;
+  for (const Case& c : cases) {
+    if (rows.empty() || rows.back()[0]->row != c.row) rows.emplace_back();
+    rows.back().push_back(&c);
+  }
   for (unsigned round = 1; round <= kRounds; ++round)
-    for (const Case& c : cases)
-      benchmark::RegisterBenchmark(("round " + std::to_string(round) + "/" + c.row + "/" + c.who).c_str(),
-                                   [&c](benchmark::State& s) { RunCase(s, c); })
+    for (const auto& row : rows)
+      benchmark::RegisterBenchmark(("round " + std::to_string(round) + "/" + row[0]->row).c_str(),
+                                   [&row](benchmark::State& s) { RunRow(s, row); })
           ->UseManualTime()
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);
