@@ -2,11 +2,16 @@
 // thread: ours through PluginCoreCallback as a wrapper loads them (no editor
 // open), the peers from the Debian packages through lilv. Every case plays
 // the same 20 s stereo programme at 48 kHz in blocks of 512 frames, looped;
-// only the processing calls are timed. The cases run in three alternating
-// rounds and each reports the median, in multiples of real time; the table
-// and the goals (ours at least as fast as each peer, the bypassed equalizer
-// at most 5 % of its eight bands) follow the runs. A peer that is not
-// installed is reported and skipped.
+// only the processing calls are timed, each call on its own. In each of three
+// rounds a row's cases (ours and its peers) play the programme taking turns
+// of 16 blocks, so that a change of the machine's speed falls on all of them;
+// a case's figure, in multiples of real time, is the programme's length over
+// the sum of each block's median time over the rounds, so that a block whose
+// call lost the processor to another process (on a loaded machine,
+// milliseconds at a time) does not count. The table and the goals (ours at
+// least as fast as each peer, the bypassed equalizer at most 5 % of its eight
+// bands) follow the runs. A peer that is not installed is reported and
+// skipped.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -16,6 +21,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +43,8 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr unsigned kBlock = 512;
 constexpr unsigned kRounds = 3;
+// Blocks a case of a row plays before the next one takes its turn.
+constexpr unsigned kTurn = 16;
 
 // A programme that moves like a mix, 20 s long.
 const std::vector<std::vector<float>>& Programme() {
@@ -478,21 +486,23 @@ std::vector<Case> Cases() {
   };
 }
 
-// Real-time factor of one round of a case: the programme played once.
-double Round(Runner& r) {
-  const auto& p = Programme();
-  const unsigned blocks = unsigned(p[0].size() / kBlock);
-  double seconds = 0;
-  for (unsigned k = 0; k < blocks; ++k) {
-    const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
-    seconds += r.Run(in);
-  }
-  return seconds > 0 ? double(blocks) * kBlock / kRate / seconds : 0.0;
-}
+// Multiple of real time of blocks that took `seconds` in all.
+double Factor(double seconds, size_t blocks) { return seconds > 0 ? double(blocks) * kBlock / kRate / seconds : 0.0; }
 
 struct Result {
   std::string problem;
-  std::vector<double> factors;
+  std::vector<std::vector<double>> rounds;  // each round's seconds per block
+  // The programme over the sum of each block's median over the rounds.
+  double Figure() const {
+    const size_t blocks = rounds.empty() ? 0 : rounds[0].size();
+    double seconds = 0;
+    std::vector<double> times(rounds.size());
+    for (size_t k = 0; k < blocks; ++k) {
+      for (size_t r = 0; r < rounds.size(); ++r) times[r] = rounds[r][k];
+      seconds += BenchGoal::Median(times);
+    }
+    return Factor(seconds, blocks);
+  }
 };
 
 std::map<std::pair<std::string, std::string>, Result>& Results() {
@@ -505,22 +515,51 @@ std::map<std::pair<std::string, std::string>, std::unique_ptr<Runner>>& Runners(
   return runners;
 }
 
-void RunCase(benchmark::State& state, const Case& c) {
-  const auto key = std::make_pair(c.row, c.who);
-  auto& runner = Runners()[key];
-  if (!runner) runner = c.make();
-  if (!runner->Problem().empty()) {
-    Results()[key].problem = runner->Problem();
-    state.SkipWithError(runner->Problem().c_str());
+// One round of a row: the programme played once by each of its cases, in
+// turns of kTurn blocks (which case begins a turn alternates), the seconds of
+// each block kept.
+void RunRow(benchmark::State& state, const std::vector<const Case*>& row) {
+  std::vector<Runner*> runners;
+  std::vector<std::pair<std::string, std::string>> keys;
+  std::string problem;
+  for (const Case* c : row) {
+    const auto key = std::make_pair(c->row, c->who);
+    auto& runner = Runners()[key];
+    if (!runner) runner = c->make();
+    if (!runner->Problem().empty()) {
+      Results()[key].problem = problem = runner->Problem();
+      continue;
+    }
+    runners.push_back(runner.get());
+    keys.push_back(key);
+  }
+  if (runners.empty()) {
+    state.SkipWithError(problem.c_str());
     return;
   }
-  double factor = 0;
+  const auto& p = Programme();
+  const unsigned blocks = unsigned(p[0].size() / kBlock);
+  std::vector<std::vector<double>> seconds(runners.size(), std::vector<double>(blocks));
   for (auto _ : state) {
-    factor = Round(*runner);
-    state.SetIterationTime(double(Programme()[0].size()) / kRate / factor);
+    for (unsigned start = 0, turn = 0; start < blocks; start += kTurn, ++turn)
+      for (size_t j = 0; j < runners.size(); ++j) {
+        const size_t r = turn % 2 ? runners.size() - 1 - j : j;
+        for (unsigned k = start; k < std::min(blocks, start + kTurn); ++k) {
+          const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
+          seconds[r][k] = runners[r]->Run(in);
+        }
+      }
+    double total = 0;
+    for (const auto& r : seconds)
+      for (double x : r) total += x;
+    state.SetIterationTime(total);
   }
-  Results()[key].factors.push_back(factor);
-  state.counters["x real time"] = factor;
+  for (size_t r = 0; r < runners.size(); ++r) {
+    double total = 0;
+    for (double x : seconds[r]) total += x;
+    state.counters[keys[r].second + " x real time"] = Factor(total, blocks);
+    Results()[keys[r]].rounds.push_back(std::move(seconds[r]));
+  }
 }
 
 void Report(const std::vector<Case>& cases) {
@@ -529,8 +568,8 @@ void Report(const std::vector<Case>& cases) {
     if (rows.empty() || rows.back() != c.row) rows.push_back(c.row);
   auto median = [](const std::pair<std::string, std::string>& key, double& out) {
     const auto it = Results().find(key);
-    if (it == Results().end() || it->second.factors.empty()) return false;
-    out = BenchGoal::Median(it->second.factors);
+    if (it == Results().end() || it->second.rounds.empty()) return false;
+    out = it->second.Figure();
     return true;
   };
   std::printf("\n%-44s %-32s %10s %10s %7s\n", "job", "peer", "ours", "peer", "ratio");
@@ -581,10 +620,15 @@ void Report(const std::vector<Case>& cases) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   static const std::vector<Case> cases = Cases();
+  static std::vector<std::vector<const Case*>> rows;
+  for (const Case& c : cases) {
+    if (rows.empty() || rows.back()[0]->row != c.row) rows.emplace_back();
+    rows.back().push_back(&c);
+  }
   for (unsigned round = 1; round <= kRounds; ++round)
-    for (const Case& c : cases)
-      benchmark::RegisterBenchmark(("round " + std::to_string(round) + "/" + c.row + "/" + c.who).c_str(),
-                                   [&c](benchmark::State& s) { RunCase(s, c); })
+    for (const auto& row : rows)
+      benchmark::RegisterBenchmark(("round " + std::to_string(round) + "/" + row[0]->row).c_str(),
+                                   [&row](benchmark::State& s) { RunRow(s, row); })
           ->UseManualTime()
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);

@@ -111,7 +111,8 @@ typedef double Lanes2 __attribute__((vector_size(16)));
 // reads; a lane past the bands' has zero coefficients and reads channel 0.
 struct NeutralLanes {
   static constexpr unsigned kMaxVectors = 16;
-  Lanes2 gk[kMaxVectors], den[kMaxVectors], g[kMaxVectors], g2[kMaxVectors], s1[kMaxVectors], s2[kMaxVectors];
+  // inverse: 1 / (1 + g (g + k)), as the series multiplies by it.
+  Lanes2 gk[kMaxVectors], inverse[kMaxVectors], g[kMaxVectors], g2[kMaxVectors], s1[kMaxVectors], s2[kMaxVectors];
   unsigned channel[2 * kMaxVectors];
 };
 
@@ -130,7 +131,7 @@ void RunNeutralLanes(NeutralLanes& n, unsigned C, const float* data, unsigned fr
     for (unsigned v = 0; v < V; ++v) {
       const unsigned* ch = n.channel + 2 * v;
       const Lanes2 in = pairs ? both : Lanes2{x[ch[0]], x[ch[1]]};
-      const Lanes2 hp = (in - n.gk[v] * s1[v] - s2[v]) / n.den[v];
+      const Lanes2 hp = (in - n.gk[v] * s1[v] - s2[v]) * n.inverse[v];
       const Lanes2 bp = n.g[v] * hp + s1[v];
       s1[v] += n.g2[v] * hp;
       s2[v] += n.g2[v] * bp;
@@ -157,7 +158,7 @@ void RunNeutralStates(const BandFilterStates::PeakingBand* bands, const double* 
     const unsigned used = (L + 1) / 2, V = used <= 12 ? used : 16;
     for (unsigned l = L; l < 2 * V; ++l) {
       for (Lanes2* v : {n.gk, n.g, n.g2, n.s1, n.s2}) lane(v, l) = 0.0;
-      lane(n.den, l) = 1.0;
+      lane(n.inverse, l) = 1.0;
       n.channel[l] = 0;
     }
     switch (V) {
@@ -188,7 +189,7 @@ void RunNeutralStates(const BandFilterStates::PeakingBand* bands, const double* 
       if (L == kLanes) run();
       lane(n.g, L) = g[j];
       lane(n.gk, L) = g[j] + k;
-      lane(n.den, L) = 1.0 + g[j] * (g[j] + k);
+      lane(n.inverse, L) = 1.0 / (1.0 + g[j] * (g[j] + k));
       lane(n.g2, L) = 2.0 * g[j];
       n.channel[L] = c;
       s1At[L] = states[j] + 2 * c;

@@ -151,6 +151,13 @@ void DetectorBandFilter::process(unsigned frames, const float* in, float* out, d
   }
 }
 
+bool DetectorBandFilter::sameStates(const DetectorBandFilter& other) const {
+  return type_ == other.type_ && resonant_ == other.resonant_ && sampleRate_ == other.sampleRate_ &&
+         std::memcmp(s_, other.s_, sizeof s_) == 0;
+}
+
+void DetectorBandFilter::takeStates(const DetectorBandFilter& other) { std::memcpy(s_, other.s_, sizeof s_); }
+
 bool DetectorBandFilter::lane(const float* in, float* out, double frequency, double q, Simd::SvfLane& lane) {
   if (type_ == kBand) return false;
   const double f = std::min(frequency, 0.495 * sampleRate_);
@@ -262,6 +269,35 @@ void LevelFollower::filterLanes(unsigned frames, const float* const* in, float* 
       filters_[c].process(frames, in[c], rows[c], frequency_, q_);
 }
 
+bool LevelFollower::sameRmsBlock(const LevelFollower& other) const {
+  if (mode_ != kRMS || other.mode_ != kRMS || channels_ != other.channels_ ||
+      channels_ > unsigned(Simd::kMaxMeanSquareChannels) || filtered_ != other.filtered_ ||
+      rmsCoefficient_ != other.rmsCoefficient_ || std::memcmp(&rmsState_, &other.rmsState_, sizeof rmsState_) != 0)
+    return false;
+  if (!filtered_) return true;
+  if (frequency_ != other.frequency_ || q_ != other.q_) return false;
+  for (unsigned c = 0; c < channels_; ++c)
+    if (!filters_[c].sameStates(other.filters_[c])) return false;
+  return true;
+}
+
+void LevelFollower::takeRmsBlock(const LevelFollower& other) {
+  rmsState_ = other.rmsState_;
+  if (filtered_)
+    for (unsigned c = 0; c < channels_; ++c) filters_[c].takeStates(other.filters_[c]);
+}
+
+bool LevelFollower::bandPass(unsigned c, double& g, double& k, const double*& states) const {
+  if (!filters() || c >= channels_ || filters_[c].type() != DetectorBandFilter::kBandPass) return false;
+  Simd::SvfLane lane{};
+  DetectorBandFilter copy = filters_[c];
+  copy.lane(nullptr, nullptr, frequency_, q_, lane);
+  g = lane.g;
+  k = lane.k;
+  states = filters_[c].states();
+  return true;
+}
+
 bool LevelFollower::rmsLane(const float* const* rows, float* out, Simd::MeanSquareLane& lane) {
   if (mode_ != kRMS || channels_ > unsigned(Simd::kMaxMeanSquareChannels)) return false;
   lane.rows = rows;
@@ -309,6 +345,16 @@ void BandLevelDetector::setDetectionMode(unsigned mode) {
 void BandLevelDetector::reset() {
   main_.reset();
   reference_.reset();
+}
+
+bool BandLevelDetector::sameBlock(const BandLevelDetector& other) const {
+  return absolute_ == other.absolute_ && main_.filters() && main_.sameRmsBlock(other.main_) &&
+         (absolute_ || reference_.sameRmsBlock(other.reference_));
+}
+
+void BandLevelDetector::takeBlock(const BandLevelDetector& other) {
+  main_.takeRmsBlock(other.main_);
+  if (!absolute_) reference_.takeRmsBlock(other.reference_);
 }
 
 void BandLevelDetector::rmsLanes(const float* const* in, float* const* filtered, float* levels, float* reference,
@@ -432,6 +478,15 @@ bool BandGainComputer::process(unsigned frames, const float* levelsDb, float* ga
   const float foot = constant ? 0.0f : levelFloorDb();
   const float atFoot = constant ? 0.0f : computeStaticGain(expand, T, gain_, staticGain_, knee_, foot);
   for (unsigned i = 0; i < frames; ++i) {
+    // Settled at the foot's value: every level at or below the foot leaves
+    // the gain as it is.
+    if (!constant && stalled && previous == atFoot && levelsDb[i] <= foot) {
+      unsigned end = i + 1;
+      while (end < frames && levelsDb[end] <= foot) ++end;
+      std::fill(gains + i, gains + end, float(current));
+      i = end - 1;
+      continue;
+    }
     if (!constant) {
       const float r =
           levelsDb[i] <= foot ? atFoot : computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);

@@ -28,6 +28,10 @@ class DetectorBandFilter {
   // process's operations; false for the fourth-order band, which has none.
   bool lane(const float* in, float* out, double frequency, double q, Simd::SvfLane& lane);
   const double* states() const { return s_; }
+  // Whether a block moves this filter's states as it moves other's: the
+  // same type, damping and states.
+  bool sameStates(const DetectorBandFilter& other) const;
+  void takeStates(const DetectorBandFilter& other);
 
  private:
   double sampleRate_;
@@ -73,6 +77,14 @@ class LevelFollower {
   double rmsState() const { return rmsState_; }
 
   unsigned mode() const { return mode_; }
+  // Whether a block in RMS mode gives this path the levels and states it
+  // gives other (same settings, states to the bit), and taking those states
+  // from other after it ran.
+  bool sameRmsBlock(const LevelFollower& other) const;
+  void takeRmsBlock(const LevelFollower& other);
+  // The band-pass side-chain filter of channel c, when the path runs one:
+  // its coefficients as its lane takes them and its states.
+  bool bandPass(unsigned c, double& g, double& k, const double*& states) const;
 
  private:
   void followers(unsigned frames, const float* const* in, float* levels);
@@ -126,6 +138,16 @@ class BandLevelDetector {
   void reset();
 
   bool absolute() const { return absolute_; }
+  // Whether a block gives this detector the levels and states it gives
+  // other: both RMS with lanes for their followers, the same settings and
+  // states to the bit. Then the block may run on other alone and this one
+  // take its states (takeBlock) and levels.
+  bool sameBlock(const BandLevelDetector& other) const;
+  void takeBlock(const BandLevelDetector& other);
+  // The main path's band-pass filter of channel c (see LevelFollower).
+  bool bandPass(unsigned c, double& g, double& k, const double*& states) const {
+    return main_.bandPass(c, g, k, states);
+  }
 
  private:
   bool absolute_ = false;

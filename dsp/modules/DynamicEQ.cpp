@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "dsp/modules/DynEqAutoAttackRelease.h"
+#include "dsp/modules/DynEqDetectorLanes.h"
 #include "math/IPP.h"
 
 namespace DSP {
@@ -322,34 +324,53 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
     Simd::SvfLane lanes[kLanes];
     unsigned laneCount = 0, row = 0;
     float* const* filtered[64] = {};
+    // A band whose detector a block moves as it moves an earlier one's (the
+    // same settings and states) runs none of its own and takes that one's.
+    int twin[kLanes];
     for (unsigned b = first; b < last; ++b) {
+      twin[b - first] = -1;
       BandLevelDetector& d = bands_[b]->detector;
-      if (!measured[b] || !d.filters() || row + C > kLanes) continue;
+      if (!measured[b] || !d.filters()) continue;
+      for (unsigned a = first; a < b && twin[b - first] < 0; ++a)
+        if (filtered[a] && twin[a - first] < 0 && d.sameBlock(bands_[a]->detector)) twin[b - first] = int(a);
+      if (twin[b - first] >= 0 || row + C > kLanes) continue;
       for (unsigned c = 0; c < C; ++c) table[row + c] = rows.floats() + size_t(row + c) * (n + 2);
       d.filterLanes(n, channels, table + row, lanes, laneCount);
       filtered[b] = table + row;
       row += C;
     }
-    if (first == 0) {
-      if (row < kLanes)
-        aheadLanes(n, channels, rows.floats() + size_t(row) * (n + 2), lanes, laneCount);
-      else
-        std::fill(aheadSlot_, aheadSlot_ + 64, -1);
-    }
-    Simd::SvfLanes(lanes, int(laneCount), int(n));
-    // Their RMS followers (the bands' own and the references) side by side.
+    if (first == 0) aheadLanes(n, channels, row < kLanes ? rows.floats() + size_t(row) * (n + 2) : nullptr, lanes,
+                               laneCount);
+    // Their RMS followers (the bands' own and the references) side by side,
+    // with the filters; their levels only where a band reads them.
     Scratch levels(host, 2 * kLanes * block);
     Simd::MeanSquareLane followers[2 * kLanes];
     bool followed[kLanes] = {};
     unsigned followerCount = 0;
     for (unsigned b = first; b < last; ++b) {
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
-      if (!measured[b]) continue;
+      if (!measured[b] || twin[b - first] >= 0) continue;
       const unsigned before = followerCount;
       bands_[b]->detector.rmsLanes(channels, filtered[b], lv, lv + n + 2, followers, followerCount);
       followed[b - first] = followerCount > before;
     }
-    Simd::RootMeanSquareLanes(followers, int(followerCount), LevelFollower::kRmsScale, int(n));
+    bool levelsRead = false;
+    for (unsigned b = first; b < last; ++b)
+      levelsRead = levelsRead || (measured[b] && ((bands_[b]->enable && bands_[b]->gainComputer.readsLevels()) ||
+                                                  levelsPosted[b]));
+    runDetectorLanes(lanes, laneCount, followers, followerCount, LevelFollower::kRmsScale, n, levelsRead);
+    // The twins' states and levels (before any band turns its own into dB).
+    for (unsigned b = first; b < last; ++b) {
+      const int a = twin[b - first];
+      if (a < 0) continue;
+      BandState& s = *bands_[b];
+      s.detector.takeBlock(bands_[unsigned(a)]->detector);
+      ++s.sharedBlocks;
+      followed[b - first] = true;
+      if ((s.enable && s.gainComputer.readsLevels()) || levelsPosted[b])
+        std::memcpy(levels.floats() + size_t(b - first) * 2 * (n + 2),
+                    levels.floats() + size_t(unsigned(a) - first) * 2 * (n + 2), 2 * (n + 2) * sizeof(float));
+    }
     for (unsigned b = first; b < last; ++b) {
       BandState& s = *bands_[b];
       float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
@@ -403,7 +424,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
 
 void DynamicEQ::aheadLanes(unsigned n, float* const* channels, float* spare, Simd::SvfLane* lanes,
                            unsigned& count) {
-  std::fill(aheadSlot_, aheadSlot_ + 64, -1);
+  std::fill(aheadSlot_, aheadSlot_ + 64, kNotAhead);
   const unsigned C = GetNumChannels();
   if (activeMode_ != kModeIIR || n == 0) return;
   const unsigned N = std::min(GetNumBands(), 64u);
@@ -414,10 +435,25 @@ void DynamicEQ::aheadLanes(unsigned n, float* const* channels, float* spare, Sim
     BandState& s = *bands_[b];
     if (!s.enable) continue;
     if (s.activeShape != kPeaking && s.activeShape != kProportionalQ) break;
-    if (s.qCurrent != s.qTarget || count + C > kLanes || slot + C > kAheadLanes) break;
+    if (s.qCurrent != s.qTarget) break;
     const double g = s.filters.peakingG(s.frequency);
     const double k = 1.0 / (double(s.qCurrent) * 1.0);
     const double* states = s.filters.peakingStates(s.activeShape);
+    // Its detector's band-pass runs that recursion on these frames this
+    // block (an enabled band's detector runs): from the same states, the
+    // band takes the detector's.
+    bool same = true;
+    for (unsigned c = 0; c < C && same; ++c) {
+      double dg = 0.0, dk = 0.0;
+      const double* ds = nullptr;
+      same = s.detector.bandPass(c, dg, dk, ds) && dg == g && dk == k &&
+             std::memcmp(ds, states + 2 * c, 2 * sizeof(double)) == 0;
+    }
+    if (same) {
+      aheadSlot_[b] = kFromDetector;
+      continue;
+    }
+    if (!spare || count + C > kLanes || slot + C > kAheadLanes) break;
     aheadSlot_[b] = int(slot);
     for (unsigned c = 0; c < C; ++c, ++slot) {
       aheadStates_[slot][0] = states[2 * c];
@@ -439,11 +475,19 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps, cons
   bool ahead = true;
   const auto takesAhead = [&](unsigned b) {
     BandState& t = *bands_[b];
-    if (!ahead || aheadSlot_[b] < 0 || t.qCurrent != t.qTarget) return ahead = false;
+    if (!ahead || aheadSlot_[b] == kNotAhead || t.qCurrent != t.qTarget) return ahead = false;
     for (unsigned i = 0; i < (flat[b] ? 1 : n); ++i)
       if (amps[b][i] != 1.0f) return ahead = false;
     double* states = t.filters.peakingStates(t.activeShape);
     for (unsigned c = 0; c < C; ++c) {
+      if (aheadSlot_[b] == kFromDetector) {
+        double g, k;
+        const double* moved = nullptr;
+        t.detector.bandPass(c, g, k, moved);
+        states[2 * c] = moved[0];
+        states[2 * c + 1] = moved[1];
+        continue;
+      }
       states[2 * c] = aheadStates_[aheadSlot_[b] + c][0];
       states[2 * c + 1] = aheadStates_[aheadSlot_[b] + c][1];
     }

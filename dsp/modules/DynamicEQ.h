@@ -61,6 +61,7 @@ struct BandState {
   // measured again, the detector starts from cleared state.
   bool detectorIdle = false;
   uint64_t detectorBlocks = 0;  // blocks the detector measured
+  uint64_t sharedBlocks = 0;    // of those, blocks it took from an earlier band's alike
 };
 
 // A bank of equalizer bands whose gains follow the level in each band's own
@@ -124,7 +125,9 @@ class DynamicEQ : public ElementDispatcher, public MultibandParamMapper {
   void applyPendingChanges();
   // flat[b]: band b has one amplitude for the whole block.
   void filterIIR(unsigned frames, float** channels, float* const* amps, const bool* flat);
-  // Adds the lanes that move the leading neutral candidates' states ahead.
+  // Adds the lanes that move the leading neutral candidates' states ahead
+  // (into spare, a row of the block; none without it), except for the bands
+  // whose detectors move the same states.
   void aheadLanes(unsigned frames, float* const* channels, float* spare, Simd::SvfLane* lanes, unsigned& count);
   void filterFIR(unsigned frames, float** channels, float* const* amps);
   unsigned poolBytesNeeded() const;
@@ -133,8 +136,10 @@ class DynamicEQ : public ElementDispatcher, public MultibandParamMapper {
   unsigned L_, H_;
   // The states of the leading peaking bands whose Q is settled, moved a block
   // ahead beside the detectors' filters as a neutral band moves them; taken
-  // by a band found neutral when it filters (slot -1: not moved ahead).
+  // by a band found neutral when it filters (slot kNotAhead: not moved
+  // ahead; kFromDetector: its detector's band-pass moved them).
   static constexpr unsigned kAheadLanes = 16;
+  static constexpr int kNotAhead = -1, kFromDetector = -2;
   double aheadStates_[kAheadLanes][2] = {};
   int aheadSlot_[64] = {};
   std::vector<std::unique_ptr<BandState>> bands_;

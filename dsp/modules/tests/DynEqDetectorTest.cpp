@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include "ModulesTestSupport.h"
 #include "controller/ParamMemory.h"
 #include "dsp/modules/DynEqAutoAttackRelease.h"
+#include "dsp/modules/DynEqDetectorLanes.h"
 #include "dsp/modules/DynEqLevelDetector.h"
 
 using namespace DSP::Shared::DynamicEQ;
@@ -320,6 +322,92 @@ TEST(DynEqLevelDetector, RmsLanesGiveEachFollowersOwnBits) {
   float out = 0.0f;
   Simd::MeanSquareLane l;
   EXPECT_FALSE(peak.rmsLane(rows, &out, l)) << "only RMS followers have a lane";
+}
+
+// The filters and their followers in one pass give the bits of the two
+// passes one after the other (filter outputs, levels and states): a stereo
+// band's detector with up to two more filters, which runs in one pass, and
+// layouts that do not (filters of other outputs, followers of other rows or
+// channel counts, one or three followers), in blocks that are and are not
+// multiples of the vector width; without levels read only the states and
+// filter outputs are compared.
+TEST(DynEqLevelDetector, FiltersAndFollowersInOnePassGiveTheTwoPassesBits) {
+  const unsigned n = 700;
+  const unsigned blocks[] = {1, 3, 4, 5, 64, 301, 8};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<std::vector<float>> in(3, std::vector<float>(n));
+  for (auto& c : in)
+    for (float& v : c) v = d(rng);
+  struct Layout {
+    const char* what;
+    unsigned filters, followers, channels;
+    bool lowAndHigh;  // filters 2 on of low and high output
+    bool swapped;     // the own follower first
+  } layouts[] = {
+      {"a stereo band", 2, 2, 2, false, false},
+      {"a stereo band and a neutral band's states", 4, 2, 2, false, false},
+      {"a stereo band and three filters", 3, 2, 2, false, false},
+      {"followers in the other order", 2, 2, 2, false, true},
+      {"low and high outputs beside", 4, 2, 2, true, false},
+      {"a mono band", 1, 2, 1, false, false},
+      {"one follower", 2, 1, 2, false, false},
+      {"three followers of three channels", 5, 3, 3, true, false},
+      {"sixteen filters", 16, 2, 2, true, false},
+  };
+  for (const Layout& layout : layouts)
+    for (bool levelsRead : {true, false}) {
+      SCOPED_TRACE(testing::Message() << layout.what << ", levels read " << levelsRead);
+      const unsigned F = layout.filters, R = layout.followers, C = layout.channels;
+      struct Side {
+        std::vector<double> states;
+        std::vector<std::vector<float>> filtered, levels;
+      } one, two;
+      for (Side* side : {&one, &two}) {
+        side->states.assign(2 * F + R, 0.0);
+        side->filtered.assign(F, std::vector<float>(n));
+        side->levels.assign(R, std::vector<float>(n));
+      }
+      std::vector<double> g(F), k(F);
+      for (unsigned j = 0; j < F; ++j) {
+        g[j] = 0.01 + 2.0 * u(rng);
+        k[j] = 0.1 + 3.0 * u(rng);
+      }
+      for (unsigned at = 0, b = 0; at < n; ++b) {
+        const unsigned m = std::min(blocks[b % 7], n - at);
+        for (Side* side : {&one, &two}) {
+          std::vector<Simd::SvfLane> f(F);
+          for (unsigned j = 0; j < F; ++j)
+            f[j] = Simd::SvfLane{g[j], k[j], side->states.data() + 2 * j, in[j % C].data() + at,
+                                 side->filtered[j].data() + at,
+                                 layout.lowAndHigh && j >= 2 ? int(1 + j % 2) : int(Simd::kSvfBandTimesK)};
+          // The reference over the filters' inputs, the band's own over
+          // their outputs, then others over the input.
+          std::vector<std::vector<const float*>> rows(R);
+          std::vector<Simd::MeanSquareLane> l(R);
+          for (unsigned r = 0; r < R; ++r) {
+            const unsigned role = layout.swapped && r < 2 ? 1 - r : r;
+            for (unsigned c = 0; c < C; ++c)
+              rows[r].push_back(role == 1 ? side->filtered[c % F].data() + at : in[c].data() + at);
+            l[r] = Simd::MeanSquareLane{rows[r].data(), int(C), 1.0 / C, 0.001 + 0.01 * r,
+                                        side->states.data() + 2 * F + r, side->levels[r].data() + at};
+          }
+          if (side == &one) {
+            runDetectorLanes(f.data(), F, l.data(), R, LevelFollower::kRmsScale, m, levelsRead);
+          } else {
+            Simd::SvfLanes(f.data(), int(F), int(m));
+            Simd::RootMeanSquareLanes(l.data(), int(R), LevelFollower::kRmsScale, int(m));
+          }
+        }
+        at += m;
+      }
+      for (unsigned j = 0; j < F; ++j)
+        ASSERT_EQ(0, std::memcmp(one.filtered[j].data(), two.filtered[j].data(), n * sizeof(float))) << j;
+      for (unsigned r = 0; r < R && levelsRead; ++r)
+        ASSERT_EQ(0, std::memcmp(one.levels[r].data(), two.levels[r].data(), n * sizeof(float))) << r;
+      ASSERT_EQ(0, std::memcmp(one.states.data(), two.states.data(), one.states.size() * sizeof(double)));
+    }
 }
 
 // Relative levels against the difference of the two levels in dB in double

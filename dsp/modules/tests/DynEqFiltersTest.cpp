@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <complex>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -156,6 +157,14 @@ void CheckPeakingSeries(Unity unity) {
         for (size_t k = 0; k < data.size(); ++k)
           ASSERT_EQ(got[k], expected[k]) << C << " " << frames << " " << count << " " << k;
         for (unsigned j = 0; j < count; ++j) ASSERT_EQ(qsSeries[j], qsByBand[j]);
+        // Every state to the bit, also of the bands that only moved them.
+        for (unsigned j = 0; j < count; ++j) {
+          const unsigned shape = j % 3 == 2 ? kProportionalQ : kPeaking;
+          const double* a = series[j].peakingStates(shape);
+          const double* b = byBand[j].peakingStates(shape);
+          for (unsigned k = 0; k < 2 * C; ++k)
+            ASSERT_EQ(a[k], b[k]) << C << " " << frames << " " << count << " band " << j << " state " << k;
+        }
         // The states carry on alike into the next block.
         std::vector<float> more(size_t(C) * 16, 0.5f), moreExpected = more;
         for (unsigned j = 0; j < count; ++j) {
@@ -407,4 +416,42 @@ TEST(DynEqBandFilters, ReciprocalInTheCoreStaysWithinRoundingOfTheDivision) {
     }
   std::printf("largest change below peak: side-chain filters %.1f dB, peaking band %.1f dB; states %.1e apart\n",
               worstDetector, worstBand, worstState);
+}
+
+// A band at an amplitude of 1 moves its states as the series' core does, by
+// the reciprocal; it used to divide there. Against that dividing form (its
+// states moved by DividingTick while neutral), a band neutral for a second
+// and then swinging between -12 and +12 dB stays within a float's rounding of
+// its peak output, from 20 Hz to 20 kHz and Q 0.1 to 10.
+TEST(DynEqBandFilters, NeutralStatesStayWithinRoundingOfTheDividingForm) {
+  const double fs = 48000;
+  const unsigned half = 48000, block = 512;
+  std::mt19937 rng(23);
+  std::normal_distribution<float> noise(0.0f, 0.5f);
+  std::vector<float> x(2 * half);
+  for (float& v : x) v = noise(rng);
+  double worst = -400.0;
+  for (double f : {20.0, 300.0, 1000.0, 6000.0, 20000.0})
+    for (float q : {0.1f, 0.7f, 2.0f, 10.0f}) {
+      SCOPED_TRACE(testing::Message() << f << " Hz, Q " << q);
+      std::vector<float> amps(2 * half, 1.0f), m(2 * half, q);
+      for (unsigned i = half; i < 2 * half; ++i) amps[i] = float(std::pow(2.0, std::sin((i - half) * 0.0005)));
+      BandFilterStates band(1, fs), former(1, fs);
+      std::vector<float> got = x;
+      float qc = q;
+      for (unsigned at = 0; at < 2 * half; at += block) {
+        const BandFilterStates::PeakingBand b{&band, kPeaking, amps.data() + at, f, &qc, q, 0.01f};
+        BandFilterStates::processPeakingSeries(&b, 1, got.data() + at, std::min(block, 2 * half - at));
+      }
+      double* s = former.peakingStates(kPeaking);
+      const double g = former.peakingG(f), k = 1.0 / (double(q) * 1.0);
+      for (unsigned i = 0; i < half; ++i) DividingTick(x[i], g, k, s[0], s[1]);
+      std::vector<float> expected(x.begin() + half, x.end());
+      former.process(kPeaking, expected.data(), half, amps.data() + half, m.data() + half, f);
+      EXPECT_EQ(0, std::memcmp(got.data(), x.data(), half * sizeof(float))) << "the neutral second passes";
+      const double db = DifferenceBelowPeakDb(std::vector<float>(got.begin() + half, got.end()), expected);
+      EXPECT_LT(db, -130.0);
+      worst = std::max(worst, db);
+    }
+  std::printf("largest change below peak after a neutral second: %.1f dB\n", worst);
 }

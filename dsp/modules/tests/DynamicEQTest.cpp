@@ -444,6 +444,20 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
     f.setFloat(0, DynamicEQ::kGain, -6.0f);
   };
   const Setter narrower = [](Fixture& f) { f.setFloat(0, DynamicEQ::kQ, 7.0f); };
+  // A narrow low band that cuts the loud quarter seconds and is neutral in
+  // the quiet ones (no attack or release), its states its own throughout.
+  const Setter byTurns = [](Fixture& f) {
+    for (unsigned b = 1; b < 6; ++b) f.setBool(b, DynamicEQ::kEnable, false);
+    f.setEnum(0, DynamicEQ::kLevelMode, 1);
+    f.setBool(0, DynamicEQ::kAutoAttackRelease, false);
+    f.setFloat(0, DynamicEQ::kAttack, 0.0f);
+    f.setFloat(0, DynamicEQ::kRelease, 0.0f);
+    f.setBool(0, DynamicEQ::kLinkThreshold, false);
+    f.setFloat(0, DynamicEQ::kThreshold, -20.0f);
+    f.setFloat(0, DynamicEQ::kGain, -12.0f);
+    f.setFloat(0, DynamicEQ::kFrequency, 180.0f);
+    f.setFloat(0, DynamicEQ::kQ, 10.0f);
+  };
   struct Case {
     const char* what;
     Setter setup, change;
@@ -465,6 +479,7 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
       {"band cut after a second, levels reported", none, cutFirst, true, 0xc0ceb16b2f0951e0ull},
       {"static gain only", staticOnly, none, false, 0xe63b23454d18df7eull},
       {"static gain only after a second", none, staticOnly, false, 0x3b5b9e0d3d67a3f6ull},
+      {"one band cut and neutral by turns", byTurns, none, false, 0xc69c5d31e5231e6full},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PinnedOutputHash(c.setup, c.change, c.reportLevels), c.hash)
@@ -514,5 +529,105 @@ TEST(DynamicEQElement, DisabledBandsMeasureOnlyWhileRead) {
     }
     if (reference.empty()) reference = out;
     EXPECT_EQ(0, std::memcmp(reference.data(), out.data(), out.size() * sizeof(float))) << "the same output";
+  }
+}
+
+// Bands whose detectors have the same settings and states measure once
+// between them; each still reports the levels and gains that a band of its
+// settings gives alone (a one-band element), to the bit, whether it is one
+// of such bands from the start, becomes one or stops being one after a
+// second, in calls of mixed sizes.
+TEST(DynamicEQElement, BandsAlikeReportWhatEachGivesAlone) {
+  struct Param {
+    unsigned t;
+    float value;
+  };
+  struct Band {
+    std::vector<Param> setup, change;
+  };
+  const Param cut{DynamicEQ::kGain, -6.0f}, absolute{DynamicEQ::kLevelMode, 1}, low{DynamicEQ::kFrequency, 180.0f},
+      back{DynamicEQ::kFrequency, 1000.0f}, envelope{DynamicEQ::kDetectionMode, 1}, unlinked{DynamicEQ::kLinkThreshold, 0},
+      threshold{DynamicEQ::kThreshold, -20.0f}, boost{DynamicEQ::kGain, 4.0f}, narrow{DynamicEQ::kQ, 7.0f};
+  struct Case {
+    const char* what;
+    Band bands[6];
+    bool shares;  // some band takes another's block
+  } cases[] = {
+      {"all at their defaults", {}, true},
+      {"two bands cut alike, one boosts", {{}, {{cut}, {}}, {}, {}, {{cut}, {}}, {{boost}, {}}}, true},
+      {"absolute bands cut alike",
+       {{{absolute, unlinked, threshold, cut}, {}}, {}, {{absolute, unlinked, threshold, cut}, {}}, {}, {}, {}},
+       true},
+      {"a band moved away, then back to the others' frequency",
+       {{}, {{cut, low}, {back}}, {}, {}, {}, {}},
+       true},
+      {"a band joins the others' level mode after a second", {{{absolute}, {{DynamicEQ::kLevelMode, 0}}}, {}, {}, {}, {}, {}},
+       true},
+      {"a band leaves them after a second", {{}, {}, {{cut}, {low}}, {}, {}, {}}, true},
+      {"a band of another Q cut", {{}, {{cut, narrow}, {}}, {}, {}, {}, {}}, true},
+      {"envelope followers alike", {{{envelope}, {}}, {{envelope, cut}, {}}, {{envelope}, {}}, {{envelope}, {}},
+                                    {{envelope}, {}}, {{envelope}, {}}}, false},
+  };
+  const size_t frames = 88200;
+  std::vector<std::vector<float>> x(2, std::vector<float>(frames));
+  uint32_t seed = 9;
+  for (size_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
+    const float swell = (i / 11025) % 2 ? 0.8f : 0.05f;
+    x[0][i] = swell * float(std::sin(2 * kPi * 1000.0 * double(i) / 44100.0)) + 0.1f * noise;
+    x[1][i] = 0.5f * swell * float(std::sin(2 * kPi * 180.0 * double(i) / 44100.0)) - 0.07f * noise;
+  }
+  // Runs `eq` over the signal, each band b given bands[band(b)]'s settings
+  // and change; the reports land in r.
+  const auto run = [&](DynamicEQ& eq, TestHost& host, const Band* bands, unsigned count, Reporter& r) {
+    const auto apply = [&](const std::vector<Param>& ps, unsigned b) {
+      for (const Param& p : ps) {
+        const unsigned i = eq.GetBandParamIndex(b, p.t);
+        if (p.t == DynamicEQ::kLevelMode || p.t == DynamicEQ::kDetectionMode)
+          eq.SetEnumParam(DSP::kUIThread, i, unsigned(p.value));
+        else if (p.t == DynamicEQ::kLinkThreshold)
+          eq.SetBoolParam(DSP::kUIThread, i, p.value != 0.0f);
+        else
+          eq.SetFloatParam(DSP::kUIThread, i, p.value);
+      }
+    };
+    eq.setAppliedGainDelegate(&r);
+    eq.setDetectedLevelDelegate(&r);
+    for (unsigned b = 0; b < count; ++b) apply(bands[b].setup, b);
+    host.Reserve(eq.GetPoolMemorySize());
+    std::vector<std::vector<float>> y = x;
+    const unsigned calls[] = {512, 512, 100, 4096, 1, 333, 1024};
+    bool changed = false;
+    for (size_t pos = 0, k = 0; pos < frames; ++k) {
+      if (!changed && pos >= 44100) {
+        for (unsigned b = 0; b < count; ++b) apply(bands[b].change, b);
+        changed = true;
+      }
+      const unsigned n = unsigned(std::min<size_t>(calls[k % 7], frames - pos));
+      float* p[2] = {y[0].data() + pos, y[1].data() + pos};
+      host.ProcessBlock(eq, n, p);
+      pos += n;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    Reporter all(6);
+    run(f.eq, f.host, c.bands, 6, all);
+    uint64_t shared = 0;
+    for (unsigned b = 0; b < 6; ++b) {
+      SCOPED_TRACE(testing::Message() << "band " << b + 1);
+      shared += f.eq.GetBand(b).sharedBlocks;
+      TestHost host;
+      DynamicEQ one(&host, 44100.0f, DSP::kChannelConfigStereo, 1);
+      Reporter alone(1);
+      run(one, host, &c.bands[b], 1, alone);
+      ASSERT_EQ(all.levels[b].size(), frames);
+      EXPECT_EQ(0, std::memcmp(all.levels[b].data(), alone.levels[0].data(), frames * sizeof(float))) << "levels";
+      ASSERT_EQ(all.gains[b].size(), frames);
+      EXPECT_EQ(0, std::memcmp(all.gains[b].data(), alone.gains[0].data(), frames * sizeof(float))) << "gains";
+    }
+    EXPECT_EQ(c.shares, shared > 0) << shared << " shared blocks";
   }
 }
