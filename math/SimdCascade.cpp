@@ -29,6 +29,19 @@ TAVRO_SIMD_INLINE void Select(const Long8& take, const Double8& a, Double8& into
   into = (Double8)((take & (Long8)a) | (~take & (Long8)into));
 }
 
+// kFirstLanes[c]: the first c lanes set. The lanes a sample step takes are
+// read from here rather than compared out of the step's number: gcc took
+// such lane comparisons apart into one scalar test per lane.
+alignas(64) const long long kFirstLanes[9][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},         {-1, 0, 0, 0, 0, 0, 0, 0},        {-1, -1, 0, 0, 0, 0, 0, 0},
+    {-1, -1, -1, 0, 0, 0, 0, 0},      {-1, -1, -1, -1, 0, 0, 0, 0},     {-1, -1, -1, -1, -1, 0, 0, 0},
+    {-1, -1, -1, -1, -1, -1, 0, 0},   {-1, -1, -1, -1, -1, -1, -1, 0},  {-1, -1, -1, -1, -1, -1, -1, -1}};
+
+TAVRO_SIMD_INLINE Long8 FirstLanes(int sections) {
+  const int c = sections < 0 ? 0 : (sections > 4 ? 8 : 2 * sections);
+  return *reinterpret_cast<const Long8*>(kFirstLanes[c]);
+}
+
 // Sections four to a vector, both channels of a section side by side (lane
 // 2 j + c: section 4 v + j of channel c). Staggered over the samples: in
 // iteration i section k takes sample i - 2 k, its input what the section
@@ -46,13 +59,10 @@ TAVRO_SIMD_INLINE void Cascade(const double* taps, double* state, int S, float* 
   constexpr int M = FixedV > 0 ? FixedV : kMaxVectors;
   const int V = FixedV > 0 ? FixedV : (S + 3) / 4;
   Double8 b0[M], b1[M], b2[M], a1[M], a2[M], x1[M], x2[M], even[M], odd[M];
-  Long8 delay[M];
   for (int v = 0; v < V; ++v) {
     double t[9][8] = {};
-    long long d[8] = {};
     for (int l = 0; l < 8; ++l) {
       const int k = 4 * v + l / 2, c = l % 2;
-      d[l] = 2LL * k;
       if (k >= S) continue;
       const double* tap = taps + 10 * k + 5 * c;
       const double* st = state + 8 * k + 4 * c;
@@ -62,14 +72,12 @@ TAVRO_SIMD_INLINE void Cascade(const double* taps, double* state, int S, float* 
     Double8* to[9] = {b0, b1, b2, a1, a2, x1, x2, odd, even};  // y1 odd, y2 even
     for (int q = 0; q < 9; ++q)
       for (int l = 0; l < 8; ++l) to[q][v][l] = t[q][l];
-    for (int l = 0; l < 8; ++l) delay[v][l] = d[l];
   }
   const int last = 2 * ((S - 1) % 4);  // lane of the last section, channel 0
   const int latency = 2 * (S - 1);
 #if !defined(__clang__)
   const Long8 pick = {last, last + 1, 0, 0, 0, 0, 0, 0};
 #endif
-  const Long8 frames = Long8{} + (long long)n;
   const auto step = [&](int i, Double8* own, const Double8* other, auto checked) __attribute__((always_inline)) {
     for (int v = V - 1; v >= 0; --v) {
       Double8 in;
@@ -85,8 +93,9 @@ TAVRO_SIMD_INLINE void Cascade(const double* taps, double* state, int S, float* 
       }
       const Double8 y = (((b1[v] * x1[v] + b2[v] * x2[v]) - a2[v] * own[v]) + b0[v] * in) - a1[v] * other[v];
       if (decltype(checked)::value) {
-        const Long8 at = Long8{} + (long long)i;
-        const Long8 take = (at >= delay[v]) & (at < delay[v] + frames);
+        // Section k takes samples 0 to n - 1 in iterations 2 k to 2 k + n - 1:
+        // the sections up to i / 2 have started, those up to (i - n) / 2 ended.
+        const Long8 take = FirstLanes(i / 2 - 4 * v + 1) & ~FirstLanes(i < n ? 0 : (i - n) / 2 - 4 * v + 1);
         Select(take, x1[v], x2[v]);
         Select(take, in, x1[v]);
         Select(take, y, own[v]);
