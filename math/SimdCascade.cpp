@@ -55,23 +55,23 @@ TAVRO_SIMD_INLINE Long8 FirstLanes(int sections) {
 // and last iterations) keeps its state. Unused lanes run on zero taps and are
 // dropped.
 template <int FixedV>
-TAVRO_SIMD_INLINE void Cascade(const double* taps, double* state, int S, float* row0, float* row1, int n) {
+TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* row1, int n) {
   constexpr int M = FixedV > 0 ? FixedV : kMaxVectors;
   const int V = FixedV > 0 ? FixedV : (S + 3) / 4;
   Double8 b0[M], b1[M], b2[M], a1[M], a2[M], x1[M], x2[M], even[M], odd[M];
+  const auto load = [](const double* p) __attribute__((always_inline)) {
+    return *reinterpret_cast<const Double8*>(p);
+  };
   for (int v = 0; v < V; ++v) {
-    double t[9][8] = {};
-    for (int l = 0; l < 8; ++l) {
-      const int k = 4 * v + l / 2, c = l % 2;
-      if (k >= S) continue;
-      const double* tap = taps + 10 * k + 5 * c;
-      const double* st = state + 8 * k + 4 * c;
-      for (int q = 0; q < 5; ++q) t[q][l] = tap[q];
-      for (int q = 0; q < 4; ++q) t[5 + q][l] = st[q];
-    }
-    Double8* to[9] = {b0, b1, b2, a1, a2, x1, x2, odd, even};  // y1 odd, y2 even
-    for (int q = 0; q < 9; ++q)
-      for (int l = 0; l < 8; ++l) to[q][v][l] = t[q][l];
+    b0[v] = load(lanes.taps[v][0]);
+    b1[v] = load(lanes.taps[v][1]);
+    b2[v] = load(lanes.taps[v][2]);
+    a1[v] = load(lanes.taps[v][3]);
+    a2[v] = load(lanes.taps[v][4]);
+    x1[v] = load(lanes.state[v][0]);
+    x2[v] = load(lanes.state[v][1]);
+    odd[v] = load(lanes.state[v][2]);  // y1
+    even[v] = load(lanes.state[v][3]);  // y2
   }
   const int last = 2 * ((S - 1) % 4);  // lane of the last section, channel 0
   const int latency = 2 * (S - 1);
@@ -140,30 +140,42 @@ TAVRO_SIMD_INLINE void Cascade(const double* taps, double* state, int S, float* 
   // parity for all of them.
   const Double8* y1 = (n - 1) % 2 ? odd : even;
   const Double8* y2 = (n - 1) % 2 ? even : odd;
-  for (int v = 0; v < V; ++v)
-    for (int l = 0; l < 8; ++l) {
-      const int k = 4 * v + l / 2, c = l % 2;
-      if (k >= S) continue;
-      double* st = state + 8 * k + 4 * c;
-      st[0] = x1[v][l];
-      st[1] = x2[v][l];
-      st[2] = y1[v][l];
-      st[3] = y2[v][l];
-    }
+  for (int v = 0; v < V; ++v) {
+    *reinterpret_cast<Double8*>(lanes.state[v][0]) = x1[v];
+    *reinterpret_cast<Double8*>(lanes.state[v][1]) = x2[v];
+    *reinterpret_cast<Double8*>(lanes.state[v][2]) = y1[v];
+    *reinterpret_cast<Double8*>(lanes.state[v][3]) = y2[v];
+  }
 }
 
 }  // namespace
 
 TAVRO_SIMD_KERNEL_WIDE
-void StereoCascade(const double* taps, double* state, int sections, float* row0, float* row1, int n) {
+void StereoCascade(CascadeLanes& lanes, int sections, float* row0, float* row1, int n) {
   if (n <= 0 || sections < 1 || sections > kMaxCascadeSections) return;
   switch ((sections + 3) / 4) {
-    case 1: return Cascade<1>(taps, state, sections, row0, row1, n);
-    case 2: return Cascade<2>(taps, state, sections, row0, row1, n);
-    case 3: return Cascade<3>(taps, state, sections, row0, row1, n);
-    case 4: return Cascade<4>(taps, state, sections, row0, row1, n);
-    default: return Cascade<0>(taps, state, sections, row0, row1, n);
+    case 1: return Cascade<1>(lanes, sections, row0, row1, n);
+    case 2: return Cascade<2>(lanes, sections, row0, row1, n);
+    case 3: return Cascade<3>(lanes, sections, row0, row1, n);
+    case 4: return Cascade<4>(lanes, sections, row0, row1, n);
+    default: return Cascade<0>(lanes, sections, row0, row1, n);
   }
+}
+
+void StereoCascade(const double* taps, double* state, int sections, float* row0, float* row1, int n) {
+  if (n <= 0 || sections < 1 || sections > kMaxCascadeSections) return;
+  CascadeLanes lanes;
+  const int vectors = (sections + 3) / 4;
+  for (int v = 0; v < vectors; ++v)
+    for (int l = 0; l < 8; ++l) {
+      const int k = 4 * v + l / 2, c = l % 2;
+      for (int q = 0; q < 5; ++q) lanes.taps[v][q][l] = k < sections ? taps[10 * k + 5 * c + q] : 0.0;
+      for (int q = 0; q < 4; ++q) lanes.state[v][q][l] = k < sections ? state[8 * k + 4 * c + q] : 0.0;
+    }
+  StereoCascade(lanes, sections, row0, row1, n);
+  for (int k = 0; k < sections; ++k)
+    for (int c = 0; c < 2; ++c)
+      for (int q = 0; q < 4; ++q) state[8 * k + 4 * c + q] = lanes.state[k / 4][q][2 * (k % 4) + c];
 }
 
 }  // namespace Simd

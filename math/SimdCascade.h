@@ -15,4 +15,16 @@ namespace Simd {
 constexpr int kMaxCascadeSections = 64;
 void StereoCascade(const double* taps, double* state, int sections, float* row0, float* row1, int n);
 
+// The same taps and states in the order the kernel runs them, so that a
+// caller that gathers them anyway hands them over without a second pass:
+// four sections to a vector, lane 2 j + c of vector v holding section 4 v + j
+// of channel c. The lanes past the last section must hold zero taps and
+// finite states, which they do not keep; where row1 is null, channel 1's
+// lanes run on a zero input.
+struct CascadeLanes {
+  alignas(64) double taps[kMaxCascadeSections / 4][5][8];   // b0 b1 b2 a1 a2
+  alignas(64) double state[kMaxCascadeSections / 4][4][8];  // x1 x2 y1 y2
+};
+void StereoCascade(CascadeLanes& lanes, int sections, float* row0, float* row1, int n);
+
 }  // namespace Simd

@@ -109,37 +109,41 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
   if (sections == 0 || frames == 0) return true;
 
   static_assert(kMaxSections <= Simd::kMaxCascadeSections, "the kernel runs every chain");
-  // The new set of each section, both channels of a pair side by side.
-  double taps[kMaxSections * 10];
-  double states[kMaxSections * 8];
+  // The new set of each section, both channels of a pair side by side in
+  // the kernel's lanes: section s of channel c in vector s / 4, lane
+  // 2 (s % 4) + c.
+  Simd::CascadeLanes lanes;
+  const unsigned vectors = (sections + 3) / 4;
   for (unsigned c0 = 0; c0 < channels; c0 += 2) {
     const unsigned pair = std::min(2u, channels - c0);
-    std::fill(taps, taps + 10 * sections, 0.0);
-    std::fill(states, states + 8 * sections, 0.0);
+    // Lanes no section fills run on zeros.
+    for (unsigned v = pair < 2 ? 0 : sections / 4; v < vectors; ++v) {
+      std::fill(&lanes.taps[v][0][0], &lanes.taps[v][0][0] + 5 * 8, 0.0);
+      std::fill(&lanes.state[v][0][0], &lanes.state[v][0][0] + 4 * 8, 0.0);
+    }
     const auto visit = [&](auto&& each) {
       unsigned s = 0;
       for (unsigned b = 0; b < bands; ++b) {
         if (!filters[size_t(b) * channels]) continue;
         const unsigned count = filters[size_t(b) * channels]->numSections_;
         for (unsigned k = 0; k < count; ++k, ++s)
-          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, s, c);
+          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, s / 4, 2 * (s % 4) + c);
       }
     };
-    visit([&](const SmoothIIRFilter& f, unsigned k, unsigned s, unsigned c) {
+    visit([&](const SmoothIIRFilter& f, unsigned k, unsigned v, unsigned lane) {
       const double* t = &f.activeCoefs_[2 * k * f.coefsPerSection_];
       const double* st = &f.state_[8 * k];
-      double* to = taps + 10 * s + 5 * c;
-      to[0] = t[0];
-      to[1] = t[2];
-      to[2] = t[4];
-      to[3] = t[8];
-      to[4] = t[10];
-      for (unsigned q = 0; q < 4; ++q) states[8 * s + 4 * c + q] = st[2 * q];
+      lanes.taps[v][0][lane] = t[0];
+      lanes.taps[v][1][lane] = t[2];
+      lanes.taps[v][2][lane] = t[4];
+      lanes.taps[v][3][lane] = t[8];
+      lanes.taps[v][4][lane] = t[10];
+      for (unsigned q = 0; q < 4; ++q) lanes.state[v][q][lane] = st[2 * q];
     });
-    Simd::StereoCascade(taps, states, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr, int(frames));
-    visit([&](SmoothIIRFilter& f, unsigned k, unsigned s, unsigned c) {
+    Simd::StereoCascade(lanes, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr, int(frames));
+    visit([&](SmoothIIRFilter& f, unsigned k, unsigned v, unsigned lane) {
       double* st = &f.state_[8 * k];
-      for (unsigned q = 0; q < 4; ++q) st[2 * q] = states[8 * s + 4 * c + q];
+      for (unsigned q = 0; q < 4; ++q) st[2 * q] = lanes.state[v][q][lane];
     });
   }
   return true;
