@@ -1,5 +1,6 @@
 #include "math/SimdCascade.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "math/Simd.h"
@@ -42,23 +43,28 @@ TAVRO_SIMD_INLINE Long8 FirstLanes(int sections) {
   return *reinterpret_cast<const Long8*>(kFirstLanes[c]);
 }
 
-// Sections four to a vector, both channels of a section side by side (lane
-// 2 j + c: section 4 v + j of channel c). Staggered over the samples: in
+// Both channels of a section side by side in one slot of two lanes, the
+// sections dealt out over the vectors slot by slot (section k in vector
+// k % V, slot k / V; see CascadePlace). Staggered over the samples: in
 // iteration i section k takes sample i - 2 k, its input what the section
 // before it gave two iterations earlier, so that within an iteration no
 // section waits for another; the input and y1 come last in the sum, so that
-// no chain from one iteration to the next is longer than a product and a sum. Each section still takes its samples in
-// order with the same operations. Two iterations apart is one parity: the
-// outputs of the even iterations are kept in one array, those of the odd
-// ones in the other, and the array of the other parity holds each section's
-// y1, that of its own parity its y2. A lane outside its samples (the first
-// and last iterations) keeps its state. Unused lanes run on zero taps and are
-// dropped.
+// no chain from one iteration to the next is longer than a product and a
+// sum. A section's input is the output of the same slot of the vector before
+// (no lane moves) or, for vector 0, of the slot before in the last vector.
+// Each section still takes its samples in order with the same operations.
+// Two iterations apart is one parity: the outputs of the even iterations are
+// kept in one array, those of the odd ones in the other, and the array of the
+// other parity holds each section's y1, that of its own parity its y2. A lane
+// outside its samples (the first and last iterations) keeps its state. Unused
+// lanes come after the last section, run on zero taps and are dropped.
 template <int FixedV>
 TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* row1, int n) {
   constexpr int M = FixedV > 0 ? FixedV : kMaxVectors;
   const int V = FixedV > 0 ? FixedV : (S + 3) / 4;
-  Double8 b0[M], b1[M], b2[M], a1[M], a2[M], x1[M], x2[M], even[M], odd[M];
+  // The inputs and outputs by parity, as the outputs are: in an iteration
+  // of the parity of `own`, ownX[v] is x2 and the other array's x1.
+  Double8 b0[M], b1[M], b2[M], a1[M], a2[M], evenX[M], oddX[M], even[M], odd[M];
   const auto load = [](const double* p) __attribute__((always_inline)) {
     return *reinterpret_cast<const Double8*>(p);
   };
@@ -68,51 +74,54 @@ TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* r
     b2[v] = load(lanes.taps[v][2]);
     a1[v] = load(lanes.taps[v][3]);
     a2[v] = load(lanes.taps[v][4]);
-    x1[v] = load(lanes.state[v][0]);
-    x2[v] = load(lanes.state[v][1]);
+    oddX[v] = load(lanes.state[v][0]);   // x1
+    evenX[v] = load(lanes.state[v][1]);  // x2
     odd[v] = load(lanes.state[v][2]);  // y1
     even[v] = load(lanes.state[v][3]);  // y2
   }
-  const int last = 2 * ((S - 1) % 4);  // lane of the last section, channel 0
+  const CascadeLane end = CascadePlace(S, S - 1);
+  const int outVector = end.vector, last = end.lane;
   const int latency = 2 * (S - 1);
 #if !defined(__clang__)
   const Long8 pick = {last, last + 1, 0, 0, 0, 0, 0, 0};
 #endif
-  const auto step = [&](int i, Double8* own, const Double8* other, auto checked) __attribute__((always_inline)) {
-    for (int v = V - 1; v >= 0; --v) {
-      Double8 in;
-      if (v == 0) {
-        Double8 x = {};
-        if (!decltype(checked)::value || i < n) {
-          x[0] = row0[i];
-          x[1] = row1 ? double(row1[i]) : 0.0;
-        }
-        in = __builtin_shufflevector(x, own[0], 0, 1, 8, 9, 10, 11, 12, 13);
-      } else {
-        in = __builtin_shufflevector(own[v - 1], own[v], 6, 7, 8, 9, 10, 11, 12, 13);
-      }
-      const Double8 y = (((b1[v] * x1[v] + b2[v] * x2[v]) - a2[v] * own[v]) + b0[v] * in) - a1[v] * other[v];
+  // The slots of vector v whose sections come up to section k: those of
+  // sections v, v + V, ... up to k.
+  const auto slotsUpTo = [&](int k, int v) __attribute__((always_inline)) { return k < v ? 0 : (k - v) / V + 1; };
+  const auto step = [&](int i, Double8* own, const Double8* other, Double8* ownX, const Double8* otherX, auto checked)
+                        __attribute__((always_inline)) {
+    const auto section = [&](int v, const Double8& in) __attribute__((always_inline)) {
+      const Double8 y = (((b1[v] * otherX[v] + b2[v] * ownX[v]) - a2[v] * own[v]) + b0[v] * in) - a1[v] * other[v];
       if (decltype(checked)::value) {
         // Section k takes samples 0 to n - 1 in iterations 2 k to 2 k + n - 1:
         // the sections up to i / 2 have started, those up to (i - n) / 2 ended.
-        const Long8 take = FirstLanes(i / 2 - 4 * v + 1) & ~FirstLanes(i < n ? 0 : (i - n) / 2 - 4 * v + 1);
-        Select(take, x1[v], x2[v]);
-        Select(take, in, x1[v]);
+        const Long8 take = FirstLanes(slotsUpTo(i / 2, v)) & ~FirstLanes(i < n ? 0 : slotsUpTo((i - n) / 2, v));
+        Select(take, in, ownX[v]);
         Select(take, y, own[v]);
       } else {
-        x2[v] = x1[v];
-        x1[v] = in;
+        ownX[v] = in;
         own[v] = y;
       }
+    };
+    // Vector 0's input before the last vector moves on.
+    Double8 x = {};
+    if (!decltype(checked)::value || i < n) {
+      x[0] = row0[i];
+      x[1] = row1 ? double(row1[i]) : 0.0;
     }
+    const Double8 in0 = __builtin_shufflevector(x, own[V - 1], 0, 1, 8, 9, 10, 11, 12, 13);
+    for (int v = V - 1; v >= 1; --v) section(v, own[v - 1]);
+    section(0, in0);
     const int m = i - latency;
     if (!decltype(checked)::value || (m >= 0 && m < n)) {
+      Double8 from = own[0];
+      for (int v = 1; v < V; ++v)
+        if (v == outVector) from = own[v];
 #if defined(__clang__)
-      const Double8& out = own[V - 1];
-      const double y0 = out[last], y1 = out[last + 1];
+      const double y0 = from[last], y1 = from[last + 1];
 #else
       // A lane picked at run time without a trip through memory.
-      const Double8 out = __builtin_shuffle(own[V - 1], pick);
+      const Double8 out = __builtin_shuffle(from, pick);
       const double y0 = out[0], y1 = out[1];
 #endif
       row0[m] = float(y0);
@@ -121,12 +130,12 @@ TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* r
   };
   const auto run = [&](int from, int to, auto checked) __attribute__((always_inline)) {
     int i = from;
-    if (i < to && (i & 1)) step(i++, odd, even, checked);
+    if (i < to && (i & 1)) step(i++, odd, even, oddX, evenX, checked);
     for (; i + 1 < to; i += 2) {
-      step(i, even, odd, checked);
-      step(i + 1, odd, even, checked);
+      step(i, even, odd, evenX, oddX, checked);
+      step(i + 1, odd, even, oddX, evenX, checked);
     }
-    if (i < to) step(i, even, odd, checked);
+    if (i < to) step(i, even, odd, evenX, oddX, checked);
   };
   const int total = n + latency;
   if (n > latency) {
@@ -138,8 +147,11 @@ TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* r
   }
   // The last sample of every section came in iteration n - 1 + 2 k: one
   // parity for all of them.
-  const Double8* y1 = (n - 1) % 2 ? odd : even;
-  const Double8* y2 = (n - 1) % 2 ? even : odd;
+  const bool odds = (n - 1) % 2;
+  const Double8* y1 = odds ? odd : even;
+  const Double8* y2 = odds ? even : odd;
+  const Double8* x1 = odds ? oddX : evenX;
+  const Double8* x2 = odds ? evenX : oddX;
   for (int v = 0; v < V; ++v) {
     *reinterpret_cast<Double8*>(lanes.state[v][0]) = x1[v];
     *reinterpret_cast<Double8*>(lanes.state[v][1]) = x2[v];
@@ -166,16 +178,22 @@ void StereoCascade(const double* taps, double* state, int sections, float* row0,
   if (n <= 0 || sections < 1 || sections > kMaxCascadeSections) return;
   CascadeLanes lanes;
   const int vectors = (sections + 3) / 4;
-  for (int v = 0; v < vectors; ++v)
-    for (int l = 0; l < 8; ++l) {
-      const int k = 4 * v + l / 2, c = l % 2;
-      for (int q = 0; q < 5; ++q) lanes.taps[v][q][l] = k < sections ? taps[10 * k + 5 * c + q] : 0.0;
-      for (int q = 0; q < 4; ++q) lanes.state[v][q][l] = k < sections ? state[8 * k + 4 * c + q] : 0.0;
+  for (int v = 0; v < vectors; ++v) {
+    std::fill(&lanes.taps[v][0][0], &lanes.taps[v][0][0] + 5 * 8, 0.0);
+    std::fill(&lanes.state[v][0][0], &lanes.state[v][0][0] + 4 * 8, 0.0);
+  }
+  for (int k = 0; k < sections; ++k)
+    for (int c = 0; c < 2; ++c) {
+      const CascadeLane at = CascadePlace(sections, k);
+      for (int q = 0; q < 5; ++q) lanes.taps[at.vector][q][at.lane + c] = taps[10 * k + 5 * c + q];
+      for (int q = 0; q < 4; ++q) lanes.state[at.vector][q][at.lane + c] = state[8 * k + 4 * c + q];
     }
   StereoCascade(lanes, sections, row0, row1, n);
   for (int k = 0; k < sections; ++k)
-    for (int c = 0; c < 2; ++c)
-      for (int q = 0; q < 4; ++q) state[8 * k + 4 * c + q] = lanes.state[k / 4][q][2 * (k % 4) + c];
+    for (int c = 0; c < 2; ++c) {
+      const CascadeLane at = CascadePlace(sections, k);
+      for (int q = 0; q < 4; ++q) state[8 * k + 4 * c + q] = lanes.state[at.vector][q][at.lane + c];
+    }
 }
 
 }  // namespace Simd

@@ -110,24 +110,27 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
 
   static_assert(kMaxSections <= Simd::kMaxCascadeSections, "the kernel runs every chain");
   // The new set of each section, both channels of a pair side by side in
-  // the kernel's lanes: section s of channel c in vector s / 4, lane
-  // 2 (s % 4) + c.
+  // the kernel's lanes.
   Simd::CascadeLanes lanes;
   const unsigned vectors = (sections + 3) / 4;
   for (unsigned c0 = 0; c0 < channels; c0 += 2) {
     const unsigned pair = std::min(2u, channels - c0);
     // Lanes no section fills run on zeros.
-    for (unsigned v = pair < 2 ? 0 : sections / 4; v < vectors; ++v) {
-      std::fill(&lanes.taps[v][0][0], &lanes.taps[v][0][0] + 5 * 8, 0.0);
-      std::fill(&lanes.state[v][0][0], &lanes.state[v][0][0] + 4 * 8, 0.0);
-    }
+    if (pair < 2 || sections % 4)
+      for (unsigned v = 0; v < vectors; ++v) {
+        std::fill(&lanes.taps[v][0][0], &lanes.taps[v][0][0] + 5 * 8, 0.0);
+        std::fill(&lanes.state[v][0][0], &lanes.state[v][0][0] + 4 * 8, 0.0);
+      }
     const auto visit = [&](auto&& each) {
       unsigned s = 0;
       for (unsigned b = 0; b < bands; ++b) {
         if (!filters[size_t(b) * channels]) continue;
         const unsigned count = filters[size_t(b) * channels]->numSections_;
-        for (unsigned k = 0; k < count; ++k, ++s)
-          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, s / 4, 2 * (s % 4) + c);
+        for (unsigned k = 0; k < count; ++k, ++s) {
+          const Simd::CascadeLane at = Simd::CascadePlace(int(sections), int(s));
+          for (unsigned c = 0; c < pair; ++c)
+            each(*filters[size_t(b) * channels + c0 + c], k, unsigned(at.vector), unsigned(at.lane) + c);
+        }
       }
     };
     visit([&](const SmoothIIRFilter& f, unsigned k, unsigned v, unsigned lane) {
