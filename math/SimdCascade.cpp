@@ -23,6 +23,8 @@ namespace {
 
 typedef double Double8 __attribute__((vector_size(64)));
 typedef long long Long8 __attribute__((vector_size(64)));
+typedef double Double2 __attribute__((vector_size(16)));
+typedef double Double8U __attribute__((vector_size(64), aligned(8)));
 
 constexpr int kMaxVectors = kMaxCascadeSections / 4;
 
@@ -88,8 +90,15 @@ TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* r
   // The slots of vector v whose sections come up to section k: those of
   // sections v, v + V, ... up to k.
   const auto slotsUpTo = [&](int k, int v) __attribute__((always_inline)) { return k < v ? 0 : (k - v) / V + 1; };
-  const auto step = [&](int i, Double8* own, const Double8* other, Double8* ownX, const Double8* otherX, auto checked)
-                        __attribute__((always_inline)) {
+  // The steps past either end take their sample from the rows and put their
+  // output there; those between them take pairs of doubles from xs and leave
+  // pairs in ys, which whole vectors convert from and to the rows, kChunk
+  // samples at a time.
+  constexpr int kChunk = 128;
+  alignas(64) double xs[2 * kChunk + 6];
+  alignas(64) double ys[2 * kChunk];
+  const auto step = [&](int i, Double8* own, const Double8* other, Double8* ownX, const Double8* otherX, auto checked,
+                        int j) __attribute__((always_inline)) {
     const auto section = [&](int v, const Double8& in) __attribute__((always_inline)) {
       const Double8 y = (((b1[v] * otherX[v] + b2[v] * ownX[v]) - a2[v] * own[v]) + b0[v] * in) - a1[v] * other[v];
       if (decltype(checked)::value) {
@@ -104,12 +113,18 @@ TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* r
       }
     };
     // Vector 0's input before the last vector moves on.
-    Double8 x = {};
-    if (!decltype(checked)::value || i < n) {
-      x[0] = row0[i];
-      x[1] = row1 ? double(row1[i]) : 0.0;
+    Double8 in0;
+    if (!decltype(checked)::value) {
+      const Double8 x = *reinterpret_cast<const Double8U*>(xs + 2 * j);  // the pair and what follows it
+      in0 = __builtin_shufflevector(x, own[V - 1], 0, 1, 8, 9, 10, 11, 12, 13);
+    } else {
+      Double8 x = {};
+      if (i < n) {
+        x[0] = row0[i];
+        x[1] = row1 ? double(row1[i]) : 0.0;
+      }
+      in0 = __builtin_shufflevector(x, own[V - 1], 0, 1, 8, 9, 10, 11, 12, 13);
     }
-    const Double8 in0 = __builtin_shufflevector(x, own[V - 1], 0, 1, 8, 9, 10, 11, 12, 13);
     for (int v = V - 1; v >= 1; --v) section(v, own[v - 1]);
     section(0, in0);
     const int m = i - latency;
@@ -118,32 +133,68 @@ TAVRO_SIMD_INLINE void Cascade(CascadeLanes& lanes, int S, float* row0, float* r
       for (int v = 1; v < V; ++v)
         if (v == outVector) from = own[v];
 #if defined(__clang__)
-      const double y0 = from[last], y1 = from[last + 1];
+      const Double2 y01 = {from[last], from[last + 1]};
 #else
       // A lane picked at run time without a trip through memory.
       const Double8 out = __builtin_shuffle(from, pick);
-      const double y0 = out[0], y1 = out[1];
+      const Double2 y01 = __builtin_shufflevector(out, out, 0, 1);
 #endif
-      row0[m] = float(y0);
-      if (row1) row1[m] = float(y1);
+      if (!decltype(checked)::value) {
+        *reinterpret_cast<Double2*>(ys + 2 * j) = y01;
+      } else {
+        row0[m] = float(y01[0]);
+        if (row1) row1[m] = float(y01[1]);
+      }
     }
   };
-  const auto run = [&](int from, int to, auto checked) __attribute__((always_inline)) {
+  const auto run = [&](int from, int to) __attribute__((always_inline)) {
+    const std::true_type checked;
     int i = from;
-    if (i < to && (i & 1)) step(i++, odd, even, oddX, evenX, checked);
+    if (i < to && (i & 1)) step(i++, odd, even, oddX, evenX, checked, 0);
     for (; i + 1 < to; i += 2) {
-      step(i, even, odd, evenX, oddX, checked);
-      step(i + 1, odd, even, oddX, evenX, checked);
+      step(i, even, odd, evenX, oddX, checked, 0);
+      step(i + 1, odd, even, oddX, evenX, checked, 0);
     }
-    if (i < to) step(i, even, odd, evenX, oddX, checked);
+    if (i < to) step(i, even, odd, evenX, oddX, checked, 0);
+  };
+  // From an even iteration on.
+  const auto runChunks = [&](int from, int to) __attribute__((always_inline)) {
+    const std::false_type unchecked;
+    for (int i = from; i < to; i += kChunk) {
+      const int len = std::min(kChunk, to - i);
+      if (row1) {
+        for (int j = 0; j < len; ++j) {
+          xs[2 * j] = row0[i + j];
+          xs[2 * j + 1] = row1[i + j];
+        }
+      } else {
+        for (int j = 0; j < len; ++j) {
+          xs[2 * j] = row0[i + j];
+          xs[2 * j + 1] = 0.0;
+        }
+      }
+      for (int q = 2 * len; q < 2 * len + 6; ++q) xs[q] = 0.0;  // read past the last pair, not used
+      int j = 0;
+      for (; j + 1 < len; j += 2) {
+        step(i + j, even, odd, evenX, oddX, unchecked, j);
+        step(i + j + 1, odd, even, oddX, evenX, unchecked, j + 1);
+      }
+      if (j < len) step(i + j, even, odd, evenX, oddX, unchecked, j);
+      float* to0 = row0 + (i - latency);
+      for (int q = 0; q < len; ++q) to0[q] = float(ys[2 * q]);
+      if (row1) {
+        float* to1 = row1 + (i - latency);
+        for (int q = 0; q < len; ++q) to1[q] = float(ys[2 * q + 1]);
+      }
+    }
   };
   const int total = n + latency;
   if (n > latency) {
-    run(0, latency, std::true_type());
-    run(latency, n, std::false_type());
-    run(n, total, std::true_type());
+    run(0, latency);
+    runChunks(latency, n);
+    run(n, total);
   } else {
-    run(0, total, std::true_type());
+    run(0, total);
   }
   // The last sample of every section came in iteration n - 1 + 2 k: one
   // parity for all of them.
