@@ -94,6 +94,7 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
                                            unsigned frames, float* const* rows) {
   constexpr unsigned kMaxSections = 64;
   // Settled and in step: a band is used on every channel or on none.
+  unsigned sections = 0;
   for (unsigned b = 0; b < bands; ++b) {
     const SmoothIIRFilter* first = filters[size_t(b) * channels];
     for (unsigned c = 0; c < channels; ++c) {
@@ -101,10 +102,8 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
       if ((f == nullptr) != (first == nullptr)) return false;
       if (f && (!f->Settled() || f->numSections_ != first->numSections_)) return false;
     }
+    if (first) sections += first->numSections_;
   }
-  unsigned sections = 0;
-  for (unsigned b = 0; b < bands; ++b)
-    if (const SmoothIIRFilter* f = filters[size_t(b) * channels]) sections += f->numSections_;
   if (sections > kMaxSections) return false;
   if (sections == 0 || frames == 0) return true;
 
@@ -121,15 +120,18 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
         std::fill(&lanes.taps[v][0][0], &lanes.taps[v][0][0] + 5 * 8, 0.0);
         std::fill(&lanes.state[v][0][0], &lanes.state[v][0][0] + 4 * 8, 0.0);
       }
+    // The places Simd::CascadePlace gives, in turn.
     const auto visit = [&](auto&& each) {
-      unsigned s = 0;
+      unsigned v = 0, lane = 0;
       for (unsigned b = 0; b < bands; ++b) {
         if (!filters[size_t(b) * channels]) continue;
         const unsigned count = filters[size_t(b) * channels]->numSections_;
-        for (unsigned k = 0; k < count; ++k, ++s) {
-          const Simd::CascadeLane at = Simd::CascadePlace(int(sections), int(s));
-          for (unsigned c = 0; c < pair; ++c)
-            each(*filters[size_t(b) * channels + c0 + c], k, unsigned(at.vector), unsigned(at.lane) + c);
+        for (unsigned k = 0; k < count; ++k) {
+          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, v, lane + c);
+          if (++v == vectors) {
+            v = 0;
+            lane += 2;
+          }
         }
       }
     };
