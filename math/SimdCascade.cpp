@@ -275,10 +275,14 @@ __attribute__((target("arch=x86-64-v4"))) void WideCascade(CascadeLanes& lanes, 
   Cascades<8>(lanes, sections, row0, row1, n);
 }
 
-// Decided when the library loads, as the loader picks the wide kernels' variants.
+// Decided when the library loads, as the loader picks the wide kernels'
+// variants: the features of x86-64-v4 that a compiler uses.
 const bool kWide = [] {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("x86-64-v4") != 0;
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+         __builtin_cpu_supports("bmi2");
 }();
 #endif
 
