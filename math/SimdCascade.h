@@ -15,4 +15,25 @@ namespace Simd {
 constexpr int kMaxCascadeSections = 64;
 void StereoCascade(const double* taps, double* state, int sections, float* row0, float* row1, int n);
 
+// The same taps and states in the order the kernel runs them, so that a
+// caller that gathers them anyway hands them over without a second pass:
+// both channels of a section in one slot of two lanes, at the place
+// CascadePlace gives (channel c in lane + c). The lanes of the vectors in
+// use that hold no section must hold zero taps and finite states, which they
+// do not keep; where row1 is null, channel 1's lanes run on a zero input.
+struct CascadeLanes {
+  alignas(64) double taps[kMaxCascadeSections / 4][5][8];   // b0 b1 b2 a1 a2
+  alignas(64) double state[kMaxCascadeSections / 4][4][8];  // x1 x2 y1 y2
+};
+struct CascadeLane {
+  int vector, lane;
+};
+// Where section k of a cascade of `sections` runs: the sections dealt out
+// over the (sections + 3) / 4 vectors, one slot of each in turn.
+inline CascadeLane CascadePlace(int sections, int k) {
+  const int vectors = (sections + 3) / 4;
+  return CascadeLane{k % vectors, 2 * (k / vectors)};
+}
+void StereoCascade(CascadeLanes& lanes, int sections, float* row0, float* row1, int n);
+
 }  // namespace Simd

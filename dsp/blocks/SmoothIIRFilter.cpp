@@ -94,6 +94,7 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
                                            unsigned frames, float* const* rows) {
   constexpr unsigned kMaxSections = 64;
   // Settled and in step: a band is used on every channel or on none.
+  unsigned sections = 0;
   for (unsigned b = 0; b < bands; ++b) {
     const SmoothIIRFilter* first = filters[size_t(b) * channels];
     for (unsigned c = 0; c < channels; ++c) {
@@ -101,45 +102,53 @@ bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsi
       if ((f == nullptr) != (first == nullptr)) return false;
       if (f && (!f->Settled() || f->numSections_ != first->numSections_)) return false;
     }
+    if (first) sections += first->numSections_;
   }
-  unsigned sections = 0;
-  for (unsigned b = 0; b < bands; ++b)
-    if (const SmoothIIRFilter* f = filters[size_t(b) * channels]) sections += f->numSections_;
   if (sections > kMaxSections) return false;
   if (sections == 0 || frames == 0) return true;
 
   static_assert(kMaxSections <= Simd::kMaxCascadeSections, "the kernel runs every chain");
-  // The new set of each section, both channels of a pair side by side.
-  double taps[kMaxSections * 10];
-  double states[kMaxSections * 8];
+  // The new set of each section, both channels of a pair side by side in
+  // the kernel's lanes.
+  Simd::CascadeLanes lanes;
+  const unsigned vectors = (sections + 3) / 4;
   for (unsigned c0 = 0; c0 < channels; c0 += 2) {
     const unsigned pair = std::min(2u, channels - c0);
-    std::fill(taps, taps + 10 * sections, 0.0);
-    std::fill(states, states + 8 * sections, 0.0);
+    // Lanes no section fills run on zeros.
+    if (pair < 2 || sections % 4)
+      for (unsigned v = 0; v < vectors; ++v) {
+        std::fill(&lanes.taps[v][0][0], &lanes.taps[v][0][0] + 5 * 8, 0.0);
+        std::fill(&lanes.state[v][0][0], &lanes.state[v][0][0] + 4 * 8, 0.0);
+      }
+    // The places Simd::CascadePlace gives, in turn.
     const auto visit = [&](auto&& each) {
-      unsigned s = 0;
+      unsigned v = 0, lane = 0;
       for (unsigned b = 0; b < bands; ++b) {
         if (!filters[size_t(b) * channels]) continue;
         const unsigned count = filters[size_t(b) * channels]->numSections_;
-        for (unsigned k = 0; k < count; ++k, ++s)
-          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, s, c);
+        for (unsigned k = 0; k < count; ++k) {
+          for (unsigned c = 0; c < pair; ++c) each(*filters[size_t(b) * channels + c0 + c], k, v, lane + c);
+          if (++v == vectors) {
+            v = 0;
+            lane += 2;
+          }
+        }
       }
     };
-    visit([&](const SmoothIIRFilter& f, unsigned k, unsigned s, unsigned c) {
+    visit([&](const SmoothIIRFilter& f, unsigned k, unsigned v, unsigned lane) {
       const double* t = &f.activeCoefs_[2 * k * f.coefsPerSection_];
       const double* st = &f.state_[8 * k];
-      double* to = taps + 10 * s + 5 * c;
-      to[0] = t[0];
-      to[1] = t[2];
-      to[2] = t[4];
-      to[3] = t[8];
-      to[4] = t[10];
-      for (unsigned q = 0; q < 4; ++q) states[8 * s + 4 * c + q] = st[2 * q];
+      lanes.taps[v][0][lane] = t[0];
+      lanes.taps[v][1][lane] = t[2];
+      lanes.taps[v][2][lane] = t[4];
+      lanes.taps[v][3][lane] = t[8];
+      lanes.taps[v][4][lane] = t[10];
+      for (unsigned q = 0; q < 4; ++q) lanes.state[v][q][lane] = st[2 * q];
     });
-    Simd::StereoCascade(taps, states, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr, int(frames));
-    visit([&](SmoothIIRFilter& f, unsigned k, unsigned s, unsigned c) {
+    Simd::StereoCascade(lanes, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr, int(frames));
+    visit([&](SmoothIIRFilter& f, unsigned k, unsigned v, unsigned lane) {
       double* st = &f.state_[8 * k];
-      for (unsigned q = 0; q < 4; ++q) st[2 * q] = states[8 * s + 4 * c + q];
+      for (unsigned q = 0; q < 4; ++q) st[2 * q] = lanes.state[v][q][lane];
     });
   }
   return true;
