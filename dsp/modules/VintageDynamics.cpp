@@ -255,6 +255,16 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   };
   // The side-chain output of a solved sample; the states stepped for the
   // input x * gain and the drive M.
+  // The settled cascade's step for the input filterIn: its output, the
+  // states advanced.
+  const auto stepFilters = [&](const Cascade& k, double filterIn) __attribute__((always_inline)) {
+    const double h = hpState, sh = shelfState, b1 = bellState1, b2 = bellState2;
+    hpState = (ss.B[0] * filterIn + ss.A[0][0] * h + ss.A[0][1] * sh) + (ss.A[0][2] * b1 + ss.A[0][3] * b2);
+    shelfState = (ss.B[1] * filterIn + ss.A[1][0] * h + ss.A[1][1] * sh) + (ss.A[1][2] * b1 + ss.A[1][3] * b2);
+    bellState1 = (ss.B[2] * filterIn + ss.A[2][0] * h + ss.A[2][1] * sh) + (ss.A[2][2] * b1 + ss.A[2][3] * b2);
+    bellState2 = (ss.B[3] * filterIn + ss.A[3][0] * h + ss.A[3][1] * sh) + (ss.A[3][2] * b1 + ss.A[3][3] * b2);
+    return ss.D * filterIn + k.O;
+  };
   const auto commit = [&](const Cascade& k, double x, double gain, double M) __attribute__((always_inline)) {
     const double g = co.g;
     const double filterIn = x * gain;
@@ -326,38 +336,55 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     unsigned j = 0;
     while (j < count) {
       if (fourAtOnce && settled && drive == 0.0 && count - j >= 4) {
-        // Four or eight samples at once on the guess that the drive stays 0;
-        // the two fours' gain computers are independent and overlap.
-        const double M = drive;
-        const int lanes = count - j >= 8 ? 8 : 4;
-        Simd::Double4 level[2], gain4[2];
+        // The rest of the chunk in fours on the guess that the drive stays
+        // 0. The detector's decay first: with no drive d keep + M take is d
+        // keep to the bit. Then each sample's first step in turn, the gain
+        // computer of the next four running alongside the steps of these.
+        const unsigned lanes = (count - j) & ~3u;
+        alignas(32) double level[kChunk], gain4[kChunk], fastAfter[kChunk], slowAfter[kChunk];
         {
           double fast = detectorFast, slow = detectorSlow;
-          for (int l = 0; l < lanes; ++l) {
-            level[l >> 2][l & 3] = detectorLevel(fast, slow) + co.F * M;
-            fast = fast * co.fastKeep + M * co.fastTake;
-            slow = slow * co.slowKeep + M * co.slowTake;
+          for (unsigned l = 0; l < lanes; ++l) {
+            level[l] = detectorLevel(fast, slow);
+            fast *= co.fastKeep;
+            slow *= co.slowKeep;
+            fastAfter[l] = fast;
+            slowAfter[l] = slow;
           }
         }
-        EvaluateGain4(level[0], co.curve, gain4[0]);
-        if (lanes == 8) EvaluateGain4(level[1], co.curve, gain4[1]);
-        int l = 0;
-        for (; l < lanes; ++l) {
-          // The serial solve's first step, ending it.
-          const Cascade k = cascade();
-          const double x = input[j];
-          const double gain = gain4[l >> 2][l & 3];
-          const double y = co.H * x * gain + k.O;
-          const double over = std::fabs(y) - level[l >> 2][l & 3];
-          const double f = over > 0.0 ? over - M : -M;
-          if (!(std::fabs(f) < 1e-6)) break;
-          ++evaluations;
-          ++takenFourAtOnce;
-          gainOf[j] = float(gain);
-          sideOf[j] = float(commit(k, x, gain, M));
-          ++j;
+        const auto gainsAt = [&](unsigned l) __attribute__((always_inline)) {
+          const Simd::Double4 v = Simd::Load(level + l);
+          Simd::Double4 g;
+          EvaluateGain4(v, co.curve, g);
+          Simd::Store(gain4 + l, g);
+        };
+        gainsAt(0);
+        unsigned l = 0;
+        bool guessHeld = true;
+        for (unsigned four = 0; guessHeld && four < lanes; four += 4) {
+          if (four + 4 < lanes) gainsAt(four + 4);
+          for (; l < four + 4; ++l) {
+            // The serial solve's first step, ending it.
+            const Cascade k = cascade();
+            const double x = input[j];
+            const double gain = gain4[l];
+            const double y = co.H * x * gain + k.O;
+            const double over = std::fabs(y) - level[l];
+            const double f = over > 0.0 ? over : -0.0;
+            if (!(std::fabs(f) < 1e-6)) {
+              guessHeld = false;
+              break;
+            }
+            ++evaluations;
+            ++takenFourAtOnce;
+            gainOf[j] = float(gain);
+            sideOf[j] = float(stepFilters(k, x * gain));
+            detectorFast = fastAfter[l];
+            detectorSlow = slowAfter[l];
+            ++j;
+          }
         }
-        if (l == lanes) continue;
+        if (guessHeld) continue;
       }
 
       if (!settled) derive();
