@@ -106,10 +106,10 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
   const ExpLog::Int32x4 piece = __builtin_convertvector(inTable ? z * 2.0 : zero, ExpLog::Int32x4);
   const Simd::Double4 offset = z - (__builtin_convertvector(piece, Simd::Double4) * 0.5 + 0.25);
   Simd::Double4 tail = zero;
-  const bool allIn = inTable[0] & inTable[1] & inTable[2] & inTable[3];
-  if (allIn && piece[0] == piece[1] && piece[0] == piece[2] && piece[0] == piece[3]) {
+  const ExpLog::Int32x4 same = piece == __builtin_shufflevector(piece, piece, 0, 0, 0, 0);
+  if (ExpLog::AllOf(inTable) && (same[0] & same[1] & same[2] & same[3])) {
     ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[piece[0]], offset, tail);
-  } else if (inTable[0] | inTable[1] | inTable[2] | inTable[3]) {
+  } else if (ExpLog::AnyOf(inTable)) {
     for (int l = 0; l < 4; ++l)
       if (inTable[l]) tail[l] = ExpLog::SoftplusTail(ExpLog::TailPiece{piece[l], offset[l]});
   }
@@ -325,6 +325,40 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   constexpr unsigned kChunk = 64;
   double input[kChunk];
   float gainOf[kChunk], sideOf[kChunk];
+  // With the outputs at rest, the level followers of a chunk step one sample
+  // for each sample solved in the next chunk, beside its solves (the one
+  // serial part of the outputs), and the chunk's makeup follows them.
+  alignas(32) float inputSums[kChunk], outputSums[kChunk], inputLevels[kChunk], outputLevels[kChunk];
+  unsigned followAt = 0, followCount = 0, followStart = 0;
+  const auto follow = [&]() __attribute__((always_inline)) {
+    if (followAt < followCount) {
+      inputLevel += (inputSums[followAt] - inputLevel) * s.levelCoefficient;
+      outputLevel += (outputSums[followAt] - outputLevel) * s.levelCoefficient;
+      inputLevels[followAt] = inputLevel;
+      outputLevels[followAt] = outputLevel;
+      ++followAt;
+    }
+  };
+  // The rest of the followed chunk's steps, then its makeup and compensation.
+  const auto finishFollowed = [&]() __attribute__((always_inline)) {
+    while (followAt < followCount) follow();
+    unsigned i = 0;
+    for (; i + 8 <= followCount; i += 8) {
+      const unsigned n = followStart + i;
+      const Simd::Float8 r = (Simd::Load(inputLevels + i) + 1e-9f) / (Simd::Load(outputLevels + i) + 1e-9f);
+      // std::min(10, std::max(0.03, r)) lane by lane.
+      const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
+      const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
+      for (unsigned c = 0; c < numChannels; ++c) StoreFloat8(channels[c] + n, Simd::Load(channels[c] + n) * kk);
+    }
+    for (; i < followCount; ++i) {
+      const unsigned n = followStart + i;
+      const float kk =
+          makeupAtRest * std::min(10.0f, std::max(0.03f, (inputLevels[i] + 1e-9f) / (outputLevels[i] + 1e-9f)));
+      for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
+    }
+    followAt = followCount = 0;
+  };
   for (unsigned start = 0; start < frames; start += kChunk) {
     const unsigned count = std::min(kChunk, frames - start);
     for (unsigned j = 0; j < count; ++j) {
@@ -360,31 +394,26 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         };
         gainsAt(0);
         unsigned l = 0;
-        bool guessHeld = true;
-        for (unsigned four = 0; guessHeld && four < lanes; four += 4) {
-          if (four + 4 < lanes) gainsAt(four + 4);
-          for (; l < four + 4; ++l) {
-            // The serial solve's first step, ending it.
-            const Cascade k = cascade();
-            const double x = input[j];
-            const double gain = gain4[l];
-            const double y = co.H * x * gain + k.O;
-            const double over = std::fabs(y) - level[l];
-            const double f = over > 0.0 ? over : -0.0;
-            if (!(std::fabs(f) < 1e-6)) {
-              guessHeld = false;
-              break;
-            }
-            ++evaluations;
-            ++takenFourAtOnce;
-            gainOf[j] = float(gain);
-            sideOf[j] = float(stepFilters(k, x * gain));
-            detectorFast = fastAfter[l];
-            detectorSlow = slowAfter[l];
-            ++j;
-          }
+        for (; l < lanes; ++l) {
+          if ((l & 3) == 0 && l + 4 < lanes) gainsAt(l + 4);
+          // The serial solve's first step, ending it.
+          const Cascade k = cascade();
+          const double x = input[j];
+          const double gain = gain4[l];
+          const double y = co.H * x * gain + k.O;
+          const double over = std::fabs(y) - level[l];
+          const double f = over > 0.0 ? over : -0.0;
+          if (!(std::fabs(f) < 1e-6)) break;
+          ++evaluations;
+          ++takenFourAtOnce;
+          gainOf[j] = float(gain);
+          sideOf[j] = float(stepFilters(k, x * gain));
+          detectorFast = fastAfter[l];
+          detectorSlow = slowAfter[l];
+          ++j;
+          follow();
         }
-        if (guessHeld) continue;
+        if (l == lanes) continue;
       }
 
       if (!settled) derive();
@@ -506,13 +535,14 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
       gainOf[j] = float(gain);
       sideOf[j] = float(commit(k, x, gain, M));
       ++j;
+      follow();
     }
 
     if (outputsRest) {
-      // The listen crossfade and the makeup at rest: the channels' sums and
-      // crossfades eight samples at a time, then the level followers alone
-      // (the one serial part), then the makeup and compensation.
-      alignas(32) float inputSums[kChunk], outputSums[kChunk], inputLevels[kChunk], outputLevels[kChunk];
+      // The listen crossfade and the makeup at rest: the previous chunk's
+      // followers and makeup finished, then this chunk's sums and crossfades
+      // eight samples at a time.
+      finishFollowed();
       const Bits8 magnitude = Bits8{} + 0x7fffffff, wetMask = Bits8{} + wetBits;
       unsigned i = 0;
       for (; i + 8 <= count; i += 8) {
@@ -528,6 +558,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         }
         StoreFloat8(inputSums + i, inputSum);
         StoreFloat8(outputSums + i, (Simd::Float8)(((Bits8)wetSum & wetMask) | ((Bits8)inputSum & ~wetMask)));
+        StoreFloat8(gains + n, gf);
       }
       for (; i < count; ++i) {
         const unsigned n = start + i;
@@ -546,28 +577,10 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         std::memcpy(&dry, &inputSum, 4);
         const int32_t chosen = (wet & wetBits) | (dry & ~wetBits);
         std::memcpy(&outputSums[i], &chosen, 4);
+        gains[n] = gf;
       }
-      for (i = 0; i < count; ++i) {
-        inputLevel += (inputSums[i] - inputLevel) * s.levelCoefficient;
-        outputLevel += (outputSums[i] - outputLevel) * s.levelCoefficient;
-        inputLevels[i] = inputLevel;
-        outputLevels[i] = outputLevel;
-      }
-      for (i = 0; i + 8 <= count; i += 8) {
-        const unsigned n = start + i;
-        const Simd::Float8 r = (Simd::Load(inputLevels + i) + 1e-9f) / (Simd::Load(outputLevels + i) + 1e-9f);
-        // std::min(10, std::max(0.03, r)) lane by lane.
-        const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
-        const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
-        StoreFloat8(gains + n, Simd::Load(gainOf + i));
-        for (unsigned c = 0; c < numChannels; ++c) StoreFloat8(channels[c] + n, Simd::Load(channels[c] + n) * kk);
-      }
-      for (; i < count; ++i) {
-        const unsigned n = start + i;
-        const float kk = makeupAtRest * std::min(10.0f, std::max(0.03f, (inputLevels[i] + 1e-9f) / (outputLevels[i] + 1e-9f)));
-        gains[n] = gainOf[i];
-        for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
-      }
+      followStart = start;
+      followCount = count;
       continue;
     }
     for (unsigned i = 0; i < count; ++i) {
@@ -590,6 +603,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
       for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
     }
   }
+  finishFollowed();
   s.hpState = hpState;
   s.shelfState = shelfState;
   s.bellState1 = bellState1;
