@@ -106,8 +106,11 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
   const ExpLog::Int32x4 piece = __builtin_convertvector(inTable ? z * 2.0 : zero, ExpLog::Int32x4);
   const Simd::Double4 offset = z - (__builtin_convertvector(piece, Simd::Double4) * 0.5 + 0.25);
   Simd::Double4 tail = zero;
-  const ExpLog::Int32x4 same = piece == __builtin_shufflevector(piece, piece, 0, 0, 0, 0);
-  if (ExpLog::AllOf(inTable) && (same[0] & same[1] & same[2] & same[3])) {
+  // Every piece the first one: the four lanes' comparisons as two 64-bit
+  // words of set bits.
+  typedef long long Int64x2 __attribute__((vector_size(16)));
+  const Int64x2 same = (Int64x2)(piece == __builtin_shufflevector(piece, piece, 0, 0, 0, 0));
+  if (ExpLog::AllOf(inTable) && (same[0] & same[1]) == -1) {
     ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[piece[0]], offset, tail);
   } else if (ExpLog::AnyOf(inTable)) {
     for (int l = 0; l < 4; ++l)
@@ -404,14 +407,16 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
           const double over = std::fabs(y) - level[l];
           const double f = over > 0.0 ? over : -0.0;
           if (!(std::fabs(f) < 1e-6)) break;
-          ++evaluations;
-          ++takenFourAtOnce;
           gainOf[j] = float(gain);
           sideOf[j] = float(stepFilters(k, x * gain));
-          detectorFast = fastAfter[l];
-          detectorSlow = slowAfter[l];
           ++j;
           follow();
+        }
+        evaluations += l;
+        takenFourAtOnce += l;
+        if (l > 0) {
+          detectorFast = fastAfter[l - 1];
+          detectorSlow = slowAfter[l - 1];
         }
         if (l == lanes) continue;
       }
