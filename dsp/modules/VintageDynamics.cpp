@@ -125,13 +125,13 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
 // where kChannels is 0), on a copy of the loop's state that no store to the
 // channels can reach, written back at the end. The block runs in chunks:
 // the side-chain input of a chunk, its solves, then its outputs. Where the
-// smoothers rest and the drive is 0, four or eight samples are solved at
-// once on the guess that the drive stays 0: the detector decays and the gain
-// computer runs in lanes of four; each sample whose residual then ends the
-// solve at its first evaluation, as the serial solve would, is taken, and
-// the first that does not is solved alone. The four-lane steps are the serial ones; where
-// the compiler contracts their multiply-adds differently the output moves
-// by a float step at most.
+// smoothers rest and the drive is 0, the rest of the chunk is solved in
+// fours on the guess that the drive stays 0: the detector decays and the
+// gain computer runs in lanes of four; each sample whose residual then ends
+// the solve at its first evaluation, as the serial solve would, is taken,
+// and the first that does not is solved alone. The four-lane steps are the
+// serial ones; where the compiler contracts their multiply-adds differently
+// the output moves by a float step at most.
 template <unsigned kChannels>
 TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numChannels, unsigned frames,
                                   bool compensate, float* gains, bool fourAtOnce) {
