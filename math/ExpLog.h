@@ -160,33 +160,54 @@ typedef int64_t Int64x4 __attribute__((vector_size(32)));
 typedef int Int32x4 __attribute__((vector_size(16)));
 typedef int Int32x8 __attribute__((vector_size(32)));
 
+// Whether every lane of a four-double comparison holds, or any.
+TAVRO_SIMD_INLINE bool AllOf(const Int64x4& m) {
+  const Int64x4 h = m & __builtin_shufflevector(m, m, 2, 3, 0, 1);
+  return (h[0] & h[1]) != 0;
+}
+TAVRO_SIMD_INLINE bool AnyOf(const Int64x4& m) {
+  const Int64x4 h = m | __builtin_shufflevector(m, m, 2, 3, 0, 1);
+  return (h[0] | h[1]) != 0;
+}
+
 TAVRO_SIMD_INLINE void ExpNonPositive4(const Simd::Double4& x, Simd::Double4& out) {
   const Simd::Double4 zero = {0.0, 0.0, 0.0, 0.0};
   const Int64x4 inRange = (x >= -708.0) & (x <= 0.0);
-  // Out of the range kd would not fit an int: those lanes take 0 and libm.
-  Simd::Double4 index, p;
-  Form::ExpIndex(x, index);
-  const Simd::Double4 kd = inRange ? index : zero;
-  const Int32x4 k = __builtin_convertvector(kd, Int32x4);
+  // Form::ExpIndex with its sum kept: x kScale + kShift holds k in its low
+  // bits. Out of the range the lanes take k = 0 and libm.
+  const double kScale = 0x1.71547652b82fep+6, kShift = 0x1.8p52;
+  const Simd::Double4 shifted = inRange ? x * kScale + kShift : zero + kShift;
+  const Simd::Double4 kd = shifted - kShift;
+  Simd::Double4 p;
   Form::ExpPolynomial(x, kd, p);
-  const Int32x4 j = k & 63;
+  const Bits4 k = (Bits4)shifted - Bits(kShift);
+  const Bits4 j = k & 63;
   const Bits4 entries = {Bits(kExp2Table[j[0]]), Bits(kExp2Table[j[1]]), Bits(kExp2Table[j[2]]),
                          Bits(kExp2Table[j[3]])};
-  const Bits4 scaleBits = entries + ((Bits4)__builtin_convertvector(k >> 6, Int64x4) << 52);
+  // (k >> 6) << 52 as (k & ~63) << 46, without a 64-bit arithmetic shift.
+  const Bits4 scaleBits = entries + ((k & ~uint64_t(63)) << 46);
   Form::ExpScaled((Simd::Double4)scaleBits, p, out);
-  if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+  if (!AllOf(inRange))
     for (int l = 0; l < 4; ++l)
       if (!inRange[l]) out[l] = std::exp(x[l]);
 }
 
 TAVRO_SIMD_INLINE void LogPositive4(const Simd::Double4& v, Simd::Double4& out) {
+  typedef double Double2 __attribute__((vector_size(16)));
+  typedef double Double2U __attribute__((vector_size(16), aligned(8), may_alias));
   const Int64x4 inRange = (v >= 0x1p-1022) & (v <= 0x1.fffffffffffffp+1023);
   const Bits4 i = (Bits4)v;
   const Bits4 t = i - 0x3fe6a09e667f3bcdULL;
   const Bits4 index = (t >> 45) & 127;
-  const LogEntry* e[4] = {&kLogTable[index[0]], &kLogTable[index[1]], &kLogTable[index[2]], &kLogTable[index[3]]};
-  const Simd::Double4 invc = {e[0]->invc, e[1]->invc, e[2]->invc, e[3]->invc};
-  const Simd::Double4 logc = {e[0]->logc, e[1]->logc, e[2]->logc, e[3]->logc};
+  // Each lane's entry in one load, then the four 1 / c and log(c) apart.
+  const Double2 e0 = *reinterpret_cast<const Double2U*>(&kLogTable[index[0]]);
+  const Double2 e1 = *reinterpret_cast<const Double2U*>(&kLogTable[index[1]]);
+  const Double2 e2 = *reinterpret_cast<const Double2U*>(&kLogTable[index[2]]);
+  const Double2 e3 = *reinterpret_cast<const Double2U*>(&kLogTable[index[3]]);
+  const Simd::Double4 even = __builtin_shufflevector(e0, e2, 0, 1, 2, 3);
+  const Simd::Double4 odd = __builtin_shufflevector(e1, e3, 0, 1, 2, 3);
+  const Simd::Double4 invc = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
+  const Simd::Double4 logc = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
   // The exponent: the high words of t shifted down with their sign.
   const Int32x8 words = (Int32x8)t;
   const Int32x4 exponent = __builtin_shufflevector(words, words, 1, 3, 5, 7) >> 20;
@@ -194,7 +215,7 @@ TAVRO_SIMD_INLINE void LogPositive4(const Simd::Double4& v, Simd::Double4& out) 
   Simd::Double4 p;
   Form::LogPolynomial(z, invc, p);
   Form::LogSum(__builtin_convertvector(exponent, Simd::Double4), logc, p, out);
-  if (!(inRange[0] & inRange[1] & inRange[2] & inRange[3]))
+  if (!AllOf(inRange))
     for (int l = 0; l < 4; ++l)
       if (!inRange[l]) out[l] = std::log(v[l]);
 }

@@ -57,16 +57,17 @@ typedef double Double4U __attribute__((vector_size(32), aligned(8), may_alias));
 
 // Helpers take and give vectors by reference only: a 32-byte vector passed
 // by value would need AVX in the calling convention of the baseline variant.
-// Loads under clang are the exception: clang reads through a returned
-// reference at the vector's own alignment, not the typedef's, so an
-// unaligned address would fault in an aligned move. There they give the
-// value; they are always inlined and clang builds no AVX variants, so no
-// call passes it and the calling convention warning says nothing.
-#if defined(__clang__)
+// Loads are the exception: they give the value. A returned reference to the
+// unaligned type, bound to a helper's vector reference, is read at the
+// vector's own alignment (an aligned move that faults on an address that is
+// not one); a value is materialised where the vector may live. They are
+// always inlined, so no call passes the value and the calling convention
+// warning says nothing.
 #define TAVRO_SIMD_LOADED(Vector, Unaligned) Vector
+#if defined(__clang__)
 #pragma clang diagnostic ignored "-Wpsabi"
 #else
-#define TAVRO_SIMD_LOADED(Vector, Unaligned) const Unaligned&
+#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 // A scalar product rounded before it is added. With contraction on, gcc at
 // -O2 and above fuses `s += a * b` in one loop and not in another (where it

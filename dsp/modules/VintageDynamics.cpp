@@ -106,10 +106,13 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
   const ExpLog::Int32x4 piece = __builtin_convertvector(inTable ? z * 2.0 : zero, ExpLog::Int32x4);
   const Simd::Double4 offset = z - (__builtin_convertvector(piece, Simd::Double4) * 0.5 + 0.25);
   Simd::Double4 tail = zero;
-  const bool allIn = inTable[0] & inTable[1] & inTable[2] & inTable[3];
-  if (allIn && piece[0] == piece[1] && piece[0] == piece[2] && piece[0] == piece[3]) {
+  // Every piece the first one: the four lanes' comparisons as two 64-bit
+  // words of set bits.
+  typedef long long Int64x2 __attribute__((vector_size(16)));
+  const Int64x2 same = (Int64x2)(piece == __builtin_shufflevector(piece, piece, 0, 0, 0, 0));
+  if (ExpLog::AllOf(inTable) && (same[0] & same[1]) == -1) {
     ExpLog::Form::TailPolynomial(ExpLog::kSoftplusTail[piece[0]], offset, tail);
-  } else if (inTable[0] | inTable[1] | inTable[2] | inTable[3]) {
+  } else if (ExpLog::AnyOf(inTable)) {
     for (int l = 0; l < 4; ++l)
       if (inTable[l]) tail[l] = ExpLog::SoftplusTail(ExpLog::TailPiece{piece[l], offset[l]});
   }
@@ -122,13 +125,13 @@ TAVRO_SIMD_INLINE void EvaluateGain4(const Simd::Double4& level, const Curve& k,
 // where kChannels is 0), on a copy of the loop's state that no store to the
 // channels can reach, written back at the end. The block runs in chunks:
 // the side-chain input of a chunk, its solves, then its outputs. Where the
-// smoothers rest and the drive is 0, four or eight samples are solved at
-// once on the guess that the drive stays 0: the detector decays and the gain
-// computer runs in lanes of four; each sample whose residual then ends the
-// solve at its first evaluation, as the serial solve would, is taken, and
-// the first that does not is solved alone. The four-lane steps are the serial ones; where
-// the compiler contracts their multiply-adds differently the output moves
-// by a float step at most.
+// smoothers rest and the drive is 0, the rest of the chunk is solved in
+// fours on the guess that the drive stays 0: the detector decays and the
+// gain computer runs in lanes of four; each sample whose residual then ends
+// the solve at its first evaluation, as the serial solve would, is taken,
+// and the first that does not is solved alone. The four-lane steps are the
+// serial ones; where the compiler contracts their multiply-adds differently
+// the output moves by a float step at most.
 template <unsigned kChannels>
 TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numChannels, unsigned frames,
                                   bool compensate, float* gains, bool fourAtOnce) {
@@ -255,6 +258,16 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   };
   // The side-chain output of a solved sample; the states stepped for the
   // input x * gain and the drive M.
+  // The settled cascade's step for the input filterIn: its output, the
+  // states advanced.
+  const auto stepFilters = [&](const Cascade& k, double filterIn) __attribute__((always_inline)) {
+    const double h = hpState, sh = shelfState, b1 = bellState1, b2 = bellState2;
+    hpState = (ss.B[0] * filterIn + ss.A[0][0] * h + ss.A[0][1] * sh) + (ss.A[0][2] * b1 + ss.A[0][3] * b2);
+    shelfState = (ss.B[1] * filterIn + ss.A[1][0] * h + ss.A[1][1] * sh) + (ss.A[1][2] * b1 + ss.A[1][3] * b2);
+    bellState1 = (ss.B[2] * filterIn + ss.A[2][0] * h + ss.A[2][1] * sh) + (ss.A[2][2] * b1 + ss.A[2][3] * b2);
+    bellState2 = (ss.B[3] * filterIn + ss.A[3][0] * h + ss.A[3][1] * sh) + (ss.A[3][2] * b1 + ss.A[3][3] * b2);
+    return ss.D * filterIn + k.O;
+  };
   const auto commit = [&](const Cascade& k, double x, double gain, double M) __attribute__((always_inline)) {
     const double g = co.g;
     const double filterIn = x * gain;
@@ -315,6 +328,40 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
   constexpr unsigned kChunk = 64;
   double input[kChunk];
   float gainOf[kChunk], sideOf[kChunk];
+  // With the outputs at rest, the level followers of a chunk step one sample
+  // for each sample solved in the next chunk, beside its solves (the one
+  // serial part of the outputs), and the chunk's makeup follows them.
+  alignas(32) float inputSums[kChunk], outputSums[kChunk], inputLevels[kChunk], outputLevels[kChunk];
+  unsigned followAt = 0, followCount = 0, followStart = 0;
+  const auto follow = [&]() __attribute__((always_inline)) {
+    if (followAt < followCount) {
+      inputLevel += (inputSums[followAt] - inputLevel) * s.levelCoefficient;
+      outputLevel += (outputSums[followAt] - outputLevel) * s.levelCoefficient;
+      inputLevels[followAt] = inputLevel;
+      outputLevels[followAt] = outputLevel;
+      ++followAt;
+    }
+  };
+  // The rest of the followed chunk's steps, then its makeup and compensation.
+  const auto finishFollowed = [&]() __attribute__((always_inline)) {
+    while (followAt < followCount) follow();
+    unsigned i = 0;
+    for (; i + 8 <= followCount; i += 8) {
+      const unsigned n = followStart + i;
+      const Simd::Float8 r = (Simd::Load(inputLevels + i) + 1e-9f) / (Simd::Load(outputLevels + i) + 1e-9f);
+      // std::min(10, std::max(0.03, r)) lane by lane.
+      const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
+      const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
+      for (unsigned c = 0; c < numChannels; ++c) StoreFloat8(channels[c] + n, Simd::Load(channels[c] + n) * kk);
+    }
+    for (; i < followCount; ++i) {
+      const unsigned n = followStart + i;
+      const float kk =
+          makeupAtRest * std::min(10.0f, std::max(0.03f, (inputLevels[i] + 1e-9f) / (outputLevels[i] + 1e-9f)));
+      for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
+    }
+    followAt = followCount = 0;
+  };
   for (unsigned start = 0; start < frames; start += kChunk) {
     const unsigned count = std::min(kChunk, frames - start);
     for (unsigned j = 0; j < count; ++j) {
@@ -326,36 +373,50 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
     unsigned j = 0;
     while (j < count) {
       if (fourAtOnce && settled && drive == 0.0 && count - j >= 4) {
-        // Four or eight samples at once on the guess that the drive stays 0;
-        // the two fours' gain computers are independent and overlap.
-        const double M = drive;
-        const int lanes = count - j >= 8 ? 8 : 4;
-        Simd::Double4 level[2], gain4[2];
+        // The rest of the chunk in fours on the guess that the drive stays
+        // 0. The detector's decay first: with no drive d keep + M take is d
+        // keep to the bit. Then each sample's first step in turn, the gain
+        // computer of the next four running alongside the steps of these.
+        const unsigned lanes = (count - j) & ~3u;
+        alignas(32) double level[kChunk], gain4[kChunk], fastAfter[kChunk], slowAfter[kChunk];
         {
           double fast = detectorFast, slow = detectorSlow;
-          for (int l = 0; l < lanes; ++l) {
-            level[l >> 2][l & 3] = detectorLevel(fast, slow) + co.F * M;
-            fast = fast * co.fastKeep + M * co.fastTake;
-            slow = slow * co.slowKeep + M * co.slowTake;
+          for (unsigned l = 0; l < lanes; ++l) {
+            level[l] = detectorLevel(fast, slow);
+            fast *= co.fastKeep;
+            slow *= co.slowKeep;
+            fastAfter[l] = fast;
+            slowAfter[l] = slow;
           }
         }
-        EvaluateGain4(level[0], co.curve, gain4[0]);
-        if (lanes == 8) EvaluateGain4(level[1], co.curve, gain4[1]);
-        int l = 0;
+        const auto gainsAt = [&](unsigned l) __attribute__((always_inline)) {
+          const Simd::Double4 v = Simd::Load(level + l);
+          Simd::Double4 g;
+          EvaluateGain4(v, co.curve, g);
+          Simd::Store(gain4 + l, g);
+        };
+        gainsAt(0);
+        unsigned l = 0;
         for (; l < lanes; ++l) {
+          if ((l & 3) == 0 && l + 4 < lanes) gainsAt(l + 4);
           // The serial solve's first step, ending it.
           const Cascade k = cascade();
           const double x = input[j];
-          const double gain = gain4[l >> 2][l & 3];
+          const double gain = gain4[l];
           const double y = co.H * x * gain + k.O;
-          const double over = std::fabs(y) - level[l >> 2][l & 3];
-          const double f = over > 0.0 ? over - M : -M;
+          const double over = std::fabs(y) - level[l];
+          const double f = over > 0.0 ? over : -0.0;
           if (!(std::fabs(f) < 1e-6)) break;
-          ++evaluations;
-          ++takenFourAtOnce;
           gainOf[j] = float(gain);
-          sideOf[j] = float(commit(k, x, gain, M));
+          sideOf[j] = float(stepFilters(k, x * gain));
           ++j;
+          follow();
+        }
+        evaluations += l;
+        takenFourAtOnce += l;
+        if (l > 0) {
+          detectorFast = fastAfter[l - 1];
+          detectorSlow = slowAfter[l - 1];
         }
         if (l == lanes) continue;
       }
@@ -479,13 +540,14 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
       gainOf[j] = float(gain);
       sideOf[j] = float(commit(k, x, gain, M));
       ++j;
+      follow();
     }
 
     if (outputsRest) {
-      // The listen crossfade and the makeup at rest: the channels' sums and
-      // crossfades eight samples at a time, then the level followers alone
-      // (the one serial part), then the makeup and compensation.
-      alignas(32) float inputSums[kChunk], outputSums[kChunk], inputLevels[kChunk], outputLevels[kChunk];
+      // The listen crossfade and the makeup at rest: the previous chunk's
+      // followers and makeup finished, then this chunk's sums and crossfades
+      // eight samples at a time.
+      finishFollowed();
       const Bits8 magnitude = Bits8{} + 0x7fffffff, wetMask = Bits8{} + wetBits;
       unsigned i = 0;
       for (; i + 8 <= count; i += 8) {
@@ -501,6 +563,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         }
         StoreFloat8(inputSums + i, inputSum);
         StoreFloat8(outputSums + i, (Simd::Float8)(((Bits8)wetSum & wetMask) | ((Bits8)inputSum & ~wetMask)));
+        StoreFloat8(gains + n, gf);
       }
       for (; i < count; ++i) {
         const unsigned n = start + i;
@@ -519,28 +582,10 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
         std::memcpy(&dry, &inputSum, 4);
         const int32_t chosen = (wet & wetBits) | (dry & ~wetBits);
         std::memcpy(&outputSums[i], &chosen, 4);
+        gains[n] = gf;
       }
-      for (i = 0; i < count; ++i) {
-        inputLevel += (inputSums[i] - inputLevel) * s.levelCoefficient;
-        outputLevel += (outputSums[i] - outputLevel) * s.levelCoefficient;
-        inputLevels[i] = inputLevel;
-        outputLevels[i] = outputLevel;
-      }
-      for (i = 0; i + 8 <= count; i += 8) {
-        const unsigned n = start + i;
-        const Simd::Float8 r = (Simd::Load(inputLevels + i) + 1e-9f) / (Simd::Load(outputLevels + i) + 1e-9f);
-        // std::min(10, std::max(0.03, r)) lane by lane.
-        const Simd::Float8 low = r > 0.03f ? r : Simd::Float8{} + 0.03f;
-        const Simd::Float8 kk = makeupAtRest * (low < 10.0f ? low : Simd::Float8{} + 10.0f);
-        StoreFloat8(gains + n, Simd::Load(gainOf + i));
-        for (unsigned c = 0; c < numChannels; ++c) StoreFloat8(channels[c] + n, Simd::Load(channels[c] + n) * kk);
-      }
-      for (; i < count; ++i) {
-        const unsigned n = start + i;
-        const float kk = makeupAtRest * std::min(10.0f, std::max(0.03f, (inputLevels[i] + 1e-9f) / (outputLevels[i] + 1e-9f)));
-        gains[n] = gainOf[i];
-        for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
-      }
+      followStart = start;
+      followCount = count;
       continue;
     }
     for (unsigned i = 0; i < count; ++i) {
@@ -563,6 +608,7 @@ TAVRO_SIMD_INLINE void RunBlockOf(Loop& state, float** channels, unsigned numCha
       for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= kk;
     }
   }
+  finishFollowed();
   s.hpState = hpState;
   s.shelfState = shelfState;
   s.bellState1 = bellState1;

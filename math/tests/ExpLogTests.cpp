@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -44,15 +45,23 @@ void ExpectFourLanesAsScalar(std::vector<double> x, void (*scalar)(const double*
   for (size_t shift = 0; shift < 4; ++shift) {
     std::vector<double> in(x.size());
     for (size_t i = 0; i < x.size(); ++i) in[i] = x[(i + shift) % x.size()];
-    std::vector<double> a(in.size()), b(in.size());
+    std::vector<double> a(in.size());
     scalar(in.data(), a.data(), unsigned(in.size()));
-    four(in.data(), b.data(), unsigned(in.size()));
-    for (size_t i = 0; i < in.size(); ++i) {
-      if (std::isnan(a[i]) && std::isnan(b[i])) continue;
-      uint64_t ba, bb;
-      std::memcpy(&ba, &a[i], 8);
-      std::memcpy(&bb, &b[i], 8);
-      ASSERT_EQ(ba, bb) << in[i] << " in lane " << i % 4 << ": " << b[i] << " against " << a[i];
+    // The rows read and write at each address a double may have, whatever
+    // the vector's own alignment.
+    std::vector<double> from(in.size() + 3), to(in.size() + 3);
+    for (size_t offset = 0; offset < 4; ++offset) {
+      std::copy(in.begin(), in.end(), from.begin() + offset);
+      four(from.data() + offset, to.data() + offset, unsigned(in.size()));
+      const double* b = to.data() + offset;
+      for (size_t i = 0; i < in.size(); ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        uint64_t ba, bb;
+        std::memcpy(&ba, &a[i], 8);
+        std::memcpy(&bb, &b[i], 8);
+        ASSERT_EQ(ba, bb) << in[i] << " in lane " << i % 4 << " at offset " << offset << ": " << b[i] << " against "
+                          << a[i];
+      }
     }
   }
 }
