@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -50,6 +51,21 @@ TAVRO_SIMD_KERNEL unsigned FirstLargestMagnitude(const float* x, unsigned n) {
 
 // The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
 // std::max passes it over when it comes second).
+// The index of the first of x[0, n) whose magnitude is `value`, n - 1 when
+// none is; sixteen values to a step.
+TAVRO_SIMD_KERNEL unsigned FirstOfMagnitude(const float* x, unsigned n, float value) {
+  unsigned i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Simd::Int8 a = (Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF, b = (Simd::Int8)Simd::Load(x + i + 8) & 0x7FFFFFFF;
+    const Simd::Int8 m = ((Simd::Float8)a == value) | ((Simd::Float8)b == value);
+    Simd::Long4 l;
+    std::memcpy(&l, &m, sizeof l);
+    if ((l[0] | l[1] | l[2] | l[3]) != 0) break;
+  }
+  while (i + 1 < n && !(std::fabs(x[i]) == value)) ++i;
+  return i;
+}
+
 TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
   unsigned i = 0;
   if (n >= 8) {
@@ -1097,8 +1113,7 @@ void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, floa
       for (unsigned r = 0; r < maxima->runs; ++r) {
         if (!(kept[r * (kMaxTruePeakRows + 1)] == rowLargest)) continue;
         const unsigned end = std::min(maxima->ends[r], count);
-        m = maxima->starts[r];
-        while (m + 1 < end && !(std::fabs(row[m]) == rowLargest)) ++m;
+        m = maxima->starts[r] + FirstOfMagnitude(row + maxima->starts[r], end - maxima->starts[r], rowLargest);
         break;
       }
     } else {
