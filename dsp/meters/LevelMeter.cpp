@@ -1159,7 +1159,8 @@ void Level::FlushTruePeak() {
   if (n == 0) return;
   for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, zeroPtrs_[c], n, upsampledPtrs_[c], rowStride_);
   const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
-  for (unsigned c = 0; c < numChannels_; ++c) MeasureTruePeak(s, s.channels[c], c, n, clipThreshold, s.samples, nullptr);
+  for (unsigned c = 0; c < numChannels_; ++c)
+    MeasureTruePeak(s, s.channels[c], c, n, clipThreshold, s.samples, nullptr);
   s.newData = AllConsumerBits();
 }
 

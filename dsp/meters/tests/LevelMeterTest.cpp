@@ -598,11 +598,11 @@ TEST(LevelMeterTruePeak, LargestPeaksDoNotDependOnTheOtherMeasures) {
   const struct {
     unsigned at;
     float value;
-  } clicks[] = {{100, 0.3f},   {400, 0.3f},  {639, 0.35f}, {700, 0.4f},  {1300, 0.4f},   {1663, 0.4f},
-                {1662, -0.2f}, {1948, 0.42f}, {3100, 0.48f}, {3141, 0.49f}, {3157, 0.5f}, {3158, 0.5f},   {3400, 0.5f},
-                {4680, 0.51f}, {6143, -0.52f}, {6200, 0.52f}};
+  } clicks[] = {{100, 0.3f},   {400, 0.3f},   {639, 0.35f},  {700, 0.4f},   {1300, 0.4f},  {1663, 0.4f},
+                {1662, -0.2f}, {1948, 0.42f}, {3100, 0.48f}, {3141, 0.49f}, {3157, 0.5f},  {3158, 0.5f},
+                {3400, 0.5f},  {4680, 0.51f}, {6143, -0.52f}, {6200, 0.52f}};
   for (const auto& c : clicks) x[c.at] = c.value;
-  for (unsigned i = 4000; i < 6000; ++i) x[i] = float(0.45 * (i - 4000) / 2000.0 * std::sin(2.31 * i));
+  for (unsigned i = 4000; i < 6000; ++i) x[i] += float(0.45 * (i - 4000) / 2000.0 * std::sin(2.31 * i));
   // A high tone swelling fast, whose every block raises the peak near the
   // block's end (at times in its last two values, which the search leaves
   // for the next block).
