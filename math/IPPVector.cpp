@@ -541,6 +541,35 @@ TAVRO_SIMD_KERNEL float Norm_L2(uint32_t n, const float* src) {
   }
   return static_cast<float>(std::sqrt(s));
 }
+TAVRO_SIMD_KERNEL void Norm_L2Pair(uint32_t n, const float* a, const float* b, float* normA, float* normB) {
+  // Norm_L2's eight running sums for each row, in one pass: the two rows'
+  // chains of additions overlap.
+  Simd::Double4 lowA = {0.0, 0.0, 0.0, 0.0}, highA = lowA, lowB = lowA, highB = lowA;
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const Simd::Float4 a0 = Simd::LoadFour(a + i), a1 = Simd::LoadFour(a + i + 4);
+    const Simd::Float4 b0 = Simd::LoadFour(b + i), b1 = Simd::LoadFour(b + i + 4);
+    lowA += __builtin_convertvector(a0 * a0, Simd::Double4);
+    highA += __builtin_convertvector(a1 * a1, Simd::Double4);
+    lowB += __builtin_convertvector(b0 * b0, Simd::Double4);
+    highB += __builtin_convertvector(b1 * b1, Simd::Double4);
+  }
+  const Simd::Double4* lows[2] = {&lowA, &lowB};
+  const Simd::Double4* highs[2] = {&highA, &highB};
+  const float* rows[2] = {a, b};
+  float* norms[2] = {normA, normB};
+  for (int r = 0; r < 2; ++r) {
+    const Simd::Double4& low = *lows[r];
+    const Simd::Double4& high = *highs[r];
+    double s = ((low[0] + high[0]) + (low[1] + high[1])) + ((low[2] + high[2]) + (low[3] + high[3]));
+    for (uint32_t k = i; k < n; ++k) {
+      const float sq = rows[r][k] * rows[r][k];
+      s += sq;
+    }
+    *norms[r] = static_cast<float>(std::sqrt(s));
+  }
+}
+
 float DotProd(uint32_t n, const float* a, const float* b) { return DotLanes(n, a, b); }
 double DotProd(uint32_t n, const double* a, const double* b) { return DotLanes(n, a, b); }
 

@@ -142,6 +142,8 @@ float Mean(uint32_t n, const float* src);
 float StdDev(uint32_t n, const float* src);
 // Squares in single precision, summed in double precision.
 float Norm_L2(uint32_t n, const float* src);
+// Norm_L2 of a and of b (the same bits each), their sums side by side.
+void Norm_L2Pair(uint32_t n, const float* a, const float* b, float* normA, float* normB);
 float DotProd(uint32_t n, const float* src1, const float* src2);
 double DotProd(uint32_t n, const double* src1, const double* src2);
 

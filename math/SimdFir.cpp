@@ -1500,8 +1500,36 @@ void WindowPeaks8(const float* x, int count, float* peak, unsigned char* positio
   for (; j < count; ++j) PlainPeak8(x + size_t(j) * 8, peak + j, position + j);
 }
 
+#if TAVRO_SIMD_HAS_WIDE
+namespace {
+
+// CausalBlockSums with 512-bit vectors: the same multiply-adds lane by lane,
+// in half the instructions.
+__attribute__((target("arch=x86-64-v4"), noinline)) void CausalBlockSumsWide(const float* padded, const float* x,
+                                                                             int from, int to, float* out) {
+  const float* h = padded + kCausalPadding;
+  constexpr int G = kCausalGroup, V = G / 16;
+  for (int g = from / G * G; g < to; g += G) {
+    Float16 a[V] = {};
+    for (int m = 0; m < g + G; ++m) {
+      const float xm = x[m];
+      const float* hm = h + (g - m);
+      for (int v = 0; v < V; ++v) a[v] += xm * *reinterpret_cast<const Float16U*>(hm + 16 * v);
+    }
+    float lanes[G];
+    for (int v = 0; v < V; ++v) *reinterpret_cast<Float16U*>(lanes + 16 * v) = a[v];
+    for (int j = std::max(from - g, 0); j < std::min(G, to - g); ++j) out[g + j] = lanes[j];
+  }
+}
+
+}  // namespace
+#endif
+
 TAVRO_SIMD_KERNEL
 void CausalBlockSums(const float* padded, const float* x, int from, int to, float* out) {
+#if TAVRO_SIMD_HAS_WIDE
+  if (WideVectorsInUse()) return CausalBlockSumsWide(padded, x, from, to, out);
+#endif
   const float* h = padded + kCausalPadding;
   constexpr int G = kCausalGroup, V = G / 8;
   for (int g = from / G * G; g < to; g += G) {

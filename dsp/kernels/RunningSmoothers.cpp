@@ -29,6 +29,10 @@ void RunningHann<T>::Init(uint32_t halfLength, T reset) {
   resetValue_ = reset;
   const uint32_t length = 2 * halfLength + 1;
   invLength_ = T(1) / static_cast<T>(length);
+  replaying_ = false;
+  runLength_ = replayed_ = 0;
+  recorded_ = 0;
+  if (replayEnabled_) period_.assign(length, T(0));
   if (halfLength == 0) {
     cosTheta_ = sinTheta_ = negCosHalf_ = sinHalf_ = T(0);
   } else {
@@ -43,6 +47,9 @@ void RunningHann<T>::Init(uint32_t halfLength, T reset) {
 
 template <typename T>
 void RunningHann<T>::Reset() {
+  replaying_ = false;
+  runLength_ = 0;
+  recorded_ = 0;
   if (clean_) return;
   const uint32_t length = GetLength();
   ring_.assign(length, resetValue_);
@@ -140,6 +147,8 @@ void HannPairFloat(HannLane& a, HannLane& b, unsigned n) {
 template <typename T>
 void RunningHann<T>::ProcessBlockPair(RunningHann& a, const T* inA, T* outA, RunningHann& b, const T* inB, T* outB,
                                       unsigned n) {
+  if (a.replayEnabled_) a.LeaveReplay();
+  if (b.replayEnabled_) b.LeaveReplay();
   if constexpr (std::is_same<T, float>::value) {
     if (n == 0) return;
     RunningHann* both[2] = {&a, &b};
@@ -182,8 +191,101 @@ void RunningHann<T>::ProcessBlockPair(RunningHann& a, const T* inA, T* outA, Run
 }
 
 template <typename T>
+void RunningHann<T>::EnableConstantReplay() {
+  replayEnabled_ = true;
+  period_.assign(GetLength(), T(0));
+  replaying_ = false;
+  runLength_ = 0;
+  recorded_ = 0;
+}
+
+template <typename T>
+void RunningHann<T>::LeaveReplay() {
+  if (replaying_) CatchUp();
+  replaying_ = false;
+  runLength_ = 0;
+  recorded_ = 0;
+}
+
+template <typename T>
+void RunningHann<T>::CatchUp() {
+  const uint32_t length = GetLength();
+  uint32_t steps = (replayPos_ + length - writePos_) % length;
+  T in[64], out[64];
+  std::fill(in, in + 64, runValue_);
+  while (steps > 0) {
+    const unsigned k = std::min(steps, 64u);
+    ProcessPlain(in, out, k);
+    steps -= k;
+  }
+  replaying_ = false;
+}
+
+namespace {
+
+template <typename T>
+bool SameBits(T a, T b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+template <typename T>
+void RunningHann<T>::ProcessTracked(const T* in, T* out, unsigned n) {
+  const uint32_t length = GetLength();
+  unsigned k = 0;
+  if (replaying_) {
+    uint32_t p = replayPos_;
+    for (; k < n; ++k) {
+      if (!SameBits(in[k], runValue_)) break;
+      out[k] = period_[p];
+      if (++p == length) p = 0;
+    }
+    replayPos_ = p;
+    replayed_ += k;
+    runLength_ += k;
+    if (k == n) return;
+    CatchUp();
+    in += k;
+    out += k;
+    n -= k;
+  }
+  // The run of equal inputs that ends the block, read before an in-place
+  // pass overwrites them.
+  const T last = in[n - 1];
+  unsigned start = n - 1;
+  while (start > 0 && SameBits(in[start - 1], last)) --start;
+  const bool continues = start == 0 && runLength_ > 0 && SameBits(last, runValue_);
+  const uint64_t total = continues ? runLength_ + n : uint64_t(n - start);
+  const uint32_t from = writePos_;
+  ProcessPlain(in, out, n);
+  // A sample whose run reaches two window lengths leaves the state of its
+  // position: its output is kept.
+  unsigned kept = 0;
+  if (std::isfinite(double(last)) && total >= 2 * uint64_t(length))
+    kept = unsigned(std::min<uint64_t>(total - 2 * uint64_t(length) + 1, n - start));
+  for (unsigned j = n - kept; j < n; ++j) period_[(uint64_t(from) + j) % length] = out[j];
+  const uint64_t inRow = (continues ? uint64_t(recorded_) : 0) + kept;
+  recorded_ = uint32_t(std::min<uint64_t>(inRow, length));
+  runValue_ = last;
+  runLength_ = total;
+  if (recorded_ >= length) {
+    replaying_ = true;
+    replayPos_ = writePos_;
+  }
+}
+
+template <typename T>
 void RunningHann<T>::ProcessBlock(const T* in, T* out, unsigned n) {
   if (n == 0) return;
+  if (replayEnabled_)
+    ProcessTracked(in, out, n);
+  else
+    ProcessPlain(in, out, n);
+}
+
+template <typename T>
+void RunningHann<T>::ProcessPlain(const T* in, T* out, unsigned n) {
   clean_ = false;
   if constexpr (std::is_same<T, float>::value) {
     Float4 rotation = {running_.r, running_.i, fresh_.r, fresh_.i};

@@ -82,9 +82,19 @@ class RunningHann {
   // n inputs of +0 through a window whose ring and sums are all +0: only
   // the position moves, as n calls of Process(+0) move it.
   void AdvanceSilent(unsigned n) {
+    if (replayEnabled_) LeaveReplay();
     clean_ = false;
     writePos_ = uint32_t((uint64_t(writePos_) + n) % GetLength());
   }
+  // Once the input has held one finite value for two window lengths, the
+  // state repeats with the window's period: ProcessBlock then keeps that
+  // period's outputs and plays them back while the input keeps the value,
+  // and brings the state up to date (at most one period of steps) when it
+  // changes. The same bits as without it. Allocates a period's outputs (Init
+  // keeps them sized).
+  void EnableConstantReplay();
+  // Samples played back since Init.
+  uint64_t GetReplayedSamples() const { return replayed_; }
   uint32_t GetHalfLength() const { return halfLength_; }
   uint32_t GetLength() const { return 2 * halfLength_ + 1; }
 
@@ -93,6 +103,12 @@ class RunningHann {
     T r = T(0), i = T(0), s = T(0);
   };
   void Step(Lane& lane, T m) const;
+  void ProcessPlain(const T* in, T* out, unsigned n);
+  void ProcessTracked(const T* in, T* out, unsigned n);
+  // Brings the state to where the played-back samples left it, and forgets
+  // the constant run (Process and the pair take no part in it).
+  void LeaveReplay();
+  void CatchUp();
 
   bool clean_ = false;
   uint32_t halfLength_ = 0;
@@ -102,6 +118,15 @@ class RunningHann {
   T invLength_ = T(1);
   T cosTheta_ = T(0), sinTheta_ = T(0), negCosHalf_ = T(0), sinHalf_ = T(0);
   Lane running_, fresh_;
+  // Constant replay: the run of equal inputs (bitwise) ending at the last
+  // one, the period's outputs kept from it by position, how many positions
+  // in a row are kept, and while playing back, the position the played
+  // samples reached (the state stays at writePos_).
+  bool replayEnabled_ = false, replaying_ = false;
+  T runValue_ = T(0);
+  uint64_t runLength_ = 0, replayed_ = 0;
+  uint32_t recorded_ = 0, replayPos_ = 0;
+  std::vector<T> period_;
 };
 
 // Maximum of the last L non-negative inputs. The inputs are taken in
@@ -250,6 +275,7 @@ inline void RunningHann<T>::Step(Lane& lane, T m) const {
 
 template <typename T>
 inline T RunningHann<T>::Process(T x) {
+  if (replayEnabled_) LeaveReplay();
   T old = ring_[writePos_];
   ring_[writePos_] = x;
   clean_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -50,6 +51,21 @@ TAVRO_SIMD_KERNEL unsigned FirstLargestMagnitude(const float* x, unsigned n) {
 
 // The largest magnitude of x[0..n) and `largest` (NaN is passed over, as
 // std::max passes it over when it comes second).
+// The index of the first of x[0, n) whose magnitude is `value`, n - 1 when
+// none is; sixteen values to a step.
+TAVRO_SIMD_KERNEL unsigned FirstOfMagnitude(const float* x, unsigned n, float value) {
+  unsigned i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Simd::Int8 a = (Simd::Int8)Simd::Load(x + i) & 0x7FFFFFFF, b = (Simd::Int8)Simd::Load(x + i + 8) & 0x7FFFFFFF;
+    const Simd::Int8 m = ((Simd::Float8)a == value) | ((Simd::Float8)b == value);
+    Simd::Long4 l;
+    std::memcpy(&l, &m, sizeof l);
+    if ((l[0] | l[1] | l[2] | l[3]) != 0) break;
+  }
+  while (i + 1 < n && !(std::fabs(x[i]) == value)) ++i;
+  return i;
+}
+
 TAVRO_SIMD_KERNEL float LargestMagnitude(const float* x, unsigned n, float largest) {
   unsigned i = 0;
   if (n >= 8) {
@@ -540,6 +556,7 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
   SizeChannelBuffers(meanSquares_, meanSquarePtrs_, numChannels_, maxBlock_);
   rowStride_ = PhaseInterpolator::RowLength(maxBlock_);
   SizeChannelBuffers(upsampled_, upsampledPtrs_, numChannels_, rowStride_ * truePeakFactor_);
+  runMaxima_.assign(size_t(kMaxMeasuredChannels) * kMaxKeptRuns * (kMaxTruePeakRows + 1), 0.0f);
   squares_.assign(settings.longTermStatistics ? maxBlock_ : 0, 0.0f);
   // Silence that pushes the upsampler's delay out at the end of a measurement.
   SizeChannelBuffers(zeros_, zeroPtrs_, numChannels_, std::min(maxBlock_, truePeakTaps_ / 2 + 1));
@@ -834,23 +851,17 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
   const bool anyMeasure = enablePeak_ || enableRMS_ || enableLUFS_ || enableLeq_;
 
-  // Whole-measurement maxima of sample and true peak.
-  for (unsigned c = 0; c < numChannels_; ++c) {
-    Channel& ch = s.channels[c];
-    const float* x = src[c];
-    // Only a block that raises the maximum is searched, for the first sample
-    // of its largest magnitude: where the sample-by-sample search would have
-    // left the position.
-    const float largest = LargestMagnitude(x, n, ch.maxSamplePeak);
-    if (largest > ch.maxSamplePeak) {
-      unsigned i = 0;
-      while (i + 1 < n && !(std::fabs(x[i]) == largest)) ++i;
-      ch.maxSamplePeak = largest;
-      ch.maxSamplePeakPosition = checked_value<uint64_t>(s.samples + i);
-    }
-    if (truePeak) MeasureTruePeak(s, ch, c, n, clipThreshold);
-  }
+  const uint64_t blockStart = s.samples;
   if (settings_.longTermStatistics) MeasureStatistics(s, n, src);
+  // The runs below take the largest magnitudes of the input and of each
+  // true-peak row (over the part of the row the whole-block search takes)
+  // once per run; the whole-block maxima are read from them after the runs.
+  RunMaxima maxima;
+  for (unsigned p = 0; p < F && p < kMaxTruePeakRows; ++p) {
+    const unsigned total = n * F;
+    maxima.rowCount[p] = total >= p + 3 ? (total - 3 - p) / F + 1 : 0;
+  }
+  maxima.kept = anyMeasure && F <= kMaxTruePeakRows;
 
   // Sub-blocks of 128 samples run on a grid counted from the stream's reset,
   // whatever the host's blocks: runs end at sub-block ends and at the
@@ -893,9 +904,32 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         // by sample, to count its clipped samples.
         const float* u = upsampledPtrs_[c] + start;
         float upsampled = 0.0f;
-        if (truePeak)
-          for (unsigned k = 0; k < F; ++k) upsampled = LargestMagnitude(u + size_t(k) * rowStride_, N, upsampled);
-        const float reached = LargestMagnitude(x, N, upsampled);
+        const bool keep = maxima.kept && maxima.runs < kMaxKeptRuns;
+        float* kept = keep ? runMaxima_.data() + (size_t(c) * kMaxKeptRuns + maxima.runs) * (kMaxTruePeakRows + 1)
+                           : nullptr;
+        if (truePeak) {
+          for (unsigned k = 0; k < F; ++k) {
+            const float* row = u + size_t(k) * rowStride_;
+            if (!keep) {
+              upsampled = LargestMagnitude(row, N, upsampled);
+              continue;
+            }
+            // The part of the run the whole-block search takes, then the rest.
+            const unsigned limit = std::min(start + N, std::max(start, maxima.rowCount[k]));
+            const float searched = limit > start ? LargestMagnitude(row, limit - start, 0.0f) : -1.0f;
+            const float rest = limit < start + N ? LargestMagnitude(row + (limit - start), start + N - limit, 0.0f)
+                                                 : 0.0f;
+            kept[1 + k] = searched;
+            upsampled = std::max(upsampled, std::max(std::max(searched, 0.0f), rest));
+          }
+        }
+        float reached;
+        if (keep) {
+          kept[0] = LargestMagnitude(x, N, 0.0f);
+          reached = std::max(upsampled, kept[0]);
+        } else {
+          reached = LargestMagnitude(x, N, upsampled);
+        }
         if (reached < clipThreshold) {
           m = reached;
         } else if (truePeak) {
@@ -926,6 +960,15 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         for (; c + 1 < numChannels_; c += 2)
           s.loudness->AccumulatePair(c, weightedPtrs_[c] + start, weightedPtrs_[c + 1] + start, N);
         if (c < numChannels_) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
+      }
+      if (maxima.kept) {
+        if (maxima.runs < kMaxKeptRuns) {
+          maxima.starts[maxima.runs] = start;
+          maxima.ends[maxima.runs] = start + N;
+          ++maxima.runs;
+        } else {
+          maxima.kept = false;
+        }
       }
     }
     s.samples += N;
@@ -1000,9 +1043,46 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
       }
     }
   }
+
+  // Whole-measurement maxima of sample and true peak.
+  for (unsigned c = 0; c < numChannels_; ++c) {
+    Channel& ch = s.channels[c];
+    const float* x = src[c];
+    // Only a block that raises the maximum is searched, for the first sample
+    // of its largest magnitude: where the sample-by-sample search would have
+    // left the position.
+    float largest = ch.maxSamplePeak;
+    if (maxima.kept) {
+      for (unsigned r = 0; r < maxima.runs; ++r)
+        largest = std::max(largest, runMaxima_[(size_t(c) * kMaxKeptRuns + r) * (kMaxTruePeakRows + 1)]);
+    } else {
+      largest = LargestMagnitude(x, n, ch.maxSamplePeak);
+    }
+    if (largest > ch.maxSamplePeak) {
+      unsigned i = 0;
+      while (i + 1 < n && !(std::fabs(x[i]) == largest)) ++i;
+      ch.maxSamplePeak = largest;
+      ch.maxSamplePeakPosition = checked_value<uint64_t>(blockStart + i);
+    }
+    if (truePeak) MeasureTruePeak(s, ch, c, n, clipThreshold, blockStart, maxima.kept ? &maxima : nullptr);
+  }
 }
 
-void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, float clipThreshold) {
+namespace {
+
+// FirstLargestMagnitude's vector start (or its first value) holds a NaN: its
+// answer is then not the first of the largest, so it is asked itself.
+bool StartHoldsNaN(const float* x, unsigned n) {
+  const unsigned k = n >= 16 ? 8 : 1;
+  for (unsigned i = 0; i < k && i < n; ++i)
+    if (std::isnan(x[i])) return true;
+  return false;
+}
+
+}  // namespace
+
+void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, float clipThreshold,
+                            uint64_t blockStart, const RunMaxima* maxima) {
   const unsigned F = truePeakFactor_;
   const unsigned total = n * F;
   // The magnitudes in time order: the previous block's last 4, then this
@@ -1022,7 +1102,23 @@ void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, floa
     // Value m of row p stands at m F + p, which lies below total - 2.
     const unsigned count = total >= p + 3 ? (total - 3 - p) / F + 1 : 0;
     if (count == 0) continue;
-    const unsigned m = FirstLargestMagnitude(rows + p * stride, count);
+    const float* row = rows + p * stride;
+    unsigned m = 0;
+    if (maxima && p < kMaxTruePeakRows && !StartHoldsNaN(row, count)) {
+      // The runs' largest, then the first value that has it, in the first run
+      // that has it.
+      const float* kept = runMaxima_.data() + size_t(c) * kMaxKeptRuns * (kMaxTruePeakRows + 1) + 1 + p;
+      float rowLargest = 0.0f;
+      for (unsigned r = 0; r < maxima->runs; ++r) rowLargest = std::max(rowLargest, kept[r * (kMaxTruePeakRows + 1)]);
+      for (unsigned r = 0; r < maxima->runs; ++r) {
+        if (!(kept[r * (kMaxTruePeakRows + 1)] == rowLargest)) continue;
+        const unsigned end = std::min(maxima->ends[r], count);
+        m = maxima->starts[r] + FirstOfMagnitude(row + maxima->starts[r], end - maxima->starts[r], rowLargest);
+        break;
+      }
+    } else {
+      m = FirstLargestMagnitude(row, count);
+    }
     const float v = std::fabs(rows[p * stride + m]);
     const unsigned q = 4 + m * F + p;
     if (v > largest || (v == largest && q < best)) {
@@ -1040,7 +1136,7 @@ void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, floa
   if (peak > ch.maxTruePeak) {
     ch.maxTruePeak = peak;
     const int64_t delay = int64_t(s.upsampler.Latency());
-    const int64_t at = int64_t(s.samples * F) + int64_t(best) - 4;
+    const int64_t at = int64_t(blockStart * F) + int64_t(best) - 4;
     ch.maxTruePeakPosition = checked_value<uint64_t>(at > delay ? uint64_t(at - delay + F / 2) / F : 0);
   }
   float tail[4];
@@ -1063,7 +1159,8 @@ void Level::FlushTruePeak() {
   if (n == 0) return;
   for (unsigned c = 0; c < numChannels_; ++c) s.upsampler.Process(c, zeroPtrs_[c], n, upsampledPtrs_[c], rowStride_);
   const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
-  for (unsigned c = 0; c < numChannels_; ++c) MeasureTruePeak(s, s.channels[c], c, n, clipThreshold);
+  for (unsigned c = 0; c < numChannels_; ++c)
+    MeasureTruePeak(s, s.channels[c], c, n, clipThreshold, s.samples, nullptr);
   s.newData = AllConsumerBits();
 }
 

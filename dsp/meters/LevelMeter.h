@@ -401,7 +401,20 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   void ResetStream(Stream& s, bool full);
   void Measure(Stream& s, unsigned frames, float** channels);
   void MeasureStatistics(Stream& s, unsigned frames, float** channels);
-  void MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned frames, float clipThreshold);
+  // The runs of a block's measurement and, per channel, the largest
+  // magnitudes each run found: of the input, then of each true-peak row
+  // over the values below the row's count (-1 where it has none).
+  static constexpr unsigned kMaxKeptRuns = 64, kMaxTruePeakRows = 4;
+  struct RunMaxima {
+    bool kept = false;
+    unsigned runs = 0;
+    unsigned rowCount[kMaxTruePeakRows] = {};
+    unsigned starts[kMaxKeptRuns], ends[kMaxKeptRuns];
+  };
+  // The block starts at blockStart; with maxima, the rows' largest values
+  // are taken from its runs rather than searched for again.
+  void MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned frames, float clipThreshold, uint64_t blockStart,
+                       const RunMaxima* maxima);
   void Publish(unsigned frames);
   uint32_t AllConsumerBits() const;
 
@@ -417,6 +430,7 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   std::vector<float> squares_;
   std::vector<std::vector<float>> zeros_;
   std::vector<float*> zeroPtrs_;
+  std::vector<float> runMaxima_;  // [channel][run][1 + row], see RunMaxima
   std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_, meanSquarePtrs_;
   // Values of phase p of channel c at upsampledPtrs_[c] + p * rowStride_.
   unsigned rowStride_ = 0;

@@ -163,7 +163,14 @@ void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
         }
       } else {
         const float a = OnePole(double(len), double(rmsTime_) / 1000.0, double(GetSampleRate()));
-        for (unsigned c = 0; c < n; ++c) {
+        unsigned c = 0;
+        for (; c + 1 < n; c += 2) {  // two channels' sums side by side
+          float e[2];
+          IPP::Norm_L2Pair(len, source(c), source(c + 1), &e[0], &e[1]);
+          levels_[c] += (e[0] - levels_[c]) * a;
+          levels_[c + 1] += (e[1] - levels_[c + 1]) * a;
+        }
+        for (; c < n; ++c) {
           const float e = IPP::Norm_L2_32f(len, source(c));
           levels_[c] += (e - levels_[c]) * a;
         }

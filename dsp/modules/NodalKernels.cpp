@@ -1,6 +1,13 @@
 #include "dsp/modules/NodalKernels.h"
 
 #include "math/Simd.h"
+#include "math/SimdFir.h"
+
+// gcc notes that a 512-bit vector passed by value is passed differently with
+// and without AVX-512; none is passed here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace VirtualAnalog {
 
@@ -87,6 +94,74 @@ TAVRO_SIMD_INLINE void BlockPass(const BlockLanes<N>& l, double* const* states, 
     for (int r = 0; r < N; ++r) states[h][r] = x[h][r / 4][r % 4];
 }
 
+#if TAVRO_SIMD_HAS_WIDE
+typedef double Double8 __attribute__((vector_size(64)));
+typedef long long Long8 __attribute__((vector_size(64)));
+typedef float Float8U __attribute__((vector_size(32), aligned(4), may_alias));
+
+// BlockPass of a pair of channels with the two in the halves of 512-bit
+// vectors: the same operations in the same order, lane by lane.
+template <int N>
+__attribute__((target("arch=x86-64-v4"), noinline)) void BlockPassPairWide(const BlockLanes<N>& l,
+                                                                           double* const* states,
+                                                                           float* const* rows, unsigned blocks) {
+  constexpr int K = BlockLanes<N>::K, R = BlockLanes<N>::R;
+  const auto both = [](const Simd::Double4& v) {
+    return Double8{v[0], v[1], v[2], v[3], v[0], v[1], v[2], v[3]};
+  };
+  Double8 ck[N], cbk[K - 1], ak[N][R], bk[K][R];
+  for (int k = 0; k < N; ++k) ck[k] = both(l.ck[k]);
+  for (int j = 0; j < K - 1; ++j) cbk[j] = both(l.cbk[j]);
+  for (int k = 0; k < N; ++k)
+    for (int q = 0; q < R; ++q) ak[k][q] = both(l.ak[k][q]);
+  for (int j = 0; j < K; ++j)
+    for (int q = 0; q < R; ++q) bk[j][q] = both(l.bk[j][q]);
+  const Long8 after[K - 1] = {{0, -1, -1, -1, 0, -1, -1, -1}, {0, 0, -1, -1, 0, 0, -1, -1},
+                              {0, 0, 0, -1, 0, 0, 0, -1}};
+  // Per vector q: the first channel's states 4q .. 4q + 3, then the second's.
+  Double8 x[R];
+  for (int q = 0; q < R; ++q) {
+    double v[8];
+    for (int h = 0; h < 2; ++h)
+      for (int i = 0; i < 4; ++i) v[4 * h + i] = 4 * q + i < N ? states[h][4 * q + i] : 0.0;
+    for (int i = 0; i < 8; ++i) x[q][i] = v[i];
+  }
+  for (unsigned b = 0; b < blocks; ++b) {
+    float* row0 = rows[0] + size_t(b) * K;
+    float* row1 = rows[1] + size_t(b) * K;
+    const Simd::Float8 in = {row0[0], row0[1], row0[2], row0[3], row1[0], row1[1], row1[2], row1[3]};
+    const Double8 u = __builtin_convertvector(in, Double8);
+    Double8 xk[N], uj[K];
+    for (int k = 0; k < N; ++k) {
+      const double a = x[k / 4][k % 4], c = x[k / 4][4 + k % 4];
+      xk[k] = Double8{a, a, a, a, c, c, c, c};
+    }
+    for (int j = 0; j < K; ++j) uj[j] = Double8{u[j], u[j], u[j], u[j], u[4 + j], u[4 + j], u[4 + j], u[4 + j]};
+    Double8 y = ck[0] * xk[0];
+    for (int k = 1; k < N; ++k) y = y + ck[k] * xk[k];
+    for (int j = 0; j < K - 1; ++j) {
+      const Double8 t = y + cbk[j] * uj[j];
+      y = after[j] ? t : y;
+    }
+    y = y + l.D * u;
+    Double8 next[R];
+    for (int q = 0; q < R; ++q) next[q] = ak[0][q] * xk[0];
+    for (int k = 1; k < N; ++k)
+      for (int q = 0; q < R; ++q) next[q] = next[q] + ak[k][q] * xk[k];
+    for (int j = 0; j < K; ++j)
+      for (int q = 0; q < R; ++q) next[q] = next[q] + bk[j][q] * uj[j];
+    for (int q = 0; q < R; ++q) x[q] = next[q];
+    const Simd::Float8 out = __builtin_convertvector(y, Simd::Float8);
+    for (int i = 0; i < 4; ++i) {
+      row0[i] = out[i];
+      row1[i] = out[4 + i];
+    }
+  }
+  for (int h = 0; h < 2; ++h)
+    for (int r = 0; r < N; ++r) states[h][r] = x[r / 4][4 * h + r % 4];
+}
+#endif
+
 template <int N>
 TAVRO_SIMD_INLINE void RunBlocks(const StateSpaceBlocks& m, double* const* states, float* const* rows,
                                  unsigned channels, unsigned frames) {
@@ -107,6 +182,10 @@ TAVRO_SIMD_INLINE void RunBlocks(const StateSpaceBlocks& m, double* const* state
     for (int q = 0; q < R; ++q)
       for (int i = 0; i < 4; ++i) l.bk[j][q][i] = 4 * q + i < N ? BK[j * N + 4 * q + i] : 0.0;
   unsigned c = 0;
+#if TAVRO_SIMD_HAS_WIDE
+  if (channels >= 2 && blocks > 0 && Simd::WideVectorsInUse())
+    for (; c + 2 <= channels; c += 2) BlockPassPairWide<N>(l, states + c, rows + c, blocks);
+#endif
   for (; c + 2 <= channels; c += 2) BlockPass<N, 2>(l, states + c, rows + c, blocks);
   if (c < channels) BlockPass<N, 1>(l, states + c, rows + c, blocks);
   for (unsigned n = blocks * K; n < frames; ++n)

@@ -209,6 +209,8 @@ Tape::Tape(ElementHost* host, float sampleRate, ChannelConfig config)
   s.highFrequencyDesign.assign(1 * 6, 0.0);
   s.driveHalfLength = RoundHalfAway(0.05 * sampleRate);
   s.driveSmoother.Init(s.driveHalfLength, 1.0f);
+  // A drive held still is the usual case: its smoothed values are played back.
+  s.driveSmoother.EnableConstantReplay();
   s.phaseRotator.reset(new PhaseRotator(host, sampleRate, config));
   AttachElement(s.phaseRotator.get());
   s.phaseRotator->SetFloatParam(kDSPThread, PhaseRotator::kLatencyParam, 100.0f);

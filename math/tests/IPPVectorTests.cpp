@@ -361,6 +361,31 @@ TEST(IPPVector, NormMatchesThePlainSumToOneStep) {
   }
 }
 
+// Two rows' norms in one pass give each row's Norm_L2 to the bit: every
+// length around the runs of eight, rows of wide range, one row silent.
+TEST(IPPVector, NormPairGivesEachRowsNorm) {
+  uint32_t seed = 17;
+  for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 16u, 17u, 129u, 512u, 1023u}) {
+    V a(n), b(n), silent(n, 0.0f);
+    for (uint32_t i = 0; i < n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const float r = float(int32_t(seed) >> 8) / float(1 << 23);
+      a[i] = r * std::pow(10.0f, float(i % 13) - 6.0f);
+      b[i] = i % 5 ? 1e-20f : 3e5f * r;
+    }
+    const struct {
+      const V &x, &y;
+    } pairs[] = {{a, b}, {b, a}, {a, silent}};
+    for (const auto& p : pairs) {
+      float gotX = -1.0f, gotY = -1.0f;
+      IPP::Norm_L2Pair(n, p.x.data(), p.y.data(), &gotX, &gotY);
+      const float wantX = IPP::Norm_L2(n, p.x.data()), wantY = IPP::Norm_L2(n, p.y.data());
+      EXPECT_EQ(0, std::memcmp(&gotX, &wantX, sizeof(float))) << n << ": " << gotX << " vs " << wantX;
+      EXPECT_EQ(0, std::memcmp(&gotY, &wantY, sizeof(float))) << n << ": " << gotY << " vs " << wantY;
+    }
+  }
+}
+
 // Norm_L2 sums in double precision: many small squares are not lost.
 TEST(IPPVector, NormAccumulatesInDoublePrecision) {
   V v(1 << 20, 1.0f);

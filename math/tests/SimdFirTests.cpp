@@ -651,7 +651,8 @@ TEST(SimdInterleave2, PutsTheRowsSideBySide) {
 // The causal block sums against the plain sum in double precision (within
 // 1e-6 of sum |x h|), and the same bits whatever range a call asks for: a
 // block of 256 and one of 100 (not a multiple of the group) cut into runs
-// of 1, 37 or the whole block, the samples not yet come left at zero.
+// of 1, 37 or the whole block, the samples not yet come left at zero; with
+// 512-bit vectors and without.
 TEST(SimdCausalBlockSums, MatchThePlainSumAndKeepTheirBitsForAnyCut) {
   for (int B : {256, 100}) {
     SCOPED_TRACE(B);
@@ -679,5 +680,11 @@ TEST(SimdCausalBlockSums, MatchThePlainSumAndKeepTheirBitsForAnyCut) {
       ASSERT_NEAR(plain, whole[size_t(p)], 1e-6 * scale) << p;
     }
     for (int cut : {1, 37}) EXPECT_EQ(whole, run(cut)) << "runs of " << cut;
+    // The 512-bit form, where the processor has it, gives the same bits.
+    Simd::AllowWideVectors(false);
+    const std::vector<float> narrow = run(B), narrowCut = run(37);
+    Simd::AllowWideVectors(true);
+    EXPECT_EQ(0, std::memcmp(whole.data(), narrow.data(), whole.size() * sizeof(float))) << "wide and narrow forms";
+    EXPECT_EQ(0, std::memcmp(whole.data(), narrowCut.data(), whole.size() * sizeof(float)));
   }
 }

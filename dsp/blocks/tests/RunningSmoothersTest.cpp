@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -174,6 +175,101 @@ TEST(RunningHann, PairedBlocksKeepEachWindowsBits) {
     posB += 200;
     ASSERT_EQ(0, std::memcmp(wantA.data(), ya.data(), pos * sizeof(float)));
     ASSERT_EQ(0, std::memcmp(wantB.data(), yb.data(), posB * sizeof(float)));
+  }
+}
+
+// With constant replay, a window gives the bits of one without it: long
+// constant stretches (played back) left mid-block, at a block's start, on a
+// window's turn, by a value of the other sign of zero, by a single sample
+// and by Process, AdvanceSilent, Reset and Init between blocks; stretches of
+// Inf and NaN, which are never played back. Each signal is played back where
+// it should be, so the test cannot pass by never replaying.
+TYPED_TEST(RunningHannTyped, ConstantReplayKeepsTheBits) {
+  typedef TypeParam T;
+  const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+  struct Stretch {
+    T value;
+    unsigned length;  // 0: noise of 300 samples
+  };
+  const struct {
+    unsigned half;
+    std::vector<Stretch> stretches;
+    bool replays;
+  } cases[] = {
+      {37, {{T(1), 900}, {T(0.5), 700}, {T(1), 1}, {T(1), 700}}, true},
+      {37, {{T(0), 0}, {T(0.25), 1200}, {T(-0.0), 400}, {T(0), 500}, {T(0), 0}}, true},
+      {5, {{T(2), 60}, {T(2), 5}, {T(3), 1}, {T(2), 200}}, true},
+      {0, {{T(1), 10}, {T(0), 0}, {T(4), 600}}, true},
+      {120, {{T(0.75), 5000}, {T(0), 0}, {T(0.75), 3000}}, true},
+      {7, {{inf, 200}, {T(1), 30}, {nan, 200}, {T(1), 900}}, true},
+      {7, {{inf, 400}, {nan, 400}}, false},
+  };
+  const unsigned cuts[] = {64, 1, 15, 512, 3, 241, 100};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "half length " << c.half);
+    std::vector<T> x;
+    unsigned seed = c.half;
+    for (const Stretch& s : c.stretches) {
+      if (s.length == 0) {
+        const std::vector<double> noise = Noise(300, ++seed, -1.0, 1.0);
+        x.insert(x.end(), noise.begin(), noise.end());
+      } else {
+        x.insert(x.end(), s.length, s.value);
+      }
+    }
+    for (int interruption = 0; interruption < 5; ++interruption) {
+      SCOPED_TRACE(testing::Message() << "interruption " << interruption);
+      RunningHann<T> plain, replayed;
+      plain.Init(c.half, T(0.5));
+      replayed.Init(c.half, T(0.5));
+      replayed.EnableConstantReplay();
+      std::vector<T> want(x.size()), got(x.size());
+      size_t at = 0;
+      uint64_t replayedBefore = 0;
+      for (unsigned k = 0; at < x.size(); ++k) {
+        const unsigned len = unsigned(std::min<size_t>(cuts[k % 7], x.size() - at));
+        plain.ProcessBlock(x.data() + at, want.data() + at, len);
+        if (k % 2)
+          replayed.ProcessBlock(x.data() + at, got.data() + at, len);
+        else {  // in place
+          std::copy(x.begin() + long(at), x.begin() + long(at + len), got.begin() + long(at));
+          replayed.ProcessBlock(got.data() + at, got.data() + at, len);
+        }
+        at += len;
+        // Every sixth block, once the window plays back, something else
+        // steps it.
+        if (k % 6 == 5 && replayed.GetReplayedSamples() > replayedBefore) {
+          replayedBefore = replayed.GetReplayedSamples();
+          const T v = x[at - 1];
+          switch (interruption) {
+            case 1: {
+              const T a = plain.Process(v), b = replayed.Process(v);
+              ASSERT_EQ(0, std::memcmp(&a, &b, sizeof(T)));
+              break;
+            }
+            case 2:
+              plain.Reset();
+              replayed.Reset();
+              break;
+            case 3:
+              plain.Init(c.half + 1, v);
+              replayed.Init(c.half + 1, v);
+              break;
+            case 4:
+              if (v == T(0)) {
+                plain.AdvanceSilent(3);
+                replayed.AdvanceSilent(3);
+              }
+              break;
+          }
+        }
+      }
+      for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_EQ(0, std::memcmp(&want[n], &got[n], sizeof(T))) << "n " << n << ": " << want[n] << " " << got[n];
+      if (interruption == 0) {
+        EXPECT_EQ(c.replays, replayed.GetReplayedSamples() > 0);
+      }
+    }
   }
 }
 

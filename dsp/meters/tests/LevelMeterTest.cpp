@@ -580,6 +580,83 @@ TEST(LevelMeterTruePeak, PeakPositionIsTheFirstOfTheLoudest) {
   }
 }
 
+// The largest sample and true peak of a measurement and their places do not
+// depend on what else the meter measures (which cuts its blocks into runs):
+// a meter with loudness, RMS and peak against one that measures the true
+// peak alone, in blocks of many lengths, over equal clicks in different
+// blocks and runs (the first one keeps the place), clicks on a block's last
+// sample and next to it, a swelling tone whose blocks end on their largest
+// values and a wave of many equal values.
+TEST(LevelMeterTruePeak, LargestPeaksDoNotDependOnTheOtherMeasures) {
+  const unsigned n = 16000;
+  std::vector<float> x(n, 0.0f);
+  // Equal clicks in one block, in different runs and in another block;
+  // clicks on a block's last sample, and sixteen before it (whose interpolated
+  // peak falls in the block's last two values: at 3141 beside a softer one
+  // that is then the block's largest); a swelling tone; a wave of equal
+  // values.
+  const struct {
+    unsigned at;
+    float value;
+  } clicks[] = {{100, 0.3f},   {400, 0.3f},   {639, 0.35f},  {700, 0.4f},   {1300, 0.4f},  {1663, 0.4f},
+                {1662, -0.2f}, {1948, 0.42f}, {3100, 0.48f}, {3141, 0.49f}, {3157, 0.5f},  {3158, 0.5f},
+                {3400, 0.5f},  {4680, 0.51f}, {6143, -0.52f}, {6200, 0.52f}};
+  for (const auto& c : clicks) x[c.at] = c.value;
+  for (unsigned i = 4000; i < 6000; ++i) x[i] += float(0.45 * (i - 4000) / 2000.0 * std::sin(2.31 * i));
+  // A high tone swelling fast, whose every block raises the peak near the
+  // block's end (at times in its last two values, which the search leaves
+  // for the next block).
+  for (unsigned i = 6250; i < 9000; ++i) x[i] = float((0.55 + 0.35 * (i - 6250) / 2750.0) * std::sin(2.9 * i));
+  // A quarter-rate tone swelling, its peaks a quarter sample before a
+  // sample and louder than the samples: a block that ends there has its
+  // largest value among its last two.
+  for (unsigned i = 9000; i < 13000; ++i)
+    x[i] = float((0.92 + 0.05 * (i - 9000) / 4000.0) * std::sin(0.5 * M_PI * i + 0.625 * M_PI));
+  for (unsigned i = 13500; i < 15500; ++i) x[i] = (i / 3) % 2 ? 0.95f : -0.95f;
+  Settings all;
+  all.streamCount = 1;
+  all.detectIntersamplePeaksDefault = checked_value<bool>(true);
+  all.enableLUFSDefault = checked_value<bool>(true);
+  all.enableRMSDefault = checked_value<bool>(true);
+  all.enablePeakDefault = checked_value<bool>(true);
+  Settings alone = all;
+  alone.enableLUFSDefault = checked_value<bool>(false);
+  alone.enableRMSDefault = checked_value<bool>(false);
+  alone.enablePeakDefault = checked_value<bool>(false);
+  MeterRun measuring(all), peakOnly(alone);
+  ElementTest::Buffers a(2, 1024), b(2, 1024);
+  const unsigned blocks[] = {512, 1, 127, 1024, 300, 129, 1000, 64, 2, 513, 3, 1021};
+  unsigned at = 0;
+  for (unsigned k = 0; at < n; ++k) {
+    const unsigned len = std::min(blocks[k % 12], n - at);
+    for (unsigned c = 0; c < 2; ++c) {
+      // The right channel is the left one two samples later, negated.
+      for (unsigned i = 0; i < len; ++i) a.data[c][i] = c == 0 ? x[at + i] : (at + i >= 2 ? -x[at + i - 2] : 0.0f);
+      std::copy(a.data[c].begin(), a.data[c].begin() + len, b.data[c].begin());
+    }
+    measuring.host.ProcessBlock(measuring.meter, len, a.get());
+    peakOnly.host.ProcessBlock(peakOnly.meter, len, b.get());
+    at += len;
+    for (unsigned c = 0; c < 2; ++c) {
+      const ChannelLevels got = measuring.Read(c), want = peakOnly.Read(c);
+      SCOPED_TRACE(testing::Message() << "channel " << c << " after " << at << " samples");
+      ASSERT_EQ(0, std::memcmp(&want.maxTruePeak, &got.maxTruePeak, sizeof(float)));
+      ASSERT_EQ(0, std::memcmp(&want.maxSamplePeak, &got.maxSamplePeak, sizeof(float)));
+      ASSERT_EQ(want.maxTruePeakPosition.IsValid(), got.maxTruePeakPosition.IsValid());
+      if (want.maxTruePeakPosition.IsValid()) {
+        ASSERT_EQ(want.maxTruePeakPosition.get(), got.maxTruePeakPosition.get());
+      }
+      ASSERT_EQ(want.maxSamplePeakPosition.IsValid(), got.maxSamplePeakPosition.IsValid());
+      if (want.maxSamplePeakPosition.IsValid()) {
+        ASSERT_EQ(want.maxSamplePeakPosition.get(), got.maxSamplePeakPosition.get());
+      }
+    }
+  }
+  // The wave's overshoots between its samples were the loudest.
+  EXPECT_GT(measuring.Read(0).maxTruePeak, 1.0f);
+  EXPECT_GE(measuring.Read(0).maxTruePeakPosition.get(), 13500u);
+}
+
 // A run of values into a sliding window sums them as one call per value
 // does, to the bit: windows that are whole blocks, that end part way into
 // one, and shorter than a block; runs shorter and longer than a block, of

@@ -7,6 +7,7 @@
 #include <Eigen/Dense>
 
 #include "dsp/modules/NodalKernels.h"
+#include "math/SimdFir.h"
 
 namespace {
 
@@ -176,8 +177,14 @@ TEST(NodalKernels, StateSpaceStepsKeepTheirOrder) {
 }
 
 // Orders 5 and 6 four samples at a time: odd channel counts beside pairs,
-// lengths with and without samples past the last block.
+// lengths with and without samples past the last block; with 512-bit
+// vectors where the processor has them, and without.
 TEST(NodalKernels, BlockStepsKeepTheirOrder) {
-  CheckBlockOrder<5>();
-  CheckBlockOrder<6>();
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "wide vectors allowed" : "wide vectors not allowed");
+    Simd::AllowWideVectors(wide);
+    CheckBlockOrder<5>();
+    CheckBlockOrder<6>();
+  }
+  Simd::AllowWideVectors(true);
 }
