@@ -112,13 +112,17 @@ void AddRow(const float* add, unsigned n, float* out) {
 
 // The later two doublings of eight points by phase from the first one's
 // values x: a value between x[v] and x[v + 1] is their linear interpolation
-// plus at most kCurvature times the largest |x[i - 1] - 2 x[i] + x[i + 1]|
-// for i from v - 10 to v + 11 (the sum of the magnitudes of the remaining
-// weights on those second differences, 0.3254, rounded up). A Catmull-Rom
-// refinement of magnitudes at most M reaches at most 9/8 M; the bound's own
-// roundings are covered by the last factor.
-constexpr float kCurvature = 0.33f;
-constexpr float kCubicBound = 1.125f * 1.0001f;
+// plus at most 0.3254 times the largest |x[i - 1] - 2 x[i] + x[i + 1]| for
+// i from v - 10 to v + 11 (the sum of the magnitudes of the remaining
+// weights on those second differences), and the second difference of three
+// neighbouring values there at most 0.1745 times it. A Catmull-Rom
+// refinement between the magnitudes y1 and y2 (t in [0, 1]) adds at most
+// 0.0741 (|y0 - 2 y1 + y2| + |y1 - 2 y2 + y3|) to the larger, and a second
+// difference of magnitudes is at most that of the values: kCurvature =
+// 0.3254 + 2 * 0.0741 * 0.1745, rounded up. The bound's own roundings are
+// covered by kRounding.
+constexpr float kCurvature = 0.36f;
+constexpr float kRounding = 1.0001f;
 
 TAVRO_SIMD_INLINE void Magnitude(const Simd::Float8& v, Simd::Float8& out) {
   out = (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
@@ -185,7 +189,7 @@ void BoundsOf(const float* a, const float* b, const float* e, unsigned k, float*
       sum += t;
     }
     const float c = std::max(curve[0], curve[1]), n = std::max(near[0], near[1]), t = sum[0] + sum[1];
-    bounds[g] = kCubicBound * (n + kCurvature * c) + 0.0f * t;
+    bounds[g] = kRounding * (n + kCurvature * c) + 0.0f * t;
   }
 }
 

@@ -32,9 +32,8 @@ class TruePeakInterpolator {
   // is the values of column m - 1 at phases 2 .. 7 and of column m at
   // phases 0 .. 5 (column -1 the last one of the call before); bounds[g]
   // bounds the magnitudes of the values of windows 8 g .. 8 g + 7 (the last
-  // group up to n) and any Catmull-Rom refinement of them (9/8 of the
-  // largest), from the first doubling's values and their second
-  // differences. Where bounds[g] < limit the group's columns may be left
+  // group up to n) and their Catmull-Rom refinement between two of them,
+  // from the first doubling's values and their second differences. Where bounds[g] < limit the group's columns may be left
   // unwritten (the later doublings do not run for them); every other group
   // and the last column are written as ProcessRows writes them. A channel
   // runs through this or ProcessRows, either at any call. With F 8 by
