@@ -155,11 +155,16 @@ void SecondDifferences(const float* a, const float* b, unsigned from, unsigned k
 // (columns m - 12 .. m of e, read from e[-12]): for the windows 8 g .. 8 g
 // + 7 (g < groups, the last ones up to k), columns 8 g - 7 .. 8 g + 2 and
 // 8 g - 12 .. 8 g + 7. Reads e up to e[8 g + 7] and a, b up to column
-// 8 g + 2 of the last group g.
+// 8 g + 2 of the last group g. A value that is not finite anywhere makes
+// every bound a NaN.
 TAVRO_SIMD_KERNEL
 void BoundsOf(const float* a, const float* b, const float* e, unsigned k, float* bounds) {
   typedef Simd::Float8 V;
-  for (unsigned g = 0; 8 * g < k; ++g) {
+  // The sum only carries a value that is not finite into the bounds (as a
+  // NaN), which the maxima would pass over.
+  V sum = {};
+  unsigned g = 0;
+  for (; 8 * g < k; ++g) {
     const unsigned m = 8 * g;
     const V e0 = Simd::Load(e + m - 12), e1 = Simd::Load(e + m - 4), e2 = Simd::Load(e + m);
     V curve = e0 < e1 ? e1 : e0;
@@ -174,23 +179,22 @@ void BoundsOf(const float* a, const float* b, const float* e, unsigned k, float*
     V near = a0 < a1 ? a1 : a0;
     near = near < b0 ? b0 : near;
     near = near < b1 ? b1 : near;
-    // The sum only carries a value that is not finite into the bound (as a
-    // NaN), which the maxima would pass over.
-    V sum = curve + near;
-    for (int half : {4, 2}) {
-      const V c = half == 4 ? __builtin_shufflevector(curve, curve, 4, 5, 6, 7, 0, 1, 2, 3)
-                            : __builtin_shufflevector(curve, curve, 2, 3, 0, 1, 6, 7, 4, 5);
-      const V n = half == 4 ? __builtin_shufflevector(near, near, 4, 5, 6, 7, 0, 1, 2, 3)
-                            : __builtin_shufflevector(near, near, 2, 3, 0, 1, 6, 7, 4, 5);
-      const V t = half == 4 ? __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3)
-                            : __builtin_shufflevector(sum, sum, 2, 3, 0, 1, 6, 7, 4, 5);
-      curve = curve < c ? c : curve;
-      near = near < n ? n : near;
-      sum += t;
-    }
-    const float c = std::max(curve[0], curve[1]), n = std::max(near[0], near[1]), t = sum[0] + sum[1];
-    bounds[g] = kRounding * (n + kCurvature * c) + 0.0f * t;
+    sum += curve + near;
+    // Both largest values at once: the curvature's in lanes 0 .. 3, the
+    // magnitude's in lanes 4 .. 7.
+    const V lo = __builtin_shufflevector(curve, near, 0, 1, 2, 3, 8, 9, 10, 11);
+    const V hi = __builtin_shufflevector(curve, near, 4, 5, 6, 7, 12, 13, 14, 15);
+    V both = lo < hi ? hi : lo;
+    V swapped = __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+    both = both < swapped ? swapped : both;
+    swapped = __builtin_shufflevector(both, both, 1, 0, 3, 2, 5, 4, 7, 6);
+    both = both < swapped ? swapped : both;
+    bounds[g] = kRounding * (both[4] + kCurvature * both[0]);
   }
+  float total = 0.0f;
+  for (int l = 0; l < 8; ++l) total += sum[l];
+  if (!(total < std::numeric_limits<float>::infinity()))
+    std::fill(bounds, bounds + g, std::numeric_limits<float>::quiet_NaN());
 }
 
 }  // namespace
