@@ -451,6 +451,15 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     float* y = out + start;
     held.ProcessBlock(o, heldRow, count);
     processGains(heldRow, y, count, k, f, q);
+    if (!transient) {
+      // The gains at or over +0, then through the alignment as a block (the
+      // held row is free again).
+      const bool aligned = maxSet && C > 0;
+      float* to = aligned ? heldRow : y;
+      for (unsigned i = 0; i < count; ++i) to[i] = std::max(0.0f, y[i]);
+      if (aligned) align.pushBlock(heldRow, y, count);
+      continue;
+    }
     for (unsigned i = 0; i < count; ++i) {
       float v = std::max(0.0f, y[i]);
       if (transient) {

@@ -87,13 +87,17 @@ class LimEnvelope {
         std::copy(in, in + n, out);
         return;
       }
+      // In runs up to the end of the cells.
       float* c = cells.data();
       const unsigned size = unsigned(cells.size());
       unsigned p = pos;
-      for (unsigned i = 0; i < n; ++i) {
-        out[i] = c[p];
-        c[p] = in[i];
-        if (++p == size) p = 0;
+      for (unsigned i = 0; i < n;) {
+        const unsigned run = std::min(n - i, size - p);
+        std::copy(c + p, c + p + run, out + i);
+        std::copy(in + i, in + i + run, c + p);
+        i += run;
+        p += run;
+        if (p == size) p = 0;
       }
       pos = p;
     }
