@@ -480,10 +480,10 @@ void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k
   // Each group of eight windows with one over the limit takes its columns
   // of eight points and the one before (window m reads columns m - 1 and
   // m), those take their columns of four points and the four before
-  // (column q reads q - 4 .. q); the last column of each (the next call's
-  // history) is always exact. Runs of such groups as the whole call
-  // computes their columns: the kernels give every column the same
-  // operations wherever it lies.
+  // (column q reads q - 4 .. q); the last group, whose last columns the
+  // next call reads, always. Runs of such groups as the whole call computes
+  // their columns: the kernels give every column the same operations
+  // wherever it lies.
   const auto doublings = [&](unsigned a8, unsigned b8) {
     const unsigned a4 = a8 > head4 ? a8 - head4 : 0u;
     const float* in2[2] = {r2[0] + a4, r2[1] + a4};
