@@ -480,10 +480,10 @@ void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k
   // Each group of eight windows with one over the limit takes its columns
   // of eight points and the one before (window m reads columns m - 1 and
   // m), those take their columns of four points and the four before
-  // (column q reads q - 4 .. q); the last group, whose last columns the
-  // next call reads, always. Runs of such groups as the whole call computes
-  // their columns: the kernels give every column the same operations
-  // wherever it lies.
+  // (column q reads q - 4 .. q); the last column, which the next call
+  // reads, and its columns of four points always. Runs of such groups as
+  // the whole call computes their columns: the kernels give every column
+  // the same operations wherever it lies.
   const auto doublings = [&](unsigned a8, unsigned b8) {
     const unsigned a4 = a8 > head4 ? a8 - head4 : 0u;
     const float* in2[2] = {r2[0] + a4, r2[1] + a4};
@@ -498,8 +498,10 @@ void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k
   bool pending = false;
   for (unsigned g = 0; 8 * g < k; ++g) {
     const unsigned first = 8 * g, end = std::min(k, first + 8);
-    if (end < k && bounds[g] < limit) continue;
-    const unsigned from = first > 0 ? first - 1 : 0u;
+    const bool over = !(bounds[g] < limit);
+    if (!over && end < k) continue;
+    // Of a last group under the limit, only the last column.
+    const unsigned from = !over ? k - 1 : first > 0 ? first - 1 : 0u;
     if (pending && from <= runEnd) {
       runEnd = end;
       continue;

@@ -362,7 +362,7 @@ TEST(TruePeakInterpolator, BoundsHoldThePeaksTheyLeaveOut) {
         for (unsigned m = 0; m < n && over; ++m) {
           const unsigned g = m / 8;
           ASSERT_LE(peaks[m], bounds[g]) << "window " << pos + m;
-          const bool written = !(bounds[g] < limit) || 8 * (g + 1) >= n;
+          const bool written = !(bounds[g] < limit);
           (written ? exact : settled) += 1;
           if (!written) continue;
           for (unsigned p = 0; p < 8; ++p)
