@@ -502,7 +502,9 @@ void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k
     if (!over && end < k) continue;
     // Of a last group under the limit, only the last column.
     const unsigned from = !over ? k - 1 : first > 0 ? first - 1 : 0u;
-    if (pending && from <= runEnd) {
+    // A group under the limit between two runs runs with them: the longer
+    // call costs less than another one.
+    if (pending && from <= runEnd + 8) {
       runEnd = end;
       continue;
     }
