@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "math/Simd.h"
 #include "math/SimdFir.h"
@@ -108,6 +110,93 @@ void AddRow(const float* add, unsigned n, float* out) {
   for (; i < n; ++i) out[i] += add[i];
 }
 
+// The later two doublings of eight points by phase from the first one's
+// values x: a value between x[v] and x[v + 1] is their linear interpolation
+// plus at most 0.3254 times the largest |x[i - 1] - 2 x[i] + x[i + 1]| for
+// i from v - 10 to v + 11 (the sum of the magnitudes of the remaining
+// weights on those second differences), and the second difference of three
+// neighbouring values there at most 0.1745 times it. A Catmull-Rom
+// refinement between the magnitudes y1 and y2 (t in [0, 1]) adds at most
+// 0.0741 (|y0 - 2 y1 + y2| + |y1 - 2 y2 + y3|) to the larger, and a second
+// difference of magnitudes is at most that of the values: kCurvature =
+// 0.3254 + 2 * 0.0741 * 0.1745, rounded up. The bound's own roundings are
+// covered by kRounding.
+constexpr float kCurvature = 0.36f;
+constexpr float kRounding = 1.0001f;
+
+TAVRO_SIMD_INLINE void Magnitude(const Simd::Float8& v, Simd::Float8& out) {
+  out = (Simd::Float8)((Simd::Int8)v & 0x7FFFFFFF);
+}
+
+// e[q] for from <= q < k: the larger magnitude of the second differences
+// about the first doubling's values 2 q - 1 and 2 q, a its inputs and b its
+// half-way values by column, read from column from - 1.
+TAVRO_SIMD_KERNEL
+void SecondDifferences(const float* a, const float* b, unsigned from, unsigned k, float* e) {
+  typedef Simd::Float8 V;
+  unsigned q = from;
+  for (; q + 8 <= k; q += 8) {
+    const V a0 = Simd::Load(a + q - 1), b0 = Simd::Load(b + q - 1), a1 = Simd::Load(a + q), b1 = Simd::Load(b + q);
+    V before, at;
+    Magnitude(a0 - 2.0f * b0 + a1, before);
+    Magnitude(b0 - 2.0f * a1 + b1, at);
+    Simd::Store(e + q, before < at ? at : before);
+  }
+  for (; q < k; ++q) {
+    const float* x = a + q;
+    const float* y = b + q;
+    e[q] = std::max(std::fabs(x[-1] - 2.0f * y[-1] + x[0]), std::fabs(y[-1] - 2.0f * x[0] + y[0]));
+  }
+}
+
+// Window m's values lie between the first doubling's values 2 m - 14 and
+// 2 m - 10 (columns m - 7 .. m - 5, counted from this call's first input),
+// and the second differences they take lie about values 2 m - 25 .. 2 m
+// (columns m - 12 .. m of e, read from e[-12]): for the windows 8 g .. 8 g
+// + 7 (g < groups, the last ones up to k), columns 8 g - 7 .. 8 g + 2 and
+// 8 g - 12 .. 8 g + 7. Reads e up to e[8 g + 7] and a, b up to column
+// 8 g + 2 of the last group g. A value that is not finite anywhere makes
+// every bound a NaN.
+TAVRO_SIMD_KERNEL
+void BoundsOf(const float* a, const float* b, const float* e, unsigned k, float* bounds) {
+  typedef Simd::Float8 V;
+  // The sum only carries a value that is not finite into the bounds (as a
+  // NaN), which the maxima would pass over.
+  V sum = {};
+  unsigned g = 0;
+  for (; 8 * g < k; ++g) {
+    const unsigned m = 8 * g;
+    const V e0 = Simd::Load(e + m - 12), e1 = Simd::Load(e + m - 4), e2 = Simd::Load(e + m);
+    V curve = e0 < e1 ? e1 : e0;
+    curve = curve < e2 ? e2 : curve;
+    const V x0 = Simd::Load(a + m - 7), x1 = Simd::Load(a + m - 5), y0 = Simd::Load(b + m - 7),
+            y1 = Simd::Load(b + m - 5);
+    V a0, a1, b0, b1;
+    Magnitude(x0, a0);
+    Magnitude(x1, a1);
+    Magnitude(y0, b0);
+    Magnitude(y1, b1);
+    V near = a0 < a1 ? a1 : a0;
+    near = near < b0 ? b0 : near;
+    near = near < b1 ? b1 : near;
+    sum += curve + near;
+    // Both largest values at once: the curvature's in lanes 0 .. 3, the
+    // magnitude's in lanes 4 .. 7.
+    const V lo = __builtin_shufflevector(curve, near, 0, 1, 2, 3, 8, 9, 10, 11);
+    const V hi = __builtin_shufflevector(curve, near, 4, 5, 6, 7, 12, 13, 14, 15);
+    V both = lo < hi ? hi : lo;
+    V swapped = __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+    both = both < swapped ? swapped : both;
+    swapped = __builtin_shufflevector(both, both, 1, 0, 3, 2, 5, 4, 7, 6);
+    both = both < swapped ? swapped : both;
+    bounds[g] = kRounding * (both[4] + kCurvature * both[0]);
+  }
+  float total = 0.0f;
+  for (int l = 0; l < 8; ++l) total += sum[l];
+  if (!(total < std::numeric_limits<float>::infinity()))
+    std::fill(bounds, bounds + g, std::numeric_limits<float>::quiet_NaN());
+}
+
 }  // namespace
 
 // Up to 16 points, where every doubling delays by whole input samples.
@@ -164,6 +253,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
             doublings_[s].taps - 1 + ((s == 0 && phases ? kPhaseBlocks : 1u) * maxBlock_ << s) + Simd::kReadAhead,
             0.0f));
     phaseStart_.assign(phases ? channels : 0u, 0u);
+    curvature_.assign(phases ? channels : 0u, std::vector<float>(kBoundHistory + maxBlock_ + 8, 0.0f));
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
     // Eight points by phase: a symmetric first doubling, then two of 16
     // taps in rows of 2 and 4 (each row its head, a block, the kernel's
@@ -241,6 +331,7 @@ void TruePeakInterpolator::Reset() {
   for (auto& ch : history_)
     for (auto& h : ch) std::fill(h.begin(), h.end(), 0.0f);
   std::fill(phaseStart_.begin(), phaseStart_.end(), 0u);
+  for (auto& r : curvature_) std::fill(r.begin(), r.end(), 0.0f);
   for (auto& ch : phaseRows_)
     for (auto& r : ch) std::fill(r.begin(), r.end(), 0.0f);
   for (SplitState& s : splitState_) {
@@ -316,11 +407,42 @@ void TruePeakInterpolator::ProcessRows(unsigned c, const float* in, unsigned n, 
   }
 }
 
+void TruePeakInterpolator::ProcessRowsOver(unsigned c, const float* in, unsigned n, float limit, float* rows,
+                                           unsigned stride, float* bounds) {
+  if (c >= history_.size()) return;
+  const unsigned step = maxBlock_ / 8 * 8;
+  if (phaseRows_.empty() || step == 0) {
+    ProcessRows(c, in, n, rows, stride);
+    std::fill(bounds, bounds + (n + 7) / 8, std::numeric_limits<float>::infinity());
+    return;
+  }
+  for (unsigned start = 0; start < n; start += step) {
+    const unsigned k = std::min(step, n - start);
+    ProcessPhases(c, in + start, k, rows + start, stride, limit, bounds + start / 8);
+  }
+}
+
+void TruePeakInterpolator::Curvature(unsigned c, const float* a, const float* b, unsigned from, unsigned k) {
+  SecondDifferences(a, b, from, k, curvature_[c].data() + kBoundHistory);
+}
+
+void TruePeakInterpolator::KeepCurvature(unsigned c, unsigned k) {
+  float* e = curvature_[c].data() + kBoundHistory;
+  std::copy(e + int(k) - int(kBoundHistory), e + k, e - kBoundHistory);
+}
+
+void TruePeakInterpolator::WindowBounds(unsigned c, const float* a, const float* b, unsigned k, float* bounds) {
+  Curvature(c, a, b, 0, k);
+  BoundsOf(a, b, curvature_[c].data() + kBoundHistory, k, bounds);
+  KeepCurvature(c, k);
+}
+
 // The first doubling over the inputs as they lie; its output and the later
 // ones' by phase, stage s's input 2^s values to a column: value t of its
 // window line (the last taps - 1 inputs first) in row (t + 1) mod 2^s,
 // column (t + 1) / 2^s, so that a call's values begin on a column.
-void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k, float* rows, unsigned stride) {
+void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k, float* rows, unsigned stride,
+                                         float limit, float* bounds) {
   const Doubling& d0 = doublings_[0];
   std::vector<float>& line0 = history_[c][0];
   const unsigned keep = d0.taps - 1;
@@ -340,11 +462,59 @@ void TruePeakInterpolator::ProcessPhases(unsigned c, const float* in, unsigned k
   std::copy(own + (d0.taps / 2 - 1), own + (d0.taps / 2 - 1 + k), r2[0] + head2);
   start += k;
   float* to4[4] = {r4[0] + head4, r4[1] + head4, r4[2] + head4, r4[3] + head4};
-  Simd::FirSymmetricDoublingPhases(doublings_[1].h.data(), int(kLaterTaps), r2, 2, 1, int(k), to4);
-  for (float* r : r2) std::copy(r + k, r + k + head2, r);
   float* to8[8];
   for (unsigned p = 0; p < 8; ++p) to8[p] = rows + size_t(p) * stride;
-  Simd::FirSymmetricDoublingPhases(doublings_[2].h.data(), int(kLaterTaps), r4, 4, 1, int(k), to8);
+  const float* h2 = doublings_[1].h.data();
+  const float* h3 = doublings_[2].h.data();
+  if (!(bounds && limit > 0.0f)) {
+    // The second differences the next call's bounds read.
+    Curvature(c, r2[0] + head2, r2[1] + head2, k > kBoundHistory ? k - kBoundHistory : 0u, k);
+    KeepCurvature(c, k);
+    Simd::FirSymmetricDoublingPhases(h2, int(kLaterTaps), r2, 2, 1, int(k), to4);
+    for (float* r : r2) std::copy(r + k, r + k + head2, r);
+    Simd::FirSymmetricDoublingPhases(h3, int(kLaterTaps), r4, 4, 1, int(k), to8);
+    for (float* r : r4) std::copy(r + k, r + k + head4, r);
+    return;
+  }
+  WindowBounds(c, r2[0] + head2, r2[1] + head2, k, bounds);
+  // Each group of eight windows with one over the limit takes its columns
+  // of eight points and the one before (window m reads columns m - 1 and
+  // m), those take their columns of four points and the four before
+  // (column q reads q - 4 .. q); the last column, which the next call
+  // reads, and its columns of four points always. Runs of such groups as
+  // the whole call computes their columns: the kernels give every column
+  // the same operations wherever it lies.
+  const auto doublings = [&](unsigned a8, unsigned b8) {
+    const unsigned a4 = a8 > head4 ? a8 - head4 : 0u;
+    const float* in2[2] = {r2[0] + a4, r2[1] + a4};
+    float* out4[4] = {to4[0] + a4, to4[1] + a4, to4[2] + a4, to4[3] + a4};
+    Simd::FirSymmetricDoublingPhases(h2, int(kLaterTaps), in2, 2, 1, int(b8 - a4), out4);
+    const float* in4[4] = {r4[0] + a8, r4[1] + a8, r4[2] + a8, r4[3] + a8};
+    float* out8[8];
+    for (unsigned p = 0; p < 8; ++p) out8[p] = to8[p] + a8;
+    Simd::FirSymmetricDoublingPhases(h3, int(kLaterTaps), in4, 4, 1, int(b8 - a8), out8);
+  };
+  unsigned runStart = 0, runEnd = 0;  // the pending run of columns
+  bool pending = false;
+  for (unsigned g = 0; 8 * g < k; ++g) {
+    const unsigned first = 8 * g, end = std::min(k, first + 8);
+    const bool over = !(bounds[g] < limit);
+    if (!over && end < k) continue;
+    // Of a last group under the limit, only the last column.
+    const unsigned from = !over ? k - 1 : first > 0 ? first - 1 : 0u;
+    // A group under the limit between two runs runs with them: the longer
+    // call costs less than another one.
+    if (pending && from <= runEnd + 8) {
+      runEnd = end;
+      continue;
+    }
+    if (pending) doublings(runStart, runEnd);
+    runStart = from;
+    runEnd = end;
+    pending = true;
+  }
+  if (pending) doublings(runStart, runEnd);
+  for (float* r : r2) std::copy(r + k, r + k + head2, r);
   for (float* r : r4) std::copy(r + k, r + k + head4, r);
 }
 

@@ -28,6 +28,18 @@ class TruePeakInterpolator {
   // rows[p * stride + m] (with F 8 by doublings, without the interleaved
   // values).
   void ProcessRows(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
+  // ProcessRows where only values over `limit` matter. Window m of the rows
+  // is the values of column m - 1 at phases 2 .. 7 and of column m at
+  // phases 0 .. 5 (column -1 the last one of the call before); bounds[g]
+  // bounds the magnitudes of the values of windows 8 g .. 8 g + 7 (the last
+  // group up to n) and their Catmull-Rom refinement between two of them,
+  // from the first doubling's values and their second differences. Where bounds[g] < limit the group's columns may be left
+  // unwritten (the later doublings do not run for them); every other group
+  // and the last column are written as ProcessRows writes them. A channel
+  // runs through this or ProcessRows, either at any call. With F 8 by
+  // doublings only; other forms write every value and bounds of +inf.
+  void ProcessRowsOver(unsigned c, const float* in, unsigned n, float limit, float* rows, unsigned stride,
+                       float* bounds);
 
   unsigned Factor() const { return F_; }
   unsigned Taps() const { return T_; }
@@ -79,7 +91,17 @@ class TruePeakInterpolator {
   void NextTail(SplitState& s, const float* frame);
   void ProcessDirect(std::vector<float>& hist, const float* in, unsigned n, float* out);
   void ProcessDoublings(unsigned c, std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out);
-  void ProcessPhases(unsigned c, const float* in, unsigned n, float* rows, unsigned stride);
+  // limit 0 or less: every value.
+  void ProcessPhases(unsigned c, const float* in, unsigned n, float* rows, unsigned stride, float limit = 0.0f,
+                     float* bounds = nullptr);
+  // The bounds of ProcessRowsOver for the k new columns of channel c's
+  // first doubling rows a (inputs) and b (half-way values), read from
+  // column -8.
+  void WindowBounds(unsigned c, const float* a, const float* b, unsigned k, float* bounds);
+  // The larger second difference about each of columns from .. k - 1; then
+  // the last kBoundHistory of them moved to the front for the next call.
+  void Curvature(unsigned c, const float* a, const float* b, unsigned from, unsigned k);
+  void KeepCurvature(unsigned c, unsigned k);
 
   unsigned F_ = 1, T_ = 2, maxBlock_ = 0;
   unsigned delay_ = 1;  // DelayFor(F_, T_)
@@ -98,6 +120,11 @@ class TruePeakInterpolator {
   std::vector<std::vector<std::vector<float>>> phaseRows_;
   // Per channel by phase: where the first stage's window line begins.
   std::vector<unsigned> phaseStart_;
+  // Per channel by phase: the larger second difference of the first
+  // doubling's values around each column (kBoundHistory of the calls before,
+  // then one block).
+  static constexpr unsigned kBoundHistory = 12;
+  std::vector<std::vector<float>> curvature_;
   SplitDoubling split_;
   std::vector<SplitState> splitState_;
 };

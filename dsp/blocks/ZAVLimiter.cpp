@@ -451,6 +451,15 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     float* y = out + start;
     held.ProcessBlock(o, heldRow, count);
     processGains(heldRow, y, count, k, f, q);
+    if (!transient) {
+      // The gains at or over +0, then through the alignment as a block (the
+      // held row is free again).
+      const bool aligned = maxSet && C > 0;
+      float* to = aligned ? heldRow : y;
+      for (unsigned i = 0; i < count; ++i) to[i] = std::max(0.0f, y[i]);
+      if (aligned) align.pushBlock(heldRow, y, count);
+      continue;
+    }
     for (unsigned i = 0; i < count; ++i) {
       float v = std::max(0.0f, y[i]);
       if (transient) {
@@ -1243,6 +1252,7 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   previousX.assign(channels, 0.0f);
   hfEnvelope.assign(channels, 0.0f);
   upsampler.Init(channels, F, T, beta, 256);
+  windowBounds.assign(256 / 8, 0.0f);
   osBuffer.assign(channels, std::vector<float>(F == 8 ? 8 * kRowStride : F + 256 * F, 0.0f));
   if (fullBand) {
     shortUpsampler.Init(channels, F, truePeakTaps(false, false), 5.0f, 256);
@@ -1925,9 +1935,46 @@ float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
   return best;
 }
 
+float ZAVLimiter::boundLimit() const {
+  if (!boundsUnderCeiling || stageActive()) return 0.0f;
+  if (!(fullyLinked || simple) && !(link <= 1.0f)) return 0.0f;
+  // Under the limit a level reads under the ceiling in dB too: the
+  // overshoot is +0 whatever the exact peak.
+  const float limit = ceilingGain * 0.99f;
+  return limit > 0.0f && LevelTables::ToDb(limit) < ceilingDb ? limit : 0.0f;
+}
+
+void ZAVLimiter::peaksOver(const float* rows, unsigned k, const float* bounds, float limit, float* peaks) {
+  // Runs of groups of eight windows over the limit, interpolated (the
+  // interpolator wrote their columns); the others take their bound.
+  unsigned runStart = 0, runEnd = 0;
+  const auto interpolate = [&]() {
+    if (runEnd > runStart)
+      TruePeaks8(rows + runStart, kRowStride, runEnd - runStart, cubicInterpolation, peaks + runStart);
+  };
+  for (unsigned g = 0; 8 * g < k; ++g) {
+    const unsigned first = 8 * g, end = std::min(k, first + 8);
+    if (bounds[g] < limit) {
+      std::fill(peaks + first, peaks + end, bounds[g]);
+      bounded += end - first;
+      continue;
+    }
+    if (runEnd > runStart && first == runEnd) {
+      runEnd = end;
+      continue;
+    }
+    interpolate();
+    runStart = first;
+    runEnd = end;
+  }
+  interpolate();
+}
+
 void ZAVLimiter::detect(float** in, unsigned n) {
   const unsigned channels = numChannels;
   const float ceilDb = ceilingDb;
+  const float limit = truePeak && F == 8 ? boundLimit() : 0.0f;
+  float* bounds = windowBounds.data();
   for (unsigned start = 0; start < n; start += 256) {
     const unsigned k = std::min(256u, n - start);
     for (unsigned c = 0; c < channels; ++c) {
@@ -1938,8 +1985,13 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           // By phase, column 0 the last input of the chunk before; every
           // window's peak by the vector kernel, as truePeakOf finds it in
           // the magnitudes.
-          upsampler.ProcessRows(c, in[c] + start, k, os + 1, kRowStride);
-          TruePeaks8(os, kRowStride, k, cubicInterpolation, p);
+          if (limit > 0.0f) {
+            upsampler.ProcessRowsOver(c, in[c] + start, k, limit, os + 1, kRowStride, bounds);
+            peaksOver(os, k, bounds, limit, p);
+          } else {
+            upsampler.ProcessRows(c, in[c] + start, k, os + 1, kRowStride);
+            TruePeaks8(os, kRowStride, k, cubicInterpolation, p);
+          }
           for (unsigned q = 0; q < 8; ++q) os[q * kRowStride] = os[q * kRowStride + k];
           if (fullBand) {
             // The shorter window's peaks too, delayed to the long one's:
@@ -1948,8 +2000,13 @@ void ZAVLimiter::detect(float** in, unsigned n) {
             float* rows = shortRows[c].data();
             float* line = shortLine[c].data() + lineStart[c];
             const unsigned lag = upsampler.Delay() - shortUpsampler.Delay();
-            shortUpsampler.ProcessRows(c, in[c] + start, k, rows + 1, kRowStride);
-            TruePeaks8(rows, kRowStride, k, cubicInterpolation, line + lag);
+            if (limit > 0.0f) {
+              shortUpsampler.ProcessRowsOver(c, in[c] + start, k, limit, rows + 1, kRowStride, bounds);
+              peaksOver(rows, k, bounds, limit, line + lag);
+            } else {
+              shortUpsampler.ProcessRows(c, in[c] + start, k, rows + 1, kRowStride);
+              TruePeaks8(rows, kRowStride, k, cubicInterpolation, line + lag);
+            }
             for (unsigned q = 0; q < 8; ++q) rows[q * kRowStride] = rows[q * kRowStride + k];
             for (unsigned j = 0; j < k; ++j) p[j] = std::max(p[j], line[j]);
           }

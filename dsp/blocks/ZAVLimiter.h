@@ -87,13 +87,17 @@ class LimEnvelope {
         std::copy(in, in + n, out);
         return;
       }
+      // In runs up to the end of the cells.
       float* c = cells.data();
       const unsigned size = unsigned(cells.size());
       unsigned p = pos;
-      for (unsigned i = 0; i < n; ++i) {
-        out[i] = c[p];
-        c[p] = in[i];
-        if (++p == size) p = 0;
+      for (unsigned i = 0; i < n;) {
+        const unsigned run = std::min(n - i, size - p);
+        std::copy(c + p, c + p + run, out + i);
+        std::copy(in + i, in + i + run, c + p);
+        i += run;
+        p += run;
+        if (p == size) p = 0;
       }
       pos = p;
     }
@@ -334,6 +338,13 @@ class ZAVLimiter {
   uint64_t clipCount() const { return clips; }
 
   bool cubicInterpolation = true;
+  // True peaks that a bound from the first doubling keeps under the ceiling
+  // skip the later doublings and the peak search, to the same output bits;
+  // off, every window is interpolated.
+  bool boundsUnderCeiling = true;
+  // Detection windows (per channel and interpolator) that the bound settled
+  // since construction.
+  uint64_t boundedWindows() const { return bounded; }
 
   // Older names of the operations above, kept for existing callers.
   void Init(unsigned channels, unsigned maxBlockSize, float rate) { init(channels, maxBlockSize, rate); }
@@ -375,6 +386,14 @@ class ZAVLimiter {
   static unsigned truePeakFactor(bool reducedOversampling) { return reducedOversampling ? 4u : 8u; }
   static unsigned truePeakTaps(bool reducedOversampling, bool fullBandTruePeak);
   float truePeakOf(const float* os, unsigned j) const;
+  // The level under which a detected peak needs no exact value (0: every
+  // one does): a hair under the ceiling, where nothing reads the levels
+  // themselves and the linking cannot raise a peak.
+  float boundLimit() const;
+  // The true peaks of the k windows of rows (laid out as TruePeaks8 reads
+  // them) into peaks: in each group of eight windows the group's bound
+  // where it is under limit, else the peaks.
+  void peaksOver(const float* rows, unsigned k, const float* bounds, float limit, float* peaks);
   // Raises the true peaks p of the k inputs x of channel c to the values a
   // loudness meter's 4x interpolation reads around the same samples.
   void raiseToMeterPeaks(unsigned c, const float* x, unsigned k, float* p);
@@ -445,6 +464,8 @@ class ZAVLimiter {
   std::vector<std::vector<float>> grTrace;    // per channel, one block
   bool processedSinceReset = false;
   uint64_t clips = 0;
+  uint64_t bounded = 0;
+  std::vector<float> windowBounds;  // one chunk's groups of eight windows
 
   // Transient detector.
   DSP::Excitation excitation;

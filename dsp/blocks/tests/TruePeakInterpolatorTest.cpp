@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "BlocksTestSupport.h"
 #include "dsp/blocks/TruePeakInterpolator.h"
+#include "dsp/blocks/ZAVLimiter.h"
 #include "math/SimdFir.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
+
+uint32_t Bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
 
 struct Config {
   unsigned F, T;
@@ -299,5 +308,77 @@ TEST(TruePeakInterpolator, LongWindowStaysWithinTheDirectSums) {
     for (const std::vector<unsigned>& sizes : {std::vector<unsigned>{1}, std::vector<unsigned>{256},
                                                std::vector<unsigned>{100, 28, 129}})
       EXPECT_EQ(changing.second, run(sizes).second);
+  }
+}
+
+// Where only values over a limit matter, each group's bound holds the peaks
+// of its eight windows with their Catmull-Rom refinement, on signals that
+// put peaks between the samples (a tone a hair under the Nyquist frequency,
+// alternating samples, a square of six samples, lone impulses) and on plain
+// ones; the groups over the limit and the last column of each call hold the
+// plain rows' values to the bit, through calls of changing length and calls
+// of the plain form between.
+TEST(TruePeakInterpolator, BoundsHoldThePeaksTheyLeaveOut) {
+  const char* const kSignals[] = {"tone at 0.499", "alternating", "square of six", "impulses",
+                                  "noise after silence", "slow tone and noise", "tone at 0.25"};
+  const unsigned frames = 6000, lengths[] = {256, 37, 8, 200, 1, 256, 255, 64, 9};
+  const float limit = 0.5f;
+  for (const Config& c : {Config{8, 256, 5.0f}, Config{8, 1152, 4.0f}, Config{8, 64, 8.0f}}) {
+    size_t settled = 0, exact = 0;
+    for (unsigned s = 0; s < sizeof kSignals / sizeof kSignals[0]; ++s) {
+      SCOPED_TRACE(testing::Message() << c.T << " taps, " << kSignals[s]);
+      BlocksTest::Noise noise(5 + s);
+      std::vector<float> x(frames);
+      for (unsigned i = 0; i < frames; ++i) {
+        const double t = double(i);
+        const float values[] = {float(std::sin(2 * kPi * 0.499 * t + 0.3)), i % 2 ? 0.9f : -0.9f,
+                                (i / 3) % 2 ? 0.9f : -0.9f, i % 97 == 0 ? (i % 194 ? 1.0f : -1.0f) : 0.0f,
+                                i < 2000 ? 0.0f : noise(), float(0.8 * std::sin(2 * kPi * 0.01 * t)) + 0.05f * noise(),
+                                float(0.9 * std::sin(2 * kPi * 0.25 * t + 1.0))};
+        x[i] = values[s];
+      }
+      DSP::TruePeakInterpolator plain, bounded;
+      plain.Init(1, c.F, c.T, c.beta, 256);
+      bounded.Init(1, c.F, c.T, c.beta, 256);
+      const unsigned stride = 256 + 8;
+      std::vector<float> rows0(8 * stride, 0.0f), rows1(8 * stride, 0.0f), peaks(256), bounds(32);
+      size_t call = 0;
+      for (unsigned pos = 0; pos < frames; ++call) {
+        const unsigned n = std::min(lengths[call % (sizeof lengths / sizeof lengths[0])], frames - pos);
+        // Column 0 holds the last column of the call before.
+        for (std::vector<float>* rows : {&rows0, &rows1})
+          for (unsigned p = 0; p < 8; ++p) {
+            float* row = rows->data() + size_t(p) * stride;
+            row[0] = row[stride - 1];
+            std::fill(row + 1, row + stride, -7.0f);
+          }
+        plain.ProcessRows(0, x.data() + pos, n, rows0.data() + 1, stride);
+        const bool over = call % 7 != 3;
+        if (over)
+          bounded.ProcessRowsOver(0, x.data() + pos, n, limit, rows1.data() + 1, stride, bounds.data());
+        else
+          bounded.ProcessRows(0, x.data() + pos, n, rows1.data() + 1, stride);
+        DSP::Shared::ZAV::TruePeaks8(rows0.data(), stride, n, true, peaks.data());
+        for (unsigned m = 0; m < n && over; ++m) {
+          const unsigned g = m / 8;
+          ASSERT_LE(peaks[m], bounds[g]) << "window " << pos + m;
+          const bool written = !(bounds[g] < limit);
+          (written ? exact : settled) += 1;
+          if (!written) continue;
+          for (unsigned p = 0; p < 8; ++p)
+            for (unsigned col : {m, m + 1}) {
+              ASSERT_EQ(Bits(rows0[p * stride + col]), Bits(rows1[p * stride + col])) << pos + m << " " << p;
+            }
+        }
+        for (unsigned p = 0; p < 8; ++p) {
+          ASSERT_EQ(Bits(rows0[p * stride + n]), Bits(rows1[p * stride + n])) << "last column, " << pos;
+          rows0[p * stride + stride - 1] = rows0[p * stride + n];
+          rows1[p * stride + stride - 1] = rows1[p * stride + n];
+        }
+        pos += n;
+      }
+    }
+    EXPECT_GT(settled, 1000u) << c.T;
+    EXPECT_GT(exact, 1000u) << c.T;
   }
 }

@@ -238,6 +238,76 @@ TEST(ZAVLimiterTruePeak, LongBlocksAtEveryRateMatchShortCalls) {
     }
 }
 
+// Windows whose true peak a bound keeps under the ceiling skip the exact
+// interpolation and give the output of the limiter that interpolates every
+// window, to the bit: the intersample stage (the full-band window beside the
+// shorter one) and the look-ahead limiter linked and unlinked, with and
+// without the cubic refinement, at 44.1 and 192 kHz, on programme that
+// crosses the ceiling now and then, then a tone a hair under the Nyquist
+// frequency, with a NaN and an infinity in one case. The bound settles
+// windows in each form that interpolates eight points; with four it has
+// nothing to settle.
+TEST(ZAVLimiterTruePeak, BoundedWindowsGiveTheSameOutput) {
+  const struct Kind {
+    const char* name;
+    int simple;
+    bool reduced, fullBand, unlinked, cubic, poisoned;
+    float fs;
+  } kinds[] = {
+      {"intersample stage", 1, false, true, false, true, false, 48000.0f},
+      {"intersample stage, 192 kHz", 1, false, true, false, true, false, 192000.0f},
+      {"look-ahead, linked", 0, false, false, false, true, false, 44100.0f},
+      {"look-ahead, unlinked", 0, false, false, true, true, false, 48000.0f},
+      {"look-ahead, no cubic", 0, false, false, false, false, false, 48000.0f},
+      {"intersample stage, NaN and infinity", 1, false, true, false, true, true, 48000.0f},
+      {"reduced oversampling", 0, true, false, false, true, false, 48000.0f},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const unsigned frames = unsigned(1.2f * kind.fs), maxBlock = 512;
+    BlocksTest::Planar x(2, frames), a(2, frames), b(2, frames);
+    BlocksTest::Noise noise(9);
+    const double kPi = 3.14159265358979323846;
+    for (unsigned i = 0; i < frames; ++i) {
+      const double t = double(i) / kind.fs;
+      const float swell = float(0.45 + 0.3 * std::sin(2 * kPi * 1.7 * t));
+      const float spike = i % 4001 == 0 ? 0.9f : 0.0f;
+      const bool top = i > frames * 3 / 4;
+      for (unsigned c = 0; c < 2; ++c) {
+        const float tone = float(std::sin(2 * kPi * (110.0 + 30.0 * c) * t));
+        x.data[c][i] = top ? float(0.6 * std::sin(kPi * 0.998 * double(i) + c))
+                           : swell * (0.7f * tone + 0.3f * noise()) + (c ? -spike : spike);
+      }
+    }
+    if (kind.poisoned) {
+      x.data[0][frames / 3] = std::numeric_limits<float>::quiet_NaN();
+      x.data[1][frames / 2] = std::numeric_limits<float>::infinity();
+    }
+    ZAVLimiter every(kind.simple, kind.reduced, kind.fullBand), bounded(kind.simple, kind.reduced, kind.fullBand);
+    every.boundsUnderCeiling = false;
+    for (ZAVLimiter* l : {&every, &bounded}) {
+      l->setCeiling(-6.0f);
+      l->init(2, maxBlock, kind.fs);
+      l->setTruePeak(true);
+      l->setStereoLinking(kind.unlinked);
+      l->setStereoLink(60.0f);
+      l->cubicInterpolation = kind.cubic;
+    }
+    PlayInCalls(every, x, a, frames, {maxBlock, 100, 333});
+    PlayInCalls(bounded, x, b, frames, {maxBlock, 100, 333});
+    for (unsigned c = 0; c < 2; ++c) EXPECT_EQ(0u, DifferingSamples(a, b, c, frames)) << c;
+    EXPECT_EQ(every.clipCount(), bounded.clipCount());
+    EXPECT_EQ(0u, every.boundedWindows());
+    if (kind.reduced)
+      EXPECT_EQ(0u, bounded.boundedWindows());
+    else
+      EXPECT_GT(bounded.boundedWindows(), frames / 4);
+    float peak = 0.0f;
+    for (unsigned i = 0; i < frames / 3; ++i) peak = std::max(peak, std::fabs(a.data[0][i]));
+    EXPECT_GT(peak, 0.45f) << "reaches the ceiling";
+  }
+}
+
 // Reset forgets everything the loud material left, the true-peak meter's
 // history included (and the full-band window's, with the shorter window
 // beside it): the next output equals a fresh limiter's to the bit.
