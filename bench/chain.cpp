@@ -430,25 +430,39 @@ void WholePathGoals() {
       outputs[k] = hash;
     }
   }
-  std::vector<double> multiples[2];
+  // Each block is timed on its own; a chain's figure is its blocks' length
+  // over the sum of each block's median time over the turns, so that a block
+  // that lost the processor to another process (on a loaded machine,
+  // milliseconds at a time) does not count.
+  std::vector<std::vector<double>> seconds[2];
+  for (auto& s : seconds) s.assign(kTurns, std::vector<double>(kBlocks));
   for (int t = 0; t < kTurns; ++t)
-    for (int k = 0; k < 2; ++k) {
-      const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 2; ++k)
       for (int b = 0; b < kBlocks; ++b) {
+        const auto start = std::chrono::steady_clock::now();
         chains[k].Block();
         benchmark::DoNotOptimize(chains[k].data[0][0]);
+        seconds[k][size_t(t)][size_t(b)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      multiples[k].push_back(double(kBlocks) * kBlock / kRate / seconds);
+  double multiples[2];
+  for (int k = 0; k < 2; ++k) {
+    double sum = 0;
+    std::vector<double> turns(kTurns);
+    for (int b = 0; b < kBlocks; ++b) {
+      for (int t = 0; t < kTurns; ++t) turns[size_t(t)] = seconds[k][size_t(t)][size_t(b)];
+      sum += BenchGoal::Median(turns);
     }
+    multiples[k] = sum > 0 ? double(kBlocks) * kBlock / kRate / sum : 0.0;
+  }
   double load[1] = {-1};
   if (getloadavg(load, 1) != 1) load[0] = -1;
   // The goals keep a margin for a user's machine, which runs a host beside.
   const struct {
     const char* what;
     double goal;
-  } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 60.0},
-                {"the mastering chain through the whole path, 48 kHz stereo, one thread", 80.0}};
+  } goals[2] = {{"the default chain of ten modules through the whole path, 48 kHz stereo, one thread", 100.0},
+                {"the mastering chain through the whole path, 48 kHz stereo, one thread", 100.0}};
   for (int k = 0; k < 2; ++k) {
     const char* chain = k ? "the mastering chain" : "the default chain";
     std::printf("dynamics blocks with gain reduction of %s: %s\n", chain, activity[k].c_str());
@@ -456,8 +470,9 @@ void WholePathGoals() {
   }
   // The mastering chain's figure counts only where every band compressed.
   for (int k = 0; k < 2; ++k) {
-    const double x = BenchGoal::Median(multiples[k]);
-    std::string figure = BenchGoal::Format("%.1fx real time (median of %d turns, load %.1f)", x, kTurns, load[0]);
+    const double x = multiples[k];
+    std::string figure =
+        BenchGoal::Format("%.1fx real time (each block's median of %d turns, load %.1f)", x, kTurns, load[0]);
     if (k == 1 && !acting[k]) figure += ", but a dynamics band never compressed";
     BenchGoal::Print(goals[k].what, figure, BenchGoal::Format(">= %.0fx", goals[k].goal),
                      x >= goals[k].goal && (k == 0 || acting[k]));
