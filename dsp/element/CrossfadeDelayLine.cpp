@@ -55,6 +55,41 @@ void CrossfadeDelayLine::Run(float* x, unsigned n) {
   }
 }
 
+void CrossfadeDelayLine::Feed(const float* x, unsigned n) {
+  const unsigned size = GetRoom();
+  if (changePending_ && !retuning_) StartRetune();
+  if (!retuning_) {
+    // Only the latest `size` inputs stay in the ring.
+    const unsigned skip = n > size ? n - size : 0;
+    unsigned w = static_cast<unsigned>((write_ + static_cast<uint64_t>(skip)) % size);
+    for (unsigned i = skip; i < n;) {
+      const unsigned m = std::min(n - i, size - w);
+      if (x) std::memcpy(buffer_.data() + w, x + i, m * sizeof(float));
+      else std::fill(buffer_.data() + w, buffer_.data() + w + m, 0.0f);
+      w = w + m == size ? 0 : w + m;
+      i += m;
+    }
+    write_ = w;
+    read_ = static_cast<unsigned>((read_ + static_cast<uint64_t>(n)) % size);
+    oldRead_ = static_cast<unsigned>((oldRead_ + static_cast<uint64_t>(n)) % size);
+    return;
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    if (!retuning_ && changePending_) StartRetune();
+    buffer_[write_] = x ? x[i] : 0.0f;
+    write_ = (write_ + 1) % size;
+    read_ = (read_ + 1) % size;
+    oldRead_ = (oldRead_ + 1) % size;
+    if (retuning_) {
+      fade_ += kFadeStep;
+      if (fade_ >= 1.0f) {
+        retuning_ = false;
+        fade_ = 0.0f;
+      }
+    }
+  }
+}
+
 void CrossfadeDelayLine::Reset() {
   const unsigned delay = GetDelay();
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);

@@ -20,6 +20,9 @@ class CrossfadeDelayLine {
   // Ignored when delay is not below the room.
   void SetDelay(unsigned delay);
   void Run(float* x, unsigned n);
+  // Takes n inputs (zeros for null) as Run does, leaving the line in the
+  // state Run would leave it in, without producing the delayed samples.
+  void Feed(const float* x, unsigned n);
   float Process(float x) {
     Run(&x, 1);
     return x;

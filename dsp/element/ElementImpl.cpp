@@ -100,6 +100,10 @@ struct ElementImpl::State {
   std::vector<float*> dryTableStore;
   bool dryStoreInUse = false;
   std::atomic<uint64_t> pooledDryBlocks{0};
+  // Blocks in a settled bypass state, and switches such a block saw come up
+  // during its processing (they take effect with the next block).
+  std::atomic<uint64_t> settledBlocks{0};
+  std::atomic<uint64_t> deferredSwitches{0};
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
@@ -647,9 +651,25 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   if (scope.Pooled())
     s.pooledDryBlocks.store(s.pooledDryBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  if (s.crossfadeEnabled && scope.Table()) PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
-
   BusAdapter& adapter = *s.adapters[bus];
+  // A settled bypass state that stays so for the block mixes nothing: wet
+  // leaves the processed samples as they are, and dry (resting, with no
+  // re-buffering that would write the unprocessed input back) is the input
+  // delayed in place after the block. The dry lines take the input either
+  // way, so that a later switch fades from the same dry signal.
+  Settled settled = Settled::kNo;
+  if (s.crossfadeEnabled && scope.Table() && !s.crossfader->IsFading() && !NeedsDryPath()) {
+    const unsigned state = s.crossfader->GetState();
+    if (state == BypassCrossfade::kWet && s.lastActive && IsActive(kDSPThread)) settled = Settled::kWet;
+    else if (state == BypassCrossfade::kDry && resting && (!adapter.GetFixedBlockSize() || !ProducesOutput()))
+      settled = Settled::kDry;
+  }
+  if (settled == Settled::kWet) {
+    RunDryLinesInPlace(bus, frames, channels, false);
+  } else if (settled == Settled::kNo && s.crossfadeEnabled && scope.Table()) {
+    PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
+  }
+
   adapter.Push(frames, input, pushOutput, s.inputPositions[0], s.inputPositions[1]);
 
   const unsigned max = GetMaxBlockSize();
@@ -697,7 +717,15 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   // path (the wet state leaves the processed samples as they are).
   bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly()) &&
                    (!adapter.GetFixedBlockSize() || !ProducesOutput());
-  if (s.crossfadeEnabled && scope.Table()) {
+  if (settled != Settled::kNo) {
+    s.settledBlocks.store(s.settledBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // Nothing processed the channels: the dry path replaces them in place.
+    if (settled == Settled::kDry) RunDryLinesInPlace(bus, frames, channels, true);
+    // The switch waits for the next block, whose dry copy is taken.
+    if (IsActive(kDSPThread) != s.lastActive)
+      s.deferredSwitches.store(s.deferredSwitches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    unchanged = unchanged && settled == Settled::kWet;
+  } else if (s.crossfadeEnabled && scope.Table()) {
     unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
     ApplyBypassMix(frames, channels, scope.Table());
     unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
@@ -721,6 +749,18 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
       lines[i].SetDelay(target);
       lines[i].Run(copy, frames);
     }
+  }
+}
+
+void ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
+  State& s = *state_;
+  const unsigned target = GetLatency(kDSPThread);
+  std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
+  const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
+  for (unsigned i = 0; i < n; ++i) {
+    lines[i].SetDelay(target);
+    if (delay && channels[i]) lines[i].Run(channels[i], frames);
+    else lines[i].Feed(channels[i], frames);
   }
 }
 
@@ -835,6 +875,14 @@ void ElementImpl::BuildDryLines() {
   }
   s.dryStore.assign(size_t(s.channels) * GetMaxBlockSize(), 0.0f);
   s.dryTableStore.assign(s.channels, nullptr);
+}
+
+uint64_t ElementImpl::GetSettledBypassBlockCount() const noexcept {
+  return state_->settledBlocks.load(std::memory_order_relaxed);
+}
+
+uint64_t ElementImpl::GetDeferredBypassSwitchCount() const noexcept {
+  return state_->deferredSwitches.load(std::memory_order_relaxed);
 }
 
 uint64_t ElementImpl::GetPooledDryBlockCount() const noexcept {
