@@ -58,6 +58,13 @@ void Add(float** to, float** from, unsigned channels, unsigned frames) {
     for (unsigned i = 0; i < frames; ++i) t[i] += f[i];
   }
 }
+void Assign(float** to, float** from, unsigned channels, unsigned frames) {
+  for (unsigned c = 0; c < channels; ++c) {
+    float* t = to[c];
+    const float* f = from[c];
+    for (unsigned i = 0; i < frames; ++i) t[i] = 0.0f + f[i];
+  }
+}
 }  // namespace
 
 void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io) {
@@ -107,9 +114,17 @@ void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     }
     // No edge: an end of the graph; its buffer stays in use for the output.
   }
-  for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
-  for (Buffer& b : buffers_)
-    if (b.inUse) Add(io, b.channels.data(), channelCount_, frames);
+  // The ends summed onto silence, the first one in the same pass that
+  // clears the output (0 + x, as the sum gives it: -0 comes out +0).
+  bool first = true;
+  for (Buffer& b : buffers_) {
+    if (!b.inUse) continue;
+    if (first) Assign(io, b.channels.data(), channelCount_, frames);
+    else Add(io, b.channels.data(), channelCount_, frames);
+    first = false;
+  }
+  if (first)
+    for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
   for (Buffer& b : buffers_) b.inUse = false;
   for (auto v : boost::make_iterator_range(boost::vertices(g))) g[v].buffer = nullptr;
 }

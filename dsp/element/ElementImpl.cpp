@@ -198,6 +198,10 @@ void ElementImpl::MarkQueued() noexcept {
   for (ElementImpl* e = this; e; e = e->state_->owner) e->state_->queued.store(true, std::memory_order_release);
 }
 
+bool ElementImpl::HasQueuedCommands() const noexcept {
+  return state_->queued.load(std::memory_order_acquire) || !state_->processFifo->IsEmpty();
+}
+
 uint64_t ElementImpl::GetQuietCommandPassCount() const noexcept {
   return state_->quietPasses.load(std::memory_order_relaxed);
 }
@@ -736,10 +740,18 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   s.played = true;
 }
 
+// Lines of one sample (an element with no latency at all) hold no delay
+// but 0, so they need no latency walk.
+unsigned ElementImpl::DryLineTarget(const std::vector<CrossfadeDelayLine>& lines) {
+  for (const CrossfadeDelayLine& line : lines)
+    if (line.GetRoom() > 1) return GetLatency(kDSPThread);
+  return 0;
+}
+
 void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
   State& s = *state_;
-  const unsigned target = GetLatency(kDSPThread);
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
+  const unsigned target = DryLineTarget(lines);
   for (unsigned i = 0; i < s.channels; ++i) {
     float* copy = dry + static_cast<size_t>(i) * frames;
     if (channels[i]) std::memcpy(copy, channels[i], frames * sizeof(float));
@@ -754,8 +766,8 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
 
 void ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
   State& s = *state_;
-  const unsigned target = GetLatency(kDSPThread);
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
+  const unsigned target = DryLineTarget(lines);
   const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
   for (unsigned i = 0; i < n; ++i) {
     lines[i].SetDelay(target);

@@ -16,6 +16,7 @@ namespace DSP {
 
 class Region;
 class ElementOfflineHost;
+class CrossfadeDelayLine;
 
 unsigned GetDefaultMaxBlockSize();
 
@@ -112,6 +113,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool ProcessInSeries(unsigned frames, float** channels, bool scanned);
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
+  // Any: a command waits for this element or one attached beneath it (a
+  // command pass would run something).
+  bool HasQueuedCommands() const noexcept;
   // Any: command passes that left the attached elements alone, nothing
   // having been queued for them since the last pass.
   uint64_t GetQuietCommandPassCount() const noexcept;
@@ -249,6 +253,7 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // The dry lines take the block; with `delay` the channels become their
   // delayed output.
   void RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
+  unsigned DryLineTarget(const std::vector<CrossfadeDelayLine>& lines);
   enum class Settled { kNo, kWet, kDry };
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
