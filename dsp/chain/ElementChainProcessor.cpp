@@ -67,11 +67,39 @@ void Assign(float** to, float** from, unsigned channels, unsigned frames) {
 }
 }  // namespace
 
+// Every node in the processing order feeds the next one alone, and no other
+// edge exists: one root, no fork, no join, one end.
+bool ElementChainProcessor::IsSeries(ElementChain& chain) {
+  const ElementChain::Graph& g = chain.GetGraph();
+  const std::list<ElementChain::Node>& order = chain.GetProcessingOrder();
+  const size_t n = boost::num_vertices(g);
+  if (order.size() != n || boost::num_edges(g) + 1 != n) return false;
+  auto next = order.begin();
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    ++next;
+    if (next == order.end()) return boost::out_degree(*it, g) == 0;
+    if (boost::out_degree(*it, g) != 1 || boost::target(*boost::out_edges(*it, g).first, g) != *next) return false;
+  }
+  return false;
+}
+
 void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io) {
   frames = std::min(frames, static_cast<unsigned>(maxBlockSize_));
   ElementChain::Graph& g = chain.GetGraph();
   if (boost::num_vertices(g) == 0) {
     for (Buffer& b : buffers_) b.inUse = false;
+    return;
+  }
+  // A plain series runs in the caller's block itself: it would stay in one
+  // buffer, copied in and summed out.
+  if (IsSeries(chain) && !buffers_.empty()) {
+    for (ElementChain::Node node : chain.GetProcessingOrder())
+      for (const auto& e : g[node].elements)
+        if (e) e->Process(frames, io);
+    for (unsigned c = 0; c < channelCount_; ++c) {
+      float* x = io[c];
+      for (unsigned i = 0; i < frames; ++i) x[i] = 0.0f + x[i];
+    }
     return;
   }
   for (ElementChain::Node node : chain.GetProcessingOrder()) {

@@ -29,6 +29,7 @@ class ElementChainProcessor {
   const std::vector<Buffer>& GetBuffers() const { return buffers_; }
 
  private:
+  static bool IsSeries(ElementChain& chain);
   Buffer* TakeFree();
   Buffer* Owner(float** channels);
   void Release(Buffer& buffer, unsigned frames);

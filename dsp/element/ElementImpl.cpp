@@ -93,6 +93,8 @@ struct ElementImpl::State {
   bool crossfadeEnabled = false;
   // Per bus and channel: the dry copy delayed by the element's latency.
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
+  // The lines have room for a delay (else they hold none but 0).
+  bool dryLinesDelay = false;
   // The block's dry copy and its table, for blocks up to the largest block
   // the host had when the lines were made; a larger block takes them from
   // the host's pool.
@@ -742,16 +744,12 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
 
 // Lines of one sample (an element with no latency at all) hold no delay
 // but 0, so they need no latency walk.
-unsigned ElementImpl::DryLineTarget(const std::vector<CrossfadeDelayLine>& lines) {
-  for (const CrossfadeDelayLine& line : lines)
-    if (line.GetRoom() > 1) return GetLatency(kDSPThread);
-  return 0;
-}
+unsigned ElementImpl::DryLineTarget() { return state_->dryLinesDelay ? GetLatency(kDSPThread) : 0; }
 
 void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
   State& s = *state_;
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
-  const unsigned target = DryLineTarget(lines);
+  const unsigned target = DryLineTarget();
   for (unsigned i = 0; i < s.channels; ++i) {
     float* copy = dry + static_cast<size_t>(i) * frames;
     if (channels[i]) std::memcpy(copy, channels[i], frames * sizeof(float));
@@ -767,7 +765,7 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
 void ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
   State& s = *state_;
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
-  const unsigned target = DryLineTarget(lines);
+  const unsigned target = DryLineTarget();
   const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
   for (unsigned i = 0; i < n; ++i) {
     lines[i].SetDelay(target);
@@ -885,6 +883,7 @@ void ElementImpl::BuildDryLines() {
     bus.clear();
     for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency + 1);
   }
+  s.dryLinesDelay = maxLatency + 1 > 1;
   s.dryStore.assign(size_t(s.channels) * GetMaxBlockSize(), 0.0f);
   s.dryTableStore.assign(s.channels, nullptr);
 }

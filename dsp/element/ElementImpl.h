@@ -16,7 +16,6 @@ namespace DSP {
 
 class Region;
 class ElementOfflineHost;
-class CrossfadeDelayLine;
 
 unsigned GetDefaultMaxBlockSize();
 
@@ -253,7 +252,7 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // The dry lines take the block; with `delay` the channels become their
   // delayed output.
   void RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
-  unsigned DryLineTarget(const std::vector<CrossfadeDelayLine>& lines);
+  unsigned DryLineTarget();
   enum class Settled { kNo, kWet, kDry };
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
