@@ -1,5 +1,7 @@
 #include "dsp/chain/ElementChainProcessor.h"
 
+#include "dsp/element/ElementImpl.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,31 +85,42 @@ bool ElementChainProcessor::IsSeries(ElementChain& chain) {
   return false;
 }
 
-void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io) {
+bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io, bool scanned) {
   frames = std::min(frames, static_cast<unsigned>(maxBlockSize_));
   ElementChain::Graph& g = chain.GetGraph();
   if (boost::num_vertices(g) == 0) {
     for (Buffer& b : buffers_) b.inUse = false;
-    return;
+    return false;
   }
   // A plain series runs in the caller's block itself: it would stay in one
-  // buffer, copied in and summed out.
+  // buffer, copied in and summed out (which turns -0 into +0 and keeps
+  // every sample as sane as it was).
   if (IsSeries(chain) && !buffers_.empty()) {
     for (ElementChain::Node node : chain.GetProcessingOrder())
-      for (const auto& e : g[node].elements)
-        if (e) e->Process(frames, io);
+      for (const auto& e : g[node].elements) {
+        if (!e) continue;
+        if (auto* impl = dynamic_cast<ElementImpl*>(e.get())) {
+          scanned = impl->ProcessInSeries(frames, io, scanned);
+        } else {
+          e->Process(frames, io);
+          scanned = false;
+        }
+      }
     for (unsigned c = 0; c < channelCount_; ++c) {
       float* x = io[c];
       for (unsigned i = 0; i < frames; ++i) x[i] = 0.0f + x[i];
     }
-    return;
+    return scanned;
   }
   for (ElementChain::Node node : chain.GetProcessingOrder()) {
     ElementChain::ElementProperties& p = g[node];
     float** input = p.buffer;
     if (!input) {
       Buffer* b = TakeFree();
-      if (!b) return Abort(chain);
+      if (!b) {
+        Abort(chain);
+        return false;
+      }
       Copy(b->channels.data(), io, channelCount_, frames);
       input = b->channels.data();
     }
@@ -132,7 +145,10 @@ void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
           Add(targetBuffer, input, channelCount_, frames);
         } else {
           Buffer* b = TakeFree();
-          if (!b) return Abort(chain);
+          if (!b) {
+            Abort(chain);
+            return false;
+          }
           Copy(b->channels.data(), input, channelCount_, frames);
           targetBuffer = b->channels.data();
         }
@@ -155,6 +171,7 @@ void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
   for (Buffer& b : buffers_) b.inUse = false;
   for (auto v : boost::make_iterator_range(boost::vertices(g))) g[v].buffer = nullptr;
+  return false;
 }
 
 }  // namespace DSP

@@ -17,6 +17,8 @@ class CrossfadeDelayLine {
   unsigned GetRoom() const { return static_cast<unsigned>(buffer_.size()); }
   // The delay in use, or the pending one.
   unsigned GetDelay() const;
+  // Run leaves the samples as they are: no delay, none pending, no glide.
+  bool PassesThrough() const { return !retuning_ && !changePending_ && GetDelay() == 0; }
   // Ignored when delay is not below the room.
   void SetDelay(unsigned delay);
   void Run(float* x, unsigned n);

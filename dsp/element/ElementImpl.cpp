@@ -634,8 +634,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     SilenceInsaneSamples(channels, s.channels, frames);
     s.inputScans.store(s.inputScans.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
-  for (BlockPosition& p : s.inputPositions)
-    if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
+  if (s.host && s.host->ShouldResetPositions())
+    for (BlockPosition& p : s.inputPositions) p = BlockPosition(0, true);
 
   float** input = channels;
   if (s.auxInputs) {
@@ -720,17 +720,18 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   adapter.Finish(ProducesOutput());
   // Samples that reached the output as they were scanned: not processed (or
   // only read), not re-buffered into a later block, not mixed with the dry
-  // path (the wet state leaves the processed samples as they are).
+  // path (the wet state leaves the processed samples as they are, and so
+  // does a settled dry path without delay).
   bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly()) &&
                    (!adapter.GetFixedBlockSize() || !ProducesOutput());
   if (settled != Settled::kNo) {
     s.settledBlocks.store(s.settledBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    // Nothing processed the channels: the dry path replaces them in place.
-    if (settled == Settled::kDry) RunDryLinesInPlace(bus, frames, channels, true);
+    // Nothing processed the channels: the dry path replaces them in place,
+    // which leaves them as they are when the lines hold no delay.
+    if (settled == Settled::kDry) unchanged = RunDryLinesInPlace(bus, frames, channels, true) && unchanged;
     // The switch waits for the next block, whose dry copy is taken.
     if (IsActive(kDSPThread) != s.lastActive)
       s.deferredSwitches.store(s.deferredSwitches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    unchanged = unchanged && settled == Settled::kWet;
   } else if (s.crossfadeEnabled && scope.Table()) {
     unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
     ApplyBypassMix(frames, channels, scope.Table());
@@ -762,16 +763,19 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
   }
 }
 
-void ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
+bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
   State& s = *state_;
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
   const unsigned target = DryLineTarget();
   const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
+  bool through = true;
   for (unsigned i = 0; i < n; ++i) {
     lines[i].SetDelay(target);
+    through = through && lines[i].PassesThrough();
     if (delay && channels[i]) lines[i].Run(channels[i], frames);
     else lines[i].Feed(channels[i], frames);
   }
+  return through;
 }
 
 void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryTable) {

@@ -250,8 +250,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable);
   void ApplyBypassMix(unsigned frames, float** channels, float** dryTable);
   // The dry lines take the block; with `delay` the channels become their
-  // delayed output.
-  void RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
+  // delayed output. True when that output is the input as it came (no line
+  // delays or glides).
+  bool RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
   unsigned DryLineTarget();
   enum class Settled { kNo, kWet, kDry };
   void CompleteAndDelete(DSPCommand* command);
