@@ -13,11 +13,12 @@ CrossfadeDelayLine::CrossfadeDelayLine(unsigned room)
 
 unsigned CrossfadeDelayLine::GetDelay() const {
   if (changePending_) return pendingDelay_;
-  return (write_ + GetRoom() - read_) % GetRoom();
+  // Both positions lie within the room.
+  return write_ >= read_ ? write_ - read_ : write_ + GetRoom() - read_;
 }
 
 void CrossfadeDelayLine::SetDelay(unsigned delay) {
-  if (GetDelay() == delay || delay >= GetRoom()) return;
+  if (delay >= GetRoom() || GetDelay() == delay) return;
   if (oldRead_ == GetRoom()) {
     read_ = (write_ + GetRoom() - delay) % GetRoom();
   } else {
