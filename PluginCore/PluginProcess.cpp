@@ -187,7 +187,10 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   const unsigned channelCount = channelCount_ > 24 ? 24 : channelCount_;
   float* table[24] = {};
   for (unsigned c = 0; c < channelCount; ++c) table[c] = channels ? channels[c] : nullptr;
-  for (const auto& entry : GetDSPSet().GetElements()) entry.second->Process(0, table);
+  // The command pass before the block; an element with nothing queued would
+  // find nothing to run.
+  for (const auto& entry : GetDSPSet().GetElements())
+    if (entry.second->HasQueuedCommands()) entry.second->Process(0, table);
 
   float* auxChannels[16][24];
   const unsigned maxBlock = GetMaxBlockSize();

@@ -201,6 +201,7 @@ OstrelTransform::~OstrelTransform() {
   series_.clear();
   chainElement_ = nullptr;
   globalElement_ = nullptr;
+  globalImpl_ = nullptr;
   exciterMemoryCache_.reset();
   spectrum_.reset();
 }
@@ -216,6 +217,7 @@ void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
   series_.clear();
   chainElement_ = nullptr;
   globalElement_ = nullptr;
+  globalImpl_ = nullptr;
   if (!dspSet_) {
     view_.Refresh(nullptr);
     return;
@@ -234,6 +236,7 @@ void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
   for (Element* e : tailElements_) series_.push_back(MakeSeriesEntry(e));
   globalElement_ = dspSet_->GetElementPointer(options_.globalElementName.IsEmpty() ? String("Global")
                                                                                    : options_.globalElementName);
+  globalImpl_ = dynamic_cast<ElementImpl*>(globalElement_);
 }
 
 std::vector<String> OstrelTransform::getProcessingOrder() const {
@@ -292,7 +295,9 @@ Util::FilePath OstrelTransform::getDefaultPresetPath() const {
 }
 
 void OstrelTransform::preProcess(uint32_t, float**) {
-  if (globalElement_) globalElement_->Process(0, nullptr);
+  // The global element's command pass before the others run; it would find
+  // nothing to run when nothing is queued.
+  if (globalElement_ && (!globalImpl_ || globalImpl_->HasQueuedCommands())) globalElement_->Process(0, nullptr);
 }
 
 void OstrelTransform::processChain(uint32_t frames, float** channels) { ProcessSeries(series_, frames, channels); }

@@ -176,6 +176,8 @@ class OstrelTransform : public StudioTransformBase {
   // The head elements, the chain and the tail elements in processing order.
   std::vector<SeriesEntry> series_;
   Element* globalElement_ = nullptr;
+  // The global element's core, when it has one.
+  ElementImpl* globalImpl_ = nullptr;
 
  private:
   TransformOptions options_;

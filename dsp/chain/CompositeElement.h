@@ -71,6 +71,7 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   // The auto gain measures the children's output against the dry path even
   // while bypassed.
   bool RestsWhileBypassed() const override { return !autoGainEnable_; }
+  bool NeedsDryPath() const override { return autoGain_ && !IsResting(); }
 
   const std::map<String, ChildEntry>& GetChildren() const { return children_; }
   bool HasChild(const String& name) const { return children_.count(name) != 0; }

@@ -453,7 +453,7 @@ void ElementChainManager::ResetDSP() {
 }
 
 void ElementChainManager::ProcessDSP(unsigned frames, float** channels) {
-  processor_->Process(*DSPChain(), frames, channels);
+  seriesLeftScanned_ = processor_->Process(*DSPChain(), frames, channels, IsInputScanned());
 }
 
 void ElementChainManager::OnAudioConfigurationChanged() { processor_->SetChannelConfig(GetChannelConfig()); }

@@ -138,6 +138,8 @@ class ElementChainManager : public ElementDispatcher {
   unsigned ComputeMaxLatency() override;
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  // The last block ran a series that left it as sane as it came.
+  bool ReadsBlockOnly() const override { return seriesLeftScanned_; }
   void OnAudioConfigurationChanged() override;
   void OnAfterUpdateUI() override;
 
@@ -158,6 +160,7 @@ class ElementChainManager : public ElementDispatcher {
   std::atomic<ElementChain*> dspChain_{nullptr};
   std::unique_ptr<ElementChain> uiChain_;
   std::unique_ptr<ElementChainProcessor> processor_;
+  bool seriesLeftScanned_ = false;
   std::vector<String> order_;
   std::vector<String> defaultOrder_;
   ElementParamMap params_;

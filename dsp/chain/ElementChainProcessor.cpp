@@ -1,5 +1,7 @@
 #include "dsp/chain/ElementChainProcessor.h"
 
+#include "dsp/element/ElementImpl.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,21 +60,67 @@ void Add(float** to, float** from, unsigned channels, unsigned frames) {
     for (unsigned i = 0; i < frames; ++i) t[i] += f[i];
   }
 }
+void Assign(float** to, float** from, unsigned channels, unsigned frames) {
+  for (unsigned c = 0; c < channels; ++c) {
+    float* t = to[c];
+    const float* f = from[c];
+    for (unsigned i = 0; i < frames; ++i) t[i] = 0.0f + f[i];
+  }
+}
 }  // namespace
 
-void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io) {
+// Every node in the processing order feeds the next one alone, and no other
+// edge exists: one root, no fork, no join, one end.
+bool ElementChainProcessor::IsSeries(ElementChain& chain) {
+  const ElementChain::Graph& g = chain.GetGraph();
+  const std::list<ElementChain::Node>& order = chain.GetProcessingOrder();
+  const size_t n = boost::num_vertices(g);
+  if (order.size() != n || boost::num_edges(g) + 1 != n) return false;
+  auto next = order.begin();
+  for (auto it = order.begin(); it != order.end(); ++it) {
+    ++next;
+    if (next == order.end()) return boost::out_degree(*it, g) == 0;
+    if (boost::out_degree(*it, g) != 1 || boost::target(*boost::out_edges(*it, g).first, g) != *next) return false;
+  }
+  return false;
+}
+
+bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io, bool scanned) {
   frames = std::min(frames, static_cast<unsigned>(maxBlockSize_));
   ElementChain::Graph& g = chain.GetGraph();
   if (boost::num_vertices(g) == 0) {
     for (Buffer& b : buffers_) b.inUse = false;
-    return;
+    return false;
+  }
+  // A plain series runs in the caller's block itself: it would stay in one
+  // buffer, copied in and summed out (which turns -0 into +0 and keeps
+  // every sample as sane as it was).
+  if (IsSeries(chain) && !buffers_.empty()) {
+    for (ElementChain::Node node : chain.GetProcessingOrder())
+      for (const auto& e : g[node].elements) {
+        if (!e) continue;
+        if (auto* impl = dynamic_cast<ElementImpl*>(e.get())) {
+          scanned = impl->ProcessInSeries(frames, io, scanned);
+        } else {
+          e->Process(frames, io);
+          scanned = false;
+        }
+      }
+    for (unsigned c = 0; c < channelCount_; ++c) {
+      float* x = io[c];
+      for (unsigned i = 0; i < frames; ++i) x[i] = 0.0f + x[i];
+    }
+    return scanned;
   }
   for (ElementChain::Node node : chain.GetProcessingOrder()) {
     ElementChain::ElementProperties& p = g[node];
     float** input = p.buffer;
     if (!input) {
       Buffer* b = TakeFree();
-      if (!b) return Abort(chain);
+      if (!b) {
+        Abort(chain);
+        return false;
+      }
       Copy(b->channels.data(), io, channelCount_, frames);
       input = b->channels.data();
     }
@@ -97,7 +145,10 @@ void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
           Add(targetBuffer, input, channelCount_, frames);
         } else {
           Buffer* b = TakeFree();
-          if (!b) return Abort(chain);
+          if (!b) {
+            Abort(chain);
+            return false;
+          }
           Copy(b->channels.data(), input, channelCount_, frames);
           targetBuffer = b->channels.data();
         }
@@ -107,11 +158,20 @@ void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     }
     // No edge: an end of the graph; its buffer stays in use for the output.
   }
-  for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
-  for (Buffer& b : buffers_)
-    if (b.inUse) Add(io, b.channels.data(), channelCount_, frames);
+  // The ends summed onto silence, the first one in the same pass that
+  // clears the output (0 + x, as the sum gives it: -0 comes out +0).
+  bool first = true;
+  for (Buffer& b : buffers_) {
+    if (!b.inUse) continue;
+    if (first) Assign(io, b.channels.data(), channelCount_, frames);
+    else Add(io, b.channels.data(), channelCount_, frames);
+    first = false;
+  }
+  if (first)
+    for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
   for (Buffer& b : buffers_) b.inUse = false;
   for (auto v : boost::make_iterator_range(boost::vertices(g))) g[v].buffer = nullptr;
+  return false;
 }
 
 }  // namespace DSP

@@ -22,13 +22,17 @@ class ElementChainProcessor {
   virtual ~ElementChainProcessor();
 
   void SetChannelConfig(ChannelConfig config);
-  // frames must not exceed the maximum block size.
-  void Process(ElementChain& chain, unsigned frames, float** io);
+  // frames must not exceed the maximum block size. `scanned`: the caller
+  // scanned io for insane samples; a series hands that on from element to
+  // element, and the answer says whether the block left the last one as
+  // sane as it came, scanned.
+  bool Process(ElementChain& chain, unsigned frames, float** io, bool scanned = false);
 
   unsigned GetChannelCount() const { return channelCount_; }
   const std::vector<Buffer>& GetBuffers() const { return buffers_; }
 
  private:
+  static bool IsSeries(ElementChain& chain);
   Buffer* TakeFree();
   Buffer* Owner(float** channels);
   void Release(Buffer& buffer, unsigned frames);

@@ -39,16 +39,7 @@ void BusAdapter::Reset() {
   consumed_ = 0;
 }
 
-void BusAdapter::Push(unsigned frames, float** input, float** output, BlockPosition pos1, BlockPosition pos2) {
-  clean_ = false;
-  hostFrames_ = frames;
-  hostIn_ = input;
-  hostOut_ = output;
-  consumed_ = 0;
-  passed_ = false;
-  pos1_ = pos1;
-  pos2_ = pos2;
-  if (!fixed_) return;
+void BusAdapter::PushFixed(unsigned frames, float** input) {
   const unsigned before = inFifo_.empty() ? 0u : static_cast<unsigned>(inFifo_[0].size());
   for (unsigned c = 0; c < numIn_; ++c) {
     if (input && input[c]) inFifo_[c].insert(inFifo_[c].end(), input[c], input[c] + frames);
@@ -57,21 +48,8 @@ void BusAdapter::Push(unsigned frames, float** input, float** output, BlockPosit
   if (pos1_.valid) pos1_.position += static_cast<int>(before);
 }
 
-bool BusAdapter::Pull(unsigned& ready, float** input, float** auxOutput, BlockPosition& pos1, BlockPosition& pos2) {
-  if (!fixed_) {
-    if (passed_ || hostFrames_ == 0) {
-      ready = 0;
-      return false;
-    }
-    passed_ = true;
-    ready = hostFrames_;
-    for (unsigned c = 0; c < numIn_; ++c) input[c] = hostIn_ ? hostIn_[c] : nullptr;
-    if (auxOutput)
-      for (unsigned c = 0; c < numOut_; ++c) auxOutput[c] = hostOut_ ? hostOut_[c] : nullptr;
-    pos1 = pos1_;
-    pos2 = pos2_;
-    return true;
-  }
+bool BusAdapter::PullFixed(unsigned& ready, float** input, float** auxOutput, BlockPosition& pos1,
+                           BlockPosition& pos2) {
   if (inFifo_.empty() || inFifo_[0].size() < static_cast<size_t>(consumed_) + fixed_) {
     ready = 0;
     return false;
@@ -103,27 +81,21 @@ bool BusAdapter::Pull(unsigned& ready, float** input, float** auxOutput, BlockPo
   return true;
 }
 
-void BusAdapter::Finish(bool writeOutput) {
-  if (fixed_) {
-    // Processed in-place frames move behind the delayed output.
-    for (unsigned c = 0; c < inPlace_; ++c)
-      outFifo_[c].insert(outFifo_[c].end(), inFifo_[c].begin(), inFifo_[c].begin() + consumed_);
-    for (unsigned c = 0; c < numOut_; ++c) {
-      auto& f = outFifo_[c];
-      const unsigned n = std::min<unsigned>(hostFrames_, static_cast<unsigned>(f.size()));
-      float* dst = nullptr;
-      if (c < inPlace_) dst = hostOut_ && hostOut_[c] ? hostOut_[c] : (hostIn_ ? hostIn_[c] : nullptr);
-      else dst = hostOut_ ? hostOut_[c] : nullptr;
-      if (writeOutput && dst && n) std::memcpy(dst, f.data(), n * sizeof(float));
-      f.erase(f.begin(), f.begin() + n);
-    }
-    for (unsigned c = 0; c < numIn_; ++c) inFifo_[c].erase(inFifo_[c].begin(), inFifo_[c].begin() + consumed_);
-    if (pos1_.valid) pos1_.position = std::max(0, pos1_.position - static_cast<int>(consumed_));
+void BusAdapter::FinishFixed(bool writeOutput) {
+  // Processed in-place frames move behind the delayed output.
+  for (unsigned c = 0; c < inPlace_; ++c)
+    outFifo_[c].insert(outFifo_[c].end(), inFifo_[c].begin(), inFifo_[c].begin() + consumed_);
+  for (unsigned c = 0; c < numOut_; ++c) {
+    auto& f = outFifo_[c];
+    const unsigned n = std::min<unsigned>(hostFrames_, static_cast<unsigned>(f.size()));
+    float* dst = nullptr;
+    if (c < inPlace_) dst = hostOut_ && hostOut_[c] ? hostOut_[c] : (hostIn_ ? hostIn_[c] : nullptr);
+    else dst = hostOut_ ? hostOut_[c] : nullptr;
+    if (writeOutput && dst && n) std::memcpy(dst, f.data(), n * sizeof(float));
+    f.erase(f.begin(), f.begin() + n);
   }
-  hostFrames_ = 0;
-  consumed_ = 0;
-  hostIn_ = hostOut_ = nullptr;
-  passed_ = false;
+  for (unsigned c = 0; c < numIn_; ++c) inFifo_[c].erase(inFifo_[c].begin(), inFifo_[c].begin() + consumed_);
+  if (pos1_.valid) pos1_.position = std::max(0, pos1_.position - static_cast<int>(consumed_));
 }
 
 }  // namespace DSP

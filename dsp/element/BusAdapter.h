@@ -41,16 +41,49 @@ class BusAdapter {
 
   // One host block: input channel pointers (numIn), host output pointers for
   // the auxiliary outputs (numOut entries, main ones first; may be null).
-  void Push(unsigned frames, float** input, float** output, BlockPosition pos1, BlockPosition pos2);
+  void Push(unsigned frames, float** input, float** output, BlockPosition pos1, BlockPosition pos2) {
+    clean_ = false;
+    hostFrames_ = frames;
+    hostIn_ = input;
+    hostOut_ = output;
+    consumed_ = 0;
+    passed_ = false;
+    pos1_ = pos1;
+    pos2_ = pos2;
+    if (fixed_) PushFixed(frames, input);
+  }
   // Next run of ready frames; input and auxOutput (may be null) are filled with
   // pointers to process. False when nothing is ready.
-  bool Pull(unsigned& ready, float** input, float** auxOutput, BlockPosition& pos1, BlockPosition& pos2);
+  bool Pull(unsigned& ready, float** input, float** auxOutput, BlockPosition& pos1, BlockPosition& pos2) {
+    if (fixed_) return PullFixed(ready, input, auxOutput, pos1, pos2);
+    if (passed_ || hostFrames_ == 0) {
+      ready = 0;
+      return false;
+    }
+    passed_ = true;
+    ready = hostFrames_;
+    for (unsigned c = 0; c < numIn_; ++c) input[c] = hostIn_ ? hostIn_[c] : nullptr;
+    if (auxOutput)
+      for (unsigned c = 0; c < numOut_; ++c) auxOutput[c] = hostOut_ ? hostOut_[c] : nullptr;
+    pos1 = pos1_;
+    pos2 = pos2_;
+    return true;
+  }
   // Ends the block; with a fixed size and writeOutput, copies produced output
   // back into the host buffers.
-  void Finish(bool writeOutput);
+  void Finish(bool writeOutput) {
+    if (fixed_) FinishFixed(writeOutput);
+    hostFrames_ = 0;
+    consumed_ = 0;
+    hostIn_ = hostOut_ = nullptr;
+    passed_ = false;
+  }
 
  private:
   void Reserve();
+  void PushFixed(unsigned frames, float** input);
+  bool PullFixed(unsigned& ready, float** input, float** auxOutput, BlockPosition& pos1, BlockPosition& pos2);
+  void FinishFixed(bool writeOutput);
 
   unsigned numIn_, numOut_, inPlace_;
   unsigned maxBlock_ = 0, granularity_ = 0, fixed_ = 0;

@@ -13,11 +13,12 @@ CrossfadeDelayLine::CrossfadeDelayLine(unsigned room)
 
 unsigned CrossfadeDelayLine::GetDelay() const {
   if (changePending_) return pendingDelay_;
-  return (write_ + GetRoom() - read_) % GetRoom();
+  // Both positions lie within the room.
+  return write_ >= read_ ? write_ - read_ : write_ + GetRoom() - read_;
 }
 
 void CrossfadeDelayLine::SetDelay(unsigned delay) {
-  if (GetDelay() == delay || delay >= GetRoom()) return;
+  if (delay >= GetRoom() || GetDelay() == delay) return;
   if (oldRead_ == GetRoom()) {
     read_ = (write_ + GetRoom() - delay) % GetRoom();
   } else {
@@ -42,6 +43,47 @@ void CrossfadeDelayLine::Run(float* x, unsigned n) {
     } else {
       x[i] = buffer_[read_];
     }
+    write_ = (write_ + 1) % size;
+    read_ = (read_ + 1) % size;
+    oldRead_ = (oldRead_ + 1) % size;
+    if (retuning_) {
+      fade_ += kFadeStep;
+      if (fade_ >= 1.0f) {
+        retuning_ = false;
+        fade_ = 0.0f;
+      }
+    }
+  }
+}
+
+void CrossfadeDelayLine::Feed(const float* x, unsigned n) {
+  const unsigned size = GetRoom();
+  if (size == 1) {
+    // No delay but 0 and no glide: the ring keeps the latest input.
+    if (n) buffer_[0] = x ? x[n - 1] : 0.0f;
+    write_ = read_ = oldRead_ = 0;
+    return;
+  }
+  if (changePending_ && !retuning_) StartRetune();
+  if (!retuning_) {
+    // Only the latest `size` inputs stay in the ring.
+    const unsigned skip = n > size ? n - size : 0;
+    unsigned w = static_cast<unsigned>((write_ + static_cast<uint64_t>(skip)) % size);
+    for (unsigned i = skip; i < n;) {
+      const unsigned m = std::min(n - i, size - w);
+      if (x) std::memcpy(buffer_.data() + w, x + i, m * sizeof(float));
+      else std::fill(buffer_.data() + w, buffer_.data() + w + m, 0.0f);
+      w = w + m == size ? 0 : w + m;
+      i += m;
+    }
+    write_ = w;
+    read_ = static_cast<unsigned>((read_ + static_cast<uint64_t>(n)) % size);
+    oldRead_ = static_cast<unsigned>((oldRead_ + static_cast<uint64_t>(n)) % size);
+    return;
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    if (!retuning_ && changePending_) StartRetune();
+    buffer_[write_] = x ? x[i] : 0.0f;
     write_ = (write_ + 1) % size;
     read_ = (read_ + 1) % size;
     oldRead_ = (oldRead_ + 1) % size;

@@ -17,9 +17,14 @@ class CrossfadeDelayLine {
   unsigned GetRoom() const { return static_cast<unsigned>(buffer_.size()); }
   // The delay in use, or the pending one.
   unsigned GetDelay() const;
+  // Run leaves the samples as they are: no delay, none pending, no glide.
+  bool PassesThrough() const { return !retuning_ && !changePending_ && GetDelay() == 0; }
   // Ignored when delay is not below the room.
   void SetDelay(unsigned delay);
   void Run(float* x, unsigned n);
+  // Takes n inputs (zeros for null) as Run does, leaving the line in the
+  // state Run would leave it in, without producing the delayed samples.
+  void Feed(const float* x, unsigned n);
   float Process(float x) {
     Run(&x, 1);
     return x;

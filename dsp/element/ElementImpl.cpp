@@ -93,6 +93,8 @@ struct ElementImpl::State {
   bool crossfadeEnabled = false;
   // Per bus and channel: the dry copy delayed by the element's latency.
   std::vector<std::vector<CrossfadeDelayLine>> dryLines;
+  // The lines have room for a delay (else they hold none but 0).
+  bool dryLinesDelay = false;
   // The block's dry copy and its table, for blocks up to the largest block
   // the host had when the lines were made; a larger block takes them from
   // the host's pool.
@@ -100,6 +102,10 @@ struct ElementImpl::State {
   std::vector<float*> dryTableStore;
   bool dryStoreInUse = false;
   std::atomic<uint64_t> pooledDryBlocks{0};
+  // Blocks in a settled bypass state, and switches such a block saw come up
+  // during its processing (they take effect with the next block).
+  std::atomic<uint64_t> settledBlocks{0};
+  std::atomic<uint64_t> deferredSwitches{0};
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
@@ -192,6 +198,10 @@ void ElementImpl::QueueForProcessing(DSPCommand* command) {
 
 void ElementImpl::MarkQueued() noexcept {
   for (ElementImpl* e = this; e; e = e->state_->owner) e->state_->queued.store(true, std::memory_order_release);
+}
+
+bool ElementImpl::HasQueuedCommands() const noexcept {
+  return state_->queued.load(std::memory_order_acquire) || !state_->processFifo->IsEmpty();
 }
 
 uint64_t ElementImpl::GetQuietCommandPassCount() const noexcept {
@@ -624,8 +634,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     SilenceInsaneSamples(channels, s.channels, frames);
     s.inputScans.store(s.inputScans.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
-  for (BlockPosition& p : s.inputPositions)
-    if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
+  if (s.host && s.host->ShouldResetPositions())
+    for (BlockPosition& p : s.inputPositions) p = BlockPosition(0, true);
 
   float** input = channels;
   if (s.auxInputs) {
@@ -647,9 +657,25 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   if (scope.Pooled())
     s.pooledDryBlocks.store(s.pooledDryBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  if (s.crossfadeEnabled && scope.Table()) PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
-
   BusAdapter& adapter = *s.adapters[bus];
+  // A settled bypass state that stays so for the block mixes nothing: wet
+  // leaves the processed samples as they are, and dry (resting, with no
+  // re-buffering that would write the unprocessed input back) is the input
+  // delayed in place after the block. The dry lines take the input either
+  // way, so that a later switch fades from the same dry signal.
+  Settled settled = Settled::kNo;
+  if (s.crossfadeEnabled && scope.Table() && !s.crossfader->IsFading() && !NeedsDryPath()) {
+    const unsigned state = s.crossfader->GetState();
+    if (state == BypassCrossfade::kWet && s.lastActive && IsActive(kDSPThread)) settled = Settled::kWet;
+    else if (state == BypassCrossfade::kDry && resting && (!adapter.GetFixedBlockSize() || !ProducesOutput()))
+      settled = Settled::kDry;
+  }
+  if (settled == Settled::kWet) {
+    RunDryLinesInPlace(bus, frames, channels, false);
+  } else if (settled == Settled::kNo && s.crossfadeEnabled && scope.Table()) {
+    PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
+  }
+
   adapter.Push(frames, input, pushOutput, s.inputPositions[0], s.inputPositions[1]);
 
   const unsigned max = GetMaxBlockSize();
@@ -694,10 +720,19 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   adapter.Finish(ProducesOutput());
   // Samples that reached the output as they were scanned: not processed (or
   // only read), not re-buffered into a later block, not mixed with the dry
-  // path (the wet state leaves the processed samples as they are).
+  // path (the wet state leaves the processed samples as they are, and so
+  // does a settled dry path without delay).
   bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly()) &&
                    (!adapter.GetFixedBlockSize() || !ProducesOutput());
-  if (s.crossfadeEnabled && scope.Table()) {
+  if (settled != Settled::kNo) {
+    s.settledBlocks.store(s.settledBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    // Nothing processed the channels: the dry path replaces them in place,
+    // which leaves them as they are when the lines hold no delay.
+    if (settled == Settled::kDry) unchanged = RunDryLinesInPlace(bus, frames, channels, true) && unchanged;
+    // The switch waits for the next block, whose dry copy is taken.
+    if (IsActive(kDSPThread) != s.lastActive)
+      s.deferredSwitches.store(s.deferredSwitches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  } else if (s.crossfadeEnabled && scope.Table()) {
     unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
     ApplyBypassMix(frames, channels, scope.Table());
     unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
@@ -708,10 +743,14 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   s.played = true;
 }
 
+// Lines of one sample (an element with no latency at all) hold no delay
+// but 0, so they need no latency walk.
+unsigned ElementImpl::DryLineTarget() { return state_->dryLinesDelay ? GetLatency(kDSPThread) : 0; }
+
 void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
   State& s = *state_;
-  const unsigned target = GetLatency(kDSPThread);
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
+  const unsigned target = DryLineTarget();
   for (unsigned i = 0; i < s.channels; ++i) {
     float* copy = dry + static_cast<size_t>(i) * frames;
     if (channels[i]) std::memcpy(copy, channels[i], frames * sizeof(float));
@@ -722,6 +761,21 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
       lines[i].Run(copy, frames);
     }
   }
+}
+
+bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
+  State& s = *state_;
+  std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
+  const unsigned target = DryLineTarget();
+  const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
+  bool through = true;
+  for (unsigned i = 0; i < n; ++i) {
+    lines[i].SetDelay(target);
+    through = through && lines[i].PassesThrough();
+    if (delay && channels[i]) lines[i].Run(channels[i], frames);
+    else lines[i].Feed(channels[i], frames);
+  }
+  return through;
 }
 
 void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryTable) {
@@ -833,8 +887,17 @@ void ElementImpl::BuildDryLines() {
     bus.clear();
     for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency + 1);
   }
+  s.dryLinesDelay = maxLatency + 1 > 1;
   s.dryStore.assign(size_t(s.channels) * GetMaxBlockSize(), 0.0f);
   s.dryTableStore.assign(s.channels, nullptr);
+}
+
+uint64_t ElementImpl::GetSettledBypassBlockCount() const noexcept {
+  return state_->settledBlocks.load(std::memory_order_relaxed);
+}
+
+uint64_t ElementImpl::GetDeferredBypassSwitchCount() const noexcept {
+  return state_->deferredSwitches.load(std::memory_order_relaxed);
 }
 
 uint64_t ElementImpl::GetPooledDryBlockCount() const noexcept {

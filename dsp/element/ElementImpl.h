@@ -112,12 +112,21 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool ProcessInSeries(unsigned frames, float** channels, bool scanned);
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
+  // Any: a command waits for this element or one attached beneath it (a
+  // command pass would run something).
+  bool HasQueuedCommands() const noexcept;
   // Any: command passes that left the attached elements alone, nothing
   // having been queued for them since the last pass.
   uint64_t GetQuietCommandPassCount() const noexcept;
   // Any: blocks larger than the element's own dry store, whose dry copy came
   // from the host's pool.
   uint64_t GetPooledDryBlockCount() const noexcept;
+  // Any: blocks that found the bypass crossfade settled (wet, or dry and
+  // resting) and mixed nothing; and switches that came up while such a block
+  // was processed, which take effect with the next block (0 unless the
+  // element's processing changes its own bypass).
+  uint64_t GetSettledBypassBlockCount() const noexcept;
+  uint64_t GetDeferredBypassSwitchCount() const noexcept;
   // Audio: the positions of the block about to be processed and of the one
   // processed last.
   void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;
@@ -210,6 +219,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // holds the dry signal (its output is not heard then); it is cleared
   // (ResetDSP) as it goes to rest and comes back from there.
   virtual bool RestsWhileBypassed() const { return true; }
+  // Audio: whether OnBeforeBypassMix and OnDryPathReady must see every
+  // block's dry path; without, a block in a settled bypass state takes no
+  // dry copy and calls neither.
+  virtual bool NeedsDryPath() const { return false; }
   // Audio: true leaves the commands queued for the block.
   virtual bool SkipCommandDrain() { return false; }
   // UI: after the pending parameter changes were applied.
@@ -236,6 +249,12 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void BuildDryLines();
   void PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable);
   void ApplyBypassMix(unsigned frames, float** channels, float** dryTable);
+  // The dry lines take the block; with `delay` the channels become their
+  // delayed output. True when that output is the input as it came (no line
+  // delays or glides).
+  bool RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
+  unsigned DryLineTarget();
+  enum class Settled { kNo, kWet, kDry };
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
   // Marks this element and its owners as having commands queued beneath.

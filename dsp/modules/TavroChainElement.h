@@ -22,6 +22,8 @@ class TavroChainElement : public TavroElement, public Trackable {
   bool IsActive(ElementThreadID thread) const noexcept override;
   uintptr_t OnBeforeBypassMix(unsigned frames, float** channels) override;
   void OnDryPathReady(unsigned frames, float** dry, uintptr_t word) override;
+  // The auto gain measures every block against the dry path.
+  bool NeedsDryPath() const override { return true; }
 
   void ProcessPreElementMeter(unsigned frames, float** channels);
   void ProcessPostElementMeter(unsigned frames, float** channels);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #include "ChainTestSupport.h"
 #include "dsp/chain/ElementChain.h"
 #include "dsp/chain/ElementChainProcessor.h"
@@ -190,6 +195,48 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ChainProcessing,
                              if (c == ' ') c = '_';
                            return n;
                          });
+
+// The output is the sum of the graph's ends over silence, in every shape: a
+// -0 that leaves the last node comes out +0, other values bit for bit.
+TEST(ChainProcessor, TheOutputIsTheEndsSumOverSilence) {
+  struct Case {
+    const char* name;
+    int nodes;
+    std::vector<std::pair<int, int>> edges;
+  };
+  const Case cases[] = {{"single", 1, {}}, {"serial", 3, {{0, 1}, {1, 2}}}, {"fork", 3, {{0, 1}, {0, 2}}}};
+  for (const Case& c : cases) {
+    TestHost host;
+    ElementChain chain(4);
+    std::vector<ElementChain::Node> nodes;
+    // Bypassed nodes leave the samples as they come, -0 among them.
+    for (int i = 0; i < c.nodes; ++i) {
+      auto e = std::make_shared<AffineElement>(&host, String("N%1").Arg(i));
+      e->SetParamValue(DSP::kDSPThread, String("Bypass"), DSP::ParamValue(true));
+      nodes.push_back(chain.AddNode(e));
+    }
+    chain.DisconnectAll();
+    for (auto e : c.edges) chain.AddEdge(nodes[e.first], nodes[e.second]);
+    ElementChain ordered(chain);
+    ElementChainProcessor processor(8, 4);
+    processor.SetChannelConfig(kChannelConfigStereo);
+    Block io(2, 8, 0.0f);
+    const float in[8] = {-0.0f, 0.0f, 3.0f, -5.0f, 1e-40f, -1e-40f, 7.25f, -0.0f};
+    for (unsigned ch = 0; ch < 2; ++ch) std::copy(in, in + 8, io.data[ch].begin());
+    processor.Process(ordered, 8, io.Channels());
+    const unsigned ends = c.name == std::string("fork") ? 2u : 1u;
+    for (unsigned ch = 0; ch < 2; ++ch)
+      for (unsigned i = 0; i < 8; ++i) {
+        float expected = 0.0f;
+        for (unsigned k = 0; k < ends; ++k) expected += in[i];
+        uint32_t a, b;
+        std::memcpy(&a, &io.data[ch][i], 4);
+        std::memcpy(&b, &expected, 4);
+        EXPECT_EQ(a, b) << c.name << " channel " << ch << " sample " << i;
+      }
+    for (const auto& b : processor.GetBuffers()) EXPECT_FALSE(b.inUse) << c.name;
+  }
+}
 
 TEST(ChainProcessor, EmptyChainAndBufferExhaustionPassTheBlockThrough) {
   TestHost host;

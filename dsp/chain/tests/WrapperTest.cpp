@@ -8,6 +8,8 @@
 
 #include "ChainTestSupport.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/ElementChain.h"
+#include "dsp/chain/ElementChainProcessor.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/chain/wrappers/MultibandElementWrapper.h"
@@ -757,6 +759,105 @@ TEST(ScanHandOff, AReadingModuleHandsTheScanOn) {
     EXPECT_EQ(inside->seen + after->seen, 0u);
     EXPECT_EQ(inside->GetInputScanCount(), 0u);
     EXPECT_EQ(after->GetInputScanCount(), autoGain ? 3u : 0u);
+  }
+}
+
+namespace {
+
+// A reader whose bypass crossfade is on and which is switched off: it rests
+// on its dry path, delayed by its latency.
+class RestingReader : public Reader {
+ public:
+  RestingReader(ElementHost* host, unsigned maxLatency, unsigned latency)
+      : Reader(host), maxLatency_(maxLatency), latency_(latency) {
+    SetBypassCrossfadeEnabled(true);
+  }
+  bool IsActive(ElementThreadID) const noexcept override { return false; }
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID) override { return latency_; }
+  unsigned ComputeMaxLatency() override { return maxLatency_; }
+
+ private:
+  unsigned maxLatency_, latency_;
+};
+
+}  // namespace
+
+// A resting element whose dry path holds no delay leaves the block as it
+// came and hands the scan on; a delaying one gives other samples than it
+// got, and the next element scans them.
+TEST(ScanHandOff, ARestingElementHandsTheScanOnOnlyWithoutDelay) {
+  struct Case {
+    const char* name;
+    unsigned maxLatency, latency;
+    bool afterScans;
+  };
+  for (const Case& t : {Case{"no room for a delay", 0, 0, false}, Case{"room, no delay", 100, 0, false},
+                        Case{"a delay", 100, 32, true}}) {
+    SCOPED_TRACE(t.name);
+    TestHost host;
+    Reader first(&host);
+    RestingReader resting(&host, t.maxLatency, t.latency);
+    Reader after(&host);
+    resting.Reset();
+    const std::vector<SeriesEntry> series = {MakeSeriesEntry(&first), MakeSeriesEntry(&resting),
+                                             MakeSeriesEntry(&after)};
+    const unsigned blocks = 5;
+    for (unsigned b = 0; b < blocks; ++b) {
+      Block io(2, 64, std::nanf(""));
+      Atomic::ScopedLock lock(host.GetProcessingMutex());
+      ProcessSeries(series, 64, io.Channels());
+    }
+    EXPECT_EQ(after.seen, 0u);
+    EXPECT_EQ(first.GetInputScanCount(), blocks);
+    // The first block after the reset plays the dry path unsettled.
+    EXPECT_EQ(after.GetInputScanCount(), t.afterScans ? blocks : 1u);
+    EXPECT_EQ(resting.GetRestedBlocks(), blocks - 1);
+  }
+}
+
+// A chain that is a plain series hands its caller's scan from module to
+// module and answers whether the block left the last one as sane as it
+// came, scanned; a writer at its end or a fork gives no such answer.
+TEST(ScanHandOff, AChainSeriesHandsTheScanThroughItsModules) {
+  struct Case {
+    const char* name;
+    bool writerMiddle, writerLast, fork, scannedIn;
+    bool answer;
+    uint64_t firstScans, lastScans;
+  };
+  const Case cases[] = {
+      {"readers", false, false, false, true, true, 0, 0},
+      {"not scanned in", false, false, false, false, true, 3, 0},
+      {"writer between", true, false, false, true, true, 0, 3},
+      {"writer at the end", false, true, false, true, false, 0, 0},
+      {"fork", false, false, true, true, false, 3, 3},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    TestHost host;
+    auto first = std::make_shared<Reader>(&host);
+    auto last = std::make_shared<Reader>(&host);
+    ElementChain chain(4);
+    std::vector<ElementChain::Node> nodes = {chain.AddNode(first)};
+    if (t.writerMiddle) nodes.push_back(chain.AddNode(std::make_shared<NaNMaker>(&host)));
+    nodes.push_back(chain.AddNode(last));
+    if (t.writerLast) nodes.push_back(chain.AddNode(std::make_shared<NaNMaker>(&host)));
+    chain.DisconnectAll();
+    for (size_t k = 0; k + 1 < nodes.size(); ++k) chain.AddEdge(nodes[k], nodes[k + 1]);
+    if (t.fork) chain.AddEdge(nodes[0], chain.AddNode(std::make_shared<Reader>(&host)));
+    ElementChain ordered(chain);
+    ElementChainProcessor processor(64, 4);
+    processor.SetChannelConfig(kChannelConfigStereo);
+    for (unsigned k = 0; k < 3; ++k) {
+      Block io(2, 64, t.scannedIn ? 0.25f : std::nanf(""));
+      Atomic::ScopedLock lock(host.GetProcessingMutex());
+      EXPECT_EQ(processor.Process(ordered, 64, io.Channels(), t.scannedIn), t.answer);
+    }
+    EXPECT_EQ(first->seen + last->seen, 0u);
+    EXPECT_EQ(first->GetInputScanCount(), t.firstScans);
+    EXPECT_EQ(last->GetInputScanCount(), t.lastScans);
   }
 }
 

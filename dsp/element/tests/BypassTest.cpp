@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
+#include "dsp/element/CrossfadeDelayLine.h"
 #include "dsp/element/ElementStateDictionary.h"
 #include "dsp/element/TavroElement.h"
 
@@ -476,4 +478,147 @@ TEST(BypassCrossfade, DryCopyComesFromTheElementUpToTheLargestBlock) {
   }
   for (unsigned i = 441; i < y.size(); ++i) ASSERT_EQ(y[i], static_cast<float>(64 + i + 1)) << i;
   EXPECT_TRUE(e.IsFullyBypassed());
+}
+
+namespace {
+
+// A filter with memory (so that a clearing shows), a latency that a script
+// sets, and, when `fullPath`, the dry path asked for in every block, which
+// makes the element mix every block as a fading one does.
+class Smear : public ProbeElement {
+ public:
+  Smear(DSP::ElementHost* host, bool fullPath) : ProbeElement(host, DSP::kChannelConfigStereo, 44100.0f), full(fullPath) {}
+  bool full;
+
+ protected:
+  bool NeedsDryPath() const override { return full; }
+  void ProcessDSP(unsigned frames, float** channels) override {
+    for (unsigned c = 0; c < 2; ++c)
+      for (unsigned i = 0; i < frames; ++i) {
+        const float x = channels[c][i];
+        channels[c][i] = state[c] - 0.5f * x;
+        state[c] = 0.75f * x + 0.125f * state[c];
+      }
+  }
+  void ResetDSP() override {
+    ProbeElement::ResetDSP();
+    state[0] = state[1] = 0.0f;
+  }
+
+ private:
+  float state[2] = {0.0f, 0.0f};
+};
+
+}  // namespace
+
+// Settled in its bypass state (wet for good, or dry and resting), an element
+// mixes nothing and takes no dry copy, while its dry line goes on taking the
+// input: whatever the script of switches, latencies and block sizes, it gives
+// the same samples as an element that runs the whole dry path in every
+// block, also in the fades after long settled stretches.
+TEST(BypassCrossfade, SettledBlocksSkipTheDryCopyAndLaterSwitchesFadeAsBefore) {
+  struct Case {
+    const char* name;
+    unsigned maxLatency;
+    unsigned fixedBlock;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {"no latency", 0, 0, 1},
+      {"latency that changes", 300, 0, 2},
+      {"latency, other script", 300, 0, 3},
+      {"fixed blocks, no latency", 0, 32, 4},
+      {"fixed blocks and latency", 300, 32, 5},
+  };
+  const unsigned sizes[] = {1, 7, 64, 100, 256, 333, 512, 1024};
+  for (const Case& c : cases) {
+    TestHost host;
+    Smear fast(&host, false), full(&host, true);
+    for (Smear* e : {&fast, &full}) {
+      e->maxLatency = c.maxLatency;
+      if (c.fixedBlock) {
+        e->ReserveFixedBlockSize(c.fixedBlock);
+        e->SetFixedBlockSize(c.fixedBlock);
+      }
+      e->SetBypassCrossfadeEnabled(true);
+      e->Reset();
+    }
+    uint32_t rng = c.seed * 2654435761u;
+    auto next = [&rng]() {
+      rng = rng * 1664525u + 1013904223u;
+      return rng >> 8;
+    };
+    unsigned switches = 0;
+    for (unsigned block = 0; block < 600; ++block) {
+      // Mostly settled stretches of a few to a few dozen blocks.
+      if (next() % 16 == 0) {
+        fast.active = full.active = !fast.active;
+        ++switches;
+      }
+      if (c.maxLatency && next() % 23 == 0) fast.latency = full.latency = next() % (c.maxLatency + 1);
+      const unsigned frames = sizes[next() % (sizeof sizes / sizeof sizes[0])];
+      std::vector<std::vector<float>> a(2, std::vector<float>(frames)), b;
+      for (unsigned ch = 0; ch < 2; ++ch)
+        for (unsigned i = 0; i < frames; ++i) a[ch][i] = float(int(next() % 2001) - 1000) / 1000.0f;
+      b = a;
+      float* pa[] = {a[0].data(), a[1].data()};
+      float* pb[] = {b[0].data(), b[1].data()};
+      host.ProcessBlock(fast, frames, pa);
+      host.ProcessBlock(full, frames, pb);
+      for (unsigned ch = 0; ch < 2; ++ch)
+        ASSERT_EQ(0, std::memcmp(a[ch].data(), b[ch].data(), frames * sizeof(float)))
+            << c.name << ", block " << block << ", channel " << ch;
+    }
+    EXPECT_GT(switches, 20u) << c.name;
+    EXPECT_GT(fast.GetRestedBlocks(), 50u) << c.name;
+    EXPECT_GT(fast.GetSettledBypassBlockCount(), 150u) << c.name;
+    EXPECT_EQ(full.GetSettledBypassBlockCount(), 0u) << c.name;
+    EXPECT_EQ(fast.GetDeferredBypassSwitchCount(), 0u) << c.name;
+  }
+}
+
+// Fed instead of run (zeros for a missing channel), a dry line ends where
+// running it would have left it: the next runs give the same samples, also
+// when the feeding met a change of delay and its glide.
+TEST(DryLine, FeedingLeavesTheLineAsRunningWould) {
+  struct Case {
+    unsigned room;
+    unsigned seed;
+  };
+  for (const Case c : {Case{1, 1}, Case{64, 2}, Case{301, 3}, Case{301, 4}}) {
+    DSP::CrossfadeDelayLine ran(c.room), fed(c.room);
+    uint32_t rng = c.seed * 2654435761u;
+    auto next = [&rng]() {
+      rng = rng * 1664525u + 1013904223u;
+      return rng >> 8;
+    };
+    unsigned compared = 0;
+    for (unsigned step = 0; step < 400; ++step) {
+      if (next() % 5 == 0) {
+        const unsigned d = next() % c.room;
+        ran.SetDelay(d);
+        fed.SetDelay(d);
+      }
+      const unsigned n = 1 + next() % 700;
+      std::vector<float> x(n);
+      for (float& v : x) v = float(next() % 10000);
+      const unsigned mode = next() % 3;
+      if (mode == 0) {
+        std::vector<float> y = x;
+        ran.Run(x.data(), n);
+        fed.Run(y.data(), n);
+        ASSERT_EQ(x, y) << "room " << c.room << ", step " << step;
+        ++compared;
+      } else if (mode == 1) {
+        fed.Feed(x.data(), n);
+        ran.Run(x.data(), n);
+      } else {
+        fed.Feed(nullptr, n);
+        std::fill(x.begin(), x.end(), 0.0f);
+        ran.Run(x.data(), n);
+      }
+      ASSERT_EQ(ran.GetDelay(), fed.GetDelay()) << "room " << c.room << ", step " << step;
+    }
+    EXPECT_GT(compared, 100u);
+  }
 }
