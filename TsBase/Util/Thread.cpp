@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,9 +18,12 @@ namespace {
 std::atomic<bool> gFailNextStart{false};
 // The Thread object whose run the calling thread is executing.
 thread_local const Thread* tCurrentRun = nullptr;
-// A background thread's weight beside a thread of the usual priority: about
-// a tenth of a core they both want.
+// A background thread's weight beside the thread that started it: about a
+// tenth of a core they both want. The niceness is added to the one the new
+// thread inherits, up to the lowest priority there is, so that a program
+// started at a low priority never raises its background threads.
 constexpr int kBackgroundNice = 10;
+constexpr int kLowestNice = 19;
 }  // namespace
 
 void Thread::FailNextStartForTesting() { gFailNextStart.store(true); }
@@ -48,7 +52,11 @@ void* Thread::Entry(void* arg) {
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1 + self->priorityClass_;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused without the privilege
   } else if (self->priorityClass_ == kBackgroundClass) {
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kBackgroundNice);  // a lower priority is never refused
+    const id_t tid = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, tid);
+    if (inherited != -1 || errno == 0)  // a lower priority is never refused
+      setpriority(PRIO_PROCESS, tid, std::min(inherited + kBackgroundNice, kLowestNice));
   }
   pthread_setname_np(pthread_self(), ShortName(self->name_).CStr());
   tCurrentRun = self;

@@ -1,4 +1,7 @@
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -163,6 +166,37 @@ TEST(ThreadTest, BackgroundClassRunsAtALowerPriority) {
   ASSERT_TRUE(usual.seen.valid());
   EXPECT_GT(background.seen.get(), starter.get()) << "a background thread runs at its starter's priority";
   EXPECT_EQ(usual.seen.get(), starter.get());
+}
+
+// Started from a thread that already runs at a lower priority (the program
+// started under nice), a background thread goes lower still, never higher.
+TEST(ThreadTest, BackgroundClassGoesBelowALowStarter) {
+  class Probe : public Util::Thread {
+   public:
+    Probe() : Util::Thread(String("Priority Probe"), Util::Thread::kBackgroundClass) {}
+    ~Probe() override { Join(); }
+    checked_value<int> seen;
+
+   protected:
+    void Run() override { seen = GetCurrentPriority(false); }
+  };
+  for (const int starterNice : {12, 19}) {
+    checked_value<int> starter, seen;
+    bool started = false;
+    std::thread([&] {
+      setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), starterNice);
+      starter = Util::Thread::GetCurrentPriority(false);
+      Probe probe;
+      started = probe.Start();
+      probe.Join();
+      seen = probe.seen;
+    }).join();
+    ASSERT_TRUE(starter.valid());
+    if (starter.get() != starterNice) GTEST_SKIP() << "this process runs below nice " << starterNice;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(seen.valid());
+    EXPECT_EQ(seen.get(), std::min(starterNice + 10, 19)) << "started at nice " << starterNice;
+  }
 }
 
 TEST(ThreadTest, StaticHelpers) {
