@@ -399,12 +399,17 @@ BENCHMARK(SuiteMasteringChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // of the machine's load falls on both), then each median beside its goal.
 void WholePathGoals() {
   constexpr int kTurns = 7;
-  constexpr int kBlocks = 600;
+    // A multiple of 128 blocks, so that work done every 2, 4, ... 128 blocks
+  // falls on the same blocks of every turn.
+  constexpr int kBlocks = 640;
+  // The blocks the output hash covers.
+  constexpr int kHashedBlocks = 4200;
   Suite chains[2];
   MakeMasteringChain(chains[1]);
   for (Suite& s : chains) s.Settle();
   // What the timed chains' dynamics do, counted on copies that take the
-  // same blocks (the reading stays out of the timed turns).
+  // same signal (the reading stays out of the timed turns) over its first
+  // kHashedBlocks blocks.
   std::string activity[2];
   bool acting[2];
   // A hash of their output: a change that keeps every bit keeps it.
@@ -416,7 +421,7 @@ void WholePathGoals() {
       copies[k].Settle();
       BandActivity bands(*copies[k].set);
       uint64_t hash = 14695981039346656037ull;
-      for (int b = 0; b < kTurns * kBlocks; ++b) {
+      for (int b = 0; b < kHashedBlocks; ++b) {
         copies[k].Block();
         bands.Count();
         for (const auto& c : copies[k].data)

@@ -1,7 +1,7 @@
 // Our deliverables beside the open LV2 plug-ins that do the same job, on one
 // thread: ours through PluginCoreCallback as a wrapper loads them (no editor
 // open), the peers from the Debian packages through lilv. Every case plays
-// the same 20 s stereo programme at 48 kHz in blocks of 512 frames, looped;
+// the same 20.48 s stereo programme at 48 kHz in blocks of 512 frames, looped;
 // only the processing calls are timed, each call on its own. In each of three
 // rounds a row's cases (ours and its peers) play the programme taking turns
 // of 16 blocks, so that a change of the machine's speed falls on all of them;
@@ -46,9 +46,14 @@ constexpr unsigned kRounds = 3;
 // Blocks a case of a row plays before the next one takes its turn.
 constexpr unsigned kTurn = 16;
 
-// A programme that moves like a mix, 20 s long.
+// A programme that moves like a mix, 1920 blocks (20.48 s) long: a multiple
+// of 128 blocks, so that work a case does every 2, 4, ... 128 blocks falls on
+// the same blocks in every round (a block's median over the rounds would
+// otherwise leave it out).
+constexpr unsigned kProgrammeBlocks = 1920;
 const std::vector<std::vector<float>>& Programme() {
-  static const std::vector<std::vector<float>> audio = bench_signal::mix(20.0, kRate);
+  static const std::vector<std::vector<float>> audio =
+      bench_signal::mix(double(kProgrammeBlocks) * kBlock / kRate, kRate);
   return audio;
 }
 
