@@ -4,14 +4,14 @@
 // the same 20.48 s stereo programme at 48 kHz in blocks of 512 frames, looped;
 // only the processing calls are timed, each call on its own. In each of three
 // rounds a row's cases (ours and its peers) play the programme taking turns
-// of 16 blocks, so that a change of the machine's speed falls on all of them;
-// a case's figure, in multiples of real time, is the programme's length over
-// the sum of each block's median time over the rounds, so that a block whose
-// call lost the processor to another process (on a loaded machine,
-// milliseconds at a time) does not count. The table and the goals (ours at
-// least as fast as each peer, the bypassed equalizer at most 5 % of its eight
-// bands) follow the runs. A peer that is not installed is reported and
-// skipped.
+// of 16 blocks, so that a change of the machine's speed falls on all of them.
+// A call that lost the processor to another process (on a loaded machine,
+// milliseconds at a time) counts the processor time it had rather than its
+// wall time; those calls are counted and reported. A case's figure, in
+// multiples of real time, is the programme's length over the median of its
+// rounds' times. The table and the goals (ours at least as fast as each peer,
+// the bypassed equalizer at most 5 % of its eight bands) follow the runs. A
+// peer that is not installed is reported and skipped.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -20,6 +20,8 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +70,33 @@ class Runner {
   // processing call took.
   virtual double Run(const float* const* in) = 0;
 };
+
+// Calls, over the whole run, that lost the processor while they ran.
+unsigned long& PreemptedCalls() {
+  static unsigned long count = 0;
+  return count;
+}
+
+// The seconds a processing call took: its wall time, or, where it lost the
+// processor to another process (an involuntary switch), the processor time
+// it had. A call that waits for a thread of its own stays at its wall time.
+template <typename Call>
+double TimeCall(Call&& call) {
+  rusage u0{}, u1{};
+  timespec c0{}, c1{};
+  getrusage(RUSAGE_THREAD, &u0);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+  const auto t0 = std::chrono::steady_clock::now();
+  call();
+  const auto t1 = std::chrono::steady_clock::now();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+  getrusage(RUSAGE_THREAD, &u1);
+  const double wall = std::chrono::duration<double>(t1 - t0).count();
+  if (u1.ru_nivcsw == u0.ru_nivcsw) return wall;
+  ++PreemptedCalls();
+  const double cpu = double(c1.tv_sec - c0.tv_sec) + 1e-9 * double(c1.tv_nsec - c0.tv_nsec);
+  return std::min(wall, cpu);
+}
 
 // ---- ours, through the entry ----
 
@@ -162,11 +191,9 @@ class OurRunner : public Runner {
   double Run(const float* const* in) override {
     std::memcpy(channels_[0], in[0], kBlock * sizeof(float));
     std::memcpy(channels_[1], in[1], kBlock * sizeof(float));
-    const auto t0 = std::chrono::steady_clock::now();
-    instance_->entry(kPluginInterfaceMagic, 22, 0, instance_->core, &block_, 0);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double seconds = TimeCall([&] { instance_->entry(kPluginInterfaceMagic, 22, 0, instance_->core, &block_, 0); });
     benchmark::DoNotOptimize(channels_[0][0]);
-    return std::chrono::duration<double>(t1 - t0).count();
+    return seconds;
   }
 
  private:
@@ -216,11 +243,9 @@ class MeteringRunner : public Runner {
   double Run(const float* const* in) override {
     std::memcpy(channels_[0], in[0], kBlock * sizeof(float));
     std::memcpy(channels_[1], in[1], kBlock * sizeof(float));
-    const auto t0 = std::chrono::steady_clock::now();
-    entry_(kMagic, 21, 0, core_, &block_, 0);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double seconds = TimeCall([&] { entry_(kMagic, 21, 0, core_, &block_, 0); });
     benchmark::DoNotOptimize(channels_[0][0]);
-    return std::chrono::duration<double>(t1 - t0).count();
+    return seconds;
   }
 
  private:
@@ -389,11 +414,9 @@ class PeerRunner : public Runner {
       seq->body.unit = 0;
       seq->body.pad = 0;
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    lilv_instance_run(instance_, kBlock);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double seconds = TimeCall([&] { lilv_instance_run(instance_, kBlock); });
     benchmark::DoNotOptimize(buffers_[2][0]);
-    return std::chrono::duration<double>(t1 - t0).count();
+    return seconds;
   }
 
  private:
@@ -497,16 +520,17 @@ double Factor(double seconds, size_t blocks) { return seconds > 0 ? double(block
 struct Result {
   std::string problem;
   std::vector<std::vector<double>> rounds;  // each round's seconds per block
-  // The programme over the sum of each block's median over the rounds.
+  unsigned long preempted = 0;              // calls that lost the processor
+  // The programme over the median of the rounds' times.
   double Figure() const {
     const size_t blocks = rounds.empty() ? 0 : rounds[0].size();
-    double seconds = 0;
-    std::vector<double> times(rounds.size());
-    for (size_t k = 0; k < blocks; ++k) {
-      for (size_t r = 0; r < rounds.size(); ++r) times[r] = rounds[r][k];
-      seconds += BenchGoal::Median(times);
+    std::vector<double> totals;
+    for (const auto& r : rounds) {
+      double t = 0;
+      for (double x : r) t += x;
+      totals.push_back(t);
     }
-    return Factor(seconds, blocks);
+    return totals.empty() ? 0.0 : Factor(BenchGoal::Median(totals), blocks);
   }
 };
 
@@ -545,13 +569,16 @@ void RunRow(benchmark::State& state, const std::vector<const Case*>& row) {
   const auto& p = Programme();
   const unsigned blocks = unsigned(p[0].size() / kBlock);
   std::vector<std::vector<double>> seconds(runners.size(), std::vector<double>(blocks));
+  std::vector<unsigned long> lost(runners.size(), 0);
   for (auto _ : state) {
     for (unsigned start = 0, turn = 0; start < blocks; start += kTurn, ++turn)
       for (size_t j = 0; j < runners.size(); ++j) {
         const size_t r = turn % 2 ? runners.size() - 1 - j : j;
         for (unsigned k = start; k < std::min(blocks, start + kTurn); ++k) {
           const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
+          const unsigned long before = PreemptedCalls();
           seconds[r][k] = runners[r]->Run(in);
+          lost[r] += PreemptedCalls() - before;
         }
       }
     double total = 0;
@@ -564,6 +591,7 @@ void RunRow(benchmark::State& state, const std::vector<const Case*>& row) {
     for (double x : seconds[r]) total += x;
     state.counters[keys[r].second + " x real time"] = Factor(total, blocks);
     Results()[keys[r]].rounds.push_back(std::move(seconds[r]));
+    Results()[keys[r]].preempted += lost[r];
   }
 }
 
@@ -593,6 +621,13 @@ void Report(const std::vector<Case>& cases) {
       std::printf("%-44s %-32s %9.0fx %9.0fx %7.2f\n", row.c_str(), c.who.c_str(), ours, theirs,
                   haveOurs ? ours / theirs : 0.0);
     }
+  }
+  for (const auto& result : Results()) {
+    const Result& r = result.second;
+    if (r.preempted == 0) continue;
+    std::printf("%s, %s: %lu of %zu calls lost the processor to another process; their processor time counts\n",
+                result.first.first.c_str(), result.first.second.c_str(), r.preempted,
+                r.rounds.size() * (r.rounds.empty() ? 0 : r.rounds[0].size()));
   }
   std::printf("\n");
   for (const std::string& row : rows) {
