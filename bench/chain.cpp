@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
+#include "bench/CallTimer.h"
 #include "bench/GoalLine.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "bench/PlaceholderElements.h"
@@ -435,31 +436,29 @@ void WholePathGoals() {
       outputs[k] = hash;
     }
   }
-  // Each block is timed on its own; a chain's figure is its blocks' length
-  // over the sum of each block's median time over the turns, so that a block
-  // that lost the processor to another process (on a loaded machine,
-  // milliseconds at a time) does not count.
-  std::vector<std::vector<double>> seconds[2];
-  for (auto& s : seconds) s.assign(kTurns, std::vector<double>(kBlocks));
+  // Each block is timed on its own (a block that lost the processor to
+  // another process counts its processor time); a chain's figure is its
+  // turn's length over the median of its turns' times.
+  std::vector<double> seconds[2];
+  const unsigned long preemptedBefore = BenchTimer::PreemptedCalls();
   for (int t = 0; t < kTurns; ++t)
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 2; ++k) {
+      double turn = 0;
       for (int b = 0; b < kBlocks; ++b) {
-        const auto start = std::chrono::steady_clock::now();
-        chains[k].Block();
+        turn += BenchTimer::Seconds([&] { chains[k].Block(); });
         benchmark::DoNotOptimize(chains[k].data[0][0]);
-        seconds[k][size_t(t)][size_t(b)] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }
+      seconds[k].push_back(turn);
+    }
+  const unsigned long preempted = BenchTimer::PreemptedCalls() - preemptedBefore;
   double multiples[2];
   for (int k = 0; k < 2; ++k) {
-    double sum = 0;
-    std::vector<double> turns(kTurns);
-    for (int b = 0; b < kBlocks; ++b) {
-      for (int t = 0; t < kTurns; ++t) turns[size_t(t)] = seconds[k][size_t(t)][size_t(b)];
-      sum += BenchGoal::Median(turns);
-    }
-    multiples[k] = sum > 0 ? double(kBlocks) * kBlock / kRate / sum : 0.0;
+    const double median = BenchGoal::Median(seconds[k]);
+    multiples[k] = median > 0 ? double(kBlocks) * kBlock / kRate / median : 0.0;
   }
+  if (preempted)
+    std::printf("blocks that lost the processor to another process: %lu of %d; their processor time counts\n",
+                preempted, 2 * kTurns * kBlocks);
   double load[1] = {-1};
   if (getloadavg(load, 1) != 1) load[0] = -1;
   // The goals keep a margin for a user's machine, which runs a host beside.
@@ -477,7 +476,7 @@ void WholePathGoals() {
   for (int k = 0; k < 2; ++k) {
     const double x = multiples[k];
     std::string figure =
-        BenchGoal::Format("%.1fx real time (each block's median of %d turns, load %.1f)", x, kTurns, load[0]);
+        BenchGoal::Format("%.1fx real time (median of %d turns, load %.1f)", x, kTurns, load[0]);
     if (k == 1 && !acting[k]) figure += ", but a dynamics band never compressed";
     BenchGoal::Print(goals[k].what, figure, BenchGoal::Format(">= %.0fx", goals[k].goal),
                      x >= goals[k].goal && (k == 0 || acting[k]));

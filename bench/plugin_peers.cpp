@@ -20,8 +20,6 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +34,7 @@
 #include <vector>
 
 #include "PluginCore/PluginInterface.h"
+#include "bench/CallTimer.h"
 #include "bench/GoalLine.h"
 #include "bench/PluginBenchHost.h"
 #include "bench/Signals.h"
@@ -70,33 +69,6 @@ class Runner {
   // processing call took.
   virtual double Run(const float* const* in) = 0;
 };
-
-// Calls, over the whole run, that lost the processor while they ran.
-unsigned long& PreemptedCalls() {
-  static unsigned long count = 0;
-  return count;
-}
-
-// The seconds a processing call took: its wall time, or, where it lost the
-// processor to another process (an involuntary switch), the processor time
-// it had. A call that waits for a thread of its own stays at its wall time.
-template <typename Call>
-double TimeCall(Call&& call) {
-  rusage u0{}, u1{};
-  timespec c0{}, c1{};
-  getrusage(RUSAGE_THREAD, &u0);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  const auto t0 = std::chrono::steady_clock::now();
-  call();
-  const auto t1 = std::chrono::steady_clock::now();
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  getrusage(RUSAGE_THREAD, &u1);
-  const double wall = std::chrono::duration<double>(t1 - t0).count();
-  if (u1.ru_nivcsw == u0.ru_nivcsw) return wall;
-  ++PreemptedCalls();
-  const double cpu = double(c1.tv_sec - c0.tv_sec) + 1e-9 * double(c1.tv_nsec - c0.tv_nsec);
-  return std::min(wall, cpu);
-}
 
 // ---- ours, through the entry ----
 
@@ -191,7 +163,7 @@ class OurRunner : public Runner {
   double Run(const float* const* in) override {
     std::memcpy(channels_[0], in[0], kBlock * sizeof(float));
     std::memcpy(channels_[1], in[1], kBlock * sizeof(float));
-    const double seconds = TimeCall([&] { instance_->entry(kPluginInterfaceMagic, 22, 0, instance_->core, &block_, 0); });
+    const double seconds = BenchTimer::Seconds([&] { instance_->entry(kPluginInterfaceMagic, 22, 0, instance_->core, &block_, 0); });
     benchmark::DoNotOptimize(channels_[0][0]);
     return seconds;
   }
@@ -243,7 +215,7 @@ class MeteringRunner : public Runner {
   double Run(const float* const* in) override {
     std::memcpy(channels_[0], in[0], kBlock * sizeof(float));
     std::memcpy(channels_[1], in[1], kBlock * sizeof(float));
-    const double seconds = TimeCall([&] { entry_(kMagic, 21, 0, core_, &block_, 0); });
+    const double seconds = BenchTimer::Seconds([&] { entry_(kMagic, 21, 0, core_, &block_, 0); });
     benchmark::DoNotOptimize(channels_[0][0]);
     return seconds;
   }
@@ -414,7 +386,7 @@ class PeerRunner : public Runner {
       seq->body.unit = 0;
       seq->body.pad = 0;
     }
-    const double seconds = TimeCall([&] { lilv_instance_run(instance_, kBlock); });
+    const double seconds = BenchTimer::Seconds([&] { lilv_instance_run(instance_, kBlock); });
     benchmark::DoNotOptimize(buffers_[2][0]);
     return seconds;
   }
@@ -576,9 +548,9 @@ void RunRow(benchmark::State& state, const std::vector<const Case*>& row) {
         const size_t r = turn % 2 ? runners.size() - 1 - j : j;
         for (unsigned k = start; k < std::min(blocks, start + kTurn); ++k) {
           const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
-          const unsigned long before = PreemptedCalls();
+          const unsigned long before = BenchTimer::PreemptedCalls();
           seconds[r][k] = runners[r]->Run(in);
-          lost[r] += PreemptedCalls() - before;
+          lost[r] += BenchTimer::PreemptedCalls() - before;
         }
       }
     double total = 0;
