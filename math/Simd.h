@@ -117,6 +117,16 @@ TAVRO_SIMD_INLINE void StoreFour(T* p, const typename Four<T>::Type& v) {
   *reinterpret_cast<typename Four<T>::Unaligned*>(p) = v;
 }
 
+// Four rows of four floats turned into four columns (in place).
+TAVRO_SIMD_INLINE void Transpose4(Float4* r) {
+  const Float4 a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+  const Float4 c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+  r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+  r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+  r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+  r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+}
+
 // The even and the odd elements of a then b (re and im of eight interleaved
 // pairs), without crossing the vectors' halves: lane p holds pair
 // 0, 1, 4, 5, 2, 3, 6, 7 for p = 0 .. 7.

@@ -16,17 +16,8 @@ namespace {
 
 using Simd::Double4;
 using Simd::Float4;
+using Simd::Transpose4;
 typedef double Double2 __attribute__((vector_size(16)));
-
-// Four rows of four floats turned into four columns (in place).
-TAVRO_SIMD_INLINE void Transpose4(Float4* r) {
-  const Float4 a = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), b = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-  const Float4 c = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), d = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-  r[0] = __builtin_shufflevector(a, b, 0, 1, 4, 5);
-  r[1] = __builtin_shufflevector(a, b, 2, 3, 6, 7);
-  r[2] = __builtin_shufflevector(c, d, 0, 1, 4, 5);
-  r[3] = __builtin_shufflevector(c, d, 2, 3, 6, 7);
-}
 
 // Whether the lanes are a stereo band's detector: band-pass filters, the
 // reference follower over filters 0 and 1's inputs and the band's own over
