@@ -99,7 +99,7 @@ bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     for (ElementChain::Node node : chain.GetProcessingOrder())
       for (const auto& e : g[node].elements) {
         if (!e) continue;
-        if (auto* impl = dynamic_cast<ElementImpl*>(e.get())) {
+        if (ElementImpl* impl = e->AsElementImpl()) {
           scanned = impl->ProcessInSeries(frames, io, scanned);
         } else {
           e->Process(frames, io);

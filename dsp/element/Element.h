@@ -23,6 +23,7 @@ class EnumParam;
 
 namespace DSP {
 
+class ElementImpl;
 class ElementOfflineHost;
 class ElementParamData;
 
@@ -66,6 +67,9 @@ class Element : private noncopyable {
 
   // Any.
   virtual String GetName() const = 0;
+  // Any: the element core this element is, or null (a per-block cast
+  // without the type walk).
+  virtual ElementImpl* AsElementImpl() noexcept { return nullptr; }
   // UI. False for elements that cannot run in a live chain (the rate converter).
   virtual bool IsRealtimeCapable() const { return true; }
   // UI. False for elements whose output is not meant to be rendered (analysis).

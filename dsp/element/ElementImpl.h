@@ -110,6 +110,7 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // series; answers LeftBlockScanned for this call (false when the call did
   // not reach the element's block).
   bool ProcessInSeries(unsigned frames, float** channels, bool scanned);
+  ElementImpl* AsElementImpl() noexcept final { return this; }
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
   // Any: a command waits for this element or one attached beneath it (a
