@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "math/Simd.h"
+#include "math/SimdFir.h"
 
 // The sections must round as the scalar ones do: no contraction here (the
 // build passes -ffp-contract=off as well).
@@ -275,8 +276,9 @@ __attribute__((target("arch=x86-64-v4"))) void WideCascade(CascadeLanes& lanes, 
   Cascades<8>(lanes, sections, row0, row1, n);
 }
 
-// Decided when the library loads, as the loader picks the wide kernels'
-// variants: the features of x86-64-v4 that a compiler uses.
+// Whether the processor has the features of x86-64-v4 that a compiler uses,
+// decided when the library loads; the wide kernel runs where, in addition,
+// the vector layer runs its forms for 512-bit vectors.
 const bool kWide = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -291,7 +293,7 @@ const bool kWide = [] {
 void StereoCascade(CascadeLanes& lanes, int sections, float* row0, float* row1, int n) {
   if (n <= 0 || sections < 1 || sections > kMaxCascadeSections) return;
 #if TAVRO_SIMD_HAS_WIDE
-  if (kWide) return WideCascade(lanes, sections, row0, row1, n);
+  if (kWide && WideVectorsInUse()) return WideCascade(lanes, sections, row0, row1, n);
 #endif
   NarrowCascade(lanes, sections, row0, row1, n);
 }

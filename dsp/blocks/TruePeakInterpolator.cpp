@@ -117,11 +117,12 @@ void AddRow(const float* add, unsigned n, float* out) {
 // weights on those second differences), and the second difference of three
 // neighbouring values there at most 0.1745 times it. A Catmull-Rom
 // refinement between the magnitudes y1 and y2 (t in [0, 1]) adds at most
-// 0.0741 (|y0 - 2 y1 + y2| + |y1 - 2 y2 + y3|) to the larger, and a second
-// difference of magnitudes is at most that of the values: kCurvature =
-// 0.3254 + 2 * 0.0741 * 0.1745, rounded up. The bound's own roundings are
-// covered by kRounding.
-constexpr float kCurvature = 0.36f;
+// 2/27 (max(0, -d1) + max(0, -d2)) to the larger, d1 and d2 the magnitudes'
+// second differences about y1 and y2, and only their concave part counts:
+// -(|a| - 2 |b| + |c|) <= |a - 2 b + c| (the triangle inequality). So
+// kCurvature >= 0.3254 + 2 * 2/27 * 0.1745 = 0.3513, rounded up. The bound's
+// own roundings are covered by kRounding.
+constexpr float kCurvature = TruePeakInterpolator::kCurvature;
 constexpr float kRounding = 1.0001f;
 
 TAVRO_SIMD_INLINE void Magnitude(const Simd::Float8& v, Simd::Float8& out) {

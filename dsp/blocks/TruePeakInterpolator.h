@@ -52,6 +52,10 @@ class TruePeakInterpolator {
   // Delay of the interpolated stream in input samples.
   unsigned Delay() const { return delay_; }
   static unsigned DelayFor(unsigned factor, unsigned taps);
+  // ProcessRowsOver's bounds: how far the later doublings and the refinement
+  // may rise over the first doubling's values, per unit of the largest
+  // second difference of those values nearby.
+  static constexpr float kCurvature = 0.36f;
 
  private:
   // One doubling: the value half-way between the middle two of its last

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/SimdCascade.h"
+#include "math/SimdFir.h"
 
 namespace {
 
@@ -50,11 +51,19 @@ std::vector<uint32_t> Bits(const std::vector<float>& v) {
 // One and two channels, section counts on both sides of every vector's four
 // and up to the most, in calls of one sample to more than the pipeline is
 // long: every output and the state after every call are the scalar bits.
+// Both kernels where the processor has 512-bit vectors.
 TEST(SimdStereoCascade, GivesTheScalarBitsInCallsOfAnyLength) {
+  struct Form {
+    explicit Form(bool wide) { Simd::AllowWideVectors(wide); }
+    ~Form() { Simd::AllowWideVectors(true); }
+  };
   const std::vector<int> calls = {1, 2, 3, 5, 64, 7, 301, 4, 13, 130, 8, 9, 512};
+  for (bool wide : {true, false})
   for (int sections : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 23, 48, 64})
     for (bool stereo : {false, true}) {
-      SCOPED_TRACE(testing::Message() << sections << " sections, stereo " << stereo);
+      if (!wide && !Simd::WideVectorsAvailable()) continue;
+      const Form form(wide);
+      SCOPED_TRACE(testing::Message() << sections << " sections, stereo " << stereo << (wide ? "" : ", 256-bit"));
       const std::vector<double> taps = Taps(sections, unsigned(sections) * 7 + stereo);
       std::vector<double> state(8 * size_t(sections), 0.0), reference;
       std::mt19937 rng{unsigned(sections)};

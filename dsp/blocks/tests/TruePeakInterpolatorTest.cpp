@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -381,4 +382,78 @@ TEST(TruePeakInterpolator, BoundsHoldThePeaksTheyLeaveOut) {
     EXPECT_GT(settled, 1000u) << c.T;
     EXPECT_GT(exact, 1000u) << c.T;
   }
+}
+
+// The bounds' curvature factor, derived from the later doublings' own taps:
+// each value between the first doubling's values x[0] and x[1] is their
+// linear interpolation plus weights on the second differences of x (the
+// remaining weights on x summed twice), and each second difference of three
+// neighbouring values is such a sum too; a Catmull-Rom refinement adds at
+// most max over t of t (1 - t)^2 / 2 of two of those to the larger value.
+TEST(TruePeakInterpolator, CurvatureFactorCoversTheLaterDoublings) {
+  DSP::TruePeakInterpolator ip;
+  ip.Init(1, 8, 256, 5.0f, 64);
+  ASSERT_EQ(ip.Stages(), 3u);
+  // Weights on x[j - kOff] of a value; x[0] is at index kOff.
+  const int kOff = 48, kSize = 2 * kOff;
+  typedef std::vector<double> W;
+  auto unit = [&](int j) {
+    W w(kSize, 0.0);
+    if (j + kOff >= 0 && j + kOff < kSize) w[size_t(j + kOff)] = 1.0;
+    return w;
+  };
+  auto axpy = [](double a, const W& x, W& y) {
+    for (size_t i = 0; i < y.size(); ++i) y[i] += a * x[i];
+  };
+  // A doubling's half-way value between its inputs u and u + 1.
+  auto halfway = [&](unsigned s, const std::function<W(int)>& input, int u) {
+    const std::vector<float>& h = ip.StageTaps(s);
+    const int half = int(h.size()) / 2;
+    W w(kSize, 0.0);
+    for (size_t i = 0; i < h.size(); ++i) axpy(h[i], input(u - half + 1 + int(i)), w);
+    return w;
+  };
+  // Second doubling's values z[2 v] = x[v], z[2 v + 1] half-way.
+  auto z = [&](int k) { return k % 2 == 0 ? unit(k / 2) : halfway(1, unit, (k - 1) / 2); };
+  // Values at quarter steps of x, q from -4 to 8: x[floor(q / 4)] + ...
+  auto value = [&](int q) {
+    const int v = q >= 0 ? q / 4 : -((3 - q) / 4), r = q - 4 * v;
+    if (r == 0) return unit(v);
+    if (r == 2) return z(2 * v + 1);
+    return halfway(2, z, 2 * v + (r == 1 ? 0 : 1));
+  };
+  // The sum of the magnitudes of the weights on the second differences of x
+  // of a combination that takes no constant and no slope.
+  auto onSecondDifferences = [&](W w) {
+    double once = 0.0, twice = 0.0, sum = 0.0;
+    for (int i = 0; i < kSize; ++i) {
+      once += w[size_t(i)];
+      twice += once;
+      sum += std::fabs(twice);
+    }
+    EXPECT_NEAR(once, 0.0, 1e-5);
+    EXPECT_NEAR(twice, 0.0, 1e-4);
+    return sum;
+  };
+  double rise = 0.0, bend = 0.0;
+  for (int q = 1; q < 4; ++q) {
+    W w = value(q);
+    axpy(-(1.0 - q / 4.0), unit(0), w);
+    axpy(-(q / 4.0), unit(1), w);
+    rise = std::max(rise, onSecondDifferences(w));
+  }
+  for (int q = -3; q < 8; ++q) {
+    W w = value(q - 1);
+    axpy(-2.0, value(q), w);
+    axpy(1.0, value(q + 1), w);
+    bend = std::max(bend, onSecondDifferences(w));
+  }
+  double refine = 0.0;
+  for (int i = 0; i <= 1000; ++i) {
+    const double t = i / 1000.0;
+    refine = std::max(refine, t * (1 - t) * (1 - t) / 2);
+  }
+  const double needed = rise + 2 * refine * bend;
+  EXPECT_GT(rise, 0.3);
+  EXPECT_GE(double(DSP::TruePeakInterpolator::kCurvature), needed) << rise << " " << bend;
 }

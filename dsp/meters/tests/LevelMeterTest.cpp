@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -655,6 +656,86 @@ TEST(LevelMeterTruePeak, LargestPeaksDoNotDependOnTheOtherMeasures) {
   // The wave's overshoots between its samples were the loudest.
   EXPECT_GT(measuring.Read(0).maxTruePeak, 1.0f);
   EXPECT_GE(measuring.Read(0).maxTruePeakPosition.get(), 13500u);
+}
+
+// The runs' kept row maxima against the whole-block search of a true-peak
+// meter alone, block by block: a row's last value (left for the next block)
+// the row's largest with its in-range largest earlier, the block's largest;
+// values that are not finite near a block's end; blocks of more runs than
+// are kept.
+TEST(LevelMeterTruePeak, KeptRowMaximaMatchTheWholeBlockSearch) {
+  // A band-limited pulse of height a peaking at p.
+  auto pulse = [](double i, double p, double a) {
+    const double d = i - p;
+    if (std::fabs(d) >= 32.0) return 0.0;
+    const double w = 0.5 + 0.5 * std::cos(M_PI * d / 32.0);
+    return a * w * (d == 0.0 ? 1.0 : std::sin(M_PI * d) / (M_PI * d));
+  };
+  Settings all;
+  all.streamCount = 1;
+  all.detectIntersamplePeaksDefault = checked_value<bool>(true);
+  all.enableLUFSDefault = checked_value<bool>(true);
+  all.enableRMSDefault = checked_value<bool>(true);
+  all.enablePeakDefault = checked_value<bool>(true);
+  Settings alone = all;
+  alone.enableLUFSDefault = checked_value<bool>(false);
+  alone.enableRMSDefault = checked_value<bool>(false);
+  alone.enablePeakDefault = checked_value<bool>(false);
+  // Fresh meters through blocks of the given lengths, fill(block, length,
+  // samples) giving both channels.
+  auto compare = [&](const std::vector<unsigned>& blocks, const std::function<void(unsigned, unsigned, float*)>& fill) {
+    MeterRun measuring(all), peakOnly(alone);
+    ElementTest::Buffers a(2, 8192), b(2, 8192);
+    for (unsigned k = 0; k < blocks.size(); ++k) {
+      const unsigned len = blocks[k];
+      fill(k, len, a.data[0].data());
+      for (unsigned ch = 0; ch < 2; ++ch) {
+        std::copy(a.data[0].begin(), a.data[0].begin() + len, a.data[ch].begin());
+        std::copy(a.data[0].begin(), a.data[0].begin() + len, b.data[ch].begin());
+      }
+      measuring.host.ProcessBlock(measuring.meter, len, a.get());
+      peakOnly.host.ProcessBlock(peakOnly.meter, len, b.get());
+      const ChannelLevels got = measuring.Read(0), want = peakOnly.Read(0);
+      SCOPED_TRACE(testing::Message() << "block " << k);
+      ASSERT_EQ(0, std::memcmp(&want.maxTruePeak, &got.maxTruePeak, sizeof(float)))
+          << want.maxTruePeak << " " << got.maxTruePeak;
+      ASSERT_EQ(want.maxTruePeakPosition.IsValid(), got.maxTruePeakPosition.IsValid());
+      if (want.maxTruePeakPosition.IsValid()) {
+        ASSERT_EQ(want.maxTruePeakPosition.get(), got.maxTruePeakPosition.get());
+      }
+    }
+  };
+  // A pulse d samples before the block's end at phase 1/2 or 3/4, louder
+  // than an earlier one at 3/4: one d puts its peak in the last value of
+  // rows 2 or 3, past the whole-block search.
+  for (unsigned d = 0; d < 100; ++d)
+    for (double frac : {0.5, 0.75}) {
+      SCOPED_TRACE(testing::Message() << "late pulse " << d << " + " << frac);
+      compare({1024, 1024}, [&](unsigned k, unsigned len, float* x) {
+        for (unsigned i = 0; i < len; ++i)
+          x[i] = k == 0 ? float(pulse(i, 300.75, 0.42) + pulse(i, len - 1 - d + frac, 0.44)) : 0.0f;
+      });
+      if (HasFatalFailure()) return;
+    }
+  // A NaN or an infinity at places near a block's end; louder pulses in every
+  // block.
+  for (float bad : {NAN, INFINITY})
+    for (unsigned d = 0; d < 100; d += 3) {
+      SCOPED_TRACE(testing::Message() << bad << " " << d << " before the end");
+      compare({1024, 1024, 1024}, [&](unsigned k, unsigned len, float* x) {
+        for (unsigned i = 0; i < len; ++i)
+          x[i] = float(pulse(i, 300.75, 0.3 + 0.1 * k) + pulse(i, 700.5, 0.25 + 0.1 * k));
+        if (k == 0) x[len - 1 - d] = bad;
+      });
+      if (HasFatalFailure()) return;
+    }
+  // Blocks of 65 runs and more, off the grid of runs and on it, their
+  // loudest pulse at places in the last runs.
+  SCOPED_TRACE("more runs than are kept");
+  compare({1, 8192, 8192, 8192, 8192, 8192, 300, 8192}, [&](unsigned k, unsigned len, float* x) {
+    for (unsigned i = 0; i < len; ++i)
+      x[i] = float(pulse(i, len * 0.25 + 0.75, 0.3 + 0.1 * k) + pulse(i, len - 20.0 - 50 * k + 0.5, 0.35 + 0.1 * k));
+  });
 }
 
 // A run of values into a sliding window sums them as one call per value

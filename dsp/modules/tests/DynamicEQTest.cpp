@@ -356,8 +356,8 @@ namespace {
 // seconds of noise and tones in calls of mixed sizes, with `change` applied
 // on the UI side once a second has passed.
 uint64_t PinnedOutputHash(const std::function<void(Fixture&)>& setup, const std::function<void(Fixture&)>& change,
-                          bool reportLevels) {
-  Fixture f;
+                          bool reportLevels, float fs = 44100.0f) {
+  Fixture f(fs);
   Reporter r(6);
   if (reportLevels) f.eq.setDetectedLevelDelegate(&r);
   setup(f);
@@ -458,11 +458,25 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
     f.setFloat(0, DynamicEQ::kFrequency, 180.0f);
     f.setFloat(0, DynamicEQ::kQ, 10.0f);
   };
+  // At 32 kHz a band above the highest frequency its filter and its detector
+  // take, neutral from silence, then cutting.
+  const Setter highBand = [](Fixture& f) {
+    for (unsigned b = 1; b < 6; ++b) f.setBool(b, DynamicEQ::kEnable, false);
+    f.setFloat(0, DynamicEQ::kFrequency, 20000.0f);
+    f.setFloat(0, DynamicEQ::kGain, 0.0f);
+  };
+  const Setter highCut = [](Fixture& f) {
+    f.setEnum(0, DynamicEQ::kLevelMode, 1);
+    f.setBool(0, DynamicEQ::kLinkThreshold, false);
+    f.setFloat(0, DynamicEQ::kThreshold, -60.0f);
+    f.setFloat(0, DynamicEQ::kGain, -12.0f);
+  };
   struct Case {
     const char* what;
     Setter setup, change;
     bool reportLevels;
     uint64_t hash;
+    float fs = 44100.0f;
   } cases[] = {
       {"one band cut", oneBand, none, false, 0x89135a17d4d01fdfull},
       {"one band cut, its Q moved after a second", oneBand, narrower, false, 0x1c07e86974f69e6ull},
@@ -480,10 +494,12 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
       {"static gain only", staticOnly, none, false, 0xe63b23454d18df7eull},
       {"static gain only after a second", none, staticOnly, false, 0x3b5b9e0d3d67a3f6ull},
       {"one band cut and neutral by turns", byTurns, none, false, 0xc69c5d31e5231e6full},
+      {"a band past its detector's range, neutral, then cut", highBand, highCut, false, 0x51551f75544def09ull,
+       32000.0f},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PinnedOutputHash(c.setup, c.change, c.reportLevels), c.hash)
-        << c.what << ": 0x" << std::hex << PinnedOutputHash(c.setup, c.change, c.reportLevels);
+    EXPECT_EQ(PinnedOutputHash(c.setup, c.change, c.reportLevels, c.fs), c.hash)
+        << c.what << ": 0x" << std::hex << PinnedOutputHash(c.setup, c.change, c.reportLevels, c.fs);
 }
 
 // A disabled band measures its level only while something reads it: the
