@@ -581,6 +581,39 @@ TEST(LevelMeterTruePeak, PeakPositionIsTheFirstOfTheLoudest) {
   }
 }
 
+namespace {
+
+// One stream with every measure on, and the same with the true peak alone
+// (which finds the block's largest by searching the whole block).
+Settings EveryMeasure() {
+  Settings s;
+  s.streamCount = 1;
+  s.detectIntersamplePeaksDefault = checked_value<bool>(true);
+  s.enableLUFSDefault = checked_value<bool>(true);
+  s.enableRMSDefault = checked_value<bool>(true);
+  s.enablePeakDefault = checked_value<bool>(true);
+  return s;
+}
+Settings TruePeakOnly() {
+  Settings s = EveryMeasure();
+  s.enableLUFSDefault = checked_value<bool>(false);
+  s.enableRMSDefault = checked_value<bool>(false);
+  s.enablePeakDefault = checked_value<bool>(false);
+  return s;
+}
+
+// The largest true peak and its position, to the bit.
+void ExpectSameTruePeak(const ChannelLevels& want, const ChannelLevels& got) {
+  ASSERT_EQ(0, std::memcmp(&want.maxTruePeak, &got.maxTruePeak, sizeof(float)))
+      << want.maxTruePeak << " " << got.maxTruePeak;
+  ASSERT_EQ(want.maxTruePeakPosition.IsValid(), got.maxTruePeakPosition.IsValid());
+  if (want.maxTruePeakPosition.IsValid()) {
+    ASSERT_EQ(want.maxTruePeakPosition.get(), got.maxTruePeakPosition.get());
+  }
+}
+
+}  // namespace
+
 // The largest sample and true peak of a measurement and their places do not
 // depend on what else the meter measures (which cuts its blocks into runs):
 // a meter with loudness, RMS and peak against one that measures the true
@@ -614,16 +647,7 @@ TEST(LevelMeterTruePeak, LargestPeaksDoNotDependOnTheOtherMeasures) {
   for (unsigned i = 9000; i < 13000; ++i)
     x[i] = float((0.92 + 0.05 * (i - 9000) / 4000.0) * std::sin(0.5 * M_PI * i + 0.625 * M_PI));
   for (unsigned i = 13500; i < 15500; ++i) x[i] = (i / 3) % 2 ? 0.95f : -0.95f;
-  Settings all;
-  all.streamCount = 1;
-  all.detectIntersamplePeaksDefault = checked_value<bool>(true);
-  all.enableLUFSDefault = checked_value<bool>(true);
-  all.enableRMSDefault = checked_value<bool>(true);
-  all.enablePeakDefault = checked_value<bool>(true);
-  Settings alone = all;
-  alone.enableLUFSDefault = checked_value<bool>(false);
-  alone.enableRMSDefault = checked_value<bool>(false);
-  alone.enablePeakDefault = checked_value<bool>(false);
+  const Settings all = EveryMeasure(), alone = TruePeakOnly();
   MeterRun measuring(all), peakOnly(alone);
   ElementTest::Buffers a(2, 1024), b(2, 1024);
   const unsigned blocks[] = {512, 1, 127, 1024, 300, 129, 1000, 64, 2, 513, 3, 1021};
@@ -641,12 +665,9 @@ TEST(LevelMeterTruePeak, LargestPeaksDoNotDependOnTheOtherMeasures) {
     for (unsigned c = 0; c < 2; ++c) {
       const ChannelLevels got = measuring.Read(c), want = peakOnly.Read(c);
       SCOPED_TRACE(testing::Message() << "channel " << c << " after " << at << " samples");
-      ASSERT_EQ(0, std::memcmp(&want.maxTruePeak, &got.maxTruePeak, sizeof(float)));
+      ExpectSameTruePeak(want, got);
+      if (HasFatalFailure()) return;
       ASSERT_EQ(0, std::memcmp(&want.maxSamplePeak, &got.maxSamplePeak, sizeof(float)));
-      ASSERT_EQ(want.maxTruePeakPosition.IsValid(), got.maxTruePeakPosition.IsValid());
-      if (want.maxTruePeakPosition.IsValid()) {
-        ASSERT_EQ(want.maxTruePeakPosition.get(), got.maxTruePeakPosition.get());
-      }
       ASSERT_EQ(want.maxSamplePeakPosition.IsValid(), got.maxSamplePeakPosition.IsValid());
       if (want.maxSamplePeakPosition.IsValid()) {
         ASSERT_EQ(want.maxSamplePeakPosition.get(), got.maxSamplePeakPosition.get());
@@ -671,16 +692,7 @@ TEST(LevelMeterTruePeak, KeptRowMaximaMatchTheWholeBlockSearch) {
     const double w = 0.5 + 0.5 * std::cos(M_PI * d / 32.0);
     return a * w * (d == 0.0 ? 1.0 : std::sin(M_PI * d) / (M_PI * d));
   };
-  Settings all;
-  all.streamCount = 1;
-  all.detectIntersamplePeaksDefault = checked_value<bool>(true);
-  all.enableLUFSDefault = checked_value<bool>(true);
-  all.enableRMSDefault = checked_value<bool>(true);
-  all.enablePeakDefault = checked_value<bool>(true);
-  Settings alone = all;
-  alone.enableLUFSDefault = checked_value<bool>(false);
-  alone.enableRMSDefault = checked_value<bool>(false);
-  alone.enablePeakDefault = checked_value<bool>(false);
+  const Settings all = EveryMeasure(), alone = TruePeakOnly();
   // Fresh meters through blocks of the given lengths, fill(block, length,
   // samples) giving both channels.
   auto compare = [&](const std::vector<unsigned>& blocks, const std::function<void(unsigned, unsigned, float*)>& fill) {
@@ -697,12 +709,8 @@ TEST(LevelMeterTruePeak, KeptRowMaximaMatchTheWholeBlockSearch) {
       peakOnly.host.ProcessBlock(peakOnly.meter, len, b.get());
       const ChannelLevels got = measuring.Read(0), want = peakOnly.Read(0);
       SCOPED_TRACE(testing::Message() << "block " << k);
-      ASSERT_EQ(0, std::memcmp(&want.maxTruePeak, &got.maxTruePeak, sizeof(float)))
-          << want.maxTruePeak << " " << got.maxTruePeak;
-      ASSERT_EQ(want.maxTruePeakPosition.IsValid(), got.maxTruePeakPosition.IsValid());
-      if (want.maxTruePeakPosition.IsValid()) {
-        ASSERT_EQ(want.maxTruePeakPosition.get(), got.maxTruePeakPosition.get());
-      }
+      ExpectSameTruePeak(want, got);
+      if (HasFatalFailure()) return;
     }
   };
   // A pulse d samples before the block's end at phase 1/2 or 3/4, louder
