@@ -352,6 +352,21 @@ TEST(DynamicEQElement, ModeChangeReportsLatencyAtOnceAndSwitchesAfterTheFade) {
 }
 
 namespace {
+// Two seconds of two tones (1 kHz left, 180 Hz right at 44.1 kHz) that swell
+// and fall every quarter second, over noise from `seed`.
+std::vector<std::vector<float>> SwellingTonesAndNoise(uint32_t seed) {
+  const size_t frames = 88200;
+  std::vector<std::vector<float>> x(2, std::vector<float>(frames));
+  for (size_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
+    const float swell = (i / 11025) % 2 ? 0.8f : 0.05f;
+    x[0][i] = swell * float(std::sin(2 * kPi * 1000.0 * double(i) / 44100.0)) + 0.1f * noise;
+    x[1][i] = 0.5f * swell * float(std::sin(2 * kPi * 180.0 * double(i) / 44100.0)) - 0.07f * noise;
+  }
+  return x;
+}
+
 // FNV-1a over the bits of both channels of the element's output for two
 // seconds of noise and tones in calls of mixed sizes, with `change` applied
 // on the UI side once a second has passed.
@@ -362,16 +377,8 @@ uint64_t PinnedOutputHash(const std::function<void(Fixture&)>& setup, const std:
   if (reportLevels) f.eq.setDetectedLevelDelegate(&r);
   setup(f);
   f.host.Reserve(f.eq.GetPoolMemorySize());
-  const size_t frames = 88200;
-  std::vector<std::vector<float>> x(2, std::vector<float>(frames));
-  uint32_t seed = 5;
-  for (size_t i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
-    const float swell = (i / 11025) % 2 ? 0.8f : 0.05f;
-    x[0][i] = swell * float(std::sin(2 * kPi * 1000.0 * double(i) / 44100.0)) + 0.1f * noise;
-    x[1][i] = 0.5f * swell * float(std::sin(2 * kPi * 180.0 * double(i) / 44100.0)) - 0.07f * noise;
-  }
+  std::vector<std::vector<float>> x = SwellingTonesAndNoise(5);
+  const size_t frames = x[0].size();
   const unsigned calls[] = {512, 512, 100, 4096, 1, 333, 1024};
   bool changed = false;
   for (size_t pos = 0, k = 0; pos < frames; ++k) {
@@ -584,16 +591,8 @@ TEST(DynamicEQElement, BandsAlikeReportWhatEachGivesAlone) {
       {"envelope followers alike", {{{envelope}, {}}, {{envelope, cut}, {}}, {{envelope}, {}}, {{envelope}, {}},
                                     {{envelope}, {}}, {{envelope}, {}}}, false},
   };
-  const size_t frames = 88200;
-  std::vector<std::vector<float>> x(2, std::vector<float>(frames));
-  uint32_t seed = 9;
-  for (size_t i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const float noise = float(int32_t(seed) >> 8) / float(1 << 23);
-    const float swell = (i / 11025) % 2 ? 0.8f : 0.05f;
-    x[0][i] = swell * float(std::sin(2 * kPi * 1000.0 * double(i) / 44100.0)) + 0.1f * noise;
-    x[1][i] = 0.5f * swell * float(std::sin(2 * kPi * 180.0 * double(i) / 44100.0)) - 0.07f * noise;
-  }
+  std::vector<std::vector<float>> x = SwellingTonesAndNoise(9);
+  const size_t frames = x[0].size();
   // Runs `eq` over the signal, each band b given bands[band(b)]'s settings
   // and change; the reports land in r.
   const auto run = [&](DynamicEQ& eq, TestHost& host, const Band* bands, unsigned count, Reporter& r) {
