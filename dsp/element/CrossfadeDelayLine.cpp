@@ -43,16 +43,7 @@ void CrossfadeDelayLine::Run(float* x, unsigned n) {
     } else {
       x[i] = buffer_[read_];
     }
-    write_ = (write_ + 1) % size;
-    read_ = (read_ + 1) % size;
-    oldRead_ = (oldRead_ + 1) % size;
-    if (retuning_) {
-      fade_ += kFadeStep;
-      if (fade_ >= 1.0f) {
-        retuning_ = false;
-        fade_ = 0.0f;
-      }
-    }
+    StepSample(size);
   }
 }
 
@@ -84,15 +75,19 @@ void CrossfadeDelayLine::Feed(const float* x, unsigned n) {
   for (unsigned i = 0; i < n; ++i) {
     if (!retuning_ && changePending_) StartRetune();
     buffer_[write_] = x ? x[i] : 0.0f;
-    write_ = (write_ + 1) % size;
-    read_ = (read_ + 1) % size;
-    oldRead_ = (oldRead_ + 1) % size;
-    if (retuning_) {
-      fade_ += kFadeStep;
-      if (fade_ >= 1.0f) {
-        retuning_ = false;
-        fade_ = 0.0f;
-      }
+    StepSample(size);
+  }
+}
+
+void CrossfadeDelayLine::StepSample(unsigned size) {
+  write_ = (write_ + 1) % size;
+  read_ = (read_ + 1) % size;
+  oldRead_ = (oldRead_ + 1) % size;
+  if (retuning_) {
+    fade_ += kFadeStep;
+    if (fade_ >= 1.0f) {
+      retuning_ = false;
+      fade_ = 0.0f;
     }
   }
 }

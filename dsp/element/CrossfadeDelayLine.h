@@ -37,6 +37,8 @@ class CrossfadeDelayLine {
   static constexpr float kFadeStep = 1.0f / 128.0f;
 
   void StartRetune();
+  // One sample's step of the positions and of a glide between delays.
+  void StepSample(unsigned size);
 
   std::vector<float> buffer_;
   float fade_ = 0.0f;
