@@ -33,6 +33,19 @@ std::vector<float> RunRamp(TestHost& host, DSP::Element& e, unsigned start, unsi
   return x;
 }
 
+// The random scripts of switches, delays and block sizes, from a seed.
+class Script {
+ public:
+  explicit Script(unsigned seed) : state_(seed * 2654435761u) {}
+  unsigned operator()() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 8;
+  }
+
+ private:
+  uint32_t state_;
+};
+
 }  // namespace
 
 TEST(BypassCrossfade, FadeLasts441SamplesAt44100Hz) {
@@ -543,11 +556,7 @@ TEST(BypassCrossfade, SettledBlocksSkipTheDryCopyAndLaterSwitchesFadeAsBefore) {
       e->SetBypassCrossfadeEnabled(true);
       e->Reset();
     }
-    uint32_t rng = c.seed * 2654435761u;
-    auto next = [&rng]() {
-      rng = rng * 1664525u + 1013904223u;
-      return rng >> 8;
-    };
+    Script next(c.seed);
     unsigned switches = 0;
     for (unsigned block = 0; block < 600; ++block) {
       // Mostly settled stretches of a few to a few dozen blocks.
@@ -587,11 +596,7 @@ TEST(DryLine, FeedingLeavesTheLineAsRunningWould) {
   };
   for (const Case c : {Case{1, 1}, Case{64, 2}, Case{301, 3}, Case{301, 4}}) {
     DSP::CrossfadeDelayLine ran(c.room), fed(c.room);
-    uint32_t rng = c.seed * 2654435761u;
-    auto next = [&rng]() {
-      rng = rng * 1664525u + 1013904223u;
-      return rng >> 8;
-    };
+    Script next(c.seed);
     unsigned compared = 0;
     for (unsigned step = 0; step < 400; ++step) {
       if (next() % 5 == 0) {
