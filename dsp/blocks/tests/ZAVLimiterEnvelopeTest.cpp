@@ -42,6 +42,39 @@ LimEnvelope MakeEnvelope(float fs, float x, bool low, bool maxSet) {
   return e;
 }
 
+// Appends n samples of noise between 0 and 2 from `seed`.
+void AppendNoise(std::vector<float>& over, uint32_t& seed, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
+  }
+}
+
+// The samples whose bits differ between a and b.
+size_t DifferingSamples(const std::vector<float>& a, const std::vector<float>& b) {
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
+  return differ;
+}
+
+// Runs both envelopes over `over` in calls of the six lengths in turn, both
+// taking `character` before the call that holds sample `change`; their
+// outputs land in a and b.
+void RunSideBySide(LimEnvelope& first, LimEnvelope& second, const std::vector<float>& over,
+                   const unsigned (&lengths)[6], size_t change, float character, std::vector<float>& a,
+                   std::vector<float>& b) {
+  a.assign(over.size(), 0.0f);
+  b.assign(over.size(), 0.0f);
+  size_t pos = 0;
+  for (unsigned call = 0; pos < over.size(); ++call) {
+    const unsigned n = unsigned(std::min<size_t>(lengths[call % 6], over.size() - pos));
+    if (pos <= change && change < pos + n) first.character = second.character = character;
+    first.process(over.data() + pos, a.data() + pos, n, nullptr);
+    second.process(over.data() + pos, b.data() + pos, n, nullptr);
+    pos += n;
+  }
+}
+
 TEST(LevelTables, MatchTheExactConversions) {
   LevelTables::Prepare();
   for (double a : {1e-6, 0.001, 0.1234, 0.5, 0.9999, 1.0, 1.5, 7.3, 1000.0}) {
@@ -262,28 +295,15 @@ TEST(LimEnvelope, SilenceSkipsTheStagesToTheSameBits) {
     std::vector<float> over;
     uint32_t seed = 11;
     for (size_t silence : {flush + 30000, size_t(3000), flush + 5000, size_t(0)}) {
-      for (int i = 0; i < 1500; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
-      }
+      AppendNoise(over, seed, 1500);
       over.insert(over.end(), silence, 0.0f);
     }
     LimEnvelope skipping = MakeEnvelope(c.fs, c.x, false, c.maxSet), running = skipping;
     running.skipsSilence = false;
-    std::vector<float> a(over.size()), b(over.size());
+    std::vector<float> a, b;
     const unsigned lengths[] = {512, 4096, 37, 8192, 1000, 64};
-    const size_t change = 1500 + flush + 20000;
-    size_t pos = 0;
-    for (unsigned call = 0; pos < over.size(); ++call) {
-      const unsigned n = unsigned(std::min<size_t>(lengths[call % 6], over.size() - pos));
-      if (pos <= change && change < pos + n) skipping.character = running.character = 1.5f * c.x + 0.2f;
-      skipping.process(over.data() + pos, a.data() + pos, n, nullptr);
-      running.process(over.data() + pos, b.data() + pos, n, nullptr);
-      pos += n;
-    }
-    size_t differ = 0;
-    for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
-    EXPECT_EQ(0u, differ) << c.fs << " " << c.x;
+    RunSideBySide(skipping, running, over, lengths, 1500 + flush + 20000, 1.5f * c.x + 0.2f, a, b);
+    EXPECT_EQ(0u, DifferingSamples(a, b)) << c.fs << " " << c.x;
     EXPECT_GT(skipping.skippedSamples(), 20000u) << c.fs << " " << c.x;
     EXPECT_EQ(0u, running.skippedSamples());
     EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
@@ -300,10 +320,7 @@ TEST(LimEnvelope, SettingsChangedInASilenceKeepTheSkippedBits) {
   std::vector<float> over;
   uint32_t seed = 5;
   for (int round = 0; round < 4; ++round) {
-    for (size_t i = 0; i < burst; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
-    }
+    AppendNoise(over, seed, burst);
     over.insert(over.end(), flush + 40000, 0.0f);
   }
   LimEnvelope skipping = MakeEnvelope(fs, x, false, true), running = skipping;
@@ -334,9 +351,7 @@ TEST(LimEnvelope, SettingsChangedInASilenceKeepTheSkippedBits) {
       skippedBefore = skipping.skippedSamples();
     }
   }
-  size_t differ = 0;
-  for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
-  EXPECT_EQ(0u, differ);
+  EXPECT_EQ(0u, DifferingSamples(a, b));
   ASSERT_EQ(4u, skippedByRound.size());
   for (uint64_t skipped : skippedByRound) EXPECT_GT(skipped, 10000u);
   EXPECT_GT(*std::max_element(a.begin(), a.end()), 1.0f);
@@ -358,28 +373,15 @@ TEST(LimEnvelope, RestingAdaptationKeepsTheSteppedBits) {
     std::vector<float> over;
     uint32_t seed = 17;
     for (float level : {0.8f, 0.0f, 2.5f, 0.0f, 0.05f}) {
-      for (int i = 0; i < 1500; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        over.push_back(float(seed >> 8) / float(1u << 24) * 2.0f);
-      }
+      AppendNoise(over, seed, 1500);
       over.insert(over.end(), size_t(0.6 * c.fs), level);
     }
     LimEnvelope resting = MakeEnvelope(c.fs, c.x, false, c.maxSet), stepping = resting;
     stepping.skipsSilence = false;
-    std::vector<float> a(over.size()), b(over.size());
+    std::vector<float> a, b;
     const unsigned lengths[] = {512, 37, 4096, 64, 1000, 65};
-    const size_t change = over.size() - size_t(0.3 * c.fs);
-    size_t pos = 0;
-    for (unsigned call = 0; pos < over.size(); ++call) {
-      const unsigned n = unsigned(std::min<size_t>(lengths[call % 6], over.size() - pos));
-      if (pos <= change && change < pos + n) resting.character = stepping.character = 0.5f * c.x + 0.3f;
-      resting.process(over.data() + pos, a.data() + pos, n, nullptr);
-      stepping.process(over.data() + pos, b.data() + pos, n, nullptr);
-      pos += n;
-    }
-    size_t differ = 0;
-    for (size_t i = 0; i < a.size(); ++i) differ += Bits(a[i]) != Bits(b[i]);
-    EXPECT_EQ(0u, differ) << c.fs << " " << c.x;
+    RunSideBySide(resting, stepping, over, lengths, over.size() - size_t(0.3 * c.fs), 0.5f * c.x + 0.3f, a, b);
+    EXPECT_EQ(0u, DifferingSamples(a, b)) << c.fs << " " << c.x;
     EXPECT_EQ(0u, resting.skippedSamples()) << c.fs << " " << c.x;
     EXPECT_GT(resting.restingSamples(), over.size() / 4) << c.fs << " " << c.x;
     EXPECT_GT(resting.restingWindowSamples(), over.size() / 2) << c.fs << " " << c.x;
