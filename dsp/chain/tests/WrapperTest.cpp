@@ -572,9 +572,7 @@ TEST(AuxWrapper, ScratchCoversTheElementsAndTheSplitPaths) {
 
 namespace {
 
-// A processor that makes faulty samples (NaN at the start of each channel),
-// and one that counts the faulty samples it is given; closed, it skips its
-// blocks before the element runs, as a gated meter does.
+// A processor that makes faulty samples (NaN at the start of each channel).
 class NaNMaker : public ElementDispatcher {
  public:
   explicit NaNMaker(ElementHost* host) : ElementDispatcher(host, "NaN Maker", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
@@ -587,10 +585,12 @@ class NaNMaker : public ElementDispatcher {
   }
 };
 
-class InsaneCounter : public ElementDispatcher {
+// Reads its blocks and counts the insane samples among them (NaN or past
+// the sane range); closed, it skips its blocks before the element runs, as
+// a gated meter does.
+class Reader : public ElementDispatcher {
  public:
-  explicit InsaneCounter(ElementHost* host)
-      : ElementDispatcher(host, "Insane Counter", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
+  explicit Reader(ElementHost* host) : ElementDispatcher(host, "Reader", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
     finishParamRegistration();
   }
   void Process(unsigned frames, float** channels) override {
@@ -600,9 +600,10 @@ class InsaneCounter : public ElementDispatcher {
   unsigned seen = 0;
 
  protected:
+  bool ReadsBlockOnly() const override { return true; }
   void ProcessDSP(unsigned frames, float** channels) override {
     for (unsigned c = 0; c < GetNumChannels(); ++c)
-      for (unsigned i = 0; i < frames; ++i) seen += !std::isfinite(channels[c][i]);
+      for (unsigned i = 0; i < frames; ++i) seen += !(std::fabs(channels[c][i]) <= 1e10f);
   }
 };
 
@@ -612,8 +613,8 @@ class InsaneCounter : public ElementDispatcher {
 // that may change the samples: those after it scan again.
 TEST(ScanHandOff, ChildrenAfterAWritingChildScanAgain) {
   TestHost host;
-  std::shared_ptr<InsaneCounter> first = std::make_shared<InsaneCounter>(&host);
-  std::shared_ptr<InsaneCounter> last = std::make_shared<InsaneCounter>(&host);
+  std::shared_ptr<Reader> first = std::make_shared<Reader>(&host);
+  std::shared_ptr<Reader> last = std::make_shared<Reader>(&host);
   ElementDescription description;
   description.Name = "Scan Test";
   const std::pair<const char*, std::shared_ptr<Element>> children[] = {
@@ -641,7 +642,7 @@ TEST(ScanHandOff, TheMarkLastsOneCall) {
   for (bool openDuringMarkedCall : {true, false}) {
     SCOPED_TRACE(openDuringMarkedCall ? "marked call processed" : "marked call skipped");
     TestHost host;
-    InsaneCounter counter(&host);
+    Reader counter(&host);
     Block io(2, 64, 0.25f);
     counter.open = openDuringMarkedCall;
     {
@@ -656,27 +657,6 @@ TEST(ScanHandOff, TheMarkLastsOneCall) {
 }
 
 namespace {
-
-// Reads its blocks and counts the insane samples among them (NaN or past
-// the sane range); closed, it skips its blocks before the element runs.
-class Reader : public ElementDispatcher {
- public:
-  explicit Reader(ElementHost* host) : ElementDispatcher(host, "Reader", kChannelConfigStereo, 0, 0, 44100.0f, 1) {
-    finishParamRegistration();
-  }
-  void Process(unsigned frames, float** channels) override {
-    if (open) ElementDispatcher::Process(frames, channels);
-  }
-  bool open = true;
-  unsigned seen = 0;
-
- protected:
-  bool ReadsBlockOnly() const override { return true; }
-  void ProcessDSP(unsigned frames, float** channels) override {
-    for (unsigned c = 0; c < GetNumChannels(); ++c)
-      for (unsigned i = 0; i < frames; ++i) seen += !(std::fabs(channels[c][i]) <= 1e10f);
-  }
-};
 
 struct SeriesCase {
   const char* name;
