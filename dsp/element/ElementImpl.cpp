@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "TsBase/Util/CriticalSection.h"
+#include "TsBase/Util/OneWriterCounter.h"
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
 #include "dsp/element/CrossfadeDelayLine.h"
@@ -307,7 +308,7 @@ void ElementImpl::RunDSPCommands() {
   if (s.queued.load(std::memory_order_acquire) && s.queued.exchange(false, std::memory_order_acq_rel)) {
     for (ElementImpl* child : s.attached) child->RunDSPCommands();
   } else if (!s.attached.empty()) {
-    s.quietPasses.store(s.quietPasses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Util::CountOne(s.quietPasses);
   }
   for (;;) {
     // Nothing queued (the common block): the pass ends without asking for
@@ -632,7 +633,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   s.inputScanned = active && ProducesOutput();
   if (s.inputScanned && !scanned) {
     SilenceInsaneSamples(channels, s.channels, frames);
-    s.inputScans.store(s.inputScans.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Util::CountOne(s.inputScans);
   }
   if (s.host && s.host->ShouldResetPositions())
     for (BlockPosition& p : s.inputPositions) p = BlockPosition(0, true);
@@ -656,7 +657,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     }
   }
   if (scope.Pooled())
-    s.pooledDryBlocks.store(s.pooledDryBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Util::CountOne(s.pooledDryBlocks);
   BusAdapter& adapter = *s.adapters[bus];
   // A settled bypass state that stays so for the block mixes nothing: wet
   // leaves the processed samples as they are, and dry (resting, with no
@@ -725,13 +726,13 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly()) &&
                    (!adapter.GetFixedBlockSize() || !ProducesOutput());
   if (settled != Settled::kNo) {
-    s.settledBlocks.store(s.settledBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Util::CountOne(s.settledBlocks);
     // Nothing processed the channels: the dry path replaces them in place,
     // which leaves them as they are when the lines hold no delay.
     if (settled == Settled::kDry) unchanged = RunDryLinesInPlace(bus, frames, channels, true) && unchanged;
     // The switch waits for the next block, whose dry copy is taken.
     if (IsActive(kDSPThread) != s.lastActive)
-      s.deferredSwitches.store(s.deferredSwitches.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      Util::CountOne(s.deferredSwitches);
   } else if (s.crossfadeEnabled && scope.Table()) {
     unchanged = unchanged && s.crossfader->GetState() == BypassCrossfade::kWet;
     ApplyBypassMix(frames, channels, scope.Table());

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "TsBase/Util/OneWriterCounter.h"
 #include "dsp/blocks/IIRFromMagnitude.h"
 #include "dsp/meters/CubicPeak.h"
 #include "dsp/meters/LevelMeterShared.h"
@@ -819,7 +820,7 @@ void Level::ProcessDSP(unsigned frames, float** channels) {
   if (s.resetPending) ResetStream(s, true);
   if (numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   Measure(s, frames, channels);
-  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Util::CountOne(measuredBlocks_);
   Publish(frames);
   resetFlag_ = false;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/OneWriterCounter.h"
+
 namespace DSP {
 namespace Meter {
 namespace Phase {
@@ -75,7 +77,7 @@ void Phase::ProcessDSP(unsigned frames, float** channels) {
     for (auto& row : pairs_) std::fill(row.begin(), row.end(), PairState());
     ResetDSP();
   }
-  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Util::CountOne(measuredBlocks_);
   const unsigned n = GetNumChannels();
   if (correlationOn_ && n > 0) {
     for (unsigned first = 0; first < n; ++first) {

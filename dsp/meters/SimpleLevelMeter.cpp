@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/OneWriterCounter.h"
 #include "math/IPPAliases.h"
 #include "math/IPPMemory.h"
 #include "math/Simd.h"
@@ -128,7 +129,7 @@ void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
     skippedUnread_ = false;
     ResetDSP();
   }
-  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Util::CountOne(measuredBlocks_);
   fresh_ = true;
   const unsigned n = unsigned(levels_.size());
   // A host block longer than the scratch buffer is measured in pieces.

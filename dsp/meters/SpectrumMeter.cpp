@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TsBase/Util/CriticalSection.h"
+#include "TsBase/Util/OneWriterCounter.h"
 #include "math/IPPFFT.h"
 
 namespace DSP {
@@ -321,7 +322,7 @@ void Spectrum::ProcessDSP(unsigned frames, float** channels) {
     for (auto& line : delayLines_) std::fill(line.begin(), line.end(), 0.0f);
     for (auto& a : analyzers_) a->writePosition = 0;
   }
-  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Util::CountOne(measuredBlocks_);
   for (unsigned c = 0; c < numChannels_; ++c) {
     std::vector<float>& line = delayLines_[c];
     if (line.empty()) {

@@ -6,6 +6,7 @@
 
 #include "TsBase/Util/CheckedMath.h"
 
+#include "TsBase/Util/OneWriterCounter.h"
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/LevelMeterShared.h"
 
@@ -510,7 +511,7 @@ void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
 }
 
 void Level::EndChunk(Stream& s) {
-  s.chunks.store(s.chunks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Util::CountOne(s.chunks);
   const uint32_t H = holdChunks_;
   for (unsigned c = 0; c < numChannels_; ++c) {
     Channel& ch = s.channels[c];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "TsBase/Util/OneWriterCounter.h"
+
 namespace Ormelin {
 namespace DSP {
 namespace Meter {
@@ -192,7 +194,7 @@ void Phase::ProcessDSP(unsigned frames, float** audio) {
     ClearCorrelation();
     ResetDSP();
   }
-  measuredBlocks_.store(measuredBlocks_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  Util::CountOne(measuredBlocks_);
   // The smoothed powers would keep a NaN, an infinity or the overflowed
   // square of an absurd sample for good: such samples are read as silence.
   float** channels = sane_.View(audio, frames);
