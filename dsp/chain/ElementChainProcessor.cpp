@@ -1,9 +1,9 @@
 #include "dsp/chain/ElementChainProcessor.h"
 
-#include "dsp/element/ElementImpl.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "dsp/element/ElementImpl.h"
 
 namespace DSP {
 
@@ -106,10 +106,7 @@ bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
           scanned = false;
         }
       }
-    for (unsigned c = 0; c < channelCount_; ++c) {
-      float* x = io[c];
-      for (unsigned i = 0; i < frames; ++i) x[i] = 0.0f + x[i];
-    }
+    Assign(io, io, channelCount_, frames);
     return scanned;
   }
   for (ElementChain::Node node : chain.GetProcessingOrder()) {
