@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/chain/ElementChainManager.h"
+#include "dsp/meters/LevelMeter.h"
 
 namespace DSP {
 
@@ -215,8 +216,11 @@ void CompositeElement::Finish() {
     auto it = children_.find(child.Name);
     if (it == children_.end() || !it->second.element) continue;
     Element* e = it->second.element.get();
-    runOrder_.push_back({&it->second, dynamic_cast<ElementImpl*>(e), dynamic_cast<SimpleLevelMeter*>(e) != nullptr});
+    runOrder_.push_back({&it->second, dynamic_cast<ElementImpl*>(e),
+                         dynamic_cast<SimpleLevelMeter*>(e) || dynamic_cast<Meter::Level::Level*>(e)});
   }
+  childrenOnlyMeter_ = true;
+  for (const RunEntry& r : runOrder_) childrenOnlyMeter_ = childrenOnlyMeter_ && r.readsOnly;
 }
 
 std::vector<Element*> CompositeElement::ChildElements() const {
@@ -293,11 +297,17 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
       for (auto& d : inputDelays_) d->SetDelaySamples(latency);
     }
     const unsigned n = std::min<unsigned>(frames, static_cast<unsigned>(inputCopy_.empty() ? 0 : inputCopy_[0].size()));
-    for (size_t c = 0; c < inputDelays_.size(); ++c) {
-      std::memcpy(inputCopyTable_[c], channels[c], n * sizeof(float));
-      inputDelays_[c]->Process(n, inputCopyTable_[c]);
+    // Undelayed, scanned samples that only meters read need no copy: the
+    // lines hold nothing at no delay, and no meter writes them.
+    bool delayed = false;
+    for (const auto& d : inputDelays_) delayed = delayed || d->GetDelaySamples() != 0;
+    if (delayed || !childrenOnlyMeter_ || !IsInputScanned()) {
+      for (size_t c = 0; c < inputDelays_.size(); ++c) {
+        std::memcpy(inputCopyTable_[c], channels[c], n * sizeof(float));
+        inputDelays_[c]->Process(n, inputCopyTable_[c]);
+      }
+      run = inputCopyTable_.data();
     }
-    run = inputCopyTable_.data();
     frames = n;
   }
   if (preMeter_) {

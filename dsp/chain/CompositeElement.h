@@ -152,7 +152,7 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   std::vector<float*> inputCopyTable_;
   std::vector<Element*> childElements_;
   // The children in the description's order, as the block runs them; a
-  // meter only reads the samples.
+  // meter (a simple level meter or a level meter) only reads the samples.
   struct RunEntry {
     const ChildEntry* entry;
     ElementImpl* impl;
@@ -163,6 +163,8 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   std::vector<const ChildEntry*> nameOrder_;
   // The last block: every child that ran left its samples as they came.
   bool childrenOnlyRead_ = false;
+  // Every child is a meter, which reads the samples and writes none.
+  bool childrenOnlyMeter_ = false;
   SimpleLevelMeter* preMeter_ = nullptr;
 };
 
