@@ -152,6 +152,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool CanRunUICommands() override { return CanExecuteCommandsNow(); }
   bool GetHostFlagB() override { return flagB_; }
   void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override;
+  void CommandQueued() noexcept override { commandsQueued_.store(true, std::memory_order_release); }
   void CompleteCommand(DSP::Element* element, DSP::DSPCommand* command) override;
   void MarkDirty() override { MarkParametersChanged(); }
   Util::TaskQueue* GetTaskQueue() override;
@@ -367,6 +368,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::vector<uint64_t> allocationLog_;
 
   std::atomic<bool> inProcess_{false};
+  // A command may wait for one of the set's elements: the block's first
+  // command pass walks them.
+  std::atomic<bool> commandsQueued_{true};
   std::atomic<uint64_t> lastProcessMs_{0};
   std::atomic<std::thread::id> processThread_{};
   std::atomic<std::thread::id> lastProcessThread_{};

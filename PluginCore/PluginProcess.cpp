@@ -188,9 +188,11 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   float* table[24] = {};
   for (unsigned c = 0; c < channelCount; ++c) table[c] = channels ? channels[c] : nullptr;
   // The command pass before the block; an element with nothing queued would
-  // find nothing to run.
-  for (const auto& entry : GetDSPSet().GetElements())
-    if (entry.second->HasQueuedCommands()) entry.second->Process(0, table);
+  // find nothing to run, and none has anything queued when nothing was
+  // queued since the last pass.
+  if (commandsQueued_.exchange(false, std::memory_order_acq_rel))
+    for (const auto& entry : GetDSPSet().GetElements())
+      if (entry.second->HasQueuedCommands()) entry.second->Process(0, table);
 
   float* auxChannels[16][24];
   const unsigned maxBlock = GetMaxBlockSize();

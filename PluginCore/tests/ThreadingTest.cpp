@@ -228,3 +228,80 @@ TEST(PluginThreading, LatencyRecomputeOnTheUISlotLeavesTheBlocksAlone) {
   EXPECT_EQ(probe->foreign.load(), 0) << "an element ran on the asking thread";
   EXPECT_EQ(refreshOnUI(), 64u) << "once the section is free";
 }
+
+namespace {
+
+// An element of its own name that counts the blocks it processes.
+class CountingElement : public DSP::ElementDispatcher {
+ public:
+  CountingElement(DSP::ElementHost* host, const char* name, DSP::ChannelConfig config, float rate)
+      : DSP::ElementDispatcher(host, String(name), config, 0, 0, rate, 1) {
+    finishParamRegistration();
+  }
+  std::atomic<int> blocks{0};
+
+ protected:
+  void ProcessDSP(unsigned, float**) override { ++blocks; }
+};
+
+// Notes how many blocks the watched element had processed when it ran.
+class NoteBlocks : public DSP::DSPCommand {
+ public:
+  NoteBlocks(const CountingElement& watched, std::atomic<int>& seen) : watched_(watched), seen_(seen) {}
+  bool ExecuteDSP() override {
+    seen_ = watched_.blocks.load();
+    return false;
+  }
+  bool ExecuteUI() override { return false; }
+
+ private:
+  const CountingElement& watched_;
+  std::atomic<int>& seen_;
+};
+
+}  // namespace
+
+// A command queued for any element of the set runs in the command pass
+// before the block's first element processes, also when nothing else was
+// queued, and again after blocks in which nothing was.
+TEST(PluginThreading, QueuedCommandsRunBeforeTheBlocksFirstElement) {
+  Instance i;
+  auto& transform = static_cast<ProbeTransform&>(*i.plugin().GetTransform());
+  transform.SetBuildersForTesting({[](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
+                                     return std::unique_ptr<DSP::ElementDispatcher>(
+                                         new CountingElement(&host, "First", config, rate));
+                                   },
+                                   [](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
+                                     return std::unique_ptr<DSP::ElementDispatcher>(
+                                         new CountingElement(&host, "Second", config, rate));
+                                   }});
+  PluginAudioConfigRequest rebuild{};
+  rebuild.channelConfig = 1;
+  rebuild.sampleRate = 44100.0f;
+  ASSERT_EQ(Call(17, 1, i.core, &rebuild), kPluginDone);
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  auto* first = dynamic_cast<CountingElement*>(i.plugin().GetDSPSet().GetElement(String("First")));
+  auto* second = dynamic_cast<CountingElement*>(i.plugin().GetDSPSet().GetElement(String("Second")));
+  ASSERT_TRUE(first && second);
+
+  Audio audio(2, 64);
+  PluginProcessBlock block{};
+  block.frames = 64;
+  block.channels = audio.get();
+  Atomic::CriticalSection& section = *i.plugin().GetThreadController().GetProcessingSection();
+  std::atomic<int> seen{-1};
+  for (int idle : {0, 1, 5}) {
+    for (int k = 0; k < idle; ++k) ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+    const int before = first->blocks.load();
+    // Posted from another thread while this one holds the section, the
+    // command cannot run at once and waits for the next block.
+    section.Lock();
+    std::thread([&]() { second->PostCommand(new NoteBlocks(*first, seen)); }).join();
+    section.Unlock();
+    EXPECT_EQ(seen.load(), -1) << "the command ran before a block";
+    ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+    EXPECT_EQ(seen.load(), before) << "after " << idle << " blocks with nothing queued";
+    EXPECT_EQ(first->blocks.load(), before + 1);
+    seen = -1;
+  }
+}

@@ -77,6 +77,9 @@ class ElementHost : public ProcessingPools {
   virtual bool GetHostFlagB() = 0;
   // UI: a command was posted to the element.
   virtual void CommandPosted(Element* element, DSPCommand* command) = 0;
+  // Any: a command was queued for processing for an element of this host
+  // with no owner, or for one attached beneath it.
+  virtual void CommandQueued() noexcept {}
   // UI. Called once for every command before it is deleted.
   virtual void CompleteCommand(Element* element, DSPCommand* command) = 0;
   // UI.

@@ -198,7 +198,12 @@ void ElementImpl::QueueForProcessing(DSPCommand* command) {
 }
 
 void ElementImpl::MarkQueued() noexcept {
-  for (ElementImpl* e = this; e; e = e->state_->owner) e->state_->queued.store(true, std::memory_order_release);
+  ElementImpl* top = this;
+  for (ElementImpl* e = this; e; e = e->state_->owner) {
+    e->state_->queued.store(true, std::memory_order_release);
+    top = e;
+  }
+  if (ElementHost* host = top->state_->host) host->CommandQueued();
 }
 
 bool ElementImpl::HasQueuedCommands() const noexcept {
