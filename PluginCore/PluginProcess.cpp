@@ -36,7 +36,7 @@ struct MonitorScope {
 // The bookkeeping of one processing call, undone on the way out.
 struct Plugin::ProcessScope {
   explicit ProcessScope(Plugin& p) : plugin(p) {
-    plugin.lastProcessMs_ = Util::GetTimeMs();
+    plugin.lastProcessMs_ = Util::GetCoarseTimeMs();
     plugin.processThread_ = std::this_thread::get_id();
     plugin.lastProcessThread_ = std::this_thread::get_id();
     plugin.inProcess_ = true;

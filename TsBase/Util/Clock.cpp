@@ -25,6 +25,13 @@ uint64_t GetTimeMs() {
   return uint64_t(now.tv_sec) * 1000u + (uint64_t(now.tv_nsec) + 500000u) / 1000000u;
 }
 
+uint64_t GetCoarseTimeMs() {
+  timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return GetTimeMs();
+  // Truncated: a rounded value could run ahead of GetTimeMs.
+  return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
+}
+
 double GetCPUFrequency() {
   // The highest clock the first processor reports, in kHz.
   {

@@ -9,6 +9,11 @@ namespace Util {
 // differences modulo 2^32.
 uint64_t GetTimeMs();
 
+// The same clock as GetTimeMs, read cheaply where a few milliseconds do not
+// matter: it may lag GetTimeMs by up to one tick of the system's coarse
+// clock (at most 10 ms), never run ahead of it.
+uint64_t GetCoarseTimeMs();
+
 // Seconds of the monotonic high-resolution clock.
 double GetTimeSeconds();
 
