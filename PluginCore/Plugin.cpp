@@ -417,7 +417,9 @@ void Plugin::NotifyChanged(unsigned side) {
 }
 
 void Plugin::RunPendingProcessingLatency() {
+  // Read first: most blocks find nothing pending and need no locked step.
   int32_t expected = 1;
+  if (latencyPending_[0].load(std::memory_order_acquire) != 1) return;
   if (!latencyPending_[0].compare_exchange_strong(expected, 0)) return;
   UpdateLatency(0, true);
   latencyAdopt_ = 1;
