@@ -190,7 +190,7 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   // The command pass before the block; an element with nothing queued would
   // find nothing to run, and none has anything queued when nothing was
   // queued since the last pass.
-  if (commandsQueued_.exchange(false, std::memory_order_acq_rel))
+  if (commandsQueued_.load(std::memory_order_acquire) && commandsQueued_.exchange(false, std::memory_order_acq_rel))
     for (const auto& entry : GetDSPSet().GetElements())
       if (entry.second->HasQueuedCommands()) entry.second->Process(0, table);
 
