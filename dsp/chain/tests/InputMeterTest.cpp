@@ -105,9 +105,9 @@ struct InputMeter {
 };
 
 // Impulses, one on each channel, at `at` samples from the start of a run of
-// blocks: the meter places each one the chain's latency later, every block
-// leaves the composite bit for bit as it came, and the meter is not fooled by
-// a child that changes its own samples.
+// blocks: the meter places each one the chain's latency later, and every
+// block leaves the composite bit for bit as it came, also when a child
+// scales the samples it is given.
 TEST(InputMeter, SeesTheInputDelayedByTheChainsLatencyWhileTheBlockGoesOnAsItCame) {
   struct Case {
     unsigned latency;
