@@ -33,6 +33,7 @@
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
+#include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/MeterSet.h"
 #include "dsp/meters/PhaseMeter.h"
 #include "dsp/meters/Snapshot.h"
@@ -498,6 +499,55 @@ TEST(AutomaticSet, RealEqualizerBellRaisesItsBandWithoutAllocating) {
   EXPECT_NEAR(0.5f, peak(1000.0f, true, &allocations), 0.02f);  // +6 dB
   EXPECT_NEAR(0.25f, peak(40.0f, true, &allocations), 0.01f);
   EXPECT_EQ(0u, allocations);
+}
+
+// The shipped set's input meter reads the input as late as the chain makes
+// the output: an impulse shows on the input and output meters at the same
+// sample, and the block leaves the input meter's module as it came.
+TEST(AutomaticSet, InputMeterLinesUpWithTheOutputMeter) {
+  SetFixture f;
+  f.BypassDynamics();
+  for (auto& e : f.set.GetElements()) e.second->Reset();
+  const auto level = [&](const char* module) {
+    auto* meter = dynamic_cast<Meter::Level::Level*>(
+        f.Composite(module).GetChildren().at(String(module)).element.get());
+    EXPECT_NE(nullptr, meter) << module;
+    return meter;
+  };
+  Meter::Level::Level* in = level("Level Meter Input");
+  Meter::Level::Level* out = level("Level Meter Output");
+  ASSERT_TRUE(in && out);
+  in->AddPoller();
+  out->AddPoller();
+  Element* gainInput = f.set.GetElementPointer(String("Gain Input"));
+  Element* meterInput = f.set.GetElementPointer(String("Level Meter Input"));
+  std::vector<Element*> after;
+  for (const char* n : {"ElementChain", "Gain Output", "Level Meter Output"})
+    after.push_back(f.set.GetElementPointer(String(n)));
+  const unsigned frames = 256, at = 3 * frames + 77;
+  unsigned latency = 0;
+  for (unsigned b = 0; b < 40; ++b) {
+    Block io(2, frames);
+    if (b == at / frames) io.data[0][at % frames] = io.data[1][at % frames] = 0.25f;
+    f.owner.host.ProcessBlock(*gainInput, frames, io.Channels());
+    const Block entering = io;
+    f.owner.host.ProcessBlock(*meterInput, frames, io.Channels());
+    ASSERT_EQ(entering.data, io.data) << "block " << b;
+    for (Element* e : after) f.owner.host.ProcessBlock(*e, frames, io.Channels());
+    latency = f.set.GetChainManager()->GetLatency(kDSPThread);
+  }
+  EXPECT_GT(latency, 0u);  // the shipped chain delays; else this compares nothing
+  std::vector<Meter::Level::ChannelLevels> inLevels(2), outLevels(2);
+  ASSERT_TRUE(in->FillLevelResult(0, inLevels, 0, true));
+  ASSERT_TRUE(out->FillLevelResult(0, outLevels, 0, true));
+  for (unsigned c = 0; c < 2; ++c) {
+    ASSERT_TRUE(inLevels[c].maxSamplePeakPosition.valid() && outLevels[c].maxSamplePeakPosition.valid());
+    EXPECT_EQ(0.25f, inLevels[c].maxSamplePeak);
+    EXPECT_EQ(uint64_t(at) + latency, inLevels[c].maxSamplePeakPosition.get()) << "channel " << c;
+    EXPECT_EQ(outLevels[c].maxSamplePeakPosition.get(), inLevels[c].maxSamplePeakPosition.get()) << "channel " << c;
+  }
+  in->RemovePoller();
+  out->RemovePoller();
 }
 
 TEST(AutomaticSet, NewConfigurationKeepsTheOrderAndTheElementsThatCanFollow) {
