@@ -436,18 +436,22 @@ void WholePathGoals() {
       outputs[k] = hash;
     }
   }
-  // Each block is timed on its own (a block that lost the processor to
-  // another process counts its processor time); a chain's figure is its
-  // turn's length over the median of its turns' times.
+  // Each block is timed on its own (where a turn lost the processor to
+  // another process, the time it waited is taken off its longest blocks); a
+  // chain's figure is its turn's length over the median of its turns' times.
   std::vector<double> seconds[2];
   const unsigned long preemptedBefore = BenchTimer::PreemptedCalls();
   for (int t = 0; t < kTurns; ++t)
     for (int k = 0; k < 2; ++k) {
-      double turn = 0;
+      std::vector<double> calls(kBlocks);
+      BenchTimer::Turn timed;
       for (int b = 0; b < kBlocks; ++b) {
-        turn += BenchTimer::Seconds([&] { chains[k].Block(); });
+        calls[b] = BenchTimer::Seconds([&] { chains[k].Block(); });
         benchmark::DoNotOptimize(chains[k].data[0][0]);
       }
+      timed.End(calls.data(), kBlocks);
+      double turn = 0;
+      for (double x : calls) turn += x;
       seconds[k].push_back(turn);
     }
   const unsigned long preempted = BenchTimer::PreemptedCalls() - preemptedBefore;
@@ -457,7 +461,7 @@ void WholePathGoals() {
     multiples[k] = median > 0 ? double(kBlocks) * kBlock / kRate / median : 0.0;
   }
   if (preempted)
-    std::printf("blocks that lost the processor to another process: %lu of %d; their processor time counts\n",
+    std::printf("blocks that had time waiting for the processor taken off: %lu of %d\n",
                 preempted, 2 * kTurns * kBlocks);
   double load[1] = {-1};
   if (getloadavg(load, 1) != 1) load[0] = -1;

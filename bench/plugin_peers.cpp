@@ -5,9 +5,9 @@
 // only the processing calls are timed, each call on its own. In each of three
 // rounds a row's cases (ours and its peers) play the programme taking turns
 // of 16 blocks, so that a change of the machine's speed falls on all of them.
-// A call that lost the processor to another process (on a loaded machine,
-// milliseconds at a time) counts the processor time it had rather than its
-// wall time; those calls are counted and reported. A case's figure, in
+// Where a turn lost the processor to another process (on a loaded machine,
+// milliseconds at a time), the time it waited is taken off its longest
+// calls; those calls are counted and reported. A case's figure, in
 // multiples of real time, is the programme's length over the median of its
 // rounds' times. The table and the goals (ours at least as fast as each peer,
 // the bypassed equalizer at most 5 % of its eight bands) follow the runs. A
@@ -546,12 +546,15 @@ void RunRow(benchmark::State& state, const std::vector<const Case*>& row) {
     for (unsigned start = 0, turn = 0; start < blocks; start += kTurn, ++turn)
       for (size_t j = 0; j < runners.size(); ++j) {
         const size_t r = turn % 2 ? runners.size() - 1 - j : j;
-        for (unsigned k = start; k < std::min(blocks, start + kTurn); ++k) {
+        const unsigned end = std::min(blocks, start + kTurn);
+        const unsigned long before = BenchTimer::PreemptedCalls();
+        BenchTimer::Turn timed;
+        for (unsigned k = start; k < end; ++k) {
           const float* in[2] = {p[0].data() + size_t(k) * kBlock, p[1].data() + size_t(k) * kBlock};
-          const unsigned long before = BenchTimer::PreemptedCalls();
           seconds[r][k] = runners[r]->Run(in);
-          lost[r] += BenchTimer::PreemptedCalls() - before;
         }
+        timed.End(seconds[r].data() + start, end - start);
+        lost[r] += BenchTimer::PreemptedCalls() - before;
       }
     double total = 0;
     for (const auto& r : seconds)
@@ -597,7 +600,7 @@ void Report(const std::vector<Case>& cases) {
   for (const auto& result : Results()) {
     const Result& r = result.second;
     if (r.preempted == 0) continue;
-    std::printf("%s, %s: %lu of %zu calls lost the processor to another process; their processor time counts\n",
+    std::printf("%s, %s: %lu of %zu calls had time waiting for the processor taken off\n",
                 result.first.first.c_str(), result.first.second.c_str(), r.preempted,
                 r.rounds.size() * (r.rounds.empty() ? 0 : r.rounds[0].size()));
   }
