@@ -332,6 +332,17 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   childrenOnlyRead_ = onlyRead;
 }
 
+// The children then run on the composite's own samples, scanned by it, and
+// each would leave them as they came (so the block leaves them so as well).
+bool CompositeElement::ProcessesIdle(unsigned frames) {
+  if (autoGain_ || !inputDelays_.empty() || preMeter_ || !childrenOnlyRead_ || !IsInputScanned()) return false;
+  for (const RunEntry& r : runOrder_) {
+    if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
+    if (!r.impl || !r.impl->RepeatsIdleBlock(frames)) return false;
+  }
+  return true;
+}
+
 void CompositeElement::OnAudioConfigurationChanged() {
   for (ElementImpl* e : GetAttachedElements()) e->SetAudioConfiguration(GetChannelConfig(), GetSampleRate());
 }
