@@ -332,15 +332,20 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   childrenOnlyRead_ = onlyRead;
 }
 
-// The children then run on the composite's own samples, scanned by it, and
-// each would leave them as they came (so the block leaves them so as well).
+// The children run on the composite's own samples, each as its last block
+// ran, handing the block on scanned as ProcessDSP does.
 bool CompositeElement::ProcessesIdle(unsigned frames) {
-  if (autoGain_ || !inputDelays_.empty() || preMeter_ || !childrenOnlyRead_ || !IsInputScanned()) return false;
+  if (autoGain_ || !inputDelays_.empty() || preMeter_) return false;
+  bool scanned = IsInputScanned();
+  bool onlyRead = true;
   for (const RunEntry& r : runOrder_) {
     if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
-    if (!r.impl || !r.impl->RepeatsIdleBlock(frames)) return false;
+    if (!r.impl || !r.impl->RepeatsIdleBlock(frames, scanned)) return false;
+    const bool left = r.impl->LeftBlockScanned();
+    scanned = scanned && (r.readsOnly || left);
+    onlyRead = onlyRead && left;
   }
-  return true;
+  return onlyRead == childrenOnlyRead_;
 }
 
 void CompositeElement::OnAudioConfigurationChanged() {

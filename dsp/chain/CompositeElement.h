@@ -103,7 +103,7 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
   bool ReadsBlockOnly() const override { return childrenOnlyRead_; }
-  // Every child that runs would repeat its last block, having only read it.
+  // Every child that runs would repeat its last block.
   bool ProcessesIdle(unsigned frames) override;
   void OnAudioConfigurationChanged() override;
 

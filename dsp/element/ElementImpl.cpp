@@ -579,17 +579,20 @@ void ElementImpl::SetIdleSkipAllowed(bool allowed) noexcept {
 uint64_t ElementImpl::GetIdleSkipCount() const noexcept { return state_->idleSkips.load(std::memory_order_relaxed); }
 
 // Left out by its owner, the element keeps what its last block left: that
-// takes a block that would run exactly as that one did, on samples the
-// owner scanned, changing nothing but what it sets to the same values again.
-bool ElementImpl::RepeatsIdleBlock(unsigned frames) {
+// takes a block that would run exactly as that one did, changing nothing but
+// what it sets to the same values again (no scan of its own either).
+bool ElementImpl::RepeatsIdleBlock(unsigned frames, bool scanned) {
   const State& s = *state_;
   if (!s.idleArmed || !idleSkipAllowed.load(std::memory_order_relaxed)) return false;
   if (!s.owner || !s.drainsWithOwner || s.owner->state_->host != s.host || s.paused) return false;
   if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
   if (s.crossfadeEnabled || s.rested || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
   if (!frames || frames > GetMaxBlockSize() || s.adapters[0]->GetFixedBlockSize()) return false;
-  if (!s.played || s.clean || !s.leftScanned || !ShouldProcess()) return false;
-  return ReadsBlockOnly() && ProcessesIdle(frames);
+  if (!s.played || s.clean || !ShouldProcess()) return false;
+  const bool produces = ProducesOutput();
+  if (s.inputScanned != produces || (produces && !scanned)) return false;
+  if (s.leftScanned != ((scanned || produces) && ReadsBlockOnly())) return false;
+  return ProcessesIdle(frames);
 }
 
 bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable) {

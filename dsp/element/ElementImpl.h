@@ -114,10 +114,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
   // Audio, inside its owner's block, before the owner would run it on
-  // samples the owner scanned: a block of `frames` now would leave the
-  // samples and this element's state as its last block left them, so that
-  // the owner may leave it out.
-  bool RepeatsIdleBlock(unsigned frames);
+  // samples (scanned by the owner or not): a block of `frames` now would
+  // leave the samples and this element's state as its last block left them,
+  // LeftBlockScanned included, so that the owner may leave it out.
+  bool RepeatsIdleBlock(unsigned frames, bool scanned);
   // Any: blocks that found nothing to do and took the short way (the
   // bookkeeping a full block does, and no processing).
   uint64_t GetIdleSkipCount() const noexcept;

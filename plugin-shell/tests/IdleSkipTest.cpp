@@ -13,12 +13,15 @@
 #include <memory>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/element/ElementImpl.h"
+#include "dsp/meters/SpectrumMeter.h"
 #include <zlib.h>
 
 using namespace ShellTest;
@@ -37,14 +40,48 @@ uint64_t SkipsBelow(DSP::ElementImpl* e) {
   return n;
 }
 
-uint64_t Skips(Instance& i, const char* only = nullptr) {
+// Every element's short ways.
+uint64_t Skips(Instance& i) {
   uint64_t n = 0;
-  for (auto& entry : i.set().GetElements()) {
-    if (only && entry.first != String(only)) continue;
+  for (auto& entry : i.set().GetElements())
     if (auto* impl = entry.second ? entry.second->AsElementImpl() : nullptr) n += SkipsBelow(impl);
+  return n;
+}
+
+// The short ways of each element the transform runs, its own only.
+std::map<std::string, uint64_t> TopSkips(Instance& i) {
+  std::map<std::string, uint64_t> n;
+  for (const String& name : i.transform().getProcessingOrder()) {
+    DSP::Element* e = i.set().GetElementPointer(name);
+    DSP::ElementImpl* impl = e ? e->AsElementImpl() : nullptr;
+    n[name.CStr()] = impl ? impl->GetIdleSkipCount() : 0;
   }
   return n;
 }
+
+// A reader of the spectrum after the chain while it lives.
+class SpectrumReader {
+ public:
+  explicit SpectrumReader(Instance& i) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(i.set().GetElementPointer(String("Spectrum")));
+    if (!composite) return;
+    auto child = composite->GetChildren().find(String("Spectrum"));
+    if (child == composite->GetChildren().end()) return;
+    spectrum_ = std::dynamic_pointer_cast<DSP::Meter::SpectrumMeter::Spectrum>(child->second.element);
+    if (!spectrum_) return;
+    spectrum_->enable();
+    sentry_.reset(new DSP::Meter::MeterSubscriberSentry(spectrum_->GetDelegate()));
+    spectrum_->subscribe(0);
+  }
+  ~SpectrumReader() {
+    if (spectrum_) spectrum_->unsubscribe(0);
+  }
+  bool Reads() const { return spectrum_ != nullptr; }
+
+ private:
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> spectrum_;
+  std::unique_ptr<DSP::Meter::MeterSubscriberSentry> sentry_;
+};
 
 // The host parameters the session sets, with the values it picks from.
 struct Knob {
@@ -161,6 +198,7 @@ Outcome RunSession(const std::string& file, unsigned seed) {
   const unsigned sizes[] = {512, 512, 512, 1, 17, 333, 480, 1024, 64};
   const float rates[] = {44100.0f, 96000.0f, 48000.0f};
   unsigned rateChanges = 0;
+  std::unique_ptr<SpectrumReader> reader;
   for (unsigned step = 0; step < 160; ++step) {
     std::ostringstream what;
     const unsigned roll = random() % 20;
@@ -179,8 +217,14 @@ Outcome RunSession(const std::string& file, unsigned seed) {
       what << "reset";
     } else if (roll == 11 && rateChanges < 3) {
       const float rate = rates[rateChanges++];
+      // A new rate builds a new set: the reader of the old one goes first.
+      reader.reset();
       i->SetRate(rate);
       what << "rate " << rate;
+    } else if (roll == 13) {
+      if (reader) reader.reset();
+      else reader.reset(new SpectrumReader(*i));
+      what << (reader ? "a reader of the spectrum" : "no reader");
     } else if (roll == 12) {
       out.states.push_back(i->Save());
       what << "save";
@@ -204,6 +248,7 @@ Outcome RunSession(const std::string& file, unsigned seed) {
     out.digests.push_back(h);
   }
   out.states.push_back(i->Save());
+  reader.reset();
   return out;
 }
 
@@ -237,8 +282,9 @@ TEST(IdleSkip, ASeededSessionKeepsItsBitsAndStatesWithTheShortWayAllowed) {
 }
 
 // The short way in counts: taken by the elements that have nothing to do in
-// a settled stretch, never by a gain stage that scales or fades.
-TEST(IdleSkip, TakenInIdleStretchesAndNotByAGainAtWork) {
+// a settled stretch, never by a gain stage that scales or a meter that is
+// read.
+TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
   Instance i(Find("TsTavro7Equalizer"));
   const std::map<std::string, uint32_t> all = i.Parameters();
   ASSERT_TRUE(all.count("Gain Input Locked")) << "no input gain parameter";
@@ -252,25 +298,46 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAGainAtWork) {
     const char* what;
     float inputGain;
     unsigned size;
-    bool skipsGain;
+    bool read;  // the spectrum has a reader
+    std::set<std::string> idle;  // what takes the short way
   };
+  // Unread and at unit gain: the global element, both gains, both state
+  // holders, the spectrum and the output level meter; never the chain, nor
+  // the input level meter, which keeps its delayed copy of the input.
+  const std::set<std::string> unread = {"Global",     "Gain Input", "Gain Output",       "SpectrumState",
+                                        "Preset State", "Spectrum",   "Level Meter Output"};
+  auto without = [&unread](const std::string& name) {
+    std::set<std::string> s = unread;
+    s.erase(name);
+    return s;
+  };
+  std::set<std::string> scaledAndRead = without("Gain Input");
+  scaledAndRead.erase("Spectrum");
   const Case cases[] = {
-      {"unit gain, 512 frames", 0.0f, 512, true},
-      {"unit gain, 1 frame", 0.0f, 1, true},
-      {"+2.5 dB", 2.5f, 512, false},
-      {"-6 dB, 333 frames", -6.0f, 333, false},
-      {"back to unit gain", 0.0f, 480, true},
+      {"unit gain, 512 frames", 0.0f, 512, false, unread},
+      {"unit gain, 1 frame", 0.0f, 1, false, unread},
+      {"+2.5 dB", 2.5f, 512, false, without("Gain Input")},
+      {"-6 dB, 333 frames, the spectrum read", -6.0f, 333, true, scaledAndRead},
+      {"unit gain, the spectrum read", 0.0f, 480, true, without("Spectrum")},
+      {"unit gain, read no more", 0.0f, 480, false, unread},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    std::unique_ptr<SpectrumReader> reader(c.read ? new SpectrumReader(i) : nullptr);
+    if (reader) {
+      ASSERT_TRUE(reader->Reads());
+    }
     i.Set(all.at("Gain Input Locked"), c.inputGain);
-    // The change and its fade take full blocks.
+    // The change, its fade and the block that finds a meter unread take
+    // full blocks.
     run(4, c.size);
-    const uint64_t total = Skips(i), gain = Skips(i, "Gain Input");
+    const std::map<std::string, uint64_t> before = TopSkips(i);
     run(50, c.size);
-    // The global element, the output gain and the two state holders at least.
-    EXPECT_GE(Skips(i) - total, (c.skipsGain ? 5u : 4u) * 50u);
-    if (c.skipsGain) EXPECT_EQ(Skips(i, "Gain Input") - gain, 50u);
-    else EXPECT_EQ(Skips(i, "Gain Input") - gain, 0u);
+    const std::map<std::string, uint64_t> after = TopSkips(i);
+    for (const auto& e : after) {
+      const uint64_t expected = c.idle.count(e.first) ? 50 : 0;
+      EXPECT_EQ(e.second - before.at(e.first), expected) << e.first;
+    }
+    for (const std::string& name : c.idle) EXPECT_TRUE(after.count(name)) << "no element " << name;
   }
 }
