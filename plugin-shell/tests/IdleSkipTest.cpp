@@ -302,10 +302,10 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
     std::set<std::string> idle;  // what takes the short way
   };
   // Unread and at unit gain: the global element, both gains, both state
-  // holders, the spectrum and the output level meter; never the chain, nor
-  // the input level meter, which keeps its delayed copy of the input.
-  const std::set<std::string> unread = {"Global",     "Gain Input", "Gain Output",       "SpectrumState",
-                                        "Preset State", "Spectrum",   "Level Meter Output"};
+  // holders, the spectrum and both level meters (the input one reads the
+  // block undelayed: the equalizer has no latency); never the chain.
+  const std::set<std::string> unread = {"Global",       "Gain Input", "Gain Output",        "SpectrumState",
+                                        "Preset State", "Spectrum",   "Level Meter Output", "Level Meter Input"};
   auto without = [&unread](const std::string& name) {
     std::set<std::string> s = unread;
     s.erase(name);
