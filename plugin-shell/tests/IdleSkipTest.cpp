@@ -1,8 +1,8 @@
 // Blocks that change nothing take a short way through the elements: the same
-// seeded session of settings, resets, rate changes, pumps, odd block sizes
-// and insane samples gives the same bits and the same saved states with the
-// short way allowed and with it forbidden; it is taken in idle stretches and
-// not by an element that has work to do.
+// seeded session of settings, resets, rate changes, pumps, a meter's reader,
+// odd block sizes and insane samples gives the same bits, block counters and
+// saved states with the short way allowed and with it forbidden; it is taken
+// in idle stretches and not by an element that has work to do.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 #include "ShellTestSupport.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/ElementChainManager.h"
 #include "dsp/element/ElementImpl.h"
 #include "dsp/meters/SpectrumMeter.h"
 #include <zlib.h>
@@ -38,6 +39,31 @@ uint64_t SkipsBelow(DSP::ElementImpl* e) {
   uint64_t n = e->GetIdleSkipCount();
   for (DSP::ElementImpl* child : e->GetAttachedElements()) n += SkipsBelow(child);
   return n;
+}
+
+// The counters a full block advances, of every element, in a fixed order.
+void FoldCounters(DSP::ElementImpl* e, uint64_t& h) {
+  const uint64_t counts[] = {e->GetInputScanCount(),        e->GetSettledBypassBlockCount(),
+                             e->GetDeferredBypassSwitchCount(), e->GetRestedBlocks(),
+                             e->GetQuietCommandPassCount(), e->GetPooledDryBlockCount(),
+                             e->GetPassedThroughBlockCount(), e->LeftBlockScanned(),
+                             e->IsInputScanned(),           e->IsResting()};
+  for (uint64_t c : counts) h = (h ^ c) * 1099511628211ull;
+  for (DSP::ElementImpl* child : e->GetAttachedElements()) FoldCounters(child, h);
+  // The chain's modules, which it runs without owning them.
+  if (auto* chain = dynamic_cast<DSP::ElementChainManager*>(e)) {
+    const DSP::ElementChain::Graph& g = chain->GetGraph(DSP::kDSPThread);
+    for (auto node : boost::make_iterator_range(boost::vertices(g)))
+      for (const auto& module : g[node].elements)
+        if (auto* impl = module ? module->AsElementImpl() : nullptr) FoldCounters(impl, h);
+  }
+}
+
+uint64_t Counters(Instance& i) {
+  uint64_t h = 1469598103934665603ull;
+  for (auto& entry : i.set().GetElements())
+    if (auto* impl = entry.second ? entry.second->AsElementImpl() : nullptr) FoldCounters(impl, h);
+  return h;
 }
 
 // Every element's short ways.
@@ -244,6 +270,7 @@ Outcome RunSession(const std::string& file, unsigned seed) {
     }
     out.skips += Skips(*i) - before;
     h = (h ^ i->Latency()) * 1099511628211ull;
+    h = (h ^ Counters(*i)) * 1099511628211ull;
     out.steps.push_back(what.str());
     out.digests.push_back(h);
   }
@@ -270,7 +297,7 @@ TEST(IdleSkip, ASeededSessionKeepsItsBitsAndStatesWithTheShortWayAllowed) {
       ASSERT_EQ(full.digests.size(), skipping.digests.size());
       for (size_t k = 0; k < full.digests.size(); ++k)
         if (full.digests[k] != skipping.digests[k]) {
-          ADD_FAILURE() << "output differs from step " << k << ": " << skipping.steps[k];
+          ADD_FAILURE() << "output, latency or counters differ from step " << k << ": " << skipping.steps[k];
           break;
         }
       ASSERT_EQ(full.states.size(), skipping.states.size());
@@ -294,16 +321,19 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
       i.PluginDriver::Process(audio, size);
     }
   };
+  ASSERT_TRUE(all.count("EQ Bypass")) << "no bypass parameter";
   struct Case {
     const char* what;
     float inputGain;
     unsigned size;
     bool read;  // the spectrum has a reader
+    bool bypassed;
     std::set<std::string> idle;  // what takes the short way
   };
   // Unread and at unit gain: the global element, both gains, both state
   // holders, the spectrum and both level meters (the input one reads the
-  // block undelayed: the equalizer has no latency); never the chain.
+  // block undelayed: the equalizer has no latency); never the chain, which
+  // runs its modules (a bypassed one rests) every block.
   const std::set<std::string> unread = {"Global",       "Gain Input", "Gain Output",        "SpectrumState",
                                         "Preset State", "Spectrum",   "Level Meter Output", "Level Meter Input"};
   auto without = [&unread](const std::string& name) {
@@ -313,13 +343,24 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
   };
   std::set<std::string> scaledAndRead = without("Gain Input");
   scaledAndRead.erase("Spectrum");
+  const std::set<std::string> resting = unread;
+  std::set<std::string> restingAndRead = resting;
+  restingAndRead.erase("Spectrum");
   const Case cases[] = {
-      {"unit gain, 512 frames", 0.0f, 512, false, unread},
-      {"unit gain, 1 frame", 0.0f, 1, false, unread},
-      {"+2.5 dB", 2.5f, 512, false, without("Gain Input")},
-      {"-6 dB, 333 frames, the spectrum read", -6.0f, 333, true, scaledAndRead},
-      {"unit gain, the spectrum read", 0.0f, 480, true, without("Spectrum")},
-      {"unit gain, read no more", 0.0f, 480, false, unread},
+      {"unit gain, 512 frames", 0.0f, 512, false, false, unread},
+      {"unit gain, 1 frame", 0.0f, 1, false, false, unread},
+      {"+2.5 dB", 2.5f, 512, false, false, without("Gain Input")},
+      {"-6 dB, 333 frames, the spectrum read", -6.0f, 333, true, false, scaledAndRead},
+      {"unit gain, the spectrum read", 0.0f, 480, true, false, without("Spectrum")},
+      {"unit gain, read no more", 0.0f, 480, false, false, unread},
+      {"bypassed", 0.0f, 512, false, true, resting},
+      {"bypassed, 7 frames, the spectrum read", 0.0f, 7, true, true, restingAndRead},
+      {"bypassed, +2.5 dB", 2.5f, 512, false, true, [&resting] {
+         std::set<std::string> s = resting;
+         s.erase("Gain Input");
+         return s;
+       }()},
+      {"back from the bypass", 0.0f, 512, false, false, unread},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -328,9 +369,10 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
       ASSERT_TRUE(reader->Reads());
     }
     i.Set(all.at("Gain Input Locked"), c.inputGain);
-    // The change, its fade and the block that finds a meter unread take
-    // full blocks.
-    run(4, c.size);
+    i.Set(all.at("EQ Bypass"), c.bypassed ? 1.0f : 0.0f);
+    // The change, its fade (the bypass's too) and the block that finds a
+    // meter unread take full blocks.
+    run(c.size < 64 ? 4000 / c.size : 24, c.size);
     const std::map<std::string, uint64_t> before = TopSkips(i);
     run(50, c.size);
     const std::map<std::string, uint64_t> after = TopSkips(i);
