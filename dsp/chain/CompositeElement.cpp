@@ -332,6 +332,29 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   childrenOnlyRead_ = onlyRead;
 }
 
+// The children run on the composite's own samples, each as its last block
+// ran, handing the block on scanned as ProcessDSP does. The input level
+// meter's do so only while its lines delay nothing and stay so.
+bool CompositeElement::ProcessesIdle(unsigned frames) {
+  if (autoGain_ || preMeter_) return false;
+  if (!inputDelays_.empty()) {
+    if (!childrenOnlyMeter_ || !IsInputScanned() || inputCopy_.empty() || frames > inputCopy_[0].size()) return false;
+    if (chain_->GetLatency(kDSPThread) != chainLatency_) return false;
+    for (const auto& d : inputDelays_)
+      if (d->GetDelaySamples() != 0) return false;
+  }
+  bool scanned = IsInputScanned();
+  bool onlyRead = true;
+  for (const RunEntry& r : runOrder_) {
+    if (!ChildRuns(*r.entry, bypass_, compositeGlobalBypass_, presetChangingBypass_)) continue;
+    if (!r.impl || !r.impl->RepeatsIdleBlock(frames, scanned)) return false;
+    const bool left = r.impl->LeftBlockScanned();
+    scanned = scanned && (r.readsOnly || left);
+    onlyRead = onlyRead && left;
+  }
+  return onlyRead == childrenOnlyRead_;
+}
+
 void CompositeElement::OnAudioConfigurationChanged() {
   for (ElementImpl* e : GetAttachedElements()) e->SetAudioConfiguration(GetChannelConfig(), GetSampleRate());
 }

@@ -103,6 +103,8 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
   bool ReadsBlockOnly() const override { return childrenOnlyRead_; }
+  // Every child that runs would repeat its last block.
+  bool ProcessesIdle(unsigned frames) override;
   void OnAudioConfigurationChanged() override;
 
  private:

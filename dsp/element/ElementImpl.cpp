@@ -134,6 +134,11 @@ struct ElementImpl::State {
   // has attached have run for it.
   bool subtreeDrained = false;
   ElementImpl* owner = nullptr;
+  // The last full block was one of bus 0 in one piece, with no fixed block
+  // size, no transport override and the bypass crossfade off or settled, so
+  // that what it left behind is what a block like it would leave now.
+  bool idleArmed = false;
+  std::atomic<uint64_t> idleSkips{0};
 
   unsigned InputCount() const { return channels * (1 + auxInputs); }
   unsigned OutputCount() const { return channels * (1 + auxOutputs); }
@@ -275,6 +280,7 @@ void ElementImpl::SetFixedBlockRuns(bool on) {
 }
 
 void ElementImpl::SetInputPositions(BlockPosition first, BlockPosition second) noexcept {
+  state_->idleArmed = false;
   state_->inputPositions[0] = first;
   state_->inputPositions[1] = second;
 }
@@ -562,6 +568,83 @@ uint64_t ElementImpl::GetInputScanCount() const noexcept {
   return state_->inputScans.load(std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<bool> idleSkipAllowed{true};
+}
+
+void ElementImpl::SetIdleSkipAllowed(bool allowed) noexcept {
+  idleSkipAllowed.store(allowed, std::memory_order_relaxed);
+}
+
+uint64_t ElementImpl::GetIdleSkipCount() const noexcept { return state_->idleSkips.load(std::memory_order_relaxed); }
+
+// Left out by its owner, the element keeps what its last block left: that
+// takes a block that would run exactly as that one did, changing nothing but
+// what it sets to the same values again (no scan of its own either).
+bool ElementImpl::RepeatsIdleBlock(unsigned frames, bool scanned) {
+  const State& s = *state_;
+  if (!s.idleArmed || !idleSkipAllowed.load(std::memory_order_relaxed)) return false;
+  if (!s.owner || !s.drainsWithOwner || s.owner->state_->host != s.host || s.paused) return false;
+  if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
+  if (s.crossfadeEnabled || s.rested || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
+  if (!frames || frames > GetMaxBlockSize() || s.adapters[0]->GetFixedBlockSize()) return false;
+  if (!s.played || s.clean || !ShouldProcess()) return false;
+  const bool produces = ProducesOutput();
+  if (s.inputScanned != produces || (produces && !scanned)) return false;
+  if (s.leftScanned != ((scanned || produces) && ReadsBlockOnly())) return false;
+  return ProcessesIdle(frames);
+}
+
+bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable) {
+  State& s = *state_;
+  if (!frames || !channels || !s.played || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
+  if (s.adapters[0]->GetFixedBlockSize() || frames > GetMaxBlockSize()) return false;
+  if (s.host && s.host->ShouldResetPositions()) return false;
+  Settled settled = Settled::kNo;
+  bool resting = false;
+  if (s.crossfadeEnabled) {
+    if (!dryTable || s.crossfader->IsFading() || NeedsDryPath()) return false;
+    const unsigned state = s.crossfader->GetState();
+    const bool on = IsActive(kDSPThread);
+    if (state == BypassCrossfade::kWet && s.lastActive && on && !s.rested) {
+      settled = Settled::kWet;
+    } else if (state == BypassCrossfade::kDry && !s.lastActive && !on && s.rested && RestsWhileBypassed()) {
+      settled = Settled::kDry;
+      resting = true;
+    } else {
+      return false;
+    }
+  } else if (s.rested) {
+    return false;
+  }
+  const bool active = !resting && ShouldProcess();
+  if (active && s.clean) return false;
+  // Set before the hook, which a composite answers from it.
+  s.inputScanned = active && ProducesOutput();
+  if (active && !ProcessesIdle(frames)) return false;
+
+  // What the full block does when its processing changes nothing.
+  if (resting) ++s.restedBlocks;
+  if (s.inputScanned && !scanned) {
+    SilenceInsaneSamples(channels, s.channels, frames);
+    Util::CountOne(s.inputScans);
+  }
+  if (pooled) Util::CountOne(s.pooledDryBlocks);
+  if (settled == Settled::kWet) RunDryLinesInPlace(0, frames, channels, false);
+  s.outputPositions[0] = s.inputPositions[0];
+  s.outputPositions[1] = s.inputPositions[1];
+  if (s.host) s.host->SetSampleOffset(0);
+  s.blockOffset = frames;
+  bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly());
+  if (settled != Settled::kNo) {
+    Util::CountOne(s.settledBlocks);
+    if (settled == Settled::kDry) unchanged = RunDryLinesInPlace(0, frames, channels, true) && unchanged;
+  }
+  s.leftScanned = unchanged;
+  Util::CountOne(s.idleSkips);
+  return true;
+}
+
 void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   State& s = *state_;
   // The caller's scan counts for this call only (not for a later one an
@@ -589,6 +672,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     ~ThreadMark() { thread.store(before, std::memory_order_relaxed); }
   } threadMark{s.blockThread, s.blockThread.load(std::memory_order_relaxed)};
   s.blockThread.store(self, std::memory_order_relaxed);
+  // Nothing waits for the command pass: it runs nothing.
+  const bool quiet = !s.queued.load(std::memory_order_acquire) && s.processFifo->IsEmpty();
   // An owner in its block has run this element's command pass already (an
   // owner of the same host: its block holds the mutex this one holds now).
   struct DrainMark {
@@ -609,6 +694,9 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     RunDSPCommands();
   }
   if (frames == 0 || channels == nullptr) return;
+  if (quiet && bus == 0 && s.idleArmed && !s.paused && idleSkipAllowed.load(std::memory_order_relaxed) &&
+      SkipIdleBlock(frames, channels, scanned, scope.Pooled(), scope.Table() != nullptr))
+    return;
 
   // Fully bypassed and staying so for the block: the dry path replaces the
   // output, so nothing is processed. Its state is cleared as it goes to
@@ -747,6 +835,11 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   s.leftScanned = unchanged;
   s.played = true;
+  // An element whose processing has work to do is not asked again before
+  // its next full block.
+  s.idleArmed = bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.transportOverrideSet &&
+                !s.auxInputs && !s.auxOutputs && (settled != Settled::kNo || !s.crossfadeEnabled) &&
+                (!active || ProcessesIdle(frames));
 }
 
 // Lines of one sample (an element with no latency at all) hold no delay
@@ -810,6 +903,7 @@ void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryT
 void ElementImpl::Reset() {
   State& s = *state_;
   StepLock lock(s.Mutex());
+  s.idleArmed = false;
   for (auto& a : s.adapters) a->Reset();
   s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
   if (!s.clean) ResetDSP();
@@ -825,6 +919,7 @@ void ElementImpl::Reset() {
 void ElementImpl::ResetBuffers() {
   State& s = *state_;
   StepLock lock(s.Mutex());
+  s.idleArmed = false;
   for (auto& a : s.adapters) a->Reset();
   s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
   OnBuffersReset();
@@ -857,6 +952,7 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   State& s = *state_;
   if (!SupportsAudioConfigurationChange()) return;
   if (rate == s.sampleRate && config == s.config) return;
+  s.idleArmed = false;
   const unsigned n = GetChannelCount(config);
   // The fade of an element made at this rate.
   if (n == s.channels) {

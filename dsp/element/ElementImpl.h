@@ -113,6 +113,16 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   ElementImpl* AsElementImpl() noexcept final { return this; }
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
+  // Audio, inside its owner's block, before the owner would run it on
+  // samples (scanned by the owner or not): a block of `frames` now would
+  // leave the samples and this element's state as its last block left them,
+  // LeftBlockScanned included, so that the owner may leave it out.
+  bool RepeatsIdleBlock(unsigned frames, bool scanned);
+  // Any: blocks that found nothing to do and took the short way (the
+  // bookkeeping a full block does, and no processing).
+  uint64_t GetIdleSkipCount() const noexcept;
+  // Any: lets every element take that short way (the default) or not.
+  static void SetIdleSkipAllowed(bool allowed) noexcept;
   // Any: a command waits for this element or one attached beneath it (a
   // command pass would run something).
   bool HasQueuedCommands() const noexcept;
@@ -220,6 +230,12 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // holds the dry signal (its output is not heard then); it is cleared
   // (ResetDSP) as it goes to rest and comes back from there.
   virtual bool RestsWhileBypassed() const { return true; }
+  // Audio, between blocks: a ProcessDSP of `frames` now would change
+  // neither the samples nor the element's state (it does nothing, or only
+  // reads the samples and keeps nothing of them), and ReadsBlockOnly gives
+  // what it would give after it. The answer is asked before every block
+  // that would be skipped, so it reads the current settings.
+  virtual bool ProcessesIdle(unsigned /*frames*/) { return false; }
   // Audio: whether OnBeforeBypassMix and OnDryPathReady must see every
   // block's dry path; without, a block in a settled bypass state takes no
   // dry copy and calls neither.
@@ -256,6 +272,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
   unsigned DryLineTarget();
   enum class Settled { kNo, kWet, kDry };
+  // Audio, with the processing mutex held and the command pass run: the
+  // block of bus 0 done the short way when nothing in it would change; false
+  // (nothing done) when the full block must run.
+  bool SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable);
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
   // Marks this element and its owners as having commands queued beneath.

@@ -51,6 +51,7 @@ class SpectrumState : public ElementDispatcher {
   bool SupportsAudioConfigurationChange() const override { return true; }
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
+  bool ProcessesIdle(unsigned) override { return true; }
 
  private:
   bool musicalUnits_ = false, readout_ = true, eqSpectrum_ = true, miniSpectrum_ = true;

@@ -80,6 +80,19 @@ void Gain::ResetDSP() {
   for (Role& r : roles_) r.seen = false;
 }
 
+bool Gain::ProcessesIdle(unsigned) {
+  if (!unchanged_) return false;
+  const unsigned count = GetNumChannels();
+  if ((count != 1 && count != 2) || mode_ > kBypass) return true;
+  const Role& r = roles_[mode_];
+  const float right = mode_ == kBypass ? r.targetLeft : r.targetRight;
+  const float previousRight = mode_ == kBypass ? r.previousLeft : r.previousRight;
+  // A block stores the targets as the previous gains: they must be those
+  // already, the right one too when it is not heard.
+  return r.seen && r.targetLeft == 1.0f && r.previousLeft == 1.0f && right == previousRight &&
+         (count == 1 || right == 1.0f);
+}
+
 void Gain::ProcessDSP(unsigned n, float** channels) {
   const unsigned count = GetNumChannels();
   unchanged_ = true;

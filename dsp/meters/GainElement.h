@@ -36,6 +36,8 @@ class Gain : public ElementDispatcher {
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
   bool ReadsBlockOnly() const override { return unchanged_; }
+  // Unit gain that has settled: no fade and nothing to scale.
+  bool ProcessesIdle(unsigned frames) override;
 
  private:
   struct Role {

@@ -804,6 +804,11 @@ void Level::ResetAllClipIndicators() {
     for (unsigned c = 0; c < numChannels_; ++c) ResetClipIndicator(st, c);
 }
 
+bool Level::ProcessesIdle(unsigned frames) {
+  if (streams_.empty() || frames == 0) return true;
+  return !IsProcessingActive() && (!enable_ || skippedUnread_);
+}
+
 void Level::ProcessDSP(unsigned frames, float** channels) {
   if (streams_.empty() || frames == 0) return;
   if (!IsProcessingActive()) {

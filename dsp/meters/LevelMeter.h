@@ -345,6 +345,8 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
   bool ReadsBlockOnly() const override { return true; }
+  // Unread, once the block that marked it so has run.
+  bool ProcessesIdle(unsigned frames) override;
   virtual bool IsProcessingActive() const;
 
  private:

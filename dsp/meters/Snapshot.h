@@ -85,6 +85,7 @@ class Snapshot : public ElementDispatcher {
   void ResetDSP() override {}
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
+  bool ProcessesIdle(unsigned) override { return true; }
 
  private:
   void SetSlotFlags(unsigned slot, bool enabled, bool visible);

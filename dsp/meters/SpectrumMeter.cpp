@@ -303,16 +303,18 @@ bool Spectrum::copySpectrum(float* destination, unsigned& bins, unsigned& type, 
   return true;
 }
 
+bool Spectrum::IsRead() const {
+  for (const auto& a : analyzers_)
+    if (a->subscribers.load(std::memory_order_acquire) != 0) return true;
+  ElementHost* host = GetHost();
+  return host && host->IsMeteringEnabled();
+}
+
 void Spectrum::ProcessDSP(unsigned frames, float** channels) {
   frames = std::min(frames, maxBlock_);
   // Unread (no analyser subscribed, no meters shown by the host), the meter
   // does nothing; read again, its delayed copy starts from silence.
-  bool read = false;
-  for (const auto& a : analyzers_) read = read || a->subscribers.load(std::memory_order_acquire) != 0;
-  if (!read) {
-    ElementHost* host = GetHost();
-    read = host && host->IsMeteringEnabled();
-  }
+  const bool read = IsRead();
   if (!read) {
     skippedUnread_ = true;
     return;

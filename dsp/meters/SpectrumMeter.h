@@ -98,8 +98,12 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
   bool ReadsBlockOnly() const override { return true; }
+  // Unread, once the block that marked it so has run.
+  bool ProcessesIdle(unsigned) override { return skippedUnread_ && !IsRead(); }
 
  private:
+  // An analyser has a subscriber, or the host shows meters.
+  bool IsRead() const;
   struct Analyzer {
     std::atomic<int32_t> subscribers{0};
     std::vector<float> frame, spectrum, overlap, display, history, accumulator, window;

@@ -73,6 +73,7 @@ class GlobalBase : public ElementDispatcher {
   bool SupportsAudioConfigurationChange() const override { return true; }
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
+  bool ProcessesIdle(unsigned) override { return true; }
 
   // UI thread: accepts only a permutation of 0..n-1.
   void SetFilterGraphIndices(const std::vector<unsigned>& indices);
