@@ -22,6 +22,7 @@
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/element/ElementImpl.h"
+#include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/SpectrumMeter.h"
 #include <zlib.h>
 
@@ -84,6 +85,25 @@ std::map<std::string, uint64_t> TopSkips(Instance& i) {
   }
   return n;
 }
+
+// A poller of the output level meter while it lives.
+class LevelPoller {
+ public:
+  explicit LevelPoller(Instance& i) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(i.set().GetElementPointer(String("Level Meter Output")));
+    if (!composite) return;
+    for (const auto& child : composite->GetChildren())
+      if (auto level = std::dynamic_pointer_cast<DSP::Meter::Level::Level>(child.second.element)) level_ = level;
+    if (level_) level_->AddPoller();
+  }
+  ~LevelPoller() {
+    if (level_) level_->RemovePoller();
+  }
+  bool Reads() const { return level_ != nullptr; }
+
+ private:
+  std::shared_ptr<DSP::Meter::Level::Level> level_;
+};
 
 // A reader of the spectrum after the chain while it lives.
 class SpectrumReader {
@@ -329,6 +349,7 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
     bool read;  // the spectrum has a reader
     bool bypassed;
     std::set<std::string> idle;  // what takes the short way
+    bool levelRead = false;      // the output level meter has a poller
   };
   // Unread and at unit gain: the global element, both gains, both state
   // holders, the spectrum and both level meters (the input one reads the
@@ -361,12 +382,19 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
          return s;
        }()},
       {"back from the bypass", 0.0f, 512, false, false, unread},
+      {"unit gain, the output level read", 0.0f, 512, false, false, without("Level Meter Output"), true},
+      {"bypassed, the output level read", 0.0f, 333, false, true, without("Level Meter Output"), true},
+      {"the output level read no more", 0.0f, 512, false, false, unread},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<SpectrumReader> reader(c.read ? new SpectrumReader(i) : nullptr);
     if (reader) {
       ASSERT_TRUE(reader->Reads());
+    }
+    std::unique_ptr<LevelPoller> poller(c.levelRead ? new LevelPoller(i) : nullptr);
+    if (poller) {
+      ASSERT_TRUE(poller->Reads());
     }
     i.Set(all.at("Gain Input Locked"), c.inputGain);
     i.Set(all.at("EQ Bypass"), c.bypassed ? 1.0f : 0.0f);
