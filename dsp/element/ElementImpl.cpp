@@ -689,9 +689,17 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
       RunDSPCommands();
     }
   } else if (!SkipCommandDrain()) {
-    PoolMarkScope mark(s.host);
-    s.subtreeDrained = !s.paused;
-    RunDSPCommands();
+    if (quiet && !s.paused) {
+      // The pass would find nothing queued: it counts itself and ends, with
+      // nothing taken from the pool.
+      s.subtreeDrained = true;
+      if (!s.attached.empty()) Util::CountOne(s.quietPasses);
+      OnAfterDrainCommands();
+    } else {
+      PoolMarkScope mark(s.host);
+      s.subtreeDrained = !s.paused;
+      RunDSPCommands();
+    }
   }
   if (frames == 0 || channels == nullptr) return;
   if (quiet && bus == 0 && s.idleArmed && !s.paused && idleSkipAllowed.load(std::memory_order_relaxed) &&
