@@ -309,7 +309,14 @@ void Plugin::PrepareFFT(unsigned order) { fftPool_.Prepare(order); }
 IPP::FFTState_Float* Plugin::GetFFT(unsigned order) { return fftPool_.Get(order); }
 Util::FFTPool* Plugin::GetFFTPool() { return &fftPool_; }
 Util::TaskQueue* Plugin::GetTaskQueue() { return taskQueue_.get(); }
-unsigned Plugin::GetMaxBlockSize() { return GetPluginDefinition().GetMaxBlockSize(); }
+unsigned Plugin::GetMaxBlockSize() {
+  unsigned size = maxBlockSize_.load(std::memory_order_relaxed);
+  if (!size) {
+    size = GetPluginDefinition().GetMaxBlockSize();
+    maxBlockSize_.store(size, std::memory_order_relaxed);
+  }
+  return size;
+}
 
 Atomic::CriticalSection* Plugin::GetProcessingMutex() {
   return GetThreadController().GetProcessingSection().get();

@@ -368,6 +368,8 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::vector<uint64_t> allocationLog_;
 
   std::atomic<bool> inProcess_{false};
+  // The definition's largest block, read once.
+  std::atomic<unsigned> maxBlockSize_{0};
   // A command may wait for one of the set's elements: the block's first
   // command pass walks them.
   std::atomic<bool> commandsQueued_{true};
