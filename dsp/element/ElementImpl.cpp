@@ -123,6 +123,9 @@ struct ElementImpl::State {
   // The last block left the element scanned and unchanged.
   bool leftScanned = false;
   std::atomic<uint64_t> inputScans{0};
+  // The caller of the block about to run holds the host's processing mutex
+  // on this thread for it (a series tried it once for all its elements).
+  bool callerHolds = false;
   // Attached to its owner, whose command pass runs this element's.
   bool drainsWithOwner = false;
   // A command was queued for this element or one beneath it since its last
@@ -557,8 +560,14 @@ bool ElementImpl::IsInputScanned() const noexcept { return state_->inputScanned;
 
 bool ElementImpl::LeftBlockScanned() const noexcept { return state_->leftScanned; }
 
-bool ElementImpl::ProcessInSeries(unsigned frames, float** channels, bool scanned) {
+bool ElementImpl::ProcessInSeries(unsigned frames, float** channels, bool scanned, bool held) {
   state_->leftScanned = false;
+  // For this call's block only, however it leaves.
+  struct Holds {
+    bool& flag;
+    ~Holds() { flag = false; }
+  } holds{state_->callerHolds};
+  holds.flag = held;
   if (scanned) ProcessScanned(frames, channels);
   else Process(frames, channels);
   return state_->leftScanned;
@@ -652,12 +661,14 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   const bool scanned = channels && s.scannedTable == channels && s.scannedFrames == frames;
   s.scannedTable = nullptr;
   s.leftScanned = false;
+  const bool callerHolds = s.callerHolds;
+  s.callerHolds = false;
   if (bus >= s.buses) return;
-  // Inside its owner's block on the same thread and host, the mutex is this
-  // thread's already.
+  // Inside its owner's block on the same thread and host, or in a series
+  // that took it, the mutex is this thread's already.
   const pthread_t self = pthread_self();
-  const bool held = s.owner && s.owner->state_->host == s.host &&
-                    pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), self);
+  const bool held = callerHolds || (s.owner && s.owner->state_->host == s.host &&
+                                    pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), self));
   BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held, s.dryStore, s.dryTableStore,
                    s.dryStoreInUse);
   if (!scope.Taken()) {
@@ -1058,10 +1069,19 @@ unsigned ElementImpl::GetPoolMemorySize() {
 SeriesEntry MakeSeriesEntry(Element* element) { return {element, dynamic_cast<ElementImpl*>(element)}; }
 
 void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
+  ElementHost* host = series.empty() || !series[0].impl ? nullptr : series[0].impl->GetHost();
+  for (const SeriesEntry& e : series)
+    if (!e.impl || e.impl->GetHost() != host) host = nullptr;
+  // One try of the host's processing mutex serves every element of the
+  // series; not taken (another thread holds it), each element tries on its
+  // own and passes the block through as it finds it busy.
+  Atomic::CriticalSection* mutex = host ? host->GetProcessingMutex() : nullptr;
+  Atomic::ScopedTryLock lock(mutex);
+  const bool held = mutex && lock.IsLocked();
   bool scanned = false;
   for (const SeriesEntry& e : series) {
     if (e.impl) {
-      scanned = e.impl->ProcessInSeries(frames, channels, scanned);
+      scanned = e.impl->ProcessInSeries(frames, channels, scanned, held);
     } else {
       e.element->Process(frames, channels);
       scanned = false;

@@ -108,8 +108,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   bool LeftBlockScanned() const noexcept;
   // Audio: Process (ProcessScanned when `scanned`) as one element of a
   // series; answers LeftBlockScanned for this call (false when the call did
-  // not reach the element's block).
-  bool ProcessInSeries(unsigned frames, float** channels, bool scanned);
+  // not reach the element's block). `held`: the calling thread holds the
+  // host's processing mutex for the call.
+  bool ProcessInSeries(unsigned frames, float** channels, bool scanned, bool held = false);
   ElementImpl* AsElementImpl() noexcept final { return this; }
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;

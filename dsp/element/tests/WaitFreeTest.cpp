@@ -416,3 +416,54 @@ TEST(WaitFree, AChildInItsOwnersBlockTakesNoLockOfItsOwnButAnotherThreadStillTri
   EXPECT_EQ(child.blocks.load(), kBlocks + 2) << "only the owner's run of it";
   EXPECT_EQ(child.GetPassedThroughBlockCount() - passedBefore, 1u) << "the other thread's call passed through";
 }
+
+// A series tries its host's processing mutex once for all its elements; held
+// by another thread, each element tries on its own and passes the block
+// through. Elements of other hosts each try their own.
+TEST(WaitFree, ASeriesTriesItsHostsMutexOnceAndPassesThroughWhileItIsHeld) {
+  QuietHost host(512), other(512);
+  WorkingElement a(&host), b(&host), c(&other);
+  for (WorkingElement* e : {&a, &b, &c}) e->Reset();
+  Buffers buffers(2, 512);
+  struct Case {
+    const char* what;
+    std::vector<WorkingElement*> series;
+    bool held;
+    unsigned tries, failedTries;
+  };
+  const Case cases[] = {
+      {"one host", {&a, &b}, false, 1, 0},
+      {"one host, held by the UI side", {&a, &b}, true, 3, 3},
+      {"two hosts", {&a, &c}, false, 2, 0},
+      {"two hosts, one held", {&a, &c}, true, 2, 1},
+  };
+  const int kBlocks = 4;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<DSP::SeriesEntry> series;
+    for (WorkingElement* e : k.series) series.push_back(DSP::MakeSeriesEntry(e));
+    std::vector<int> before;
+    std::vector<unsigned> passedBefore;
+    for (WorkingElement* e : k.series) {
+      before.push_back(e->blocks.load());
+      passedBefore.push_back(e->GetPassedThroughBlockCount());
+    }
+    std::unique_ptr<UIHolder> holder(k.held ? new UIHolder(*host.GetProcessingMutex()) : nullptr);
+    LockCounts locks;
+    std::thread audio([&] {
+      LockCounter::Begin();
+      for (int i = 0; i < kBlocks; ++i) DSP::ProcessSeries(series, 512, buffers.get());
+      locks = LockCounter::End();
+    });
+    audio.join();
+    holder.reset();
+    EXPECT_EQ(locks.blocking, 0u);
+    EXPECT_EQ(locks.tries, k.tries * kBlocks);
+    EXPECT_EQ(locks.failedTries, k.failedTries * kBlocks);
+    for (size_t i = 0; i < k.series.size(); ++i) {
+      const bool busy = k.held && k.series[i]->GetHost() == &host;
+      EXPECT_EQ(k.series[i]->blocks.load() - before[i], busy ? 0 : kBlocks) << i;
+      EXPECT_EQ(k.series[i]->GetPassedThroughBlockCount() - passedBefore[i], busy ? unsigned(kBlocks) : 0u) << i;
+    }
+  }
+}
