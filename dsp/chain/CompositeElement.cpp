@@ -297,11 +297,7 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
       for (auto& d : inputDelays_) d->SetDelaySamples(latency);
     }
     const unsigned n = std::min<unsigned>(frames, static_cast<unsigned>(inputCopy_.empty() ? 0 : inputCopy_[0].size()));
-    // Undelayed, scanned samples that only meters read need no copy: the
-    // lines hold nothing at no delay, and no meter writes them.
-    bool delayed = false;
-    for (const auto& d : inputDelays_) delayed = delayed || d->GetDelaySamples() != 0;
-    if (delayed || !childrenOnlyMeter_ || !IsInputScanned()) {
+    if (!MetersReadInPlace()) {
       for (size_t c = 0; c < inputDelays_.size(); ++c) {
         std::memcpy(inputCopyTable_[c], channels[c], n * sizeof(float));
         inputDelays_[c]->Process(n, inputCopyTable_[c]);
@@ -332,16 +328,23 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
   childrenOnlyRead_ = onlyRead;
 }
 
+// Undelayed, scanned samples that only meters read need no copy: the lines
+// hold nothing at no delay, and no meter writes them.
+bool CompositeElement::MetersReadInPlace() const {
+  if (!childrenOnlyMeter_ || !IsInputScanned()) return false;
+  for (const auto& d : inputDelays_)
+    if (d->GetDelaySamples() != 0) return false;
+  return true;
+}
+
 // The children run on the composite's own samples, each as its last block
 // ran, handing the block on scanned as ProcessDSP does. The input level
 // meter's do so only while its lines delay nothing and stay so.
 bool CompositeElement::ProcessesIdle(unsigned frames) {
   if (autoGain_ || preMeter_) return false;
   if (!inputDelays_.empty()) {
-    if (!childrenOnlyMeter_ || !IsInputScanned() || inputCopy_.empty() || frames > inputCopy_[0].size()) return false;
+    if (!MetersReadInPlace() || inputCopy_.empty() || frames > inputCopy_[0].size()) return false;
     if (chain_->GetLatency(kDSPThread) != chainLatency_) return false;
-    for (const auto& d : inputDelays_)
-      if (d->GetDelaySamples() != 0) return false;
   }
   bool scanned = IsInputScanned();
   bool onlyRead = true;

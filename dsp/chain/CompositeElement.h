@@ -167,6 +167,9 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   bool childrenOnlyRead_ = false;
   // Every child is a meter, which reads the samples and writes none.
   bool childrenOnlyMeter_ = false;
+  // Audio: the input meter's children read the block itself, not a delayed
+  // copy.
+  bool MetersReadInPlace() const;
   SimpleLevelMeter* preMeter_ = nullptr;
 };
 
