@@ -423,13 +423,18 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
     f.setBool(2, DynamicEQ::kEnable, false);
   };
   const Setter enable = [](Fixture& f) { f.setBool(2, DynamicEQ::kEnable, true); };
+  // A band that follows its level at once (no attack or release) and has a
+  // threshold of its own.
+  const auto instant = [](Fixture& f, unsigned band) {
+    f.setBool(band, DynamicEQ::kAutoAttackRelease, false);
+    f.setFloat(band, DynamicEQ::kAttack, 0.0f);
+    f.setFloat(band, DynamicEQ::kRelease, 0.0f);
+    f.setBool(band, DynamicEQ::kLinkThreshold, false);
+  };
   // A threshold of 0 dB of its own: a constant gain, the static gain's,
   // reached at once (no attack or release), so that blocks settle on it.
-  const Setter staticOnly = [](Fixture& f) {
-    f.setBool(3, DynamicEQ::kAutoAttackRelease, false);
-    f.setFloat(3, DynamicEQ::kAttack, 0.0f);
-    f.setFloat(3, DynamicEQ::kRelease, 0.0f);
-    f.setBool(3, DynamicEQ::kLinkThreshold, false);
+  const Setter staticOnly = [instant](Fixture& f) {
+    instant(f, 3);
     f.setFloat(3, DynamicEQ::kGain, -2.0f);
     f.setFloat(3, DynamicEQ::kStaticGain, -4.0f);
     f.setFloat(3, DynamicEQ::kFrequency, 3000.0f);
@@ -453,13 +458,10 @@ TEST(DynamicEQElement, OutputBitsPinnedOnAFixedSignal) {
   const Setter narrower = [](Fixture& f) { f.setFloat(0, DynamicEQ::kQ, 7.0f); };
   // A narrow low band that cuts the loud quarter seconds and is neutral in
   // the quiet ones (no attack or release), its states its own throughout.
-  const Setter byTurns = [](Fixture& f) {
+  const Setter byTurns = [instant](Fixture& f) {
     for (unsigned b = 1; b < 6; ++b) f.setBool(b, DynamicEQ::kEnable, false);
     f.setEnum(0, DynamicEQ::kLevelMode, 1);
-    f.setBool(0, DynamicEQ::kAutoAttackRelease, false);
-    f.setFloat(0, DynamicEQ::kAttack, 0.0f);
-    f.setFloat(0, DynamicEQ::kRelease, 0.0f);
-    f.setBool(0, DynamicEQ::kLinkThreshold, false);
+    instant(f, 0);
     f.setFloat(0, DynamicEQ::kThreshold, -20.0f);
     f.setFloat(0, DynamicEQ::kGain, -12.0f);
     f.setFloat(0, DynamicEQ::kFrequency, 180.0f);
