@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/element/ElementImpl.h"
+#include "dsp/kernels/SignedZeros.h"
 
 namespace DSP {
 
@@ -61,11 +62,7 @@ void Add(float** to, float** from, unsigned channels, unsigned frames) {
   }
 }
 void Assign(float** to, float** from, unsigned channels, unsigned frames) {
-  for (unsigned c = 0; c < channels; ++c) {
-    float* t = to[c];
-    const float* f = from[c];
-    for (unsigned i = 0; i < frames; ++i) t[i] = 0.0f + f[i];
-  }
+  for (unsigned c = 0; c < channels; ++c) SumFromZero(to[c], from[c], frames);
 }
 }  // namespace
 

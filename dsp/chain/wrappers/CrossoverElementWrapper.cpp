@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/kernels/SignedZeros.h"
 #include "math/Simd.h"
 
 namespace DSP {
@@ -14,7 +15,7 @@ namespace {
 // vector width gives the same bits.
 TAVRO_SIMD_KERNEL void SumBand(float* __restrict out, const float* __restrict in, unsigned n, bool first) {
   if (first)
-    for (unsigned i = 0; i < n; ++i) out[i] = 0.0f + in[i];
+    SumFromZero(out, in, n);
   else
     for (unsigned i = 0; i < n; ++i) out[i] += in[i];
 }
