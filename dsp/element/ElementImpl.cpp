@@ -59,89 +59,95 @@ class StepLock {
 }  // namespace
 
 struct ElementImpl::State {
+  // What every block reads, also one that takes the short way, first and
+  // together: a block that does nothing touches few cache lines.
   ElementHost* host;
-  String name;
-  boost::optional<String> displayName;
-  float sampleRate;
-  ChannelConfig config;
+  ElementImpl* owner = nullptr;
+  std::unique_ptr<DSPCommandFIFO> processFifo;
+  std::unique_ptr<BypassCrossfade> crossfader;
+  // The table and length of a call whose samples the caller scanned, while
+  // that call runs.
+  float** scannedTable = nullptr;
+  unsigned scannedFrames = 0;
   unsigned channels;
   unsigned auxInputs;
   unsigned auxOutputs;
   unsigned buses;
-  std::vector<std::unique_ptr<BusAdapter>> adapters;
-  std::vector<float*> inputTable, auxOutputTable, combinedInput, combinedOutput;
-  float** currentInput = nullptr;
-  float** currentAuxOutput = nullptr;
   unsigned blockOffset = 0;
-  unsigned changeDepth = 0;
+  // The fixed block size of bus 0's adapter, kept here for the per-block
+  // checks.
+  unsigned fixedBlockSize = 0;
+  // A command was queued for this element or one beneath it since its last
+  // command pass.
+  std::atomic<bool> queued{false};
   bool clean = false;
   bool paused = false;
-  unsigned storedValue = 0;
-  BlockPosition inputPositions[2];
-  BlockPosition outputPositions[2];
-  TransportInfo transportOverride;
   bool transportOverrideSet = false;
-  std::vector<ElementImpl*> attached;
-  std::unique_ptr<DSPCommandFIFO> processFifo;
-  std::unique_ptr<DSPCommandFIFO> uiFifo;
-  // Commands posted and not yet deleted: the UI FIFO keeps a slot for each.
-  std::atomic<unsigned> inFlight{0};
-  std::atomic<unsigned> heldBackDrains{0};
-  std::atomic<unsigned> passedThroughBlocks{0};
-  // The thread in this element's block (holding the host's processing
-  // mutex), else 0.
-  std::atomic<pthread_t> blockThread{pthread_t()};
   bool crossfadeEnabled = false;
-  // Per bus and channel: the dry copy delayed by the element's latency.
-  std::vector<std::vector<CrossfadeDelayLine>> dryLines;
   // The lines have room for a delay (else they hold none but 0).
   bool dryLinesDelay = false;
-  // The block's dry copy and its table, for blocks up to the largest block
-  // the host had when the lines were made; a larger block takes them from
-  // the host's pool.
-  std::vector<float> dryStore;
-  std::vector<float*> dryTableStore;
   bool dryStoreInUse = false;
-  std::atomic<uint64_t> pooledDryBlocks{0};
-  // Blocks in a settled bypass state, and switches such a block saw come up
-  // during its processing (they take effect with the next block).
-  std::atomic<uint64_t> settledBlocks{0};
-  std::atomic<uint64_t> deferredSwitches{0};
-  std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   // A block has been played since construction or the last Reset.
   bool played = false;
   // Blocks went unprocessed while the bypass held the dry signal.
   bool rested = false;
-  uint64_t restedBlocks = 0;
-  // The table and length of a call whose samples the caller scanned, while
-  // that call runs.
-  float** scannedTable = nullptr;
-  unsigned scannedFrames = 0;
   // The block being processed had its input scanned.
   bool inputScanned = false;
   // The last block left the element scanned and unchanged.
   bool leftScanned = false;
-  std::atomic<uint64_t> inputScans{0};
   // The caller of the block about to run holds the host's processing mutex
   // on this thread for it (a series tried it once for all its elements).
   bool callerHolds = false;
   // Attached to its owner, whose command pass runs this element's.
   bool drainsWithOwner = false;
-  // A command was queued for this element or one beneath it since its last
-  // command pass.
-  std::atomic<bool> queued{false};
-  // Passes that found nothing queued beneath and left the attached alone.
-  std::atomic<uint64_t> quietPasses{0};
   // While a block runs: the command passes of this element and of all it
   // has attached have run for it.
   bool subtreeDrained = false;
-  ElementImpl* owner = nullptr;
   // The last full block was one of bus 0 in one piece, with no fixed block
   // size, no transport override and the bypass crossfade off or settled, so
   // that what it left behind is what a block like it would leave now.
   bool idleArmed = false;
+  // The thread in this element's block (holding the host's processing
+  // mutex), else 0.
+  std::atomic<pthread_t> blockThread{pthread_t()};
+  std::vector<ElementImpl*> attached;
+  // Per bus and channel: the dry copy delayed by the element's latency.
+  std::vector<std::vector<CrossfadeDelayLine>> dryLines;
+  // The block's dry copy and its table, for blocks up to the largest block
+  // the host had when the lines were made; a larger block takes them from
+  // the host's pool.
+  std::vector<float> dryStore;
+  std::vector<float*> dryTableStore;
+  BlockPosition inputPositions[2];
+  BlockPosition outputPositions[2];
+  uint64_t restedBlocks = 0;
+  std::atomic<uint64_t> inputScans{0};
+  std::atomic<uint64_t> pooledDryBlocks{0};
+  // Blocks in a settled bypass state, and switches such a block saw come up
+  // during its processing (they take effect with the next block).
+  std::atomic<uint64_t> settledBlocks{0};
+  // Passes that found nothing queued beneath and left the attached alone.
+  std::atomic<uint64_t> quietPasses{0};
   std::atomic<uint64_t> idleSkips{0};
+
+  std::atomic<uint64_t> deferredSwitches{0};
+  String name;
+  boost::optional<String> displayName;
+  float sampleRate;
+  ChannelConfig config;
+  std::vector<std::unique_ptr<BusAdapter>> adapters;
+  std::vector<float*> inputTable, auxOutputTable, combinedInput, combinedOutput;
+  float** currentInput = nullptr;
+  float** currentAuxOutput = nullptr;
+  unsigned changeDepth = 0;
+  unsigned storedValue = 0;
+  TransportInfo transportOverride;
+  std::unique_ptr<DSPCommandFIFO> uiFifo;
+  // Commands posted and not yet deleted: the UI FIFO keeps a slot for each.
+  std::atomic<unsigned> inFlight{0};
+  std::atomic<unsigned> heldBackDrains{0};
+  std::atomic<unsigned> passedThroughBlocks{0};
 
   unsigned InputCount() const { return channels * (1 + auxInputs); }
   unsigned OutputCount() const { return channels * (1 + auxOutputs); }
@@ -276,6 +282,7 @@ void ElementImpl::ReserveFixedBlockSize(unsigned size) {
 void ElementImpl::SetFixedBlockSize(unsigned size) {
   StepLock lock(state_->Mutex());
   for (auto& a : state_->adapters) a->SetFixedBlockSize(size);
+  state_->fixedBlockSize = GetFixedBlockSize();
 }
 void ElementImpl::SetFixedBlockRuns(bool on) {
   StepLock lock(state_->Mutex());
@@ -596,7 +603,7 @@ bool ElementImpl::RepeatsIdleBlock(unsigned frames, bool scanned) {
   if (!s.owner || !s.drainsWithOwner || s.owner->state_->host != s.host || s.paused) return false;
   if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
   if (s.crossfadeEnabled || s.rested || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
-  if (!frames || frames > GetMaxBlockSize() || s.adapters[0]->GetFixedBlockSize()) return false;
+  if (!frames || frames > GetMaxBlockSize() || s.fixedBlockSize) return false;
   if (!s.played || s.clean || !ShouldProcess()) return false;
   const bool produces = ProducesOutput();
   if (s.inputScanned != produces || (produces && !scanned)) return false;
@@ -607,7 +614,7 @@ bool ElementImpl::RepeatsIdleBlock(unsigned frames, bool scanned) {
 bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable) {
   State& s = *state_;
   if (!frames || !channels || !s.played || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
-  if (s.adapters[0]->GetFixedBlockSize() || frames > GetMaxBlockSize()) return false;
+  if (s.fixedBlockSize || frames > GetMaxBlockSize()) return false;
   if (s.host && s.host->ShouldResetPositions()) return false;
   Settled settled = Settled::kNo;
   bool resting = false;
