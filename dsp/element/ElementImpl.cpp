@@ -890,14 +890,12 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
 
 bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
   State& s = *state_;
+  // Lines of one sample hold no delay but 0 and never glide: running one
+  // leaves the samples as they are, and it writes each sample before it
+  // reads it, so what a line kept from earlier blocks is never read.
+  if (!s.dryLinesDelay) return true;
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
   const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
-  if (!s.dryLinesDelay) {
-    // Lines of one sample hold no delay but 0 and never glide: running one
-    // leaves the samples as they are and keeps the latest, as feeding does.
-    for (unsigned i = 0; i < n; ++i) lines[i].Feed(channels[i], frames);
-    return true;
-  }
   const unsigned target = DryLineTarget();
   bool through = true;
   for (unsigned i = 0; i < n; ++i) {
