@@ -99,6 +99,31 @@ TEST(ElementProcessing, FixedBlockSizeDelaysByBlockMinusOne) {
   EXPECT_EQ(out, expected);
 }
 
+// An element that takes the short way between blocks of its own: a fixed
+// block size set meanwhile holds from the next block on, delaying it by the
+// size less one and processing it in blocks of that size.
+TEST(ElementProcessing, AFixedBlockSizeSetBetweenIdleBlocksTakesEffectAtOnce) {
+  TestHost host;
+  ProbeElement e(&host, DSP::kChannelConfigMono);
+  e.idle = true;
+  e.ReserveFixedBlockSize(4);
+  e.Reset();
+  std::vector<float> x(8);
+  float* ch[] = {x.data()};
+  for (int b = 0; b < 3; ++b) host.ProcessBlock(e, 8, ch);
+  ASSERT_GT(e.GetIdleSkipCount(), 0u) << "the probe never took the short way";
+  const uint64_t skips = e.GetIdleSkipCount();
+  e.SetFixedBlockSize(4);
+  e.calls.clear();
+  for (unsigned i = 0; i < 8; ++i) x[i] = float(i + 1);
+  host.ProcessBlock(e, 8, ch);
+  EXPECT_EQ(e.GetIdleSkipCount(), skips);
+  ASSERT_EQ(e.calls.size(), 2u);
+  for (const auto& c : e.calls) EXPECT_EQ(c.frames, 4u);
+  const std::vector<float> expected = {0, 0, 0, 1, 2, 3, 4, 5};
+  EXPECT_EQ(x, expected);
+}
+
 TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {
   TestHost host;
   ProbeElement e(&host);

@@ -37,12 +37,15 @@ class ProbeElement : public DSP::ElementDispatcher {
   bool supportsConfigChange = false;
   bool active = true;
   bool applyGain = false;
+  // Answers that a block would change nothing (it may take the short way).
+  bool idle = false;
   float gain = 0.0f;
 
  protected:
   unsigned ComputeLatency(DSP::ElementThreadID) override { return latency; }
   unsigned ComputeMaxLatency() override { return maxLatency; }
   void ResetDSP() override { ++resets; }
+  bool ProcessesIdle(unsigned) override { return idle && !applyGain; }
   void ProcessDSP(unsigned frames, float** channels) override {
     calls.push_back({frames, std::vector<float*>(channels, channels + GetNumChannels())});
     if (applyGain)
