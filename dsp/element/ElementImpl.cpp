@@ -127,11 +127,12 @@ struct ElementImpl::State {
   // Blocks in a settled bypass state, and switches such a block saw come up
   // during its processing (they take effect with the next block).
   std::atomic<uint64_t> settledBlocks{0};
+  std::atomic<uint64_t> deferredSwitches{0};
   // Passes that found nothing queued beneath and left the attached alone.
   std::atomic<uint64_t> quietPasses{0};
   std::atomic<uint64_t> idleSkips{0};
 
-  std::atomic<uint64_t> deferredSwitches{0};
+  // What blocks off that common path and the UI side read.
   String name;
   boost::optional<String> displayName;
   float sampleRate;
@@ -781,8 +782,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   // A settled bypass state that stays so for the block mixes nothing: wet
   // leaves the processed samples as they are, and dry (resting, with no
   // re-buffering that would write the unprocessed input back) is the input
-  // delayed in place after the block. The dry lines take the input either
-  // way, so that a later switch fades from the same dry signal.
+  // delayed in place after the block. Lines with room for a delay take the
+  // input either way, so that a later switch fades from the same dry signal.
   Settled settled = Settled::kNo;
   if (s.crossfadeEnabled && scope.Table() && !s.crossfader->IsFading() && !NeedsDryPath()) {
     const unsigned state = s.crossfader->GetState();
