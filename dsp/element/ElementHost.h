@@ -86,8 +86,10 @@ class ElementHost : public ProcessingPools {
   virtual void MarkDirty() {}
   // UI.
   virtual Util::TaskQueue* GetTaskQueue() = 0;
-  // Any.
+  // Any: fixed for the host's life (an element reads it once, as it is
+  // made).
   virtual unsigned GetMaxBlockSize() { return 8192; }
+  // Any.
   virtual unsigned GetHostLatency() { return 0; }
   // Audio: where the sub-block being processed starts in the host's block.
   virtual void SetSampleOffset(unsigned /*offset*/) {}

@@ -77,6 +77,9 @@ struct ElementImpl::State {
   // The fixed block size of bus 0's adapter, kept here for the per-block
   // checks.
   unsigned fixedBlockSize = 0;
+  // The host's largest block (fixed for its life), read as the element is
+  // made.
+  unsigned maxBlock = 0;
   // A command was queued for this element or one beneath it since its last
   // command pass.
   std::atomic<bool> queued{false};
@@ -181,6 +184,7 @@ ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, u
   s.crossfader.reset(
       new BypassCrossfade(s.channels, FadeLengthRounded(sampleRate), BypassCrossfade::Variant::kElement));
   const unsigned maxBlock = host ? host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
+  s.maxBlock = maxBlock;
   for (unsigned b = 0; b < busCount; ++b) {
     s.adapters.emplace_back(new BusAdapter(s.InputCount(), s.OutputCount(), 0));
     s.adapters.back()->Setup(maxBlock, 0);
@@ -249,9 +253,7 @@ Element* ElementImpl::GetAttachedElement(unsigned index) const {
   return index < state_->attached.size() ? state_->attached[index] : nullptr;
 }
 Element* ElementImpl::GetAttachedElementAt(unsigned index) const { return GetAttachedElement(index); }
-unsigned ElementImpl::GetMaxBlockSize() const {
-  return state_->host ? state_->host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
-}
+unsigned ElementImpl::GetMaxBlockSize() const noexcept { return state_->maxBlock; }
 ElementHost* ElementImpl::GetHost() const noexcept { return state_->host; }
 void ElementImpl::SetDisplayName(const boost::optional<String>& name) { state_->displayName = name; }
 const boost::optional<String>& ElementImpl::GetDisplayName() const { return state_->displayName; }

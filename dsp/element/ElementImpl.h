@@ -61,7 +61,7 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   unsigned GetPoolMemorySize() override;
   void ResetBuffers() override;
   // Any: the host's largest block.
-  virtual unsigned GetMaxBlockSize() const;
+  unsigned GetMaxBlockSize() const noexcept;
 
   // Any.
   ElementHost* GetHost() const noexcept;
