@@ -47,8 +47,14 @@ void CrossfadeDelayLine::Run(float* x, unsigned n) {
   }
 }
 
-void CrossfadeDelayLine::FeedRing(const float* x, unsigned n) {
+void CrossfadeDelayLine::Feed(const float* x, unsigned n) {
   const unsigned size = GetRoom();
+  if (size == 1) {
+    // No delay but 0 and no glide: the ring keeps the latest input.
+    if (n) buffer_[0] = x ? x[n - 1] : 0.0f;
+    write_ = read_ = oldRead_ = 0;
+    return;
+  }
   if (changePending_ && !retuning_) StartRetune();
   if (!retuning_) {
     // Only the latest `size` inputs stay in the ring.

@@ -24,15 +24,7 @@ class CrossfadeDelayLine {
   void Run(float* x, unsigned n);
   // Takes n inputs (zeros for null) as Run does, leaving the line in the
   // state Run would leave it in, without producing the delayed samples.
-  void Feed(const float* x, unsigned n) {
-    if (buffer_.size() != 1) {
-      FeedRing(x, n);
-      return;
-    }
-    // No delay but 0 and no glide: the ring keeps the latest input.
-    if (n) buffer_[0] = x ? x[n - 1] : 0.0f;
-    write_ = read_ = oldRead_ = 0;
-  }
+  void Feed(const float* x, unsigned n);
   float Process(float x) {
     Run(&x, 1);
     return x;
@@ -44,7 +36,6 @@ class CrossfadeDelayLine {
  private:
   static constexpr float kFadeStep = 1.0f / 128.0f;
 
-  void FeedRing(const float* x, unsigned n);
   void StartRetune();
   // One sample's step of the positions and of a glide between delays.
   void StepSample(unsigned size);
