@@ -33,17 +33,21 @@ struct MonitorScope {
 
 }  // namespace
 
-// The bookkeeping of one processing call, undone on the way out.
+// The bookkeeping of one processing call, undone on the way out. Release
+// stores (plain stores on x86, where a sequentially consistent one is a full
+// fence): readers take the stamp with the flag, and none of them decides more
+// than a path; work that must not overlap a block takes the processing mutex.
 struct Plugin::ProcessScope {
   explicit ProcessScope(Plugin& p) : plugin(p) {
-    plugin.lastProcessMs_ = Util::GetCoarseTimeMs();
-    plugin.processThread_ = std::this_thread::get_id();
-    plugin.lastProcessThread_ = std::this_thread::get_id();
-    plugin.inProcess_ = true;
+    const std::thread::id self = std::this_thread::get_id();
+    plugin.lastProcessMs_.store(Util::GetCoarseTimeMs(), std::memory_order_release);
+    plugin.processThread_.store(self, std::memory_order_release);
+    plugin.lastProcessThread_.store(self, std::memory_order_release);
+    plugin.inProcess_.store(true, std::memory_order_release);
   }
   ~ProcessScope() {
-    plugin.inProcess_ = false;
-    plugin.processThread_ = std::thread::id();
+    plugin.inProcess_.store(false, std::memory_order_release);
+    plugin.processThread_.store(std::thread::id(), std::memory_order_release);
     plugin.flagA_ = false;
     plugin.flagB_ = false;
     plugin.auxCount_ = 0;
