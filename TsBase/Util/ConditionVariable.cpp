@@ -26,11 +26,19 @@ timespec ConditionVariable::Deadline(const timespec& now, unsigned timeoutMs) {
 
 bool ConditionVariable::Wait(CriticalSection* lock, const checked_value<unsigned>& timeoutMs) {
   if (!lock || !lock->GetNativeHandle()) return true;
-  if (!timeoutMs.valid()) return pthread_cond_wait(&cond_, lock->GetNativeHandle()) == 0;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const timespec deadline = Deadline(now, timeoutMs.get());
-  return pthread_cond_timedwait(&cond_, lock->GetNativeHandle(), &deadline) == 0;
+  // The wait lets other threads have the section, and takes it back afresh.
+  const unsigned depth = lock->ReleaseForWait();
+  int result;
+  if (!timeoutMs.valid()) {
+    result = pthread_cond_wait(&cond_, lock->GetNativeHandle());
+  } else {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const timespec deadline = Deadline(now, timeoutMs.get());
+    result = pthread_cond_timedwait(&cond_, lock->GetNativeHandle(), &deadline);
+  }
+  lock->ReacquiredAfterWait(depth);
+  return result == 0;
 }
 
 void ConditionVariable::Signal() { pthread_cond_signal(&cond_); }

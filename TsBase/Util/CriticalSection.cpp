@@ -18,10 +18,35 @@ CriticalSection::~CriticalSection() {
   delete mutex_;
 }
 
-void CriticalSection::Lock() { pthread_mutex_lock(mutex_); }
+void CriticalSection::Acquired() noexcept {
+  if (depth_++ == 0) fresh_.store(fresh_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
 
-void CriticalSection::Unlock() { pthread_mutex_unlock(mutex_); }
+void CriticalSection::Lock() {
+  pthread_mutex_lock(mutex_);
+  Acquired();
+}
 
-bool CriticalSection::TryLock() { return pthread_mutex_trylock(mutex_) == 0; }
+void CriticalSection::Unlock() {
+  if (depth_ > 0) --depth_;
+  pthread_mutex_unlock(mutex_);
+}
+
+bool CriticalSection::TryLock() {
+  if (pthread_mutex_trylock(mutex_) != 0) return false;
+  Acquired();
+  return true;
+}
+
+unsigned CriticalSection::ReleaseForWait() noexcept {
+  const unsigned depth = depth_;
+  depth_ = 0;
+  return depth;
+}
+
+void CriticalSection::ReacquiredAfterWait(unsigned depth) noexcept {
+  Acquired();
+  depth_ = depth;
+}
 
 }  // namespace Atomic

@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include "TsBase/Util/String.h"
 
 namespace Atomic {
@@ -24,9 +27,25 @@ class CriticalSection {
   pthread_mutex_t* GetNativeHandle() { return mutex_; }
   const String& GetName() const { return name_; }
 
+  // Any: how often a thread took the section while no thread held it (not
+  // counting the holder taking it again). Read by the holder, it tells
+  // whether any other thread had it since the holder last looked.
+  uint64_t GetFreshAcquisitionCount() const noexcept { return fresh_.load(std::memory_order_acquire); }
+
+  // For a wait on a condition with the section held: ReleaseForWait before
+  // the wait releases it, ReacquiredAfterWait with that answer once the wait
+  // has taken it back.
+  unsigned ReleaseForWait() noexcept;
+  void ReacquiredAfterWait(unsigned depth) noexcept;
+
  private:
+  void Acquired() noexcept;
+
   String name_;
   pthread_mutex_t* mutex_;
+  // How often the holder has taken it; only the holder touches it.
+  unsigned depth_ = 0;
+  std::atomic<uint64_t> fresh_{0};
 };
 
 // Holds a section for a scope; a null section means no lock.

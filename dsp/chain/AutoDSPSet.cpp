@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "dsp/element/StateChanges.h"
 #include "dsp/element/TavroElement.h"
 
 namespace DSP {
@@ -237,6 +238,7 @@ void SwitchCapture(Element* e, bool on) {
 void AutoDSPSet::SetMeteringEnabled(bool enabled) {
   if (!controller_) return;
   meteringEnabled_ = enabled;
+  NoteStateChange();
   for (const auto& e : GetElements()) {
     if (e.first == kElementChain || e.first == String("Codec Preview")) continue;
     SwitchCapture(GetElement(e.first).get(), enabled);

@@ -358,6 +358,13 @@ bool CompositeElement::ProcessesIdle(unsigned frames) {
   return onlyRead == childrenOnlyRead_;
 }
 
+bool CompositeElement::IdleAnswersFollowNotedChanges() const {
+  if (autoGain_ || preMeter_ || !inputDelays_.empty()) return false;
+  for (const RunEntry& r : runOrder_)
+    if (!r.impl || !r.impl->IdleAnswersFollowNotedChanges()) return false;
+  return true;
+}
+
 void CompositeElement::OnAudioConfigurationChanged() {
   for (ElementImpl* e : GetAttachedElements()) e->SetAudioConfiguration(GetChannelConfig(), GetSampleRate());
 }

@@ -105,6 +105,9 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   bool ReadsBlockOnly() const override { return childrenOnlyRead_; }
   // Every child that runs would repeat its last block.
   bool ProcessesIdle(unsigned frames) override;
+  // Not while it delays or measures the block itself (its input delays
+  // follow another element's latency), and only with children that do.
+  bool IdleAnswersFollowNotedChanges() const override;
   void OnAudioConfigurationChanged() override;
 
  private:

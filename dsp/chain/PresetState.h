@@ -24,6 +24,7 @@ class PresetState : public ElementDispatcher {
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
   bool ProcessesIdle(unsigned) override { return true; }
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
   unsigned GetExtraBytesSize() override;
   void GetDefaultExtraBytes(uint8_t* buffer) override;
   void GetExtraBytes(uint8_t* buffer) override;

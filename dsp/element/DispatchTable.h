@@ -10,6 +10,7 @@
 #include "TsBase/Util/Signal.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementTypes.h"
+#include "dsp/element/StateChanges.h"
 
 namespace DSP {
 
@@ -192,12 +193,14 @@ bool DispatchInfo<T>::SetValue(ElementThreadID thread, T value, ParamValueSource
   if (IsDSPSide(thread)) {
     if (detail::LoadShared(dspValue_) == v) return true;
     detail::StoreShared(dspValue_, v);
+    NoteStateChange();
     lastDSPSource_ = source;
     if (dspCallback_) dspCallback_(v, source);
     return true;
   }
   if (uiValue_ == v) return true;
   uiValue_ = v;
+  NoteStateChange();
   if (uiCallback_) {
     uiCallback_(v, source);
   } else {
@@ -221,6 +224,7 @@ template <typename T>
 void DispatchInfo<T>::SetDSPValueQuietly(T value) {
   if (!detail::IsAcceptable(value)) return;
   detail::StoreShared(dspValue_, detail::Clamp(value, range_));
+  NoteStateChange();
 }
 
 template <typename T>
@@ -245,6 +249,7 @@ template <typename T>
 void DispatchInfo<T>::ReapplyDSPValue() {
   const T x = detail::LoadShared(dspValue_);
   const ParamValueSource source(0, 0);
+  NoteStateChange();
   if (dspCallback_) dspCallback_(x, source);
   RunForwarders(kDSPThread, x, source);
 }

@@ -12,6 +12,7 @@
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
 #include "dsp/element/CrossfadeDelayLine.h"
+#include "dsp/element/StateChanges.h"
 #include "dsp/kernels/SaneSamples.h"
 
 namespace DSP {
@@ -111,6 +112,22 @@ struct ElementImpl::State {
   // size, no transport override and the bypass crossfade off or settled, so
   // that what it left behind is what a block like it would leave now.
   bool idleArmed = false;
+  // The last block took the short way and asked only what follows noted
+  // changes: a block like it repeats it while the state change count and
+  // the processing mutex's fresh acquisitions say nothing changed since.
+  bool repeatable = false;
+  bool repeatScannedIn = false;
+  bool repeatQuietPass = false;
+  bool repeatResting = false;
+  bool repeatScan = false;
+  bool repeatWet = false;
+  bool repeatDry = false;
+  bool repeatUnchanged = false;
+  bool repeatMetering = false;
+  unsigned repeatFrames = 0;
+  unsigned repeatTarget = 0;
+  uint64_t repeatChanges = 0;
+  uint64_t repeatAcquisitions = 0;
   // The thread in this element's block (holding the host's processing
   // mutex), else 0.
   std::atomic<pthread_t> blockThread{pthread_t()};
@@ -133,6 +150,7 @@ struct ElementImpl::State {
   std::atomic<uint64_t> deferredSwitches{0};
   // Passes that found nothing queued beneath and left the attached alone.
   std::atomic<uint64_t> quietPasses{0};
+  std::atomic<uint64_t> idleRepeats{0};
   std::atomic<uint64_t> idleSkips{0};
 
   // What blocks off that common path and the UI side read.
@@ -222,6 +240,7 @@ void ElementImpl::MarkQueued() noexcept {
     e->state_->queued.store(true, std::memory_order_release);
     top = e;
   }
+  NoteStateChange();
   if (ElementHost* host = top->state_->host) host->CommandQueued();
 }
 
@@ -267,7 +286,10 @@ void ElementImpl::AttachElement(ElementImpl* child) {
 const std::vector<ElementImpl*>& ElementImpl::GetAttachedElements() const { return state_->attached; }
 void ElementImpl::SetOwner(ElementImpl* owner) { state_->owner = owner; }
 bool ElementImpl::HasOwner() const { return state_->owner != nullptr; }
-void ElementImpl::InvalidateReset() noexcept { state_->clean = false; }
+void ElementImpl::InvalidateReset() noexcept {
+  state_->clean = false;
+  NoteStateChange();
+}
 bool ElementImpl::IsReset() const noexcept { return state_->clean; }
 bool ElementImpl::IsInParamChanges() const noexcept { return state_->changeDepth > 0; }
 bool ElementImpl::IsDSPCommandQueuePaused() const noexcept { return state_->paused; }
@@ -286,10 +308,12 @@ void ElementImpl::SetFixedBlockSize(unsigned size) {
   StepLock lock(state_->Mutex());
   for (auto& a : state_->adapters) a->SetFixedBlockSize(size);
   state_->fixedBlockSize = GetFixedBlockSize();
+  NoteStateChange();
 }
 void ElementImpl::SetFixedBlockRuns(bool on) {
   StepLock lock(state_->Mutex());
   for (auto& a : state_->adapters) a->SetFixedBlockRuns(on);
+  NoteStateChange();
 }
 
 void ElementImpl::SetInputPositions(BlockPosition first, BlockPosition second) noexcept {
@@ -308,8 +332,12 @@ unsigned ElementImpl::GetBlockOffset() const noexcept { return state_->blockOffs
 void ElementImpl::SetTransportOverride(const TransportInfo& info) {
   state_->transportOverride = info;
   state_->transportOverrideSet = true;
+  NoteStateChange();
 }
-void ElementImpl::ClearTransportOverride() { state_->transportOverrideSet = false; }
+void ElementImpl::ClearTransportOverride() {
+  state_->transportOverrideSet = false;
+  NoteStateChange();
+}
 void ElementImpl::GetTransportInfo(TransportInfo& info) const {
   if (state_->transportOverrideSet) info = state_->transportOverride;
   else if (state_->host) state_->host->GetTransportInfo(info);
@@ -354,6 +382,7 @@ void ElementImpl::RunDSPCommands() {
       return;
     }
     if (c->IsPending() && !c->ExecuteDSP()) c->ClearPending();
+    NoteStateChange();
     s.uiFifo->Push(c);  // never grows here: there was room
     if (s.paused) {
       if (!s.processFifo->IsEmpty()) MarkQueued();
@@ -369,6 +398,7 @@ void ElementImpl::RunUICommands() {
     try {
       if (c->IsCancelled()) c->ClearPending();
       if (c->IsPending() && !c->ExecuteUI()) c->ClearPending();
+      NoteStateChange();
     } catch (...) {
       CompleteAndDelete(c);
       throw;
@@ -390,6 +420,7 @@ void ElementImpl::RunDirectCommands() {
         if (current->IsPending() && !current->ExecuteDSP()) current->ClearPending();
         if (current->IsCancelled()) current->ClearPending();
         if (current->IsPending() && !current->ExecuteUI()) current->ClearPending();
+        NoteStateChange();
       } catch (...) {
         CompleteAndDelete(current);
         throw;
@@ -426,6 +457,7 @@ void ElementImpl::PostCommand(DSPCommand* command) {
     RunDSPCommands();
     if (!command->ExecuteDSP()) command->ClearPending();
     if (command->IsPending() && !command->ExecuteUI()) command->ClearPending();
+    NoteStateChange();
   } catch (...) {
     CompleteAndDelete(command);
     throw;
@@ -435,6 +467,7 @@ void ElementImpl::PostCommand(DSPCommand* command) {
 }
 
 void ElementImpl::SetPausedRecursive(bool paused) {
+  NoteStateChange();
   state_->paused = paused;
   for (ElementImpl* child : state_->attached) child->SetPausedRecursive(paused);
 }
@@ -597,6 +630,10 @@ void ElementImpl::SetIdleSkipAllowed(bool allowed) noexcept {
 
 uint64_t ElementImpl::GetIdleSkipCount() const noexcept { return state_->idleSkips.load(std::memory_order_relaxed); }
 
+uint64_t ElementImpl::GetIdleRepeatCount() const noexcept {
+  return state_->idleRepeats.load(std::memory_order_relaxed);
+}
+
 // Left out by its owner, the element keeps what its last block left: that
 // takes a block that would run exactly as that one did, changing nothing but
 // what it sets to the same values again (no scan of its own either).
@@ -614,7 +651,8 @@ bool ElementImpl::RepeatsIdleBlock(unsigned frames, bool scanned) {
   return ProcessesIdle(frames);
 }
 
-bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable) {
+bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable,
+                                bool quietPass, uint64_t changes) {
   State& s = *state_;
   if (!frames || !channels || !s.played || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
   if (s.fixedBlockSize || frames > GetMaxBlockSize()) return false;
@@ -644,28 +682,93 @@ bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned,
 
   // What the full block does when its processing changes nothing.
   if (resting) ++s.restedBlocks;
-  if (s.inputScanned && !scanned) {
+  const bool scan = s.inputScanned && !scanned;
+  if (scan) {
     SilenceInsaneSamples(channels, s.channels, frames);
     Util::CountOne(s.inputScans);
   }
   if (pooled) Util::CountOne(s.pooledDryBlocks);
-  if (settled == Settled::kWet) RunDryLinesInPlace(0, frames, channels, false);
+  const unsigned target = settled != Settled::kNo ? DryLineTarget() : 0;
+  if (settled == Settled::kWet) RunDryLinesAt(0, frames, channels, false, target);
   s.outputPositions[0] = s.inputPositions[0];
   s.outputPositions[1] = s.inputPositions[1];
   if (s.host) s.host->SetSampleOffset(0);
   s.blockOffset = frames;
-  bool unchanged = (scanned || s.inputScanned) && (!active || ReadsBlockOnly());
+  const bool left = (scanned || s.inputScanned) && (!active || ReadsBlockOnly());
+  bool unchanged = left;
   if (settled != Settled::kNo) {
     Util::CountOne(s.settledBlocks);
-    if (settled == Settled::kDry) unchanged = RunDryLinesInPlace(0, frames, channels, true) && unchanged;
+    if (settled == Settled::kDry) unchanged = RunDryLinesAt(0, frames, channels, true, target) && unchanged;
   }
   s.leftScanned = unchanged;
   Util::CountOne(s.idleSkips);
+
+  Atomic::CriticalSection* mutex = s.host ? s.host->GetProcessingMutex() : nullptr;
+  s.repeatable = mutex && !pooled && IdleAnswersFollowNotedChanges();
+  if (s.repeatable) {
+    s.repeatFrames = frames;
+    s.repeatScannedIn = scanned;
+    s.repeatQuietPass = quietPass;
+    s.repeatResting = resting;
+    s.repeatScan = scan;
+    s.repeatWet = settled == Settled::kWet;
+    s.repeatDry = settled == Settled::kDry;
+    s.repeatUnchanged = left;
+    s.repeatTarget = target;
+    s.repeatChanges = changes;
+    s.repeatMetering = s.host->IsMeteringEnabled();
+    // Held by this thread: nobody else takes it during the block.
+    s.repeatAcquisitions = mutex->GetFreshAcquisitionCount();
+  }
+  return true;
+}
+
+bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes) {
+  State& s = *state_;
+  if (!channels || frames != s.repeatFrames || scanned != s.repeatScannedIn || changes != s.repeatChanges) return false;
+  if (!s.idleArmed || s.paused || !s.played || s.fixedBlockSize || s.transportOverrideSet) return false;
+  if (!idleSkipAllowed.load(std::memory_order_relaxed)) return false;
+  if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
+  // Held by this thread now. One fresh acquisition more is this block's own
+  // (the mutex was let go between the blocks); two or more, another thread
+  // had it in between.
+  const uint64_t acquisitions = s.host->GetProcessingMutex()->GetFreshAcquisitionCount();
+  if (acquisitions - s.repeatAcquisitions > 1) return false;
+  // What the host answers as it likes, unnoted.
+  if (s.host->ShouldResetPositions() || s.host->IsMeteringEnabled() != s.repeatMetering) return false;
+  s.repeatAcquisitions = acquisitions;
+
+  // The short way as the last block took it.
+  if (s.repeatQuietPass) {
+    if (!s.attached.empty()) Util::CountOne(s.quietPasses);
+    OnAfterDrainCommands();
+  }
+  if (s.repeatResting) ++s.restedBlocks;
+  if (s.repeatScan) {
+    SilenceInsaneSamples(channels, s.channels, frames);
+    Util::CountOne(s.inputScans);
+  }
+  if (s.repeatWet) RunDryLinesAt(0, frames, channels, false, s.repeatTarget);
+  s.outputPositions[0] = s.inputPositions[0];
+  s.outputPositions[1] = s.inputPositions[1];
+  s.host->SetSampleOffset(0);
+  s.blockOffset = frames;
+  bool unchanged = s.repeatUnchanged;
+  if (s.repeatWet || s.repeatDry) {
+    Util::CountOne(s.settledBlocks);
+    if (s.repeatDry) unchanged = RunDryLinesAt(0, frames, channels, true, s.repeatTarget) && unchanged;
+  }
+  s.leftScanned = unchanged;
+  Util::CountOne(s.idleSkips);
+  Util::CountOne(s.idleRepeats);
   return true;
 }
 
 void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   State& s = *state_;
+  // Before the block reads anything: a change noted later is the next
+  // block's to see.
+  const uint64_t changes = GetStateChangeCount();
   // The caller's scan counts for this call only (not for a later one an
   // override makes with other samples in the same table).
   const bool scanned = channels && s.scannedTable == channels && s.scannedFrames == frames;
@@ -686,6 +789,10 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  if (s.repeatable) {
+    if (bus == 0 && RepeatIdleBlock(frames, channels, scanned, changes)) return;
+    s.repeatable = false;
+  }
   // Only the thread holding the mutex writes the mark.
   struct ThreadMark {
     std::atomic<pthread_t>& thread;
@@ -701,6 +808,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     bool& drained;
     ~DrainMark() { drained = false; }
   } drainMark{s.subtreeDrained};
+  bool quietPass = false;
   if (s.drainsWithOwner && s.owner && s.owner->state_->host == s.host && s.owner->state_->subtreeDrained) {
     s.subtreeDrained = true;
     // What reached it after that pass (posted by the owner's commands or
@@ -713,6 +821,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     if (quiet && !s.paused) {
       // The pass would find nothing queued: it counts itself and ends, with
       // nothing taken from the pool.
+      quietPass = true;
       s.subtreeDrained = true;
       if (!s.attached.empty()) Util::CountOne(s.quietPasses);
       OnAfterDrainCommands();
@@ -724,7 +833,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   if (frames == 0 || channels == nullptr) return;
   if (quiet && bus == 0 && s.idleArmed && !s.paused && idleSkipAllowed.load(std::memory_order_relaxed) &&
-      SkipIdleBlock(frames, channels, scanned, scope.Pooled(), scope.Table() != nullptr))
+      SkipIdleBlock(frames, channels, scanned, scope.Pooled(), scope.Table() != nullptr, quietPass, changes))
     return;
 
   // Fully bypassed and staying so for the block: the dry path replaces the
@@ -892,6 +1001,10 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
 }
 
 bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
+  return RunDryLinesAt(bus, frames, channels, delay, DryLineTarget());
+}
+
+bool ElementImpl::RunDryLinesAt(unsigned bus, unsigned frames, float** channels, bool delay, unsigned target) {
   State& s = *state_;
   // Lines of one sample hold no delay but 0 and never glide: running one
   // leaves the samples as they are, and it writes each sample before it
@@ -899,7 +1012,6 @@ bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** chan
   if (!s.dryLinesDelay) return true;
   std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
   const unsigned n = std::min<unsigned>(s.channels, static_cast<unsigned>(lines.size()));
-  const unsigned target = DryLineTarget();
   bool through = true;
   for (unsigned i = 0; i < n; ++i) {
     lines[i].SetDelay(target);
@@ -941,6 +1053,7 @@ void ElementImpl::Reset() {
   s.crossfader->Reset();
   s.played = false;
   s.clean = true;
+  NoteStateChange();
 }
 
 void ElementImpl::ResetBuffers() {
@@ -950,6 +1063,7 @@ void ElementImpl::ResetBuffers() {
   for (auto& a : s.adapters) a->Reset();
   s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
   OnBuffersReset();
+  NoteStateChange();
 }
 
 void ElementImpl::ResetAll() {
@@ -961,12 +1075,14 @@ void ElementImpl::ResetAll() {
 // ---- Change brackets ----
 
 void ElementImpl::BeginParamChanges() {
+  NoteStateChange();
   if (state_->changeDepth++ != 0) return;
   OnBeginParamChanges();
   for (ElementImpl* child : state_->attached) child->BeginParamChanges();
 }
 
 void ElementImpl::EndParamChanges() {
+  NoteStateChange();
   if (state_->changeDepth > 0) --state_->changeDepth;
   if (state_->changeDepth != 0) return;
   OnEndParamChanges();
@@ -980,6 +1096,7 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   if (!SupportsAudioConfigurationChange()) return;
   if (rate == s.sampleRate && config == s.config) return;
   s.idleArmed = false;
+  NoteStateChange();
   const unsigned n = GetChannelCount(config);
   // The fade of an element made at this rate.
   if (n == s.channels) {
@@ -1043,6 +1160,7 @@ void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {
   State& s = *state_;
   if (s.owner) return;
   s.crossfadeEnabled = enabled;
+  NoteStateChange();
   if (enabled && !s.dryLines.empty() && s.dryLines[0].size() != s.channels) {
     BuildDryLines();
     if (s.host) s.host->Reserve(GetPoolMemorySize());

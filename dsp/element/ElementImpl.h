@@ -119,11 +119,23 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // leave the samples and this element's state as its last block left them,
   // LeftBlockScanned included, so that the owner may leave it out.
   bool RepeatsIdleBlock(unsigned frames, bool scanned);
+  // Audio: true when what the hooks a short way asks (ShouldProcess,
+  // ProcessesIdle, ProducesOutput, ReadsBlockOnly, RestsWhileBypassed,
+  // NeedsDryPath, IsActive, the latency) answer changes only with this
+  // element's own full blocks, with what is noted as a state change
+  // (NoteStateChange: commands, parameter values, meter readers), with what
+  // another thread does under the processing mutex and with the host's
+  // metering switch. While none of those moved, a block like its last short
+  // one repeats it without asking them again.
+  virtual bool IdleAnswersFollowNotedChanges() const { return false; }
   // Any: blocks that found nothing to do and took the short way (the
   // bookkeeping a full block does, and no processing).
   uint64_t GetIdleSkipCount() const noexcept;
   // Any: lets every element take that short way (the default) or not.
   static void SetIdleSkipAllowed(bool allowed) noexcept;
+  // Any: short ways that repeated the last one without asking the element's
+  // hooks again (counted among the short ways too).
+  uint64_t GetIdleRepeatCount() const noexcept;
   // Any: a command waits for this element or one attached beneath it (a
   // command pass would run something).
   bool HasQueuedCommands() const noexcept;
@@ -271,12 +283,17 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // delayed output. True when that output is the input as it came (no line
   // delays or glides).
   bool RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
+  bool RunDryLinesAt(unsigned bus, unsigned frames, float** channels, bool delay, unsigned target);
   unsigned DryLineTarget();
   enum class Settled { kNo, kWet, kDry };
   // Audio, with the processing mutex held and the command pass run: the
   // block of bus 0 done the short way when nothing in it would change; false
   // (nothing done) when the full block must run.
-  bool SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable);
+  bool SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable, bool quietPass,
+                     uint64_t changes);
+  // The last short way again, when nothing it asked can have changed since
+  // (`changes`: the state change count as the block began).
+  bool RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes);
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
   // Marks this element and its owners as having commands queued beneath.

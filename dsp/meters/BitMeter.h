@@ -52,6 +52,7 @@ class SpectrumState : public ElementDispatcher {
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
   bool ProcessesIdle(unsigned) override { return true; }
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
  private:
   bool musicalUnits_ = false, readout_ = true, eqSpectrum_ = true, miniSpectrum_ = true;

@@ -38,6 +38,7 @@ class Gain : public ElementDispatcher {
   bool ReadsBlockOnly() const override { return unchanged_; }
   // Unit gain that has settled: no fade and nothing to scale.
   bool ProcessesIdle(unsigned frames) override;
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
  private:
   struct Role {

@@ -17,6 +17,7 @@
 #include "dsp/kernels/ResampleInt.h"
 #include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "dsp/element/StateChanges.h"
 #include "dsp/meters/MeterResultTransport.h"
 #include "dsp/meters/PhaseInterpolator.h"
 #include "dsp/meters/WeightingCascade.h"
@@ -337,8 +338,14 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   // Any: the blocks measured so far.
   uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
   // UI: a polling reader outside the result streams comes and goes.
-  void AddPoller() { pollers_.fetch_add(1, std::memory_order_acq_rel); }
-  void RemovePoller() { pollers_.fetch_sub(1, std::memory_order_acq_rel); }
+  void AddPoller() {
+    pollers_.fetch_add(1, std::memory_order_acq_rel);
+    NoteStateChange();
+  }
+  void RemovePoller() {
+    pollers_.fetch_sub(1, std::memory_order_acq_rel);
+    NoteStateChange();
+  }
 
  protected:
   unsigned ComputeLatency(ElementThreadID) override { return 0; }
@@ -347,6 +354,8 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   bool ReadsBlockOnly() const override { return true; }
   // Unread, once the block that marked it so has run.
   bool ProcessesIdle(unsigned frames) override;
+  // Its readers come and go as noted changes.
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
   virtual bool IsProcessingActive() const;
 
  private:

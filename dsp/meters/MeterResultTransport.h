@@ -23,6 +23,7 @@
 #include "TsBase/Util/String.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementImpl.h"
+#include "dsp/element/StateChanges.h"
 
 namespace DSP {
 namespace Meter {
@@ -425,9 +426,12 @@ class MeterResultDelegate : public MeterResultDelegateBase {
 
   void AddSubscriber() override {
     if (subscribers_.fetch_add(1, std::memory_order_acq_rel) + 1 == 1) StartShuttle();
+    NoteStateChange();
   }
   void RemoveSubscriber() override {
-    if (subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0) return;
+    const bool last = subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 == 0;
+    NoteStateChange();
+    if (!last) return;
     RetireShuttle();
     holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
   }

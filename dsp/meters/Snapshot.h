@@ -86,6 +86,7 @@ class Snapshot : public ElementDispatcher {
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
   bool ProcessesIdle(unsigned) override { return true; }
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
  private:
   void SetSlotFlags(unsigned slot, bool enabled, bool visible);

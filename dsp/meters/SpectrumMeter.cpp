@@ -1,3 +1,4 @@
+#include "dsp/element/StateChanges.h"
 #include "dsp/meters/SpectrumMeter.h"
 
 #include <algorithm>
@@ -253,7 +254,9 @@ void Spectrum::ResetDSP() {
 }
 
 void Spectrum::subscribe(unsigned analyzer) {
-  if (analyzer < 4) analyzers_[analyzer]->subscribers.fetch_add(1);
+  if (analyzer >= 4) return;
+  analyzers_[analyzer]->subscribers.fetch_add(1);
+  NoteStateChange();
 }
 
 void Spectrum::unsubscribe(unsigned analyzer) {
@@ -262,6 +265,7 @@ void Spectrum::unsubscribe(unsigned analyzer) {
   int32_t v = s.load();
   while (v > 0 && !s.compare_exchange_weak(v, v - 1)) {
   }
+  NoteStateChange();
 }
 
 int Spectrum::GetSubscriberCount(unsigned analyzer) const {

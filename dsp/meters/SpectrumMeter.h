@@ -100,6 +100,8 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
   bool ReadsBlockOnly() const override { return true; }
   // Unread, once the block that marked it so has run.
   bool ProcessesIdle(unsigned) override { return skippedUnread_ && !IsRead(); }
+  // Its readers come and go as noted changes.
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
  private:
   // An analyser has a subscriber, or the host shows meters.

@@ -74,6 +74,7 @@ class GlobalBase : public ElementDispatcher {
   // It does no processing of its own.
   bool ReadsBlockOnly() const override { return true; }
   bool ProcessesIdle(unsigned) override { return true; }
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
   // UI thread: accepts only a permutation of 0..n-1.
   void SetFilterGraphIndices(const std::vector<unsigned>& indices);

@@ -86,6 +86,18 @@ std::map<std::string, uint64_t> TopSkips(Instance& i) {
   return n;
 }
 
+// The short ways of each element the transform runs that repeated the last
+// one without asking the element again.
+std::map<std::string, uint64_t> TopRepeats(Instance& i) {
+  std::map<std::string, uint64_t> n;
+  for (const String& name : i.transform().getProcessingOrder()) {
+    DSP::Element* e = i.set().GetElementPointer(name);
+    DSP::ElementImpl* impl = e ? e->AsElementImpl() : nullptr;
+    n[name.CStr()] = impl ? impl->GetIdleRepeatCount() : 0;
+  }
+  return n;
+}
+
 // A poller of the output level meter while it lives.
 class LevelPoller {
  public:
@@ -402,11 +414,17 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
     // meter unread take full blocks.
     run(c.size < 64 ? 4000 / c.size : 24, c.size);
     const std::map<std::string, uint64_t> before = TopSkips(i);
+    const std::map<std::string, uint64_t> repeatsBefore = TopRepeats(i);
     run(50, c.size);
     const std::map<std::string, uint64_t> after = TopSkips(i);
+    const std::map<std::string, uint64_t> repeats = TopRepeats(i);
     for (const auto& e : after) {
       const uint64_t expected = c.idle.count(e.first) ? 50 : 0;
       EXPECT_EQ(e.second - before.at(e.first), expected) << e.first;
+      // Nothing changes in the stretch: each short way repeats the one
+      // before, but the input meter's, whose lines follow the chain.
+      const uint64_t repeated = repeats.at(e.first) - repeatsBefore.at(e.first);
+      EXPECT_EQ(repeated, e.first == "Level Meter Input" ? 0 : expected) << e.first << " repeated";
     }
     for (const std::string& name : c.idle) EXPECT_TRUE(after.count(name)) << "no element " << name;
   }

@@ -36,6 +36,9 @@ class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandPa
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;
+  // It takes the short way only while it rests, where its latency follows
+  // its parameters and those of the elements it wraps.
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
   unsigned ComputeMaxLatency() override;
   void ResetDSP() override;
   void ProcessBusBlock(unsigned bus, unsigned frames, float** channels) override;

@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
+#include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ChannelConfig.h"
+#include "dsp/element/StateChanges.h"
 
 using namespace ElementTest;
 
@@ -122,6 +126,66 @@ TEST(ElementProcessing, AFixedBlockSizeSetBetweenIdleBlocksTakesEffectAtOnce) {
   for (const auto& c : e.calls) EXPECT_EQ(c.frames, 4u);
   const std::vector<float> expected = {0, 0, 0, 1, 2, 3, 4, 5};
   EXPECT_EQ(x, expected);
+}
+
+// A short way repeats the last one without asking the element again only
+// while nothing it asks can have changed: after each kind of change between
+// two blocks the next block asks again, and the probe, now answering that it
+// has work, processes it. With no change the repeats go on.
+TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(TestHost&, ProbeElement&)> change;
+    bool processes;
+  };
+  const Case cases[] = {
+      {"nothing", [](TestHost&, ProbeElement& e) { e.idle = true; }, false},
+      {"a step of another thread under the processing mutex",
+       [](TestHost& host, ProbeElement& e) {
+         std::thread step([&host, &e] {
+           Atomic::ScopedLock lock(host.GetProcessingMutex());
+           e.idle = false;
+         });
+         step.join();
+       },
+       true},
+      {"a state change noted",
+       [](TestHost&, ProbeElement& e) {
+         e.idle = false;
+         DSP::NoteStateChange();
+       },
+       true},
+      {"a parameter written on the processing side",
+       [](TestHost&, ProbeElement& e) {
+         e.idle = false;
+         e.SetFloatParam(DSP::kDSPThread, 0, 2.0f);
+       },
+       true},
+      {"the host's metering switched on",
+       [](TestHost& host, ProbeElement& e) {
+         e.idle = false;
+         host.meteringEnabled = !host.meteringEnabled;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    ProbeElement e(&host, DSP::kChannelConfigMono);
+    e.idle = true;
+    e.followsNotedChanges = true;
+    e.Reset();
+    std::vector<float> x(64, 0.25f);
+    float* ch[] = {x.data()};
+    for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+    const uint64_t repeats = e.GetIdleRepeatCount();
+    ASSERT_GT(repeats, 0u) << "the probe's short way never repeated";
+    e.calls.clear();
+    c.change(host, e);
+    host.ProcessBlock(e, 64, ch);
+    EXPECT_EQ(e.calls.size(), c.processes ? 1u : 0u);
+    EXPECT_EQ(e.GetIdleRepeatCount(), c.processes ? repeats : repeats + 1);
+  }
 }
 
 TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {

@@ -24,6 +24,7 @@ class TestHost : public TestSupport::TestElementHost {
   explicit TestHost(unsigned maxBlock = 8192) : TestElementHost(String("TestHost"), maxBlock) {}
 
   bool IsOfflineMode() override { return offline; }
+  bool IsMeteringEnabled() override { return meteringEnabled; }
   void CommandPosted(DSP::Element*, DSP::DSPCommand*) override { ++posted; }
   void CompleteCommand(DSP::Element*, DSP::DSPCommand* c) override {
     ++completed;
@@ -37,6 +38,7 @@ class TestHost : public TestSupport::TestElementHost {
   int posted = 0;
   int completed = 0;
   bool offline = false;
+  bool meteringEnabled = true;
   std::vector<DSP::DSPCommand*> completedOrder;
   std::vector<unsigned> offsets;
   std::vector<std::string> gestures;

@@ -20,6 +20,7 @@ class ProbeElement : public DSP::ElementDispatcher {
 
   bool SupportsAudioConfigurationChange() const override { return supportsConfigChange; }
   bool IsActive(DSP::ElementThreadID) const noexcept override { return active; }
+  bool IdleAnswersFollowNotedChanges() const override { return followsNotedChanges; }
 
   struct Call {
     unsigned frames;
@@ -39,6 +40,9 @@ class ProbeElement : public DSP::ElementDispatcher {
   bool applyGain = false;
   // Answers that a block would change nothing (it may take the short way).
   bool idle = false;
+  // Declares that its answers change only with noted changes (its short way
+  // may repeat).
+  bool followsNotedChanges = false;
   float gain = 0.0f;
 
  protected:
