@@ -26,6 +26,8 @@ class AltSolo : public ElementDispatcher {
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
   unsigned GetExtraPoolMemorySize() override;
+  // It never takes the short way, and its latency is none.
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
  private:
   void OnFrequency(float) { Recompute(); }

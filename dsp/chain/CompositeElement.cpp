@@ -359,10 +359,15 @@ bool CompositeElement::ProcessesIdle(unsigned frames) {
 }
 
 bool CompositeElement::IdleAnswersFollowNotedChanges() const {
-  if (autoGain_ || preMeter_ || !inputDelays_.empty()) return false;
+  // Resting, it asks only its switches and its children's latency.
+  if (!IsResting() && (autoGain_ || preMeter_ || (!inputDelays_.empty() && !chain_))) return false;
   for (const RunEntry& r : runOrder_)
     if (!r.impl || !r.impl->IdleAnswersFollowNotedChanges()) return false;
   return true;
+}
+
+bool CompositeElement::IdleAnswersStillHold() {
+  return inputDelays_.empty() || chain_->GetLatency(kDSPThread) == chainLatency_;
 }
 
 void CompositeElement::OnAudioConfigurationChanged() {

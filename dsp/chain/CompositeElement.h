@@ -105,9 +105,11 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   bool ReadsBlockOnly() const override { return childrenOnlyRead_; }
   // Every child that runs would repeat its last block.
   bool ProcessesIdle(unsigned frames) override;
-  // Not while it delays or measures the block itself (its input delays
-  // follow another element's latency), and only with children that do.
+  // Not while it measures or scales the block itself (unless it rests), and
+  // only with children that do. Its input delays follow the chain's
+  // latency, which is asked again before each repeat.
   bool IdleAnswersFollowNotedChanges() const override;
+  bool IdleAnswersStillHold() override;
   void OnAudioConfigurationChanged() override;
 
  private:

@@ -736,6 +736,7 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
   if (acquisitions - s.repeatAcquisitions > 1) return false;
   // What the host answers as it likes, unnoted.
   if (s.host->ShouldResetPositions() || s.host->IsMeteringEnabled() != s.repeatMetering) return false;
+  if (!IdleAnswersStillHold()) return false;
   s.repeatAcquisitions = acquisitions;
 
   // The short way as the last block took it.
@@ -779,9 +780,15 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   if (bus >= s.buses) return;
   // Inside its owner's block on the same thread and host, or in a series
   // that took it, the mutex is this thread's already.
-  const pthread_t self = pthread_self();
-  const bool held = callerHolds || (s.owner && s.owner->state_->host == s.host &&
-                                    pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), self));
+  const bool held =
+      callerHolds || (s.owner && s.owner->state_->host == s.host &&
+                      pthread_equal(s.owner->state_->blockThread.load(std::memory_order_relaxed), pthread_self()));
+  // With the mutex this thread's already, the last short way may repeat
+  // before anything is set up for the block; else once it is taken.
+  if (s.repeatable && held) {
+    if (bus == 0 && RepeatIdleBlock(frames, channels, scanned, changes)) return;
+    s.repeatable = false;
+  }
   BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held, s.dryStore, s.dryTableStore,
                    s.dryStoreInUse);
   if (!scope.Taken()) {
@@ -794,6 +801,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     s.repeatable = false;
   }
   // Only the thread holding the mutex writes the mark.
+  const pthread_t self = pthread_self();
   struct ThreadMark {
     std::atomic<pthread_t>& thread;
     pthread_t before;

@@ -128,6 +128,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // metering switch. While none of those moved, a block like its last short
   // one repeats it without asking them again.
   virtual bool IdleAnswersFollowNotedChanges() const { return false; }
+  // Audio, before a block repeats the last short way: what the answers read
+  // beyond that (another element's latency, say) reads as it did then.
+  virtual bool IdleAnswersStillHold() { return true; }
   // Any: blocks that found nothing to do and took the short way (the
   // bookkeeping a full block does, and no processing).
   uint64_t GetIdleSkipCount() const noexcept;

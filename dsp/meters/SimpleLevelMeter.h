@@ -73,6 +73,8 @@ class SimpleLevelMeter : public ElementDispatcher, public Meter::MeterDelegateTa
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
+  // It never takes the short way, and its latency is none.
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
 
  private:
   void OnBypassChanged(bool on);

@@ -422,9 +422,8 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
       const uint64_t expected = c.idle.count(e.first) ? 50 : 0;
       EXPECT_EQ(e.second - before.at(e.first), expected) << e.first;
       // Nothing changes in the stretch: each short way repeats the one
-      // before, but the input meter's, whose lines follow the chain.
-      const uint64_t repeated = repeats.at(e.first) - repeatsBefore.at(e.first);
-      EXPECT_EQ(repeated, e.first == "Level Meter Input" ? 0 : expected) << e.first << " repeated";
+      // before.
+      EXPECT_EQ(repeats.at(e.first) - repeatsBefore.at(e.first), expected) << e.first << " repeated";
     }
     for (const std::string& name : c.idle) EXPECT_TRUE(after.count(name)) << "no element " << name;
   }

@@ -25,6 +25,7 @@ class TestHost : public TestSupport::TestElementHost {
     Reserve(reservedBytes);
   }
 
+  bool IsMeteringEnabled() override { return metering; }
   void Notify(unsigned kind) override {
     if (kind == 0) ++notifications;
   }
@@ -38,6 +39,8 @@ class TestHost : public TestSupport::TestElementHost {
   std::atomic<int> completed{0};
   std::atomic<int> notifications{0};
   std::atomic<int> completedElsewhere{0};
+  // Off: the meters are read only by their own readers.
+  bool metering = true;
   std::thread::id uiThread = std::this_thread::get_id();
 };
 
