@@ -75,27 +75,22 @@ uint64_t Skips(Instance& i) {
   return n;
 }
 
-// The short ways of each element the transform runs, its own only.
-std::map<std::string, uint64_t> TopSkips(Instance& i) {
+// A count of each element the transform runs, its own only: its short ways,
+// or those of them that repeated the last one without asking it again.
+std::map<std::string, uint64_t> TopCounts(Instance& i, uint64_t (DSP::ElementImpl::*count)() const noexcept) {
   std::map<std::string, uint64_t> n;
   for (const String& name : i.transform().getProcessingOrder()) {
     DSP::Element* e = i.set().GetElementPointer(name);
     DSP::ElementImpl* impl = e ? e->AsElementImpl() : nullptr;
-    n[name.CStr()] = impl ? impl->GetIdleSkipCount() : 0;
+    n[name.CStr()] = impl ? (impl->*count)() : 0;
   }
   return n;
 }
 
-// The short ways of each element the transform runs that repeated the last
-// one without asking the element again.
+std::map<std::string, uint64_t> TopSkips(Instance& i) { return TopCounts(i, &DSP::ElementImpl::GetIdleSkipCount); }
+
 std::map<std::string, uint64_t> TopRepeats(Instance& i) {
-  std::map<std::string, uint64_t> n;
-  for (const String& name : i.transform().getProcessingOrder()) {
-    DSP::Element* e = i.set().GetElementPointer(name);
-    DSP::ElementImpl* impl = e ? e->AsElementImpl() : nullptr;
-    n[name.CStr()] = impl ? impl->GetIdleRepeatCount() : 0;
-  }
-  return n;
+  return TopCounts(i, &DSP::ElementImpl::GetIdleRepeatCount);
 }
 
 // A poller of the output level meter while it lives.

@@ -38,6 +38,17 @@ bool SameBits(const Audio& a, const Audio& b) {
   return true;
 }
 
+// The input meter's composite with the registry's meter as its one child.
+ElementDescription MeterDescription(ChainTest::RegistryOwner& owner) {
+  ElementDescription d;
+  d.Name = String("Level Meter Input");
+  ElementDescription::Child m;
+  m.Name = d.Name;
+  m.Constructor = owner.registry->GetDSPConstructor(m.Name);
+  d.Children.push_back(m);
+  return d;
+}
+
 // The composite as the set makes it, with the registry's input meter as its
 // first child and, when asked, an element after it that scales the samples
 // by `gain` (so that the children are not all meters); made with a chain
@@ -54,12 +65,7 @@ struct InputMeter {
     look->SetFloatParam(kUIThread, 2, float(kMaxLook));
     chain.AddElement(kUIThread, look);
     EXPECT_EQ(kMaxLook, chain.GetMaxLatency());
-    ElementDescription d;
-    d.Name = String("Level Meter Input");
-    ElementDescription::Child m;
-    m.Name = String("Level Meter Input");
-    m.Constructor = owner.registry->GetDSPConstructor(m.Name);
-    d.Children.push_back(m);
+    ElementDescription d = MeterDescription(owner);
     if (scaler) {
       ElementDescription::Child s;
       s.Name = String("Scaler");
@@ -70,7 +76,7 @@ struct InputMeter {
       d.Children.push_back(s);
     }
     composite.reset(new CompositeElement(&owner.host, kChannelConfigStereo, d, &chain, kRate));
-    meter = dynamic_cast<Meter::Level::Level*>(composite->GetChildren().at(m.Name).element.get());
+    meter = dynamic_cast<Meter::Level::Level*>(composite->GetChildren().at(d.Name).element.get());
     if (meter) meter->AddPoller();
     SetLatency(0);
   }
@@ -256,14 +262,9 @@ TEST(InputMeter, AsksAgainWhenTheChainsLatencyMovesInItsOwnBlock) {
   ElementChainManager chain{&owner.host, kChannelConfigStereo, 4, kRate};
   auto step = std::make_shared<SteppingLatency>(&owner.host);
   chain.AddElement(kUIThread, step);
-  ElementDescription d;
-  d.Name = String("Level Meter Input");
-  ElementDescription::Child m;
-  m.Name = String("Level Meter Input");
-  m.Constructor = owner.registry->GetDSPConstructor(m.Name);
-  d.Children.push_back(m);
+  const ElementDescription d = MeterDescription(owner);
   CompositeElement composite(&owner.host, kChannelConfigStereo, d, &chain, kRate);
-  auto* meter = dynamic_cast<Meter::Level::Level*>(composite.GetChildren().at(m.Name).element.get());
+  auto* meter = dynamic_cast<Meter::Level::Level*>(composite.GetChildren().at(d.Name).element.get());
   ASSERT_NE(nullptr, meter);
   const unsigned frames = 256;
   const auto run = [&](unsigned blocks) {
