@@ -82,7 +82,7 @@ void PhaseRotator::OnLatency(float ms) {
   numTaps = std::min(TapCount(GetSampleRate(), ms), capacity);
   BuildFilter();
   InitBuffers();
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
 }
 
 void PhaseRotator::ResetDSP() {

@@ -15,7 +15,7 @@ SyncElementChainDSP::~SyncElementChainDSP() { delete chain_; }
 
 bool SyncElementChainDSP::ExecuteDSP() {
   chain_ = manager_->SwapDSPChain(chain_);
-  if (ElementHost* host = manager_->GetHost()) host->Notify(0);
+  if (ElementHost* host = manager_->GetHost()) host->NotifyProcessingSideChange();
   executed_ = true;
   return true;
 }

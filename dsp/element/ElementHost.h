@@ -10,6 +10,7 @@
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/String.h"
 #include "dsp/element/ElementTypes.h"
+#include "dsp/element/StateChanges.h"
 #include "dsp/kernels/ProcessingPools.h"
 
 namespace Util {
@@ -58,6 +59,12 @@ class ElementHost : public ProcessingPools {
   // (audio, from a parameter callback: no allocation, no waiting lock there);
   // other kinds come from the UI side.
   virtual void Notify(unsigned kind) = 0;
+  // Audio: Notify(0), the change noted as a state change too (an element
+  // that repeats its short way asks again).
+  void NotifyProcessingSideChange() {
+    NoteStateChange();
+    Notify(0);
+  }
   // Either side: a parameter changed on that thread. Hosts that count changes
   // override it; the base passes it on as that side's Notify.
   virtual void NotifyParamChange(ElementThreadID thread) { Notify(thread); }

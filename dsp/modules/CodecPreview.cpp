@@ -148,7 +148,7 @@ void CodecPreview::ApplyFormat() {
     activeFormat_ = int(formatValue_);
     mp3_->Reset();
     aac_->Reset();
-    if (ElementHost* host = GetHost()) host->Notify(0);
+    if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   }
   if (unsigned(dryDelay_->fill) != ComputeLatency(kDSPThread)) ResetDryDelay();
   formatCrossfade_->MarkChanged();
@@ -160,7 +160,7 @@ void CodecPreview::ToggleCodec() {
   // "Bypass" on and the codec path active, and inverting would leave the two
   // opposed from then on.
   codecOff_ = GetBypass(kDSPThread);
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   bypassCrossfade_->MarkChanged();
 }
 

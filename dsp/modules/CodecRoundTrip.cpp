@@ -172,7 +172,7 @@ void CodecRoundTrip::ApplyCodec() {
     pending_.release();
   else
     crossfade_->Trigger();  // an earlier pair is still on its way: try again
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   crossfade_->MarkChanged();
 }
 

@@ -79,7 +79,7 @@ DynamicEQ::DynamicEQ(ElementHost* host, float sampleRate, ChannelConfig config, 
                       switch_.Trigger();
                       // The delay follows the parameter at once (the dry path
                       // and the host's compensation), not the crossfade's end.
-                      if (ElementHost* host = GetHost()) host->Notify(0);
+                      if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
                     });
   for (unsigned b = 0; b < bandCount; ++b) registerBandParams(b);
 
@@ -275,7 +275,7 @@ void DynamicEQ::applyPendingChanges() {
       p->gainDelayPosition = 0;
     }
   }
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
 }
 
 void DynamicEQ::ProcessDSP(unsigned n, float** channels) {

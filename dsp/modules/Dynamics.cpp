@@ -195,7 +195,7 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::share
                          b->peakDecay =
                              GainCurves::PeakDecay(v, b->s.compAttack, b->s.compRelease, b->s.compRatio, b->fs);
                        }
-                       if (ElementHost* h = GetHost()) h->Notify(0);
+                       if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
                      });
   using SF = SidechainFilter;
   auto sidechainUI = [this](unsigned index, bool isFloat) {

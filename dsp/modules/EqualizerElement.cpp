@@ -169,7 +169,7 @@ void EqualizerCanopy::onEngineSwitch() {
 void EqualizerCanopy::onMatchingChanged(bool) { notifyLatencyChanged(); }
 
 void EqualizerCanopy::notifyLatencyChanged() {
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
 }
 
 unsigned EqualizerCanopy::getEQMode(ElementThreadID thread) const {

@@ -435,7 +435,7 @@ void Exciter::OnMode(unsigned mode) {
 }
 
 void Exciter::OnOversample(bool) {
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   const unsigned latency = ComputeLatency(kDSPThread);
   for (auto& band : bands_)
     for (auto& ch : band->channels) {

@@ -309,7 +309,7 @@ void EqualizerFIR::ReleaseDesigns() {
 void EqualizerFIR::updateProcessingLayout() {
   SetFixedBlockSize(IsActive(kDSPThread) ? subBlockSize(kDSPThread) : 0);
   Reset();
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
 }
 
 void EqualizerFIR::designUI() {

@@ -46,7 +46,7 @@ GlobalBase::GlobalBase(ElementHost* host, ChannelConfig config, unsigned filterG
 GlobalBase::~GlobalBase() = default;
 
 void GlobalBase::OnBypass(bool on) {
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   if (bypassListener_) (*bypassListener_)(on);
 }
 

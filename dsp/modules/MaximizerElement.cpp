@@ -97,14 +97,14 @@ Maximizer::Maximizer(ElementHost* host, float sampleRate, ChannelConfig config)
   m.transientSwitch.SetSwitchCallback([this]() {
     Impl& s = *impl_;
     s.inner->SetBoolParam(kDSPThread, Inner::kEnableTransientShaping, GetBoolParam(kDSPThread, kEnableTransientShaping));
-    if (ElementHost* h = GetHost()) h->Notify(0);
+    if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
     s.transientSwitch.MarkChanged();
   });
   m.intersampleSwitch.SetSwitchCallback([this]() {
     Impl& s = *impl_;
     s.inner->SetBoolParam(kDSPThread, Inner::kPreventIntersampleClipping,
                           GetBoolParam(kDSPThread, kPreventIntersampleClipping));
-    if (ElementHost* h = GetHost()) h->Notify(0);
+    if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
     s.intersampleSwitch.MarkChanged();
   });
 
@@ -163,7 +163,7 @@ void Maximizer::applyMode() {
     m.inner->SetBoolParam(kDSPThread, Inner::kEnableSpectralShaping, false);
     m.inner->SetEnumParam(kDSPThread, Inner::kMode, m.appliedMode);
   }
-  if (ElementHost* h = GetHost()) h->Notify(0);
+  if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
 }
 
 void Maximizer::applyStyle() {

@@ -266,7 +266,7 @@ unsigned Maximizer::granularity(bool shaping, bool psycho, float fs) {
 }
 
 void Maximizer::notifyLatency() {
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
 }
 
 unsigned Maximizer::ComputeLatency(ElementThreadID thread) {

@@ -226,7 +226,7 @@ void CrossOver::OnQDSP() {
   if (type_ == kDigital && !convolvers_.empty()) {
     UpdateFirKernels(false);
     UpdateLatency();
-    if (ElementHost* h = GetHost()) h->Notify(0);
+    if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
   }
 }
 
@@ -234,7 +234,7 @@ void CrossOver::OnDesignParamDSP() {
   DesignFilters();
   if (type_ == kDigital && !convolvers_.empty()) UpdateFirKernels(true);
   UpdateLatency();
-  if (ElementHost* h = GetHost()) h->Notify(0);
+  if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
 }
 
 void CrossOver::OnTypeDSP() {
@@ -242,13 +242,13 @@ void CrossOver::OnTypeDSP() {
   DesignFilters();
   if (type_ == kDigital && !convolvers_.empty()) UpdateFirKernels(false);
   UpdateLatency();
-  if (ElementHost* h = GetHost()) h->Notify(0);
+  if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
 }
 
 void CrossOver::OnBufferSizeDSP() {
   UpdateFixedBlockSize();
   UpdateLatency();
-  if (ElementHost* h = GetHost()) h->Notify(0);
+  if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
 }
 
 void CrossOver::SwitchSetForChange() {
@@ -612,7 +612,7 @@ bool CrossOverSetParamsCommand::ExecuteDSP() {
       e.SetAnalogBand(analog_[j], j, true, gainA_[j], gainB_[j]);
   }
   e.UpdateLatency();
-  if (ElementHost* h = e.GetHost()) h->Notify(0);
+  if (ElementHost* h = e.GetHost()) h->NotifyProcessingSideChange();
   e.EndPendingChange();
   return false;
 }

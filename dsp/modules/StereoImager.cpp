@@ -89,7 +89,7 @@ void Imager::ClearAverages() {
 }
 
 void Imager::NotifyAndReset() {
-  if (ElementHost* host = GetHost()) host->Notify(0);
+  if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   InvalidateReset();
   Reset();
 }

@@ -710,12 +710,12 @@ TubeLimiter::TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig conf
       st.safety.reset();
     }
     st.lastPostLimiter = v;
-    if (ElementHost* h = GetHost()) h->Notify(0);
+    if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
   });
   registerBoolParam(kTruePeak, String("True Peak"), false, &s.truePeak, [this](bool v) {
     state_->limiter.setTruePeak(v);
     if (v) state_->safety.reset();
-    if (ElementHost* h = GetHost()) h->Notify(0);
+    if (ElementHost* h = GetHost()) h->NotifyProcessingSideChange();
   });
   registerFloatParam(kWetAmount, String("Wet Amount"), value_range<float>(0.0f, 100.0f), 100.0f, &s.wetAmount)
       .SetUnits(String("%"));

@@ -123,7 +123,7 @@ void AuxProcessingElementWrapper::SwitchMode() {
   activeMode_ = pendingMode_;
   ClearDelays();
   if (ComputeLatency(kDSPThread) != before)
-    if (ElementHost* host = GetHost()) host->Notify(0);
+    if (ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
 }
 
 void AuxProcessingElementWrapper::RequestModeSwitch() {

@@ -161,6 +161,12 @@ TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
          e.SetFloatParam(DSP::kDSPThread, 0, 2.0f);
        },
        true},
+      {"a setting changed on the processing side, the host told",
+       [](TestHost& host, ProbeElement& e) {
+         e.idle = false;
+         host.NotifyProcessingSideChange();
+       },
+       true},
       {"the host's metering switched on",
        [](TestHost& host, ProbeElement& e) {
          e.idle = false;
