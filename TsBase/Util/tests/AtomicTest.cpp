@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -103,6 +104,78 @@ TEST(CriticalSectionTest, ScopedLocksReleaseOnEveryWayOut) {
   }
   EXPECT_TRUE(otherThreadTakes());
   Atomic::ScopedLock none(nullptr);  // no lock: nothing happens
+}
+
+// The fresh count tells the holder whether any other thread had the section
+// since it last looked: the holder taking it again adds nothing, taking it
+// back after letting go adds one, another thread's turn one more, and a wait
+// on a condition lets others in and takes it back afresh.
+TEST(CriticalSectionTest, FreshAcquisitionsCountEveryTurnOfAnotherThread) {
+  Atomic::CriticalSection section(String("Fresh"));
+  Atomic::ConditionVariable cv(String("Fresh Condition"));
+  auto otherThreadHasIt = [&] {
+    std::thread([&] {
+      section.Lock();
+      section.Unlock();
+    }).join();
+  };
+  // Each step starts and ends with the section held once by this thread.
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+    uint64_t fresh;
+  };
+  const Case cases[] = {
+      {"the holder takes it again",
+       [&] {
+         section.Lock();
+         EXPECT_TRUE(section.TryLock());
+         section.Unlock();
+         section.Unlock();
+       },
+       0},
+      {"the holder lets go and takes it back",
+       [&] {
+         section.Unlock();
+         section.Lock();
+       },
+       1},
+      {"another thread has it in between",
+       [&] {
+         section.Unlock();
+         otherThreadHasIt();
+         EXPECT_TRUE(section.TryLock());
+       },
+       2},
+      {"another thread has it while the holder waits",
+       [&] {
+         bool turned = false;
+         std::thread other([&] {
+           Atomic::ScopedLock hold(section);
+           turned = true;
+           cv.Signal();
+         });
+         while (!turned) cv.Wait(&section, 10000u);
+         other.join();
+       },
+       2},
+      {"a wait that times out", [&] { EXPECT_FALSE(cv.Wait(&section, 0u)); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    section.Lock();
+    const uint64_t before = section.GetFreshAcquisitionCount();
+    c.step();
+    EXPECT_EQ(section.GetFreshAcquisitionCount() - before, c.fresh);
+    section.Unlock();
+    // Let go as often as it was taken: another thread has it afresh, and so
+    // has the holder's next take.
+    const uint64_t released = section.GetFreshAcquisitionCount();
+    otherThreadHasIt();
+    section.Lock();
+    EXPECT_EQ(section.GetFreshAcquisitionCount() - released, 2u);
+    section.Unlock();
+  }
 }
 
 TEST(ConditionVariableTest, DeadlineArithmetic) {
