@@ -5,6 +5,7 @@
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
+#include "TsBase/Util/ConditionVariable.h"
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/StateChanges.h"
@@ -192,6 +193,38 @@ TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
     EXPECT_EQ(e.calls.size(), c.processes ? 1u : 0u);
     EXPECT_EQ(e.GetIdleRepeatCount(), c.processes ? repeats : repeats + 1);
   }
+}
+
+// An engine that keeps the processing mutex across its blocks and waits on a
+// condition between them lets other threads in during the wait: a step one
+// takes then is seen, as one between blocks that let the mutex go.
+TEST(ElementProcessing, AShortWayIsAskedAgainAfterAWaitThatLetAnotherThreadIn) {
+  TestHost host;
+  ProbeElement e(&host, DSP::kChannelConfigMono);
+  e.idle = true;
+  e.followsNotedChanges = true;
+  e.Reset();
+  std::vector<float> x(64, 0.25f);
+  float* ch[] = {x.data()};
+  Atomic::CriticalSection& mutex = *host.GetProcessingMutex();
+  Atomic::ConditionVariable woken(String("Engine Wake"));
+  Atomic::ScopedLock engine(mutex);
+  for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+  const uint64_t repeats = e.GetIdleRepeatCount();
+  ASSERT_GT(repeats, 0u) << "the probe's short way never repeated";
+  e.calls.clear();
+  bool stepped = false;
+  std::thread step([&] {
+    Atomic::ScopedLock lock(&mutex);
+    e.idle = false;
+    stepped = true;
+    woken.Signal();
+  });
+  while (!stepped) woken.Wait(&mutex, 10000u);
+  step.join();
+  host.ProcessBlock(e, 64, ch);
+  EXPECT_EQ(e.calls.size(), 1u) << "the block repeated a short way the step had ended";
+  EXPECT_EQ(e.GetIdleRepeatCount(), repeats);
 }
 
 TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {
