@@ -47,7 +47,8 @@ class ElementHost : public ProcessingPools {
   // began.
   virtual bool IsProcessing() = 0;
   // Any. The recursive mutex held for every block; the audio side only tries
-  // it, the UI side may wait for it.
+  // it, the UI side may wait for it. Fixed for the host's life (an element
+  // reads it once, as it is made).
   virtual Atomic::CriticalSection* GetProcessingMutex() = 0;
   // Any.
   virtual bool GetHostFlagA() { return false; }

@@ -78,9 +78,10 @@ struct ElementImpl::State {
   // The fixed block size of bus 0's adapter, kept here for the per-block
   // checks.
   unsigned fixedBlockSize = 0;
-  // The host's largest block (fixed for its life), read as the element is
-  // made.
+  // The host's largest block and processing mutex (fixed for its life),
+  // read as the element is made.
   unsigned maxBlock = 0;
+  Atomic::CriticalSection* mutex = nullptr;
   // A command was queued for this element or one beneath it since its last
   // command pass.
   std::atomic<bool> queued{false};
@@ -179,7 +180,7 @@ struct ElementImpl::State {
     auxOutputTable.resize(OutputCount(), nullptr);
     combinedOutput.resize(OutputCount(), nullptr);
   }
-  Atomic::CriticalSection* Mutex() const { return host ? host->GetProcessingMutex() : nullptr; }
+  Atomic::CriticalSection* Mutex() const { return mutex; }
 };
 
 ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, unsigned auxInputs,
@@ -203,6 +204,7 @@ ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, u
       new BypassCrossfade(s.channels, FadeLengthRounded(sampleRate), BypassCrossfade::Variant::kElement));
   const unsigned maxBlock = host ? host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
   s.maxBlock = maxBlock;
+  s.mutex = host ? host->GetProcessingMutex() : nullptr;
   for (unsigned b = 0; b < busCount; ++b) {
     s.adapters.emplace_back(new BusAdapter(s.InputCount(), s.OutputCount(), 0));
     s.adapters.back()->Setup(maxBlock, 0);
@@ -514,10 +516,10 @@ class BlockScope {
   // `held`: the calling thread holds the host's processing mutex already.
   // `store`, `tableStore`: the element's own room for the dry copy, used
   // when the block fits and no outer call on the element holds it (`inUse`).
-  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry, bool held,
-             std::vector<float>& store, std::vector<float*>& tableStore, bool& inUse)
+  BlockScope(ElementHost* host, Atomic::CriticalSection* mutex, unsigned frames, unsigned channels, bool wantDry,
+             bool held, std::vector<float>& store, std::vector<float*>& tableStore, bool& inUse)
       : host_(host) {
-    mutex_ = host && !held ? host->GetProcessingMutex() : nullptr;
+    mutex_ = host && !held ? mutex : nullptr;
     taken_ = !mutex_ || mutex_->TryLock();
     if (taken_ && wantDry && host && frames && !inUse && size_t(frames) * channels <= store.size() &&
         channels <= tableStore.size()) {
@@ -703,7 +705,7 @@ bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned,
   s.leftScanned = unchanged;
   Util::CountOne(s.idleSkips);
 
-  Atomic::CriticalSection* mutex = s.host ? s.host->GetProcessingMutex() : nullptr;
+  Atomic::CriticalSection* mutex = s.mutex;
   s.repeatable = mutex && !pooled && IdleAnswersFollowNotedChanges();
   if (s.repeatable) {
     s.repeatFrames = frames;
@@ -732,7 +734,7 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
   // Held by this thread now. One fresh acquisition more is this block's own
   // (the mutex was let go between the blocks); two or more, another thread
   // had it in between.
-  const uint64_t acquisitions = s.host->GetProcessingMutex()->GetFreshAcquisitionCount();
+  const uint64_t acquisitions = s.mutex->GetFreshAcquisitionCount();
   if (acquisitions - s.repeatAcquisitions > 1) return false;
   // What the host answers as it likes, unnoted.
   if (s.host->ShouldResetPositions() || s.host->IsMeteringEnabled() != s.repeatMetering) return false;
@@ -789,7 +791,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     if (bus == 0 && RepeatIdleBlock(frames, channels, scanned, changes)) return;
     s.repeatable = false;
   }
-  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled, held, s.dryStore, s.dryTableStore,
+  BlockScope scope(s.host, s.mutex, frames, s.channels, s.crossfadeEnabled, held, s.dryStore, s.dryTableStore,
                    s.dryStoreInUse);
   if (!scope.Taken()) {
     // Busy: the block passes through as it came, and the commands wait.
