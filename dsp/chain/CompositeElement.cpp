@@ -359,8 +359,9 @@ bool CompositeElement::ProcessesIdle(unsigned frames) {
 }
 
 bool CompositeElement::IdleAnswersFollowNotedChanges() const {
-  // Resting, it asks only its switches and its children's latency.
-  if (!IsResting() && (autoGain_ || preMeter_ || (!inputDelays_.empty() && !chain_))) return false;
+  // Resting, it asks only its switches and its children's latency. (Input
+  // delays come only with a chain, whose latency is asked again.)
+  if (!IsResting() && (autoGain_ || preMeter_)) return false;
   for (const RunEntry& r : runOrder_)
     if (!r.impl || !r.impl->IdleAnswersFollowNotedChanges()) return false;
   return true;

@@ -118,15 +118,9 @@ struct ElementImpl::State {
   // the processing mutex's fresh acquisitions say nothing changed since.
   bool repeatable = false;
   bool repeatScannedIn = false;
-  bool repeatQuietPass = false;
-  bool repeatResting = false;
-  bool repeatScan = false;
-  bool repeatWet = false;
-  bool repeatDry = false;
-  bool repeatUnchanged = false;
   bool repeatMetering = false;
   unsigned repeatFrames = 0;
-  unsigned repeatTarget = 0;
+  ShortWay repeatWay;
   uint64_t repeatChanges = 0;
   uint64_t repeatAcquisitions = 0;
   // The thread in this element's block (holding the host's processing
@@ -682,47 +676,51 @@ bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned,
   s.inputScanned = active && ProducesOutput();
   if (active && !ProcessesIdle(frames)) return false;
 
-  // What the full block does when its processing changes nothing.
-  if (resting) ++s.restedBlocks;
-  const bool scan = s.inputScanned && !scanned;
-  if (scan) {
+  ShortWay way;
+  way.quietPass = quietPass;
+  way.resting = resting;
+  way.scan = s.inputScanned && !scanned;
+  way.pooled = pooled;
+  way.wet = settled == Settled::kWet;
+  way.dry = settled == Settled::kDry;
+  way.left = (scanned || s.inputScanned) && (!active || ReadsBlockOnly());
+  way.target = settled != Settled::kNo ? DryLineTarget() : 0;
+  TakeShortWay(frames, channels, way);
+
+  s.repeatable = s.mutex && !pooled && IdleAnswersFollowNotedChanges();
+  if (s.repeatable) {
+    s.repeatFrames = frames;
+    s.repeatScannedIn = scanned;
+    s.repeatWay = way;
+    s.repeatChanges = changes;
+    s.repeatMetering = s.host->IsMeteringEnabled();
+    // Held by this thread: nobody else takes it during the block.
+    s.repeatAcquisitions = s.mutex->GetFreshAcquisitionCount();
+  }
+  return true;
+}
+
+// What the full block does when its processing changes nothing.
+void ElementImpl::TakeShortWay(unsigned frames, float** channels, const ShortWay& way) {
+  State& s = *state_;
+  if (way.resting) ++s.restedBlocks;
+  if (way.scan) {
     SilenceInsaneSamples(channels, s.channels, frames);
     Util::CountOne(s.inputScans);
   }
-  if (pooled) Util::CountOne(s.pooledDryBlocks);
-  const unsigned target = settled != Settled::kNo ? DryLineTarget() : 0;
-  if (settled == Settled::kWet) RunDryLinesAt(0, frames, channels, false, target);
+  if (way.pooled) Util::CountOne(s.pooledDryBlocks);
+  if (way.wet) RunDryLinesInPlace(0, frames, channels, false, way.target);
   s.outputPositions[0] = s.inputPositions[0];
   s.outputPositions[1] = s.inputPositions[1];
   if (s.host) s.host->SetSampleOffset(0);
   s.blockOffset = frames;
-  const bool left = (scanned || s.inputScanned) && (!active || ReadsBlockOnly());
-  bool unchanged = left;
-  if (settled != Settled::kNo) {
+  bool unchanged = way.left;
+  if (way.wet || way.dry) {
     Util::CountOne(s.settledBlocks);
-    if (settled == Settled::kDry) unchanged = RunDryLinesAt(0, frames, channels, true, target) && unchanged;
+    if (way.dry) unchanged = RunDryLinesInPlace(0, frames, channels, true, way.target) && unchanged;
   }
   s.leftScanned = unchanged;
   Util::CountOne(s.idleSkips);
-
-  Atomic::CriticalSection* mutex = s.mutex;
-  s.repeatable = mutex && !pooled && IdleAnswersFollowNotedChanges();
-  if (s.repeatable) {
-    s.repeatFrames = frames;
-    s.repeatScannedIn = scanned;
-    s.repeatQuietPass = quietPass;
-    s.repeatResting = resting;
-    s.repeatScan = scan;
-    s.repeatWet = settled == Settled::kWet;
-    s.repeatDry = settled == Settled::kDry;
-    s.repeatUnchanged = left;
-    s.repeatTarget = target;
-    s.repeatChanges = changes;
-    s.repeatMetering = s.host->IsMeteringEnabled();
-    // Held by this thread: nobody else takes it during the block.
-    s.repeatAcquisitions = mutex->GetFreshAcquisitionCount();
-  }
-  return true;
 }
 
 bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes) {
@@ -741,28 +739,12 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
   if (!IdleAnswersStillHold()) return false;
   s.repeatAcquisitions = acquisitions;
 
-  // The short way as the last block took it.
-  if (s.repeatQuietPass) {
+  // The short way as the last block took it, its quiet command pass first.
+  if (s.repeatWay.quietPass) {
     if (!s.attached.empty()) Util::CountOne(s.quietPasses);
     OnAfterDrainCommands();
   }
-  if (s.repeatResting) ++s.restedBlocks;
-  if (s.repeatScan) {
-    SilenceInsaneSamples(channels, s.channels, frames);
-    Util::CountOne(s.inputScans);
-  }
-  if (s.repeatWet) RunDryLinesAt(0, frames, channels, false, s.repeatTarget);
-  s.outputPositions[0] = s.inputPositions[0];
-  s.outputPositions[1] = s.inputPositions[1];
-  s.host->SetSampleOffset(0);
-  s.blockOffset = frames;
-  bool unchanged = s.repeatUnchanged;
-  if (s.repeatWet || s.repeatDry) {
-    Util::CountOne(s.settledBlocks);
-    if (s.repeatDry) unchanged = RunDryLinesAt(0, frames, channels, true, s.repeatTarget) && unchanged;
-  }
-  s.leftScanned = unchanged;
-  Util::CountOne(s.idleSkips);
+  TakeShortWay(frames, channels, s.repeatWay);
   Util::CountOne(s.idleRepeats);
   return true;
 }
@@ -913,7 +895,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
       settled = Settled::kDry;
   }
   if (settled == Settled::kWet) {
-    RunDryLinesInPlace(bus, frames, channels, false);
+    RunDryLinesInPlace(bus, frames, channels, false, DryLineTarget());
   } else if (settled == Settled::kNo && s.crossfadeEnabled && scope.Table()) {
     PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
   }
@@ -970,7 +952,8 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     Util::CountOne(s.settledBlocks);
     // Nothing processed the channels: the dry path replaces them in place,
     // which leaves them as they are when the lines hold no delay.
-    if (settled == Settled::kDry) unchanged = RunDryLinesInPlace(bus, frames, channels, true) && unchanged;
+    if (settled == Settled::kDry)
+      unchanged = RunDryLinesInPlace(bus, frames, channels, true, DryLineTarget()) && unchanged;
     // The switch waits for the next block, whose dry copy is taken.
     if (IsActive(kDSPThread) != s.lastActive)
       Util::CountOne(s.deferredSwitches);
@@ -1010,11 +993,8 @@ void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels
   }
 }
 
-bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay) {
-  return RunDryLinesAt(bus, frames, channels, delay, DryLineTarget());
-}
-
-bool ElementImpl::RunDryLinesAt(unsigned bus, unsigned frames, float** channels, bool delay, unsigned target) {
+bool ElementImpl::RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay,
+                                     unsigned target) {
   State& s = *state_;
   // Lines of one sample hold no delay but 0 and never glide: running one
   // leaves the samples as they are, and it writes each sample before it

@@ -282,13 +282,25 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void BuildDryLines();
   void PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable);
   void ApplyBypassMix(unsigned frames, float** channels, float** dryTable);
-  // The dry lines take the block; with `delay` the channels become their
-  // delayed output. True when that output is the input as it came (no line
-  // delays or glides).
-  bool RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay);
-  bool RunDryLinesAt(unsigned bus, unsigned frames, float** channels, bool delay, unsigned target);
+  // The dry lines take the block, gliding to `target` (DryLineTarget);
+  // with `delay` the channels become their delayed output. True when that
+  // output is the input as it came (no line delays or glides).
+  bool RunDryLinesInPlace(unsigned bus, unsigned frames, float** channels, bool delay, unsigned target);
   unsigned DryLineTarget();
   enum class Settled { kNo, kWet, kDry };
+  // What a short way does, found by SkipIdleBlock and kept for its repeats.
+  struct ShortWay {
+    bool quietPass = false;  // the quiet command pass ran before it
+    bool resting = false;
+    bool scan = false;    // it scanned the block
+    bool pooled = false;  // the dry copy came from the host's pool
+    bool wet = false;     // settled wet: the dry lines take the block
+    bool dry = false;     // settled dry: the block is the delayed input
+    bool left = false;    // LeftBlockScanned, the dry lines aside
+    unsigned target = 0;  // the dry lines' delay
+  };
+  // The short way's work on the block and the element's state.
+  void TakeShortWay(unsigned frames, float** channels, const ShortWay& way);
   // Audio, with the processing mutex held and the command pass run: the
   // block of bus 0 done the short way when nothing in it would change; false
   // (nothing done) when the full block must run.

@@ -129,6 +129,20 @@ TEST(ElementProcessing, AFixedBlockSizeSetBetweenIdleBlocksTakesEffectAtOnce) {
   EXPECT_EQ(x, expected);
 }
 
+// The probe idle and declaring that its answers follow noted changes, run
+// for a few blocks of 64 frames of `channels` (its short way repeats from the
+// third on) and its calls cleared; answers its repeats so far.
+namespace {
+uint64_t RunUntilRepeating(TestHost& host, ProbeElement& e, float** channels) {
+  e.idle = true;
+  e.followsNotedChanges = true;
+  e.Reset();
+  for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, channels);
+  e.calls.clear();
+  return e.GetIdleRepeatCount();
+}
+}  // namespace
+
 // A short way repeats the last one without asking the element again only
 // while nothing it asks can have changed: after each kind of change between
 // two blocks the next block asks again, and the probe, now answering that it
@@ -179,15 +193,10 @@ TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
     SCOPED_TRACE(c.what);
     TestHost host;
     ProbeElement e(&host, DSP::kChannelConfigMono);
-    e.idle = true;
-    e.followsNotedChanges = true;
-    e.Reset();
     std::vector<float> x(64, 0.25f);
     float* ch[] = {x.data()};
-    for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
-    const uint64_t repeats = e.GetIdleRepeatCount();
+    const uint64_t repeats = RunUntilRepeating(host, e, ch);
     ASSERT_GT(repeats, 0u) << "the probe's short way never repeated";
-    e.calls.clear();
     c.change(host, e);
     host.ProcessBlock(e, 64, ch);
     EXPECT_EQ(e.calls.size(), c.processes ? 1u : 0u);
@@ -201,18 +210,13 @@ TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
 TEST(ElementProcessing, AShortWayIsAskedAgainAfterAWaitThatLetAnotherThreadIn) {
   TestHost host;
   ProbeElement e(&host, DSP::kChannelConfigMono);
-  e.idle = true;
-  e.followsNotedChanges = true;
-  e.Reset();
   std::vector<float> x(64, 0.25f);
   float* ch[] = {x.data()};
   Atomic::CriticalSection& mutex = *host.GetProcessingMutex();
   Atomic::ConditionVariable woken(String("Engine Wake"));
   Atomic::ScopedLock engine(mutex);
-  for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
-  const uint64_t repeats = e.GetIdleRepeatCount();
+  const uint64_t repeats = RunUntilRepeating(host, e, ch);
   ASSERT_GT(repeats, 0u) << "the probe's short way never repeated";
-  e.calls.clear();
   bool stepped = false;
   std::thread step([&] {
     Atomic::ScopedLock lock(&mutex);
