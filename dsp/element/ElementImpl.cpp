@@ -723,21 +723,32 @@ void ElementImpl::TakeShortWay(unsigned frames, float** channels, const ShortWay
   Util::CountOne(s.idleSkips);
 }
 
-bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes) {
+ElementImpl::RepeatFacts ElementImpl::ReadRepeatFacts(ElementHost& host, Atomic::CriticalSection& mutex,
+                                                      uint64_t changes) {
+  RepeatFacts facts;
+  facts.changes = changes;
+  facts.acquisitions = mutex.GetFreshAcquisitionCount();
+  // What the host answers as it likes, unnoted.
+  facts.resetPositions = host.ShouldResetPositions();
+  facts.metering = host.IsMeteringEnabled();
+  return facts;
+}
+
+bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes,
+                                  const RepeatFacts* now) {
   State& s = *state_;
   if (!channels || frames != s.repeatFrames || scanned != s.repeatScannedIn || changes != s.repeatChanges) return false;
   if (!s.idleArmed || s.paused || !s.played || s.fixedBlockSize || s.transportOverrideSet) return false;
   if (!idleSkipAllowed.load(std::memory_order_relaxed)) return false;
   if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
+  const RepeatFacts facts = now ? *now : ReadRepeatFacts(*s.host, *s.mutex, changes);
   // Held by this thread now. One fresh acquisition more is this block's own
   // (the mutex was let go between the blocks); two or more, another thread
   // had it in between.
-  const uint64_t acquisitions = s.mutex->GetFreshAcquisitionCount();
-  if (acquisitions - s.repeatAcquisitions > 1) return false;
-  // What the host answers as it likes, unnoted.
-  if (s.host->ShouldResetPositions() || s.host->IsMeteringEnabled() != s.repeatMetering) return false;
+  if (facts.acquisitions - s.repeatAcquisitions > 1) return false;
+  if (facts.resetPositions || facts.metering != s.repeatMetering) return false;
   if (!IdleAnswersStillHold()) return false;
-  s.repeatAcquisitions = acquisitions;
+  s.repeatAcquisitions = facts.acquisitions;
 
   // The short way as the last block took it, its quiet command pass first.
   if (s.repeatWay.quietPass) {
@@ -1195,13 +1206,31 @@ void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, floa
   Atomic::ScopedTryLock lock(mutex);
   const bool held = mutex && lock.IsLocked();
   bool scanned = false;
+  // What an element's repeat compares, read once for the elements that
+  // repeat one after another; a full block may change any of it.
+  ElementImpl::RepeatFacts facts;
+  bool factsRead = false;
   for (const SeriesEntry& e : series) {
-    if (e.impl) {
-      scanned = e.impl->ProcessInSeries(frames, channels, scanned, held);
-    } else {
+    if (!e.impl) {
       e.element->Process(frames, channels);
       scanned = false;
+      factsRead = false;
+      continue;
     }
+    ElementImpl::State& s = *e.impl->state_;
+    if (held && s.repeatable && s.buses && s.mutex == mutex) {
+      if (!factsRead) {
+        facts = ElementImpl::ReadRepeatFacts(*host, *mutex, GetStateChangeCount());
+        factsRead = true;
+      }
+      if (e.impl->RepeatIdleBlock(frames, channels, scanned, facts.changes, &facts)) {
+        scanned = s.leftScanned;
+        continue;
+      }
+      s.repeatable = false;
+    }
+    scanned = e.impl->ProcessInSeries(frames, channels, scanned, held);
+    factsRead = false;
   }
 }
 

@@ -16,6 +16,9 @@ namespace DSP {
 
 class Region;
 class ElementOfflineHost;
+class ElementImpl;
+struct SeriesEntry;
+void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels);
 
 unsigned GetDefaultMaxBlockSize();
 
@@ -306,9 +309,22 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // (nothing done) when the full block must run.
   bool SkipIdleBlock(unsigned frames, float** channels, bool scanned, bool pooled, bool dryTable, bool quietPass,
                      uint64_t changes);
+  // What a repeat compares with what its short way found: the state change
+  // count, the processing mutex's fresh acquisitions and the host's answers.
+  // A series reads them once for its elements.
+  struct RepeatFacts {
+    uint64_t changes = 0;
+    uint64_t acquisitions = 0;
+    bool resetPositions = true;
+    bool metering = false;
+  };
+  static RepeatFacts ReadRepeatFacts(ElementHost& host, Atomic::CriticalSection& mutex, uint64_t changes);
   // The last short way again, when nothing it asked can have changed since
-  // (`changes`: the state change count as the block began).
-  bool RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes);
+  // (`changes`: the state change count as the block began; `now`: the rest,
+  // read for this block by the caller, else here).
+  bool RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes,
+                       const RepeatFacts* now = nullptr);
+  friend void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels);
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
   // Marks this element and its owners as having commands queued beneath.

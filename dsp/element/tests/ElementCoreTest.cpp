@@ -231,6 +231,70 @@ TEST(ElementProcessing, AShortWayIsAskedAgainAfterAWaitThatLetAnotherThreadIn) {
   EXPECT_EQ(e.GetIdleRepeatCount(), repeats);
 }
 
+// A probe that runs a hook in each of its blocks.
+namespace {
+class HookedProbe : public ProbeElement {
+ public:
+  using ProbeElement::ProbeElement;
+  std::function<void()> hook;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    ProbeElement::ProcessDSP(frames, channels);
+    if (hook) hook();
+  }
+};
+}  // namespace
+
+// A series reads what its elements' repeats compare once for the elements
+// that repeat one after another, and again after an element's full block:
+// what that block changed is seen by the elements after it in the same
+// series block, as by one running alone.
+TEST(ElementProcessing, ASeriesAsksAgainAfterAFullBlockThatChangedSomething) {
+  struct Case {
+    const char* what;
+    std::function<void(TestHost&)> change;
+    bool processes;
+  };
+  const Case cases[] = {
+      {"nothing", [](TestHost&) {}, false},
+      {"a state change noted", [](TestHost&) { DSP::NoteStateChange(); }, true},
+      {"a setting changed, the host told", [](TestHost& host) { host.NotifyProcessingSideChange(); }, true},
+      {"the host's metering switched", [](TestHost& host) { host.meteringEnabled = !host.meteringEnabled; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    ProbeElement first(&host, DSP::kChannelConfigMono);
+    HookedProbe working(&host, DSP::kChannelConfigMono);
+    ProbeElement last(&host, DSP::kChannelConfigMono);
+    for (ProbeElement* e : {&first, &last}) {
+      e->idle = true;
+      e->followsNotedChanges = true;
+    }
+    for (ProbeElement* e : {&first, static_cast<ProbeElement*>(&working), &last}) e->Reset();
+    const std::vector<DSP::SeriesEntry> series = {DSP::MakeSeriesEntry(&first), DSP::MakeSeriesEntry(&working),
+                                                  DSP::MakeSeriesEntry(&last)};
+    std::vector<float> x(64, 0.25f);
+    float* ch[] = {x.data()};
+    for (int b = 0; b < 4; ++b) DSP::ProcessSeries(series, 64, ch);
+    const uint64_t firstRepeats = first.GetIdleRepeatCount();
+    const uint64_t lastRepeats = last.GetIdleRepeatCount();
+    ASSERT_GT(lastRepeats, 0u) << "the last probe's short way never repeated";
+    last.calls.clear();
+    // The working probe's block changes something and gives the last one
+    // work, which it finds only if it asks.
+    working.hook = [&] {
+      last.idle = false;
+      c.change(host);
+    };
+    DSP::ProcessSeries(series, 64, ch);
+    EXPECT_EQ(first.GetIdleRepeatCount(), firstRepeats + 1);
+    EXPECT_EQ(last.calls.size(), c.processes ? 1u : 0u);
+    EXPECT_EQ(last.GetIdleRepeatCount(), c.processes ? lastRepeats : lastRepeats + 1);
+  }
+}
+
 TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {
   TestHost host;
   ProbeElement e(&host);
