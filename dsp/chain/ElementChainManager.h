@@ -140,6 +140,10 @@ class ElementChainManager : public ElementDispatcher {
   void ProcessDSP(unsigned frames, float** channels) override;
   // The last block ran a series that left it as sane as it came.
   bool ReadsBlockOnly() const override { return seriesLeftScanned_; }
+  // Its block runs the chain, whose modules take their own short ways; the
+  // chain changes by command only.
+  bool ProcessingRepeatsAsIs() const override { return true; }
+  bool IdleAnswersFollowNotedChanges() const override { return true; }
   void OnAudioConfigurationChanged() override;
   void OnAfterUpdateUI() override;
 

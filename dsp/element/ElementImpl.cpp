@@ -146,6 +146,7 @@ struct ElementImpl::State {
   // Passes that found nothing queued beneath and left the attached alone.
   std::atomic<uint64_t> quietPasses{0};
   std::atomic<uint64_t> idleRepeats{0};
+  std::atomic<uint64_t> processingRepeats{0};
   std::atomic<uint64_t> idleSkips{0};
 
   // What blocks off that common path and the UI side read.
@@ -630,6 +631,10 @@ uint64_t ElementImpl::GetIdleRepeatCount() const noexcept {
   return state_->idleRepeats.load(std::memory_order_relaxed);
 }
 
+uint64_t ElementImpl::GetProcessingRepeatCount() const noexcept {
+  return state_->processingRepeats.load(std::memory_order_relaxed);
+}
+
 // Left out by its owner, the element keeps what its last block left: that
 // takes a block that would run exactly as that one did, changing nothing but
 // what it sets to the same values again (no scan of its own either).
@@ -713,6 +718,11 @@ void ElementImpl::TakeShortWay(unsigned frames, float** channels, const ShortWay
   s.outputPositions[0] = s.inputPositions[0];
   s.outputPositions[1] = s.inputPositions[1];
   if (s.host) s.host->SetSampleOffset(0);
+  if (way.process) {
+    RunRepeatedProcessing(frames, channels);
+    s.leftScanned = way.left && ReadsBlockOnly();
+    return;
+  }
   s.blockOffset = frames;
   bool unchanged = way.left;
   if (way.wet || way.dry) {
@@ -738,7 +748,8 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
                                   const RepeatFacts* now) {
   State& s = *state_;
   if (!channels || frames != s.repeatFrames || scanned != s.repeatScannedIn || changes != s.repeatChanges) return false;
-  if (!s.idleArmed || s.paused || !s.played || s.fixedBlockSize || s.transportOverrideSet) return false;
+  if (!(s.idleArmed || s.repeatWay.process) || s.paused || !s.played || s.fixedBlockSize || s.transportOverrideSet)
+    return false;
   if (!idleSkipAllowed.load(std::memory_order_relaxed)) return false;
   if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
   const RepeatFacts facts = now ? *now : ReadRepeatFacts(*s.host, *s.mutex, changes);
@@ -756,8 +767,35 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
     OnAfterDrainCommands();
   }
   TakeShortWay(frames, channels, s.repeatWay);
-  Util::CountOne(s.idleRepeats);
+  Util::CountOne(s.repeatWay.process ? s.processingRepeats : s.idleRepeats);
   return true;
+}
+
+void ElementImpl::RunRepeatedProcessing(unsigned frames, float** channels) {
+  State& s = *state_;
+  // As the full block has it: this thread's mark (elements it runs find the
+  // mutex held), the command passes beneath run, no offset into the block.
+  struct Marks {
+    State& s;
+    pthread_t before;
+    ~Marks() {
+      s.blockThread.store(before, std::memory_order_relaxed);
+      s.subtreeDrained = false;
+      s.currentInput = nullptr;
+    }
+  } marks{s, s.blockThread.load(std::memory_order_relaxed)};
+  s.blockThread.store(pthread_self(), std::memory_order_relaxed);
+  s.subtreeDrained = true;
+  s.blockOffset = 0;
+  float** table = s.inputTable.data();
+  const unsigned inCount = s.InputCount();
+  for (unsigned c = 0; c < inCount; ++c) table[c] = channels[c];
+  s.currentInput = table;
+  {
+    PoolMarkScope mark(s.host);
+    ProcessBusBlock(0, frames, table);
+  }
+  s.blockOffset = frames;
 }
 
 void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
@@ -982,6 +1020,25 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   s.idleArmed = bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.transportOverrideSet &&
                 !s.auxInputs && !s.auxOutputs && (settled != Settled::kNo || !s.crossfadeEnabled) &&
                 (!active || ProcessesIdle(frames));
+  // A block that only ran its processing in place runs it so again, its
+  // hooks not asked, while nothing they answer from changed.
+  if (quietPass && active && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.crossfadeEnabled &&
+      !s.transportOverrideSet && !s.auxInputs && !s.auxOutputs && !scope.Pooled() && s.mutex &&
+      idleSkipAllowed.load(std::memory_order_relaxed) && ProcessingRepeatsAsIs() && IdleAnswersFollowNotedChanges() &&
+      !s.host->ShouldResetPositions()) {
+    ShortWay way;
+    way.quietPass = true;
+    way.scan = s.inputScanned && !scanned;
+    way.process = true;
+    way.left = scanned || s.inputScanned;
+    s.repeatable = true;
+    s.repeatFrames = frames;
+    s.repeatScannedIn = scanned;
+    s.repeatWay = way;
+    s.repeatChanges = changes;
+    s.repeatMetering = s.host->IsMeteringEnabled();
+    s.repeatAcquisitions = s.mutex->GetFreshAcquisitionCount();
+  }
 }
 
 // Lines of one sample (an element with no latency at all) hold no delay

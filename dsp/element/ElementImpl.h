@@ -142,6 +142,15 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // Any: short ways that repeated the last one without asking the element's
   // hooks again (counted among the short ways too).
   uint64_t GetIdleRepeatCount() const noexcept;
+  // Audio: true when the element's block is its ProcessDSP alone, run on the
+  // samples in place (no bypass crossfade, aux bus or fixed block size), and
+  // that processing changes nothing of the element's own that its hooks
+  // answer from: with its answers following noted changes too, a block like
+  // its last full one runs ProcessDSP again without asking them. For an
+  // element that runs others, each of which takes its own short way.
+  virtual bool ProcessingRepeatsAsIs() const { return false; }
+  // Any: full blocks that ran so, without the hooks asked.
+  uint64_t GetProcessingRepeatCount() const noexcept;
   // Any: a command waits for this element or one attached beneath it (a
   // command pass would run something).
   bool HasQueuedCommands() const noexcept;
@@ -300,8 +309,12 @@ class ElementImpl : public Element, public DSPCommandMailbox {
     bool wet = false;     // settled wet: the dry lines take the block
     bool dry = false;     // settled dry: the block is the delayed input
     bool left = false;    // LeftBlockScanned, the dry lines aside
+    bool process = false;  // ProcessDSP runs (left: its input was scanned)
     unsigned target = 0;  // the dry lines' delay
   };
+  // A full block's processing as the way runs it, set up as the full block
+  // sets it up.
+  void RunRepeatedProcessing(unsigned frames, float** channels);
   // The short way's work on the block and the element's state.
   void TakeShortWay(unsigned frames, float** channels, const ShortWay& way);
   // Audio, with the processing mutex held and the command pass run: the

@@ -410,9 +410,15 @@ TEST(IdleSkip, TakenInIdleStretchesAndNotByAnElementAtWork) {
     run(c.size < 64 ? 4000 / c.size : 24, c.size);
     const std::map<std::string, uint64_t> before = TopSkips(i);
     const std::map<std::string, uint64_t> repeatsBefore = TopRepeats(i);
+    const std::map<std::string, uint64_t> processingBefore = TopCounts(i, &DSP::ElementImpl::GetProcessingRepeatCount);
     run(50, c.size);
     const std::map<std::string, uint64_t> after = TopSkips(i);
     const std::map<std::string, uint64_t> repeats = TopRepeats(i);
+    // The chain runs its modules in every block, and with nothing changed
+    // it does so without asking again; nothing else repeats that way.
+    for (const auto& e : TopCounts(i, &DSP::ElementImpl::GetProcessingRepeatCount))
+      EXPECT_EQ(e.second - processingBefore.at(e.first), e.first == "ElementChain" ? 50u : 0u)
+          << e.first << " repeated its processing";
     for (const auto& e : after) {
       const uint64_t expected = c.idle.count(e.first) ? 50 : 0;
       EXPECT_EQ(e.second - before.at(e.first), expected) << e.first;

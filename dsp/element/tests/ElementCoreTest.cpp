@@ -204,6 +204,69 @@ TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
   }
 }
 
+// A probe that runs a hook in each of its blocks.
+namespace {
+class HookedProbe : public ProbeElement {
+ public:
+  using ProbeElement::ProbeElement;
+  std::function<void()> hook;
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    ProbeElement::ProcessDSP(frames, channels);
+    if (hook) hook();
+  }
+};
+}  // namespace
+
+// A block that only runs its processing runs it again without asking the
+// element whether to, until something changes: then the probe, now answering
+// that it processes nothing, is asked and does not. With nothing changed it
+// is not asked: its processing goes on (the probe changed its answer unnoted,
+// against what it declares, to show that). An element it runs finds its
+// command pass run, repeated or not, as in any block of its owner.
+TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(TestHost&)> change;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"nothing", [](TestHost&) {}, false},
+      {"a state change noted", [](TestHost&) { DSP::NoteStateChange(); }, true},
+      {"a step of another thread under the processing mutex",
+       [](TestHost& host) { std::thread([&host] { Atomic::ScopedLock lock(host.GetProcessingMutex()); }).join(); },
+       true},
+      {"the host's metering switched", [](TestHost& host) { host.meteringEnabled = !host.meteringEnabled; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    HookedProbe e(&host, DSP::kChannelConfigMono);
+    ProbeElement child(&host, DSP::kChannelConfigMono);
+    e.AttachElement(&child);
+    e.hook = [&] { child.Process(64, e.calls.back().channels.data()); };
+    e.repeatsProcessing = true;
+    e.followsNotedChanges = true;
+    e.Reset();
+    std::vector<float> x(64, 0.25f);
+    float* ch[] = {x.data()};
+    for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+    EXPECT_EQ(e.calls.size(), 4u);
+    EXPECT_EQ(child.calls.size(), 4u);
+    EXPECT_EQ(child.drains, 0) << "the child ran a command pass of its own";
+    const uint64_t repeats = e.GetProcessingRepeatCount();
+    ASSERT_EQ(repeats, 3u) << "every block after the first should repeat its processing";
+    EXPECT_EQ(e.GetIdleSkipCount(), 0u);
+    e.calls.clear();
+    e.processes = false;
+    c.change(host);
+    host.ProcessBlock(e, 64, ch);
+    EXPECT_EQ(e.calls.size(), c.asked ? 0u : 1u);
+    EXPECT_EQ(e.GetProcessingRepeatCount(), c.asked ? repeats : repeats + 1);
+  }
+}
+
 // An engine that keeps the processing mutex across its blocks and waits on a
 // condition between them lets other threads in during the wait: a step one
 // takes then is seen, as one between blocks that let the mutex go.
@@ -230,21 +293,6 @@ TEST(ElementProcessing, AShortWayIsAskedAgainAfterAWaitThatLetAnotherThreadIn) {
   EXPECT_EQ(e.calls.size(), 1u) << "the block repeated a short way the step had ended";
   EXPECT_EQ(e.GetIdleRepeatCount(), repeats);
 }
-
-// A probe that runs a hook in each of its blocks.
-namespace {
-class HookedProbe : public ProbeElement {
- public:
-  using ProbeElement::ProbeElement;
-  std::function<void()> hook;
-
- protected:
-  void ProcessDSP(unsigned frames, float** channels) override {
-    ProbeElement::ProcessDSP(frames, channels);
-    if (hook) hook();
-  }
-};
-}  // namespace
 
 // A series reads what its elements' repeats compare once for the elements
 // that repeat one after another, and again after an element's full block:

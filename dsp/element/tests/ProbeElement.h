@@ -21,6 +21,7 @@ class ProbeElement : public DSP::ElementDispatcher {
   bool SupportsAudioConfigurationChange() const override { return supportsConfigChange; }
   bool IsActive(DSP::ElementThreadID) const noexcept override { return active; }
   bool IdleAnswersFollowNotedChanges() const override { return followsNotedChanges; }
+  bool ProcessingRepeatsAsIs() const override { return repeatsProcessing; }
 
   struct Call {
     unsigned frames;
@@ -43,6 +44,11 @@ class ProbeElement : public DSP::ElementDispatcher {
   // Declares that its answers change only with noted changes (its short way
   // may repeat).
   bool followsNotedChanges = false;
+  // Declares that its block is its processing alone (a full block like the
+  // last one may run it again without asking), and answers whether it
+  // processes at all.
+  bool repeatsProcessing = false;
+  bool processes = true;
   float gain = 0.0f;
 
  protected:
@@ -50,6 +56,7 @@ class ProbeElement : public DSP::ElementDispatcher {
   unsigned ComputeMaxLatency() override { return maxLatency; }
   void ResetDSP() override { ++resets; }
   bool ProcessesIdle(unsigned) override { return idle && !applyGain; }
+  bool ShouldProcess() override { return processes; }
   void ProcessDSP(unsigned frames, float** channels) override {
     calls.push_back({frames, std::vector<float*>(channels, channels + GetNumChannels())});
     if (applyGain)
