@@ -453,7 +453,7 @@ void ElementChainManager::ResetDSP() {
 }
 
 void ElementChainManager::ProcessDSP(unsigned frames, float** channels) {
-  seriesLeftScanned_ = processor_->Process(*DSPChain(), frames, channels, IsInputScanned());
+  seriesLeftScanned_ = processor_->Process(*DSPChain(), frames, channels, IsInputScanned(), HostHeldInBlock());
 }
 
 void ElementChainManager::OnAudioConfigurationChanged() { processor_->SetChannelConfig(GetChannelConfig()); }

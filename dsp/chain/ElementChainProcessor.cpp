@@ -82,7 +82,8 @@ bool ElementChainProcessor::IsSeries(ElementChain& chain) {
   return false;
 }
 
-bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io, bool scanned) {
+bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io, bool scanned,
+                                    ElementHost* heldHost) {
   frames = std::min(frames, static_cast<unsigned>(maxBlockSize_));
   ElementChain::Graph& g = chain.GetGraph();
   if (boost::num_vertices(g) == 0) {
@@ -93,16 +94,10 @@ bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
   // buffer, copied in and summed out (which turns -0 into +0 and keeps
   // every sample as sane as it was).
   if (IsSeries(chain) && !buffers_.empty()) {
+    SeriesRun run(heldHost);
     for (ElementChain::Node node : chain.GetProcessingOrder())
-      for (const auto& e : g[node].elements) {
-        if (!e) continue;
-        if (ElementImpl* impl = e->AsElementImpl()) {
-          scanned = impl->ProcessInSeries(frames, io, scanned);
-        } else {
-          e->Process(frames, io);
-          scanned = false;
-        }
-      }
+      for (const auto& e : g[node].elements)
+        if (e) scanned = run.Run(e.get(), e->AsElementImpl(), frames, io, scanned);
     Assign(io, io, channelCount_, frames);
     return scanned;
   }

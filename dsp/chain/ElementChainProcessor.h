@@ -10,6 +10,8 @@ namespace DSP {
 // Runs one block through the nodes of a chain in processing order: a serial
 // run stays in one scratch buffer, a fork copies, a join adds, and the ends
 // of the graph are summed into the output. Allocates nothing in Process.
+class ElementHost;
+
 class ElementChainProcessor {
  public:
   struct Buffer {
@@ -25,8 +27,10 @@ class ElementChainProcessor {
   // frames must not exceed the maximum block size. `scanned`: the caller
   // scanned io for insane samples; a series hands that on from element to
   // element, and the answer says whether the block left the last one as
-  // sane as it came, scanned.
-  bool Process(ElementChain& chain, unsigned frames, float** io, bool scanned = false);
+  // sane as it came, scanned. `heldHost`: the host whose processing mutex
+  // this thread holds for the call, if any (a series runs its elements of
+  // that host as held).
+  bool Process(ElementChain& chain, unsigned frames, float** io, bool scanned = false, ElementHost* heldHost = nullptr);
 
   unsigned GetChannelCount() const { return channelCount_; }
   const std::vector<Buffer>& GetBuffers() const { return buffers_; }

@@ -598,6 +598,11 @@ void ElementImpl::ProcessBusScanned(unsigned bus, unsigned frames, float** chann
 
 bool ElementImpl::IsInputScanned() const noexcept { return state_->inputScanned; }
 
+ElementHost* ElementImpl::HostHeldInBlock() const noexcept {
+  const State& s = *state_;
+  return s.mutex && pthread_equal(s.blockThread.load(std::memory_order_relaxed), pthread_self()) ? s.host : nullptr;
+}
+
 bool ElementImpl::LeftBlockScanned() const noexcept { return state_->leftScanned; }
 
 bool ElementImpl::ProcessInSeries(unsigned frames, float** channels, bool scanned, bool held) {
@@ -1252,6 +1257,32 @@ unsigned ElementImpl::GetPoolMemorySize() {
 
 SeriesEntry MakeSeriesEntry(Element* element) { return {element, dynamic_cast<ElementImpl*>(element)}; }
 
+SeriesRun::SeriesRun(ElementHost* heldHost)
+    : host_(heldHost), mutex_(heldHost ? heldHost->GetProcessingMutex() : nullptr) {
+  if (!mutex_) host_ = nullptr;
+}
+
+bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float** channels, bool scanned) {
+  if (!impl) {
+    element->Process(frames, channels);
+    factsRead_ = false;
+    return false;
+  }
+  ElementImpl::State& s = *impl->state_;
+  const bool held = host_ && s.host == host_;
+  if (held && s.repeatable && s.buses && s.mutex == mutex_) {
+    if (!factsRead_) {
+      facts_ = ElementImpl::ReadRepeatFacts(*host_, *mutex_, GetStateChangeCount());
+      factsRead_ = true;
+    }
+    if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_)) return s.leftScanned;
+    s.repeatable = false;
+  }
+  const bool left = impl->ProcessInSeries(frames, channels, scanned, held);
+  factsRead_ = false;
+  return left;
+}
+
 void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
   ElementHost* host = series.empty() || !series[0].impl ? nullptr : series[0].impl->GetHost();
   for (const SeriesEntry& e : series)
@@ -1261,34 +1292,9 @@ void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, floa
   // own and passes the block through as it finds it busy.
   Atomic::CriticalSection* mutex = host ? host->GetProcessingMutex() : nullptr;
   Atomic::ScopedTryLock lock(mutex);
-  const bool held = mutex && lock.IsLocked();
+  SeriesRun run(mutex && lock.IsLocked() ? host : nullptr);
   bool scanned = false;
-  // What an element's repeat compares, read once for the elements that
-  // repeat one after another; a full block may change any of it.
-  ElementImpl::RepeatFacts facts;
-  bool factsRead = false;
-  for (const SeriesEntry& e : series) {
-    if (!e.impl) {
-      e.element->Process(frames, channels);
-      scanned = false;
-      factsRead = false;
-      continue;
-    }
-    ElementImpl::State& s = *e.impl->state_;
-    if (held && s.repeatable && s.buses && s.mutex == mutex) {
-      if (!factsRead) {
-        facts = ElementImpl::ReadRepeatFacts(*host, *mutex, GetStateChangeCount());
-        factsRead = true;
-      }
-      if (e.impl->RepeatIdleBlock(frames, channels, scanned, facts.changes, &facts)) {
-        scanned = s.leftScanned;
-        continue;
-      }
-      s.repeatable = false;
-    }
-    scanned = e.impl->ProcessInSeries(frames, channels, scanned, held);
-    factsRead = false;
-  }
+  for (const SeriesEntry& e : series) scanned = run.Run(e.element, e.impl, frames, channels, scanned);
 }
 
 }  // namespace DSP

@@ -16,9 +16,6 @@ namespace DSP {
 
 class Region;
 class ElementOfflineHost;
-class ElementImpl;
-struct SeriesEntry;
-void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels);
 
 unsigned GetDefaultMaxBlockSize();
 
@@ -114,6 +111,10 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // not reach the element's block). `held`: the calling thread holds the
   // host's processing mutex for the call.
   bool ProcessInSeries(unsigned frames, float** channels, bool scanned, bool held = false);
+  // Audio, within this element's block: the host whose processing mutex
+  // the block holds on this thread, else null (a block run another way,
+  // offline say).
+  ElementHost* HostHeldInBlock() const noexcept;
   ElementImpl* AsElementImpl() noexcept final { return this; }
   // Any: the blocks whose input this element scanned itself.
   uint64_t GetInputScanCount() const noexcept;
@@ -337,7 +338,7 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // read for this block by the caller, else here).
   bool RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes,
                        const RepeatFacts* now = nullptr);
-  friend void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels);
+  friend class SeriesRun;
   void CompleteAndDelete(DSPCommand* command);
   void QueueForProcessing(DSPCommand* command);
   // Marks this element and its owners as having commands queued beneath.
@@ -354,6 +355,24 @@ struct SeriesEntry {
 };
 // UI: the entry of an element.
 SeriesEntry MakeSeriesEntry(Element* element);
+// Audio: runs elements one after another on a block in place; one that left
+// the block as it was scanned (LeftBlockScanned) hands it on as scanned, so
+// that the next does not scan it again. With `heldHost`, whose processing
+// mutex this thread holds for the run, its elements run as held, and those
+// that repeat their short ways one after another read what the repeats
+// compare once (again after any full block, which may change it).
+class SeriesRun {
+ public:
+  explicit SeriesRun(ElementHost* heldHost);
+  // Answers whether the element left the block scanned.
+  bool Run(Element* element, ElementImpl* impl, unsigned frames, float** channels, bool scanned);
+
+ private:
+  ElementHost* host_;
+  Atomic::CriticalSection* mutex_;
+  ElementImpl::RepeatFacts facts_;
+  bool factsRead_ = false;
+};
 // Audio: the elements process the block in place one after another. One that
 // left the block as it was scanned (LeftBlockScanned) hands it on as scanned,
 // so that the next does not scan it again.
