@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "PluginCore/Plugin.h"
@@ -31,6 +33,33 @@ struct MonitorScope {
   DSP::PerformanceMonitor& monitor_;
 };
 
+// A small record copied (or cleared) in 16-byte steps: for a fixed size the
+// compiler may pick a string instruction, whose start costs more than the
+// whole copy.
+template <class Record>
+void CopyRecord(Record& to, const Record& from) noexcept {
+  typedef uint64_t Pair __attribute__((vector_size(16), aligned(8), may_alias));
+  constexpr size_t n = sizeof(Record) / sizeof(Pair);
+  const Pair* f = reinterpret_cast<const Pair*>(&from);
+  Pair* t = reinterpret_cast<Pair*>(&to);
+#pragma GCC unroll 16
+  for (size_t i = 0; i < n; ++i) t[i] = f[i];
+  constexpr size_t rest = sizeof(Record) % sizeof(Pair);
+  if (rest)
+    std::memcpy(reinterpret_cast<char*>(&to) + n * sizeof(Pair), reinterpret_cast<const char*>(&from) + n * sizeof(Pair),
+                rest);
+}
+
+template <class Record>
+void ClearRecord(Record& record) noexcept {
+  typedef uint64_t Pair __attribute__((vector_size(16), aligned(8), may_alias));
+  static_assert(sizeof(Record) % sizeof(Pair) == 0, "a whole number of pairs");
+  constexpr size_t bytes = sizeof(Record), n = bytes / sizeof(Pair);
+  Pair* t = reinterpret_cast<Pair*>(&record);
+#pragma GCC unroll 16
+  for (size_t i = 0; i < n; ++i) t[i] = Pair{};
+}
+
 }  // namespace
 
 // The bookkeeping of one processing call, undone on the way out. Release
@@ -50,8 +79,10 @@ struct Plugin::ProcessScope {
     plugin.processThread_.store(std::thread::id(), std::memory_order_release);
     plugin.flagA_ = false;
     plugin.flagB_ = false;
+    // Only the call's own aux tables were set (none, mostly).
+    if (plugin.auxCount_)
+      for (uint32_t a = 0; a < plugin.auxCount_ && a < 16; ++a) plugin.auxTables_[a] = nullptr;
     plugin.auxCount_ = 0;
-    for (auto& t : plugin.auxTables_) t = nullptr;
     plugin.transportCopyValid_ = false;
   }
   ProcessScope(const ProcessScope&) = delete;
@@ -169,8 +200,8 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   // A missing transport record reads as stopped (state 1, no position).
   transportReceivedValid_ = transport != nullptr;
   if (transport) {
-    std::memcpy(&transportReceived_, transport, sizeof transportReceived_);
-    std::memcpy(&transportCopy_, transport, sizeof transportCopy_);
+    CopyRecord(transportReceived_, *transport);
+    CopyRecord(transportCopy_, *transport);
   } else {
     std::memset(&transportCopy_, 0, sizeof transportCopy_);
     transportCopy_.state = 1;
@@ -189,14 +220,16 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   auxCount_ = auxCount > 16 ? 16 : auxCount;
 
   const unsigned channelCount = channelCount_ > 24 ? 24 : channelCount_;
-  float* table[24] = {};
-  for (unsigned c = 0; c < channelCount; ++c) table[c] = channels ? channels[c] : nullptr;
+  float* table[24];
+  ClearRecord(table);
   // The command pass before the block; an element with nothing queued would
   // find nothing to run, and none has anything queued when nothing was
   // queued since the last pass.
-  if (commandsQueued_.load(std::memory_order_acquire) && commandsQueued_.exchange(false, std::memory_order_acq_rel))
+  if (commandsQueued_.load(std::memory_order_acquire) && commandsQueued_.exchange(false, std::memory_order_acq_rel)) {
+    for (unsigned c = 0; c < channelCount; ++c) table[c] = channels ? channels[c] : nullptr;
     for (const auto& entry : GetDSPSet().GetElements())
       if (entry.second->HasQueuedCommands()) entry.second->Process(0, table);
+  }
 
   float* auxChannels[16][24];
   const unsigned maxBlock = GetMaxBlockSize();
@@ -214,7 +247,8 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
     if (transportCopy_.samplePositionValid) transportCopy_.samplePosition += n;
     done += n;
   }
-  for (auto& t : auxTables_) t = nullptr;
+  if (auxCount_)
+    for (uint32_t a = 0; a < auxCount_; ++a) auxTables_[a] = nullptr;
   auxCount_ = 0;
 
   RunPendingProcessingLatency();
