@@ -697,17 +697,20 @@ bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned,
   way.target = settled != Settled::kNo ? DryLineTarget() : 0;
   TakeShortWay(frames, channels, way);
 
-  s.repeatable = s.mutex && !pooled && IdleAnswersFollowNotedChanges();
-  if (s.repeatable) {
-    s.repeatFrames = frames;
-    s.repeatScannedIn = scanned;
-    s.repeatWay = way;
-    s.repeatChanges = changes;
-    s.repeatMetering = s.host->IsMeteringEnabled();
-    // Held by this thread: nobody else takes it during the block.
-    s.repeatAcquisitions = s.mutex->GetFreshAcquisitionCount();
-  }
+  if (s.mutex && !pooled && IdleAnswersFollowNotedChanges()) RecordRepeat(frames, scanned, way, changes);
   return true;
+}
+
+void ElementImpl::RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes) {
+  State& s = *state_;
+  s.repeatable = true;
+  s.repeatFrames = frames;
+  s.repeatScannedIn = scanned;
+  s.repeatWay = way;
+  s.repeatChanges = changes;
+  s.repeatMetering = s.host->IsMeteringEnabled();
+  // Held by this thread: nobody else takes it during the block.
+  s.repeatAcquisitions = s.mutex->GetFreshAcquisitionCount();
 }
 
 // What the full block does when its processing changes nothing.
@@ -1036,13 +1039,7 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     way.scan = s.inputScanned && !scanned;
     way.process = true;
     way.left = scanned || s.inputScanned;
-    s.repeatable = true;
-    s.repeatFrames = frames;
-    s.repeatScannedIn = scanned;
-    s.repeatWay = way;
-    s.repeatChanges = changes;
-    s.repeatMetering = s.host->IsMeteringEnabled();
-    s.repeatAcquisitions = s.mutex->GetFreshAcquisitionCount();
+    RecordRepeat(frames, scanned, way, changes);
   }
 }
 

@@ -313,6 +313,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
     bool process = false;  // ProcessDSP runs (left: its input was scanned)
     unsigned target = 0;  // the dry lines' delay
   };
+  // Keeps the way the block took for its repeats, with what they compare.
+  void RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes);
   // A full block's processing as the way runs it, set up as the full block
   // sets it up.
   void RunRepeatedProcessing(unsigned frames, float** channels);
