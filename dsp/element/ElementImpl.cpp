@@ -793,7 +793,13 @@ void ElementImpl::RunRepeatedProcessing(unsigned frames, float** channels) {
   s.currentInput = table;
   {
     PoolMarkScope mark(s.host);
-    ProcessBusBlock(0, frames, table);
+    try {
+      ProcessBusBlock(0, frames, table);
+    } catch (...) {
+      // As a full block that throws: nothing left to repeat.
+      s.repeatable = false;
+      throw;
+    }
   }
   s.blockOffset = frames;
 }
@@ -1264,7 +1270,8 @@ void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, floa
   const bool held = mutex && lock.IsLocked();
   bool scanned = false;
   // What an element's repeat compares, read once for the elements that
-  // repeat one after another; a full block may change any of it.
+  // repeat their short ways one after another; a block that processes (full
+  // or repeated) may change any of it.
   ElementImpl::RepeatFacts facts;
   bool factsRead = false;
   for (const SeriesEntry& e : series) {
@@ -1282,6 +1289,8 @@ void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, floa
       }
       if (e.impl->RepeatIdleBlock(frames, channels, scanned, facts.changes, &facts)) {
         scanned = s.leftScanned;
+        // A repeated processing may change what a full block may.
+        if (s.repeatWay.process) factsRead = false;
         continue;
       }
       s.repeatable = false;
