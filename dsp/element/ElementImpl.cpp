@@ -1027,8 +1027,9 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
                 !s.auxInputs && !s.auxOutputs && (settled != Settled::kNo || !s.crossfadeEnabled) &&
                 (!active || ProcessesIdle(frames));
   // A block that only ran its processing in place runs it so again, its
-  // hooks not asked, while nothing they answer from changed.
-  if (quietPass && active && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.crossfadeEnabled &&
+  // hooks not asked, while nothing they answer from changed (not one whose
+  // next block tries the short way).
+  if (quietPass && active && !s.idleArmed && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.crossfadeEnabled &&
       !s.transportOverrideSet && !s.auxInputs && !s.auxOutputs && !scope.Pooled() && s.mutex &&
       idleSkipAllowed.load(std::memory_order_relaxed) && ProcessingRepeatsAsIs() && IdleAnswersFollowNotedChanges() &&
       !s.host->ShouldResetPositions()) {

@@ -268,6 +268,25 @@ TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges
   }
 }
 
+// An element whose processing, once run, answers that it has nothing to do
+// takes its short way in the next block, as the full path has it: its
+// processing is not repeated instead.
+TEST(ElementProcessing, AProcessingThatFoundNothingToDoIsNotRepeated) {
+  TestHost host;
+  ProbeElement e(&host, DSP::kChannelConfigMono);
+  e.repeatsProcessing = true;
+  e.followsNotedChanges = true;
+  e.idle = true;
+  e.Reset();
+  std::vector<float> x(64, 0.25f);
+  float* ch[] = {x.data()};
+  for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+  EXPECT_EQ(e.calls.size(), 1u);
+  EXPECT_EQ(e.GetProcessingRepeatCount(), 0u);
+  EXPECT_EQ(e.GetIdleSkipCount(), 3u);
+  EXPECT_EQ(e.GetIdleRepeatCount(), 2u);
+}
+
 // A block whose processing throws, repeated or not, leaves nothing to repeat:
 // the next block asks the element again (the probe changed its answer
 // unnoted, to show that), alone or in a series.
