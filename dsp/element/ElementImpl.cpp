@@ -801,7 +801,13 @@ void ElementImpl::RunRepeatedProcessing(unsigned frames, float** channels) {
   s.currentInput = table;
   {
     PoolMarkScope mark(s.host);
-    ProcessBusBlock(0, frames, table);
+    try {
+      ProcessBusBlock(0, frames, table);
+    } catch (...) {
+      // As a full block that throws: nothing left to repeat.
+      s.repeatable = false;
+      throw;
+    }
   }
   s.blockOffset = frames;
 }
@@ -1029,8 +1035,9 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
                 !s.auxInputs && !s.auxOutputs && (settled != Settled::kNo || !s.crossfadeEnabled) &&
                 (!active || ProcessesIdle(frames));
   // A block that only ran its processing in place runs it so again, its
-  // hooks not asked, while nothing they answer from changed.
-  if (quietPass && active && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.crossfadeEnabled &&
+  // hooks not asked, while nothing they answer from changed (not one whose
+  // next block tries the short way).
+  if (quietPass && active && !s.idleArmed && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.crossfadeEnabled &&
       !s.transportOverrideSet && !s.auxInputs && !s.auxOutputs && !scope.Pooled() && s.mutex &&
       idleSkipAllowed.load(std::memory_order_relaxed) && ProcessingRepeatsAsIs() && IdleAnswersFollowNotedChanges() &&
       !s.host->ShouldResetPositions()) {
@@ -1272,7 +1279,11 @@ bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float*
       facts_ = ElementImpl::ReadRepeatFacts(*host_, *mutex_, GetStateChangeCount());
       factsRead_ = true;
     }
-    if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_)) return s.leftScanned;
+    if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_)) {
+      // A repeated processing may change what a full block may.
+      if (s.repeatWay.process) factsRead_ = false;
+      return s.leftScanned;
+    }
     s.repeatable = false;
   }
   const bool left = impl->ProcessInSeries(frames, channels, scanned, held);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "ChainTestSupport.h"
@@ -212,6 +213,63 @@ TEST_F(ChainManager, OrderNamingAModuleTwiceIsRefusedAndTheChainKept) {
   EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(manager.GetChain(kUIThread)));
   EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(manager.GetChain(kDSPThread)));
   EXPECT_FLOAT_EQ(3.0f, Run(1.0f));
+}
+
+// The chain's block, run again without its hooks asked while nothing changed,
+// follows every edit of the chain and of its modules from the next block on
+// (graph or series), and goes on repeating after it.
+TEST(ChainRepeat, AnEditedChainRunsAsEditedFromTheNextBlock) {
+  struct Case {
+    const char* what;
+    std::function<void(ElementChainManager&, TestHost&)> edit;
+    float output;  // of 1.0, through A (x * 2) and B (x + 1) as edited
+  };
+  const Case cases[] = {
+      {"nothing", [](ElementChainManager&, TestHost&) {}, 3.0f},
+      {"reordered",
+       [](ElementChainManager& m, TestHost&) {
+         const auto bytes = OrderBytes({"B", "A"});
+         m.SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+       },
+       4.0f},
+      {"a module removed",
+       [](ElementChainManager& m, TestHost&) { m.RemoveNode(kUIThread, m.FindNode(kUIThread, String("B"))); }, 2.0f},
+      {"a module added",
+       [](ElementChainManager& m, TestHost& host) {
+         m.AddElement(kUIThread, std::make_shared<AffineElement>(&host, String("C"), 3.0f));
+       },
+       9.0f},
+      {"parallel", [](ElementChainManager& m, TestHost&) { m.DisconnectAll(kUIThread); }, 4.0f},
+      {"a module's parameter, through the chain",
+       [](ElementChainManager& m, TestHost&) { m.SetParamValue(kUIThread, String("BOffset"), ParamValue(4.0f)); },
+       6.0f},
+      {"a module bypassed",
+       [](ElementChainManager& m, TestHost&) { m.SetParamValue(kUIThread, String("ABypass"), ParamValue(true)); },
+       2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    ElementChainManager manager{&host, kChannelConfigStereo, 4, 44100.0f};
+    manager.AddElement(kUIThread, std::make_shared<AffineElement>(&host, String("A"), 2.0f));
+    manager.AddElement(kUIThread, std::make_shared<AffineElement>(&host, String("B"), 1.0f, 1.0f));
+    auto run = [&] {
+      Block io(2, 64, 1.0f);
+      host.ProcessBlock(manager, 64, io.Channels());
+      manager.UpdateUI();
+      return io.data[1][10];
+    };
+    for (int b = 0; b < 4; ++b) EXPECT_FLOAT_EQ(3.0f, run());
+    const uint64_t repeats = manager.GetProcessingRepeatCount();
+    ASSERT_EQ(repeats, 3u);
+    const bool edited = std::string(c.what) != "nothing";
+    c.edit(manager, host);
+    EXPECT_FLOAT_EQ(c.output, run());
+    EXPECT_EQ(manager.GetProcessingRepeatCount(), edited ? repeats : repeats + 1);
+    EXPECT_FLOAT_EQ(c.output, run());
+    EXPECT_FLOAT_EQ(c.output, run());
+    EXPECT_EQ(manager.GetProcessingRepeatCount(), repeats + (edited ? 1u : 3u));
+  }
 }
 
 // A reordered chain built on the UI thread reaches a running audio thread at

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <thread>
 
 #include "ElementTestSupport.h"
@@ -267,6 +268,65 @@ TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges
   }
 }
 
+// An element whose processing, once run, answers that it has nothing to do
+// takes its short way in the next block, as the full path has it: its
+// processing is not repeated instead.
+TEST(ElementProcessing, AProcessingThatFoundNothingToDoIsNotRepeated) {
+  TestHost host;
+  ProbeElement e(&host, DSP::kChannelConfigMono);
+  e.repeatsProcessing = true;
+  e.followsNotedChanges = true;
+  e.idle = true;
+  e.Reset();
+  std::vector<float> x(64, 0.25f);
+  float* ch[] = {x.data()};
+  for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+  EXPECT_EQ(e.calls.size(), 1u);
+  EXPECT_EQ(e.GetProcessingRepeatCount(), 0u);
+  EXPECT_EQ(e.GetIdleSkipCount(), 3u);
+  EXPECT_EQ(e.GetIdleRepeatCount(), 2u);
+}
+
+// A block whose processing throws, repeated or not, leaves nothing to repeat:
+// the next block asks the element again (the probe changed its answer
+// unnoted, to show that), alone or in a series.
+TEST(ElementProcessing, AProcessingThatThrewIsAskedAgainInTheNextBlock) {
+  struct Case {
+    const char* what;
+    std::function<void(TestHost&, HookedProbe&, float**)> run;
+  };
+  const Case cases[] = {
+      {"alone",
+       [](TestHost& host, HookedProbe& e, float** ch) {
+         Atomic::ScopedLock lock(host.GetProcessingMutex());
+         e.Process(64, ch);
+       }},
+      {"in a series",
+       [](TestHost&, HookedProbe& e, float** ch) { DSP::ProcessSeries({DSP::MakeSeriesEntry(&e)}, 64, ch); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    HookedProbe e(&host, DSP::kChannelConfigMono);
+    e.repeatsProcessing = true;
+    e.followsNotedChanges = true;
+    e.Reset();
+    std::vector<float> x(64, 0.25f);
+    float* ch[] = {x.data()};
+    for (int b = 0; b < 4; ++b) c.run(host, e, ch);
+    ASSERT_EQ(e.GetProcessingRepeatCount(), 3u);
+    e.hook = [] { throw std::runtime_error("processing failed"); };
+    EXPECT_THROW(c.run(host, e, ch), std::runtime_error);
+    EXPECT_EQ(e.GetCurrentChannelTables().first, nullptr);
+    e.hook = nullptr;
+    e.calls.clear();
+    e.processes = false;
+    c.run(host, e, ch);
+    EXPECT_EQ(e.calls.size(), 0u) << "the block after the one that threw ran without asking";
+    EXPECT_EQ(e.GetProcessingRepeatCount(), 3u);
+  }
+}
+
 // An engine that keeps the processing mutex across its blocks and waits on a
 // condition between them lets other threads in during the wait: a step one
 // takes then is seen, as one between blocks that let the mutex go.
@@ -295,10 +355,10 @@ TEST(ElementProcessing, AShortWayIsAskedAgainAfterAWaitThatLetAnotherThreadIn) {
 }
 
 // A series reads what its elements' repeats compare once for the elements
-// that repeat one after another, and again after an element's full block:
-// what that block changed is seen by the elements after it in the same
-// series block, as by one running alone.
-TEST(ElementProcessing, ASeriesAsksAgainAfterAFullBlockThatChangedSomething) {
+// that repeat one after another, and again after an element's block that ran
+// its processing, full or repeated: what that block changed is seen by the
+// elements after it in the same series block, as by one running alone.
+TEST(ElementProcessing, ASeriesAsksAgainAfterABlockThatChangedSomething) {
   struct Case {
     const char* what;
     std::function<void(TestHost&)> change;
@@ -310,36 +370,44 @@ TEST(ElementProcessing, ASeriesAsksAgainAfterAFullBlockThatChangedSomething) {
       {"a setting changed, the host told", [](TestHost& host) { host.NotifyProcessingSideChange(); }, true},
       {"the host's metering switched", [](TestHost& host) { host.meteringEnabled = !host.meteringEnabled; }, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TestHost host;
-    ProbeElement first(&host, DSP::kChannelConfigMono);
-    HookedProbe working(&host, DSP::kChannelConfigMono);
-    ProbeElement last(&host, DSP::kChannelConfigMono);
-    for (ProbeElement* e : {&first, &last}) {
-      e->idle = true;
-      e->followsNotedChanges = true;
+  for (const bool repeated : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(repeated ? "the working probe repeats its processing" : "the working probe runs full blocks");
+      TestHost host;
+      ProbeElement first(&host, DSP::kChannelConfigMono);
+      HookedProbe working(&host, DSP::kChannelConfigMono);
+      ProbeElement last(&host, DSP::kChannelConfigMono);
+      for (ProbeElement* e : {&first, &last}) {
+        e->idle = true;
+        e->followsNotedChanges = true;
+      }
+      working.repeatsProcessing = repeated;
+      working.followsNotedChanges = repeated;
+      for (ProbeElement* e : {&first, static_cast<ProbeElement*>(&working), &last}) e->Reset();
+      const std::vector<DSP::SeriesEntry> series = {DSP::MakeSeriesEntry(&first), DSP::MakeSeriesEntry(&working),
+                                                    DSP::MakeSeriesEntry(&last)};
+      std::vector<float> x(64, 0.25f);
+      float* ch[] = {x.data()};
+      for (int b = 0; b < 4; ++b) DSP::ProcessSeries(series, 64, ch);
+      const uint64_t firstRepeats = first.GetIdleRepeatCount();
+      const uint64_t lastRepeats = last.GetIdleRepeatCount();
+      ASSERT_GT(lastRepeats, 0u) << "the last probe's short way never repeated";
+      last.calls.clear();
+      // The working probe's block changes something and gives the last one
+      // work, which it finds only if it asks.
+      working.hook = [&] {
+        last.idle = false;
+        c.change(host);
+      };
+      const uint64_t workingRepeats = working.GetProcessingRepeatCount();
+      EXPECT_EQ(workingRepeats, repeated ? 3u : 0u);
+      DSP::ProcessSeries(series, 64, ch);
+      EXPECT_EQ(working.GetProcessingRepeatCount(), workingRepeats + (repeated ? 1u : 0u));
+      EXPECT_EQ(first.GetIdleRepeatCount(), firstRepeats + 1);
+      EXPECT_EQ(last.calls.size(), c.processes ? 1u : 0u);
+      EXPECT_EQ(last.GetIdleRepeatCount(), c.processes ? lastRepeats : lastRepeats + 1);
     }
-    for (ProbeElement* e : {&first, static_cast<ProbeElement*>(&working), &last}) e->Reset();
-    const std::vector<DSP::SeriesEntry> series = {DSP::MakeSeriesEntry(&first), DSP::MakeSeriesEntry(&working),
-                                                  DSP::MakeSeriesEntry(&last)};
-    std::vector<float> x(64, 0.25f);
-    float* ch[] = {x.data()};
-    for (int b = 0; b < 4; ++b) DSP::ProcessSeries(series, 64, ch);
-    const uint64_t firstRepeats = first.GetIdleRepeatCount();
-    const uint64_t lastRepeats = last.GetIdleRepeatCount();
-    ASSERT_GT(lastRepeats, 0u) << "the last probe's short way never repeated";
-    last.calls.clear();
-    // The working probe's block changes something and gives the last one
-    // work, which it finds only if it asks.
-    working.hook = [&] {
-      last.idle = false;
-      c.change(host);
-    };
-    DSP::ProcessSeries(series, 64, ch);
-    EXPECT_EQ(first.GetIdleRepeatCount(), firstRepeats + 1);
-    EXPECT_EQ(last.calls.size(), c.processes ? 1u : 0u);
-    EXPECT_EQ(last.GetIdleRepeatCount(), c.processes ? lastRepeats : lastRepeats + 1);
   }
 }
 
