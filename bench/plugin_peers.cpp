@@ -458,6 +458,12 @@ std::vector<Case> Cases() {
       {"Equalizer, 8 bells", "LSP para_equalizer_x16_stereo",
        peer("http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo", PeerEightBells())},
       {"Equalizer, 8 bells, bypassed", "ours", ours("TsTavro7Equalizer", bypassed)},
+      {"Equalizer, 8 bells, bypassed", "LSP para_equalizer_x16_stereo",
+       peer("http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo", [] {
+         std::map<std::string, float> c = PeerEightBells();
+         c["enabled"] = 0;
+         return c;
+       }())},
       {"VintageCompressor, -20 dB, 4:1, 10/100 ms", "ours",
        ours("TsTavro7VintageCompressor", {Value("VComp Threshold", -20), Value("VComp Ratio", 4),
                                           Value("VComp Attack", 10), Value("VComp Master Release", 100)})},
