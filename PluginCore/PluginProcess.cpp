@@ -46,8 +46,8 @@ void CopyRecord(Record& to, const Record& from) noexcept {
   for (size_t i = 0; i < n; ++i) t[i] = f[i];
   constexpr size_t rest = sizeof(Record) % sizeof(Pair);
   if (rest)
-    std::memcpy(reinterpret_cast<char*>(&to) + n * sizeof(Pair), reinterpret_cast<const char*>(&from) + n * sizeof(Pair),
-                rest);
+    std::memcpy(reinterpret_cast<char*>(&to) + n * sizeof(Pair),
+                reinterpret_cast<const char*>(&from) + n * sizeof(Pair), rest);
 }
 
 template <class Record>

@@ -294,6 +294,7 @@ void CompositeElement::ProcessDSP(unsigned frames, float** channels) {
     const unsigned latency = chain_->GetLatency(kDSPThread);
     if (latency != chainLatency_) {
       chainLatency_ = latency;
+      latencyHeld_ = false;
       for (auto& d : inputDelays_) d->SetDelaySamples(latency);
     }
     const unsigned n = std::min<unsigned>(frames, static_cast<unsigned>(inputCopy_.empty() ? 0 : inputCopy_[0].size()));
@@ -368,7 +369,15 @@ bool CompositeElement::IdleAnswersFollowNotedChanges() const {
 }
 
 bool CompositeElement::IdleAnswersStillHold() {
-  return inputDelays_.empty() || chain_->GetLatency(kDSPThread) == chainLatency_;
+  if (inputDelays_.empty()) return true;
+  // With nothing noted and no other thread's step since (the repeat makes
+  // sure of those), only a module's own block can have moved the chain's
+  // latency; while every module repeated its short way, it stands.
+  const uint64_t blocks = chain_->GetModuleBlockCount();
+  if (latencyHeld_ && blocks == latencyCheckedAt_) return true;
+  latencyHeld_ = chain_->GetLatency(kDSPThread) == chainLatency_;
+  latencyCheckedAt_ = blocks;
+  return latencyHeld_;
 }
 
 void CompositeElement::OnAudioConfigurationChanged() {

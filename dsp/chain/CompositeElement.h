@@ -150,6 +150,10 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   std::unique_ptr<AutoGainElement> autoGain_;
   ElementChainManager* chain_ = nullptr;
   unsigned chainLatency_ = 0;
+  // The chain's module block count when its latency was last found to be
+  // chainLatency_ (held), for a repeat to take it as standing.
+  uint64_t latencyCheckedAt_ = 0;
+  bool latencyHeld_ = false;
   checked_value<unsigned> bypassIndex_;
   checked_value<unsigned> soloMuteIndex_;
   unsigned globalBypassIndex_ = 0;

@@ -456,6 +456,8 @@ void ElementChainManager::ProcessDSP(unsigned frames, float** channels) {
   seriesLeftScanned_ = processor_->Process(*DSPChain(), frames, channels, IsInputScanned(), HostHeldInBlock());
 }
 
+uint64_t ElementChainManager::GetModuleBlockCount() const noexcept { return processor_->GetModuleBlockCount(); }
+
 void ElementChainManager::OnAudioConfigurationChanged() { processor_->SetChannelConfig(GetChannelConfig()); }
 
 }  // namespace DSP

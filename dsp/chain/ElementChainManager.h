@@ -109,6 +109,9 @@ class ElementChainManager : public ElementDispatcher {
 
   // Posts a copy of the UI-side chain to the audio thread.
   void SyncDSPChain();
+  // Audio: the chain processor's count of calls that ran a module other than
+  // by its repeated short way.
+  uint64_t GetModuleBlockCount() const noexcept;
 
   // ---- Element overrides ----
   bool SupportsAudioConfigurationChange() const override { return true; }
@@ -143,7 +146,6 @@ class ElementChainManager : public ElementDispatcher {
   // Its block runs the chain, whose modules take their own short ways; the
   // chain changes by command only.
   bool ProcessingRepeatsAsIs() const override { return true; }
-  bool IdleAnswersFollowNotedChanges() const override { return true; }
   void OnAudioConfigurationChanged() override;
   void OnAfterUpdateUI() override;
 

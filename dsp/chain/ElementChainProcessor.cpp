@@ -98,9 +98,11 @@ bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     for (ElementChain::Node node : chain.GetProcessingOrder())
       for (const auto& e : g[node].elements)
         if (e) scanned = run.Run(e.get(), e->AsElementImpl(), frames, io, scanned);
+    if (run.GetOwnBlocks()) ++moduleBlocks_;
     Assign(io, io, channelCount_, frames);
     return scanned;
   }
+  ++moduleBlocks_;
   for (ElementChain::Node node : chain.GetProcessingOrder()) {
     ElementChain::ElementProperties& p = g[node];
     float** input = p.buffer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "dsp/chain/ElementChain.h"
@@ -33,6 +34,11 @@ class ElementChainProcessor {
   bool Process(ElementChain& chain, unsigned frames, float** io, bool scanned = false, ElementHost* heldHost = nullptr);
 
   unsigned GetChannelCount() const { return channelCount_; }
+  // Audio: calls that ran a module otherwise than repeating its last short
+  // way (any call of a chain that is not a plain series). While it stands,
+  // the modules' latencies stand too, as far as their short ways follow
+  // noted changes.
+  uint64_t GetModuleBlockCount() const noexcept { return moduleBlocks_; }
   const std::vector<Buffer>& GetBuffers() const { return buffers_; }
 
  private:
@@ -45,6 +51,7 @@ class ElementChainProcessor {
   int maxBlockSize_;
   int maximumLane_;
   unsigned channelCount_ = 0;
+  uint64_t moduleBlocks_ = 0;
   std::vector<Buffer> buffers_;
 };
 

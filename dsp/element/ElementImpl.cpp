@@ -1037,10 +1037,9 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   // A block that only ran its processing in place runs it so again, its
   // hooks not asked, while nothing they answer from changed (not one whose
   // next block tries the short way).
-  if (quietPass && active && !s.idleArmed && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.crossfadeEnabled &&
-      !s.transportOverrideSet && !s.auxInputs && !s.auxOutputs && !scope.Pooled() && s.mutex &&
-      idleSkipAllowed.load(std::memory_order_relaxed) && ProcessingRepeatsAsIs() && IdleAnswersFollowNotedChanges() &&
-      !s.host->ShouldResetPositions()) {
+  if (quietPass && active && !s.idleArmed && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() &&
+      !s.crossfadeEnabled && !s.transportOverrideSet && !s.auxInputs && !s.auxOutputs && !scope.Pooled() && s.mutex &&
+      idleSkipAllowed.load(std::memory_order_relaxed) && ProcessingRepeatsAsIs() && !s.host->ShouldResetPositions()) {
     ShortWay way;
     way.quietPass = true;
     way.scan = s.inputScanned && !scanned;
@@ -1270,6 +1269,7 @@ bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float*
   if (!impl) {
     element->Process(frames, channels);
     factsRead_ = false;
+    ++otherRuns_;
     return false;
   }
   ElementImpl::State& s = *impl->state_;
@@ -1281,13 +1281,17 @@ bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float*
     }
     if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_)) {
       // A repeated processing may change what a full block may.
-      if (s.repeatWay.process) factsRead_ = false;
+      if (s.repeatWay.process) {
+        factsRead_ = false;
+        ++otherRuns_;
+      }
       return s.leftScanned;
     }
     s.repeatable = false;
   }
   const bool left = impl->ProcessInSeries(frames, channels, scanned, held);
   factsRead_ = false;
+  ++otherRuns_;
   return left;
 }
 

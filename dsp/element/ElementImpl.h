@@ -145,10 +145,12 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   uint64_t GetIdleRepeatCount() const noexcept;
   // Audio: true when the element's block is its ProcessDSP alone, run on the
   // samples in place (no bypass crossfade, aux bus or fixed block size), and
-  // that processing changes nothing of the element's own that its hooks
-  // answer from: with its answers following noted changes too, a block like
-  // its last full one runs ProcessDSP again without asking them. For an
-  // element that runs others, each of which takes its own short way.
+  // what its block asks (ShouldProcess, ProducesOutput, SkipCommandDrain,
+  // ProcessesIdle; ReadsBlockOnly is asked after the processing) answers
+  // changes only as IdleAnswersFollowNotedChanges says, its processing
+  // changing none of it: a block like its last full one runs ProcessDSP
+  // again without asking them. For an element that runs others, each of
+  // which takes its own way.
   virtual bool ProcessingRepeatsAsIs() const { return false; }
   // Any: full blocks that ran so, without the hooks asked.
   uint64_t GetProcessingRepeatCount() const noexcept;
@@ -368,12 +370,16 @@ class SeriesRun {
   explicit SeriesRun(ElementHost* heldHost);
   // Answers whether the element left the block scanned.
   bool Run(Element* element, ElementImpl* impl, unsigned frames, float** channels, bool scanned);
+  // Elements that ran a block of their own: a full one, or their processing
+  // repeated (all but those that repeated their last short way).
+  unsigned GetOwnBlocks() const noexcept { return otherRuns_; }
 
  private:
   ElementHost* host_;
   Atomic::CriticalSection* mutex_;
   ElementImpl::RepeatFacts facts_;
   bool factsRead_ = false;
+  unsigned otherRuns_ = 0;
 };
 // Audio: the elements process the block in place one after another. One that
 // left the block as it was scanned (LeftBlockScanned) hands it on as scanned,

@@ -255,42 +255,50 @@ class SteppingLatency : public ElementDispatcher {
 // Unread, the composite repeats its short way. When the chain's latency
 // moves in the chain's own block, the next block asks again and keeps the
 // delayed input from then on: once read, the meter shows at once the input
-// from the latency before (not the silence of lines left unfed).
+// from the latency before (not the silence of lines left unfed). So in a
+// series and with the module beside another (the chain runs as a graph).
 TEST(InputMeter, AsksAgainWhenTheChainsLatencyMovesInItsOwnBlock) {
-  ChainTest::RegistryOwner owner;
-  owner.host.metering = false;
-  ElementChainManager chain{&owner.host, kChannelConfigStereo, 4, kRate};
-  auto step = std::make_shared<SteppingLatency>(&owner.host);
-  chain.AddElement(kUIThread, step);
-  const ElementDescription d = MeterDescription(owner);
-  CompositeElement composite(&owner.host, kChannelConfigStereo, d, &chain, kRate);
-  auto* meter = dynamic_cast<Meter::Level::Level*>(composite.GetChildren().at(d.Name).element.get());
-  ASSERT_NE(nullptr, meter);
-  const unsigned frames = 256;
-  const auto run = [&](unsigned blocks) {
-    for (unsigned b = 0; b < blocks; ++b) {
-      Audio block(2, std::vector<float>(frames, 0.25f));
-      float* table[] = {block[0].data(), block[1].data()};
-      // One hold of the mutex for the series, as the set runs it.
-      Atomic::ScopedLock series(owner.host.GetProcessingMutex());
-      owner.host.ProcessBlock(composite, frames, table);
-      owner.host.ProcessBlock(chain, frames, table);
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel modules" : "a series");
+    ChainTest::RegistryOwner owner;
+    owner.host.metering = false;
+    ElementChainManager chain{&owner.host, kChannelConfigStereo, 4, kRate};
+    auto step = std::make_shared<SteppingLatency>(&owner.host);
+    chain.AddElement(kUIThread, step);
+    if (parallel) {
+      chain.AddElement(kUIThread, std::make_shared<SteppingLatency>(&owner.host));
+      chain.DisconnectAll(kUIThread);
     }
-  };
-  run(8);
-  ASSERT_GT(composite.GetIdleRepeatCount(), 0u) << "the unread composite never repeated its short way";
-  step->next = 300;
-  run(1);
-  ASSERT_EQ(300u, chain.GetLatency(kDSPThread));
-  const uint64_t repeats = composite.GetIdleRepeatCount();
-  run(4);
-  EXPECT_EQ(repeats, composite.GetIdleRepeatCount());
-  meter->AddPoller();
-  run(1);
-  std::vector<Meter::Level::ChannelLevels> levels(2);
-  ASSERT_TRUE(meter->FillLevelResult(0, levels, 0, true));
-  EXPECT_EQ(0.25f, levels[0].maxSamplePeak);
-  meter->RemovePoller();
+    const ElementDescription d = MeterDescription(owner);
+    CompositeElement composite(&owner.host, kChannelConfigStereo, d, &chain, kRate);
+    auto* meter = dynamic_cast<Meter::Level::Level*>(composite.GetChildren().at(d.Name).element.get());
+    ASSERT_NE(nullptr, meter);
+    const unsigned frames = 256;
+    const auto run = [&](unsigned blocks) {
+      for (unsigned b = 0; b < blocks; ++b) {
+        Audio block(2, std::vector<float>(frames, 0.25f));
+        float* table[] = {block[0].data(), block[1].data()};
+        // One hold of the mutex for the series, as the set runs it.
+        Atomic::ScopedLock series(owner.host.GetProcessingMutex());
+        owner.host.ProcessBlock(composite, frames, table);
+        owner.host.ProcessBlock(chain, frames, table);
+      }
+    };
+    run(8);
+    ASSERT_GT(composite.GetIdleRepeatCount(), 0u) << "the unread composite never repeated its short way";
+    step->next = 300;
+    run(1);
+    ASSERT_EQ(300u, chain.GetLatency(kDSPThread));
+    const uint64_t repeats = composite.GetIdleRepeatCount();
+    run(4);
+    EXPECT_EQ(repeats, composite.GetIdleRepeatCount());
+    meter->AddPoller();
+    run(1);
+    std::vector<Meter::Level::ChannelLevels> levels(2);
+    ASSERT_TRUE(meter->FillLevelResult(0, levels, 0, true));
+    EXPECT_EQ(0.25f, levels[0].maxSamplePeak);
+    meter->RemovePoller();
+  }
 }
 
 }  // namespace
