@@ -741,15 +741,15 @@ void ElementImpl::TakeShortWay(unsigned frames, float** channels, const ShortWay
   Util::CountOne(s.idleSkips);
 }
 
-ElementImpl::RepeatFacts ElementImpl::ReadRepeatFacts(ElementHost& host, Atomic::CriticalSection& mutex,
-                                                      uint64_t changes) {
-  RepeatFacts facts;
+// Filled in place: a copy would read its flags back as one word before the
+// bytes written reach it.
+void ElementImpl::ReadRepeatFacts(RepeatFacts& facts, ElementHost& host, Atomic::CriticalSection& mutex,
+                                  uint64_t changes) {
   facts.changes = changes;
   facts.acquisitions = mutex.GetFreshAcquisitionCount();
   // What the host answers as it likes, unnoted.
   facts.resetPositions = host.ShouldResetPositions();
   facts.metering = host.IsMeteringEnabled();
-  return facts;
 }
 
 bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanned, uint64_t changes,
@@ -760,7 +760,12 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
     return false;
   if (!idleSkipAllowed.load(std::memory_order_relaxed)) return false;
   if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
-  const RepeatFacts facts = now ? *now : ReadRepeatFacts(*s.host, *s.mutex, changes);
+  RepeatFacts own;
+  if (!now) {
+    ReadRepeatFacts(own, *s.host, *s.mutex, changes);
+    now = &own;
+  }
+  const RepeatFacts& facts = *now;
   // Held by this thread now. One fresh acquisition more is this block's own
   // (the mutex was let go between the blocks); two or more, another thread
   // had it in between.
@@ -1276,7 +1281,7 @@ bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float*
   const bool held = host_ && s.host == host_;
   if (held && s.repeatable && s.buses && s.mutex == mutex_) {
     if (!factsRead_) {
-      facts_ = ElementImpl::ReadRepeatFacts(*host_, *mutex_, GetStateChangeCount());
+      ElementImpl::ReadRepeatFacts(facts_, *host_, *mutex_, GetStateChangeCount());
       factsRead_ = true;
     }
     if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_)) {
@@ -1295,10 +1300,15 @@ bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float*
   return left;
 }
 
-void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
-  ElementHost* host = series.empty() || !series[0].impl ? nullptr : series[0].impl->GetHost();
+ElementHost* SeriesRun::CommonHost(const std::vector<SeriesEntry>& series) noexcept {
+  ElementHost* host = series.empty() || !series[0].impl ? nullptr : series[0].impl->state_->host;
   for (const SeriesEntry& e : series)
-    if (!e.impl || e.impl->GetHost() != host) host = nullptr;
+    if (!e.impl || e.impl->state_->host != host) return nullptr;
+  return host;
+}
+
+void ProcessSeries(const std::vector<SeriesEntry>& series, unsigned frames, float** channels) {
+  ElementHost* host = SeriesRun::CommonHost(series);
   // One try of the host's processing mutex serves every element of the
   // series; not taken (another thread holds it), each element tries on its
   // own and passes the block through as it finds it busy.

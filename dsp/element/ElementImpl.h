@@ -336,7 +336,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
     bool resetPositions = true;
     bool metering = false;
   };
-  static RepeatFacts ReadRepeatFacts(ElementHost& host, Atomic::CriticalSection& mutex, uint64_t changes);
+  static void ReadRepeatFacts(RepeatFacts& facts, ElementHost& host, Atomic::CriticalSection& mutex,
+                              uint64_t changes);
   // The last short way again, when nothing it asked can have changed since
   // (`changes`: the state change count as the block began; `now`: the rest,
   // read for this block by the caller, else here).
@@ -373,6 +374,8 @@ class SeriesRun {
   // Elements that ran a block of their own: a full one, or their processing
   // repeated (all but those that repeated their last short way).
   unsigned GetOwnBlocks() const noexcept { return otherRuns_; }
+  // The host all the entries share, else null.
+  static ElementHost* CommonHost(const std::vector<SeriesEntry>& series) noexcept;
 
  private:
   ElementHost* host_;
