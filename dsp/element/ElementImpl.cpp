@@ -1034,16 +1034,16 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   }
   s.leftScanned = unchanged;
   s.played = true;
+  // A block of bus 0 in one piece, as it came, on the element's own buses.
+  const bool wholeBlock = bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.transportOverrideSet &&
+                          !s.auxInputs && !s.auxOutputs;
   // An element whose processing has work to do is not asked again before
   // its next full block.
-  s.idleArmed = bus == 0 && frames <= max && !adapter.GetFixedBlockSize() && !s.transportOverrideSet &&
-                !s.auxInputs && !s.auxOutputs && (settled != Settled::kNo || !s.crossfadeEnabled) &&
-                (!active || ProcessesIdle(frames));
+  s.idleArmed = wholeBlock && (settled != Settled::kNo || !s.crossfadeEnabled) && (!active || ProcessesIdle(frames));
   // A block that only ran its processing in place runs it so again, its
   // hooks not asked, while nothing they answer from changed (not one whose
   // next block tries the short way).
-  if (quietPass && active && !s.idleArmed && bus == 0 && frames <= max && !adapter.GetFixedBlockSize() &&
-      !s.crossfadeEnabled && !s.transportOverrideSet && !s.auxInputs && !s.auxOutputs && !scope.Pooled() && s.mutex &&
+  if (wholeBlock && quietPass && active && !s.idleArmed && !s.crossfadeEnabled && !scope.Pooled() && s.mutex &&
       idleSkipAllowed.load(std::memory_order_relaxed) && ProcessingRepeatsAsIs() && !s.host->ShouldResetPositions()) {
     ShortWay way;
     way.quietPass = true;
@@ -1271,32 +1271,29 @@ SeriesRun::SeriesRun(ElementHost* heldHost)
 }
 
 bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float** channels, bool scanned) {
+  bool left = false;
   if (!impl) {
     element->Process(frames, channels);
-    factsRead_ = false;
-    ++otherRuns_;
-    return false;
-  }
-  ElementImpl::State& s = *impl->state_;
-  const bool held = host_ && s.host == host_;
-  if (held && s.repeatable && s.buses && s.mutex == mutex_) {
-    if (!factsRead_) {
-      ElementImpl::ReadRepeatFacts(facts_, *host_, *mutex_, GetStateChangeCount());
-      factsRead_ = true;
-    }
-    if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_)) {
-      // A repeated processing may change what a full block may.
-      if (s.repeatWay.process) {
-        factsRead_ = false;
-        ++otherRuns_;
+  } else {
+    ElementImpl::State& s = *impl->state_;
+    const bool held = host_ && s.host == host_;
+    bool repeated = false;
+    if (held && s.repeatable && s.buses && s.mutex == mutex_) {
+      if (!factsRead_) {
+        ElementImpl::ReadRepeatFacts(facts_, *host_, *mutex_, GetStateChangeCount());
+        factsRead_ = true;
       }
-      return s.leftScanned;
+      repeated = impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_);
+      if (!repeated) s.repeatable = false;
     }
-    s.repeatable = false;
+    // A repeated short way changes nothing.
+    if (repeated && !s.repeatWay.process) return s.leftScanned;
+    left = repeated ? s.leftScanned : impl->ProcessInSeries(frames, channels, scanned, held);
   }
-  const bool left = impl->ProcessInSeries(frames, channels, scanned, held);
+  // A block of its own (full, or its processing repeated) may change what
+  // the facts say.
   factsRead_ = false;
-  ++otherRuns_;
+  ++ownBlocks_;
   return left;
 }
 

@@ -373,7 +373,7 @@ class SeriesRun {
   bool Run(Element* element, ElementImpl* impl, unsigned frames, float** channels, bool scanned);
   // Elements that ran a block of their own: a full one, or their processing
   // repeated (all but those that repeated their last short way).
-  unsigned GetOwnBlocks() const noexcept { return otherRuns_; }
+  unsigned GetOwnBlocks() const noexcept { return ownBlocks_; }
   // The host all the entries share, else null.
   static ElementHost* CommonHost(const std::vector<SeriesEntry>& series) noexcept;
 
@@ -382,7 +382,7 @@ class SeriesRun {
   Atomic::CriticalSection* mutex_;
   ElementImpl::RepeatFacts facts_;
   bool factsRead_ = false;
-  unsigned otherRuns_ = 0;
+  unsigned ownBlocks_ = 0;
 };
 // Audio: the elements process the block in place one after another. One that
 // left the block as it was scanned (LeftBlockScanned) hands it on as scanned,
