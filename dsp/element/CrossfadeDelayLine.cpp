@@ -8,16 +8,6 @@
 
 namespace DSP {
 
-namespace {
-// (at + n) % size, for a position at most the room: without a division for
-// a step shorter than the room.
-unsigned Advance(unsigned at, uint64_t n, unsigned size) {
-  const uint64_t to = at + n;
-  if (n < size && at <= size) return static_cast<unsigned>(to >= size ? to - size : to);
-  return static_cast<unsigned>(to % size);
-}
-}  // namespace
-
 CrossfadeDelayLine::CrossfadeDelayLine(unsigned room)
     : buffer_(std::max(room, 1u), 0.0f), oldRead_(static_cast<unsigned>(buffer_.size())) {}
 
@@ -42,7 +32,7 @@ void CrossfadeDelayLine::Run(float* x, unsigned n) {
   if (changePending_ && !retuning_) StartRetune();
   if (!retuning_) {
     RunRing(buffer_.data(), size, write_, read_, x, n);
-    oldRead_ = Advance(oldRead_, n, size);
+    oldRead_ = AdvanceInRing(oldRead_, n, size);
     return;
   }
   for (unsigned i = 0; i < n; ++i) {
@@ -69,7 +59,7 @@ void CrossfadeDelayLine::Feed(const float* x, unsigned n) {
   if (!retuning_) {
     // Only the latest `size` inputs stay in the ring.
     const unsigned skip = n > size ? n - size : 0;
-    unsigned w = Advance(write_, skip, size);
+    unsigned w = AdvanceInRing(write_, skip, size);
     for (unsigned i = skip; i < n;) {
       const unsigned m = std::min(n - i, size - w);
       if (x) std::memcpy(buffer_.data() + w, x + i, m * sizeof(float));
@@ -78,8 +68,8 @@ void CrossfadeDelayLine::Feed(const float* x, unsigned n) {
       i += m;
     }
     write_ = w;
-    read_ = Advance(read_, n, size);
-    oldRead_ = Advance(oldRead_, n, size);
+    read_ = AdvanceInRing(read_, n, size);
+    oldRead_ = AdvanceInRing(oldRead_, n, size);
     return;
   }
   for (unsigned i = 0; i < n; ++i) {

@@ -9,7 +9,7 @@ namespace DSP {
 void RunRing(float* ring, unsigned size, unsigned& write, unsigned& read, float* x, unsigned n) {
   if (read == write) {
     const unsigned skip = n > size ? n - size : 0;
-    if (skip || write >= size) write = static_cast<unsigned>((write + static_cast<uint64_t>(skip)) % size);
+    write = AdvanceInRing(write, skip, size);
     for (unsigned i = skip; i < n;) {
       const unsigned m = std::min(n - i, size - write);
       std::memcpy(ring + write, x + i, m * sizeof(float));

@@ -1,6 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 namespace DSP {
+
+// (at + n) % size, for a position in a ring of size: without a division for
+// a position at most the size and a step shorter than it.
+inline unsigned AdvanceInRing(unsigned at, uint64_t n, unsigned size) {
+  const uint64_t to = at + n;
+  if (n < size && at <= size) return static_cast<unsigned>(to >= size ? to - size : to);
+  return static_cast<unsigned>(to % size);
+}
 
 // Stores n inputs at the write position and replaces them by the values at
 // the read position, both advancing through the ring, as a sample-by-sample
