@@ -36,9 +36,10 @@ struct MonitorScope {
 // A small record copied (or cleared) in 16-byte steps: for a fixed size the
 // compiler may pick a string instruction, whose start costs more than the
 // whole copy.
+typedef uint64_t Pair __attribute__((vector_size(16), aligned(8), may_alias));
+
 template <class Record>
 void CopyRecord(Record& to, const Record& from) noexcept {
-  typedef uint64_t Pair __attribute__((vector_size(16), aligned(8), may_alias));
   constexpr size_t n = sizeof(Record) / sizeof(Pair);
   const Pair* f = reinterpret_cast<const Pair*>(&from);
   Pair* t = reinterpret_cast<Pair*>(&to);
@@ -52,7 +53,6 @@ void CopyRecord(Record& to, const Record& from) noexcept {
 
 template <class Record>
 void ClearRecord(Record& record) noexcept {
-  typedef uint64_t Pair __attribute__((vector_size(16), aligned(8), may_alias));
   static_assert(sizeof(Record) % sizeof(Pair) == 0, "a whole number of pairs");
   constexpr size_t bytes = sizeof(Record), n = bytes / sizeof(Pair);
   Pair* t = reinterpret_cast<Pair*>(&record);
