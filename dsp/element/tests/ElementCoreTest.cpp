@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
@@ -205,8 +206,23 @@ TEST(ElementProcessing, AShortWayRepeatsOnlyUntilSomethingChanges) {
   }
 }
 
-// A probe that runs a hook in each of its blocks.
 namespace {
+// A change a repeat must see (it asks again), or none.
+struct Change {
+  const char* what;
+  std::function<void(TestHost&)> make;
+  bool seen;
+};
+
+std::vector<Change> ChangesEveryRepeatSees() {
+  return {
+      {"nothing", [](TestHost&) {}, false},
+      {"a state change noted", [](TestHost&) { DSP::NoteStateChange(); }, true},
+      {"the host's metering switched", [](TestHost& host) { host.meteringEnabled = !host.meteringEnabled; }, true},
+  };
+}
+
+// A probe that runs a hook in each of its blocks.
 class HookedProbe : public ProbeElement {
  public:
   using ProbeElement::ProbeElement;
@@ -227,20 +243,12 @@ class HookedProbe : public ProbeElement {
 // against what it declares, to show that). An element it runs finds its
 // command pass run, repeated or not, as in any block of its owner.
 TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges) {
-  struct Case {
-    const char* what;
-    std::function<void(TestHost&)> change;
-    bool asked;
-  };
-  const Case cases[] = {
-      {"nothing", [](TestHost&) {}, false},
-      {"a state change noted", [](TestHost&) { DSP::NoteStateChange(); }, true},
+  std::vector<Change> cases = ChangesEveryRepeatSees();
+  cases.push_back(
       {"a step of another thread under the processing mutex",
        [](TestHost& host) { std::thread([&host] { Atomic::ScopedLock lock(host.GetProcessingMutex()); }).join(); },
-       true},
-      {"the host's metering switched", [](TestHost& host) { host.meteringEnabled = !host.meteringEnabled; }, true},
-  };
-  for (const Case& c : cases) {
+       true});
+  for (const Change& c : cases) {
     SCOPED_TRACE(c.what);
     TestHost host;
     HookedProbe e(&host, DSP::kChannelConfigMono);
@@ -261,10 +269,10 @@ TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges
     EXPECT_EQ(e.GetIdleSkipCount(), 0u);
     e.calls.clear();
     e.processes = false;
-    c.change(host);
+    c.make(host);
     host.ProcessBlock(e, 64, ch);
-    EXPECT_EQ(e.calls.size(), c.asked ? 0u : 1u);
-    EXPECT_EQ(e.GetProcessingRepeatCount(), c.asked ? repeats : repeats + 1);
+    EXPECT_EQ(e.calls.size(), c.seen ? 0u : 1u);
+    EXPECT_EQ(e.GetProcessingRepeatCount(), c.seen ? repeats : repeats + 1);
   }
 }
 
@@ -359,19 +367,10 @@ TEST(ElementProcessing, AShortWayIsAskedAgainAfterAWaitThatLetAnotherThreadIn) {
 // its processing, full or repeated: what that block changed is seen by the
 // elements after it in the same series block, as by one running alone.
 TEST(ElementProcessing, ASeriesAsksAgainAfterABlockThatChangedSomething) {
-  struct Case {
-    const char* what;
-    std::function<void(TestHost&)> change;
-    bool processes;
-  };
-  const Case cases[] = {
-      {"nothing", [](TestHost&) {}, false},
-      {"a state change noted", [](TestHost&) { DSP::NoteStateChange(); }, true},
-      {"a setting changed, the host told", [](TestHost& host) { host.NotifyProcessingSideChange(); }, true},
-      {"the host's metering switched", [](TestHost& host) { host.meteringEnabled = !host.meteringEnabled; }, true},
-  };
+  std::vector<Change> cases = ChangesEveryRepeatSees();
+  cases.push_back({"a setting changed, the host told", [](TestHost& host) { host.NotifyProcessingSideChange(); }, true});
   for (const bool repeated : {false, true}) {
-    for (const Case& c : cases) {
+    for (const Change& c : cases) {
       SCOPED_TRACE(c.what);
       SCOPED_TRACE(repeated ? "the working probe repeats its processing" : "the working probe runs full blocks");
       TestHost host;
@@ -398,15 +397,15 @@ TEST(ElementProcessing, ASeriesAsksAgainAfterABlockThatChangedSomething) {
       // work, which it finds only if it asks.
       working.hook = [&] {
         last.idle = false;
-        c.change(host);
+        c.make(host);
       };
       const uint64_t workingRepeats = working.GetProcessingRepeatCount();
       EXPECT_EQ(workingRepeats, repeated ? 3u : 0u);
       DSP::ProcessSeries(series, 64, ch);
       EXPECT_EQ(working.GetProcessingRepeatCount(), workingRepeats + (repeated ? 1u : 0u));
       EXPECT_EQ(first.GetIdleRepeatCount(), firstRepeats + 1);
-      EXPECT_EQ(last.calls.size(), c.processes ? 1u : 0u);
-      EXPECT_EQ(last.GetIdleRepeatCount(), c.processes ? lastRepeats : lastRepeats + 1);
+      EXPECT_EQ(last.calls.size(), c.seen ? 1u : 0u);
+      EXPECT_EQ(last.GetIdleRepeatCount(), c.seen ? lastRepeats : lastRepeats + 1);
     }
   }
 }
