@@ -1271,27 +1271,29 @@ SeriesRun::SeriesRun(ElementHost* heldHost)
 }
 
 bool SeriesRun::Run(Element* element, ElementImpl* impl, unsigned frames, float** channels, bool scanned) {
-  bool left = false;
   if (!impl) {
     element->Process(frames, channels);
-  } else {
-    ElementImpl::State& s = *impl->state_;
-    const bool held = host_ && s.host == host_;
-    bool repeated = false;
-    if (held && s.repeatable && s.buses && s.mutex == mutex_) {
-      if (!factsRead_) {
-        ElementImpl::ReadRepeatFacts(facts_, *host_, *mutex_, GetStateChangeCount());
-        factsRead_ = true;
-      }
-      repeated = impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_);
-      if (!repeated) s.repeatable = false;
-    }
-    // A repeated short way changes nothing.
-    if (repeated && !s.repeatWay.process) return s.leftScanned;
-    left = repeated ? s.leftScanned : impl->ProcessInSeries(frames, channels, scanned, held);
+    return OwnBlockRan(false);
   }
-  // A block of its own (full, or its processing repeated) may change what
-  // the facts say.
+  ElementImpl::State& s = *impl->state_;
+  const bool held = host_ && s.host == host_;
+  if (held && s.repeatable && s.buses && s.mutex == mutex_) {
+    if (!factsRead_) {
+      ElementImpl::ReadRepeatFacts(facts_, *host_, *mutex_, GetStateChangeCount());
+      factsRead_ = true;
+    }
+    if (impl->RepeatIdleBlock(frames, channels, scanned, facts_.changes, &facts_))
+      // A repeated short way changes nothing; a repeated processing is a
+      // block of the element's own.
+      return s.repeatWay.process ? OwnBlockRan(s.leftScanned) : s.leftScanned;
+    s.repeatable = false;
+  }
+  return OwnBlockRan(impl->ProcessInSeries(frames, channels, scanned, held));
+}
+
+// A block of an element's own (full, or its processing repeated) may change
+// what the facts say.
+bool SeriesRun::OwnBlockRan(bool left) noexcept {
   factsRead_ = false;
   ++ownBlocks_;
   return left;

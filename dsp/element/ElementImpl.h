@@ -378,6 +378,7 @@ class SeriesRun {
   static ElementHost* CommonHost(const std::vector<SeriesEntry>& series) noexcept;
 
  private:
+  bool OwnBlockRan(bool left) noexcept;
   ElementHost* host_;
   Atomic::CriticalSection* mutex_;
   ElementImpl::RepeatFacts facts_;
