@@ -103,6 +103,31 @@ bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     return scanned;
   }
   ++moduleBlocks_;
+  try {
+    if (!RunGraph(chain, frames, io)) return false;
+  } catch (...) {
+    // As a finished block leaves them: the next starts from free buffers.
+    Abort(chain);
+    throw;
+  }
+  // The ends summed onto silence, the first one in the same pass that
+  // clears the output (0 + x, as the sum gives it: -0 comes out +0).
+  bool first = true;
+  for (Buffer& b : buffers_) {
+    if (!b.inUse) continue;
+    if (first) Assign(io, b.channels.data(), channelCount_, frames);
+    else Add(io, b.channels.data(), channelCount_, frames);
+    first = false;
+  }
+  if (first)
+    for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
+  for (Buffer& b : buffers_) b.inUse = false;
+  for (auto v : boost::make_iterator_range(boost::vertices(g))) g[v].buffer = nullptr;
+  return false;
+}
+
+bool ElementChainProcessor::RunGraph(ElementChain& chain, unsigned frames, float** io) {
+  ElementChain::Graph& g = chain.GetGraph();
   for (ElementChain::Node node : chain.GetProcessingOrder()) {
     ElementChain::ElementProperties& p = g[node];
     float** input = p.buffer;
@@ -149,20 +174,7 @@ bool ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float*
     }
     // No edge: an end of the graph; its buffer stays in use for the output.
   }
-  // The ends summed onto silence, the first one in the same pass that
-  // clears the output (0 + x, as the sum gives it: -0 comes out +0).
-  bool first = true;
-  for (Buffer& b : buffers_) {
-    if (!b.inUse) continue;
-    if (first) Assign(io, b.channels.data(), channelCount_, frames);
-    else Add(io, b.channels.data(), channelCount_, frames);
-    first = false;
-  }
-  if (first)
-    for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
-  for (Buffer& b : buffers_) b.inUse = false;
-  for (auto v : boost::make_iterator_range(boost::vertices(g))) g[v].buffer = nullptr;
-  return false;
+  return true;
 }
 
 }  // namespace DSP

@@ -47,6 +47,9 @@ class ElementChainProcessor {
   Buffer* Owner(float** channels);
   void Release(Buffer& buffer, unsigned frames);
   void Abort(ElementChain& chain);
+  // The graph's nodes in order, their ends left in use; false (aborted) when
+  // the buffers ran out.
+  bool RunGraph(ElementChain& chain, unsigned frames, float** io);
 
   int maxBlockSize_;
   int maximumLane_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "ChainTestSupport.h"
@@ -235,6 +236,49 @@ TEST(ChainProcessor, TheOutputIsTheEndsSumOverSilence) {
         EXPECT_EQ(a, b) << c.name << " channel " << ch << " sample " << i;
       }
     for (const auto& b : processor.GetBuffers()) EXPECT_FALSE(b.inUse) << c.name;
+  }
+}
+
+// A module that throws leaves the graph's buffers as a finished block leaves
+// them: the next block runs as in a fresh processor, from every node's throw.
+TEST(ChainProcessor, ABlockAfterAModuleThrewRunsAsInAFreshProcessor) {
+  struct Throwing : AffineElement {
+    using AffineElement::AffineElement;
+    bool throwNext = false;
+    void ProcessDSP(unsigned frames, float** channels) override {
+      if (throwNext) {
+        throwNext = false;
+        throw std::runtime_error("module failed");
+      }
+      AffineElement::ProcessDSP(frames, channels);
+    }
+  };
+  const float gains[] = {2, 3, 5, 7};
+  for (int thrower = 0; thrower < 4; ++thrower) {
+    SCOPED_TRACE(thrower);
+    TestHost host;
+    ElementChain chain(4);
+    std::vector<ElementChain::Node> nodes;
+    std::vector<std::shared_ptr<Throwing>> elements;
+    for (int i = 0; i < 4; ++i) {
+      elements.push_back(std::make_shared<Throwing>(&host, String("N%1").Arg(i), gains[i]));
+      nodes.push_back(chain.AddNode(elements.back()));
+    }
+    chain.DisconnectAll();
+    for (auto e : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 3}, {2, 3}})
+      chain.AddEdge(nodes[e.first], nodes[e.second]);
+    ElementChain diamond(chain);
+    ElementChainProcessor processor(64, 4);
+    processor.SetChannelConfig(kChannelConfigStereo);
+    Block io(2, 64, 1.0f);
+    elements[thrower]->throwNext = true;
+    EXPECT_THROW(processor.Process(diamond, 64, io.Channels()), std::runtime_error);
+    for (const auto& b : processor.GetBuffers()) EXPECT_FALSE(b.inUse);
+    for (auto v : boost::make_iterator_range(boost::vertices(diamond.GetGraph())))
+      EXPECT_EQ(nullptr, diamond[v].buffer);
+    io.Fill(1.0f);
+    processor.Process(diamond, 64, io.Channels());
+    for (unsigned c = 0; c < 2; ++c) EXPECT_FLOAT_EQ((2.0f * 3 + 2.0f * 5) * 7, io.data[c][17]);
   }
 }
 
