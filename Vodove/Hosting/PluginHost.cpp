@@ -345,8 +345,10 @@ void PluginHost::noteLatencyChange() {
 
 void PluginHost::processAudio(unsigned frames, float** channels) {
   // The processing side's readers hear of a change from its next block, as
-  // of any element's processing-side change.
-  if (processingLatencyNotice.exchange(false, std::memory_order_acq_rel))
+  // of any element's processing-side change (read first: almost every block
+  // finds nothing).
+  if (processingLatencyNotice.load(std::memory_order_relaxed) &&
+      processingLatencyNotice.exchange(false, std::memory_order_acq_rel))
     if (DSP::ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   Atomic::ScopedTryLock hold(pluginLock);
   if (!hold.IsLocked() || !plugin) return;
