@@ -107,6 +107,7 @@ enum {
   audioMasterIdle = 3,
   audioMasterPinConnected = 4,  // index: pin; value: 0 input, 1 output; answer 0 connected
   audioMasterGetTime = 7,       // answer: VstTimeInfo*
+  audioMasterIOChanged = 13,    // the effect's inputs, outputs or initialDelay changed; answer 1 when heard
   audioMasterNeedIdle = 14,
   audioMasterGetSampleRate = 16,
   audioMasterGetVendorString = 32,   // ptr: text buffer of 64 bytes

@@ -699,10 +699,13 @@ struct LV2Plugin::Impl {
     for (uint32_t position : controlOutputs) values[position].store(controls[position], std::memory_order_relaxed);
   }
 
-  void takeLatency() {
+  // A run's change is noted for the host element (no heap, no lock); the
+  // first value, read while loading, is no change.
+  void takeLatency(bool noteChange) {
     if (!latencyPort.valid()) return;
     float v = controls[*latencyPort];
-    latency.store(!(v > 0.0f) || v > 1.0e8f ? 0u : static_cast<uint32_t>(std::lround(v)), std::memory_order_relaxed);
+    const uint32_t next = !(v > 0.0f) || v > 1.0e8f ? 0u : static_cast<uint32_t>(std::lround(v));
+    if (latency.exchange(next, std::memory_order_relaxed) != next && noteChange && owner) owner->noteLatencyChanged();
   }
 
   float sampleRateOf = 0.0f;
@@ -840,7 +843,7 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
       if (d->latencyPort.valid()) {
         d->blockFrames = 1;
         lilv_instance_run(d->instance, 1);
-        d->takeLatency();
+        d->takeLatency(false);
         lilv_instance_deactivate(d->instance);
         lilv_instance_activate(d->instance);
         d->blockFrames = 0;
@@ -1099,7 +1102,7 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
     d.prepareAtoms(chunk, done);
     d.takeValues();
     lilv_instance_run(d.instance, chunk);
-    d.takeLatency();
+    d.takeLatency(true);
     d.publishOutputs();
     for (size_t i = 0; i < d.mainOutputs.size() && i < channels; ++i)
       std::memcpy(buffers[i] + done, d.audio[d.mainOutputs[i]].data(), chunk * sizeof(float));

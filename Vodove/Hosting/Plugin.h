@@ -100,6 +100,11 @@ class Plugin {
   void setChanged(bool on) { changed = on; }
   bool hasChanged() const { return changed; }
   void clearChanged() { changed = false; }
+  // Any thread (the processing one too: no heap, no lock): the latency may
+  // have changed. The host element takes the note in its UI idle step.
+  void noteLatencyChanged() { latencyChanged.store(true, std::memory_order_release); }
+  // UI: whether a change was noted since the last call.
+  bool takeLatencyChanged() { return latencyChanged.exchange(false, std::memory_order_acq_rel); }
 
   float getSampleRate() const { return sampleRate; }
   DSP::ChannelConfig getChannelConfig() const { return channelConfig; }
@@ -116,6 +121,7 @@ class Plugin {
   checked_value<uint32_t> lastRunning;
   bool resetOnStop = true;
   std::atomic<bool> changed{false};
+  std::atomic<bool> latencyChanged{false};
 };
 
 }  // namespace Vodove

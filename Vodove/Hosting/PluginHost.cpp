@@ -129,7 +129,7 @@ void PluginHost::requestInstantiation(bool trialOnly) {
     instantiator->requestInstantiation(this);
   else
     instantiate(nullptr);
-  if (DSP::ElementHost* host = GetHost()) host->NotifyParamChange(DSP::kUIThread);
+  noteLatencyChange();
   scanOnly = false;
   requestInProgress = false;
 }
@@ -338,7 +338,18 @@ TransportInfo PluginHost::currentTransport() {
   return t;
 }
 
+void PluginHost::noteLatencyChange() {
+  if (DSP::ElementHost* host = GetHost()) host->NotifyParamChange(DSP::kUIThread);
+  processingLatencyNotice.store(true, std::memory_order_release);
+}
+
 void PluginHost::processAudio(unsigned frames, float** channels) {
+  // The processing side's readers hear of a change from its next block, as
+  // of any element's processing-side change (read first: almost every block
+  // finds nothing).
+  if (processingLatencyNotice.load(std::memory_order_relaxed) &&
+      processingLatencyNotice.exchange(false, std::memory_order_acq_rel))
+    if (DSP::ElementHost* host = GetHost()) host->NotifyProcessingSideChange();
   Atomic::ScopedTryLock hold(pluginLock);
   if (!hold.IsLocked() || !plugin) return;
   plugin->process(currentTransport());
@@ -348,6 +359,9 @@ void PluginHost::processAudio(unsigned frames, float** channels) {
 void PluginHost::OnAfterUpdateUI() {
   if (!plugin) return;
   plugin->idle();
+  // A latency the plug-in changed by itself reaches the latency readers as
+  // a swap's does.
+  if (plugin->takeLatencyChanged()) noteLatencyChange();
   if (!plugin->hasChanged()) return;
   // A value equal to the current one would be dropped as no change.
   const float current = GetFloatParam(DSP::kUIThread, 0);

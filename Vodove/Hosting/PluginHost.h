@@ -141,6 +141,9 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   // Replaces the plug-in under the plug-in lock; the old one is deleted.
   void replacePlugin(std::unique_ptr<Plugin> next);
   void fail(PluginLoadResult result, const String& reason = String());
+  // UI: the latency may have changed. The UI side's readers are told now,
+  // the processing side's from the next block.
+  void noteLatencyChange();
 
   PluginPathResolver* pathResolver;
   PluginInstantiator* instantiator;
@@ -153,6 +156,8 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   bool scanOnly = false;
   // Read by the UI side's latency query on other threads.
   std::atomic<bool> requestInProgress{false};
+  // Set by the UI side, taken by the next block.
+  std::atomic<bool> processingLatencyNotice{false};
   PluginID pluginID;
   std::unique_ptr<Plugin> plugin;
   Util::Random random;

@@ -538,6 +538,7 @@ intptr_t VSTPlugin::answerHost(int32_t opcode, int32_t index, intptr_t value, vo
       return index >= 0 && static_cast<uint32_t>(index) < n ? 0 : 1;
     }
     case audioMasterGetTime: return reinterpret_cast<intptr_t>(timeInfo.get());
+    case audioMasterIOChanged: noteLatencyChanged(); return 1;
     case audioMasterNeedIdle: needIdle = true; return 0;
     case audioMasterGetSampleRate: return RoundHalfAway(sampleRate);
     case audioMasterCanDo:

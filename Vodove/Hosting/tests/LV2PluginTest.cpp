@@ -27,6 +27,7 @@
 
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/UIProbe.h"
 #include "Vodove/Hosting/tests/HostingTestSupport.h"
 #include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
@@ -241,6 +242,40 @@ TEST_F(LV2PluginTest, LatencyIsTheLatencyPortAfterABlock) {
   EXPECT_EQ(gain.getLatency(0), 37u);
   // The impulse comes out 37 frames late.
   for (uint32_t i = 0; i < 128; ++i) EXPECT_EQ(left[i], i == 37 ? 1.0f : 0.0f) << i;
+}
+
+// The latency port read after a run that changed it is a change noted for
+// the host element: its next UI idle step tells the UI side's latency
+// readers, and its next block the processing side's, once each. The value
+// the load read is no change.
+TEST_F(LV2PluginTest, ALatencyPortThatChangesReachesTheHostElementOnce) {
+  Vodove::ElementHostImpl host;
+  Vodove::PluginHost element(&host, DSP::kChannelConfigStereo, nullptr, nullptr, String(), 44100.0f, String());
+  element.setPluginID(PluginID::makeLV2(String(kGain)), true);
+  ASSERT_NE(element.getPlugin(), nullptr);
+  ASSERT_TRUE(element.getPlugin()->isLoaded());
+  Stereo block(64);
+  element.Process(64, block.table);
+  element.UpdateUI();
+  element.Process(64, block.table);
+  host.consumeDSPSideChange();
+  const uint32_t before = host.getParamChangeCount();
+  EXPECT_EQ(element.GetLatency(DSP::kUIThread), 0u);
+
+  auto& gain = static_cast<LV2Plugin&>(*element.getPlugin());
+  gain.setParameterValue(DSP::kUIThread, ParameterIndex(gain, "Delay"), 37.0f);
+  element.Process(64, block.table);
+  EXPECT_EQ(element.GetLatency(DSP::kDSPThread), 37u);
+  EXPECT_EQ(host.getParamChangeCount(), before) << "nothing is passed on from the processing side";
+  element.UpdateUI();
+  EXPECT_EQ(host.getParamChangeCount(), before + 1) << "the UI idle step tells the UI side";
+  EXPECT_FALSE(host.consumeDSPSideChange());
+  element.Process(64, block.table);
+  EXPECT_EQ(host.getParamChangeCount(), before + 2) << "the next block tells the processing side";
+  EXPECT_TRUE(host.consumeDSPSideChange());
+  element.Process(64, block.table);
+  element.UpdateUI();
+  EXPECT_EQ(host.getParamChangeCount(), before + 2) << "an unchanged port is no change";
 }
 
 TEST_F(LV2PluginTest, StateRoundTripsThroughTheStateInterface) {

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/PluginScanner.h"
 #include "Vodove/Hosting/VSTPlugin.h"
 #include "Vodove/Hosting/tests/bundles/SeamProbe.h"
@@ -287,6 +289,63 @@ TEST(VSTPlugin, HostTextsAskedWhileProcessingNeitherWaitNorAllocate) {
   EXPECT_STREQ(probe->processVendor, "Tavro Vendor");
   EXPECT_STREQ(probe->processProduct, "Tavro Product");
   probe->askTextsInProcess = 0;
+}
+
+// An effect that raises its delay while processing tells the host on the
+// processing thread. The host answers it there without a lock or the heap;
+// the host element's next UI idle step tells the UI side's latency readers,
+// and its next block the processing side's, once each.
+TEST(VSTPlugin, ADelayRaisedWhileProcessingReachesTheHostElementOnce) {
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  Probe probe(TAVRO_TEST_SEAMEFFECT);
+  Vodove::ElementHostImpl host;
+  Vodove::PluginHost element(&host, 1, nullptr, nullptr, String("Tavro Vendor"), 44100.0f, String("Tavro Product"));
+  element.setPluginID(Vodove::PluginID::makeVST(String(TAVRO_TEST_SEAMEFFECT), 0x66457354u), true);
+  ASSERT_NE(element.getPlugin(), nullptr);
+  ASSERT_TRUE(element.getPlugin()->isLoaded());
+  EXPECT_EQ(element.GetLatency(DSP::kUIThread), 32u);
+  std::vector<float> left(64), right(64);
+  float* table[2] = {left.data(), right.data()};
+  TestSupport::ProcessingThread audio;
+  audio.Run([&] { element.Process(64, table); });
+  element.UpdateUI();
+  audio.Run([&] { element.Process(64, table); });
+  host.consumeDSPSideChange();
+  const uint32_t before = host.getParamChangeCount();
+
+  probe->delayInProcess = 480;
+  unsigned heap = 1;
+  TestSupport::LockCounts locks;
+  audio.Run([&] {
+    TestSupport::LockCounter::Begin();
+    TestSupport::HeapCounter::Begin();
+    element.Process(64, table);
+    heap = TestSupport::HeapCounter::End();
+    locks = TestSupport::LockCounter::End();
+  });
+  EXPECT_EQ(heap, 0u);
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_EQ(probe->ioChangedAnswer, 1) << "the call is heard";
+  EXPECT_EQ(element.GetLatency(DSP::kDSPThread), 480u);
+  EXPECT_EQ(host.getParamChangeCount(), before) << "nothing is passed on from the processing thread";
+  element.UpdateUI();
+  EXPECT_EQ(host.getParamChangeCount(), before + 1) << "the UI idle step tells the UI side";
+  EXPECT_FALSE(host.consumeDSPSideChange());
+  EXPECT_EQ(element.GetLatency(DSP::kUIThread), 480u);
+  audio.Run([&] {
+    TestSupport::LockCounter::Begin();
+    TestSupport::HeapCounter::Begin();
+    element.Process(64, table);
+    heap = TestSupport::HeapCounter::End();
+    locks = TestSupport::LockCounter::End();
+  });
+  EXPECT_EQ(heap, 0u);
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_EQ(host.getParamChangeCount(), before + 2) << "the next block tells the processing side";
+  EXPECT_TRUE(host.consumeDSPSideChange());
+  audio.Run([&] { element.Process(64, table); });
+  element.UpdateUI();
+  EXPECT_EQ(host.getParamChangeCount(), before + 2) << "one change, one notice a side";
 }
 
 TEST(VSTPlugin, AMonoEffectInStereoGetsTheLeftAndFeedsBoth) {

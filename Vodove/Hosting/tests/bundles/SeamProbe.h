@@ -40,6 +40,10 @@ struct SeamProbe {
   intptr_t processVendorAnswer;
   // Set by a test: effGetEffectName answers 0 (no name).
   int32_t unnamed;
+  // Set by a test: the next processReplacing makes this its initialDelay,
+  // tells the host with audioMasterIOChanged and clears it.
+  int32_t delayInProcess;
+  intptr_t ioChangedAnswer;   // the host's answer to that call
 };
 
 typedef struct SeamProbe* (*SeamTestProbeFunction)(void);

@@ -164,6 +164,11 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
     probe.timeSamplePos = t->samplePos;
     probe.timeTempo = t->tempo;
   }
+  if (probe.delayInProcess) {
+    e->initialDelay = probe.delayInProcess;
+    probe.delayInProcess = 0;
+    probe.ioChangedAnswer = fx->host(e, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+  }
   if (probe.askTextsInProcess) {
     probe.processVendorAnswer = fx->host(e, audioMasterGetVendorString, 0, 0, probe.processVendor, 0.0f);
     fx->host(e, audioMasterGetProductString, 0, 0, probe.processProduct, 0.0f);
