@@ -705,7 +705,10 @@ struct LV2Plugin::Impl {
     if (!latencyPort.valid()) return;
     float v = controls[*latencyPort];
     const uint32_t next = !(v > 0.0f) || v > 1.0e8f ? 0u : static_cast<uint32_t>(std::lround(v));
-    if (latency.exchange(next, std::memory_order_relaxed) != next && noteChange && owner) owner->noteLatencyChanged();
+    // One writer: a plain compare spares the processing thread a locked step.
+    if (latency.load(std::memory_order_relaxed) == next) return;
+    latency.store(next, std::memory_order_relaxed);
+    if (noteChange && owner) owner->noteLatencyChanged();
   }
 
   float sampleRateOf = 0.0f;
