@@ -313,18 +313,23 @@ TEST(VSTPlugin, ADelayRaisedWhileProcessingReachesTheHostElementOnce) {
   host.consumeDSPSideChange();
   const uint32_t before = host.getParamChangeCount();
 
+  // A block on the processing thread that takes neither the heap nor a
+  // blocking lock.
+  auto quietBlock = [&](const char* which) {
+    unsigned heap = 1;
+    TestSupport::LockCounts locks;
+    audio.Run([&] {
+      TestSupport::LockCounter::Begin();
+      TestSupport::HeapCounter::Begin();
+      element.Process(64, table);
+      heap = TestSupport::HeapCounter::End();
+      locks = TestSupport::LockCounter::End();
+    });
+    EXPECT_EQ(heap, 0u) << which;
+    EXPECT_EQ(locks.blocking, 0u) << which;
+  };
   probe->delayInProcess = 480;
-  unsigned heap = 1;
-  TestSupport::LockCounts locks;
-  audio.Run([&] {
-    TestSupport::LockCounter::Begin();
-    TestSupport::HeapCounter::Begin();
-    element.Process(64, table);
-    heap = TestSupport::HeapCounter::End();
-    locks = TestSupport::LockCounter::End();
-  });
-  EXPECT_EQ(heap, 0u);
-  EXPECT_EQ(locks.blocking, 0u);
+  quietBlock("the block that raises the delay");
   EXPECT_EQ(probe->ioChangedAnswer, 1) << "the call is heard";
   EXPECT_EQ(element.GetLatency(DSP::kDSPThread), 480u);
   EXPECT_EQ(host.getParamChangeCount(), before) << "nothing is passed on from the processing thread";
@@ -332,15 +337,7 @@ TEST(VSTPlugin, ADelayRaisedWhileProcessingReachesTheHostElementOnce) {
   EXPECT_EQ(host.getParamChangeCount(), before + 1) << "the UI idle step tells the UI side";
   EXPECT_FALSE(host.consumeDSPSideChange());
   EXPECT_EQ(element.GetLatency(DSP::kUIThread), 480u);
-  audio.Run([&] {
-    TestSupport::LockCounter::Begin();
-    TestSupport::HeapCounter::Begin();
-    element.Process(64, table);
-    heap = TestSupport::HeapCounter::End();
-    locks = TestSupport::LockCounter::End();
-  });
-  EXPECT_EQ(heap, 0u);
-  EXPECT_EQ(locks.blocking, 0u);
+  quietBlock("the block after the idle step");
   EXPECT_EQ(host.getParamChangeCount(), before + 2) << "the next block tells the processing side";
   EXPECT_TRUE(host.consumeDSPSideChange());
   audio.Run([&] { element.Process(64, table); });
