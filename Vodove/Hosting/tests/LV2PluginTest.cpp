@@ -278,6 +278,198 @@ TEST_F(LV2PluginTest, ALatencyPortThatChangesReachesTheHostElementOnce) {
   EXPECT_EQ(host.getParamChangeCount(), before + 2) << "an unchanged port is no change";
 }
 
+// The Debian LSP limiter, hosted as the application hosts it: its latency
+// output follows its lookahead input. LV2_PATH names a folder that holds that
+// one bundle, so nothing else installed is read.
+class LSPLimiterTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kBundle = "/usr/lib/lv2/lsp-plugins.lv2";
+  static constexpr const char* kLimiter = "http://lsp-plug.in/plugins/lv2/limiter_stereo";
+  static constexpr uint32_t kBlock = 256;
+  // More than the longest lookahead (20 ms at 48 kHz: 960 frames) with room
+  // for a fixed part.
+  static constexpr uint32_t kBlocks = 12;
+  // Well below the limiter's threshold (0 dBFS): it passes untouched.
+  static constexpr float kLeft = 0.01f, kRight = -0.005f;
+
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(kBundle) + "/limiter_stereo.ttl"))
+      GTEST_SKIP() << "the LSP limiter is not installed (" << kBundle << "): run scripts/install-deps";
+    char folder[] = "/tmp/lsp-lv2-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    std::filesystem::create_directory_symlink(kBundle, folder_ / "lsp-plugins.lv2");
+    lv2Path_ = std::make_unique<Vodove::Test::ScopedEnv>("LV2_PATH", folder_.string());
+    element_ = std::make_unique<Vodove::PluginHost>(&host_, DSP::kChannelConfigStereo, nullptr, nullptr, String(),
+                                                    48000.0f, String());
+    element_->setPluginID(PluginID::makeLV2(String(kLimiter)), true);
+    ASSERT_NE(element_->getPlugin(), nullptr);
+    ASSERT_TRUE(element_->getPlugin()->isLoaded());
+    limiter_ = dynamic_cast<LV2Plugin*>(element_->getPlugin());
+    ASSERT_NE(limiter_, nullptr);
+    // The library keeps what its load-time constructors allocate and frees
+    // none of it when unloaded: kept loaded, that stays reachable for the
+    // leak check at exit.
+    if (void* library = dlopen(limiter_->getLibraryPath().CStr(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+      dlclose(library);
+    for (const LV2Plugin::ControlPort& port : limiter_->getControlPorts()) {
+      if (port.output) continue;
+      if (port.symbol == String("lk")) lookahead_ = port.index;
+      if (port.symbol == String("at")) attack_ = port.index;
+    }
+    ASSERT_TRUE(lookahead_.valid()) << "no lookahead input";
+    ASSERT_TRUE(attack_.valid()) << "no attack input";
+  }
+
+  void TearDown() override {
+    element_.reset();
+    lv2Path_.reset();
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);  // the link, not the bundle
+  }
+
+  // A block, then the UI idle step, as the application runs them.
+  void Run(Stereo& block) {
+    element_->Process(kBlock, block.table);
+    element_->UpdateUI();
+  }
+
+  // A silent block (the block is processed in place).
+  void RunSilence(Stereo& block) {
+    std::fill(block.left.begin(), block.left.end(), 0.0f);
+    std::fill(block.right.begin(), block.right.end(), 0.0f);
+    Run(block);
+  }
+
+  // A value set from the generic editor: the port, and the edit noted.
+  void Edit(uint32_t port, float value) {
+    limiter_->setPortValue(port, value);
+    limiter_->setChanged(true);
+  }
+  void SetLookahead(float ms) { Edit(*lookahead_, ms); }
+
+  struct Delay {
+    uint32_t left = 0, right = 0;  // the frame of each channel's output peak
+    float leftPeak = 0.0f, rightPeak = 0.0f;
+    double rest = 0.0;  // the output's energy off the peaks, over the peaks'
+  };
+
+  // Where an impulse at frame 0 comes out, after silence that clears what the
+  // plug-in holds.
+  Delay MeasureDelay() {
+    Stereo block(kBlock);
+    for (uint32_t i = 0; i < kBlocks; ++i) RunSilence(block);
+    std::vector<float> left, right;
+    for (uint32_t i = 0; i < kBlocks; ++i) {
+      std::fill(block.left.begin(), block.left.end(), 0.0f);
+      std::fill(block.right.begin(), block.right.end(), 0.0f);
+      if (i == 0) {
+        block.left[0] = kLeft;
+        block.right[0] = kRight;
+      }
+      Run(block);
+      left.insert(left.end(), block.left.begin(), block.left.end());
+      right.insert(right.end(), block.right.begin(), block.right.end());
+    }
+    auto peak = [](const std::vector<float>& x) {
+      return static_cast<uint32_t>(std::max_element(x.begin(), x.end(),
+                                                    [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+                                   x.begin());
+    };
+    Delay d;
+    d.left = peak(left);
+    d.right = peak(right);
+    d.leftPeak = left[d.left];
+    d.rightPeak = right[d.right];
+    double off = 0.0;
+    for (size_t i = 0; i < left.size(); ++i) {
+      if (i != d.left) off += double(left[i]) * left[i];
+      if (i != d.right) off += double(right[i]) * right[i];
+    }
+    d.rest = off / (double(d.leftPeak) * d.leftPeak + double(d.rightPeak) * d.rightPeak);
+    return d;
+  }
+
+  // Both sides' latency equals the delay an impulse has; that delay.
+  uint32_t ExpectToldIsMeasured(const char* what) {
+    const Delay d = MeasureDelay();
+    const unsigned ui = element_->GetLatency(DSP::kUIThread), dsp = element_->GetLatency(DSP::kDSPThread);
+    std::printf("%s: measured %u / %u frames, reported %u (UI) %u (processing)\n", what, d.left, d.right, ui, dsp);
+    EXPECT_EQ(d.left, d.right) << what;
+    EXPECT_NEAR(d.leftPeak, kLeft, 1e-4f) << what << ": the impulse passes untouched";
+    EXPECT_NEAR(d.rightPeak, kRight, 1e-4f) << what;
+    EXPECT_LT(d.rest, 1e-6) << what << ": a clean delay";
+    EXPECT_EQ(ui, d.left) << what;
+    EXPECT_EQ(dsp, d.left) << what;
+    return d.left;
+  }
+
+  Vodove::ElementHostImpl host_;
+  std::filesystem::path folder_;
+  std::unique_ptr<Vodove::Test::ScopedEnv> lv2Path_;
+  std::unique_ptr<Vodove::PluginHost> element_;
+  LV2Plugin* limiter_ = nullptr;
+  checked_value<uint32_t> lookahead_, attack_;
+};
+
+// With its defaults the latency told is the delay the audio has; a lookahead
+// changed while blocks run is told to the host element's UI side by the next
+// idle step and to its processing side by the next block, once each, and is
+// again the delay the audio has.
+TEST_F(LSPLimiterTest, ALookaheadChangedWhileRunningIsToldAsTheDelayTheAudioHas) {
+  const uint32_t initial = ExpectToldIsMeasured("lookahead 5 ms (default)");
+  EXPECT_GT(initial, 0u);
+
+  SetLookahead(20.0f);
+  Stereo block(kBlock);
+  std::fill(block.left.begin(), block.left.end(), 0.0f);
+  std::fill(block.right.begin(), block.right.end(), 0.0f);
+  element_->UpdateUI();  // takes the edit
+  element_->Process(kBlock, block.table);
+  EXPECT_EQ(element_->GetLatency(DSP::kDSPThread), initial + 720u) << "15 ms more at 48 kHz";
+  host_.consumeDSPSideChange();
+  const uint32_t before = host_.getParamChangeCount();
+  element_->UpdateUI();
+  EXPECT_EQ(host_.getParamChangeCount(), before + 1) << "the UI idle step tells the UI side";
+  EXPECT_FALSE(host_.consumeDSPSideChange());
+  element_->Process(kBlock, block.table);
+  EXPECT_EQ(host_.getParamChangeCount(), before + 2) << "the next block tells the processing side";
+  EXPECT_TRUE(host_.consumeDSPSideChange());
+  RunSilence(block);
+  EXPECT_EQ(host_.getParamChangeCount(), before + 2) << "one change, one notice a side";
+
+  EXPECT_EQ(ExpectToldIsMeasured("lookahead 20 ms"), initial + 720u);
+  EXPECT_EQ(host_.getParamChangeCount(), before + 2) << "an unchanged lookahead is no change";
+}
+
+// Lookaheads up and down the range, each set while running: each is told
+// to both sides, and each latency told is the delay the audio has. An edit
+// that changes no latency (the attack time) gives what the edit alone is
+// told; a lookahead's gives one notice a side more.
+TEST_F(LSPLimiterTest, EachLookaheadIsToldAsTheDelayTheAudioHas) {
+  struct Case {
+    float ms;
+    const char* what;
+  };
+  const Case cases[] = {{20.0f, "lookahead 20 ms"}, {0.1f, "lookahead 0.1 ms"}, {12.5f, "lookahead 12.5 ms"},
+                        {5.0f, "lookahead 5 ms"}};
+  std::map<float, uint32_t> delays;
+  delays[5.0f] = ExpectToldIsMeasured("lookahead 5 ms (default)");
+  uint32_t before = host_.getParamChangeCount();
+  Edit(*attack_, 10.0f);
+  EXPECT_EQ(ExpectToldIsMeasured("attack 10 ms"), delays[5.0f]);
+  const uint32_t edit = host_.getParamChangeCount() - before;
+  for (const Case& c : cases) {
+    before = host_.getParamChangeCount();
+    SetLookahead(c.ms);
+    delays[c.ms] = ExpectToldIsMeasured(c.what);
+    EXPECT_EQ(host_.getParamChangeCount() - before, edit + 2) << c.what << ": one notice a side";
+  }
+  EXPECT_EQ(delays[20.0f] - delays[5.0f], 720u) << "15 ms at 48 kHz";
+  EXPECT_EQ(delays[12.5f] - delays[5.0f], 360u) << "7.5 ms at 48 kHz";
+  EXPECT_LT(delays[0.1f], delays[5.0f]);
+}
+
 TEST_F(LV2PluginTest, StateRoundTripsThroughTheStateInterface) {
   LV2Plugin a(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
   ASSERT_TRUE(a.isLoaded());
