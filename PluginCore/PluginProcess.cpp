@@ -247,10 +247,7 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
     if (transportCopy_.samplePositionValid) transportCopy_.samplePosition += n;
     done += n;
   }
-  if (auxCount_)
-    for (uint32_t a = 0; a < auxCount_; ++a) auxTables_[a] = nullptr;
-  auxCount_ = 0;
-
+  // The aux tables are cleared as the call's scope ends.
   RunPendingProcessingLatency();
 }
 

@@ -8,11 +8,11 @@
 
 namespace DSP {
 
+class ElementHost;
+
 // Runs one block through the nodes of a chain in processing order: a serial
 // run stays in one scratch buffer, a fork copies, a join adds, and the ends
 // of the graph are summed into the output. Allocates nothing in Process.
-class ElementHost;
-
 class ElementChainProcessor {
  public:
   struct Buffer {

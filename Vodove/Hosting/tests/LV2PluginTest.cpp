@@ -68,6 +68,10 @@ struct Stereo {
     table[0] = left.data();
     table[1] = right.data();
   }
+  void Silence() {
+    std::fill(left.begin(), left.end(), 0.0f);
+    std::fill(right.begin(), right.end(), 0.0f);
+  }
   std::vector<float> left, right;
   float* table[2];
 };
@@ -336,8 +340,7 @@ class LSPLimiterTest : public ::testing::Test {
 
   // A silent block (the block is processed in place).
   void RunSilence(Stereo& block) {
-    std::fill(block.left.begin(), block.left.end(), 0.0f);
-    std::fill(block.right.begin(), block.right.end(), 0.0f);
+    block.Silence();
     Run(block);
   }
 
@@ -361,8 +364,7 @@ class LSPLimiterTest : public ::testing::Test {
     for (uint32_t i = 0; i < kBlocks; ++i) RunSilence(block);
     std::vector<float> left, right;
     for (uint32_t i = 0; i < kBlocks; ++i) {
-      std::fill(block.left.begin(), block.left.end(), 0.0f);
-      std::fill(block.right.begin(), block.right.end(), 0.0f);
+      block.Silence();
       if (i == 0) {
         block.left[0] = kLeft;
         block.right[0] = kRight;
@@ -422,8 +424,7 @@ TEST_F(LSPLimiterTest, ALookaheadChangedWhileRunningIsToldAsTheDelayTheAudioHas)
 
   SetLookahead(20.0f);
   Stereo block(kBlock);
-  std::fill(block.left.begin(), block.left.end(), 0.0f);
-  std::fill(block.right.begin(), block.right.end(), 0.0f);
+  block.Silence();
   element_->UpdateUI();  // takes the edit
   element_->Process(kBlock, block.table);
   EXPECT_EQ(element_->GetLatency(DSP::kDSPThread), initial + 720u) << "15 ms more at 48 kHz";
