@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ui/graphics/AGGInlineRenderer.h"
+#include "ui/graphics/AGGRasterizer.h"
 
 namespace agg {
 namespace svg {
@@ -38,6 +39,21 @@ exception::exception(const char* format, ...) {
 const char path_tokenizer::s_commands[] = "+-MmZzLlHhVvCcSsQqTtAaFfPp";
 const char path_tokenizer::s_numeric[] = ".Ee0123456789";
 const char path_tokenizer::s_separators[] = " ,\t\n\r";
+
+namespace {
+// Curve splitting squares products of coordinates, so a number of 80 digits
+// overflows it and a curve is split to the recursion limit (2^32 pieces).
+// Numbers are brought into a range far beyond any image, where those squares
+// stay finite; each one moved is counted with the clamped vertices. Infinite
+// and NaN values stay as they are: a path holding one is not drawn.
+constexpr double kLargestNumber = 1e15;
+
+double limitedNumber(double v) {
+  if (!std::isfinite(v) || std::fabs(v) <= kLargestNumber) return v;
+  ClampedVertexCount().fetch_add(1, std::memory_order_relaxed);
+  return v < 0 ? -kLargestNumber : kLargestNumber;
+}
+}  // namespace
 
 path_tokenizer::path_tokenizer() : m_path(nullptr), m_last_number(0.0), m_last_command(0) {}
 
@@ -78,7 +94,7 @@ bool path_tokenizer::parse_number() {
   while (n < 255 && (*m_path == '-' || *m_path == '+')) buffer[n++] = *m_path++;
   while (n < 255 && is_numeric(*m_path)) buffer[n++] = *m_path++;
   buffer[n] = 0;
-  m_last_number = std::strtod(buffer, nullptr);
+  m_last_number = limitedNumber(std::strtod(buffer, nullptr));
   return true;
 }
 
@@ -400,7 +416,7 @@ bool hasPrefix(const char* s, const char* prefix) { return std::strncmp(s, prefi
 
 double toNumber(const char* s) {
   while (*s == ' ') ++s;
-  return std::strtod(s, nullptr);
+  return limitedNumber(std::strtod(s, nullptr));
 }
 
 std::string trimmed(const std::string& s) {

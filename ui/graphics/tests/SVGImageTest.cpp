@@ -1,5 +1,6 @@
 #include "ui/graphics/SVGImage.h"
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -235,4 +236,20 @@ TEST_F(SVGImageTest, ArcsAreDrawn) {
   auto bitmap = render(*image);
   EXPECT_EQ(bitmap->getPixel(30, 15) & 0xFFFFFF, 0u);
   EXPECT_EQ(bitmap->getPixel(30, 40), 0xFFFFFFFFu);
+}
+
+TEST_F(SVGImageTest, NumbersOfManyDigitsAreBroughtIntoRange) {
+  // Smooth quadratic curves through numbers of 80 digits: squared in the
+  // curve splitting, they overflowed it into 2^32 pieces a curve.
+  const std::string huge(80, '4');
+  std::string d = "M7 0";
+  for (int i = 0; i < 8; ++i) d += " T" + huge + " " + std::to_string(i) + " T" + std::to_string(i) + " -" + huge;
+  const uint64_t before = agg::ClampedVertexCount().load();
+  auto image = load("<path d=\"" + d + "\" fill=\"#000\" stroke=\"#000\" stroke-width=\"" + huge + "\"/>");
+  EXPECT_GT(agg::ClampedVertexCount().load(), before);
+  for (const auto& v : vertices(*image, 0)) {
+    ASSERT_LE(std::fabs(v.second.first), 1e20);
+    ASSERT_LE(std::fabs(v.second.second), 1e20);
+  }
+  render(*image, 32, 32);
 }
