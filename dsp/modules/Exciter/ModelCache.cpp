@@ -208,12 +208,26 @@ void CalculationThread::Run() {
 
 namespace {
 
+// Set as the list below goes (at exit, or as the library is unloaded). An
+// exciter destroyed after that, from a static destructor of its host, joins
+// its own thread instead: the list is not touched again. Constant-initialised
+// and never destroyed, the flag can be read at any moment of that destruction.
+std::atomic<bool> letGoListGone{false};
+
 // The threads let go, until they are joined.
 struct LetGoThreads {
   std::mutex lock;
   std::vector<std::unique_ptr<CalculationThread>> threads;
   // At exit or when the library is unloaded: none runs past its code.
-  ~LetGoThreads() { threads.clear(); }
+  ~LetGoThreads() {
+    std::vector<std::unique_ptr<CalculationThread>> last;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      last.swap(threads);
+      letGoListGone.store(true);
+    }
+    last.clear();
+  }
 };
 
 LetGoThreads& TheLetGoThreads() {
@@ -232,6 +246,11 @@ void CalculationThread::LetGo(std::unique_ptr<CalculationThread> thread) {
     thread->element_ = nullptr;
     for (ModelRequest& r : thread->requests_) r.element = nullptr;
   }
+  if (letGoListGone.load()) {
+    // Stopped above, it ends soon.
+    thread.reset();
+    return;
+  }
   LetGoThreads& all = TheLetGoThreads();
   std::vector<std::unique_ptr<CalculationThread>> ended;
   {
@@ -246,12 +265,14 @@ void CalculationThread::LetGo(std::unique_ptr<CalculationThread> thread) {
 }
 
 size_t CalculationThread::LetGoCount() {
+  if (letGoListGone.load()) return 0;
   LetGoThreads& all = TheLetGoThreads();
   std::lock_guard<std::mutex> hold(all.lock);
   return all.threads.size();
 }
 
 void CalculationThread::JoinLetGo() {
+  if (letGoListGone.load()) return;
   LetGoThreads& all = TheLetGoThreads();
   std::vector<std::unique_ptr<CalculationThread>> joined;
   {

@@ -90,7 +90,8 @@ class CalculationThread : public Util::Thread {
   // Stops the thread and lets it end on its own: once this returns it
   // touches none of its recipients, and nobody waits for the model it was
   // building. Threads let go are joined when the next one is let go after
-  // they ended, and at the latest when this library is unloaded.
+  // they ended, and at the latest when this library is unloaded. Once that
+  // list is gone (static destruction), a thread let go is joined at once.
   static void LetGo(std::unique_ptr<CalculationThread> thread);
   // Threads let go and not yet joined.
   static size_t LetGoCount();

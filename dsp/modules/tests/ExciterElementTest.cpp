@@ -215,6 +215,35 @@ TEST(ExciterElement, GoesWithoutWaitingForItsModelsBuild) {
   }
 }
 
+namespace {
+// Held to the end of the program and destroyed by its static destruction,
+// after the function-local statics the tests filled (a host that keeps its
+// last instance in a static does the same). Members go last to first.
+struct HeldToTheEnd {
+  std::unique_ptr<ExciterTest::TempFolder> dir;
+  std::unique_ptr<ModulesTest::TestHost> host;
+  std::unique_ptr<Exciter> exciter;
+} heldToTheEnd;
+}  // namespace
+
+// Its build still running, the exciter above is destroyed as the program
+// exits: a sanitizer reports any use of what static destruction took first.
+TEST(ExciterElement, GoesMidBuildFromAStaticDestructorAtExit) {
+  Exciter::Options o = PlainOptions();
+  o.tubeModels = true;
+  heldToTheEnd.dir = std::make_unique<ExciterTest::TempFolder>();
+  o.modelFolder = Util::FolderPath(String(heldToTheEnd.dir->path.c_str()));
+  const float high = 768000.0f;
+  heldToTheEnd.host = std::make_unique<ModulesTest::TestHost>(1024);
+  // One let go before: the list of threads let go has storage when it goes.
+  std::make_unique<Exciter>(heldToTheEnd.host.get(), high, kChannelConfigStereo,
+                            std::make_shared<ExciterMemoryCache>(), o)
+      .reset();
+  heldToTheEnd.exciter = std::make_unique<Exciter>(heldToTheEnd.host.get(), high, kChannelConfigStereo,
+                                                   std::make_shared<ExciterMemoryCache>(), o);
+  EXPECT_GE(CalculationThread::LetGoCount(), 1u);
+}
+
 TEST(ExciterElement, PostFilterCommandDesignsOnTheUISide) {
   ModulesTest::TestHost host;
   Exciter e(&host, 44100.0f, kChannelConfigStereo, nullptr, PlainOptions());
