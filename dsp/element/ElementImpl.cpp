@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <pthread.h>
@@ -12,6 +14,7 @@
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
 #include "dsp/element/CrossfadeDelayLine.h"
+#include "dsp/element/RepeatChecks.h"
 #include "dsp/element/StateChanges.h"
 #include "dsp/kernels/SaneSamples.h"
 
@@ -57,7 +60,31 @@ class StepLock {
   Atomic::CriticalSection* mutex_;
 };
 
+void ReportRepeatMismatch(const String& element, const char* hook) {
+  std::fprintf(stderr,
+               "Element \"%s\" repeated a block on a stale answer: %s changed without a noted state change\n",
+               element.CStr(), hook);
+  std::abort();
+}
+
+std::atomic<RepeatMismatchHandler> repeatMismatchHandler{nullptr};
+
+// What the hooks a recorded way stands on answered (checking builds).
+struct HookAnswers {
+  bool shouldProcess = false;
+  bool producesOutput = false;
+  bool processesIdle = false;
+  bool readsBlockOnly = false;
+  bool active = false;
+  bool needsDryPath = false;
+  bool restsWhileBypassed = false;
+  bool repeatsAsIs = false;
+  unsigned dryLineTarget = 0;
+};
+
 }  // namespace
+
+void SetRepeatMismatchHandler(RepeatMismatchHandler handler) noexcept { repeatMismatchHandler.store(handler); }
 
 struct ElementImpl::State {
   // What every block reads, also one that takes the short way, first and
@@ -121,6 +148,8 @@ struct ElementImpl::State {
   bool repeatMetering = false;
   unsigned repeatFrames = 0;
   ShortWay repeatWay;
+  // Checking builds: what the hooks answered as the way was recorded.
+  HookAnswers repeatAnswers;
   uint64_t repeatChanges = 0;
   uint64_t repeatAcquisitions = 0;
   // The thread in this element's block (holding the host's processing
@@ -176,6 +205,11 @@ struct ElementImpl::State {
     combinedOutput.resize(OutputCount(), nullptr);
   }
   Atomic::CriticalSection* Mutex() const { return mutex; }
+
+  // Checking builds: the hooks `way` stands on asked now, and the first one
+  // whose answer differs from `then` (null when none does).
+  static HookAnswers AskHooks(ElementImpl& e, unsigned frames, const ShortWay& way);
+  static const char* DifferingHook(const HookAnswers& then, const HookAnswers& now);
 };
 
 ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, unsigned auxInputs,
@@ -701,8 +735,49 @@ bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned,
   return true;
 }
 
+HookAnswers ElementImpl::State::AskHooks(ElementImpl& e, unsigned frames, const ShortWay& way) {
+  const State& s = *e.state_;
+  HookAnswers a;
+  if (way.process) {
+    a.shouldProcess = e.ShouldProcess();
+    a.producesOutput = e.ProducesOutput();
+    a.processesIdle = e.ProcessesIdle(frames);
+    a.repeatsAsIs = e.ProcessingRepeatsAsIs();
+    return a;
+  }
+  if (s.crossfadeEnabled) {
+    a.active = e.IsActive(kDSPThread);
+    a.needsDryPath = e.NeedsDryPath();
+    if (way.dry) a.restsWhileBypassed = e.RestsWhileBypassed();
+  }
+  if (way.wet || way.dry) a.dryLineTarget = e.DryLineTarget();
+  if (!way.resting) {
+    a.shouldProcess = e.ShouldProcess();
+    if (a.shouldProcess) {
+      a.producesOutput = e.ProducesOutput();
+      a.processesIdle = e.ProcessesIdle(frames);
+      a.readsBlockOnly = e.ReadsBlockOnly();
+    }
+  }
+  return a;
+}
+
+const char* ElementImpl::State::DifferingHook(const HookAnswers& then, const HookAnswers& now) {
+  if (then.shouldProcess != now.shouldProcess) return "ShouldProcess";
+  if (then.producesOutput != now.producesOutput) return "ProducesOutput";
+  if (then.processesIdle != now.processesIdle) return "ProcessesIdle";
+  if (then.readsBlockOnly != now.readsBlockOnly) return "ReadsBlockOnly";
+  if (then.active != now.active) return "IsActive";
+  if (then.needsDryPath != now.needsDryPath) return "NeedsDryPath";
+  if (then.restsWhileBypassed != now.restsWhileBypassed) return "RestsWhileBypassed";
+  if (then.repeatsAsIs != now.repeatsAsIs) return "ProcessingRepeatsAsIs";
+  if (then.dryLineTarget != now.dryLineTarget) return "the latency";
+  return nullptr;
+}
+
 void ElementImpl::RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes) {
   State& s = *state_;
+  if (kRepeatsAreChecked) s.repeatAnswers = State::AskHooks(*this, frames, way);
   s.repeatable = true;
   s.repeatFrames = frames;
   s.repeatScannedIn = scanned;
@@ -772,6 +847,13 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
   if (facts.acquisitions - s.repeatAcquisitions > 1) return false;
   if (facts.resetPositions || facts.metering != s.repeatMetering) return false;
   if (!IdleAnswersStillHold()) return false;
+  if (kRepeatsAreChecked) {
+    if (const char* hook = State::DifferingHook(s.repeatAnswers, State::AskHooks(*this, frames, s.repeatWay))) {
+      const RepeatMismatchHandler handler = repeatMismatchHandler.load();
+      (handler ? handler : ReportRepeatMismatch)(GetName(), hook);
+      return false;
+    }
+  }
   s.repeatAcquisitions = facts.acquisitions;
 
   // The short way as the last block took it, its quiet command pass first.

@@ -2,6 +2,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "TsBase/Util/ConditionVariable.h"
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ChannelConfig.h"
+#include "dsp/element/RepeatChecks.h"
 #include "dsp/element/StateChanges.h"
 
 using namespace ElementTest;
@@ -222,6 +224,26 @@ std::vector<Change> ChangesEveryRepeatSees() {
   };
 }
 
+// Counts what the checking builds find instead of aborting, while it lives.
+struct CountedMismatches {
+  CountedMismatches() {
+    found().clear();
+    DSP::SetRepeatMismatchHandler([](const String& element, const char* hook) {
+      found().push_back(element.StdString() + ": " + hook);
+    });
+  }
+  ~CountedMismatches() { DSP::SetRepeatMismatchHandler(nullptr); }
+  static std::vector<std::string>& found() {
+    static std::vector<std::string> all;
+    return all;
+  }
+};
+
+// A change nobody noted is asked about anyway by the checking builds, which
+// find the stale answer; the other builds repeat on it.
+bool Asked(const Change& c) { return c.seen || DSP::kRepeatsAreChecked; }
+size_t StaleAnswersFound(const Change& c) { return !c.seen && DSP::kRepeatsAreChecked ? 1u : 0u; }
+
 // A probe that runs a hook in each of its blocks.
 class HookedProbe : public ProbeElement {
  public:
@@ -240,7 +262,8 @@ class HookedProbe : public ProbeElement {
 // element whether to, until something changes: then the probe, now answering
 // that it processes nothing, is asked and does not. With nothing changed it
 // is not asked: its processing goes on (the probe changed its answer unnoted,
-// against what it declares, to show that). An element it runs finds its
+// against what it declares, to show that; a checking build asks anyway and
+// finds the stale answer). An element it runs finds its
 // command pass run, repeated or not, as in any block of its owner.
 TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges) {
   std::vector<Change> cases = ChangesEveryRepeatSees();
@@ -250,6 +273,7 @@ TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges
        true});
   for (const Change& c : cases) {
     SCOPED_TRACE(c.what);
+    CountedMismatches counted;
     TestHost host;
     HookedProbe e(&host, DSP::kChannelConfigMono);
     ProbeElement child(&host, DSP::kChannelConfigMono);
@@ -271,8 +295,9 @@ TEST(ElementProcessing, AProcessingRepeatsWithoutAskingOnlyUntilSomethingChanges
     e.processes = false;
     c.make(host);
     host.ProcessBlock(e, 64, ch);
-    EXPECT_EQ(e.calls.size(), c.seen ? 0u : 1u);
-    EXPECT_EQ(e.GetProcessingRepeatCount(), c.seen ? repeats : repeats + 1);
+    EXPECT_EQ(e.calls.size(), Asked(c) ? 0u : 1u);
+    EXPECT_EQ(e.GetProcessingRepeatCount(), Asked(c) ? repeats : repeats + 1);
+    EXPECT_EQ(CountedMismatches::found().size(), StaleAnswersFound(c));
   }
 }
 
@@ -372,6 +397,7 @@ TEST(ElementProcessing, ASeriesAsksAgainAfterABlockThatChangedSomething) {
   for (const bool repeated : {false, true}) {
     for (const Change& c : cases) {
       SCOPED_TRACE(c.what);
+      CountedMismatches counted;
       SCOPED_TRACE(repeated ? "the working probe repeats its processing" : "the working probe runs full blocks");
       TestHost host;
       ProbeElement first(&host, DSP::kChannelConfigMono);
@@ -404,10 +430,65 @@ TEST(ElementProcessing, ASeriesAsksAgainAfterABlockThatChangedSomething) {
       DSP::ProcessSeries(series, 64, ch);
       EXPECT_EQ(working.GetProcessingRepeatCount(), workingRepeats + (repeated ? 1u : 0u));
       EXPECT_EQ(first.GetIdleRepeatCount(), firstRepeats + 1);
-      EXPECT_EQ(last.calls.size(), c.seen ? 1u : 0u);
-      EXPECT_EQ(last.GetIdleRepeatCount(), c.seen ? lastRepeats : lastRepeats + 1);
+      EXPECT_EQ(last.calls.size(), Asked(c) ? 1u : 0u);
+      EXPECT_EQ(last.GetIdleRepeatCount(), Asked(c) ? lastRepeats : lastRepeats + 1);
+      EXPECT_EQ(CountedMismatches::found().size(), StaleAnswersFound(c));
     }
   }
+}
+
+// A checking build asks the hooks again in every repeated block: an answer
+// changed without a note is found whichever hook gave it, and the block runs
+// in full on the new answer. By default the program ends, naming both.
+TEST(ElementProcessing, ARepeatOnAnAnswerChangedUnnotedIsFoundByACheckingBuild) {
+  if (!DSP::kRepeatsAreChecked) GTEST_SKIP() << "a build without checks";
+  struct Case {
+    const char* hook;
+    bool repeatsProcessing;
+    std::function<void(ProbeElement&)> change;
+    size_t calls;
+  };
+  const Case cases[] = {
+      {"ProcessesIdle", false, [](ProbeElement& e) { e.idle = false; }, 1},
+      {"ShouldProcess", false, [](ProbeElement& e) { e.processes = false; }, 0},
+      {"ShouldProcess", true, [](ProbeElement& e) { e.processes = false; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hook);
+    SCOPED_TRACE(c.repeatsProcessing ? "a processing repeated" : "a short way repeated");
+    CountedMismatches counted;
+    TestHost host;
+    ProbeElement e(&host, DSP::kChannelConfigMono);
+    e.repeatsProcessing = c.repeatsProcessing;
+    e.followsNotedChanges = true;
+    e.idle = !c.repeatsProcessing;
+    e.Reset();
+    std::vector<float> x(64, 0.25f);
+    float* ch[] = {x.data()};
+    for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+    ASSERT_GT(e.GetIdleRepeatCount() + e.GetProcessingRepeatCount(), 0u) << "nothing repeated";
+    EXPECT_TRUE(CountedMismatches::found().empty());
+    e.calls.clear();
+    c.change(e);
+    host.ProcessBlock(e, 64, ch);
+    ASSERT_EQ(CountedMismatches::found().size(), 1u);
+    EXPECT_EQ(CountedMismatches::found()[0], std::string("Probe: ") + c.hook);
+    EXPECT_EQ(e.calls.size(), c.calls);
+  }
+  EXPECT_DEATH(
+      {
+        TestHost host;
+        ProbeElement e(&host, DSP::kChannelConfigMono);
+        e.idle = true;
+        e.followsNotedChanges = true;
+        e.Reset();
+        std::vector<float> x(64, 0.25f);
+        float* ch[] = {x.data()};
+        for (int b = 0; b < 4; ++b) host.ProcessBlock(e, 64, ch);
+        e.idle = false;
+        host.ProcessBlock(e, 64, ch);
+      },
+      "\"Probe\" repeated a block on a stale answer: ProcessesIdle changed");
 }
 
 TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {
