@@ -36,7 +36,13 @@ bool ProbeFile(const Util::FilePath& path, bool* compressed, int32_t* fileType, 
     return true;
   };
   if (IsWAVHeader(head)) return found(FileType::WAV, false);
-  if (IsAIFFHeader(head, acceptAIFC)) return found(FileType::AIFF, false);
+  // An AIFC file whose samples the AIFF decoder cannot read (A-law, 64-bit
+  // float, ADPCM, ...) goes on to the libraries, like one not accepted.
+  if (IsAIFFHeader(head, false)) return found(FileType::AIFF, false);
+  if (IsAIFFHeader(head, acceptAIFC)) {
+    const checked_value<AIFF::Compression> compression = AIFF::ReadCompression(path);
+    if (!compression.valid() || AIFF::ReadsCompression(compression.get().type)) return found(FileType::AIFF, false);
+  }
   if (IsFLACHeader(head)) return found(FileType::FLAC, true);
   if (IsOggHeader(head)) return found(FileType::Ogg, true);
   if (SoundFile::CanOpen(path)) return found(FileType::SoundFile, true);
