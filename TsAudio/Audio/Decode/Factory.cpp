@@ -74,5 +74,22 @@ std::shared_ptr<Stream> OpenDecoder(const Util::FilePath& path) {
   }
 }
 
+String DescribeUnreadableFormat(const Util::FilePath& path) {
+  const checked_value<AIFF::Compression> compression = AIFF::ReadCompression(path);
+  if (!compression.valid() || AIFF::ReadsCompression(compression.get().type)) return String();
+  bool compressed = false;
+  int32_t type = FileType::None;
+  if (ProbeFile(path, &compressed, &type, false, true)) {
+    // A library that takes the file but finds no audio in it reads nothing.
+    try {
+      std::shared_ptr<Stream> decoder = OpenDecoder(path);
+      if (decoder && decoder->Sync().numChannels > 0) return String();
+    } catch (const Exception::BadFormat&) {
+    }
+  }
+  return String("it holds AIFF-C audio compressed as %1, which no decoder here reads")
+      .Arg(AIFF::DescribeCompression(compression.get()));
+}
+
 }  // namespace Decode
 }  // namespace Audio

@@ -362,13 +362,25 @@ TEST_F(Compressed, AifcCompressionIsReadFromTheCommonChunk) {
   DecodeTest::Bytes file;
   file.Tag("FORM").BE32(0).Tag("AIFC").Tag("FVER").BE32(4).BE32(0xA2805140).Tag("COMM").BE32(uint32_t(comm.b.size()));
   file.Raw(comm.b);
+  const std::vector<uint8_t> common = file.b;
+  file.Tag("SSND").BE32(8 + 2000).BE32(0).BE32(0).Zeros(2000);
   DecodeTest::WriteBytes(P("made-up.aifc"), file.b);
+  DecodeTest::WriteBytes(P("made-up.aif"), file.b);
+  file.b = common;
   const checked_value<AIFF::Compression> madeUp = AIFF::ReadCompression(F("made-up.aifc"));
   ASSERT_TRUE(madeUp.valid());
   EXPECT_EQ(madeUp.get().type, ChunkId("QX12"));
   EXPECT_EQ(madeUp.get().name, "Made-up 3:1");
   EXPECT_EQ(AIFF::DescribeCompression(madeUp.get()), "\"Made-up 3:1\" (QX12)");
   EXPECT_FALSE(AIFF::ReadsCompression(madeUp.get().type));
+  // No decoder reads it, whatever its extension: the message says what it holds.
+  for (const char* name : {"made-up.aifc", "made-up.aif"}) {
+    EXPECT_EQ(DescribeUnreadableFormat(F(name)),
+              "it holds AIFF-C audio compressed as \"Made-up 3:1\" (QX12), which no decoder here reads")
+        << name;
+  }
+  for (const char* name : {"named.aifc", "tone.aifc", "tone.wav", "missing.aifc"})
+    EXPECT_TRUE(DescribeUnreadableFormat(F(name)).IsEmpty()) << name;
   for (size_t cut : {file.b.size() - 5, file.b.size() - 12}) {
     SCOPED_TRACE(cut);
     DecodeTest::WriteBytes(P("cut.aifc"), std::vector<uint8_t>(file.b.begin(), file.b.begin() + ptrdiff_t(cut)));
