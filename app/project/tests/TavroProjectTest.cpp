@@ -160,6 +160,57 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
     EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + std::string(refused))) << refused;
 }
 
+// An AIFF-C file of a compression no decoder reads is refused with what it
+// holds in words, and is not copied.
+TEST_F(ProjectTest, AnAifcFileNoDecoderReadsIsRefusedSayingItsCompression) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  // FORM/AIFC with a version chunk, a common chunk naming a made-up
+  // compression, and sound data.
+  std::string bytes;
+  auto be = [&](uint32_t v, int n) {
+    for (int k = n - 1; k >= 0; --k) bytes.push_back(char((v >> (8 * k)) & 0xFF));
+  };
+  bytes += "FORM";
+  be(0, 4);
+  bytes += "AIFCFVER";
+  be(4, 4);
+  be(0xA2805140, 4);
+  bytes += "COMM";
+  be(34, 4);
+  be(2, 2);
+  be(1000, 4);
+  be(16, 2);
+  be(0x400E, 2);
+  be(0xAC440000, 4);
+  be(0, 4);
+  bytes += "QX12";
+  bytes += char(11);
+  bytes += "Made-up 3:1";
+  bytes += "SSND";
+  be(4008, 4);
+  be(0, 4);
+  be(0, 4);
+  bytes.append(4000, '\0');
+  const std::string path = sources + "/made-up.aif";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  std::vector<std::string> rejected, failed;
+  listen(project->importFileRejected,
+         [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  listen(project->importOpenFailed, [&](const Util::FilePath& p, const String& why) {
+    failed.push_back(p.GetFileName().StdString() + ": " + why.StdString());
+  });
+  project->importAudio({Util::FilePath(String(path.c_str()))}, {});
+  pump();
+  EXPECT_TRUE(rejected.empty());
+  EXPECT_EQ(failed, std::vector<std::string>{"made-up.aif: it holds AIFF-C audio compressed as \"Made-up 3:1\" "
+                                             "(QX12), which no decoder here reads"});
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/made-up.aif"));
+  EXPECT_EQ(project->getTrackCount(), 0u);
+}
+
 TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {
   unsigned signals = 0;
   listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>&) { ++signals; });
