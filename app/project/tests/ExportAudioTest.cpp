@@ -904,9 +904,11 @@ TEST_F(ExportTest, ATaggedMp3AndM4aMinuteDecodeToTheMinuteAlignedWithTheWavExpor
                   .find("A Minute"),
               std::string::npos)
         << file;
-  for (const auto& [by, decoded] : decodings) {
+  for (const auto& decoding : decodings) {
+    const std::string by = decoding.first;
+    const std::vector<float>& decoded = decoding.second;
     SCOPED_TRACE(by);
-    if (std::string(by) == "mp3 by ffmpeg") {
+    if (by == "mp3 by ffmpeg") {
       EXPECT_NEAR(double(decoded.size() / 2), double(frames), 1.0);
     }
     // The lag of the decoded audio against the WAV's, either way.

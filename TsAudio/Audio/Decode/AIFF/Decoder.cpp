@@ -37,7 +37,9 @@ checked_value<Compression> ReadCompression(const Util::FilePath& path) {
     file.Read(b, 12);
     if (std::memcmp(b, "FORM", 4) != 0 || std::memcmp(b + 8, "AIFC", 4) != 0) return checked_value<Compression>();
     uint64_t at = 12;
-    while (at + 8 <= size) {
+    // The common chunk comes early; a file of countless tiny chunks is not walked to its end.
+    constexpr int kMostChunks = 4096;
+    for (int chunk = 0; chunk < kMostChunks && at + 8 <= size; ++chunk) {
       file.Seek(at);
       file.Read(b, 8);
       const uint32_t bodySize = BE32(b + 4);

@@ -130,8 +130,11 @@ StreamFormat Decoder::Sync() {
   statedEnd_ = 0;
   if (s->duration != AV_NOPTS_VALUE && s->duration > 0 && s->time_base.num > 0 && s->time_base.den > 0 &&
       std::strstr(r->format->iformat->name, "mp4") != nullptr) {
-    statedEnd_ = uint64_t(av_rescale_q(s->duration, s->time_base, AVRational{1, int(f.sampleRate)}));
-    length_ = statedEnd_;
+    const int64_t end = av_rescale_q(s->duration, s->time_base, AVRational{1, int(f.sampleRate)});
+    if (end > 0) {
+      statedEnd_ = uint64_t(end);
+      length_ = statedEnd_;
+    }
   }
   lengthKnown_ = true;
   format_ = f;
