@@ -24,6 +24,7 @@
 #include "dsp/element/Element.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/UnreadableAifc.h"
 
 namespace {
 
@@ -164,37 +165,10 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
 // holds in words, and is not copied.
 TEST_F(ProjectTest, AnAifcFileNoDecoderReadsIsRefusedSayingItsCompression) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
-  // FORM/AIFC with a version chunk, a common chunk naming a made-up
-  // compression, and sound data.
-  std::string bytes;
-  auto be = [&](uint32_t v, int n) {
-    for (int k = n - 1; k >= 0; --k) bytes.push_back(char((v >> (8 * k)) & 0xFF));
-  };
-  bytes += "FORM";
-  be(0, 4);
-  bytes += "AIFCFVER";
-  be(4, 4);
-  be(0xA2805140, 4);
-  bytes += "COMM";
-  be(34, 4);
-  be(2, 2);
-  be(1000, 4);
-  be(16, 2);
-  be(0x400E, 2);
-  be(0xAC440000, 4);
-  be(0, 4);
-  bytes += "QX12";
-  bytes += char(11);
-  bytes += "Made-up 3:1";
-  bytes += "SSND";
-  be(4008, 4);
-  be(0, 4);
-  be(0, 4);
-  bytes.append(4000, '\0');
   const std::string path = sources + "/made-up.aif";
   {
     std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    out << test_files::UnreadableAifc();
   }
   std::vector<std::string> rejected, failed;
   listen(project->importFileRejected,
@@ -205,8 +179,7 @@ TEST_F(ProjectTest, AnAifcFileNoDecoderReadsIsRefusedSayingItsCompression) {
   project->importAudio({Util::FilePath(String(path.c_str()))}, {});
   pump();
   EXPECT_TRUE(rejected.empty());
-  EXPECT_EQ(failed, std::vector<std::string>{"made-up.aif: it holds AIFF-C audio compressed as \"Made-up 3:1\" "
-                                             "(QX12), which no decoder here reads"});
+  EXPECT_EQ(failed, std::vector<std::string>{std::string("made-up.aif: ") + test_files::UnreadableAifcWords()});
   EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/made-up.aif"));
   EXPECT_EQ(project->getTrackCount(), 0u);
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
+#include "tests/support/UnreadableAifc.h"
 
 namespace {
 
@@ -321,40 +322,11 @@ TEST_F(AppEndToEndFaults, AnALawAifcFileOpensAsTheSoundFileLibraryDecodesIt) {
 TEST_F(AppEndToEndFaults, AnAifcFileNoDecoderReadsIsRefusedNamingItsCompression) {
   ASSERT_NO_FATAL_FAILURE(prepare("unknown-aifc", 1));
   const fs::path aifc = tone_.parent_path() / "made-up.aif";
-  {
-    std::string bytes;
-    auto be = [&](uint32_t v, int n) {
-      for (int k = n - 1; k >= 0; --k) bytes.push_back(char((v >> (8 * k)) & 0xFF));
-    };
-    bytes += "FORM";
-    be(0, 4);
-    bytes += "AIFCFVER";
-    be(4, 4);
-    be(0xA2805140, 4);
-    bytes += "COMM";
-    be(34, 4);
-    be(2, 2);      // channels
-    be(1000, 4);   // frames
-    be(16, 2);     // bits
-    be(0x400E, 2); // 44100 Hz
-    be(0xAC440000, 4);
-    be(0, 4);
-    bytes += "QX12";
-    bytes += char(11);
-    bytes += "Made-up 3:1";
-    bytes += "SSND";
-    be(4008, 4);
-    be(0, 4);
-    be(0, 4);
-    bytes.append(4000, '\0');
-    std::ofstream(aifc, std::ios::binary) << bytes;
-  }
+  std::ofstream(aifc, std::ios::binary) << test_files::UnreadableAifc();
   ASSERT_NO_FATAL_FAILURE(startApp({"-a", aifc.string()}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   ASSERT_NO_FATAL_FAILURE(answer("File Not Opened", "unknown-aifc-told"));
-  const std::string said = aifc.string() +
-                           " not imported: it holds AIFF-C audio compressed as \"Made-up 3:1\" (QX12), which no "
-                           "decoder here reads";
+  const std::string said = aifc.string() + " not imported: " + test_files::UnreadableAifcWords();
   EXPECT_NE(logs().find(said), std::string::npos) << logs();
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
