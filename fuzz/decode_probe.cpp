@@ -1,4 +1,5 @@
-// The decoder factory: probing by content, then whichever decoder it picks.
+// The decoder factory: probing by content, then whichever decoder it picks,
+// and the words for a file no decoder reads.
 
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "fuzz/DecoderFuzz.h"
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool compressed = false;
   int32_t type = 0;
   Audio::Decode::ProbeFile(file, &compressed, &type, false, true);
+  Audio::Decode::DescribeUnreadableFormat(file);
   std::shared_ptr<Audio::Decode::Stream> d = Audio::Decode::OpenDecoder(file);
   if (!d) return 0;
   try {

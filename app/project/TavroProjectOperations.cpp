@@ -204,8 +204,17 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     const Util::FilePath& file = files[k];
     if (!Util::File(file).Exists()) {
       engine.fileNotFound(file);
-    } else if (!engine.canOpenFile(file) || accepted.size() >= room) {
+    } else if (accepted.size() >= room) {
       importFileRejected(file);
+    } else if (!engine.canOpenFile(file)) {
+      // A file whose format is known but that no decoder reads says what it holds.
+      const String why = Audio::Decode::DescribeUnreadableFormat(file);
+      if (why.IsEmpty()) {
+        importFileRejected(file);
+      } else {
+        AppLog::writef("import", "%s not imported: %s", file.GetPathString().CStr(), why.CStr());
+        importOpenFailed(file, why);
+      }
     } else {
       const checked_value<unsigned> channels = engine.getFileChannelCount(file);
       if (channels.valid() && channels.get() > engine.getChannelCount()) {

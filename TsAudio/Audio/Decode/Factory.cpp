@@ -36,7 +36,13 @@ bool ProbeFile(const Util::FilePath& path, bool* compressed, int32_t* fileType, 
     return true;
   };
   if (IsWAVHeader(head)) return found(FileType::WAV, false);
-  if (IsAIFFHeader(head, acceptAIFC)) return found(FileType::AIFF, false);
+  // An AIFC file whose samples the AIFF decoder cannot read (A-law, 64-bit
+  // float, ADPCM, ...) goes on to the libraries, like one not accepted.
+  if (IsAIFFHeader(head, false)) return found(FileType::AIFF, false);
+  if (IsAIFFHeader(head, acceptAIFC)) {
+    const checked_value<AIFF::Compression> compression = AIFF::ReadCompression(path);
+    if (!compression.valid() || AIFF::ReadsCompression(compression.get().type)) return found(FileType::AIFF, false);
+  }
   if (IsFLACHeader(head)) return found(FileType::FLAC, true);
   if (IsOggHeader(head)) return found(FileType::Ogg, true);
   if (SoundFile::CanOpen(path)) return found(FileType::SoundFile, true);
@@ -66,6 +72,23 @@ std::shared_ptr<Stream> OpenDecoder(const Util::FilePath& path) {
   } catch (const Exception::BadFormat&) {
     return nullptr;
   }
+}
+
+String DescribeUnreadableFormat(const Util::FilePath& path) {
+  const checked_value<AIFF::Compression> compression = AIFF::ReadCompression(path);
+  if (!compression.valid() || AIFF::ReadsCompression(compression.get().type)) return String();
+  bool compressed = false;
+  int32_t type = FileType::None;
+  if (ProbeFile(path, &compressed, &type, false, true)) {
+    // A library that takes the file but finds no audio in it reads nothing.
+    try {
+      std::shared_ptr<Stream> decoder = OpenDecoder(path);
+      if (decoder && decoder->Sync().numChannels > 0) return String();
+    } catch (const Exception::BadFormat&) {
+    }
+  }
+  return String("it holds AIFF-C audio compressed as %1, which no decoder here reads")
+      .Arg(AIFF::DescribeCompression(compression.get()));
 }
 
 }  // namespace Decode

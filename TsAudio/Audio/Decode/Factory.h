@@ -20,5 +20,10 @@ inline bool ProbeFormat(const Util::FilePath& path, bool* compressed, int32_t* f
 // The decoder for a file, not synced; empty when none fits or the file cannot be read.
 std::shared_ptr<Stream> OpenDecoder(const Util::FilePath& path);
 
+// Why no decoder reads a file whose format is known, in words for a message
+// ("it holds AIFF-C audio compressed as ..."); empty when a decoder reads it
+// or nothing is known of its format. Never raises.
+String DescribeUnreadableFormat(const Util::FilePath& path);
+
 }  // namespace Decode
 }  // namespace Audio

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/FileFaults.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
@@ -807,11 +808,14 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
 }
 
-// A minute of music exported through the project as a WAV and as a tagged
-// MP3 of the same settings. The tag goes in front of the audio; the MP3's
-// information frame stays its first frame, so a decoder drops the encoder
-// delay and padding: exactly the minute, aligned with the WAV.
-TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
+// A minute of music exported through the project as a WAV, and as a tagged
+// MP3 and a tagged M4A of the same settings. The MP3's tag goes in front of
+// the audio; its information frame stays its first frame, so a decoder
+// drops the encoder delay and padding: exactly the minute, aligned with the
+// WAV. The M4A records its priming and the minute's length in its edit list,
+// which the tagging keeps: ffmpeg starts it at the minute's first frame and
+// the system's decoder ends it at the last.
+TEST_F(ExportTest, ATaggedMp3AndM4aMinuteDecodeToTheMinuteAlignedWithTheWavExport) {
   if (commandOutput("ffmpeg -version 2>/dev/null").empty()) GTEST_SKIP() << "no ffmpeg";
   const int frames = 60 * 44100;
   const SampleFunction music = [](int i, int c) {
@@ -823,12 +827,18 @@ TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
       44100.0f, {{"Minute.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
   neutralise(project->getTracks()[0]);
   const TavroApp::TavroProject::State unexported = project->getState();
-  for (const unsigned format : {0u, 2u}) {
-    const bool mp3 = format == 2;
-    SCOPED_TRACE(mp3 ? "mp3" : "wav");
-    AudioEngine::TavroExportState s = settings(mp3 ? "Minute.mp3" : "Minute.wav");
-    s.format = format;
-    s.extension = String(mp3 ? "mp3" : "wav");
+  struct Export {
+    unsigned format;
+    const char* extension;
+  };
+  const Export exports[] = {{0, "wav"}, {2, "mp3"}, {3, "m4a"}};
+  for (const Export& e : exports) {
+    const bool lossy = e.format != 0;
+    SCOPED_TRACE(e.extension);
+    const std::string name = std::string("Minute.") + e.extension;
+    AudioEngine::TavroExportState s = settings(name);
+    s.format = e.format;
+    s.extension = String(e.extension);
     s.ditherEnabled = false;
     AudioEngine::TavroFileTagState tags;
     tags.title = String("A Minute");
@@ -836,9 +846,9 @@ TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
     std::vector<std::shared_ptr<Tasks::TavroTask>> started;
     ScopedConnection c = project->exportTaskStarted.connect(
         [&](const std::shared_ptr<Tasks::TavroTask>& t) { started.push_back(t); });
-    ASSERT_TRUE(project->ExportAudio(s, mp3, tags));
-    // The export, then for the MP3 the tagging.
-    const size_t tasks = mp3 ? 2 : 1;
+    ASSERT_TRUE(project->ExportAudio(s, lossy, tags));
+    // The export, then for the lossy files the tagging.
+    const size_t tasks = lossy ? 2 : 1;
     ASSERT_TRUE(pumpUntil(
         [&] {
           return started.size() == tasks && started.back()->getState() == Tasks::State::Finished;
@@ -863,48 +873,81 @@ TEST_F(ExportTest, ATaggedMp3MinuteDecodesToTheMinuteAlignedWithTheWavExport) {
   EXPECT_EQ(uint8_t(mp3[tagSize + 1]) & 0xE0, 0xE0);
   EXPECT_EQ(mp3.substr(tagSize + 36, 4), "Info");
   EXPECT_NE(mp3.substr(tagSize + 36, 200).find("LAME"), std::string::npos);
-  EXPECT_NE(commandOutput("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " +
-                          quoted(out + "/Minute.mp3")).find("A Minute"),
-            std::string::npos);
 
-  const std::vector<float> decoded = decodeStereo(out + "/Minute.mp3");
-  EXPECT_NEAR(double(decoded.size() / 2), double(frames), 1.0);
-  // The lag of the decoded audio against the WAV's, either way.
-  auto correlation = [&](int lag) {
-    double xy = 0, xx = 0, yy = 0;
-    for (int i = 20 * 44100; i < 20 * 44100 + 8192; ++i) {
-      const size_t j = size_t(i + lag) * 2;
-      if (j + 1 >= decoded.size()) break;
-      const double x = wav.at(size_t(i), 0);
-      const double y = decoded[j];
-      xy += x * y;
-      xx += x * x;
-      yy += y * y;
-    }
-    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1.0;
-  };
-  int lag = 0;
-  double best = -2.0;
-  for (int l = -2500; l <= 2500; ++l) {
-    const double r = correlation(l);
-    if (r > best) {
-      best = r;
-      lag = l;
+  // The M4A states the minute's length; ffmpeg (of this version) plays the
+  // padding of its last unit, the system's decoder does not.
+  const std::string m4a = out + "/Minute.m4a";
+  EXPECT_EQ(commandOutput("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of csv=p=0 " +
+                          quoted(m4a)),
+            std::to_string(frames) + "\n");
+  std::vector<float> own;
+  {
+    std::shared_ptr<Audio::Decode::Stream> d = Audio::Decode::OpenDecoder(Util::FilePath(String(m4a.c_str())));
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->Sync().numChannels, 2);
+    EXPECT_EQ(d->GetLength(), uint32_t(frames));
+    std::vector<float> block(2 * 4096);
+    for (uint32_t got = 1; got > 0;) {
+      d->ReadFloatInterleaved(4096, block.data(), &got);
+      own.insert(own.end(), block.begin(), block.begin() + 2 * ptrdiff_t(got));
     }
   }
-  EXPECT_EQ(lag, 0);
-  EXPECT_GT(best, 0.99);
-  // The same level as the WAV, channel by channel, over the middle minute's
-  // worth of seconds.
-  for (int c = 0; c < 2; ++c) {
-    double wavSum = 0, mp3Sum = 0;
-    for (int i = 5 * 44100; i < 55 * 44100; ++i) {
-      wavSum += double(wav.at(size_t(i), c)) * wav.at(size_t(i), c);
-      mp3Sum += double(decoded[size_t(i) * 2 + size_t(c)]) * decoded[size_t(i) * 2 + size_t(c)];
+  EXPECT_EQ(own.size() / 2, size_t(frames));
+  const std::vector<float> m4aByFfmpeg = decodeStereo(m4a);
+  EXPECT_GE(m4aByFfmpeg.size() / 2, size_t(frames));
+  EXPECT_LT(m4aByFfmpeg.size() / 2, size_t(frames) + 1024);
+
+  const std::pair<const char*, std::vector<float>> decodings[] = {
+      {"mp3 by ffmpeg", decodeStereo(out + "/Minute.mp3")}, {"m4a by ffmpeg", m4aByFfmpeg}, {"m4a by ours", own}};
+  for (const char* file : {"/Minute.mp3", "/Minute.m4a"})
+    EXPECT_NE(commandOutput("ffprobe -v error -show_entries format_tags=title -of csv=p=0 " + quoted(out + file))
+                  .find("A Minute"),
+              std::string::npos)
+        << file;
+  for (const auto& decoding : decodings) {
+    const std::string by = decoding.first;
+    const std::vector<float>& decoded = decoding.second;
+    SCOPED_TRACE(by);
+    if (by == "mp3 by ffmpeg") {
+      EXPECT_NEAR(double(decoded.size() / 2), double(frames), 1.0);
     }
-    EXPECT_NEAR(10.0 * std::log10(mp3Sum / wavSum), 0.0, 0.03) << "channel " << c;
+    // The lag of the decoded audio against the WAV's, either way.
+    auto correlation = [&](int lag) {
+      double xy = 0, xx = 0, yy = 0;
+      for (int i = 20 * 44100; i < 20 * 44100 + 8192; ++i) {
+        const size_t j = size_t(i + lag) * 2;
+        if (j + 1 >= decoded.size()) break;
+        const double x = wav.at(size_t(i), 0);
+        const double y = decoded[j];
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
+      }
+      return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1.0;
+    };
+    int lag = 0;
+    double best = -2.0;
+    for (int l = -2500; l <= 2500; ++l) {
+      const double r = correlation(l);
+      if (r > best) {
+        best = r;
+        lag = l;
+      }
+    }
+    EXPECT_EQ(lag, 0);
+    EXPECT_GT(best, 0.99);
+    // The same level as the WAV, channel by channel, over the middle minute's
+    // worth of seconds.
+    for (int c = 0; c < 2; ++c) {
+      double wavSum = 0, lossySum = 0;
+      for (int i = 5 * 44100; i < 55 * 44100; ++i) {
+        wavSum += double(wav.at(size_t(i), c)) * wav.at(size_t(i), c);
+        lossySum += double(decoded[size_t(i) * 2 + size_t(c)]) * decoded[size_t(i) * 2 + size_t(c)];
+      }
+      EXPECT_NEAR(10.0 * std::log10(lossySum / wavSum), 0.0, 0.03) << "channel " << c;
+    }
   }
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"Minute.mp3", "Minute.wav"}));
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"Minute.m4a", "Minute.mp3", "Minute.wav"}));
 }
 
 // ---- Names and failures ----

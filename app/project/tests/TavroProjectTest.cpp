@@ -24,6 +24,7 @@
 #include "dsp/element/Element.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/UnreadableAifc.h"
 
 namespace {
 
@@ -158,6 +159,29 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
   EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/good.wav"));
   for (const char* refused : {"wide.wav", "eight.wav", "notes.wav"})
     EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + std::string(refused))) << refused;
+}
+
+// An AIFF-C file of a compression no decoder reads is refused with what it
+// holds in words, and is not copied.
+TEST_F(ProjectTest, AnAifcFileNoDecoderReadsIsRefusedSayingItsCompression) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string path = sources + "/made-up.aif";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << test_files::UnreadableAifc();
+  }
+  std::vector<std::string> rejected, failed;
+  listen(project->importFileRejected,
+         [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  listen(project->importOpenFailed, [&](const Util::FilePath& p, const String& why) {
+    failed.push_back(p.GetFileName().StdString() + ": " + why.StdString());
+  });
+  project->importAudio({Util::FilePath(String(path.c_str()))}, {});
+  pump();
+  EXPECT_TRUE(rejected.empty());
+  EXPECT_EQ(failed, std::vector<std::string>{std::string("made-up.aif: ") + test_files::UnreadableAifcWords()});
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/made-up.aif"));
+  EXPECT_EQ(project->getTrackCount(), 0u);
 }
 
 TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {

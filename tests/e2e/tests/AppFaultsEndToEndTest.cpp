@@ -3,6 +3,7 @@
 // program killed while it exports. The real program on its own X server,
 // driven by XTest, in a private home.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
+#include "tests/support/UnreadableAifc.h"
 
 namespace {
 
@@ -33,6 +35,20 @@ using e2e::FoundWindow;
 using e2e::ScreenRect;
 
 constexpr auto kExportStarts = 120s;
+
+// Every frame of a file as libsndfile decodes it, interleaved; empty when it
+// cannot open the file.
+std::vector<float> soundFileSamples(const fs::path& path, int* channels = nullptr, int* rate = nullptr) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return {};
+  std::vector<float> all(size_t(info.frames) * size_t(info.channels));
+  all.resize(size_t(sf_readf_float(file, all.data(), info.frames)) * size_t(info.channels));
+  sf_close(file);
+  if (channels) *channels = info.channels;
+  if (rate) *rate = info.samplerate;
+  return all;
+}
 
 // The File menu's groups (between separators) and items.
 struct MenuItem {
@@ -245,6 +261,75 @@ TEST_F(AppEndToEndFaults, AFlacFileCutShortOpensWithWhatItHoldsAndSaysSo) {
   EXPECT_DOUBLE_EQ(8.0, declared);
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// An A-law AIFF-C file, as audio editors write them, named on the command
+// line: it is imported, and the audio the program plays (the decoded copy in
+// its temporary folder) is the file as libsndfile decodes it, every sample.
+TEST_F(AppEndToEndFaults, AnALawAifcFileOpensAsTheSoundFileLibraryDecodesIt) {
+  ASSERT_NO_FATAL_FAILURE(prepare("alaw-aifc", 3));
+  const fs::path aifc = tone_.parent_path() / "alaw.aif";
+  {
+    int channels = 0, rate = 0;
+    const std::vector<float> pcm = soundFileSamples(tone_, &channels, &rate);
+    ASSERT_FALSE(pcm.empty());
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_ALAW;
+    SNDFILE* file = sf_open(aifc.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(sf_writef_float(file, pcm.data(), sf_count_t(pcm.size()) / channels), sf_count_t(pcm.size()) / channels);
+    sf_close(file);
+  }
+  int channels = 0;
+  const std::vector<float> reference = soundFileSamples(aifc, &channels);
+  ASSERT_FALSE(reference.empty());
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", aifc.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const fs::path copy = untitledProjects() / "Untitled Tavro Project" / "Imported Audio Files" / "alaw.aif";
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(copy); }, kWindowAppears))
+      << "the file was not imported\n" << logs();
+  // The decoded copy, once it is complete.
+  std::vector<float> played;
+  EXPECT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(run_ / "tmp", ec)) {
+          const std::string name = e.path().filename();
+          if (name.rfind("alaw", 0) != 0 || e.path().extension() != ".wav") continue;
+          played = soundFileSamples(e.path());
+          if (played.size() >= reference.size()) return true;
+        }
+        return false;
+      },
+      kWindowAppears))
+      << "no decoded copy of the file\n" << logs();
+  waitForStill(main_.rect, "the main window with the A-law file");
+  shot("alaw-open");
+  ASSERT_EQ(played.size(), reference.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < played.size(); ++i) differing += played[i] != reference[i];
+  EXPECT_EQ(differing, 0u);
+  for (const char* title : {"File Not Supported", "File Not Opened", "File Not Imported"})
+    EXPECT_TRUE(user_->windowsNamed(title).empty()) << "a message \"" << title << "\" came";
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// An AIFF-C file of a compression that no decoder reads, named on the
+// command line: the message and the log say which compression it holds.
+TEST_F(AppEndToEndFaults, AnAifcFileNoDecoderReadsIsRefusedNamingItsCompression) {
+  ASSERT_NO_FATAL_FAILURE(prepare("unknown-aifc", 1));
+  const fs::path aifc = tone_.parent_path() / "made-up.aif";
+  std::ofstream(aifc, std::ios::binary) << test_files::UnreadableAifc();
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", aifc.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("File Not Opened", "unknown-aifc-told"));
+  const std::string said = aifc.string() + " not imported: " + test_files::UnreadableAifcWords();
+  EXPECT_NE(logs().find(said), std::string::npos) << logs();
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 // A program killed while it exports: at the next start its untitled project

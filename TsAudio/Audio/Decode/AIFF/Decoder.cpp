@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Audio {
 namespace Decode {
@@ -21,6 +22,65 @@ bool IsAIFFHeader(const std::vector<uint8_t>& b, bool acceptAIFC) {
 }
 
 namespace AIFF {
+
+bool ReadsCompression(uint32_t type) {
+  return type == ChunkId("NONE") || type == ChunkId("sowt") || type == ChunkId("fl32") || type == ChunkId("FL32");
+}
+
+checked_value<Compression> ReadCompression(const Util::FilePath& path) {
+  try {
+    Util::File file(path);
+    file.Open(Flags::Read | Flags::Binary);
+    const uint64_t size = file.GetSize().value_or(0);
+    uint8_t b[12];
+    if (size < 12) return checked_value<Compression>();
+    file.Read(b, 12);
+    if (std::memcmp(b, "FORM", 4) != 0 || std::memcmp(b + 8, "AIFC", 4) != 0) return checked_value<Compression>();
+    uint64_t at = 12;
+    // The common chunk comes early; a file of countless tiny chunks is not walked to its end.
+    constexpr int kMostChunks = 4096;
+    for (int chunk = 0; chunk < kMostChunks && at + 8 <= size; ++chunk) {
+      file.Seek(at);
+      file.Read(b, 8);
+      const uint32_t bodySize = BE32(b + 4);
+      const uint64_t body = at + 8;
+      if (BE32(b) == ChunkId("COMM")) {
+        // channels, frames, bits, rate (18 bytes), then the type and its counted name
+        if (bodySize < 22 || body + 22 > size) return checked_value<Compression>();
+        uint8_t c[5];
+        file.Seek(body + 18);
+        const bool counted = bodySize >= 23 && body + 23 <= size;
+        file.Read(c, counted ? 5 : 4);
+        Compression out;
+        out.type = BE32(c);
+        const uint32_t count = counted ? c[4] : 0;
+        if (count > 0 && uint64_t(bodySize) >= 23 + uint64_t(count) && body + 23 + count <= size) {
+          char name[256];
+          file.Read(name, count);
+          std::string text;
+          // Only printable characters go into messages.
+          for (uint32_t i = 0; i < count && name[i] != 0; ++i)
+            text.push_back(uint8_t(name[i]) >= 0x20 && uint8_t(name[i]) < 0x7F ? name[i] : '?');
+          out.name = String(text.c_str());
+        }
+        return checked_value<Compression>(out);
+      }
+      at = body + uint64_t(bodySize) + (bodySize & 1u);
+    }
+  } catch (const Util::Exception::FileIO&) {
+  }
+  return checked_value<Compression>();
+}
+
+String DescribeCompression(const Compression& compression) {
+  std::string code;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const char ch = char((compression.type >> shift) & 0xFF);
+    code.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');
+  }
+  if (compression.name.IsEmpty()) return String("\"%1\"").Arg(String(code.c_str()));
+  return String("\"%1\" (%2)").Arg(compression.name).Arg(String(code.c_str()));
+}
 
 Decoder::Decoder(const Util::FilePath& path) : ChunkedFileDecoder(path, kSource) {}
 

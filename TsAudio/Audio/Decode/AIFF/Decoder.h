@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "TsAudio/Audio/Decode/ChunkedFileDecoder.h"
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/String.h"
 
 namespace Audio {
 namespace Decode {
@@ -11,6 +14,25 @@ namespace Decode {
 bool IsAIFFHeader(const std::vector<uint8_t>& bytes, bool acceptAIFC);
 
 namespace AIFF {
+
+// The compression an AIFC file's common chunk names: its four-character
+// type and the name it gives in words (empty when it gives none).
+struct Compression {
+  uint32_t type = 0;
+  String name;
+};
+
+// The compression of the first common chunk of an AIFC file; unset for a
+// plain AIFF file, for a file without a readable common chunk and for one
+// that cannot be read. Never raises.
+checked_value<Compression> ReadCompression(const Util::FilePath& path);
+
+// Whether Decoder reads samples stored with an AIFC compression type.
+bool ReadsCompression(uint32_t type);
+
+// The compression in words for a message: the name the file gives, and the
+// type as four characters.
+String DescribeCompression(const Compression& compression);
 
 // AIFF and AIFC files (big-endian PCM, "sowt" PCM, 32-bit float) with markers,
 // comments and regions.

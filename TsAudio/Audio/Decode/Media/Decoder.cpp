@@ -124,6 +124,18 @@ StreamFormat Decoder::Sync() {
   else if (r->format->duration != AV_NOPTS_VALUE && r->format->duration > 0)
     seconds = double(r->format->duration) / AV_TIME_BASE;
   length_ = seconds > 0 ? uint64_t(seconds * f.sampleRate) : 0;
+  // An MP4 track states its length in frames (its edit list leaves out the
+  // encoder's priming and the padding of the last unit): the stream ends
+  // there, as players end it.
+  statedEnd_ = 0;
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0 && s->time_base.num > 0 && s->time_base.den > 0 &&
+      std::strstr(r->format->iformat->name, "mp4") != nullptr) {
+    const int64_t end = av_rescale_q(s->duration, s->time_base, AVRational{1, int(f.sampleRate)});
+    if (end > 0) {
+      statedEnd_ = uint64_t(end);
+      length_ = statedEnd_;
+    }
+  }
   lengthKnown_ = true;
   format_ = f;
   position_ = 0;
@@ -226,6 +238,10 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
   *framesRead = 0;
   if (!reader_) Raise("Must Sync() before reading");
   const size_t channels = size_t(format_.numChannels);
+  if (statedEnd_ > 0) {
+    if (position_ >= statedEnd_) return;
+    frames = uint32_t(std::min<uint64_t>(frames, statedEnd_ - position_));
+  }
   auto queued = [&] { return (queue_.size() - head_) / channels; };
   if (head_ > 0 && queued() < frames) {
     queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(head_));
@@ -296,6 +312,7 @@ void Decoder::Close() {
   format_ = StreamFormat();
   position_ = 0;
   length_ = 0;
+  statedEnd_ = 0;
   lengthKnown_ = false;
   queue_.clear();
   head_ = 0;

@@ -48,6 +48,9 @@ class Decoder : public Stream {
   StreamFormat format_;
   uint64_t position_ = 0;
   uint64_t length_ = 0;
+  // The last frame's end that the container states exactly; 0 when it
+  // states none and the stream's end decides.
+  uint64_t statedEnd_ = 0;
   bool lengthKnown_ = false;
   std::unique_ptr<Reader> reader_;
   std::vector<float> queue_;

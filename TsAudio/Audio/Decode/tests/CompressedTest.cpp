@@ -1,10 +1,12 @@
 // FLAC, Ogg Vorbis, sound-file and media decoders, and the decoder factory.
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 
 #include "DecodeTestSupport.h"
+#include "TsAudio/Audio/Decode/AIFF/Decoder.h"
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsAudio/Audio/Decode/FLAC/Decoder.h"
 #include "TsAudio/Audio/Decode/Media/Decoder.h"
@@ -258,6 +260,142 @@ TEST_F(Compressed, FactoryChoosesByContentThenLibrariesThenExtension) {
   std::shared_ptr<Stream> a = OpenDecoder(F("tone.aifc"));
   ASSERT_TRUE(a);
   EXPECT_EQ(a->GetFileType(), FileType::AIFF);
+}
+
+// An AIFC file libsndfile writes with the given subtype: a second of two
+// tones (mono for the codecs that hold only one channel).
+bool WriteAifc(const std::string& path, int subtype, int channels, int rate) {
+  SF_INFO info = SF_INFO();
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_AIFF | subtype;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  std::vector<float> pcm(size_t(rate) * channels);
+  for (size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = float(0.6 * std::sin(double(i / channels) * (i % channels ? 0.09 : 0.05)));
+  const sf_count_t n = sf_writef_float(f, pcm.data(), rate);
+  return sf_close(f) == 0 && n == rate;
+}
+
+// What libsndfile itself decodes from a file, as float at full scale.
+std::vector<float> SoundFileLibraryDecode(const std::string& path, int* channels) {
+  SF_INFO info = SF_INFO();
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<float> out(size_t(info.frames) * info.channels);
+  out.resize(size_t(sf_readf_float(f, out.data(), info.frames)) * info.channels);
+  sf_close(f);
+  *channels = info.channels;
+  return out;
+}
+
+// AIFC files whose samples the AIFF decoder has no reading for (A-law,
+// u-law, 64-bit float, ADPCM, GSM, DWVW, unsigned bytes) open through the
+// factory with or without AIFC accepted, compressed, and decode sample by
+// sample as libsndfile decodes them. The AIFC compressions the AIFF decoder
+// reads stay with it.
+TEST_F(Compressed, AifcCompressionsOpenAsTheSoundFileLibraryDecodesThem) {
+  struct Row {
+    const char* file;
+    int subtype;  // written by libsndfile; 0: by ffmpeg with `codec`
+    const char* codec;
+    int channels;
+    int rate;
+  };
+  const Row rows[] = {
+      {"alaw.aifc", SF_FORMAT_ALAW, nullptr, 2, 44100},       {"ulaw.aifc", SF_FORMAT_ULAW, nullptr, 2, 44100},
+      {"double.aifc", SF_FORMAT_DOUBLE, nullptr, 2, 48000},   {"ima.aifc", SF_FORMAT_IMA_ADPCM, nullptr, 2, 44100},
+      {"gsm.aifc", SF_FORMAT_GSM610, nullptr, 1, 8000},       {"dwvw16.aifc", SF_FORMAT_DWVW_16, nullptr, 1, 44100},
+      {"dwvw24.aifc", SF_FORMAT_DWVW_24, nullptr, 1, 22050},  {"unsigned.aifc", SF_FORMAT_PCM_U8, nullptr, 2, 44100},
+      {"ff-alaw.aif", 0, "pcm_alaw", 2, 44100},               {"ff-mulaw.aif", 0, "pcm_mulaw", 2, 44100},
+      {"ff-double.aif", 0, "pcm_f64be", 2, 44100},            {"ff-ima.aifc", 0, "adpcm_ima_qt", 2, 44100},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    if (r.subtype)
+      ASSERT_TRUE(WriteAifc(P(r.file), r.subtype, r.channels, r.rate));
+    else
+      ASSERT_TRUE(DecodeTest::Run("ffmpeg -v error -y -i " + P("tone.wav") + " -c:a " + r.codec + " -f aiff " + P(r.file)));
+    int channels = 0;
+    const std::vector<float> reference = SoundFileLibraryDecode(P(r.file), &channels);
+    ASSERT_GT(reference.size(), size_t(4000));
+    for (bool acceptAIFC : {false, true}) {
+      bool compressed = false;
+      int32_t type = 0;
+      EXPECT_TRUE(ProbeFile(F(r.file), &compressed, &type, true, acceptAIFC));
+      EXPECT_EQ(type, FileType::SoundFile) << acceptAIFC;
+      EXPECT_TRUE(compressed);
+    }
+    std::shared_ptr<Stream> d = OpenDecoder(F(r.file));
+    ASSERT_TRUE(d);
+    const Audio::StreamFormat f = d->Sync();
+    EXPECT_EQ(f.numChannels, channels);
+    EXPECT_EQ(d->GetLength() * uint32_t(channels), reference.size());
+    const std::vector<float> got = DecodeTest::DecodeAll(*d, 777);
+    ASSERT_EQ(got.size(), reference.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i) differing += got[i] != reference[i];
+    EXPECT_EQ(differing, 0u);
+  }
+  // The AIFC compressions of the AIFF decoder's own.
+  ASSERT_TRUE(WriteAifc(P("float.aifc"), SF_FORMAT_FLOAT, 2, 44100));
+  for (const char* file : {"tone.aifc", "float.aifc"}) {
+    SCOPED_TRACE(file);
+    std::shared_ptr<Stream> d = OpenDecoder(F(file));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetFileType(), FileType::AIFF);
+  }
+}
+
+// The compression an AIFC file names, in words for a message.
+TEST_F(Compressed, AifcCompressionIsReadFromTheCommonChunk) {
+  ASSERT_TRUE(WriteAifc(P("named.aifc"), SF_FORMAT_ULAW, 1, 8000));
+  std::vector<uint8_t> bytes = DecodeTest::ReadBytes(P("named.aifc"));
+  const checked_value<AIFF::Compression> ulaw = AIFF::ReadCompression(F("named.aifc"));
+  ASSERT_TRUE(ulaw.valid());
+  EXPECT_EQ(ulaw.get().type, ChunkId("ulaw"));
+  // A hand-made common chunk behind another chunk, with a name, and cut
+  // versions of it.
+  DecodeTest::Bytes comm;
+  comm.BE16(1).BE32(0).BE16(16).BE16(0x400E).BE32(0xAC440000).BE32(0).Tag("QX12").U8(11).Text("Made-up 3:1");
+  DecodeTest::Bytes file;
+  file.Tag("FORM").BE32(0).Tag("AIFC").Tag("FVER").BE32(4).BE32(0xA2805140).Tag("COMM").BE32(uint32_t(comm.b.size()));
+  file.Raw(comm.b);
+  const std::vector<uint8_t> common = file.b;
+  file.Tag("SSND").BE32(8 + 2000).BE32(0).BE32(0).Zeros(2000);
+  DecodeTest::WriteBytes(P("made-up.aifc"), file.b);
+  DecodeTest::WriteBytes(P("made-up.aif"), file.b);
+  file.b = common;
+  const checked_value<AIFF::Compression> madeUp = AIFF::ReadCompression(F("made-up.aifc"));
+  ASSERT_TRUE(madeUp.valid());
+  EXPECT_EQ(madeUp.get().type, ChunkId("QX12"));
+  EXPECT_EQ(madeUp.get().name, "Made-up 3:1");
+  EXPECT_EQ(AIFF::DescribeCompression(madeUp.get()), "\"Made-up 3:1\" (QX12)");
+  EXPECT_FALSE(AIFF::ReadsCompression(madeUp.get().type));
+  // No decoder reads it, whatever its extension: the message says what it holds.
+  for (const char* name : {"made-up.aifc", "made-up.aif"}) {
+    EXPECT_EQ(DescribeUnreadableFormat(F(name)),
+              "it holds AIFF-C audio compressed as \"Made-up 3:1\" (QX12), which no decoder here reads")
+        << name;
+  }
+  for (const char* name : {"named.aifc", "tone.aifc", "tone.wav", "missing.aifc"})
+    EXPECT_TRUE(DescribeUnreadableFormat(F(name)).IsEmpty()) << name;
+  for (size_t cut : {file.b.size() - 5, file.b.size() - 12}) {
+    SCOPED_TRACE(cut);
+    DecodeTest::WriteBytes(P("cut.aifc"), std::vector<uint8_t>(file.b.begin(), file.b.begin() + ptrdiff_t(cut)));
+    const checked_value<AIFF::Compression> c = AIFF::ReadCompression(F("cut.aifc"));
+    ASSERT_TRUE(c.valid());
+    EXPECT_EQ(c.get().type, ChunkId("QX12"));
+    EXPECT_TRUE(c.get().name.IsEmpty());
+  }
+  DecodeTest::WriteBytes(P("cut.aifc"), std::vector<uint8_t>(file.b.begin(), file.b.begin() + 50));
+  EXPECT_FALSE(AIFF::ReadCompression(F("cut.aifc")).valid());
+  EXPECT_FALSE(AIFF::ReadCompression(F("tone.wav")).valid());
+  EXPECT_FALSE(AIFF::ReadCompression(F("missing.aifc")).valid());
+  bytes[8 + 3] = 'F';  // plain AIFF: no compression
+  DecodeTest::WriteBytes(P("plain.aiff"), bytes);
+  EXPECT_FALSE(AIFF::ReadCompression(F("plain.aiff")).valid());
 }
 
 }  // namespace

@@ -98,9 +98,15 @@ class RealFiles : public ::testing::TestWithParam<Case> {
     const std::string out = scratch_->Path(c.file);
     const std::string make = Substitute(Substitute(c.make, "{src}", src), "{out}", out);
     const std::string raw = out + ".raw";
-    const std::string ref = std::string(c.reference) == "sox"
-                                ? "sox " + out + " -t raw -e floating-point -b 32 -L " + raw
-                                : "ffmpeg -v error -y -i " + out + " -f f32le -c:a pcm_f32le " + raw;
+    // ffmpeg's decode ends where the container says the track ends (an MP4
+    // edit list leaves the last unit's padding out; ffmpeg plays it).
+    const std::string ref =
+        std::string(c.reference) == "sox"
+            ? "sox " + out + " -t raw -e floating-point -b 32 -L " + raw
+            : "ffmpeg -v error -y -i " + out +
+                  " -af atrim=end_sample=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of "
+                  "csv=p=0 " +
+                  out + ") -f f32le -c:a pcm_f32le " + raw;
     return DecodeTest::Run(synth) && DecodeTest::Run(make) && DecodeTest::Run(ref);
   }
   static void TearDownTestSuite() {

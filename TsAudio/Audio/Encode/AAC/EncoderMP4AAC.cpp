@@ -33,6 +33,7 @@ struct EncoderMP4AAC::State {
   checked_value<int> maxOutputBytes;
   int buffered = 0;  // frames waiting in `frame`
   int64_t nextPts = 0;
+  int64_t unitStart = 0;  // where a unit without a time of its own starts
   bool draining = false;
   bool held = false;  // `packet` holds a unit that did not fit the last output
 
@@ -47,6 +48,7 @@ struct EncoderMP4AAC::State {
     maxOutputBytes.reset();
     buffered = 0;
     nextPts = 0;
+    unitStart = 0;
     draining = false;
     held = false;
   }
@@ -67,6 +69,7 @@ struct EncoderMP4AAC::State {
     context->time_base = AVRational{1, context->sample_rate > 0 ? context->sample_rate : 1};
     av_channel_layout_default(&context->ch_layout, Channels());
     if (avcodec_open2(context, codec, nullptr) < 0 || context->frame_size <= 0) return false;
+    unitStart = -int64_t(context->initial_padding);
     frame->format = AV_SAMPLE_FMT_FLTP;
     frame->nb_samples = context->frame_size;
     frame->sample_rate = context->sample_rate;
@@ -86,8 +89,13 @@ struct EncoderMP4AAC::State {
       }
       if (info.unitCount >= AccessUnitInfo::kMaxUnits || written + unsigned(packet->size) > capacity) return true;
       std::memcpy(output + written, packet->data, size_t(packet->size));
-      info.units[info.unitCount].offset = written;
-      info.units[info.unitCount].size = unsigned(packet->size);
+      AccessUnitInfo::Unit& unit = info.units[info.unitCount];
+      unit.offset = written;
+      unit.size = unsigned(packet->size);
+      // The codec counts in frames (its time base is one frame).
+      unit.start = packet->pts != AV_NOPTS_VALUE ? packet->pts : unitStart;
+      unit.frames = packet->duration > 0 ? packet->duration : context->frame_size;
+      unitStart = unit.start + unit.frames;
       ++info.unitCount;
       written += unsigned(packet->size);
       av_packet_unref(packet);

@@ -16,6 +16,11 @@ struct AccessUnitInfo {
   struct Unit {
     uint32_t offset = 0;
     uint32_t size = 0;
+    // Where the unit's frames start in the decoded stream, in frames from the
+    // first input frame (negative for the encoder's priming), and how many
+    // frames it decodes to (the last unit: only those of the input).
+    int64_t start = 0;
+    int64_t frames = 0;
   };
   unsigned layerCount = 1;
   unsigned unitCount = 0;

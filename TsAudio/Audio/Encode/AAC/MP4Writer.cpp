@@ -29,7 +29,8 @@ struct MP4Writer::Movie {
   AVPacket* packet = nullptr;
   std::string fileName;
   int frameLength = 1024;
-  int64_t position = 0;
+  int64_t position = 0;  // where the next unit starts, in frames
+  int64_t written = 0;   // units stored
   bool failed = false;
 
   ~Movie() {
@@ -78,8 +79,9 @@ bool MP4Writer::Begin() {
     lastError_ = err;
     return false;
   }
-  // The whole encoded stream is kept: no edit trims the leading delay.
-  movie->stream->codecpar->initial_padding = 0;
+  // The encoder's priming and the padding of its last unit are stored, and
+  // the edit list tells players to play only the input's frames.
+  movie->stream->codecpar->initial_padding = codec->initial_padding;
   movie->stream->time_base = AVRational{1, codec->sample_rate};
   av_dict_set(&movie->stream->metadata, "language", "und", 0);
   err = avio_open(&movie->format->pb, movie->fileName.c_str(), AVIO_FLAG_WRITE);
@@ -88,7 +90,10 @@ bool MP4Writer::Begin() {
     return false;
   }
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "use_editlist", "0", 0);
+  av_dict_set(&options, "use_editlist", "1", 0);
+  // The edit's length counts in the movie's time scale: frames, so that it
+  // ends on the input's last frame and not on the nearest millisecond.
+  av_dict_set_int(&options, "movie_timescale", codec->sample_rate, 0);
   err = avformat_write_header(movie->format, &options);
   av_dict_free(&options);
   if (err < 0) {
@@ -115,12 +120,16 @@ void MP4Writer::WriteAccessUnits(const uint8_t* output, unsigned bytes) {
     m.packet->data = const_cast<uint8_t*>(output + unit.offset);
     m.packet->size = int(unit.size);
     m.packet->stream_index = 0;
-    m.packet->pts = m.packet->dts = av_rescale_q(m.position, AVRational{1, m.stream->codecpar->sample_rate},
-                                                 m.stream->time_base);
-    m.packet->duration = av_rescale_q(m.frameLength, AVRational{1, m.stream->codecpar->sample_rate},
-                                      m.stream->time_base);
+    // The units follow each other from the first one's start (the priming
+    // before the input's first frame); the last may be short.
+    if (m.written == 0) m.position = unit.start;
+    const int64_t frames = unit.frames > 0 && unit.frames <= m.frameLength ? unit.frames : m.frameLength;
+    const AVRational frame{1, m.stream->codecpar->sample_rate};
+    m.packet->pts = m.packet->dts = av_rescale_q(m.position, frame, m.stream->time_base);
+    m.packet->duration = av_rescale_q(frames, frame, m.stream->time_base);
     m.packet->flags = AV_PKT_FLAG_KEY;
-    m.position += m.frameLength;
+    m.position += frames;
+    ++m.written;
     const int err = av_write_frame(m.format, m.packet);
     if (err < 0 && !m.failed) {
       m.failed = true;

@@ -238,17 +238,32 @@ TEST(AACFileEncoder, WritesAnMP4FileThatDecodesToTheInput) {
     }
     enc.Close();
   }
-  ASSERT_GE(delay, 0);
+  EXPECT_EQ(delay, 1024);
+  // The file records the priming and the length: the system's decoder
+  // reads the input from its first frame to its last.
   Audio::StreamFormat f;
   const std::vector<float> out = CodecTest::ReadAll(path, &f);
   ASSERT_EQ(2, f.numChannels);
   EXPECT_EQ(44100u, f.sampleRate);
-  EXPECT_GE(out.size() / 2, size_t(frames));
-  double best = 0;
-  const long lag = CodecTest::BestLag(in, out, 2, 4000, 2000, 10000, &best);
-  EXPECT_GT(best, 0.98);
-  // The leading delay is stored, not trimmed.
-  EXPECT_EQ(delay, lag);
+  // Aligned with the input from its first frame, either way.
+  auto expectAligned = [&](const std::vector<float>& decoded, const char* by) {
+    double ahead = 0, behind = 0;
+    EXPECT_EQ(0, CodecTest::BestLag(in, decoded, 2, 3000, 3000, 10000, &ahead)) << by;
+    EXPECT_EQ(0, CodecTest::BestLag(decoded, in, 2, 3000, 3000, 10000, &behind)) << by;
+    EXPECT_GT(ahead, 0.98) << by;
+  };
+  EXPECT_NEAR(double(out.size() / 2), double(frames), 1.0);
+  expectAligned(out, "own decoder");
+  if (!CodecTest::HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  // ffmpeg states the recorded length; its decoder (of this version) trims
+  // the priming but plays the last unit's padding.
+  EXPECT_EQ(EncodeTest::Capture("ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of csv=p=0 '" +
+                                path + "'"),
+            std::to_string(frames) + "\n");
+  const std::vector<float> decoded = CodecTest::FfmpegFloat(path);
+  EXPECT_GE(decoded.size() / 2, size_t(frames));
+  EXPECT_LT(decoded.size() / 2, size_t(frames) + 1024);
+  expectAligned(decoded, "ffmpeg");
 }
 
 TEST(AACFileEncoder, UnfinishedAndUnwritableFiles) {
@@ -384,6 +399,6 @@ TEST(AACFileEncoder, WriterIgnoresUnitsOfAVanishedEncoder) {
   Audio::StreamFormat f;
   const std::vector<float> out = CodecTest::ReadAll(path, &f);
   EXPECT_EQ(48000u, f.sampleRate);
-  // Only the units written while the encoder lived.
-  EXPECT_EQ(units * 1024u, out.size() / 2);
+  // Only the units written while the encoder lived, less the priming.
+  EXPECT_EQ((units - 1) * 1024u, out.size() / 2);
 }
