@@ -243,6 +243,16 @@ std::vector<ConfigFile::DamagedFile>& DamagedFiles() {
   return *files;
 }
 
+// Keeps a damaged file beside itself (moved, or copied when only some of
+// its entries are damaged) and notes it for TakeDamagedFiles; a file that
+// could not be kept clears *keep, so that nothing is written over it.
+void KeepAndTell(const std::string& path, bool partly, bool* keep) {
+  const std::string kept = SafeFileWrite::KeepDamaged(path, partly);
+  if (kept.empty() && keep) *keep = false;
+  std::lock_guard<std::mutex> lock(DamagedMutex());
+  DamagedFiles().push_back(ConfigFile::DamagedFile{String(path), String(kept), partly});
+}
+
 // Whatever can be read of the file; a missing file reads as empty. A file
 // that is there but cannot be read as settings is set aside under another
 // name (told by TakeDamagedFiles) and reads as empty; when it cannot be moved
@@ -287,10 +297,7 @@ Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = 
   }
   if (damaged) {
     if (wasDamaged) *wasDamaged = true;
-    const std::string kept = SafeFileWrite::KeepDamaged(path, false);
-    if (kept.empty() && keep) *keep = false;
-    std::lock_guard<std::mutex> lock(DamagedMutex());
-    DamagedFiles().push_back(ConfigFile::DamagedFile{String(path), String(kept)});
+    KeepAndTell(path, false, keep);
     return c;
   }
   if (text.empty()) return c;
@@ -309,10 +316,7 @@ Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = 
     // The entries that read stay; a copy keeps the file as it was, and the
     // rewrite that follows leaves the damaged entries out.
     if (rewrite) *rewrite = true;
-    const std::string kept = SafeFileWrite::KeepDamaged(path, true);
-    if (kept.empty() && keep) *keep = false;
-    std::lock_guard<std::mutex> lock(DamagedMutex());
-    DamagedFiles().push_back(ConfigFile::DamagedFile{String(path), String(kept), true});
+    KeepAndTell(path, true, keep);
   }
   return c;
 }

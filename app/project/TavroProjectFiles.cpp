@@ -156,14 +156,16 @@ bool removeShallowFolder(int parent, const std::string& name) {
   return emptied && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// The folder of the notes that a Save As is making a project folder, in the
-// user's state folder beside the untitled projects.
-std::string unfinishedSavesFolder() {
+// A folder of notes in the user's state folder, beside the untitled projects.
+std::string notesFolder(const char* name) {
   std::string folder = TavroProject::getUntitledLocation().GetParentFolder().GetPathString().StdString();
   if (folder.empty()) return folder;
   if (folder.back() != '/') folder += '/';
-  return folder + "Unfinished Saves";
+  return folder + name;
 }
+
+// The folder of the notes that a Save As is making a project folder.
+std::string unfinishedSavesFolder() { return notesFolder("Unfinished Saves"); }
 
 // A note, held locked while the Save As runs, that names the project folder
 // it is making; a killed run leaves it for the next start. -1 when no note
@@ -187,6 +189,28 @@ int beginUnfinishedSave(const Util::FolderPath& folder, std::string& note) {
     return -1;
   }
   return fd;
+}
+
+// The names in folder that start with prefix.
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// The text of a note, read from its start (at most about 64 KiB).
+std::string readNote(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
+  return text;
 }
 
 void endUnfinishedSave(int fd, const std::string& note) {
@@ -360,14 +384,7 @@ unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& f
 unsigned TavroProject::removeUnfinishedSaves() {
   const std::string notes = unfinishedSavesFolder();
   if (notes.empty()) return 0;
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(notes.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.compare(0, 5, "save-") == 0) names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  const std::vector<std::string> names = namesStartingWith(notes, "save-");
   unsigned removed = 0;
   for (const std::string& name : names) {
     const std::string note = notes + "/" + name;
@@ -378,11 +395,7 @@ unsigned TavroProject::removeUnfinishedSaves() {
       ::close(fd);
       continue;
     }
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
-    std::string folder = text;
+    std::string folder = readNote(fd);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const size_t slash = folder.find_last_of('/');
     const std::string displayName = slash == std::string::npos ? std::string() : folder.substr(slash + 1);
@@ -646,14 +659,8 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
 
 namespace {
 
-// The notes of the edits kept at a termination signal, in the user's state
-// folder beside the untitled projects.
-std::string keptEditsFolder() {
-  std::string folder = TavroProject::getUntitledLocation().GetParentFolder().GetPathString().StdString();
-  if (folder.empty()) return folder;
-  if (folder.back() != '/') folder += '/';
-  return folder + "Interrupted Projects";
-}
+// The notes of the edits kept at a termination signal.
+std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
 
 }  // namespace
 
@@ -694,23 +701,13 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
   std::vector<KeptEdits> found;
   const std::string notes = keptEditsFolder();
   if (notes.empty()) return found;
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(notes.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.compare(0, 6, "edits-") == 0) names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  std::vector<std::string> names = namesStartingWith(notes, "edits-");
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string note = notes + "/" + name;
     const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
+    const std::string text = readNote(fd);
     ::close(fd);
     const size_t first = text.find('\n');
     const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);

@@ -89,6 +89,14 @@ class AppEndToEndFaults : public e2e::AppFixture {
     shot("tone-open");
   }
 
+  // The preferences files kept beside as damaged.
+  std::vector<fs::path> keptPreferences() const {
+    std::vector<fs::path> kept;
+    for (const std::string& name : namesIn(run_ / "config"))
+      if (name.rfind("com.tessaly.tavro7app.damaged-", 0) == 0) kept.push_back(run_ / "config" / name);
+    return kept;
+  }
+
   // Answers the message box of that title with Return.
   void answer(const char* title, const std::string& step) {
     const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
@@ -167,9 +175,7 @@ TEST_F(AppEndToEndFaults, ADamagedPreferencesFileIsKeptToldAndReplacedByDefaults
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   ASSERT_NO_FATAL_FAILURE(answer("Preferences Reset", "preferences-reset"));
 
-  std::vector<fs::path> kept;
-  for (const std::string& name : namesIn(run_ / "config"))
-    if (name.rfind("com.tessaly.tavro7app.damaged-", 0) == 0) kept.push_back(run_ / "config" / name);
+  const std::vector<fs::path> kept = keptPreferences();
   ASSERT_EQ(kept.size(), 1u) << "the damaged file is not kept beside";
   EXPECT_EQ(readText(kept[0]), damaged);
   const std::string logged = logs();
@@ -198,9 +204,7 @@ TEST_F(AppEndToEndFaults, APreferencesFileWithEntriesOfTheWrongKindIsKeptToldAnd
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   ASSERT_NO_FATAL_FAILURE(answer("Preferences Reset", "preferences-partly-reset"));
-  std::vector<fs::path> kept;
-  for (const std::string& name : namesIn(run_ / "config"))
-    if (name.rfind("com.tessaly.tavro7app.damaged-", 0) == 0) kept.push_back(run_ / "config" / name);
+  const std::vector<fs::path> kept = keptPreferences();
   ASSERT_EQ(kept.size(), 1u) << "the file is not kept beside";
   EXPECT_EQ(readText(kept[0]), damaged);
   const std::string logged = logs();

@@ -55,6 +55,13 @@ class AppEndToEndStops : public e2e::AppFixture, public ::testing::WithParamInte
     std::sort(names.begin(), names.end());
     return names;
   }
+  // Sends the signal and waits for a clean end.
+  void endBySignal(int signal) {
+    ASSERT_EQ(0, ::kill(app_->pid(), signal));
+    const std::optional<int> status = app_->waitForExit(kExitEnds);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << outputTail();
+  }
   void answer(const char* title, const std::string& step) {
     const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
     ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
@@ -83,10 +90,7 @@ TEST_P(AppEndToEndStops, ATerminationSignalKeepsTheProjectAndThePreferences) {
   waitForStill(main_.rect, "the main window with the tone");
   shot("before-signal");
 
-  ASSERT_EQ(0, ::kill(app_->pid(), signal));
-  const std::optional<int> status = app_->waitForExit(kExitEnds);
-  ASSERT_TRUE(status.has_value()) << "the program did not end";
-  EXPECT_EQ(*status, 0) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(endBySignal(signal));
   const std::string logged = logs();
   EXPECT_NE(logged.find(name + " received"), std::string::npos) << logged;
   EXPECT_NE(logged.find("[shutdown] done"), std::string::npos) << "no normal shut-down: " << logged;
@@ -137,10 +141,7 @@ TEST_F(AppEndToEndStops, ASignalKeepsASavedProjectsUnsavedEditsBesideItAndTheNex
   waitForStill(main_.rect, "the project with the tone added");
   shot("edited");
 
-  ASSERT_EQ(0, ::kill(app_->pid(), SIGTERM));
-  const std::optional<int> status = app_->waitForExit(kExitEnds);
-  ASSERT_TRUE(status.has_value()) << "the program did not end";
-  EXPECT_EQ(*status, 0) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
   EXPECT_EQ(readText(tvn), saved) << "the edits were written over the project";
   const fs::path copy = project / "Mix (unsaved edits).tvn";
   const std::string edits = readText(copy);
