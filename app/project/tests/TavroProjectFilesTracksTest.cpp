@@ -1149,6 +1149,25 @@ TEST_F(ProjectFilesTracksTest, ATerminationSignalKeepsTheSettingsOfUntitledAndSa
   ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
   pump();
   EXPECT_EQ(2u, ditherType());
+
+  // Edits the user does not want go with their note; a note whose copy is
+  // gone is nothing to offer.
+  for (const bool declined : {true, false}) {
+    SCOPED_TRACE(declined ? "declined" : "copy gone");
+    setDither(1);
+    project->setState(Project::State::SavedModified);
+    const Util::FilePath again = project->keepEditsForRecovery();
+    ASSERT_FALSE(again.IsEmpty());
+    const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+    ASSERT_EQ(1u, found.size());
+    if (declined)
+      Project::discardKeptEdits(found[0]);
+    else
+      ASSERT_EQ(0, std::remove(again.GetPathString().CStr()));
+    EXPECT_FALSE(exists(again.GetPathString().StdString()));
+    EXPECT_TRUE(Project::findKeptEdits().empty());
+    EXPECT_FALSE(exists(found[0].note.StdString())) << "the note stays";
+  }
 }
 
 // An interrupted project is found at start and answered later: by then
