@@ -195,12 +195,29 @@ bool FromJson(const Json::Value& e, Value& v) {
   return true;
 }
 
-Layer LayerFromJson(const Json::Value& object) {
+// Whether an entry is a typed value of a type this store does not know: it
+// is kept as it is. A value that does not fit its known type, and anything
+// that is no typed value, is damage.
+bool ForeignEntry(const Json::Value& e) {
+  if (!e.isObject() || !e["Type"].isString() || !e.isMember("Value")) return false;
+  const std::string type = e["Type"].asString();
+  return type != "String" && type != "Number" && type != "Data" && type != "Boolean" && type != "Real";
+}
+
+// The entries of one layer; a damaged entry is left out and sets damaged.
+Layer LayerFromJson(const Json::Value& object, bool& damaged) {
   Layer layer;
-  if (!object.isObject()) return layer;
+  if (!object.isObject()) {
+    if (!object.isNull()) damaged = true;
+    return layer;
+  }
   for (const std::string& key : object.getMemberNames()) {
     Value v;
     if (!FromJson(object[key], v)) {
+      if (!ForeignEntry(object[key])) {
+        damaged = true;
+        continue;
+      }
       v = Value();
       v.type = Value::Unread;
       v.raw = object[key];
@@ -226,39 +243,21 @@ std::vector<ConfigFile::DamagedFile>& DamagedFiles() {
   return *files;
 }
 
-// "<name>.damaged-YYYYMMDD-HHMMSS.json" beside path (numbered on when taken);
-// empty when the file could not be moved.
-std::string KeepDamaged(const std::string& path) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string stem = path;
-  const size_t slash = stem.rfind('/');
-  const size_t dot = stem.rfind('.');
-  std::string extension;
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-    extension = stem.substr(dot);
-    stem.erase(dot);
-  }
-  for (int n = 0; n < 1000; ++n) {
-    std::string kept = stem + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : std::string()) + extension;
-    // link() never replaces a file that is there; the damaged name goes after.
-    if (::link(path.c_str(), kept.c_str()) == 0) {
-      ::unlink(path.c_str());
-      return kept;
-    }
-    if (errno != EEXIST) break;
-  }
-  return std::string();
+// Keeps a damaged file beside itself (moved, or copied when only some of
+// its entries are damaged) and notes it for TakeDamagedFiles; a file that
+// could not be kept clears *keep, so that nothing is written over it.
+void KeepAndTell(const std::string& path, bool partly, bool* keep) {
+  const std::string kept = SafeFileWrite::KeepDamaged(path, partly);
+  if (kept.empty() && keep) *keep = false;
+  std::lock_guard<std::mutex> lock(DamagedMutex());
+  DamagedFiles().push_back(ConfigFile::DamagedFile{String(path), String(kept), partly});
 }
 
 // Whatever can be read of the file; a missing file reads as empty. A file
 // that is there but cannot be read as settings is set aside under another
 // name (told by TakeDamagedFiles) and reads as empty; when it cannot be moved
 // *keep is cleared, so that nothing is written over it.
-Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = nullptr) {
+Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = nullptr, bool* rewrite = nullptr) {
   Contents c;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -282,6 +281,10 @@ Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = 
   }
   in.close();
   Json::Value root;
+  // A settings file holds at least its two layers: an empty one was cut
+  // short. (A folder in its place reads as empty too, and is no file.)
+  struct stat st {};
+  if (text.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) damaged = true;
   if (!damaged && !text.empty()) {
     try {
       Json::CharReaderBuilder builder;
@@ -294,20 +297,26 @@ Contents Load(const std::string& path, bool* keep = nullptr, bool* wasDamaged = 
   }
   if (damaged) {
     if (wasDamaged) *wasDamaged = true;
-    const std::string kept = KeepDamaged(path);
-    if (kept.empty() && keep) *keep = false;
-    std::lock_guard<std::mutex> lock(DamagedMutex());
-    DamagedFiles().push_back(ConfigFile::DamagedFile{String(path), String(kept)});
+    KeepAndTell(path, false, keep);
     return c;
   }
   if (text.empty()) return c;
-  c.anyHost = LayerFromJson(root["AnyHost"]);
+  bool partly = false;
+  c.anyHost = LayerFromJson(root["AnyHost"], partly);
   const Json::Value& hosts = root["Hosts"];
   if (hosts.isObject()) {
     for (const std::string& h : hosts.getMemberNames()) {
-      Layer l = LayerFromJson(hosts[h]);
+      Layer l = LayerFromJson(hosts[h], partly);
       if (!l.empty()) c.hosts[h] = std::move(l);
     }
+  } else if (!hosts.isNull()) {
+    partly = true;
+  }
+  if (partly) {
+    // The entries that read stay; a copy keeps the file as it was, and the
+    // rewrite that follows leaves the damaged entries out.
+    if (rewrite) *rewrite = true;
+    KeepAndTell(path, true, keep);
   }
   return c;
 }
@@ -357,7 +366,11 @@ std::shared_ptr<Domain> DomainFor(const std::string& path) {
     d = std::make_shared<Domain>();
     d->path = path;
     d->host = HostName();
-    d->contents = Load(path, &d->writable);
+    bool rewrite = false;
+    d->contents = Load(path, &d->writable, nullptr, &rewrite);
+    // Written again at once without the damaged entries, so that they are
+    // kept and told once.
+    if (rewrite && d->writable) Save(path, d->contents, nullptr);
   }
   return d;
 }
@@ -680,7 +693,8 @@ void ConfigFile::Synchronize() {
     if (!d.writable) return;
     // Take in what was saved meanwhile, then lay this process's changes over it.
     bool damaged = false;
-    Contents merged = Load(d.path, &d.writable, &damaged);
+    bool rewrite = false;
+    Contents merged = Load(d.path, &d.writable, &damaged, &rewrite);
     if (!d.writable) return;
     // A file damaged since it was read: what this process holds goes back.
     if (damaged) merged = d.contents;
@@ -691,7 +705,7 @@ void ConfigFile::Synchronize() {
       else
         layer.erase(where.second);
     }
-    if (!d.pending.empty()) {
+    if (!d.pending.empty() || rewrite) {
       std::string error;
       if (Save(d.path, merged, &error)) {
         d.pending.clear();

@@ -67,10 +67,14 @@ class ConfigFile : private noncopyable {
   // A settings file that could not be read: it was renamed beside itself
   // (keptAs, "<domain>.damaged-<date>-<time>.json") and its domain started
   // from the defaults. keptAs is empty when it could not be renamed; the
-  // file is then left as it is and never written over.
+  // file is then left as it is and never written over. With partly set the
+  // file read but some entries did not (not typed values, or values that do
+  // not fit their type): keptAs is a copy, the other entries are read, and
+  // the file is written again without the damaged ones.
   struct DamagedFile {
     String file;
     String keptAs;
+    bool partly = false;
   };
   // The damaged files found since the last call, in the order found.
   static std::vector<DamagedFile> TakeDamagedFiles();

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "TsBase/Util/FileFaults.h"
 
@@ -100,6 +102,73 @@ bool WriteBytes(const FilePath& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool WriteText(const FilePath& path, const std::string& text) { return WriteRaw(path, text.data(), text.size()); }
+
+namespace {
+
+// A copy of path at kept, made only where nothing is (O_EXCL).
+bool copyTo(const std::string& path, const std::string& kept) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  const int out = ::fstat(in, &st) == 0
+                      ? ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777)
+                      : -1;
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    errno = error;
+    return false;
+  }
+  char buffer[65536];
+  bool copied = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      copied = n == 0;
+      break;
+    }
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) {
+      copied = false;
+      break;
+    }
+  }
+  ::close(in);
+  if (::close(out) != 0) copied = false;
+  if (!copied) {
+    ::unlink(kept.c_str());
+    errno = EIO;
+  }
+  return copied;
+}
+
+}  // namespace
+
+std::string KeepDamaged(const std::string& path, bool copy) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string stem = path;
+  const size_t slash = stem.rfind('/');
+  const size_t dot = stem.rfind('.');
+  std::string extension;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    extension = stem.substr(dot);
+    stem.erase(dot);
+  }
+  for (int n = 0; n < 1000; ++n) {
+    const std::string kept = stem + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : std::string()) + extension;
+    // Neither link() nor an exclusive create replaces a file that is there.
+    if (copy ? copyTo(path, kept) : ::link(path.c_str(), kept.c_str()) == 0) {
+      if (!copy) ::unlink(path.c_str());
+      return kept;
+    }
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
 
 }  // namespace SafeFileWrite
 }  // namespace Util

@@ -32,5 +32,11 @@ bool WriteAll(int fd, const void* data, size_t size);
 bool WriteBytes(const FilePath& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const FilePath& path, const std::string& text);
 
+// Keeps a damaged file beside itself as "<name>.damaged-YYYYMMDD-HHMMSS<ext>"
+// (numbered on when that is taken), never over another file: moved there, or
+// with copy set, copied there with the original left in place. The name it
+// was kept as; empty when it could not be kept.
+std::string KeepDamaged(const std::string& path, bool copy);
+
 }  // namespace SafeFileWrite
 }  // namespace Util

@@ -85,6 +85,10 @@ class DialogController : public Trackable {
   Signal<const Util::FilePath&> projectHeldElsewhere;
   // The project kept tracks whose audio files are missing: those files.
   Signal<const std::vector<Util::FilePath>&> missingTracksKept;
+  // Parts of the opened project that did not read back whole: the file, one
+  // line a damaged track, and the copy of the file kept beside it (empty
+  // when none could be made).
+  Signal<const Util::FilePath&, const std::vector<String>&, const Util::FilePath&> projectStateDamaged;
 
  private:
   AudioEngine::AudioEngine* engine_;

@@ -270,10 +270,12 @@ void DialogViews::connectNotices() {
   notices.missingTracksKept.connect(this, [this](const std::vector<Util::FilePath>& files) {
     // Joined, not formatted: a '%' in a file name is no placeholder.
     const bool one = files.size() == 1;
-    String text = String(one ? "The audio file of one track could not be found:\n"
-                             : "The audio files of %1 tracks could not be found:\n")
-                      .Arg(static_cast<unsigned>(files.size()));
-    for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
+    String text = one ? String("The audio file of one track could not be found:\n")
+                      : String("The audio files of %1 tracks could not be found:\n")
+                            .Arg(static_cast<unsigned>(files.size()));
+    for (const Util::FilePath& file : files)
+      text = file.IsEmpty() ? text + "(a track whose record in the project file names no audio file)\n"
+                            : text + "\"" + file.GetPathString() + "\"\n";
     text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "
                                "tab, marked missing, offers Locate File... to point it at the file again.\n\nRemove "
                                "it from the project? No keeps it."
@@ -293,9 +295,27 @@ void DialogViews::connectNotices() {
     if (remove && current) current->removeMissingTracks();
   });
   notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
+    // A file that is whole but cannot be opened here says why.
+    const TavroApp::TavroProject* current = project();
+    const String cause = current ? current->getOpenFailure() : String();
+    if (!cause.IsEmpty()) {
+      showMessage("Cannot Open Project",
+                  String("The project file \"") + path.GetPathString() + "\" cannot be opened: " + cause + ".\n");
+      return;
+    }
     showMessage("Cannot Open Project",
                 String("The project file \"%1\" is corrupted and cannot be opened.\n").Arg(path.GetPathString()));
   });
+  notices.projectStateDamaged.connect(
+      this, [this](const Util::FilePath& path, const std::vector<String>& damage, const Util::FilePath& kept) {
+        String text = String("Parts of the project file \"") + path.GetPathString() +
+                      "\" are damaged and could not be read; they start from their defaults:\n";
+        for (const String& line : damage) text = text + line + "\n";
+        text = kept.IsEmpty() ? text + "No copy of the file could be kept. "
+                              : text + "The file as it was is kept as \"" + kept.GetPathString() + "\". ";
+        text = text + "Nothing is written over the project file unless you save it.\n";
+        showMessage("Project Partly Damaged", text);
+      });
 }
 
 Command::CommandManager* DialogViews::commands() const { return m_pHostWindow->getCanvas()->getCommandManager(); }

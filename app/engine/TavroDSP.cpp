@@ -129,15 +129,35 @@ String writeElementsState(const std::vector<DSP::ElementParamData>& records) {
   return String(writer.GetText());
 }
 
-std::vector<DSP::ElementParamData> readElementsState(const String& text) {
+namespace {
+
+// The records of a state text; false when the text does not read.
+bool readElementsState(const String& text, std::vector<DSP::ElementParamData>& records) {
   auto actions = std::make_shared<DSP::DSPSetDictionaryActions>();
   try {
     Util::DictionaryReaderJSON reader;
     reader.Read(actions, std::vector<uint8_t>(text.CStr(), text.CStr() + text.Length()));
   } catch (const ::Exception::Base&) {
-    return std::vector<DSP::ElementParamData>();
+    records.clear();
+    return false;
   }
-  return actions->GetParamData();
+  records = actions->GetParamData();
+  return true;
+}
+
+}  // namespace
+
+std::vector<DSP::ElementParamData> readElementsState(const String& text) {
+  std::vector<DSP::ElementParamData> records;
+  readElementsState(text, records);
+  return records;
+}
+
+bool TavroDSP::stateReadsBack(const std::vector<uint8_t>& dspState) {
+  if (dspState.empty()) return true;
+  const String text = unpackStateString(dspState);
+  std::vector<DSP::ElementParamData> records;
+  return !text.IsEmpty() && readElementsState(text, records);
 }
 
 const char* TavroDSP::moduleName(unsigned index) { return index < kModuleCount ? kModules[index].name : ""; }

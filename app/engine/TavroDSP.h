@@ -94,6 +94,9 @@ class TavroDSP {
   // An empty state resets to defaults and answers true; a state that does
   // not unpack answers false after the element order was applied.
   virtual bool setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
+  // Whether a stored state unpacks and reads as a whole (an empty one does):
+  // false for one damaged on disk, which setDSPState cannot apply.
+  static bool stateReadsBack(const std::vector<uint8_t>& dspState);
   // True while setDSPState puts a stored state in place: the parameter
   // changes it makes are no edits.
   bool isApplyingState() const { return m_applyingState; }

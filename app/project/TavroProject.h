@@ -51,6 +51,15 @@ namespace TavroApp {
 class TavroDSP;
 class LegacyProjectHandler;
 
+// The unsaved edits of a saved project kept at a termination signal: a copy
+// of its state file beside it (never over it) and the note that names both
+// for the next start.
+struct KeptEdits {
+  Util::FilePath project;
+  Util::FilePath copy;
+  String note;
+};
+
 class TavroProject : public Trackable, public TavroStateFileDataSource {
  public:
   enum class State : uint32_t { None = 0, Untitled = 1, UntitledModified = 2, Saved = 3, SavedModified = 4 };
@@ -107,6 +116,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Why the last failed save failed: the file and the system's reason.
   // Empty until a save fails; a save that succeeds empties it.
   const String& getSaveFailure() const { return saveFailure; }
+  // Why the last open failed when it was not damage (a file of a newer
+  // version), for the user; empty for a file that does not read.
+  const String& getOpenFailure() const { return openFailure; }
   // The project's folder is held by another running program: it is open
   // here to look at, and saves into it are refused.
   bool isHeldElsewhere() const { return heldElsewhere; }
@@ -203,9 +215,22 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // temporaries and its unfinished Save As folders, and logs it; the count.
   static unsigned removeAbandonedTemporaries();
   // On the way out without questions (a termination signal): an untitled
-  // project with tracks keeps its folder and audio, so that the next start
-  // offers it as interrupted. Whether it is kept.
+  // project with tracks keeps its folder, its audio and its state file with
+  // the settings as they are, so that the next start offers it as
+  // interrupted. Whether it is kept.
   bool keepUntitledForRecovery();
+  // On the way out without questions: a saved project's unsaved edits are
+  // written to a copy beside its file and noted for the next start. Where
+  // they were kept; empty when there were none or they could not be kept.
+  Util::FilePath keepEditsForRecovery();
+  // The kept edits no running program holds, whose copy is still there.
+  static std::vector<KeptEdits> findKeptEdits();
+  // Opens the project with its kept edits in place: modified, its own file
+  // as it was. The copy and the note go once the edits are open. False when
+  // the copy does not read (the project is then not opened).
+  bool recoverKeptEdits(const KeptEdits& kept);
+  // Removes the note of kept edits, and the copy unless keepCopy is set.
+  static void discardKeptEdits(const KeptEdits& kept, bool keepCopy = false);
   void postSaveAnalytics();
 
   // Project operations.
@@ -252,6 +277,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<std::vector<Util::FilePath>> missingTracksKept;
   // A missing track was removed or pointed at a file.
   Signal<> missingTracksChanged;
+  // Parts of the loaded project that did not read back whole and start from
+  // their defaults: the state file, what is damaged (one line a track) and
+  // the copy of the file kept beside it (empty when none could be made).
+  Signal<Util::FilePath, std::vector<String>, Util::FilePath> stateFileDamaged;
   Signal<unsigned> stateFileRecordRead;
   Signal<> projectClosing;
   Signal<unsigned, unsigned> trackMoved;
@@ -263,8 +292,17 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> projectOpened;
 
  private:
+  // Writes the project's state file to path as a save does, the current
+  // track's settings taken first; changes no state. Whether it was written.
+  bool writeStateFile(const Util::FilePath& path);
+  // openProject, its state read from contents (the file itself, or kept
+  // edits of it).
+  void openProjectFrom(const Util::FilePath& path, const Util::FilePath& contents);
   // Keeps the reason, logs it and emits saveFailed.
   void failSave(const String& reason);
+  // Keeps a copy of a state file whose parts did not read back, logs it and
+  // emits stateFileDamaged.
+  void keepDamagedStateFile(const Util::FilePath& path, const std::vector<String>& damage);
   // Removes the original file of every track removed since the last save,
   // file by file; a track without an original file is skipped.
   void deleteRemovedTrackFiles();
@@ -303,6 +341,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   TavroDSP& dsp;
   Util::FilePath stateFilePath;
   String saveFailure;
+  String openFailure;
   std::vector<std::pair<Util::FilePath, String>> importFailures;
   // The lock that marks the untitled folder as held by this program; -1.
   int untitledLock = -1;

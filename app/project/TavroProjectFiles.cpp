@@ -19,6 +19,7 @@
 
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/AppLog.h"
@@ -155,14 +156,16 @@ bool removeShallowFolder(int parent, const std::string& name) {
   return emptied && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// The folder of the notes that a Save As is making a project folder, in the
-// user's state folder beside the untitled projects.
-std::string unfinishedSavesFolder() {
+// A folder of notes in the user's state folder, beside the untitled projects.
+std::string notesFolder(const char* name) {
   std::string folder = TavroProject::getUntitledLocation().GetParentFolder().GetPathString().StdString();
   if (folder.empty()) return folder;
   if (folder.back() != '/') folder += '/';
-  return folder + "Unfinished Saves";
+  return folder + name;
 }
+
+// The folder of the notes that a Save As is making a project folder.
+std::string unfinishedSavesFolder() { return notesFolder("Unfinished Saves"); }
 
 // A note, held locked while the Save As runs, that names the project folder
 // it is making; a killed run leaves it for the next start. -1 when no note
@@ -188,6 +191,28 @@ int beginUnfinishedSave(const Util::FolderPath& folder, std::string& note) {
   return fd;
 }
 
+// The names in folder that start with prefix.
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// The text of a note, read from its start (at most about 64 KiB).
+std::string readNote(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
+  return text;
+}
+
 void endUnfinishedSave(int fd, const std::string& note) {
   if (fd < 0) return;
   ::unlink(note.c_str());
@@ -209,6 +234,37 @@ bool holdsOnlyASavedLayout(const std::string& folder, const std::string& name) {
   }
   ::closedir(dir);
   return only;
+}
+
+// "7.0" as (7, 0); false for a text that is no version.
+bool parseVersion(const String& text, unsigned& major, unsigned& minor) {
+  const std::string v = text.StdString();
+  const size_t dot = v.find('.');
+  auto digits = [](const std::string& part, unsigned& out) {
+    if (part.empty() || part.size() > 6 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = static_cast<unsigned>(std::stoul(part));
+    return true;
+  };
+  if (dot == std::string::npos) return digits(v, major) && ((minor = 0), true);
+  return digits(v.substr(0, dot), major) && digits(v.substr(dot + 1), minor);
+}
+
+// Whether a file's version text names a later version than this program's.
+bool isNewerVersion(const String& version, const String& current) {
+  unsigned major = 0, minor = 0, ownMajor = 0, ownMinor = 0;
+  if (!parseVersion(version, major, minor) || !parseVersion(current, ownMajor, ownMinor)) return false;
+  return major > ownMajor || (major == ownMajor && minor > ownMinor);
+}
+
+// The parts of a track's record that do not read back whole, for the user;
+// empty when every part does.
+String damagedParts(const OpenClipRecord& record) {
+  std::vector<String> parts;
+  if (!TavroDSP::stateReadsBack(record.dspState)) parts.push_back(String("its module settings"));
+  if (!record.uiState.IsEmpty() && parseUIState(record.uiState).isNull()) parts.push_back(String("its view settings"));
+  String text;
+  for (const String& part : parts) text = text.IsEmpty() ? part : text + " and " + part;
+  return text;
 }
 
 // What a save writes: the project's own answers, with the records of the
@@ -328,14 +384,7 @@ unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& f
 unsigned TavroProject::removeUnfinishedSaves() {
   const std::string notes = unfinishedSavesFolder();
   if (notes.empty()) return 0;
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(notes.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.compare(0, 5, "save-") == 0) names.push_back(name);
-    }
-    ::closedir(dir);
-  }
+  const std::vector<std::string> names = namesStartingWith(notes, "save-");
   unsigned removed = 0;
   for (const std::string& name : names) {
     const std::string note = notes + "/" + name;
@@ -346,11 +395,7 @@ unsigned TavroProject::removeUnfinishedSaves() {
       ::close(fd);
       continue;
     }
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
-    std::string folder = text;
+    std::string folder = readNote(fd);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const size_t slash = folder.find_last_of('/');
     const std::string displayName = slash == std::string::npos ? std::string() : folder.substr(slash + 1);
@@ -605,9 +650,98 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   if (untitledLock >= 0) ::close(untitledLock);
   untitledLock = lock;
   AppLog::writef("project", "interrupted untitled project %s opened again", folder.GetPathString().CStr());
-  openAudio(files, {}, false);
+  // The state file kept at the end brings the settings back; without one
+  // (a killed program's) the audio opens as new tracks.
+  if (!Util::File(stateFilePath).Exists() || !loadStateFile(stateFilePath)) openAudio(files, {}, false);
   projectReady();
   return true;
+}
+
+namespace {
+
+// The notes of the edits kept at a termination signal.
+std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
+
+}  // namespace
+
+Util::FilePath TavroProject::keepEditsForRecovery() {
+  if (state != State::SavedModified || stateFilePath.IsEmpty() || heldElsewhere) return Util::FilePath();
+  Util::FilePath copy =
+      getProjectFolder().GetFilePath(stateFilePath.GetFileNameWithoutExtension() + " (unsaved edits)" +
+                                     kStateFileExtension);
+  makeUniqueFilePath(copy);
+  if (!writeStateFile(copy)) {
+    AppLog::writef("project", "the unsaved edits could not be written to %s: %s", copy.GetPathString().CStr(),
+                   std::strerror(errno != 0 ? errno : EIO));
+    return Util::FilePath();
+  }
+  const std::string notes = keptEditsFolder();
+  std::string note = notes + "/edits-XXXXXX";
+  int fd = -1;
+  try {
+    Util::Dir(Util::FolderPath(String((notes + "/").c_str()))).Create(true, 0700);
+    fd = ::mkostemp(&note[0], O_CLOEXEC);
+  } catch (const Util::Exception::FileIO&) {
+  }
+  const std::string text = stateFilePath.GetPathString().StdString() + "\n" + copy.GetPathString().StdString() + "\n";
+  const bool noted = fd >= 0 && Util::SafeFileWrite::WriteAll(fd, text.data(), text.size());
+  if (fd >= 0) ::close(fd);
+  if (!noted) {
+    // Not offered, but still beside the project for the user to open.
+    if (fd >= 0) ::unlink(note.c_str());
+    AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made",
+                   copy.GetPathString().CStr());
+  }
+  // The files of tracks added since the save belong to the kept edits.
+  keptForRecovery = true;
+  return copy;
+}
+
+std::vector<KeptEdits> TavroProject::findKeptEdits() {
+  std::vector<KeptEdits> found;
+  const std::string notes = keptEditsFolder();
+  if (notes.empty()) return found;
+  std::vector<std::string> names = namesStartingWith(notes, "edits-");
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string note = notes + "/" + name;
+    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    const std::string text = readNote(fd);
+    ::close(fd);
+    const size_t first = text.find('\n');
+    const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second == std::string::npos) {
+      ::unlink(note.c_str());
+      continue;
+    }
+    KeptEdits kept{Util::FilePath(String(text.substr(0, first).c_str())),
+                   Util::FilePath(String(text.substr(first + 1, second - first - 1).c_str())), String(note.c_str())};
+    // Edits whose copy is gone (opened and saved by hand) are nothing to offer.
+    if (kept.project.IsEmpty() || !entryExists(kept.copy.GetPathString())) {
+      ::unlink(note.c_str());
+      continue;
+    }
+    found.push_back(std::move(kept));
+  }
+  return found;
+}
+
+bool TavroProject::recoverKeptEdits(const KeptEdits& kept) {
+  TavroStateFile probe;
+  if (!probe.read(kept.copy)) return false;
+  openProjectFrom(kept.project, kept.copy);
+  if (stateFilePath != kept.project) return false;
+  setState(State::SavedModified);
+  AppLog::writef("project", "%s opened with the unsaved edits kept in %s", kept.project.GetPathString().CStr(),
+                 kept.copy.GetPathString().CStr());
+  discardKeptEdits(kept);
+  return true;
+}
+
+void TavroProject::discardKeptEdits(const KeptEdits& kept, bool keepCopy) {
+  if (!keepCopy) ::unlink(kept.copy.GetPathString().CStr());
+  ::unlink(kept.note.CStr());
 }
 
 void TavroProject::setSamplingRate(float rate) { changeSamplingRate(rate, true); }
@@ -697,17 +831,7 @@ bool TavroProject::save(const Util::FilePath& path) {
   const Util::FolderPath oldSupport = stateFilePath.IsEmpty() ? Util::FolderPath() : supportFolder(getProjectFolder());
   dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
   const SnapshotRecord snapshot = dsp.getStoredSnapshot();
-  if (Controller::TavroClipController* current = engine.getCurrentTrack()) {
-    current->setDSPState(dsp.getDSPState());
-    current->setElementOrder(dsp.getElementOrder());
-    storeUIState();
-    trackStateCaptureRequested();
-  }
-
-  checked_value<unsigned> selected = getSelectedTrack();
-  std::vector<OpenClipRecord> clips = getSavedClips(selected);
-  SavedProjectSource source(*this, std::move(clips), selected);
-  if (!stateFile->write(source, path)) {
+  if (!writeStateFile(path)) {
     const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
@@ -722,6 +846,19 @@ bool TavroProject::save(const Util::FilePath& path) {
   dsp.savePersistentParams();
   setState(State::Saved);
   return true;
+}
+
+bool TavroProject::writeStateFile(const Util::FilePath& path) {
+  if (Controller::TavroClipController* current = engine.getCurrentTrack()) {
+    current->setDSPState(dsp.getDSPState());
+    current->setElementOrder(dsp.getElementOrder());
+    storeUIState();
+    trackStateCaptureRequested();
+  }
+  checked_value<unsigned> selected = getSelectedTrack();
+  std::vector<OpenClipRecord> clips = getSavedClips(selected);
+  SavedProjectSource source(*this, std::move(clips), selected);
+  return stateFile->write(source, path);
 }
 
 bool TavroProject::saveProject() {
@@ -805,8 +942,11 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   if (stateFilePath == path) setState(State::Saved);
 }
 
-void TavroProject::openProject(const Util::FilePath& path) {
+void TavroProject::openProject(const Util::FilePath& path) { openProjectFrom(path, path); }
+
+void TavroProject::openProjectFrom(const Util::FilePath& path, const Util::FilePath& contents) {
   projectOpening();
+  openFailure = String();
   closeAllTracks();
   missingTracks.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
@@ -828,7 +968,7 @@ void TavroProject::openProject(const Util::FilePath& path) {
       AppLog::writef("open", "removed %u partial exports left in %s", swept, exported.GetPathString().CStr());
   }
 
-  if (loadStateFile(path)) {
+  if (loadStateFile(contents)) {
     projectFileChanged(path);
     projectReady();
   } else {
@@ -844,6 +984,15 @@ void TavroProject::openProject(const Util::FilePath& path) {
 
 bool TavroProject::loadStateFile(const Util::FilePath& path) {
   if (!stateFile->read(path)) return false;
+  // A newer version's file is not taken for damage: it stays as it is.
+  if (isNewerVersion(stateFile->getProductVersion(), legacyHandler->getCurrentVersion())) {
+    openFailure = String("it was written by a newer version of the program (%1, build %2), so it is not opened "
+                         "here; the file is left unchanged")
+                      .Arg(stateFile->getProductVersion())
+                      .Arg(stateFile->getBuildNumber().IsEmpty() ? String("unknown") : stateFile->getBuildNumber());
+    AppLog::writef("project", "%s not opened: %s", path.GetPathString().CStr(), openFailure.CStr());
+    return false;
+  }
   stateAfterRateChange.disconnect();
   carryingSettings = false;
   const checked_value<float>& rate = stateFile->getSamplingRate();
@@ -872,10 +1021,22 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   std::vector<Util::FilePath> files;
   std::vector<ClipInfo> infos;
   std::vector<MissingTrack> missing;
+  std::vector<String> damage;
   for (size_t place = 0; place < records.size(); ++place) {
     const OpenClipRecord& record = records[place];
-    const Util::FilePath file = imported.GetFilePath(fileNameOnly(record.clipPath));
-    if (!entryExists(file.GetPathString())) {
+    if (current) {
+      const String parts = damagedParts(record);
+      if (!parts.IsEmpty())
+        damage.push_back(String("track %1 (%2): %3")
+                             .Arg(static_cast<unsigned>(place + 1))
+                             .Arg(record.originalFilename.IsEmpty() ? record.clipPath : record.originalFilename)
+                             .Arg(parts));
+    }
+    // A record that names no audio file is a track whose file is missing,
+    // never the import folder itself.
+    const String name = fileNameOnly(record.clipPath);
+    const Util::FilePath file = name.IsEmpty() ? Util::FilePath() : imported.GetFilePath(name);
+    if (name.IsEmpty() || !entryExists(file.GetPathString())) {
       // Kept as read, so that a save writes it back, its settings brought
       // to the current version as the other tracks' are.
       MissingTrack kept{record, place, file, Util::FilePath(), false};
@@ -891,8 +1052,12 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   missingTracks = std::move(missing);
   std::vector<Util::FilePath> missingFiles;
   for (const MissingTrack& track : missingTracks) {
-    AppLog::writef("project", "track %u kept without its audio: %s is missing", static_cast<unsigned>(track.place + 1),
-                   track.file.GetPathString().CStr());
+    if (track.file.IsEmpty())
+      AppLog::writef("project", "track %u kept without its audio: its record names no audio file",
+                     static_cast<unsigned>(track.place + 1));
+    else
+      AppLog::writef("project", "track %u kept without its audio: %s is missing",
+                     static_cast<unsigned>(track.place + 1), track.file.GetPathString().CStr());
     missingFiles.push_back(track.file);
   }
   openAudio(files, infos, true);
@@ -902,7 +1067,20 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     if (it->place < selected) --selected;
   selectTrack(selected, true);
   if (!missingFiles.empty()) missingTracksKept(missingFiles);
+  if (!damage.empty()) keepDamagedStateFile(path, damage);
   return true;
+}
+
+void TavroProject::keepDamagedStateFile(const Util::FilePath& path, const std::vector<String>& damage) {
+  // A copy: the project keeps its file, and a save the user makes after
+  // being told writes only that.
+  const std::string kept = Util::SafeFileWrite::KeepDamaged(path.GetPathString().StdString(), true);
+  for (const String& line : damage)
+    AppLog::writef("project", "%s: %s did not read back whole and starts from the defaults",
+                   path.GetPathString().CStr(), line.CStr());
+  AppLog::writef("project", "damaged project file %s kept as %s", path.GetPathString().CStr(),
+                 kept.empty() ? "(no copy could be made)" : kept.c_str());
+  stateFileDamaged(path, damage, kept.empty() ? Util::FilePath() : Util::FilePath(String(kept.c_str())));
 }
 
 TavroProject::ClipInfo TavroProject::clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported) {
@@ -1048,7 +1226,7 @@ void TavroProject::closeProject(bool makeUntitled) {
   closeAllTracks();
   missingTracks.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
-  if (keptForRecovery && isUntitled(state))
+  if (keptForRecovery)
     addedSinceSave.clear();
   else
     deleteAddedTrackFiles();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,11 @@ String TavroProject::getImportFailure(const Util::FilePath& source) const {
 
 bool TavroProject::keepUntitledForRecovery() {
   keptForRecovery = isUntitled(state) && !tracks.empty() && !getProjectFolder().IsEmpty();
+  // The settings go with the audio; a file that cannot be written leaves the
+  // audio to be offered alone.
+  if (keptForRecovery && !writeStateFile(stateFilePath))
+    AppLog::writef("project", "the settings of the untitled project could not be written to %s: %s",
+                   stateFilePath.GetPathString().CStr(), std::strerror(errno != 0 ? errno : EIO));
   return keptForRecovery;
 }
 

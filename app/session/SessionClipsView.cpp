@@ -190,7 +190,8 @@ void SessionClipsView::rebuildTabs() {
   const std::vector<Util::FilePath> missing = controller->getMissingTrackFiles();
   for (size_t i = 0; i < missing.size(); ++i) {
     const unsigned int index = static_cast<unsigned int>(i);
-    tabView->AddTab(missing[i].GetFileName() + String(" (missing)"), missingKeyBase + index, true);
+    const String name = missing[i].IsEmpty() ? String("No audio file") : missing[i].GetFileName();
+    tabView->AddTab(name + String(" (missing)"), missingKeyBase + index, true);
     tabView->getTabList().back()->setMissingActions(
         [this, index]() { locateMissingThroughPanel(index); },
         [this, index]() {

@@ -262,9 +262,15 @@ void TavroApplication::onTerminationSignal(int signal) {
     if (m_pProject->keepUntitledForRecovery())
       AppLog::writef("shutdown", "untitled project %s kept for the next start",
                      m_pProject->getProjectFolder().GetPathString().CStr());
-    else if (m_pProject->getState() == TavroApp::TavroProject::State::SavedModified)
-      AppLog::writef("shutdown", "unsaved changes to %s are not saved",
-                     m_pProject->getStateFilePath().GetPathString().CStr());
+    else if (m_pProject->getState() == TavroApp::TavroProject::State::SavedModified) {
+      const Util::FilePath kept = m_pProject->keepEditsForRecovery();
+      if (kept.IsEmpty())
+        AppLog::writef("shutdown", "unsaved changes to %s are not saved",
+                       m_pProject->getStateFilePath().GetPathString().CStr());
+      else
+        AppLog::writef("shutdown", "unsaved changes to %s kept in %s for the next start",
+                       m_pProject->getStateFilePath().GetPathString().CStr(), kept.GetPathString().CStr());
+    }
   }
   reportFailure("writing the preferences", [this] {
     if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
@@ -301,14 +307,14 @@ void TavroApplication::serviceMainThread() {
   writeChangedPreferences();
   // Told once the window stands and the start's own messages have gone.
   if (m_pProject && (m_bPaintSeen || !UI::Native::hasWindowServer()) && !m_bStartNoticesDue &&
-      m_startNotices.empty() && m_interruptedProjects.empty()) {
+      m_startNotices.empty() && m_interruptedProjects.empty() && m_keptEdits.empty()) {
     const String notice = m_pProject->takeUntitledLocationNotice();
     if (!notice.IsEmpty()) {
       std::fprintf(stderr, "Tavro7App: %s\n", notice.CStr());
       showUserMessage(String("Folder Not Writable"), notice);
     }
   }
-  const bool startWaiting = !m_startNotices.empty() || !m_interruptedProjects.empty();
+  const bool startWaiting = !m_startNotices.empty() || !m_interruptedProjects.empty() || !m_keptEdits.empty();
   if (m_bStartNoticesDue || (startWaiting && !UI::Native::hasWindowServer())) {
     m_bStartNoticesDue = false;
     m_startPaint.disconnect();
@@ -382,6 +388,14 @@ String TavroApplication::silentPlaybackText(const std::vector<String>& soundDevi
 }
 
 String TavroApplication::damagedPreferencesText(const Util::ConfigFile::DamagedFile& damaged) {
+  if (damaged.partly) {
+    const String text = String("Some entries of the preferences file \"%1\" are damaged (not of the kind they should "
+                               "be), so those settings start from their defaults; the others are kept.")
+                            .Arg(damaged.file);
+    if (damaged.keptAs.IsEmpty())
+      return text + String(" No copy of the file could be made; it is left as it is and nothing is saved over it.");
+    return text + String(" The file as it was is kept as \"%1\".").Arg(damaged.keptAs);
+  }
   const String text = String("The preferences file \"%1\" could not be read, so the default settings are used.")
                           .Arg(damaged.file);
   if (damaged.keptAs.IsEmpty())
@@ -392,11 +406,16 @@ String TavroApplication::damagedPreferencesText(const Util::ConfigFile::DamagedF
 void TavroApplication::offerInterruptedProjects() {
   std::vector<Util::FolderPath> folders;
   folders.swap(m_interruptedProjects);
+  std::vector<TavroApp::KeptEdits> edits;
+  edits.swap(m_keptEdits);
+  // Only into a fresh untitled project: files the command line opened stay,
+  // and what is not offered now is offered at a later start.
+  auto fresh = [this] {
+    return m_pProject && m_pProject->getState() == TavroApp::TavroProject::State::Untitled &&
+           m_pProject->getTrackCount() == 0;
+  };
   for (const Util::FolderPath& folder : folders) {
-    // Only into a fresh untitled project: files the command line opened stay.
-    if (!m_pProject || m_pProject->getState() != TavroApp::TavroProject::State::Untitled ||
-        m_pProject->getTrackCount() != 0)
-      return;
+    if (!fresh()) return;
     const size_t files = TavroApp::TavroProject::getImportedAudioFiles(folder).size();
     bool open = false;
     if (files > 0) {
@@ -421,6 +440,25 @@ void TavroApplication::offerInterruptedProjects() {
     AppLog::writef("project", "interrupted untitled project %s kept: another program holds it or it did not go",
                    folder.GetPathString().CStr());
   }
+  for (const TavroApp::KeptEdits& kept : edits) {
+    if (!fresh()) return;
+    UI::Canvas* canvas = getCanvas();
+    Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
+    UI::UserMessage message(2, 3, 2);
+    message.title = String("Interrupted Project");
+    message.text = String("The project \"") + kept.project.GetPathString() +
+                   "\" had unsaved changes when the program last ended; they were kept in \"" +
+                   kept.copy.GetPathString() +
+                   "\". Open the project with them? No discards them; the project stays as it was last saved.";
+    AppLog::writef("message", "%s: %s", message.title.CStr(), message.text.CStr());
+    const bool open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
+    AppLog::writef("project", "unsaved changes to %s: %s", kept.project.GetPathString().CStr(),
+                   open ? "the user opens them" : "the user discards them");
+    if (open && m_pProject->recoverKeptEdits(kept)) continue;
+    // A copy that does not read stays beside the project; it is not offered again.
+    if (open) AppLog::writef("project", "the kept changes in %s do not read", kept.copy.GetPathString().CStr());
+    TavroApp::TavroProject::discardKeptEdits(kept, open);
+  }
 }
 
 void TavroApplication::connectUserNotices() {
@@ -433,8 +471,9 @@ void TavroApplication::connectUserNotices() {
   }
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
+  m_keptEdits = TavroApp::TavroProject::findKeptEdits();
   if (m_pHostWindow) m_paintSeen = m_pHostWindow->painted.connect([this] { m_bPaintSeen = true; });
-  if ((!m_startNotices.empty() || !m_interruptedProjects.empty()) && m_pHostWindow)
+  if ((!m_startNotices.empty() || !m_interruptedProjects.empty() || !m_keptEdits.empty()) && m_pHostWindow)
     m_startPaint = m_pHostWindow->painted.connect([this] { m_bStartNoticesDue = true; });
   m_pAudioEngine->playingSilently.connect(this, [this](const std::vector<String>& soundDevices) {
     AppLog::write("audio", "playing into the null device");

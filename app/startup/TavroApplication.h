@@ -30,6 +30,7 @@ class TaskMaster;
 namespace TavroApp {
 class TavroDSP;
 class TavroProject;
+struct KeptEdits;
 }  // namespace TavroApp
 namespace UI {
 class Canvas;
@@ -168,6 +169,8 @@ class TavroApplication : public Application {
   ScopedConnection m_paintSeen;
   bool m_bPaintSeen = false;
   std::vector<Util::FolderPath> m_interruptedProjects;
+  // Unsaved edits of saved projects kept when a signal ended a run.
+  std::vector<TavroApp::KeptEdits> m_keptEdits;
   std::chrono::steady_clock::time_point m_lastPreferencesWrite{};
   bool m_bPreferencesFailureTold = false;
 };

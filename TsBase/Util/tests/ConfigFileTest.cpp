@@ -334,14 +334,29 @@ TEST_F(ConfigFileTest, BoundSettingsReadWhenMadeAndWriteWhenTheyEnd) {
 
 // A file that cannot be read as settings is never written over: it is kept
 // beside under a dated name, byte for byte, the domain starts from the
-// defaults, and the finding is told once.
+// defaults, and the finding is told once. So is a file cut to nothing. One
+// that parses but holds entries of the wrong shape is kept beside as a copy
+// and told once as partly damaged.
 TEST_F(ConfigFileTest, ADamagedFileIsKeptBesideAndToldOnce) {
-  const char* const damaged[] = {"{{ not json", "{\"AnyHost\":{\"i\":{\"Type\":\"Number\",\"Value\":4", "[1, 2]",
-                                 "\x89PNG\r\n"};
+  const struct {
+    const char* text;
+    bool partly;
+  } damaged[] = {
+      {"{{ not json", false},
+      {"{\"AnyHost\":{\"i\":{\"Type\":\"Number\",\"Value\":4", false},
+      {"[1, 2]", false},
+      {"\x89PNG\r\n", false},
+      {"", false},
+      {"{\"AnyHost\":{\"RecentProject1\":[\"/home/me/Mix.tvn\"]}}", true},
+      {"{\"AnyHost\":{\"Buffer Size Setting\":{\"Type\":\"Number\",\"Value\":\"banana\"}}}", true},
+      {"{\"AnyHost\":{\"Buffer Size Setting\":\"banana\"}}", true},
+      {"{\"AnyHost\":{},\"Hosts\":[1,2]}", true},
+      {"{\"AnyHost\":{},\"Hosts\":{\"box\":{\"k\":{\"Value\":1}}}}", true},
+  };
   ConfigFile::TakeDamagedFiles();
   const String base = domain_;
   for (size_t i = 0; i < std::size(damaged); ++i) {
-    const char* const text = damaged[i];
+    const char* const text = damaged[i].text;
     SCOPED_TRACE(text);
     domain_ = String(base.StdString() + "." + std::to_string(i));
     WriteFile(text);
@@ -350,6 +365,7 @@ TEST_F(ConfigFileTest, ADamagedFileIsKeptBesideAndToldOnce) {
       ConfigFile c(domain_);
       EXPECT_EQ(c.GetInt(String("i"), 9), 9);
       c.SetInt(String("i"), 1);
+      c.Synchronize();
       c.Synchronize();
     }
     std::vector<fs::path> kept;
@@ -366,13 +382,22 @@ TEST_F(ConfigFileTest, ADamagedFileIsKeptBesideAndToldOnce) {
     ASSERT_EQ(1u, told.size());
     EXPECT_EQ(FilePath().string(), told[0].file.StdString());
     EXPECT_EQ(kept[0].string(), told[0].keptAs.StdString());
+    EXPECT_EQ(damaged[i].partly, told[0].partly);
+    // Read again by a new store of the domain, nothing more is found.
+    ConfigFile again(String(domain_.StdString()));
+    again.Synchronize();
     EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty()) << "told twice";
   }
-  // A whole or an empty file is not damaged.
-  domain_ = String(base.StdString() + ".empty");
-  WriteFile("");
-  ConfigFile empty(domain_);
+  // An entry of a type this store does not know is no damage: it is kept.
+  domain_ = String(base.StdString() + ".foreign");
+  WriteFile("{\"AnyHost\":{\"k\":{\"Type\":\"Date\",\"Value\":\"2027-01-03\"}}}");
+  {
+    ConfigFile foreign(domain_);
+    foreign.SetInt(String("i"), 2);
+    foreign.Synchronize();
+  }
   EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty());
+  EXPECT_EQ(ReadFile()["AnyHost"]["k"]["Type"].asString(), "Date");
 }
 
 // A file that is there but does not open (here a link to itself, as a file
@@ -395,11 +420,12 @@ TEST_F(ConfigFileTest, AFileThatDoesNotOpenIsNeverWrittenOver) {
 // Entries of a file that parses but that are no value of ours (a wrong type,
 // a bare number) are neither read nor lost: a save writes them back as
 // they were, beside the changes.
-TEST_F(ConfigFileTest, EntriesOfAWrongTypeAreKeptAsTheyWere) {
-  WriteFile(
+TEST_F(ConfigFileTest, EntriesOfAWrongTypeAreLeftOutOfAFileKeptBeside) {
+  const std::string text =
       "{\"AnyHost\":{\"LastProjectSaveFolder\":{\"Type\":\"String\",\"Value\":42},\"bare\":7,"
       "\"odd\":{\"Type\":\"Colour\",\"Value\":\"red\"},\"s\":{\"Type\":\"String\",\"Value\":\"v\"}},"
-      "\"Hosts\":{\"other\":{\"n\":{\"Type\":\"Number\",\"Value\":\"x\"}}}}");
+      "\"Hosts\":{\"other\":{\"n\":{\"Type\":\"Number\",\"Value\":\"x\"},\"m\":{\"Type\":\"Number\",\"Value\":3}}}}";
+  WriteFile(text);
   ConfigFile::TakeDamagedFiles();
   {
     ConfigFile c(domain_);
@@ -410,15 +436,21 @@ TEST_F(ConfigFileTest, EntriesOfAWrongTypeAreKeptAsTheyWere) {
     c.Synchronize();
     EXPECT_FALSE(c.HasPendingChanges());
   }
+  // The entries that read, and one of a type this store does not know,
+  // stay; the damaged ones are in the copy only.
   const Json::Value root = ReadFile();
-  EXPECT_EQ(root["AnyHost"]["LastProjectSaveFolder"]["Type"].asString(), "String");
-  EXPECT_EQ(root["AnyHost"]["LastProjectSaveFolder"]["Value"].asInt(), 42);
-  EXPECT_EQ(root["AnyHost"]["bare"].asInt(), 7);
+  EXPECT_FALSE(root["AnyHost"].isMember("LastProjectSaveFolder"));
+  EXPECT_FALSE(root["AnyHost"].isMember("bare"));
+  EXPECT_FALSE(root["Hosts"]["other"].isMember("n"));
+  EXPECT_EQ(root["Hosts"]["other"]["m"]["Value"].asInt(), 3);
   EXPECT_EQ(root["AnyHost"]["odd"]["Value"].asString(), "red");
   EXPECT_EQ(root["AnyHost"]["s"]["Value"].asString(), "v");
   EXPECT_EQ(root["AnyHost"]["new"]["Value"].asInt(), 1);
-  EXPECT_EQ(root["Hosts"]["other"]["n"]["Value"].asString(), "x");
-  EXPECT_TRUE(ConfigFile::TakeDamagedFiles().empty());
+  const std::vector<ConfigFile::DamagedFile> told = ConfigFile::TakeDamagedFiles();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_TRUE(told[0].partly);
+  std::ifstream in(told[0].keptAs.StdString(), std::ios::binary);
+  EXPECT_EQ(text, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 // A damaged file that cannot be set aside is told once, however often the

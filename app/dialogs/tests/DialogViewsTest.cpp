@@ -966,6 +966,10 @@ TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
     ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].title, String("Missing Audio"));
+    EXPECT_EQ(0u, messages[0].text.Find(String("The audio file of one track could not be found:\n\"") +
+                                       String(gone.c_str()) + "\"\n")
+                      .value_or(1))
+        << messages[0].text.StdString();
     EXPECT_EQ(messages[0].buttons, 2u);
     EXPECT_EQ(messages[0].defaultAnswer, 4u) << "the default answer removes the track";
     EXPECT_TRUE(messages[0].text.Find(String("\"") + String(gone.c_str()) + "\"").valid())
@@ -987,6 +991,152 @@ TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0].title, String("Project Open Elsewhere"));
   EXPECT_TRUE(messages[0].text.Find(String(path.GetPathString())).valid()) << messages[0].text.StdString();
+}
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The text between the n-th <element> and its end (n from 0); npos when absent.
+size_t elementText(const std::string& xml, const std::string& element, int n, size_t& length) {
+  size_t at = 0;
+  for (int i = 0; i <= n; ++i) {
+    at = xml.find("<" + element + ">", at);
+    if (at == std::string::npos) return at;
+    at += element.size() + 2;
+  }
+  length = xml.find("</" + element + ">", at) - at;
+  return at;
+}
+
+}  // namespace
+
+// A state file whose stored module settings of one track do not read back
+// (one character of it changed on disk) opens with that track at its
+// defaults and says so, naming the track and the part; the file as it was
+// is kept beside it, and the open writes nothing over the project file.
+TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsTheFile) {
+  makeProject();
+  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  // Both tracks have settings of their own once each has been selected.
+  project->selectTrack(1, true);
+  pump();
+  project->selectTrack(0, true);
+  pump();
+  ASSERT_TRUE(project->saveProject());
+  const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+  std::string xml = readAll(tvn);
+  size_t length = 0;
+  const size_t at = elementText(xml, "DSPState", 1, length);
+  ASSERT_NE(at, std::string::npos) << xml;
+  ASSERT_GT(length, 40u);
+  // One bit of a Base64 character in the middle of the second track's state.
+  char& c = xml[at + length / 2];
+  c = c == 'A' ? 'B' : 'A';
+  writeAll(tvn, xml);
+  project->closeProject(false);
+  pump();
+  messages.clear();
+  project->openProject(Util::FilePath(String(tvn.c_str())));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  pump();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
+  const std::string text = messages[0].text.StdString();
+  EXPECT_NE(text.find(tvn), std::string::npos) << text;
+  EXPECT_NE(text.find("track 2 (b.wav): its module settings"), std::string::npos) << text;
+  EXPECT_EQ(text.find("track 1"), std::string::npos) << text;
+  std::vector<std::string> kept;
+  const std::string folder = root + "/Mix";
+  std::vector<String> names;
+  Util::Dir(Util::FolderPath(String((folder + "/").c_str()))).GetFileNames(names, String(), false);
+  for (const String& name : names)
+    if (name.StartsWith("Mix.damaged-") && name.EndsWith(".tvn")) kept.push_back(folder + "/" + name.StdString());
+  ASSERT_EQ(kept.size(), 1u) << "no copy of the damaged file is kept beside it";
+  EXPECT_EQ(readAll(kept[0]), xml);
+  EXPECT_NE(text.find(kept[0]), std::string::npos) << text;
+  EXPECT_EQ(readAll(tvn), xml) << "the open wrote over the project file";
+  EXPECT_EQ(project->getState(), TavroApp::TavroProject::State::Saved);
+}
+
+// A project file that cannot be opened says why: one written by a newer
+// version says so and that it is left unchanged; one that does not read is
+// corrupted. Neither is written.
+TEST_F(DialogViewsTest, AProjectThatCannotBeOpenedSaysWhy) {
+  makeProject();
+  const std::string tvn = root + "/Mix/Mix.tvn";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"newer", "<State><ProductVersion>9.0</ProductVersion><BuildNumber>99999</BuildNumber></State>",
+       "The project file \"" + tvn +
+           "\" cannot be opened: it was written by a newer version of the program (9.0, build 99999), so it is "
+           "not opened here; the file is left unchanged.\n"},
+      {"newer with settings",
+       "<State><ProductVersion>7.1</ProductVersion><BuildNumber>1300</BuildNumber><DSPState>AQID</DSPState>"
+       "</State>",
+       "The project file \"" + tvn +
+           "\" cannot be opened: it was written by a newer version of the program (7.1, build 1300), so it is not "
+           "opened here; the file is left unchanged.\n"},
+      {"unknown version", "<State><ProductVersion>5.x</ProductVersion><DSPState>AQID</DSPState></State>",
+       "The project file \"" + tvn + "\" is corrupted and cannot be opened.\n"},
+      {"not XML", "<State><ProductVer", "The project file \"" + tvn + "\" is corrupted and cannot be opened.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(tvn, c.text);
+    messages.clear();
+    project->openProject(Util::FilePath(String(tvn.c_str())));
+    pump();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String("Cannot Open Project"));
+    EXPECT_EQ(messages[0].text.StdString(), c.said);
+    EXPECT_EQ(readAll(tvn), c.text);
+    project->closeProject(false);
+    pump();
+  }
+}
+
+// A track whose record names no audio file is kept as a missing track, said
+// so, and saved back as it was; the import folder is never opened as its
+// file.
+TEST_F(DialogViewsTest, ATrackThatNamesNoAudioFileIsKeptMissingAndSaidSo) {
+  makeProject();
+  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  ASSERT_TRUE(project->saveProject());
+  const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+  std::string xml = readAll(tvn);
+  size_t length = 0;
+  const size_t at = elementText(xml, "ClipPath", 1, length);
+  ASSERT_NE(at, std::string::npos) << xml;
+  xml.erase(at, length);
+  writeAll(tvn, xml);
+  project->closeProject(false);
+  pump();
+  messages.clear();
+  messageAnswer = false;
+  project->openProject(Util::FilePath(String(tvn.c_str())));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  ASSERT_EQ(messages.size(), 1u) << messages.back().text.StdString();
+  EXPECT_EQ(messages[0].title, String("Missing Audio"));
+  EXPECT_NE(messages[0].text.StdString().find("names no audio file"), std::string::npos)
+      << messages[0].text.StdString();
+  ASSERT_EQ(project->getMissingTrackFiles().size(), 1u);
+  project->setState(TavroApp::TavroProject::State::SavedModified);
+  ASSERT_TRUE(project->saveProject());
+  TavroApp::TavroStateFile check;
+  ASSERT_TRUE(check.read(project->getStateFilePath()));
+  ASSERT_EQ(check.getOpenClips().size(), 2u);
+  EXPECT_TRUE(check.getOpenClips()[1].clipPath.IsEmpty());
+  EXPECT_EQ(check.getOpenClips()[1].originalFilename, String("b.wav"));
 }
 
 // The dialog controller's notices become these messages, word for word:

@@ -37,6 +37,8 @@ class LegacyProjectHandler {
 
   // True for "7.0".
   bool isCurrentVersion(const String& version) const;
+  // The version text this program writes.
+  const String& getCurrentVersion() const { return version_; }
   // True for "6.00", "6.01" and "6.1".
   bool canUpgrade(const String& version) const;
   // Rewrites one pair in place. True when both are in the current form

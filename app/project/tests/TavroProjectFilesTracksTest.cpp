@@ -39,6 +39,11 @@ namespace {
 
 using project_test::exists;
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class ProjectFilesTracksTest : public project_test::Fixture {
  protected:
   std::string imported(const std::string& name) const { return root + "/Mix/Imported Audio Files/" + name; }
@@ -1067,6 +1072,102 @@ TEST_F(ProjectFilesTracksTest, AnUntitledProjectAKilledProgramLeftIsOfferedAgain
   std::vector<String> left;
   Util::Dir(Util::FolderPath(String(location.c_str()))).GetFileNames(left, String(), false, true);
   EXPECT_TRUE(left.empty()) << left.size() << " entries left, the first " << (left.empty() ? "" : left[0].StdString());
+}
+
+// At a termination signal an untitled project keeps its settings with its
+// audio, and a saved project keeps its unsaved edits in a copy beside its
+// file, never over it; the next start opens either with those settings.
+TEST_F(ProjectFilesTracksTest, ATerminationSignalKeepsTheSettingsOfUntitledAndSavedProjects) {
+  const std::string state = root + "/state";
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
+  using Project = TavroApp::TavroProject;
+  const String dither("Dither"), type("Dithering Type");
+  auto setDither = [&](unsigned value) {
+    dsp->getDSPSet()->GetElement(dither)->SetParamValue(DSP::kUIThread, type, DSP::ParamValue(value));
+    dsp->getDSPSet()->FlushParamChanges();
+  };
+  auto ditherType = [&] { return dsp->getDSPSet()->GetElement(dither)->GetEnumParamValue(DSP::kUIThread, type); };
+  // The program ends and starts again over the same DSP holder, at its defaults.
+  auto restart = [&] {
+    project.reset();
+    pump();
+    dsp->resetToDefaults();
+    ASSERT_NE(2u, ditherType());
+    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
+                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
+                                  dsp.get(), instantiator->GetPluginManager()))));
+  };
+
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  project->selectTrack(0, true);
+  pump();
+  setDither(2);
+  const Util::FolderPath folder = project->getProjectFolder();
+  ASSERT_TRUE(project->keepUntitledForRecovery());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  ASSERT_EQ(std::vector<Util::FolderPath>{folder}, Project::findInterruptedUntitledProjects());
+  ASSERT_TRUE(project->recoverUntitledProject(folder));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  EXPECT_EQ(std::vector<std::string>{"take.wav"}, trackFiles());
+  EXPECT_EQ(2u, ditherType()) << "the untitled project's settings were not kept";
+
+  // A saved project, changed after its save.
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav"}), 1);
+  project->selectTrack(0, true);
+  pump();
+  setDither(0);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string saved = readFile(path.GetPathString().StdString());
+  setDither(2);
+  project->setState(Project::State::SavedModified);
+  const Util::FilePath copy = project->keepEditsForRecovery();
+  ASSERT_FALSE(copy.IsEmpty());
+  EXPECT_EQ(path.GetFolder(), copy.GetFolder()) << "the edits are not kept beside the project";
+  EXPECT_EQ(saved, readFile(path.GetPathString().StdString())) << "the edits were written over the project";
+  ASSERT_NO_FATAL_FAILURE(restart());
+  const std::vector<TavroApp::KeptEdits> kept = Project::findKeptEdits();
+  ASSERT_EQ(1u, kept.size());
+  EXPECT_EQ(path, kept[0].project);
+  EXPECT_EQ(copy, kept[0].copy);
+  ASSERT_TRUE(project->recoverKeptEdits(kept[0]));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  EXPECT_EQ(2u, ditherType()) << "the unsaved edits were not opened";
+  EXPECT_EQ(path, project->getStateFilePath());
+  EXPECT_EQ(Project::State::SavedModified, project->getState());
+  EXPECT_EQ(saved, readFile(path.GetPathString().StdString()));
+  EXPECT_FALSE(exists(copy.GetPathString().StdString()));
+  EXPECT_TRUE(Project::findKeptEdits().empty());
+  // Saved now, the edits are the project's.
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  EXPECT_EQ(2u, ditherType());
+
+  // Edits the user does not want go with their note; a note whose copy is
+  // gone is nothing to offer.
+  for (const bool declined : {true, false}) {
+    SCOPED_TRACE(declined ? "declined" : "copy gone");
+    setDither(1);
+    project->setState(Project::State::SavedModified);
+    const Util::FilePath again = project->keepEditsForRecovery();
+    ASSERT_FALSE(again.IsEmpty());
+    const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+    ASSERT_EQ(1u, found.size());
+    if (declined)
+      Project::discardKeptEdits(found[0]);
+    else
+      ASSERT_EQ(0, std::remove(again.GetPathString().CStr()));
+    EXPECT_FALSE(exists(again.GetPathString().StdString()));
+    EXPECT_TRUE(Project::findKeptEdits().empty());
+    EXPECT_FALSE(exists(found[0].note.StdString())) << "the note stays";
+  }
 }
 
 // An interrupted project is found at start and answered later: by then

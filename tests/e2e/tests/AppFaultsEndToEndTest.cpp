@@ -105,6 +105,14 @@ class AppEndToEndFaults : public e2e::AppFixture {
     shot("tone-open");
   }
 
+  // The preferences files kept beside as damaged.
+  std::vector<fs::path> keptPreferences() const {
+    std::vector<fs::path> kept;
+    for (const std::string& name : namesIn(run_ / "config"))
+      if (name.rfind("com.tessaly.tavro7app.damaged-", 0) == 0) kept.push_back(run_ / "config" / name);
+    return kept;
+  }
+
   // Answers the message box of that title with Return.
   void answer(const char* title, const std::string& step) {
     const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
@@ -183,9 +191,7 @@ TEST_F(AppEndToEndFaults, ADamagedPreferencesFileIsKeptToldAndReplacedByDefaults
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   ASSERT_NO_FATAL_FAILURE(answer("Preferences Reset", "preferences-reset"));
 
-  std::vector<fs::path> kept;
-  for (const std::string& name : namesIn(run_ / "config"))
-    if (name.rfind("com.tessaly.tavro7app.damaged-", 0) == 0) kept.push_back(run_ / "config" / name);
+  const std::vector<fs::path> kept = keptPreferences();
   ASSERT_EQ(kept.size(), 1u) << "the damaged file is not kept beside";
   EXPECT_EQ(readText(kept[0]), damaged);
   const std::string logged = logs();
@@ -196,6 +202,43 @@ TEST_F(AppEndToEndFaults, ADamagedPreferencesFileIsKeptToldAndReplacedByDefaults
   const std::string written = readText(preferences);
   EXPECT_EQ(written.rfind("{", 0), 0u) << "the preferences were not written again: " << written;
   EXPECT_EQ(readText(kept[0]), damaged) << "the kept file was written over";
+}
+
+// A preferences file that parses but holds entries of the wrong kind (a
+// recent project that is a list, a buffer size that is a word, the hosts'
+// layer a list) is kept beside as it was and told once; the entries that
+// read stay, and the file written again holds none of the damaged ones.
+TEST_F(AppEndToEndFaults, APreferencesFileWithEntriesOfTheWrongKindIsKeptToldAndTheRestKept) {
+  ASSERT_NO_FATAL_FAILURE(prepare("wrong-kind-preferences", 2));
+  const fs::path preferences = run_ / "config" / "com.tessaly.tavro7app.json";
+  const std::string damaged =
+      "{\"AnyHost\":{\"LastTvnFilesFolder\":{\"Type\":\"String\",\"Value\":\"/home/me/Masters\"},"
+      "\"RecentProject1\":[\"/home/me/Mix.tvn\"],"
+      "\"Buffer Size Setting\":{\"Type\":\"Number\",\"Value\":\"banana\"}},\"Hosts\":[1,2]}";
+  std::ofstream(preferences, std::ios::binary) << damaged;
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Preferences Reset", "preferences-partly-reset"));
+  const std::vector<fs::path> kept = keptPreferences();
+  ASSERT_EQ(kept.size(), 1u) << "the file is not kept beside";
+  EXPECT_EQ(readText(kept[0]), damaged);
+  const std::string logged = logs();
+  EXPECT_NE(logged.find("Some entries of the preferences file \"" + preferences.string()), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find(kept[0].string()), std::string::npos) << logged;
+
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  const std::string written = readText(preferences);
+  EXPECT_NE(written.find("/home/me/Masters"), std::string::npos) << written;
+  EXPECT_EQ(written.find("banana"), std::string::npos) << written;
+  EXPECT_EQ(written.find("/home/me/Mix.tvn"), std::string::npos) << written;
+  // Told once: a second start finds nothing to tell.
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window at the second start");
+  EXPECT_EQ(user_->waitForWindow("Preferences Reset", 2s).id, 0u) << "told again";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 // A Save As whose audio cannot be copied (the project's own copy of the

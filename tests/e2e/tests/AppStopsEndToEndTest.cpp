@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using e2e::FoundWindow;
+using e2e::ScreenRect;
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +55,13 @@ class AppEndToEndStops : public e2e::AppFixture, public ::testing::WithParamInte
     std::sort(names.begin(), names.end());
     return names;
   }
+  // Sends the signal and waits for a clean end.
+  void endBySignal(int signal) {
+    ASSERT_EQ(0, ::kill(app_->pid(), signal));
+    const std::optional<int> status = app_->waitForExit(kExitEnds);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, 0) << outputTail();
+  }
   void answer(const char* title, const std::string& step) {
     const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
     ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
@@ -81,14 +90,17 @@ TEST_P(AppEndToEndStops, ATerminationSignalKeepsTheProjectAndThePreferences) {
   waitForStill(main_.rect, "the main window with the tone");
   shot("before-signal");
 
-  ASSERT_EQ(0, ::kill(app_->pid(), signal));
-  const std::optional<int> status = app_->waitForExit(kExitEnds);
-  ASSERT_TRUE(status.has_value()) << "the program did not end";
-  EXPECT_EQ(*status, 0) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(endBySignal(signal));
   const std::string logged = logs();
   EXPECT_NE(logged.find(name + " received"), std::string::npos) << logged;
   EXPECT_NE(logged.find("[shutdown] done"), std::string::npos) << "no normal shut-down: " << logged;
   ASSERT_TRUE(fs::exists(untitledAudio())) << "the untitled project's audio went";
+  // Its settings are kept with it: the state file holds the track and its
+  // module settings.
+  const std::string kept =
+      readText(untitledProjects() / "Untitled Tavro Project" / "Untitled Tavro Project.tvn");
+  EXPECT_NE(kept.find("<ClipPath>" + tone_.filename().string() + "</ClipPath>"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("<DSPState>"), std::string::npos) << kept;
 
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
@@ -105,6 +117,58 @@ INSTANTIATE_TEST_SUITE_P(Signals, AppEndToEndStops, ::testing::Values(SIGTERM, S
                                               : info.param == SIGINT ? "SIGINT"
                                                                      : "SIGHUP");
                          });
+
+// SIGTERM on a saved project with an edit since its save (a file imported):
+// the edit is written to a copy beside the project, whose own file stays as
+// it was saved, and the next start offers it; Yes opens the project with the
+// edit, to be saved or discarded as any other.
+TEST_F(AppEndToEndStops, ASignalKeepsASavedProjectsUnsavedEditsBesideItAndTheNextStartOffersThem) {
+  ASSERT_NO_FATAL_FAILURE(prepare("signal-saved-project", 2));
+  const fs::path project = run_ / "home" / "Documents" / "Mix";
+  fs::create_directories(project / "Imported Audio Files");
+  fs::copy_file(tone_, project / "Imported Audio Files" / "take.wav");
+  const std::string saved =
+      "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<State><ProductVersion>7.0</ProductVersion><BuildNumber>1299"
+      "</BuildNumber><OpenClip><ClipPath>take.wav</ClipPath><OriginalFilename>take.wav</OriginalFilename>"
+      "</OpenClip><SelectedTrack>0</SelectedTrack></State>\n";
+  const fs::path tvn = project / "Mix.tvn";
+  std::ofstream(tvn, std::ios::binary) << saved;
+  ASSERT_NO_FATAL_FAILURE(startApp({"-p", tvn.string(), "-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(project / "Imported Audio Files" / tone_.filename()); },
+                             kWindowAppears))
+      << "the tone was not imported into the project";
+  waitForStill(main_.rect, "the project with the tone added");
+  shot("edited");
+
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  EXPECT_EQ(readText(tvn), saved) << "the edits were written over the project";
+  const fs::path copy = project / "Mix (unsaved edits).tvn";
+  const std::string edits = readText(copy);
+  EXPECT_NE(edits.find("<ClipPath>take.wav</ClipPath>"), std::string::npos) << edits;
+  EXPECT_NE(edits.find("<ClipPath>" + tone_.filename().string() + "</ClipPath>"), std::string::npos) << edits;
+  EXPECT_NE(logs().find("unsaved changes to " + tvn.string() + " kept in " + copy.string()), std::string::npos)
+      << logs();
+  ASSERT_TRUE(fs::exists(project / "Imported Audio Files" / tone_.filename())) << "the added file went";
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const ScreenRect tabs = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+  ASSERT_FALSE(tabs.empty());
+  const golden::Pixels none = user_->grab(tabs);
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "unsaved-edits-offered"));
+  EXPECT_TRUE(waitForChange(tabs, none, 200)) << "the project's tracks did not open";
+  waitForStill(main_.rect, "the project opened with its edits");
+  shot("edits-opened");
+  const std::string logged = logs();
+  EXPECT_NE(logged.find(tvn.string() + " opened with the unsaved edits kept in " + copy.string()), std::string::npos)
+      << logged;
+  EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after they were opened";
+  EXPECT_EQ(readText(tvn), saved);
+  // Modified: the end asks whether to save.
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  EXPECT_EQ(readText(tvn), saved);
+}
 
 // The state folder cannot be written (here a file stands in its place, which
 // stops root too): the program still takes the file given with -a, into an
