@@ -5,8 +5,11 @@
 // driven by XTest, in a private home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -334,6 +337,65 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
                                 << " pixels the panel paints where the dialog stood were black (picture "
                                 << worstIndex + 1 << " of " << pictures.size()
                                 << "); pictures with 2 % or more, ms after the click:" << blackAt;
+  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+}
+
+}  // namespace
+
+namespace {
+
+// The track's waveform at the interface scale a 1366 x 768 screen makes
+// (below 1): the whole file is drawn across the display, where the time
+// ruler puts it, and not its start at the ruler's scale with the end blank.
+// A steady tone fills every column of the display, the last as the first.
+TEST_F(AppEndToEndDialogs, TheWaveformShowsTheWholeFileAtAScaleBelowOne) {
+  screenSize_ = "1366x768";
+  ASSERT_NO_FATAL_FAILURE(prepare("scaled-waveform", 12));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const std::optional<ScreenRect> root = layouts_.place(kAppLayout, "");
+  ASSERT_TRUE(root && root->width > 0);
+  const double scale = double(frame_.width) / double(root->width);
+  ASSERT_LT(scale, 0.9) << "the layout is not scaled down on this screen";
+  const ScreenRect display =
+      placeIn(frame_, kAppLayout, "Track View|WaveformNavigationView Audio Display Frame|Selection Overlay");
+  ASSERT_GT(display.width, 200);
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(display)) > 5000; }, kScreenChanges))
+      << "no waveform of the file named on the command line";
+  ASSERT_TRUE(waitForQuiet(display, 1500ms)) << "the waveform never settled";
+  shot("scaled-waveform");
+  // Two pixels in from each side, off the display's edges.
+  const ScreenRect inner{display.x + 2, display.y + 2, display.width - 4, display.height - 4};
+  const golden::Pixels p = user_->grab(inner);
+  // The display's own colour: the commonest in the grab.
+  std::map<uint32_t, size_t> counts;
+  for (uint32_t c : p.argb) ++counts[c];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
+  auto painted = [&](int x) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      const uint32_t c = p.at(x, y);
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((c >> shift) & 0xFF) - int((background >> shift) & 0xFF)));
+      if (most > 8) ++n;
+    }
+    return n;
+  };
+  // The tone's band: as many rows in the first tenth as in the last.
+  const int tenth = p.width / 10;
+  int first = 0, last = 0, blank = 0;
+  for (int x = 0; x < tenth; ++x) first += painted(x);
+  for (int x = p.width - tenth; x < p.width; ++x) {
+    const int n = painted(x);
+    last += n;
+    if (n < p.height / 10) ++blank;
+  }
+  EXPECT_GT(first, tenth * p.height / 10) << "no tone band at the start";
+  EXPECT_EQ(blank, 0) << "columns at the end of the display show nothing";
+  EXPECT_NEAR(double(last), double(first), 0.1 * first) << "the end of the file is not drawn as its start";
   ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
 }
 
