@@ -62,6 +62,24 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     return ScreenRect{window.x + at(r->x), window.y + at(r->y), at(r->width), at(r->height)};
   }
 
+  // File > Create New Project, the untitled project's save question (when
+  // asked) answered "Don't Save": the New Project dialog once it stands still.
+  FoundWindow openNewProjectDialog() {
+    chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project");
+    if (HasFatalFailure()) return FoundWindow{};
+    const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
+    if (ask.id) {
+      waitForStill(ask.rect, "the save question");
+      shot("save-question");
+      const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
+    EXPECT_NE(dialog.id, 0u) << "no New Project dialog";
+    if (dialog.id) waitForStill(dialog.rect, "the new project dialog");
+    return dialog;
+  }
+
   // Quits by the keyboard; the save question, drawn at the window's scale
   // on a small screen, answered "Don't Save".
   void quitDiscardingAtScale() {
@@ -253,17 +271,8 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   const golden::Pixels before = user_->grab(suite);
   shot("before");
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-  const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
-  if (ask.id) {
-    waitForStill(ask.rect, "the save question");
-    shot("save-question");
-    const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
-    user_->click(discard.centreX(), discard.centreY());
-  }
-  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-  waitForStill(dialog.rect, "the new project dialog");
+  const FoundWindow dialog = openNewProjectDialog();
+  ASSERT_NE(dialog.id, 0u);
   shot("new-project-dialog");
   // The part of the suite panel under the dialog, cut from grabs of the panel.
   const ScreenRect covered = intersection(dialog.rect, suite);
@@ -413,16 +422,8 @@ TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
     ASSERT_NO_FATAL_FAILURE(startApp({}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     waitForStill(main_.rect, "the main window");
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-    const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
-    if (ask.id) {
-      waitForStill(ask.rect, "the save question");
-      const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
-      user_->click(discard.centreX(), discard.centreY());
-    }
-    const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-    ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-    waitForStill(dialog.rect, "the new project dialog");
+    const FoundWindow dialog = openNewProjectDialog();
+    ASSERT_NE(dialog.id, 0u);
     const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
     user_->click(name.centreX(), name.centreY());
     user_->key("ctrl+a");
