@@ -297,6 +297,10 @@ void PluginManager::setPluginKindEnabled(unsigned kind, bool enabled) {
   settingsChanged();
 }
 
+std::vector<Util::FolderPath> PluginManager::getLV2Folders() const {
+  return lv2Folders.empty() ? PluginScanner::DefaultLV2Folders() : lv2Folders;
+}
+
 bool PluginManager::isPluginKindEnabled(unsigned kind) const { return kind < kKinds && kindEnabled[kind]; }
 
 void PluginManager::setVSTFolders(std::vector<Util::FolderPath> folders) {

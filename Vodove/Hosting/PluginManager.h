@@ -123,6 +123,8 @@ class PluginManager : public Object {
   void setScannerPath(const Util::FilePath& path) { scannerPath = path; }
   // Where LV2 bundles are looked for; empty (the default) for the usual folders.
   void setLV2Folders(std::vector<Util::FolderPath> folders) { lv2Folders = std::move(folders); }
+  // The folders a scan looks for LV2 bundles in: those set, or the usual ones.
+  std::vector<Util::FolderPath> getLV2Folders() const;
   // Makes the scan tasks instead of createScanTask's own choice (tests).
   using ScanTaskFactory = std::function<std::shared_ptr<Tasks::TaskImpl>(std::set<PluginRecord>)>;
   void setScanTaskFactory(ScanTaskFactory factory) { scanTaskFactory = std::move(factory); }

@@ -5,8 +5,11 @@
 // driven by XTest, in a private home.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -57,6 +60,24 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     const double scale = double(window.width) / double(root->width);
     auto at = [&](int v) { return int(std::lround(v * scale)); };
     return ScreenRect{window.x + at(r->x), window.y + at(r->y), at(r->width), at(r->height)};
+  }
+
+  // File > Create New Project, the untitled project's save question (when
+  // asked) answered "Don't Save": the New Project dialog once it stands still.
+  FoundWindow openNewProjectDialog() {
+    chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project");
+    if (HasFatalFailure()) return FoundWindow{};
+    const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
+    if (ask.id) {
+      waitForStill(ask.rect, "the save question");
+      shot("save-question");
+      const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
+    EXPECT_NE(dialog.id, 0u) << "no New Project dialog";
+    if (dialog.id) waitForStill(dialog.rect, "the new project dialog");
+    return dialog;
   }
 
   // Quits by the keyboard; the save question, drawn at the window's scale
@@ -250,17 +271,8 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   const golden::Pixels before = user_->grab(suite);
   shot("before");
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-  const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
-  if (ask.id) {
-    waitForStill(ask.rect, "the save question");
-    shot("save-question");
-    const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
-    user_->click(discard.centreX(), discard.centreY());
-  }
-  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-  waitForStill(dialog.rect, "the new project dialog");
+  const FoundWindow dialog = openNewProjectDialog();
+  ASSERT_NE(dialog.id, 0u);
   shot("new-project-dialog");
   // The part of the suite panel under the dialog, cut from grabs of the panel.
   const ScreenRect covered = intersection(dialog.rect, suite);
@@ -335,6 +347,96 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
                                 << worstIndex + 1 << " of " << pictures.size()
                                 << "); pictures with 2 % or more, ms after the click:" << blackAt;
   ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+}
+
+}  // namespace
+
+namespace {
+
+// The track's waveform at the interface scale a 1366 x 768 screen makes
+// (below 1): the whole file is drawn across the display, where the time
+// ruler puts it, and not its start at the ruler's scale with the end blank.
+// A steady tone fills every column of the display, the last as the first.
+TEST_F(AppEndToEndDialogs, TheWaveformShowsTheWholeFileAtAScaleBelowOne) {
+  screenSize_ = "1366x768";
+  ASSERT_NO_FATAL_FAILURE(prepare("scaled-waveform", 12));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const std::optional<ScreenRect> root = layouts_.place(kAppLayout, "");
+  ASSERT_TRUE(root && root->width > 0);
+  const double scale = double(frame_.width) / double(root->width);
+  ASSERT_LT(scale, 0.9) << "the layout is not scaled down on this screen";
+  const ScreenRect display =
+      placeIn(frame_, kAppLayout, "Track View|WaveformNavigationView Audio Display Frame|Selection Overlay");
+  ASSERT_GT(display.width, 200);
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(display)) > 5000; }, kScreenChanges))
+      << "no waveform of the file named on the command line";
+  ASSERT_TRUE(waitForQuiet(display, 1500ms)) << "the waveform never settled";
+  shot("scaled-waveform");
+  // Two pixels in from each side, off the display's edges.
+  const ScreenRect inner{display.x + 2, display.y + 2, display.width - 4, display.height - 4};
+  const golden::Pixels p = user_->grab(inner);
+  // The display's own colour: the commonest in the grab.
+  std::map<uint32_t, size_t> counts;
+  for (uint32_t c : p.argb) ++counts[c];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
+  auto painted = [&](int x) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      const uint32_t c = p.at(x, y);
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((c >> shift) & 0xFF) - int((background >> shift) & 0xFF)));
+      if (most > 8) ++n;
+    }
+    return n;
+  };
+  // The tone's band: as many rows in the first tenth as in the last.
+  const int tenth = p.width / 10;
+  int first = 0, last = 0, blank = 0;
+  for (int x = 0; x < tenth; ++x) first += painted(x);
+  for (int x = p.width - tenth; x < p.width; ++x) {
+    const int n = painted(x);
+    last += n;
+    if (n < p.height / 10) ++blank;
+  }
+  EXPECT_GT(first, tenth * p.height / 10) << "no tone band at the start";
+  EXPECT_EQ(blank, 0) << "columns at the end of the display show nothing";
+  EXPECT_NEAR(double(last), double(first), 0.1 * first) << "the end of the file is not drawn as its start";
+  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+}
+
+}  // namespace
+
+namespace {
+
+// A name typed into the New Project dialog, then one click on its ✓: the
+// click ends the edit and acts, on a full-size and a scaled window.
+TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
+  for (const char* size : {"1920x1200", "1366x768"}) {
+    SCOPED_TRACE(size);
+    screenSize_ = size;
+    ASSERT_NO_FATAL_FAILURE(prepare(std::string("typed-name-then-tick-") + size, 1));
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect, "the main window");
+    const FoundWindow dialog = openNewProjectDialog();
+    ASSERT_NE(dialog.id, 0u);
+    const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+    user_->click(name.centreX(), name.centreY());
+    user_->key("ctrl+a");
+    user_->type("Typed");
+    waitForStill(dialog.rect, "the typed name");
+    shot("typed-name");
+    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+    user_->click(save.centreX(), save.centreY());
+    EXPECT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "one click on the tick left the dialog open";
+    shot("after-one-click");
+    ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+    TearDown();
+  }
 }
 
 }  // namespace

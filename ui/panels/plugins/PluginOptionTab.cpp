@@ -8,6 +8,8 @@
 #include "ui/cocoa/FilePanels.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroListBox.h"
 #include "ui/widgets/product/TavroPushButton.h"
@@ -79,10 +81,24 @@ PluginTab::PluginTab(Frame* frame, Window* parent, Vodove::PluginManager* plugin
     refreshFolderList();
     folderList->selectionChanged.connect(
         this, [this](const checked_value<unsigned int>& index) { onFolderSelectionChanged(index); });
+
+    // The folders the scan looks for LV2 bundles in, under the head that
+    // names the format; wrapped where a folder's path is long.
+    String lv2;
+    for (const Util::FolderPath& folder : pluginManager->getLV2Folders())
+      lv2 += (lv2.IsEmpty() ? String() : String("   ")) + folder.GetPathString();
+    lv2Folders = new MultiText(frame, this, String("LV2 Folders Text"), lv2, checked_value<unsigned int>(), false,
+                               JustificationLeft, LayoutCodeMade, checked_value<unsigned int>());
   }
   setDynamicLayout(LayoutFactoryMade);
   setLayoutName(String("Layout_PluginOptionTab"));
   loadLayout();
+  refreshFolderList();
+  // The folder text takes the look of the head above it.
+  if (auto* head = dynamic_cast<Text*>(findChild(String("LV2 Label"))); head && lv2Folders) {
+    lv2Folders->setFont(head->getFont());
+    lv2Folders->setProperty<unsigned int>(String("Color"), head->getColor());
+  }
 }
 
 PluginTab::~PluginTab() = default;
@@ -140,6 +156,10 @@ void PluginTab::refreshFolderList() {
   folderList->clear();
   for (const Util::FolderPath& folder : pluginManager->getVSTFolders()) folderList->addItem(folder.GetPathString());
   onFolderSelectionChanged(folderList->getCurrentItem());
+  // An empty list says so, rather than show a blank box.
+  if (auto* label = dynamic_cast<Text*>(findChild(String("VST Folders Label"))))
+    label->setText(String(folderList->getItemCount() > 0 ? "Plug-in library folders"
+                                                         : "Plug-in library folders: none added yet"));
 }
 
 void PluginTab::onFolderSelectionChanged(const checked_value<unsigned int>& index) {

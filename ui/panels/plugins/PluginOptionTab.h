@@ -1,6 +1,7 @@
 #pragma once
 
-// The "Plug-in" page of the options dialog: whether VST and Audio Unit
+// The "Plug-in" page of the options dialog: what this platform hosts (LV2)
+// and the folders its bundles are looked for in, whether VST and Audio Unit
 // plug-ins may be hosted, the folders searched for VST plug-ins, and a
 // button that starts a new scan. The settings belong to the plug-in manager
 // and to the preferences "Enable VST Plugins" and "Enable AU Plugins".
@@ -25,6 +26,7 @@ class PluginManager;
 
 namespace UI {
 
+class MultiText;
 class TavroCheckBox;
 class TavroListBox;
 class TavroPushButton;
@@ -67,6 +69,8 @@ class PluginTab : public Base {
   TavroCheckBox* auBox() const;
   TavroPushButton* button(unsigned slot) const;
   TavroListBox* getFolderList() const { return folderList; }
+  // The folders LV2 bundles are looked for in, as the tab shows them.
+  MultiText* getLV2FolderText() const { return lv2Folders; }
 
  private:
   void onVSTToggled();
@@ -78,6 +82,7 @@ class PluginTab : public Base {
   Vodove::PluginManager* pluginManager;
   Util::ConfigFile* configFile;
   TavroListBox* folderList = nullptr;
+  MultiText* lv2Folders = nullptr;
   bool savedVSTEnabled = true;
   bool savedAUEnabled = false;
   std::vector<Util::FolderPath> savedVSTFolders;

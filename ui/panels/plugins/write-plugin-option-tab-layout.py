@@ -4,7 +4,8 @@
 Run from the repository root; the file is committed, so this runs only when
 the geometry or a caption changes. The tab makes its boxes, buttons and the
 folder list in code; the layout places them (<Child>) and gives their
-captions. The Audio Unit box stays hidden: this platform hosts no Audio
+captions. The tab's head says what this platform hosts (LV2) and where it
+is looked for. The Audio Unit box stays hidden: this platform hosts no Audio
 Units, but the tab keeps its preference.
 """
 import os
@@ -32,13 +33,21 @@ def tool_tip(text):
 
 
 def tab():
-    list_top = 70
+    formats_h = 58
+    box_y = MARGIN + formats_h - 4
+    list_top = box_y + 48
     list_w = TAB_W - 2 * MARGIN - 110
     list_h = TAB_H - list_top - MARGIN
     button_x = MARGIN + list_w + 10
     return [
-        child("Enable VST Checkbox", (MARGIN, MARGIN, 25, 15), props=[check_label("Host plug-in libraries (.so)")]),
-        child("Enable AU Checkbox", (MARGIN + 220, MARGIN, 25, 15), hidden=True,
+        # What this platform hosts, and where the scan looks for it (the
+        # folders are the plug-in manager's, filled in by the tab).
+        label("LV2 Label", "LV2 plug-ins are hosted. Their bundles are looked for in:",
+              (MARGIN, MARGIN - 4, TAB_W - 2 * MARGIN, 16)),
+        child("LV2 Folders Text", (MARGIN + 12, MARGIN + 14, TAB_W - 2 * MARGIN - 12, 30)),
+        child("Enable VST Checkbox", (MARGIN, box_y, 25, 15),
+              props=[check_label("Also host plug-in libraries (.so) of this suite's own entry")]),
+        child("Enable AU Checkbox", (MARGIN + 220, box_y, 25, 15), hidden=True,
               props=[check_label("Host Audio Unit plug-ins")]),
         label("VST Folders Label", "Plug-in library folders", (MARGIN, list_top - 20, list_w, 16)),
         child("VST Folder List", (MARGIN, list_top, list_w, list_h)),

@@ -309,8 +309,10 @@ void AudioDisplay::draw(DrawContext& dc) {
     dc.stretchDIBits(m_spSnapshot.get(), m_spSnapshot->getRect(), getLocalRect(), alpha);
   } else {
     // An opaque calculation on an opaque display is copied, not blended.
+    // The bitmap is in device pixels; the source is the display's extent in
+    // units, which the context takes to the bitmap's pixels at its scale.
     bitmap->setAlphaBlend(!(alpha == 255 && isOpaque()));
-    dc.drawDIBits(bitmap.get(), bitmap->getRect(), Point(0, 0), alpha);
+    dc.drawDIBits(bitmap.get(), getLocalRect(), Point(0, 0), alpha);
   }
   if (m_bDrawLaneSeparators && !m_spCalculator->isComposite()) {
     for (int lane = 1; lane < getLaneCount(); ++lane) {

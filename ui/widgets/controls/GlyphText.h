@@ -49,6 +49,9 @@ class GlyphText : public Window {
  private:
   void renderStrips(Font* font);
   int glyphWidth(unsigned glyph) const;
+  // The text drawn into a bitmap of the window's device pixels at a scale
+  // below 1; null for an empty window.
+  std::shared_ptr<DIBits> layOutForScale(float scale) const;
 
   int m_nAlignment = 1;
   std::vector<std::shared_ptr<DIBits>> m_strips;
@@ -57,6 +60,11 @@ class GlyphText : public Window {
   unsigned m_uColorIndex;
   Font* m_pFont;
   String m_text;
+  // The last layout below scale 1, kept while text, colour and size stay.
+  std::shared_ptr<DIBits> m_scaledRun;
+  String m_scaledText;
+  unsigned m_scaledColorIndex = 0;
+  Size m_scaledSize;
 };
 
 }  // namespace UI

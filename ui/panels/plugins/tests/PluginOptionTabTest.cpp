@@ -172,10 +172,15 @@ TEST_F(PluginTabTest, TheLayoutPlacesTheWindowsAndHidesTheAudioUnitBox) {
   }
   // What the user reads names what the tab does, and no other product's
   // format.
-  EXPECT_EQ(tab->vstBox()->getLabel(), String("Host plug-in libraries (.so)"));
+  EXPECT_EQ(tab->vstBox()->getLabel(), String("Also host plug-in libraries (.so) of this suite's own entry"));
   auto* foldersLabel = dynamic_cast<UI::Text*>(tab->findChild(String("VST Folders Label")));
   ASSERT_NE(foldersLabel, nullptr);
+  EXPECT_EQ(foldersLabel->getText(), String("Plug-in library folders: none added yet"));
+  manager.setVSTFolders({Util::FolderPath(String("/opt/libraries"))});
+  tab->refreshFolderList();
   EXPECT_EQ(foldersLabel->getText(), String("Plug-in library folders"));
+  manager.setVSTFolders({});
+  tab->refreshFolderList();
   for (UI::Window* w : {static_cast<UI::Window*>(tab->button(PluginTab::kAddButton)),
                         static_cast<UI::Window*>(tab->button(PluginTab::kRemoveButton)),
                         static_cast<UI::Window*>(tab->button(PluginTab::kRescanButton))})
@@ -190,6 +195,32 @@ TEST_F(PluginTabTest, TheLayoutPlacesTheWindowsAndHidesTheAudioUnitBox) {
   tab->appendFocusChain(chain);
   EXPECT_TRUE(chain.empty());
   EXPECT_TRUE(tab->getParams().empty());
+}
+
+// The head names the format hosted here and the folders its scan looks in:
+// the manager's, or the usual ones when none are set.
+TEST_F(PluginTabTest, TheHeadNamesLV2AndTheFoldersItIsLookedForIn) {
+  for (bool set : {true, false}) {
+    SCOPED_TRACE(set ? "folders set" : "the usual folders");
+    Vodove::PluginManager m(nullptr, nullptr);
+    if (set) m.setLV2Folders({Util::FolderPath(String("/opt/lv2")), Util::FolderPath(String("/srv/bundles"))});
+    delete tab;
+    make(&m);
+    auto* head = dynamic_cast<UI::Text*>(tab->findChild(String("LV2 Label")));
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->getText().Find("LV2").valid()) << head->getText().StdString();
+    UI::MultiText* folders = tab->getLV2FolderText();
+    ASSERT_NE(folders, nullptr);
+    EXPECT_GT(folders->getWidth(), 300) << "placed by the layout";
+    EXPECT_EQ(folders->getFont(), head->getFont());
+    std::string shown = folders->getText().StdString();
+    for (const Util::FolderPath& f : m.getLV2Folders()) {
+      const std::string path = f.GetPathString().StdString();
+      EXPECT_NE(shown.find(path), std::string::npos) << path << " is not in " << shown;
+    }
+    if (set) EXPECT_EQ(shown, "/opt/lv2/   /srv/bundles/");
+    else EXPECT_FALSE(shown.empty());
+  }
 }
 
 TEST_F(PluginTabTest, WithoutAManagerTheTabHasOnlyItsLayout) {
@@ -329,6 +360,7 @@ namespace {
 
 TEST_F(PluginTabTest, TheTabLooksAsItsLayoutPlacesIt) {
   manager.setVSTFolders({Util::FolderPath(String("/usr/lib/vst/")), Util::FolderPath(String("/opt/plug-ins/vst/"))});
+  manager.setLV2Folders({Util::FolderPath(String("/home/user/.lv2")), Util::FolderPath(String("/usr/lib/lv2"))});
   make();
   tab->getFolderList()->clickItem(1);
   EXPECT_TRUE(matchesGolden(render(tab), "plugin-option-tab"));

@@ -195,3 +195,47 @@ TEST_F(GlyphTexts, ClicksOnlyWhenClickable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Below scale 1 every glyph keeps its own columns: as many separate inked
+// runs across the window as the text has glyphs, a visible minus, and all
+// of it inside the window, for each alignment.
+TEST_F(GlyphTexts, BelowScaleOneGlyphsStaySeparateAndWhole) {
+  useTestFonts();
+  UI::Font* font = canvas->getFont(checked_value<unsigned int>(1u));
+  ASSERT_NE(nullptr, font);
+  const uint32_t background = 0xFF202020u;
+  for (const char* text : {"-Inf", "-10.5", "0.0"}) {
+    for (int alignment : {0, 1, 2}) {
+      for (float scale : {0.5f, 0.81f, 1.0f}) {
+        SCOPED_TRACE(::testing::Message() << text << ", alignment " << alignment << ", scale " << scale);
+        GlyphText g(frame, root, "Readout", nullptr, {}, {0xFFFFFFFFu}, 0, font);
+        g.setBounds(0, 0, 40, g.getHeight());
+        g.setAlignment(alignment);
+        g.setText(text);
+        const golden::Pixels p = widget_test::renderAlone(&g, background, scale);
+        // A column is inked where a pixel stands well above the background.
+        std::vector<int> strongest(static_cast<size_t>(p.width), 0);
+        for (int x = 0; x < p.width; ++x)
+          for (int y = 0; y < p.height; ++y)
+            strongest[static_cast<size_t>(x)] =
+                std::max(strongest[static_cast<size_t>(x)], int((p.at(x, y) >> 8) & 0xFF) - 0x20);
+        std::vector<std::pair<int, int>> runs;  // first and last column, strongest value
+        bool inRun = false;
+        for (int x = 0; x < p.width; ++x) {
+          const bool inked = strongest[static_cast<size_t>(x)] > 24;
+          if (inked && !inRun) runs.push_back({x, 0});
+          if (inked) runs.back().second = std::max(runs.back().second, strongest[static_cast<size_t>(x)]);
+          inRun = inked;
+        }
+        EXPECT_EQ(runs.size(), std::string(text).size()) << "glyphs run together";
+        if (!runs.empty() && text[0] == '-') {
+          EXPECT_GT(runs.front().second, 96) << "the minus is lost";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
