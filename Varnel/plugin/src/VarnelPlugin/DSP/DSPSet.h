@@ -51,10 +51,9 @@ class DSPSet : public PluginDSPSet {
   typedef ::Ormelin::DSP::Meter::SpectrumState::SpectrumState SpectrumStateElement;
   typedef ::Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram SpectrogramElement;
 
-  // "Spectrum"'s analyser mode: four analysers (the element keeps one above
-  // two channels), so that the stereo views have their mid, side, left and
-  // right spectra.
-  static constexpr int kSpectrumAnalyserMode = 0;
+  // "Spectrum"'s analyser mode: a single analyser, of the channels' mix; the
+  // views change analysers only where an element has four.
+  static constexpr int kSpectrumAnalyserMode = 1;
 
   explicit DSPSet(Plugin* plugin);
 
