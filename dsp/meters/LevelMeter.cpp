@@ -238,16 +238,11 @@ LoudnessMeasure::LoudnessMeasure(unsigned channels, double sampleRate, const std
 }
 
 void LoudnessMeasure::Reset() {
-  std::fill(stepSums_.begin(), stepSums_.end(), 0.0);
-  std::fill(combined_.begin(), combined_.end(), 0.0);
-  momentaryWindow_.Reset();
-  shortTermWindow_.Reset();
-  std::fill(ring_.begin(), ring_.end(), 0.0);
-  stepFill_ = 0;
-  steps_ = windowSteps_ = windowStart_ = 0;
+  steps_ = 0;
   energy_ = 0;
   samples_ = 0;
-  momentary_ = shortTerm_ = integrated_ = 0;
+  RestartWindows();
+  integrated_ = 0;
   rangeLow_ = rangeHigh_ = -400;
   momentaryHist_.Clear();
   shortTermHist_.Clear();
@@ -434,12 +429,9 @@ LeqMeasure::LeqMeasure(double sampleRate)
     : stepLength_(std::max(1u, RoundHalfAway(0.1 * sampleRate))), ring_(20, 0.0) {}
 
 void LeqMeasure::Reset() {
-  stepSum_ = 0;
-  stepFill_ = 0;
-  std::fill(ring_.begin(), ring_.end(), 0.0);
+  RestartWindows();
   steps_ = samples_ = 0;
   energy_ = 0;
-  leq300_ = leq2000_ = 0;
 }
 
 void LeqMeasure::RestartWindows() {
