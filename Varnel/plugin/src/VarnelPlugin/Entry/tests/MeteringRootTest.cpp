@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "MeteringTestSupport.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetFile.h"
 #include "dsp/meters/tests/EbuLoudnessCases.h"
 
 using DSP::Varnel::Varnel;
@@ -24,6 +26,36 @@ std::vector<std::vector<float>> Block(unsigned channels, unsigned frames, unsign
 }
 
 }  // namespace
+
+// The set owns what presets carry of it and the bridge to its elements;
+// every build makes both anew over the elements it built, and a preset file
+// reads the set's current ones.
+TEST(MeteringRoot, EachBuildMakesThePresetTablesOfItsElements) {
+  Instance instance(1, 48000.0f);
+  ASSERT_EQ(instance.status, kPluginDone);
+  DSP::DSPSet& set = instance.set();
+  ::Preset::VarnelPlugin::PresetMetadata* metadata = set.GetPresetMetadata();
+  ::Preset::VarnelPlugin::PresetDSPSetInterface* bridge = set.GetPresetInterface();
+  ASSERT_NE(metadata, nullptr);
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_EQ(bridge->GetMetadata(), metadata);
+  EXPECT_TRUE(metadata->isElementCovered(String("Input/Output Level")));
+  EXPECT_EQ(bridge->GetElementTable().count(String("Phase")), 1u);
+  Preset::PresetFile file(&instance.plugin());
+  EXPECT_EQ(file.getMetadata(), metadata);
+  EXPECT_EQ(file.getDSPInterface(), bridge);
+
+  DSP::Element* phase = set.GetPhase();
+  instance.root().reconfigure(DSP::ChannelConfig(1), 44100.0f);
+  ASSERT_NE(set.GetPhase(), phase) << "a new phase meter";
+  ASSERT_NE(set.GetPresetMetadata(), nullptr);
+  ASSERT_NE(set.GetPresetInterface(), nullptr);
+  EXPECT_EQ(set.GetPresetInterface()->GetMetadata(), set.GetPresetMetadata());
+  EXPECT_EQ(set.GetPresetInterface()->GetElementTable().at(String("Phase")).get(),
+            static_cast<DSP::Element*>(set.GetPhase()));
+  EXPECT_EQ(file.getMetadata(), set.GetPresetMetadata()) << "the file follows the set";
+  EXPECT_EQ(file.getDSPInterface(), set.GetPresetInterface());
+}
 
 // The root, the spectrum state and the UI state are the same objects after
 // a change of rate and layout, with their parameters and extra state; the
