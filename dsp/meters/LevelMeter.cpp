@@ -238,19 +238,26 @@ LoudnessMeasure::LoudnessMeasure(unsigned channels, double sampleRate, const std
 }
 
 void LoudnessMeasure::Reset() {
+  steps_ = 0;
+  energy_ = 0;
+  samples_ = 0;
+  RestartWindows();
+  integrated_ = 0;
+  rangeLow_ = rangeHigh_ = -400;
+  momentaryHist_.Clear();
+  shortTermHist_.Clear();
+}
+
+void LoudnessMeasure::RestartWindows() {
   std::fill(stepSums_.begin(), stepSums_.end(), 0.0);
   std::fill(combined_.begin(), combined_.end(), 0.0);
   momentaryWindow_.Reset();
   shortTermWindow_.Reset();
   std::fill(ring_.begin(), ring_.end(), 0.0);
   stepFill_ = 0;
-  steps_ = 0;
-  energy_ = 0;
-  samples_ = 0;
-  momentary_ = shortTerm_ = integrated_ = 0;
-  rangeLow_ = rangeHigh_ = -400;
-  momentaryHist_.Clear();
-  shortTermHist_.Clear();
+  windowSteps_ = 0;
+  windowStart_ = samples_;
+  momentary_ = shortTerm_ = 0;
 }
 
 void LoudnessMeasure::Accumulate(unsigned channel, const float* x, unsigned n) {
@@ -293,7 +300,7 @@ bool LoudnessMeasure::Advance(unsigned n) {
   n = std::min<unsigned>(n, unsigned(combined_.size()));
   // Runs that end where the windows are read, on the grid of kStep samples.
   for (unsigned i = 0; i < n;) {
-    const unsigned toRead = SlidingPower::kStep - unsigned((samples_ + i) % SlidingPower::kStep);
+    const unsigned toRead = SlidingPower::kStep - unsigned((samples_ - windowStart_ + i) % SlidingPower::kStep);
     const unsigned m = std::min(n - i, toRead);
     SlidingPower::PushRunPair(momentaryWindow_, shortTermWindow_, combined_.data() + i, m);
     i += m;
@@ -316,13 +323,14 @@ bool LoudnessMeasure::Advance(unsigned n) {
   energy_ += p;
   p = kPowerOffset * p / stepLength_;
   stepFill_ = 0;
-  ring_[steps_ % 30] = p;
+  ring_[windowSteps_ % 30] = p;
   ++steps_;
+  ++windowSteps_;
   // The gating blocks of the integrated loudness and the short-term values
   // of the loudness range, on the step grid.
   double m = 0, s = 0;
   for (unsigned k = 0; k < 30; ++k) {
-    const double v = ring_[(steps_ + 30 - 1 - k) % 30];
+    const double v = ring_[(windowSteps_ + 30 - 1 - k) % 30];
     if (k < 4) m += v;
     s += v;
   }
@@ -421,11 +429,15 @@ LeqMeasure::LeqMeasure(double sampleRate)
     : stepLength_(std::max(1u, RoundHalfAway(0.1 * sampleRate))), ring_(20, 0.0) {}
 
 void LeqMeasure::Reset() {
+  RestartWindows();
+  steps_ = samples_ = 0;
+  energy_ = 0;
+}
+
+void LeqMeasure::RestartWindows() {
   stepSum_ = 0;
   stepFill_ = 0;
   std::fill(ring_.begin(), ring_.end(), 0.0);
-  steps_ = samples_ = 0;
-  energy_ = 0;
   leq300_ = leq2000_ = 0;
 }
 
@@ -733,6 +745,7 @@ void Level::ResetStream(Stream& s, bool full) {
       c.maxSamplePeakPosition = c.maxTruePeakPosition = c.lastOverTargetPosition = checked_value<uint64_t>();
       c.energySum = c.sampleSum = 0;
       c.smoother.Reset();
+      s.smootherSamples = 0;
       c.minSmoothedPower = 1e12;
       c.maxSmoothedPower = 0;
       c.minSmoothedPosition = c.maxSmoothedPosition = checked_value<uint64_t>();
@@ -759,6 +772,31 @@ void Level::ResetStream(Stream& s, bool full) {
   s.subFill = 0;
   s.resetPending = false;
   s.newData = AllConsumerBits();
+}
+
+void Level::RestartWindows(Stream& s) {
+  s.upsampler.Reset();
+  for (Channel& c : s.channels) {
+    // The open sub-block's peak counts, as its end would have counted it.
+    if (enablePeak_ && c.subPeak > 0) {
+      c.peak = std::max(c.peak, c.subPeak);
+      c.heldPeak = std::max(c.heldPeak, c.peak);
+      c.maxPeak = std::max(c.maxPeak, c.peak);
+    }
+    c.subPeak = 0;
+    c.rmsState = 0;
+    std::fill(c.magnitudeTail, c.magnitudeTail + 4, 0.0f);
+    c.smoother.Reset();
+  }
+  s.smootherSamples = 0;
+  s.subFill = 0;
+  if (s.loudness) {
+    s.loudness->RestartWindows();
+    s.kWeighting.Reset();
+    s.leqA->Reset();
+    s.leqM->Reset();
+    s.leq->RestartWindows();
+  }
 }
 
 void Level::ResetStreams(bool full) {
@@ -817,7 +855,7 @@ void Level::ProcessDSP(unsigned frames, float** channels) {
   }
   if (skippedUnread_) {
     skippedUnread_ = false;
-    fullResetRequested_ = true;
+    for (auto& st : streams_) RestartWindows(*st);
   }
   if (fullResetRequested_.exchange(false)) ResetStreams(true);
   frames = std::min(frames, maxBlock_);
@@ -1191,7 +1229,7 @@ void Level::MeasureStatistics(Stream& s, unsigned n, float** src) {
     const uint64_t warm = 2ull * b + 1;
     for (unsigned i = 0; i < n; ++i) {
       const double p = double(ch.smoother.Process(squares_[i]));
-      if (s.statisticsSamples + i < warm) continue;
+      if (s.smootherSamples + i < warm) continue;
       const uint64_t at = s.samples + i >= b ? s.samples + i - b : 0;
       if (p < ch.minSmoothedPower) {
         ch.minSmoothedPower = p;
@@ -1204,6 +1242,7 @@ void Level::MeasureStatistics(Stream& s, unsigned n, float** src) {
     }
   }
   s.statisticsSamples += n;
+  s.smootherSamples += n;
 }
 
 bool Level::FillLevelResult(unsigned stream, std::vector<ChannelLevels>& records, unsigned consumer, bool force) {

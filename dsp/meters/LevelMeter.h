@@ -160,6 +160,10 @@ class LoudnessMeasure {
   LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights, unsigned bins = kBins,
                   unsigned binsPerDB = kBinsPerDB);
   void Reset();
+  // The windows over recent audio (momentary, short-term, the gating steps
+  // and the open step) start again, empty; the histograms, the energy and
+  // the integrated and range values they give are kept.
+  void RestartWindows();
   // Weighted (K-filtered) samples of one channel, added sample by sample;
   // call Advance after each set of equal-length channel runs of at most
   // SlidingPower::kStep samples.
@@ -179,8 +183,8 @@ class LoudnessMeasure {
   double Integrated() const { return integrated_; }
   double RangeLow() const { return rangeLow_; }
   double RangeHigh() const { return rangeHigh_; }
-  bool HasMomentaryBlock() const { return steps_ >= 4; }
-  bool HasShortTermBlock() const { return steps_ >= 30; }
+  bool HasMomentaryBlock() const { return windowSteps_ >= 4; }
+  bool HasShortTermBlock() const { return windowSteps_ >= 30; }
   // The sliding windows have been filled since the reset.
   bool MomentaryFull() const { return momentaryWindow_.Full(); }
   bool ShortTermFull() const { return shortTermWindow_.Full(); }
@@ -225,6 +229,9 @@ class LoudnessMeasure {
   unsigned stepFill_ = 0;
   std::vector<double> ring_;  // last 30 step powers
   uint64_t steps_ = 0;
+  // Steps since the windows last started, and the sample count there (the
+  // windows are read every kStep samples from it).
+  uint64_t windowSteps_ = 0, windowStart_ = 0;
   long double energy_ = 0;
   uint64_t samples_ = 0;
   double momentary_ = 0, shortTerm_ = 0, integrated_ = 0;
@@ -238,6 +245,8 @@ class LeqMeasure {
  public:
   LeqMeasure(double sampleRate);
   void Reset();
+  // The 0.3 s and 2 s windows start again; the level since the reset is kept.
+  void RestartWindows();
   void Accumulate(const float* x, unsigned n);
   void Advance(unsigned n);
   unsigned SamplesToStepEnd() const { return stepLength_ - stepFill_; }
@@ -331,9 +340,11 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   // Any. Whether the measurements are read: the settings ask for measuring
   // without a user interface, the host shows one (its metering query), a
   // view is subscribed to a result stream or a polling command is out. An
-  // unread meter measures nothing; the first block read again after
-  // unread ones starts every stream afresh (a full reset), so that what it
-  // shows is measured from then on.
+  // unread meter measures nothing and keeps what it held; the first block
+  // read again goes on from there: holds, maxima, clips, integrated
+  // loudness, loudness range and the statistics carry on, only the windows
+  // over recent audio (RMS, momentary, short-term, Leq, the filters and the
+  // true-peak upsampler) start again, empty.
   bool IsRead() const;
   // Any: the blocks measured so far.
   uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
@@ -401,6 +412,8 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     unsigned subFill = 0;
     // Samples since the last full reset, for the statistics.
     uint64_t statisticsSamples = 0;
+    // Samples since the statistics smoothers last started (their warm-up).
+    uint64_t smootherSamples = 0;
   };
 
   void RegisterParams(const Settings& settings);
@@ -410,6 +423,8 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   void OnMeasureSwitch(bool);
   void OnGateChanged(bool);
   void ResetStream(Stream& s, bool full);
+  // After an unread stretch: see IsRead.
+  void RestartWindows(Stream& s);
   void Measure(Stream& s, unsigned frames, float** channels);
   void MeasureStatistics(Stream& s, unsigned frames, float** channels);
   // The runs of a block's measurement and, per channel, the largest

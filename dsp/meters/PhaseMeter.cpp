@@ -73,9 +73,12 @@ void Phase::ProcessDSP(unsigned frames, float** channels) {
     return;
   }
   if (skippedUnread_) {
+    // The smoothers over recent audio start again; no reset is raised, so a
+    // view that follows the meter keeps what it drew.
     skippedUnread_ = false;
     for (auto& row : pairs_) std::fill(row.begin(), row.end(), PairState());
-    ResetDSP();
+    for (auto& s : balanceSmoothers_) s.Reset();
+    balanceValue_ = 0.0f;
   }
   Util::CountOne(measuredBlocks_);
   const unsigned n = GetNumChannels();

@@ -55,7 +55,8 @@ class Phase : public ElementDispatcher, public MeterDelegateTables {
 
   // Any. The meter is read: the host shows meters or a view is subscribed.
   // An unread meter measures nothing; read again, it starts from cleared
-  // smoothers, so that its values are those of the signal from then on.
+  // smoothers, so that its values are those of the signal from then on, and
+  // raises no reset (a following view keeps what it drew).
   bool IsRead() const;
   // Any: the blocks measured so far.
   uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }

@@ -71,8 +71,13 @@ bool DefaultMeteringDelegate::MeteringWanted() {
     wanted = trace_->HasSubscribers();
     for (auto& v : values_) wanted = wanted || v->HasSubscribers();
   }
-  // Holds left from before an unread stretch would show stale values.
-  if (wanted && skipped_) Reset();
+  // Read again after an unread stretch, the holds go on from what they held;
+  // only the trace's running mean starts again.
+  if (wanted && skipped_) {
+    traceSum_ = 0.0f;
+    traceCount_ = 0;
+    minimumValid_ = false;
+  }
   skipped_ = !wanted;
   return wanted;
 }

@@ -34,6 +34,7 @@
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/multiband/BackgroundImageWindow.h"
 #include "ui/panels/plugins/PluginCommands.h"
+#include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Text.h"
@@ -474,6 +475,16 @@ void ComponentMainWindow::createIOPanel() {
   };
   ioPanel_->zoomChanged.connect(this, markDirty);
   ioPanel_->midSideChanged.connect(this, markDirty);
+  // The meters read the set's input and output level meters, whose
+  // controllers decide whether and how they draw.
+  const std::pair<IOLevelMeter*, unsigned> meters[] = {{ioPanel_->getInputMeter(), 0u},
+                                                       {ioPanel_->getOutputMeter(), 3u}};
+  for (const auto& m : meters) {
+    if (!m.first) continue;
+    if (DSP::Meter::Level::Level* level = IOPanel::meterCommandMeter(dspSet_, m.second))
+      m.first->setDelegate(level->GetStreamDelegate(0), checked_value<String>(String("LevelMeter Stream Level")));
+    m.first->bindControllers(String("dsp.") + String(IOPanel::meterCommandTarget(m.second)) + String("."));
+  }
 }
 
 // ---- Operations ------------------------------------------------------------------------------
@@ -771,6 +782,8 @@ bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomat
   } else if (text.rfind("Keyboard ", 0) == 0) {
     if (Controller::EnumParam* support = global_ ? global_->GetEnumController(String("Global Keyboard Support")) : nullptr)
       support->setInOneGesture(unsigned(std::strtoul(argument(9).c_str(), nullptr, 10)));
+  } else if (text == "IOMeters") {
+    answerIOMeters(ioPanel_, dspSet_, response);
   } else if (text.rfind("Paint ", 0) == 0) {
     const float scale = std::strtof(argument(6).c_str(), nullptr);
     std::shared_ptr<Native::DIBSection> pixels = paintInto(scale > 0 ? scale : 1.0f);
@@ -792,6 +805,38 @@ bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomat
   }
   answerEditorState(response);
   return true;
+}
+
+void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::RPCResponse& response) {
+  if (!panel) return;
+  const std::pair<const char*, IOLevelMeter*> views[] = {{"Input", panel->getInputMeter()},
+                                                         {"Output", panel->getOutputMeter()}};
+  for (unsigned side = 0; side < 2; ++side) {
+    IOLevelMeter* view = views[side].second;
+    if (!view) continue;
+    const std::string meter = views[side].first;
+    const auto answer = [&response](const std::string& prefix, const IOLevelMeter::ChannelLevels& r, bool clip,
+                                    int clipCount) {
+      response.setUInt(clip ? 1 : 0, (prefix + "Clip").c_str());
+      response.setInt(clipCount, (prefix + "Clip Count").c_str());
+      response.setFloat((prefix + "Max Peak").c_str(), r.maxPeak);
+      response.setFloat((prefix + "Max True Peak").c_str(), r.maxTruePeak);
+      response.setFloat((prefix + "Max RMS").c_str(), r.maxRMS);
+    };
+    const unsigned channels = std::min(view->getChannelCount(), view->getColumnCount());
+    for (unsigned c = 0; c < channels; ++c) {
+      const std::string at = std::to_string(c) + " ";
+      answer(meter + " " + at, view->getChannelRecord(c), view->getClipFlag(c), view->getClipCount(c));
+    }
+    // The meter itself, read between blocks.
+    DSP::Meter::Level::Level* level = IOPanel::meterCommandMeter(set, side * 3);
+    std::vector<IOLevelMeter::ChannelLevels> records(channels);
+    if (!level || !level->FillLevelResult(0, records, 0, true)) continue;
+    for (unsigned c = 0; c < channels; ++c) {
+      const std::string at = std::to_string(c) + " ";
+      answer(meter + " Meter " + at, records[c], records[c].clipLatched, int(records[c].clipCount));
+    }
+  }
 }
 
 void ComponentMainWindow::answerEditorState(TestAutomation::RPCResponse& response) {

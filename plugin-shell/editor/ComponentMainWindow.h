@@ -52,6 +52,15 @@ namespace Native {
 class DIBSection;
 }
 
+// The test host's "IOMeters" request: per meter ("Input", "Output") and
+// channel c, what its view shows, from the records it was last delivered:
+// "<meter> <c> Clip" (1 while the indicator is lit), "<meter> <c> Clip
+// Count", "<meter> <c> Max Peak", "<meter> <c> Max True Peak", "<meter> <c>
+// Max RMS" (linear amplitudes, as the records carry them); then the same of
+// the set's level meter itself, read between blocks, as "<meter> Meter <c>
+// ...". Nothing without a panel.
+void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::RPCResponse& response);
+
 class ComponentMainWindow : public MainPluginWindow {
  public:
   static constexpr const char* kDirtyFlagCommand = "Session.Update Global Dirty Flag";
@@ -138,8 +147,9 @@ class ComponentMainWindow : public MainPluginWindow {
  protected:
   // The driving requests of the test host: "Press <window>", "Where
   // <window>", "FirstControl", "Key <code>", "Keyboard <support>", "Command
-  // <id>", "Undo", "FPS <value>", "Paint <scale>"; each answers the editor's
-  // state too.
+  // <id>", "Undo", "FPS <value>", "Paint <scale>", "IOMeters" (what the
+  // input/output panel's meters show, see answerIOMeters); each answers the
+  // editor's state too.
   bool answerEditorRequest(const String& request, TestAutomation::RPCResponse& response);
   virtual void answerEditorState(TestAutomation::RPCResponse& response);
   Controller::BoolParam* globalBool(const char* name) const;

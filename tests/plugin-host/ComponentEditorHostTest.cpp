@@ -334,3 +334,72 @@ TEST(ComponentEditorExtras, TheMaximizersDitherSwitchesFollowTheBypassAndThePane
 }
 
 }  // namespace
+
+namespace {
+
+float Float(const Reply& values, const std::string& key) {
+  auto it = values.find(key);
+  EXPECT_NE(it, values.end()) << key;
+  return it == values.end() ? 0.0f : std::stof(it->second);
+}
+
+// Plays noise of that level in blocks of 512, with a host's idle pump every
+// tenth block; `burst` frames from the start are louder, past full scale.
+void PlayNoise(Instance& instance, unsigned frames, unsigned seed, float level, unsigned burst = 0) {
+  Audio audio = Noise(frames, seed, level);
+  for (auto& c : audio)
+    for (unsigned i = 0; i < burst && i < frames; ++i) c[i] *= 1.6f / level;
+  for (unsigned at = 0, block = 0; at < frames; at += 512, ++block) {
+    Audio part(2);
+    for (unsigned c = 0; c < 2; ++c)
+      part[c].assign(audio[c].begin() + at, audio[c].begin() + std::min(frames, at + 512));
+    instance.Process(part);
+    if (block % 10 == 9) instance.Pump();
+  }
+  instance.Pump();
+}
+
+}  // namespace
+
+// A user who closes the editor after a clip and opens it again later: the
+// input/output meters showed the clip, and what the meters measured is all
+// still there when the editor comes back (closed, nothing is measured and
+// nothing of it is lost).
+class EditorMeters : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { setenv("TAVRO_NO_HELP_VIEWER", "1", 1); }
+};
+
+TEST_P(EditorMeters, AReopenedEditorFindsTheClipAndTheMaxima) {
+  Instance instance(Load(GetParam()));
+  ASSERT_NE(instance.core, nullptr);
+  Editor editor(instance);
+  ASSERT_TRUE(editor.Open());
+  // 4 s: a clipping burst in its first 0.1 s, then noise at -14 dBFS peak.
+  PlayNoise(instance, 192000, 5, 0.2f, 4800);
+  const Reply shown = editor.Ask("IOMeters");
+  // (a module's output may be limited: only the input surely clips)
+  EXPECT_EQ(Number(shown, "Input 0 Clip"), 1u) << "the burst lit no clip indicator";
+  ASSERT_EQ(Number(shown, "Input Meter 0 Clip"), 1u);
+  ASSERT_GT(Float(shown, "Input Meter 0 Max Peak"), 1.0f);
+  for (const char* meter : {"Input", "Output"})
+    EXPECT_EQ(Float(shown, std::string(meter) + " 0 Max Peak"), Float(shown, std::string(meter) + " Meter 0 Max Peak"))
+        << meter << ": the view shows what its meter measured";
+
+  editor.Close();
+  PlayNoise(instance, 96000, 6, 0.002f);
+  ASSERT_TRUE(editor.Open());
+  PlayNoise(instance, 9600, 7, 0.002f);
+  const Reply reopened = editor.Ask("IOMeters");
+  for (const char* meter : {"Input Meter", "Output Meter"})
+    for (unsigned c = 0; c < 2; ++c) {
+      const std::string m = std::string(meter) + " " + std::to_string(c);
+      SCOPED_TRACE(m);
+      for (const char* number : {" Clip", " Clip Count"})
+        EXPECT_EQ(Number(reopened, (m + number).c_str()), Number(shown, (m + number).c_str())) << number;
+      for (const char* value : {" Max Peak", " Max True Peak", " Max RMS"})
+        EXPECT_EQ(Float(reopened, m + value), Float(shown, m + value)) << value;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, EditorMeters, ::testing::Values("TsTavro7Equalizer", "TsTavro7Maximizer"));

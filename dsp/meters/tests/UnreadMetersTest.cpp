@@ -1,6 +1,6 @@
 // Meters that nothing reads (no view subscribed, a host that shows no
-// meters) measure nothing, and a reader that comes later gets what a meter
-// started at that moment would show.
+// meters) measure nothing; a reader that comes later finds what they held,
+// and windows over recent audio that start from its arrival.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "dsp/meters/SpectrumMeter.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
 #include "dsp/meters/tests/ResultCollector.h"
+#include "tests/support/HeapCounter.h"
 
 using namespace DSP;
 using namespace DSP::Meter;
@@ -58,18 +59,6 @@ Level::Settings LevelSettings() {
   s.enableLUFSDefault = checked_value<bool>(true);
   s.detectIntersamplePeaksDefault = checked_value<bool>(true);
   return s;
-}
-
-bool SameLevels(const Level::ChannelLevels& a, const Level::ChannelLevels& b) {
-  const float x[] = {a.peak, a.heldPeak, a.maxPeak, a.rms, a.heldRMS, a.maxRMS, a.momentary, a.shortTerm,
-                     a.integrated, a.heldMomentary, a.maxMomentary, a.maxShortTerm, a.maxIntegrated,
-                     a.loudnessRangeLow, a.loudnessRangeHigh, a.maxSamplePeak, a.maxTruePeak};
-  const float y[] = {b.peak, b.heldPeak, b.maxPeak, b.rms, b.heldRMS, b.maxRMS, b.momentary, b.shortTerm,
-                     b.integrated, b.heldMomentary, b.maxMomentary, b.maxShortTerm, b.maxIntegrated,
-                     b.loudnessRangeLow, b.loudnessRangeHigh, b.maxSamplePeak, b.maxTruePeak};
-  return std::memcmp(x, y, sizeof x) == 0 && a.clipCount == b.clipCount &&
-         a.maxSamplePeakPosition == b.maxSamplePeakPosition && a.maxTruePeakPosition == b.maxTruePeakPosition &&
-         a.momentaryFull == b.momentaryFull && a.shortTermFull == b.shortTermFull;
 }
 
 }  // namespace
@@ -130,24 +119,24 @@ TEST(UnreadMeters, EveryReaderMakesTheLevelMeterMeasure) {
   }
 }
 
-// A view that subscribes after a long unread stretch (after a shown one): from then on the level
-// meter shows what a meter started at that block shows, its loudness history
-// and its records to the bit, and the first delivery says the measurement
-// restarted.
-TEST(UnreadMeters, LevelReaderArrivingLateReadsFromItsArrival) {
+// A view that subscribes after a long unread stretch (after a shown one): the
+// windows over recent audio (momentary, short-term, RMS) read what a meter
+// started at that block reads, to the bit, while the maxima still hold what
+// the shown stretch measured.
+TEST(UnreadMeters, LevelReaderArrivingLateReadsFreshWindowsAndOldMaxima) {
   EditorHost host, referenceHost;
   referenceHost.editorOpen = true;
   Level::Level late(&host, kChannelConfigStereo, String("OutputLevel"), LevelSettings(), kRate);
   Level::Level reference(&referenceHost, kChannelConfigStereo, String("OutputLevel"), LevelSettings(), kRate);
   Feed feed(2);
-  const unsigned unread = 400, read = 500;
-  // Shown at first, then unread.
+  const unsigned unread = 400, read = 500, shown = unread / 3;
+  // Shown at first, louder, then unread.
   host.editorOpen = true;
   for (unsigned k = 0; k < unread; ++k) {
-    if (k == unread / 3) host.editorOpen = false;
-    feed.Block(host, late, uint64_t(k) * kBlock);
+    if (k == shown) host.editorOpen = false;
+    feed.Block(host, late, uint64_t(k) * kBlock, k < shown ? 2.0f : 1.0f);
   }
-  ASSERT_EQ(unread / 3, late.GetMeasuredBlocks());
+  ASSERT_EQ(shown, late.GetMeasuredBlocks());
 
   ResultCollector<Level::LoudnessHistoryResult> lateHistory(late.GetLoudnessDelegate());
   ResultCollector<Level::LevelResult> lateLevels(late.GetStreamDelegate(0));
@@ -157,20 +146,22 @@ TEST(UnreadMeters, LevelReaderArrivingLateReadsFromItsArrival) {
     feed.Block(host, late, from);
     feed.Block(referenceHost, reference, from);
   }
-  EXPECT_EQ(unread / 3 + read, late.GetMeasuredBlocks());
+  EXPECT_EQ(shown + read, late.GetMeasuredBlocks());
 
-  // The histories meet on the sample count since the reset: the late meter's
-  // count restarted with its reader.
+  // The late meter's sample count goes on from the blocks it measured.
   ASSERT_FALSE(lateHistory.results.empty());
-  EXPECT_LT(lateHistory.results.front().samplesSinceReset, uint64_t(8 * kBlock));
+  const uint64_t offset = uint64_t(shown) * kBlock;
+  EXPECT_GE(lateHistory.results.front().samplesSinceReset, offset);
   std::map<uint64_t, std::vector<float>> want;
-  for (const auto& r : referenceHistory.results) want[r.samplesSinceReset] = r.values;
+  for (const auto& r : referenceHistory.results) want[r.samplesSinceReset + offset] = r.values;
   unsigned compared = 0, differing = 0;
   for (const auto& r : lateHistory.results) {
     auto it = want.find(r.samplesSinceReset);
     if (it == want.end()) continue;
     ++compared;
-    if (std::memcmp(it->second.data(), r.values.data(), 4 * sizeof(float)) != 0) ++differing;
+    // Momentary, short-term and the mean square; the integrated value keeps
+    // the shown stretch.
+    if (it->second[0] != r.values[0] || it->second[1] != r.values[1] || it->second[3] != r.values[3]) ++differing;
   }
   EXPECT_GT(compared, read / 2);
   EXPECT_EQ(0u, differing) << "of " << compared << " loudness history results";
@@ -178,13 +169,23 @@ TEST(UnreadMeters, LevelReaderArrivingLateReadsFromItsArrival) {
   std::vector<Level::ChannelLevels> a(2), b(2);
   ASSERT_TRUE(late.FillLevelResult(0, a, 0, true));
   ASSERT_TRUE(reference.FillLevelResult(0, b, 0, true));
-  for (unsigned c = 0; c < 2; ++c) EXPECT_TRUE(SameLevels(a[c], b[c])) << "channel " << c;
+  for (unsigned c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(b.at(c).rms, a.at(c).rms);
+    EXPECT_EQ(b.at(c).momentary, a.at(c).momentary);
+    EXPECT_EQ(b.at(c).shortTerm, a.at(c).shortTerm);
+    EXPECT_EQ(b.at(c).momentaryFull, a.at(c).momentaryFull);
+    // The louder shown stretch still holds the maxima.
+    EXPECT_GT(a.at(c).maxSamplePeak, 1.5f * b.at(c).maxSamplePeak);
+    EXPECT_GT(a.at(c).maxMomentary, 1.5f * b.at(c).maxMomentary);
+    EXPECT_GT(a.at(c).maxIntegrated, b.at(c).maxIntegrated);
+  }
   ASSERT_FALSE(lateLevels.results.empty());
-  EXPECT_GT(lateLevels.Last().channels[0].maxPeak, 0.0f);
+  EXPECT_EQ(a[0].maxPeak, lateLevels.Last().channels[0].maxPeak);
 }
 
-// The simple level meter and the phase meter, read late, post what meters
-// started at that block post.
+// The simple level meter and the phase meter hold nothing but windows over
+// recent audio: read late, they post what meters started at that block post.
 TEST(UnreadMeters, SimpleLevelAndPhaseReadersArrivingLateReadFromTheirArrival) {
   EditorHost host, referenceHost;
   referenceHost.editorOpen = true;
@@ -226,6 +227,7 @@ TEST(UnreadMeters, SimpleLevelAndPhaseReadersArrivingLateReadFromTheirArrival) {
       if (k == unread / 3) host.editorOpen = false;
       feed.Block(host, late, uint64_t(k) * kBlock);
     }
+    late.LowerResetFlag();
     ResultCollector<SingleValueResult> lateView(late.GetCorrelationDelegate());
     ResultCollector<SingleValueResult> referenceView(reference.GetCorrelationDelegate());
     for (unsigned k = 0; k < read; ++k) {
@@ -233,6 +235,9 @@ TEST(UnreadMeters, SimpleLevelAndPhaseReadersArrivingLateReadFromTheirArrival) {
       feed.Block(referenceHost, reference, uint64_t(unread + k) * kBlock);
     }
     EXPECT_EQ(unread / 3 + read, late.GetMeasuredBlocks());
+    // Read again, the meter raises no reset: a view that follows it keeps
+    // what it drew.
+    EXPECT_FALSE(late.IsResetRaised());
     EXPECT_EQ(reference.GetBalance(), late.GetBalance());
     // Both views get the values of the same blocks at the end of the run.
     const size_t n = std::min(lateView.results.size(), referenceView.results.size());
@@ -246,27 +251,79 @@ TEST(UnreadMeters, SimpleLevelAndPhaseReadersArrivingLateReadFromTheirArrival) {
   }
 }
 
-// Closing the editor stops the measuring, opening it again restarts it.
-TEST(UnreadMeters, LevelMeterFollowsTheEditor) {
+// Closing the editor stops the measuring; opened again, the meter goes on
+// from what it held: the clip that happened while it was shown, the maxima,
+// the holds, the integrated loudness and the loudness range are all still
+// there, and quiet audio after it adds to them. Only the windows over recent
+// audio start again.
+TEST(UnreadMeters, LevelMeterKeepsWhatItHeldAcrossAClosedEditor) {
   EditorHost host;
   host.editorOpen = true;
-  Level::Level level(&host, kChannelConfigStereo, String("OutputLevel"), LevelSettings(), kRate);
+  Level::Settings settings = LevelSettings();
+  Level::Level level(&host, kChannelConfigStereo, String("OutputLevel"), settings, kRate);
+  level.SetEnumParam(kUIThread, Level::Level::kPeakHoldTime, 5);  // "Infinite"
   Feed feed(2);
   uint64_t at = 0;
-  for (unsigned k = 0; k < 20; ++k, at += kBlock) feed.Block(host, level, at);
+  // Shown: 8 s of programme with a clipping stretch in its middle.
+  for (unsigned k = 0; k < 750; ++k, at += kBlock) feed.Block(host, level, at, k >= 300 && k < 320 ? 4.0f : 1.0f);
+  std::vector<Level::ChannelLevels> shown(2);
+  ASSERT_TRUE(level.FillLevelResult(0, shown, 0, true));
+  ASSERT_TRUE(shown[0].clipLatched);
+  ASSERT_GT(shown[0].clipCount, 0u);
+  ASSERT_GT(shown[0].integrated, 0.0f);
+  ASSERT_GT(shown[0].loudnessRangeHigh, shown[0].loudnessRangeLow);
+  ASSERT_GT(shown[0].loudnessRangeLow, -400.0f);
+
+  // Closed for a while: nothing measured, nothing lost.
   host.editorOpen = false;
-  for (unsigned k = 0; k < 20; ++k, at += kBlock) feed.Block(host, level, at);
-  EXPECT_EQ(20u, level.GetMeasuredBlocks());
-  std::vector<Level::ChannelLevels> before(2);
-  ASSERT_TRUE(level.FillLevelResult(0, before, 0, true));
-  EXPECT_GT(before[0].maxPeak, 0.0f);
+  for (unsigned k = 0; k < 200; ++k, at += kBlock) feed.Block(host, level, at, 0.01f);
+  EXPECT_EQ(750u, level.GetMeasuredBlocks());
+
+  // Opened again, with quiet audio; the block that goes on allocates nothing.
   host.editorOpen = true;
-  feed.Block(host, level, at);
-  EXPECT_EQ(21u, level.GetMeasuredBlocks());
+  ResultCollector<Level::LevelResult> view(level.GetStreamDelegate(0));
+  ResultCollector<Level::LoudnessHistoryResult> history(level.GetLoudnessDelegate());
+  for (unsigned k = 0; k < 40; ++k, at += kBlock) {
+    ASSERT_TRUE(TestSupport::HeapCounter::Active());
+    for (unsigned c = 0; c < 2; ++c)
+      for (unsigned i = 0; i < kBlock; ++i) feed.audio.data[c][i] = 0.01f * Programme(c, at + i);
+    TestSupport::HeapCounter::Begin();
+    host.ProcessBlock(level, kBlock, feed.audio.get());
+    EXPECT_EQ(0u, TestSupport::HeapCounter::End()) << "block " << k;
+    level.UpdateUI();
+  }
   std::vector<Level::ChannelLevels> after(2);
   ASSERT_TRUE(level.FillLevelResult(0, after, 0, true));
-  // One block since the restart: the windows are far from full.
-  EXPECT_FALSE(after[0].momentaryFull);
-  ASSERT_TRUE(after[0].maxSamplePeakPosition.valid());
-  EXPECT_LT(after[0].maxSamplePeakPosition.get(), uint64_t(kBlock));
+  for (unsigned c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    const Level::ChannelLevels &a = after[c], &b = shown[c];
+    EXPECT_TRUE(a.clipLatched);
+    EXPECT_EQ(b.clipCount, a.clipCount);
+    EXPECT_EQ(b.maxPeak, a.maxPeak);
+    EXPECT_EQ(b.heldPeak, a.heldPeak);
+    EXPECT_EQ(b.maxRMS, a.maxRMS);
+    EXPECT_EQ(b.maxSamplePeak, a.maxSamplePeak);
+    EXPECT_EQ(b.maxSamplePeakPosition, a.maxSamplePeakPosition);
+    EXPECT_EQ(b.maxTruePeak, a.maxTruePeak);
+    EXPECT_EQ(b.maxTruePeakPosition, a.maxTruePeakPosition);
+    EXPECT_EQ(b.maxMomentary, a.maxMomentary);
+    EXPECT_EQ(b.maxMomentaryPosition, a.maxMomentaryPosition);
+    EXPECT_EQ(b.maxShortTerm, a.maxShortTerm);
+    EXPECT_EQ(b.maxIntegrated, a.maxIntegrated);
+    // Quiet blocks below the relative gate leave the gated loudness as it was.
+    EXPECT_NEAR(b.integrated, a.integrated, b.integrated * 0.01f);
+    EXPECT_NEAR(b.loudnessRangeLow, a.loudnessRangeLow, 0.1f);
+    EXPECT_NEAR(b.loudnessRangeHigh, a.loudnessRangeHigh, 0.1f);
+    // The windows over recent audio start again: they read the quiet audio.
+    EXPECT_LT(a.rms, 0.05f * b.rms);
+    EXPECT_LT(a.momentary, 0.05f * b.momentary);
+  }
+  // Nothing tells the views that the measurement restarted, and its sample
+  // count goes on from the blocks measured.
+  ASSERT_FALSE(history.results.empty());
+  for (const auto& r : history.results) EXPECT_FALSE(r.reset);
+  EXPECT_GE(history.results.front().samplesSinceReset, uint64_t(750) * kBlock);
+  ASSERT_FALSE(view.results.empty());
+  EXPECT_TRUE(view.results.front().channels[0].clipLatched);
+  EXPECT_EQ(shown[0].maxTruePeak, view.results.front().channels[0].maxTruePeak);
 }

@@ -301,3 +301,32 @@ TEST(LimiterMetering, RunsSendWhatSampleBySampleWouldToTheBit) {
   EXPECT_TRUE(part);
   EXPECT_TRUE(floor);
 }
+
+// An editor closed on a held gain reduction and opened again on quiet audio
+// shows the hold going on from where it stood (it counts only measured
+// samples, so 300 ms of hold remain), not a fresh hold of the quiet gains.
+TEST(LimiterMetering, HoldsGoOnFromWhatTheyHeldAfterAClosedEditor) {
+  Fixture f;
+  std::unique_ptr<View<SingleValueResult>> held(new View<SingleValueResult>(f.m.GetGainReductionPeakHoldValue()));
+  std::unique_ptr<View<SingleValueResult>> level(new View<SingleValueResult>(f.m.GetLevelPeakHoldValue()));
+  f.Run(40, 512, 1.0f);
+  ASSERT_FALSE(held->got.empty());
+  const float heldGain = held->got.back().value, heldLevel = level->got.back().value;
+  ASSERT_LT(heldGain, 0.5f);
+  ASSERT_GT(heldLevel, 0.5f);
+  // Closed: the views go, nothing reads the meters.
+  held.reset();
+  level.reset();
+  f.host.metersShown = false;
+  f.Run(100, 512, 0.01f);
+  // Opened again: the first values are the holds as they stood.
+  f.host.metersShown = true;
+  held.reset(new View<SingleValueResult>(f.m.GetGainReductionPeakHoldValue()));
+  level.reset(new View<SingleValueResult>(f.m.GetLevelPeakHoldValue()));
+  f.Run(4, 512, 0.01f);
+  ASSERT_FALSE(held->got.empty());
+  ASSERT_FALSE(level->got.empty());
+  // (the samples of the last block after its last result may add to them)
+  EXPECT_NEAR(heldGain, held->got.front().value, 0.02f);
+  EXPECT_NEAR(heldLevel, level->got.front().value, 0.02f);
+}

@@ -1,6 +1,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
 
 #include "PluginCore/Plugin.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
 
 namespace DSP {
 inline namespace VarnelPlugin {
@@ -28,6 +29,8 @@ DSPSet::~DSPSet() {
   state_.reset();
   level_.reset();
   global_.reset();
+  presetInterface_.reset();
+  presetMetadata_.reset();
 }
 
 template <class E, class Make>
@@ -63,7 +66,16 @@ void DSPSet::Build(ChannelConfig config, float rate) {
             });
   level_->ReserveFixedBlockSize(1024);
   BuildRole(kPresetState, presetState_, config, rate, [&] { return new MeteringPresetState(host, config, rate); });
+  // The preset tables of the elements just built, each replacing its
+  // predecessor.
+  std::unique_ptr<::Preset::VarnelPlugin::PresetMetadata> metadata(new ::Preset::VarnelPlugin::PresetMetadata(this));
+  std::unique_ptr<::Preset::VarnelPlugin::PresetDSPSetInterface> interface(new ::Preset::VarnelPlugin::PresetDSPSetInterface(this, metadata.get()));
+  presetInterface_ = std::move(interface);
+  presetMetadata_ = std::move(metadata);
 }
+
+::Preset::VarnelPlugin::PresetMetadata* DSPSet::GetPresetMetadata() const { return presetMetadata_.get(); }
+::Preset::VarnelPlugin::PresetDSPSetInterface* DSPSet::GetPresetInterface() const { return presetInterface_.get(); }
 
 std::vector<std::shared_ptr<const void>> DSPSet::ShareElements() const {
   return {global_, level_, state_, audioStreamer_, phase_, spectrum_, spectrumState_, spectrogram_, presetState_};

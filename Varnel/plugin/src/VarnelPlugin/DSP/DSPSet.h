@@ -16,6 +16,13 @@
 
 class Plugin;
 
+namespace Preset {
+inline namespace VarnelPlugin {
+class PresetMetadata;
+class PresetDSPSetInterface;
+}  // namespace VarnelPlugin
+}  // namespace Preset
+
 namespace DSP {
 inline namespace VarnelPlugin {
 
@@ -51,10 +58,9 @@ class DSPSet : public PluginDSPSet {
   typedef ::Ormelin::DSP::Meter::SpectrumState::SpectrumState SpectrumStateElement;
   typedef ::Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram SpectrogramElement;
 
-  // "Spectrum"'s analyser mode: four analysers (the element keeps one above
-  // two channels), so that the stereo views have their mid, side, left and
-  // right spectra.
-  static constexpr int kSpectrumAnalyserMode = 0;
+  // "Spectrum"'s analyser mode: a single analyser, of the channels' mix; the
+  // views change analysers only where an element has four.
+  static constexpr int kSpectrumAnalyserMode = 1;
 
   explicit DSPSet(Plugin* plugin);
 
@@ -77,6 +83,10 @@ class DSPSet : public PluginDSPSet {
   SpectrumStateElement* GetSpectrumState() const { return spectrumState_.get(); }
   SpectrogramElement* GetSpectrogram() const { return spectrogram_.get(); }
   MeteringPresetState* GetPresetState() const { return presetState_.get(); }
+  // What presets carry of the set and the bridge to its elements, made anew
+  // by every build (null before the first); the preset files read them here.
+  ::Preset::VarnelPlugin::PresetMetadata* GetPresetMetadata() const;
+  ::Preset::VarnelPlugin::PresetDSPSetInterface* GetPresetInterface() const;
 
  private:
   template <class E, class Make>
@@ -84,6 +94,8 @@ class DSPSet : public PluginDSPSet {
 
   Plugin* plugin_;
   ElementMap map_;
+  std::unique_ptr<::Preset::VarnelPlugin::PresetMetadata> presetMetadata_;
+  std::unique_ptr<::Preset::VarnelPlugin::PresetDSPSetInterface> presetInterface_;
   // Released in reverse order: the preset state first, the root last.
   std::shared_ptr<Varnel::Varnel> global_;
   std::shared_ptr<LevelElement> level_;

@@ -47,19 +47,19 @@ String RootNameOnDisk(const FilePath& path) {
 
 }  // namespace
 
-PresetFile::PresetFile(Plugin* plugin) : plugin_(plugin) {
-  DSP::VarnelPlugin::DSPSet* set = MeteringSet(plugin);
-  if (set) {
-    metadata_.reset(new PresetMetadata(set));
-    interface_.reset(new PresetDSPSetInterface(set, metadata_.get()));
-  }
-  initialise();
-}
+PresetFile::PresetFile(Plugin* plugin) : plugin_(plugin) { initialise(); }
 
 PresetFile::~PresetFile() = default;
 
-PresetDSPInterfaceBase* PresetFile::getDSPInterface() { return interface_.get(); }
-PresetMetadataBase* PresetFile::getMetadata() { return metadata_.get(); }
+// The set's own, looked up at each call: a rebuild of the set replaces them.
+PresetDSPInterfaceBase* PresetFile::getDSPInterface() {
+  DSP::VarnelPlugin::DSPSet* set = MeteringSet(plugin_);
+  return set ? set->GetPresetInterface() : nullptr;
+}
+PresetMetadataBase* PresetFile::getMetadata() {
+  DSP::VarnelPlugin::DSPSet* set = MeteringSet(plugin_);
+  return set ? set->GetPresetMetadata() : nullptr;
+}
 
 int PresetFile::getPluginVersion() {
   return plugin_ ? static_cast<int>(plugin_->GetPluginDefinition().GetVersionNumber()) : 0;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "PluginCore/Preset/PresetFileBase.h"
-#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetMetadata.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
 
 class Plugin;
 
@@ -74,8 +74,6 @@ class PresetFile : public PresetFileBase {
   void writeTo(const FilePath& path, const PresetData& newData, bool updateModified);
 
   Plugin* plugin_;
-  std::unique_ptr<PresetMetadata> metadata_;
-  std::unique_ptr<PresetDSPSetInterface> interface_;
 };
 
 }  // namespace VarnelPlugin

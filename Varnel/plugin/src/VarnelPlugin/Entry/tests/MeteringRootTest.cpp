@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "MeteringTestSupport.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetFile.h"
 #include "dsp/meters/tests/EbuLoudnessCases.h"
 
 using DSP::Varnel::Varnel;
@@ -24,6 +26,36 @@ std::vector<std::vector<float>> Block(unsigned channels, unsigned frames, unsign
 }
 
 }  // namespace
+
+// The set owns what presets carry of it and the bridge to its elements;
+// every build makes both anew over the elements it built, and a preset file
+// reads the set's current ones.
+TEST(MeteringRoot, EachBuildMakesThePresetTablesOfItsElements) {
+  Instance instance(1, 48000.0f);
+  ASSERT_EQ(instance.status, kPluginDone);
+  DSP::DSPSet& set = instance.set();
+  ::Preset::VarnelPlugin::PresetMetadata* metadata = set.GetPresetMetadata();
+  ::Preset::VarnelPlugin::PresetDSPSetInterface* bridge = set.GetPresetInterface();
+  ASSERT_NE(metadata, nullptr);
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_EQ(bridge->GetMetadata(), metadata);
+  EXPECT_TRUE(metadata->isElementCovered(String("Input/Output Level")));
+  EXPECT_EQ(bridge->GetElementTable().count(String("Phase")), 1u);
+  Preset::PresetFile file(&instance.plugin());
+  EXPECT_EQ(file.getMetadata(), metadata);
+  EXPECT_EQ(file.getDSPInterface(), bridge);
+
+  DSP::Element* phase = set.GetPhase();
+  instance.root().reconfigure(DSP::ChannelConfig(1), 44100.0f);
+  ASSERT_NE(set.GetPhase(), phase) << "a new phase meter";
+  ASSERT_NE(set.GetPresetMetadata(), nullptr);
+  ASSERT_NE(set.GetPresetInterface(), nullptr);
+  EXPECT_EQ(set.GetPresetInterface()->GetMetadata(), set.GetPresetMetadata());
+  EXPECT_EQ(set.GetPresetInterface()->GetElementTable().at(String("Phase")).get(),
+            static_cast<DSP::Element*>(set.GetPhase()));
+  EXPECT_EQ(file.getMetadata(), set.GetPresetMetadata()) << "the file follows the set";
+  EXPECT_EQ(file.getDSPInterface(), set.GetPresetInterface());
+}
 
 // The root, the spectrum state and the UI state are the same objects after
 // a change of rate and layout, with their parameters and extra state; the
@@ -201,23 +233,18 @@ TEST(MeteringRoot, ThePhaseMeterPairsTheInternalChannels) {
   }
 }
 
-// The set gives "Spectrum" four analysers for one and two channels (the mix,
-// the side, left and right; the element keeps one above two channels). Fed
-// a sine on the left only, the right analyser stays silent.
-TEST(MeteringRoot, TheSpectrumHasFourAnalysersForOneAndTwoChannels) {
-  struct Row {
-    int32_t layout;
-    unsigned channels;
-    bool single;
-  };
-  for (const Row& row : {Row{0, 1, false}, Row{1, 2, false}, Row{5, 6, true}}) {
-    SCOPED_TRACE(testing::Message() << "layout " << row.layout);
-    Instance instance(row.layout, 48000.0f);
+// The set gives "Spectrum" a single analyser at every layout: the mix of the
+// channels. Fed a sine on the left only, it reads half the sine, and the
+// other analysers stay off whoever asks for them.
+TEST(MeteringRoot, TheSpectrumHasOneAnalyserOfTheMix) {
+  for (int32_t layout : {0, 1, 5}) {
+    SCOPED_TRACE(testing::Message() << "layout " << layout);
+    Instance instance(layout, 48000.0f);
     ASSERT_EQ(instance.status, kPluginDone);
     DSP::DSPSet::SpectrumElement& spectrum = *instance.set().GetSpectrum();
     EXPECT_EQ(spectrum.GetName(), String("Tavro Spectrum Meter"));
-    EXPECT_EQ(spectrum.IsSingleAnalyser(), row.single);
-    if (row.channels != 2) continue;
+    EXPECT_TRUE(spectrum.IsSingleAnalyser());
+    if (layout != 1) continue;
     spectrum.StartDelivery();
     for (unsigned a = 0; a < 4; ++a) spectrum.AddAnalyserUser(a);
     spectrum.UpdateUI();
@@ -228,22 +255,16 @@ TEST(MeteringRoot, TheSpectrumHasFourAnalysersForOneAndTwoChannels) {
       ASSERT_EQ(instance.Process(audio), kPluginDone);
       spectrum.UpdateUI();
     }
-    float peak[4] = {};
-    for (unsigned a = 0; a < 4; ++a) {
-      EXPECT_TRUE(spectrum.IsAnalyserEnabled(a)) << a;
-      for (float v : spectrum.GetOutput(a)) peak[a] = std::max(peak[a], v);
-    }
-    EXPECT_GT(peak[2], 0.1f);
-    EXPECT_NEAR(peak[0], 0.5f * peak[2], 0.01f * peak[2]) << "the mix halves the left";
-    EXPECT_LT(peak[3], 1e-6f * peak[2]) << "the right channel is silent";
+    EXPECT_TRUE(spectrum.IsAnalyserEnabled(0));
+    for (unsigned a = 1; a < 4; ++a) EXPECT_FALSE(spectrum.IsAnalyserEnabled(a)) << a;
+    float peak = 0;
+    for (float v : spectrum.GetOutput(0)) peak = std::max(peak, v);
+    EXPECT_GT(peak, 0.05f) << "the mix carries the left's sine";
     spectrum.StopDelivery();
     spectrum.UpdateUI();
   }
 }
 
-// A start of the transport (stopped, then playing) marks the level meter's
-// stream 0 for a reset. With "Level Manual Reset Only" on, nothing is
-// marked and the level meter does not run while the transport is stopped.
 TEST(MeteringRoot, TransportStartResetsTheLevelUnlessResetIsManual) {
   auto audio = Block(2, 256);
   Instance instance(1, 44100.0f);

@@ -4,7 +4,7 @@
 
 #include "PluginCore/Preset/PresetDSPOperations.h"
 #include "PresetRig.h"
-#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetMetadata.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
 
 using PresetRig::Rig;
 namespace VP = Preset::VarnelPlugin;

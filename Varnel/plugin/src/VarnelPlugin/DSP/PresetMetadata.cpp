@@ -1,4 +1,4 @@
-#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetMetadata.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
 #include "dsp/element/Element.h"
