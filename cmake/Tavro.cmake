@@ -342,3 +342,49 @@ function(tavro_widget_tests name)
       TAVRO_GOLDEN_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/golden-failures")
   endif()
 endfunction()
+
+# tavro_simd_form_tests(NAME [FORMS forms...] SOURCES files... LIBS libs...)
+# builds the given kernel units and their tests once per form of the vector
+# kernels (see math/Simd.h) into the programs NAMEBaseline_tests, NAMEV3_tests
+# and NAMEV4_tests, so that every form a kernel has runs on any machine that
+# can run it. FORMS keeps some of Baseline, V3 and V4 (kernels with no
+# AVX-512 variant run their AVX2 one in the library's tests wherever the
+# processor has it, so their baseline form is the one left to build). The units' objects come before the libraries on the link line, so
+# they stand for the libraries' own objects of the same units; source
+# properties (floating-point contraction) are those of the calling folder.
+# The two vector forms exist where gcc builds the variants (not under clang
+# nor ThreadSanitizer, where the kernels are baseline code alone); a form the
+# processor cannot run skips every case, saying so (tests/support/SimdForm.cpp).
+function(tavro_simd_form_tests name)
+  if(NOT TAVRO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "FORMS;SOURCES;LIBS")
+  set(forms Baseline)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT TAVRO_TSAN)
+    list(APPEND forms V3 V4)
+  endif()
+  if(F_FORMS)
+    string(REPLACE ";" "|" kept "${F_FORMS}")
+    list(FILTER forms INCLUDE REGEX "^(${kept})$")
+  endif()
+  foreach(form IN LISTS forms)
+    set(program ${name}${form}_tests)
+    add_executable(${program} ${F_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/SimdForm.cpp")
+    if(form STREQUAL "Baseline")
+      target_compile_definitions(${program} PRIVATE TAVRO_NO_SIMD_DISPATCH)
+    else()
+      string(SUBSTRING "${form}" 1 1 level)
+      target_compile_definitions(${program} PRIVATE TAVRO_SIMD_FORM=${level})
+    endif()
+    target_compile_definitions(${program} PRIVATE TAVRO_SIMD_FORM_SKIPPED=77)
+    target_include_directories(${program} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${program} PRIVATE ${F_LIBS} GTest::gtest GTest::gmock TsTestEnvironment)
+    gtest_discover_tests(${program}
+      DISCOVERY_MODE POST_BUILD
+      DISCOVERY_TIMEOUT 60
+      TEST_PREFIX "${form}."
+      WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+      PROPERTIES SKIP_RETURN_CODE 77)
+  endforeach()
+endfunction()

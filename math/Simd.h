@@ -25,8 +25,30 @@
 // function declared before without the attribute as its AVX2 variant alone,
 // under the plain name (no baseline to fall back on), and gives a cloned
 // class member no plain symbol at all.
+//
+// The test programs of one form (cmake: tavro_simd_form_tests) define
+// TAVRO_SIMD_FORM as 3 or 4: each kernel is then built as that one variant
+// alone, as a processor of that level runs it (x86-64-v3: every kernel's
+// AVX2 variant and no hand-written 512-bit path; x86-64-v4: the wide
+// kernels' AVX-512 variant, the others' AVX2 one, and the hand-written
+// 512-bit paths). TAVRO_NO_SIMD_DISPATCH builds the baseline variant alone;
+// where the kernels have no variants, every form is the baseline code.
 #if defined(__x86_64__) && !defined(TAVRO_NO_SIMD_DISPATCH) && !defined(__SANITIZE_THREAD__) && \
     !defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 8
+#define TAVRO_SIMD_VARIANTS 1
+#endif
+#if defined(TAVRO_SIMD_VARIANTS) && defined(TAVRO_SIMD_FORM)
+#define TAVRO_SIMD_KERNEL __attribute__((target("arch=x86-64-v3")))
+#if TAVRO_SIMD_FORM == 4
+#define TAVRO_SIMD_KERNEL_WIDE __attribute__((target("arch=x86-64-v4")))
+#define TAVRO_SIMD_HAS_WIDE 1
+#elif TAVRO_SIMD_FORM == 3
+#define TAVRO_SIMD_KERNEL_WIDE TAVRO_SIMD_KERNEL
+#define TAVRO_SIMD_HAS_WIDE 0
+#else
+#error "TAVRO_SIMD_FORM is 3 or 4"
+#endif
+#elif defined(TAVRO_SIMD_VARIANTS)
 #define TAVRO_SIMD_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
 // A kernel that also has an AVX-512 variant, for its 32 vector registers.
 #define TAVRO_SIMD_KERNEL_WIDE __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
