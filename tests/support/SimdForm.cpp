@@ -7,9 +7,12 @@
 
 #include <cstdio>
 
+#include "math/Simd.h"
+
 namespace {
 
-#if defined(TAVRO_SIMD_FORM)
+// Where the kernels have no variants, every form is their baseline code.
+#if defined(TAVRO_SIMD_VARIANTS) && defined(TAVRO_SIMD_FORM)
 #define TAVRO_FORM_TEXT(level) #level
 #define TAVRO_FORM_NAME(level) "x86-64-v" TAVRO_FORM_TEXT(level)
 #define TAVRO_FORM_LEVEL TAVRO_FORM_NAME(TAVRO_SIMD_FORM)
