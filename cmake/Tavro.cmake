@@ -349,9 +349,10 @@ endfunction()
 # and NAMEV4_tests, so that every form a kernel has runs on any machine that
 # can run it. FORMS keeps some of Baseline, V3 and V4 (kernels with no
 # AVX-512 variant run their AVX2 one in the library's tests wherever the
-# processor has it, so their baseline form is the one left to build). The units' objects come before the libraries on the link line, so
-# they stand for the libraries' own objects of the same units; source
-# properties (floating-point contraction) are those of the calling folder.
+# processor has it, so their baseline form is the one left to build). The
+# units' objects come before the libraries on the link line, so they stand
+# for the libraries' own objects of the same units; source properties
+# (floating-point contraction) are those of the calling folder.
 # The two vector forms exist where gcc builds the variants (not under clang
 # nor ThreadSanitizer, where the kernels are baseline code alone); a form the
 # processor cannot run skips every case, saying so (tests/support/SimdForm.cpp).
@@ -368,6 +369,7 @@ function(tavro_simd_form_tests name)
     string(REPLACE ";" "|" kept "${F_FORMS}")
     list(FILTER forms INCLUDE REGEX "^(${kept})$")
   endif()
+  set(skipped 77)
   foreach(form IN LISTS forms)
     set(program ${name}${form}_tests)
     add_executable(${program} ${F_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/SimdForm.cpp")
@@ -377,7 +379,7 @@ function(tavro_simd_form_tests name)
       string(SUBSTRING "${form}" 1 1 level)
       target_compile_definitions(${program} PRIVATE TAVRO_SIMD_FORM=${level})
     endif()
-    target_compile_definitions(${program} PRIVATE TAVRO_SIMD_FORM_SKIPPED=77)
+    target_compile_definitions(${program} PRIVATE TAVRO_SIMD_FORM_SKIPPED=${skipped})
     target_include_directories(${program} PRIVATE "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${program} PRIVATE ${F_LIBS} GTest::gtest GTest::gmock TsTestEnvironment)
     gtest_discover_tests(${program}
@@ -385,6 +387,6 @@ function(tavro_simd_form_tests name)
       DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${form}."
       WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-      PROPERTIES SKIP_RETURN_CODE 77)
+      PROPERTIES SKIP_RETURN_CODE ${skipped})
   endforeach()
 endfunction()
