@@ -208,10 +208,10 @@ String Dir::DescribeCreateError(int error) {
 
 namespace {
 
-// mkdir, or the failure the fault seam gives for the path; -1 with errno
-// set on failure.
+// mkdir, or the failure the folder fault seam gives for the path; -1 with
+// errno set on failure.
 int MakeFolder(const std::string& path, mode_t mode) {
-  if (const int fault = FileFaults::ForPath(path)) {
+  if (const int fault = FileFaults::ForFolder(path)) {
     // What is there already stays, as on a read-only disk.
     errno = ::access(path.c_str(), F_OK) == 0 ? EEXIST : fault;
     return -1;

@@ -103,7 +103,7 @@ TEST(Dir, AFailedCreateSaysItsRealCauseInWords) {
     ScratchFolder s;
     s.MakeFolder("disk");
     s.MakeFolder("disk/there");
-    Util::FileFaults::Scoped disk(s("disk/"), c.error);
+    Util::FileFaults::ScopedFolders disk(s("disk/"), c.error);
     for (const bool recursive : {false, true}) {
       try {
         DirOf(recursive ? s("disk/there/new/deeper") : s("disk/there/new")).Create(recursive);
