@@ -212,8 +212,11 @@ namespace {
 // errno set on failure.
 int MakeFolder(const std::string& path, mode_t mode) {
   if (const int fault = FileFaults::ForFolder(path)) {
-    // What is there already stays, as on a read-only disk.
-    errno = ::access(path.c_str(), F_OK) == 0 ? EEXIST : fault;
+    // As the system answers: what is there already stays, and a folder
+    // whose parent is missing finds that first.
+    const size_t slash = path.find_last_of('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    errno = ::access(path.c_str(), F_OK) == 0 ? EEXIST : !FolderExists(parent) ? ENOENT : fault;
     return -1;
   }
   return ::mkdir(path.c_str(), mode);
