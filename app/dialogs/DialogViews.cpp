@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/Utf8.h"
 #include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/application/Application.h"
@@ -239,8 +240,10 @@ void DialogViews::connectNotices() {
                     .Arg(path.GetPathString()));
   });
   notices.fileNotOpened.connect(this, [this](const Util::FilePath& path, const String& why) {
-    showMessage("File Not Opened",
-                String("The file \"%1\" could not be opened: %2.\n").Arg(path.GetPathString()).Arg(why));
+    // A name that is not UTF-8 is shown byte for byte, not dropped.
+    showMessage("File Not Opened", String("The file \"%1\" could not be opened: %2.\n")
+                                       .Arg(String(Util::ShownAsUtf8(path.GetPathString().StdString())))
+                                       .Arg(why));
   });
   notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
     // A file that declares no length ends without the mark that closes it.

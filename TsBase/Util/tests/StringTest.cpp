@@ -8,6 +8,7 @@
 
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/String.h"
+#include "TsBase/Util/Utf8.h"
 
 namespace {
 
@@ -111,6 +112,22 @@ TEST(String, TruncateKeepsCharactersWhole) {
   EXPECT_EQ(1u, resized.Length());
   resized.Resize(3, false);
   EXPECT_EQ(3u, resized.Length()) << "a resize without keeping characters pads with zero bytes";
+}
+
+// A text shown to the user: well-formed UTF-8 as it is, any other byte as
+// \xHH, so a file name that is not UTF-8 reads byte for byte.
+TEST(String, ShownAsUtf8WritesOutTheBytesThatAreNoText) {
+  const struct {
+    const char* in;
+    const char* shown;
+  } cases[] = {
+      {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"},
+      {"caf\xE9.wav", "caf\\xE9.wav"},
+      {"\xC3\xA9\xE9\xE2\x82\xAC", "\xC3\xA9\\xE9\xE2\x82\xAC"},
+      {"cut \xE2\x82", "cut \\xE2\\x82"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(c.shown), Util::ShownAsUtf8(c.in)) << c.in;
 }
 
 TEST(String, InsertAndRemove) {

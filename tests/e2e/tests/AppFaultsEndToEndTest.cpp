@@ -298,6 +298,30 @@ TEST_F(AppEndToEndFaults, SaveAsOntoATakenNameAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
+// A file whose name is not UTF-8 (Latin-1 "caf\xE9") is refused when it is
+// opened, with a message naming it, so the project never holds a track that
+// no save can write.
+TEST_F(AppEndToEndFaults, AFileNameThatIsNotUtf8IsRefusedNamingTheFile) {
+  ASSERT_NO_FATAL_FAILURE(prepare("latin1-name", 2));
+  const fs::path latin1 = tone_.parent_path() / "caf\xE9.wav";
+  fs::copy_file(tone_, latin1);
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", latin1.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("File Not Opened", "latin1-refused"));
+  const std::string logged = logs();
+  // Named byte for byte in a text that can be shown.
+  const std::string shown = tone_.parent_path().string() + "/caf\\xE9.wav";
+  EXPECT_NE(logged.find("[message] File Not Opened: The file \"" + shown +
+                        "\" could not be opened: its name is not UTF-8 text"),
+            std::string::npos)
+      << logged;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(untitledProjects(), ec))
+    EXPECT_NE(e.path().filename(), latin1.filename()) << "copied into the project at " << e.path();
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
 // A FLAC file cut short (half its bytes) opens with the audio it holds and
 // says so, with the seconds it holds of those its header declares, on screen
 // and in the log.
