@@ -24,8 +24,13 @@ class Dir {
   bool Exists() const;
   // Creates the folder (with its missing parents when recursive), each with
   // the mode (less the umask). False when the (last) folder to create was
-  // already taken by the time mkdir ran.
+  // already taken by the time mkdir ran. A failure throws with the system's
+  // error number, the folder that could not be made and the cause in words
+  // (DescribeCreateError).
   bool Create(bool recursive, mode_t mode = 0755);
+  // Why a folder could not be made, in words for the user: "the folder is on
+  // a read-only disk" for EROFS, "the disk is full" for ENOSPC, ...
+  static String DescribeCreateError(int error);
   // Removes the folder when it exists and is empty.
   void Remove();
   void Rename(const FolderPath& to);

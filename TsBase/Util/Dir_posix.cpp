@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "TsBase/Util/FileFaults.h"
+
 namespace Util {
 
 namespace {
@@ -187,14 +189,49 @@ bool Dir::Exists() const {
   return FolderExists(folder_.GetPathString().StdString());
 }
 
+String Dir::DescribeCreateError(int error) {
+  switch (error) {
+    case EROFS: return String("the folder is on a read-only disk");
+    case ENOSPC: return String("the disk is full");
+    case EDQUOT: return String("the disk quota is used up");
+    case EACCES:
+    case EPERM: return String("permission to create it is denied");
+    case ENOENT: return String("a folder above it is missing");
+    case ENOTDIR: return String("a file stands where a folder above it should be");
+    case ENAMETOOLONG: return String("its name is too long");
+    case EMLINK: return String("the folder above it holds too many folders");
+    case ELOOP: return String("the links above it go round in a loop");
+    case 0: return String("the system gave no reason");
+    default: return String(std::strerror(error));
+  }
+}
+
+namespace {
+
+// mkdir, or the failure the folder fault seam gives for the path; -1 with
+// errno set on failure.
+int MakeFolder(const std::string& path, mode_t mode) {
+  if (const int fault = FileFaults::ForFolder(path)) {
+    // As the system answers: what is there already stays, and a folder
+    // whose parent is missing finds that first.
+    const size_t slash = path.find_last_of('/');
+    const std::string parent = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+    errno = ::access(path.c_str(), F_OK) == 0 ? EEXIST : !FolderExists(parent) ? ENOENT : fault;
+    return -1;
+  }
+  return ::mkdir(path.c_str(), mode);
+}
+
+}  // namespace
+
 bool Dir::Create(bool recursive, mode_t mode) {
   const std::string text = folder_.GetPathString().StdString();
   if (!recursive) {
-    int result = ::mkdir(text.c_str(), mode);
+    int result = MakeFolder(WithoutTrailingSlashes(text), mode);
     if (result == 0) return true;
     int error = errno;
     if (error == EEXIST) return false;
-    TS_DIR_THROW(String("mkdir() failed with %1/%2").Arg(result).Arg(error), folder_, Kind::WriteError, error);
+    TS_DIR_THROW(DescribeCreateError(error), folder_, Kind::WriteError, error);
   }
   size_t start;
   if (text.compare(0, 1, "/") == 0)
@@ -207,14 +244,14 @@ bool Dir::Create(bool recursive, mode_t mode) {
   for (size_t at = text.find('/', start); at != std::string::npos; at = text.find('/', at + 1)) {
     std::string prefix = text.substr(0, at);
     if (FolderExists(prefix)) continue;
-    int made = ::mkdir(prefix.c_str(), mode);
+    int made = MakeFolder(prefix, mode);
     if (made == 0) {
       result = 0;
     } else if (errno == EEXIST) {
       result = -1;
     } else {
       int error = errno;
-      TS_DIR_THROW(String("mkdir() failed with %1/%2").Arg(made).Arg(error), folder_, Kind::WriteError, 0);
+      TS_DIR_THROW(DescribeCreateError(error), FolderPath(String((prefix + "/").c_str())), Kind::WriteError, error);
     }
   }
   return result == 0;
@@ -339,9 +376,7 @@ FolderPath Dir::CreateUnique(const FolderPath& wanted, int32_t maxTries, bool ra
     } catch (const Exception::FileIO& e) {
       // Another name can't help when the folder can't be made at all
       // (missing or read-only parent, no space).
-      if (failureReason)
-        *failureReason = e.GetErrorNumber() != 0 ? e.Message() + " (" + std::strerror(e.GetErrorNumber()) + ")"
-                                                 : e.Message();
+      if (failureReason) *failureReason = e.Message();
       return FolderPath();
     }
   }

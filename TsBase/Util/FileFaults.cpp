@@ -12,10 +12,20 @@ namespace FileFaults {
 namespace {
 
 std::atomic<bool> gArmed{false};
+std::atomic<bool> gFoldersArmed{false};
 
 Answer& answer() {
   static Answer armed;
   return armed;
+}
+
+Answer& folderAnswer() {
+  static Answer armed;
+  return armed;
+}
+
+Answer under(const std::string& folder, int error) {
+  return [folder, error](const std::string& path) { return path.compare(0, folder.size(), folder) == 0 ? error : 0; };
 }
 
 }  // namespace
@@ -41,13 +51,25 @@ int ForDescriptor(int fd) {
   return answer()(std::string(target, static_cast<size_t>(n)));
 }
 
-Scoped::Scoped(const std::string& folder, int error) {
-  Arm([folder, error](const std::string& path) { return path.compare(0, folder.size(), folder) == 0 ? error : 0; });
-}
+Scoped::Scoped(const std::string& folder, int error) { Arm(under(folder, error)); }
 
 Scoped::Scoped(Answer given) { Arm(std::move(given)); }
 
 Scoped::~Scoped() { Disarm(); }
+
+void ArmFolders(Answer given) {
+  folderAnswer() = std::move(given);
+  gFoldersArmed.store(static_cast<bool>(folderAnswer()));
+}
+
+int ForFolder(const std::string& path) {
+  if (!gFoldersArmed.load(std::memory_order_acquire)) return 0;
+  return folderAnswer()(path);
+}
+
+ScopedFolders::ScopedFolders(const std::string& folder, int error) { ArmFolders(under(folder, error)); }
+
+ScopedFolders::~ScopedFolders() { ArmFolders(Answer()); }
 
 }  // namespace FileFaults
 }  // namespace Util

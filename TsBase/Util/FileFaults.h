@@ -34,5 +34,22 @@ class Scoped {
   Scoped& operator=(const Scoped&) = delete;
 };
 
+// The same for the folders the folder layer makes (Dir::Create), armed on
+// their own: a disk may refuse new folders, new files, or (read-only, full)
+// both. ForFolder gives the error number that making the folder at path
+// must fail with, or 0.
+void ArmFolders(Answer answer);
+int ForFolder(const std::string& path);
+
+// Arms the folder answer for its own life: every folder made under folder
+// (a path prefix) fails with error.
+class ScopedFolders {
+ public:
+  ScopedFolders(const std::string& folder, int error);
+  ~ScopedFolders();
+  ScopedFolders(const ScopedFolders&) = delete;
+  ScopedFolders& operator=(const ScopedFolders&) = delete;
+};
+
 }  // namespace FileFaults
 }  // namespace Util

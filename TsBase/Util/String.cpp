@@ -379,8 +379,8 @@ void String::Resize(unsigned n, bool keepCharactersWhole) {
       unsigned seq = 0;
       for (int bit = 7; bit >= 0 && (lead & (1u << bit)); --bit) ++seq;
       if (seq > 6) seq = 6;
-      if (i + seq > len)
-        for (size_t k = i; k < len; ++k) (*fresh)[k] = '\0';
+      // A cut character goes whole: the text ends before its lead byte.
+      if (i + seq > len) fresh->resize(i);
     }
   }
   text_ = std::move(fresh);

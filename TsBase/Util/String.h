@@ -41,7 +41,11 @@ class String {
   String Mid(unsigned start, checked_value<unsigned> count = checked_value<unsigned>()) const;
   String Right(unsigned n) const;
   String Between(char delimiter, unsigned from = 0) const;
+  // Keeps the first n bytes; a multi-byte character cut by the end goes
+  // whole, so the length may come out below n.
   void Truncate(unsigned n);
+  // Sets the length to n bytes (new bytes are 0); with keepCharactersWhole a
+  // character cut by the end goes whole, as with Truncate.
   void Resize(unsigned n, bool keepCharactersWhole = false);
   void Insert(unsigned pos, const String& text);
   void Remove(unsigned start, checked_value<unsigned> count = checked_value<unsigned>());

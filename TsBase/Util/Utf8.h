@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Util {
 
@@ -39,6 +40,30 @@ inline bool IsValidUtf8(const char* text, size_t length) {
     i += extra + 1;
   }
   return true;
+}
+
+// The text as it can be shown: well-formed UTF-8 as it is; otherwise each
+// byte outside a well-formed sequence written as \xHH, so a name that is
+// not UTF-8 still reads, byte for byte.
+inline std::string ShownAsUtf8(const std::string& text) {
+  if (IsValidUtf8(text.data(), text.size())) return text;
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length > 0 && i + length <= text.size() && IsValidUtf8(text.data() + i, length)) {
+      shown.append(text, i, length);
+      i += length;
+      continue;
+    }
+    shown += "\\x";
+    shown += kHex[c >> 4];
+    shown += kHex[c & 15];
+    ++i;
+  }
+  return shown;
 }
 
 }  // namespace Util

@@ -100,8 +100,8 @@ String SessionFolder::fittingName(const String& name, int32_t maxTries) {
 String SessionFolder::cutToFit(const String& name, unsigned tailBytes) {
   String fitted = name;
   fitted.Truncate(tailBytes < unsigned(NAME_MAX) ? unsigned(NAME_MAX) - tailBytes : 0u);
-  // Truncate pads a cut character with NULs; the name ends before them.
-  return String(fitted.CStr());
+  // Truncate drops a character it would cut.
+  return fitted;
 }
 
 Util::FolderPath SessionFolder::createUniqueFolder(const String& name, int32_t maxTries, String* reason) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/Utf8.h"
 #include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/application/Application.h"
@@ -209,6 +210,14 @@ void DialogViews::connectNotices() {
                                          .Arg(path.GetPathString()));
   });
   notices.projectFolderNotFound.connect(this, [this](Util::FolderPath& folder) {
+    // Only the program's own untitled folder is made again; a saved
+    // project's folder stays gone, and the files are not imported.
+    const TavroApp::TavroProject* current = project();
+    if (current && wasSaved(current)) {
+      showMessage("Project Folder Not Found",
+                  TavroApp::TavroProject::describeGoneFolder(folder) + "\nThe files were not imported.\n");
+      return;
+    }
     showMessage("Project Folder Not Found",
                 String("The project folder \"%1\" has been moved or deleted.  This folder will be recreated before "
                        "audio files are imported.\n")
@@ -231,8 +240,10 @@ void DialogViews::connectNotices() {
                     .Arg(path.GetPathString()));
   });
   notices.fileNotOpened.connect(this, [this](const Util::FilePath& path, const String& why) {
-    showMessage("File Not Opened",
-                String("The file \"%1\" could not be opened: %2.\n").Arg(path.GetPathString()).Arg(why));
+    // A name that is not UTF-8 is shown byte for byte, not dropped.
+    showMessage("File Not Opened", String("The file \"%1\" could not be opened: %2.\n")
+                                       .Arg(String(Util::ShownAsUtf8(path.GetPathString().StdString())))
+                                       .Arg(why));
   });
   notices.fileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {
     // A file that declares no length ends without the mark that closes it.
@@ -328,6 +339,20 @@ Dialog::TavroDialog* DialogViews::getDialog(unsigned index) const {
 
 Native::Dialog::Shell* DialogViews::getShell(unsigned index) const {
   return index < kDialogCount ? m_shells[index].get() : nullptr;
+}
+
+bool DialogViews::agreeToFreeName(const String& what, const String& taken, const String& used, const String& where) {
+  if (used == taken) return true;
+  // Joined, not formatted: a '%' in a name is no placeholder.
+  UserMessage message(2, 3, 2);
+  message.title = String("Name Already Taken");
+  message.text = String("A ") + what + " named \"" + taken + "\" is already in \"" + where +
+                 "\".\n\nSave this one beside it as \"" + used + "\"? No goes back to the name.";
+  std::string line = message.text.StdString();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  AppLog::writef("message", "Name Already Taken: %s", line.c_str());
+  UserMessageCommand command(nullptr, message);
+  return commands()->dispatchInvocation(command);
 }
 
 void DialogViews::showMessage(const char* title, const String& text) {
@@ -499,12 +524,35 @@ void DialogViews::acceptFollowUp(unsigned index) {
       m_pDialogController->newProject(m_pNewProjectDialog->saveFolder, m_pNewProjectDialog->projectName,
                                       m_pNewProjectDialog->samplingRate);
       break;
-    case DialogIndex::kSaveProjectAs:
-      m_pDialogController->saveProjectCopy(m_pSaveProjectCopyDialog->saveFolder,
-                                           m_pSaveProjectCopyDialog->projectName, true);
+    case DialogIndex::kSaveProjectAs: {
+      const Util::FolderPath folder = m_pSaveProjectCopyDialog->saveFolder;
+      const String name = m_pSaveProjectCopyDialog->projectName;
+      Util::FolderPath free = folder.GetSubFolder(name);
+      TavroApp::TavroProject::makeUniqueFolderPath(free);
+      // A name already taken is never replaced by another without a word:
+      // No goes back to the dialog.
+      if (!agreeToFreeName("project", name, free.GetDisplayName(), folder.GetPathString())) {
+        show(DialogIndex::kSaveProjectAs);
+        break;
+      }
+      m_pDialogController->saveProjectCopy(folder, name, true);
       if (m_bClosePending && savedOrAbandon()) closeProject(!m_pDialogController->isClosing());
       break;
-    case DialogIndex::kSaveSessionAs: m_pDialogController->saveSessionAs(m_pSaveSessionAsDialog->sessionName); break;
+    }
+    case DialogIndex::kSaveSessionAs: {
+      const String name = m_pSaveSessionAsDialog->sessionName;
+      const Util::FolderPath folder = current ? current->getProjectFolder() : Util::FolderPath();
+      if (!folder.IsEmpty()) {
+        Util::FilePath free = folder.GetFilePath(name + ".tvn");
+        TavroApp::TavroProject::makeUniqueFilePath(free);
+        if (!agreeToFreeName("session file", name + ".tvn", free.GetFileName(), folder.GetPathString())) {
+          show(DialogIndex::kSaveSessionAs);
+          break;
+        }
+      }
+      m_pDialogController->saveSessionAs(name);
+      break;
+    }
     case DialogIndex::kOverwriteProject:
       if (wasSaved(current))
         current->saveProject();

@@ -122,6 +122,10 @@ class DialogViews : public Object {
   void abandonClose();
 
   void showMessage(const char* title, const String& text);
+  // Whether a save may go on: true when the name asked for (taken) is the
+  // one the save uses, else the user's answer to whether to save as used,
+  // the free name beside it, in the folder where.
+  bool agreeToFreeName(const String& what, const String& taken, const String& used, const String& where);
 
   Native::HostWindow* m_pHostWindow;
   UIControllers::DialogController* m_pDialogController;

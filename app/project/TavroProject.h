@@ -169,6 +169,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static void makeUniqueFilePath(Util::FilePath& path);
   static bool deleteProjectFolder(const Util::FolderPath& folder);
   static void copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to);
+  // What the user is told of a project folder that is gone (an unplugged
+  // disk): no save, import or export makes it again.
+  static String describeGoneFolder(const Util::FolderPath& folder);
   // Where untitled projects live: the user's own state folder,
   // $XDG_STATE_HOME/Tessaly/Untitled Projects/ (else ~/.local/state/...);
   // the temporary folder only when neither is an absolute path.
@@ -303,6 +306,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Keeps a copy of a state file whose parts did not read back, logs it and
   // emits stateFileDamaged.
   void keepDamagedStateFile(const Util::FilePath& path, const std::vector<String>& damage);
+  // Keeps the reason and logs it.
+  void keepSaveFailure(const String& reason);
+  // save without its saveFailed: the reason is kept.
+  bool writeProject(const Util::FilePath& path);
   // Removes the original file of every track removed since the last save,
   // file by file; a track without an original file is skipped.
   void deleteRemovedTrackFiles();

@@ -21,6 +21,7 @@
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/Utf8.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/AppLog.h"
 #include "app/clips/SessionFolder.h"
@@ -86,9 +87,16 @@ checked_value<String> createFolder(const Util::FolderPath& location, const Strin
   const Util::FolderPath support = supportFolder(folder);
   const String displayName = folder.GetDisplayName();
   if (privateFolder) Model::CreatePrivateFolder(folder);
-  Util::Dir(imported).Create(true);
-  Util::Dir(exported).Create(true);
-  Util::Dir(support).Create(true);
+  try {
+    Util::Dir(imported).Create(true);
+    Util::Dir(exported).Create(true);
+    Util::Dir(support).Create(true);
+  } catch (const Util::Exception::FileIO&) {
+    // The folder was free: what this call made of it goes, so no half
+    // made project stands under the name.
+    TavroProject::deleteProjectFolder(folder);
+    throw;
+  }
   // Folder icons are not kept on this platform.
   return displayName;
 }
@@ -453,7 +461,18 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
   if (rate.valid()) changeSamplingRate(rate.get(), false);
   dsp.resetToDefaults();
   bool saved = true;
-  if (!temporary) saved = save(path);
+  if (!temporary) {
+    saved = writeProject(path);
+    // The empty file that held the name goes before the failure is told; the
+    // next save writes it whole.
+    if (!saved) {
+      struct stat st {};
+      const std::string placeholder = path.GetPathString().StdString();
+      if (::lstat(placeholder.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        ::unlink(placeholder.c_str());
+      saveFailed();
+    }
+  }
 
   setState(temporary ? State::Untitled : (saved ? State::Saved : State::SavedModified));
   if (!temporary) holdProjectFolder();
@@ -468,8 +487,11 @@ void TavroProject::newUntitledProject() {
   auto makeIn = [](const Util::FolderPath& location, String& reason) {
     try {
       Util::Dir(location).Create(true, 0700);
-    } catch (const Util::Exception::FileIO&) {
-      // The unique folder below then fails, with the reason.
+    } catch (const Util::Exception::FileIO& e) {
+      // Its own cause is the one told: the folder inside would only find
+      // its parent missing.
+      reason = e.Message();
+      return Util::FolderPath();
     }
     return Model::CreateUniquePrivateFolder(location.GetSubFolder(String(kUntitledName)), kUntitledTries, &reason);
   };
@@ -802,29 +824,53 @@ void TavroProject::afterRateChange(std::function<void()> apply) {
   });
 }
 
-void TavroProject::failSave(const String& reason) {
+void TavroProject::keepSaveFailure(const String& reason) {
   saveFailure = reason;
   AppLog::writef("project", "save failed: %s", reason.CStr());
+}
+
+void TavroProject::failSave(const String& reason) {
+  keepSaveFailure(reason);
   saveFailed();
 }
 
 bool TavroProject::save(const Util::FilePath& path) {
+  if (!writeProject(path)) {
+    saveFailed();
+    return false;
+  }
+  return true;
+}
+
+String TavroProject::describeGoneFolder(const Util::FolderPath& folder) {
+  return String("The project's folder \"") + folder.GetPathString() +
+         "\" is gone: its disk may have been removed, or the folder moved or deleted. Nothing is written there "
+         "until it is back, and no folder is made in its place. Your changes are kept here: reconnect the disk or "
+         "put the folder back and save again, or use Save Project As to save the project in another place.";
+}
+
+bool TavroProject::writeProject(const Util::FilePath& path) {
   if (path.IsEmpty()) {
-    failSave(String("The project has no state file to write."));
+    keepSaveFailure(String("The project has no state file to write."));
+    return false;
+  }
+  // A folder that went (an unplugged disk) is never made again by a save.
+  if (!Util::Dir(path.GetFolder()).Exists()) {
+    keepSaveFailure(describeGoneFolder(path.GetFolder()));
     return false;
   }
   if (heldElsewhere && path.GetFolder() == getProjectFolder()) {
-    failSave(String("The project \"%1\" is open in another instance of the program, so nothing is saved into its "
-                    "folder here. Save Project As keeps this project's state as a new project.")
-                 .Arg(getProjectFolder().GetPathString()));
+    keepSaveFailure(String("The project \"%1\" is open in another instance of the program, so nothing is saved "
+                           "into its folder here. Save Project As keeps this project's state as a new project.")
+                        .Arg(getProjectFolder().GetPathString()));
     return false;
   }
   if (path == stateFilePath && stateFileStamp.valid) {
     const FileStamp now = stampOf(path);
     if (now.valid && !(now == stateFileStamp)) {
-      failSave(String("The file \"%1\" was changed by another program since it was opened here, so it is not "
-                      "written over. Save Project As keeps this project's state as a new project.")
-                   .Arg(path.GetPathString()));
+      keepSaveFailure(String("The file \"%1\" was changed by another program since it was opened here, so it is "
+                             "not written over. Save Project As keeps this project's state as a new project.")
+                          .Arg(path.GetPathString()));
       return false;
     }
   }
@@ -835,7 +881,7 @@ bool TavroProject::save(const Util::FilePath& path) {
     const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
-    failSave(fileFailure("written", path, error));
+    keepSaveFailure(fileFailure("written", path, error));
     return false;
   }
   saveFailure = String();
@@ -897,7 +943,7 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
     const Util::FolderPath at = e.GetFolder().IsEmpty() ? location : e.GetFolder();
     failSave(String("The folder \"%1\" could not be created: %2.")
                  .Arg(at.GetPathString())
-                 .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO))));
+                 .Arg(Util::Dir::DescribeCreateError(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO)));
     return;
   }
   const Util::FolderPath newFolder = location.GetSubFolder(displayName.get());
@@ -926,9 +972,13 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
                  : fileFailure("copied", failure.file, failure.error));
     return;
   }
-  if (!save(path)) {
+  // The new folder, with the empty state file that held its name, goes
+  // before the failure is told: no empty file under the project's name
+  // stands while the message is up.
+  if (!writeProject(path)) {
     deleteProjectFolder(newFolder);
     endUnfinishedSave(unfinished, note);
+    saveFailed();
     return;
   }
   endUnfinishedSave(unfinished, note);
@@ -1134,6 +1184,9 @@ void TavroProject::removeMissingTrack(size_t index) {
 String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file) {
   if (index >= missingTracks.size()) return String("the track is no longer missing");
   if (!Util::File(file).Exists()) return String("it could not be found");
+  const String fileName = file.GetFileName();
+  if (!Util::IsValidUtf8(fileName.CStr(), fileName.Length()))
+    return String("its name is not UTF-8 text, which the project file cannot hold; rename the file first");
   if (!engine.canOpenFile(file)) return String("it is not a supported audio file");
   const checked_value<unsigned> channels = engine.getFileChannelCount(file);
   if (!channels.valid()) return String("it is not a supported audio file");

@@ -15,6 +15,7 @@
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/Utf8.h"
 #include "app-frame/AppLog.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
@@ -186,6 +187,14 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   const Util::FolderPath projectFolder = getProjectFolder();
   if (!Util::Dir(projectFolder).Exists()) {
     projectFolderMissing(projectFolder);
+    // A saved project's folder that went (an unplugged disk) is never made
+    // again: on the disk below it would hide the real one. Only the
+    // program's own untitled folder is.
+    if (!isUntitled(state)) {
+      AppLog::writef("import", "%u files not imported: the project folder %s is gone",
+                     static_cast<unsigned>(files.size()), projectFolder.GetPathString().CStr());
+      return;
+    }
     createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
   }
   // A project folder whose import folder went would fail every copy.
@@ -208,8 +217,16 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   std::vector<checked_value<size_t>> acceptedInfo;
   for (size_t k = 0; k < files.size(); ++k) {
     const Util::FilePath& file = files[k];
+    const String name = file.GetFileName();
     if (!Util::File(file).Exists()) {
       engine.fileNotFound(file);
+    } else if (!Util::IsValidUtf8(name.CStr(), name.Length())) {
+      // The project file holds names as UTF-8 text: such a track could
+      // never be saved.
+      const String why("its name is not UTF-8 text, which the project file cannot hold; rename the file and "
+                       "import it again");
+      AppLog::writef("import", "%s not imported: %s", file.GetPathString().CStr(), why.CStr());
+      importOpenFailed(file, why);
     } else if (accepted.size() >= room) {
       importFileRejected(file);
     } else if (!engine.canOpenFile(file)) {
@@ -470,6 +487,15 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   }
   if (tracks.empty()) {
     exportRefused(String("The project has no track to export."));
+    return false;
+  }
+  // Nothing is exported into a project folder that went: the export would
+  // make it again on the disk below.
+  const Util::FolderPath projectFolder = getProjectFolder();
+  if (!projectFolder.IsEmpty() && !Util::Dir(projectFolder).Exists() &&
+      exportState.savePath.GetPathString().StartsWith(projectFolder.GetPathString())) {
+    AppLog::writef("export", "refused: the project folder %s is gone", projectFolder.GetPathString().CStr());
+    exportRefused(describeGoneFolder(projectFolder));
     return false;
   }
   // The task's own state turns Finished on its worker, before the project

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "TsBase/Util/FileFaults.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 
 using Util::Dir;
@@ -54,7 +55,7 @@ TEST(Dir, CreateAndRemove) {
     DirOf(s("no/parent")).Create(false);
     FAIL();
   } catch (const FileIO& e) {
-    EXPECT_EQ(e.Message(), String("mkdir() failed with -1/2"));
+    EXPECT_EQ(e.Message(), String("a folder above it is missing"));
     EXPECT_EQ(e.GetKind(), FileIO::WriteError);
     EXPECT_EQ(e.GetErrorNumber(), ENOENT);
     EXPECT_EQ(e.File(), String("TsBase/Util/Dir_posix"));
@@ -82,6 +83,46 @@ TEST(Dir, CreateAndRemove) {
   EXPECT_NO_THROW(DirOf(s("missing")).Remove());
   plain.Remove();
   EXPECT_FALSE(plain.Exists());
+}
+
+// A folder that cannot be made says why in words and carries the system's
+// error number and the folder that failed, in both forms of Create and in
+// the reason of CreateUnique: a read-only disk is never told as a missing
+// folder.
+TEST(Dir, AFailedCreateSaysItsRealCauseInWords) {
+  const struct {
+    int error;
+    const char* words;
+  } cases[] = {
+      {EROFS, "the folder is on a read-only disk"},
+      {ENOSPC, "the disk is full"},
+      {EACCES, "permission to create it is denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    ScratchFolder s;
+    s.MakeFolder("disk");
+    s.MakeFolder("disk/there");
+    Util::FileFaults::ScopedFolders disk(s("disk/"), c.error);
+    for (const bool recursive : {false, true}) {
+      try {
+        DirOf(recursive ? s("disk/there/new/deeper") : s("disk/there/new")).Create(recursive);
+        ADD_FAILURE() << "no failure";
+      } catch (const FileIO& e) {
+        EXPECT_EQ(e.Message(), String(c.words));
+        EXPECT_EQ(e.GetErrorNumber(), c.error);
+        EXPECT_EQ(e.GetKind(), FileIO::WriteError);
+        // The folder that failed is the first that was missing.
+        EXPECT_EQ(e.GetFolder().GetPathString().StdString(), s("disk/there/new") + "/");
+      }
+    }
+    EXPECT_FALSE(ScratchFolder::IsFolder(s("disk/there/new")));
+    // Folders already there are not made again, so nothing fails.
+    EXPECT_TRUE(DirOf(s("disk/there")).Create(true));
+    String reason;
+    EXPECT_TRUE(Dir::CreateUnique(FolderPath(String(s("disk/there/Mix"))), 5, false, &reason).IsEmpty());
+    EXPECT_EQ(reason, String(c.words));
+  }
 }
 
 TEST(Dir, RenameTimesAndSpace) {
@@ -211,10 +252,15 @@ TEST(Dir, CreateUnique) {
 
   // A parent that can't hold folders ends the search at once with a reason.
   s.Put("plainfile", "");
-  for (const std::string& bad : {s("missing/Mix"), s("plainfile/Mix")}) {
+  const struct {
+    std::string bad;
+    const char* reason;
+  } parents[] = {{s("missing/Mix"), "a folder above it is missing"},
+                 {s("plainfile/Mix"), "a file stands where a folder above it should be"}};
+  for (const auto& p : parents) {
     String reason;
-    EXPECT_TRUE(Dir::CreateUnique(FolderPath(String(bad)), 1000000000, false, &reason).IsEmpty()) << bad;
-    EXPECT_TRUE(reason.StartsWith(String("mkdir() failed with -1/"))) << reason.StdString();
+    EXPECT_TRUE(Dir::CreateUnique(FolderPath(String(p.bad)), 1000000000, false, &reason).IsEmpty()) << p.bad;
+    EXPECT_EQ(reason, String(p.reason));
   }
   String reason;
   EXPECT_TRUE(Dir::CreateUnique(wanted, 1, false, &reason).IsEmpty());

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/String.h"
+#include "TsBase/Util/Utf8.h"
 
 namespace {
 
@@ -75,18 +78,56 @@ TEST(String, Pieces) {
 }
 
 TEST(String, TruncateKeepsCharactersWhole) {
-  String s("a\xC3\xA9");
-  s.Truncate(2);
-  EXPECT_EQ(2u, s.Length());
-  EXPECT_EQ('a', s[0]);
-  EXPECT_EQ(0, s[1]);
-  EXPECT_STREQ("a", s.CStr());
-  String t("a\xC3\xA9");
-  t.Truncate(3);
-  EXPECT_EQ(String("a\xC3\xA9"), t);
-  String euro("x\xE2\x82\xAC");  // three-byte sequence cut after two bytes
-  euro.Truncate(3);
-  EXPECT_STREQ("x", euro.CStr());
+  // A character cut by the end goes whole: the length shrinks to the bytes
+  // kept, so text appended after the cut follows them directly.
+  struct Case {
+    const char* in;
+    unsigned n;
+    const char* out;
+  } cases[] = {
+      {"a\xC3\xA9", 2, "a"},                  // two-byte character cut after its lead
+      {"a\xC3\xA9", 3, "a\xC3\xA9"},          // whole
+      {"x\xE2\x82\xAC", 3, "x"},              // three-byte character cut after two bytes
+      {"x\xE2\x82\xAC", 2, "x"},              // ... after one
+      {"\xF0\x9F\x8E\xB5z", 3, ""},         // four-byte character, nothing before it
+      {"\xF0\x9F\x8E\xB5z", 4, "\xF0\x9F\x8E\xB5"},
+      {"ab\xC3\xA9", 1, "a"},                 // a cut between plain bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " to " + std::to_string(c.n));
+    String s(c.in);
+    s.Truncate(c.n);
+    EXPECT_EQ(std::strlen(c.out), s.Length());
+    EXPECT_EQ(std::string(c.out), s.StdString());
+    s += String("-1");
+    EXPECT_EQ(std::string(c.out) + "-1", s.StdString());
+    EXPECT_EQ(s.Length(), std::strlen(s.CStr())) << "a zero byte inside the text";
+  }
+  String shared("a\xC3\xA9");
+  String copy = shared;
+  copy.Truncate(2);
+  EXPECT_EQ(String("a\xC3\xA9"), shared) << "a shared text changed";
+  String resized("a\xC3\xA9");
+  resized.Resize(2, true);
+  EXPECT_EQ(1u, resized.Length());
+  resized.Resize(3, false);
+  EXPECT_EQ(3u, resized.Length()) << "a resize without keeping characters pads with zero bytes";
+}
+
+// A text shown to the user: well-formed UTF-8 as it is, any other byte as
+// \xHH, so a file name that is not UTF-8 reads byte for byte.
+TEST(String, ShownAsUtf8WritesOutTheBytesThatAreNoText) {
+  const struct {
+    const char* in;
+    const char* shown;
+  } cases[] = {
+      {"caf\xC3\xA9.wav", "caf\xC3\xA9.wav"},
+      {"caf\xE9.wav", "caf\\xE9.wav"},
+      {"\xC3\xA9\xE9\xE2\x82\xAC", "\xC3\xA9\\xE9\xE2\x82\xAC"},
+      {"cut \xE2\x82", "cut \\xE2\\x82"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(c.shown), Util::ShownAsUtf8(c.in)) << c.in;
 }
 
 TEST(String, InsertAndRemove) {

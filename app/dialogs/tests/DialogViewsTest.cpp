@@ -945,6 +945,74 @@ TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
   }
 }
 
+// Save As onto a name that is taken never saves under another one without
+// a word: it asks, naming both; No goes back to the dialog and saves
+// nothing, Yes saves beside it under the free name. A free name asks
+// nothing. The session file's Save As asks the same.
+TEST_F(DialogViewsTest, SaveAsOntoATakenNameAsksBeforeTakingAnother) {
+  makeProject();
+  const std::string mix = stateFile();
+  std::string name = "Mix";
+  const auto enter = [this, &name] {
+    views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(root.c_str()));
+    views->getSaveProjectCopyDialog()->projectName = String(name.c_str());
+  };
+  const struct {
+    const char* name;
+    bool yes;
+    std::vector<int> seen;
+    const char* saved;  // the state file afterwards, in the test's folder
+  } cases[] = {
+      {"Mix", false, {3, 3}, "Mix/Mix.tvn"},
+      {"Mix", true, {3}, "Mix-1/Mix-1.tvn"},
+      {"Fresh", true, {3}, "Fresh/Fresh.tvn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.yes ? " yes" : " no"));
+    name = c.name;
+    messages.clear();
+    messageAnswer = c.yes;
+    script({{3, Answer::Accept, enter}, {3, Answer::Cancel, {}}});
+    launch(3);
+    endScript();
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + std::min(seen.size(), c.seen.size())), c.seen);
+    EXPECT_EQ(root + "/" + c.saved, stateFile());
+    if (name == "Fresh") {
+      EXPECT_TRUE(messages.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(String("Name Already Taken"), messages[0].title);
+    EXPECT_EQ("A project named \"Mix\" is already in \"" + root + "/\".\n\nSave this one beside it as \"Mix-1\"? No "
+              "goes back to the name.",
+              messages[0].text.StdString());
+    EXPECT_EQ(2u, messages[0].buttons);
+    EXPECT_FALSE(project_test::exists(root + "/Mix-2")) << "saved twice";
+    if (!c.yes) {
+      EXPECT_FALSE(project_test::exists(root + "/Mix-1")) << "saved under another name after No";
+    }
+  }
+  EXPECT_EQ(mix, root + "/Mix/Mix.tvn");
+
+  // The session file: Fresh.tvn is the project's own, so "Fresh" is taken.
+  messages.clear();
+  messageAnswer = false;
+  script({{4, Answer::Accept, [this] { views->getSaveSessionAsDialog()->sessionName = String("Fresh"); }},
+          {4, Answer::Cancel, {}}});
+  launch(4);
+  endScript();
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_NE(std::string::npos, messages[0].text.StdString().find("as \"Fresh-1.tvn\"")) << messages[0].text.StdString();
+  EXPECT_FALSE(project_test::exists(root + "/Fresh/Fresh-1.tvn"));
+  messages.clear();
+  messageAnswer = true;
+  script({{4, Answer::Accept, [this] { views->getSaveSessionAsDialog()->sessionName = String("Fresh"); }}});
+  launch(4);
+  endScript();
+  EXPECT_EQ(1u, messages.size());
+  EXPECT_EQ(root + "/Fresh/Fresh-1.tvn", stateFile());
+}
+
 // A project opened with a track whose audio is missing asks whether to
 // remove it, naming the file: only Yes removes it; No, and a box closed
 // without an answer (both false), keep it. One held by another program says
@@ -1199,6 +1267,13 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
     EXPECT_NE(logged.find(std::string("[message] ") + e.title + ": " + line + "\n"), std::string::npos)
         << e.title << "\n" << logged;
   }
+  // A saved project's folder is not made again: the message says it is gone.
+  makeProject();
+  messages.clear();
+  controller->projectFolderNotFound(folder);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].title, String("Project Folder Not Found"));
+  EXPECT_EQ(messages[0].text, TavroApp::TavroProject::describeGoneFolder(folder) + "\nThe files were not imported.\n");
 }
 
 // The path too long notice is an alert box, and "File Already Exists" a

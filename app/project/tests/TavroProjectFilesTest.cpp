@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/FileFaults.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app-frame/Analytics.h"
@@ -554,6 +557,56 @@ TEST_F(ProjectFilesTest, AnUntitledProjectGoesToTheTemporaryFolderWhenTheStateFo
   scratch.SetEnv("XDG_STATE_HOME", scratch("state").c_str());
   project->newUntitledProject();
   EXPECT_FALSE(isFolder(folder)) << "the temporary untitled folder stayed";
+}
+
+// A disk that turned read-only is told as such: for the state folder that
+// takes the untitled projects (whether its own folders are still missing or
+// there already) and for the location of a Save As. Never as a folder that
+// is missing, nor in the raw form of the system call.
+TEST_F(ProjectFilesTest, AReadOnlyDiskIsToldAsSuch) {
+  const std::string words = "the folder is on a read-only disk";
+  for (const bool made : {false, true}) {
+    SCOPED_TRACE(made ? "its folders there" : "its folders missing");
+    const std::string disk = scratch(made ? "ro-made" : "ro-new");
+    scratch.MakeFolder(made ? "ro-made" : "ro-new");
+    if (made)
+      for (const char* folder : {"ro-made/state", "ro-made/state/Tessaly", "ro-made/state/Tessaly/Untitled Projects"})
+        scratch.MakeFolder(folder);
+    scratch.SetEnv("XDG_STATE_HOME", (disk + "/state").c_str());
+    {
+      Util::FileFaults::Scoped readOnly(disk + "/", EROFS);
+      Util::FileFaults::ScopedFolders noFolders(disk + "/", EROFS);
+      project->newUntitledProject();
+    }
+    const std::string told = project->takeUntitledLocationNotice().StdString();
+    EXPECT_NE(told.find(disk + "/state/Tessaly/Untitled Projects/\" (" + words + ")"), std::string::npos) << told;
+    EXPECT_EQ(told.find(std::strerror(ENOENT)), std::string::npos) << told;
+    EXPECT_EQ(told.find("mkdir"), std::string::npos) << told;
+  }
+  scratch.SetEnv("XDG_STATE_HOME", scratch("state").c_str());
+
+  project->newUntitledProject();
+  scratch.MakeFolder("ro-save");
+  {
+    Util::FileFaults::Scoped readOnly(scratch("ro-save/"), EROFS);
+    Util::FileFaults::ScopedFolders noFolders(scratch("ro-save/"), EROFS);
+    project->saveProjectAs(folderOf(scratch("ro-save")), String("Copy"));
+  }
+  const std::string why = project->getSaveFailure().StdString();
+  EXPECT_EQ("The folder \"" + scratch("ro-save/Copy/") + "\" could not be created: " + words + ".", why);
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("ro-save/Copy")));
+  EXPECT_TRUE(project->getState() == State::Untitled) << "the working project was not kept";
+
+  // A disk that takes the project folder but not the folders inside it
+  // leaves no half made project under the name.
+  {
+    Util::FileFaults::ScopedFolders full(scratch("ro-save/Copy/Imported Audio Files/"), ENOSPC);
+    project->saveProjectAs(folderOf(scratch("ro-save")), String("Copy"));
+  }
+  EXPECT_EQ("The folder \"" + scratch("ro-save/Copy/Imported Audio Files/Support Files/") +
+                "\" could not be created: the disk is full.",
+            project->getSaveFailure().StdString());
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("ro-save/Copy"))) << "a half made project folder stays";
 }
 
 TEST_F(ProjectFilesTest, AFileThatDoesNotLoadLeavesAnUntitledProjectAndIsNeverWritten) {

@@ -1010,7 +1010,10 @@ TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
   EXPECT_EQ(2u, project->getTrackCount());
   EXPECT_EQ(names[0], notOpened[0].first);
   EXPECT_NE(std::string::npos, notOpened[0].second.find(temp)) << notOpened[0].second;
-  EXPECT_NE(std::string::npos, notOpened[0].second.find(std::strerror(ENOTDIR))) << notOpened[0].second;
+  // The cause in words, not the system call's raw form.
+  EXPECT_NE(std::string::npos, notOpened[0].second.find("could not be made: a file stands where a folder above it "
+                                                        "should be"))
+      << notOpened[0].second;
   std::ifstream log(root + "/app.log");
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(std::string::npos, logged.find(names[0] + " not opened: " + notOpened[0].second)) << logged;

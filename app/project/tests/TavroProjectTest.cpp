@@ -96,6 +96,129 @@ TEST_F(ProjectTest, AnImportMakesAMissingImportFolderAgain) {
   EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/Support Files"));
 }
 
+// A saved project whose folder went (its disk unplugged): no save, export
+// or import makes it again; each says the folder is gone, the edits stay,
+// and a save once the folder is back writes them there.
+TEST_F(ProjectTest, AProjectWhoseFolderWentIsNeverMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  ASSERT_TRUE(project->saveProject());
+  const std::string folder = root + "/Mix";
+  ASSERT_EQ(0, ::rename(folder.c_str(), (folder + ".unplugged").c_str()));
+  const std::string gone = "The project's folder \"" + folder + "/\" is gone";
+  unsigned saveFailures = 0, missing = 0;
+  std::vector<std::string> refused;
+  listen(project->saveFailed, [&] { ++saveFailures; });
+  listen(project->projectFolderMissing, [&](const Util::FolderPath&) { ++missing; });
+  listen(project->exportRefused, [&](const String& why) { refused.push_back(why.StdString()); });
+
+  EXPECT_FALSE(project->saveProject());
+  EXPECT_EQ(1u, saveFailures);
+  EXPECT_EQ(0u, project->getSaveFailure().StdString().find(gone)) << project->getSaveFailure().StdString();
+  EXPECT_NE(std::string::npos, project->getSaveFailure().StdString().find("Save Project As"));
+
+  AudioEngine::TavroExportState exportState;
+  exportState.exportAllTracks = true;
+  exportState.savePath = Util::FolderPath(String((folder + "/Exported Audio Files/").c_str()));
+  exportState.sampleRate = 44100.0f;
+  EXPECT_FALSE(project->ExportAudio(exportState, false, AudioEngine::TavroFileTagState()));
+  ASSERT_EQ(1u, refused.size());
+  EXPECT_EQ(0u, refused[0].find(gone)) << refused[0];
+
+  project->importAudio({source("b.wav")}, {});
+  pump();
+  EXPECT_EQ(1u, missing);
+  EXPECT_EQ(1u, project->getTrackCount());
+
+  EXPECT_FALSE(exists(folder)) << "the vanished folder was made again";
+  EXPECT_FALSE(project->saveProject());
+  EXPECT_FALSE(exists(folder));
+  EXPECT_EQ(TavroProject::State::SavedModified, project->getState()) << "the edits were given up";
+
+  ASSERT_EQ(0, ::rename((folder + ".unplugged").c_str(), folder.c_str()));
+  EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
+  EXPECT_EQ(TavroProject::State::Saved, project->getState());
+}
+
+// A file name that is not UTF-8 (Latin-1 "caf\xE9.wav") is refused at import
+// with its file named, so no track makes the project unsavable, and the
+// project saves; a UTF-8 name keeps its bytes through import, save and
+// reopen.
+TEST_F(ProjectTest, ANameTheProjectFileCannotHoldIsRefusedAndAnyOtherKeptAsItIs) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  std::vector<std::pair<std::string, std::string>> notOpened;
+  listen(project->importOpenFailed, [&](const Util::FilePath& f, const String& why) {
+    notOpened.emplace_back(f.GetPathString().StdString(), why.StdString());
+  });
+  const Util::FilePath latin1 = source("caf\xE9.wav");
+  const Util::FilePath utf8 = source("caf\xC3\xA9 \xE2\x99\xAA.wav");
+  project->importAudio({latin1, utf8}, {});
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_EQ(1u, notOpened.size());
+  EXPECT_EQ(latin1.GetPathString().StdString(), notOpened[0].first);
+  EXPECT_NE(std::string::npos, notOpened[0].second.find("not UTF-8")) << notOpened[0].second;
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/caf\xE9.wav"));
+
+  ASSERT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
+  const Util::FilePath path = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_EQ(std::vector<std::string>{"caf\xC3\xA9 \xE2\x99\xAA.wav"}, trackFiles());
+
+  // Nor does Locate File point a missing track at such a file.
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::remove((root + "/Mix/Imported Audio Files/caf\xC3\xA9 \xE2\x99\xAA.wav").c_str()));
+  project->openProject(path);
+  pump();
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  const std::string why = project->locateMissingTrack(0, latin1).StdString();
+  EXPECT_NE(std::string::npos, why.find("not UTF-8")) << why;
+  pump();
+  EXPECT_EQ(1u, project->getMissingTrackFiles().size());
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/caf\xE9.wav"));
+}
+
+// A Save As whose state file cannot be written removes the new folder, with
+// the empty file that held the project's name, before the failure is told.
+// A new project's failed first save removes that empty file the same way.
+TEST_F(ProjectTest, AFailedSaveAsLeavesNoEmptyProjectFileWhileItIsTold) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  const std::string target = root + "/Copy/Copy.tvn";
+  std::vector<bool> stoodWhileTold;
+  listen(project->saveFailed, [&] { stoodWhileTold.push_back(exists(target)); });
+  {
+    Util::FileFaults::Scoped full([](const std::string& path) {
+      return path.find("/Copy/.Copy.tvn.") != std::string::npos ? ENOSPC : 0;
+    });
+    project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Copy"));
+  }
+  ASSERT_EQ(std::vector<bool>{false}, stoodWhileTold);
+  EXPECT_NE(std::string::npos, project->getSaveFailure().StdString().find(std::strerror(ENOSPC)));
+  EXPECT_FALSE(exists(root + "/Copy"));
+  EXPECT_EQ(root + "/Mix/Mix.tvn", project->getStateFilePath().GetPathString().StdString());
+
+  // A new project whose first save fails keeps no empty file under its name
+  // either; its next save writes the file whole.
+  stoodWhileTold.clear();
+  const std::string fresh = root + "/Fresh/Fresh.tvn";
+  listen(project->saveFailed, [&] { stoodWhileTold.push_back(exists(fresh)); });
+  {
+    Util::FileFaults::Scoped full([](const std::string& path) {
+      return path.find("/Fresh/.Fresh.tvn.") != std::string::npos ? ENOSPC : 0;
+    });
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Fresh"), false);
+  }
+  ASSERT_EQ((std::vector<bool>{false, false}), stoodWhileTold) << "both listeners hear the one failure";
+  EXPECT_FALSE(exists(fresh));
+  EXPECT_EQ(fresh, project->getStateFilePath().GetPathString().StdString());
+  EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
+  EXPECT_TRUE(exists(fresh));
+}
+
 TEST_F(ProjectTest, AFileWhoseRateIsNoAudioRateIsRefusedBeforeTheEngineTakesIt) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<std::string> rejected;

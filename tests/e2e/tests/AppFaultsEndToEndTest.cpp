@@ -113,6 +113,23 @@ class AppEndToEndFaults : public e2e::AppFixture {
     return kept;
   }
 
+  // Saves the project as a new one of that name through the File menu's
+  // Save Project As, in the folder the dialog proposes.
+  void saveProjectAs(const std::string& projectName) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
+    const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
+    ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
+    waitForStill(dialog.rect, "the save as dialog");
+    const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
+    const ScreenRect name = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
+    user_->click(name.centreX(), name.centreY());
+    user_->key("ctrl+a");
+    user_->type(projectName);
+    shot("save-as-named");
+    const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
+    user_->click(save.centreX(), save.centreY());
+  }
+
   // Answers the message box of that title with Return.
   void answer(const char* title, const std::string& step) {
     const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
@@ -249,18 +266,7 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
   ASSERT_NO_FATAL_FAILURE(startWithTone());
   ASSERT_TRUE(fs::remove(untitledAudio()));
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
-  const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
-  waitForStill(dialog.rect, "the save as dialog");
-  const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
-  const ScreenRect name = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
-  user_->click(name.centreX(), name.centreY());
-  user_->key("ctrl+a");
-  user_->type("Copy");
-  shot("save-as-named");
-  const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
-  user_->click(save.centreX(), save.centreY());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Copy"));
   ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-failed"));
   EXPECT_EQ(user_->waitForWindow("File Not Found", 2s).id, 0u) << "a copy without its audio was opened";
 
@@ -276,6 +282,103 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
+}
+
+// A saved project whose folder goes (its disk unplugged): Ctrl+S and an
+// export each say the folder is gone, neither makes it again, and once the
+// folder is back Ctrl+S writes the project there.
+TEST_F(AppEndToEndFaults, AProjectWhoseFolderWentIsToldAndNeverMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(prepare("gone-folder", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("U1"));
+  fs::path stateFile;
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_, ec))
+          if (e.path().filename() == "U1.tvn" && fs::file_size(e.path(), ec) > 0) stateFile = e.path();
+        return !stateFile.empty();
+      },
+      kWindowAppears))
+      << "the project was not saved";
+  const fs::path folder = stateFile.parent_path();
+  waitForStill(main_.rect, "the main window with the saved project");
+
+  fs::rename(folder, folder.string() + ".unplugged");
+  focusMainWindow();
+  user_->key("ctrl+s");
+  ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-folder-gone"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kExportItem.group, kExportItem.index, "export"));
+  const FoundWindow exporting = user_->waitForWindow("Export Audio", kWindowAppears);
+  ASSERT_NE(exporting.id, 0u) << "no export dialog";
+  waitForStill(exporting.rect, "the export dialog");
+  const ScreenRect start =
+      placeOf("Layout_ExportDialog", "Save Button", ScreenRect{exporting.rect.x, exporting.rect.y, 0, 0});
+  user_->click(start.centreX(), start.centreY());
+  ASSERT_NO_FATAL_FAILURE(answer("Export Not Started", "export-folder-gone"));
+  EXPECT_FALSE(fs::exists(folder)) << "the vanished folder was made again";
+  const std::string gone = "The project's folder \"" + folder.string() + "/\" is gone";
+  const std::string logged = logs();
+  EXPECT_NE(logged.find("[message] Save Failed: The project was unable to save.  " + gone), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("[message] Export Not Started: " + gone), std::string::npos) << logged;
+
+  fs::rename(folder.string() + ".unplugged", folder);
+  const fs::file_time_type before = fs::last_write_time(stateFile);
+  std::this_thread::sleep_for(20ms);
+  focusMainWindow();
+  user_->key("ctrl+s");
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::last_write_time(stateFile) != before; }, kWindowAppears))
+      << "the project was not written once its folder was back";
+  EXPECT_EQ(user_->waitForWindow("Save Failed", 1s).id, 0u);
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// Save As onto the name of a project that is there asks before it saves
+// beside it under a numbered name; Yes (Return) saves there.
+TEST_F(AppEndToEndFaults, SaveAsOntoATakenNameAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(prepare("save-as-taken", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("P7x"));
+  const fs::path documents = run_ / "home" / "Documents";
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(documents / "P7x" / "P7x.tvn"); }, kWindowAppears));
+  waitForStill(main_.rect, "the main window with the saved project");
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("P7x"));
+  ASSERT_NO_FATAL_FAILURE(answer("Name Already Taken", "name-taken"));
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(documents / "P7x-1" / "P7x-1.tvn"); }, kWindowAppears))
+      << "not saved beside it after Yes";
+  const std::string logged = logs();
+  EXPECT_NE(logged.find("[message] Name Already Taken: A project named \"P7x\" is already in \"" +
+                        documents.string() + "/\".  Save this one beside it as \"P7x-1\"?"),
+            std::string::npos)
+      << logged;
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// A file whose name is not UTF-8 (Latin-1 "caf\xE9") is refused when it is
+// opened, with a message naming it, so the project never holds a track that
+// no save can write.
+TEST_F(AppEndToEndFaults, AFileNameThatIsNotUtf8IsRefusedNamingTheFile) {
+  ASSERT_NO_FATAL_FAILURE(prepare("latin1-name", 2));
+  const fs::path latin1 = tone_.parent_path() / "caf\xE9.wav";
+  fs::copy_file(tone_, latin1);
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", latin1.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("File Not Opened", "latin1-refused"));
+  const std::string logged = logs();
+  // Named byte for byte in a text that can be shown.
+  const std::string shown = tone_.parent_path().string() + "/caf\\xE9.wav";
+  EXPECT_NE(logged.find("[message] File Not Opened: The file \"" + shown +
+                        "\" could not be opened: its name is not UTF-8 text"),
+            std::string::npos)
+      << logged;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(untitledProjects(), ec))
+    EXPECT_NE(e.path().filename(), latin1.filename()) << "copied into the project at " << e.path();
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 // A FLAC file cut short (half its bytes) opens with the audio it holds and
