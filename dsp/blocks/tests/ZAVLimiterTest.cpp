@@ -656,3 +656,52 @@ TEST(ZAVMeterPeaks, MatchThePlainSumsToTheBit) {
       for (unsigned j = 0; j < lag; ++j) ASSERT_EQ(Bits(want[k + j]), Bits(line[k + j])) << j;
     }
 }
+
+// The psychoacoustic envelope follows the linking whenever it changes: a
+// limiter switched to psychoacoustic mode and then unlinked limits each
+// channel on its own, as one set up in the other order does, and neither
+// leaves its peaks to the final clip.
+TEST(ZAVLimiterPsychoacoustic, LinkingTakesEffectInEitherOrder) {
+  struct Order {
+    bool psychoFirst;
+    bool unlink;
+  } orders[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  std::vector<float> outputs[4];
+  uint64_t clips[4];
+  for (unsigned k = 0; k < 4; ++k) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(-3.0f);
+    l.setCharacter(1.0f);
+    l.init(2, 512, 48000.0f);
+    // Unlinked, with no share of the other channel's peaks.
+    l.setStereoLink(0.0f);
+    if (orders[k].psychoFirst) l.setPsychoacoustic(true);
+    l.setStereoLinking(orders[k].unlink);
+    if (!orders[k].psychoFirst) l.setPsychoacoustic(true);
+    // Loud noise on the left, louder bursts on the right.
+    const unsigned n = l.psychoHop();
+    ASSERT_GT(n, 0u);
+    BlocksTest::Noise noise(17);
+    BlocksTest::Planar x(2, n);
+    for (unsigned b = 0; b < 96000 / n; ++b) {
+      for (unsigned i = 0; i < n; ++i) {
+        x.data[0][i] = 1.5f * noise();
+        x.data[1][i] = ((b / 4) % 2 ? 4.0f : 0.1f) * noise();
+      }
+      l.process(x.get(), n, x.get());
+      for (unsigned c = 0; c < 2; ++c) outputs[k].insert(outputs[k].end(), x.data[c].begin(), x.data[c].end());
+    }
+    clips[k] = l.clipCount();
+  }
+  for (unsigned k = 0; k < 4; k += 2) {
+    ASSERT_EQ(outputs[k].size(), outputs[k + 1].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < outputs[k].size(); ++i) differ += Bits(outputs[k][i]) != Bits(outputs[k + 1][i]);
+    EXPECT_EQ(0u, differ) << "unlinked " << orders[k].unlink;
+    EXPECT_LT(clips[k], outputs[k].size() / 1000) << "unlinked " << orders[k].unlink;
+  }
+  // Unlinked, the quieter channel is not held down by the other's bursts.
+  size_t differ = 0;
+  for (size_t i = 0; i < outputs[0].size(); ++i) differ += Bits(outputs[0][i]) != Bits(outputs[2][i]);
+  EXPECT_GT(differ, outputs[0].size() / 10);
+}
