@@ -1490,6 +1490,9 @@ void ZAVLimiter::setTransientShaping(bool on) {
 
 void ZAVLimiter::setStereoLinking(bool on) {
   fullyLinked = !on;
+  // The psychoacoustic envelopes compute one curve or one per channel as
+  // the output stage applies them.
+  if (psycho1) psycho1->linked = psycho2->linked = fullyLinked;
   reset();
 }
 

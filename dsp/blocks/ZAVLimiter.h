@@ -415,9 +415,9 @@ class ZAVLimiter {
   float link = 1.0f;
   float transientAmount = 1.0f;
   bool truePeak = false;
-  bool transientMode = false;
+  bool transientMode = true;
   bool fullyLinked = true;
-  bool transientShaping = false;
+  bool transientShaping = true;
   bool psychoacoustic = false;
   bool lowLatency = false;
 

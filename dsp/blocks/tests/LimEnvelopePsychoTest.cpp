@@ -418,6 +418,8 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
 
 TEST(ZAVLimiterPsychoacoustic, QuietSignalsComeOutDelayedByTheLatency) {
   ZAVLimiter l(0, false);
+  l.setTransientMode(false);
+  l.setTransientShaping(false);
   l.setCeiling(0.0f);
   l.setCharacter(1.0f);
   l.setPsychoacoustic(true);
@@ -439,6 +441,8 @@ TEST(ZAVLimiterPsychoacoustic, QuietSignalsComeOutDelayedByTheLatency) {
 TEST(ZAVLimiterPsychoacoustic, CeilingHoldsWithAndWithoutTheTransientStage) {
   for (bool shaping : {false, true}) {
     ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(-2.0f);
     l.setCharacter(1.0f);
     l.setPsychoacoustic(true);
@@ -472,7 +476,13 @@ TEST(ZAVLimiterPsychoacoustic, NoBoostStageRepeatsThePlainOutputLater) {
   // input and overshoot Lts samples later, so the mix is (nearly) the plain
   // output delayed by the stage's latency.
   ZAVLimiter plain(0, false), shaped(0, false);
+  plain.setTransientMode(false);
+  plain.setTransientShaping(false);
+  shaped.setTransientMode(false);
+  shaped.setTransientShaping(false);
   for (ZAVLimiter* l : {&plain, &shaped}) {
+    l->setTransientMode(false);
+    l->setTransientShaping(false);
     l->setCeiling(-6.0f);
     l->setCharacter(1.0f);
     l->setPsychoacoustic(true);

@@ -205,7 +205,11 @@ TEST(SampleRateConversionElement, LimiterHoldsTheLevel) {
   ClipHost host(2, 30000);
   for (int i = 0; i < 30000; ++i) host.source[0][i] = host.source[1][i] = float(1.8 * std::sin(0.03 * i));
   ASSERT_TRUE(e->ProcessOffline(host));
-  EXPECT_EQ(e->GetConverter().GetLatency() + e->GetLimiter().lookaheadDelay, e->GetRenderLatency());
+  // The output limiter shapes transients, fully linked, and its latency
+  // counts the shaping stage's.
+  EXPECT_TRUE(e->GetLimiter().secondStageOn);
+  EXPECT_TRUE(e->GetLimiter().gainReductionShared());
+  EXPECT_EQ(e->GetConverter().GetLatency() + e->GetLimiter().latency(), e->GetRenderLatency());
   float peak = 0.0f;
   for (const auto& ch : host.rendered)
     for (float v : ch) peak = std::max(peak, std::fabs(v));

@@ -544,6 +544,8 @@ TEST(LimEnvelope, UnconfiguredAndMaximumSettings) {
 
 struct LimiterRun {
   LimiterRun(unsigned channels, float fs, unsigned block = 256) : l(0, false), block(block), channels(channels) {
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(-1.0f);
     l.init(channels, block, fs);
   }
@@ -589,6 +591,8 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
                {48000, true, false, false, 1.5f, false, 0, true}};
   for (const Case& c : cases) {
     ZAVLimiter l(c.simple, c.reduced, c.fullBand);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(0.0f);
     l.init(2, 512, c.fs);
     if (c.maxChar > 0) l.setMaxCharacter(c.maxChar);
@@ -652,6 +656,8 @@ TEST(ZAVLimiterCore, StereoLinking) {
 TEST(ZAVLimiterCore, TruePeakCoversTheInterpolatedPeak) {
   auto reduction = [](bool truePeak, bool cubic) {
     ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(0.0f);
     l.init(1, 1024, 48000);
     l.setTruePeak(truePeak);
@@ -829,6 +835,8 @@ TEST(ZAVLimiterCore, TransientModeShortensTheHoldOnTransients) {
   const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
   auto render = [ceiling](bool transient, std::vector<float>& trace) {
     ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(-1.0f);
     l.init(1, 512, 44100);
     l.setTransientMode(transient);
@@ -867,6 +875,8 @@ TEST(ZAVLimiterCore, LongBlocksRunInChunks) {
   for (float& v : x) v = 2.0f * noise();
   auto render = [&x](unsigned block, bool truePeak) {
     ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(-1.0f);
     l.init(1, 256, 44100);
     l.setTruePeak(truePeak);
@@ -887,6 +897,8 @@ TEST(ZAVLimiterCore, LongBlocksRunInChunks) {
 
 TEST(ZAVLimiterCore, ProcessingDoesNotAllocate) {
   ZAVLimiter l(0, false);
+  l.setTransientMode(false);
+  l.setTransientShaping(false);
   l.setCeiling(-1.0f);
   l.init(2, 512, 48000);
   l.setMaxCharacter(1.5f);

@@ -50,6 +50,8 @@ size_t DifferingSamples(const BlocksTest::Planar& a, const BlocksTest::Planar& b
 
 TEST(ZAVLimiter, SettingsAndLatency) {
   ZAVLimiter l(0, false);
+  l.setTransientMode(false);
+  l.setTransientShaping(false);
   l.Init(2, 512, 48000.0f);
   l.SetLevelDb(-6.0f);
   EXPECT_NEAR(0.501187, l.GetLevelGain(), 1e-5);
@@ -67,6 +69,8 @@ TEST(ZAVLimiter, SettingsAndLatency) {
 
 TEST(ZAVLimiter, DelaysQuietSignalsAndHoldsTheLevel) {
   ZAVLimiter l(0, false);
+  l.setTransientMode(false);
+  l.setTransientShaping(false);
   l.Init(2, 256, 44100.0f);
   l.SetLevelDb(0.0f);
   l.SetCharacter(0.5f);
@@ -144,6 +148,8 @@ TEST(ZAVLimiterTruePeak, HoldsTheCeilingOnALoudnessMeter) {
     for (int simple : {0, 1})
       for (float fs : {44100.0f, 96000.0f}) {
         ZAVLimiter l(simple, reduced);
+        l.setTransientMode(false);
+        l.setTransientShaping(false);
         l.setCeiling(-3.0f);
         l.setCharacter(0.5f);
         l.init(2, 256, fs);
@@ -187,7 +193,13 @@ TEST(ZAVLimiterTruePeak, CallLengthsDoNotChangeTheOutput) {
       x.data[1][i] = (i % 2 ? 0.4f : -0.4f) * (0.5f + 0.5f * noise()) - spike;
     }
     ZAVLimiter whole(simple, false, simple != 0), cut(simple, false, simple != 0);
+    whole.setTransientMode(false);
+    whole.setTransientShaping(false);
+    cut.setTransientMode(false);
+    cut.setTransientShaping(false);
     for (ZAVLimiter* l : {&whole, &cut}) {
+      l->setTransientMode(false);
+      l->setTransientShaping(false);
       l->setCeiling(-6.0f);
       l->setCharacter(0.5f);
       l->init(2, maxBlock, 48000.0f);
@@ -223,7 +235,13 @@ TEST(ZAVLimiterTruePeak, LongBlocksAtEveryRateMatchShortCalls) {
         x.data[1][i] = 0.35f * noise() - spike;
       }
       ZAVLimiter whole(kind.simple, kind.reduced, kind.fullBand), cut(kind.simple, kind.reduced, kind.fullBand);
+      whole.setTransientMode(false);
+      whole.setTransientShaping(false);
+      cut.setTransientMode(false);
+      cut.setTransientShaping(false);
       for (ZAVLimiter* l : {&whole, &cut}) {
+        l->setTransientMode(false);
+        l->setTransientShaping(false);
         l->setCeiling(-6.0f);
         l->init(2, maxBlock, fs);
         l->setTruePeak(true);
@@ -284,8 +302,14 @@ TEST(ZAVLimiterTruePeak, BoundedWindowsGiveTheSameOutput) {
       x.data[1][frames / 2] = std::numeric_limits<float>::infinity();
     }
     ZAVLimiter every(kind.simple, kind.reduced, kind.fullBand), bounded(kind.simple, kind.reduced, kind.fullBand);
+    every.setTransientMode(false);
+    every.setTransientShaping(false);
+    bounded.setTransientMode(false);
+    bounded.setTransientShaping(false);
     every.boundsUnderCeiling = false;
     for (ZAVLimiter* l : {&every, &bounded}) {
+      l->setTransientMode(false);
+      l->setTransientShaping(false);
       l->setCeiling(-6.0f);
       l->init(2, maxBlock, kind.fs);
       l->setTruePeak(true);
@@ -326,6 +350,10 @@ TEST(ZAVLimiterTruePeak, ResetGivesAFreshLimitersOutput) {
           l.setTruePeak(true);
         };
         ZAVLimiter used(simple, reduced, fullBand), fresh(simple, reduced, fullBand);
+        used.setTransientMode(false);
+        used.setTransientShaping(false);
+        fresh.setTransientMode(false);
+        fresh.setTransientShaping(false);
         make(used);
         make(fresh);
         BlocksTest::Planar x(2, n), a(2, n), b(2, n);
@@ -358,6 +386,8 @@ TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {
   // the detector's 134 samples, the stage adds Lts = 459 + 7 * 882 / 8 and
   // its 882-sample mix delay.
   ZAVLimiter l(0, false);
+  l.setTransientMode(false);
+  l.setTransientShaping(false);
   l.setCharacter(0.5f);
   l.setTruePeak(true);
   l.setTransientShaping(true);
@@ -382,6 +412,8 @@ TEST(ZAVLimiterTransientShaping, CeilingHoldsInEveryMode) {
   };
   for (const Case& k : cases) {
     ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(-3.0f);
     l.setCharacter(1.0f);
     l.setTransientShaping(true);
@@ -404,7 +436,13 @@ TEST(ZAVLimiterTransientShaping, NoBoostGivesThePlainOutputLater) {
   // With amount 0 both limited copies are the same signal: the stage only
   // delays the plain limiter's output by its own latency.
   ZAVLimiter plain(0, false), shaped(0, false);
+  plain.setTransientMode(false);
+  plain.setTransientShaping(false);
+  shaped.setTransientMode(false);
+  shaped.setTransientShaping(false);
   for (ZAVLimiter* l : {&plain, &shaped}) {
+    l->setTransientMode(false);
+    l->setTransientShaping(false);
     l->setCeiling(-6.0f);
     l->setCharacter(0.8f);
     l->setTransientShaping(l == &shaped);
@@ -440,6 +478,8 @@ TEST(ZAVLimiterTransientShaping, NoBoostGivesThePlainOutputLater) {
 TEST(ZAVLimiterTransientShaping, BoostChangesTheOutputAndSilenceMixesToZero) {
   auto run = [](float amount) {
     ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
     l.setCeiling(0.0f);
     l.setCharacter(1.0f);
     l.setTransientShaping(true);
@@ -655,4 +695,72 @@ TEST(ZAVMeterPeaks, MatchThePlainSumsToTheBit) {
       for (unsigned j = 0; j < k; ++j) ASSERT_EQ(Bits(std::max(0.3f, want[j])), Bits(peaks[j])) << j;
       for (unsigned j = 0; j < lag; ++j) ASSERT_EQ(Bits(want[k + j]), Bits(line[k + j])) << j;
     }
+}
+
+// The psychoacoustic envelope follows the linking whenever it changes: a
+// limiter switched to psychoacoustic mode and then unlinked limits each
+// channel on its own, as one set up in the other order does, and neither
+// leaves its peaks to the final clip.
+TEST(ZAVLimiterPsychoacoustic, LinkingTakesEffectInEitherOrder) {
+  struct Order {
+    bool psychoFirst;
+    bool unlink;
+  } orders[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+  std::vector<float> outputs[4];
+  uint64_t clips[4];
+  for (unsigned k = 0; k < 4; ++k) {
+    ZAVLimiter l(0, false);
+    l.setTransientMode(false);
+    l.setTransientShaping(false);
+    l.setCeiling(-3.0f);
+    l.setCharacter(1.0f);
+    l.init(2, 512, 48000.0f);
+    // Unlinked, with no share of the other channel's peaks.
+    l.setStereoLink(0.0f);
+    if (orders[k].psychoFirst) l.setPsychoacoustic(true);
+    l.setStereoLinking(orders[k].unlink);
+    if (!orders[k].psychoFirst) l.setPsychoacoustic(true);
+    // Loud noise on the left, louder bursts on the right.
+    const unsigned n = l.psychoHop();
+    ASSERT_GT(n, 0u);
+    BlocksTest::Noise noise(17);
+    BlocksTest::Planar x(2, n);
+    for (unsigned b = 0; b < 96000 / n; ++b) {
+      for (unsigned i = 0; i < n; ++i) {
+        x.data[0][i] = 1.5f * noise();
+        x.data[1][i] = ((b / 4) % 2 ? 4.0f : 0.1f) * noise();
+      }
+      l.process(x.get(), n, x.get());
+      for (unsigned c = 0; c < 2; ++c) outputs[k].insert(outputs[k].end(), x.data[c].begin(), x.data[c].end());
+    }
+    clips[k] = l.clipCount();
+  }
+  for (unsigned k = 0; k < 4; k += 2) {
+    ASSERT_EQ(outputs[k].size(), outputs[k + 1].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < outputs[k].size(); ++i) differ += Bits(outputs[k][i]) != Bits(outputs[k + 1][i]);
+    EXPECT_EQ(0u, differ) << "unlinked " << orders[k].unlink;
+    EXPECT_LT(clips[k], outputs[k].size() / 1000) << "unlinked " << orders[k].unlink;
+  }
+  // Unlinked, the quieter channel is not held down by the other's bursts.
+  size_t differ = 0;
+  for (size_t i = 0; i < outputs[0].size(); ++i) differ += Bits(outputs[0][i]) != Bits(outputs[2][i]);
+  EXPECT_GT(differ, outputs[0].size() / 10);
+}
+
+// As constructed, a limiter runs the transient mode and the transient-shaping
+// stage, fully linked: at 44100 Hz and character 0.5 the release's 459
+// samples, the transient detector's 2271, the stage's 1230 and its mix of
+// 882. Simple mode has neither.
+TEST(ZAVLimiter, AsConstructedTheTransientModeAndStageAreOn) {
+  ZAVLimiter l(0, false);
+  l.init(2, 512, 44100.0f);
+  EXPECT_TRUE(l.isTransientMode());
+  EXPECT_TRUE(l.secondStageOn);
+  EXPECT_EQ(459u + 2271u + 1230u + 882u, l.latency());
+  EXPECT_EQ(ZAVLimiter::latencyFor(false, false, true, false, true, false, 44100.0f, 0.5f, false), l.latency());
+  ZAVLimiter simple(1, false);
+  simple.init(2, 512, 44100.0f);
+  EXPECT_FALSE(simple.secondStageOn);
+  EXPECT_EQ(ZAVLimiter::latencyFor(false, true, true, false, true, false, 44100.0f, 0.5f, false), simple.latency());
 }

@@ -132,6 +132,28 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
   }
 }
 
+// Unlinking the channels of the psychoacoustic mode, as the user does on
+// the page after choosing the mode, limits each channel by its own curve:
+// the final clip has nothing to do, and the channels come out as those of a
+// maximizer unlinked before the mode was chosen.
+TEST(MaximizerProcessor, StereoLinkingReachesThePsychoacousticMode) {
+  const float fs = 48000.0f;
+  std::vector<std::vector<float>> out[2];
+  for (unsigned k = 0; k < 2; ++k) {
+    ProcessorFixture f(fs);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kStereoLink, 0.0f);
+    if (k == 1) f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableStereoLinking, true);
+    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, Processor::kZAV3);
+    if (k == 0) f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableStereoLinking, true);
+    auto x = Programme(fs, 0.5, 0.9f);
+    RunBlocks(f.host, f.m, x, 512);
+    EXPECT_EQ(0u, f.m.GetClampCount()) << (k ? "unlinked first" : "mode first");
+    out[k] = x;
+  }
+  for (unsigned c = 0; c < 2; ++c) EXPECT_TRUE(out[0][c] == out[1][c]) << "channel " << c;
+}
+
 // The options run in six parts per rate.
 INSTANTIATE_TEST_SUITE_P(Rates, MaximizerMargin,
                          ::testing::Combine(::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),

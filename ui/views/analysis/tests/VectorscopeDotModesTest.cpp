@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "ui/views/analysis/tests/VectorscopeTestSupport.h"
 
 namespace {
@@ -91,6 +94,33 @@ TEST_F(VectorscopeDotModesTest, AutoNormaliseBringsAQuietSignalNearlyToFullLengt
   for (const auto& rc : litCells(*v)) highest = std::min(highest, rc.first);
   EXPECT_LE(highest, 2);
   EXPECT_NEAR(0.05f, v->getSamplePeak(), 0.002f);
+}
+
+// A sample that is no number lights the cell of silence in either mode and
+// leaves the peak that normalises later samples a number.
+TEST_F(VectorscopeDotModesTest, ASampleThatIsNoNumberDrawsAsSilence) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (unsigned m : {UI::Vectorscope::kPolarSample, UI::Vectorscope::kLissajous}) {
+    auto* v = makeScope(m);
+    deliver(block(constant(0.0f), constant(0.0f), 1));
+    const auto silence = litCells(*v);
+    ASSERT_EQ(1u, silence.size()) << m;
+    const float faults[][2] = {{nan, nan}, {nan, 0.5f}, {0.5f, nan}};
+    for (const auto& f : faults) {
+      v->clear();
+      deliver(block(constant(0.0f), constant(0.0f), 1));
+      AudioResult b = block(constant(0.0f), constant(0.0f), 1);
+      b.channels[0][0] = f[0];
+      b.channels[1][0] = f[1];
+      deliver(b);
+      EXPECT_TRUE(std::isfinite(v->getSamplePeak())) << m;
+      if (std::isnan(f[0]) && std::isnan(f[1])) {
+        EXPECT_EQ(silence, litCells(*v)) << m;
+      }
+      for (const auto& cell : litCells(*v)) EXPECT_NE(std::make_pair(0, 0), cell) << m;
+    }
+    delete v;
+  }
 }
 
 TEST_F(VectorscopeDotModesTest, ClipMarkSurvivesFadingUntilClear) {
