@@ -192,7 +192,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   String locateMissingTrack(size_t index, const Util::FilePath& file);
   // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
   // characters) in folder that a save of a killed program left: those of this
-  // user older than ten minutes. The count.
+  // user that no running save holds locked. The count.
   static unsigned removeStaleStateFileTemporaries(const Util::FolderPath& folder);
   // Removes the project folders that a Save As of a killed program left
   // unfinished (only the folder it was making, and only while it holds
