@@ -722,6 +722,7 @@ bool TavroProject::save(const Util::FilePath& path) {
   spectrumSnapshot = snapshot;
   addedSinceSave.clear();
   deleteRemovedTrackFiles();
+  removeUnusedSnapshotFiles();
   dsp.savePersistentParams();
   setState(State::Saved);
   return true;
