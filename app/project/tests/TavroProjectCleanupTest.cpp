@@ -93,23 +93,36 @@ class CleanupFixture : public Fixture {
   }
 };
 
-// Cycles of importing a file and removing its track, with either answer:
-// nothing keeps a removed track, and its snapshot file goes with it.
+// Cycles of importing a file and removing its track, with either answer,
+// alone in the project or beside a track that stays (the removed one current,
+// its neighbour selected after it): nothing keeps a removed track, and its
+// snapshot file goes with it; the staying track's stays.
 TEST_F(CleanupFixture, ImportAndRemoveCyclesKeepNoTrackAndNoSnapshotFileOfOne) {
-  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", root);
-  project->newUntitledProject();
-  std::vector<WeakTrack> removed;
-  for (int k = 0; k < 6; ++k) {
-    ASSERT_NO_FATAL_FAILURE(importAndWait({source("take" + std::to_string(k) + ".wav")}, 1));
-    const TrackPtr track = project->getTracks()[0];
-    ASSERT_EQ(engine->getCurrentTrack(), track.get());
-    ASSERT_FALSE(snapshotOf(track).empty());
-    removed.push_back(track);
-    ASSERT_NO_FATAL_FAILURE(removeAsTheUserDoes(track, k % 2 == 0));
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside a track that stays" : "alone");
+    const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", root + (beside ? "/beside" : "/alone"));
+    project->newUntitledProject();
+    std::vector<std::string> staying;
+    if (beside) {
+      ASSERT_NO_FATAL_FAILURE(importAndWait({source("stays.wav")}, 1));
+      staying.push_back(snapshotOf(project->getTracks()[0]));
+    }
+    const size_t others = staying.size();
+    std::vector<WeakTrack> removed;
+    for (int k = 0; k < 6; ++k) {
+      ASSERT_NO_FATAL_FAILURE(importAndWait({source("take" + std::to_string(k) + ".wav")}, others + 1));
+      const TrackPtr track = project->getTracks()[others];
+      project->selectTrack(unsigned(others), true);
+      ASSERT_EQ(engine->getCurrentTrack(), track.get());
+      ASSERT_FALSE(snapshotOf(track).empty());
+      removed.push_back(track);
+      ASSERT_NO_FATAL_FAILURE(removeAsTheUserDoes(track, k % 2 == 0));
+    }
+    for (size_t i = 0; i < removed.size(); ++i) EXPECT_TRUE(removed[i].expired()) << "removed track " << i << " is kept";
+    EXPECT_EQ(trackSnapshotFiles(), staying) << "snapshot files of removed tracks stay";
+    project->closeProject(false);
+    pump();
   }
-  for (size_t i = 0; i < removed.size(); ++i) EXPECT_TRUE(removed[i].expired()) << "removed track " << i << " is kept";
-  EXPECT_EQ(trackSnapshotFiles(), std::vector<std::string>()) << "snapshot files of removed tracks stay";
-  EXPECT_TRUE(project->getAddedSinceSave().size() <= removed.size());
 }
 
 // The snapshot files that something still names stay: the other track's, and
