@@ -1,5 +1,6 @@
 #include "app-frame/AppLog.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace AppLog {
 
@@ -74,6 +76,47 @@ bool heldByAnother(const std::string& path) {
   return held;
 }
 
+// The log another instance writes: "Tavro7App.<pid>.log".
+std::string instanceLogName(long pid) { return std::string("Tavro7App.") + std::to_string(pid) + ".log"; }
+
+bool isInstanceLogName(const std::string& name) {
+  const std::string prefix = "Tavro7App.", suffix = ".log";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Removes the logs of other instances that have ended: a running one holds
+// its log locked. Each goes while held here, so an instance starting now
+// never writes into a removed one unknowingly (see openInstanceLog).
+void removeEndedInstanceLogs(const std::string& logs) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(logs.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir))
+      if (isInstanceLogName(entry->d_name)) names.push_back(entry->d_name);
+    ::closedir(dir);
+  }
+  for (const std::string& name : names) {
+    const std::string path = logs + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    ::close(fd);
+  }
+}
+
+// The open log is still in its folder: a sweep may have taken it between its
+// making and its lock.
+bool openLogIsLinked() {
+  struct stat st {};
+  return ::fstat(g_descriptor.load(), &st) == 0 && st.st_nlink > 0;
+}
+
 }  // namespace
 
 std::string folder() {
@@ -100,9 +143,16 @@ std::string pluginScanLogPath() {
 bool openForRun() {
   const std::string logs = folder();
   if (logs.empty() || !makeFolders(logs.substr(0, logs.size() - 1))) return false;
+  // Only this run's log and the last one's are kept besides those of the
+  // instances still running.
+  removeEndedInstanceLogs(logs);
   // The log another running program writes stays: this run writes its own.
-  if (heldByAnother(logs + kApplicationLog))
-    return openAt(logs + "Tavro7App." + std::to_string(::getpid()) + ".log", false);
+  if (heldByAnother(logs + kApplicationLog)) {
+    const std::string own = logs + instanceLogName(long(::getpid()));
+    for (int attempt = 0; attempt < 3; ++attempt)
+      if (openAt(own, false) && openLogIsLinked()) return true;
+    return false;
+  }
   keepPrevious(logs, kApplicationLog);
   keepPrevious(logs, kPluginScanLog);
   return openAt(logs + kApplicationLog, false);

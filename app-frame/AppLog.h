@@ -17,7 +17,9 @@ std::string pluginScanLogPath();
 
 // Opens the application's log for this run: the last run's log and scan log
 // are kept beside them as "*.previous.log", the folder is made (0700) when
-// missing. False when the log cannot be opened; lines are dropped then.
+// missing. A run beside a running one writes "Tavro7App.<pid>.log"; such logs
+// of instances that have ended are removed. False when the log cannot be
+// opened; lines are dropped then.
 bool openForRun();
 // Opens `path` (created 0600; emptied unless `append`) as the log. Lines of
 // every thread go there from then on.

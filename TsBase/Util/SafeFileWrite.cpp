@@ -1,6 +1,7 @@
 #include "TsBase/Util/SafeFileWrite.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,9 +69,34 @@ bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fi
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return false;
+  const std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+  std::string temp;
+  int fd = -1;
+  // Held locked until it has its name: a sweep of the folder takes only a
+  // temporary no running writer holds. One the sweep took between its
+  // making and the lock is made again.
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = pattern;
+    fd = ::mkstemp(&temp[0]);
+    if (fd < 0) return false;
+    struct stat made {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    errno = EAGAIN;
+    return false;
+  }
+  // The lock outlives the descriptor that Commit closes before the rename.
+  const int lock = ::dup(fd);
+  struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } unlock{lock};
 
   bool ok = false;
   errno = 0;

@@ -20,7 +20,9 @@ namespace SafeFileWrite {
 // or a failure leaves either the older file whole or the new one. The file
 // being replaced keeps its mode; a new one gets newMode. On failure the
 // temporary file is removed and false returned, with errno telling the first
-// failure (EIO when fill gave up without one).
+// failure (EIO when fill gave up without one). The temporary file
+// ("." + name + "." + 6 characters) is held with an exclusive flock until it
+// has the name: one found unlocked belongs to no running writer.
 bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode = 0644);
 
 // Writes all size bytes to fd, again after an interrupted call. False on any

@@ -1,6 +1,9 @@
 #include "app-frame/AppLog.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,11 @@ namespace {
 using AppFrameTest::makeFolder;
 using AppFrameTest::readFile;
 using AppFrameTest::writeFile;
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -126,6 +134,34 @@ TEST(AppLog, ARunStartedBesideARunningOneKeepsThatOnesLog) {
   EXPECT_EQ(firstLog.find("second"), std::string::npos) << firstLog;
   EXPECT_NE(readFile(AppLog::currentPath()).find("[run] the second run"), std::string::npos);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// The logs of instances that ran beside another and have ended go at the
+// next start; those of instances still running, this run's and the last
+// run's stay, and so does what is not such a log.
+TEST(AppLog, TheLogsOfEndedInstancesGoAtTheNextStart) {
+  const std::string state = makeFolder("applog-ended");
+  ScopedEnv env("XDG_STATE_HOME", state.c_str());
+  const std::string logs = state + "/Tessaly/Logs/";
+  ASSERT_TRUE(AppLog::openForRun());
+  AppLog::write("run", "the last run");
+  writeFile(logs + "Tavro7App.424242.log", "an ended instance\n");
+  writeFile(logs + "Tavro7App.77.log", "another ended instance\n");
+  writeFile(logs + "Tavro7App.notes.log", "the user's\n");
+  writeFile(logs + "Tavro7App.99.log", "a running instance\n");
+  const int running = ::open((logs + "Tavro7App.99.log").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(0, ::flock(running, LOCK_SH));
+
+  ASSERT_TRUE(AppLog::openForRun());
+  AppLog::write("run", "this run");
+  EXPECT_FALSE(fileExists(logs + "Tavro7App.424242.log"));
+  EXPECT_FALSE(fileExists(logs + "Tavro7App.77.log"));
+  EXPECT_TRUE(fileExists(logs + "Tavro7App.99.log")) << "a running instance's log went";
+  EXPECT_TRUE(fileExists(logs + "Tavro7App.notes.log"));
+  EXPECT_NE(readFile(logs + "Tavro7App.previous.log").find("the last run"), std::string::npos);
+  EXPECT_NE(readFile(logs + "Tavro7App.log").find("this run"), std::string::npos);
+  ::close(running);
 }
 
 // Lines from many threads arrive whole, one per write, also when the text

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,19 @@ class TaskOfflineHost : public Vodove::ElementOfflineHostImpl {
 void removeQuietly(const String& path) {
   if (!path.IsEmpty()) ::unlink(path.CStr());
 }
+
+// The error number a failed write carries; EIO when it carries none.
+int errorOf(const ::Exception::Base& e) {
+  const auto* file = dynamic_cast<const Util::Exception::FileIO*>(&e);
+  return file && file->GetErrorNumber() != 0 ? file->GetErrorNumber() : EIO;
+}
+
+// "Failed to write file PATH: WHY." Joined: the path may hold a "%2".
+String writeFailure(const String& path, const String& why) {
+  return String("Failed to write file ") + path + String(": ") + why + String(".");
+}
+
+String systemReason(int error) { return String(std::strerror(error != 0 ? error : EIO)); }
 
 }  // namespace
 
@@ -142,7 +157,7 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
                      Util::File::kPartialCopyPrefix + "XXXXXX";
   const int held = ::mkostemp(&temp[0], O_CLOEXEC);
   if (held < 0) {
-    setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
+    setError(writeFailure(m_outputPath, systemReason(errno)), String("Error"));
     return false;
   }
   ::flock(held, LOCK_EX | LOCK_NB);
@@ -158,8 +173,8 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
   Audio::Encode::WAV::Encoder encoder(Util::FilePath(String(temp.c_str())), format);
   try {
     encoder.Open();
-  } catch (const ::Exception::Base&) {
-    setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
+  } catch (const ::Exception::Base& e) {
+    setError(writeFailure(m_outputPath, systemReason(errorOf(e))), String("Error"));
     return false;
   }
   const uint64_t length = m_offlineHost->getLength();
@@ -168,10 +183,17 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
   std::vector<float*> pointers(channels);
   for (unsigned c = 0; c < channels; ++c) pointers[c] = planar[c].data();
   bool ok = true;
+  // Why the copy was not made, for the user.
+  String why;
   try {
     for (uint64_t position = 0; position < length && ok;) {
       const unsigned frames = unsigned(std::min<uint64_t>(length - position, kBlockFrames));
-      if (m_cancelled.load() || !readRenderedBlock(position, frames, pointers.data())) {
+      if (m_cancelled.load()) {
+        ok = false;
+        break;
+      }
+      if (!readRenderedBlock(position, frames, pointers.data())) {
+        why = String("the resampled audio could not be read back");
         ok = false;
         break;
       }
@@ -179,11 +201,18 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
       position += frames;
     }
     if (ok) encoder.Close();
-  } catch (const ::Exception::Base&) {
+  } catch (const ::Exception::Base& e) {
+    why = systemReason(errorOf(e));
     ok = false;
   }
   // Never written over: whatever took the name meanwhile is not ours.
-  if (ok) ok = Util::File::GiveName(temp, output, false) == 0;
+  if (ok) {
+    const int named = Util::File::GiveName(temp, output, false);
+    if (named != 0) {
+      why = named == EEXIST ? String("a file of that name is there already") : systemReason(named);
+      ok = false;
+    }
+  }
   if (ok) m_copyCreated = true;
   if (!ok) {
     try {
@@ -191,7 +220,7 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
     } catch (const ::Exception::Base&) {
     }
     removeCopy();
-    if (!m_cancelled.load()) setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
+    if (!m_cancelled.load()) setError(writeFailure(m_outputPath, why.IsEmpty() ? systemReason(EIO) : why), String("Error"));
   }
   return ok;
 }

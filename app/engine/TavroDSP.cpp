@@ -1,5 +1,6 @@
 #include "app/engine/TavroDSP.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -158,6 +159,19 @@ bool TavroDSP::stateReadsBack(const std::vector<uint8_t>& dspState) {
   const String text = unpackStateString(dspState);
   std::vector<DSP::ElementParamData> records;
   return !text.IsEmpty() && readElementsState(text, records);
+}
+
+String snapshotIdentifierOf(const std::vector<uint8_t>& dspState) {
+  const String text = unpackStateString(dspState);
+  if (text.IsEmpty()) return String();
+  // The snapshot element's bytes are kept with its parent's record.
+  for (const DSP::ElementParamData& record : readElementsState(text)) {
+    if (record.GetElementName() != String("Spectrum")) continue;
+    const std::vector<uint8_t>& bytes = record.ExtraBytes();
+    if (bytes.size() != DSP::Meter::Snapshot::Snapshot::kIdentifierBytes) return String();
+    return String(std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0))).c_str());
+  }
+  return String();
 }
 
 const char* TavroDSP::moduleName(unsigned index) { return index < kModuleCount ? kModules[index].name : ""; }
@@ -437,6 +451,11 @@ void TavroDSP::applySnapshots(const std::vector<SnapshotRecord>& records) {
     }
   }
   snapshots->GetChangeSignal()();
+}
+
+String TavroDSP::getSnapshotIdentifier() const {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  return snapshots ? snapshots->GetIdentifier() : String();
 }
 
 void TavroDSP::reloadSnapshots() {

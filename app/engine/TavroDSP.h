@@ -60,6 +60,9 @@ String unpackStateString(const std::vector<uint8_t>& blob);
 // The "DSP Elements" JSON text of a list of element records, and back.
 String writeElementsState(const std::vector<DSP::ElementParamData>& records);
 std::vector<DSP::ElementParamData> readElementsState(const String& text);
+// The identifier of the snapshot state file that a DSP state blob names;
+// empty when it names none or does not unpack.
+String snapshotIdentifierOf(const std::vector<uint8_t>& dspState);
 
 class TavroDSP {
  public:
@@ -114,6 +117,9 @@ class TavroDSP {
   void setStoredSnapshot(const SnapshotRecord& record);
   void applySnapshots(const std::vector<SnapshotRecord>& records);
   void reloadSnapshots();
+  // The identifier of the live set's own snapshot state file; empty while it
+  // has none yet (no file is made by asking).
+  String getSnapshotIdentifier() const;
 
   void createPresetHubs(Vodove::PluginManager* manager);
 

@@ -2,6 +2,8 @@
 
 #include <json/writer.h>
 
+#include <algorithm>
+
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/File.h"
 #include "app-frame/AppLog.h"
@@ -162,7 +164,10 @@ void TavroProject::importAudio(const std::vector<Util::FilePath>& files, const s
 
 void TavroProject::captureTrackState() {
   Controller::TavroClipController* current = engine.getCurrentTrack();
-  if (!current) return;
+  // A track removed from the project keeps nothing more (nor is a snapshot
+  // file written for it).
+  if (!current || std::none_of(tracks.begin(), tracks.end(), [current](const TrackPtr& t) { return t.get() == current; }))
+    return;
   current->setDSPState(dsp.getDSPState());
   current->setElementOrder(dsp.getElementOrder());
   if (std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet()) {

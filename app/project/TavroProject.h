@@ -126,8 +126,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // system's reason: a full disk, a name too long); empty when it did not.
   String getImportFailure(const Util::FilePath& source) const;
   const PendingSelection& getPendingSelection() const { return pendingSelection; }
-  const std::vector<TrackPtr>& getAddedSinceSave() const { return addedSinceSave; }
-  const std::vector<TrackPtr>& getRemovedSinceSave() const { return removedSinceSave; }
+  // The files this program put in the project's audio since the last save
+  // (imported, located and resampled copies): a close without saving removes
+  // those no saved project file names.
+  const std::vector<Util::FilePath>& getAddedSinceSave() const { return addedSinceSave; }
+  // The files of the tracks removed with their audio since the last save:
+  // the next save removes those nothing needs.
+  const std::vector<Util::FilePath>& getRemovedSinceSave() const { return removedSinceSave; }
   const std::vector<ExportJob>& getExportList() const { return exportList; }
   const checked_value<SnapshotRecord>& getSpectrumSnapshot() const { return spectrumSnapshot; }
   TavroStateFile& getStateFile() { return *stateFile; }
@@ -207,7 +212,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   String locateMissingTrack(size_t index, const Util::FilePath& file);
   // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
   // characters) in folder that a save of a killed program left: those of this
-  // user older than ten minutes. The count.
+  // user that no running save holds locked. The count.
   static unsigned removeStaleStateFileTemporaries(const Util::FolderPath& folder);
   // Removes the project folders that a Save As of a killed program left
   // unfinished (only the folder it was making, and only while it holds
@@ -241,6 +246,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   bool tagAudioFiles(AudioEngine::TavroFileTagState tagState, std::vector<Util::FilePath> files);
   void removeTrack(unsigned index);
   void moveTrack(unsigned from, unsigned to);
+  // Notes the track's files (its original and the copies it plays beside it)
+  // for removal at the next save; the track itself is not kept.
   void markTrackRemoved(std::shared_ptr<Controller::TavroClipController> track);
 
   // Event wiring: completes a deferred selection once a track is ready.
@@ -310,11 +317,19 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void keepSaveFailure(const String& reason);
   // save without its saveFailed: the reason is kept.
   bool writeProject(const Util::FilePath& path);
-  // Removes the original file of every track removed since the last save,
-  // file by file; a track without an original file is skipped.
+  // Removes the files of the tracks removed since the last save, file by
+  // file, except those a track or a saved project file still needs.
   void deleteRemovedTrackFiles();
-  // Removes the original file of every track added since the last save.
+  // Removes those of the files that no track and no saved project file in
+  // the folder needs.
+  void removeUnneededFiles(const std::vector<Util::FilePath>& files);
+  // Removes the files added since the last save that no saved project file
+  // names.
   void deleteAddedTrackFiles();
+  // Removes the snapshot state files in the project's support files that
+  // nothing names any more: no track, present or missing, no saved project
+  // file in the folder, and not the live settings while they are a track's.
+  void removeUnusedSnapshotFiles();
   // The modified step: Saved -> SavedModified, Untitled -> UntitledModified.
   void markModified();
   void onSampleRateAboutToChange();
@@ -325,6 +340,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
                         const std::vector<bool>& hasClipInfo, const std::vector<Util::FilePath>& copies,
                         bool loading);
   void onImportTrackReady(bool loading, const TrackPtr& track);
+  // An import that was to take its first file's rate for the empty project
+  // and opened nothing: the project gets its own rate back (when the import
+  // changed it), and the next file's rate is taken again.
+  void giveBackAdoptedRate(const checked_value<float>& rate);
   // Hands the finished imports over in the order they were asked for: the
   // copies run side by side and may finish in any order. A cancelled import
   // is passed over.
@@ -407,8 +426,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
     bool passedOver = false;         // left the queue before it finished
   };
   std::deque<std::shared_ptr<ImportTurn>> importTurns;
-  std::vector<TrackPtr> addedSinceSave;
-  std::vector<TrackPtr> removedSinceSave;
+  std::vector<Util::FilePath> addedSinceSave;
+  std::vector<Util::FilePath> removedSinceSave;
   SignalConnection exportCancelConnection;
   SignalConnection exportAnswerConnection;
   std::unique_ptr<Tavro::UIState> uiState;

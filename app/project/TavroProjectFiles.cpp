@@ -375,16 +375,19 @@ unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& f
       if (isTemporary(entry->d_name)) names.push_back(entry->d_name);
     ::closedir(dir);
   }
-  // A save in another program takes far less than this.
-  constexpr time_t kStaleSeconds = 600;
-  const time_t now = ::time(nullptr);
   unsigned removed = 0;
   for (const std::string& name : names) {
     const std::string path = base + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        now - st.st_mtime > kStaleSeconds && ::unlink(path.c_str()) == 0)
+    // A save under way holds its temporary locked until it has its name; one
+    // that no running program holds was left by a save that never ended. It
+    // goes while held here, so no writer takes it meanwhile.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
       ++removed;
+    ::close(fd);
   }
   return removed;
 }
@@ -889,6 +892,7 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
   spectrumSnapshot = snapshot;
   addedSinceSave.clear();
   deleteRemovedTrackFiles();
+  removeUnusedSnapshotFiles();
   dsp.savePersistentParams();
   setState(State::Saved);
   return true;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,12 +264,24 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   }
   if (accepted.empty()) return;
 
-  if (engine.adoptNextFileRate) {
-    const std::vector<uint8_t> dspState = getDSPState();
-    const std::vector<uint8_t> elementOrder = getElementOrder();
-    engine.setSampleRate(engine.getFileSampleRate(accepted.front()));
+  // The rate the project had before this import took its first file's (unset
+  // when it had that rate already): an import that opens nothing gives it
+  // back, and the next import takes its first file's rate again.
+  checked_value<float> rateBefore;
+  const bool adopting = engine.adoptNextFileRate;
+  if (adopting) {
     engine.adoptNextFileRate = false;
-    giveStateToRebuiltSet(dspState, elementOrder);
+    const checked_value<float> fileRate = engine.getFileSampleRate(accepted.front());
+    const checked_value<float> current = engine.getSampleRate();
+    // The project at that rate already changes nothing: no rate change is
+    // told and nothing is rebuilt (the windows would bind their meters anew).
+    if (!current.valid() || current.get() != fileRate.get()) {
+      rateBefore = current;
+      const std::vector<uint8_t> dspState = getDSPState();
+      const std::vector<uint8_t> elementOrder = getElementOrder();
+      engine.setSampleRate(fileRate);
+      giveStateToRebuiltSet(dspState, elementOrder);
+    }
   }
 
   if (!getSelectedTrack().valid()) selectTrack(0, true);
@@ -303,7 +316,8 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   importTurns.push_back(turn);
   const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, accepted, loading, failed]() {
+      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, accepted, loading, failed, adopting,
+                      rateBefore]() {
         // Where each copy is: the task may have reused a file or taken a
         // numbered name. A source it did not place (failed, or not reached
         // before a cancel) opens nothing.
@@ -320,8 +334,10 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        std::function<void()> handOver = [this, weakTask, infos, hasInfo, copied, loading]() {
+        std::function<void()> handOver = [this, weakTask, infos, hasInfo, copied, loading, adopting, rateBefore]() {
+          const size_t before = tracks.size();
           onImportFinished(weakTask.lock(), infos, hasInfo, copied, loading);
+          if (adopting && tracks.size() == before) giveBackAdoptedRate(rateBefore);
         };
         const std::shared_ptr<ImportTurn> mine = weakTurn.lock();
         if (!mine || mine->passedOver) {
@@ -332,6 +348,19 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
         handOverFinishedImports();
       });
   importStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
+}
+
+void TavroProject::giveBackAdoptedRate(const checked_value<float>& rate) {
+  // Only while the project is as this import found it: empty, and no later
+  // import took a rate of its own.
+  if (!tracks.empty() || engine.adoptNextFileRate || !engine.getOpenTracks().empty()) return;
+  engine.adoptNextFileRate = true;
+  if (!rate.valid()) return;
+  AppLog::writef("import", "no file of the import opened: the project keeps its rate of %.0f Hz", double(rate.get()));
+  const std::vector<uint8_t> dspState = getDSPState();
+  const std::vector<uint8_t> elementOrder = getElementOrder();
+  engine.setSampleRate(rate);
+  giveStateToRebuiltSet(dspState, elementOrder);
 }
 
 void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, const std::vector<ClipInfo>& clipInfos,
@@ -350,7 +379,7 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);
     locatedFileOpened(path, true);
-    if (isModified(state)) addedSinceSave.push_back(track);
+    if (isModified(state)) addedSinceSave.push_back(track->getOriginalFilePath());
     const std::weak_ptr<Controller::TavroClipController> weak = track;
     track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
     // A located track goes back to its place once it plays.
@@ -450,6 +479,9 @@ void TavroProject::replaceResampledTrack(const String& originalName, const Track
   const size_t at = std::min<size_t>(n, tracks.size());
   tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(at), result);
   result->clipInfo.clipTrackNumber = static_cast<unsigned>(at);
+  // A copy made here: a close without saving takes it away unless a saved
+  // project file names it.
+  addedSinceSave.push_back(result->getFirstSourceFile());
   result->setDSPState(dspState);
   result->setElementOrder(elementOrder);
   if (sourceCurrent) {
@@ -475,8 +507,12 @@ void TavroProject::giveUpResampledTrack(const String& originalName, const TrackP
   // (possibly stale) number says.
   const TrackPtr track = *found;
   tracks.erase(found);
+  // The file it was to play from is no track's now.
+  std::vector<Util::FilePath> files = track->getSourceFiles().files;
+  files.push_back(track->getOriginalFilePath());
   track->requestClose();
   engine.tracksChanged();
+  removeUnneededFiles(files);
 }
 
 bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool tag,
@@ -633,6 +669,7 @@ void TavroProject::removeTrack(unsigned index) {
     dsp.resetToDefaults();
   }
   markModified();
+  removeUnusedSnapshotFiles();
 }
 
 void TavroProject::moveTrack(unsigned from, unsigned to) {
@@ -651,7 +688,13 @@ void TavroProject::moveTrack(unsigned from, unsigned to) {
 }
 
 void TavroProject::markTrackRemoved(std::shared_ptr<Controller::TavroClipController> track) {
-  removedSinceSave.push_back(std::move(track));
+  if (!track || !track->clipInfo.originalFilePath.valid()) return;
+  const Util::FilePath original = track->getOriginalFilePath();
+  if (original.IsEmpty() || original.GetFileName().IsEmpty()) return;
+  removedSinceSave.push_back(original);
+  // A copy it plays beside its original (resampled) is its own too.
+  for (const Util::FilePath& played : track->getSourceFiles().files)
+    if (played != original && played.GetFolder() == original.GetFolder()) removedSinceSave.push_back(played);
 }
 
 namespace {
@@ -694,16 +737,33 @@ std::vector<Util::FilePath> filesNamedByStateFiles(const Util::FolderPath& folde
   return files;
 }
 
-// Removes each track's original file unless it is kept; a track without one
-// is passed over, and a file that cannot be removed does not stop the others.
-void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list, const std::vector<Util::FilePath>& kept) {
-  for (const TavroProject::TrackPtr& track : list) {
-    if (!track || !track->clipInfo.originalFilePath.valid()) continue;
-    const Util::FilePath original = track->getOriginalFilePath();
-    if (original.IsEmpty() || original.GetFileName().IsEmpty()) continue;
-    if (isKeptFile(original, kept)) continue;
+// The snapshot identifiers that the state files in a project folder name,
+// in their tracks' settings and their own.
+void addSnapshotsNamedByStateFiles(const Util::FolderPath& folder, std::set<std::string>& names) {
+  if (folder.IsEmpty()) return;
+  std::vector<String> files;
+  try {
+    Util::Dir(folder).GetFileNames(files, String("*.tvn"), false);
+  } catch (const Util::Exception::FileIO&) {
+    return;
+  }
+  for (const String& name : files) {
+    TavroStateFile saved;
+    if (!saved.read(folder.GetFilePath(name))) continue;
+    names.insert(snapshotIdentifierOf(saved.getDSPState()).StdString());
+    for (const OpenClipRecord& record : saved.getOpenClips())
+      names.insert(snapshotIdentifierOf(record.dspState).StdString());
+  }
+}
+
+// Removes each file unless it is kept; an empty path is passed over, and a
+// file that cannot be removed does not stop the others.
+void removeFiles(const std::vector<Util::FilePath>& files, const std::vector<Util::FilePath>& kept) {
+  for (const Util::FilePath& file : files) {
+    if (file.IsEmpty() || file.GetFileName().IsEmpty()) continue;
+    if (isKeptFile(file, kept)) continue;
     try {
-      Util::File(original).Remove(true);
+      Util::File(file).Remove(true);
     } catch (const Util::Exception::FileIO&) {
       // Left on disk; the next file is still removed.
     }
@@ -713,26 +773,78 @@ void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list, const 
 }  // namespace
 
 void TavroProject::deleteRemovedTrackFiles() {
-  const std::vector<TrackPtr> list = std::move(removedSinceSave);
+  const std::vector<Util::FilePath> list = std::move(removedSinceSave);
   removedSinceSave.clear();
+  removeUnneededFiles(list);
+}
+
+void TavroProject::removeUnneededFiles(const std::vector<Util::FilePath>& list) {
   if (heldElsewhere) return;
   // The tracks that stay, and every state file of the folder, still need
   // their files.
   std::vector<Util::FilePath> kept = filesNamedByStateFiles(getProjectFolder());
   for (const TrackPtr& track : tracks) {
     if (!track) continue;
-    kept.push_back(track->getFirstSourceFile());
+    for (const Util::FilePath& played : track->getSourceFiles().files) kept.push_back(played);
     kept.push_back(track->getOriginalFilePath());
   }
-  removeOriginalFiles(list, kept);
+  // Only the project's own audio: a file elsewhere is the user's.
+  const std::string folder = getProjectFolder().GetPathString().StdString();
+  std::vector<Util::FilePath> own;
+  for (const Util::FilePath& file : list)
+    if (!folder.empty() && file.GetPathString().StdString().compare(0, folder.size(), folder) == 0) own.push_back(file);
+  removeFiles(own, kept);
 }
 
 void TavroProject::deleteAddedTrackFiles() {
-  const std::vector<TrackPtr> list = std::move(addedSinceSave);
+  const std::vector<Util::FilePath> list = std::move(addedSinceSave);
   addedSinceSave.clear();
   // Files in a folder another instance holds may be its unsaved imports.
   if (heldElsewhere) return;
-  removeOriginalFiles(list, filesNamedByStateFiles(getProjectFolder()));
+  removeFiles(list, filesNamedByStateFiles(getProjectFolder()));
+}
+
+void TavroProject::removeUnusedSnapshotFiles() {
+  const Util::FolderPath folder = getProjectFolder();
+  if (folder.IsEmpty() || heldElsewhere) return;
+  std::set<std::string> names;
+  addSnapshotsNamedByStateFiles(folder, names);
+  for (const TrackPtr& track : tracks)
+    if (track) names.insert(snapshotIdentifierOf(track->clipInfo.dspState).StdString());
+  for (const MissingTrack& missing : missingTracks) names.insert(snapshotIdentifierOf(missing.record.dspState).StdString());
+  for (const std::vector<uint8_t>* kept : {&waitingState, &carriedState})
+    names.insert(snapshotIdentifierOf(*kept).StdString());
+  // The live settings are a track's while their track is still here.
+  const Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (std::any_of(tracks.begin(), tracks.end(), [current](const TrackPtr& t) { return t.get() == current; }))
+    names.insert(dsp.getSnapshotIdentifier().StdString());
+
+  std::string support = folder.GetSubFolder(getImportedAudioFolderName())
+                            .GetSubFolder(getSupportFilesFolderName())
+                            .GetPathString()
+                            .StdString();
+  if (support.empty()) return;
+  if (support.back() != '/') support += '/';
+  const std::string suffix = DSP::Meter::Snapshot::Snapshot::kSuiteStateFileSuffix;
+  std::vector<std::string> unused;
+  if (DIR* dir = ::opendir(support.c_str())) {
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      const std::string id = name.substr(0, name.size() - suffix.size());
+      // The suite's shared file has no identifier, and files of other names
+      // are not these.
+      if (DSP::Meter::Snapshot::Snapshot::IsIdentifier(String(id.c_str())) && names.count(id) == 0)
+        unused.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  for (const std::string& name : unused) {
+    struct stat st {};
+    const std::string path = support + name;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
 }
 
 }  // namespace TavroApp

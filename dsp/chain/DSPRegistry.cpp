@@ -242,7 +242,7 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   r.RegisterDSPConstructor(String("Snapshot"), [host, published, snapshotFolder](
                                                    float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Meter::Snapshot::Snapshot>(host, config, *published, snapshotFolder.GetRawString(),
-                                                       String(".SnapshotFile"), rate);
+                                                       String(Meter::Snapshot::Snapshot::kSuiteStateFileSuffix), rate);
   });
   r.RegisterDSPConstructor(String("Preset State"),
                            [host, presetStateSlots](float rate, ChannelConfig config) -> std::shared_ptr<Element> {

@@ -187,15 +187,17 @@ void Snapshot::SetExtraBytes(const uint8_t* buffer, unsigned size) {
 
 // ---- Files ----
 
-bool Snapshot::IdentifierIsSafe() const {
+bool Snapshot::IsIdentifier(const String& text) {
   // Only the identifier's own alphabet: stored bytes never reach a path as
   // separators, parent references or zero characters.
-  const std::string id = identifier_.StdString();
-  if (id.size() != 37) return false;
+  const std::string id = text.StdString();
+  if (id.size() != kIdentifierBytes) return false;
   for (char ch : id)
     if (!std::isxdigit(static_cast<unsigned char>(ch)) && ch != '-') return false;
   return true;
 }
+
+bool Snapshot::IdentifierIsSafe() const { return IsIdentifier(identifier_); }
 
 void Snapshot::MakeIdentifier() {
   do {

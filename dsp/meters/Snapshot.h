@@ -38,6 +38,12 @@ class Snapshot : public ElementDispatcher {
   static constexpr uint32_t kStateMagic = 0x41872321;
   static constexpr uint32_t kSetMagic = 0x51144122;
   static constexpr uint32_t kSingleMagic = 0x32624132;
+  // An element's own state file is named by its identifier (these bytes of
+  // hexadecimal digits and '-') and the suffix it was given.
+  static constexpr unsigned kIdentifierBytes = 37;
+  static bool IsIdentifier(const String& text);
+  // The suffix of the suite's state files.
+  static constexpr const char* kSuiteStateFileSuffix = ".SnapshotFile";
 
   // Parameter indices.
   static unsigned GuideVisibleParam(unsigned g) { return g; }
@@ -75,9 +81,9 @@ class Snapshot : public ElementDispatcher {
   Signal<>& GetSnapshotChangeSignal() { return changed_; }
   const String& GetIdentifier() const { return identifier_; }
 
-  unsigned GetExtraBytesSize() override { return 37; }
+  unsigned GetExtraBytesSize() override { return kIdentifierBytes; }
   void GetDefaultExtraBytes(uint8_t* buffer) override;
-  unsigned GetDefaultExtraBytesSize() override { return 37; }
+  unsigned GetDefaultExtraBytesSize() override { return kIdentifierBytes; }
   void GetExtraBytes(uint8_t* buffer) override;
   void SetExtraBytes(const uint8_t* buffer, unsigned size) override;
 

@@ -1,7 +1,10 @@
 #include "TsBase/Util/SafeFileWrite.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -102,4 +105,31 @@ TEST(SafeFileWrite, APathWithoutAUsableFolderOrNameFails) {
     EXPECT_FALSE(SafeFileWrite::WriteThrough(path, [](int fd) { return Fill(fd, "x"); }));
   }
   EXPECT_TRUE(ScratchFolder::Entries(s.Root()).empty());
+}
+
+// The temporary is held locked from its making until it has its name (after
+// the descriptor the fill wrote through is closed, too): a sweep that takes
+// only unlocked temporaries never takes the one of a write under way.
+TEST(SafeFileWrite, TheTemporaryIsHeldLockedUntilItHasItsName) {
+  ScratchFolder s;
+  const std::string path = s.Put("Mix.tvn", "old");
+  auto lockedByAnother = [](const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+  };
+  std::string temporary;
+  bool lockedWhileFilled = false;
+  ASSERT_TRUE(SafeFileWrite::WriteThrough(path, [&](int fd) {
+    for (const std::string& name : ScratchFolder::Entries(s.Root()))
+      if (name != "Mix.tvn") temporary = s(name);
+    lockedWhileFilled = !temporary.empty() && lockedByAnother(temporary);
+    return Fill(fd, "new");
+  }));
+  EXPECT_EQ(0u, temporary.find(s(".Mix.tvn.")));
+  EXPECT_TRUE(lockedWhileFilled) << "a sweep could take the temporary of a write under way";
+  EXPECT_EQ("new", ScratchFolder::Slurp(path));
+  EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s.Root()));
 }

@@ -422,7 +422,8 @@ TEST_F(EngineTasks, AnExistingFileAtTheOutputIsNeverReplaced) {
   EXPECT_TRUE(task->wasCancelled());
   EXPECT_EQ(source, task->getResult());
   EXPECT_EQ(0u, closeRequests);
-  EXPECT_EQ(String(std::string("Failed to write file ") + Path("taken.wav") + "."), task->getErrorMessage().get());
+  EXPECT_EQ(String(std::string("Failed to write file ") + Path("taken.wav") + ": a file of that name is there already."),
+            task->getErrorMessage().get());
   EXPECT_EQ(String("Error"), task->getErrorTitle().get());
   std::ifstream back(Path("taken.wav"));
   std::string text((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());

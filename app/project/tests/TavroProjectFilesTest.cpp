@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -214,11 +216,15 @@ TEST(ProjectFolders, TheTemporariesOfAnEndedProgramAreRemovedAtStart) {
   scratch.Put("TsVodove.77." + gone + ".tmp", "left");
   scratch.Put("TsVodove.3.77." + running + ".tmp", "in use");
   scratch.Put("TsVodove.notes.txt", "the user's");
-  // A killed save's temporary of a state file; one of a save under way now.
+  // A killed save's temporary of a state file, just written (no running
+  // save holds it); one of a save under way now, which holds it locked.
   const std::string leftState = scratch.Put(".Mix.tvn.a1B2c3", "<State>");
+  const std::string savingState = scratch.Put(".Mix.tvn.d4E5f6", "<State>");
+  const int saving = ::open(savingState.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(saving, 0);
+  ASSERT_EQ(0, ::flock(saving, LOCK_EX));
   const struct timeval old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(0, ::utimes(leftState.c_str(), old));
-  scratch.Put(".Mix.tvn.d4E5f6", "<State>");
+  ASSERT_EQ(0, ::utimes(savingState.c_str(), old));
   scratch.Put(".hidden.txt", "the user's");
   ASSERT_EQ(0, ::utimes(scratch(".hidden.txt").c_str(), old));
 
@@ -231,8 +237,9 @@ TEST(ProjectFolders, TheTemporariesOfAnEndedProgramAreRemovedAtStart) {
   EXPECT_TRUE(ScratchFolder::Exists(scratch("TsVodove.3.77." + running + ".tmp")));
   EXPECT_TRUE(ScratchFolder::Exists(scratch("TsVodove.notes.txt")));
   EXPECT_FALSE(ScratchFolder::Exists(leftState));
-  EXPECT_TRUE(ScratchFolder::Exists(scratch(".Mix.tvn.d4E5f6")));
+  EXPECT_TRUE(ScratchFolder::Exists(savingState)) << "the temporary of a save under way went";
   EXPECT_TRUE(ScratchFolder::Exists(scratch(".hidden.txt")));
+  ::close(saving);
   EXPECT_TRUE(Model::SessionFolder(mine).remove());
 }
 
