@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
@@ -82,6 +83,24 @@ class AppEndToEndReopen : public e2e::AppFixture {
     EXPECT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the recent projects stayed open";
   }
 
+  // The history window, opened and closed by the suite's History button,
+  // lists the one starting row: the second row's band is as empty as one
+  // far below it (a second row would be drawn selected).
+  void expectOneHistoryRow() {
+    const ScreenRect button = suitePlace("History PushButton");
+    user_->click(button.centreX(), button.centreY());
+    const FoundWindow window = user_->waitForWindow("Tavro 7 History", kWindowAppears);
+    ASSERT_NE(window.id, 0u) << "no history window";
+    waitForStill(window.rect, "the history window");
+    shot("history");
+    const ScreenRect list = placeOf("Layout_HistoryWindow", "History ListBox", ScreenRect{window.rect.x, window.rect.y, 0, 0});
+    const golden::Pixels second = user_->grab(ScreenRect{list.x, list.y + 22, list.width, 12});
+    const golden::Pixels empty = user_->grab(ScreenRect{list.x, list.y + 22 + 18 * 8, list.width, 12});
+    EXPECT_LE(e2e::differingPixels(second, empty), 10u) << "the history of the new project holds more than its start";
+    user_->click(button.centreX(), button.centreY());
+    EXPECT_TRUE(user_->waitForWindowGone("Tavro 7 History", kWindowAppears)) << "the history window stayed open";
+  }
+
   // Waits until the track's waveform shows and the window has settled.
   void waitForTrack(const std::string& step) {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
@@ -113,16 +132,20 @@ class AppEndToEndReopen : public e2e::AppFixture {
     user_->click(field.centreX(), field.centreY());
     user_->key("ctrl+a");
     user_->type(name);
-    const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
-    user_->click(save.centreX(), save.centreY());
-    ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
+    // Return ends the typing (and may save already); then the Save button.
+    user_->key("Return");
+    if (!user_->waitForWindowGone("Save Project As...", 2s)) {
+      const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
+      user_->click(save.centreX(), save.centreY());
+    }
+    ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears)) << "the Save Project As dialog stayed";
   }
 };
 
 // The project saved with the meter options in the preferences, then opened
 // as the program starts (a project named on the command line, as the
 // desktop opens one): its meters show those options, as the new project's
-// did. Opened again through File > Open Recent Project, its history starts
+// did, and its history held only its start. Opened again through File > Open Recent Project, its history starts
 // from the state it opened with: a Vintage EQ added and bypassed on and off
 // goes with three Ctrl+Z.
 TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstSteps) {
@@ -133,6 +156,7 @@ TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstS
   ASSERT_NO_FATAL_FAILURE(waitForTrack("new"));
   const ScreenRect io = suitePlace("I/O Panel");
   const golden::Pixels fresh = stillGrab(io, "the new project's meters");
+  ASSERT_NO_FATAL_FAILURE(expectOneHistoryRow());
   ASSERT_NO_FATAL_FAILURE(saveAs("Reopen"));
   ASSERT_TRUE(e2e::waitUntil([&] { return projectFiles().size() == 1; }, kWindowAppears)) << "the project was not saved";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
@@ -155,6 +179,8 @@ TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstS
   const ScreenRect added = laneTile(kAddModuleTile);
   for (int i = 0; i < 2; ++i) {
     waitForStill(suitePlace("Filter Graph"), "the lane");
+    // Apart by more than a double click's interval: two single clicks.
+    std::this_thread::sleep_for(700ms);
     user_->click(added.x + kBypassX, added.y + kBypassY);
   }
   waitForStill(suitePlace("Filter Graph"), "the lane after the steps");
@@ -167,3 +193,4 @@ TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstS
 }
 
 }  // namespace
+
