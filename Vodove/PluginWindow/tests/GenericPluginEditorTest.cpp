@@ -256,6 +256,24 @@ TEST(GenericPluginEditorScale, PositionsAndValuesRoundTrip) {
   }
 }
 
+// A gain factor reads in decibels, as plug-in editors show it; anything
+// that is no positive number stays clear of a logarithm.
+TEST(GenericPluginEditorText, AGainFactorReadsInDecibels) {
+  GenericEditorControl gain;
+  gain.unit = String("G");
+  gain.decibels = true;
+  gain.minimum = 0.001f;
+  gain.maximum = 1000.0f;
+  struct Case {
+    float value;
+    const char* text;
+  } const cases[] = {{13.9366f, "22.88 dB"}, {1.0f, "0.00 dB"},  {0.001f, "-60.00 dB"}, {1000.0f, "60.00 dB"},
+                     {0.0f, "-inf dB"},    {-1.0f, "-"},       {NAN, "-"},            {INFINITY, "-"}};
+  for (const Case& c : cases) EXPECT_EQ(GenericPluginEditor::formatValue(gain, c.value).StdString(), c.text) << c.value;
+  gain.decibels = false;
+  EXPECT_EQ(GenericPluginEditor::formatValue(gain, 13.9366f).StdString(), "13.94 G");
+}
+
 // A UI that cannot be made (its library is missing) leaves the generic
 // editor in the window and the reason with the controller.
 TEST_F(GenericEditorFixture, AUIWithoutItsLibraryFallsBackToTheGenericEditor) {
