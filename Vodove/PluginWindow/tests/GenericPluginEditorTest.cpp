@@ -1,7 +1,10 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -395,6 +398,54 @@ TEST_F(GenericEditorFixture, MovingControlsNeverReachTheAudioThreadsHeapOrLocks)
   EXPECT_EQ(lastApplied, 12.0f);
   // The editor writes only values of the ports' ranges.
   EXPECT_EQ(plugin->getHeldWrites(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The Debian LSP compressor in the generic editor: its makeup gain, a
+// factor of a unit of its own labelled "gain", moved is a step in decibels,
+// as its own editor shows it, and its row reads the same.
+TEST_F(GenericEditorFixture, ALSPCompressorsGainMovedIsAStepInDecibels) {
+  const char* const kBundle = "/usr/lib/lv2/lsp-plugins.lv2";
+  if (!std::filesystem::exists(std::string(kBundle) + "/compressor_stereo.ttl"))
+    GTEST_SKIP() << "the LSP compressor is not installed (" << kBundle << "): run scripts/install-deps";
+  char made[] = "/tmp/lsp-lv2-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::filesystem::path folder = made;
+  std::filesystem::create_directory_symlink(kBundle, folder / "lsp-plugins.lv2");
+  setenv("LV2_PATH", folder.c_str(), 1);  // the fixture puts it back
+  element->setPluginID(Vodove::PluginID::makeLV2("http://lsp-plug.in/plugins/lv2/compressor_stereo"), true);
+  plugin = dynamic_cast<Vodove::LV2Plugin*>(element->getPlugin());
+  ASSERT_NE(plugin, nullptr);
+  if (void* library = dlopen(plugin->getLibraryPath().CStr(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+    dlclose(library);
+  controller = std::make_unique<HostedPluginWindowController>(element.get(), canvas.get(), nullptr);
+  editor = controller->getGenericEditor();
+  ASSERT_NE(editor, nullptr);
+  size_t row = 0;
+  uint32_t port = 0;
+  const std::vector<Vodove::LV2Plugin::ControlPort> ports = plugin->getControlPorts();
+  while (row < ports.size() && ports[row].symbol != String("mk")) ++row;
+  ASSERT_LT(row, ports.size()) << "no makeup gain";
+  port = ports[row].index;
+  std::vector<std::string> steps;
+  controller->undoStep.connect([&steps](String text) { steps.push_back(text.StdString()); });
+  pressAt(row, 0.75f);
+  ASSERT_EQ(steps.size(), 1u);
+  const float gain = plugin->getPortValue(port);
+  ASSERT_GT(gain, 1.0f);
+  const std::string prefix = plugin->getName().StdString() + " Makeup gain: ";
+  ASSERT_EQ(steps[0].rfind(prefix, 0), 0u) << steps[0];
+  double db = 0.0;
+  char unit[8] = {};
+  ASSERT_EQ(std::sscanf(steps[0].c_str() + prefix.size(), "%lf %7s", &db, unit), 2) << steps[0];
+  EXPECT_STREQ(unit, "dB") << steps[0];
+  EXPECT_NEAR(db, 20.0 * std::log10(double(gain)), 0.006) << steps[0];
+  EXPECT_EQ(editor->valueText(row).StdString(), steps[0].substr(prefix.size()));
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
