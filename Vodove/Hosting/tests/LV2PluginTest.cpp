@@ -34,6 +34,7 @@
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "app-frame/AppLog.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/InstalledLV2Bundle.h"
 #include "tests/support/LockCounter.h"
 #include "ui/cocoa/tests/XvfbServer.h"
 
@@ -286,32 +287,22 @@ TEST_F(LV2PluginTest, ALatencyPortThatChangesReachesTheHostElementOnce) {
 // labelled "gain", which its editor shows in decibels: those ports say so,
 // its times in milliseconds do not.
 TEST(LSPCompressorPorts, GainsOfTheirOwnUnitAreFactors) {
-  const char* const kBundle = "/usr/lib/lv2/lsp-plugins.lv2";
-  if (!std::filesystem::exists(std::string(kBundle) + "/compressor_stereo.ttl"))
-    GTEST_SKIP() << "the LSP compressor is not installed (" << kBundle << "): run scripts/install-deps";
-  char made[] = "/tmp/lsp-lv2-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::filesystem::path folder = made;
-  std::filesystem::create_directory_symlink(kBundle, folder / "lsp-plugins.lv2");
-  {
-    Vodove::Test::ScopedEnv lv2Path("LV2_PATH", folder.string());
-    Vodove::ElementHostImpl host;
-    Vodove::PluginHost element(&host, DSP::kChannelConfigStereo, nullptr, nullptr, String(), 48000.0f, String());
-    element.setPluginID(PluginID::makeLV2(String("http://lsp-plug.in/plugins/lv2/compressor_stereo")), true);
-    auto* compressor = dynamic_cast<LV2Plugin*>(element.getPlugin());
-    ASSERT_NE(compressor, nullptr);
-    if (void* library = dlopen(compressor->getLibraryPath().CStr(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
-      dlclose(library);
-    std::map<std::string, bool> factors;
-    for (const LV2Plugin::ControlPort& port : compressor->getControlPorts())
-      if (!port.output) factors[port.symbol.StdString()] = port.gainFactor;
-    ASSERT_EQ(factors.count("mk"), 1u) << "no makeup gain";
-    EXPECT_TRUE(factors["mk"]) << "the makeup gain";
-    ASSERT_EQ(factors.count("at"), 1u) << "no attack time";
-    EXPECT_FALSE(factors["at"]) << "the attack time";
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  const TestSupport::InstalledLV2Bundle lsp("/usr/lib/lv2/lsp-plugins.lv2", "compressor_stereo.ttl");
+  if (!lsp.ready()) GTEST_SKIP() << "the LSP compressor is not installed: run scripts/install-deps";
+  Vodove::ElementHostImpl host;
+  Vodove::PluginHost element(&host, DSP::kChannelConfigStereo, nullptr, nullptr, String(), 48000.0f, String());
+  element.setPluginID(PluginID::makeLV2(String("http://lsp-plug.in/plugins/lv2/compressor_stereo")), true);
+  auto* compressor = dynamic_cast<LV2Plugin*>(element.getPlugin());
+  ASSERT_NE(compressor, nullptr);
+  if (void* library = dlopen(compressor->getLibraryPath().CStr(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+    dlclose(library);
+  std::map<std::string, bool> factors;
+  for (const LV2Plugin::ControlPort& port : compressor->getControlPorts())
+    if (!port.output) factors[port.symbol.StdString()] = port.gainFactor;
+  ASSERT_EQ(factors.count("mk"), 1u) << "no makeup gain";
+  EXPECT_TRUE(factors["mk"]) << "the makeup gain";
+  ASSERT_EQ(factors.count("at"), 1u) << "no attack time";
+  EXPECT_FALSE(factors["at"]) << "the attack time";
 }
 
 // The Debian LSP limiter, hosted as the application hosts it: its latency

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/InstalledLV2Bundle.h"
 #include "tests/support/LockCounter.h"
 #include "tests/support/RecordingDrawContext.h"
 #include "app-frame/AppLog.h"
@@ -408,14 +408,8 @@ namespace {
 // factor of a unit of its own labelled "gain", moved is a step in decibels,
 // as its own editor shows it, and its row reads the same.
 TEST_F(GenericEditorFixture, ALSPCompressorsGainMovedIsAStepInDecibels) {
-  const char* const kBundle = "/usr/lib/lv2/lsp-plugins.lv2";
-  if (!std::filesystem::exists(std::string(kBundle) + "/compressor_stereo.ttl"))
-    GTEST_SKIP() << "the LSP compressor is not installed (" << kBundle << "): run scripts/install-deps";
-  char made[] = "/tmp/lsp-lv2-XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::filesystem::path folder = made;
-  std::filesystem::create_directory_symlink(kBundle, folder / "lsp-plugins.lv2");
-  setenv("LV2_PATH", folder.c_str(), 1);  // the fixture puts it back
+  const TestSupport::InstalledLV2Bundle lsp("/usr/lib/lv2/lsp-plugins.lv2", "compressor_stereo.ttl");
+  if (!lsp.ready()) GTEST_SKIP() << "the LSP compressor is not installed: run scripts/install-deps";
   element->setPluginID(Vodove::PluginID::makeLV2("http://lsp-plug.in/plugins/lv2/compressor_stereo"), true);
   plugin = dynamic_cast<Vodove::LV2Plugin*>(element->getPlugin());
   ASSERT_NE(plugin, nullptr);
@@ -444,8 +438,8 @@ TEST_F(GenericEditorFixture, ALSPCompressorsGainMovedIsAStepInDecibels) {
   EXPECT_STREQ(unit, "dB") << steps[0];
   EXPECT_NEAR(db, 20.0 * std::log10(double(gain)), 0.006) << steps[0];
   EXPECT_EQ(editor->valueText(row).StdString(), steps[0].substr(prefix.size()));
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
+  controller.reset();
+  element.reset();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A project saved, the program ended and started again, and the project
-// opened through File > Open Recent Project: what the user finds there is
-// what a new project gives, the history's start and the meter options kept
-// in the preferences. The real program on its own X server, driven by XTest.
+// A project saved, the program ended and started again with it, and the
+// project opened again through File > Open Recent Project: what the user
+// finds there is what a new project gives, the history's start and the meter
+// options kept in the preferences. The real program on its own X server,
+// driven by XTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
