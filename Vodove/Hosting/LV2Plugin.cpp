@@ -59,6 +59,7 @@ struct Port {
   String symbol;
   String name;
   String unit = String("");
+  bool gainFactor = false;  // a unit of its own labelled "gain": a linear factor
   float minimum = 0.0f;
   float maximum = 1.0f;
   float defaultValue = 0.0f;
@@ -543,6 +544,7 @@ struct LV2Plugin::Impl {
     LilvNode* logarithmicProperty = lilv_new_uri(world, LV2_PORT_PROPS__logarithmic);
     LilvNode* unitPredicate = lilv_new_uri(world, LV2_UNITS__unit);
     LilvNode* symbolPredicate = lilv_new_uri(world, LV2_UNITS__symbol);
+    LilvNode* labelPredicate = lilv_new_uri(world, LILV_NS_RDFS "label");
     LilvNode* sideChainProperty = lilv_new_uri(world, LV2_CORE_PREFIX "isSideChain");
 
     uint32_t count = lilv_plugin_get_num_ports(plugin);
@@ -574,6 +576,9 @@ struct LV2Plugin::Impl {
           LilvNode* symbol = lilv_world_get(world, unit, symbolPredicate, nullptr);
           p.unit = NodeText(symbol);
           lilv_node_free(symbol);
+          LilvNode* label = lilv_world_get(world, unit, labelPredicate, nullptr);
+          p.gainFactor = NodeText(label).ToLower() == String("gain");
+          lilv_node_free(label);
         }
         lilv_nodes_free(units);
       }
@@ -613,7 +618,7 @@ struct LV2Plugin::Impl {
     }
     for (LilvNode* n : {audioClass, controlClass, atomClass, inputClass, optionalProperty, toggledProperty,
                         integerProperty, enumerationProperty, midiEvent, logarithmicProperty, unitPredicate,
-                        symbolPredicate, sideChainProperty})
+                        symbolPredicate, labelPredicate, sideChainProperty})
       lilv_node_free(n);
   }
 
@@ -1143,6 +1148,7 @@ std::vector<LV2Plugin::ControlPort> LV2Plugin::getControlPorts() const {
     c.symbol = p.symbol;
     c.name = p.name;
     c.unit = p.unit;
+    c.gainFactor = p.gainFactor;
     c.minimum = p.minimum;
     c.maximum = p.maximum;
     c.defaultValue = p.defaultValue;

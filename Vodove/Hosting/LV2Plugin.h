@@ -89,6 +89,9 @@ class LV2Plugin : public Plugin {
     String symbol;
     String name;
     String unit = String("");  // the unit's symbol; empty without one
+    // A linear gain factor (a unit of the plug-in's own labelled "gain"),
+    // which plug-in editors show in decibels.
+    bool gainFactor = false;
     float minimum = 0.0f;
     float maximum = 1.0f;
     float defaultValue = 0.0f;

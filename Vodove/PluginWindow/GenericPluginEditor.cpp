@@ -120,6 +120,11 @@ String GenericPluginEditor::formatValue(const GenericEditorControl& c, float v) 
       if (std::fabs(choice.first - v) < 1e-4f) return choice.second;
   }
   char text[64];
+  if (c.decibels && c.kind != GenericEditorControl::Choice) {
+    if (!(v > 0.0f) || !std::isfinite(v)) return String(v == 0.0f ? "-inf dB" : "-");
+    std::snprintf(text, sizeof text, "%.2f dB", 20.0 * std::log10(static_cast<double>(v)));
+    return String(text);
+  }
   if (!std::isfinite(v))
     std::snprintf(text, sizeof text, "%s", "-");
   else if (c.integer || c.kind == GenericEditorControl::Choice)

@@ -20,6 +20,8 @@ struct GenericEditorControl {
   Kind kind = Slider;
   String name;
   String unit;
+  // The value is a linear gain factor, shown in decibels.
+  bool decibels = false;
   float minimum = 0.0f;
   float maximum = 1.0f;
   bool logarithmic = false;

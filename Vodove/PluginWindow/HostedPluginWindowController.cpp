@@ -56,6 +56,7 @@ std::vector<GenericEditorControl> RowsOf(const std::vector<Vodove::LV2Plugin::Co
     GenericEditorControl c;
     c.name = port.name;
     c.unit = port.unit;
+    c.decibels = port.gainFactor && !port.toggled;
     c.minimum = port.toggled ? 0.0f : port.minimum;
     c.maximum = port.toggled ? 1.0f : port.maximum;
     c.logarithmic = port.logarithmic;

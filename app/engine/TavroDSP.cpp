@@ -259,7 +259,10 @@ void TavroDSP::setPluginManager(Vodove::PluginManager* manager, bool makeHubs) {
   m_hubsPending = false;
 }
 
-void TavroDSP::setConfigFile(Util::ConfigFile* preferences) { m_preferences = preferences; }
+void TavroDSP::setConfigFile(Util::ConfigFile* preferences) {
+  m_preferences = preferences;
+  loadPersistentParams();
+}
 
 std::shared_ptr<DSP::AutoDSPSet> TavroDSP::getDSPSet() { return m_dspSet; }
 

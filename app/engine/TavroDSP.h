@@ -84,6 +84,8 @@ class TavroDSP {
   TavroDSP& operator=(const TavroDSP&) = delete;
 
   void setPluginManager(Vodove::PluginManager* manager, bool makeHubs);
+  // The elements take the values they keep in the store at once, so that
+  // whatever the program opens first (a new project or a saved one) has them.
   void setConfigFile(Util::ConfigFile* preferences);
 
   virtual std::shared_ptr<DSP::AutoDSPSet> getDSPSet();

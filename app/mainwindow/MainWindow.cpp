@@ -283,7 +283,18 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pEngine->sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
   m_pHistoryWindow->willAddState.connect(this, [this]() { markProjectModified(); });
   m_pHistoryWindow->stateRestored.connect(this, [this]() { markProjectModified(); });
-  m_pProject->projectReady.connect(this, [this]() { m_pHistoryWindow->refreshCurrentTrack(); });
+  m_pProject->projectReady.connect(this, [this]() {
+    m_pHistoryWindow->refreshCurrentTrack();
+    // A project without tracks has its state in place once it is ready.
+    if (m_pProject->getTrackCount() == 0) m_pHistoryWindow->startEmptyHistoryFromPresentState();
+  });
+  // Selecting a track names its module last, after its stored state went in
+  // place; a track that is not ready yet has none in place and no current
+  // track in the engine. A saved project's histories come back without
+  // steps: each starts from its track's state as opened.
+  m_pProject->selectedModuleChanged.connect(this, [this](unsigned) {
+    if (m_pEngine->getCurrentTrack()) m_pHistoryWindow->startEmptyHistoryFromPresentState();
+  });
 
   m_pAudioUpdater = makeOwned(new AudioUpdater());
   m_pWaveformView = new WaveformNavigationView(m_pAudioCanvas.get(), frame, nullptr, m_pAudioUpdater.get(),

@@ -34,6 +34,7 @@
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "app-frame/AppLog.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/InstalledLV2Bundle.h"
 #include "tests/support/LockCounter.h"
 #include "ui/cocoa/tests/XvfbServer.h"
 
@@ -280,6 +281,28 @@ TEST_F(LV2PluginTest, ALatencyPortThatChangesReachesTheHostElementOnce) {
   element.Process(64, block.table);
   element.UpdateUI();
   EXPECT_EQ(host.getParamChangeCount(), before + 2) << "an unchanged port is no change";
+}
+
+// The Debian LSP compressor's gains are factors of a unit of its own,
+// labelled "gain", which its editor shows in decibels: those ports say so,
+// its times in milliseconds do not.
+TEST(LSPCompressorPorts, GainsOfTheirOwnUnitAreFactors) {
+  const TestSupport::InstalledLV2Bundle lsp("/usr/lib/lv2/lsp-plugins.lv2", "compressor_stereo.ttl");
+  if (!lsp.ready()) GTEST_SKIP() << "the LSP compressor is not installed: run scripts/install-deps";
+  Vodove::ElementHostImpl host;
+  Vodove::PluginHost element(&host, DSP::kChannelConfigStereo, nullptr, nullptr, String(), 48000.0f, String());
+  element.setPluginID(PluginID::makeLV2(String("http://lsp-plug.in/plugins/lv2/compressor_stereo")), true);
+  auto* compressor = dynamic_cast<LV2Plugin*>(element.getPlugin());
+  ASSERT_NE(compressor, nullptr);
+  if (void* library = dlopen(compressor->getLibraryPath().CStr(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+    dlclose(library);
+  std::map<std::string, bool> factors;
+  for (const LV2Plugin::ControlPort& port : compressor->getControlPorts())
+    if (!port.output) factors[port.symbol.StdString()] = port.gainFactor;
+  ASSERT_EQ(factors.count("mk"), 1u) << "no makeup gain";
+  EXPECT_TRUE(factors["mk"]) << "the makeup gain";
+  ASSERT_EQ(factors.count("at"), 1u) << "no attack time";
+  EXPECT_FALSE(factors["at"]) << "the attack time";
 }
 
 // The Debian LSP limiter, hosted as the application hosts it: its latency

@@ -1,7 +1,9 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "tests/support/HeadlessHost.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/InstalledLV2Bundle.h"
 #include "tests/support/LockCounter.h"
 #include "tests/support/RecordingDrawContext.h"
 #include "app-frame/AppLog.h"
@@ -256,6 +259,24 @@ TEST(GenericPluginEditorScale, PositionsAndValuesRoundTrip) {
   }
 }
 
+// A gain factor reads in decibels, as plug-in editors show it; anything
+// that is no positive number stays clear of a logarithm.
+TEST(GenericPluginEditorText, AGainFactorReadsInDecibels) {
+  GenericEditorControl gain;
+  gain.unit = String("G");
+  gain.decibels = true;
+  gain.minimum = 0.001f;
+  gain.maximum = 1000.0f;
+  struct Case {
+    float value;
+    const char* text;
+  } const cases[] = {{13.9366f, "22.88 dB"}, {1.0f, "0.00 dB"},  {0.001f, "-60.00 dB"}, {1000.0f, "60.00 dB"},
+                     {0.0f, "-inf dB"},    {-1.0f, "-"},       {NAN, "-"},            {INFINITY, "-"}};
+  for (const Case& c : cases) EXPECT_EQ(GenericPluginEditor::formatValue(gain, c.value).StdString(), c.text) << c.value;
+  gain.decibels = false;
+  EXPECT_EQ(GenericPluginEditor::formatValue(gain, 13.9366f).StdString(), "13.94 G");
+}
+
 // A UI that cannot be made (its library is missing) leaves the generic
 // editor in the window and the reason with the controller.
 TEST_F(GenericEditorFixture, AUIWithoutItsLibraryFallsBackToTheGenericEditor) {
@@ -377,6 +398,48 @@ TEST_F(GenericEditorFixture, MovingControlsNeverReachTheAudioThreadsHeapOrLocks)
   EXPECT_EQ(lastApplied, 12.0f);
   // The editor writes only values of the ports' ranges.
   EXPECT_EQ(plugin->getHeldWrites(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The Debian LSP compressor in the generic editor: its makeup gain, a
+// factor of a unit of its own labelled "gain", moved is a step in decibels,
+// as its own editor shows it, and its row reads the same.
+TEST_F(GenericEditorFixture, ALSPCompressorsGainMovedIsAStepInDecibels) {
+  const TestSupport::InstalledLV2Bundle lsp("/usr/lib/lv2/lsp-plugins.lv2", "compressor_stereo.ttl");
+  if (!lsp.ready()) GTEST_SKIP() << "the LSP compressor is not installed: run scripts/install-deps";
+  element->setPluginID(Vodove::PluginID::makeLV2("http://lsp-plug.in/plugins/lv2/compressor_stereo"), true);
+  plugin = dynamic_cast<Vodove::LV2Plugin*>(element->getPlugin());
+  ASSERT_NE(plugin, nullptr);
+  if (void* library = dlopen(plugin->getLibraryPath().CStr(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+    dlclose(library);
+  controller = std::make_unique<HostedPluginWindowController>(element.get(), canvas.get(), nullptr);
+  editor = controller->getGenericEditor();
+  ASSERT_NE(editor, nullptr);
+  size_t row = 0;
+  uint32_t port = 0;
+  const std::vector<Vodove::LV2Plugin::ControlPort> ports = plugin->getControlPorts();
+  while (row < ports.size() && ports[row].symbol != String("mk")) ++row;
+  ASSERT_LT(row, ports.size()) << "no makeup gain";
+  port = ports[row].index;
+  std::vector<std::string> steps;
+  controller->undoStep.connect([&steps](String text) { steps.push_back(text.StdString()); });
+  pressAt(row, 0.75f);
+  ASSERT_EQ(steps.size(), 1u);
+  const float gain = plugin->getPortValue(port);
+  ASSERT_GT(gain, 1.0f);
+  const std::string prefix = plugin->getName().StdString() + " Makeup gain: ";
+  ASSERT_EQ(steps[0].rfind(prefix, 0), 0u) << steps[0];
+  double db = 0.0;
+  char unit[8] = {};
+  ASSERT_EQ(std::sscanf(steps[0].c_str() + prefix.size(), "%lf %7s", &db, unit), 2) << steps[0];
+  EXPECT_STREQ(unit, "dB") << steps[0];
+  EXPECT_NEAR(db, 20.0 * std::log10(double(gain)), 0.006) << steps[0];
+  EXPECT_EQ(editor->valueText(row).StdString(), steps[0].substr(prefix.size()));
+  controller.reset();
+  element.reset();
 }
 
 }  // namespace

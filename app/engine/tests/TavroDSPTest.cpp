@@ -467,6 +467,10 @@ TEST_F(TavroDSPTest, PersistentParametersGoThroughThePreferences) {
       prefs.SetBool(key, !before);
       dsp->loadPersistentParams();
       EXPECT_EQ(!before, e.second->GetBoolParamValue(DSP::kUIThread, p.first)) << key.CStr();
+      // A store handed over is read at once: what opens first has its values.
+      prefs.SetBool(key, before);
+      dsp->setConfigFile(&prefs);
+      EXPECT_EQ(before, e.second->GetBoolParamValue(DSP::kUIThread, p.first)) << key.CStr();
       found = true;
       break;
     }

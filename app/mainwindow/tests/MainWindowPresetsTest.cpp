@@ -292,3 +292,23 @@ TEST_F(MainWindowPresets, AnImportLeavesTheLoadedPresetUnmodifiedAndAnEditMarksI
 }
 
 }  // namespace
+
+namespace {
+
+// The defaults a new project and an import into it put in place are no
+// step of the user's: the history holds only what the user did, and a
+// preset the user loads after them is one step.
+TEST_F(MainWindowPresets, TheDefaultsANewProjectPutsInPlaceAreNoStep) {
+  const std::vector<std::string> initial{"<Initial State>"};
+  project->newUntitledProject();
+  pump();
+  EXPECT_EQ(initial, steps()) << "after a new project";
+  importAndWait({source("a.wav")}, 1);
+  pump();
+  EXPECT_EQ(initial, steps()) << "after an import";
+  ASSERT_TRUE(canvas->getCommandManager()->invokeCommand(String("Presets.Next Preset"), nullptr));
+  dsp->getAppPresetHub()->updatePendingPreset();
+  EXPECT_EQ((std::vector<std::string>{"<Initial State>", "Loaded Preset: Warm"}), steps());
+}
+
+}  // namespace

@@ -309,6 +309,8 @@ void Equalizer::createCurves() {
                                  curveControllers[c].get(), altSoloController.get(), shapeMenuDelegate.get(), scales,
                                  draw, assets);
     curves[c] = curve;
+    // Its steps name the module as the band controls' do: "EQ Band 2: ...".
+    if (eqController) curve->setUndoPrefix(eqController->shortName + String(c == 0 ? "" : " S/R"));
     if (mainEq) curve->setSampleRate(mainEq->GetSampleRate());
     curve->backgroundPressed.connect(this, [this]() { onCurveBackgroundPressed(); });
     curve->spectrumOptionsSignal.connect(this, [this]() { optionsRequested(1u); });

@@ -78,18 +78,32 @@ Util::HistoryTrimRange TavroAppHistoryWindow::presentTrimRange() const {
 
 std::shared_ptr<Util::AppHistoryState> TavroAppHistoryWindow::makeTrackHistory() {
   auto track = std::make_shared<Util::AppHistoryState>();
-  track->history = std::make_shared<Util::HistoryState>();
+  startFromPresentState(*track);
+  return track;
+}
+
+void TavroAppHistoryWindow::startFromPresentState(Util::AppHistoryState& track) {
+  // The state file fills the same history object: it is kept, emptied.
+  if (!track.history) track.history = std::make_shared<Util::HistoryState>();
+  *track.history = Util::HistoryState();
   if (Util::HistoryDelegate* d = getDelegate()) {
-    HistoryFile::ResetToCurrentState(*d, *track->history);
+    HistoryFile::ResetToCurrentState(*d, *track.history);
   } else {
     Util::HistoryEntry initial;
     initial.name = String("<Initial State>");
-    track->history->entries.push_back(std::move(initial));
+    track.history->entries.push_back(std::move(initial));
   }
-  track->chainSnapshots.push_back(chainSnapshot());
-  track->trimRanges.push_back(presentTrimRange());
-  track->currentStep = 0;
-  return track;
+  track.chainSnapshots.assign(1, chainSnapshot());
+  track.trimRanges.assign(1, presentTrimRange());
+  track.currentStep = 0;
+}
+
+void TavroAppHistoryWindow::startEmptyHistoryFromPresentState() {
+  if (tracks_.empty()) return;
+  Util::AppHistoryState& track = *tracks_[currentTrack_];
+  if (track.history && !track.history->entries.empty()) return;
+  startFromPresentState(track);
+  refreshCurrentTrack();
 }
 
 Util::HistoryState* TavroAppHistoryWindow::getHistoryState() {

@@ -75,6 +75,11 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
   // The shown history stays the current track's, wherever it moves.
   void moveTrack(unsigned int from, unsigned int to);
   void refreshCurrentTrack();
+  // The shown track's history, when it holds no step (a saved project's as
+  // its state file gives it back), starts from the state in effect now, as a
+  // new track's does; its letters are cleared. Call it once the track's
+  // state is in place. A history with steps is left as it is.
+  void startEmptyHistoryFromPresentState();
   void onStateRestoredAt(unsigned int step);
 
   unsigned int getCurrentTrack() const { return currentTrack_; }
@@ -84,6 +89,8 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
 
  private:
   std::shared_ptr<Util::AppHistoryState> makeTrackHistory();
+  // One step, "<Initial State>", of the present state, chain and trim.
+  void startFromPresentState(Util::AppHistoryState& track);
   DSP::TavroElementChainManager* chainManager() const;
   Util::HistoryTrim* trim() const;
   std::vector<uint8_t> chainSnapshot() const;

@@ -42,7 +42,11 @@ TavroPresetWindow::TavroPresetWindow(Frame* frame, Window* parent, Util::ConfigF
   m_pBackground = new StretchableBitmap(frame, this, String("Preset Background Bitmap"), String(kBackgroundImage), 8,
                                         8, 36, 112, LayoutCodeMade);
   m_pBackground->setDynamicLayout(LayoutCodeMadeNoGeometry);
-  if (hub) hub->presetAppliedSignal().connect(this, [this]() { hubPresetLoaded(); });
+  // A preset applied while the DSP holder puts a stored state in place (a
+  // track's, a new project's defaults) is part of that state: no load.
+  if (hub) hub->presetAppliedSignal().connect(this, [this, hub]() {
+    if (!hub->isRestoringState()) hubPresetLoaded();
+  });
 
   auto* menu = new SaffronProperMenu(frame, parent, String("Preset Window Menu"));
   menu->setProperty<unsigned>("Menu Separator Color", 0xff7a7a7au);

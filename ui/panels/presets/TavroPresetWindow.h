@@ -15,7 +15,8 @@ class StretchableBitmap;
 // undocked, completed from "Layout_PresetWindow".
 class TavroPresetWindow : public PresetWindowBase {
  public:
-  // Re-emits the hub's preset-loaded signal.
+  // Re-emits the hub's preset-loaded signal, except for a preset applied as
+  // part of a stored state going in place.
   Signal<void> hubPresetLoaded;
 
   // labelImage: a picture drawn at the top-left; none when empty.

@@ -264,6 +264,12 @@ String EQCurve::getShapeName(checked_value<unsigned> shape) {
   return shape.valid() ? curveController->getShapeAbbreviation(shape.get()) : String();
 }
 
+float EQCurve::getUndoQ(checked_value<unsigned> shape, float q, value_range<float> range) {
+  if (!shape.valid()) return FilterCurve::getUndoQ(shape, q, range);
+  const float shown = curveController->convertQForShape(shape.get(), q);
+  return std::isfinite(shown) ? shown : FilterCurve::getUndoQ(shape, q, range);
+}
+
 bool EQCurve::isShapeWithoutQ(checked_value<unsigned> shape) {
   return shape.valid() && curveController->shapeHasNoQ(shape.get());
 }

@@ -115,6 +115,8 @@ class EQCurve : public FilterCurve {
   void drawSelectedBandCurve(DrawContext& dc) override;
   String getShapeName(checked_value<unsigned> shape) override;
   bool isShapeWithoutQ(checked_value<unsigned> shape) override;
+  // The Q as the page shows it for the band's shape.
+  float getUndoQ(checked_value<unsigned> shape, float q, value_range<float> range) override;
   bool isShapeWithoutGain(checked_value<unsigned> shape) override;
 
   // ---- State the panels and tests read -----------------------------------------------

@@ -444,13 +444,14 @@ void FilterCurve::commitEdit() {
   const float f = c->getFrequencyParam()->get();
   const float g = c->getGainParam()->get();
   FloatParam* qp = c->getQParam();
-  const value_range<float> qr = qp->getRange();
-  const float qDisplay = qr.min == qr.max ? 1.0f : 1.0f + 23.0f * (qp->get() - qr.min) / (qr.max - qr.min);
+  EnumParam* shape = c->getShapeParam();
+  const checked_value<unsigned> shapeValue = shape ? checked_value<unsigned>(shape->get()) : checked_value<unsigned>();
+  const float qDisplay = getUndoQ(shapeValue, qp->get(), qp->getRange());
   String text = c->getUndoText(f, g, qDisplay);
   if (text.IsEmpty()) {
     String shapePart;
     // A shape without a name leaves no empty field.
-    if (EnumParam* s = c->getShapeParam()) shapePart = getShapeName(s->get());
+    if (shape) shapePart = getShapeName(shapeValue);
     if (!shapePart.IsEmpty()) shapePart += String(" / ");
     text = String("Band %1: [%2%3 / %4 / %5]")
                .Arg(int(b + 1))
@@ -490,6 +491,10 @@ void FilterCurve::updateSelectedReadout() {
 }
 
 String FilterCurve::getShapeName(checked_value<unsigned>) { return String(); }
+
+float FilterCurve::getUndoQ(checked_value<unsigned>, float q, value_range<float> range) {
+  return range.min == range.max ? 1.0f : 1.0f + 23.0f * (q - range.min) / (range.max - range.min);
+}
 bool FilterCurve::isShapeWithoutQ(checked_value<unsigned>) { return false; }
 bool FilterCurve::isShapeWithoutGain(checked_value<unsigned>) { return false; }
 

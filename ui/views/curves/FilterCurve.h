@@ -69,6 +69,9 @@ class FilterCurve : public FilterControlCurve {
   virtual String getShapeName(checked_value<unsigned> shape);
   virtual bool isShapeWithoutQ(checked_value<unsigned> shape);
   virtual bool isShapeWithoutGain(checked_value<unsigned> shape);
+  // The Q the undo text names: here 1 to 24 over the Q parameter's range (1
+  // for a fixed Q); a curve whose page shows another form of Q names that.
+  virtual float getUndoQ(checked_value<unsigned> shape, float q, value_range<float> range);
 
   // ---- Window, control curve and mixin operations ------------------------------
   void draw(DrawContext& dc) override;

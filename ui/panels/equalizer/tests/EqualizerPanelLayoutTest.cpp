@@ -984,3 +984,33 @@ TEST_F(LayoutContents, TheLayoutHoldsEveryWindowThePanelLooksUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A band edited on the curve names the module and shows its values as the
+// page does: a bell of Q 1 reads Q 1.00, as its Q slider shows it.
+TEST_F(EqualizerPanelLayout, ACurveStepNamesTheModuleAndTheQThePageShows) {
+  open();
+  UI::EQCurve* curve = panel->curves[0];
+  ASSERT_NE(curve, nullptr);
+  std::vector<std::string> steps;
+  ScopedConnection listening = curve->getUndoStepSignal().connect([&](String s) { steps.push_back(s.StdString()); });
+  set("Band 2 Enable", true);
+  set("Band 2 Frequency", 1996.0f);
+  set("Band 2 Gain", 3.6f);
+  set("Band 2 Q", 1.0f);
+  struct Case {
+    unsigned shape;
+    const char* expected;
+  } const cases[] = {{0u, "EQ Band 2: [B / 1996 / 3.6 / 1.00]"}};
+  for (const Case& c : cases) {
+    set("Band 2 Shape", c.shape);
+    curve->setSelectedPoint(curve->findPointIndexForBand(1), true);
+    steps.clear();
+    curve->commitEdit();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], c.expected);
+  }
+}
+
+}  // namespace

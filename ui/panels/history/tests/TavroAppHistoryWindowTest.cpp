@@ -244,3 +244,39 @@ TEST_F(AppHistoryTest, ClearOnOneTrackLeavesTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A history given back without steps (as a saved project's state file gives
+// it, keeping only the letters' places and the step that was in effect)
+// starts from the state in effect when its track's state is in place: the
+// first edit after it is undone to that state, chain and trim too. A history
+// with steps is left as it is.
+TEST_F(AppHistoryTest, AHistoryWithoutStepsStartsFromTheStateInPlace) {
+  edit("before", 100, 2000, 0.25f);
+  Util::AppHistoryState& track = *window->getTrackHistories()[0];
+  const std::shared_ptr<Util::HistoryState> kept = track.history;
+  track.history->entries.clear();
+  track.history->storedSettings.assign(4, Util::StoredSetting{});
+  track.chainSnapshots.clear();
+  track.trimRanges.clear();
+  track.currentStep = 3;
+  window->refreshCurrentTrack();
+  ASSERT_TRUE(names().empty());
+
+  const std::vector<String> opened = order();
+  window->startEmptyHistoryFromPresentState();
+  EXPECT_EQ((Strings{"<Initial State>"}), names());
+  EXPECT_EQ(kept, track.history) << "the state file's history object was replaced";
+  EXPECT_EQ(0u, track.currentStep);
+  edit("after", 300, 4000, 0.75f);
+  window->undo();
+  EXPECT_EQ(opened, order());
+  EXPECT_EQ(TrimRange::of(100, 2000), trim());
+  EXPECT_FLOAT_EQ(0.25f, flag()->get());
+
+  window->startEmptyHistoryFromPresentState();
+  EXPECT_EQ((Strings{"<Initial State>", "after"}), names());
+}
+
+}  // namespace

@@ -776,11 +776,12 @@ TEST_F(EQCurves, TheUndoTextCarriesThePrefixAndTheShapesShortNameAndTheReadoutCu
   ModeBand& b = *stub.bands[2];
   b.frequency.setInOneGesture(1000.0f);
   b.gain.setInOneGesture(6.0f);
-  b.q.setInOneGesture(0.1f + 9.9f * 11.5f / 23.0f);  // shown as 12.50 on the 1..24 scale
+  // The Q as the stub's page shows it (as it is), not on a 1..24 scale.
+  b.q.setInOneGesture(0.1f + 9.9f * 11.5f / 23.0f);
   curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
   curve->commitEdit();
   ASSERT_EQ(undo.size(), 1u);
-  EXPECT_EQ(undo[0], "EQ Band 3: [B / 1000 / 6.0 / 12.50]");
+  EXPECT_EQ(undo[0], "EQ Band 3: [B / 1000 / 6.0 / 5.05]");
   b.frequency.setInOneGesture(12345.6f);
   curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
   EXPECT_EQ(curve->getFrequencyReadoutText(curve->findPointIndexForBand(2).get()), String("12345 Hz"));
