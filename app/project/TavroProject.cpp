@@ -24,6 +24,8 @@ const char* const kSupportFilesFolder = "Support Files";
 const char* const kExportedAudioFolder = "Exported Audio Files";
 const char* const kGlobalElement = "Global";
 const char* const kVisiblePanelParam = "Currently Visible Panel";
+// The extensions of the files the program imports, lower-case.
+const char* const kImportTypes[] = {"wav", "mp3", "aiff", "aif", "flac"};
 
 // The track's UI state as one line of JSON.
 String compactJSON(const Json::Value& value) {
@@ -153,6 +155,32 @@ void TavroProject::markModified() {
     setState(State::SavedModified);
   else if (state == State::Untitled)
     setState(State::UntitledModified);
+}
+
+bool TavroProject::isImportType(const Util::FilePath& file) {
+  const String extension = file.GetExtension().ToLower();
+  for (const char* type : kImportTypes)
+    if (extension == type) return true;
+  return false;
+}
+
+String TavroProject::importTypesText() {
+  String text;
+  const size_t count = sizeof(kImportTypes) / sizeof(kImportTypes[0]);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
+    text += ".";
+    text += kImportTypes[i];
+  }
+  return text;
+}
+
+void TavroProject::refuseImportTypes(const std::vector<Util::FilePath>& files) {
+  if (files.empty()) return;
+  for (const Util::FilePath& file : files)
+    AppLog::writef("import", "%s not imported: only files of the types %s are imported", file.GetPathString().CStr(),
+                   importTypesText().CStr());
+  importTypesRefused(files);
 }
 
 void TavroProject::importAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos) {

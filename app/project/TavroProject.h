@@ -96,6 +96,16 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // The most tracks a project opens.
   static constexpr size_t maxTracks = 16;
 
+  // Whether the program imports a file of that name: its extension, in any
+  // letter case, is one of ".wav", ".mp3", ".aiff", ".aif" and ".flac".
+  static bool isImportType(const Util::FilePath& file);
+  // Those extensions for the user: ".wav, .mp3, .aiff, .aif and .flac".
+  static String importTypesText();
+  // Files the user named that are passed over for their type: each is
+  // logged, and importTypesRefused tells them all at once. Nothing for an
+  // empty list.
+  void refuseImportTypes(const std::vector<Util::FilePath>& files);
+
   // Accessors.
   unsigned getTrackCount() const { return static_cast<unsigned>(tracks.size()); }
   const std::vector<TrackPtr>& getTracks() const { return tracks; }
@@ -225,6 +235,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
+  // Files passed over for their type, in the order they were named.
+  Signal<std::vector<Util::FilePath>> importTypesRefused;
   // A file copied in that did not open as a track, and why.
   Signal<Util::FilePath, String> importOpenFailed;
   // A file shorter than its header says: the file, the seconds it holds and

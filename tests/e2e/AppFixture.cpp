@@ -46,6 +46,14 @@ std::vector<ScreenRect> menuTitles(const golden::Pixels& bar, const ScreenRect& 
 
 }  // namespace
 
+ScreenRect AppFixture::goToBox(const ScreenRect& panel) {
+  // 80 in from the left margin of 12, four below the list of twelve rows of
+  // 20 that starts 32 below the top.
+  constexpr int kMargin = 12, kListTop = 32, kRowHeight = 20, kRows = 12;
+  constexpr int kLeft = kMargin + 80, kTop = kListTop + kRows * kRowHeight + 4;
+  return ScreenRect{panel.x + kLeft, panel.y + kTop, panel.width - kLeft - kMargin, kRowHeight};
+}
+
 AppFixture::AppFixture() : layouts_(TAVRO_LAYOUT_FOLDER) {}
 AppFixture::~AppFixture() = default;
 

@@ -91,6 +91,9 @@ class AppFixture : public ::testing::Test {
   // frame's bottom right corner, where nothing answers it.
   void focusMainWindow();
 
+  // The "Go to" box of a file dialog whose window is at `panel`.
+  static ScreenRect goToBox(const ScreenRect& panel);
+
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);
   double secondsSinceStart() const;

@@ -29,10 +29,6 @@ struct MenuItem {
 };
 constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0};
 
-// The file dialog's "Go to" box: 80 in from the left margin of 12, four
-// below the list of twelve rows of 20 that starts 32 below the top.
-constexpr int kFileMargin = 12, kFileListTop = 32, kFileRowHeight = 20, kFileRows = 12;
-constexpr int kGoToLeft = kFileMargin + 80, kGoToTop = kFileListTop + kFileRows * kFileRowHeight + 4;
 // The lane's first tile: 3 from the lane's left, 10 below its top.
 constexpr int kTileGap = 3, kTileTop = 10;
 
@@ -127,8 +123,7 @@ TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {
   const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
   ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
   waitForStill(panel.rect, "the import dialog");
-  const ScreenRect box{panel.rect.x + kGoToLeft, panel.rect.y + kGoToTop, panel.rect.width - kGoToLeft - kFileMargin,
-                       kFileRowHeight};
+  const ScreenRect box = goToBox(panel.rect);
   const golden::Pixels empty = user_->grab(box);
   user_->click(box.x + 40, box.centreY());
   user_->type(tone_.string());
