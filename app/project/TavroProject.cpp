@@ -60,17 +60,25 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
     updateResampledTrackClipController(task);
   });
   engine.tracksChanged.connect(this, [this]() { renumberTracks(); });
-  engine.fileNotOpened.connect(this, [this](const Util::FilePath& file, const String& why) {
+  engine.fileNotOpened.connect(this, [this](const Util::FilePath& copy, const String& why) {
+    const Util::FilePath file = userFileOf(copy);
+    userFiles.erase(copy.GetPathString().StdString());
     AppLog::writef("import", "%s not opened: %s", file.GetPathString().CStr(), why.CStr());
     importOpenFailed(file, why);
   });
-  engine.fileCutShort.connect(this, [this](const Util::FilePath& file, double held, double declared) {
+  engine.fileCutShort.connect(this, [this](const Util::FilePath& copy, double held, double declared) {
+    const Util::FilePath file = userFileOf(copy);
     AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
                    file.GetPathString().CStr(), held, declared);
     importFileTruncated(file, held, declared);
   });
   engine.sampleRateAboutToChange.connect(this, [this]() { onSampleRateAboutToChange(); });
   engine.sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
+}
+
+Util::FilePath TavroProject::userFileOf(const Util::FilePath& file) const {
+  const auto found = userFiles.find(file.GetPathString().StdString());
+  return found == userFiles.end() ? file : found->second;
 }
 
 String TavroProject::getImportedAudioFolderName() { return String(kImportedAudioFolder); }

@@ -364,6 +364,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static bool isPlayableRate(const checked_value<float>& rate);
   // A located track's file and the place it moves to once it is open.
   std::map<std::string, size_t> pendingPlaces;
+  // The file the user chose, by the path of its copy in the project's audio,
+  // while that copy opens as a track and as long as the track is open: what
+  // the user is told about the copy names the file they chose.
+  std::map<std::string, Util::FilePath> userFiles;
+  Util::FilePath userFileOf(const Util::FilePath& file) const;
   // The records a save writes: the tracks' with the missing ones in their
   // places, and the selected track's place among them.
   std::vector<OpenClipRecord> getSavedClips(checked_value<unsigned>& selected);

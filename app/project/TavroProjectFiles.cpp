@@ -809,6 +809,7 @@ void TavroProject::openProject(const Util::FilePath& path) {
   projectOpening();
   closeAllTracks();
   missingTracks.clear();
+  userFiles.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
   if (isUntitled(state) && !getProjectFolder().IsEmpty()) deleteProjectFolder(getProjectFolder());
   releaseProjectFolder();
@@ -997,6 +998,7 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   missingTracks[index].locatedAs = copy;
   missingTracks[index].copied = !back;
   pendingPlaces[copy.GetPathString().StdString()] = place;
+  if (!back) userFiles[copy.GetPathString().StdString()] = file;
   AppLog::writef("project", "track kept without its audio pointed at %s", file.GetPathString().CStr());
   openAudio({copy}, {info}, true);
   return String();
@@ -1047,6 +1049,7 @@ void TavroProject::closeProject(bool makeUntitled) {
   removedSinceSave.clear();
   closeAllTracks();
   missingTracks.clear();
+  userFiles.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
   if (keptForRecovery && isUntitled(state))
     addedSinceSave.clear();

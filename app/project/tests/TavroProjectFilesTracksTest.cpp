@@ -857,7 +857,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
   };
   std::vector<Told> told;
   listen(project->importFileTruncated, [&](const Util::FilePath& file, double held, double declared) {
-    told.push_back({file.GetFileName().StdString(), held, declared});
+    told.push_back({file.GetPathString().StdString(), held, declared});
   });
   makeProject();
   const int rate = 8000;
@@ -909,7 +909,8 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String((sources + "/" + wholeName).c_str()))},
                   tracks + 2);
     ASSERT_EQ(1u, told.size());
-    EXPECT_EQ(c.name, told[0].file);
+    // The file the user chose, not the project's copy of it.
+    EXPECT_EQ(cut, told[0].file);
     EXPECT_NEAR(double(held.size()) / rate, told[0].held, 1e-9);
     EXPECT_DOUBLE_EQ(c.declares ? 60.0 : told[0].held, told[0].declared);
     const project_test::TrackPtr track = project->getTracks()[tracks];
@@ -934,7 +935,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     else
       std::snprintf(line, sizeof line, " is cut short: it ends after %.1f s without the mark that closes it",
                     double(held.size()) / rate);
-    EXPECT_NE(std::string::npos, logged.find(std::string("/") + c.name + line)) << logged;
+    EXPECT_NE(std::string::npos, logged.find(cut + line)) << logged;
     tracks += 2;
   }
 }
@@ -947,7 +948,7 @@ TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
   ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
   std::vector<std::pair<std::string, std::string>> notOpened;
   listen(project->importOpenFailed, [&](const Util::FilePath& file, const String& why) {
-    notOpened.emplace_back(file.GetFileName().StdString(), why.StdString());
+    notOpened.emplace_back(file.GetPathString().StdString(), why.StdString());
   });
   const std::string temp = root + "/tmp";
   ASSERT_EQ(0, ::mkdir(temp.c_str(), 0700));
@@ -1003,12 +1004,13 @@ TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
   project->importAudio({files[0]}, {});
   ASSERT_TRUE(pumpUntil([&] { return !notOpened.empty(); }));
   EXPECT_EQ(2u, project->getTrackCount());
-  EXPECT_EQ(names[0], notOpened[0].first);
+  // The file the user chose, not the project's copy of it.
+  EXPECT_EQ(files[0].GetPathString().StdString(), notOpened[0].first);
   EXPECT_NE(std::string::npos, notOpened[0].second.find(temp)) << notOpened[0].second;
   EXPECT_NE(std::string::npos, notOpened[0].second.find(std::strerror(ENOTDIR))) << notOpened[0].second;
   std::ifstream log(root + "/app.log");
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, logged.find(names[0] + " not opened: " + notOpened[0].second)) << logged;
+  EXPECT_NE(std::string::npos, logged.find(notOpened[0].first + " not opened: " + notOpened[0].second)) << logged;
 }
 
 // An untitled project lives in the user's own state folder, held while the
