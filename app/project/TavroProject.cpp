@@ -8,6 +8,7 @@
 #include "app/engine/AudioEngine.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
+#include "app/project/TrackAudio.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -127,7 +128,16 @@ std::vector<OpenClipRecord> TavroProject::getOpenClips() {
     r.amplitudeRangeEnd = info.amplitudeRange.end;
     r.timeRangeStart = info.timeRange.start;
     r.timeRangeEnd = info.timeRange.end;
-    r.uiState = compactJSON(info.uiState);
+    // What the track's audio holds goes with it, so that a file located for
+    // it should its audio go missing can be told apart.
+    const Vodove::Clip* clip = track->isReady() ? track->getClip() : nullptr;
+    const checked_value<float> rate = track->getSampleRate();
+    const checked_value<uint64_t> frames = track->getLengthInSamples();
+    if (clip && rate.valid() && frames.valid())
+      r.uiState = compactJSON(
+          withTrackAudio(info.uiState, TrackAudio{clip->getNumChannels(), frames.get(), double(rate.get())}));
+    else
+      r.uiState = compactJSON(info.uiState);
     records.push_back(std::move(r));
   }
   return records;

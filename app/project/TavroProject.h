@@ -200,6 +200,12 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // as the track, in its place, with the settings kept. Empty, or why the
   // file cannot stand for it (the track then stays missing).
   String locateMissingTrack(size_t index, const Util::FilePath& file);
+  // How file differs from the audio the missing track of that index held
+  // when it was saved (channels, length, rate), one phrase each: the user is
+  // asked before such a file stands for the track. Empty when nothing
+  // differs, when the project does not know what the track held (saved by an
+  // earlier version), or when the file is refused anyway.
+  std::vector<String> describeLocateDifferences(size_t index, const Util::FilePath& file);
   // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
   // characters) in folder that a save of a killed program left: those of this
   // user older than ten minutes. The count.
@@ -359,6 +365,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // A located file's open ended: as the track (the record goes) or not (the
   // record stays as it was, its copy removed).
   void locatedFileOpened(const Util::FilePath& file, bool opened);
+  // Why file cannot stand for the missing track of that index; empty when it
+  // can.
+  String whyNotLocate(size_t index, const Util::FilePath& file);
   std::vector<MissingTrack> missingTracks;
   static ClipInfo clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported);
   static bool isPlayableRate(const checked_value<float>& rate);

@@ -727,6 +727,8 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
   // Refused: the track stays missing and the project unchanged.
   std::ofstream(sources + "/notes.wav") << "no audio";
   project_test::writeWav(sources + "/six.wav", 6, 44100, 4410);
+  // The decoders read it; the program imports no file of its type.
+  project_test::writeWav(sources + "/song.ogg", 2, 44100, 4410, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
   const struct {
     std::string file;
     const char* why;
@@ -734,6 +736,8 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
       {sources + "/gone.wav", "it could not be found"},
       {sources + "/notes.wav", "it is not a supported audio file"},
       {sources + "/six.wav", "it has 6 channels; files of up to 2 channels can be opened"},
+      {sources + "/song.ogg",
+       "it is not a supported audio file; audio files of the types .wav, .mp3, .aiff, .aif and .flac can be used"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.file);
@@ -843,6 +847,78 @@ TEST_F(ProjectFilesTracksTest, ALocateThatFailsKeepsTheMissingTrack) {
     pump();
     project_test::removeTree(root + "/Mix");
   }
+}
+
+// A saved project records what each track's audio holds; a file located for
+// a missing track is told apart from it (channels, length, rate) before it
+// stands for the track. A project saved without the record tells nothing.
+TEST_F(ProjectFilesTracksTest, AFileLocatedForAMissingTrackIsToldApartFromItsAudio) {
+  Util::FilePath path;
+  TavroApp::TavroStateFile saved;
+  ASSERT_NO_FATAL_FAILURE(saveWithSettingsOf({"one.wav", "two.wav"}, 1, 0, path, saved));
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename(imported("two.wav").c_str(), (root + "/two.wav").c_str()));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+
+  // The track held 4410 stereo frames at 44100 Hz.
+  const struct {
+    const char* name;
+    int channels, rate, frames;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"same.wav", 2, 44100, 4410, {}},
+      {"mono.wav", 1, 44100, 4410, {"it is mono, where the track is stereo"}},
+      {"longer.wav", 2, 44100, 88200, {"it lasts 2.0 s, where the track lasts 0.1 s"}},
+      {"other-rate.wav", 2, 48000, 4800, {"its sample rate is 48000 Hz, where the track's is 44100 Hz"}},
+      {"all.wav",
+       1,
+       22050,
+       8820,
+       {"it is mono, where the track is stereo", "it lasts 0.4 s, where the track lasts 0.1 s",
+        "its sample rate is 22050 Hz, where the track's is 44100 Hz"}},
+  };
+  auto differences = [&](const std::string& file) {
+    std::vector<std::string> said;
+    for (const String& s : project->describeLocateDifferences(0, Util::FilePath(String(file.c_str()))))
+      said.push_back(s.StdString());
+    return said;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project_test::writeWav(sources + "/" + c.name, c.channels, c.rate, c.frames);
+    EXPECT_EQ(c.said, differences(sources + "/" + c.name));
+  }
+  // A file refused anyway asks nothing first.
+  project_test::writeWav(sources + "/mono.ogg", 1, 44100, 4410, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  EXPECT_TRUE(differences(sources + "/mono.ogg").empty());
+  EXPECT_TRUE(differences(sources + "/gone.wav").empty());
+  EXPECT_EQ(1u, project->getMissingTrackFiles().size()) << "telling apart changes nothing";
+
+  // The same project as an earlier version saved it: nothing recorded.
+  project->closeProject(false);
+  pump();
+  std::ifstream in(path.GetPathString().CStr());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // The UI state's quotes are escaped in the state file's text.
+  const std::string recorded = "&quot;Track Audio&quot;:{";
+  size_t at;
+  int removed = 0;
+  while ((at = text.find(recorded)) != std::string::npos) {
+    const size_t end = text.find('}', at);
+    ASSERT_NE(std::string::npos, end);
+    text.erase(at, end + 1 - at + (text[end + 1] == ',' ? 1 : 0));
+    ++removed;
+  }
+  ASSERT_EQ(2, removed) << "one record for each track: " << text;
+  std::ofstream(path.GetPathString().CStr(), std::ios::trunc) << text;
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  EXPECT_TRUE(differences(sources + "/all.wav").empty());
 }
 
 // A file whose header promises 60 s but whose audio ends at about 10 s opens
