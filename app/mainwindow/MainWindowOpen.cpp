@@ -15,6 +15,7 @@
 #include "app/project/TavroProject.h"
 #include "app/tasks/TavroTask.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -73,8 +74,12 @@ void MainWindow::openFiles(const std::vector<String>& paths, TavroApp::TavroProj
     if (m_pMenuController) m_pMenuController->rememberAudioFolder(audio);
     project->importAudio(audio, {});
   }
-  // Passed over as before, but the user hears which, once for the lot.
-  project->refuseImportTypes(others);
+  // Passed over as before, but the user hears which, once for the lot, from
+  // a later turn: a drop is answered to the program it came from before a
+  // message holds the loop.
+  if (others.empty()) return;
+  Native::getPlatformSupport().getMainLoop().postFor(
+      this, [project, others]() { project->refuseImportTypes(others); });
 }
 
 void MainWindow::disconnectOpenFiles() {

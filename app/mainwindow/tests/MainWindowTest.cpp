@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 
 namespace {
@@ -78,16 +79,19 @@ TEST_F(MainWindowFiles, AudioFilesAreCollectedAndImportedOnce) {
                      String(s + "d.Aif"), String(s + "e.flac"), String(s + "noextension"), String(s + "f.ogg"),
                      String("")},
                     recording.get(), false);
+  UI::Native::processPendingEvents();
   ASSERT_EQ(recording->imports.size(), 1u);
   EXPECT_EQ(recording->imports[0], (Strings{"a.wav", "b.MP3", "c.aiff", "d.Aif", "e.flac"}));
   EXPECT_EQ(recording->infoCounts[0], 0u);
   EXPECT_EQ(refused, (std::vector<Strings>{{"notes.txt", "noextension", "f.ogg"}}));
 
   window->openFiles({String(s + "notes.txt")}, recording.get(), false);
+  UI::Native::processPendingEvents();
   EXPECT_EQ(recording->imports.size(), 1u);
   EXPECT_EQ(refused.back(), (Strings{"notes.txt"}));
   // A list of audio files alone tells nothing.
   window->openFiles({String(s + "g.wav")}, recording.get(), true);
+  UI::Native::processPendingEvents();
   EXPECT_EQ(refused.size(), 2u);
   window->openFiles({String(s + "g.wav")}, nullptr, true);
   EXPECT_EQ(recording->imports.size(), 2u);
@@ -118,6 +122,7 @@ TEST_F(MainWindowFiles, DroppedAudioFilesRememberTheirFolder) {
     std::vector<String> paths;
     for (const std::string& p : c.dropped) paths.push_back(String(p.c_str()));
     host->filesDropped(paths);
+    UI::Native::processPendingEvents();
     EXPECT_EQ(preferences.GetString(String("LastAudioFilesFolder"), String()).StdString(), c.folder);
   }
   EXPECT_EQ(recording->imports, (std::vector<Strings>{{"a.wav"}, {"b.wav", "c.flac"}}));
