@@ -91,8 +91,9 @@ class AppFixture : public ::testing::Test {
   // frame's bottom right corner, where nothing answers it.
   void focusMainWindow();
 
-  // The "Go to" box of a file dialog whose window is at `panel`.
-  static ScreenRect goToBox(const ScreenRect& panel);
+  // A click in the "Go to" box of the file dialog of that title, the path
+  // typed there and one Return: the dialog closes.
+  void typeIntoGoToBox(const std::string& title, const std::filesystem::path& path, const std::string& step);
 
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);

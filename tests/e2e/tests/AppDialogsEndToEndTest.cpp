@@ -120,17 +120,7 @@ TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {
   ASSERT_NO_FATAL_FAILURE(prepare("go-to-return", 1));
   ASSERT_NO_FATAL_FAILURE(startPlain());
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
-  const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
-  ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
-  waitForStill(panel.rect, "the import dialog");
-  const ScreenRect box = goToBox(panel.rect);
-  const golden::Pixels empty = user_->grab(box);
-  user_->click(box.x + 40, box.centreY());
-  user_->type(tone_.string());
-  EXPECT_TRUE(waitForChange(box, empty, 30)) << "the typed path does not show in the box";
-  shot("go-to-typed");
-  user_->key("Return");
-  EXPECT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "one Return left the dialog open";
+  ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", tone_, "go-to"));
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears))
       << "the typed file was not imported";
   shot("go-to-imported");

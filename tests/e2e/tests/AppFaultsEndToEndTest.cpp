@@ -120,20 +120,20 @@ class AppEndToEndFaults : public e2e::AppFixture {
     ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", path, step));
   }
 
-  // The path typed into the "Go to" box of the file dialog of that title,
-  // and Return: the dialog closes.
-  void typeIntoGoToBox(const std::string& title, const fs::path& path, const std::string& step) {
-    const FoundWindow panel = user_->waitForWindow(title, kWindowAppears);
-    ASSERT_NE(panel.id, 0u) << "no file dialog \"" << title << "\"";
-    waitForStill(panel.rect, "the file dialog");
-    const ScreenRect box = goToBox(panel.rect);
-    const golden::Pixels empty = user_->grab(box);
-    user_->click(box.x + 40, box.centreY());
-    user_->type(path.string());
-    EXPECT_TRUE(waitForChange(box, empty, 30)) << "the typed path does not show in the box";
-    shot(step + "-typed");
-    user_->key("Return");
-    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "Return left the file dialog open";
+  // File > Save Project As..., the name typed into the dialog, and Save.
+  void saveProjectAs(const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
+    const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
+    ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
+    waitForStill(dialog.rect, "the save as dialog");
+    const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
+    const ScreenRect box = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
+    user_->click(box.centreX(), box.centreY());
+    user_->key("ctrl+a");
+    user_->type(name);
+    shot("save-as-named");
+    const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
+    user_->click(save.centreX(), save.centreY());
   }
 
   // The log's line of the message of that title.
@@ -235,18 +235,7 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
   ASSERT_NO_FATAL_FAILURE(startWithTone());
   ASSERT_TRUE(fs::remove(untitledAudio()));
 
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
-  const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
-  waitForStill(dialog.rect, "the save as dialog");
-  const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
-  const ScreenRect name = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
-  user_->click(name.centreX(), name.centreY());
-  user_->key("ctrl+a");
-  user_->type("Copy");
-  shot("save-as-named");
-  const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
-  user_->click(save.centreX(), save.centreY());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Copy"));
   ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-failed"));
   EXPECT_EQ(user_->waitForWindow("File Not Found", 2s).id, 0u) << "a copy without its audio was opened";
 
@@ -443,17 +432,7 @@ TEST_F(AppEndToEndFaults, LocatingAFileUnlikeTheMissingTrackAsksFirst) {
   const fs::path mono = tone_.parent_path() / "mono.wav";
   ASSERT_EQ(0, std::system(("sox -n -r 48000 -c 1 -b 16 '" + mono.string() + "' synth 1 sine 440 gain -6").c_str()));
   ASSERT_NO_FATAL_FAILURE(startWithTone());
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
-  const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
-  waitForStill(dialog.rect, "the save as dialog");
-  const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
-  const ScreenRect name = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
-  user_->click(name.centreX(), name.centreY());
-  user_->key("ctrl+a");
-  user_->type("Song");
-  const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
-  user_->click(save.centreX(), save.centreY());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Song"));
   ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
   fs::path project;
   ASSERT_TRUE(e2e::waitUntil(
