@@ -23,6 +23,8 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
     });
   if (project_) {
     project_->importFileRejected.connect(this, [this](const Util::FilePath& path) { fileNotSupported(path); });
+    project_->importTypesRefused.connect(
+        this, [this](const std::vector<Util::FilePath>& files) { fileTypesNotImported(files); });
     project_->importOpenFailed.connect(
         this, [this](const Util::FilePath& path, const String& why) { fileNotOpened(path, why); });
     project_->importFileTruncated.connect(this, [this](const Util::FilePath& path, double held, double declared) {

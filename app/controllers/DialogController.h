@@ -66,6 +66,8 @@ class DialogController : public Trackable {
 
   Signal<Util::FilePath&> fileNotFound;
   Signal<const Util::FilePath&> fileNotSupported;
+  // Files the user named that were passed over for their type.
+  Signal<const std::vector<Util::FilePath>&> fileTypesNotImported;
   // The file and why it did not open.
   Signal<const Util::FilePath&, const String&> fileNotOpened;
   // The file, the seconds it holds and the more its header says.

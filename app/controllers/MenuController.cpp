@@ -110,7 +110,14 @@ MenuController::~MenuController() = default;
 void MenuController::importAudioFiles(const std::vector<Util::FilePath>& files) {
   if (files.empty()) return;
   rememberAudioFolder(files);
-  if (project_) project_->importAudio(files, {});
+  if (!project_) return;
+  // A file typed into the panel may be of any type; those the program does
+  // not import are told, not imported.
+  std::vector<Util::FilePath> audio, others;
+  for (const Util::FilePath& file : files)
+    (TavroApp::TavroProject::isImportType(file) ? audio : others).push_back(file);
+  if (!audio.empty()) project_->importAudio(audio, {});
+  project_->refuseImportTypes(others);
 }
 
 void MenuController::rememberAudioFolder(const std::vector<Util::FilePath>& files) {

@@ -54,6 +54,11 @@ String SessionClipsController::locateMissingTrack(unsigned index, const Util::Fi
   return project_ ? project_->locateMissingTrack(index, file) : String("there is no project");
 }
 
+std::vector<String> SessionClipsController::describeLocateDifferences(unsigned index,
+                                                                      const Util::FilePath& file) const {
+  return project_ ? project_->describeLocateDifferences(index, file) : std::vector<String>();
+}
+
 unsigned SessionClipsController::getTrackCount() const { return project_ ? project_->getTrackCount() : 0u; }
 
 checked_value<unsigned> SessionClipsController::getSelectedTrack() const {

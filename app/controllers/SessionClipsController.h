@@ -45,6 +45,9 @@ class SessionClipsController : public Trackable {
   std::vector<Util::FilePath> getMissingTrackFiles() const;
   void removeMissingTrack(unsigned index);
   String locateMissingTrack(unsigned index, const Util::FilePath& file);
+  // How file differs from the audio the missing track held; empty when it
+  // does not, or when that is not known.
+  std::vector<String> describeLocateDifferences(unsigned index, const Util::FilePath& file) const;
 
   AudioEngine::AudioEngine* getEngine() const { return engine_; }
   TavroApp::TavroProject* getProject() const { return project_; }

@@ -239,6 +239,21 @@ void DialogViews::connectNotices() {
                 String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
                     .Arg(path.GetPathString()));
   });
+  notices.fileTypesNotImported.connect(this, [this](const std::vector<Util::FilePath>& files) {
+    if (files.empty()) return;
+    // Joined, not formatted: a '%' in a file name is no placeholder.
+    const String types = String("Audio files of the types ") + TavroApp::TavroProject::importTypesText() +
+                         " can be imported.\n";
+    if (files.size() == 1) {
+      showMessage("File Not Supported", String("The file \"") + files.front().GetPathString() +
+                                            "\" could not be opened, because it is not a supported audio file. " +
+                                            types);
+      return;
+    }
+    String text("These files were not imported, because they are not supported audio files:\n");
+    for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
+    showMessage("Files Not Supported", text + types);
+  });
   notices.fileNotOpened.connect(this, [this](const Util::FilePath& path, const String& why) {
     // A name that is not UTF-8 is shown byte for byte, not dropped.
     showMessage("File Not Opened", String("The file \"%1\" could not be opened: %2.\n")

@@ -123,6 +123,8 @@ bool MenuView::onImportAudio() {
     request.filterPatterns = String("*.wav;*.mp3;*.aiff;*.aif;*.flac\n*.wav\n*.mp3\n*.aiff;*.aif\n*.flac");
     request.extensions = String(".wav\n.mp3\n.aiff\n.aif\n.flac");
     request.title = String("Import Audio Files");
+    // A typed file of another type is told why it is not taken.
+    request.typedFileOfAnyType = true;
     request.parent = m_pHostWindow->getNativeView();
     request.allPaths = &files;
     Native::runOpenPanel(request);

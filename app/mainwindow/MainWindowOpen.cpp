@@ -15,6 +15,7 @@
 #include "app/project/TavroProject.h"
 #include "app/tasks/TavroTask.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -31,13 +32,6 @@ const char* const kOnlineHelpDocument = "https://www.tessaly.com/support/Tavro 7
 // A progress dialog taller than this keeps the window's size and place.
 constexpr int kMaximumProgressHeight = 400;
 
-bool isAudioExtension(const String& extension) {
-  static const char* const kAudio[] = {"wav", "mp3", "aiff", "aif", "flac"};
-  for (const char* audio : kAudio)
-    if (extension == audio) return true;
-  return false;
-}
-
 bool hasUnsavedChanges(const TavroApp::TavroProject& project) {
   const TavroApp::TavroProject::State state = project.getState();
   return state == TavroApp::TavroProject::State::UntitledModified ||
@@ -53,7 +47,7 @@ Command::CommandManager* commandsOf(Window* window) {
 
 void MainWindow::openFiles(const std::vector<String>& paths, TavroApp::TavroProject* project, bool force) {
   if (!project) return;
-  std::vector<Util::FilePath> audio;
+  std::vector<Util::FilePath> audio, others;
   for (const String& text : paths) {
     if (text.IsEmpty()) continue;
     const Util::FilePath path(text);
@@ -70,13 +64,22 @@ void MainWindow::openFiles(const std::vector<String>& paths, TavroApp::TavroProj
           commands->dispatchInvocation(request);
         }
       }
-    } else if (isAudioExtension(extension)) {
+    } else if (TavroApp::TavroProject::isImportType(path)) {
       audio.push_back(path);
+    } else {
+      others.push_back(path);
     }
   }
-  if (audio.empty()) return;
-  if (m_pMenuController) m_pMenuController->rememberAudioFolder(audio);
-  project->importAudio(audio, {});
+  if (!audio.empty()) {
+    if (m_pMenuController) m_pMenuController->rememberAudioFolder(audio);
+    project->importAudio(audio, {});
+  }
+  // Passed over as before, but the user hears which, once for the lot, from
+  // a later turn: a drop is answered to the program it came from before a
+  // message holds the loop.
+  if (others.empty()) return;
+  Native::getPlatformSupport().getMainLoop().postFor(
+      this, [project, others]() { project->refuseImportTypes(others); });
 }
 
 void MainWindow::disconnectOpenFiles() {

@@ -10,6 +10,7 @@
 #include "app/engine/AudioEngine.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
+#include "app/project/TrackAudio.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -26,6 +27,8 @@ const char* const kSupportFilesFolder = "Support Files";
 const char* const kExportedAudioFolder = "Exported Audio Files";
 const char* const kGlobalElement = "Global";
 const char* const kVisiblePanelParam = "Currently Visible Panel";
+// The extensions of the files the program imports, lower-case.
+const char* const kImportTypes[] = {"wav", "mp3", "aiff", "aif", "flac"};
 
 // The track's UI state as one line of JSON.
 String compactJSON(const Json::Value& value) {
@@ -60,17 +63,25 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
     updateResampledTrackClipController(task);
   });
   engine.tracksChanged.connect(this, [this]() { renumberTracks(); });
-  engine.fileNotOpened.connect(this, [this](const Util::FilePath& file, const String& why) {
+  engine.fileNotOpened.connect(this, [this](const Util::FilePath& copy, const String& why) {
+    const Util::FilePath file = userFileOf(copy);
+    userFiles.erase(copy.GetPathString().StdString());
     AppLog::writef("import", "%s not opened: %s", file.GetPathString().CStr(), why.CStr());
     importOpenFailed(file, why);
   });
-  engine.fileCutShort.connect(this, [this](const Util::FilePath& file, double held, double declared) {
+  engine.fileCutShort.connect(this, [this](const Util::FilePath& copy, double held, double declared) {
+    const Util::FilePath file = userFileOf(copy);
     AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
                    file.GetPathString().CStr(), held, declared);
     importFileTruncated(file, held, declared);
   });
   engine.sampleRateAboutToChange.connect(this, [this]() { onSampleRateAboutToChange(); });
   engine.sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
+}
+
+Util::FilePath TavroProject::userFileOf(const Util::FilePath& file) const {
+  const auto found = userFiles.find(file.GetPathString().StdString());
+  return found == userFiles.end() ? file : found->second;
 }
 
 String TavroProject::getImportedAudioFolderName() { return String(kImportedAudioFolder); }
@@ -119,7 +130,16 @@ std::vector<OpenClipRecord> TavroProject::getOpenClips() {
     r.amplitudeRangeEnd = info.amplitudeRange.end;
     r.timeRangeStart = info.timeRange.start;
     r.timeRangeEnd = info.timeRange.end;
-    r.uiState = compactJSON(info.uiState);
+    // What the track's audio holds goes with it, so that a file located for
+    // it should its audio go missing can be told apart.
+    const Vodove::Clip* clip = track->isReady() ? track->getClip() : nullptr;
+    const checked_value<float> rate = track->getSampleRate();
+    const checked_value<uint64_t> frames = track->getLengthInSamples();
+    if (clip && rate.valid() && frames.valid())
+      r.uiState = compactJSON(
+          withTrackAudio(info.uiState, TrackAudio{clip->getNumChannels(), frames.get(), double(rate.get())}));
+    else
+      r.uiState = compactJSON(info.uiState);
     records.push_back(std::move(r));
   }
   return records;
@@ -155,6 +175,32 @@ void TavroProject::markModified() {
     setState(State::SavedModified);
   else if (state == State::Untitled)
     setState(State::UntitledModified);
+}
+
+bool TavroProject::isImportType(const Util::FilePath& file) {
+  const String extension = file.GetExtension().ToLower();
+  for (const char* type : kImportTypes)
+    if (extension == type) return true;
+  return false;
+}
+
+String TavroProject::importTypesText() {
+  String text;
+  const size_t count = sizeof(kImportTypes) / sizeof(kImportTypes[0]);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += i + 1 == count ? " and " : ", ";
+    text += ".";
+    text += kImportTypes[i];
+  }
+  return text;
+}
+
+void TavroProject::refuseImportTypes(const std::vector<Util::FilePath>& files) {
+  if (files.empty()) return;
+  for (const Util::FilePath& file : files)
+    AppLog::writef("import", "%s not imported: only files of the types %s are imported", file.GetPathString().CStr(),
+                   importTypesText().CStr());
+  importTypesRefused(files);
 }
 
 void TavroProject::importAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos) {

@@ -105,6 +105,16 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // The most tracks a project opens.
   static constexpr size_t maxTracks = 16;
 
+  // Whether the program imports a file of that name: its extension, in any
+  // letter case, is one of ".wav", ".mp3", ".aiff", ".aif" and ".flac".
+  static bool isImportType(const Util::FilePath& file);
+  // Those extensions for the user: ".wav, .mp3, .aiff, .aif and .flac".
+  static String importTypesText();
+  // Files the user named that are passed over for their type: each is
+  // logged, and importTypesRefused tells them all at once. Nothing for an
+  // empty list.
+  void refuseImportTypes(const std::vector<Util::FilePath>& files);
+
   // Accessors.
   unsigned getTrackCount() const { return static_cast<unsigned>(tracks.size()); }
   const std::vector<TrackPtr>& getTracks() const { return tracks; }
@@ -210,6 +220,12 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // as the track, in its place, with the settings kept. Empty, or why the
   // file cannot stand for it (the track then stays missing).
   String locateMissingTrack(size_t index, const Util::FilePath& file);
+  // How file differs from the audio the missing track of that index held
+  // when it was saved (channels, length, rate), one phrase each: the user is
+  // asked before such a file stands for the track. Empty when nothing
+  // differs, when the project does not know what the track held (saved by an
+  // earlier version), or when the file is refused anyway.
+  std::vector<String> describeLocateDifferences(size_t index, const Util::FilePath& file);
   // Removes the hidden state-file temporaries ("." + name + ".tvn." + 6
   // characters) in folder that a save of a killed program left: those of this
   // user that no running save holds locked. The count.
@@ -260,6 +276,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> saveFailed;
   Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
   Signal<Util::FilePath> importFileRejected;
+  // Files passed over for their type, in the order they were named.
+  Signal<std::vector<Util::FilePath>> importTypesRefused;
   // A file copied in that did not open as a track, and why.
   Signal<Util::FilePath, String> importOpenFailed;
   // A file shorter than its header says: the file, the seconds it holds and
@@ -412,11 +430,19 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // A located file's open ended: as the track (the record goes) or not (the
   // record stays as it was, its copy removed).
   void locatedFileOpened(const Util::FilePath& file, bool opened);
+  // Why file cannot stand for the missing track of that index; empty when it
+  // can.
+  String whyNotLocate(size_t index, const Util::FilePath& file);
   std::vector<MissingTrack> missingTracks;
   static ClipInfo clipInfoOf(const OpenClipRecord& record, const Util::FolderPath& imported);
   static bool isPlayableRate(const checked_value<float>& rate);
   // A located track's file and the place it moves to once it is open.
   std::map<std::string, size_t> pendingPlaces;
+  // The file the user chose, by the path of its copy in the project's audio,
+  // while that copy opens as a track and as long as the track is open: what
+  // the user is told about the copy names the file they chose.
+  std::map<std::string, Util::FilePath> userFiles;
+  Util::FilePath userFileOf(const Util::FilePath& file) const;
   // The records a save writes: the tracks' with the missing ones in their
   // places, and the selected track's place among them.
   std::vector<OpenClipRecord> getSavedClips(checked_value<unsigned>& selected);

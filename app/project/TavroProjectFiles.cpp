@@ -28,6 +28,7 @@
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/project/TavroProject.h"
+#include "app/project/TrackAudio.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "app/tasks/files/ExportAudioTask.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -1003,6 +1004,7 @@ void TavroProject::openProjectFrom(const Util::FilePath& path, const Util::FileP
   openFailure = String();
   closeAllTracks();
   missingTracks.clear();
+  userFiles.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
   if (isUntitled(state) && !getProjectFolder().IsEmpty()) deleteProjectFolder(getProjectFolder());
   releaseProjectFolder();
@@ -1185,12 +1187,15 @@ void TavroProject::removeMissingTrack(size_t index) {
   missingTracksChanged();
 }
 
-String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file) {
+String TavroProject::whyNotLocate(size_t index, const Util::FilePath& file) {
   if (index >= missingTracks.size()) return String("the track is no longer missing");
   if (!Util::File(file).Exists()) return String("it could not be found");
   const String fileName = file.GetFileName();
   if (!Util::IsValidUtf8(fileName.CStr(), fileName.Length()))
     return String("its name is not UTF-8 text, which the project file cannot hold; rename the file first");
+  if (!isImportType(file))
+    return String("it is not a supported audio file; audio files of the types ") + importTypesText() +
+           " can be used";
   if (!engine.canOpenFile(file)) return String("it is not a supported audio file");
   const checked_value<unsigned> channels = engine.getFileChannelCount(file);
   if (!channels.valid()) return String("it is not a supported audio file");
@@ -1202,6 +1207,20 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
 
   if (std::max(tracks.size(), engine.getOpenTracks().size()) >= maxTracks)
     return String("the project already has %1 tracks, the most it can open; remove one first").Arg(unsigned(maxTracks));
+  return String();
+}
+
+std::vector<String> TavroProject::describeLocateDifferences(size_t index, const Util::FilePath& file) {
+  if (!whyNotLocate(index, file).IsEmpty()) return {};
+  const checked_value<TrackAudio> track = trackAudioOf(parseUIState(missingTracks[index].record.uiState));
+  const checked_value<TrackAudio> located = trackAudioOfFile(file);
+  if (!track.valid() || !located.valid()) return {};
+  return trackAudioDifferences(located.get(), track.get());
+}
+
+String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file) {
+  const String why = whyNotLocate(index, file);
+  if (!why.IsEmpty()) return why;
 
   const MissingTrack kept = missingTracks[index];
   const Util::FolderPath imported = importedFolder(getProjectFolder());
@@ -1232,6 +1251,7 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   missingTracks[index].locatedAs = copy;
   missingTracks[index].copied = !back;
   pendingPlaces[copy.GetPathString().StdString()] = place;
+  if (!back) userFiles[copy.GetPathString().StdString()] = file;
   AppLog::writef("project", "track kept without its audio pointed at %s", file.GetPathString().CStr());
   openAudio({copy}, {info}, true);
   return String();
@@ -1282,6 +1302,7 @@ void TavroProject::closeProject(bool makeUntitled) {
   removedSinceSave.clear();
   closeAllTracks();
   missingTracks.clear();
+  userFiles.clear();
   spectrumSnapshot = checked_value<SnapshotRecord>();
   if (keptForRecovery)
     addedSinceSave.clear();

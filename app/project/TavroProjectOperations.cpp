@@ -219,32 +219,35 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   for (size_t k = 0; k < files.size(); ++k) {
     const Util::FilePath& file = files[k];
     const String name = file.GetFileName();
+    // What the user is told names the file they chose (a located track's
+    // file arrives here as its copy in the project's audio).
+    const Util::FilePath shown = userFileOf(file);
     if (!Util::File(file).Exists()) {
-      engine.fileNotFound(file);
+      engine.fileNotFound(shown);
     } else if (!Util::IsValidUtf8(name.CStr(), name.Length())) {
       // The project file holds names as UTF-8 text: such a track could
       // never be saved.
       const String why("its name is not UTF-8 text, which the project file cannot hold; rename the file and "
                        "import it again");
-      AppLog::writef("import", "%s not imported: %s", file.GetPathString().CStr(), why.CStr());
-      importOpenFailed(file, why);
+      AppLog::writef("import", "%s not imported: %s", shown.GetPathString().CStr(), why.CStr());
+      importOpenFailed(shown, why);
     } else if (accepted.size() >= room) {
-      importFileRejected(file);
+      importFileRejected(shown);
     } else if (!engine.canOpenFile(file)) {
       // A file whose format is known but that no decoder reads says what it holds.
       const String why = Audio::Decode::DescribeUnreadableFormat(file);
       if (why.IsEmpty()) {
-        importFileRejected(file);
+        importFileRejected(shown);
       } else {
-        AppLog::writef("import", "%s not imported: %s", file.GetPathString().CStr(), why.CStr());
-        importOpenFailed(file, why);
+        AppLog::writef("import", "%s not imported: %s", shown.GetPathString().CStr(), why.CStr());
+        importOpenFailed(shown, why);
       }
     } else {
       const checked_value<unsigned> channels = engine.getFileChannelCount(file);
       if (channels.valid() && channels.get() > engine.getChannelCount()) {
-        importChannelCountRejected(file, channels.get(), engine.getChannelCount());
+        importChannelCountRejected(shown, channels.get(), engine.getChannelCount());
       } else if (!channels.valid() || !isAudioRate(engine.getFileSampleRate(file))) {
-        importFileRejected(file);
+        importFileRejected(shown);
       } else {
         accepted.push_back(file);
         acceptedInfo.push_back(k < clipInfos.size() ? checked_value<size_t>(k) : checked_value<size_t>());
@@ -253,14 +256,15 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
         if (held.valid()) {
           if (held.get().declared > held.get().held)
             AppLog::writef("import", "%s is shorter than its header says: it holds %.1f s of %.1f s",
-                           file.GetPathString().CStr(), held.get().held, held.get().declared);
+                           shown.GetPathString().CStr(), held.get().held, held.get().declared);
           else
             AppLog::writef("import", "%s is cut short: it ends after %.1f s without the mark that closes it",
-                           file.GetPathString().CStr(), held.get().held);
-          importFileTruncated(file, held.get().held, held.get().declared);
+                           shown.GetPathString().CStr(), held.get().held);
+          importFileTruncated(shown, held.get().held, held.get().declared);
         }
       }
     }
+    if (accepted.empty() || !(accepted.back() == file)) userFiles.erase(file.GetPathString().StdString());
   }
   if (accepted.empty()) return;
 
@@ -305,6 +309,7 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
                    message.IsEmpty() ? "the copy failed" : message.CStr());
     importCopyFailed(source);
     pendingPlaces.erase(source.GetPathString().StdString());
+    userFiles.erase(source.GetPathString().StdString());
     locatedFileOpened(source, false);
   });
   taskMaster.addTask(task);
@@ -330,6 +335,8 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
           const checked_value<Util::FilePath> copy =
               copyTask ? copyTask->getDestinationOf(accepted[i]) : checked_value<Util::FilePath>();
           if (!copy.valid()) continue;
+          const Util::FilePath chosen = userFileOf(accepted[i]);
+          if (!(chosen == copy.get())) userFiles[copy.get().GetPathString().StdString()] = chosen;
           copied.push_back(copy.get());
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
@@ -372,9 +379,11 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     const std::string key = path.GetPathString().StdString();
     if (!track) {
       pendingPlaces.erase(key);
+      userFiles.erase(key);
       locatedFileOpened(path, false);
       continue;
     }
+    track->closeRequestedSignal.connect(this, [this, key]() { userFiles.erase(key); });
     track->clipInfo.clipTrackNumber = static_cast<unsigned>(tracks.size());
     if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);

@@ -226,20 +226,24 @@ void SessionClipsView::onRemoveTrack() {
 
 namespace {
 
-// Tells through the main window's message view, logged on one line as the
-// dialogs log theirs.
-void tellUser(const Window* w, const char* title, const String& text) {
-  std::string line = text.StdString();
+// Shows a message through the main window's message view, logged on one line
+// as the dialogs log theirs; the view's answer (false without one).
+bool showUser(const Window* w, const UserMessage& message) {
+  std::string line = message.text.StdString();
   while (!line.empty() && line.back() == '\n') line.pop_back();
   std::replace(line.begin(), line.end(), '\n', ' ');
-  AppLog::writef("message", "%s: %s", title, line.c_str());
+  AppLog::writef("message", "%s: %s", message.title.CStr(), line.c_str());
   Command::CommandManager* commands = commandsOf(w);
-  if (!commands) return;
+  if (!commands) return false;
+  UserMessageCommand command(nullptr, message);
+  return commands->dispatchInvocation(command);
+}
+
+void tellUser(const Window* w, const char* title, const String& text) {
   UserMessage message(0, 0, 1);
   message.title = String(title);
   message.text = text;
-  UserMessageCommand command(nullptr, message);
-  commands->dispatchInvocation(command);
+  showUser(w, message);
 }
 
 }  // namespace
@@ -257,6 +261,8 @@ void SessionClipsView::locateMissingThroughPanel(unsigned int missing) {
     request.filterPatterns = String("*.wav;*.mp3;*.aiff;*.aif;*.flac\n*.wav\n*.mp3\n*.aiff;*.aif\n*.flac");
     request.extensions = String(".wav\n.mp3\n.aiff\n.aif\n.flac");
     request.title = String("Locate ") + files[missing].GetFileName();
+    // A typed file of another type is told why it is not taken.
+    request.typedFileOfAnyType = true;
     chosen = Native::runOpenPanel(request);
   }
   if (!chosen.IsEmpty()) locateMissing(missing, chosen);
@@ -264,6 +270,22 @@ void SessionClipsView::locateMissingThroughPanel(unsigned int missing) {
 
 bool SessionClipsView::locateMissing(unsigned int missing, const Util::FilePath& file) {
   if (!controller) return false;
+  // A file unlike the audio the track held stands for it only when the user
+  // says so; closing the box without an answer keeps the track missing.
+  const std::vector<String> differences = controller->describeLocateDifferences(missing, file);
+  if (!differences.empty()) {
+    String text = String("The file \"") + file.GetPathString() + "\" is not like the audio of the missing track:\n";
+    for (const String& difference : differences) text = text + "- " + difference + "\n";
+    text = text + "\nUse it for the track all the same? No keeps the track missing.";
+    UserMessage question(2, 4, 2);
+    question.title = String("Different Audio");
+    question.text = text;
+    if (!showUser(this, question)) {
+      AppLog::writef("project", "%s not used for the missing track: the user kept the track missing",
+                     file.GetPathString().CStr());
+      return false;
+    }
+  }
   const String why = controller->locateMissingTrack(missing, file);
   if (why.IsEmpty()) return true;
   tellUser(this, "File Not Used",

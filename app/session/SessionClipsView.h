@@ -48,7 +48,8 @@ class SessionClipsView : public Window {
   // For the tab of a track kept without its audio: runs the open panel and
   // points the track at the chosen file.
   void locateMissingThroughPanel(unsigned int missing);
-  // Points the missing track at file; a refusal is told with its reason.
+  // Points the missing track at file; a refusal is told with its reason, and
+  // a file unlike the track's audio is taken only when the user says so.
   // Whether it was taken.
   bool locateMissing(unsigned int missing, const Util::FilePath& file);
 

@@ -46,6 +46,24 @@ std::vector<ScreenRect> menuTitles(const golden::Pixels& bar, const ScreenRect& 
 
 }  // namespace
 
+void AppFixture::typeIntoGoToBox(const std::string& title, const fs::path& path, const std::string& step) {
+  const FoundWindow panel = user_->waitForWindow(title, kWindowAppears);
+  ASSERT_NE(panel.id, 0u) << "no file dialog \"" << title << "\"";
+  waitForStill(panel.rect, "the file dialog");
+  // The box: 80 in from the left margin of 12, four below the list of twelve
+  // rows of 20 that starts 32 below the top.
+  constexpr int kMargin = 12, kListTop = 32, kRowHeight = 20, kRows = 12;
+  constexpr int kLeft = kMargin + 80, kTop = kListTop + kRows * kRowHeight + 4;
+  const ScreenRect box{panel.rect.x + kLeft, panel.rect.y + kTop, panel.rect.width - kLeft - kMargin, kRowHeight};
+  const golden::Pixels empty = user_->grab(box);
+  user_->click(box.x + 40, box.centreY());
+  user_->type(path.string());
+  EXPECT_TRUE(waitForChange(box, empty, 30)) << "the typed path does not show in the box";
+  shot(step + "-typed");
+  user_->key("Return");
+  ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "one Return left the file dialog open";
+}
+
 AppFixture::AppFixture() : layouts_(TAVRO_LAYOUT_FOLDER) {}
 AppFixture::~AppFixture() = default;
 

@@ -91,6 +91,10 @@ class AppFixture : public ::testing::Test {
   // frame's bottom right corner, where nothing answers it.
   void focusMainWindow();
 
+  // A click in the "Go to" box of the file dialog of that title, the path
+  // typed there and one Return: the dialog closes.
+  void typeIntoGoToBox(const std::string& title, const std::filesystem::path& path, const std::string& step);
+
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);
   double secondsSinceStart() const;

@@ -118,6 +118,7 @@ class FilePanel : public Window, public FilePanelControl {
   }
 
   void setAllowed(std::vector<String> types) { m_allowed = std::move(types); }
+  void setTypedFileOfAnyType(bool any) { m_bTypedFileOfAnyType = any; }
   void setSelectionCallback(void* context, void (*fn)(void*, const String&)) {
     m_selectionContext = context;
     m_onSelection = fn;
@@ -450,7 +451,8 @@ class FilePanel : public Window, public FilePanelControl {
       setName(String(name.c_str()));
       return true;
     }
-    if (m_kind != Kind::Open || !std::filesystem::is_regular_file(path, ec) || !allows(name)) return false;
+    if (m_kind != Kind::Open || !std::filesystem::is_regular_file(path, ec)) return false;
+    if (!m_bTypedFileOfAnyType && !allows(name)) return false;
     enter(String((folder == "/" ? folder : folder + "/").c_str()));
     setName(String());
     m_selection = {String(name.c_str())};
@@ -491,6 +493,7 @@ class FilePanel : public Window, public FilePanelControl {
   int m_nScroll = 0;
   bool m_bDone = false;
   bool m_bConfirmed = false;
+  bool m_bTypedFileOfAnyType = false;
   void* m_selectionContext = nullptr;
   void (*m_onSelection)(void*, const String&) = nullptr;
 };
@@ -596,7 +599,10 @@ Util::FilePath runOpenPanel(OpenRequest& request) {
   return runPanel<Util::FilePath>(
       request.parent, request.title, Kind::Open, request.startFolder, request.checkBoxes, nullptr, all != nullptr,
       openTypesOf(request.extensions), request.defaultName,
-      [&request](FilePanel& p) { p.setSelectionCallback(request.selectionContext, request.onSelectionChanged); },
+      [&request](FilePanel& p) {
+        p.setSelectionCallback(request.selectionContext, request.onSelectionChanged);
+        p.setTypedFileOfAnyType(request.typedFileOfAnyType);
+      },
       [all](FilePanel& p) {
         const std::vector<String> paths = p.selectedPaths();
         if (all)

@@ -52,6 +52,10 @@ struct OpenRequest {
   void* selectionContext = nullptr;
   void (*onSelectionChanged)(void* context, const String& path) = nullptr;
   bool treatPackagesAsFolders = false;
+  // A path typed into the panel that names a file chooses it whatever its
+  // type: the caller tells the user what it does not take, where otherwise
+  // the panel would stay open without a word.
+  bool typedFileOfAnyType = false;
 };
 
 struct SaveRequest {

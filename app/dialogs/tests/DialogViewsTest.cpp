@@ -1225,6 +1225,9 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
   controller->fileTruncated(file, 7.5, 7.5);
   controller->fileNotOpened(file, String("its working folder in \"/tmp/\" could not be made"));
   project->exportRefused(String("No track is selected."));
+  project->importTypesRefused({Util::FilePath(String("/Users/a/Song/Take 1.ogg"))});
+  project->importTypesRefused({Util::FilePath(String("/Users/a/Song/100% take.m4a")),
+                               Util::FilePath(String("/Users/a/Song/Take 2.opus"))});
   const struct {
     const char* title;
     const char* text;
@@ -1247,6 +1250,12 @@ TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
       {"File Not Opened", "The file \"/Users/a/Song/Take 1.wav\" could not be opened: its working folder in "
                           "\"/tmp/\" could not be made.\n"},
       {"Export Not Started", "No track is selected.\n"},
+      {"File Not Supported", "The file \"/Users/a/Song/Take 1.ogg\" could not be opened, because it is not a "
+                             "supported audio file. Audio files of the types .wav, .mp3, .aiff, .aif and .flac can be "
+                             "imported.\n"},
+      {"Files Not Supported", "These files were not imported, because they are not supported audio files:\n"
+                              "\"/Users/a/Song/100% take.m4a\"\n\"/Users/a/Song/Take 2.opus\"\nAudio files of the "
+                              "types .wav, .mp3, .aiff, .aif and .flac can be imported.\n"},
   };
   ASSERT_EQ(messages.size(), std::size(expected));
   for (size_t i = 0; i < messages.size(); ++i) {

@@ -4,13 +4,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/dialogs/UserMessage.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "tests/support/KeepGlDriversLoaded.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -23,6 +27,59 @@
 namespace {
 
 using xvfb_test::ForeignClient;
+
+// Answers the next message box (its first button, bottom right) from a
+// client of its own, as a user would: the box runs a loop of its own inside
+// the test's pump, where the test cannot reach it.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(const std::string& display)
+      : thread_([this, display] {
+          Display* d = XOpenDisplay(display.c_str());
+          if (!d) return;
+          for (int tries = 0; tries < 1000 && !answered_; ++tries) {
+            if (const Window box = find(d, DefaultRootWindow(d))) {
+              XWindowAttributes a{};
+              XGetWindowAttributes(d, box, &a);
+              int x = 0, y = 0;
+              Window child = 0;
+              XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+              XTestFakeMotionEvent(d, DefaultScreen(d), x + a.width - 20 - 45, y + a.height - 20 - 12, 0);
+              XTestFakeButtonEvent(d, 1, True, 0);
+              XTestFakeButtonEvent(d, 1, False, 0);
+              XSync(d, False);
+              answered_ = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          XCloseDisplay(d);
+        }) {}
+  ~BoxAnswerer() { thread_.join(); }
+  bool answered() const { return answered_; }
+
+ private:
+  // A viewable window of the box's host ("MessageBox HostWindow" under its
+  // title, which the box names it after): one whose name is "File Not Supported".
+  static Window find(Display* d, Window w) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+      const bool box = std::string(name) == "File Not Supported";
+      XFree(name);
+      XWindowAttributes a{};
+      if (box && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) found = find(d, children[i]);
+    if (children) XFree(children);
+    return found;
+  }
+
+  std::atomic<bool> answered_{false};
+  std::thread thread_;
+};
 
 class MainWindowDrop : public main_window_test::HostFixture {
  protected:
@@ -132,6 +189,10 @@ TEST_F(MainWindowDrop, AudioFilesDroppedFromAnotherClientAreImported) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << k.paths.front() << " at " << k.x << "," << k.y);
+    const bool other = k.paths.front().find(".txt") != std::string::npos;
+    const size_t told = window->getUserMessageView()->getMessages().size();
+    std::unique_ptr<BoxAnswerer> answerer;
+    if (other) answerer = std::make_unique<BoxAnswerer>(server->display());
     const ForeignClient::Outcome outcome = drop(k.paths, k.x, k.y);
     EXPECT_TRUE(outcome.accepted) << "the window offers to take files";
     EXPECT_TRUE(outcome.dropAccepted);
@@ -140,6 +201,14 @@ TEST_F(MainWindowDrop, AudioFilesDroppedFromAnotherClientAreImported) {
     ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == k.tracks.size() && allReady(); }))
         << project->getTrackCount() << " tracks";
     EXPECT_EQ(trackFiles(), k.tracks);
+    // A file of another type is told, once the drop has been answered.
+    if (!other) continue;
+    EXPECT_TRUE(platform->pumpUntil([&] { return answerer->answered(); }, 10000)) << "no message for the file";
+    answerer.reset();
+    const std::vector<UI::UserMessage>& messages = window->getUserMessageView()->getMessages();
+    ASSERT_EQ(told + 1, messages.size());
+    EXPECT_EQ(String("File Not Supported"), messages.back().title);
+    EXPECT_TRUE(messages.back().text.Find(String("notes.txt")).valid()) << messages.back().text.StdString();
   }
   // A file whose name needs escaping, from another program.
   const std::string d = source("fourth take.wav").GetPathString().StdString();

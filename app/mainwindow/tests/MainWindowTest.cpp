@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 
 namespace {
@@ -65,26 +66,44 @@ class MainWindowFiles : public main_window_test::HostFixture {
 };
 
 // Audio files of the five kinds, of any case, are imported together after
-// the list; anything else is passed over.
+// the list; anything else is passed over, and told once for the lot.
 TEST_F(MainWindowFiles, AudioFilesAreCollectedAndImportedOnce) {
+  std::vector<Strings> refused;
+  ScopedConnection told = recording->importTypesRefused.connect([&refused](std::vector<Util::FilePath> files) {
+    Strings names;
+    for (const Util::FilePath& f : files) names.push_back(f.GetFileName().StdString());
+    refused.push_back(names);
+  });
   const std::string s = sources + "/";
   window->openFiles({String(s + "a.wav"), String(s + "b.MP3"), String(s + "notes.txt"), String(s + "c.aiff"),
                      String(s + "d.Aif"), String(s + "e.flac"), String(s + "noextension"), String(s + "f.ogg"),
                      String("")},
                     recording.get(), false);
+  UI::Native::processPendingEvents();
   ASSERT_EQ(recording->imports.size(), 1u);
   EXPECT_EQ(recording->imports[0], (Strings{"a.wav", "b.MP3", "c.aiff", "d.Aif", "e.flac"}));
   EXPECT_EQ(recording->infoCounts[0], 0u);
+  EXPECT_EQ(refused, (std::vector<Strings>{{"notes.txt", "noextension", "f.ogg"}}));
 
   window->openFiles({String(s + "notes.txt")}, recording.get(), false);
+  UI::Native::processPendingEvents();
   EXPECT_EQ(recording->imports.size(), 1u);
+  EXPECT_EQ(refused.back(), (Strings{"notes.txt"}));
+  // A list of audio files alone tells nothing.
+  window->openFiles({String(s + "g.wav")}, recording.get(), true);
+  UI::Native::processPendingEvents();
+  EXPECT_EQ(refused.size(), 2u);
   window->openFiles({String(s + "g.wav")}, nullptr, true);
-  EXPECT_EQ(recording->imports.size(), 1u);
+  EXPECT_EQ(recording->imports.size(), 2u);
 }
 
 // Files dropped on the window leave their folder for the next import panel,
-// as the panel's own import does; a drop with no audio file leaves it.
+// as the panel's own import does; a drop with no audio file leaves it. The
+// files of other types a drop passes over are told, once for the drop.
 TEST_F(MainWindowFiles, DroppedAudioFilesRememberTheirFolder) {
+  std::vector<size_t> told;
+  ScopedConnection refused = recording->importTypesRefused.connect(
+      [&told](std::vector<Util::FilePath> files) { told.push_back(files.size()); });
   eq_panel_test::MemoryPreferences preferences;
   window.reset();
   buildWindow(&preferences, recording.get());
@@ -103,9 +122,11 @@ TEST_F(MainWindowFiles, DroppedAudioFilesRememberTheirFolder) {
     std::vector<String> paths;
     for (const std::string& p : c.dropped) paths.push_back(String(p.c_str()));
     host->filesDropped(paths);
+    UI::Native::processPendingEvents();
     EXPECT_EQ(preferences.GetString(String("LastAudioFilesFolder"), String()).StdString(), c.folder);
   }
   EXPECT_EQ(recording->imports, (std::vector<Strings>{{"a.wav"}, {"b.wav", "c.flac"}}));
+  EXPECT_EQ(told, (std::vector<size_t>{1, 1}));
   // The window's option stores write to the preferences as they go.
   window.reset();
 }

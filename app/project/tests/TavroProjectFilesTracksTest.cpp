@@ -732,6 +732,8 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
   // Refused: the track stays missing and the project unchanged.
   std::ofstream(sources + "/notes.wav") << "no audio";
   project_test::writeWav(sources + "/six.wav", 6, 44100, 4410);
+  // The decoders read it; the program imports no file of its type.
+  project_test::writeWav(sources + "/song.ogg", 2, 44100, 4410, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
   const struct {
     std::string file;
     const char* why;
@@ -739,6 +741,8 @@ TEST_F(ProjectFilesTracksTest, AMissingTrackIsPointedAtAFileOrRemoved) {
       {sources + "/gone.wav", "it could not be found"},
       {sources + "/notes.wav", "it is not a supported audio file"},
       {sources + "/six.wav", "it has 6 channels; files of up to 2 channels can be opened"},
+      {sources + "/song.ogg",
+       "it is not a supported audio file; audio files of the types .wav, .mp3, .aiff, .aif and .flac can be used"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.file);
@@ -850,6 +854,78 @@ TEST_F(ProjectFilesTracksTest, ALocateThatFailsKeepsTheMissingTrack) {
   }
 }
 
+// A saved project records what each track's audio holds; a file located for
+// a missing track is told apart from it (channels, length, rate) before it
+// stands for the track. A project saved without the record tells nothing.
+TEST_F(ProjectFilesTracksTest, AFileLocatedForAMissingTrackIsToldApartFromItsAudio) {
+  Util::FilePath path;
+  TavroApp::TavroStateFile saved;
+  ASSERT_NO_FATAL_FAILURE(saveWithSettingsOf({"one.wav", "two.wav"}, 1, 0, path, saved));
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename(imported("two.wav").c_str(), (root + "/two.wav").c_str()));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+
+  // The track held 4410 stereo frames at 44100 Hz.
+  const struct {
+    const char* name;
+    int channels, rate, frames;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"same.wav", 2, 44100, 4410, {}},
+      {"mono.wav", 1, 44100, 4410, {"it is mono, where the track is stereo"}},
+      {"longer.wav", 2, 44100, 88200, {"it lasts 2.0 s, where the track lasts 0.1 s"}},
+      {"other-rate.wav", 2, 48000, 4800, {"its sample rate is 48000 Hz, where the track's is 44100 Hz"}},
+      {"all.wav",
+       1,
+       22050,
+       8820,
+       {"it is mono, where the track is stereo", "it lasts 0.4 s, where the track lasts 0.1 s",
+        "its sample rate is 22050 Hz, where the track's is 44100 Hz"}},
+  };
+  auto differences = [&](const std::string& file) {
+    std::vector<std::string> said;
+    for (const String& s : project->describeLocateDifferences(0, Util::FilePath(String(file.c_str()))))
+      said.push_back(s.StdString());
+    return said;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project_test::writeWav(sources + "/" + c.name, c.channels, c.rate, c.frames);
+    EXPECT_EQ(c.said, differences(sources + "/" + c.name));
+  }
+  // A file refused anyway asks nothing first.
+  project_test::writeWav(sources + "/mono.ogg", 1, 44100, 4410, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
+  EXPECT_TRUE(differences(sources + "/mono.ogg").empty());
+  EXPECT_TRUE(differences(sources + "/gone.wav").empty());
+  EXPECT_EQ(1u, project->getMissingTrackFiles().size()) << "telling apart changes nothing";
+
+  // The same project as an earlier version saved it: nothing recorded.
+  project->closeProject(false);
+  pump();
+  std::ifstream in(path.GetPathString().CStr());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  // The UI state's quotes are escaped in the state file's text.
+  const std::string recorded = "&quot;Track Audio&quot;:{";
+  size_t at;
+  int removed = 0;
+  while ((at = text.find(recorded)) != std::string::npos) {
+    const size_t end = text.find('}', at);
+    ASSERT_NE(std::string::npos, end);
+    text.erase(at, end + 1 - at + (text[end + 1] == ',' ? 1 : 0));
+    ++removed;
+  }
+  ASSERT_EQ(2, removed) << "one record for each track: " << text;
+  std::ofstream(path.GetPathString().CStr(), std::ios::trunc) << text;
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  EXPECT_TRUE(differences(sources + "/all.wav").empty());
+}
+
 // A file whose header promises 60 s but whose audio ends at about 10 s opens
 // with what it holds, and the user and the log hear how much of how much; a
 // whole file says nothing. The track holds what the sound-file library reads
@@ -862,7 +938,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
   };
   std::vector<Told> told;
   listen(project->importFileTruncated, [&](const Util::FilePath& file, double held, double declared) {
-    told.push_back({file.GetFileName().StdString(), held, declared});
+    told.push_back({file.GetPathString().StdString(), held, declared});
   });
   makeProject();
   const int rate = 8000;
@@ -914,7 +990,8 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     importAndWait({Util::FilePath(String(cut.c_str())), Util::FilePath(String((sources + "/" + wholeName).c_str()))},
                   tracks + 2);
     ASSERT_EQ(1u, told.size());
-    EXPECT_EQ(c.name, told[0].file);
+    // The file the user chose, not the project's copy of it.
+    EXPECT_EQ(cut, told[0].file);
     EXPECT_NEAR(double(held.size()) / rate, told[0].held, 1e-9);
     EXPECT_DOUBLE_EQ(c.declares ? 60.0 : told[0].held, told[0].declared);
     const project_test::TrackPtr track = project->getTracks()[tracks];
@@ -939,7 +1016,7 @@ TEST_F(ProjectFilesTracksTest, AFileShorterThanItsHeaderSaysSoWhenImported) {
     else
       std::snprintf(line, sizeof line, " is cut short: it ends after %.1f s without the mark that closes it",
                     double(held.size()) / rate);
-    EXPECT_NE(std::string::npos, logged.find(std::string("/") + c.name + line)) << logged;
+    EXPECT_NE(std::string::npos, logged.find(cut + line)) << logged;
     tracks += 2;
   }
 }
@@ -952,7 +1029,7 @@ TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
   ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
   std::vector<std::pair<std::string, std::string>> notOpened;
   listen(project->importOpenFailed, [&](const Util::FilePath& file, const String& why) {
-    notOpened.emplace_back(file.GetFileName().StdString(), why.StdString());
+    notOpened.emplace_back(file.GetPathString().StdString(), why.StdString());
   });
   const std::string temp = root + "/tmp";
   ASSERT_EQ(0, ::mkdir(temp.c_str(), 0700));
@@ -1008,7 +1085,8 @@ TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
   project->importAudio({files[0]}, {});
   ASSERT_TRUE(pumpUntil([&] { return !notOpened.empty(); }));
   EXPECT_EQ(2u, project->getTrackCount());
-  EXPECT_EQ(names[0], notOpened[0].first);
+  // The file the user chose, not the project's copy of it.
+  EXPECT_EQ(files[0].GetPathString().StdString(), notOpened[0].first);
   EXPECT_NE(std::string::npos, notOpened[0].second.find(temp)) << notOpened[0].second;
   // The cause in words, not the system call's raw form.
   EXPECT_NE(std::string::npos, notOpened[0].second.find("could not be made: a file stands where a folder above it "
@@ -1016,7 +1094,7 @@ TEST_F(ProjectFilesTracksTest, AFileWithALongNameImportsAndAFailedOpenSaysWhy) {
       << notOpened[0].second;
   std::ifstream log(root + "/app.log");
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(std::string::npos, logged.find(names[0] + " not opened: " + notOpened[0].second)) << logged;
+  EXPECT_NE(std::string::npos, logged.find(notOpened[0].first + " not opened: " + notOpened[0].second)) << logged;
 }
 
 // An untitled project lives in the user's own state folder, held while the

@@ -18,6 +18,7 @@
 
 #include "TsBase/Util/FileFaults.h"
 #include "app/engine/ResampleAndOpenTask.h"
+#include "app/project/TrackAudio.h"
 #include "app/tasks/files/ExportAudioTask.h"
 #include "app/tasks/files/TagFileTask.h"
 #include "controller/Param.h"
@@ -643,6 +644,13 @@ TEST_F(ProjectTest, OpenClipRecordsCarryEachTracksFields) {
   EXPECT_EQ(records[1].uiState.StdString().find('\n'), std::string::npos);
   Json::Value back;
   Json::Reader().parse(records[1].uiState.StdString(), back);
+  // The track's window states, with what its audio holds beside them.
+  const checked_value<TavroApp::TrackAudio> audio = TavroApp::trackAudioOf(back);
+  ASSERT_TRUE(audio.valid());
+  EXPECT_EQ(2u, audio.get().channels);
+  EXPECT_EQ(4410u, audio.get().frames);
+  EXPECT_EQ(44100.0, audio.get().rate);
+  back.removeMember("Track Audio");
   EXPECT_EQ(back, ui);
 }
 

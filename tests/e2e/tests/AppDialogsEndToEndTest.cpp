@@ -32,10 +32,6 @@ struct MenuItem {
 };
 constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0};
 
-// The file dialog's "Go to" box: 80 in from the left margin of 12, four
-// below the list of twelve rows of 20 that starts 32 below the top.
-constexpr int kFileMargin = 12, kFileListTop = 32, kFileRowHeight = 20, kFileRows = 12;
-constexpr int kGoToLeft = kFileMargin + 80, kGoToTop = kFileListTop + kFileRows * kFileRowHeight + 4;
 // The lane's first tile: 3 from the lane's left, 10 below its top.
 constexpr int kTileGap = 3, kTileTop = 10;
 
@@ -145,18 +141,7 @@ TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {
   ASSERT_NO_FATAL_FAILURE(prepare("go-to-return", 1));
   ASSERT_NO_FATAL_FAILURE(startPlain());
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
-  const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
-  ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
-  waitForStill(panel.rect, "the import dialog");
-  const ScreenRect box{panel.rect.x + kGoToLeft, panel.rect.y + kGoToTop, panel.rect.width - kGoToLeft - kFileMargin,
-                       kFileRowHeight};
-  const golden::Pixels empty = user_->grab(box);
-  user_->click(box.x + 40, box.centreY());
-  user_->type(tone_.string());
-  EXPECT_TRUE(waitForChange(box, empty, 30)) << "the typed path does not show in the box";
-  shot("go-to-typed");
-  user_->key("Return");
-  EXPECT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "one Return left the dialog open";
+  ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", tone_, "go-to"));
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears))
       << "the typed file was not imported";
   shot("go-to-imported");

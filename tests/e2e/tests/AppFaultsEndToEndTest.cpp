@@ -1,6 +1,7 @@
 // The standalone application meeting faults as a user meets them: a
 // preferences file that no longer reads, a Save As whose audio is gone, a
-// program killed while it exports. The real program on its own X server,
+// program killed while it exports, files of types it does not take and a
+// file located for a missing track that is unlike it. The real program on its own X server,
 // driven by XTest, in a private home.
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -56,6 +57,7 @@ struct MenuItem {
   int index;
 };
 constexpr MenuItem kSaveProjectAsItem{1, 1};
+constexpr MenuItem kImportItem{3, 0};
 constexpr MenuItem kExportItem{3, 1};
 
 std::string readText(const fs::path& path) {
@@ -113,31 +115,57 @@ class AppEndToEndFaults : public e2e::AppFixture {
     return kept;
   }
 
-  // Saves the project as a new one of that name through the File menu's
-  // Save Project As, in the folder the dialog proposes.
-  void saveProjectAs(const std::string& projectName) {
+  // Answers the message box of that title with Return, or with a click on
+  // its second button from the right.
+  void answer(const char* title, const std::string& step, bool secondButton = false) {
+    const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
+    ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
+    waitForStill(box.rect, std::string("the message ") + title);
+    shot(step);
+    if (secondButton)
+      user_->click(box.rect.x + box.rect.width - 20 - 90 - 10 - 45, box.rect.y + box.rect.height - 20 - 12);
+    else
+      user_->key("Return");
+    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+  }
+
+  // A file made from the tone by ffmpeg with these output options.
+  fs::path convertedTone(const std::string& name, const std::string& options) {
+    const fs::path made = tone_.parent_path() / name;
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -i '" + tone_.string() + "' " + options + " '" + made.string() + "'";
+    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    return made;
+  }
+
+  // File > Import, the path typed into the dialog's "Go to" box, and Return.
+  void importByTyping(const fs::path& path, const std::string& step) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, step));
+    ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", path, step));
+  }
+
+  // File > Save Project As..., the name typed into the dialog, and Save.
+  void saveProjectAs(const std::string& name) {
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
     const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
     ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
     waitForStill(dialog.rect, "the save as dialog");
     const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
-    const ScreenRect name = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
-    user_->click(name.centreX(), name.centreY());
+    const ScreenRect box = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
+    user_->click(box.centreX(), box.centreY());
     user_->key("ctrl+a");
-    user_->type(projectName);
+    user_->type(name);
     shot("save-as-named");
     const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
     user_->click(save.centreX(), save.centreY());
   }
 
-  // Answers the message box of that title with Return.
-  void answer(const char* title, const std::string& step) {
-    const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
-    ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
-    waitForStill(box.rect, std::string("the message ") + title);
-    shot(step);
-    user_->key("Return");
-    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+  // The log's line of the message of that title.
+  std::string messageLine(const std::string& title) const {
+    const std::string logged = logs(), head = "[message] " + title + ": ";
+    const size_t at = logged.find(head);
+    if (at == std::string::npos) return std::string();
+    return logged.substr(at + head.size(), logged.find('\n', at) - at - head.size());
   }
 };
 
@@ -565,6 +593,130 @@ TEST_F(AppEndToEndFaults, DiscardingAnInterruptedProjectRemovesALinkInItsFolderA
   EXPECT_NE(logged.find(project.string() + "/ discarded"), std::string::npos) << logged;
   EXPECT_EQ(sessions(), std::vector<std::string>{}) << "the killed run's session folders stay";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// A file of a type the program does not import, named by itself on the
+// command line or typed into the import dialog's "Go to" box, is told as a
+// file that cannot be read is, with the types it takes, on screen and in the
+// log; nothing is imported.
+TEST_F(AppEndToEndFaults, AFileOfATypeNotImportedIsToldWithTheTypesTaken) {
+  ASSERT_NO_FATAL_FAILURE(prepare("type-not-imported", 1));
+  const fs::path ogg = convertedTone("song.ogg", "-c:a libvorbis");
+  const fs::path m4a = convertedTone("song.m4a", "-c:a aac");
+  const std::string taken = "Audio files of the types .wav, .mp3, .aiff, .aif and .flac can be imported.";
+  const fs::path imported = untitledAudio().parent_path();
+
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", ogg.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("File Not Supported", "ogg-told"));
+  EXPECT_EQ(messageLine("File Not Supported"), "The file \"" + ogg.string() +
+                                                   "\" could not be opened, because it is not a supported audio "
+                                                   "file. " + taken)
+      << logs();
+  EXPECT_NE(logs().find(ogg.string() + " not imported: only files of the types"), std::string::npos) << logs();
+
+  ASSERT_NO_FATAL_FAILURE(importByTyping(m4a, "import-m4a"));
+  ASSERT_NO_FATAL_FAILURE(answer("File Not Supported", "m4a-told"));
+  EXPECT_NE(logs().find("[message] File Not Supported: The file \"" + m4a.string() +
+                        "\" could not be opened, because it is not a supported audio file. " + taken),
+            std::string::npos)
+      << logs();
+  for (const fs::path& file : {ogg, m4a}) EXPECT_FALSE(fs::exists(imported / file.filename())) << file;
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// An MP3 file cut short (half its bytes) is told by the file the user
+// chose, not by the project's working copy of it.
+TEST_F(AppEndToEndFaults, AnMp3CutShortIsToldByTheFileTheUserChose) {
+  ASSERT_NO_FATAL_FAILURE(prepare("cut-mp3", 8));
+  const fs::path mp3 = convertedTone("cut.mp3", "-c:a libmp3lame -b:a 128k");
+  fs::resize_file(mp3, fs::file_size(mp3) / 2);
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", mp3.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("File Shorter Than Its Header", "cut-mp3-told"));
+  const std::string said = messageLine("File Shorter Than Its Header");
+  EXPECT_EQ(said.rfind("The file \"" + mp3.string() + "\" is shorter than its header says", 0), 0u) << said;
+  const std::string logged = logs();
+  EXPECT_NE(logged.find(mp3.string() + " is shorter than its header says"), std::string::npos) << logged;
+  // Only a library's own diagnostics may name the copy it reads.
+  std::istringstream lines(logged);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Imported Audio Files/cut.mp3") == std::string::npos) continue;
+    EXPECT_EQ(line.find("[sndfile]"), line.find('[')) << line;
+  }
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// A saved project whose track's audio went missing: Locate File with a mono
+// file of another length and rate says how it differs and asks; No keeps the
+// track missing, Yes makes the file its audio.
+TEST_F(AppEndToEndFaults, LocatingAFileUnlikeTheMissingTrackAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(prepare("locate-unlike", 3));
+  const fs::path mono = tone_.parent_path() / "mono.wav";
+  ASSERT_EQ(0, std::system(("sox -n -r 48000 -c 1 -b 16 '" + mono.string() + "' synth 1 sine 440 gain -6").c_str()));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Song"));
+  ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
+  fs::path project;
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_ / "home", ec))
+          if (e.path().filename() == "Song.tvn") project = e.path();
+        return !project.empty() && fs::exists(project.parent_path() / "Imported Audio Files" / tone_.filename());
+      },
+      kWindowAppears))
+      << "the project was not saved";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  const fs::path audio = project.parent_path() / "Imported Audio Files";
+  ASSERT_TRUE(fs::remove(audio / tone_.filename()));
+
+  ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Missing Audio", "missing-audio-kept"));
+  const ScreenRect tabs = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+  ASSERT_FALSE(tabs.empty());
+  waitForStill(main_.rect, "the main window with the missing track");
+  auto locate = [&](const std::string& step) {
+    // The tab's menu opens in the window at the pointer: "Remove Track",
+    // then "Locate File...", 22 high each at the layout's scale.
+    const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
+    ASSERT_TRUE(layout && layout->width > 0);
+    const double scale = double(frame_.width) / double(layout->width);
+    const int x = tabs.x + 30, y = tabs.centreY(), item = y + int(std::lround(33 * scale));
+    const ScreenRect menu{x, y, int(90 * scale), int(44 * scale)};
+    const golden::Pixels before = user_->grab(menu);
+    user_->click(x, y, 3);
+    ASSERT_TRUE(waitForChange(menu, before, 200)) << "the missing track's tab opened no menu";
+    // Off the tab, its tip goes and leaves the item to the pointer.
+    user_->moveTo(x + 40, item);
+    e2e::waitUntil([&] { return user_->windowsNamed("ToolTip HostWindow").empty(); }, 5s);
+    shot(step + "-menu");
+    user_->click(x + 40, item);
+    ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Locate " + tone_.filename().string(), mono, step));
+  };
+
+  const std::string unlike = "The file \"" + mono.string() +
+                             "\" is not like the audio of the missing track: - it is mono, where the track is "
+                             "stereo - it lasts 1.0 s, where the track lasts 3.0 s - its sample rate is 48000 Hz, "
+                             "where the track's is 44100 Hz  Use it for the track all the same? No keeps the track "
+                             "missing.";
+  ASSERT_NO_FATAL_FAILURE(locate("locate-no"));
+  ASSERT_NO_FATAL_FAILURE(answer("Different Audio", "different-audio-no"));
+  EXPECT_EQ(messageLine("Different Audio"), unlike) << logs();
+  EXPECT_NE(logs().find(mono.string() + " not used for the missing track"), std::string::npos) << logs();
+  EXPECT_FALSE(fs::exists(audio / mono.filename())) << "No took the file";
+
+  ASSERT_NO_FATAL_FAILURE(locate("locate-yes"));
+  ASSERT_NO_FATAL_FAILURE(answer("Different Audio", "different-audio-yes", true));
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(audio / mono.filename()); }, kWindowAppears))
+      << "Yes did not take the file";
+  waitForStill(main_.rect, "the main window with the located track");
+  shot("located");
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
 }  // namespace

@@ -314,6 +314,19 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
   EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/Sub/inner.wav");
   settle();
 
+  // A panel that takes typed files of any type chooses the one of another
+  // type (its caller tells the user); a missing file still keeps it open.
+  request.typedFileOfAnyType = true;
+  inTurn({[](FilePanelControl& p) {
+            p.setName("missing.txt");
+            p.confirm();
+            EXPECT_EQ(p.getName(), String("missing.txt")) << "still open";
+            p.setName(String());
+          },
+          [](FilePanelControl&) { typeOnPanel("notes.txt\r"); }});
+  EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/notes.txt");
+  settle();
+
   // A save panel takes a typed folder with the name.
   FD::SaveRequest save;
   save.startFolder = start();
