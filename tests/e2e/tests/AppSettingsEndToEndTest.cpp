@@ -281,6 +281,28 @@ class AppEndToEndSettings : public e2e::AppFixture {
 
   ScreenRect track() { return placeOf(kAppLayout, "Track View", frame_); }
 
+  // File > Create New Project at the dialog's rate; the untitled project
+  // may ask to be saved first (the question's window has borne more than one
+  // title): it is not.
+  void createNewProject() {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
+    const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
+    if (ask.id) {
+      waitForStill(ask.rect, "the save question");
+      const ScreenRect discard =
+          placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
+    ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
+    waitForStill(dialog.rect, "the new project dialog");
+    shot("new-project-dialog");
+    const ScreenRect save =
+        placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
+    user_->click(save.centreX(), save.centreY());
+    ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+  }
+
   // File > Import of `file`, chosen in the file dialog; the waveform shows.
   void importByMenu(const fs::path& file, bool byShortcut = false) {
     const golden::Pixels before = user_->grab(track());
@@ -672,23 +694,7 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   waitForStill(main_.rect, "the main window");
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-  // The untitled project may ask to be saved first (the question's window
-  // has borne more than one title): it is not.
-  const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
-  if (ask.id) {
-    waitForStill(ask.rect, "the save question");
-    const ScreenRect discard =
-        placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
-    user_->click(discard.centreX(), discard.centreY());
-  }
-  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-  waitForStill(dialog.rect, "the new project dialog");
-  shot("new-project-dialog");
-  const ScreenRect save = placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
-  user_->click(save.centreX(), save.centreY());
-  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+  ASSERT_NO_FATAL_FAILURE(createNewProject());
   // The new project builds the suite panel again a part at a time; the
   // menu is opened once the window has stood unchanged a while.
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
@@ -806,20 +812,7 @@ TEST_F(AppEndToEndSettings, TheNullDevicesNoticeIsSaidOnceInARun) {
   playOnce("buttons-again", clickPlay, clickStop);
 
   // A new project at another rate, its first file.
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-  const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
-  if (ask.id) {
-    waitForStill(ask.rect, "the save question");
-    const ScreenRect discard =
-        placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
-    user_->click(discard.centreX(), discard.centreY());
-  }
-  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-  waitForStill(dialog.rect, "the new project dialog");
-  const ScreenRect save = placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
-  user_->click(save.centreX(), save.centreY());
-  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+  ASSERT_NO_FATAL_FAILURE(createNewProject());
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
   // The window may stand elsewhere now: its place is noted again.
   ASSERT_NO_FATAL_FAILURE(importByMenu(song, true));
