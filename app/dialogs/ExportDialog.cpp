@@ -140,6 +140,10 @@ void ExportDialog::createAppendTextRow() {
   });
   appendTextExample_ = createLabel("Append Text Example", "");
   appendTextExample_->setFont(checked_value<unsigned int>(2u));
+  // The example keeps the room the layout gives it: sized to its text, it
+  // would shrink to a short example (again at every scale change) and cut
+  // the next, longer one to that width.
+  appendTextExample_->setAutoSize(false);
   appendTextExample_->setFixedWidth(326);
 }
 

@@ -374,6 +374,23 @@ TEST_F(ExportDialogTest, TheExampleShowsTheSelectedTracksNameWithNumberAndAppend
   }
 }
 
+// The example keeps the room the dialog gives it after the interface scale
+// changes: sized to its text, it shrank to the short example shown then and
+// cut every longer one in the middle.
+TEST_F(ExportDialogTest, TheExampleKeepsItsRoomAcrossAScaleChange) {
+  importSong();
+  UI::Text* example = dialog->getAppendTextExample();
+  const int room = example->getWidth();
+  frame->scaleFactorDidChange();
+  commit(dialog->getAppendTextBox(), String("_mastered_x"));
+  EXPECT_EQ(example->getText().StdString(), "Example: Song_mastered_x.wav");
+  EXPECT_EQ(example->getWidth(), room);
+  // A name longer than the room is still cut to it.
+  commit(dialog->getAppendTextBox(), String(std::string(120, 'x').c_str()));
+  EXPECT_NE(example->getText().StdString().find("\xE2\x80\xA6"), std::string::npos) << example->getText().StdString();
+  EXPECT_LE(example->measureTextWidth(example->getText()), room);
+}
+
 TEST_F(ExportDialogTest, TheDitherNoteFollowsDitherAndDepth) {
   const struct {
     bool dither;

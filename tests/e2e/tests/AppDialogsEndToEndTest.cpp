@@ -425,3 +425,62 @@ TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
 }
 
 }  // namespace
+
+namespace {
+
+// The equalizer's shape names at the interface scale a 1366 x 768 screen
+// makes: the Low Shelf group's four names stand apart, each word cut from
+// the next by clear columns, and do not run together as one.
+TEST_F(AppEndToEndDialogs, TheBandShapeNamesStayApartAtAScaleBelowOne) {
+  screenSize_ = "1366x768";
+  ASSERT_NO_FATAL_FAILURE(prepare("scaled-band-shape-names", 2));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+  const ScreenRect suite = placeIn(frame_, kAppLayout, "Tavro7App Main Window|Tavro Main Window");
+  const std::string view = "Panel Window Stack|Panel Equalizer|Main Processing Container|Main View Container|"
+                           "Band Controls Container|Band 0 Band Shape View|";
+  const ScreenRect group = placeIn(suite, kSuiteLayout, view + "Low Shelf Group Radio Button");
+  const ScreenRect first = placeIn(suite, kSuiteLayout, view + "Low Shelf Shape Radio Button");
+  const ScreenRect last = placeIn(suite, kSuiteLayout, view + "Resonant Low Shelf Shape Radio Button");
+  ASSERT_FALSE(group.empty() || first.empty() || last.empty());
+  ASSERT_LT(double(suite.width) / double(layouts_.place(kSuiteLayout, "")->width), 0.9)
+      << "the layout is not scaled down on this screen";
+  // The row of names, a few pixels wider than its buttons.
+  const ScreenRect row{first.x - 3, first.y - 1, last.x + last.width - first.x + 6, first.height + 2};
+  const golden::Pixels before = user_->grab(row);
+  user_->click(group.centreX(), group.centreY());
+  waitForChange(row, before, 10);
+  waitForStill(row, "the Low Shelf names");
+  shot("low-shelf-names");
+  const golden::Pixels p = user_->grab(row);
+  std::map<uint32_t, size_t> counts;
+  for (uint32_t c : p.argb) ++counts[c];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
+  std::vector<bool> inked(size_t(p.width), false);
+  for (int x = 0; x < p.width; ++x)
+    for (int y = 0; y < p.height; ++y) {
+      const uint32_t c = p.at(x, y);
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((c >> shift) & 0xFF) - int((background >> shift) & 0xFF)) > 40) inked[size_t(x)] = true;
+    }
+  // Words are cut where two clear columns or more stand.
+  int words = 0, clear = 2;
+  std::string columns;
+  for (int x = 0; x < p.width; ++x) {
+    columns += inked[size_t(x)] ? '#' : '.';
+    if (!inked[size_t(x)]) {
+      ++clear;
+      continue;
+    }
+    if (clear >= 2) ++words;
+    clear = 0;
+  }
+  EXPECT_EQ(words, 4) << "the names ANALOG VINTAGE BAXANDALL RESONANT run together: " << columns;
+  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+}
+
+}  // namespace

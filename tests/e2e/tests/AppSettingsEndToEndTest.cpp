@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <filesystem>
@@ -280,10 +281,37 @@ class AppEndToEndSettings : public e2e::AppFixture {
 
   ScreenRect track() { return placeOf(kAppLayout, "Track View", frame_); }
 
+  // File > Create New Project at the dialog's rate; the untitled project
+  // may ask to be saved first (the question's window has borne more than one
+  // title): it is not.
+  void createNewProject() {
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
+    const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
+    if (ask.id) {
+      waitForStill(ask.rect, "the save question");
+      const ScreenRect discard =
+          placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
+      user_->click(discard.centreX(), discard.centreY());
+    }
+    const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
+    ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
+    waitForStill(dialog.rect, "the new project dialog");
+    shot("new-project-dialog");
+    const ScreenRect save =
+        placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
+    user_->click(save.centreX(), save.centreY());
+    ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+  }
+
   // File > Import of `file`, chosen in the file dialog; the waveform shows.
-  void importByMenu(const fs::path& file) {
+  void importByMenu(const fs::path& file, bool byShortcut = false) {
     const golden::Pixels before = user_->grab(track());
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+    if (byShortcut) {
+      focusMainWindow();
+      user_->key("ctrl+i");
+    } else {
+      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+    }
     const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
     ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
     waitForStill(panel.rect, "the import dialog");
@@ -666,23 +694,7 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   waitForStill(main_.rect, "the main window");
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
-  // The untitled project may ask to be saved first (the question's window
-  // has borne more than one title): it is not.
-  const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
-  if (ask.id) {
-    waitForStill(ask.rect, "the save question");
-    const ScreenRect discard =
-        placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
-    user_->click(discard.centreX(), discard.centreY());
-  }
-  const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-  waitForStill(dialog.rect, "the new project dialog");
-  shot("new-project-dialog");
-  const ScreenRect save = placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
-  user_->click(save.centreX(), save.centreY());
-  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+  ASSERT_NO_FATAL_FAILURE(createNewProject());
   // The new project builds the suite panel again a part at a time; the
   // menu is opened once the window has stood unchanged a while.
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
@@ -738,6 +750,86 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   const Difference fromRender = differenceOf(out, rendered);
   EXPECT_LT(fromRender.db, -80.0) << "the export is not the chain rendered from the input";
   EXPECT_LT(fromRender.peak, 3.0 / 32768.0) << "at frame " << fromRender.at;
+}
+
+}  // namespace
+
+namespace {
+
+// The notice that playback goes to the null device, as a user meets it
+// again and again in one run: Play and Stop by the space key, then by the
+// transport's buttons, then in a new project at another rate with its first
+// file. The notice comes once, at the first Play, and the program logs it
+// once.
+TEST_F(AppEndToEndSettings, TheNullDevicesNoticeIsSaidOnceInARun) {
+  ASSERT_NO_FATAL_FAILURE(prepare("null-device-notice-once", 3));
+  const fs::path song = tone_.parent_path() / "song.wav";
+  ASSERT_TRUE(writeSong(song, 48000, 3));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+  const std::string transport = "Tavro7App Main Window|Transport View|";
+  const ScreenRect play = placeOf(kAppLayout, transport + "Play Button", frame_);
+  const ScreenRect stop = placeOf(kAppLayout, transport + "Stop Button", frame_);
+  ASSERT_FALSE(play.empty() || stop.empty());
+  int notices = 0;
+  // Starts playing by `start`, answers a notice that comes, and stops by `end`.
+  auto playOnce = [&](const std::string& step, const std::function<void()>& start, const std::function<void()>& end) {
+    SCOPED_TRACE(step);
+    focusMainWindow();
+    const golden::Pixels before = user_->grab(track());
+    start();
+    FoundWindow notice;
+    const bool moved = e2e::waitUntil(
+        [&] {
+          notice = user_->waitForWindow(kSilentOutputNotice, 0ms);
+          return notice.id || e2e::differingPixels(user_->grab(track()), before) > 20;
+        },
+        kScreenChanges);
+    if (!notice.id) notice = user_->waitForWindow(kSilentOutputNotice, 1s);
+    if (notice.id) {
+      ++notices;
+      waitForStill(notice.rect, "the notice");
+      shot("notice-" + step);
+      user_->key("Return");
+      EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
+      focusMainWindow();
+    } else {
+      EXPECT_TRUE(moved) << "no play head moves over the waveform";
+    }
+    std::this_thread::sleep_for(300ms);
+    shot("playing-" + step);
+    end();
+    std::this_thread::sleep_for(300ms);
+  };
+  auto space = [&] { user_->key("space"); };
+  auto clickPlay = [&] { user_->click(play.centreX(), play.centreY()); };
+  auto clickStop = [&] { user_->click(stop.centreX(), stop.centreY()); };
+  playOnce("space", space, space);
+  EXPECT_EQ(notices, 1) << "no notice at the first Play";
+  playOnce("space-again", space, space);
+  playOnce("buttons", clickPlay, clickStop);
+  playOnce("buttons-again", clickPlay, clickStop);
+
+  // A new project at another rate, its first file.
+  ASSERT_NO_FATAL_FAILURE(createNewProject());
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
+  // The window may stand elsewhere now: its place is noted again.
+  ASSERT_NO_FATAL_FAILURE(importByMenu(song, true));
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the imported file never settled";
+  playOnce("new-project", space, space);
+  playOnce("new-project-buttons", clickPlay, clickStop);
+  EXPECT_EQ(notices, 1) << "the null device's notice showed more than once";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  // The program's log tells it once too.
+  int logged = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec)) {
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.find("[message] Audio Output:") != std::string::npos) ++logged;
+  }
+  EXPECT_EQ(logged, 1);
 }
 
 }  // namespace

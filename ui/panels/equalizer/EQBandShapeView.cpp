@@ -3,6 +3,7 @@
 #include "controller/Param.h"
 #include "ui/panels/equalizer/BandShapeGroupController.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/equalizer/ShapeCaptionButton.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 
@@ -100,7 +101,7 @@ void TavroEQBandShapeView::makeWindows() {
 
     for (unsigned int s : controller->getShapesInGroup(g)) {
       SaffronProperRadioButton* const shapeButton =
-          new SaffronProperRadioButton(frame, this, shapeParam->getItemName(s) + String(" Shape Radio Button"),
+          new ShapeCaptionButton(frame, this, shapeParam->getItemName(s) + String(" Shape Radio Button"),
                                        String(), shapeParam, s, checked_value<unsigned int>());
       shapeButtons[g].push_back(shapeButton);
       shapeButton->setDisabledColorOverlay(caption);

@@ -601,6 +601,56 @@ TEST_F(EQBandShapeViewTest, LabelsAndShapeNamesReadAsThePagesCaptions) {
   }
 }
 
+// At every interface scale the shape names under a group stay apart as
+// words: cut the row's device columns where at least a few clear columns
+// stand (more at larger scales, where the letters' own gaps widen), and the
+// pieces are the captions' words, one for one. Stretched down as pictures,
+// the names of a row ran together below scale 1.
+TEST_F(EQBandShapeViewTest, ShapeNamesStayApartAsWordsAtEveryScale) {
+  const std::vector<std::vector<int>> kWordsPerGroup = {{1, 1, 1}, {1, 1, 1, 1}, {1, 2, 1}, {1, 1, 1, 1}, {1, 1, 1}};
+  const unsigned int kFirstShape[5] = {6, 1, 0, 2, 5};
+  build(2);
+  for (const float scale : {0.5f, 0.81f, 1.0f, 2.0f}) {
+    for (unsigned int g = 0; g < 5; ++g) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << ", group " << g);
+      params.shape.setInOneGesture(kFirstShape[g]);
+      const golden::Pixels p = widget_test::renderAlone(view, 0xFF000000u, scale);
+      const std::vector<SaffronProperRadioButton*>& row = view->getShapeButtons()[g];
+      ASSERT_FALSE(row.empty());
+      const UI::Rect first = row.front()->getRect(), last = row.back()->getRect();
+      const int top = static_cast<int>(std::floor(first.top * scale));
+      const int bottom = std::min(p.height - 1, static_cast<int>(std::ceil((first.bottom + 1) * scale)));
+      // A device column is inked where any of its pixels stands out from the black page.
+      std::vector<bool> inked(static_cast<size_t>(p.width), false);
+      for (int x = 0; x < p.width; ++x)
+        for (int y = std::max(top, 0); y <= bottom; ++y) {
+          const unsigned int c = p.at(x, y);
+          if (std::max({(c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu}) > 40u) inked[static_cast<size_t>(x)] = true;
+        }
+      const int wordGap = std::max(2, static_cast<int>(std::lround(2.5f * scale)));
+      std::vector<std::pair<int, int>> pieces;
+      int clear = wordGap;
+      for (int x = 0; x < p.width; ++x) {
+        if (!inked[static_cast<size_t>(x)]) {
+          ++clear;
+          continue;
+        }
+        if (clear >= wordGap) pieces.push_back({x, x});
+        pieces.back().second = x;
+        clear = 0;
+      }
+      int words = 0;
+      for (int n : kWordsPerGroup[g]) words += n;
+      EXPECT_EQ(static_cast<int>(pieces.size()), words) << "the row's names run together";
+      // Nothing of the row spills out of the row's own span.
+      if (!pieces.empty()) {
+        EXPECT_GE(pieces.front().first, static_cast<int>(std::floor(first.left * scale)) - 1);
+        EXPECT_LE(pieces.back().second, static_cast<int>(std::ceil((last.right + 1) * scale)));
+      }
+    }
+  }
+}
+
 TEST_F(EQBandShapeViewTest, LooksLikeItsReferences) {
   params.shape.set(11);
   build(2);
