@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <pthread.h>
 
@@ -68,6 +70,17 @@ void ReportRepeatMismatch(const String& element, const char* hook) {
 }
 
 std::atomic<RepeatMismatchHandler> repeatMismatchHandler{nullptr};
+
+// Checking builds: whether a state change was noted since `changes` was
+// read, or is within a moment (a change made on another thread just before
+// its note). Only a stale answer waits, never a block that repeats rightly.
+bool NotedSince(uint64_t changes) {
+  for (int wait = 0; wait < 100; ++wait) {
+    if (GetStateChangeCount() != changes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return GetStateChangeCount() != changes;
+}
 
 // What the hooks a recorded way stands on answered (checking builds).
 struct HookAnswers {
@@ -849,8 +862,13 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
   if (!IdleAnswersStillHold()) return false;
   if (kRepeatsAreChecked) {
     if (const char* hook = State::DifferingHook(s.repeatAnswers, State::AskHooks(*this, frames, s.repeatWay))) {
-      const RepeatMismatchHandler handler = repeatMismatchHandler.load();
-      (handler ? handler : ReportRepeatMismatch)(GetName(), hook);
+      // Another thread may have made its change and not yet noted it (a
+      // reader subscribing): noted since the block began, or soon, it was
+      // not forgotten.
+      if (!NotedSince(changes)) {
+        const RepeatMismatchHandler handler = repeatMismatchHandler.load();
+        (handler ? handler : ReportRepeatMismatch)(GetName(), hook);
+      }
       return false;
     }
   }

@@ -425,7 +425,11 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   }
 
   void AddSubscriber() override {
-    if (subscribers_.fetch_add(1, std::memory_order_acq_rel) + 1 == 1) StartShuttle();
+    // Noted at once and again once the shuttle runs: a block between the
+    // count and the note would repeat on the unread answer.
+    const bool first = subscribers_.fetch_add(1, std::memory_order_acq_rel) + 1 == 1;
+    NoteStateChange();
+    if (first) StartShuttle();
     NoteStateChange();
   }
   void RemoveSubscriber() override {
