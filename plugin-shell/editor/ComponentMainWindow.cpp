@@ -814,6 +814,9 @@ void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::
   for (unsigned side = 0; side < 2; ++side) {
     IOLevelMeter* view = views[side].second;
     if (!view) continue;
+    // As the next refresh tick shows it: the ticks run on a timer of real
+    // time, which a host's test run does not wait for.
+    view->refresh();
     const std::string meter = views[side].first;
     const auto answer = [&response](const std::string& prefix, const IOLevelMeter::ChannelLevels& r, bool clip,
                                     int clipCount) {

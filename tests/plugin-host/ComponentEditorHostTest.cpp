@@ -389,17 +389,22 @@ TEST_P(EditorMeters, AReopenedEditorFindsTheClipAndTheMaxima) {
   editor.Close();
   PlayNoise(instance, 96000, 6, 0.002f);
   ASSERT_TRUE(editor.Open());
-  PlayNoise(instance, 9600, 7, 0.002f);
+  // 1 s, time for the new views to be delivered results a few times
+  PlayNoise(instance, 48000, 7, 0.002f);
   const Reply reopened = editor.Ask("IOMeters");
-  for (const char* meter : {"Input Meter", "Output Meter"})
-    for (unsigned c = 0; c < 2; ++c) {
-      const std::string m = std::string(meter) + " " + std::to_string(c);
-      SCOPED_TRACE(m);
-      for (const char* number : {" Clip", " Clip Count"})
-        EXPECT_EQ(Number(reopened, (m + number).c_str()), Number(shown, (m + number).c_str())) << number;
-      for (const char* value : {" Max Peak", " Max True Peak", " Max RMS"})
-        EXPECT_EQ(Float(reopened, m + value), Float(shown, m + value)) << value;
-    }
+  // Both the meters and the new editor's views of them hold what the first
+  // session measured.
+  for (const char* meter : {"Input", "Output"})
+    for (const char* read : {" Meter ", " "})
+      for (unsigned c = 0; c < 2; ++c) {
+        const std::string m = std::string(meter) + read + std::to_string(c);
+        const std::string was = std::string(meter) + " Meter " + std::to_string(c);
+        SCOPED_TRACE(m);
+        for (const char* number : {" Clip", " Clip Count"})
+          EXPECT_EQ(Number(reopened, (m + number).c_str()), Number(shown, (was + number).c_str())) << number;
+        for (const char* value : {" Max Peak", " Max True Peak", " Max RMS"})
+          EXPECT_EQ(Float(reopened, m + value), Float(shown, was + value)) << value;
+      }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, EditorMeters, ::testing::Values("TsTavro7Equalizer", "TsTavro7Maximizer"));
