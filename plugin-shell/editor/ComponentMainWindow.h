@@ -58,7 +58,8 @@ class DIBSection;
 // Count", "<meter> <c> Max Peak", "<meter> <c> Max True Peak", "<meter> <c>
 // Max RMS" (linear amplitudes, as the records carry them); then the same of
 // the set's level meter itself, read between blocks, as "<meter> Meter <c>
-// ...". Nothing without a panel.
+// ...", with its "<meter> Meter Enable LUFS" and "<meter> Meter Display
+// Type", and the view's "<meter> Display Type". Nothing without a panel.
 void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::RPCResponse& response);
 
 class ComponentMainWindow : public MainPluginWindow {

@@ -407,4 +407,27 @@ TEST_P(EditorMeters, AReopenedEditorFindsTheClipAndTheMaxima) {
       }
 }
 
+// The editor's meters set their meter's loudness measurement from the display
+// type as they lay out: on in a loudness display, off otherwise (the
+// registry's default holds only until then), in every editor session.
+TEST_P(EditorMeters, TheMetersMeasureLoudnessOnlyInALoudnessDisplay) {
+  Instance instance(Load(GetParam()));
+  ASSERT_NE(instance.core, nullptr);
+  Editor editor(instance);
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session ? "reopened" : "first session");
+    ASSERT_TRUE(editor.Open());
+    PlayNoise(instance, 4800, 8, 0.2f);
+    const Reply shown = editor.Ask("IOMeters");
+    for (const char* meter : {"Input", "Output"}) {
+      const std::string m = meter;
+      const unsigned type = Number(shown, (m + " Meter Display Type").c_str());
+      EXPECT_EQ(Number(shown, (m + " Display Type").c_str()), type) << m;
+      EXPECT_EQ(Number(shown, (m + " Meter Enable LUFS").c_str()), type >= 4 && type <= 6 ? 1u : 0u)
+          << m << ", display type " << type;
+    }
+    editor.Close();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliverables, EditorMeters, ::testing::Values("TsTavro7Equalizer", "TsTavro7Maximizer"));
