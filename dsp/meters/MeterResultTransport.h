@@ -231,6 +231,11 @@ class MeterResultManager {
   // side takes no result, so the processing side never touches a result
   // between the first pass and the last setup's swap. The command keeps the
   // pool alive, and initialises nothing, should its stream go first.
+  //
+  // A setup ignores Cancel (a host cancels what is in flight when its editor
+  // closes): stopped between its passes it would leave the lists empty and
+  // the stream blocked for good. Should it be deleted unfinished all the
+  // same, it gives back its place among the setups in flight.
   class SetupResultsCommand : public DSPCommand {
    public:
     explicit SetupResultsCommand(std::shared_ptr<MeterResultManager> manager) : manager_(std::move(manager)) {
@@ -238,6 +243,10 @@ class MeterResultManager {
       empty_.reserve(manager_->poolSize_);
       manager_->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
     }
+    ~SetupResultsCommand() override {
+      if (!swapped_) manager_->setupsInFlight_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    void Cancel() noexcept override {}
     bool ExecuteDSP() noexcept override {
       if (!released_) {
         manager_->available_.clear();
@@ -248,6 +257,7 @@ class MeterResultManager {
       }
       manager_->available_.swap(full_);
       manager_->filled_.swap(empty_);
+      swapped_ = true;
       manager_->setupsInFlight_.fetch_sub(1, std::memory_order_acq_rel);
       return false;
     }
@@ -267,6 +277,7 @@ class MeterResultManager {
     std::vector<R*> empty_;
     std::shared_ptr<MeterResultManager> manager_;
     bool released_ = false;
+    bool swapped_ = false;  // processing side; read by the UI side once the command is back
   };
 
   // UI side: makes the pool once.

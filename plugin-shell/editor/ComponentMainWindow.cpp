@@ -814,6 +814,9 @@ void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::
   for (unsigned side = 0; side < 2; ++side) {
     IOLevelMeter* view = views[side].second;
     if (!view) continue;
+    // As the next refresh tick shows it: the ticks run on a timer of real
+    // time, which a host's test run does not wait for.
+    view->refresh();
     const std::string meter = views[side].first;
     const auto answer = [&response](const std::string& prefix, const IOLevelMeter::ChannelLevels& r, bool clip,
                                     int clipCount) {
@@ -831,7 +834,13 @@ void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::
     // The meter itself, read between blocks.
     DSP::Meter::Level::Level* level = IOPanel::meterCommandMeter(set, side * 3);
     std::vector<IOLevelMeter::ChannelLevels> records(channels);
-    if (!level || !level->FillLevelResult(0, records, 0, true)) continue;
+    if (!level) continue;
+    response.setUInt(level->GetBoolParam(DSP::kUIThread, DSP::Meter::Level::Level::kEnableLUFS) ? 1 : 0,
+                     (meter + " Meter Enable LUFS").c_str());
+    response.setUInt(level->GetEnumParam(DSP::kUIThread, DSP::Meter::Level::Level::kDisplayType),
+                     (meter + " Meter Display Type").c_str());
+    response.setUInt(view->getDisplayType(), (meter + " Display Type").c_str());
+    if (!level->FillLevelResult(0, records, 0, true)) continue;
     for (unsigned c = 0; c < channels; ++c) {
       const std::string at = std::to_string(c) + " ";
       answer(meter + " Meter " + at, records[c], records[c].clipLatched, int(records[c].clipCount));

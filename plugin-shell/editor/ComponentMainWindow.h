@@ -53,12 +53,13 @@ class DIBSection;
 }
 
 // The test host's "IOMeters" request: per meter ("Input", "Output") and
-// channel c, what its view shows, from the records it was last delivered:
-// "<meter> <c> Clip" (1 while the indicator is lit), "<meter> <c> Clip
+// channel c, what its view shows once refreshed, from the records it was
+// last delivered: "<meter> <c> Clip" (1 while the indicator is lit), "<meter> <c> Clip
 // Count", "<meter> <c> Max Peak", "<meter> <c> Max True Peak", "<meter> <c>
 // Max RMS" (linear amplitudes, as the records carry them); then the same of
 // the set's level meter itself, read between blocks, as "<meter> Meter <c>
-// ...". Nothing without a panel.
+// ...", with its "<meter> Meter Enable LUFS" and "<meter> Meter Display
+// Type", and the view's "<meter> Display Type". Nothing without a panel.
 void answerIOMeters(const IOPanel* panel, DSP::AutoDSPSet* set, TestAutomation::RPCResponse& response);
 
 class ComponentMainWindow : public MainPluginWindow {

@@ -389,17 +389,45 @@ TEST_P(EditorMeters, AReopenedEditorFindsTheClipAndTheMaxima) {
   editor.Close();
   PlayNoise(instance, 96000, 6, 0.002f);
   ASSERT_TRUE(editor.Open());
-  PlayNoise(instance, 9600, 7, 0.002f);
+  // 1 s, time for the new views to be delivered results a few times
+  PlayNoise(instance, 48000, 7, 0.002f);
   const Reply reopened = editor.Ask("IOMeters");
-  for (const char* meter : {"Input Meter", "Output Meter"})
-    for (unsigned c = 0; c < 2; ++c) {
-      const std::string m = std::string(meter) + " " + std::to_string(c);
-      SCOPED_TRACE(m);
-      for (const char* number : {" Clip", " Clip Count"})
-        EXPECT_EQ(Number(reopened, (m + number).c_str()), Number(shown, (m + number).c_str())) << number;
-      for (const char* value : {" Max Peak", " Max True Peak", " Max RMS"})
-        EXPECT_EQ(Float(reopened, m + value), Float(shown, m + value)) << value;
+  // Both the meters and the new editor's views of them hold what the first
+  // session measured.
+  for (const char* meter : {"Input", "Output"})
+    for (const char* read : {" Meter ", " "})
+      for (unsigned c = 0; c < 2; ++c) {
+        const std::string m = std::string(meter) + read + std::to_string(c);
+        const std::string was = std::string(meter) + " Meter " + std::to_string(c);
+        SCOPED_TRACE(m);
+        for (const char* number : {" Clip", " Clip Count"})
+          EXPECT_EQ(Number(reopened, (m + number).c_str()), Number(shown, (was + number).c_str())) << number;
+        for (const char* value : {" Max Peak", " Max True Peak", " Max RMS"})
+          EXPECT_EQ(Float(reopened, m + value), Float(shown, was + value)) << value;
+      }
+}
+
+// The editor's meters set their meter's loudness measurement from the display
+// type as they lay out: on in a loudness display, off otherwise (the
+// registry's default holds only until then), in every editor session.
+TEST_P(EditorMeters, TheMetersMeasureLoudnessOnlyInALoudnessDisplay) {
+  Instance instance(Load(GetParam()));
+  ASSERT_NE(instance.core, nullptr);
+  Editor editor(instance);
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session ? "reopened" : "first session");
+    ASSERT_TRUE(editor.Open());
+    PlayNoise(instance, 4800, 8, 0.2f);
+    const Reply shown = editor.Ask("IOMeters");
+    for (const char* meter : {"Input", "Output"}) {
+      const std::string m = meter;
+      const unsigned type = Number(shown, (m + " Meter Display Type").c_str());
+      EXPECT_EQ(Number(shown, (m + " Display Type").c_str()), type) << m;
+      EXPECT_EQ(Number(shown, (m + " Meter Enable LUFS").c_str()), type >= 4 && type <= 6 ? 1u : 0u)
+          << m << ", display type " << type;
     }
+    editor.Close();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, EditorMeters, ::testing::Values("TsTavro7Equalizer", "TsTavro7Maximizer"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -190,6 +191,64 @@ TEST_F(TransportFixture, PoolIsInitialisedOnlyAfterTheProcessingSideGaveItBack) 
   EXPECT_EQ(before, m.initialised) << "initialised before any block gave the pool back";
   Run(m, 1);
   EXPECT_EQ(before + 5, m.initialised);
+}
+
+namespace {
+
+// A host that keeps what is posted while it processes and cancels it all at
+// once, as a plug-in does with the commands in flight when its editor closes.
+class CancellingHost : public TestHost {
+ public:
+  void CommandPosted(DSP::Element* e, DSP::DSPCommand* c) override {
+    TestHost::CommandPosted(e, c);
+    retained.push_back(c);
+  }
+  void CompleteCommand(DSP::Element* e, DSP::DSPCommand* c) override {
+    TestHost::CompleteCommand(e, c);
+    retained.erase(std::remove(retained.begin(), retained.end(), c), retained.end());
+  }
+  void CancelRetained() {
+    for (DSP::DSPCommand* c : retained) c->Cancel();
+    retained.clear();
+  }
+  std::vector<DSP::DSPCommand*> retained;
+};
+
+}  // namespace
+
+// The last view leaves while the host processes, and the host cancels what
+// is in flight before and after the setups' first pass: a view that comes
+// later still receives results, as many as the pool holds.
+TEST(MeterTransportCancel, AViewAfterCancelledSetupsReceivesResults) {
+  for (const bool afterFirstPass : {false, true}) {
+    SCOPED_TRACE(afterFirstPass ? "cancelled after the first pass" : "cancelled before any pass");
+    CancellingHost host;
+    Buffers audio{2, 64};
+    ProbeMeter m(&host, 100000);  // a pool of five
+    const auto run = [&](unsigned blocks) {
+      for (unsigned i = 0; i < blocks; ++i) {
+        host.ProcessBlock(m, 64, audio.get());
+        m.UpdateUI();
+      }
+    };
+    {
+      ProbeView first(m.delegate.get());
+      run(4);
+      ASSERT_FALSE(first.blocks.empty());
+      host.forceProcessing = true;
+    }
+    if (afterFirstPass) host.ProcessBlock(m, 64, audio.get());
+    host.CancelRetained();
+    host.forceProcessing = false;
+    run(4);
+    ProbeView again(m.delegate.get());
+    run(1);
+    const unsigned before = m.produced;
+    for (unsigned i = 0; i < 12; ++i) host.ProcessBlock(m, 64, audio.get());
+    EXPECT_EQ(5u, m.produced - before) << "the pool is not whole";
+    run(12);
+    EXPECT_GE(again.blocks.size(), 10u) << "the new view receives nothing";
+  }
 }
 
 TEST_F(TransportFixture, TimeStampAddsPositionOffsets) {
