@@ -185,8 +185,6 @@ class EditSession : public PopupSession, public Trackable {
     m_resigned = pHost->resignedKey.connect(this, [this] { m_bDone = true; });
   }
   ~EditSession() override {
-    // Events held for a press that was never handed on go on.
-    if (m_pending) postPressAfterPopup(nullptr, {});
     m_destroying.disconnect();
     m_resigned.disconnect();
     if (m_pField) {
@@ -216,11 +214,9 @@ class EditSession : public PopupSession, public Trackable {
         return true;
       }
     }
-    // Elsewhere: the edit is committed, and the press acts afterwards; the
-    // mouse events behind it wait for it.
+    // Elsewhere: the edit is committed, and the press acts afterwards.
     m_bDone = true;
     m_pending = std::make_unique<Pending>(Pending{pView, e, bRight});
-    holdMouseEvents();
     requestDispatchBreak();
     return true;
   }
@@ -266,7 +262,8 @@ class EditSession : public PopupSession, public Trackable {
   void redeliver() {
     if (!m_pending) return;
     std::shared_ptr<Pending> p(std::move(m_pending));
-    postPressAfterPopup(p->view, [p] {
+    getPlatformSupport().getMainLoop().postFor(p->view, [p] {
+      if (!PlatformHostWindow::isLiveView(p->view)) return;
       auto* view = static_cast<FrameView*>(const_cast<NativeView*>(p->view));
       if (p->right)
         view->rightMouseDown(p->event);
