@@ -358,9 +358,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
                         const std::vector<bool>& hasClipInfo, const std::vector<Util::FilePath>& copies,
                         bool loading);
   void onImportTrackReady(bool loading, const TrackPtr& track);
-  // An import that was to take its first file's rate for the empty project
-  // and opened nothing: the project gets its own rate back (when the import
-  // changed it), and the next file's rate is taken again.
+  // An import that took its first file's rate for the empty project and
+  // opened nothing: the project gets its own rate back, and the next file's
+  // rate is taken again.
   void giveBackAdoptedRate(const checked_value<float>& rate);
   // Hands the finished imports over in the order they were asked for: the
   // copies run side by side and may finish in any order. A cancelled import

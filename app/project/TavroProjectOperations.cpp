@@ -268,24 +268,16 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   }
   if (accepted.empty()) return;
 
-  // The rate the project had before this import took its first file's (unset
-  // when it had that rate already): an import that opens nothing gives it
-  // back, and the next import takes its first file's rate again.
+  // The rate the project had before this import took its first file's: an
+  // import that opens nothing gives it back.
   checked_value<float> rateBefore;
-  const bool adopting = engine.adoptNextFileRate;
-  if (adopting) {
+  if (engine.adoptNextFileRate) {
+    rateBefore = engine.getSampleRate();
+    const std::vector<uint8_t> dspState = getDSPState();
+    const std::vector<uint8_t> elementOrder = getElementOrder();
+    engine.setSampleRate(engine.getFileSampleRate(accepted.front()));
     engine.adoptNextFileRate = false;
-    const checked_value<float> fileRate = engine.getFileSampleRate(accepted.front());
-    const checked_value<float> current = engine.getSampleRate();
-    // The project at that rate already changes nothing: no rate change is
-    // told and nothing is rebuilt (the windows would bind their meters anew).
-    if (!current.valid() || current.get() != fileRate.get()) {
-      rateBefore = current;
-      const std::vector<uint8_t> dspState = getDSPState();
-      const std::vector<uint8_t> elementOrder = getElementOrder();
-      engine.setSampleRate(fileRate);
-      giveStateToRebuiltSet(dspState, elementOrder);
-    }
+    giveStateToRebuiltSet(dspState, elementOrder);
   }
 
   if (!getSelectedTrack().valid()) selectTrack(0, true);
@@ -321,8 +313,7 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   importTurns.push_back(turn);
   const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, accepted, loading, failed, adopting,
-                      rateBefore]() {
+      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, accepted, loading, failed, rateBefore]() {
         // Where each copy is: the task may have reused a file or taken a
         // numbered name. A source it did not place (failed, or not reached
         // before a cancel) opens nothing.
@@ -341,10 +332,10 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        std::function<void()> handOver = [this, weakTask, infos, hasInfo, copied, loading, adopting, rateBefore]() {
+        std::function<void()> handOver = [this, weakTask, infos, hasInfo, copied, loading, rateBefore]() {
           const size_t before = tracks.size();
           onImportFinished(weakTask.lock(), infos, hasInfo, copied, loading);
-          if (adopting && tracks.size() == before) giveBackAdoptedRate(rateBefore);
+          if (rateBefore.valid() && tracks.size() == before) giveBackAdoptedRate(rateBefore);
         };
         const std::shared_ptr<ImportTurn> mine = weakTurn.lock();
         if (!mine || mine->passedOver) {
@@ -361,12 +352,11 @@ void TavroProject::giveBackAdoptedRate(const checked_value<float>& rate) {
   // Only while the project is as this import found it: empty, and no later
   // import took a rate of its own.
   if (!tracks.empty() || engine.adoptNextFileRate || !engine.getOpenTracks().empty()) return;
-  engine.adoptNextFileRate = true;
-  if (!rate.valid()) return;
   AppLog::writef("import", "no file of the import opened: the project keeps its rate of %.0f Hz", double(rate.get()));
   const std::vector<uint8_t> dspState = getDSPState();
   const std::vector<uint8_t> elementOrder = getElementOrder();
   engine.setSampleRate(rate);
+  engine.adoptNextFileRate = true;
   giveStateToRebuiltSet(dspState, elementOrder);
 }
 

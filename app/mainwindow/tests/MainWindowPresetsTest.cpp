@@ -206,8 +206,8 @@ TEST_F(MainWindowPresets, ALoadedPresetIsUnmodifiedUntilAControlMoves) {
 }
 
 // An import is no edit of the loaded preset. The first file of a new project
-// sets the rate: at the set's own rate nothing changes, at another one the
-// set is rebuilt and the track's state put in place. Either way the
+// sets the rate: at the set's own rate the pages only follow it, at another
+// one the set is rebuilt and the track's state put in place. Either way the
 // manager never reports a change, the readout never shows "*" and the flag
 // that marks the session edited stays; a real edit then marks both.
 TEST_F(MainWindowPresets, AnImportLeavesTheLoadedPresetUnmodifiedAndAnEditMarksIt) {
@@ -257,7 +257,7 @@ TEST_F(MainWindowPresets, AnImportLeavesTheLoadedPresetUnmodifiedAndAnEditMarksI
       pump();
       turnLoop();
     }
-    ASSERT_EQ(rateChanges, static_cast<float>(c.rate) == own ? 0u : 1u);
+    ASSERT_EQ(rateChanges, 1u);
     ASSERT_EQ(engine->getSampleRate().get(), static_cast<float>(c.rate));
     EXPECT_EQ(marked, std::vector<std::string>{});
     EXPECT_EQ(dirtyMoves, 0u);
