@@ -1230,6 +1230,11 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   const bool back = file == kept.file;
   if (!back && heldElsewhere)
     return String("the project is open in another instance of the program, so no file is added to it here");
+  // A saved project's folder that went (an unplugged disk) is never made
+  // again for the copy: on the disk below it would hide the real one.
+  if (!back && !isUntitled(state) && !Util::Dir(getProjectFolder()).Exists())
+    return String("the project's folder \"") + getProjectFolder().GetPathString() +
+           "\" is gone; reconnect its disk or put the folder back first";
   if (!back) {
     try {
       if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);

@@ -139,6 +139,21 @@ TEST_F(ProjectTest, AProjectWhoseFolderWentIsNeverMadeAgain) {
   ASSERT_EQ(0, ::rename((folder + ".unplugged").c_str(), folder.c_str()));
   EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
   EXPECT_EQ(TavroProject::State::Saved, project->getState());
+
+  // Nor does Locate File make it again for the copy of a located file.
+  const Util::FilePath path = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::remove((folder + "/Imported Audio Files/a.wav").c_str()));
+  project->openProject(path);
+  pump();
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  ASSERT_EQ(0, ::rename(folder.c_str(), (folder + ".unplugged").c_str()));
+  const std::string why = project->locateMissingTrack(0, source("b.wav")).StdString();
+  EXPECT_EQ("the project's folder \"" + folder + "/\" is gone; reconnect its disk or put the folder back first", why);
+  pump();
+  EXPECT_FALSE(exists(folder)) << "the vanished folder was made again";
+  EXPECT_EQ(1u, project->getMissingTrackFiles().size());
 }
 
 // A file name that is not UTF-8 (Latin-1 "caf\xE9.wav") is refused at import
