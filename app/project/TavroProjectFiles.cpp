@@ -1191,8 +1191,9 @@ String TavroProject::whyNotLocate(size_t index, const Util::FilePath& file) {
   if (index >= missingTracks.size()) return String("the track is no longer missing");
   if (!Util::File(file).Exists()) return String("it could not be found");
   const String fileName = file.GetFileName();
-  if (!Util::IsValidUtf8(fileName.CStr(), fileName.Length()))
-    return String("its name is not UTF-8 text, which the project file cannot hold; rename the file first");
+  if (!Util::FitsXmlText(fileName.CStr(), fileName.Length()))
+    return String("its name is not UTF-8 text or holds characters the project file cannot hold; rename the file "
+                  "first");
   if (!isImportType(file))
     return String("it is not a supported audio file; audio files of the types ") + importTypesText() +
            " can be used";
