@@ -15,6 +15,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "TsBase/Util/Dir.h"
@@ -677,8 +678,27 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   untitledLock = lock;
   AppLog::writef("project", "interrupted untitled project %s opened again", folder.GetPathString().CStr());
   // The state file kept at the end brings the settings back; without one
-  // (a killed program's) the audio opens as new tracks.
-  if (!Util::File(stateFilePath).Exists() || !loadStateFile(stateFilePath)) openAudio(files, {}, false);
+  // (a killed program's) the audio opens as new tracks. So does audio that
+  // file does not name: imported after it was kept, by a program that then
+  // ended without one (killed). A resampled track's original sits beside
+  // its clip, so both names count.
+  if (!Util::File(stateFilePath).Exists() || !loadStateFile(stateFilePath)) {
+    openAudio(files, {}, false);
+  } else {
+    std::set<std::string> named;
+    for (const OpenClipRecord& record : stateFile->getOpenClips()) {
+      named.insert(fileNameOnly(record.clipPath).StdString());
+      named.insert(fileNameOnly(record.originalFilename).StdString());
+    }
+    std::vector<Util::FilePath> unnamed;
+    for (const Util::FilePath& file : files)
+      if (named.count(file.GetFileName().StdString()) == 0) unnamed.push_back(file);
+    if (!unnamed.empty()) {
+      AppLog::writef("project", "%u audio files the kept settings do not name opened as new tracks",
+                     static_cast<unsigned>(unnamed.size()));
+      openAudio(unnamed, {}, false);
+    }
+  }
   projectReady();
   return true;
 }

@@ -1251,6 +1251,45 @@ TEST_F(ProjectFilesTracksTest, ATerminationSignalKeepsTheSettingsOfUntitledAndSa
   }
 }
 
+// An untitled project opened again from the settings kept at a signal, then
+// given more audio by a program that was killed: the next start opens that
+// audio too, beside the tracks the settings name, a resampled track's
+// original among them.
+TEST_F(ProjectFilesTracksTest, AnUntitledProjectsAudioImportedAfterItsSettingsWereKeptOpensAgainToo) {
+  const std::string state = root + "/state";
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
+  using Project = TavroApp::TavroProject;
+  auto restart = [&] {
+    project.reset();
+    pump();
+    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
+                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
+                                  dsp.get(), instantiator->GetPluginManager()))));
+  };
+
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  const std::string flac = sources + "/song48.flac";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(flac, 2, 48000, 9600, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  project->importAudio({Util::FilePath(String(flac.c_str()))}, {});
+  ASSERT_TRUE(pumpUntil([&] {
+    return project->getTrackCount() == 2 && allReady() &&
+           project->getTracks()[1]->getFirstSourceFile().GetFileName() == String("song48_44100.wav");
+  }));
+  pump();
+  const Util::FolderPath folder = project->getProjectFolder();
+  ASSERT_TRUE(project->keepUntitledForRecovery());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  // What the killed program imported after the settings were kept.
+  const std::string audio = folder.GetPathString().StdString() + "Imported Audio Files/";
+  std::ofstream(audio + "late.wav", std::ios::binary) << std::ifstream(sources + "/take.wav", std::ios::binary).rdbuf();
+
+  ASSERT_TRUE(project->recoverUntitledProject(folder));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() >= 3 && allReady(); }));
+  pump();
+  EXPECT_EQ((std::vector<std::string>{"take.wav", "song48.flac", "late.wav"}), trackFiles());
+}
+
 // An interrupted project is found at start and answered later: by then
 // another program may have taken it over, or the name may be a link to the
 // user's own folder. Neither is opened here nor discarded with its audio.
