@@ -711,6 +711,9 @@ std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
 }  // namespace
 
 Util::FilePath TavroProject::keepEditsForRecovery() {
+  // Edits the project was opened with give way to these only once these are
+  // kept; until then they stay to be offered, and no close removes them.
+  const KeptEdits earlier = std::exchange(openedEdits, KeptEdits());
   if (state != State::SavedModified || stateFilePath.IsEmpty() || heldElsewhere) return Util::FilePath();
   Util::FilePath copy =
       getProjectFolder().GetFilePath(stateFilePath.GetFileNameWithoutExtension() + " (unsaved edits)" +
@@ -737,6 +740,8 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
     if (fd >= 0) ::unlink(note.c_str());
     AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made",
                    copy.GetPathString().CStr());
+  } else if (!earlier.note.IsEmpty()) {
+    discardKeptEdits(earlier);
   }
   // The files of tracks added since the save belong to the kept edits.
   keptForRecovery = true;
@@ -781,13 +786,18 @@ bool TavroProject::recoverKeptEdits(const KeptEdits& kept) {
   setState(State::SavedModified);
   AppLog::writef("project", "%s opened with the unsaved edits kept in %s", kept.project.GetPathString().CStr(),
                  kept.copy.GetPathString().CStr());
-  discardKeptEdits(kept);
+  openedEdits = kept;
   return true;
 }
 
 void TavroProject::discardKeptEdits(const KeptEdits& kept, bool keepCopy) {
   if (!keepCopy) ::unlink(kept.copy.GetPathString().CStr());
   ::unlink(kept.note.CStr());
+}
+
+void TavroProject::dropOpenedEdits() {
+  const KeptEdits kept = std::exchange(openedEdits, KeptEdits());
+  if (!kept.note.IsEmpty()) discardKeptEdits(kept);
 }
 
 void TavroProject::setSamplingRate(float rate) { changeSamplingRate(rate, true); }
@@ -909,6 +919,7 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     return false;
   }
   saveFailure = String();
+  dropOpenedEdits();
   if (path == stateFilePath) stateFileStamp = stampOf(path);
   spectrumSnapshot = snapshot;
   addedSinceSave.clear();
@@ -1325,6 +1336,7 @@ std::vector<OpenClipRecord> TavroProject::getSavedClips(checked_value<unsigned>&
 
 void TavroProject::closeProject(bool makeUntitled) {
   projectClosing();
+  dropOpenedEdits();
   removedSinceSave.clear();
   closeAllTracks();
   missingTracks.clear();
