@@ -42,17 +42,32 @@ inline bool IsValidUtf8(const char* text, size_t length) {
   return true;
 }
 
-// The text as it can be shown: well-formed UTF-8 as it is; otherwise each
-// byte outside a well-formed sequence written as \xHH, so a name that is
-// not UTF-8 still reads, byte for byte.
+// Whether the bytes can stand as XML 1.0 text: well-formed UTF-8 with no
+// control character but tab, LF and CR, and neither U+FFFE nor U+FFFF.
+inline bool FitsXmlText(const char* text, size_t length) {
+  if (!IsValidUtf8(text, length)) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+    if (c == 0xEF && i + 2 < length && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+      return false;
+  }
+  return true;
+}
+
+// The text as it can be shown: well-formed UTF-8 as it is, but for control
+// bytes below 0x20; each of those, and each byte outside a well-formed
+// sequence, written as \xHH, so a name that is not text still reads, byte
+// for byte.
 inline std::string ShownAsUtf8(const std::string& text) {
-  if (IsValidUtf8(text.data(), text.size())) return text;
   static const char kHex[] = "0123456789ABCDEF";
   std::string shown;
   size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    const size_t length = c < 0x20 ? 0 : c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
     if (length > 0 && i + length <= text.size() && IsValidUtf8(text.data() + i, length)) {
       shown.append(text, i, length);
       i += length;

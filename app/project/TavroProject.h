@@ -250,8 +250,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // The kept edits no running program holds, whose copy is still there.
   static std::vector<KeptEdits> findKeptEdits();
   // Opens the project with its kept edits in place: modified, its own file
-  // as it was. The copy and the note go once the edits are open. False when
-  // the copy does not read (the project is then not opened).
+  // as it was. The copy and the note stay until the project is saved or
+  // closed, so a crash meanwhile offers them again. False when the copy does
+  // not read (the project is then not opened).
   bool recoverKeptEdits(const KeptEdits& kept);
   // Removes the note of kept edits, and the copy unless keepCopy is set.
   static void discardKeptEdits(const KeptEdits& kept, bool keepCopy = false);
@@ -409,6 +410,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static FileStamp stampOf(const Util::FilePath& path);
   // Set by keepUntitledForRecovery: closing leaves the untitled folder.
   bool keptForRecovery = false;
+  // The kept edits this project was opened with: offered again after a
+  // crash until the project is saved (they are its own then) or closed.
+  KeptEdits openedEdits;
+  void dropOpenedEdits();
   String untitledLocationNotice;
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "TsBase/Util/Dir.h"
@@ -677,8 +678,27 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   untitledLock = lock;
   AppLog::writef("project", "interrupted untitled project %s opened again", folder.GetPathString().CStr());
   // The state file kept at the end brings the settings back; without one
-  // (a killed program's) the audio opens as new tracks.
-  if (!Util::File(stateFilePath).Exists() || !loadStateFile(stateFilePath)) openAudio(files, {}, false);
+  // (a killed program's) the audio opens as new tracks. So does audio that
+  // file does not name: imported after it was kept, by a program that then
+  // ended without one (killed). A resampled track's original sits beside
+  // its clip, so both names count.
+  if (!Util::File(stateFilePath).Exists() || !loadStateFile(stateFilePath)) {
+    openAudio(files, {}, false);
+  } else {
+    std::set<std::string> named;
+    for (const OpenClipRecord& record : stateFile->getOpenClips()) {
+      named.insert(fileNameOnly(record.clipPath).StdString());
+      named.insert(fileNameOnly(record.originalFilename).StdString());
+    }
+    std::vector<Util::FilePath> unnamed;
+    for (const Util::FilePath& file : files)
+      if (named.count(file.GetFileName().StdString()) == 0) unnamed.push_back(file);
+    if (!unnamed.empty()) {
+      AppLog::writef("project", "%u audio files the kept settings do not name opened as new tracks",
+                     static_cast<unsigned>(unnamed.size()));
+      openAudio(unnamed, {}, false);
+    }
+  }
   projectReady();
   return true;
 }
@@ -691,6 +711,9 @@ std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
 }  // namespace
 
 Util::FilePath TavroProject::keepEditsForRecovery() {
+  // Edits the project was opened with give way to these only once these are
+  // kept; until then they stay to be offered, and no close removes them.
+  const KeptEdits earlier = std::exchange(openedEdits, KeptEdits());
   if (state != State::SavedModified || stateFilePath.IsEmpty() || heldElsewhere) return Util::FilePath();
   Util::FilePath copy =
       getProjectFolder().GetFilePath(stateFilePath.GetFileNameWithoutExtension() + " (unsaved edits)" +
@@ -717,6 +740,8 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
     if (fd >= 0) ::unlink(note.c_str());
     AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made",
                    copy.GetPathString().CStr());
+  } else if (!earlier.note.IsEmpty()) {
+    discardKeptEdits(earlier);
   }
   // The files of tracks added since the save belong to the kept edits.
   keptForRecovery = true;
@@ -761,13 +786,18 @@ bool TavroProject::recoverKeptEdits(const KeptEdits& kept) {
   setState(State::SavedModified);
   AppLog::writef("project", "%s opened with the unsaved edits kept in %s", kept.project.GetPathString().CStr(),
                  kept.copy.GetPathString().CStr());
-  discardKeptEdits(kept);
+  openedEdits = kept;
   return true;
 }
 
 void TavroProject::discardKeptEdits(const KeptEdits& kept, bool keepCopy) {
   if (!keepCopy) ::unlink(kept.copy.GetPathString().CStr());
   ::unlink(kept.note.CStr());
+}
+
+void TavroProject::dropOpenedEdits() {
+  const KeptEdits kept = std::exchange(openedEdits, KeptEdits());
+  if (!kept.note.IsEmpty()) discardKeptEdits(kept);
 }
 
 void TavroProject::setSamplingRate(float rate) { changeSamplingRate(rate, true); }
@@ -889,6 +919,7 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     return false;
   }
   saveFailure = String();
+  dropOpenedEdits();
   if (path == stateFilePath) stateFileStamp = stampOf(path);
   spectrumSnapshot = snapshot;
   addedSinceSave.clear();
@@ -1191,8 +1222,9 @@ String TavroProject::whyNotLocate(size_t index, const Util::FilePath& file) {
   if (index >= missingTracks.size()) return String("the track is no longer missing");
   if (!Util::File(file).Exists()) return String("it could not be found");
   const String fileName = file.GetFileName();
-  if (!Util::IsValidUtf8(fileName.CStr(), fileName.Length()))
-    return String("its name is not UTF-8 text, which the project file cannot hold; rename the file first");
+  if (!Util::FitsXmlText(fileName.CStr(), fileName.Length()))
+    return String("its name is not UTF-8 text or holds characters the project file cannot hold; rename the file "
+                  "first");
   if (!isImportType(file))
     return String("it is not a supported audio file; audio files of the types ") + importTypesText() +
            " can be used";
@@ -1230,6 +1262,11 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   const bool back = file == kept.file;
   if (!back && heldElsewhere)
     return String("the project is open in another instance of the program, so no file is added to it here");
+  // A saved project's folder that went (an unplugged disk) is never made
+  // again for the copy: on the disk below it would hide the real one.
+  if (!back && !isUntitled(state) && !Util::Dir(getProjectFolder()).Exists())
+    return String("the project's folder \"") + getProjectFolder().GetPathString() +
+           "\" is gone; reconnect its disk or put the folder back first";
   if (!back) {
     try {
       if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);
@@ -1299,6 +1336,7 @@ std::vector<OpenClipRecord> TavroProject::getSavedClips(checked_value<unsigned>&
 
 void TavroProject::closeProject(bool makeUntitled) {
   projectClosing();
+  dropOpenedEdits();
   removedSinceSave.clear();
   closeAllTracks();
   missingTracks.clear();

@@ -224,11 +224,11 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     const Util::FilePath shown = userFileOf(file);
     if (!Util::File(file).Exists()) {
       engine.fileNotFound(shown);
-    } else if (!Util::IsValidUtf8(name.CStr(), name.Length())) {
-      // The project file holds names as UTF-8 text: such a track could
-      // never be saved.
-      const String why("its name is not UTF-8 text, which the project file cannot hold; rename the file and "
-                       "import it again");
+    } else if (!Util::FitsXmlText(name.CStr(), name.Length())) {
+      // The project file holds names as XML text: such a track would save
+      // a project that cannot be opened.
+      const String why("its name is not UTF-8 text or holds characters the project file cannot hold; rename the "
+                       "file and import it again");
       AppLog::writef("import", "%s not imported: %s", shown.GetPathString().CStr(), why.CStr());
       importOpenFailed(shown, why);
     } else if (accepted.size() >= room) {

@@ -125,9 +125,27 @@ TEST(String, ShownAsUtf8WritesOutTheBytesThatAreNoText) {
       {"caf\xE9.wav", "caf\\xE9.wav"},
       {"\xC3\xA9\xE9\xE2\x82\xAC", "\xC3\xA9\\xE9\xE2\x82\xAC"},
       {"cut \xE2\x82", "cut \\xE2\\x82"},
+      {"a\x01" "b\tc\x1F", "a\\x01" "b\\x09" "c\\x1F"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(std::string(c.shown), Util::ShownAsUtf8(c.in)) << c.in;
+}
+
+// A name the project file's XML text can hold: UTF-8 with no control byte
+// but tab, LF and CR, and no U+FFFE or U+FFFF.
+TEST(String, FitsXmlTextRefusesWhatXmlCannotCarry) {
+  const struct {
+    const char* in;
+    bool fits;
+  } cases[] = {
+      {"caf\xC3\xA9 \xE2\x99\xAA.wav", true}, {"a\tb\nc\rd", true},     {"\xEF\xBF\xBD\xEF\xBF\xBC", true},
+      {"\x7F.wav", true},                    {"caf\xE9.wav", false},       {"a\x01" "b.wav", false},
+      {"\x08", false},                        {"\x0B", false},               {"\x0C", false},
+      {"\x0E", false},                        {"\x1F", false},               {"u\xEF\xBF\xBE.wav", false},
+      {"u\xEF\xBF\xBF", false},              {"\xF4\x8F\xBF\xBF", true}, {"", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.fits, Util::FitsXmlText(c.in, std::strlen(c.in))) << Util::ShownAsUtf8(c.in);
 }
 
 TEST(String, InsertAndRemove) {

@@ -1221,34 +1221,105 @@ TEST_F(ProjectFilesTracksTest, ATerminationSignalKeepsTheSettingsOfUntitledAndSa
   EXPECT_EQ(path, project->getStateFilePath());
   EXPECT_EQ(Project::State::SavedModified, project->getState());
   EXPECT_EQ(saved, readFile(path.GetPathString().StdString()));
-  EXPECT_FALSE(exists(copy.GetPathString().StdString()));
-  EXPECT_TRUE(Project::findKeptEdits().empty());
+  // Until they are saved a crash offers them again.
+  EXPECT_TRUE(exists(copy.GetPathString().StdString())) << "the edits went before they were saved";
+  ASSERT_EQ(1u, Project::findKeptEdits().size());
+  EXPECT_EQ(copy, Project::findKeptEdits()[0].copy);
   // Saved now, the edits are the project's.
   ASSERT_TRUE(project->saveProject());
+  EXPECT_FALSE(exists(copy.GetPathString().StdString()));
+  EXPECT_FALSE(exists(kept[0].note.StdString()));
+  EXPECT_TRUE(Project::findKeptEdits().empty());
   ASSERT_NO_FATAL_FAILURE(restart());
   project->openProject(path);
   ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
   pump();
   EXPECT_EQ(2u, ditherType());
 
-  // Edits the user does not want go with their note; a note whose copy is
-  // gone is nothing to offer.
-  for (const bool declined : {true, false}) {
-    SCOPED_TRACE(declined ? "declined" : "copy gone");
+  // Edits the user does not want go with their note, as do edits opened and
+  // then closed without a save; a note whose copy is gone is nothing to
+  // offer.
+  for (const std::string how : {"declined", "closed unsaved", "copy gone"}) {
+    SCOPED_TRACE(how);
     setDither(1);
     project->setState(Project::State::SavedModified);
     const Util::FilePath again = project->keepEditsForRecovery();
     ASSERT_FALSE(again.IsEmpty());
     const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
     ASSERT_EQ(1u, found.size());
-    if (declined)
+    if (how == "declined") {
       Project::discardKeptEdits(found[0]);
-    else
+    } else if (how == "closed unsaved") {
+      ASSERT_NO_FATAL_FAILURE(restart());
+      ASSERT_TRUE(project->recoverKeptEdits(found[0]));
+      ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+      pump();
+      EXPECT_TRUE(exists(again.GetPathString().StdString()));
+      // A second signal keeps the edits anew, in place of the first copy.
+      const Util::FilePath anew = project->keepEditsForRecovery();
+      ASSERT_FALSE(anew.IsEmpty());
+      const std::vector<TavroApp::KeptEdits> left = Project::findKeptEdits();
+      ASSERT_EQ(1u, left.size());
+      EXPECT_EQ(anew, left[0].copy);
+      EXPECT_FALSE(exists(again.GetPathString().StdString()));
+      ASSERT_NO_FATAL_FAILURE(restart());
+      ASSERT_TRUE(project->recoverKeptEdits(left[0]));
+      ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+      pump();
+      project->closeProject(false);
+      pump();
+      EXPECT_FALSE(exists(anew.GetPathString().StdString()));
+      EXPECT_FALSE(exists(left[0].note.StdString()));
+      pump();
+      project->openProject(path);
+      ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+      pump();
+    } else {
       ASSERT_EQ(0, std::remove(again.GetPathString().CStr()));
+    }
     EXPECT_FALSE(exists(again.GetPathString().StdString()));
     EXPECT_TRUE(Project::findKeptEdits().empty());
     EXPECT_FALSE(exists(found[0].note.StdString())) << "the note stays";
   }
+}
+
+// An untitled project opened again from the settings kept at a signal, then
+// given more audio by a program that was killed: the next start opens that
+// audio too, beside the tracks the settings name, a resampled track's
+// original among them.
+TEST_F(ProjectFilesTracksTest, AnUntitledProjectsAudioImportedAfterItsSettingsWereKeptOpensAgainToo) {
+  const std::string state = root + "/state";
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
+  using Project = TavroApp::TavroProject;
+  auto restart = [&] {
+    project.reset();
+    pump();
+    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
+                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
+                                  dsp.get(), instantiator->GetPluginManager()))));
+  };
+
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  const std::string flac = sources + "/song48.flac";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(flac, 2, 48000, 9600, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+  project->importAudio({Util::FilePath(String(flac.c_str()))}, {});
+  ASSERT_TRUE(pumpUntil([&] {
+    return project->getTrackCount() == 2 && allReady() &&
+           project->getTracks()[1]->getFirstSourceFile().GetFileName() == String("song48_44100.wav");
+  }));
+  pump();
+  const Util::FolderPath folder = project->getProjectFolder();
+  ASSERT_TRUE(project->keepUntitledForRecovery());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  // What the killed program imported after the settings were kept.
+  const std::string audio = folder.GetPathString().StdString() + "Imported Audio Files/";
+  std::ofstream(audio + "late.wav", std::ios::binary) << std::ifstream(sources + "/take.wav", std::ios::binary).rdbuf();
+
+  ASSERT_TRUE(project->recoverUntitledProject(folder));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() >= 3 && allReady(); }));
+  pump();
+  EXPECT_EQ((std::vector<std::string>{"take.wav", "song48.flac", "late.wav"}), trackFiles());
 }
 
 // An interrupted project is found at start and answered later: by then

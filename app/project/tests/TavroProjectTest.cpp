@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/Utf8.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/project/TrackAudio.h"
 #include "app/tasks/files/ExportAudioTask.h"
@@ -139,26 +140,50 @@ TEST_F(ProjectTest, AProjectWhoseFolderWentIsNeverMadeAgain) {
   ASSERT_EQ(0, ::rename((folder + ".unplugged").c_str(), folder.c_str()));
   EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
   EXPECT_EQ(TavroProject::State::Saved, project->getState());
+
+  // Nor does Locate File make it again for the copy of a located file.
+  const Util::FilePath path = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::remove((folder + "/Imported Audio Files/a.wav").c_str()));
+  project->openProject(path);
+  pump();
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  ASSERT_EQ(0, ::rename(folder.c_str(), (folder + ".unplugged").c_str()));
+  const std::string why = project->locateMissingTrack(0, source("b.wav")).StdString();
+  EXPECT_EQ("the project's folder \"" + folder + "/\" is gone; reconnect its disk or put the folder back first", why);
+  pump();
+  EXPECT_FALSE(exists(folder)) << "the vanished folder was made again";
+  EXPECT_EQ(1u, project->getMissingTrackFiles().size());
 }
 
-// A file name that is not UTF-8 (Latin-1 "caf\xE9.wav") is refused at import
-// with its file named, so no track makes the project unsavable, and the
-// project saves; a UTF-8 name keeps its bytes through import, save and
-// reopen.
+// A file name the project file's XML text cannot hold (not UTF-8, as
+// Latin-1 "caf\xE9.wav"; a control byte; U+FFFE) is refused at import with
+// its file named, so no track makes the project unsavable or unopenable,
+// and the project saves; a UTF-8 name keeps its bytes through import, save
+// and reopen.
 TEST_F(ProjectTest, ANameTheProjectFileCannotHoldIsRefusedAndAnyOtherKeptAsItIs) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<std::pair<std::string, std::string>> notOpened;
   listen(project->importOpenFailed, [&](const Util::FilePath& f, const String& why) {
     notOpened.emplace_back(f.GetPathString().StdString(), why.StdString());
   });
-  const Util::FilePath latin1 = source("caf\xE9.wav");
+  const std::vector<std::string> refusedNames = {"caf\xE9.wav", "a\x01" "b.wav", "u\xEF\xBF\xBE.wav"};
+  std::vector<Util::FilePath> refused;
+  for (const std::string& name : refusedNames) refused.push_back(source(name));
   const Util::FilePath utf8 = source("caf\xC3\xA9 \xE2\x99\xAA.wav");
-  project->importAudio({latin1, utf8}, {});
+  std::vector<Util::FilePath> files = refused;
+  files.push_back(utf8);
+  project->importAudio(files, {});
   ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
-  ASSERT_EQ(1u, notOpened.size());
-  EXPECT_EQ(latin1.GetPathString().StdString(), notOpened[0].first);
-  EXPECT_NE(std::string::npos, notOpened[0].second.find("not UTF-8")) << notOpened[0].second;
-  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/caf\xE9.wav"));
+  ASSERT_EQ(refused.size(), notOpened.size());
+  for (size_t i = 0; i < refused.size(); ++i) {
+    const std::string shown = Util::ShownAsUtf8(refusedNames[i]);
+    EXPECT_EQ(refused[i].GetPathString().StdString(), notOpened[i].first) << shown;
+    EXPECT_NE(std::string::npos, notOpened[i].second.find("characters the project file cannot hold"))
+        << shown << ": " << notOpened[i].second;
+    EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + refusedNames[i])) << shown;
+  }
 
   ASSERT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
   const Util::FilePath path = project->getStateFilePath();
@@ -175,11 +200,14 @@ TEST_F(ProjectTest, ANameTheProjectFileCannotHoldIsRefusedAndAnyOtherKeptAsItIs)
   project->openProject(path);
   pump();
   ASSERT_EQ(1u, project->getMissingTrackFiles().size());
-  const std::string why = project->locateMissingTrack(0, latin1).StdString();
-  EXPECT_NE(std::string::npos, why.find("not UTF-8")) << why;
-  pump();
-  EXPECT_EQ(1u, project->getMissingTrackFiles().size());
-  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/caf\xE9.wav"));
+  for (size_t i = 0; i < refused.size(); ++i) {
+    const std::string shown = Util::ShownAsUtf8(refusedNames[i]);
+    const std::string why = project->locateMissingTrack(0, refused[i]).StdString();
+    EXPECT_NE(std::string::npos, why.find("characters the project file cannot hold")) << shown << ": " << why;
+    pump();
+    EXPECT_EQ(1u, project->getMissingTrackFiles().size()) << shown;
+    EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + refusedNames[i])) << shown;
+  }
 }
 
 // A Save As whose state file cannot be written removes the new folder, with
