@@ -465,8 +465,9 @@ void TavroApplication::connectUserNotices() {
   // Preferences read before the log was open: told now, shown once the
   // window is up.
   for (const Util::ConfigFile::DamagedFile& damaged : Util::ConfigFile::TakeDamagedFiles()) {
-    AppLog::writef("preferences", "damaged file %s, kept as %s; starting from the defaults", damaged.file.CStr(),
-                   damaged.keptAs.IsEmpty() ? "(not moved)" : damaged.keptAs.CStr());
+    AppLog::writef("preferences", "damaged file %s, kept as %s; %s", damaged.file.CStr(),
+                   damaged.keptAs.IsEmpty() ? "(not moved)" : damaged.keptAs.CStr(),
+                   damaged.partly ? "the damaged entries are left out, the others kept" : "starting from the defaults");
     m_startNotices.emplace_back(String("Preferences Reset"), damagedPreferencesText(damaged));
   }
   // Untitled projects a killed program left: offered once the window is up.

@@ -242,6 +242,7 @@ TEST_F(AppEndToEndFaults, ADamagedPreferencesFileIsKeptToldAndReplacedByDefaults
   const std::string logged = logs();
   EXPECT_NE(logged.find("damaged file " + preferences.string()), std::string::npos) << logged;
   EXPECT_NE(logged.find(kept[0].string()), std::string::npos) << logged;
+  EXPECT_NE(logged.find("; starting from the defaults"), std::string::npos) << logged;
 
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
   const std::string written = readText(preferences);
@@ -272,6 +273,9 @@ TEST_F(AppEndToEndFaults, APreferencesFileWithEntriesOfTheWrongKindIsKeptToldAnd
   EXPECT_NE(logged.find("Some entries of the preferences file \"" + preferences.string()), std::string::npos)
       << logged;
   EXPECT_NE(logged.find(kept[0].string()), std::string::npos) << logged;
+  // The log tells the same: only the damaged entries were dropped.
+  EXPECT_NE(logged.find("; the damaged entries are left out, the others kept"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("starting from the defaults"), std::string::npos) << logged;
 
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
   const std::string written = readText(preferences);

@@ -30,7 +30,11 @@ class GlyphText : public Window {
   const String& getText() const { return m_text; }
   unsigned getColorIndex() const { return m_uColorIndex; }
   int getAlignment() const { return m_nAlignment; }
-  void setAlignment(int alignment) { m_nAlignment = alignment; }
+  // Drops the run laid out below scale 1: it was placed for the old alignment.
+  void setAlignment(int alignment) {
+    m_nAlignment = alignment;
+    m_scaledRun.reset();
+  }
   const std::vector<std::shared_ptr<DIBits>>& getStrips() const { return m_strips; }
   const std::vector<Rect>& getGlyphRects() const { return m_glyphRects; }
   // The glyph a character selects; unset for characters without one.

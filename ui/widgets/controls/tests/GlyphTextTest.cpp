@@ -238,4 +238,34 @@ TEST_F(GlyphTexts, BelowScaleOneGlyphsStaySeparateAndWhole) {
   }
 }
 
+// A change of alignment after a draw below scale 1 moves the text at the
+// next draw: the laid-out run follows the alignment, not only the text.
+TEST_F(GlyphTexts, BelowScaleOneAnAlignmentChangeMovesTheInk) {
+  useTestFonts();
+  UI::Font* font = canvas->getFont(checked_value<unsigned int>(1u));
+  ASSERT_NE(nullptr, font);
+  const uint32_t background = 0xFF202020u;
+  auto inkedColumns = [&](const golden::Pixels& p) {
+    int first = -1, last = -1;
+    for (int x = 0; x < p.width; ++x)
+      for (int y = 0; y < p.height; ++y)
+        if (int((p.at(x, y) >> 8) & 0xFF) - 0x20 > 24) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    return std::make_pair(first, last);
+  };
+  GlyphText g(frame, root, "Readout", nullptr, {}, {0xFFFFFFFFu}, 0, font);
+  g.setBounds(0, 0, 60, g.getHeight());
+  g.setText("0.0");
+  g.setAlignment(0);
+  const auto left = inkedColumns(widget_test::renderAlone(&g, background, 0.81f));
+  g.setAlignment(2);
+  const auto right = inkedColumns(widget_test::renderAlone(&g, background, 0.81f));
+  ASSERT_GE(left.first, 0);
+  ASSERT_GE(right.first, 0);
+  EXPECT_GT(right.first, left.first + 10) << "the text stays where the old alignment put it";
+  EXPECT_GT(right.second, left.second + 10);
+}
+
 }  // namespace

@@ -67,10 +67,11 @@ void DSPSet::Build(ChannelConfig config, float rate) {
   level_->ReserveFixedBlockSize(1024);
   BuildRole(kPresetState, presetState_, config, rate, [&] { return new MeteringPresetState(host, config, rate); });
   // The preset tables of the elements just built, each replacing its
-  // predecessor.
-  std::unique_ptr<::Preset::VarnelPlugin::PresetMetadata> metadata(new ::Preset::VarnelPlugin::PresetMetadata(this));
-  std::unique_ptr<::Preset::VarnelPlugin::PresetDSPSetInterface> interface(new ::Preset::VarnelPlugin::PresetDSPSetInterface(this, metadata.get()));
-  presetInterface_ = std::move(interface);
+  // predecessor; the bridge owns a share of the metadata it points to, so
+  // one still held after the next build stays whole.
+  auto metadata = std::make_shared<::Preset::VarnelPlugin::PresetMetadata>(this);
+  presetInterface_.reset(new ::Preset::VarnelPlugin::PresetDSPSetInterface(this, metadata.get()),
+                         [metadata](::Preset::VarnelPlugin::PresetDSPSetInterface* bridge) { delete bridge; });
   presetMetadata_ = std::move(metadata);
 }
 
@@ -78,7 +79,8 @@ void DSPSet::Build(ChannelConfig config, float rate) {
 ::Preset::VarnelPlugin::PresetDSPSetInterface* DSPSet::GetPresetInterface() const { return presetInterface_.get(); }
 
 std::vector<std::shared_ptr<const void>> DSPSet::ShareElements() const {
-  return {global_, level_, state_, audioStreamer_, phase_, spectrum_, spectrumState_, spectrogram_, presetState_};
+  return {global_,   level_,         state_,       audioStreamer_, phase_,          spectrum_,
+          spectrumState_, spectrogram_, presetState_, presetInterface_, presetMetadata_};
 }
 
 }  // namespace VarnelPlugin

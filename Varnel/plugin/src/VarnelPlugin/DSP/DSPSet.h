@@ -85,8 +85,15 @@ class DSPSet : public PluginDSPSet {
   MeteringPresetState* GetPresetState() const { return presetState_.get(); }
   // What presets carry of the set and the bridge to its elements, made anew
   // by every build (null before the first); the preset files read them here.
+  // A caller that uses them across a call takes a share: a rebuild (off the
+  // UI thread while an editor is open) replaces them meanwhile. A shared
+  // bridge keeps its metadata alive.
   ::Preset::VarnelPlugin::PresetMetadata* GetPresetMetadata() const;
   ::Preset::VarnelPlugin::PresetDSPSetInterface* GetPresetInterface() const;
+  std::shared_ptr<::Preset::VarnelPlugin::PresetMetadata> SharePresetMetadata() const { return presetMetadata_; }
+  std::shared_ptr<::Preset::VarnelPlugin::PresetDSPSetInterface> SharePresetInterface() const {
+    return presetInterface_;
+  }
 
  private:
   template <class E, class Make>
@@ -94,8 +101,8 @@ class DSPSet : public PluginDSPSet {
 
   Plugin* plugin_;
   ElementMap map_;
-  std::unique_ptr<::Preset::VarnelPlugin::PresetMetadata> presetMetadata_;
-  std::unique_ptr<::Preset::VarnelPlugin::PresetDSPSetInterface> presetInterface_;
+  std::shared_ptr<::Preset::VarnelPlugin::PresetMetadata> presetMetadata_;
+  std::shared_ptr<::Preset::VarnelPlugin::PresetDSPSetInterface> presetInterface_;
   // Released in reverse order: the preset state first, the root last.
   std::shared_ptr<Varnel::Varnel> global_;
   std::shared_ptr<LevelElement> level_;

@@ -60,6 +60,14 @@ PresetMetadataBase* PresetFile::getMetadata() {
   DSP::VarnelPlugin::DSPSet* set = MeteringSet(plugin_);
   return set ? set->GetPresetMetadata() : nullptr;
 }
+std::shared_ptr<PresetDSPInterfaceBase> PresetFile::shareDSPInterface() {
+  DSP::VarnelPlugin::DSPSet* set = MeteringSet(plugin_);
+  return set ? set->SharePresetInterface() : nullptr;
+}
+std::shared_ptr<PresetMetadataBase> PresetFile::shareMetadata() {
+  DSP::VarnelPlugin::DSPSet* set = MeteringSet(plugin_);
+  return set ? set->SharePresetMetadata() : nullptr;
+}
 
 int PresetFile::getPluginVersion() {
   return plugin_ ? static_cast<int>(plugin_->GetPluginDefinition().GetVersionNumber()) : 0;

@@ -30,6 +30,10 @@ class PresetFile : public PresetFileBase {
 
   PresetDSPInterfaceBase* getDSPInterface() override;
   PresetMetadataBase* getMetadata() override;
+  // The same, shared: for use across a call, during which the set may be
+  // rebuilt. Null without a set.
+  std::shared_ptr<PresetDSPInterfaceBase> shareDSPInterface();
+  std::shared_ptr<PresetMetadataBase> shareMetadata();
   // A file that opens but is no XML document raises Util::Exception::FileIO
   // (unexpected error); the other faults are the base's.
   void readFile(const FilePath& path) override;

@@ -125,7 +125,7 @@ void PresetHub::loadPreset(const std::shared_ptr<PresetFile>& file, const Preset
 
 void PresetHub::loadStep() {
   if (!pendingFile_) return;
-  if (PresetDSPInterfaceBase* dsp = pendingFile_->getDSPInterface())
+  if (const std::shared_ptr<PresetDSPInterfaceBase> dsp = pendingFile_->shareDSPInterface())
     applyPresetData(*dsp, pendingData_, pendingData_.categories);
   loadTimer_.reset();
   const String name = pendingFile_->getName();

@@ -7,6 +7,7 @@
 
 #include "MeteringTestSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/PresetMetadata.h"
+#include "PluginCore/Preset/PresetDSPOperations.h"
 #include "Varnel/plugin/src/VarnelPlugin/Preset/PresetFile.h"
 #include "dsp/meters/tests/EbuLoudnessCases.h"
 
@@ -55,6 +56,36 @@ TEST(MeteringRoot, EachBuildMakesThePresetTablesOfItsElements) {
             static_cast<DSP::Element*>(set.GetPhase()));
   EXPECT_EQ(file.getMetadata(), set.GetPresetMetadata()) << "the file follows the set";
   EXPECT_EQ(file.getDSPInterface(), set.GetPresetInterface());
+}
+
+// Tables taken from the set, as a preset load or capture holds them across a
+// call, stay usable after a rebuild replaces them, and so does what the set
+// keeps alive for an open editor.
+TEST(MeteringRoot, TakenPresetTablesOutliveARebuild) {
+  Instance instance(1, 48000.0f);
+  ASSERT_EQ(instance.status, kPluginDone);
+  DSP::DSPSet& set = instance.set();
+  Preset::PresetFile file(&instance.plugin());
+  std::shared_ptr<Preset::PresetDSPInterfaceBase> bridge = file.shareDSPInterface();
+  std::shared_ptr<Preset::PresetMetadataBase> metadata = file.shareMetadata();
+  ASSERT_TRUE(bridge && metadata);
+  ASSERT_EQ(bridge.get(), set.GetPresetInterface());
+  std::vector<std::shared_ptr<const void>> kept = set.ShareElements();
+  const void* keptInterface = set.GetPresetInterface();
+  const void* keptMetadata = set.GetPresetMetadata();
+  auto keeps = [&](const void* p) {
+    return std::any_of(kept.begin(), kept.end(), [&](const std::shared_ptr<const void>& o) { return o.get() == p; });
+  };
+  EXPECT_TRUE(keeps(keptInterface) && keeps(keptMetadata)) << "kept with the elements for the deferred rebuild";
+
+  instance.root().reconfigure(DSP::ChannelConfig(1), 44100.0f);
+  ASSERT_NE(set.GetPresetInterface(), bridge.get()) << "the rebuild made new tables";
+  // The old bridge still reaches its metadata and the set's elements.
+  EXPECT_TRUE(bridge->GetMetadata()->hasElementCategory(String("Input/Output Level")));
+  EXPECT_TRUE(metadata->hasElementCategory(String("Phase")));
+  const Preset::PresetData data = Preset::capturePresetData(*bridge);
+  EXPECT_FALSE(data.params.empty());
+  Preset::applyPresetData(*bridge, data, data.categories);
 }
 
 // The root, the spectrum state and the UI state are the same objects after

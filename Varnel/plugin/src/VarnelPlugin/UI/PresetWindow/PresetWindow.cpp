@@ -261,7 +261,7 @@ void PresetWindow::resync() {
 // ---- Entries ---------------------------------------------------------------------------------
 
 void PresetWindow::captureWorkingSettings() {
-  if (Preset::PresetDSPInterfaceBase* dsp = workingSettings_->getDSPInterface())
+  if (const std::shared_ptr<Preset::PresetDSPInterfaceBase> dsp = workingSettings_->shareDSPInterface())
     workingSettings_->setData(Preset::capturePresetData(*dsp));
 }
 
