@@ -710,10 +710,12 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   for (const fs::path& p : filesBelow(run_ / "home", ".wav"))
     if (p.filename() == "song_44100.wav" && p.parent_path().filename() == "Imported Audio Files") copies.push_back(p);
   ASSERT_EQ(copies.size(), 1u) << "no single resampled copy of the file";
-  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  // Read before the quit: a discarded project takes the copies it made along.
   int songRate = 0, copyRate = 0, exportRate = 0;
   const Frames input = readFrames(song, &songRate), copy = readFrames(copies[0], &copyRate),
                out = readFrames(exported, &exportRate);
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  EXPECT_FALSE(fs::exists(copies[0])) << "the discarded project left its resampled copy";
   ASSERT_EQ(input.size(), 2u);
   ASSERT_EQ(copy.size(), 2u);
   ASSERT_EQ(out.size(), 2u);
