@@ -209,6 +209,7 @@ bool FrameView::deliverMouse(unsigned uKind, const NativeMouseEvent& e, unsigned
 }
 
 bool FrameView::mouseDown(const NativeMouseEvent& e) {
+  if (postBehindPendingPress(this, [this, e] { mouseDown(e); })) return true;
   if (routePress(this, e, false)) return true;
   const bool bDouble = e.clickCount > 0 && e.clickCount % 2 == 0;
   unsigned flags = mouseFlagsForEvent(e.modifiers, 0);
@@ -224,6 +225,7 @@ bool FrameView::mouseDown(const NativeMouseEvent& e) {
 }
 
 bool FrameView::mouseUp(const NativeMouseEvent& e) {
+  if (postBehindPendingPress(this, [this, e] { mouseUp(e); })) return true;
   unsigned flags = mouseFlagsForEvent(e.modifiers, 0);
   unsigned kind = MouseLeftUp;
   if (m_bConvertCtrlClick) {
@@ -235,16 +237,19 @@ bool FrameView::mouseUp(const NativeMouseEvent& e) {
 }
 
 bool FrameView::rightMouseDown(const NativeMouseEvent& e) {
+  if (postBehindPendingPress(this, [this, e] { rightMouseDown(e); })) return true;
   if (routePress(this, e, true)) return true;
   const bool bDouble = e.clickCount > 0 && e.clickCount % 2 == 0;
   return deliverMouse(bDouble ? MouseRightDoubleClick : MouseRightDown, e, mouseFlagsForEvent(e.modifiers, 1), 0);
 }
 
 bool FrameView::rightMouseUp(const NativeMouseEvent& e) {
+  if (postBehindPendingPress(this, [this, e] { rightMouseUp(e); })) return true;
   return deliverMouse(MouseRightUp, e, mouseFlagsForEvent(e.modifiers, 1), 0);
 }
 
 bool FrameView::mouseMoved(const NativeMouseEvent& e) {
+  if (postBehindPendingPress(this, [this, e] { mouseMoved(e); })) return true;
   return deliverMouse(MouseMove, e, mouseFlagsForEvent(e.modifiers, e.buttonNumber), 0);
 }
 

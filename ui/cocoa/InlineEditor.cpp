@@ -185,6 +185,8 @@ class EditSession : public PopupSession, public Trackable {
     m_resigned = pHost->resignedKey.connect(this, [this] { m_bDone = true; });
   }
   ~EditSession() override {
+    // Events held for a press that was never handed on go on.
+    if (m_pending) postPressAfterPopup(nullptr, {});
     m_destroying.disconnect();
     m_resigned.disconnect();
     if (m_pField) {
@@ -214,9 +216,11 @@ class EditSession : public PopupSession, public Trackable {
         return true;
       }
     }
-    // Elsewhere: the edit is committed, and the press acts afterwards.
+    // Elsewhere: the edit is committed, and the press acts afterwards; the
+    // mouse events behind it wait for it.
     m_bDone = true;
     m_pending = std::make_unique<Pending>(Pending{pView, e, bRight});
+    holdMouseEvents();
     requestDispatchBreak();
     return true;
   }
@@ -262,8 +266,7 @@ class EditSession : public PopupSession, public Trackable {
   void redeliver() {
     if (!m_pending) return;
     std::shared_ptr<Pending> p(std::move(m_pending));
-    getPlatformSupport().getMainLoop().postFor(p->view, [p] {
-      if (!PlatformHostWindow::isLiveView(p->view)) return;
+    postPressAfterPopup(p->view, [p] {
       auto* view = static_cast<FrameView*>(const_cast<NativeView*>(p->view));
       if (p->right)
         view->rightMouseDown(p->event);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/InlineEditor.h"
@@ -199,6 +202,53 @@ bool routePressOutsideWindows() {
 
 namespace {
 bool g_bDispatchBreak = false;
+// Presses posted by postPressAfterPopup that have not run (or been dropped).
+int g_nPendingPresses = 0;
+bool g_bHolding = false;
+std::vector<std::pair<const NativeView*, std::function<void()>>>& heldEvents() {
+  static std::vector<std::pair<const NativeView*, std::function<void()>>> held;
+  return held;
+}
+
+// Counts a posted press from its posting until its task runs or is dropped.
+struct PendingPress {
+  PendingPress() { ++g_nPendingPresses; }
+  ~PendingPress() { done(); }
+  PendingPress(const PendingPress&) = delete;
+  PendingPress& operator=(const PendingPress&) = delete;
+  void done() {
+    if (counted) --g_nPendingPresses;
+    counted = false;
+  }
+  bool counted = true;
+};
+
+void postForLiveView(const NativeView* view, std::function<void()> deliver,
+                     const std::shared_ptr<PendingPress>& pending) {
+  getPlatformSupport().getMainLoop().postFor(view, [view, deliver = std::move(deliver), pending] {
+    if (pending) pending->done();
+    if (PlatformHostWindow::isLiveView(view)) deliver();
+  });
+}
+}  // namespace
+
+void holdMouseEvents() { g_bHolding = true; }
+
+void postPressAfterPopup(const NativeView* view, std::function<void()> press) {
+  if (press) postForLiveView(view, std::move(press), std::make_shared<PendingPress>());
+  std::vector<std::pair<const NativeView*, std::function<void()>>> held;
+  held.swap(heldEvents());
+  g_bHolding = false;
+  for (auto& event : held) postForLiveView(event.first, std::move(event.second), nullptr);
+}
+
+bool postBehindPendingPress(const NativeView* view, std::function<void()> deliver) {
+  if (!deliver || (!g_bHolding && g_nPendingPresses <= 0)) return false;
+  if (g_bHolding)
+    heldEvents().emplace_back(view, std::move(deliver));
+  else
+    postForLiveView(view, std::move(deliver), nullptr);
+  return true;
 }
 
 void requestDispatchBreak() { g_bDispatchBreak = true; }

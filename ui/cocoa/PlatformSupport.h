@@ -184,6 +184,18 @@ bool routeKey(const NativeView* pView, bool bDown, const NativeKeyEvent& e);
 // Called by the backend for a press outside all of this process's windows
 // while a pointer grab holds: true when a pop-up took it.
 bool routePressOutsideWindows();
+// A press that ended a pop-up reaches its view through the loop once the
+// pop-up's loop has returned. From the press on (holdMouseEvents) the views'
+// mouse events are held: postBehindPendingPress answers true and keeps
+// `deliver`, which runs only while `view` lives. postPressAfterPopup posts
+// the press, then the held events in order, and stops holding; until the
+// press has run, later events are posted behind it too. So the press's
+// release never reaches the frame first, although events go on being
+// handled while the pop-up closes (a repaint waits for the server).
+// A null press only hands the held events on.
+void holdMouseEvents();
+void postPressAfterPopup(const NativeView* view, std::function<void()> press);
+bool postBehindPendingPress(const NativeView* view, std::function<void()> deliver);
 // Ends the handling of a batch of native events after the current one (a
 // modal loop that ended hands the rest to the loop that called it).
 void requestDispatchBreak();

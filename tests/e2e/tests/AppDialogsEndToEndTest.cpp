@@ -397,6 +397,37 @@ TEST_F(AppEndToEndDialogs, TheWaveformShowsTheWholeFileAtAScaleBelowOne) {
 
 namespace {
 
+// A name typed into the New Project dialog, then one click on its ✓: the
+// click ends the edit and acts, on a full-size and a scaled window.
+TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
+  for (const char* size : {"1920x1200", "1366x768"}) {
+    SCOPED_TRACE(size);
+    screenSize_ = size;
+    ASSERT_NO_FATAL_FAILURE(prepare(std::string("typed-name-then-tick-") + size, 1));
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect, "the main window");
+    const FoundWindow dialog = openNewProjectDialog();
+    ASSERT_NE(dialog.id, 0u);
+    const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+    user_->click(name.centreX(), name.centreY());
+    user_->key("ctrl+a");
+    user_->type("Typed");
+    waitForStill(dialog.rect, "the typed name");
+    shot("typed-name");
+    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+    user_->click(save.centreX(), save.centreY());
+    EXPECT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "one click on the tick left the dialog open";
+    shot("after-one-click");
+    ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+    TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // The equalizer's shape names at the interface scale a 1366 x 768 screen
 // makes: the Low Shelf group's four names stand apart, each word cut from
 // the next by clear columns, and do not run together as one.

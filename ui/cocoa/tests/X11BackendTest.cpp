@@ -16,6 +16,7 @@
 
 #include "XvfbServer.h"
 #include "tests/support/KeepGlDriversLoaded.h"
+#include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -1593,4 +1594,50 @@ TEST_F(X11Backend, AWindowsHandCursorsComeFromTheThemeOrTheCoreFont) {
   EXPECT_EQ("fleur", platform->getCursorName());
   platform->setCursor(std::make_shared<UI::NativeCursor>(UI::NativeCursor::ShapeOpenHand));
   EXPECT_EQ("grab", platform->getCursorName());
+}
+
+namespace {
+
+// Opens the inline editor over itself from inside the handling of a press,
+// as an edit field does.
+class EditsOnPress : public UI::Window {
+ public:
+  EditsOnPress(UI::Frame* f, UI::Window* parent, std::vector<std::string>* log)
+      : Window(f, parent, "Edits"), m_log(log) {
+    setBounds(0, 60, 100, 20);
+  }
+  bool onMouseLeftPress(const Point&, unsigned) override {
+    UI::Native::InlineEditRequest r;
+    r.frame = getFrame();
+    r.centre = Point(50, 70);
+    r.text = "Old";
+    const bool committed = UI::Native::editTextInline(r);
+    m_log->push_back(committed ? std::string("committed ") + r.text.CStr() : std::string("cancelled"));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+// A click elsewhere that ends an edit reaches its window as a press and then
+// its release, although both were queued before the edit ended.
+TEST_F(X11Backend, AClickThatEndsAnEditIsAPressAndThenItsRelease) {
+  new EditsOnPress(frame, window, &log);
+  moveTo(150, 170);
+  click(1);
+  key(XK_x, true);
+  key(XK_x, false);
+  moveTo(250, 120);
+  click(1);
+  XSync(user, False);
+  ASSERT_TRUE(pumpFor(4)) << ::testing::PrintToString(log);
+  platform->pumpUntil([] { return false; }, 100);
+  // The field's own release comes first; the release of the click that
+  // ended the edit was queued, and handled while the edit closed, before
+  // its press had been handed on.
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftRelease(50,70)0", "committed x", "LeftPress(150,20)0",
+                                           "LeftRelease(150,20)0"}));
 }
