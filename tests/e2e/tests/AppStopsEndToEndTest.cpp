@@ -163,11 +163,14 @@ TEST_F(AppEndToEndStops, ASignalKeepsASavedProjectsUnsavedEditsBesideItAndTheNex
   const std::string logged = logs();
   EXPECT_NE(logged.find(tvn.string() + " opened with the unsaved edits kept in " + copy.string()), std::string::npos)
       << logged;
-  EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after they were opened";
+  // The copy stays on offer until the project is saved or closed: a crash
+  // now would still leave the edits.
+  EXPECT_TRUE(fs::exists(copy)) << "the kept edits went as soon as they were opened";
   EXPECT_EQ(readText(tvn), saved);
-  // Modified: the end asks whether to save.
+  // Modified: the end asks whether to save; closed unsaved, the copy goes.
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(readText(tvn), saved);
+  EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after the project was closed";
 }
 
 // The state folder cannot be written (here a file stands in its place, which
