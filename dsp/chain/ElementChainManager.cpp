@@ -425,6 +425,11 @@ void ElementChainManager::OnAfterUpdateUI() {
   for (Node n : chain.GetProcessingOrder())
     for (const auto& e : chain[n].elements)
       if (e) e->UpdateUI();
+  // A pooled element processes nothing, but its views still post to it (a
+  // meter view bound anew at each rate change): what comes back to its UI
+  // side is ended here, or it would wait there for good.
+  for (const auto& entry : std::map<String, std::shared_ptr<Element>>(pool_))
+    if (entry.second) entry.second->UpdateUI();
 }
 
 unsigned ElementChainManager::ComputeLatency(ElementThreadID thread) {

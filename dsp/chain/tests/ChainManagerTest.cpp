@@ -90,6 +90,33 @@ TEST_F(ChainManager, RemovalBridgesResetsIntoPoolAndKeepsParams) {
   EXPECT_EQ(posted, host.posted.load());
 }
 
+// Travels once more through the UI side before it ends.
+class TwoTripCommand : public DSPCommand {
+ public:
+  bool ExecuteDSP() override { return ++dspTrips < 2; }
+  bool ExecuteUI() override { return true; }
+
+ private:
+  int dspTrips = 0;
+};
+
+TEST_F(ChainManager, WhatAPooledElementSendsBackEndsAtTheUIPump) {
+  Add("A");
+  auto b = Add("B");
+  manager.RemoveNode(kUIThread, manager.FindNode(kUIThread, String("B")));
+  ASSERT_EQ(1u, manager.GetElementPool().count(String("B")));
+  // A view bound to a module outside the chain posts to it (a meter view
+  // bound anew at a rate change); each post moves the one before back to
+  // the element's UI side.
+  const int before = host.completed.load();
+  constexpr int kPosts = 8;
+  for (int i = 0; i < kPosts; ++i) b->PostCommand(new TwoTripCommand);
+  for (int i = 0; i < 3; ++i) manager.UpdateUI();
+  EXPECT_EQ(0u, b->GetUIFIFO().GetCount()) << "commands wait on the pooled element's UI side";
+  EXPECT_EQ(0u, b->GetProcessFIFO().GetCount());
+  EXPECT_EQ(before + kPosts, host.completed.load());
+}
+
 TEST_F(ChainManager, CycleIsRefusedBeforeAnythingIsPosted) {
   Add("A", 2.0f);
   Add("B", 1.0f, 1.0f);
