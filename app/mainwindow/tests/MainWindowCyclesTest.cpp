@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,10 @@ TEST_F(CyclesTest, ImportAndRemoveRoundsLeaveTheHeapAsItWas) {
   const double early = *std::min_element(held.begin() + 2, held.begin() + 2 + kWindow);
   const double late = *std::min_element(held.end() - kWindow, held.end());
   const double perRound = (late - early) / double(kRounds - kWindow - 2);
-  EXPECT_LT(perRound, 32.0 * 1024.0) << "each import and removal keeps " << perRound / 1024.0 << " kB";
+  std::string readings;
+  for (double h : held) readings += " " + std::to_string(int64_t(h / 1024.0));
+  EXPECT_LT(perRound, 32.0 * 1024.0) << "each import and removal keeps " << perRound / 1024.0
+                                     << " kB; the heap after each round (kB):" << readings;
 }
 
 }  // namespace
