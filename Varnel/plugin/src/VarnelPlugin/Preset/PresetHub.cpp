@@ -158,6 +158,8 @@ void PresetHub::loadStep() {
   }
   loadTimer_.reset();
   const String name = pendingFile_->getName();
+  pendingFile_.reset();
+  pendingData_ = PresetData();
   if (postEvent)
     postEvent(String("PresetLoaded"), name);
   else
@@ -171,9 +173,14 @@ void PresetHub::loadStep() {
 }
 
 void PresetHub::onParameterChanged(unsigned /*id*/, const String& name) {
-  if (loading_) return;
+  // What a replaced hub sees (the core's restore of the state, an editor
+  // left open that its next rebuild restores over) is no edit.
+  if (loading_ || retired_) return;
   const bool modifies = !IsReadingOutput(name);
   if (std::this_thread::get_id() == uiThread_) {
+    // Neither is the core's own restore of the settings around a change of
+    // layout or rate.
+    if (plugin_ && plugin_->IsReconfiguring()) return;
     handleChange(modifies);
     return;
   }

@@ -65,8 +65,8 @@ class PresetHub : public Object {
 
   // Marks the hub as replaced by a newer one after a rebuild of the set
   // (any thread; both instance locks held). From then on it no longer
-  // follows rebuilds or polls the set, and a load pending in it waits for
-  // its successor.
+  // follows rebuilds, polls the set or counts changes as edits, and a load
+  // pending in it waits for its successor.
   void retire();
   bool isRetired() const { return retired_.load(); }
   // UI thread: takes over what a replaced hub still holds: its pending load

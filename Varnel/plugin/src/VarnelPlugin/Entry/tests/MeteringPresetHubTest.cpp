@@ -135,6 +135,11 @@ TEST(MeteringPresetHub, ARateChangeOnTheUIThreadMakesANewHubThatTheRebuiltEditor
     EXPECT_EQ(instance.root().getRetiredHubCount(), 0u) << "nothing shows the replaced hub";
     EXPECT_EQ(hub->isSettingsModified(), edited) << "as the rebuilt preset window finds it";
     FinishLoad(instance);
+    std::vector<unsigned> kept = All(true);
+    if (edited) kept[0] = kValues[0].other;
+    EXPECT_EQ(Current(instance.set()), kept) << "the settings come back as they were, and nothing is loaded again";
+    EXPECT_EQ(hub->isSettingsModified(), edited);
+    EXPECT_EQ(editor->getPresetWindow()->isModified(), edited);
     EXPECT_EQ(hub->getCurrentPresetName(), String(saved.path.c_str()));
 
     // The rebuilt editor loads through the new hub into the new elements.
@@ -190,7 +195,9 @@ TEST(MeteringPresetHub, ALoadPendingAcrossARateChangeOffTheUIThreadIsAppliedByTh
     EXPECT_EQ(instance.root().getRetiredHubCount(), 0u);
     EXPECT_FALSE(hub->isLoading());
     EXPECT_EQ(Current(instance.set()), All(true)) << "the load outlives the change";
-    EXPECT_EQ(std::string(hub->getCurrentPresetName().CStr()), saved.path);
+    EXPECT_EQ(hub->getCurrentPresetName(), String(saved.path.c_str()));
+    EXPECT_FALSE(hub->isSettingsModified()) << "neither the change nor the restore after it is an edit";
+    EXPECT_FALSE(editor->getPresetWindow()->isModified());
     CloseEditor(instance);
   }
 }
