@@ -68,7 +68,6 @@ class PresetHub : public Object {
   // follows rebuilds, polls the set or counts changes as edits, and a load
   // pending in it waits for its successor.
   void retire();
-  bool isRetired() const { return retired_.load(); }
   // UI thread: takes over what a replaced hub still holds: its pending load
   // (which replaces one pending here) and the fact that the settings were
   // edited since the last load. The replaced hub keeps neither.
