@@ -315,8 +315,16 @@ TEST_P(RateChangeOffTheMainThread, TheEditorKeepsWhatItShowsAndTheRestGoes) {
   CloseEditor(*d);
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, RateChangeOffTheMainThread,
-                         testing::Values("TsTavro7", "TsTavro7Dynamics", "TsTavro7VintageEQ"));
+// The suite, two module plug-ins and, where it is built, the metering plug-in.
+std::vector<std::string> OffTheMainThreadCases() {
+  std::vector<std::string> names = {"TsTavro7", "TsTavro7Dynamics", "TsTavro7VintageEQ"};
+#ifdef TAVRO_METERING_PLUGIN
+  names.push_back(TAVRO_METERING_PLUGIN);
+#endif
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, RateChangeOffTheMainThread, testing::ValuesIn(OffTheMainThreadCases()));
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, RateChangeMemory,
                          testing::Combine(testing::ValuesIn(AllDeliverables()), testing::Bool()), MemoryCaseName);

@@ -4,6 +4,8 @@
 
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/Thread.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
 
 namespace DSP {
 inline namespace VarnelPlugin {
@@ -28,27 +30,59 @@ Transform::Transform(Plugin* plugin, PresetHubMaker makeHub)
   constructed_ = true;
 }
 
-Transform::~Transform() = default;
+Transform::~Transform() {
+  presetHub_.reset();
+  retiredHubs_.clear();
+}
 
 void Transform::initialize() {
-  // An open editor holds the hub, and a preset load may be pending in it: a
-  // second initialise keeps it.
   if (presetHub_ || !makeHub_) return;
+  hubOwed_ = true;
   // The hub ticks on the run loop of the thread that makes it and takes that
   // thread for the UI's: never the processing thread's.
-  if (getPlugin() && getPlugin()->GetInitializeSlot() != kPluginUISlot) {
+  if (!getPlugin() || getPlugin()->GetInitializeSlot() == kPluginUISlot) getPresetHub();
+}
+
+void Transform::idle(unsigned) {
+  getPresetHub();
+  // A load asked of a replaced hub since its successor was made.
+  adoptRetiredHubs();
+  retiredHubs_.clear();
+}
+
+Preset::PresetHub* Transform::getPresetHub() {
+  if (hubOwed_ && !presetHub_ && makeHub_) {
+    presetHub_ = makeHub_(getPlugin());
+    adoptRetiredHubs();
+  }
+  hubOwed_ = false;
+  return presetHub_.get();
+}
+
+void Transform::adoptRetiredHubs() {
+  if (!presetHub_) return;
+  for (const auto& retired : retiredHubs_) presetHub_->takeOver(*retired);
+}
+
+void Transform::renewPresetHub() {
+  // Before the first initialise there is no hub to renew.
+  if (!makeHub_ || (!presetHub_ && !hubOwed_)) return;
+  if (presetHub_) {
+    presetHub_->retire();
+    retiredHubs_.push_back(std::move(presetHub_));
+  }
+  if (!Util::Thread::IsMainThread()) {
+    // The hub takes the thread that makes it for the UI's. An editor that
+    // stays open shows the replaced hub until the core rebuilds it.
     hubOwed_ = true;
     return;
   }
-  presetHub_ = makeHub_(getPlugin());
-}
-
-void Transform::idle(unsigned) { getPresetHub(); }
-
-Preset::PresetHub* Transform::getPresetHub() {
-  if (hubOwed_ && !presetHub_ && makeHub_) presetHub_ = makeHub_(getPlugin());
+  // On the UI thread the core closed the editor before the rebuild: nothing
+  // shows a replaced hub any more.
   hubOwed_ = false;
-  return presetHub_.get();
+  presetHub_ = makeHub_(getPlugin());
+  adoptRetiredHubs();
+  retiredHubs_.clear();
 }
 
 const unsigned* Transform::InternalOrder(unsigned channels, unsigned item) {
@@ -87,6 +121,7 @@ void Transform::reconfigure(ChannelConfig config, float sampleRate) {
       params_.Clear();
     }
   }
+  if (constructed_) renewPresetHub();
 }
 
 int Transform::getTransportState() const { return transportQuery_ ? getPlugin()->GetTransportState() : 0; }

@@ -35,16 +35,17 @@ class Transform : public TransformBase {
 
   // Makes the preset hub at the first initialise on the UI slot; after one
   // on the processing slot, at the first idle or editor on the UI thread,
-  // whose run loop and thread the hub takes for its own. It lives with the
-  // instance, through rebuilds for a new layout or rate, so that a pending
-  // preset load and the parameter changes are handled whether the editor is
-  // open or not.
+  // whose run loop and thread the hub takes for its own. A second
+  // initialise keeps the hub: an open editor holds it and is not rebuilt.
   void initialize() override;
-  // The UI side's idle: makes a hub still owed.
+  // The UI side's idle: makes a hub still owed, then releases the hubs that
+  // rebuilds replaced (the core rebuilt a stale editor before it came here).
   void idle(unsigned setIdleResult) override;
   // The instance's hub, made now when it is owed (UI thread only); none
   // before initialise or without a maker.
   Preset::PresetHub* getPresetHub();
+  // How many replaced hubs are still kept for an editor that shows one.
+  size_t getRetiredHubCount() const { return retiredHubs_.size(); }
 
   PluginDSPSet& getDSPSet() override { return *set_; }
   ParamSetBase& getParamSet() override { return params_; }
@@ -68,13 +69,23 @@ class Transform : public TransformBase {
 
  private:
   void processPiece(uint32_t offset, uint32_t frames, float** channels);
+  // After a rebuild: the hub, whose preset files point at the elements
+  // they were read with, is replaced by one for the new elements.
+  void renewPresetHub();
+  // UI thread: the current hub takes over what the replaced ones hold.
+  void adoptRetiredHubs();
 
   std::unique_ptr<DSPSet> set_;
   ParamSetImpl params_;
   PresetHubMaker makeHub_;
   // Destroyed before the set whose elements it watches.
   std::shared_ptr<Preset::PresetHub> presetHub_;
-  // An initialise came on the processing slot: the UI side makes the hub.
+  // Hubs that rebuilds replaced, oldest first: an editor left open across a
+  // rebuild off the UI thread still shows one until the core rebuilds it.
+  // Released on the UI thread only, at the next idle or rebuild there.
+  std::vector<std::shared_ptr<Preset::PresetHub>> retiredHubs_;
+  // An initialise came on the processing slot, or a rebuild off the UI
+  // thread replaced the hub: the UI side makes the next one.
   bool hubOwed_ = false;
   int previousTransport_ = 0;
   bool transportQuery_ = true;

@@ -27,6 +27,31 @@ bool IsReadingOutput(const String& name) {
   return std::strcmp(text, "Integrated Loudness Value") == 0 || std::strcmp(text, "Loudness Overflow") == 0;
 }
 
+// Points each record at the parameter of that name in the element of that
+// name in the bridge's table; a record whose parameter is gone keeps its
+// handle and reaches nothing the set holds.
+void BindToElements(PresetDSPInterfaceBase& dsp, PresetData& data) {
+  const PresetElementTable elements = dsp.GetElementTable();
+  for (auto& entry : data.params) {
+    auto element = elements.find(entry.first.first);
+    if (element == elements.end() || !element->second) continue;
+    const auto& params = element->second->GetParamMapConst();
+    auto param = params.find(entry.first.second);
+    if (param == params.end() || int(param->second.which()) != entry.second.which()) continue;
+    switch (param->second.which()) {
+      case 0:
+        boost::get<FloatParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<float>>(param->second);
+        break;
+      case 1:
+        boost::get<BoolParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<bool>>(param->second);
+        break;
+      default:
+        boost::get<UIntParamRecord>(entry.second).handle = boost::get<DSP::ElementParamEnum>(param->second);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 PresetHub::PresetHub(Plugin* plugin)
@@ -124,11 +149,17 @@ void PresetHub::loadPreset(const std::shared_ptr<PresetFile>& file, const Preset
 }
 
 void PresetHub::loadStep() {
-  if (!pendingFile_) return;
-  if (const std::shared_ptr<PresetDSPInterfaceBase> dsp = pendingFile_->shareDSPInterface())
+  if (!pendingFile_ || retired_) return;
+  if (const std::shared_ptr<PresetDSPInterfaceBase> dsp = pendingFile_->shareDSPInterface()) {
+    // The records may have been read before a rebuild: they are applied to
+    // the elements the set holds now.
+    BindToElements(*dsp, pendingData_);
     applyPresetData(*dsp, pendingData_, pendingData_.categories);
+  }
   loadTimer_.reset();
   const String name = pendingFile_->getName();
+  pendingFile_.reset();
+  pendingData_ = PresetData();
   if (postEvent)
     postEvent(String("PresetLoaded"), name);
   else
@@ -142,9 +173,14 @@ void PresetHub::loadStep() {
 }
 
 void PresetHub::onParameterChanged(unsigned /*id*/, const String& name) {
-  if (loading_) return;
+  // What a replaced hub sees (the core's restore of the state, an editor
+  // left open that its next rebuild restores over) is no edit.
+  if (loading_ || retired_) return;
   const bool modifies = !IsReadingOutput(name);
   if (std::this_thread::get_id() == uiThread_) {
+    // Neither is the core's own restore of the settings around a change of
+    // layout or rate.
+    if (plugin_ && plugin_->IsReconfiguring()) return;
     handleChange(modifies);
     return;
   }
@@ -152,7 +188,28 @@ void PresetHub::onParameterChanged(unsigned /*id*/, const String& name) {
   changePending_ = true;
 }
 
+void PresetHub::retire() {
+  retired_ = true;
+  rebuilt_.disconnect();
+}
+
+void PresetHub::takeOver(PresetHub& replaced) {
+  if (&replaced == this) return;
+  if (replaced.settingsModified_ || replaced.modifyPending_.exchange(false)) settingsModified_ = true;
+  replaced.settingsModified_ = false;
+  replaced.changePending_ = false;
+  if (!replaced.pendingFile_) return;
+  std::shared_ptr<PresetFile> file = std::move(replaced.pendingFile_);
+  PresetData data = std::move(replaced.pendingData_);
+  replaced.pendingFile_.reset();
+  replaced.pendingData_ = PresetData();
+  replaced.loadTimer_.reset();
+  replaced.loading_ = false;
+  loadPreset(file, data);
+}
+
 void PresetHub::tick() {
+  if (retired_) return;
   // Values the host set on the processing side reach the UI side here, so
   // that the watched controllers report them with no editor open.
   if (plugin_)

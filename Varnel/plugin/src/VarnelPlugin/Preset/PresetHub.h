@@ -63,6 +63,16 @@ class PresetHub : public Object {
   bool isSettingsModified() const { return settingsModified_; }
   void setSettingsModified(bool modified) { settingsModified_ = modified; }
 
+  // Marks the hub as replaced by a newer one after a rebuild of the set
+  // (any thread; both instance locks held). From then on it no longer
+  // follows rebuilds, polls the set or counts changes as edits, and a load
+  // pending in it waits for its successor.
+  void retire();
+  // UI thread: takes over what a replaced hub still holds: its pending load
+  // (which replaces one pending here) and the fact that the settings were
+  // edited since the last load. The replaced hub keeps neither.
+  void takeOver(PresetHub& replaced);
+
   Signal<void> settingsModifiedSignal;
   Signal<void> presetStateSignal;
 
@@ -81,6 +91,7 @@ class PresetHub : public Object {
   String readErrorText_;
   bool hasReadError_ = false;
   std::atomic<bool> loading_{false};
+  std::atomic<bool> retired_{false};
   // Set by changes reported from other threads, cleared by tick.
   std::atomic<bool> changePending_{false};
   std::atomic<bool> modifyPending_{false};

@@ -29,13 +29,21 @@ class MeterCommand : public ::DSP::DSPCommand {
  public:
   typedef typename Mess::Result R;
 
-  MeterCommand(Meter<Mess>* meter, unsigned count) : meter_(meter) { batch_.reserve(count); }
+  MeterCommand(Meter<Mess>* meter, unsigned count) : meter_(meter), active_(meter->active_) { batch_.reserve(count); }
+  // A command that goes while still the active one (the core cancels the
+  // commands of an editor left open across a rebuild, and the UI pump then
+  // deletes it) leaves the meter without one, so that a view stops or starts
+  // afresh.
+  ~MeterCommand() override {
+    MeterCommand* self = this;
+    active_->compare_exchange_strong(self, nullptr);
+  }
 
   // Processing side: the delivered records back to the free list, the filled
   // ones into the batch, in filling order. A command that is no longer the
   // meter's active one moves nothing.
   bool ExecuteDSP() noexcept override {
-    if (meter_->active_.load(std::memory_order_acquire) != this) return true;
+    if (active_->load(std::memory_order_acquire) != this) return true;
     if (!primed_) {
       meter_->free_.clear();
       meter_->filled_.clear();
@@ -57,6 +65,9 @@ class MeterCommand : public ::DSP::DSPCommand {
 
  private:
   Meter<Mess>* meter_;
+  // The meter's active-command cell, which a command in a queue outlives
+  // the meter with.
+  std::shared_ptr<std::atomic<MeterCommand*>> active_;
   std::vector<R*> batch_;
   bool primed_ = false;
 };
@@ -69,38 +80,38 @@ class Meter : public ::DSP::ElementDispatcher {
   Meter(::DSP::ElementHost* host, const String& name, ::DSP::ChannelConfig config, float sampleRate)
       : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1) {}
   ~Meter() override {
-    if (MeterCommand<Mess>* c = active_.exchange(nullptr)) c->ClearPending();
+    if (MeterCommand<Mess>* c = active_->exchange(nullptr)) c->ClearPending();
   }
 
   // Blocks are processed only while a view is attached.
   void Process(unsigned frames, float** channels) override {
-    if (!active_.load(std::memory_order_acquire)) return;
+    if (!active_->load(std::memory_order_acquire)) return;
     ElementDispatcher::Process(frames, channels);
   }
 
   // UI: the consuming view attaches; nothing while delivering.
   void StartDelivery() {
-    if (active_.load()) return;
+    if (active_->load()) return;
     MeterCommand<Mess>* c = new MeterCommand<Mess>(this, count_);
-    active_.store(c, std::memory_order_release);
+    active_->store(c, std::memory_order_release);
     PostCommand(c);
   }
   // UI: the view goes; the command is deleted by the UI pump when it comes
   // back (cancelled: its pending flag belongs to the side it is on). The
   // lists stay with the processing side until the next start.
   void StopDelivery() {
-    if (MeterCommand<Mess>* c = active_.exchange(nullptr)) c->Cancel();
+    if (MeterCommand<Mess>* c = active_->exchange(nullptr)) c->Cancel();
   }
   // UI: for a meter fed from elsewhere (its commands travel another way),
   // the result command, made and remembered here; the caller posts it. Null
   // while the meter has one, which is already travelling.
   MeterCommand<Mess>* MakeResultCommand() {
-    if (active_.load()) return nullptr;
+    if (active_->load()) return nullptr;
     MeterCommand<Mess>* c = new MeterCommand<Mess>(this, count_);
-    active_.store(c, std::memory_order_release);
+    active_->store(c, std::memory_order_release);
     return c;
   }
-  bool IsDelivering() const { return active_.load() != nullptr; }
+  bool IsDelivering() const { return active_->load() != nullptr; }
   unsigned GetResultCountMade() const { return count_; }
 
   virtual void PrepareResults(R* /*results*/, unsigned /*count*/) {}
@@ -155,7 +166,7 @@ class Meter : public ::DSP::ElementDispatcher {
   unsigned count_ = 0;
   std::vector<R*> free_, filled_;
   std::unique_ptr<R[]> results_;
-  std::atomic<MeterCommand<Mess>*> active_{nullptr};
+  std::shared_ptr<std::atomic<MeterCommand<Mess>*>> active_ = std::make_shared<std::atomic<MeterCommand<Mess>*>>(nullptr);
 };
 
 }  // namespace Meter

@@ -147,8 +147,9 @@ class MainWindow : public MainPluginWindow {
   bool pendingInitialResize_ = false;
   MeteringEditorHost* editorHost_ = nullptr;
   std::unique_ptr<SaffronToolTip> toolTip_;
-  // The plug-in's preset hub, held by the metering root for the instance's
-  // life; none when the root has none.
+  // The plug-in's preset hub, held by the metering root; a rebuild for a new
+  // layout or rate replaces it, and the root keeps the replaced one until the
+  // core has rebuilt this window. None when the root has none.
   Preset::PresetHub* presetHub_ = nullptr;
   // The design panel of the console's "design" command, which holds it
   // weakly: it goes with this window, before the frame it inspects.

@@ -197,3 +197,29 @@ TEST(MeterBase, NoHeapCallOnTheProcessingThread) {
 }
 
 }  // namespace
+
+// The core cancels the commands of an editor left open across a rebuild;
+// with the host idle the UI pump runs the cancelled command directly and
+// ends it. The meter is then without one: the view stops without touching
+// it, and a new start delivers again.
+TEST(MeterBase, ACommandCancelledFromOutsideAndEndedLeavesTheMeterIdle) {
+  Fixture f;
+  f.meter.StartDelivery();
+  f.Block();
+  f.meter.UpdateUI();  // delivered, queued for the processing side again
+  ::DSP::DSPCommand* command = f.meter.lastCommand;
+  ASSERT_NE(command, nullptr);
+  f.host.processing = false;
+  command->Cancel();
+  f.meter.UpdateUI();
+  ASSERT_EQ(std::count(f.host.completed.begin(), f.host.completed.end(), command), 1);
+  EXPECT_FALSE(f.meter.IsDelivering());
+  f.meter.StopDelivery();
+  f.host.processing = true;
+  const size_t delivered = f.meter.got.size();
+  f.meter.StartDelivery();
+  f.Block();
+  f.Pump();
+  f.Pump();
+  EXPECT_EQ(f.meter.got.size(), delivered + 1);
+}

@@ -1003,20 +1003,22 @@ TEST_F(MeteringEditor, AnInitialiseOnTheProcessingSlotKeepsTheHubOnTheUIThread) 
   close();
 }
 
-// A rebuild for a new rate and a second initialise keep the hub, which then
-// follows the new elements.
+// A second initialise keeps the hub the open editor holds; a rebuild for a
+// new rate replaces it with one that follows the new elements.
 TEST_F(MeteringEditor, AfterARebuildTheHubStillTracksTheNewElements) {
   ASSERT_TRUE(open());
-  Preset::VarnelPlugin::PresetHub* hub = window()->getPresetHub();
-  ASSERT_NE(hub, nullptr);
+  Preset::VarnelPlugin::PresetHub* held = window()->getPresetHub();
+  ASSERT_NE(held, nullptr);
   EXPECT_EQ(Call(6, 1, core, nullptr), kPluginDone);
   EXPECT_EQ(Call(5, 1, core, nullptr), kPluginDone);
-  EXPECT_EQ(dynamic_cast<DSP::Transform*>(plugin().GetTransform())->getPresetHub(), hub) << "the editor holds it";
+  EXPECT_EQ(dynamic_cast<DSP::Transform*>(plugin().GetTransform())->getPresetHub(), held) << "the editor holds it";
   close();
   std::map<String, DSP::ElementDispatcher*> before(set().GetElements().begin(), set().GetElements().end());
   PluginAudioConfigRequest rate{96000.0f, 1};
   ASSERT_EQ(Call(17, 1, core, &rate), kPluginDone);
-  EXPECT_EQ(dynamic_cast<DSP::Transform*>(plugin().GetTransform())->getPresetHub(), hub);
+  Preset::VarnelPlugin::PresetHub* hub = dynamic_cast<DSP::Transform*>(plugin().GetTransform())->getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  EXPECT_NE(hub, held);
   unsigned tried = 0;
   for (const auto& entry : set().GetElements()) {
     if (before[entry.first] == entry.second) continue;  // kept by the rebuild
