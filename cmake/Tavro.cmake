@@ -343,14 +343,16 @@ function(tavro_widget_tests name)
   endif()
 endfunction()
 
-# tavro_simd_form_tests(NAME [FORMS forms...] SOURCES files... LIBS libs...)
+# tavro_simd_form_tests(NAME [FORMS forms...] [FILTER pattern] SOURCES files... LIBS libs...)
 # builds the given kernel units and their tests once per form of the vector
 # kernels (see math/Simd.h) into the programs NAMEBaseline_tests, NAMEV3_tests
 # and NAMEV4_tests, so that every form a kernel has runs on any machine that
 # can run it. FORMS keeps some of Baseline, V3 and V4 (kernels with no
 # AVX-512 variant run their AVX2 one in the library's tests wherever the
-# processor has it, so their baseline form is the one left to build). The
-# units' objects come before the libraries on the link line, so they stand
+# processor has it, so their baseline form is the one left to build).
+# FILTER (a gtest filter) keeps the cases that compare kernels with their
+# plain references where a test file also holds slow cases of whole
+# processors. The units' objects come before the libraries on the link line, so they stand
 # for the libraries' own objects of the same units; source properties
 # (floating-point contraction) are those of the calling folder.
 # The two vector forms exist where gcc builds the variants (not under clang
@@ -360,7 +362,7 @@ function(tavro_simd_form_tests name)
   if(NOT TAVRO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "FORMS;SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 F "" "FILTER" "FORMS;SOURCES;LIBS")
   set(forms Baseline)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT TAVRO_TSAN)
     list(APPEND forms V3 V4)
@@ -370,6 +372,10 @@ function(tavro_simd_form_tests name)
     list(FILTER forms INCLUDE REGEX "^(${kept})$")
   endif()
   set(skipped 77)
+  set(filter)
+  if(F_FILTER)
+    set(filter TEST_FILTER "${F_FILTER}")
+  endif()
   foreach(form IN LISTS forms)
     set(program ${name}${form}_tests)
     add_executable(${program} ${F_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/SimdForm.cpp")
@@ -386,6 +392,7 @@ function(tavro_simd_form_tests name)
       DISCOVERY_MODE POST_BUILD
       DISCOVERY_TIMEOUT 60
       TEST_PREFIX "${form}."
+      ${filter}
       WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
       PROPERTIES SKIP_RETURN_CODE ${skipped})
   endforeach()

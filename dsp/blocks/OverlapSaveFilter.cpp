@@ -12,7 +12,6 @@ namespace DSP {
 
 namespace overlap_save_detail {
 
-// (re + i im) *= (hr + i hi) for n values of split arrays.
 TAVRO_SIMD_KERNEL_WIDE
 void MultiplySpectrum(double* __restrict re, double* __restrict im, const double* __restrict hr,
                       const double* __restrict hi, unsigned n) {

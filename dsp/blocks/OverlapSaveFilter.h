@@ -6,6 +6,17 @@
 
 namespace DSP {
 
+// The filter's vector kernels.
+namespace overlap_save_detail {
+// (re + i im) *= (hr + i hi) for n values of split arrays; each part a
+// difference or sum of two products, which a fused multiply-add may round
+// once instead of twice.
+void MultiplySpectrum(double* __restrict re, double* __restrict im, const double* __restrict hr,
+                      const double* __restrict hi, unsigned n);
+// out[i] = in[i] for i < n, widened.
+void Widen(const float* __restrict in, unsigned n, double* __restrict out);
+}  // namespace overlap_save_detail
+
 // An FIR filter run by overlap-save FFT convolution in hops counted from the
 // start of the stream, its output a hop late so that every call returns as
 // many samples as it takes:

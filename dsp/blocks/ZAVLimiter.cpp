@@ -111,8 +111,8 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // never leaves the final clip any work; levels at or under the ceiling pass.
 float Overshoot(float level) { return level > 0.0f ? level + 5e-4f : 0.0f; }
 
-// level[j] = the largest of 0 and x[c][j] for c < channels, taken in that
-// order as std::max takes them.
+}  // namespace
+
 TAVRO_SIMD_KERNEL
 void LargestOfRows(const float* const* x, unsigned channels, unsigned k, float* level) {
   typedef Simd::Float8 V;
@@ -132,8 +132,6 @@ void LargestOfRows(const float* const* x, unsigned channels, unsigned k, float* 
   }
 }
 
-// level[j] = the largest of x[c][j] and link x[o][j] for every o other than
-// c, taken in that order as std::max takes them.
 TAVRO_SIMD_KERNEL
 void LinkedRow(const float* const* x, unsigned channels, unsigned c, float link, unsigned k, float* level) {
   typedef Simd::Float8 V;
@@ -155,7 +153,6 @@ void LinkedRow(const float* const* x, unsigned channels, unsigned c, float link,
   }
 }
 
-// The levels (dB) over the ceiling, and their overshoots.
 TAVRO_SIMD_KERNEL
 void OvershootRow(float* level, unsigned k, float ceilDb, float* ov) {
   typedef Simd::Float8 V;
@@ -172,7 +169,6 @@ void OvershootRow(float* level, unsigned k, float ceilDb, float* ov) {
   }
 }
 
-// Whether every x[i], i < n, is +0 (its bits all clear).
 TAVRO_SIMD_KERNEL
 bool AllPositiveZero(const float* x, unsigned n) {
   typedef Simd::Int8 I;
@@ -189,6 +185,8 @@ bool AllPositiveZero(const float* x, unsigned n) {
   return bits == 0;
 }
 
+namespace {
+
 bool IsPositiveZero(float x) { return AllPositiveZero(&x, 1); }
 
 uint32_t BitsOf(float x) {
@@ -197,7 +195,8 @@ uint32_t BitsOf(float x) {
   return b;
 }
 
-// Whether every x[i], i < n, has the bits of x[0].
+}  // namespace
+
 TAVRO_SIMD_KERNEL
 bool AllAlike(const float* x, unsigned n) {
   if (n == 0) return true;
@@ -211,6 +210,8 @@ bool AllAlike(const float* x, unsigned n) {
   for (; i < n; ++i) bits |= BitsOf(x[i]) ^ uint32_t(first);
   return bits == 0;
 }
+
+namespace {
 
 // A count of samples in a row that saturates.
 unsigned Longer(unsigned run, unsigned n) { return run > (1u << 30) - n ? 1u << 30 : run + n; }

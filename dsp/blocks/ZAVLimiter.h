@@ -265,6 +265,19 @@ const float (&HannHalfwayTaps())[24];
 // the call before) into line[lag + j], 0 <= j < k; then peaks[j] =
 // max(peaks[j], line[j]). The next call's line begins at line + k.
 void RaiseToHalfwayPeaks(const float* x, unsigned k, float& carry, float* line, unsigned lag, float* peaks);
+// level[j] = the largest of 0 and x[c][j] for c < channels, taken in that
+// order as std::max takes them, for j < k; eight at a time.
+void LargestOfRows(const float* const* x, unsigned channels, unsigned k, float* level);
+// level[j] = the largest of x[c][j] and link x[o][j] for every o other than
+// c, taken in that order as std::max takes them, for j < k; eight at a time.
+void LinkedRow(const float* const* x, unsigned channels, unsigned c, float link, unsigned k, float* level);
+// The levels (dB) over the ceiling, level[j] -= ceilDb, and their
+// overshoots ov[j] (a hair more than a positive level, else 0), for j < k.
+void OvershootRow(float* level, unsigned k, float ceilDb, float* ov);
+// Whether every x[i], i < n, is +0 (its bits all clear).
+bool AllPositiveZero(const float* x, unsigned n);
+// Whether every x[i], i < n, has the bits of x[0].
+bool AllAlike(const float* x, unsigned n);
 // y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
 // each as one at a time; returns how many values the clip changed (a NaN
 // counts as changed). y may be x.

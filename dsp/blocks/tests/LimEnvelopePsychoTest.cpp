@@ -356,9 +356,17 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
       EXPECT_NEAR(qa, squares[0], 1e-6 * qa);
       EXPECT_NEAR(qb, squares[1], 1e-6 * qb);
     }
-    double rowSum = 0.0;
-    for (float v : x) rowSum += v;
-    EXPECT_NEAR(rowSum, K::Sum(x.data(), n), 1e-12 * n) << "sum";
+    K::Windowed(x.data(), gain.data(), n, got.data());
+    for (unsigned i = 0; i < n; ++i) want[i] = x[i] * gain[i];
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "windowed";
+    // Two orders of n additions in double each lie within (n - 1) units of
+    // rounding of the sum of magnitudes.
+    double rowSum = 0.0, magnitudes = 0.0;
+    for (float v : x) {
+      rowSum += v;
+      magnitudes += std::fabs(v);
+    }
+    EXPECT_NEAR(rowSum, K::Sum(x.data(), n), 2.0 * (n - 1) * 0x1p-53 * magnitudes) << "sum";
     K::Powers(s.data(), n, got.data());
     for (unsigned b = 0; b < n; ++b) want[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
     EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "powers";

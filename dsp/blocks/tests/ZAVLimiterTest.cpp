@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -601,6 +602,125 @@ TEST(ZAVTruePeaks8, MatchThePlainFormToTheBit) {
       }
       if (cubic && k == 256) { EXPECT_GT(refined, 10u); }
     }
+}
+
+// The levels of a block's channels and their overshoots eight at a time
+// against one at a time, bit for bit: noise, a sine, silence of either sign,
+// subnormal values and a NaN and infinities among them, for one to six
+// channels, linked by a half and fully, at counts on and off the lane width;
+// nothing written past the count.
+TEST(ZAVLevelRows, MatchOneValueAtATimeToTheBit) {
+  using namespace DSP::Shared::ZAV;
+  struct Signal {
+    const char* name;
+    float (*value)(unsigned c, unsigned j, uint32_t noise);
+  } signals[] = {
+      {"noise", [](unsigned, unsigned, uint32_t r) { return float(int32_t(r)) * 0x1p-27f; }},
+      {"sine", [](unsigned c, unsigned j, uint32_t) { return 6.0f * std::sin(0.05f * float(j) + float(c)); }},
+      {"silence", [](unsigned c, unsigned, uint32_t) { return c % 2 ? -0.0f : 0.0f; }},
+      {"subnormal", [](unsigned, unsigned, uint32_t r) { return float(int32_t(r) >> 9) * 0x1p-149f; }},
+      {"special", [](unsigned c, unsigned j, uint32_t r) {
+         static constexpr float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                                             std::numeric_limits<float>::infinity(),
+                                             -std::numeric_limits<float>::infinity(),
+                                             -0.0f,
+                                             0.0f,
+                                             1e-40f,
+                                             -1e-40f};
+         return (j + c) % 4 == 0 ? special[(j + 3 * c) % 7] : float(int32_t(r)) * 0x1p-28f;
+       }},
+  };
+  uint32_t seed = 9;
+  for (const Signal& signal : signals)
+    for (unsigned channels : {1u, 2u, 3u, 6u})
+      for (unsigned k : {0u, 1u, 7u, 8u, 9u, 37u, 100u}) {
+        SCOPED_TRACE(testing::Message() << signal.name << ", " << channels << " channels, " << k << " values");
+        std::vector<std::vector<float>> rows(channels, std::vector<float>(k));
+        std::vector<const float*> x;
+        for (unsigned c = 0; c < channels; ++c) {
+          for (unsigned j = 0; j < k; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            rows[c][j] = signal.value(c, j, seed);
+          }
+          x.push_back(rows[c].data());
+        }
+        const auto same = [k](const std::vector<float>& want, const std::vector<float>& got) {
+          for (unsigned j = 0; j < k; ++j)
+            if (std::memcmp(&want[j], &got[j], sizeof(float)) != 0) return testing::AssertionFailure() << "at " << j;
+          if (got[k] != 7.0f) return testing::AssertionFailure() << "written past the count";
+          return testing::AssertionSuccess();
+        };
+        std::vector<float> want(k + 1, 7.0f), got(k + 1, 7.0f);
+        for (unsigned j = 0; j < k; ++j) {
+          float m = 0.0f;
+          for (unsigned c = 0; c < channels; ++c) m = std::max(m, rows[c][j]);
+          want[j] = m;
+        }
+        LargestOfRows(x.data(), channels, k, got.data());
+        EXPECT_TRUE(same(want, got)) << "largest";
+        for (float link : {0.5f, 1.0f})
+          for (unsigned c = 0; c < channels; ++c) {
+            for (unsigned j = 0; j < k; ++j) {
+              float m = rows[c][j];
+              for (unsigned o = 0; o < channels; ++o)
+                if (o != c) m = std::max(m, link * rows[o][j]);
+              want[j] = m;
+            }
+            LinkedRow(x.data(), channels, c, link, k, got.data());
+            EXPECT_TRUE(same(want, got)) << "linked by " << link << ", channel " << c;
+          }
+        const float ceilDb = -0.3f;
+        std::vector<float> level(rows[0]), ov(k + 1, 7.0f), wantOv(k + 1, 7.0f);
+        level.push_back(7.0f);
+        for (unsigned j = 0; j < k; ++j) {
+          want[j] = rows[0][j] - ceilDb;
+          wantOv[j] = want[j] > 0.0f ? want[j] + 5e-4f : 0.0f;
+        }
+        want[k] = 7.0f;
+        OvershootRow(level.data(), k, ceilDb, ov.data());
+        EXPECT_TRUE(same(want, level)) << "levels";
+        EXPECT_TRUE(same(wantOv, ov)) << "overshoots";
+      }
+}
+
+// Whether a run is all +0 or all of one value, eight at a time: a single
+// differing value found at every position of runs on and off the lane
+// width (a -0, a subnormal, the smallest change of a value, a NaN of
+// another payload), and runs of one NaN's bits alike.
+TEST(ZAVRunTests, FindADifferenceAtEveryPosition) {
+  using namespace DSP::Shared::ZAV;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  uint32_t otherNanBits = 0x7FC00001u;
+  float otherNan;
+  std::memcpy(&otherNan, &otherNanBits, sizeof otherNan);
+  struct Case {
+    float base, odd;
+  } cases[] = {{0.0f, -0.0f}, {0.0f, 1e-45f}, {0.0f, 1.0f}, {0.25f, std::nextafter(0.25f, 1.0f)},
+               {-0.0f, 0.0f}, {nan, otherNan}, {-3.5f, 3.5f}};
+  for (const Case& c : cases)
+    for (unsigned n : {1u, 7u, 8u, 9u, 16u, 37u}) {
+      SCOPED_TRACE(testing::Message() << "base " << c.base << ", " << n << " values");
+      std::vector<float> x(n, c.base);
+      const auto allClear = [&x] {
+        uint32_t any = 0;
+        for (float v : x) {
+          uint32_t b;
+          std::memcpy(&b, &v, sizeof b);
+          any |= b;
+        }
+        return any == 0;
+      };
+      EXPECT_EQ(allClear(), AllPositiveZero(x.data(), n));
+      EXPECT_TRUE(AllAlike(x.data(), n));
+      for (unsigned at = 0; at < n; ++at) {
+        x[at] = c.odd;
+        EXPECT_EQ(allClear(), AllPositiveZero(x.data(), n)) << "odd value at " << at;
+        EXPECT_EQ(n == 1, AllAlike(x.data(), n)) << "odd value at " << at;
+        x[at] = c.base;
+      }
+    }
+  EXPECT_TRUE(AllPositiveZero(nullptr, 0));
+  EXPECT_TRUE(AllAlike(nullptr, 0));
 }
 
 // The gains and the final clip eight at a time against one at a time, bit

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -339,6 +340,56 @@ TEST(CrossoverWrapper, LatencyAndAllocationFreeProcessing) {
   TestSupport::HeapCounter::Begin();
   for (int i = 0; i < 8; ++i) host.ProcessBlock(*w, 256, io.Channels());
   EXPECT_EQ(TestSupport::HeapCounter::End(), 0u);
+}
+
+// The bands come back summed in band order from +0, each sum rounded on its
+// own, whatever the block length: noise, a sine, silence, subnormal values
+// and lengths that leave a tail after the last full vector.
+TEST(CrossoverWrapper, BandSumsAreThePlainSumsToTheBit) {
+  const float kScale[] = {1.0f, 10.0f, 100.0f, 1000.0f};
+  const unsigned kLengths[] = {1, 7, 37, 203};
+  struct Signal {
+    const char* name;
+    float (*value)(unsigned i, uint32_t noise);
+  } signals[] = {
+      {"noise", [](unsigned, uint32_t r) { return float(int32_t(r)) * 0x1p-31f; }},
+      {"sine", [](unsigned i, uint32_t) { return 0.7f * std::sin(0.0371f * float(i)); }},
+      {"silence", [](unsigned, uint32_t) { return 0.0f; }},
+      {"subnormal", [](unsigned i, uint32_t r) { return float(int32_t(r) >> 8) * 0x1p-149f * (i % 3 ? 1.0f : -1.0f); }},
+  };
+  for (const Signal& signal : signals) {
+    TestHost host;
+    auto w = MakeCrossoverWrapper(host, {});
+    w->SetParamValue(kUIThread, String("Num Bands"), ParamValue(4u));
+    uint32_t noise = 12345u;
+    unsigned at = 0;
+    for (unsigned frames : kLengths) {
+      Block io(2, frames);
+      for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < frames; ++i) {
+          noise = noise * 1664525u + 1013904223u;
+          io.data[c][i] = signal.value(at + i, noise) * (c ? -0.5f : 1.0f);
+        }
+      Block expected = io;
+      for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < frames; ++i) {
+          float bands[4];
+          for (unsigned b = 0; b < 4; ++b) bands[b] = io.data[c][i] * kScale[b];
+          float sum = 0.0f;
+          for (float band : bands) sum += band;
+          expected.data[c][i] = sum;
+        }
+      host.ProcessBlock(*w, frames, io.Channels());
+      for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < frames; ++i) {
+          uint32_t got, want;
+          std::memcpy(&got, &io.data[c][i], sizeof got);
+          std::memcpy(&want, &expected.data[c][i], sizeof want);
+          ASSERT_EQ(got, want) << signal.name << ", block of " << frames << ", channel " << c << ", sample " << i;
+        }
+      at += frames;
+    }
+  }
 }
 
 namespace {
