@@ -1,15 +1,19 @@
 #include "TsBase/Util/SafeFileWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "TsBase/Util/FileFaults.h"
 
@@ -168,6 +172,60 @@ bool copyTo(const std::string& path, const std::string& kept) {
   return copied;
 }
 
+// Whether the two files hold the same bytes; false when either cannot be read.
+bool sameContent(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
+  const int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fb = fa < 0 ? -1 : ::open(b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool same = fa >= 0 && fb >= 0;
+  char ba[16384], bb[16384];
+  while (same) {
+    const ssize_t na = ::read(fa, ba, sizeof ba);
+    if (na < 0 && errno == EINTR) continue;
+    if (na <= 0) {
+      same = na == 0;
+      break;
+    }
+    size_t got = 0;
+    while (got < size_t(na)) {
+      const ssize_t nb = ::read(fb, bb + got, size_t(na) - got);
+      if (nb < 0 && errno == EINTR) continue;
+      if (nb <= 0) break;
+      got += size_t(nb);
+    }
+    same = got == size_t(na) && std::memcmp(ba, bb, got) == 0;
+  }
+  if (fa >= 0) ::close(fa);
+  if (fb >= 0) ::close(fb);
+  return same;
+}
+
+// A copy kept earlier beside path ("<stem>.damaged-...<ext>") that holds
+// what path holds; empty when there is none.
+std::string keptCopyOf(const std::string& path, const std::string& stem, const std::string& extension) {
+  const size_t slash = stem.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : stem.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".damaged-";
+  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return std::string();
+  std::vector<std::string> names;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() >= prefix.size() + extension.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string kept = (slash == std::string::npos ? std::string() : folder + "/") + name;
+    if (sameContent(path, kept)) return kept;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 std::string KeepDamaged(const std::string& path, bool copy) {
@@ -183,6 +241,12 @@ std::string KeepDamaged(const std::string& path, bool copy) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
     extension = stem.substr(dot);
     stem.erase(dot);
+  }
+  // The same damage is kept once, however often the file is found so.
+  const std::string earlier = keptCopyOf(path, stem, extension);
+  if (!earlier.empty()) {
+    if (!copy) ::unlink(path.c_str());
+    return earlier;
   }
   for (int n = 0; n < 1000; ++n) {
     const std::string kept = stem + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : std::string()) + extension;

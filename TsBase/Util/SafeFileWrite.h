@@ -36,8 +36,10 @@ bool WriteText(const FilePath& path, const std::string& text);
 
 // Keeps a damaged file beside itself as "<name>.damaged-YYYYMMDD-HHMMSS<ext>"
 // (numbered on when that is taken), never over another file: moved there, or
-// with copy set, copied there with the original left in place. The name it
-// was kept as; empty when it could not be kept.
+// with copy set, copied there with the original left in place. A copy kept
+// earlier that holds the same bytes serves again (a moved file then goes):
+// one copy for each damage. The name it was kept as; empty when it could
+// not be kept.
 std::string KeepDamaged(const std::string& path, bool copy);
 
 }  // namespace SafeFileWrite
