@@ -187,6 +187,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // What the user is told of a project folder that is gone (an unplugged
   // disk): no save, import or export makes it again.
   static String describeGoneFolder(const Util::FolderPath& folder);
+  // Whether a folder the user named to save or export into is gone: not
+  // there, and not the user's documents folder on a disk that is there (the
+  // one such folder the program makes). A gone folder, and the path above
+  // it, is never made again: it may be an unplugged disk's.
+  static bool isGoneLocation(const Util::FolderPath& location);
+  // What the user is told of such a folder.
+  static String describeGoneLocation(const Util::FolderPath& location);
   // Where untitled projects live: the user's own state folder,
   // $XDG_STATE_HOME/Tessaly/Untitled Projects/ (else ~/.local/state/...);
   // the temporary folder only when neither is an absolute path.
@@ -254,7 +261,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // closed, so a crash meanwhile offers them again. False when the copy does
   // not read (the project is then not opened).
   bool recoverKeptEdits(const KeptEdits& kept);
-  // Removes the note of kept edits, and the copy unless keepCopy is set.
+  // Removes the note of kept edits, and the copy unless keepCopy is set;
+  // with the copy go the audio files only it names, unless a running
+  // program has the project open.
   static void discardKeptEdits(const KeptEdits& kept, bool keepCopy = false);
   void postSaveAnalytics();
 
@@ -345,6 +354,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Removes the files added since the last save that no saved project file
   // names.
   void deleteAddedTrackFiles();
+  // Removes those of the files that no state file in the folder names.
+  static void removeFilesNoStateFileNames(const Util::FolderPath& folder, const std::vector<Util::FilePath>& files);
+  // Removes the copy and the note of kept edits, and with removeAudio the
+  // audio files that only the copy names.
+  static void discardEdits(const KeptEdits& kept, bool removeAudio);
   // Removes the snapshot state files in the project's support files that
   // nothing names any more: no track, present or missing, no saved project
   // file in the folder, and not the live settings while they are a track's.

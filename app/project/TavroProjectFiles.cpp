@@ -442,6 +442,11 @@ void TavroProject::copySupportFiles(const Util::FolderPath& from, const Util::Fo
 
 void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath& location, const String& name,
                               bool temporary) {
+  // Nothing of the project that is open goes for a folder that cannot be.
+  if (!temporary && isGoneLocation(location)) {
+    failSave(describeGoneLocation(location));
+    return;
+  }
   // Settings kept for a set still being rebuilt belong to the project that goes.
   stateAfterRateChange.disconnect();
   carryingSettings = false;
@@ -791,13 +796,38 @@ bool TavroProject::recoverKeptEdits(const KeptEdits& kept) {
 }
 
 void TavroProject::discardKeptEdits(const KeptEdits& kept, bool keepCopy) {
-  if (!keepCopy) ::unlink(kept.copy.GetPathString().CStr());
+  if (keepCopy) {
+    ::unlink(kept.note.CStr());
+    return;
+  }
+  // Not while a running program has the project open: what no state file
+  // names may be its unsaved imports.
+  const int lock = takeUntitledLock(kept.copy.GetFolder());
+  discardEdits(kept, lock >= 0);
+  if (lock >= 0) ::close(lock);
+}
+
+void TavroProject::discardEdits(const KeptEdits& kept, bool removeAudio) {
+  // The audio of tracks added in the edits, which no other state file of
+  // the project names, goes with them.
+  std::vector<Util::FilePath> audio;
+  TavroStateFile copy;
+  if (removeAudio && copy.read(kept.copy)) {
+    const Util::FolderPath imported = importedFolder(kept.copy.GetFolder());
+    for (const OpenClipRecord& record : copy.getOpenClips())
+      for (const String& file : {record.clipPath, record.originalFilename}) {
+        const String name = fileNameOnly(file);
+        if (!name.IsEmpty()) audio.push_back(imported.GetFilePath(name));
+      }
+  }
+  ::unlink(kept.copy.GetPathString().CStr());
   ::unlink(kept.note.CStr());
+  if (!audio.empty()) removeFilesNoStateFileNames(kept.copy.GetFolder(), audio);
 }
 
 void TavroProject::dropOpenedEdits() {
   const KeptEdits kept = std::exchange(openedEdits, KeptEdits());
-  if (!kept.note.IsEmpty()) discardKeptEdits(kept);
+  if (!kept.note.IsEmpty()) discardEdits(kept, !heldElsewhere);
 }
 
 void TavroProject::setSamplingRate(float rate) { changeSamplingRate(rate, true); }
@@ -881,6 +911,24 @@ String TavroProject::describeGoneFolder(const Util::FolderPath& folder) {
          "\" is gone: its disk may have been removed, or the folder moved or deleted. Nothing is written there "
          "until it is back, and no folder is made in its place. Your changes are kept here: reconnect the disk or "
          "put the folder back and save again, or use Save Project As to save the project in another place.";
+}
+
+bool TavroProject::isGoneLocation(const Util::FolderPath& location) {
+  if (location.IsEmpty()) return false;
+  // Only what is not there: a file in a folder's place is the save's or the
+  // export's own failure to tell.
+  struct stat st {};
+  if (::stat(location.GetPathString().CStr(), &st) == 0 || errno != ENOENT) return false;
+  const Util::FolderPath documents = Util::GetDocumentsFolder();
+  return !(location == documents && Util::Dir(documents.GetParentFolder()).Exists());
+}
+
+String TavroProject::describeGoneLocation(const Util::FolderPath& location) {
+  // Joined, not formatted: a '%' in a path is no placeholder.
+  return String("The folder \"") + location.GetPathString() +
+         "\" is not there: its disk may have been removed, or the folder moved or deleted. Nothing is written there, "
+         "and no folder is made in its place. Reconnect the disk, or choose a folder that is there with "
+         "Set path...";
 }
 
 bool TavroProject::writeProject(const Util::FilePath& path) {
@@ -967,6 +1015,10 @@ void TavroProject::saveSessionAs(const String& name) {
 
 void TavroProject::saveProjectAs(const Util::FolderPath& location, const String& name) {
   engine.stop();
+  if (isGoneLocation(location)) {
+    failSave(describeGoneLocation(location));
+    return;
+  }
   const State oldState = state;
   const Util::FolderPath oldFolder = getProjectFolder();
   checked_value<String> displayName;

@@ -527,10 +527,17 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   // Nothing is exported into a project folder that went: the export would
   // make it again on the disk below.
   const Util::FolderPath projectFolder = getProjectFolder();
-  if (!projectFolder.IsEmpty() && !Util::Dir(projectFolder).Exists() &&
-      exportState.savePath.GetPathString().StartsWith(projectFolder.GetPathString())) {
+  const bool intoProject = !projectFolder.IsEmpty() &&
+                           exportState.savePath.GetPathString().StartsWith(projectFolder.GetPathString());
+  if (intoProject && !Util::Dir(projectFolder).Exists()) {
     AppLog::writef("export", "refused: the project folder %s is gone", projectFolder.GetPathString().CStr());
     exportRefused(describeGoneFolder(projectFolder));
+    return false;
+  }
+  // Nor into a folder of the user's that went, or the path above it.
+  if (!intoProject && isGoneLocation(exportState.savePath)) {
+    AppLog::writef("export", "refused: the folder %s is gone", exportState.savePath.GetPathString().CStr());
+    exportRefused(describeGoneLocation(exportState.savePath));
     return false;
   }
   // The task's own state turns Finished on its worker, before the project
@@ -800,7 +807,11 @@ void TavroProject::deleteAddedTrackFiles() {
   addedSinceSave.clear();
   // Files in a folder another instance holds may be its unsaved imports.
   if (heldElsewhere) return;
-  removeFiles(list, filesNamedByStateFiles(getProjectFolder()));
+  removeFilesNoStateFileNames(getProjectFolder(), list);
+}
+
+void TavroProject::removeFilesNoStateFileNames(const Util::FolderPath& folder, const std::vector<Util::FilePath>& files) {
+  removeFiles(files, filesNamedByStateFiles(folder));
 }
 
 void TavroProject::removeUnusedSnapshotFiles() {

@@ -1093,20 +1093,44 @@ TEST_F(ExportTest, AnUnwritableFolderGivesOneMessageAndLeavesNothing) {
   }
 }
 
-TEST_F(ExportTest, AMissingFolderIsMadeWithItsParentsForEveryFormat) {
+// The project's own export folder, removed, is made again by an export of
+// any format. A folder of the user's that is not there (an unplugged disk's)
+// is told and never made, nor the path above it.
+TEST_F(ExportTest, AMissingExportFolderOfTheProjectIsMadeForEveryFormatAndAGoneOneNever) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const std::string exported = root + "/Mix/Exported Audio Files";
   const char* names[] = {"Song.wav", "Song.aif", "Song.mp3", "Song.m4a"};
+  std::vector<std::string> refused;
+  ScopedConnection r = project->exportRefused.connect([&](const String& why) { refused.push_back(why.StdString()); });
   for (unsigned format : {0u, 1u, 2u, 3u}) {
     SCOPED_TRACE(format);
-    ASSERT_NO_FATAL_FAILURE(freshOut());
+    removeTree(exported);
     AudioEngine::TavroExportState s = settings(names[format]);
-    s.savePath = Util::FolderPath(String((out + "/new/sub/").c_str()));
+    s.savePath = Util::FolderPath(String((exported + "/").c_str()));
     s.format = format;
     ASSERT_TRUE(exportThroughProject(s, {}));
     EXPECT_FALSE(lastExport->getErrorMessage().valid()) << errorOf(lastExport);
-    const std::string made = out + "/new/sub/" + names[format];
+    const std::string made = exported + "/" + names[format];
     EXPECT_EQ(lastExport->getExportedFiles(), std::vector<Util::FilePath>{Util::FilePath(String(made.c_str()))});
-    EXPECT_EQ(listing(out + "/new/sub"), std::vector<std::string>{names[format]});
+    EXPECT_EQ(listing(exported), std::vector<std::string>{names[format]});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    s.savePath = Util::FolderPath(String((out + "/new/sub/").c_str()));
+    EXPECT_FALSE(exportThroughProject(s, {}));
+    EXPECT_EQ(listing(out), std::vector<std::string>{}) << "the folder that is not there was made";
+    ASSERT_EQ(1u, refused.size());
+    EXPECT_EQ(0u, refused[0].find("The folder \"" + out + "/new/sub/\" is not there")) << refused[0];
+    refused.clear();
+    // Nor does the export itself make it, should the folder go once it runs.
+    const std::string target = out + "/new/sub/" + names[format];
+    auto task = std::make_shared<ExportAudioTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], Util::FilePath(String(target.c_str()))}},
+        config(44100.0f, 16, format, format >= 2 ? checked_value<unsigned>(192u) : checked_value<unsigned>()));
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + target + ". " + std::strerror(ENOENT) + ".");
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{}) << "the export made the folder that is not there";
     EXPECT_EQ(listing(temp), std::vector<std::string>{});
   }
 }

@@ -1283,6 +1283,64 @@ TEST_F(ProjectFilesTracksTest, ATerminationSignalKeepsTheSettingsOfUntitledAndSa
   }
 }
 
+// Edits kept at a signal that add a track: when the user declines them at
+// the next start, or opens them and closes the project unsaved, the added
+// track's audio goes with them (no state file names it); the saved track's
+// stays. While another program has the project open, nothing of its audio
+// goes.
+TEST_F(ProjectFilesTracksTest, DeclinedOrClosedKeptEditsTakeTheAudioOnlyTheyNamed) {
+  const std::string state = root + "/state";
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
+  using Project = TavroApp::TavroProject;
+  auto restart = [&] {
+    project.reset();
+    pump();
+    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
+                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
+                                  dsp.get(), instantiator->GetPluginManager()))));
+  };
+  for (const std::string how : {"declined", "opened and closed unsaved", "declined while open elsewhere"}) {
+    SCOPED_TRACE(how);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Kept"), false);
+    ASSERT_EQ(Project::State::Saved, project->getState());
+    importAndWait(sourcesNamed({"saved.wav"}), 1);
+    ASSERT_TRUE(project->saveProject());
+    const Util::FilePath path = project->getStateFilePath();
+    const std::string audio = path.GetFolder().GetPathString().StdString() + "Imported Audio Files/";
+    importAndWait(sourcesNamed({"added.wav"}), 2);
+    ASSERT_EQ(Project::State::SavedModified, project->getState());
+    ASSERT_FALSE(project->keepEditsForRecovery().IsEmpty());
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(exists(audio + "added.wav")) << "the kept edits' audio went at the end";
+    const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+    ASSERT_EQ(1u, found.size());
+    int other = -1;
+    if (how == "opened and closed unsaved") {
+      ASSERT_TRUE(project->recoverKeptEdits(found[0]));
+      ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+      pump();
+      project->closeProject(false);
+      pump();
+    } else {
+      if (how == "declined while open elsewhere") {
+        other = ::open((audio + "../.in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+      }
+      Project::discardKeptEdits(found[0]);
+    }
+    EXPECT_FALSE(exists(found[0].copy.GetPathString().StdString()));
+    EXPECT_TRUE(Project::findKeptEdits().empty());
+    EXPECT_TRUE(exists(audio + "saved.wav")) << "the saved track's audio went";
+    EXPECT_EQ(other >= 0, exists(audio + "added.wav")) << "the audio only the declined edits named";
+    if (other >= 0) ::close(other);
+    project->closeProject(false);
+    pump();
+    ASSERT_TRUE(Project::deleteProjectFolder(path.GetFolder()));
+  }
+}
+
 // An untitled project opened again from the settings kept at a signal, then
 // given more audio by a program that was killed: the next start opens that
 // audio too, beside the tracks the settings name, a resampled track's

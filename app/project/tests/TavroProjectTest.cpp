@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/project/TrackAudio.h"
@@ -208,6 +209,63 @@ TEST_F(ProjectTest, ANameTheProjectFileCannotHoldIsRefusedAndAnyOtherKeptAsItIs)
     EXPECT_EQ(1u, project->getMissingTrackFiles().size()) << shown;
     EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + refusedNames[i])) << shown;
   }
+}
+
+// A folder the user names to save a project into, make one in or export
+// into that is not there (its disk unplugged, or the folder above it gone)
+// is told, and neither it nor the path above it is made again; the open
+// project stays as it was. Only the user's documents folder, on a disk that
+// is there, is made when it is missing.
+TEST_F(ProjectTest, AFolderToSaveOrExportIntoThatIsGoneIsToldAndNeverMade) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  ASSERT_TRUE(project->saveProject());
+  const auto stateFile = [this] { return project->getStateFilePath().GetPathString().StdString(); };
+  const std::string mix = stateFile();
+  std::vector<std::string> told;
+  listen(project->saveFailed, [&] { told.push_back(project->getSaveFailure().StdString()); });
+  listen(project->exportRefused, [&](const String& why) { told.push_back(why.StdString()); });
+  const struct {
+    const char* operation;
+    std::function<void(const Util::FolderPath&)> run;
+  } operations[] = {
+      {"save as", [&](const Util::FolderPath& at) { project->saveProjectAs(at, String("Copy")); }},
+      {"new project",
+       [&](const Util::FolderPath& at) { project->newProject(checked_value<float>(48000.0f), at, String("New"), false); }},
+      {"export",
+       [&](const Util::FolderPath& at) {
+         AudioEngine::TavroExportState state;
+         state.exportAllTracks = true;
+         state.savePath = at;
+         state.sampleRate = 44100.0f;
+         EXPECT_FALSE(project->ExportAudio(state, false, AudioEngine::TavroFileTagState()));
+       }},
+  };
+  // Below a mount point that went, and a folder that went on a disk that is there.
+  for (const char* gone : {"/media/Unplugged/Music/", "/Music/"}) {
+    const std::string folder = root + gone;
+    for (const auto& o : operations) {
+      SCOPED_TRACE(std::string(o.operation) + " into " + folder);
+      told.clear();
+      o.run(Util::FolderPath(String(folder.c_str())));
+      ASSERT_EQ(1u, told.size());
+      EXPECT_EQ(TavroProject::describeGoneLocation(Util::FolderPath(String(folder.c_str()))).StdString(), told[0]);
+      EXPECT_EQ(0u, told[0].find("The folder \"" + folder + "\" is not there")) << told[0];
+      EXPECT_FALSE(exists(root + "/media")) << "the path of the folder that went was made";
+      EXPECT_FALSE(exists(root + "/Music")) << "the folder that went was made";
+      EXPECT_EQ(mix, stateFile());
+      EXPECT_EQ(1u, project->getTrackCount()) << "the open project gave way";
+    }
+  }
+  // The documents folder of a home that is there, missing, is made.
+  const std::string home = root + "/home";
+  ASSERT_EQ(0, ::mkdir(home.c_str(), 0700));
+  const TestSupport::ScopedEnv homeEnv("HOME", home);
+  const TestSupport::ScopedEnv configEnv("XDG_CONFIG_HOME", home + "/.config");
+  told.clear();
+  project->saveProjectAs(Util::GetDocumentsFolder(), String("Copy"));
+  EXPECT_EQ(std::vector<std::string>{}, told);
+  EXPECT_EQ(home + "/Documents/Copy/Copy.tvn", stateFile());
 }
 
 // A Save As whose state file cannot be written removes the new folder, with

@@ -415,10 +415,10 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   if (!rendered || isCancelled()) return;
   onTrackRendered(render.get());
 
-  // The target's folder, with any missing parents, before anything is
-  // written beside the target.
+  // The target's folder before anything is written beside the target; never
+  // a missing path above it, which may be an unplugged disk's.
   try {
-    Util::Dir(output.GetFolder()).Create(true);
+    Util::Dir(output.GetFolder()).Create(false);
   } catch (const ::Exception::Base& e) {
     failOutput(output, errorOf(e));
     return;
@@ -550,7 +550,7 @@ void ExportAudioTask::onTrackRendered(const Util::FilePath&) {}
 
 int ExportAudioTask::checkTargetFolder(const Util::FilePath& output, const TrackRecord& track) {
   try {
-    Util::Dir(output.GetFolder()).Create(true);
+    Util::Dir(output.GetFolder()).Create(false);
   } catch (const ::Exception::Base& e) {
     if (errorOf(e) != 0) return errorOf(e);
     // The folder layer gives no number: the deepest entry that is there says
@@ -729,7 +729,7 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
 bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::FilePath& destination, float sourceRate,
                                    unsigned format, const String& shownName, uint64_t& written) {
   written = 0;
-  Util::Dir(destination.GetFolder()).Create(true);
+  Util::Dir(destination.GetFolder()).Create(false);
   if (m_sampleRate == sourceRate) {
     setStatusText(String("Copying track %1").Arg(shownName));
     try {
