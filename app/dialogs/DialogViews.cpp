@@ -370,6 +370,27 @@ bool DialogViews::agreeToFreeName(const String& what, const String& taken, const
   return commands()->dispatchInvocation(command);
 }
 
+bool DialogViews::agreeToProjectFolder(unsigned index, Dialog::ProjectFolderDialog& dialog) {
+  const Util::FolderPath folder = dialog.saveFolder;
+  const String name = dialog.projectName;
+  bool agreed = false;
+  if (TavroApp::TavroProject::isGoneLocation(folder)) {
+    // Told, never made again: it may be an unplugged disk's.
+    showMessage("Folder Not Found", TavroApp::TavroProject::describeGoneLocation(folder) + "\n");
+  } else {
+    // A name already taken is never replaced by another without a word.
+    Util::FolderPath free = folder.GetSubFolder(name);
+    TavroApp::TavroProject::makeUniqueFolderPath(free);
+    agreed = agreeToFreeName("project", name, free.GetDisplayName(), folder.GetPathString());
+  }
+  if (!agreed) {
+    // Back to the dialog, with the name the user gave.
+    dialog.keepNameAtNextShowing();
+    show(index);
+  }
+  return agreed;
+}
+
 void DialogViews::showMessage(const char* title, const String& text) {
   // What the user is told also goes into the log, on one line.
   std::string line = text.StdString();
@@ -535,22 +556,16 @@ void DialogViews::acceptFollowUp(unsigned index) {
       break;
     }
     case DialogIndex::kNewProject:
+      // Before the open project closes: a refused folder leaves it as it is.
+      if (!agreeToProjectFolder(index, *m_pNewProjectDialog)) break;
       closeProject(false);
       m_pDialogController->newProject(m_pNewProjectDialog->saveFolder, m_pNewProjectDialog->projectName,
                                       m_pNewProjectDialog->samplingRate);
       break;
     case DialogIndex::kSaveProjectAs: {
-      const Util::FolderPath folder = m_pSaveProjectCopyDialog->saveFolder;
-      const String name = m_pSaveProjectCopyDialog->projectName;
-      Util::FolderPath free = folder.GetSubFolder(name);
-      TavroApp::TavroProject::makeUniqueFolderPath(free);
-      // A name already taken is never replaced by another without a word:
-      // No goes back to the dialog.
-      if (!agreeToFreeName("project", name, free.GetDisplayName(), folder.GetPathString())) {
-        show(DialogIndex::kSaveProjectAs);
-        break;
-      }
-      m_pDialogController->saveProjectCopy(folder, name, true);
+      if (!agreeToProjectFolder(index, *m_pSaveProjectCopyDialog)) break;
+      m_pDialogController->saveProjectCopy(m_pSaveProjectCopyDialog->saveFolder,
+                                           m_pSaveProjectCopyDialog->projectName, true);
       if (m_bClosePending && savedOrAbandon()) closeProject(!m_pDialogController->isClosing());
       break;
     }

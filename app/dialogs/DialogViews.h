@@ -126,6 +126,10 @@ class DialogViews : public Object {
   // one the save uses, else the user's answer to whether to save as used,
   // the free name beside it, in the folder where.
   bool agreeToFreeName(const String& what, const String& taken, const String& used, const String& where);
+  // Whether the project folder the accepted dialog names may be made: a
+  // folder to make it in that is gone is told, a taken name asked about.
+  // When not, the dialog (index) is shown again with the name given.
+  bool agreeToProjectFolder(unsigned index, Dialog::ProjectFolderDialog& dialog);
 
   Native::HostWindow* m_pHostWindow;
   UIControllers::DialogController* m_pDialogController;

@@ -51,8 +51,10 @@ void NewProject::setupTabOrder() {
 }
 
 void NewProject::aboutToShow() {
-  projectName = String("Untitled Project");
-  getNameEditBox()->setText(projectName);
+  if (!takeKeptName()) {
+    projectName = String("Untitled Project");
+    getNameEditBox()->setText(projectName);
+  }
   setupTabOrder();
 }
 

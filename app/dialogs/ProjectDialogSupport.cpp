@@ -126,6 +126,13 @@ void ProjectFolderDialog::buildWithFolder() {
   if (TavroPushButton* setPath = getSetPathButton()) setPath->clicked.connect(this, [this] { onSetPathClicked(); });
 }
 
+bool ProjectFolderDialog::takeKeptName() {
+  if (!m_keepName) return false;
+  m_keepName = false;
+  if (SaffronEditBox* edit = getNameEditBox()) edit->setText(projectName);
+  return true;
+}
+
 bool ProjectFolderDialog::onAccept() {
   if (!ProjectDialog::onAccept() || saveFolder.IsEmpty()) return false;
   if (m_pPreferences) m_pPreferences->SetString(String(kLastProjectSaveFolderKey), saveFolder.GetPathString());

@@ -101,14 +101,18 @@ class ProjectFolderDialog : public ProjectDialog {
   String projectName;
 
   // Refused (the dialog stays open, nothing stored) for an unusable name or
-  // no folder; else stores the folder. Whether the folder exists is found
-  // out by the save that follows.
+  // no folder; else stores the folder. Whether the folder is there is found
+  // out once the dialog has closed.
   bool onAccept() override;
   // The folder chooser at the present folder; a cancelled one changes
   // nothing.
   void onSetPathClicked();
 
   Util::ConfigFile* getPreferences() const { return m_pPreferences; }
+
+  // The next showing shows projectName as it is, in place of the name it
+  // proposes.
+  void keepNameAtNextShowing() { m_keepName = true; }
 
  protected:
   // The preferences are the application's unless a store is given.
@@ -118,9 +122,12 @@ class ProjectFolderDialog : public ProjectDialog {
   // build with the project name and the folder, the set path button tied
   // to the chooser.
   void buildWithFolder();
+  // Whether this showing keeps the name (once); the name box shows it.
+  bool takeKeptName();
 
  private:
   Util::ConfigFile* m_pPreferences;
+  bool m_keepName = false;
 };
 
 }  // namespace Dialog

@@ -30,7 +30,7 @@ void SaveProjectAs::setupTabOrder() {
 void SaveProjectAs::aboutToShow() {
   using State = TavroApp::TavroProject::State;
   const State state = m_pProject ? m_pProject->getState() : State::None;
-  if (state == State::Saved || state == State::SavedModified) {
+  if (!takeKeptName() && (state == State::Saved || state == State::SavedModified)) {
     projectName = m_pProject->getProjectName();
     projectName += String(" Copy");
     getNameEditBox()->setText(projectName);

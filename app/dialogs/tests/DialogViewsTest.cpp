@@ -1013,6 +1013,70 @@ TEST_F(DialogViewsTest, SaveAsOntoATakenNameAsksBeforeTakingAnother) {
   EXPECT_EQ(root + "/Fresh/Fresh-1.tvn", stateFile());
 }
 
+// New Project and Save As check the folder they make the project's folder
+// in the same way: onto a taken name they ask (No goes back, Yes takes the
+// free name beside it); into a folder that is gone (an unplugged disk's)
+// they say so and make nothing. Either way back, the dialog shows the name
+// the user gave, and the open project has not closed.
+TEST_F(DialogViewsTest, NewProjectAndSaveAsAskOnATakenNameAndTellOfAGoneFolder) {
+  makeProject();
+  const std::string gone = root + "/Unplugged/Music/";
+  unsigned closings = 0;
+  listen(project->projectClosing, [&] { ++closings; });
+  const struct {
+    unsigned index;
+    bool goneFolder;
+    const char* name;
+    bool yes;
+    const char* title;
+    std::vector<int> seen;
+    const char* saved;  // the state file afterwards, in the test's folder
+    unsigned closings;
+  } cases[] = {
+      {2, true, "Song", true, "Folder Not Found", {2, 2}, "Mix/Mix.tvn", 0},
+      {3, true, "Song", true, "Folder Not Found", {3, 3}, "Mix/Mix.tvn", 0},
+      {2, false, "Mix", false, "Name Already Taken", {2, 2}, "Mix/Mix.tvn", 0},
+      {2, false, "Mix", true, "Name Already Taken", {2}, "Mix-1/Mix-1.tvn", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.index == 2 ? "new project " : "save as ") + c.name + (c.goneFolder ? " gone" : ""));
+    UI::Dialog::ProjectFolderDialog* dialog = c.index == 2
+                                                  ? static_cast<UI::Dialog::ProjectFolderDialog*>(views->getNewProjectDialog())
+                                                  : views->getSaveProjectCopyDialog();
+    const std::string folder = c.goneFolder ? gone : root + "/";
+    messages.clear();
+    closings = 0;
+    messageAnswer = c.yes;
+    std::string shownAgain;
+    script({{c.index, Answer::Accept,
+             [&] {
+               dialog->saveFolder = Util::FolderPath(String(folder.c_str()));
+               dialog->projectName = String(c.name);
+             }},
+            {c.index, Answer::Cancel, [&] { shownAgain = dialog->getNameEditBox()->getText().StdString(); }}});
+    launch(static_cast<int>(c.index));
+    endScript();
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + std::min(seen.size(), c.seen.size())), c.seen);
+    EXPECT_EQ(root + "/" + c.saved, stateFile());
+    EXPECT_EQ(c.closings, closings);
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(String(c.title), messages[0].title);
+    if (c.seen.size() > 1) {
+      EXPECT_EQ(c.name, shownAgain) << "the name given was not shown again";
+    }
+    if (c.goneFolder) {
+      EXPECT_EQ(TavroApp::TavroProject::describeGoneLocation(Util::FolderPath(String(gone.c_str()))) + "\n",
+                messages[0].text);
+      EXPECT_FALSE(project_test::exists(root + "/Unplugged")) << "the folder that went was made";
+      continue;
+    }
+    EXPECT_EQ("A project named \"Mix\" is already in \"" + root + "/\".\n\nSave this one beside it as \"Mix-1\"? No "
+              "goes back to the name.",
+              messages[0].text.StdString());
+    EXPECT_EQ(c.yes, project_test::exists(root + "/Mix-1")) << "made under another name after No";
+  }
+}
+
 // A project opened with a track whose audio is missing asks whether to
 // remove it, naming the file: only Yes removes it; No, and a box closed
 // without an answer (both false), keep it. One held by another program says
@@ -1119,17 +1183,46 @@ TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsThe
   EXPECT_NE(text.find(tvn), std::string::npos) << text;
   EXPECT_NE(text.find("track 2 (b.wav): its module settings"), std::string::npos) << text;
   EXPECT_EQ(text.find("track 1"), std::string::npos) << text;
-  std::vector<std::string> kept;
   const std::string folder = root + "/Mix";
-  std::vector<String> names;
-  Util::Dir(Util::FolderPath(String((folder + "/").c_str()))).GetFileNames(names, String(), false);
-  for (const String& name : names)
-    if (name.StartsWith("Mix.damaged-") && name.EndsWith(".tvn")) kept.push_back(folder + "/" + name.StdString());
+  const auto keptCopies = [&folder] {
+    std::vector<std::string> found;
+    std::vector<String> names;
+    Util::Dir(Util::FolderPath(String((folder + "/").c_str()))).GetFileNames(names, String(), false);
+    for (const String& name : names)
+      if (name.StartsWith("Mix.damaged-") && name.EndsWith(".tvn")) found.push_back(folder + "/" + name.StdString());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> kept = keptCopies();
   ASSERT_EQ(kept.size(), 1u) << "no copy of the damaged file is kept beside it";
   EXPECT_EQ(readAll(kept[0]), xml);
   EXPECT_NE(text.find(kept[0]), std::string::npos) << text;
   EXPECT_EQ(readAll(tvn), xml) << "the open wrote over the project file";
   EXPECT_EQ(project->getState(), TavroApp::TavroProject::State::Saved);
+
+  // Opened again and again, the same damage is kept once, and told as that
+  // copy; other damage gets a copy of its own.
+  const auto reopen = [&] {
+    project->closeProject(false);
+    pump();
+    messages.clear();
+    project->openProject(Util::FilePath(String(tvn.c_str())));
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+    pump();
+    ASSERT_EQ(messages.size(), 1u);
+  };
+  for (int again = 0; again < 3; ++again) {
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    EXPECT_NE(messages[0].text.StdString().find(kept[0]), std::string::npos) << messages[0].text.StdString();
+  }
+  EXPECT_EQ(keptCopies(), kept) << "the same damage is kept again";
+  char& other = xml[at + length / 2 + 4];
+  other = other == 'A' ? 'B' : 'A';
+  writeAll(tvn, xml);
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  const std::vector<std::string> both = keptCopies();
+  ASSERT_EQ(both.size(), 2u) << "other damage is not kept";
+  EXPECT_EQ(readAll(both[0] == kept[0] ? both[1] : both[0]), xml);
 }
 
 // A project file that cannot be opened says why: one written by a newer
