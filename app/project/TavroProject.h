@@ -143,6 +143,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // The files of the tracks removed with their audio since the last save:
   // the next save removes those nothing needs.
   const std::vector<Util::FilePath>& getRemovedSinceSave() const { return removedSinceSave; }
+  // The jobs of the running export; empty once it has ended.
   const std::vector<ExportJob>& getExportList() const { return exportList; }
   const checked_value<SnapshotRecord>& getSpectrumSnapshot() const { return spectrumSnapshot; }
   TavroStateFile& getStateFile() { return *stateFile; }

@@ -657,6 +657,9 @@ void TavroProject::onTagStateChanged(Tasks::State newState) {
 
 void TavroProject::endExportBypass() {
   exportRunning = false;
+  // The list is the running export's: kept on, it would hold its tracks
+  // after their removal.
+  exportList.clear();
   engine.endExport();
   engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
   engine.setElementsBypassed(false);

@@ -16,6 +16,7 @@
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "app/tasks/TavroTask.h"
 #include "dsp/meters/Snapshot.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -123,6 +124,32 @@ TEST_F(CleanupFixture, ImportAndRemoveCyclesKeepNoTrackAndNoSnapshotFileOfOne) {
     project->closeProject(false);
     pump();
   }
+}
+
+// A track removed after an export of every track is held by nothing: the
+// export that has ended keeps none of the tracks it wrote.
+TEST_F(CleanupFixture, ATrackRemovedAfterAnExportIsHeldByNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav"), source("b.wav")}, 2));
+  std::shared_ptr<Tasks::TavroTask> started;
+  listen(project->exportTaskStarted, [&](const std::shared_ptr<Tasks::TavroTask>& task) { started = task; });
+  project->selectTrack(0, true);
+  pump();
+  AudioEngine::TavroExportState state;
+  state.exportAllTracks = true;
+  state.savePath = Util::FolderPath(String((root + "/Mix/Exported Audio Files/").c_str()));
+  state.sampleRate = 44100.0f;
+  state.bitDepth = 16;
+  ASSERT_TRUE(project->ExportAudio(state, false, AudioEngine::TavroFileTagState()));
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(pumpUntil([&] { return started->getState() == Tasks::State::Finished; }, 60000));
+  started.reset();
+  pump();
+  TrackPtr track = project->getTracks()[0];
+  const WeakTrack removed = track;
+  ASSERT_NO_FATAL_FAILURE(removeAsTheUserDoes(track, false));
+  track.reset();
+  EXPECT_TRUE(removed.expired()) << "the removed track is held " << removed.use_count() << " times";
 }
 
 // The snapshot files that something still names stay: the other track's, and
