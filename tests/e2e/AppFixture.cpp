@@ -246,6 +246,29 @@ golden::Pixels AppFixture::stillGrab(const ScreenRect& r, const std::string& wha
   return user_->grab(r);
 }
 
+void AppFixture::saveProjectAs(const std::string& name, bool returnFirst) {
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kSaveProjectAsItem, "save-as"));
+  const char* const title = "Save Project As...";
+  const FoundWindow dialog = user_->waitForWindow(title, kWindowAppears);
+  ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
+  waitForStill(dialog.rect, "the save as dialog");
+  const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
+  const ScreenRect box = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
+  user_->click(box.centreX(), box.centreY());
+  user_->key("ctrl+a");
+  user_->type(name);
+  shot("save-as-named");
+  if (returnFirst) {
+    user_->key("Return");
+    if (user_->waitForWindowGone(title, std::chrono::seconds(2))) return;
+  }
+  const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
+  user_->click(save.centreX(), save.centreY());
+  if (returnFirst) {
+    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the Save Project As dialog stayed";
+  }
+}
+
 void AppFixture::chooseFromMenu(int title, int group, int index, const std::string& what) {
   ASSERT_TRUE(findMainWindow()) << "no menu bar";
   const std::vector<ScreenRect> titles = menuTitles(user_->grab(menuBar_), menuBar_);

@@ -86,6 +86,22 @@ class AppFixture : public ::testing::Test {
   // and picks an item by its group (between separators) and its index in
   // the group.
   void chooseFromMenu(int title, int group, int index, const std::string& what);
+  // The items the tests choose: the menu's place on the menu bar, the group
+  // and the index in it.
+  struct MenuItem {
+    int menu;
+    int group;
+    int index;
+  };
+  static constexpr MenuItem kNewProjectItem{0, 0, 0}, kSaveProjectAsItem{0, 1, 1}, kImportItem{0, 3, 0},
+      kExportItem{0, 3, 1}, kUndoItem{1, 0, 0}, kRedoItem{1, 0, 1};
+  void chooseFromMenu(const MenuItem& item, const std::string& what) {
+    chooseFromMenu(item.menu, item.group, item.index, what);
+  }
+  // File > Save Project As..., the name typed into the dialog's name box
+  // and Save. With returnFirst, Return ends the typing first (it may save
+  // already), and the step waits until the dialog has gone.
+  void saveProjectAs(const std::string& name, bool returnFirst = false);
 
   // Gives the keyboard to the main window: the pointer rests on the
   // frame's bottom right corner, where nothing answers it.

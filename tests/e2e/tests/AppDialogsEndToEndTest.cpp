@@ -26,11 +26,6 @@ using e2e::FoundWindow;
 using e2e::ScreenRect;
 
 // The File menu's groups (between separators) and items.
-struct MenuItem {
-  int group;
-  int index;
-};
-constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0};
 
 // The lane's first tile: 3 from the lane's left, 10 below its top.
 constexpr int kTileGap = 3, kTileTop = 10;
@@ -61,7 +56,7 @@ class AppEndToEndDialogs : public e2e::AppFixture {
   // File > Create New Project, the untitled project's save question (when
   // asked) answered "Don't Save": the New Project dialog once it stands still.
   FoundWindow openNewProjectDialog() {
-    chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project");
+    chooseFromMenu(kNewProjectItem, "new-project");
     if (HasFatalFailure()) return FoundWindow{};
     const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
     if (ask.id) {
@@ -140,7 +135,7 @@ TEST_F(AppEndToEndDialogs, QuitEndsWholeWithTheHistoryAndOptionsWindowsOpen) {
 TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {
   ASSERT_NO_FATAL_FAILURE(prepare("go-to-return", 1));
   ASSERT_NO_FATAL_FAILURE(startPlain());
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kImportItem, "import"));
   ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", tone_, "go-to"));
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears))
       << "the typed file was not imported";

@@ -71,12 +71,6 @@ constexpr ExportFormat kWav{"wav", 0, ".wav", SF_FORMAT_WAV, false};
 constexpr ExportFormat kMp3{"mp3", 2, ".mp3", SF_FORMAT_MPEG, true};
 
 // The File menu as the program lists it; separators split the groups.
-struct MenuItem {
-  int group;
-  int index;
-};
-constexpr MenuItem kImportItem{3, 0};
-constexpr MenuItem kExportItem{3, 1};
 const char* const kAppLayout = "Layout_App_MainWindow";
 const char* const kSuiteLayout = "Layout_TavroMainWindow";
 const char* const kAddModuleLayout = "Layout_AddModule_Panel_Advanced";
@@ -405,7 +399,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
   void stepImportByMenu() {
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     const golden::Pixels before = user_->grab(track);
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kImportItem, "import"));
     const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
     ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
     waitForStill(panel.rect, "the import dialog");
@@ -657,7 +651,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
   // the box opens, and exports.
   void stepExport(const ExportFormat& format, fs::path& made) {
     const std::set<fs::path> before = exportedFiles(format);
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kExportItem.group, kExportItem.index, std::string("export-") + format.name));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kExportItem, std::string("export-") + format.name));
     const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
     ASSERT_NE(dialog.id, 0u) << "no export dialog";
     waitForStill(dialog.rect, "the export dialog");

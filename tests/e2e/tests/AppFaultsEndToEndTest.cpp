@@ -52,13 +52,6 @@ std::vector<float> soundFileSamples(const fs::path& path, int* channels = nullpt
 }
 
 // The File menu's groups (between separators) and items.
-struct MenuItem {
-  int group;
-  int index;
-};
-constexpr MenuItem kSaveProjectAsItem{1, 1};
-constexpr MenuItem kImportItem{3, 0};
-constexpr MenuItem kExportItem{3, 1};
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,24 +133,8 @@ class AppEndToEndFaults : public e2e::AppFixture {
 
   // File > Import, the path typed into the dialog's "Go to" box, and Return.
   void importByTyping(const fs::path& path, const std::string& step) {
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, step));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kImportItem, step));
     ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", path, step));
-  }
-
-  // File > Save Project As..., the name typed into the dialog, and Save.
-  void saveProjectAs(const std::string& name) {
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
-    const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
-    ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
-    waitForStill(dialog.rect, "the save as dialog");
-    const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
-    const ScreenRect box = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
-    user_->click(box.centreX(), box.centreY());
-    user_->key("ctrl+a");
-    user_->type(name);
-    shot("save-as-named");
-    const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
-    user_->click(save.centreX(), save.centreY());
   }
 
   // The log's line of the message of that title.
@@ -340,7 +317,7 @@ TEST_F(AppEndToEndFaults, AProjectWhoseFolderWentIsToldAndNeverMadeAgain) {
   focusMainWindow();
   user_->key("ctrl+s");
   ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-folder-gone"));
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kExportItem.group, kExportItem.index, "export"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kExportItem, "export"));
   const FoundWindow exporting = user_->waitForWindow("Export Audio", kWindowAppears);
   ASSERT_NE(exporting.id, 0u) << "no export dialog";
   waitForStill(exporting.rect, "the export dialog");
@@ -387,6 +364,32 @@ TEST_F(AppEndToEndFaults, SaveAsOntoATakenNameAsksFirst) {
       << logged;
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// Save As offers the folder of the last save also when it went with its
+// disk: the save says the folder is not there, makes nothing of its path,
+// and the dialog comes back with the name typed.
+TEST_F(AppEndToEndFaults, SaveAsIntoAFolderThatWentSaysSoAndMakesNothing) {
+  ASSERT_NO_FATAL_FAILURE(prepare("save-as-gone-folder", 2));
+  const fs::path gone = run_ / "media" / "Unplugged" / "Music";
+  std::ofstream(run_ / "config" / "com.tessaly.tavro7app.json", std::ios::binary)
+      << "{\"AnyHost\":{\"LastProjectSaveFolder\":{\"Type\":\"String\",\"Value\":\"" << gone.string() << "/\"}}}";
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Away"));
+  ASSERT_NO_FATAL_FAILURE(answer("Folder Not Found", "folder-gone"));
+  const FoundWindow again = user_->waitForWindow("Save Project As...", kWindowAppears);
+  ASSERT_NE(again.id, 0u) << "the dialog did not come back";
+  waitForStill(again.rect, "the save as dialog again");
+  shot("save-as-again");
+  const ScreenRect cancel =
+      placeOf("Layout_SaveProjectCopyWindow", "Cancel Button", ScreenRect{again.rect.x, again.rect.y, 0, 0});
+  user_->click(cancel.centreX(), cancel.centreY());
+  ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
+  EXPECT_FALSE(fs::exists(run_ / "media")) << "the path of the folder that went was made";
+  EXPECT_EQ(messageLine("Folder Not Found").rfind("The folder \"" + gone.string() + "/\" is not there", 0), 0u)
+      << logs();
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
 // A file whose name is not UTF-8 (Latin-1 "caf\xE9") is refused when it is
@@ -516,7 +519,7 @@ TEST_F(AppEndToEndFaults, AnAifcFileNoDecoderReadsIsRefusedNamingItsCompression)
 TEST_F(AppEndToEndFaults, AKilledProgramsProjectIsOfferedAndItsTemporaryFilesGo) {
   ASSERT_NO_FATAL_FAILURE(prepare("killed-while-exporting", 60));
   ASSERT_NO_FATAL_FAILURE(startWithTone());
-  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kExportItem.group, kExportItem.index, "export"));
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kExportItem, "export"));
   const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
   ASSERT_NE(dialog.id, 0u) << "no export dialog";
   waitForStill(dialog.rect, "the export dialog");

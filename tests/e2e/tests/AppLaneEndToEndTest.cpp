@@ -37,12 +37,6 @@ constexpr auto kDoubleClickInterval = 600ms;
 constexpr int kRemoveX = 11, kRemoveY = 11, kBypassX = 13, kBypassY = 79;
 
 // The Edit menu, second in the menu bar: Undo and Redo lead it.
-struct MenuItem {
-  int group;
-  int index;
-};
-constexpr int kEditMenu = 1;
-constexpr MenuItem kUndoItem{0, 0}, kRedoItem{0, 1};
 
 const char* const kAddModuleLayout = "Layout_AddModule_Panel_Advanced";
 const char* const kAddedModuleButton = "Modules|Post Equalizer PushButton";
@@ -150,7 +144,7 @@ class AppEndToEndLane : public e2e::AppFixture {
     EXPECT_TRUE(waitForPicture(next, empty, 0)) << "undo: Ctrl+Z did not take the added module out";
     waitForStill(suitePlace("Filter Graph"), "the lane after the undo");
     shot("module-add-undone");
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kEditMenu, kRedoItem.group, kRedoItem.index, "redo"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kRedoItem, "redo"));
     EXPECT_TRUE(waitForPicture(next, withModule, 0)) << "redo: Edit > Redo did not bring the module back";
     waitForStill(suitePlace("Filter Graph"), "the lane after the redo");
     shot("module-add-redone");
@@ -212,10 +206,10 @@ class AppEndToEndLane : public e2e::AppFixture {
     user_->key("ctrl+z");
     EXPECT_TRUE(waitForPicture(slider, clicked, 0)) << "undo: a second Ctrl+Z did not take back the drag";
     shot("undone-twice-by-key");
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kEditMenu, kUndoItem.group, kUndoItem.index, "undo"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kUndoItem, "undo"));
     EXPECT_TRUE(waitForPicture(slider, start, 0)) << "undo: Edit > Undo did not take back the click";
     shot("undone-by-menu");
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kEditMenu, kRedoItem.group, kRedoItem.index, "redo"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kRedoItem, "redo"));
     EXPECT_TRUE(waitForPicture(slider, clicked, 0)) << "undo: Edit > Redo did not bring the click back";
     shot("redone-by-menu");
   }

@@ -21,11 +21,6 @@ using namespace std::chrono_literals;
 using e2e::FoundWindow;
 using e2e::ScreenRect;
 
-struct MenuItem {
-  int group;
-  int index;
-};
-constexpr MenuItem kSaveProjectAsItem{1, 1};
 
 class AppEndToEndReopen : public e2e::AppFixture {
  protected:
@@ -123,24 +118,6 @@ class AppEndToEndReopen : public e2e::AppFixture {
   }
   static constexpr int kAddModuleTile = 3, kBypassX = 13, kBypassY = 79;
 
-  void saveAs(const std::string& name) {
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kSaveProjectAsItem.group, kSaveProjectAsItem.index, "save-as"));
-    const FoundWindow dialog = user_->waitForWindow("Save Project As...", kWindowAppears);
-    ASSERT_NE(dialog.id, 0u) << "no Save Project As dialog";
-    waitForStill(dialog.rect, "the save as dialog");
-    const ScreenRect origin{dialog.rect.x, dialog.rect.y, 0, 0};
-    const ScreenRect field = placeOf("Layout_SaveProjectCopyWindow", "Project Name Edit Box", origin);
-    user_->click(field.centreX(), field.centreY());
-    user_->key("ctrl+a");
-    user_->type(name);
-    // Return ends the typing (and may save already); then the Save button.
-    user_->key("Return");
-    if (!user_->waitForWindowGone("Save Project As...", 2s)) {
-      const ScreenRect save = placeOf("Layout_SaveProjectCopyWindow", "Save Button", origin);
-      user_->click(save.centreX(), save.centreY());
-    }
-    ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears)) << "the Save Project As dialog stayed";
-  }
 };
 
 // The project saved with the meter options in the preferences, then opened
@@ -158,7 +135,7 @@ TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstS
   const ScreenRect io = suitePlace("I/O Panel");
   const golden::Pixels fresh = stillGrab(io, "the new project's meters");
   ASSERT_NO_FATAL_FAILURE(expectOneHistoryRow());
-  ASSERT_NO_FATAL_FAILURE(saveAs("Reopen"));
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Reopen", true));
   ASSERT_TRUE(e2e::waitUntil([&] { return projectFiles().size() == 1; }, kWindowAppears)) << "the project was not saved";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 

@@ -45,11 +45,6 @@ constexpr double kLimThresholdDb = -24.0;
 constexpr int kDynamicsTile = 1;
 
 // The File menu's groups (between separators) and items.
-struct MenuItem {
-  int group;
-  int index;
-};
-constexpr MenuItem kNewProjectItem{0, 0}, kImportItem{3, 0}, kExportItem{3, 1};
 
 // The chain lane's tiles: boxes 80 wide with a gap of 3, from 10 below the
 // lane's top; the chain starts as equalizer, dynamics, maximizer.
@@ -285,7 +280,7 @@ class AppEndToEndSettings : public e2e::AppFixture {
   // may ask to be saved first (the question's window has borne more than one
   // title): it is not.
   void createNewProject() {
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kNewProjectItem.group, kNewProjectItem.index, "new-project"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kNewProjectItem, "new-project"));
     const FoundWindow ask = waitForSaveQuestionBeforeNewProject();
     if (ask.id) {
       waitForStill(ask.rect, "the save question");
@@ -310,7 +305,7 @@ class AppEndToEndSettings : public e2e::AppFixture {
       focusMainWindow();
       user_->key("ctrl+i");
     } else {
-      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kImportItem, "import"));
     }
     const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
     ASSERT_NE(panel.id, 0u) << "no file dialog for the import";
@@ -458,7 +453,7 @@ class AppEndToEndSettings : public e2e::AppFixture {
     std::set<fs::path> before;
     for (const char* folder : {"home", "tmp", "data"})
       for (const fs::path& p : filesBelow(run_ / folder, ".wav")) before.insert(p);
-    chooseFromMenu(0, kExportItem.group, kExportItem.index, "export");
+    chooseFromMenu(kExportItem, "export");
     const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
     if (!dialog.id) {
       ADD_FAILURE() << "no export dialog";
