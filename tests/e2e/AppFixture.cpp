@@ -246,6 +246,18 @@ golden::Pixels AppFixture::stillGrab(const ScreenRect& r, const std::string& wha
   return user_->grab(r);
 }
 
+void AppFixture::answer(const char* title, const std::string& step, bool secondButton) {
+  const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
+  ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
+  waitForStill(box.rect, std::string("the message ") + title);
+  shot(step);
+  if (secondButton)
+    user_->click(box.rect.x + box.rect.width - 20 - 90 - 10 - 45, box.rect.y + box.rect.height - 20 - 12);
+  else
+    user_->key("Return");
+  ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+}
+
 void AppFixture::saveProjectAs(const std::string& name, bool returnFirst) {
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kSaveProjectAsItem, "save-as"));
   const char* const title = "Save Project As...";

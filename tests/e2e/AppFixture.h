@@ -111,6 +111,10 @@ class AppFixture : public ::testing::Test {
   // typed there and one Return: the dialog closes.
   void typeIntoGoToBox(const std::string& title, const std::filesystem::path& path, const std::string& step);
 
+  // Answers the message box of that title with Return, or with a click on
+  // its second button from the right.
+  void answer(const char* title, const std::string& step, bool secondButton = false);
+
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);
   double secondsSinceStart() const;

@@ -108,20 +108,6 @@ class AppEndToEndFaults : public e2e::AppFixture {
     return kept;
   }
 
-  // Answers the message box of that title with Return, or with a click on
-  // its second button from the right.
-  void answer(const char* title, const std::string& step, bool secondButton = false) {
-    const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
-    ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
-    waitForStill(box.rect, std::string("the message ") + title);
-    shot(step);
-    if (secondButton)
-      user_->click(box.rect.x + box.rect.width - 20 - 90 - 10 - 45, box.rect.y + box.rect.height - 20 - 12);
-    else
-      user_->key("Return");
-    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
-  }
-
   // A file made from the tone by ffmpeg with these output options.
   fs::path convertedTone(const std::string& name, const std::string& options) {
     const fs::path made = tone_.parent_path() / name;

@@ -62,13 +62,28 @@ class AppEndToEndStops : public e2e::AppFixture, public ::testing::WithParamInte
     ASSERT_TRUE(status.has_value()) << "the program did not end";
     EXPECT_EQ(*status, 0) << outputTail();
   }
-  void answer(const char* title, const std::string& step) {
-    const FoundWindow box = user_->waitForWindow(title, kWindowAppears);
-    ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
-    waitForStill(box.rect, std::string("the message ") + title);
-    shot(step);
-    user_->key("Return");
-    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+  // A saved project Mix with the track take.wav, opened with the tone added
+  // to it (unsaved) and ended by SIGTERM; its state file's text.
+  std::string editSavedProjectAndEndBySignal(const fs::path& project) {
+    fs::create_directories(project / "Imported Audio Files");
+    fs::copy_file(tone_, project / "Imported Audio Files" / "take.wav");
+    const std::string saved =
+        "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<State><ProductVersion>7.0</ProductVersion><BuildNumber>1299"
+        "</BuildNumber><OpenClip><ClipPath>take.wav</ClipPath><OriginalFilename>take.wav</OriginalFilename>"
+        "</OpenClip><SelectedTrack>0</SelectedTrack></State>\n";
+    const fs::path tvn = project / "Mix.tvn";
+    std::ofstream(tvn, std::ios::binary) << saved;
+    startApp({"-p", tvn.string(), "-a", tone_.string()});
+    if (HasFatalFailure()) return saved;
+    waitForMainWindow();
+    if (HasFatalFailure()) return saved;
+    EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(project / "Imported Audio Files" / tone_.filename()); },
+                               kWindowAppears))
+        << "the tone was not imported into the project";
+    waitForStill(main_.rect, "the project with the tone added");
+    shot("edited");
+    endBySignal(SIGTERM);
+    return saved;
   }
 };
 
@@ -125,23 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, AppEndToEndStops, ::testing::Values(SIGTERM, S
 TEST_F(AppEndToEndStops, ASignalKeepsASavedProjectsUnsavedEditsBesideItAndTheNextStartOffersThem) {
   ASSERT_NO_FATAL_FAILURE(prepare("signal-saved-project", 2));
   const fs::path project = run_ / "home" / "Documents" / "Mix";
-  fs::create_directories(project / "Imported Audio Files");
-  fs::copy_file(tone_, project / "Imported Audio Files" / "take.wav");
-  const std::string saved =
-      "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<State><ProductVersion>7.0</ProductVersion><BuildNumber>1299"
-      "</BuildNumber><OpenClip><ClipPath>take.wav</ClipPath><OriginalFilename>take.wav</OriginalFilename>"
-      "</OpenClip><SelectedTrack>0</SelectedTrack></State>\n";
   const fs::path tvn = project / "Mix.tvn";
-  std::ofstream(tvn, std::ios::binary) << saved;
-  ASSERT_NO_FATAL_FAILURE(startApp({"-p", tvn.string(), "-a", tone_.string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(project / "Imported Audio Files" / tone_.filename()); },
-                             kWindowAppears))
-      << "the tone was not imported into the project";
-  waitForStill(main_.rect, "the project with the tone added");
-  shot("edited");
-
-  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  std::string saved;
+  ASSERT_NO_FATAL_FAILURE(saved = editSavedProjectAndEndBySignal(project));
   EXPECT_EQ(readText(tvn), saved) << "the edits were written over the project";
   const fs::path copy = project / "Mix (unsaved edits).tvn";
   const std::string edits = readText(copy);
@@ -171,6 +172,31 @@ TEST_F(AppEndToEndStops, ASignalKeepsASavedProjectsUnsavedEditsBesideItAndTheNex
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(readText(tvn), saved);
   EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after the project was closed";
+}
+
+// The same unsaved edits declined at the next start (No): they go, and with
+// them the audio only they named; the project and its saved track's audio
+// stay as they were saved.
+TEST_F(AppEndToEndStops, DeclinedUnsavedEditsGoWithTheAudioOnlyTheyNamed) {
+  ASSERT_NO_FATAL_FAILURE(prepare("signal-edits-declined", 2));
+  const fs::path project = run_ / "home" / "Documents" / "Mix";
+  std::string saved;
+  ASSERT_NO_FATAL_FAILURE(saved = editSavedProjectAndEndBySignal(project));
+  ASSERT_TRUE(fs::exists(project / "Imported Audio Files" / tone_.filename())) << "the added file went";
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "unsaved-edits-declined", true));
+  waitForStill(main_.rect, "the main window after the edits were declined");
+  EXPECT_NE(logs().find("unsaved changes to " + (project / "Mix.tvn").string() + ": the user discards them"),
+            std::string::npos)
+      << logs();
+  EXPECT_FALSE(fs::exists(project / "Mix (unsaved edits).tvn")) << "the declined edits stay";
+  EXPECT_FALSE(fs::exists(project / "Imported Audio Files" / tone_.filename()))
+      << "the audio only the declined edits named stays";
+  EXPECT_TRUE(fs::exists(project / "Imported Audio Files" / "take.wav")) << "the saved track's audio went";
+  EXPECT_EQ(readText(project / "Mix.tvn"), saved);
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 // The state folder cannot be written (here a file stands in its place, which
