@@ -423,6 +423,38 @@ TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
 
 namespace {
 
+// New Project onto the name of a project that is there asks, as Save As
+// does, before it makes one beside it; No goes back to the dialog, and
+// nothing is made.
+TEST_F(AppEndToEndDialogs, ANewProjectOntoATakenNameAsksFirst) {
+  ASSERT_NO_FATAL_FAILURE(prepare("new-project-taken", 1));
+  const fs::path documents = run_ / "home" / "Documents";
+  fs::create_directories(documents / "Taken");
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  const FoundWindow dialog = openNewProjectDialog();
+  ASSERT_NE(dialog.id, 0u);
+  const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+  user_->click(name.centreX(), name.centreY());
+  user_->key("ctrl+a");
+  user_->type("Taken");
+  waitForStill(dialog.rect, "the typed name");
+  const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+  user_->click(save.centreX(), save.centreY());
+  ASSERT_NO_FATAL_FAILURE(answer("Name Already Taken", "name-taken", true));
+  const FoundWindow again = user_->waitForWindow("New Project", kWindowAppears);
+  ASSERT_NE(again.id, 0u) << "No did not go back to the dialog";
+  waitForStill(again.rect, "the new project dialog again");
+  shot("new-project-again");
+  const ScreenRect cancel = placeIn(again.rect, "Layout_NewProjectWindow", "Cancel Button");
+  user_->click(cancel.centreX(), cancel.centreY());
+  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears));
+  EXPECT_FALSE(fs::exists(documents / "Taken-1")) << "made under another name after No";
+  EXPECT_TRUE(fs::is_empty(documents / "Taken"));
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
 // The equalizer's shape names at the interface scale a 1366 x 768 screen
 // makes: the Low Shelf group's four names stand apart, each word cut from
 // the next by clear columns, and do not run together as one.
