@@ -258,6 +258,17 @@ void AppFixture::answer(const char* title, const std::string& step, bool secondB
   ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
 }
 
+void AppFixture::pressDialogButton(const char* title, const char* layout, const char* button,
+                                   const std::string& step) {
+  const FoundWindow dialog = user_->waitForWindow(title, kWindowAppears);
+  ASSERT_NE(dialog.id, 0u) << "no \"" << title << "\" dialog";
+  waitForStill(dialog.rect, std::string("the dialog ") + title);
+  shot(step);
+  const ScreenRect at = placeOf(layout, button, ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
+  user_->click(at.centreX(), at.centreY());
+  ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the dialog \"" << title << "\" stayed open";
+}
+
 void AppFixture::saveProjectAs(const std::string& name, bool returnFirst) {
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kSaveProjectAsItem, "save-as"));
   const char* const title = "Save Project As...";

@@ -115,6 +115,11 @@ class AppFixture : public ::testing::Test {
   // its second button from the right.
   void answer(const char* title, const std::string& step, bool secondButton = false);
 
+  // Waits for the dialog window of that title to stand still, keeps its
+  // picture as the step, clicks the button its layout places and waits
+  // until the dialog has gone.
+  void pressDialogButton(const char* title, const char* layout, const char* button, const std::string& step);
+
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);
   double secondsSinceStart() const;

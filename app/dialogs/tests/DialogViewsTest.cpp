@@ -1171,13 +1171,16 @@ TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsThe
   char& c = xml[at + length / 2];
   c = c == 'A' ? 'B' : 'A';
   writeAll(tvn, xml);
-  project->closeProject(false);
-  pump();
-  messages.clear();
-  project->openProject(Util::FilePath(String(tvn.c_str())));
-  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
-  pump();
-  ASSERT_EQ(messages.size(), 1u);
+  const auto reopen = [&] {
+    project->closeProject(false);
+    pump();
+    messages.clear();
+    project->openProject(Util::FilePath(String(tvn.c_str())));
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+    pump();
+    ASSERT_EQ(messages.size(), 1u);
+  };
+  ASSERT_NO_FATAL_FAILURE(reopen());
   EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
   const std::string text = messages[0].text.StdString();
   EXPECT_NE(text.find(tvn), std::string::npos) << text;
@@ -1202,15 +1205,6 @@ TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsThe
 
   // Opened again and again, the same damage is kept once, and told as that
   // copy; other damage gets a copy of its own.
-  const auto reopen = [&] {
-    project->closeProject(false);
-    pump();
-    messages.clear();
-    project->openProject(Util::FilePath(String(tvn.c_str())));
-    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
-    pump();
-    ASSERT_EQ(messages.size(), 1u);
-  };
   for (int again = 0; again < 3; ++again) {
     ASSERT_NO_FATAL_FAILURE(reopen());
     EXPECT_NE(messages[0].text.StdString().find(kept[0]), std::string::npos) << messages[0].text.StdString();

@@ -48,6 +48,16 @@ class ProjectFilesTracksTest : public project_test::Fixture {
  protected:
   std::string imported(const std::string& name) const { return root + "/Mix/Imported Audio Files/" + name; }
 
+  // The program ends and starts again: the project goes, a new one comes.
+  void restartProject() {
+    project.reset();
+    pump();
+    project.reset(new TavroApp::TavroProject(*engine, *dsp, taskMaster, *instantiator, analytics,
+                                             std::unique_ptr<TavroApp::LegacyProjectHandler>(
+                                                 new TavroApp::LegacyProjectHandler(dsp.get(),
+                                                                                    instantiator->GetPluginManager()))));
+  }
+
   // Imports the files into a new project, gives track `own` settings of its
   // own (it is selected, then `selected` is), saves, and reads the saved
   // state file back into `saved`; its path goes to `path`.
@@ -1292,13 +1302,7 @@ TEST_F(ProjectFilesTracksTest, DeclinedOrClosedKeptEditsTakeTheAudioOnlyTheyName
   const std::string state = root + "/state";
   const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
   using Project = TavroApp::TavroProject;
-  auto restart = [&] {
-    project.reset();
-    pump();
-    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
-                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
-                                  dsp.get(), instantiator->GetPluginManager()))));
-  };
+  auto restart = [this] { restartProject(); };
   for (const std::string how : {"declined", "opened and closed unsaved", "declined while open elsewhere"}) {
     SCOPED_TRACE(how);
     ASSERT_NO_FATAL_FAILURE(restart());
@@ -1348,14 +1352,7 @@ TEST_F(ProjectFilesTracksTest, DeclinedOrClosedKeptEditsTakeTheAudioOnlyTheyName
 TEST_F(ProjectFilesTracksTest, AnUntitledProjectsAudioImportedAfterItsSettingsWereKeptOpensAgainToo) {
   const std::string state = root + "/state";
   const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state);
-  using Project = TavroApp::TavroProject;
-  auto restart = [&] {
-    project.reset();
-    pump();
-    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
-                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
-                                  dsp.get(), instantiator->GetPluginManager()))));
-  };
+  auto restart = [this] { restartProject(); };
 
   project->newUntitledProject();
   importAndWait(sourcesNamed({"take.wav"}), 1);

@@ -71,6 +71,19 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     return dialog;
   }
 
+  // The name typed into the New Project dialog's name box, then one click
+  // on its Save button.
+  void nameNewProjectAndSave(const FoundWindow& dialog, const std::string& typed) {
+    const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+    user_->click(name.centreX(), name.centreY());
+    user_->key("ctrl+a");
+    user_->type(typed);
+    waitForStill(dialog.rect, "the typed name");
+    shot("typed-name");
+    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+    user_->click(save.centreX(), save.centreY());
+  }
+
   // Quits by the keyboard; the save question, drawn at the window's scale
   // on a small screen, answered "Don't Save".
   void quitDiscardingAtScale() {
@@ -404,14 +417,7 @@ TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
     waitForStill(main_.rect, "the main window");
     const FoundWindow dialog = openNewProjectDialog();
     ASSERT_NE(dialog.id, 0u);
-    const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
-    user_->click(name.centreX(), name.centreY());
-    user_->key("ctrl+a");
-    user_->type("Typed");
-    waitForStill(dialog.rect, "the typed name");
-    shot("typed-name");
-    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
-    user_->click(save.centreX(), save.centreY());
+    nameNewProjectAndSave(dialog, "Typed");
     EXPECT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "one click on the tick left the dialog open";
     shot("after-one-click");
     ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
@@ -435,21 +441,11 @@ TEST_F(AppEndToEndDialogs, ANewProjectOntoATakenNameAsksFirst) {
   waitForStill(main_.rect, "the main window");
   const FoundWindow dialog = openNewProjectDialog();
   ASSERT_NE(dialog.id, 0u);
-  const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
-  user_->click(name.centreX(), name.centreY());
-  user_->key("ctrl+a");
-  user_->type("Taken");
-  waitForStill(dialog.rect, "the typed name");
-  const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
-  user_->click(save.centreX(), save.centreY());
+  nameNewProjectAndSave(dialog, "Taken");
   ASSERT_NO_FATAL_FAILURE(answer("Name Already Taken", "name-taken", true));
-  const FoundWindow again = user_->waitForWindow("New Project", kWindowAppears);
-  ASSERT_NE(again.id, 0u) << "No did not go back to the dialog";
-  waitForStill(again.rect, "the new project dialog again");
-  shot("new-project-again");
-  const ScreenRect cancel = placeIn(again.rect, "Layout_NewProjectWindow", "Cancel Button");
-  user_->click(cancel.centreX(), cancel.centreY());
-  ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears));
+  // No goes back to the dialog, which is then cancelled.
+  ASSERT_NO_FATAL_FAILURE(
+      pressDialogButton("New Project", "Layout_NewProjectWindow", "Cancel Button", "new-project-again"));
   EXPECT_FALSE(fs::exists(documents / "Taken-1")) << "made under another name after No";
   EXPECT_TRUE(fs::is_empty(documents / "Taken"));
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));

@@ -363,14 +363,9 @@ TEST_F(AppEndToEndFaults, SaveAsIntoAFolderThatWentSaysSoAndMakesNothing) {
   ASSERT_NO_FATAL_FAILURE(startWithTone());
   ASSERT_NO_FATAL_FAILURE(saveProjectAs("Away"));
   ASSERT_NO_FATAL_FAILURE(answer("Folder Not Found", "folder-gone"));
-  const FoundWindow again = user_->waitForWindow("Save Project As...", kWindowAppears);
-  ASSERT_NE(again.id, 0u) << "the dialog did not come back";
-  waitForStill(again.rect, "the save as dialog again");
-  shot("save-as-again");
-  const ScreenRect cancel =
-      placeOf("Layout_SaveProjectCopyWindow", "Cancel Button", ScreenRect{again.rect.x, again.rect.y, 0, 0});
-  user_->click(cancel.centreX(), cancel.centreY());
-  ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
+  // Back in the dialog, which is then cancelled.
+  ASSERT_NO_FATAL_FAILURE(
+      pressDialogButton("Save Project As...", "Layout_SaveProjectCopyWindow", "Cancel Button", "save-as-again"));
   EXPECT_FALSE(fs::exists(run_ / "media")) << "the path of the folder that went was made";
   EXPECT_EQ(messageLine("Folder Not Found").rfind("The folder \"" + gone.string() + "/\" is not there", 0), 0u)
       << logs();

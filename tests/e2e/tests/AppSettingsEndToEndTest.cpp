@@ -288,14 +288,8 @@ class AppEndToEndSettings : public e2e::AppFixture {
           placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
       user_->click(discard.centreX(), discard.centreY());
     }
-    const FoundWindow dialog = user_->waitForWindow("New Project", kWindowAppears);
-    ASSERT_NE(dialog.id, 0u) << "no New Project dialog";
-    waitForStill(dialog.rect, "the new project dialog");
-    shot("new-project-dialog");
-    const ScreenRect save =
-        placeOf("Layout_NewProjectWindow", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
-    user_->click(save.centreX(), save.centreY());
-    ASSERT_TRUE(user_->waitForWindowGone("New Project", kWindowAppears)) << "the New Project dialog stayed open";
+    ASSERT_NO_FATAL_FAILURE(
+        pressDialogButton("New Project", "Layout_NewProjectWindow", "Save Button", "new-project-dialog"));
   }
 
   // File > Import of `file`, chosen in the file dialog; the waveform shows.
