@@ -45,13 +45,22 @@ void Transform::initialize() {
 
 void Transform::idle(unsigned) {
   getPresetHub();
+  // An editor the core has still to rebuild may show a replaced hub.
+  if (isEditorStale()) return;
   // A load asked of a replaced hub since its successor was made.
   adoptRetiredHubs();
   retiredHubs_.clear();
 }
 
+bool Transform::isEditorStale() const { return getPlugin() && getPlugin()->IsEditorStale(); }
+
 Preset::PresetHub* Transform::getPresetHub() {
   if (hubOwed_ && !presetHub_ && makeHub_) {
+    // The core has still to rebuild the editor and restore the state around
+    // a change off the UI thread; a hub made now would take that restore for
+    // edits. An editor opened meanwhile, rebuilt then too, works on the
+    // replaced hub.
+    if (isEditorStale() && !retiredHubs_.empty()) return retiredHubs_.back().get();
     presetHub_ = makeHub_(getPlugin());
     adoptRetiredHubs();
   }
@@ -71,9 +80,10 @@ void Transform::renewPresetHub() {
     presetHub_->retire();
     retiredHubs_.push_back(std::move(presetHub_));
   }
-  if (!Util::Thread::IsMainThread()) {
+  if (!Util::Thread::IsMainThread() || isEditorStale()) {
     // The hub takes the thread that makes it for the UI's. An editor that
-    // stays open shows the replaced hub until the core rebuilds it.
+    // stays open shows the replaced hub until the core rebuilds it and
+    // restores the state, also after a change on the UI thread meanwhile.
     hubOwed_ = true;
     return;
   }

@@ -74,6 +74,9 @@ class Transform : public TransformBase {
   void renewPresetHub();
   // UI thread: the current hub takes over what the replaced ones hold.
   void adoptRetiredHubs();
+  // The core has still to rebuild an editor left open across a change off
+  // the UI thread.
+  bool isEditorStale() const;
 
   std::unique_ptr<DSPSet> set_;
   ParamSetImpl params_;

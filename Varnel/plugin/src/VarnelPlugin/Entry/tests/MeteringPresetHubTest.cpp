@@ -201,3 +201,54 @@ TEST(MeteringPresetHub, ALoadPendingAcrossARateChangeOffTheUIThreadIsAppliedByTh
     CloseEditor(instance);
   }
 }
+
+// The host changes the rate on a thread of its own while the editor is
+// open; before its next idle the editor is opened anew on the UI thread (the
+// host closes and opens it, or changes the rate again there). The idle
+// rebuilds that editor and restores the instance's state: the restore is no
+// edit, and an edit made before the change stays one.
+TEST(MeteringPresetHub, AnEditorOpenedAgainBeforeTheIdleAfterAnOffThreadChangeSeesNoEditFromTheRestore) {
+  enum Before { kReopened, kChangedAgain };
+  for (Before before : {kReopened, kChangedAgain})
+    for (bool edited : {false, true}) {
+      SCOPED_TRACE(std::string(before == kReopened ? "editor reopened" : "second change on the UI thread") +
+                   (edited ? ", edited after the load" : ", as loaded"));
+      Instance instance(1, 48000.0f);
+      ASSERT_EQ(instance.status, kPluginDone);
+      SavedPreset saved(instance);
+      ASSERT_TRUE(OpenEditor(instance));
+      Editor(instance)->getPresetWindow()->onPresetSelected(String(saved.path.c_str()), false);
+      FinishLoad(instance);
+      ASSERT_EQ(Current(instance.set()), All(true));
+      std::vector<unsigned> kept = All(true);
+      if (edited) {
+        EnumOf(instance.set(), kValues[1]).set(kValues[1].other);
+        kept[1] = kValues[1].other;
+      }
+
+      int32_t status = -1;
+      std::thread([&]() { status = instance.Reconfigure(1, 96000.0f); }).join();
+      ASSERT_EQ(status, kPluginDone);
+      if (before == kReopened) {
+        CloseEditor(instance);
+        ASSERT_TRUE(OpenEditor(instance));
+      } else {
+        ASSERT_EQ(instance.Reconfigure(1, 44100.0f), kPluginDone);
+      }
+      // The host's idles and the UI thread's timers, as a host runs them.
+      for (int i = 0; i < 6; ++i) {
+        instance.plugin().RunIdle();
+        RunTimers(1);
+      }
+      UI::Varnel::MainWindow* editor = Editor(instance);
+      ASSERT_NE(editor, nullptr);
+      PresetHub* hub = instance.root().getPresetHub();
+      ASSERT_NE(hub, nullptr);
+      EXPECT_EQ(editor->getPresetHub(), hub);
+      EXPECT_EQ(instance.root().getRetiredHubCount(), 0u);
+      EXPECT_EQ(Current(instance.set()), kept);
+      EXPECT_EQ(hub->isSettingsModified(), edited);
+      EXPECT_EQ(editor->getPresetWindow()->isModified(), edited);
+      CloseEditor(instance);
+    }
+}
