@@ -998,18 +998,31 @@ TEST_F(EqualizerPanelLayout, ACurveStepNamesTheModuleAndTheQThePageShows) {
   set("Band 2 Enable", true);
   set("Band 2 Frequency", 1996.0f);
   set("Band 2 Gain", 3.6f);
-  set("Band 2 Q", 1.0f);
+  // The page's Q slider shows the shelves' slope, the flat cuts' slope in
+  // dB per octave and the vintage shelves' cut; the step and the curve's Q
+  // readout show the same.
   struct Case {
     unsigned shape;
+    float q;
     const char* expected;
-  } const cases[] = {{0u, "EQ Band 2: [B / 1996 / 3.6 / 1.00]"}};
+    const char* readout;
+  } const cases[] = {{0u, 1.0f, "EQ Band 2: [B / 1996 / 3.6 / 1.00]", "Q: 1.00"},
+                     {1u, 2.0f, "EQ Band 2: [LSA / 1996 / 3.6 / 4.51]", "Slope: 4.51"},
+                     {2u, 2.0f, "EQ Band 2: [HSA / 1996 / 3.6 / 4.51]", "Slope: 4.51"},
+                     {5u, 2.0f, "EQ Band 2: [LPF / 1996 / 3.6 / 12.00]", "Slope: 12"},
+                     {9u, 2.0f, "EQ Band 2: [LSV / 1996 / 3.6 / 0.15]", "Cut: 0.15"},
+                     {13u, 2.0f, "EQ Band 2: [LSR / 1996 / 3.6 / 0.55]", "Q: 0.55"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
     set("Band 2 Shape", c.shape);
+    set("Band 2 Q", c.q);
     curve->setSelectedPoint(curve->findPointIndexForBand(1), true);
     steps.clear();
     curve->commitEdit();
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0], c.expected);
+    curve->updateSelectedReadout();
+    EXPECT_EQ(curve->getReadoutText(UI::ControlCurve::XHandleReadout).StdString(), c.readout);
   }
 }
 
