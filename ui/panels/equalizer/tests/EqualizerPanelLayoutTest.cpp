@@ -1027,3 +1027,46 @@ TEST_F(EqualizerPanelLayout, ACurveStepNamesTheModuleAndTheQThePageShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A double click on the curve away from every node moves the nearest band
+// there as a bell of the default Q, whatever Q its shape showed before: a
+// flat cut's slope of 12 stands for several Q values, and the new bell
+// takes the default one, not the narrowest or widest behind that slope.
+TEST_F(EqualizerPanelLayout, ADoubleClickTurnsAFlatCutIntoABellOfTheDefaultQ) {
+  open();
+  UI::EQCurve* curve = panel->curves[0];
+  ASSERT_NE(curve, nullptr);
+  // Every band in use (none free), band 2 a flat cut at 1 kHz.
+  const float spread[8] = {60.0f, 1000.0f, 150.0f, 300.0f, 3000.0f, 6000.0f, 10000.0f, 15000.0f};
+  for (unsigned b = 1; b <= 8; ++b) {
+    const std::string band = "Band " + std::to_string(b) + " ";
+    set((band + "Enable").c_str(), true);
+    set((band + "Shape").c_str(), 0u);
+    set((band + "Frequency").c_str(), spread[b - 1]);
+    set((band + "Gain").c_str(), -6.0f);
+  }
+  const float defaultQ = h.floatParam("Band 2 Q")->getDefault();
+  for (float q : {0.2f, 0.5f}) {
+    SCOPED_TRACE(q);
+    set("Band 2 Shape", 5u);
+    set("Band 2 Q", q);
+    set("Band 2 Frequency", 1000.0f);
+    int x = 0;
+    for (int px = 30; px < curve->getWidth() - 30; ++px)
+      if (curve->getFrequencyForPixel(px, false) >= 1100.0f) {
+        x = px;
+        break;
+      }
+    ASSERT_GT(x, 0);
+    const UI::Point at(x, curve->getPixelForGain(6.0f, false));
+    curve->setSelectedPoint(checked_value<unsigned>(), true);
+    EXPECT_TRUE(curve->onMouseLeftDoubleClick(at, 0));
+    curve->onMouseLeftRelease(at, 0);
+    EXPECT_EQ(h.enumParam("Band 2 Shape")->get(), 0u) << "the nearest band is not the one moved";
+    EXPECT_FLOAT_EQ(h.floatParam("Band 2 Q")->get(), defaultQ);
+  }
+}
+
+}  // namespace
