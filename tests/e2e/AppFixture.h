@@ -87,6 +87,10 @@ class AppFixture : public ::testing::Test {
   // the group.
   void chooseFromMenu(int title, int group, int index, const std::string& what);
 
+  // The scale the main window draws its layout at (1 before it is found);
+  // its menus and dialogs are drawn at the same scale.
+  double windowScale();
+
   // Gives the keyboard to the main window: the pointer rests on the
   // frame's bottom right corner, where nothing answers it.
   void focusMainWindow();

@@ -484,3 +484,37 @@ TEST_F(AppEndToEndDialogs, TheBandShapeNamesStayApartAtAScaleBelowOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a screen where the window is drawn at a smaller scale, a new project
+// made over a track through File > Create New Project, then File > Import
+// Audio Files by the mouse: the file dialog opens and the file typed into
+// it joins the new project.
+TEST_F(AppEndToEndDialogs, AfterANewProjectAtAScaleTheFileMenuImportsByTheMouse) {
+  screenSize_ = "1366x768";
+  ASSERT_NO_FATAL_FAILURE(prepare("import-after-new-project-scaled", 1));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  waitForStill(main_.rect, "the main window");
+  const FoundWindow dialog = openNewProjectDialog();
+  ASSERT_NE(dialog.id, 0u);
+  const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+  user_->click(name.centreX(), name.centreY());
+  user_->key("ctrl+a");
+  user_->type("Fresh");
+  const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+  user_->click(save.centreX(), save.centreY());
+  ASSERT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "the New Project dialog stayed open";
+  waitForStill(main_.rect, "the new project");
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+  ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", tone_, "go-to"));
+  const fs::path imported = run_ / "home" / "Documents" / "Fresh" / "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(imported); }, kWindowAppears))
+      << "the typed file did not join the new project";
+  shot("imported");
+  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+}
+
+}  // namespace
