@@ -104,6 +104,28 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     waitForStill(main_.rect, "the main window");
   }
+
+  // Started on a small screen with the tone: the window at a scale below 1,
+  // once the tone has reached the untitled project.
+  void startScaledWithTone(const std::string& run, int toneSeconds) {
+    screenSize_ = "1366x768";
+    ASSERT_NO_FATAL_FAILURE(prepare(run, toneSeconds));
+    ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  }
+
+  // The name typed over the New Project dialog's one.
+  void typeProjectName(const FoundWindow& dialog, const std::string& name) {
+    const ScreenRect box = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+    user_->click(box.centreX(), box.centreY());
+    user_->key("ctrl+a");
+    user_->type(name);
+  }
+  void clickTick(const FoundWindow& dialog) {
+    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+    user_->click(save.centreX(), save.centreY());
+  }
 };
 
 // Quit with the history and the options windows open over the main one:
@@ -409,14 +431,10 @@ TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
     waitForStill(main_.rect, "the main window");
     const FoundWindow dialog = openNewProjectDialog();
     ASSERT_NE(dialog.id, 0u);
-    const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
-    user_->click(name.centreX(), name.centreY());
-    user_->key("ctrl+a");
-    user_->type("Typed");
+    typeProjectName(dialog, "Typed");
     waitForStill(dialog.rect, "the typed name");
     shot("typed-name");
-    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
-    user_->click(save.centreX(), save.centreY());
+    clickTick(dialog);
     EXPECT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "one click on the tick left the dialog open";
     shot("after-one-click");
     ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
@@ -432,11 +450,7 @@ namespace {
 // makes: the Low Shelf group's four names stand apart, each word cut from
 // the next by clear columns, and do not run together as one.
 TEST_F(AppEndToEndDialogs, TheBandShapeNamesStayApartAtAScaleBelowOne) {
-  screenSize_ = "1366x768";
-  ASSERT_NO_FATAL_FAILURE(prepare("scaled-band-shape-names", 2));
-  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_NO_FATAL_FAILURE(startScaledWithTone("scaled-band-shape-names", 2));
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
   const ScreenRect suite = placeIn(frame_, kAppLayout, "Tavro7App Main Window|Tavro Main Window");
   const std::string view = "Panel Window Stack|Panel Equalizer|Main Processing Container|Main View Container|"
@@ -492,20 +506,12 @@ namespace {
 // Audio Files by the mouse: the file dialog opens and the file typed into
 // it joins the new project.
 TEST_F(AppEndToEndDialogs, AfterANewProjectAtAScaleTheFileMenuImportsByTheMouse) {
-  screenSize_ = "1366x768";
-  ASSERT_NO_FATAL_FAILURE(prepare("import-after-new-project-scaled", 1));
-  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_NO_FATAL_FAILURE(startScaledWithTone("import-after-new-project-scaled", 1));
   waitForStill(main_.rect, "the main window");
   const FoundWindow dialog = openNewProjectDialog();
   ASSERT_NE(dialog.id, 0u);
-  const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
-  user_->click(name.centreX(), name.centreY());
-  user_->key("ctrl+a");
-  user_->type("Fresh");
-  const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
-  user_->click(save.centreX(), save.centreY());
+  typeProjectName(dialog, "Fresh");
+  clickTick(dialog);
   ASSERT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "the New Project dialog stayed open";
   waitForStill(main_.rect, "the new project");
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
