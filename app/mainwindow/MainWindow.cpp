@@ -261,6 +261,8 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pProject->stateFileRecordRead.connect(this, [this](unsigned count) { onTrackRecordRead(count); });
   m_pProject->projectClosing.connect(this, [this]() { onProjectClosing(); });
   m_pProject->trackMoved.connect(this, [this](unsigned from, unsigned to) { m_pHistoryWindow->moveTrack(from, to); });
+  // Before the new count arrives, which would only drop the last history.
+  m_pProject->trackRemovedAt.connect(this, [this](unsigned track) { m_pHistoryWindow->removeTrack(track); });
 
   createGlobalPresetManager();
   createModulePresetManagers();

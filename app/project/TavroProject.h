@@ -324,6 +324,8 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<> projectClosing;
   Signal<unsigned, unsigned> trackMoved;
   Signal<> trackRemoving;
+  // A track left the list at this index, before the count is announced.
+  Signal<unsigned> trackRemovedAt;
   Signal<Util::FilePath> projectFileChanged;
   Signal<> trackStateCaptureRequested;
   Signal<unsigned> trackSelecting;

@@ -671,6 +671,7 @@ void TavroProject::removeTrack(unsigned index) {
   trackRemoving();
   const TrackPtr track = tracks[index];
   tracks.erase(tracks.begin() + index);
+  trackRemovedAt(index);
   if (track) track->requestClose();
   engine.tracksChanged();
   if (tracks.empty()) {

@@ -105,7 +105,17 @@ ShapedQController::ShapedQController(FloatParam* q, EnumParam* shape) : q_(q), s
   shapeConnection_ = shape_->valueChanged.connect(this, [this](const unsigned&) { notifyValueChanged(); });
 }
 
-void ShapedQController::set(const float& display) { WriteInOneGesture<float>(q_, fromDisplay(display)); }
+void ShapedQController::set(const float& display) {
+  // The value shown for the default or the present Q stands for that Q:
+  // where the display is coarser than the Q (a flat cut's slope) its inverse
+  // is another Q, which a later change of shape would bring out. Where both
+  // show alike the shape cannot tell them apart, and the default is taken.
+  const float present = q_->get(), byDefault = q_->getDefault();
+  const float q = display == toDisplay(byDefault) ? byDefault
+                  : display == toDisplay(present) ? present
+                                                  : fromDisplay(display);
+  WriteInOneGesture<float>(q_, q);
+}
 float ShapedQController::get() const { return toDisplay(q_->get()); }
 void ShapedQController::beginGrab() { grab_ = GrabbedParamHandle<float>::create(q_); }
 void ShapedQController::endGrab() { grab_.reset(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,10 +52,13 @@ void AppFixture::typeIntoGoToBox(const std::string& title, const fs::path& path,
   ASSERT_NE(panel.id, 0u) << "no file dialog \"" << title << "\"";
   waitForStill(panel.rect, "the file dialog");
   // The box: 80 in from the left margin of 12, four below the list of twelve
-  // rows of 20 that starts 32 below the top.
+  // rows of 20 that starts 32 below the top, all at the window's scale.
   constexpr int kMargin = 12, kListTop = 32, kRowHeight = 20, kRows = 12;
   constexpr int kLeft = kMargin + 80, kTop = kListTop + kRows * kRowHeight + 4;
-  const ScreenRect box{panel.rect.x + kLeft, panel.rect.y + kTop, panel.rect.width - kLeft - kMargin, kRowHeight};
+  const double scale = windowScale();
+  auto scaled = [scale](int v) { return int(std::lround(v * scale)); };
+  const ScreenRect box{panel.rect.x + scaled(kLeft), panel.rect.y + scaled(kTop),
+                       panel.rect.width - scaled(kLeft + kMargin), scaled(kRowHeight)};
   const golden::Pixels empty = user_->grab(box);
   user_->click(box.x + 40, box.centreY());
   user_->type(path.string());
@@ -299,30 +303,47 @@ void AppFixture::chooseFromMenu(int title, int group, int index, const std::stri
   user_->click(titles[size_t(title)].centreX(), menuBar_.centreY());
   const FoundWindow popup = user_->waitForWindow("PopupMenu", kWindowAppears);
   ASSERT_NE(popup.id, 0u) << "the menu did not open for " << what;
-  // Its separators: grey lines across the list.
+  // The menu is drawn at the window's scale: rows of 20 and the gaps around
+  // its separators shrink with it.
+  const double scale = windowScale();
+  auto scaled = [scale](double v) { return int(std::lround(v * scale)); };
+  // Its separators: grey lines across the list, one or more rows thick; each
+  // counts once, by its last row.
   std::vector<int> separators;
   const bool drawn = waitUntil(
       [&] {
         const golden::Pixels pixels = user_->grab(popup.rect);
         separators.clear();
+        int previous = -2;
         for (int y = 2; y < pixels.height - 2; ++y) {
           int grey = 0;
           for (int x = 8; x < pixels.width - 8; ++x)
             if (golden::channelDifference(pixels.at(x, y), 0xFFC8C8C8u) <= 4) ++grey;
-          if (grey >= pixels.width - 20) separators.push_back(y);
+          if (grey < pixels.width - 20) continue;
+          if (y == previous + 1)
+            separators.back() = y;
+          else
+            separators.push_back(y);
+          previous = y;
         }
         return int(separators.size()) >= group;
       },
       kScreenChanges);
   shot("menu-" + what);
   ASSERT_TRUE(drawn) << "the menu for " << what << " has fewer groups than expected";
-  const int top = group == 0 ? 2 : separators[size_t(group - 1)] + 4;
-  const int y = top + 20 * index + 10;
+  const int top = group == 0 ? scaled(2) : separators[size_t(group - 1)] + scaled(4);
+  const int y = top + scaled(20 * index + 10);
   // A disabled item is drawn grey: the user would see it cannot be chosen.
   const golden::Pixels row = user_->grab(ScreenRect{popup.rect.x + 22, popup.rect.y + y - 6, 120, 12});
   EXPECT_GT(pixelsOfColour(row, 0xFF1A1A1Au, 40), 5u) << what << " is not drawn as an active item";
   user_->click(popup.rect.x + 40, popup.rect.y + y);
   EXPECT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the menu stayed open after " << what;
+}
+
+double AppFixture::windowScale() {
+  const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
+  if (!layout || layout->width <= 0 || frame_.width <= 0) return 1.0;
+  return double(frame_.width) / double(layout->width);
 }
 
 void AppFixture::focusMainWindow() {

@@ -103,6 +103,10 @@ class AppFixture : public ::testing::Test {
   // already), and the step waits until the dialog has gone.
   void saveProjectAs(const std::string& name, bool returnFirst = false);
 
+  // The scale the main window draws its layout at (1 before it is found);
+  // its menus and dialogs are drawn at the same scale.
+  double windowScale();
+
   // Gives the keyboard to the main window: the pointer rests on the
   // frame's bottom right corner, where nothing answers it.
   void focusMainWindow();

@@ -548,3 +548,34 @@ TEST_F(MainWindowEvents, AChangeOfMonoMovesTheDirtyFlagOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track removed from the project, first, middle or last, takes its own
+// history along: each remaining track keeps the history it had.
+TEST_F(MainWindowEvents, ARemovedTrackTakesItsHistoryAndTheOthersKeepTheirs) {
+  build();
+  UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+  ASSERT_NE(history, nullptr);
+  for (unsigned removed : {0u, 1u, 2u}) {
+    SCOPED_TRACE(removed);
+    while (project->getTrackCount() > 0) project->removeTrack(0);
+    pump();
+    importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+    ASSERT_TRUE(pumpUntil([&]() { return project->getTrackCount() == 3 && allReady(); }));
+    auto histories = [&] {
+      std::vector<const void*> out;
+      for (const auto& h : history->getTrackHistories()) out.push_back(h.get());
+      return out;
+    };
+    std::vector<const void*> kept = histories();
+    ASSERT_EQ(kept.size(), 3u);
+    project->removeTrack(removed);
+    ASSERT_TRUE(pumpUntil([&]() { return project->getTrackCount() == 2; }));
+    pump();
+    kept.erase(kept.begin() + removed);
+    EXPECT_EQ(histories(), kept) << "the histories left are not the remaining tracks'";
+  }
+}
+
+}  // namespace

@@ -161,3 +161,27 @@ TEST(EqualizerControllers, SetsAndTheEngineSet) {
   iir.SetFloatParam(kUIThread, EqualizerIIR::kBoostFlatten, 50.0f);
   EXPECT_EQ(c.count, 0);
 }
+
+// The Q controller given back the default it reports writes the default
+// Q, and given back the value it shows keeps the Q (or, where the shape
+// shows it as the default, takes the default), for every shape and mode,
+// even where the display is coarser than the Q (a flat cut's slope).
+TEST(EqualizerControllers, WritingTheShownOrDefaultQKeepsTheRawQ) {
+  ModuleSet m;
+  const float defaultQ = m.band(1).getRawQ()->getDefault();
+  for (unsigned mode : {0u, 1u})
+    for (unsigned shape = 0; shape < EqualizerCanopy::kModuleShapeCount; ++shape)
+      for (float raw : {0.2f, 0.5f, 3.0f, 12.0f}) {
+        SCOPED_TRACE(::testing::Message() << "shape " << shape << ", mode " << mode << ", raw " << raw);
+        m.eq.SetEnumParam(kUIThread, EqualizerCanopy::kEQMode, mode);
+        m.shape(1, shape);
+        m.q(1, raw);
+        Controller::FloatParam* q = m.band(1).getQController();
+        const float shown = q->get();
+        q->set(shown);
+        EXPECT_FLOAT_EQ(m.rawQ(1), shown == q->getDefault() ? defaultQ : raw) << "the shown Q written back moved the Q";
+        EXPECT_FLOAT_EQ(q->get(), shown);
+        q->set(q->getDefault());
+        EXPECT_FLOAT_EQ(m.rawQ(1), defaultQ) << "the default written is not the default";
+      }
+}

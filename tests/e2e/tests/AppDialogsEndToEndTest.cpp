@@ -74,14 +74,10 @@ class AppEndToEndDialogs : public e2e::AppFixture {
   // The name typed into the New Project dialog's name box, then one click
   // on its Save button.
   void nameNewProjectAndSave(const FoundWindow& dialog, const std::string& typed) {
-    const ScreenRect name = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
-    user_->click(name.centreX(), name.centreY());
-    user_->key("ctrl+a");
-    user_->type(typed);
+    typeProjectName(dialog, typed);
     waitForStill(dialog.rect, "the typed name");
     shot("typed-name");
-    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
-    user_->click(save.centreX(), save.centreY());
+    clickTick(dialog);
   }
 
   // Quits by the keyboard; the save question, drawn at the window's scale
@@ -111,6 +107,28 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     ASSERT_NO_FATAL_FAILURE(startApp({}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     waitForStill(main_.rect, "the main window");
+  }
+
+  // Started on a small screen with the tone: the window at a scale below 1,
+  // once the tone has reached the untitled project.
+  void startScaledWithTone(const std::string& run, int toneSeconds) {
+    screenSize_ = "1366x768";
+    ASSERT_NO_FATAL_FAILURE(prepare(run, toneSeconds));
+    ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  }
+
+  // The name typed over the New Project dialog's one.
+  void typeProjectName(const FoundWindow& dialog, const std::string& name) {
+    const ScreenRect box = placeIn(dialog.rect, "Layout_NewProjectWindow", "Project Name Edit Box");
+    user_->click(box.centreX(), box.centreY());
+    user_->key("ctrl+a");
+    user_->type(name);
+  }
+  void clickTick(const FoundWindow& dialog) {
+    const ScreenRect save = placeIn(dialog.rect, "Layout_NewProjectWindow", "Save Button");
+    user_->click(save.centreX(), save.centreY());
   }
 };
 
@@ -455,11 +473,7 @@ TEST_F(AppEndToEndDialogs, ANewProjectOntoATakenNameAsksFirst) {
 // makes: the Low Shelf group's four names stand apart, each word cut from
 // the next by clear columns, and do not run together as one.
 TEST_F(AppEndToEndDialogs, TheBandShapeNamesStayApartAtAScaleBelowOne) {
-  screenSize_ = "1366x768";
-  ASSERT_NO_FATAL_FAILURE(prepare("scaled-band-shape-names", 2));
-  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears));
+  ASSERT_NO_FATAL_FAILURE(startScaledWithTone("scaled-band-shape-names", 2));
   ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
   const ScreenRect suite = placeIn(frame_, kAppLayout, "Tavro7App Main Window|Tavro Main Window");
   const std::string view = "Panel Window Stack|Panel Equalizer|Main Processing Container|Main View Container|"
@@ -503,6 +517,32 @@ TEST_F(AppEndToEndDialogs, TheBandShapeNamesStayApartAtAScaleBelowOne) {
     clear = 0;
   }
   EXPECT_EQ(words, 4) << "the names ANALOG VINTAGE BAXANDALL RESONANT run together: " << columns;
+  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+}
+
+}  // namespace
+
+namespace {
+
+// On a screen where the window is drawn at a smaller scale, a new project
+// made over a track through File > Create New Project, then File > Import
+// Audio Files by the mouse: the file dialog opens and the file typed into
+// it joins the new project.
+TEST_F(AppEndToEndDialogs, AfterANewProjectAtAScaleTheFileMenuImportsByTheMouse) {
+  ASSERT_NO_FATAL_FAILURE(startScaledWithTone("import-after-new-project-scaled", 1));
+  waitForStill(main_.rect, "the main window");
+  const FoundWindow dialog = openNewProjectDialog();
+  ASSERT_NE(dialog.id, 0u);
+  typeProjectName(dialog, "Fresh");
+  clickTick(dialog);
+  ASSERT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "the New Project dialog stayed open";
+  waitForStill(main_.rect, "the new project");
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(0, kImportItem.group, kImportItem.index, "import"));
+  ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", tone_, "go-to"));
+  const fs::path imported = run_ / "home" / "Documents" / "Fresh" / "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(imported); }, kWindowAppears))
+      << "the typed file did not join the new project";
+  shot("imported");
   ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
 }
 

@@ -216,6 +216,15 @@ void TavroAppHistoryWindow::setTrackCount(unsigned int count) {
   }
 }
 
+void TavroAppHistoryWindow::removeTrack(unsigned int track) {
+  if (track >= tracks_.size()) return;
+  tracks_.erase(tracks_.begin() + track);
+  if (tracks_.empty()) tracks_.push_back(makeTrackHistory());
+  if (track < currentTrack_) --currentTrack_;
+  if (currentTrack_ >= tracks_.size()) currentTrack_ = static_cast<unsigned int>(tracks_.size() - 1);
+  refreshCurrentTrack();
+}
+
 void TavroAppHistoryWindow::moveTrack(unsigned int from, unsigned int to) {
   if (from >= tracks_.size() || to >= tracks_.size() || from == to) return;
   std::shared_ptr<Util::AppHistoryState> moved = tracks_[from];

@@ -72,6 +72,10 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
   void selectItem(unsigned int track);
   // At least one history; the shown track stays in range.
   void setTrackCount(unsigned int count);
+  // The history of a track removed from the project goes with it; the
+  // others keep theirs and the shown one stays the current track's (the
+  // next one when the current track went). One history stays at least.
+  void removeTrack(unsigned int track);
   // The shown history stays the current track's, wherever it moves.
   void moveTrack(unsigned int from, unsigned int to);
   void refreshCurrentTrack();

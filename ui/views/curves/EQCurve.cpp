@@ -265,9 +265,9 @@ String EQCurve::getShapeName(checked_value<unsigned> shape) {
 }
 
 float EQCurve::getUndoQ(checked_value<unsigned> shape, float q, value_range<float> range) {
-  if (!shape.valid()) return FilterCurve::getUndoQ(shape, q, range);
-  const float shown = curveController->convertQForShape(shape.get(), q);
-  return std::isfinite(shown) ? shown : FilterCurve::getUndoQ(shape, q, range);
+  // A band's Q parameter is already in the units its page shows for the
+  // shape: converting it again would name another value.
+  return std::isfinite(q) ? q : FilterCurve::getUndoQ(shape, q, range);
 }
 
 bool EQCurve::isShapeWithoutQ(checked_value<unsigned> shape) {

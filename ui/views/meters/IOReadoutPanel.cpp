@@ -130,6 +130,9 @@ GlyphText* IOReadoutPanel::createReadout(unsigned index, Font* font) {
   readout->clicked.connect(this, [this, index]() { OnReadoutClicked(index); });
   readout->doubleClicked.connect(this, [this, index]() { OnReadoutClicked(index); });
   readout->setDynamicLayout(LayoutFactoryMade);
+  // No width until a layout or SetReadoutRect places it: a window's default
+  // column would show the middle of its text at the panel's corner.
+  readout->setBounds(0, 0, 0, readout->getHeight());
   return readout;
 }
 

@@ -998,18 +998,74 @@ TEST_F(EqualizerPanelLayout, ACurveStepNamesTheModuleAndTheQThePageShows) {
   set("Band 2 Enable", true);
   set("Band 2 Frequency", 1996.0f);
   set("Band 2 Gain", 3.6f);
-  set("Band 2 Q", 1.0f);
+  // The page's Q slider shows the shelves' slope, the flat cuts' slope in
+  // dB per octave and the vintage shelves' cut; the step and the curve's Q
+  // readout show the same.
   struct Case {
     unsigned shape;
+    float q;
     const char* expected;
-  } const cases[] = {{0u, "EQ Band 2: [B / 1996 / 3.6 / 1.00]"}};
+    const char* readout;
+  } const cases[] = {{0u, 1.0f, "EQ Band 2: [B / 1996 / 3.6 / 1.00]", "Q: 1.00"},
+                     {1u, 2.0f, "EQ Band 2: [LSA / 1996 / 3.6 / 4.51]", "Slope: 4.51"},
+                     {2u, 2.0f, "EQ Band 2: [HSA / 1996 / 3.6 / 4.51]", "Slope: 4.51"},
+                     {5u, 2.0f, "EQ Band 2: [LPF / 1996 / 3.6 / 12.00]", "Slope: 12"},
+                     {9u, 2.0f, "EQ Band 2: [LSV / 1996 / 3.6 / 0.15]", "Cut: 0.15"},
+                     {13u, 2.0f, "EQ Band 2: [LSR / 1996 / 3.6 / 0.55]", "Q: 0.55"}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
     set("Band 2 Shape", c.shape);
+    set("Band 2 Q", c.q);
     curve->setSelectedPoint(curve->findPointIndexForBand(1), true);
     steps.clear();
     curve->commitEdit();
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0], c.expected);
+    curve->updateSelectedReadout();
+    EXPECT_EQ(curve->getReadoutText(UI::ControlCurve::XHandleReadout).StdString(), c.readout);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on the curve away from every node moves the nearest band
+// there as a bell of the default Q, whatever Q its shape showed before: a
+// flat cut's slope of 12 stands for several Q values, and the new bell
+// takes the default one, not the narrowest or widest behind that slope.
+TEST_F(EqualizerPanelLayout, ADoubleClickTurnsAFlatCutIntoABellOfTheDefaultQ) {
+  open();
+  UI::EQCurve* curve = panel->curves[0];
+  ASSERT_NE(curve, nullptr);
+  // Every band in use (none free), band 2 a flat cut at 1 kHz.
+  const float spread[8] = {60.0f, 1000.0f, 150.0f, 300.0f, 3000.0f, 6000.0f, 10000.0f, 15000.0f};
+  for (unsigned b = 1; b <= 8; ++b) {
+    const std::string band = "Band " + std::to_string(b) + " ";
+    set((band + "Enable").c_str(), true);
+    set((band + "Shape").c_str(), 0u);
+    set((band + "Frequency").c_str(), spread[b - 1]);
+    set((band + "Gain").c_str(), -6.0f);
+  }
+  const float defaultQ = h.floatParam("Band 2 Q")->getDefault();
+  for (float q : {0.2f, 0.5f}) {
+    SCOPED_TRACE(q);
+    set("Band 2 Shape", 5u);
+    set("Band 2 Q", q);
+    set("Band 2 Frequency", 1000.0f);
+    int x = 0;
+    for (int px = 30; px < curve->getWidth() - 30; ++px)
+      if (curve->getFrequencyForPixel(px, false) >= 1100.0f) {
+        x = px;
+        break;
+      }
+    ASSERT_GT(x, 0);
+    const UI::Point at(x, curve->getPixelForGain(6.0f, false));
+    curve->setSelectedPoint(checked_value<unsigned>(), true);
+    EXPECT_TRUE(curve->onMouseLeftDoubleClick(at, 0));
+    curve->onMouseLeftRelease(at, 0);
+    EXPECT_EQ(h.enumParam("Band 2 Shape")->get(), 0u) << "the nearest band is not the one moved";
+    EXPECT_FLOAT_EQ(h.floatParam("Band 2 Q")->get(), defaultQ);
   }
 }
 

@@ -280,3 +280,48 @@ TEST_F(AppHistoryTest, AHistoryWithoutStepsStartsFromTheStateInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track removed from anywhere takes its own history along: the others
+// keep theirs, and the one shown stays the current track's.
+TEST_F(AppHistoryTest, ARemovedTrackTakesItsOwnHistory) {
+  struct Case {
+    unsigned current, removed;
+    unsigned currentAfter;  // the shown track after the removal
+  } const cases[] = {{2, 0, 1}, {1, 0, 0}, {0, 1, 0}, {2, 1, 1}, {0, 2, 0}, {1, 1, 1}, {2, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "current " << c.current << ", removed " << c.removed);
+    window->setTrackCount(1);
+    window->selectItem(0);
+    window->resetHistory();
+    window->setTrackCount(3);
+    for (unsigned t = 0; t < 3; ++t) {
+      window->selectItem(t);
+      window->resetHistory();
+      for (unsigned s = 0; s <= t; ++s) window->addState(String("t%1s%2").Arg(t).Arg(s));
+    }
+    std::vector<std::shared_ptr<Util::AppHistoryState>> before = window->getTrackHistories();
+    window->selectItem(c.current);
+    window->removeTrack(c.removed);
+    before.erase(before.begin() + c.removed);
+    EXPECT_EQ(window->getTrackHistories(), before);
+    EXPECT_EQ(window->getCurrentTrack(), c.currentAfter);
+    // What a following count of the project's tracks changes nothing.
+    window->setTrackCount(2);
+    EXPECT_EQ(window->getTrackHistories(), before);
+    if (c.current != c.removed) {
+      const unsigned t = c.current;
+      Strings expected{"<Initial State>"};
+      for (unsigned s = 0; s <= t; ++s) expected.push_back("t" + std::to_string(t) + "s" + std::to_string(s));
+      EXPECT_EQ(names(), expected) << "another track's history is shown";
+    }
+  }
+  // The last track removed leaves one history to show.
+  window->setTrackCount(1);
+  window->removeTrack(0);
+  EXPECT_EQ(window->getTrackHistories().size(), 1u);
+  EXPECT_EQ(names(), Strings{"<Initial State>"});
+}
+
+}  // namespace

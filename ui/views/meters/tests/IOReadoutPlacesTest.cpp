@@ -253,3 +253,34 @@ TEST_F(IOReadoutPlaces, EveryReadingStandsWholeAndApartFromItsNeighboursInEveryS
 }
 
 }  // namespace
+
+namespace {
+
+// A readout that a shipped layout leaves unplaced stays out of sight
+// whatever it is given: the loudness range of the integrated display, which
+// no layout places, draws no stray decimal point at the panel's corner.
+TEST_F(IOReadoutPlaces, AReadoutTheLayoutDoesNotPlaceDrawsNothing) {
+  const std::vector<PanelLayout> layouts = shippedPanelLayouts();
+  ASSERT_FALSE(layouts.empty());
+  for (const PanelLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    layOut(layout);
+    if (::testing::Test::HasFatalFailure()) return;
+    IOReadoutPanel* readouts = panel->getReadoutPanel();
+    unsigned unplaced = 0;
+    for (unsigned i = 0; i < readouts->GetReadoutCount(); ++i) {
+      const std::string name = "\"I/O Readout " + std::to_string(i) + "\"";
+      if (layout.panel.find(name) != std::string::npos) continue;
+      UI::GlyphText* r = readouts->getReadout(i);
+      if (!r) continue;
+      ++unplaced;
+      for (const char* text : {"0.0", "12.3", "-Inf"}) {
+        readouts->SetReadout(i, String(text), 0);
+        EXPECT_TRUE(inkOf(r).empty()) << "readout " << i << " shows \"" << text << "\" unplaced";
+      }
+    }
+    EXPECT_GT(unplaced, 0u) << "the range readouts are placed nowhere";
+  }
+}
+
+}  // namespace
