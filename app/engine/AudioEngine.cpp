@@ -442,8 +442,11 @@ void AudioEngine::play() {
   if (refusedForExport()) return;
   if (!clipSet_ || clipSet_->getClipControllers().empty()) return;
   transportState_ = 1;
-  if (engine_ && engine_->GetState() != 1) openDevice();
-  if (!toldPlayingSilently_ && devicesController_ && devicesController_->isOutputSilent()) {
+  // A device that fails to open is told as that failure alone: nothing
+  // plays, into the null device or elsewhere. (During a rate change the
+  // device opens at its end.)
+  const bool failed = engine_ && engine_->GetState() != 1 && !openDevice() && !rateChangeInFlight_;
+  if (!failed && !toldPlayingSilently_ && devicesController_ && devicesController_->isOutputSilent()) {
     toldPlayingSilently_ = true;
     playingSilently(devicesController_->getSoundOutputNames());
   }

@@ -116,8 +116,9 @@ void Play(PluginDriver& d, PluginAudio& audio) {
 
 // The delay of the output against the input: the lag (0 to maxLag) of the
 // largest cross-correlation of the output from frame `from` on with the
-// input, summed over both channels, and the first lag where the correlation
-// reaches a tenth of that. strength is the peak over the output's energy:
+// input, summed over the channels of the mask (bit c for channel c; both
+// unless told), and the first lag where the correlation reaches a tenth of
+// that. strength is the peak over the output's energy:
 // near 1 for a delayed copy, near 0 when nothing of the input passes.
 struct Delay {
   unsigned lag, onset;
@@ -136,13 +137,15 @@ std::string Describe(const Delay& d) {
   return "measured " + std::to_string(d.lag) + " (onset " + std::to_string(d.onset) + ")";
 }
 
-Delay MeasureDelay(const PluginAudio& input, const PluginAudio& output, size_t from, unsigned maxLag) {
+Delay MeasureDelay(const PluginAudio& input, const PluginAudio& output, size_t from, unsigned maxLag,
+                   unsigned channels = 3) {
   const size_t frames = input[0].size() - from;
   size_t n = 1;
   while (n < frames + maxLag) n <<= 1;
   std::vector<double> sum(maxLag + 1, 0.0);
   double energy = 0, inputEnergy = 0;
   for (unsigned c = 0; c < 2; ++c) {
+    if (!(channels & (1u << c))) continue;
     // Y holds the output segment, X the input from maxLag frames before it:
     // correlation(lag) = sum_j Y[j] X[j + maxLag - lag].
     std::vector<std::complex<double>> X(n), Y(n);
@@ -554,5 +557,88 @@ TEST(NamedDelay, CrossoverFallbacksReportTheDelayTheyApply) {
     EXPECT_GT(run.delay.strength, c.clean ? 0.9 : 0.05) << Describe(run.delay) << ", " << Describe(r);
     EXPECT_TRUE(IsTheDelay(run.delay, r.processing)) << Describe(run.delay) << ", " << Describe(r);
     ExpectOneAnswer(*d, r, "");
+  }
+}
+
+namespace {
+
+// The crossover setting above with Mid/Side or Left/Right processing, whose
+// main and aux paths look ahead by different times (8.9 and 6.4 ms: 426 and
+// 307 frames at 48 kHz, behind the crossover's 384): the instance reports
+// the longer path's delay, and the shorter path is delayed to it, so that
+// each output channel is the input delayed by the reported frames. Band and
+// path bypasses are switched before the first block or between blocks once
+// the audio runs (a bypassed path or band takes the common delay too).
+struct SplitCase {
+  const char* what;
+  float mode;  // "Dynamics Processing Mode": 1 Mid/Side, 2 Left/Right
+  bool whilePlaying;
+  std::vector<std::pair<const char*, float>> switched;
+};
+
+const SplitCase kSplitCases[] = {
+    {"Left/Right, bands bypassed before processing", 2, false,
+     {{"Dynamics Band 2 Bypass", 1}, {"Dynamics Crossover Band 3 Bypass", 1}}},
+    {"Left/Right, bands bypassed while playing", 2, true,
+     {{"Dynamics Band 2 Bypass", 1}, {"Dynamics Crossover Band 3 Bypass", 1}}},
+    {"Left/Right, the main path bypassed while playing", 2, true, {{"Dynamics Bypass Main", 1}}},
+    {"Left/Right, the aux path bypassed while playing", 2, true, {{"Dynamics Bypass Aux", 1}}},
+    {"Mid/Side, bands bypassed while playing", 1, true,
+     {{"Dynamics Band 2 Bypass", 1}, {"Dynamics Crossover Band 3 Bypass", 1}}},
+    {"Mid/Side, the aux path bypassed while playing", 1, true, {{"Dynamics Bypass Aux", 1}}},
+};
+
+}  // namespace
+
+TEST(NamedDelay, SplitPathsOfUnequalLookaheadLeaveEveryChannelAtTheReportedDelay) {
+  for (const SplitCase& c : kSplitCases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<PluginDriver> d = Make("TsTavro7Dynamics", 48000.0f);
+    ASSERT_NE(d->core, nullptr);
+    d->host.latency = d->Latency();
+    const std::map<std::string, uint32_t> parameters = d->Parameters();
+    const auto set = [&](const char* name, float value, uint32_t slot) {
+      const auto it = parameters.find(name);
+      ASSERT_NE(it, parameters.end()) << "no host parameter " << name;
+      EXPECT_EQ(d->Set(it->second, value, slot), kPluginDone) << name;
+    };
+    const std::pair<const char*, float> setting[] = {
+        {"Dynamics Num Bands", 3},         {"Dynamics Crossover Cutoff 1", 3209},
+        {"Dynamics Crossover Cutoff 2", 13269}, {"Dynamics Crossover Cutoff 3", 4197},
+        {"Dynamics Crossover Type", 2},    {"Dynamics Processing Mode", c.mode},
+        {"Dynamics Lookahead", 8.9f},      {"Dynamics Aux: Lookahead", 6.4f}};
+    for (const auto& v : setting) set(v.first, v.second, 1);
+    if (!c.whilePlaying)
+      for (const auto& v : c.switched) set(v.first, v.second, 1);
+    if (HasFatalFailure()) return;
+    const size_t settle = size_t(kSettleSeconds * d->rate), measure = size_t(kMeasureSeconds * d->rate);
+    PluginAudio input = TestSupport::Noise(2, unsigned(settle + measure), 600, kNoiseLevel), output = input;
+    if (c.whilePlaying) {
+      // The first tenth of a second plays, then the switches arrive on the
+      // processing slot between blocks.
+      const size_t first = size_t(0.1 * d->rate);
+      PluginAudio head = {std::vector<float>(output[0].begin(), output[0].begin() + first),
+                          std::vector<float>(output[1].begin(), output[1].begin() + first)};
+      Play(*d, head);
+      for (const auto& v : c.switched) set(v.first, v.second, 0);
+      PluginAudio tail = {std::vector<float>(output[0].begin() + first, output[0].end()),
+                          std::vector<float>(output[1].begin() + first, output[1].end())};
+      Play(*d, tail);
+      for (unsigned ch = 0; ch < 2; ++ch) {
+        std::copy(head[ch].begin(), head[ch].end(), output[ch].begin());
+        std::copy(tail[ch].begin(), tail[ch].end(), output[ch].begin() + first);
+      }
+    } else {
+      Play(*d, output);
+    }
+    const Reported r = Ask(*d);
+    EXPECT_EQ(r.processing, 384u + 426u) << Describe(r);
+    ExpectOneAnswer(*d, r, "");
+    for (unsigned ch = 0; ch < 2; ++ch) {
+      const Delay delay = MeasureDelay(input, output, settle, unsigned(settle), 1u << ch);
+      const std::string what = "channel " + std::to_string(ch) + ": " + Describe(delay) + ", " + Describe(r);
+      EXPECT_GT(delay.strength, 0.9) << what;
+      EXPECT_TRUE(IsTheDelay(delay, r.processing)) << what;
+    }
   }
 }

@@ -25,6 +25,7 @@
 #include "Vodove/Engine.h"
 #include "app/clips/ClipSet.h"
 #include "app/clips/TavroClipController.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/tests/FrontTestSupport.h"
 
@@ -558,12 +559,20 @@ TEST_F(FilesTest, ChoosingTheCurrentTrackSolosItUnderTheEnginesLock) {
   EXPECT_TRUE(core->GetTrack(engineTrack).solo);
 }
 
+// A Play whose device does not open is told as that failure alone: not
+// also as playback into the null device, which did not start. Once the
+// device opens, a Play into the null device is told that, once.
 TEST_F(FilesTest, ADeviceThatFailsToOpenIsReported) {
   TrackPtr t = openReady(song("song.wav", 44100));
   ASSERT_NE(nullptr, t);
   ASSERT_TRUE(front->getDeviceError().IsEmpty()) << front->getDeviceError().StdString();
+  const AudioEngine::AudioDevicesController* devices = front->getDevicesController();
+  ASSERT_NE(nullptr, devices);
+  ASSERT_TRUE(devices->isOutputSilent()) << "the tests play into the null device";
   std::vector<std::string> reported;
+  unsigned silent = 0;
   front->deviceOpenFailed.connect([&](const String& text) { reported.push_back(text.StdString()); });
+  front->playingSilently.connect([&](const std::vector<String>&) { ++silent; });
   Vodove::Engine* engine = front->getEngine();
   front->stop();
   ASSERT_TRUE(engine->BeginBounce(512, 0));
@@ -571,7 +580,15 @@ TEST_F(FilesTest, ADeviceThatFailsToOpenIsReported) {
   engine->EndBounce();
   EXPECT_EQ(std::vector<std::string>{"Bounce in progress"}, reported);
   EXPECT_EQ("Bounce in progress", front->getDeviceError().StdString());
+  EXPECT_EQ(0u, silent) << "a Play that did not start was told as playing into the null device";
   front->stop();
+  for (int k = 0; k < 2; ++k) {
+    front->play();
+    front->stop();
+  }
+  EXPECT_EQ(std::vector<std::string>{"Bounce in progress"}, reported) << "the device opened again";
+  EXPECT_TRUE(front->getDeviceError().IsEmpty()) << front->getDeviceError().StdString();
+  EXPECT_EQ(1u, silent);
 }
 
 TEST_F(FilesTest, DestroyingTheFrontWithOpenTracksClosesThemAndFreesTheirClips) {
