@@ -68,7 +68,7 @@ void AppFixture::typeIntoGoToBox(const std::string& title, const fs::path& path,
   ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "one Return left the file dialog open";
 }
 
-AppFixture::AppFixture() : layouts_(TAVRO_LAYOUT_FOLDER) {}
+AppFixture::AppFixture() : layouts_(TAVRO_LAYOUT_FOLDER), program_{TAVRO_APP_PROGRAM} {}
 AppFixture::~AppFixture() = default;
 
 void AppFixture::prepare(const std::string& run, int toneSeconds) {
@@ -110,10 +110,10 @@ void AppFixture::TearDown() {
 }
 
 void AppFixture::startApp(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {TAVRO_APP_PROGRAM};
+  std::vector<std::string> argv = program_;
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // The cache keeps the shared exciter models the test fixture put there.
-  const ProgramEnvironment env = privateEnvironment(run_.string(), server_->display(), false);
+  const ProgramEnvironment env = privateEnvironment(run_.string(), server_->display(), ownCache_);
   app_ = std::make_unique<ChildProcess>(argv, env.set, env.unset, (run_ / "program-output.txt").string());
   ASSERT_TRUE(app_->started());
   started_ = std::chrono::steady_clock::now();

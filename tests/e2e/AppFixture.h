@@ -139,6 +139,10 @@ class AppFixture : public ::testing::Test {
   FoundWindow main_;
   ScreenRect menuBar_, frame_;
   int shots_ = 0;
+  // What startApp runs: the program under test, or another build of it
+  // behind a wrapper; with ownCache_ the program's cache is the run's own.
+  std::vector<std::string> program_;
+  bool ownCache_ = false;
 
  private:
   bool findMainWindow();

@@ -1,0 +1,264 @@
+// The standalone application over many rounds of one user action: a file
+// imported into the empty project and its track removed again, round after
+// round. What a removed track held must go with it: the program's resident
+// size and the files beside the project's audio stay level.
+//
+// The cases are long and off in the usual runs; they run on request:
+//   AppEndToEnd_tests --gtest_also_run_disabled_tests --gtest_filter='AppEndToEndSoak.*'
+// TAVRO_SOAK_PROGRAM names another build of the program to drive (a release
+// build, as users run it), TAVRO_SOAK_WRAPPER words to start it behind (a
+// heap profiler), TAVRO_SOAK_CYCLES the number of rounds. Every round's
+// resident size is written to soak.csv in the run's folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::FoundWindow;
+using e2e::ScreenRect;
+
+constexpr auto kImportEnds = 120s;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The value of `field` in a /proc status file, in kB; empty when absent.
+std::optional<long> statusField(const std::string& status, const std::string& field) {
+  const size_t at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
+}
+
+// The least-squares slope of y over x.
+double slope(const std::vector<double>& x, const std::vector<double>& y) {
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= double(x.size());
+  my /= double(y.size());
+  double sxy = 0, sxx = 0;
+  for (size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
+  return sxx > 0 ? sxy / sxx : 0.0;
+}
+
+struct Round {
+  int cycle;
+  double residentMb;
+  size_t supportFiles;
+};
+
+class AppEndToEndSoak : public e2e::AppFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+    if (const char* program = std::getenv("TAVRO_SOAK_PROGRAM"); program && *program) {
+      program_ = {program};
+      // Another build brings its own exciter models, at their full size.
+      ownCache_ = true;
+    }
+    if (const char* wrapper = std::getenv("TAVRO_SOAK_WRAPPER"); wrapper && *wrapper) {
+      std::istringstream words(wrapper);
+      std::vector<std::string> argv;
+      for (std::string word; words >> word;) argv.push_back(word);
+      program_.insert(program_.begin(), argv.begin(), argv.end());
+    }
+    if (const char* cycles = std::getenv("TAVRO_SOAK_CYCLES"); cycles && std::atoi(cycles) > 0)
+      cycles_ = std::atoi(cycles);
+  }
+
+  fs::path importedAudio() const {
+    return run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project" / "Imported Audio Files";
+  }
+
+  size_t supportFiles() const {
+    size_t n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator e(importedAudio() / "Support Files", ec), end; !ec && e != end; e.increment(ec)) ++n;
+    return n;
+  }
+
+  // The program's own process in the group the fixture started (the first
+  // of the group may be a wrapper).
+  pid_t programPid() const {
+    const std::string name = fs::path(program_.back()).filename();
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+      const std::string id = e.path().filename();
+      if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = pid_t(std::atol(id.c_str()));
+      if (getpgid(pid) != app_->pid()) continue;
+      std::string comm = readText(e.path() / "comm");
+      while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name.substr(0, 15)) return pid;
+    }
+    return 0;
+  }
+
+  double residentMb() const {
+    const pid_t pid = programPid();
+    EXPECT_NE(pid, 0) << "the program's process is not found";
+    const std::optional<long> kb = statusField(readText("/proc/" + std::to_string(pid) + "/status"), "VmRSS");
+    EXPECT_TRUE(kb.has_value());
+    return double(kb.value_or(0)) / 1024.0;
+  }
+
+  ScreenRect tabs() { return placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_); }
+  ScreenRect track() { return placeOf(kAppLayout, "Track View", frame_); }
+
+  // Ctrl+I, the file typed into the dialog's "Go to" box; waits until its
+  // tab and waveform show and the window has settled.
+  void importFile(const fs::path& file, const golden::Pixels& emptyTabs, const golden::Pixels& emptyTrack, int cycle) {
+    const std::string step = "import-" + std::to_string(cycle);
+    focusMainWindow();
+    user_->key("ctrl+i");
+    ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", file, step));
+    const bool shown = e2e::waitUntil(
+        [&] {
+          if (!app_->running()) return true;
+          const golden::Pixels now = user_->grab(track());
+          return e2e::differingPixels(user_->grab(tabs()), emptyTabs) > 50 &&
+                 e2e::pixelsOffBackground(now) > 5000 && e2e::differingPixels(now, emptyTrack) > 500;
+        },
+        kImportEnds);
+    ASSERT_TRUE(app_->running()) << "the program ended: " << outputTail();
+    ASSERT_TRUE(shown) << "round " << cycle << ": no track after the import of " << file;
+    waitForQuiet(main_.rect, 1000ms);
+    if (cycle <= 2) shot(step + "-shown");
+  }
+
+  // The tab's menu, its first item "Remove Track", and the question
+  // answered by its default button (Delete); waits until the tab is gone.
+  void removeTrack(const golden::Pixels& emptyTabs, int cycle) {
+    const std::string step = "remove-" + std::to_string(cycle);
+    const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
+    ASSERT_TRUE(layout && layout->width > 0);
+    const double scale = double(frame_.width) / double(layout->width);
+    const ScreenRect strip = tabs();
+    const int x = strip.x + 30, y = strip.centreY(), item = y + int(std::lround(11 * scale));
+    const ScreenRect menu{x, y, int(90 * scale), int(44 * scale)};
+    const golden::Pixels before = user_->grab(menu);
+    user_->click(x, y, 3);
+    ASSERT_TRUE(waitForChange(menu, before, 200)) << "round " << cycle << ": the tab opened no menu";
+    user_->moveTo(x + 40, item);
+    e2e::waitUntil([&] { return user_->windowsNamed("ToolTip HostWindow").empty(); }, 5s);
+    if (cycle <= 2) shot(step + "-menu");
+    user_->click(x + 40, item);
+    const FoundWindow ask = user_->waitForWindow("Remove Audio", kWindowAppears);
+    ASSERT_NE(ask.id, 0u) << "round " << cycle << ": no question before the removal";
+    waitForStill(ask.rect, "the removal question");
+    if (cycle <= 2) shot(step + "-question");
+    user_->key("Return");
+    ASSERT_TRUE(user_->waitForWindowGone("Remove Audio", kWindowAppears));
+    EXPECT_TRUE(waitForPicture(strip, emptyTabs, 20)) << "round " << cycle << ": the tab stayed";
+    waitForQuiet(main_.rect, 1000ms);
+    if (cycle <= 2) shot(step + "-gone");
+  }
+
+  // Rounds of importing files[round % size] and removing its track; the
+  // resident size and the support files after each.
+  std::vector<Round> soak(const std::vector<fs::path>& files) {
+    std::vector<Round> rounds;
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(startApp({}));
+      ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+      waitForStill(main_.rect, "the empty main window");
+      waitForQuiet(main_.rect, 2000ms);
+      shot("empty");
+      const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
+      rounds.push_back(Round{0, residentMb(), supportFiles()});
+      std::ofstream csv(run_ / "soak.csv");
+      csv << "cycle,vmrss_mb,support_files\n0," << rounds.back().residentMb << "," << rounds.back().supportFiles
+          << "\n";
+      for (int cycle = 1; cycle <= cycles_; ++cycle) {
+        ASSERT_NO_FATAL_FAILURE(importFile(files[size_t(cycle - 1) % files.size()], emptyTabs, emptyTrack, cycle));
+        ASSERT_NO_FATAL_FAILURE(removeTrack(emptyTabs, cycle));
+        rounds.push_back(Round{cycle, residentMb(), supportFiles()});
+        csv << cycle << "," << rounds.back().residentMb << "," << rounds.back().supportFiles << std::endl;
+        std::printf("soak: round %d: VmRSS %.1f MB, %zu support files\n", cycle, rounds.back().residentMb,
+                    rounds.back().supportFiles);
+        std::fflush(stdout);
+      }
+      std::error_code ec;
+      for (const fs::directory_entry& e : fs::directory_iterator(importedAudio() / "Support Files", ec))
+        std::printf("soak: support file %s, %ju bytes\n", e.path().filename().c_str(), std::uintmax_t(e.file_size(ec)));
+      EXPECT_TRUE(app_->running()) << outputTail();
+      ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+    }();
+    return rounds;
+  }
+
+  // The rounds' growth from round `from` on, in kB a round.
+  static double growthKbPerRound(const std::vector<Round>& rounds, int from) {
+    std::vector<double> x, y;
+    for (const Round& r : rounds)
+      if (r.cycle >= from) x.push_back(r.cycle), y.push_back(r.residentMb * 1024.0);
+    return slope(x, y);
+  }
+
+  // The first rounds fill caches and the allocator's pools (a new rate
+  // builds the whole chain beside the old one, whose freed pages the
+  // allocator keeps); the last third of the rounds must hold level.
+  void expectLevel(const std::vector<Round>& rounds) {
+    ASSERT_EQ(int(rounds.size()), cycles_ + 1) << "the rounds did not all run";
+    const int half = cycles_ / 2, late = cycles_ - cycles_ / 3;
+    const double growth = growthKbPerRound(rounds, late);
+    std::printf("soak: %.1f kB a round from round 10, %.1f kB from round %d, %.1f kB from round %d; VmRSS",
+                growthKbPerRound(rounds, 10), growthKbPerRound(rounds, half), half, growth, late);
+    for (const Round& r : rounds)
+      if (r.cycle == 0 || r.cycle == 5 || r.cycle == 10 || r.cycle == 20 || r.cycle == 40 || r.cycle == cycles_)
+        std::printf(" %d: %.1f MB (%zu)", r.cycle, r.residentMb, r.supportFiles);
+    std::printf("\n");
+    EXPECT_LT(growth, 50.0) << "the resident size grows with every round";
+    // A removed track's support files go with it: no more at the end than
+    // in the first half.
+    size_t most = 0;
+    for (int r = 1; r <= half; ++r) most = std::max(most, rounds[size_t(r)].supportFiles);
+    EXPECT_LE(rounds.back().supportFiles, most) << "support files pile up";
+  }
+
+  int cycles_ = 60;
+};
+
+// A 30 s stereo file at 44.1 kHz, imported and removed round after round.
+TEST_F(AppEndToEndSoak, DISABLED_ImportAndRemoveCyclesHoldTheResidentSize) {
+  ASSERT_NO_FATAL_FAILURE(prepare("soak-import-remove", 1));
+  const fs::path song = run_ / "home" / "Documents" / "song44.wav";
+  ASSERT_EQ(0, std::system(("sox -n -r 44100 -c 2 -b 16 '" + song.string() + "' synth 30 pinknoise gain -12").c_str()));
+  const std::vector<Round> rounds = soak({song});
+  expectLevel(rounds);
+}
+
+// Files of 48 and 44.1 kHz in turn: every import changes the empty
+// project's rate.
+TEST_F(AppEndToEndSoak, DISABLED_ImportAndRemoveAtAlternatingRatesHoldTheResidentSize) {
+  ASSERT_NO_FATAL_FAILURE(prepare("soak-alternating-rates", 1));
+  const fs::path at48 = run_ / "home" / "Documents" / "song48.wav";
+  const fs::path at44 = run_ / "home" / "Documents" / "song44.wav";
+  ASSERT_EQ(0, std::system(("sox -n -r 48000 -c 2 -b 16 '" + at48.string() + "' synth 30 pinknoise gain -12").c_str()));
+  ASSERT_EQ(0, std::system(("sox -n -r 44100 -c 2 -b 16 '" + at44.string() + "' synth 30 pinknoise gain -12").c_str()));
+  const std::vector<Round> rounds = soak({at48, at44});
+  expectLevel(rounds);
+}
+
+}  // namespace
