@@ -5,7 +5,6 @@
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Thread.h"
-#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
 
 namespace DSP {
 inline namespace VarnelPlugin {
@@ -23,8 +22,8 @@ const unsigned k51[][6] = {{0, 2, 1, 5, 3, 4}, {0, 1, 2, 3, 4, 5}, {0, 1, 4, 5, 
 
 const char* const Transform::kParamListResource = "DSP/AutomatableParamList.txt";
 
-Transform::Transform(Plugin* plugin, PresetHubMaker makeHub)
-    : TransformBase(plugin), set_(new DSPSet(plugin)), makeHub_(std::move(makeHub)) {
+Transform::Transform(Plugin* plugin, PresetHubOps hubOps)
+    : TransformBase(plugin), set_(new DSPSet(plugin)), hubOps_(std::move(hubOps)) {
   for (auto& buffer : buffers_) buffer.reserve(kMaxFrames);
   reconfigure(ChannelConfig(plugin->GetChannelConfig()), plugin->GetSampleRate());
   constructed_ = true;
@@ -36,7 +35,7 @@ Transform::~Transform() {
 }
 
 void Transform::initialize() {
-  if (presetHub_ || !makeHub_) return;
+  if (presetHub_ || !hubOps_.make) return;
   hubOwed_ = true;
   // The hub ticks on the run loop of the thread that makes it and takes that
   // thread for the UI's: never the processing thread's.
@@ -55,13 +54,13 @@ void Transform::idle(unsigned) {
 bool Transform::isEditorStale() const { return getPlugin() && getPlugin()->IsEditorStale(); }
 
 Preset::PresetHub* Transform::getPresetHub() {
-  if (hubOwed_ && !presetHub_ && makeHub_) {
+  if (hubOwed_ && !presetHub_ && hubOps_.make) {
     // The core has still to rebuild the editor and restore the state around
     // a change off the UI thread; a hub made now would take that restore for
     // edits. An editor opened meanwhile, rebuilt then too, works on the
     // replaced hub.
     if (isEditorStale() && !retiredHubs_.empty()) return retiredHubs_.back().get();
-    presetHub_ = makeHub_(getPlugin());
+    presetHub_ = hubOps_.make(getPlugin());
     adoptRetiredHubs();
   }
   hubOwed_ = false;
@@ -70,14 +69,14 @@ Preset::PresetHub* Transform::getPresetHub() {
 
 void Transform::adoptRetiredHubs() {
   if (!presetHub_) return;
-  for (const auto& retired : retiredHubs_) presetHub_->takeOver(*retired);
+  for (const auto& retired : retiredHubs_) hubOps_.takeOver(*presetHub_, *retired);
 }
 
 void Transform::renewPresetHub() {
   // Before the first initialise there is no hub to renew.
-  if (!makeHub_ || (!presetHub_ && !hubOwed_)) return;
+  if (!hubOps_.make || (!presetHub_ && !hubOwed_)) return;
   if (presetHub_) {
-    presetHub_->retire();
+    hubOps_.retire(*presetHub_);
     retiredHubs_.push_back(std::move(presetHub_));
   }
   if (!Util::Thread::IsMainThread() || isEditorStale()) {
@@ -90,7 +89,7 @@ void Transform::renewPresetHub() {
   // On the UI thread the core closed the editor before the rebuild: nothing
   // shows a replaced hub any more.
   hubOwed_ = false;
-  presetHub_ = makeHub_(getPlugin());
+  presetHub_ = hubOps_.make(getPlugin());
   adoptRetiredHubs();
   retiredHubs_.clear();
 }

@@ -27,10 +27,18 @@ class Transform : public TransformBase {
   static constexpr unsigned kMaxFrames = 1024;
   static const char* const kParamListResource;
 
-  // Makes the instance's preset hub; the preset library provides it.
-  using PresetHubMaker = std::function<std::shared_ptr<Preset::PresetHub>(Plugin*)>;
+  // What the root does with its preset hubs; the preset library, which
+  // builds on this one, provides them.
+  struct PresetHubOps {
+    // Makes the instance's hub.
+    std::function<std::shared_ptr<Preset::PresetHub>(Plugin*)> make;
+    // The hub is replaced by a newer one after a rebuild of the set.
+    std::function<void(Preset::PresetHub& replaced)> retire;
+    // The current hub takes over what a replaced one still holds.
+    std::function<void(Preset::PresetHub& current, Preset::PresetHub& replaced)> takeOver;
+  };
 
-  explicit Transform(Plugin* plugin, PresetHubMaker makeHub = PresetHubMaker());
+  explicit Transform(Plugin* plugin, PresetHubOps hubOps = PresetHubOps());
   ~Transform() override;
 
   // Makes the preset hub at the first initialise on the UI slot; after one
@@ -80,7 +88,7 @@ class Transform : public TransformBase {
 
   std::unique_ptr<DSPSet> set_;
   ParamSetImpl params_;
-  PresetHubMaker makeHub_;
+  PresetHubOps hubOps_;
   // Destroyed before the set whose elements it watches.
   std::shared_ptr<Preset::PresetHub> presetHub_;
   // Hubs that rebuilds replaced, oldest first: an editor left open across a

@@ -168,7 +168,7 @@ PluginCore* PluginFactoryImpl::CreatePlugin(HostCallback hostCallback, uint64_t 
 }
 
 std::unique_ptr<DSP::TransformBase> PluginFactoryImpl::CreateTransform(Plugin& plugin) {
-  return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, &Preset::PresetHub::Make));
+  return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, Preset::PresetHub::RootOps()));
 }
 
 namespace {

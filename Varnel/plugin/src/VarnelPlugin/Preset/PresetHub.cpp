@@ -69,7 +69,13 @@ PresetHub::~PresetHub() {
   loadTimer_.reset();
 }
 
-std::shared_ptr<PresetHub> PresetHub::Make(Plugin* plugin) { return std::make_shared<PresetHub>(plugin); }
+DSP::Transform::PresetHubOps PresetHub::RootOps() {
+  DSP::Transform::PresetHubOps ops;
+  ops.make = [](Plugin* plugin) { return std::make_shared<PresetHub>(plugin); };
+  ops.retire = [](PresetHub& replaced) { replaced.retire(); };
+  ops.takeOver = [](PresetHub& current, PresetHub& replaced) { current.takeOver(replaced); };
+  return ops;
+}
 
 void PresetHub::watchParameters() {
   watched_.clear();

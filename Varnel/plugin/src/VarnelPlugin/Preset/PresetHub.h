@@ -9,6 +9,7 @@
 #include "PluginCore/Preset/PresetData.h"
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Signal.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/Preset/PresetFile.h"
 
 class Plugin;
@@ -36,8 +37,8 @@ class PresetHub : public Object {
   // again after each rebuild of the set.
   explicit PresetHub(Plugin* plugin);
   ~PresetHub() override;
-  // The metering root's hub maker.
-  static std::shared_ptr<PresetHub> Make(Plugin* plugin);
+  // How the metering root makes, retires and renews its hubs.
+  static DSP::Transform::PresetHubOps RootOps();
 
   // From the cache, else read from disk; empty when there is no file or the
   // read fails (a parse fault is kept in readErrorText).

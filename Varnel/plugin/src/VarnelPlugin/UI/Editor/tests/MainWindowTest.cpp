@@ -217,7 +217,7 @@ class MeteringFactory : public PluginFactory {
     return new ResizablePlugin(*this, cb, ctx, folder, options, config, rate, flag, track);
   }
   std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override {
-    return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, &Preset::PresetHub::Make));
+    return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin, Preset::PresetHub::RootOps()));
   }
   std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override {
     return UI::createPluginEditorCanvas(plugin);
