@@ -1,8 +1,8 @@
 // The suite's and a single module's preset hub across a change of the rate
-// that a host makes on a thread of its own while the editor is open: the
-// editor stays until the next idle rebuilds it, the instance gets a new hub
-// for the new elements, and what the user chose in the preset manager just
-// before is what the instance holds afterwards.
+// while the editor is open, mostly one that a host makes on a thread of its
+// own: the editor stays until the next idle rebuilds it, the instance gets a
+// new hub for the new elements, and what the user chose in the preset
+// manager just before is what the instance holds afterwards.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,8 @@ void SetAll(Instance& i, const std::vector<Setting>& settings, bool preset) {
 }
 std::vector<float> Current(Instance& i, const std::vector<Setting>& settings) {
   std::vector<float> out;
-  for (const Setting& s : settings) out.push_back(Equalizer(i).GetFloatParamValue(DSP::kUIThread, String(s.param.c_str())));
+  for (const Setting& s : settings)
+    out.push_back(Equalizer(i).GetFloatParamValue(DSP::kUIThread, String(s.param.c_str())));
   return out;
 }
 std::vector<float> All(const std::vector<Setting>& settings, bool preset) {
