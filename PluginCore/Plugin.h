@@ -223,6 +223,11 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   // Set while an audio-configuration change off the UI thread left the
   // editor on the old elements, until the next UI idle run rebuilds it.
   bool IsEditorStale() const { return deferredReopen_; }
+  // While the core closes the editor to open it on a new configuration's
+  // elements, and while a stale editor waits for the idle run that does so:
+  // what the closing editor would finish, a pending preset load, is left to
+  // the idle run, after the state is back. UI thread.
+  bool IsEditorRebuildPending() const { return rebuildingEditor_ || deferredReopen_; }
   PluginEditor* GetEditor() const { return editor_.get(); }
   PluginEditorCanvas* GetEditorCanvas() const { return editorCanvas_.get(); }
   // The view that messages and editor events use; null while closed.
@@ -342,6 +347,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> reconfiguring_{true};
   std::atomic<bool> resetting_{false};
   std::atomic<bool> configChangeRunning_{false};
+  std::atomic<bool> rebuildingEditor_{false};
   bool initialized_ = false;
   uint32_t initializeSlot_ = kPluginUISlot;
 

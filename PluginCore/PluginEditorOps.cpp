@@ -115,7 +115,9 @@ void Plugin::RunDeferredReopen() {
   if (!deferredReopen_.compare_exchange_strong(expected, false)) return;
   const bool wasOpen = editor_ != nullptr;
   const EditorGeometry g = RememberEditor();
+  rebuildingEditor_ = true;
   CloseEditor(false);
+  rebuildingEditor_ = false;
   keptElements_.clear();
   LoadConfigParams();
   if (!deferredState_.empty()) {

@@ -134,6 +134,7 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   EditorGeometry editor;
   if (editorWasOpen && mainThread) {
     editor = RememberEditor();
+    FlagScope rebuilding(rebuildingEditor_);
     CloseEditor(false);
   } else if (editorWasOpen) {
     // Stale before its elements go: until the rebuild it shows the kept ones.

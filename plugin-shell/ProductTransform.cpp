@@ -142,6 +142,8 @@ void StudioTransformBase::onAudioConfigurationChanged(int32_t channelConfig, flo
   delayBuffer_.reset(new MultichannelBuffer(channels, unsigned(delayLengthSamples_)));
   if (presetHub_) {
     std::unique_ptr<Preset::TavroPluginPresetHub> fresh(createPresetHub());
+    // A load chosen before the change still waits for the idle step.
+    fresh->takeOver(*presetHub_);
     if (!retiredPresetHub_) retiredPresetHub_ = std::move(presetHub_);
     presetHub_ = std::move(fresh);
   }

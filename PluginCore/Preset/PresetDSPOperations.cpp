@@ -238,6 +238,28 @@ void applyPresetData(PresetDSPInterfaceBase& dsp, const PresetData& data, const 
   EndChanges(elements);
 }
 
+void bindPresetData(PresetDSPInterfaceBase& dsp, PresetData& data) {
+  const PresetElementTable elements = dsp.GetElementTable();
+  for (auto& entry : data.params) {
+    auto element = elements.find(entry.first.first);
+    if (element == elements.end() || !element->second) continue;
+    const auto& params = element->second->GetParamMapConst();
+    auto param = params.find(entry.first.second);
+    if (param == params.end() || int(param->second.which()) != entry.second.which()) continue;
+    switch (param->second.which()) {
+      case 0:
+        boost::get<FloatParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<float>>(param->second);
+        break;
+      case 1:
+        boost::get<BoolParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<bool>>(param->second);
+        break;
+      default:
+        boost::get<UIntParamRecord>(entry.second).handle = boost::get<DSP::ElementParamEnum>(param->second);
+        break;
+    }
+  }
+}
+
 void mergePresetData(const PresetData& source, PresetData& destination, int mode) {
   const std::map<String, bool>* filter = nullptr;
   if (mode == 1) filter = &source.categories;

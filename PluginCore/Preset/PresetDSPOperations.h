@@ -35,6 +35,11 @@ PresetData getDefaultPresetData(PresetDSPInterfaceBase& dsp);
 void applyPresetData(PresetDSPInterfaceBase& dsp, const PresetData& data);
 // Only the records whose category the map enables (an empty map enables all).
 void applyPresetData(PresetDSPInterfaceBase& dsp, const PresetData& data, const std::map<String, bool>& categories);
+// Points each record at the parameter of its name in the element of its
+// name that the interface's table holds now: records read before a rebuild
+// of the set reach the new elements. A record whose parameter is gone keeps
+// its handle.
+void bindPresetData(PresetDSPInterfaceBase& dsp, PresetData& data);
 // Mode 0 copies values; mode 1 filters by source's categories and copies its
 // states; mode 2 filters by destination's categories and refreshes its states.
 void mergePresetData(const PresetData& source, PresetData& destination, int mode);

@@ -173,6 +173,24 @@ void PresetHubBase::cancelPendingPreset() {
   setChangeBypass(false);
 }
 
+void PresetHubBase::takeOver(PresetHubBase& replaced) {
+  if (&replaced == this || !replaced.pending_) return;
+  pending_ = true;
+  loading_ = true;
+  pendingFile_ = std::move(replaced.pendingFile_);
+  pendingData_ = std::move(replaced.pendingData_);
+  if (replaced.statusPending_) {
+    statusText_ = replaced.statusText_;
+    statusPending_ = true;
+  }
+  replaced.pending_ = false;
+  replaced.loading_ = false;
+  replaced.pendingFile_.reset();
+  replaced.pendingData_ = PresetData();
+  replaced.statusText_ = String();
+  replaced.statusPending_ = false;
+}
+
 void PresetHubBase::updatePendingPreset() {
   if (pending_ && isReadyForPendingPreset()) completePending();
 }
@@ -181,6 +199,9 @@ void PresetHubBase::completePending() {
   if (!pendingFile_) return;
   if (!shouldDeferPreset()) return;
   if (usesChangeBypass() && !isReadyForPendingPreset()) return;
+  // The records may have been read before a rebuild of the set: they are
+  // applied to the elements it holds now.
+  if (dspInterface_) bindPresetData(*dspInterface_, pendingData_);
   presetWillApplySignal_();
   applyPresetData(pendingData_, categoryFilter_);
   setChangeBypass(false);

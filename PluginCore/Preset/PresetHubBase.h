@@ -61,6 +61,11 @@ class PresetHubBase : public Object {
   // Drops the preset that waits to be applied, and the change bypass that
   // its load switched on.
   void cancelPendingPreset();
+  // Takes over the load that waits in a hub this one replaces after a
+  // rebuild of the set (it replaces one waiting here), with its status and
+  // the change bypass it switched on. The replaced hub keeps none of it.
+  // UI side: the UI thread, or a rebuild holding both instance locks.
+  void takeOver(PresetHubBase& replaced);
   void setCategoryFilter(const CategoryFlags& categories) { categoryFilter_ = categories; }
   void cachePresetFile(const String& path, const std::shared_ptr<PresetFileBase>& file);
   std::shared_ptr<PresetFileBase> getCurrentPresetFile();

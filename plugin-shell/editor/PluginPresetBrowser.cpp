@@ -73,7 +73,9 @@ PluginPresetWindow* PluginPresetGroup::getPluginPresetWindow() const {
 void finishPendingPresetLoad(Plugin& plugin) {
   auto* transform = dynamic_cast<DSP::StudioTransformBase*>(plugin.GetTransform());
   Preset::PresetHubBase* hub = transform ? transform->getPresetHub() : nullptr;
-  if (!hub) return;
+  // A rebuild for a new configuration opens the editor again, and the idle
+  // run applies the load after it has put the state back.
+  if (!hub || plugin.IsEditorRebuildPending()) return;
   if (hub->isPending()) hub->updatePendingPreset();
   if (hub->isPending()) hub->cancelPendingPreset();
 }

@@ -50,7 +50,8 @@ class PluginPresetGroup : public TavroPresetGroup {
 // A load of the plug-in's preset hub that still waits for the idle step is
 // applied now when the chain is ready for it, else dropped with its change
 // bypass: for an editor that closes, so that the instance is left neither
-// half-changed nor bypassed.
+// half-changed nor bypassed. An editor the core rebuilds leaves it to the
+// idle run.
 void finishPendingPresetLoad(Plugin& plugin);
 
 }  // namespace UI

@@ -27,31 +27,6 @@ bool IsReadingOutput(const String& name) {
   return std::strcmp(text, "Integrated Loudness Value") == 0 || std::strcmp(text, "Loudness Overflow") == 0;
 }
 
-// Points each record at the parameter of that name in the element of that
-// name in the bridge's table; a record whose parameter is gone keeps its
-// handle and reaches nothing the set holds.
-void BindToElements(PresetDSPInterfaceBase& dsp, PresetData& data) {
-  const PresetElementTable elements = dsp.GetElementTable();
-  for (auto& entry : data.params) {
-    auto element = elements.find(entry.first.first);
-    if (element == elements.end() || !element->second) continue;
-    const auto& params = element->second->GetParamMapConst();
-    auto param = params.find(entry.first.second);
-    if (param == params.end() || int(param->second.which()) != entry.second.which()) continue;
-    switch (param->second.which()) {
-      case 0:
-        boost::get<FloatParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<float>>(param->second);
-        break;
-      case 1:
-        boost::get<BoolParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<bool>>(param->second);
-        break;
-      default:
-        boost::get<UIntParamRecord>(entry.second).handle = boost::get<DSP::ElementParamEnum>(param->second);
-        break;
-    }
-  }
-}
-
 }  // namespace
 
 PresetHub::PresetHub(Plugin* plugin)
@@ -159,7 +134,7 @@ void PresetHub::loadStep() {
   if (const std::shared_ptr<PresetDSPInterfaceBase> dsp = pendingFile_->shareDSPInterface()) {
     // The records may have been read before a rebuild: they are applied to
     // the elements the set holds now.
-    BindToElements(*dsp, pendingData_);
+    bindPresetData(*dsp, pendingData_);
     applyPresetData(*dsp, pendingData_, pendingData_.categories);
   }
   loadTimer_.reset();
