@@ -469,6 +469,8 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
   if (path.IsEmpty()) return;
   const bool replacingTemporary = isUntitled(state);
   const Util::FolderPath oldFolder = getProjectFolder();
+  // A named project takes the place of the open one, which closes only now.
+  if (!temporary) closeProject(false);
   // Settings kept for a set still being rebuilt belong to the project that goes.
   stateAfterRateChange.disconnect();
   carryingSettings = false;
