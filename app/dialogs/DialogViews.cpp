@@ -556,9 +556,9 @@ void DialogViews::acceptFollowUp(unsigned index) {
       break;
     }
     case DialogIndex::kNewProject:
-      // Before the open project closes: a refused folder leaves it as it is.
+      // A refused folder, and one the new project cannot be made in, leave
+      // the open project as it is: it closes once the new folder is made.
       if (!agreeToProjectFolder(index, *m_pNewProjectDialog)) break;
-      closeProject(false);
       m_pDialogController->newProject(m_pNewProjectDialog->saveFolder, m_pNewProjectDialog->projectName,
                                       m_pNewProjectDialog->samplingRate);
       break;

@@ -168,6 +168,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void answerExportQuestion(bool answer);
 
   // Project folder, save and open.
+  // A named project takes the open one's place, which closes (as
+  // closeProject(false)) once the new folder is made; a location that takes
+  // none leaves it open and as it was, and saveFailed tells why.
   void newProject(checked_value<float> rate, const Util::FolderPath& location, const String& name, bool temporary);
   void newUntitledProject();
   bool save(const Util::FilePath& path);

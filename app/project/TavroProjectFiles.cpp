@@ -103,6 +103,15 @@ checked_value<String> createFolder(const Util::FolderPath& location, const Strin
   return displayName;
 }
 
+// "The folder "path" could not be created: reason." for a project folder
+// that location would not take, in words for the user and the log.
+String folderFailure(const Util::FolderPath& location, const Util::Exception::FileIO& e) {
+  const Util::FolderPath at = e.GetFolder().IsEmpty() ? location : e.GetFolder();
+  return String("The folder \"%1\" could not be created: %2.")
+      .Arg(at.GetPathString())
+      .Arg(Util::Dir::DescribeCreateError(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO));
+}
+
 // "The file "path" could not be written: reason." for a user message and the log.
 String fileFailure(const char* what, const Util::FilePath& file, int error) {
   return String("The file \"%1\" could not be %2: %3.")
@@ -447,6 +456,21 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
     failSave(describeGoneLocation(location));
     return;
   }
+  // The new folder comes first: a location that takes none (a read-only
+  // disk, a full one) leaves the open project open and as it was.
+  Util::FilePath path;
+  try {
+    const checked_value<String> displayName = createFolder(location, name, temporary);
+    path = makeStateFilePath(location, displayName.get());
+  } catch (const Util::Exception::FileIO& e) {
+    failSave(folderFailure(location, e));
+    return;
+  }
+  if (path.IsEmpty()) return;
+  const bool replacingTemporary = isUntitled(state);
+  const Util::FolderPath oldFolder = getProjectFolder();
+  // A named project takes the place of the open one, which closes only now.
+  if (!temporary) closeProject(false);
   // Settings kept for a set still being rebuilt belong to the project that goes.
   stateAfterRateChange.disconnect();
   carryingSettings = false;
@@ -454,13 +478,7 @@ void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath&
   missingTracks.clear();
   closeAllTracks();
   dsp.loadPersistentParams();
-  const bool replacingTemporary = isUntitled(state);
-  const Util::FolderPath oldFolder = getProjectFolder();
-  const checked_value<String> displayName = createFolder(location, name, temporary);
   if (replacingTemporary && !oldFolder.IsEmpty()) deleteProjectFolder(oldFolder);
-
-  const Util::FilePath path = makeStateFilePath(location, displayName.get());
-  if (path.IsEmpty()) return;
   releaseProjectFolder();
   stateFilePath = path;
   stateFileStamp = FileStamp();
@@ -1028,10 +1046,7 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
     path = makeStateFilePath(location, displayName.get());
   } catch (const Util::Exception::FileIO& e) {
     // A location that cannot take the folder fails like any other save.
-    const Util::FolderPath at = e.GetFolder().IsEmpty() ? location : e.GetFolder();
-    failSave(String("The folder \"%1\" could not be created: %2.")
-                 .Arg(at.GetPathString())
-                 .Arg(Util::Dir::DescribeCreateError(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO)));
+    failSave(folderFailure(location, e));
     return;
   }
   const Util::FolderPath newFolder = location.GetSubFolder(displayName.get());

@@ -1017,15 +1017,22 @@ TEST_F(DialogViewsTest, SaveAsOntoATakenNameAsksBeforeTakingAnother) {
 // in the same way: onto a taken name they ask (No goes back, Yes takes the
 // free name beside it); into a folder that is gone (an unplugged disk's)
 // they say so and make nothing. Either way back, the dialog shows the name
-// the user gave, and the open project has not closed.
+// the user gave, and the open project has not closed. A folder that is there
+// but on a read-only disk is told with the folder and why, and the open
+// project stays open.
 TEST_F(DialogViewsTest, NewProjectAndSaveAsAskOnATakenNameAndTellOfAGoneFolder) {
   makeProject();
+  importAndWait({source("a.wav")}, 1);
+  ASSERT_TRUE(project->saveProject());
   const std::string gone = root + "/Unplugged/Music/";
+  const std::string readOnly = root + "/ReadOnly/";
+  ASSERT_EQ(0, ::mkdir(readOnly.c_str(), 0755));
+  enum Folder { Free, Gone, ReadOnly };
   unsigned closings = 0;
   listen(project->projectClosing, [&] { ++closings; });
   const struct {
     unsigned index;
-    bool goneFolder;
+    Folder folder;
     const char* name;
     bool yes;
     const char* title;
@@ -1033,17 +1040,20 @@ TEST_F(DialogViewsTest, NewProjectAndSaveAsAskOnATakenNameAndTellOfAGoneFolder) 
     const char* saved;  // the state file afterwards, in the test's folder
     unsigned closings;
   } cases[] = {
-      {2, true, "Song", true, "Folder Not Found", {2, 2}, "Mix/Mix.tvn", 0},
-      {3, true, "Song", true, "Folder Not Found", {3, 3}, "Mix/Mix.tvn", 0},
-      {2, false, "Mix", false, "Name Already Taken", {2, 2}, "Mix/Mix.tvn", 0},
-      {2, false, "Mix", true, "Name Already Taken", {2}, "Mix-1/Mix-1.tvn", 1},
+      {2, Gone, "Song", true, "Folder Not Found", {2, 2}, "Mix/Mix.tvn", 0},
+      {3, Gone, "Song", true, "Folder Not Found", {3, 3}, "Mix/Mix.tvn", 0},
+      {2, ReadOnly, "Song", true, "Save Failed", {2}, "Mix/Mix.tvn", 0},
+      {3, ReadOnly, "Song", true, "Save Failed", {3}, "Mix/Mix.tvn", 0},
+      {2, Free, "Mix", false, "Name Already Taken", {2, 2}, "Mix/Mix.tvn", 0},
+      {2, Free, "Mix", true, "Name Already Taken", {2}, "Mix-1/Mix-1.tvn", 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.index == 2 ? "new project " : "save as ") + c.name + (c.goneFolder ? " gone" : ""));
+    SCOPED_TRACE(std::string(c.index == 2 ? "new project " : "save as ") + c.name +
+                 (c.folder == Gone ? " gone" : c.folder == ReadOnly ? " read-only" : ""));
     UI::Dialog::ProjectFolderDialog* dialog = c.index == 2
                                                   ? static_cast<UI::Dialog::ProjectFolderDialog*>(views->getNewProjectDialog())
                                                   : views->getSaveProjectCopyDialog();
-    const std::string folder = c.goneFolder ? gone : root + "/";
+    const std::string folder = c.folder == Gone ? gone : c.folder == ReadOnly ? readOnly : root + "/";
     messages.clear();
     closings = 0;
     messageAnswer = c.yes;
@@ -1054,7 +1064,15 @@ TEST_F(DialogViewsTest, NewProjectAndSaveAsAskOnATakenNameAndTellOfAGoneFolder) 
                dialog->projectName = String(c.name);
              }},
             {c.index, Answer::Cancel, [&] { shownAgain = dialog->getNameEditBox()->getText().StdString(); }}});
-    launch(static_cast<int>(c.index));
+    {
+      std::unique_ptr<Util::FileFaults::Scoped> files;
+      std::unique_ptr<Util::FileFaults::ScopedFolders> folders;
+      if (c.folder == ReadOnly) {
+        files.reset(new Util::FileFaults::Scoped(readOnly, EROFS));
+        folders.reset(new Util::FileFaults::ScopedFolders(readOnly, EROFS));
+      }
+      launch(static_cast<int>(c.index));
+    }
     endScript();
     EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + std::min(seen.size(), c.seen.size())), c.seen);
     EXPECT_EQ(root + "/" + c.saved, stateFile());
@@ -1064,10 +1082,19 @@ TEST_F(DialogViewsTest, NewProjectAndSaveAsAskOnATakenNameAndTellOfAGoneFolder) 
     if (c.seen.size() > 1) {
       EXPECT_EQ(c.name, shownAgain) << "the name given was not shown again";
     }
-    if (c.goneFolder) {
+    if (c.folder == Gone) {
       EXPECT_EQ(TavroApp::TavroProject::describeGoneLocation(Util::FolderPath(String(gone.c_str()))) + "\n",
                 messages[0].text);
       EXPECT_FALSE(project_test::exists(root + "/Unplugged")) << "the folder that went was made";
+      continue;
+    }
+    if (c.folder == ReadOnly) {
+      EXPECT_EQ("The project was unable to save. \nThe folder \"" + readOnly + c.name +
+                    "/\" could not be created: the folder is on a read-only disk.\n",
+                messages[0].text.StdString());
+      EXPECT_FALSE(project_test::exists(readOnly + c.name)) << "a half made project folder stays";
+      EXPECT_EQ(State::Saved, project->getState());
+      EXPECT_EQ(1u, project->getTrackCount()) << "the open project gave way";
       continue;
     }
     EXPECT_EQ("A project named \"Mix\" is already in \"" + root + "/\".\n\nSave this one beside it as \"Mix-1\"? No "

@@ -369,7 +369,7 @@ TEST_F(ProjectFilesTest, ANamedProjectIsSavedWithItsOwnRateAndState) {
   ASSERT_TRUE(check.read(fileOf(scratch("Mix/Mix.tvn"))));
   EXPECT_EQ(checked_value<float>(96000.0f), check.getSamplingRate());
   EXPECT_EQ(1, dsp.resets);
-  EXPECT_EQ((std::vector<std::string>{"state 3", "state 3", "fileChanged", "ready"}), signals);
+  EXPECT_EQ((std::vector<std::string>{"closing", "state 3", "state 3", "fileChanged", "ready"}), signals);
 
   // The next projects of that name go beside it.
   newNamed("Mix");

@@ -26,6 +26,7 @@
 #include "controller/Param.h"
 #include "dsp/element/Element.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "app/project/tests/StateFileTestSupport.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/UnreadableAifc.h"
 
@@ -266,6 +267,89 @@ TEST_F(ProjectTest, AFolderToSaveOrExportIntoThatIsGoneIsToldAndNeverMade) {
   project->saveProjectAs(Util::GetDocumentsFolder(), String("Copy"));
   EXPECT_EQ(std::vector<std::string>{}, told);
   EXPECT_EQ(home + "/Documents/Copy/Copy.tvn", stateFile());
+}
+
+// A folder that is there but takes no project folder (a read-only disk, one
+// without write permission, a home without its documents folder that cannot
+// be written, a disk that fills up below the new folder) is told in words,
+// with the folder that could not be made. Nothing of the new folder stays,
+// and the open project stays open as it was: its tracks, its file, its rate.
+TEST_F(ProjectTest, AFolderThatTakesNoProjectIsToldAndTheOpenProjectStays) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  ASSERT_TRUE(project->saveProject());
+  const std::string mix = project->getStateFilePath().GetPathString().StdString();
+  const std::string disk = root + "/Disk";
+  const std::string home = root + "/home";
+  ASSERT_EQ(0, ::mkdir(disk.c_str(), 0755));
+  ASSERT_EQ(0, ::mkdir(home.c_str(), 0755));
+  const TestSupport::ScopedEnv homeEnv("HOME", home);
+  const TestSupport::ScopedEnv configEnv("XDG_CONFIG_HOME", home + "/.config");
+  std::vector<std::string> told;
+  listen(project->saveFailed, [&] { told.push_back(project->getSaveFailure().StdString()); });
+  using Guards = std::vector<std::shared_ptr<void>>;
+  const struct {
+    const char* fault;
+    std::string location;
+    std::string readOnly;      // a folder made read-only for the call, or none
+    std::function<Guards(const std::string& name)> arm;  // the disk's faults, or none
+    std::string folderTold;  // below the location; "NAME" stands for the new project's name
+    const char* words;
+  } faults[] = {
+      {"a read-only disk", disk + "/",
+       "",
+       [&](const std::string&) {
+         return Guards{std::make_shared<Util::FileFaults::Scoped>(disk + "/", EROFS),
+                       std::make_shared<Util::FileFaults::ScopedFolders>(disk + "/", EROFS)};
+       },
+       "NAME/", "the folder is on a read-only disk"},
+      {"a folder without write permission", disk + "/", disk, nullptr, "NAME/", "permission to create it is denied"},
+      {"the documents folder of a home that cannot be written", home + "/Documents/", home, nullptr, "",
+       "permission to create it is denied"},
+      {"a disk that fills up below the new folder", disk + "/", "",
+       [&](const std::string& name) {
+         return Guards{
+             std::make_shared<Util::FileFaults::ScopedFolders>(disk + "/" + name + "/Imported Audio Files/", ENOSPC)};
+       },
+       "NAME/Imported Audio Files/Support Files/", "the disk is full"},
+  };
+  const struct {
+    const char* operation;
+    const char* name;
+    std::function<void(const Util::FolderPath&)> run;
+  } operations[] = {
+      {"save as", "Copy", [&](const Util::FolderPath& at) { project->saveProjectAs(at, String("Copy")); }},
+      {"new project", "New",
+       [&](const Util::FolderPath& at) { project->newProject(checked_value<float>(48000.0f), at, String("New"), false); }},
+  };
+  for (const auto& f : faults) {
+    for (const auto& o : operations) {
+      SCOPED_TRACE(std::string(o.operation) + " into " + f.fault);
+      told.clear();
+      {
+        const Guards guards = f.arm ? f.arm(o.name) : Guards();
+        std::unique_ptr<::ProjectTest::ReadOnlyFolder> readOnly;
+        if (!f.readOnly.empty()) {
+          readOnly.reset(new ::ProjectTest::ReadOnlyFolder(f.readOnly, {root}));
+          ASSERT_TRUE(readOnly->isReadOnly());
+        }
+        EXPECT_NO_THROW(o.run(Util::FolderPath(String(f.location.c_str()))));
+      }
+      std::string folder = f.location + f.folderTold;
+      if (const size_t at = folder.find("NAME"); at != std::string::npos) folder.replace(at, 4, o.name);
+      EXPECT_EQ(std::vector<std::string>{"The folder \"" + folder + "\" could not be created: " + f.words + "."},
+                told);
+      EXPECT_FALSE(exists(f.location + o.name)) << "a half made project folder stays";
+      EXPECT_FALSE(exists(home + "/Documents")) << "the documents folder was made";
+      EXPECT_EQ(mix, project->getStateFilePath().GetPathString().StdString());
+      EXPECT_EQ(TavroProject::State::Saved, project->getState());
+      EXPECT_EQ(1u, project->getTrackCount()) << "the open project gave way";
+      EXPECT_EQ(checked_value<float>(44100.0f), project->getSamplingRate());
+      EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/a.wav"));
+    }
+  }
+  // The open project saves as before.
+  EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
 }
 
 // A Save As whose state file cannot be written removes the new folder, with
