@@ -240,12 +240,18 @@ void applyPresetData(PresetDSPInterfaceBase& dsp, const PresetData& data, const 
 
 void bindPresetData(PresetDSPInterfaceBase& dsp, PresetData& data) {
   const PresetElementTable elements = dsp.GetElementTable();
-  for (auto& entry : data.params) {
+  for (auto it = data.params.begin(); it != data.params.end();) {
+    auto& entry = *it;
     auto element = elements.find(entry.first.first);
-    if (element == elements.end() || !element->second) continue;
-    const auto& params = element->second->GetParamMapConst();
-    auto param = params.find(entry.first.second);
-    if (param == params.end() || int(param->second.which()) != entry.second.which()) continue;
+    const DSP::ElementParamMap* params =
+        element == elements.end() || !element->second ? nullptr : &element->second->GetParamMapConst();
+    auto param = params ? params->find(entry.first.second) : DSP::ElementParamMap::const_iterator();
+    if (!params || param == params->end() || int(param->second.which()) != entry.second.which()) {
+      // Its handle reaches an element the set no longer holds.
+      it = data.params.erase(it);
+      continue;
+    }
+    ++it;
     switch (param->second.which()) {
       case 0:
         boost::get<FloatParamRecord>(entry.second).handle = boost::get<DSP::ElementParam<float>>(param->second);

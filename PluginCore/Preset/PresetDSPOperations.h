@@ -37,8 +37,8 @@ void applyPresetData(PresetDSPInterfaceBase& dsp, const PresetData& data);
 void applyPresetData(PresetDSPInterfaceBase& dsp, const PresetData& data, const std::map<String, bool>& categories);
 // Points each record at the parameter of its name in the element of its
 // name that the interface's table holds now: records read before a rebuild
-// of the set reach the new elements. A record whose parameter is gone keeps
-// its handle.
+// of the set reach the new elements. A record whose parameter is gone is
+// dropped.
 void bindPresetData(PresetDSPInterfaceBase& dsp, PresetData& data);
 // Mode 0 copies values; mode 1 filters by source's categories and copies its
 // states; mode 2 filters by destination's categories and refreshes its states.

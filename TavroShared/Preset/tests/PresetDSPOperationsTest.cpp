@@ -332,3 +332,24 @@ TEST(PresetDSPOperations, EqualityComparesTheKeysBothHold) {
     EXPECT_EQ(Preset::arePresetDataEqual(f.dsp, b, a, false), c.equal) << where << ", swapped";
   }
 }
+
+// Records read from one set and bound to a rebuilt one that lacks some of
+// their parameters: those are dropped, so none reaches an element the old
+// set held.
+TEST(PresetDSPOperations, BindingToARebuiltSetDropsTheRecordsItHasNoParameterFor) {
+  Preset::PresetData captured;
+  {
+    SetFixture old;
+    old.SetGain(3.0f);
+    old.meter->SetFloatParam(DSP::kUIThread, 0, 7.0f);
+    captured = Preset::capturePresetData(old.dsp);
+  }
+  SetFixture rebuilt;
+  rebuilt.dsp.elements = {{S("Meter"), rebuilt.meter}};
+  Preset::bindPresetData(rebuilt.dsp, captured);
+  EXPECT_FALSE(captured.params.count(Preset::ParamKey(S("Tone"), S("Gain"))));
+  ASSERT_TRUE(captured.params.count(Preset::ParamKey(S("Meter"), S("Hold"))));
+  Preset::applyPresetData(rebuilt.dsp, captured, captured.categories);
+  EXPECT_FLOAT_EQ(7.0f, rebuilt.meter->GetFloatParamValue(DSP::kUIThread, S("Hold")));
+  EXPECT_FLOAT_EQ(0.0f, rebuilt.Gain());
+}
