@@ -298,6 +298,7 @@ void AppFixture::saveProjectAs(const std::string& name, bool returnFirst) {
 
 void AppFixture::chooseFromMenu(int title, int group, int index, const std::string& what) {
   ASSERT_TRUE(findMainWindow()) << "no menu bar";
+  keyboardBackToMain();
   const std::vector<ScreenRect> titles = menuTitles(user_->grab(menuBar_), menuBar_);
   ASSERT_GT(int(titles.size()), title) << "the menu bar shows " << titles.size() << " titles";
   user_->click(titles[size_t(title)].centreX(), menuBar_.centreY());
@@ -346,11 +347,23 @@ double AppFixture::windowScale() {
   return double(frame_.width) / double(layout->width);
 }
 
+bool AppFixture::keyboardBackToMain(std::chrono::milliseconds limit) {
+  // A dialog that has just done its work may still be going, its window
+  // holding the keyboard (and the main window not taking clicks), on a
+  // loaded machine.
+  return waitUntil(
+      [&] {
+        const auto focus = user_->focus();
+        return focus == main_.id || focus == user_->root() || focus == 0;
+      },
+      limit);
+}
+
 void AppFixture::focusMainWindow() {
   user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
   user_->sync();
+  if (keyboardBackToMain()) return;
   const auto focus = user_->focus();
-  if (focus == main_.id || focus == user_->root() || focus == 0) return;
   std::string name;
   for (const FoundWindow& w : user_->windows())
     if (w.id == focus) name = w.name;

@@ -109,6 +109,9 @@ class AppFixture : public ::testing::Test {
 
   // Gives the keyboard to the main window: the pointer rests on the
   // frame's bottom right corner, where nothing answers it.
+  // Waits until the keyboard is the main window's again (or no window's);
+  // false when another window of the program still holds it.
+  bool keyboardBackToMain(std::chrono::milliseconds limit = std::chrono::seconds(10));
   void focusMainWindow();
 
   // A click in the "Go to" box of the file dialog of that title, the path

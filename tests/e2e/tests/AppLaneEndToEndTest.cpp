@@ -238,9 +238,19 @@ class AppEndToEndLane : public e2e::AppFixture {
                           (std::string(kPresetName) + ".xml");
     EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(file); }, kScreenChanges))
         << "preset: no " << file << "; the global presets hold:" << presetFiles();
+    // The list shows the named preset's row highlighted once the name's
+    // editor has gone; on a loaded machine that comes after the file.
+    golden::Pixels listSaved;
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+          listSaved = user_->grab(list);
+          return presetRow(listSaved) >= 0;
+        },
+        kScreenChanges))
+        << "preset: the list shows no highlighted row for the saved preset";
     waitForStill(list, "the preset list with the named preset");
     shot("preset-saved");
-    const golden::Pixels listSaved = user_->grab(list);
+    listSaved = user_->grab(list);
     const ScreenRect close = placeOf(kPresetLayout, "Close Button", origin);
     user_->click(close.centreX(), close.centreY());
     ASSERT_TRUE(user_->waitForWindowGone(kPresetWindow, kWindowAppears)) << "preset: the preset window stayed open";
