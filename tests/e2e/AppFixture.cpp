@@ -166,8 +166,7 @@ void AppFixture::quitDiscarding(bool questionExpected) {
   }
   if (ask.id) {
     waitForStill(ask.rect, "the save question");
-    const ScreenRect discard =
-        placeOf("Layout_SaveBeforeClosingDialog", "Discard Project Button", ScreenRect{ask.rect.x, ask.rect.y, 0, 0});
+    const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
     user_->click(discard.centreX(), discard.centreY());
   }
   const std::optional<int> status = app_->waitForExit(kExitEnds);
@@ -186,6 +185,15 @@ ScreenRect AppFixture::placeOf(const std::string& layout, const std::string& pat
   const std::optional<ScreenRect> r = layouts_.place(layout, path, origin);
   EXPECT_TRUE(r.has_value()) << path << " is not in " << layout;
   return r.value_or(ScreenRect());
+}
+
+ScreenRect AppFixture::placeIn(const ScreenRect& window, const std::string& layout, const std::string& path) {
+  const std::optional<ScreenRect> root = layouts_.place(layout, ""), r = layouts_.place(layout, path);
+  EXPECT_TRUE(root && r && root->width > 0) << path << " is not in " << layout;
+  if (!root || !r || root->width <= 0) return {};
+  const double scale = double(window.width) / double(root->width);
+  auto at = [&](int v) { return int(std::lround(v * scale)); };
+  return ScreenRect{window.x + at(r->x), window.y + at(r->y), at(r->width), at(r->height)};
 }
 
 ScreenRect AppFixture::suiteOrigin() { return placeOf(kAppLayout, "Tavro7App Main Window|Tavro Main Window", frame_); }

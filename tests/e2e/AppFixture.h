@@ -52,13 +52,17 @@ class AppFixture : public ::testing::Test {
   // and the frame below the menu bar.
   void waitForMainWindow();
   // Quits by the keyboard, discarding changes when the program asks; with
-  // questionExpected a missing save question fails the step.
+  // questionExpected a missing save question fails the step. The question
+  // is answered where the window's scale draws its button.
   void quitDiscarding(bool questionExpected = false);
 
   // Saves the whole screen as the step's picture.
   void shot(const std::string& step);
 
   ScreenRect placeOf(const std::string& layout, const std::string& path, const ScreenRect& origin);
+  // Where a layout puts `path` in a window drawn from it, at the scale
+  // the window shows it.
+  ScreenRect placeIn(const ScreenRect& window, const std::string& layout, const std::string& path);
   // The suite panel inside the application's window, and a window of the
   // suite's layout.
   ScreenRect suiteOrigin();

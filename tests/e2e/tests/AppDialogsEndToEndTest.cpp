@@ -42,17 +42,6 @@ class AppEndToEndDialogs : public e2e::AppFixture {
            tone_.filename();
   }
 
-  // Where a layout puts `path` in a window drawn from it, at the scale
-  // the window shows it.
-  ScreenRect placeIn(const ScreenRect& window, const std::string& layout, const std::string& path) {
-    const std::optional<ScreenRect> root = layouts_.place(layout, ""), r = layouts_.place(layout, path);
-    EXPECT_TRUE(root && r && root->width > 0) << path << " is not in " << layout;
-    if (!root || !r || root->width <= 0) return {};
-    const double scale = double(window.width) / double(root->width);
-    auto at = [&](int v) { return int(std::lround(v * scale)); };
-    return ScreenRect{window.x + at(r->x), window.y + at(r->y), at(r->width), at(r->height)};
-  }
-
   // File > Create New Project, the untitled project's save question (when
   // asked) answered "Don't Save": the New Project dialog once it stands still.
   FoundWindow openNewProjectDialog() {
@@ -78,29 +67,6 @@ class AppEndToEndDialogs : public e2e::AppFixture {
     waitForStill(dialog.rect, "the typed name");
     shot("typed-name");
     clickTick(dialog);
-  }
-
-  // Quits by the keyboard; the save question, drawn at the window's scale
-  // on a small screen, answered "Don't Save".
-  void quitDiscardingAtScale() {
-    if (HasFailure()) shot("failed-before-quit");
-    focusMainWindow();
-    user_->key("ctrl+q");
-    FoundWindow ask;
-    e2e::waitUntil(
-        [&] {
-          ask = user_->waitForWindow("Save Project", 0ms);
-          return ask.id || !app_->running();
-        },
-        kWindowAppears);
-    if (ask.id) {
-      waitForStill(ask.rect, "the save question");
-      const ScreenRect discard = placeIn(ask.rect, "Layout_SaveBeforeClosingDialog", "Discard Project Button");
-      user_->click(discard.centreX(), discard.centreY());
-    }
-    const std::optional<int> status = app_->waitForExit(kExitEnds);
-    ASSERT_TRUE(status.has_value()) << "the program did not end";
-    EXPECT_EQ(*status, 0) << outputTail();
   }
 
   void startPlain() {
@@ -357,7 +323,7 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
                                 << " pixels the panel paints where the dialog stood were black (picture "
                                 << worstIndex + 1 << " of " << pictures.size()
                                 << "); pictures with 2 % or more, ms after the click:" << blackAt;
-  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
@@ -416,7 +382,7 @@ TEST_F(AppEndToEndDialogs, TheWaveformShowsTheWholeFileAtAScaleBelowOne) {
   EXPECT_GT(first, tenth * p.height / 10) << "no tone band at the start";
   EXPECT_EQ(blank, 0) << "columns at the end of the display show nothing";
   EXPECT_NEAR(double(last), double(first), 0.1 * first) << "the end of the file is not drawn as its start";
-  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
@@ -438,7 +404,7 @@ TEST_F(AppEndToEndDialogs, OneClickOnTheTickAfterTypingANameCreatesTheProject) {
     nameNewProjectAndSave(dialog, "Typed");
     EXPECT_TRUE(user_->waitForWindowGone("New Project", 10s)) << "one click on the tick left the dialog open";
     shot("after-one-click");
-    ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
     TearDown();
   }
 }
@@ -517,7 +483,7 @@ TEST_F(AppEndToEndDialogs, TheBandShapeNamesStayApartAtAScaleBelowOne) {
     clear = 0;
   }
   EXPECT_EQ(words, 4) << "the names ANALOG VINTAGE BAXANDALL RESONANT run together: " << columns;
-  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
@@ -543,7 +509,7 @@ TEST_F(AppEndToEndDialogs, AfterANewProjectAtAScaleTheFileMenuImportsByTheMouse)
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(imported); }, kWindowAppears))
       << "the typed file did not join the new project";
   shot("imported");
-  ASSERT_NO_FATAL_FAILURE(quitDiscardingAtScale());
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
