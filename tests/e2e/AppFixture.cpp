@@ -263,10 +263,15 @@ void AppFixture::answer(const char* title, const std::string& step, bool secondB
   ASSERT_NE(box.id, 0u) << "no \"" << title << "\" message";
   waitForStill(box.rect, std::string("the message ") + title);
   shot(step);
-  if (secondButton)
+  if (secondButton) {
     user_->click(box.rect.x + box.rect.width - 20 - 90 - 10 - 45, box.rect.y + box.rect.height - 20 - 12);
-  else
+  } else {
+    // A box drawn before the program has handled its mapping does not hold
+    // the keyboard yet: a Return then goes to the window behind it.
+    ASSERT_TRUE(waitUntil([&] { return user_->focus() == box.id; }, kWindowAppears))
+        << "the message \"" << title << "\" never took the keyboard";
     user_->key("Return");
+  }
   ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
 }
 
@@ -376,6 +381,17 @@ void AppFixture::focusMainWindow() {
   for (const FoundWindow& w : user_->windows())
     if (w.id == focus) name = w.name;
   ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
+}
+
+bool AppFixture::programHolds(const fs::path& file) const {
+  if (!app_ || !app_->running()) return false;
+  std::error_code ec;
+  const fs::path wanted = fs::weakly_canonical(file, ec);
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc/" + std::to_string(app_->pid()) + "/fd", ec)) {
+    std::error_code readError;
+    if (fs::read_symlink(e.path(), readError) == wanted) return true;
+  }
+  return false;
 }
 
 double AppFixture::secondsSinceStart() const {

@@ -131,6 +131,10 @@ class AppFixture : public ::testing::Test {
   // until the dialog has gone.
   void pressDialogButton(const char* title, const char* layout, const char* button, const std::string& step);
 
+  // Whether the program has `file` open: a track's audio is held open once
+  // the track has loaded.
+  bool programHolds(const std::filesystem::path& file) const;
+
   // The last lines the program printed.
   std::string outputTail(size_t lines = 30);
   double secondsSinceStart() const;

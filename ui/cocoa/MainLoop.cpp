@@ -256,13 +256,21 @@ void MainLoop::run() {
 
 void MainLoop::runUntil(const std::function<bool()>& done) {
   ++m_nDepth;
+  m_dones.push_back(done ? &done : nullptr);
   try {
     while (!m_bStop && !(done && done())) turn(true);
   } catch (...) {
+    m_dones.pop_back();
     --m_nDepth;
     throw;
   }
+  m_dones.pop_back();
   --m_nDepth;
+}
+
+bool MainLoop::isInnermostDone() const {
+  if (m_dones.empty() || !m_dones.back()) return false;
+  return (*m_dones.back())();
 }
 
 }  // namespace Native

@@ -297,6 +297,11 @@ TEST_F(AppEndToEndFaults, AProjectWhoseFolderWentIsToldAndNeverMadeAgain) {
       kWindowAppears))
       << "the project was not saved";
   const fs::path folder = stateFile.parent_path();
+  // The saved project opens again from its folder, its track's audio last:
+  // the folder goes once that is held.
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(folder / "Imported Audio Files" / tone_.filename()); },
+                             kWindowAppears))
+      << "the saved project's track did not open from its folder";
   waitForStill(main_.rect, "the main window with the saved project");
 
   fs::rename(folder, folder.string() + ".unplugged");

@@ -16,6 +16,7 @@
 
 #include "XvfbServer.h"
 #include "tests/support/KeepGlDriversLoaded.h"
+#include "ui/cocoa/DialogShell.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/Menu.h"
@@ -1641,3 +1642,76 @@ TEST_F(X11Backend, AClickThatEndsAnEditIsAPressAndThenItsRelease) {
   EXPECT_EQ(log, (std::vector<std::string>{"LeftRelease(50,70)0", "committed x", "LeftPress(150,20)0",
                                            "LeftRelease(150,20)0"}));
 }
+
+namespace {
+
+// A dialog whose press does its work after ending the dialog, as a Save
+// button that saves once its dialog has gone.
+class EndsOnPress : public UI::Window, public UI::DialogWindow {
+ public:
+  EndsOnPress(UI::Frame* f, std::function<void()> press) : Window(f, nullptr, "Ends"), m_press(std::move(press)) {
+    setBounds(0, 0, 100, 60);
+  }
+  bool onMouseLeftPress(const Point&, unsigned) override {
+    m_press();
+    return true;
+  }
+
+ private:
+  std::function<void()> m_press;
+};
+
+}  // namespace
+
+// The user clicks the window behind a dialog while the dialog's last press
+// is still being handled: the click was queued behind that press, and it
+// reaches the window once the dialog's modal run has let it take input.
+// The dialog ends from the press's own handling, or from work it posted (as
+// a press that ended an edit reaches its button).
+class X11BackendDialogEnds : public X11Backend, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11BackendDialogEnds, AClickQueuedWhileADialogEndsReachesTheWindowBehindIt) {
+  auto* dialogFrame = new UI::Frame(canvas.get(), Point(0, 0), Rect(0, 0, 0, 0));
+  std::shared_ptr<UI::Native::Dialog::Shell> shell;
+  const std::function<void()> endAndWork = [&] {
+    shell->requestEnd();
+    moveTo(150, 120);
+    click(1);
+    XSync(user, False);
+    // The click is in the program's queue before the press's work ends.
+    XSync(platform->getDisplay(), False);
+  };
+  auto* dialog = new EndsOnPress(dialogFrame, [&] {
+    if (GetParam())
+      platform->getMainLoop().post(endAndWork);
+    else
+      endAndWork();
+  });
+  dialogFrame->setRootWindow(dialog);
+  shell = std::make_shared<UI::Native::Dialog::Shell>(dialogFrame, host->getNativeView(), "Ends", "Ends",
+                                                      HostWindowStyle(), Rect(400, 499, 300, 359), false);
+  // Once the dialog has the keyboard, the user clicks it.
+  std::function<void()> clickTheDialog = [&] {
+    auto* dialogPeer = dynamic_cast<PlatformHostWindow*>(shell->getHostWindow());
+    const unsigned long handle = dialogPeer && dialogPeer->getPeer() ? dialogPeer->getPeer()->getHandle() : 0;
+    if (!handle || platform->getKeyWindow() != handle) {
+      platform->getMainLoop().post(clickTheDialog);
+      return;
+    }
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(user, handle, DefaultRootWindow(user), 50, 30, &x, &y, &child);
+    moveTo(x, y);
+    click(1);
+  };
+  platform->getMainLoop().post(clickTheDialog);
+  EXPECT_TRUE(shell->runModal(host->getNativeView()));
+  EXPECT_EQ(frame->getInputBlockDepth(), 0);
+  EXPECT_TRUE(pumpFor(2)) << ::testing::PrintToString(log);
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(50,20)0", "LeftRelease(50,20)0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11Backend, X11BackendDialogEnds, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FromPostedWork" : "FromThePress");
+                         });

@@ -478,6 +478,9 @@ bool X11PlatformSupport::hasQueuedEvents() { return XPending(m_pDisplay) > 0; }
 bool X11PlatformSupport::dispatchConnection() {
   bool any = false;
   while (XPending(m_pDisplay) > 0) {
+    // A modal loop that has ended (by this batch's last event, or by work
+    // the turn ran before) hands the rest to the loop that called it.
+    if (getMainLoop().isInnermostDone()) break;
     XEvent e;
     XNextEvent(m_pDisplay, &e);
     any = true;
