@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "TsBase/Util/Dictionary.h"
+#include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "app-frame/AppLog.h"
 #include "app/engine/AudioEngine.h"
@@ -63,9 +64,19 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
     updateResampledTrackClipController(task);
   });
   engine.tracksChanged.connect(this, [this]() { renumberTracks(); });
-  engine.fileNotOpened.connect(this, [this](const Util::FilePath& copy, const String& why) {
+  engine.fileNotOpened.connect(this, [this](const Util::FilePath& copy, const String& decoderWhy) {
     const Util::FilePath file = userFileOf(copy);
     userFiles.erase(copy.GetPathString().StdString());
+    // A file that went while it opened (its disk removed, its folder moved)
+    // is said to be gone: the decoder's words would call it damaged.
+    String why = decoderWhy;
+    if (!Util::File(copy).Exists()) {
+      const Util::FolderPath folder = copy.GetFolder();
+      why = Util::Dir(folder).Exists()
+                ? String("it is no longer there: it was moved or deleted while it was being opened")
+                : String("its folder \"") + folder.GetPathString() +
+                      "\" is gone: its disk may have been removed, or the folder moved or deleted";
+    }
     AppLog::writef("import", "%s not opened: %s", file.GetPathString().CStr(), why.CStr());
     importOpenFailed(file, why);
   });

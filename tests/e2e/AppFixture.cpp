@@ -354,6 +354,18 @@ void AppFixture::chooseFromMenu(int title, int group, int index, const std::stri
   EXPECT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the menu stayed open after " << what;
 }
 
+void AppFixture::openAndCloseMenu(const std::string& what) {
+  ASSERT_TRUE(findMainWindow()) << "no menu bar";
+  const std::vector<ScreenRect> titles = menuTitles(user_->grab(menuBar_), menuBar_);
+  ASSERT_FALSE(titles.empty()) << "the menu bar shows no titles";
+  user_->click(titles.front().centreX(), menuBar_.centreY());
+  ASSERT_NE(user_->waitForWindow("PopupMenu", kWindowAppears).id, 0u) << "the menu did not open " << what;
+  // Closed by a press where nothing answers it (a key could come before the
+  // menu holds the keyboard).
+  user_->click(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
+  ASSERT_TRUE(user_->waitForWindowGone("PopupMenu", kWindowAppears)) << "the menu stayed open " << what;
+}
+
 double AppFixture::windowScale() {
   const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
   if (!layout || layout->width <= 0 || frame_.width <= 0) return 1.0;

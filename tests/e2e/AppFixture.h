@@ -102,6 +102,9 @@ class AppFixture : public ::testing::Test {
   void chooseFromMenu(const MenuItem& item, const std::string& what) {
     chooseFromMenu(item.menu, item.group, item.index, what);
   }
+  // Opens the first menu and closes it: once it has shown, the program has
+  // handled what came before the click.
+  void openAndCloseMenu(const std::string& what);
   // File > Save Project As..., the name typed into the dialog's name box
   // and Save. With returnFirst, Return ends the typing first (it may save
   // already), and the step waits until the dialog has gone.

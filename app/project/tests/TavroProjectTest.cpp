@@ -159,6 +159,35 @@ TEST_F(ProjectTest, AProjectWhoseFolderWentIsNeverMadeAgain) {
   EXPECT_EQ(1u, project->getMissingTrackFiles().size());
 }
 
+// A track's file that the engine could not open is told by the decoder's
+// words while it is there, and as gone once it or its folder went (a disk
+// unplugged while a project opened): never as a damaged file.
+TEST_F(ProjectTest, AFileThatWentWhileItOpenedIsToldAsGone) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::vector<std::string> told;
+  listen(project->importOpenFailed, [&](const Util::FilePath&, const String& why) { told.push_back(why.StdString()); });
+  const std::string there = source("b.wav").GetPathString().StdString();
+  const struct {
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {there, "Invalid file"},
+      {root + "/Mix/Imported Audio Files/went.wav",
+       "it is no longer there: it was moved or deleted while it was being opened"},
+      {root + "/Unplugged/Imported Audio Files/a.wav",
+       "its folder \"" + root +
+           "/Unplugged/Imported Audio Files/\" is gone: its disk may have been removed, or the folder moved or "
+           "deleted"},
+  };
+  for (const auto& c : cases) {
+    told.clear();
+    engine->fileNotOpened(Util::FilePath(String(c.file.c_str())), String("Invalid file"));
+    ASSERT_EQ(1u, told.size()) << c.file;
+    EXPECT_EQ(c.expected, told[0]) << c.file;
+  }
+}
+
 // A file name the project file's XML text cannot hold (not UTF-8, as
 // Latin-1 "caf\xE9.wav"; a control byte; U+FFFE) is refused at import with
 // its file named, so no track makes the project unsavable or unopenable,

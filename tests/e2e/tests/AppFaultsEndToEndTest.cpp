@@ -297,10 +297,15 @@ TEST_F(AppEndToEndFaults, AProjectWhoseFolderWentIsToldAndNeverMadeAgain) {
       kWindowAppears))
       << "the project was not saved";
   const fs::path folder = stateFile.parent_path();
-  // The saved project opens again from its folder, its track's audio last:
-  // the folder goes once that is held.
-  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(folder / "Imported Audio Files" / tone_.filename()); },
-                             kWindowAppears))
+  // The saved project opens again from its folder: its track's audio is
+  // looked at while the save ends, then opened for good. A menu opened and
+  // closed shows the save has ended; the folder goes once the audio is
+  // held after that.
+  const fs::path audio = folder / "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears))
+      << "the saved project's track was never opened from its folder";
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("after-save"));
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears))
       << "the saved project's track did not open from its folder";
   waitForStill(main_.rect, "the main window with the saved project");
 
