@@ -221,6 +221,11 @@ void MainLoop::sleep() {
 
 bool MainLoop::turn(bool bWait) {
   m_loopThread = std::this_thread::get_id();
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(m_nTurnDepth);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bEnded = false;
@@ -256,7 +261,7 @@ void MainLoop::run() {
 
 void MainLoop::runUntil(const std::function<bool()>& done) {
   ++m_nDepth;
-  m_dones.push_back(done ? &done : nullptr);
+  m_dones.push_back(Modal{done ? &done : nullptr, m_nTurnDepth + 1});
   try {
     while (!m_bStop && !(done && done())) turn(true);
   } catch (...) {
@@ -269,8 +274,8 @@ void MainLoop::runUntil(const std::function<bool()>& done) {
 }
 
 bool MainLoop::isInnermostDone() const {
-  if (m_dones.empty() || !m_dones.back()) return false;
-  return (*m_dones.back())();
+  if (m_dones.empty() || !m_dones.back().done || m_dones.back().turnDepth != m_nTurnDepth) return false;
+  return (*m_dones.back().done)();
 }
 
 }  // namespace Native

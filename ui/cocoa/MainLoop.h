@@ -62,9 +62,10 @@ class MainLoop {
   void run();
   // Turns until done() answers true or a stop is requested (a modal loop).
   void runUntil(const std::function<bool()>& done);
-  // Whether the innermost modal loop's condition holds: the event that met
-  // it ends the backend's batch, and the events behind it go to the loop
-  // that called it (with that loop's windows taking input again).
+  // Whether the innermost modal loop's condition holds, asked from that
+  // loop's own turn (not from a pump nested in it): the event that met it
+  // ends the backend's batch, and the events behind it go to the loop that
+  // called it (with that loop's windows taking input again).
   bool isInnermostDone() const;
   int getDepth() const { return m_nDepth; }
   // Waiting sends: for tests that check that a worker is blocked.
@@ -101,8 +102,14 @@ class MainLoop {
   std::deque<Item> m_slices;
   std::atomic<bool> m_bStop{false};
   int m_nDepth = 0;
-  // The conditions of the running modal loops, innermost last.
-  std::vector<const std::function<bool()>*> m_dones;
+  // The conditions of the running modal loops, innermost last, with the
+  // depth of turns at which each loop's own turns run.
+  struct Modal {
+    const std::function<bool()>* done;
+    int turnDepth;
+  };
+  std::vector<Modal> m_dones;
+  int m_nTurnDepth = 0;
   // run() has returned and no turn has come since: none may come to answer
   // a send.
   bool m_bEnded = false;

@@ -1666,9 +1666,27 @@ class EndsOnPress : public UI::Window, public UI::DialogWindow {
 // The user clicks the window behind a dialog while the dialog's last press
 // is still being handled: the click was queued behind that press, and it
 // reaches the window once the dialog's modal run has let it take input.
+class X11BackendDialog : public X11Backend {
+ protected:
+  // From the modal run: once the dialog has the keyboard, the user clicks it.
+  void clickOnceItHasTheKeyboard(UI::Native::Dialog::Shell& shell) {
+    auto* dialogHost = dynamic_cast<PlatformHostWindow*>(shell.getHostWindow());
+    const unsigned long handle = dialogHost && dialogHost->getPeer() ? dialogHost->getPeer()->getHandle() : 0;
+    if (!handle || platform->getKeyWindow() != handle) {
+      platform->getMainLoop().post([this, &shell] { clickOnceItHasTheKeyboard(shell); });
+      return;
+    }
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(user, handle, DefaultRootWindow(user), 50, 30, &x, &y, &child);
+    moveTo(x, y);
+    click(1);
+  }
+};
+
 // The dialog ends from the press's own handling, or from work it posted (as
 // a press that ended an edit reaches its button).
-class X11BackendDialogEnds : public X11Backend, public ::testing::WithParamInterface<bool> {};
+class X11BackendDialogEnds : public X11BackendDialog, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(X11BackendDialogEnds, AClickQueuedWhileADialogEndsReachesTheWindowBehindIt) {
   auto* dialogFrame = new UI::Frame(canvas.get(), Point(0, 0), Rect(0, 0, 0, 0));
@@ -1690,25 +1708,32 @@ TEST_P(X11BackendDialogEnds, AClickQueuedWhileADialogEndsReachesTheWindowBehindI
   dialogFrame->setRootWindow(dialog);
   shell = std::make_shared<UI::Native::Dialog::Shell>(dialogFrame, host->getNativeView(), "Ends", "Ends",
                                                       HostWindowStyle(), Rect(400, 499, 300, 359), false);
-  // Once the dialog has the keyboard, the user clicks it.
-  std::function<void()> clickTheDialog = [&] {
-    auto* dialogPeer = dynamic_cast<PlatformHostWindow*>(shell->getHostWindow());
-    const unsigned long handle = dialogPeer && dialogPeer->getPeer() ? dialogPeer->getPeer()->getHandle() : 0;
-    if (!handle || platform->getKeyWindow() != handle) {
-      platform->getMainLoop().post(clickTheDialog);
-      return;
-    }
-    int x = 0, y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(user, handle, DefaultRootWindow(user), 50, 30, &x, &y, &child);
-    moveTo(x, y);
-    click(1);
-  };
-  platform->getMainLoop().post(clickTheDialog);
+  clickOnceItHasTheKeyboard(*shell);
   EXPECT_TRUE(shell->runModal(host->getNativeView()));
   EXPECT_EQ(frame->getInputBlockDepth(), 0);
   EXPECT_TRUE(pumpFor(2)) << ::testing::PrintToString(log);
   EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(50,20)0", "LeftRelease(50,20)0"}));
+}
+
+// Work that waits on the server inside the press that ended a dialog (a
+// draw waiting for its picture, a read of another program's data) is still
+// answered: only the dialog's own turn hands the rest of its batch on.
+TEST_F(X11BackendDialog, AWaitInsideThePressThatEndedADialogStillGetsItsEvents) {
+  auto* dialogFrame = new UI::Frame(canvas.get(), Point(0, 0), Rect(0, 0, 0, 0));
+  std::shared_ptr<UI::Native::Dialog::Shell> shell;
+  bool moved = false;
+  auto* dialog = new EndsOnPress(dialogFrame, [&] {
+    shell->requestEnd();
+    XMoveWindow(user, peer()->getHandle(), 160, 140);
+    XSync(user, False);
+    moved = platform->pumpUntil([&] { return peer()->getGeometry().left == 160; }, 3000);
+  });
+  dialogFrame->setRootWindow(dialog);
+  shell = std::make_shared<UI::Native::Dialog::Shell>(dialogFrame, host->getNativeView(), "Ends", "Ends",
+                                                      HostWindowStyle(), Rect(400, 499, 300, 359), false);
+  clickOnceItHasTheKeyboard(*shell);
+  EXPECT_TRUE(shell->runModal(host->getNativeView()));
+  EXPECT_TRUE(moved) << "the wait inside the press never saw the window move";
 }
 
 INSTANTIATE_TEST_SUITE_P(X11Backend, X11BackendDialogEnds, ::testing::Values(false, true),

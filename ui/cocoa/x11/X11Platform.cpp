@@ -480,7 +480,7 @@ bool X11PlatformSupport::dispatchConnection() {
   while (XPending(m_pDisplay) > 0) {
     // A modal loop that has ended (by this batch's last event, or by work
     // the turn ran before) hands the rest to the loop that called it.
-    if (getMainLoop().isInnermostDone()) break;
+    if (m_nPumpDepth == 0 && getMainLoop().isInnermostDone()) break;
     XEvent e;
     XNextEvent(m_pDisplay, &e);
     any = true;
@@ -524,6 +524,12 @@ void X11PlatformSupport::repaintExposed() noexcept {
 }
 
 bool X11PlatformSupport::pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+  // A wait of its own: it dispatches whatever a modal loop around it left.
+  struct Pumping {
+    int& depth;
+    explicit Pumping(int& d) : depth(d) { ++depth; }
+    ~Pumping() { --depth; }
+  } pumping(m_nPumpDepth);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   XSync(m_pDisplay, False);
   while (!pred()) {

@@ -298,6 +298,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   unsigned queryPointerMask();
 
   Display* m_pDisplay;
+  // pumpUntil calls running: their dispatch hands nothing on.
+  int m_nPumpDepth = 0;
   int m_nRepaintFailures = 0;
   int m_nScreen = 0;
   void* m_pVisual = nullptr;
