@@ -309,8 +309,30 @@ void AppFixture::saveProjectAs(const std::string& name, bool returnFirst) {
   }
 }
 
+void AppFixture::waitForTasksToEnd(const std::string& what) {
+  // A task's progress window takes the input of the others while it stands,
+  // and it comes a moment after the dialog that started the task has gone.
+  static const char* const kTaskTitles[] = {"Import Audio Files", "Exporting Audio", "Resampling Audio Files",
+                                            "Tagging Audio File(s)", "Segmentation Task"};
+  auto clear = std::chrono::steady_clock::now();
+  std::string standing;
+  const bool ended = waitUntil(
+      [&] {
+        for (const FoundWindow& w : user_->windows())
+          for (const char* t : kTaskTitles)
+            if (w.topLevel && w.viewable && w.name == t) {
+              standing = w.name;
+              clear = std::chrono::steady_clock::now();
+            }
+        return std::chrono::steady_clock::now() - clear >= std::chrono::seconds(1);
+      },
+      kFirstPaint);
+  EXPECT_TRUE(ended) << "the progress window \"" << standing << "\" still stands before " << what;
+}
+
 void AppFixture::chooseFromMenu(int title, int group, int index, const std::string& what) {
   ASSERT_TRUE(findMainWindow()) << "no menu bar";
+  waitForTasksToEnd(what);
   keyboardBackToMain();
   const std::vector<ScreenRect> titles = menuTitles(user_->grab(menuBar_), menuBar_);
   ASSERT_GT(int(titles.size()), title) << "the menu bar shows " << titles.size() << " titles";

@@ -86,6 +86,8 @@ class AppFixture : public ::testing::Test {
   // A grab of `r` once it has settled.
   golden::Pixels stillGrab(const ScreenRect& r, const std::string& what);
 
+  // Waits until no progress window of a task has stood for a second.
+  void waitForTasksToEnd(const std::string& what);
   // Opens the menu whose title is the `title`th (from 0) of the menu bar
   // and picks an item by its group (between separators) and its index in
   // the group.
