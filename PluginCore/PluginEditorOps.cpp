@@ -3,6 +3,7 @@
 // its native window.
 #include <sys/stat.h>
 
+#include "PluginCore/FlagScope.h"
 #include "PluginCore/Plugin.h"
 #include "devtools/automation/TestAutomation.h"
 
@@ -115,9 +116,10 @@ void Plugin::RunDeferredReopen() {
   if (!deferredReopen_.compare_exchange_strong(expected, false)) return;
   const bool wasOpen = editor_ != nullptr;
   const EditorGeometry g = RememberEditor();
-  rebuildingEditor_ = true;
-  CloseEditor(false);
-  rebuildingEditor_ = false;
+  {
+    FlagScope rebuilding(rebuildingEditor_);
+    CloseEditor(false);
+  }
   keptElements_.clear();
   LoadConfigParams();
   if (!deferredState_.empty()) {

@@ -3,24 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "PluginCore/FlagScope.h"
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
 #include "TsBase/Util/Thread.h"
 
 namespace {
-
-// Sets a flag for a scope and clears it on the way out, also on failure.
-class FlagScope {
- public:
-  explicit FlagScope(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  std::atomic<bool>& flag_;
-};
 
 // Times a block on the instance's monitor; ends it on every way out.
 struct MonitorScope {
