@@ -95,8 +95,7 @@ StudioTransformBase::StudioTransformBase(Plugin* plugin, uint32_t bufferMillisec
 StudioTransformBase::~StudioTransformBase() {
   paramListFiles_.clear();
   delayLines_.clear();
-  presetHub_.reset();
-  retiredPresetHub_.reset();
+  presetHubs_.clear();
   paramSet_.reset();
   presetFileFactory_.reset();
   delayBuffer_.reset();
@@ -104,15 +103,21 @@ StudioTransformBase::~StudioTransformBase() {
 
 void StudioTransformBase::createPresetObjects() {
   presetFileFactory_.reset(createPresetFileFactory());
-  presetHub_.reset(createPresetHub());
+  Preset::PresetHubRenewal<Preset::TavroPluginPresetHub>::Ops ops;
+  ops.make = [this] { return std::shared_ptr<Preset::TavroPluginPresetHub>(createPresetHub()); };
+  ops.takeOver = [](Preset::TavroPluginPresetHub& current, Preset::TavroPluginPresetHub& replaced) {
+    current.takeOver(replaced);
+  };
+  presetHubs_.setOps(std::move(ops));
+  presetHubs_.makeCurrent();
 }
 
-void StudioTransformBase::releaseRetiredPresetHub() { retiredPresetHub_.reset(); }
+void StudioTransformBase::releaseRetiredPresetHub() { presetHubs_.releaseRetired(plugin().IsEditorStale()); }
 
 void StudioTransformBase::idle(unsigned) {
   // The idle run rebuilt a stale editor before it came here.
   releaseRetiredPresetHub();
-  if (presetHub_) presetHub_->updatePendingPreset();
+  if (Preset::TavroPluginPresetHub* hub = presetHubs_.current()) hub->updatePendingPreset();
 }
 
 void StudioTransformBase::LoadParamLists() {
@@ -140,13 +145,9 @@ void StudioTransformBase::onAudioConfigurationChanged(int32_t channelConfig, flo
   for (DataTail& tail : historyTails_)
     tail.Init(int(count), int(sampleRate), int(plugin().GetMaxBlockSize()), 0, true);
   delayBuffer_.reset(new MultichannelBuffer(channels, unsigned(delayLengthSamples_)));
-  if (presetHub_) {
-    std::unique_ptr<Preset::TavroPluginPresetHub> fresh(createPresetHub());
-    // A load chosen before the change still waits for the idle step.
-    fresh->takeOver(*presetHub_);
-    if (!retiredPresetHub_) retiredPresetHub_ = std::move(presetHub_);
-    presetHub_ = std::move(fresh);
-  }
+  // A load chosen before the change still waits for the idle step: the new
+  // hub takes it over.
+  if (presetHubs_.current()) presetHubs_.renew();
   audioConfigurationChangedSignal_();
 }
 

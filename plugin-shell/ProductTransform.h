@@ -8,6 +8,7 @@
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginDSPSet.h"
+#include "PluginCore/PresetHubRenewal.h"
 #include "PluginCore/Transform.h"
 #include "dsp/element/ElementImpl.h"
 #include "TsBase/Util/Object.h"
@@ -73,12 +74,14 @@ class StudioTransformBase : public Object, public TransformBase {
   void willSaveState() override { willSaveStateSignal_(); }
   void idle(unsigned result) override;
   void finishConstruction() override { createPresetObjects(); }
-  // Frees the hub that a change replaced while an editor off the main
-  // thread still showed it; UI thread, once that editor is rebuilt or gone.
+  // Frees the hubs that changes replaced, which an editor may still show;
+  // UI thread, once no editor is stale.
   void releaseRetiredPresetHub();
 
   Preset::PluginPresetFileFactory* getPresetFileFactory() const { return presetFileFactory_.get(); }
-  Preset::TavroPluginPresetHub* getPresetHub() const { return presetHub_.get(); }
+  Preset::TavroPluginPresetHub* getPresetHub() const { return presetHubs_.current(); }
+  // How many replaced hubs are still kept for an editor that shows one.
+  size_t getRetiredPresetHubCount() const { return presetHubs_.retiredCount(); }
   void setParamListFiles(const std::vector<String>& files) { paramListFiles_ = files; }
   void setParamListFile(const String& file) { paramListFiles_ = {file}; }
   const std::vector<String>& getParamListFiles() const { return paramListFiles_; }
@@ -113,11 +116,7 @@ class StudioTransformBase : public Object, public TransformBase {
   Signal<void> audioConfigurationChangedSignal_;
   std::unique_ptr<Preset::PluginPresetFileFactory> presetFileFactory_;
   std::unique_ptr<ParamSetImpl> paramSet_;
-  std::unique_ptr<Preset::TavroPluginPresetHub> presetHub_;
-  // The hub an open editor was built with, kept from the first change that
-  // replaced it until the next UI idle rebuilds the editor; hubs made in
-  // between, which nothing shows, go at once.
-  std::unique_ptr<Preset::TavroPluginPresetHub> retiredPresetHub_;
+  Preset::PresetHubRenewal<Preset::TavroPluginPresetHub> presetHubs_;
   std::array<DataTail, 2> historyTails_;
   std::unique_ptr<MultichannelBuffer> delayBuffer_;
   std::vector<std::shared_ptr<DelayLine>> delayLines_;

@@ -243,3 +243,56 @@ TEST(PresetHubRenewal, SettingsEditedAfterALoadStayEditedAcrossARateChangeOffThe
                         {"TsTavro7Equalizer", Change::kOffTheUIThread, true, 1, true}};
   for (const Case& c : cases) ChooseChangeAndIdle(c);
 }
+
+// A host changes the rate on its own thread with no editor open, opens the
+// editor (on the hub made for the new elements), and changes the rate on its
+// thread again before any idle. The open editor's hub must outlive the
+// second renewal: the user's load in it is applied after the idle, by the
+// newest hub.
+TEST(PresetHubRenewal, AnEditorOpenedBetweenTwoChangesOffTheUIThreadKeepsItsHubUntilTheIdle) {
+  for (const char* file : {"TsTavro7", "TsTavro7Equalizer"}) {
+    SCOPED_TRACE(file);
+    PrivateUserFolders folders;
+    Instance i(Find(file));
+    ASSERT_NE(i.core, nullptr);
+    const std::vector<Setting> settings = Settings(i);
+    ASSERT_FALSE(settings.empty());
+    SetAll(i, settings, true);
+    const std::string path = folders.Path() + "/Chosen.xml";
+    {
+      std::shared_ptr<Preset::PresetFileBase> preset = i.transform().getPresetFileFactory()->createPresetFile();
+      Preset::PresetData data = preset->getData();
+      Preset::CaptureCurrentValues(data);
+      preset->saveAs(Util::FilePath(String(path.c_str())), data, true);
+    }
+    SetAll(i, settings, false);
+    i.Pump();
+
+    auto changeOffTheUIThread = [&](float rate) {
+      PluginAudioConfigRequest config{rate, 1};
+      int32_t status = -1;
+      std::thread([&] { status = i.Call(17, 1, &config); }).join();
+      return status;
+    };
+    ASSERT_EQ(changeOffTheUIThread(96000.0f), kPluginDone);
+    ASSERT_TRUE(OpenEditor(i));
+    UI::PresetWindowBase* window = PresetWindow(i);
+    ASSERT_NE(window, nullptr);
+    Preset::PresetHubBase* shown = window->getHub();
+    ASSERT_EQ(shown, i.transform().getPresetHub());
+    ASSERT_EQ(changeOffTheUIThread(44100.0f), kPluginDone);
+    ASSERT_TRUE(i.plugin().IsEditorStale());
+    // The stale editor still works on the hub it shows.
+    window->onPresetFileSelected(String(path.c_str()), false);
+    EXPECT_TRUE(shown->isPending());
+
+    for (int k = 0; k < 200 && (i.plugin().IsEditorStale() || i.transform().getPresetHub()->isPending()); ++k)
+      i.Pump();
+    i.Pump();
+    EXPECT_FALSE(i.plugin().IsEditorStale());
+    EXPECT_EQ(Current(i, settings), All(settings, true)) << "the load outlives the changes";
+    ASSERT_NE(PresetWindow(i), nullptr);
+    EXPECT_EQ(PresetWindow(i)->getHub(), i.transform().getPresetHub()) << "rebuilt on the newest hub";
+    CloseEditor(i);
+  }
+}

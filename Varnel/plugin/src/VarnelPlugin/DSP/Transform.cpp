@@ -22,20 +22,21 @@ const unsigned k51[][6] = {{0, 2, 1, 5, 3, 4}, {0, 1, 2, 3, 4, 5}, {0, 1, 4, 5, 
 
 const char* const Transform::kParamListResource = "DSP/AutomatableParamList.txt";
 
-Transform::Transform(Plugin* plugin, PresetHubOps hubOps)
-    : TransformBase(plugin), set_(new DSPSet(plugin)), hubOps_(std::move(hubOps)) {
+Transform::Transform(Plugin* plugin, PresetHubOps hubOps) : TransformBase(plugin), set_(new DSPSet(plugin)) {
+  Preset::PresetHubRenewal<Preset::PresetHub>::Ops ops;
+  if (hubOps.make) ops.make = [this, make = std::move(hubOps.make)] { return make(getPlugin()); };
+  ops.retire = std::move(hubOps.retire);
+  ops.takeOver = std::move(hubOps.takeOver);
+  hubs_.setOps(std::move(ops));
   for (auto& buffer : buffers_) buffer.reserve(kMaxFrames);
   reconfigure(ChannelConfig(plugin->GetChannelConfig()), plugin->GetSampleRate());
   constructed_ = true;
 }
 
-Transform::~Transform() {
-  presetHub_.reset();
-  retiredHubs_.clear();
-}
+Transform::~Transform() { hubs_.clear(); }
 
 void Transform::initialize() {
-  if (presetHub_ || !hubOps_.make) return;
+  if (hubs_.current() || !hubs_.canMake()) return;
   hubOwed_ = true;
   // The hub ticks on the run loop of the thread that makes it and takes that
   // thread for the UI's: never the processing thread's.
@@ -45,40 +46,28 @@ void Transform::initialize() {
 void Transform::idle(unsigned) {
   getPresetHub();
   // An editor the core has still to rebuild may show a replaced hub.
-  if (isEditorStale()) return;
-  // A load asked of a replaced hub since its successor was made.
-  adoptRetiredHubs();
-  retiredHubs_.clear();
+  hubs_.releaseRetired(isEditorStale());
 }
 
 bool Transform::isEditorStale() const { return getPlugin() && getPlugin()->IsEditorStale(); }
 
 Preset::PresetHub* Transform::getPresetHub() {
-  if (hubOwed_ && !presetHub_ && hubOps_.make) {
+  if (hubOwed_ && !hubs_.current() && hubs_.canMake()) {
     // The core has still to rebuild the editor and restore the state around
     // a change off the UI thread; a hub made now would take that restore for
     // edits. An editor opened meanwhile, rebuilt then too, works on the
     // replaced hub.
-    if (isEditorStale() && !retiredHubs_.empty()) return retiredHubs_.back().get();
-    presetHub_ = hubOps_.make(getPlugin());
-    adoptRetiredHubs();
+    if (isEditorStale() && hubs_.newestRetired()) return hubs_.newestRetired();
+    hubs_.makeCurrent();
   }
   hubOwed_ = false;
-  return presetHub_.get();
-}
-
-void Transform::adoptRetiredHubs() {
-  if (!presetHub_) return;
-  for (const auto& retired : retiredHubs_) hubOps_.takeOver(*presetHub_, *retired);
+  return hubs_.current();
 }
 
 void Transform::renewPresetHub() {
   // Before the first initialise there is no hub to renew.
-  if (!hubOps_.make || (!presetHub_ && !hubOwed_)) return;
-  if (presetHub_) {
-    hubOps_.retire(*presetHub_);
-    retiredHubs_.push_back(std::move(presetHub_));
-  }
+  if (!hubs_.canMake() || (!hubs_.current() && !hubOwed_)) return;
+  hubs_.retireCurrent();
   if (!Util::Thread::IsMainThread() || isEditorStale()) {
     // The hub takes the thread that makes it for the UI's. An editor that
     // stays open shows the replaced hub until the core rebuilds it and
@@ -89,9 +78,8 @@ void Transform::renewPresetHub() {
   // On the UI thread the core closed the editor before the rebuild: nothing
   // shows a replaced hub any more.
   hubOwed_ = false;
-  presetHub_ = hubOps_.make(getPlugin());
-  adoptRetiredHubs();
-  retiredHubs_.clear();
+  hubs_.makeCurrent();
+  hubs_.releaseRetired(false);
 }
 
 const unsigned* Transform::InternalOrder(unsigned channels, unsigned item) {

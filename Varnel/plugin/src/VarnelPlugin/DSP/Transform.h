@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PluginCore/HostParamSet.h"
+#include "PluginCore/PresetHubRenewal.h"
 #include "PluginCore/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
 
@@ -53,7 +54,7 @@ class Transform : public TransformBase {
   // before initialise or without a maker.
   Preset::PresetHub* getPresetHub();
   // How many replaced hubs are still kept for an editor that shows one.
-  size_t getRetiredHubCount() const { return retiredHubs_.size(); }
+  size_t getRetiredHubCount() const { return hubs_.retiredCount(); }
 
   PluginDSPSet& getDSPSet() override { return *set_; }
   ParamSetBase& getParamSet() override { return params_; }
@@ -80,21 +81,17 @@ class Transform : public TransformBase {
   // After a rebuild: the hub, whose preset files point at the elements
   // they were read with, is replaced by one for the new elements.
   void renewPresetHub();
-  // UI thread: the current hub takes over what the replaced ones hold.
-  void adoptRetiredHubs();
   // The core has still to rebuild an editor left open across a change off
   // the UI thread.
   bool isEditorStale() const;
 
   std::unique_ptr<DSPSet> set_;
   ParamSetImpl params_;
-  PresetHubOps hubOps_;
-  // Destroyed before the set whose elements it watches.
-  std::shared_ptr<Preset::PresetHub> presetHub_;
-  // Hubs that rebuilds replaced, oldest first: an editor left open across a
-  // rebuild off the UI thread still shows one until the core rebuilds it.
-  // Released on the UI thread only, at the next idle or rebuild there.
-  std::vector<std::shared_ptr<Preset::PresetHub>> retiredHubs_;
+  // Destroyed before the set whose elements it watches. Hubs that rebuilds
+  // replaced are kept: an editor left open across a rebuild off the UI
+  // thread still shows one until the core rebuilds it. They are released on
+  // the UI thread only, at the next idle or rebuild there.
+  Preset::PresetHubRenewal<Preset::PresetHub> hubs_;
   // An initialise came on the processing slot, or a rebuild off the UI
   // thread replaced the hub: the UI side makes the next one.
   bool hubOwed_ = false;
