@@ -286,6 +286,10 @@ TEST(VintageCompressorTest, AutoGainCompensationReturnsSteadyLevelsUpToTwentyDec
       }
       lossDb[compensate] = -10.0 * std::log10(out / in);
       EXPECT_NEAR(reduction, r.reductionDb, 0.5) << "the engine's own gain reduction";
+      // Held at its bound where the reduction passes 20 dB.
+      if (compensate) {
+        EXPECT_EQ(engine->GetCompensation() == 10.0f, r.reductionDb > 20.0);
+      }
     }
     EXPECT_NEAR(lossDb[0], r.reductionDb, 0.5) << r.dbfs << " dBFS uncompensated";
     EXPECT_NEAR(lossDb[1], std::max(0.0, lossDb[0] - 20.0), 0.1) << r.dbfs << " dBFS compensated";
