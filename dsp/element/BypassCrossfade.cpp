@@ -5,26 +5,12 @@
 
 namespace DSP {
 
-BypassCrossfade::BypassCrossfade(unsigned channels, unsigned length, Variant variant)
-    : numChannels_(channels),
-      variant_(variant),
-      immediate_(variant == Variant::kBlock),
-      dryCopies_(channels),
-      dryPointers_(channels, nullptr) {
-  SetLength(length);
-}
+BypassCrossfade::BypassCrossfade(unsigned channels, unsigned length) : numChannels_(channels) { SetLength(length); }
 
 void BypassCrossfade::SetLength(unsigned length) {
   fadeLength_ = std::max(length, 1u);
   ramp_.resize(fadeLength_);
-  for (unsigned i = 0; i < fadeLength_; ++i)
-    ramp_[i] = variant_ == Variant::kElement
-                   ? static_cast<float>(0.5 - 0.5 * std::cos(M_PI * i / fadeLength_))
-                   : 0.5f - 0.5f * std::cos(3.1415927f * static_cast<float>(i) / static_cast<float>(fadeLength_));
-}
-
-void BypassCrossfade::ReserveDry(unsigned frames) {
-  for (auto& d : dryCopies_) d.reserve(frames);
+  for (unsigned i = 0; i < fadeLength_; ++i) ramp_[i] = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * i / fadeLength_));
 }
 
 void BypassCrossfade::SetBypassed(bool bypassed) {
@@ -41,7 +27,7 @@ void BypassCrossfade::StartFade() {
 void BypassCrossfade::MirrorFade() {
   // ramp[L - k] == 1 - ramp[k]: the exact mirror resumes at L - position.
   if (fading_ && position_ < fadeLength_)
-    position_ = fadeLength_ - position_ - (variant_ == Variant::kElement ? 0 : 1);
+    position_ = fadeLength_ - position_;
   else
     StartFade();
 }
@@ -50,12 +36,8 @@ void BypassCrossfade::UpdateState() {
   switch (state_) {
     case kWet:
       if (!bypassed_) break;
-      if (immediate_) {
-        state_ = kDry;
-      } else {
-        state_ = kFadingToDry;
-        StartFade();
-      }
+      state_ = kFadingToDry;
+      StartFade();
       break;
     case kFadingToDry:
       if (bypassed_) {
@@ -70,12 +52,8 @@ void BypassCrossfade::UpdateState() {
       break;
     case kDry:
       if (bypassed_) break;
-      if (immediate_) {
-        state_ = kWet;
-      } else {
-        state_ = kFadingToWet;
-        StartFade();
-      }
+      state_ = kFadingToWet;
+      StartFade();
       break;
     case kFadingToWet:
       if (bypassed_) {
@@ -89,26 +67,7 @@ void BypassCrossfade::UpdateState() {
   }
 }
 
-void BypassCrossfade::CaptureDry(unsigned frames, float* const* in) {
-  immediate_ = false;
-  for (unsigned c = 0; c < numChannels_; ++c) {
-    dryCopies_[c].resize(frames);
-    std::copy(in[c], in[c] + frames, dryCopies_[c].begin());
-    dryPointers_[c] = dryCopies_[c].data();
-  }
-  capturedFrames_ = frames;
-  capturedTargets_ = in;
-}
-
-void BypassCrossfade::ApplyCaptured() {
-  if (!capturedFrames_.valid() || !capturedTargets_.valid()) return;
-  Process(*capturedFrames_, dryPointers_.data(), *capturedTargets_);
-  capturedFrames_.reset();
-  capturedTargets_.reset();
-}
-
 void BypassCrossfade::Process(unsigned frames, float* const* dry, float* const* wet) {
-  immediate_ = false;
   unsigned done = 0;
   while (done < frames) {
     const unsigned before = state_;
@@ -151,7 +110,6 @@ void BypassCrossfade::Process(unsigned frames, float* const* dry, float* const* 
 }
 
 void BypassCrossfade::Reset() {
-  immediate_ = variant_ == Variant::kBlock;
   state_ = bypassed_ ? kDry : kWet;
   fading_ = false;
 }

@@ -242,8 +242,7 @@ ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, u
       new DSPCommandFIFO(String("%1 Process FIFO").Arg(s.name), kFifoSlots, true, Atomic::RingOwner::kPushes));
   s.uiFifo.reset(new DSPCommandFIFO(String("%1 UI FIFO").Arg(s.name), kFifoSlots, true, Atomic::RingOwner::kPops));
   s.dryLines.resize(busCount);
-  s.crossfader.reset(
-      new BypassCrossfade(s.channels, FadeLengthRounded(sampleRate), BypassCrossfade::Variant::kElement));
+  s.crossfader.reset(new BypassCrossfade(s.channels, FadeLengthRounded(sampleRate)));
   const unsigned maxBlock = host ? host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
   s.maxBlock = maxBlock;
   s.mutex = host ? host->GetProcessingMutex() : nullptr;
@@ -1275,7 +1274,7 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   } else {
     // A new crossfader starts processed: it takes the state the old one was
     // heading for, so that a bypassed element stays bypassed.
-    s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate), BypassCrossfade::Variant::kElement));
+    s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate)));
     s.crossfader->SetBypassed(!s.lastActive);
     s.crossfader->Reset();
   }

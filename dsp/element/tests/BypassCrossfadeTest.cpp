@@ -21,14 +21,24 @@ struct BypassCrossfadeTest : ::testing::Test {
   DSP::BypassCrossfade xf;
 };
 
-TEST_F(BypassCrossfadeTest, BeforeAudioSwitchesWithoutFade) {
+// Every change fades, also before any audio; Reset goes at once to the
+// requested side, which is how the element core switches where nothing has
+// played.
+TEST_F(BypassCrossfadeTest, ChangesFadeAndResetSwitchesAtOnce) {
   xf.SetBypassed(true);
+  EXPECT_EQ(DSP::BypassCrossfade::kFadingToDry, xf.GetState());
+  xf.Reset();
   EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());
+  EXPECT_FALSE(xf.IsFading());
   EXPECT_EQ(std::vector<float>(8, 1.0f), Run(8));
   xf.Reset();
   EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());  // reset keeps the bypass
   xf.SetBypassed(false);
+  EXPECT_EQ(DSP::BypassCrossfade::kFadingToWet, xf.GetState());
+  EXPECT_FLOAT_EQ(1.0f, Run(1)[0]);
+  xf.Reset();
   EXPECT_EQ(DSP::BypassCrossfade::kWet, xf.GetState());
+  EXPECT_EQ(std::vector<float>(8, 0.0f), Run(8));
 }
 
 TEST_F(BypassCrossfadeTest, FadeToDryEndsExactlyOnDry) {
@@ -74,26 +84,6 @@ TEST_F(BypassCrossfadeTest, ReversalMidFadeHasNoJump) {
   EXPECT_EQ(0.0f, Run(3)[2]);
 }
 
-TEST_F(BypassCrossfadeTest, CapturedDryIsMixedIntoProcessedBlock) {
-  DSP::BypassCrossfade c(2, 4);
-  c.ReserveDry(16);
-  std::vector<float> l(6, 1.0f), r(6, 2.0f);
-  float* io[2] = {l.data(), r.data()};
-  c.CaptureDry(6, io);
-  for (auto& v : l) v = 0.0f;  // "processing"
-  for (auto& v : r) v = 0.0f;
-  c.SetBypassed(true);
-  c.ApplyCaptured();
-  EXPECT_EQ(0.0f, l[0]);
-  EXPECT_FLOAT_EQ(0.5f, l[2]);
-  EXPECT_FLOAT_EQ(1.0f, r[2]);
-  EXPECT_EQ(1.0f, l[5]);
-  EXPECT_EQ(2.0f, r[4]);
-  l.assign(6, 0.0f);
-  c.ApplyCaptured();  // consumed: nothing happens
-  EXPECT_EQ(0.0f, l[5]);
-}
-
 }  // namespace
 
 namespace {
@@ -107,33 +97,16 @@ std::vector<float> DryWeights(DSP::BypassCrossfade& xf, unsigned n) {
   return wet;
 }
 
-TEST(BypassCrossfadeVariants, ElementVariantFadesEvenBeforeAudioAndAfterReset) {
-  DSP::BypassCrossfade xf(1, 16, DSP::BypassCrossfade::Variant::kElement);
-  xf.SetBypassed(true);
-  EXPECT_EQ(DSP::BypassCrossfade::kFadingToDry, xf.GetState());
-  DryWeights(xf, 16);
-  EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());
-  xf.Reset();
-  xf.SetBypassed(false);
-  EXPECT_EQ(DSP::BypassCrossfade::kFadingToWet, xf.GetState());
-  EXPECT_FLOAT_EQ(1.0f, DryWeights(xf, 1)[0]);
-}
-
-// A fade reversed after p samples returns in p samples when it resumes at the
-// exact mirror of its mix level (element), in p + 1 when it resumes one step
-// earlier (block).
-TEST(BypassCrossfadeVariants, ReversalResumesAtTheVariantsMirrorPoint) {
+// A fade reversed after p samples returns in p samples: it resumes at the
+// exact mirror of its mix level and retraces the forward ramp.
+TEST(BypassCrossfadeMix, ResumesAtTheMirrorPoint) {
   struct Case {
-    DSP::BypassCrossfade::Variant variant;
     unsigned forward;
     unsigned back;
   };
-  const Case cases[] = {{DSP::BypassCrossfade::Variant::kElement, 10, 10},
-                        {DSP::BypassCrossfade::Variant::kElement, 1, 1},
-                        {DSP::BypassCrossfade::Variant::kBlock, 10, 11},
-                        {DSP::BypassCrossfade::Variant::kBlock, 1, 2}};
+  const Case cases[] = {{10, 10}, {1, 1}};
   for (const Case& c : cases) {
-    DSP::BypassCrossfade xf(1, 64, c.variant);
+    DSP::BypassCrossfade xf(1, 64);
     DryWeights(xf, 1);
     xf.SetBypassed(true);
     const std::vector<float> a = DryWeights(xf, c.forward);
@@ -143,13 +116,13 @@ TEST(BypassCrossfadeVariants, ReversalResumesAtTheVariantsMirrorPoint) {
     EXPECT_GT(b[c.back - 1], 0.0f);
     EXPECT_EQ(0.0f, b[c.back]);
     EXPECT_EQ(DSP::BypassCrossfade::kWet, xf.GetState());
-    if (c.variant == DSP::BypassCrossfade::Variant::kElement && c.forward > 1) {
-      EXPECT_NEAR(a[c.forward - 1], b[1], 1e-6f);
-    }  // retraces the forward ramp
+    if (c.forward > 1) {
+      EXPECT_NEAR(a[c.forward - 1], b[1], 1e-6f);  // retraces the forward ramp
+    }
   }
 }
 
-TEST(BypassCrossfadeVariants, NullChannelsAreLeftAlone) {
+TEST(BypassCrossfadeMix, NullChannelsAreLeftAlone) {
   DSP::BypassCrossfade xf(2, 4);
   std::vector<float> dry(8, 1.0f), wet(8, 0.0f);
   float* d[2] = {dry.data(), nullptr};

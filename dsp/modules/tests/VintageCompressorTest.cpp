@@ -246,3 +246,52 @@ TEST(VintageCompressorTest, OutputOnAFixedProgrammeIsPinned) {
   }
 }
 
+
+// "Auto Gain Compensation" (on by default) brings a steady level back to the
+// input's over half a second, up to its bound of +20 dB: at 20:1 from
+// -32.7 dB a -20 dBFS tone, reduced by some 12.6 dB, comes out at its input
+// level, and a -6 dBFS tone, reduced by some 25 dB, keeps the 5 dB beyond
+// the bound. So on steady tones the compressor looks weak while the gain
+// reduction it reports is the ratio's.
+TEST(VintageCompressorTest, AutoGainCompensationReturnsSteadyLevelsUpToTwentyDecibels) {
+  struct Row {
+    double dbfs, reductionDb;
+  } rows[] = {{-20.0, 12.6}, {-6.0, 25.0}};
+  for (const Row& r : rows) {
+    double lossDb[2];
+    for (int compensate = 0; compensate < 2; ++compensate) {
+      SCOPED_TRACE(testing::Message() << r.dbfs << " dBFS, compensation " << compensate);
+      CompressorFixture f;
+      f.module.SetFloatParam(kDSPThread, Module::kThreshold, -32.7f);
+      f.module.SetFloatParam(kDSPThread, Module::kRatio, 20.0f);
+      if (!compensate) f.module.SetBoolParam(kDSPThread, Module::kAutoGainCompensation, false);
+      std::vector<float> gains;
+      Engine* engine = dynamic_cast<Engine*>(f.module.GetWrapper()->GetChild(0));
+      ASSERT_NE(engine, nullptr);
+      engine->SetGainReductionCallback([&gains](unsigned n, const float* g) { gains.assign(g, g + n); });
+      const double amplitude = std::pow(10.0, r.dbfs / 20.0);
+      double in = 0.0, out = 0.0, reduction = 0.0;
+      Block b(2, 480);
+      for (unsigned block = 0; block < 400; ++block) {  // 4 s
+        for (unsigned n = 0; n < 480; ++n)
+          b.data[0][n] = b.data[1][n] = float(amplitude * std::sin(2.0 * M_PI * 1000.0 * (block * 480 + n) / 48000.0));
+        const std::vector<float> x = b.data[0];
+        f.host.ProcessBlock(f.module, 480, b.get());
+        if (block < 350) continue;
+        for (unsigned n = 0; n < 480; ++n) {
+          in += double(x[n]) * x[n];
+          out += double(b.data[0][n]) * b.data[0][n];
+          reduction += -20.0 * std::log10(gains[n]) / (50 * 480);
+        }
+      }
+      lossDb[compensate] = -10.0 * std::log10(out / in);
+      EXPECT_NEAR(reduction, r.reductionDb, 0.5) << "the engine's own gain reduction";
+      // Held at its bound where the reduction passes 20 dB.
+      if (compensate) {
+        EXPECT_EQ(engine->GetCompensation() == 10.0f, r.reductionDb > 20.0);
+      }
+    }
+    EXPECT_NEAR(lossDb[0], r.reductionDb, 0.5) << r.dbfs << " dBFS uncompensated";
+    EXPECT_NEAR(lossDb[1], std::max(0.0, lossDb[0] - 20.0), 0.1) << r.dbfs << " dBFS compensated";
+  }
+}

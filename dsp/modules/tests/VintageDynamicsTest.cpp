@@ -127,6 +127,143 @@ TEST(VintageDynamicsTest, SteadyLevelRisesOneOverRatioAboveThreshold) {
   EXPECT_LT(out[1], -10.0);
 }
 
+namespace {
+
+// The loop written out plainly, one sample at a time with settled
+// parameters: the side-chain cascade (high-pass, shelf, bell) in its
+// zero-delay form, the two-branch detector and the soft-knee gain computer,
+// the drive found by false position inside its bracket. It shares nothing
+// with the engine's solve but the equations.
+struct PlainLoop {
+  struct Settings {
+    double threshold, ratio, softKnee, attack, release, longRelease, highpass, shelfFrequency, shelfGain,
+        bellFrequency, bellGain, bellQ;
+  };
+  PlainLoop(const Settings& s, double fs) : set(s) {
+    auto coef = [fs](double ms) { return 1.0 - std::exp(-1.0 / (ms / 1000.0 * fs)); };
+    auto warp = [fs](double f) { return std::tan(M_PI * std::min(f, 0.49 * fs) / fs); };
+    knee = VintageDynamics::KneeFromSoftKnee(s.softKnee);
+    attackFast = coef(s.attack);
+    attackSlow = coef(s.attack * 14.468085289001465);
+    releaseFast = coef(s.release);
+    releaseSlow = coef(s.longRelease);
+    aHp = s.highpass <= 10.0 ? 0.0 : warp(s.highpass);
+    cShelf = std::pow(10.0, s.shelfGain / 10.0);
+    eShelf = warp(s.shelfFrequency) * std::pow(10.0, s.shelfGain / 20.0);
+    gBell = warp(s.bellFrequency);
+    aBell = std::pow(10.0, s.bellGain / 40.0);
+  }
+  double Gain(double level) const {
+    const double db = level < 1e-20 ? -400.0 : 20.0 * std::log10(level);
+    const double u = knee * (db - set.threshold);
+    const double softplus = std::max(u, 0.0) + std::log1p(std::exp(-std::fabs(u)));
+    return std::pow(10.0, (1.0 - set.ratio) * softplus / knee / 20.0);
+  }
+  // The cascade's output for x; the states advance when `step`.
+  double Filter(double x, bool step) {
+    const double v = (x - hp) * aHp / (1.0 + aHp), low = v + hp, hpOut = x - low;
+    const double vs = (hpOut - shelf) * eShelf / (1.0 + eShelf), lowShelf = vs + shelf;
+    const double shelfOut = lowShelf + cShelf * (hpOut - lowShelf);
+    const double k = 1.0 / set.bellQ;
+    const double hb = (shelfOut - (k + gBell) * bell1 - bell2) / (1.0 + gBell * k + gBell * gBell);
+    const double bp = gBell * hb + bell1, lp = gBell * bp + bell2;
+    if (step) {
+      hp = low + v;
+      shelf = lowShelf + vs;
+      bell1 = gBell * hb + bp;
+      bell2 = gBell * bp + lp;
+    }
+    return shelfOut + (aBell - 1.0) * k * bp;
+  }
+  // One sample of side-chain input x: the gain.
+  double Step(double x) {
+    const double fastDen = 1.0 + releaseFast, slowDen = 1.0 + releaseSlow;
+    const double S = fast / fastDen + slow / slowDen, F = attackFast / fastDen + attackSlow / slowDen;
+    auto residual = [&](double M) {
+      const double V = S + F * M;
+      return std::max(std::fabs(Filter(x * Gain(V), false)) - V, 0.0) - M;
+    };
+    double M = 0.0;
+    double lo = 0.0, flo = residual(0.0);
+    if (flo > 0.0) {
+      double hi = flo, fhi = residual(hi);
+      for (int i = 0; i < 200 && hi - lo > 1e-15 * hi && fhi != 0.0; ++i) {
+        M = hi - fhi * (hi - lo) / (fhi - flo);
+        const double f = residual(M);
+        if (f > 0.0) {
+          lo = M;
+          flo = f;
+          fhi *= 0.5;  // Illinois
+        } else {
+          hi = M;
+          fhi = f;
+          flo *= 0.5;
+        }
+      }
+      M = 0.5 * (lo + hi);
+    }
+    const double gain = Gain(S + F * M);
+    Filter(x * gain, true);
+    const double vFast = (fast + attackFast * M) / fastDen, vSlow = (slow + attackSlow * M) / slowDen;
+    fast += 2.0 * (attackFast * M - releaseFast * vFast);
+    slow += 2.0 * (attackSlow * M - releaseSlow * vSlow);
+    return gain;
+  }
+  Settings set;
+  double knee, attackFast, attackSlow, releaseFast, releaseSlow, aHp, cShelf, eShelf, gBell, aBell;
+  double hp = 0.0, shelf = 0.0, bell1 = 0.0, bell2 = 0.0, fast = 0.0, slow = 0.0;
+};
+
+}  // namespace
+
+// The static curve on steady 1 kHz tones from -60 to 0 dBFS, at the vintage
+// compressor module's defaults with its threshold at -32.7 dB and ratios 2
+// to 20, against the plain loop: the same gain to 0.05 dB after 3 s, and far
+// above the threshold the output rises about 1/ratio dB per dB.
+TEST(VintageDynamicsTest, SteadyToneCurveIsThePlainLoops) {
+  const double levels[] = {-60.0, -42.0, -36.0, -30.0, -24.0, -18.0, -12.0, -6.0, 0.0};
+  const unsigned kLevels = sizeof(levels) / sizeof(levels[0]);
+  for (double ratio : {2.0, 4.0, 20.0}) {
+    const PlainLoop::Settings settings{-32.7, ratio, 70.0, 24.0, 100.0, 7833.33, 200.0, 6000.0, 0.0, 2000.0, 0.0, 0.3};
+    double gainDb[kLevels];
+    for (unsigned i = 0; i < kLevels; ++i) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << " tone " << levels[i] << " dBFS");
+      Compressor c;
+      c.Set(VintageDynamics::kThreshold, float(settings.threshold));
+      c.Set(VintageDynamics::kRatio, float(ratio));
+      c.Set(VintageDynamics::kSoftKnee, float(settings.softKnee));
+      c.Set(VintageDynamics::kAttack, float(settings.attack));
+      c.Set(VintageDynamics::kRelease, float(settings.release));
+      c.Set(VintageDynamics::kLongRelease, float(settings.longRelease));
+      c.Set(VintageDynamics::kSidechainHighpassFrequency, float(settings.highpass));
+      c.Set(VintageDynamics::kSidechainHighShelfFrequency, float(settings.shelfFrequency));
+      c.Set(VintageDynamics::kSidechainBellFrequency, float(settings.bellFrequency));
+      c.Set(VintageDynamics::kSidechainBellQ, float(settings.bellQ));
+      PlainLoop plain(settings, kRate);
+      const double amplitude = std::pow(10.0, levels[i] / 20.0);
+      const unsigned frames = unsigned(3 * kRate), from = frames - unsigned(kRate / 2);
+      Buffers b(2, frames);
+      c.Run(b, amplitude, 1000.0);
+      double in = 0.0, out = 0.0, plainOut = 0.0;
+      for (unsigned n = 0; n < frames; ++n) {
+        const double x = double(float(amplitude * std::sin(2.0 * M_PI * 1000.0 * n / kRate)));
+        const double g = plain.Step(x);
+        if (n < from) continue;
+        in += x * x;
+        out += double(b.data[0][n]) * b.data[0][n];
+        plainOut += x * g * x * g;
+      }
+      gainDb[i] = 10.0 * std::log10(out / in);
+      EXPECT_NEAR(gainDb[i], 10.0 * std::log10(plainOut / in), 0.05);
+    }
+    EXPECT_GT(gainDb[0], -0.01) << "ratio " << ratio << ": far below the threshold";
+    // From -12 to 0 dBFS, some 25 dB over the threshold.
+    const double rise = 12.0 + gainDb[kLevels - 1] - gainDb[kLevels - 3];
+    EXPECT_LT(rise, 12.0 * (1.0 / ratio + 0.06)) << "ratio " << ratio;
+    EXPECT_GT(rise, 12.0 / ratio) << "ratio " << ratio;
+  }
+}
+
 // A tone over the threshold: its excess over the detector ends every half
 // period, where the drive's solution is 0. The solves land there by Newton
 // steps; bisecting toward 0 would take some fifteen evaluations each.
