@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,18 +77,26 @@ double LiveHeapMb() {
 // The live heap once the instance's own background work has ended: the
 // exciter builds the tube models of a rate it has no files for on a thread
 // of its own, so the heap is read once no such thread runs and the heap
-// holds still while the host idles. Work that never ends is reported.
+// then holds still while the host idles. The wait for the thread ends when
+// the thread does; its bound is only against a hang. Work that never ends,
+// or a heap that never settles, is reported.
 double SettledHeapMb(PluginDriver& d) {
-  constexpr int kStillReadings = 5, kMostReadings = 1200;
-  constexpr double kStillMb = 0.1;
+  constexpr int kStillReadings = 5, kMostStillReadings = 1200;
+  constexpr double kStillMb = 0.1, kHangSeconds = 900.0;
   // The system keeps 15 bytes of a thread's name.
   const std::string background = std::string(DSP::Shared::Exciter::CalculationThread::kName).substr(0, 15);
+  const auto start = std::chrono::steady_clock::now();
   std::vector<double> readings;
-  for (int n = 0; n < kMostReadings; ++n) {
+  for (int n = 0; n < kMostStillReadings;) {
     d.Pump();
     if (TestSupport::ThreadNamed(background)) {
       readings.clear();
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kHangSeconds) {
+        ADD_FAILURE() << "the instance's background work did not end in " << kHangSeconds << " s";
+        return LiveHeapMb();
+      }
     } else {
+      ++n;
       readings.push_back(LiveHeapMb());
       if (readings.size() >= size_t(kStillReadings)) {
         const auto last = readings.end() - kStillReadings;
@@ -97,8 +106,8 @@ double SettledHeapMb(PluginDriver& d) {
     }
     usleep(50000);
   }
-  ADD_FAILURE() << "the instance's background work did not end, or its heap did not hold still, while the host idled "
-                << kMostReadings * 50 / 1000 << " s";
+  ADD_FAILURE() << "the instance's heap did not hold still while the host idled " << kMostStillReadings * 50 / 1000
+                << " s with no background work";
   return LiveHeapMb();
 }
 
