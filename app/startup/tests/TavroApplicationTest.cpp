@@ -338,10 +338,12 @@ TEST(TavroApplication, AFailureWhileTheProjectClosesDoesNotLeaveTheDestructor) {
   }
 }
 
-// Turns the main loop until done answers true; false after ten seconds.
+// Turns the main loop until done answers true; false after two minutes, a
+// bound only against a hang (a rebuild of the panel under the sanitizers on
+// a loaded machine outlasts ten seconds).
 bool turnUntil(const std::function<bool()>& done) {
   UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     if (!loop.turn(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
