@@ -805,7 +805,7 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
   const bool noted = fd >= 0 && Util::SafeFileWrite::WriteAll(fd, text.data(), text.size());
   if (fd >= 0) ::close(fd);
   if (!noted) {
-    // Not offered, but still beside the project for the user to open.
+    // Not offered, but still where the log says, for the user to open.
     if (fd >= 0) ::unlink(note.c_str());
     AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made",
                    copy.GetPathString().CStr());
@@ -889,7 +889,8 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
       kept.savedSince = ::stat(kept.project.GetPathString().CStr(), &project) == 0 &&
                         ::stat(kept.copy.GetPathString().CStr(), &copy) == 0 &&
                         (project.st_mtim.tv_sec > copy.st_mtim.tv_sec ||
-                         (project.st_mtim.tv_sec == copy.st_mtim.tv_sec && project.st_mtim.tv_nsec > copy.st_mtim.tv_nsec));
+                         (project.st_mtim.tv_sec == copy.st_mtim.tv_sec &&
+                          project.st_mtim.tv_nsec > copy.st_mtim.tv_nsec));
     }
     found.push_back(std::move(kept));
   }

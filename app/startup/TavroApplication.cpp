@@ -462,7 +462,8 @@ void TavroApplication::offerInterruptedProjects() {
                      "Open the project with the older changes in place of its last save? No discards them; the "
                      "project stays as it was last saved.";
     else
-      message.text = message.text + "Open the project with them? No discards them; the project stays as it was last saved.";
+      message.text =
+          message.text + "Open the project with them? No discards them; the project stays as it was last saved.";
     AppLog::writef("message", "%s: %s", message.title.CStr(), message.text.CStr());
     const bool open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
     AppLog::writef("project", "unsaved changes to %s: %s", kept.project.GetPathString().CStr(),

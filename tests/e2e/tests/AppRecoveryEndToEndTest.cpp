@@ -249,7 +249,8 @@ TEST_F(AppEndToEndRecovery, TemporariesOfKilledWritesGoAtTheNextStartUnlessHeld)
       << "the save did not reach the file";
   ASSERT_NO_FATAL_FAILURE(endBySignal(SIGKILL));
 
-  const std::vector<fs::path> left = {project / ".Mix.tvn.Ab12Cd", run_ / "config" / ".com.tessaly.tavro7app.json.Qw34Er"};
+  const std::vector<fs::path> left = {project / ".Mix.tvn.Ab12Cd",
+                                      run_ / "config" / ".com.tessaly.tavro7app.json.Qw34Er"};
   const fs::path held = project / ".Mix.tvn.Zx98Yw";
   for (const fs::path& file : left) std::ofstream(file) << "<?xml";
   std::ofstream(held) << "<?xml";
