@@ -366,6 +366,8 @@ std::shared_ptr<Domain> DomainFor(const std::string& path) {
     d = std::make_shared<Domain>();
     d->path = path;
     d->host = HostName();
+    // What a write killed before its rename left beside the file.
+    SafeFileWrite::RemoveAbandoned(path);
     bool rewrite = false;
     d->contents = Load(path, &d->writable, nullptr, &rewrite);
     // Written again at once without the damaged entries, so that they are

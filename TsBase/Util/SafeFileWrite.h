@@ -25,6 +25,11 @@ namespace SafeFileWrite {
 // has the name: one found unlocked belongs to no running writer.
 bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode = 0644);
 
+// Removes the temporaries of WriteThrough for path ("." + name + "." + 6
+// characters, beside it) that a killed writer left: this user's plain files
+// that no running writer holds locked. The count.
+unsigned RemoveAbandoned(const std::string& path);
+
 // Writes all size bytes to fd, again after an interrupted call. False on any
 // other failure.
 bool WriteAll(int fd, const void* data, size_t size);

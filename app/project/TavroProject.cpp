@@ -12,6 +12,7 @@
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
 #include "app/project/TrackAudio.h"
+#include "app/project/WrittenFolders.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"

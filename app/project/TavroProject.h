@@ -50,14 +50,18 @@ namespace TavroApp {
 
 class TavroDSP;
 class LegacyProjectHandler;
+class WrittenFolders;
 
 // The unsaved edits of a saved project kept at a termination signal: a copy
-// of its state file beside it (never over it) and the note that names both
-// for the next start.
+// of its state file beside it (never over it), else in the program's own
+// state folder, and the note that names both for the next start. savedSince:
+// the project's file was saved again after the edits were kept, so they are
+// older than it.
 struct KeptEdits {
   Util::FilePath project;
   Util::FilePath copy;
   String note;
+  bool savedSince = false;
 };
 
 class TavroProject : public Trackable, public TavroStateFileDataSource {
@@ -254,11 +258,18 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // the settings as they are, so that the next start offers it as
   // interrupted. Whether it is kept.
   bool keepUntitledForRecovery();
+  // Whether an interrupted untitled project's folder holds its settings: a
+  // state file that reads (a killed program leaves it empty).
+  static bool hasKeptSettings(const Util::FolderPath& folder);
   // On the way out without questions: a saved project's unsaved edits are
-  // written to a copy beside its file and noted for the next start. Where
-  // they were kept; empty when there were none or they could not be kept.
+  // written to a copy beside its file (in the program's state folder when
+  // that cannot be written or another program holds the project) and noted
+  // for the next start. Where they were kept; empty when there were none or
+  // they could not be kept.
   Util::FilePath keepEditsForRecovery();
-  // The kept edits no running program holds, whose copy is still there.
+  // The kept edits whose copy is still there, to be offered. A note whose
+  // copy's or project's folder is not there now (an unplugged disk) stays
+  // for a later start and is not among them.
   static std::vector<KeptEdits> findKeptEdits();
   // Opens the project with its kept edits in place: modified, its own file
   // as it was. The copy and the note stay until the project is saved or
@@ -430,6 +441,13 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static FileStamp stampOf(const Util::FilePath& path);
   // Set by keepUntitledForRecovery: closing leaves the untitled folder.
   bool keptForRecovery = false;
+  // Notes a folder this run writes temporaries in, for the next start's
+  // sweep should the run be killed.
+  void noteWrittenFolder(const Util::FolderPath& folder);
+  // Removes the temporaries no running program holds in the folders that
+  // runs no longer running noted; the count.
+  static unsigned removeWrittenFolderTemporaries();
+  std::unique_ptr<WrittenFolders> writtenFolders;
   // The kept edits this project was opened with: offered again after a
   // crash until the project is saved (they are its own then) or closed.
   KeptEdits openedEdits;

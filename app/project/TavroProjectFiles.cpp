@@ -30,6 +30,7 @@
 #include "app/engine/TavroDSP.h"
 #include "app/project/TavroProject.h"
 #include "app/project/TrackAudio.h"
+#include "app/project/WrittenFolders.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "app/tasks/files/ExportAudioTask.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -731,23 +732,65 @@ namespace {
 // The notes of the edits kept at a termination signal.
 std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
 
+// A state file's size and modification time as text; empty when it is not
+// there.
+std::string stampText(const Util::FilePath& file) {
+  struct stat st {};
+  if (file.IsEmpty() || ::stat(file.GetPathString().CStr(), &st) != 0) return std::string();
+  return std::to_string(static_cast<long long>(st.st_size)) + " " +
+         std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
+         std::to_string(static_cast<long long>(st.st_mtim.tv_nsec));
+}
+
+// The notes of the folders runs write temporaries in.
+std::string writtenFoldersNotes() { return notesFolder("Written Folders"); }
+
+bool isFolderThere(const Util::FolderPath& folder) {
+  struct stat st {};
+  return !folder.IsEmpty() && ::stat(folder.GetPathString().CStr(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 Util::FilePath TavroProject::keepEditsForRecovery() {
   // Edits the project was opened with give way to these only once these are
   // kept; until then they stay to be offered, and no close removes them.
   const KeptEdits earlier = std::exchange(openedEdits, KeptEdits());
-  if (state != State::SavedModified || stateFilePath.IsEmpty() || heldElsewhere) return Util::FilePath();
-  Util::FilePath copy =
-      getProjectFolder().GetFilePath(stateFilePath.GetFileNameWithoutExtension() + " (unsaved edits)" +
-                                     kStateFileExtension);
-  makeUniqueFilePath(copy);
-  if (!writeStateFile(copy)) {
-    AppLog::writef("project", "the unsaved edits could not be written to %s: %s", copy.GetPathString().CStr(),
-                   std::strerror(errno != 0 ? errno : EIO));
-    return Util::FilePath();
-  }
+  if (state != State::SavedModified || stateFilePath.IsEmpty()) return Util::FilePath();
+  const String copyName = stateFilePath.GetFileNameWithoutExtension() + " (unsaved edits)" + kStateFileExtension;
   const std::string notes = keptEditsFolder();
+  // Beside the project, unless another program holds its folder; where that
+  // cannot be written (a read-only or full disk), in the program's own
+  // state folder, which the note names as well.
+  Util::FilePath copy;
+  if (!heldElsewhere) {
+    copy = getProjectFolder().GetFilePath(copyName);
+    makeUniqueFilePath(copy);
+    noteWrittenFolder(copy.GetFolder());
+    if (!writeStateFile(copy)) {
+      AppLog::writef("project", "the unsaved edits could not be written to %s: %s", copy.GetPathString().CStr(),
+                     std::strerror(errno != 0 ? errno : EIO));
+      copy = Util::FilePath();
+    }
+  }
+  if (copy.IsEmpty()) {
+    if (notes.empty()) return Util::FilePath();
+    const Util::FolderPath own(String((notes + "/").c_str()));
+    try {
+      Util::Dir(own).Create(true, 0700);
+    } catch (const Util::Exception::FileIO& e) {
+      AppLog::writef("project", "the unsaved edits could not be kept in %s: %s", own.GetPathString().CStr(),
+                     e.Message().CStr());
+      return Util::FilePath();
+    }
+    copy = own.GetFilePath(copyName);
+    makeUniqueFilePath(copy);
+    if (!writeStateFile(copy)) {
+      AppLog::writef("project", "the unsaved edits could not be written to %s either: %s",
+                     copy.GetPathString().CStr(), std::strerror(errno != 0 ? errno : EIO));
+      return Util::FilePath();
+    }
+  }
   std::string note = notes + "/edits-XXXXXX";
   int fd = -1;
   try {
@@ -755,11 +798,14 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
     fd = ::mkostemp(&note[0], O_CLOEXEC);
   } catch (const Util::Exception::FileIO&) {
   }
-  const std::string text = stateFilePath.GetPathString().StdString() + "\n" + copy.GetPathString().StdString() + "\n";
+  // The project's file as the edits were kept: a later save of it makes
+  // them the older state.
+  const std::string text = stateFilePath.GetPathString().StdString() + "\n" + copy.GetPathString().StdString() +
+                           "\n" + stampText(stateFilePath) + "\n";
   const bool noted = fd >= 0 && Util::SafeFileWrite::WriteAll(fd, text.data(), text.size());
   if (fd >= 0) ::close(fd);
   if (!noted) {
-    // Not offered, but still beside the project for the user to open.
+    // Not offered, but still where the log says, for the user to open.
     if (fd >= 0) ::unlink(note.c_str());
     AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made",
                    copy.GetPathString().CStr());
@@ -769,6 +815,28 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
   // The files of tracks added since the save belong to the kept edits.
   keptForRecovery = true;
   return copy;
+}
+
+void TavroProject::noteWrittenFolder(const Util::FolderPath& folder) {
+  if (!writtenFolders) writtenFolders = std::make_unique<WrittenFolders>(writtenFoldersNotes());
+  if (!writtenFolders->note(folder))
+    AppLog::writef("project", "%s could not be noted for the next start's sweep", folder.GetPathString().CStr());
+}
+
+unsigned TavroProject::removeWrittenFolderTemporaries() {
+  return WrittenFolders::sweep(writtenFoldersNotes(), [](const Util::FolderPath& folder) {
+    const unsigned states = removeStaleStateFileTemporaries(folder);
+    const unsigned partials = Tasks::ExportAudioTask::removeAbandonedPartials(folder);
+    if (states + partials > 0)
+      AppLog::writef("start", "removed %u temporaries a killed run left in %s", states + partials,
+                     folder.GetPathString().CStr());
+    return states + partials;
+  });
+}
+
+bool TavroProject::hasKeptSettings(const Util::FolderPath& folder) {
+  TavroStateFile probe;
+  return probe.read(folder.GetFilePath(folder.GetDisplayName() + kStateFileExtension));
 }
 
 std::vector<KeptEdits> TavroProject::findKeptEdits() {
@@ -791,10 +859,38 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
     }
     KeptEdits kept{Util::FilePath(String(text.substr(0, first).c_str())),
                    Util::FilePath(String(text.substr(first + 1, second - first - 1).c_str())), String(note.c_str())};
-    // Edits whose copy is gone (opened and saved by hand) are nothing to offer.
-    if (kept.project.IsEmpty() || !entryExists(kept.copy.GetPathString())) {
+    if (kept.project.IsEmpty()) {
       ::unlink(note.c_str());
       continue;
+    }
+    // A copy or a project whose folder is not there (a disk not plugged in)
+    // is offered at a later start; only a copy gone from a folder that is
+    // there (opened and saved by hand) is nothing to offer.
+    if (!isFolderThere(kept.copy.GetFolder()) || !isFolderThere(kept.project.GetFolder())) {
+      AppLog::writef("start", "the unsaved edits of %s kept in %s are not offered now: %s is not there",
+                     kept.project.GetPathString().CStr(), kept.copy.GetPathString().CStr(),
+                     (isFolderThere(kept.copy.GetFolder()) ? kept.project.GetFolder() : kept.copy.GetFolder())
+                         .GetPathString()
+                         .CStr());
+      continue;
+    }
+    if (!entryExists(kept.copy.GetPathString())) {
+      ::unlink(note.c_str());
+      continue;
+    }
+    // Saved again since (by a program that did not offer them): the edits
+    // are older than the project's file. A note without the project's stamp
+    // compares the two files' times.
+    const size_t third = text.find('\n', second + 1);
+    if (third != std::string::npos) {
+      kept.savedSince = text.substr(second + 1, third - second - 1) != stampText(kept.project);
+    } else {
+      struct stat project {}, copy {};
+      kept.savedSince = ::stat(kept.project.GetPathString().CStr(), &project) == 0 &&
+                        ::stat(kept.copy.GetPathString().CStr(), &copy) == 0 &&
+                        (project.st_mtim.tv_sec > copy.st_mtim.tv_sec ||
+                         (project.st_mtim.tv_sec == copy.st_mtim.tv_sec &&
+                          project.st_mtim.tv_nsec > copy.st_mtim.tv_nsec));
     }
     found.push_back(std::move(kept));
   }
@@ -820,7 +916,7 @@ void TavroProject::discardKeptEdits(const KeptEdits& kept, bool keepCopy) {
   }
   // Not while a running program has the project open: what no state file
   // names may be its unsaved imports.
-  const int lock = takeUntitledLock(kept.copy.GetFolder());
+  const int lock = takeUntitledLock(kept.project.GetFolder());
   discardEdits(kept, lock >= 0);
   if (lock >= 0) ::close(lock);
 }
@@ -831,7 +927,7 @@ void TavroProject::discardEdits(const KeptEdits& kept, bool removeAudio) {
   std::vector<Util::FilePath> audio;
   TavroStateFile copy;
   if (removeAudio && copy.read(kept.copy)) {
-    const Util::FolderPath imported = importedFolder(kept.copy.GetFolder());
+    const Util::FolderPath imported = importedFolder(kept.project.GetFolder());
     for (const OpenClipRecord& record : copy.getOpenClips())
       for (const String& file : {record.clipPath, record.originalFilename}) {
         const String name = fileNameOnly(file);
@@ -840,7 +936,7 @@ void TavroProject::discardEdits(const KeptEdits& kept, bool removeAudio) {
   }
   ::unlink(kept.copy.GetPathString().CStr());
   ::unlink(kept.note.CStr());
-  if (!audio.empty()) removeFilesNoStateFileNames(kept.copy.GetFolder(), audio);
+  if (!audio.empty()) removeFilesNoStateFileNames(kept.project.GetFolder(), audio);
 }
 
 void TavroProject::dropOpenedEdits() {
@@ -977,6 +1073,7 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
   const Util::FolderPath oldSupport = stateFilePath.IsEmpty() ? Util::FolderPath() : supportFolder(getProjectFolder());
   dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
   const SnapshotRecord snapshot = dsp.getStoredSnapshot();
+  noteWrittenFolder(path.GetFolder());
   if (!writeStateFile(path)) {
     const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.

@@ -25,6 +25,7 @@
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/engine/TavroDSP.h"
 #include "app/project/TavroProject.h"
+#include "app/project/WrittenFolders.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "app/tasks/files/CopyFileTask.h"
 #include "app/tasks/files/ExportAudioTask.h"
@@ -115,7 +116,7 @@ unsigned TavroProject::removeAbandonedTemporaries() {
   if (clips > 0) AppLog::writef("start", "removed %u clip temporaries left in %s", clips, where);
   const unsigned states = removeStaleStateFileTemporaries(temp);
   if (states > 0) AppLog::writef("start", "removed %u project file temporaries left in %s", states, where);
-  return exports + sessions + clips + states + removeUnfinishedSaves();
+  return exports + sessions + clips + states + removeUnfinishedSaves() + removeWrittenFolderTemporaries();
 }
 
 bool TavroProject::isPlayableRate(const checked_value<float>& rate) { return isAudioRate(rate); }
@@ -611,6 +612,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     if (std::shared_ptr<Tasks::ExportAudioTask> t = weak.lock()) t->setOverwriteChoice(yes ? Tasks::ExportAudioTask::kReplace : Tasks::ExportAudioTask::kNumberedName);
   });
 
+  for (const ExportJob& job : exportList) noteWrittenFolder(job.target.GetFolder());
   exportRunning = true;
   runningExport = task;
   taskMaster.addTask(task);

@@ -423,10 +423,16 @@ void TavroApplication::offerInterruptedProjects() {
       Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
       UI::UserMessage message(2, 3, 2);
       message.title = String("Interrupted Project");
-      message.text = String("An untitled project with %1 audio file%2 was still open when the program last ended. "
-                            "Open it again? No discards it and its folder.")
+      // A killed program leaves no settings: the user hears so before the
+      // audio opens with the defaults.
+      const bool settings = TavroApp::TavroProject::hasKeptSettings(folder);
+      message.text = String("An untitled project with %1 audio file%2 was still open when the program last ended. ")
                          .Arg(static_cast<unsigned>(files))
-                         .Arg(String(files == 1 ? "" : "s"));
+                         .Arg(String(files == 1 ? "" : "s")) +
+                     String(settings ? ""
+                                     : "Its settings (the modules, their values and the tracks' views) could not "
+                                       "be kept, so its audio opens with the default settings. ") +
+                     String("Open it again? No discards it and its folder.");
       AppLog::writef("message", "%s: %s", message.title.CStr(), message.text.CStr());
       open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
       AppLog::writef("project", "interrupted untitled project %s: %s", folder.GetPathString().CStr(),
@@ -448,8 +454,16 @@ void TavroApplication::offerInterruptedProjects() {
     message.title = String("Interrupted Project");
     message.text = String("The project \"") + kept.project.GetPathString() +
                    "\" had unsaved changes when the program last ended; they were kept in \"" +
-                   kept.copy.GetPathString() +
-                   "\". Open the project with them? No discards them; the project stays as it was last saved.";
+                   kept.copy.GetPathString() + "\". ";
+    // A save made since (where they were not offered) is the newer state.
+    if (kept.savedSince)
+      message.text = message.text +
+                     "The project was saved again after that, so these changes are older than the saved project. "
+                     "Open the project with the older changes in place of its last save? No discards them; the "
+                     "project stays as it was last saved.";
+    else
+      message.text =
+          message.text + "Open the project with them? No discards them; the project stays as it was last saved.";
     AppLog::writef("message", "%s: %s", message.title.CStr(), message.text.CStr());
     const bool open = commands && commands->dispatchInvocation(UI::UserMessageCommand(nullptr, message));
     AppLog::writef("project", "unsaved changes to %s: %s", kept.project.GetPathString().CStr(),

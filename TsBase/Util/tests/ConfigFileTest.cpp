@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <json/json.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -507,3 +509,47 @@ TEST_F(ConfigFileTest, AnUnwritableFileIsToldOnceAndSaysWhy) {
   EXPECT_TRUE(f.GetWriteError().IsEmpty());
   EXPECT_EQ(ReadFile()["AnyHost"]["k"]["Value"].asInt(), 6);
 }
+
+namespace {
+
+// The temporaries a write killed before its rename leaves beside the file go
+// when the domain is read at the next start: never one a running writer
+// (another program of the same domain) still holds, nor another file's, nor
+// a name of another shape.
+TEST_F(ConfigFileTest, TemporariesAKilledWriteLeftGoWhenTheDomainIsReadUnlessHeld) {
+  fs::create_directories(FilePath().parent_path());
+  WriteFile("{\"AnyHost\":{\"i\":{\"Type\":\"Number\",\"Value\":4}},\"Hosts\":{}}\n");
+  const std::string name = FilePath().filename().string();
+  const fs::path folder = FilePath().parent_path();
+  struct Case {
+    std::string file;
+    bool held;
+    bool goes;
+  };
+  const std::vector<Case> cases = {
+      {"." + name + ".a1B2c3", false, true},     // left by a killed write
+      {"." + name + ".Zz9yY8", false, true},     // and another
+      {"." + name + ".x7Kq2m", true, false},     // a running writer's
+      {"." + name + ".a1B2c3d", false, false},   // not the writer's shape
+      {name + ".a1B2c3", false, false},          // not hidden
+      {".other.json.a1B2c3", false, false},      // another file's
+  };
+  std::vector<int> locks;
+  for (const Case& c : cases) {
+    std::ofstream(folder / c.file) << "{\"AnyHost\":{";
+    if (!c.held) continue;
+    const int fd = ::open((folder / c.file).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+    locks.push_back(fd);
+  }
+  {
+    ConfigFile c(domain_);
+    EXPECT_EQ(c.GetInt(String("i"), 0), 4) << "the file itself was not read";
+  }
+  for (const Case& c : cases) EXPECT_EQ(!c.goes, fs::exists(folder / c.file)) << c.file;
+  for (const int fd : locks) ::close(fd);
+  EXPECT_TRUE(fs::exists(FilePath()));
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// What the next start finds of a run that ended without closing its project:
+// the unsaved edits kept at a signal (offered until answered, said to be
+// older than a later save, kept where they can be written) and the
+// temporaries of writes a killed run left in the folders it wrote in.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/FileFaults.h"
+#include "app/project/WrittenFolders.h"
+#include "app/tasks/TavroTask.h"
+#include "app/project/tests/ProjectTestSupport.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "tests/support/ScopedEnv.h"
+
+namespace {
+
+using project_test::exists;
+using Project = TavroApp::TavroProject;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class RecoveryTest : public project_test::Fixture {
+ protected:
+  void SetUp() override {
+    project_test::Fixture::SetUp();
+    stateHome = std::make_unique<TestSupport::ScopedEnv>("XDG_STATE_HOME", root + "/state");
+  }
+  void TearDown() override {
+    project_test::Fixture::TearDown();
+    stateHome.reset();
+  }
+
+  // The program ends and starts again over the same DSP holder, at its
+  // defaults.
+  void restart() {
+    project.reset();
+    pump();
+    dsp->resetToDefaults();
+    ASSERT_NE(2u, ditherType());
+    project.reset(new Project(*engine, *dsp, taskMaster, *instantiator, analytics,
+                              std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
+                                  dsp.get(), instantiator->GetPluginManager()))));
+  }
+  void setDither(unsigned value) {
+    dsp->getDSPSet()->GetElement(String("Dither"))->SetParamValue(DSP::kUIThread, String("Dithering Type"),
+                                                                  DSP::ParamValue(value));
+    dsp->getDSPSet()->FlushParamChanges();
+  }
+  unsigned ditherType() {
+    return dsp->getDSPSet()->GetElement(String("Dither"))->GetEnumParamValue(DSP::kUIThread, String("Dithering Type"));
+  }
+  void waitForOneTrack() {
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+    pump();
+  }
+  // A saved project Mix with one track, its dither at 0 in the file and 2
+  // in the unsaved edits that a signal kept; the project's file.
+  Util::FilePath keptEditsOfASavedProject() {
+    makeProject();
+    importAndWait(sourcesNamed({"one.wav"}), 1);
+    project->selectTrack(0, true);
+    pump();
+    setDither(0);
+    EXPECT_TRUE(project->saveProject());
+    setDither(2);
+    project->setState(Project::State::SavedModified);
+    return project->getStateFilePath();
+  }
+  std::string keptFolder() const { return root + "/state/Tessaly/Interrupted Projects/"; }
+
+  std::unique_ptr<TestSupport::ScopedEnv> stateHome;
+};
+
+// Kept edits not offered at a start (the project opened otherwise), then the
+// project saved anew: the next start still has them, but as older than the
+// save, for the user to be told so; edits no save followed are not.
+TEST_F(RecoveryTest, KeptEditsThatALaterSaveFollowedAreFoundAsOlderThanIt) {
+  const Util::FilePath path = keptEditsOfASavedProject();
+  const Util::FilePath copy = project->keepEditsForRecovery();
+  ASSERT_FALSE(copy.IsEmpty());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size());
+  EXPECT_FALSE(found[0].savedSince) << "edits no save followed are taken as older";
+
+  project->openProject(path);
+  ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+  setDither(1);
+  project->setState(Project::State::SavedModified);
+  ASSERT_TRUE(project->saveProject());
+  const std::string newer = readFile(path.GetPathString().StdString());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size());
+  EXPECT_EQ(copy, found[0].copy);
+  EXPECT_TRUE(found[0].savedSince) << "the edits are offered as the newest state over a later save";
+  EXPECT_EQ(newer, readFile(path.GetPathString().StdString()));
+
+  // A note of an earlier version names no stamp: the files' times tell.
+  const std::string note = found[0].note.StdString();
+  writeFile(note, path.GetPathString().StdString() + "\n" + copy.GetPathString().StdString() + "\n");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000, 0}};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, copy.GetPathString().CStr(), times, 0));
+  found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size());
+  EXPECT_TRUE(found[0].savedSince);
+  Project::discardKeptEdits(found[0]);
+  EXPECT_TRUE(Project::findKeptEdits().empty());
+}
+
+// A start while the disk of a project with kept edits is not there (its
+// folder gone) offers nothing and keeps the note: with the folder back they
+// are offered again. The same for edits kept in the state folder while the
+// project's folder is away.
+TEST_F(RecoveryTest, KeptEditsOfAProjectWhoseDiskIsAwayAreOfferedOnceItIsBack) {
+  const Util::FilePath path = keptEditsOfASavedProject();
+  const std::string folder = root + "/Mix";
+  for (const bool inStateFolder : {false, true}) {
+    SCOPED_TRACE(inStateFolder ? "kept in the state folder" : "kept beside the project");
+    Util::FilePath copy;
+    {
+      std::unique_ptr<Util::FileFaults::Scoped> readOnly;
+      if (inStateFolder) readOnly = std::make_unique<Util::FileFaults::Scoped>(folder, EROFS);
+      copy = project->keepEditsForRecovery();
+    }
+    ASSERT_FALSE(copy.IsEmpty());
+    EXPECT_EQ(inStateFolder, copy.GetPathString().StartsWith(String(keptFolder().c_str())));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_EQ(0, std::rename(folder.c_str(), (folder + ".away").c_str()));
+    EXPECT_TRUE(Project::findKeptEdits().empty()) << "edits of a folder that is not there are offered";
+    EXPECT_TRUE(Project::findKeptEdits().empty());
+    ASSERT_EQ(0, std::rename((folder + ".away").c_str(), folder.c_str()));
+    const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+    ASSERT_EQ(1u, found.size()) << "the note went while the disk was away";
+    EXPECT_EQ(copy, found[0].copy);
+    ASSERT_TRUE(project->recoverKeptEdits(found[0]));
+    ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+    EXPECT_EQ(2u, ditherType());
+    EXPECT_EQ(path, project->getStateFilePath());
+    EXPECT_EQ(Project::State::SavedModified, project->getState());
+  }
+}
+
+// At a signal, edits of a project whose folder cannot be written (a
+// read-only or full disk), or that another program holds (opened here to
+// look at), are kept in the program's own state folder; the note names
+// them there, they open with the project, and they go when declined. The
+// project's file is never written.
+TEST_F(RecoveryTest, EditsThatCannotBeKeptBesideTheProjectAreKeptInTheStateFolder) {
+  const Util::FilePath path = keptEditsOfASavedProject();
+  const std::string saved = readFile(path.GetPathString().StdString());
+  const std::string folder = root + "/Mix";
+  for (const std::string how : {"read-only disk", "full disk", "held by another program"}) {
+    SCOPED_TRACE(how);
+    int other = -1;
+    Util::FilePath copy;
+    {
+      std::unique_ptr<Util::FileFaults::Scoped> fault;
+      if (how == "held by another program") {
+        project->closeProject(false);
+        pump();
+        other = ::open((folder + "/.in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+        project->openProject(path);
+        ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+        ASSERT_TRUE(project->isHeldElsewhere());
+        setDither(2);
+        project->setState(Project::State::SavedModified);
+      } else {
+        fault = std::make_unique<Util::FileFaults::Scoped>(folder, how == "full disk" ? ENOSPC : EROFS);
+      }
+      copy = project->keepEditsForRecovery();
+    }
+    ASSERT_FALSE(copy.IsEmpty()) << "the edits are not kept";
+    EXPECT_EQ(keptFolder() + "Mix (unsaved edits).tvn", copy.GetPathString().StdString());
+    EXPECT_EQ(saved, readFile(path.GetPathString().StdString()));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    if (other >= 0) ::close(other);
+    std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(path, found[0].project);
+    EXPECT_EQ(copy, found[0].copy);
+    EXPECT_FALSE(found[0].savedSince);
+    ASSERT_TRUE(project->recoverKeptEdits(found[0]));
+    ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+    EXPECT_EQ(2u, ditherType()) << "the kept edits were not opened";
+    EXPECT_EQ(path, project->getStateFilePath());
+    // Declined at a later start, they go from the state folder; the
+    // project's audio stays.
+    ASSERT_NO_FATAL_FAILURE(restart());
+    found = Project::findKeptEdits();
+    ASSERT_EQ(1u, found.size());
+    Project::discardKeptEdits(found[0]);
+    EXPECT_FALSE(exists(copy.GetPathString().StdString()));
+    EXPECT_TRUE(Project::findKeptEdits().empty());
+    EXPECT_TRUE(exists(folder + "/Imported Audio Files/one.wav"));
+    EXPECT_EQ(saved, readFile(path.GetPathString().StdString()));
+    project->openProject(path);
+    ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+    setDither(2);
+    project->setState(Project::State::SavedModified);
+  }
+}
+
+// An untitled project's folder holds its settings only once a state file
+// was written there (at a signal): a killed program's empty file is told as
+// no settings.
+TEST_F(RecoveryTest, AnUntitledFolderHoldsItsSettingsOnlyOnceTheyWereKept) {
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  const Util::FolderPath folder = project->getProjectFolder();
+  EXPECT_FALSE(Project::hasKeptSettings(folder)) << "the empty state file of a running session counts as settings";
+  ASSERT_TRUE(project->keepUntitledForRecovery());
+  EXPECT_TRUE(Project::hasKeptSettings(folder));
+}
+
+// The temporaries a killed run's writes left (a save's state file killed at
+// its rename, an export's hidden part file, a copy's partial file) go at the
+// next start, wherever the run wrote, without its project being opened:
+// never one that a running program still holds, nor any in a folder noted
+// by a run that still runs. A folder not there now is swept once it is back.
+TEST_F(RecoveryTest, TemporariesOfAKilledRunsWritesGoAtTheNextStartUnlessHeld) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  std::shared_ptr<Tasks::TavroTask> started;
+  listen(project->exportTaskStarted, [&](const std::shared_ptr<Tasks::TavroTask>& task) { started = task; });
+  project->selectTrack(0, true);
+  pump();
+  const std::string out = root + "/out";
+  ASSERT_EQ(0, ::mkdir(out.c_str(), 0755));
+  AudioEngine::TavroExportState state;
+  state.exportAllTracks = true;
+  state.savePath = Util::FolderPath(String((out + "/").c_str()));
+  state.sampleRate = 44100.0f;
+  state.bitDepth = 16;
+  ASSERT_TRUE(project->ExportAudio(state, false, AudioEngine::TavroFileTagState()));
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(pumpUntil([&] { return started->getState() == Tasks::State::Finished; }, 60000));
+  started.reset();
+  pump();
+
+  // What the writes would have left had the run been killed in them, and one
+  // that another running program writes.
+  const std::string mix = root + "/Mix";
+  const std::vector<std::string> left = {mix + "/.Mix.tvn.Ab12Cd", out + "/.a.wav.0123abcd.part",
+                                         out + "/.tavro-partial-Qw34Er"};
+  const std::string held = mix + "/.Mix.tvn.Zx98Yw";
+  for (const std::string& file : left) writeFile(file, "partial");
+  writeFile(held, "partial");
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX | LOCK_NB));
+  // A folder another run that still runs noted: its temporary stays.
+  const std::string running = root + "/running";
+  ASSERT_EQ(0, ::mkdir(running.c_str(), 0755));
+  const std::string runningTemp = running + "/.R.tvn.Ab12Cd";
+  writeFile(runningTemp, "partial");
+  auto otherRun = std::make_unique<TavroApp::WrittenFolders>(root + "/state/Tessaly/Written Folders");
+  ASSERT_TRUE(otherRun->note(Util::FolderPath(String((running + "/").c_str()))));
+
+  // While the run that wrote runs, nothing of it goes.
+  Project::removeAbandonedTemporaries();
+  for (const std::string& file : left) EXPECT_TRUE(exists(file)) << file;
+
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_GE(Project::removeAbandonedTemporaries(), unsigned(left.size()));
+  for (const std::string& file : left) EXPECT_FALSE(exists(file)) << file << " stays";
+  EXPECT_TRUE(exists(held)) << "a temporary a running program writes was removed";
+  EXPECT_TRUE(exists(runningTemp)) << "a running run's folder was swept";
+  ::close(holder);
+  otherRun.reset();
+
+  // The noted folders went with the sweep; the held temporary is the
+  // running program's own to remove. A folder that is not there (its disk
+  // away) stays noted.
+  writeFile(held, "partial");
+  ASSERT_EQ(0, std::rename(running.c_str(), (running + ".away").c_str()));
+  Project::removeAbandonedTemporaries();
+  EXPECT_TRUE(exists(held)) << "a swept note was swept again";
+  ASSERT_EQ(0, std::rename((running + ".away").c_str(), running.c_str()));
+  Project::removeAbandonedTemporaries();
+  EXPECT_FALSE(exists(runningTemp)) << "a folder that was away is never swept";
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// What the next start finds of a run that did not end with its project
+// closed: the real program on its own X server, in a private home, ended by
+// a signal or killed, its folders changed between the runs as a user's disk
+// does (unplugged, read-only, saved over by another run).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ScreenRect;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Sets or clears the immutable flag of a folder, in which even root then
+// makes no file (a stand-in for a read-only disk). False when the file
+// system or the process cannot.
+bool setImmutable(const fs::path& folder, bool on) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
+class AppEndToEndRecovery : public e2e::AppFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+  void TearDown() override {
+    if (!immutable_.empty()) setImmutable(immutable_, false);
+    e2e::AppFixture::TearDown();
+  }
+
+  std::string logs() const {
+    std::string text;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+      text += readText(e.path());
+    return text;
+  }
+  void endBySignal(int signal) {
+    ASSERT_EQ(0, ::kill(app_->pid(), signal));
+    const std::optional<int> status = app_->waitForExit(kExitEnds);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    if (signal != SIGKILL) {
+      EXPECT_EQ(*status, 0) << outputTail();
+    }
+  }
+  // A saved project Mix with the track take.wav in the documents; its state
+  // file, whose text goes to saved.
+  fs::path makeSavedProject(std::string& saved) {
+    const fs::path project = run_ / "home" / "Documents" / "Mix";
+    fs::create_directories(project / "Imported Audio Files");
+    fs::copy_file(tone_, project / "Imported Audio Files" / "take.wav");
+    saved =
+        "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<State><ProductVersion>7.0</ProductVersion><BuildNumber>1299"
+        "</BuildNumber><OpenClip><ClipPath>take.wav</ClipPath><OriginalFilename>take.wav</OriginalFilename>"
+        "</OpenClip><SelectedTrack>0</SelectedTrack></State>\n";
+    const fs::path tvn = project / "Mix.tvn";
+    std::ofstream(tvn, std::ios::binary) << saved;
+    return tvn;
+  }
+  // The saved project opened with the tone added to it (unsaved), once the
+  // tone is in its folder; the step before the end.
+  void openWithTheToneAdded(const fs::path& tvn) {
+    ASSERT_NO_FATAL_FAILURE(startApp({"-p", tvn.string(), "-a", tone_.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] { return fs::exists(tvn.parent_path() / "Imported Audio Files" / tone_.filename()); }, kWindowAppears))
+        << "the tone was not imported into the project";
+    waitForStill(main_.rect, "the project with the tone added");
+    shot("edited");
+  }
+  // The message of that title as the program logged it; empty when it was
+  // not.
+  std::string loggedMessage(const std::string& title) const {
+    const std::string text = logs();
+    const std::string head = "[message] " + title + ": ";
+    const size_t at = text.rfind(head);
+    if (at == std::string::npos) return std::string();
+    return text.substr(at, text.find('\n', at) - at);
+  }
+
+  fs::path immutable_;
+};
+
+// Unsaved edits kept at a signal: a start while the project's disk is away
+// offers nothing and keeps them; once it is back and the project was saved
+// again by another run, the next start offers them and says they are older
+// than that save. No keeps the newer save as it is.
+TEST_F(AppEndToEndRecovery, KeptEditsStayUntilTheirDiskIsBackAndAreToldOlderThanALaterSave) {
+  ASSERT_NO_FATAL_FAILURE(prepare("kept-edits-away-and-older", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  const fs::path copy = project / "Mix (unsaved edits).tvn";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+
+  // The disk unplugged: the start finds the edits and leaves them.
+  const fs::path away = project.parent_path() / "Mix.unplugged";
+  fs::rename(project, away);
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window with the disk away");
+  EXPECT_TRUE(user_->windowsNamed("Interrupted Project").empty()) << "edits offered while their disk is away";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  auto notes = [this] {
+    size_t count = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(run_ / "state" / "Tessaly" / "Interrupted Projects", ec))
+      if (e.path().filename().string().rfind("edits-", 0) == 0) ++count;
+    return count;
+  };
+  EXPECT_EQ(1u, notes()) << "the note of the edits went while their disk was away";
+  EXPECT_NE(logs().find("are not offered now: " + project.string() + "/ is not there"), std::string::npos) << logs();
+
+  // Back, and saved over by another run since.
+  fs::rename(away, project);
+  const std::string newer = saved.substr(0, saved.find("<SelectedTrack>")) + "<SelectedTrack>0</SelectedTrack>"
+                            "<SamplingRate>48000</SamplingRate></State>\n";
+  std::ofstream(tvn, std::ios::binary) << newer;
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "older-edits-offered", true));
+  const std::string message = loggedMessage("Interrupted Project");
+  EXPECT_NE(message.find(copy.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("saved again after that, so these changes are older than the saved project"),
+            std::string::npos)
+      << message;
+  waitForStill(main_.rect, "the main window after the older edits were declined");
+  EXPECT_EQ(readText(tvn), newer) << "the newer save was changed";
+  EXPECT_FALSE(fs::exists(copy)) << "the declined edits stay";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// SIGTERM while the project's folder takes no file (read-only): the edits go
+// to the program's own state folder, the log says where, and the next start
+// offers them from there and opens the project with them.
+TEST_F(AppEndToEndRecovery, EditsOfAProjectOnAReadOnlyDiskAreKeptInTheStateFolderAndOffered) {
+  ASSERT_NO_FATAL_FAILURE(prepare("edits-of-a-read-only-project", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  const fs::path probe = run_ / "immutable-probe";
+  fs::create_directories(probe);
+  if (!setImmutable(probe, true)) GTEST_SKIP() << "this file system or process sets no immutable folders";
+  setImmutable(probe, false);
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  ASSERT_TRUE(setImmutable(project, true));
+  immutable_ = project;
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  setImmutable(project, false);
+  immutable_.clear();
+  const fs::path copy = run_ / "state" / "Tessaly" / "Interrupted Projects" / "Mix (unsaved edits).tvn";
+  const std::string logged = logs();
+  EXPECT_NE(logged.find("unsaved changes to " + tvn.string() + " kept in " + copy.string()), std::string::npos)
+      << logged;
+  const std::string edits = readText(copy);
+  EXPECT_NE(edits.find("<ClipPath>" + tone_.filename().string() + "</ClipPath>"), std::string::npos) << edits;
+  EXPECT_EQ(readText(tvn), saved);
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  const ScreenRect tabs = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+  ASSERT_FALSE(tabs.empty());
+  const golden::Pixels none = user_->grab(tabs);
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "edits-in-the-state-folder-offered"));
+  EXPECT_NE(loggedMessage("Interrupted Project").find("kept in \"" + copy.string() + "\""), std::string::npos)
+      << loggedMessage("Interrupted Project");
+  EXPECT_TRUE(waitForChange(tabs, none, 200)) << "the project's tracks did not open";
+  waitForStill(main_.rect, "the project opened with its edits");
+  EXPECT_NE(logs().find(tvn.string() + " opened with the unsaved edits kept in " + copy.string()), std::string::npos)
+      << logs();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  EXPECT_EQ(readText(tvn), saved);
+  EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after the project was closed unsaved";
+}
+
+// An untitled project with a track, killed: its state file was never
+// written, and the next start's offer says that the settings were not kept.
+TEST_F(AppEndToEndRecovery, AKilledUntitledProjectIsOfferedSayingItsSettingsWereNotKept) {
+  ASSERT_NO_FATAL_FAILURE(prepare("killed-untitled-settings", 2));
+  const fs::path untitled = run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project";
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitled / "Imported Audio Files" / tone_.filename()); },
+                             kWindowAppears));
+  waitForStill(main_.rect, "the untitled project with the tone");
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGKILL));
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "killed-untitled-offered"));
+  const std::string message = loggedMessage("Interrupted Project");
+  EXPECT_NE(message.find("1 audio file was still open"), std::string::npos) << message;
+  EXPECT_NE(message.find("settings (the modules, their values and the tracks' views) could not be kept"),
+            std::string::npos)
+      << message;
+  waitForStill(main_.rect, "the untitled project opened again");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// Writes killed before their rename: a save's state file temporary beside
+// the project (written by the real save, the program then killed) and a
+// preferences temporary go at the next plain start; one that another
+// running program holds stays.
+TEST_F(AppEndToEndRecovery, TemporariesOfKilledWritesGoAtTheNextStartUnlessHeld) {
+  ASSERT_NO_FATAL_FAILURE(prepare("killed-writes-temporaries", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  focusMainWindow();
+  user_->key("ctrl+s");
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] { return readText(tvn).find("<ClipPath>" + tone_.filename().string()) != std::string::npos; },
+      kWindowAppears))
+      << "the save did not reach the file";
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGKILL));
+
+  const std::vector<fs::path> left = {project / ".Mix.tvn.Ab12Cd",
+                                      run_ / "config" / ".com.tessaly.tavro7app.json.Qw34Er"};
+  const fs::path held = project / ".Mix.tvn.Zx98Yw";
+  for (const fs::path& file : left) std::ofstream(file) << "<?xml";
+  std::ofstream(held) << "<?xml";
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX | LOCK_NB));
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  for (const fs::path& file : left)
+    EXPECT_TRUE(e2e::waitUntil([&] { return !fs::exists(file); }, kWindowAppears)) << file << " stays";
+  EXPECT_TRUE(fs::exists(held)) << "a temporary another program holds was removed";
+  ::close(holder);
+  waitForStill(main_.rect, "the main window after the start");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+}  // namespace
