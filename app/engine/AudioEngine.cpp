@@ -34,6 +34,7 @@
 #include "app/engine/SegmentationTask.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/element/ElementImpl.h"
 #include "dsp/modules/FadeElement.h"
 
 namespace AudioEngine {
@@ -318,7 +319,11 @@ void AudioEngine::resetElements() {
 }
 
 Vodove::ElementPlugin* AudioEngine::insertExportElement(DSP::Element* element, unsigned index) {
-  auto* wrapper = new Vodove::ElementPlugin(element, elementHost_.get());
+  // The export set runs on a host of its own: the wrapper hands each block's
+  // transport to that host, where the set's elements (the fades) read it.
+  DSP::ElementImpl* core = element ? element->AsElementImpl() : nullptr;
+  DSP::ElementHost* host = core && core->GetHost() ? core->GetHost() : elementHost_.get();
+  auto* wrapper = new Vodove::ElementPlugin(element, host);
   wrapper->setOwnsElement(false);
   wrapper->setResetOnStop(false);
   post(new Vodove::PluginInsertCommand(Vodove::PluginInsertCommand::kInsert, 0, false, wrapper, index, false, 0));

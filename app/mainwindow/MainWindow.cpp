@@ -27,6 +27,7 @@
 #include "app/dialogs/PresetGroup.h"
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioEngine.h"
+#include "app/engine/EngineHistoryTrim.h"
 #include "app/engine/TavroDSP.h"
 #include "app/mainwindow/ApplicationVersion.h"
 #include "app/mainwindow/Commands.h"
@@ -248,6 +249,8 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   Frame* historyFrame = m_pHistoryHostWindow->getFrame();
   historyFrame->setDrawEnabled(true);
   m_pHistoryDelegate = makeOwned(new Util::AppHistoryDelegate(dspSet));
+  m_pHistoryTrim = makeOwned(new AudioEngine::EngineHistoryTrim(m_pEngine));
+  m_pHistoryDelegate->SetTrim(m_pHistoryTrim.get());
   m_pHistoryAdaptor = makeOwned(new TavroHistoryAdaptor(dynamic_cast<DSP::ElementDispatcher*>(global)));
   m_pHistoryWindow = new TavroAppHistoryWindow(frame, nullptr, m_pHistoryDelegate.get(), m_pHistoryAdaptor.get());
   m_pHistoryWindow->setParent(nullptr, historyFrame);

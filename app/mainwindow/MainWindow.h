@@ -30,6 +30,7 @@ class TavroPluginInstantiator;
 
 namespace AudioEngine {
 class AudioEngine;
+class EngineHistoryTrim;
 }
 namespace Command {
 class TavroAppKeyboardHandler;
@@ -339,6 +340,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   Text* m_pVersionText = nullptr;
   // The window's own members.
   Owned<Native::HostWindow> m_pHistoryHostWindow{nullptr, nullptr};
+  // The current track's trim range each history step keeps; outlives the delegate.
+  Owned<AudioEngine::EngineHistoryTrim> m_pHistoryTrim{nullptr, nullptr};
   Owned<Util::AppHistoryDelegate> m_pHistoryDelegate{nullptr, nullptr};
   TavroAppHistoryWindow* m_pHistoryWindow = nullptr;
   Owned<PulseOverlayTimer> m_pPulseOverlayTimer{nullptr, nullptr};

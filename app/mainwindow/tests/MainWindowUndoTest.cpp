@@ -635,4 +635,49 @@ TEST_F(MainWindowUndoSteps, AfterARateChangeEachChangeIsOneStep) {
   EXPECT_EQ(stepsSince(before), std::vector<std::string>{"Mono: On"});
 }
 
+// Each step of the main window's history keeps the track's trim with its
+// fades: a jump back to an earlier step puts both back (the track's crop,
+// which the export reads, too), a jump forward the later ones.
+TEST_F(MainWindowUndo, AHistoryJumpPutsBackTheTrimWithTheFadesOfItsStep) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));  // 4410 frames
+  const auto track = project->getTracks()[0];
+  ASSERT_EQ(engine->getCurrentTrack(), track.get());
+  UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+  ASSERT_NE(history, nullptr);
+  typedef value_range<long long> Range;
+  const boost::any published = engine->getKeyValueCodingMap().getValueForKey(String("FadeInRange"));
+  Controller::Param<Range>* const* fadeIn = boost::any_cast<Controller::Param<Range>*>(&published);
+  ASSERT_NE(fadeIn, nullptr);
+
+  // What the overlay's handles write, each with the step it names.
+  struct Edit {
+    long long start, end;
+    Range fade;
+  };
+  const Edit edits[] = {{100, 4000, Range(100, 599)}, {1500, 3000, Range(1500, 1999)}};
+  std::vector<unsigned> rows;
+  for (const Edit& e : edits) {
+    engine->getTrimEndParam().setInOneGesture(e.end);
+    engine->getTrimStartParam().setInOneGesture(e.start);
+    history->addHistoryStep(String("Trim Start Changed"));
+    (*fadeIn)->setInOneGesture(e.fade);
+    history->addHistoryStep(String("Fade-In Length Changed"));
+    rows.push_back(history->getListBox()->getItemCount() - 1);
+  }
+  ASSERT_EQ(rows[1], rows[0] + 2);
+  for (size_t i : {0u, 1u, 0u}) {
+    SCOPED_TRACE("to the step of edit " + std::to_string(i));
+    history->onSelectionChanged(checked_value<unsigned int>(rows[i]));
+    turnLoop();
+    const Edit& e = edits[i];
+    EXPECT_EQ(engine->getTrimStartParam().get(), e.start);
+    EXPECT_EQ(engine->getTrimEndParam().get(), e.end);
+    EXPECT_EQ(track->clipInfo.croppedSamples.start, static_cast<unsigned long long>(e.start));
+    EXPECT_EQ(track->clipInfo.croppedSamples.end, static_cast<unsigned long long>(e.end));
+    EXPECT_EQ((*fadeIn)->get().min, e.fade.min);
+    EXPECT_EQ((*fadeIn)->get().max, e.fade.max);
+  }
+}
+
 }  // namespace

@@ -950,6 +950,172 @@ TEST_F(ExportTest, ATaggedMp3AndM4aMinuteDecodeToTheMinuteAlignedWithTheWavExpor
   EXPECT_EQ(listing(out), (std::vector<std::string>{"Minute.m4a", "Minute.mp3", "Minute.wav"}));
 }
 
+// ---- Trims and fades ----
+
+// The gain of a fade's curve at x in [0, 1], by the curve's index in its menu
+// (Log, Linear, Cosine, Equal power).
+double curveGain(unsigned type, double x) {
+  switch (type) {
+    case 0:
+      return 0.5 - 0.5 * std::cos(M_PI * std::pow(x, 1.5));
+    case 1:
+      return x;
+    case 2:
+      return 0.5 - 0.5 * std::cos(M_PI * x);
+    default:
+      return 0.5 - 0.5 * std::cos(M_PI * std::pow(x, 0.7));
+  }
+}
+
+// A track trimmed and faded as the overlay does it (the ranges and curves
+// through the parameters the overlay binds to), exported through the project
+// in every format and at every rate the dialog offers: each file holds the
+// trim, with the fades' gains along their curves. Read back with libsndfile
+// and ffmpeg: at the project's rate the lossless file is the source times
+// the curve sample by sample; converted and encoded files follow it over
+// every 10 ms window.
+TEST_F(ExportTest, ATrimmedFadedTrackExportsItsFadesInEveryFormatAndAtEveryRate) {
+  const bool ffmpeg = !commandOutput("ffmpeg -version 2>/dev/null").empty();
+  const double amplitude = 0.5, frequency = 1000.0;
+  const int frames = 52920;  // 1.2 s
+  const SampleFunction tone = [&](int i, int c) {
+    return float(amplitude * std::sin(2.0 * M_PI * frequency * i / 44100.0 + 0.7 * c));
+  };
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(
+      44100.0f, {{"Song.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, tone); }}}));
+  const TrackPtr track = project->getTracks()[0];
+  ASSERT_EQ(engine->getCurrentTrack(), track.get());
+  neutralise(track);
+  const Sound source = readSound(sources + "/Song.wav");
+  ASSERT_EQ(source.frames(), size_t(frames));
+
+  // Trim 0.1-1.1 s, fades of 0.25 s at both ends; the clip starts the timeline.
+  const long long trimStart = 4410, trimEnd = 48509, fade = 11025;
+  const long long length = trimEnd - trimStart + 1;
+  engine->getTrimEndParam().setInOneGesture(trimEnd);
+  engine->getTrimStartParam().setInOneGesture(trimStart);
+  typedef Controller::Param<value_range<long long>> RangeParam;
+  auto published = [&](const char* key) -> RangeParam* {
+    const boost::any value = engine->getKeyValueCodingMap().getValueForKey(String(key));
+    RangeParam* const* p = boost::any_cast<RangeParam*>(&value);
+    return p ? *p : nullptr;
+  };
+  RangeParam* fadeIn = published("FadeInRange");
+  RangeParam* fadeOut = published("FadeOutRange");
+  ASSERT_NE(fadeIn, nullptr);
+  ASSERT_NE(fadeOut, nullptr);
+  fadeIn->setInOneGesture(value_range<long long>(trimStart, trimStart + fade - 1));
+  fadeOut->setInOneGesture(value_range<long long>(trimEnd - fade + 1, trimEnd));
+  std::shared_ptr<DSP::Element> fadeElement = dsp->getDSPSet()->GetElement(String("Fade In Out"));
+  ASSERT_TRUE(fadeElement);
+  Controller::EnumParam* inType = fadeElement->GetEnumController(String("Fade In Type"));
+  Controller::EnumParam* outType = fadeElement->GetEnumController(String("Fade Out Type"));
+  ASSERT_NE(inType, nullptr);
+  ASSERT_NE(outType, nullptr);
+
+  struct Case {
+    unsigned format;
+    const char* extension;
+    float rate;
+    unsigned bits;
+  };
+  std::vector<Case> cases;
+  for (float rate : {44100.0f, 11025.0f, 22050.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f}) {
+    cases.push_back({0, "wav", rate, 32});
+    cases.push_back({1, "aiff", rate, 32});
+  }
+  // The encoders take 44.1 kHz, MP3 16 bits and AAC 32, as the dialog sets.
+  cases.push_back({2, "mp3", 44100.0f, 16});
+  cases.push_back({3, "m4a", 44100.0f, 32});
+
+  for (size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    // Every pairing of curves, the default's too, in turn.
+    const unsigned inCurve = unsigned(n % 4), outCurve = unsigned((n / 4 + n + 1) % 4);
+    const bool lossy = c.format >= 2;
+    const std::string name = "Faded" + std::to_string(n) + "." + c.extension;
+    SCOPED_TRACE(name + " at " + std::to_string(int(c.rate)) + " Hz, curves " + std::to_string(inCurve) + "/" +
+                 std::to_string(outCurve));
+    if (lossy && !ffmpeg) continue;
+    inType->setInOneGesture(inCurve);
+    outType->setInOneGesture(outCurve);
+    AudioEngine::TavroExportState s = settings(name);
+    s.format = c.format;
+    s.extension = String(c.extension);
+    s.sampleRate = c.rate;
+    s.bitDepth = c.bits;
+    s.ditherEnabled = false;
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    ASSERT_EQ(lastExport->getExportedFiles().size(), 1u) << errorOf(lastExport);
+
+    // The file's frames, deinterleaved into what a channel holds.
+    const std::string file = out + "/" + name;
+    Sound sound;
+    if (lossy) {
+      sound.rate = 44100;
+      sound.channels = 2;
+      sound.samples = decodeStereo(file);
+    } else {
+      sound = readSound(file);
+      ASSERT_EQ(sound.channels, 2);
+      EXPECT_EQ(sound.rate, int(c.rate));
+    }
+    const double ratio = double(c.rate) / 44100.0;
+    const size_t expected = size_t(std::llround(double(length) * ratio));
+    if (lossy) {
+      ASSERT_GE(sound.frames(), expected);
+    } else {
+      ASSERT_NEAR(double(sound.frames()), double(expected), 2.0);
+    }
+    // The gain the user hears at a position of the trim (in source samples).
+    auto gain = [&](double t) {
+      double g = 1.0;
+      if (t < double(fade)) g *= curveGain(inCurve, std::min(1.0, std::max(0.0, (t + 0.5) / double(fade))));
+      const double fromOut = t - double(length - fade);
+      if (fromOut >= 0.0)
+        g *= curveGain(outCurve, 1.0 - std::min(1.0, std::max(0.0, (fromOut + 0.5) / double(fade))));
+      return g;
+    };
+    if (!lossy && c.rate == 44100.0f) {
+      // Copied: each sample is the source's times the curve.
+      size_t wrong = 0;
+      double worst = 0.0;
+      for (size_t k = 0; k < size_t(length) && k < sound.frames(); ++k)
+        for (int ch = 0; ch < 2; ++ch) {
+          const double want = gain(double(k)) * source.at(size_t(trimStart) + k, ch);
+          const double error = std::fabs(sound.at(k, ch) - want);
+          worst = std::max(worst, error);
+          if (error > 1e-6) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0u) << "largest error " << worst;
+    }
+    // Every 10 ms: the window's level against the source's faded along the
+    // curves (and not the source's own).
+    const size_t window = size_t(std::llround(0.01 * double(sound.rate)));
+    const double tolerance = (lossy ? 0.05 : 0.01) * amplitude;
+    size_t off = 0, checked = 0;
+    double worst = 0.0;
+    for (size_t w = 0; (w + 1) * window <= expected; ++w) {
+      for (int ch = 0; ch < 2; ++ch) {
+        double got = 0.0, want = 0.0;
+        for (size_t k = w * window; k < (w + 1) * window; ++k) {
+          const double t = double(k) / ratio;
+          const double x = gain(t) * amplitude *
+                           std::sin(2.0 * M_PI * frequency * (double(trimStart) + t) / 44100.0 + 0.7 * ch);
+          want += x * x;
+          got += double(sound.at(k, ch)) * sound.at(k, ch);
+        }
+        const double error = std::fabs(std::sqrt(got / double(window)) - std::sqrt(want / double(window)));
+        worst = std::max(worst, error);
+        if (error > tolerance) ++off;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 190u);
+    EXPECT_EQ(off, 0u) << "of " << checked << " windows; largest level error " << worst;
+  }
+}
+
 // ---- Names and failures ----
 
 TEST_F(ExportTest, AnExistingTargetIsNumberedReplacedOrSkippedAsAnswered) {

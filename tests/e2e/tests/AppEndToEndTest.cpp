@@ -55,6 +55,10 @@ constexpr double kThresholdDb = -6.0;
 constexpr auto kExportEnds = 60s;
 constexpr auto kScanEnds = 120s;
 
+// The History window's rows, and the row of the first trim drag's step.
+constexpr int kHistoryRowHeight = 18;
+constexpr int kTrimStartRow = 1;
+
 // The title of the message box that says playback goes nowhere.
 const char* const kSilentOutputNotice = "Audio Output";
 
@@ -280,6 +284,7 @@ struct Session {
   bool mp3;          // an MP3 export follows the WAV export
   bool edits;        // a file comes in, the chain is changed, played and exported; else started and closed
   bool drop;         // a second file is dropped on the window at the end
+  bool fades = false;  // the file comes in, is trimmed, faded and exported, then exported again after a History jump
 };
 
 void PrintTo(const Session& s, std::ostream* out) { *out << s.name; }
@@ -647,6 +652,150 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
 #endif
   }
 
+  // Trims the 4 s track to 0.5-3.5 s and draws fades of 1 s by the handles
+  // over its waveform (those at its bottom corners trim, those at its top
+  // fade), then chooses "Linear", the second row, from the fade-out's menu of
+  // curves; the fade-in keeps the default, "Equal power".
+  void stepTrimAndFades() {
+    const ScreenRect wave =
+        placeOf(kAppLayout, "Track View|WaveformNavigationView Audio Display Frame|Trim & Fade Overlay", frame_);
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    ASSERT_FALSE(wave.empty() || track.empty());
+    auto at = [&](double seconds) { return wave.x + int(std::lround(seconds / kSeconds * wave.width)); };
+    const int top = wave.y + 4, bottom = wave.y + wave.height - 5;
+    struct Drag {
+      const char* what;
+      int fromX, y;
+      double toSeconds;
+    };
+    const Drag drags[] = {
+        {"trim-start", wave.x + 1, bottom, 0.5},
+        {"trim-end", wave.x + wave.width - 2, bottom, 3.5},
+        {"fade-in", at(0.5), top, 1.5},
+        {"fade-out", at(3.5), top, 2.5},
+    };
+    for (const Drag& d : drags) {
+      // The handles show while the pointer is over the waveform.
+      user_->moveTo(wave.centreX(), wave.centreY());
+      waitForStill(track, std::string("the waveform before the ") + d.what + " drag");
+      const golden::Pixels before = user_->grab(track);
+      user_->drag(d.fromX, d.y, at(d.toSeconds), d.y);
+      EXPECT_TRUE(waitForChange(track, before, 50)) << "the waveform did not change under the " << d.what << " drag";
+      waitForStill(track, std::string("the waveform after the ") + d.what + " drag");
+      shot(std::string("dragged-") + d.what);
+    }
+    const int x = at(3.0), y = wave.centreY();
+    const golden::Pixels faded = user_->grab(track);
+    user_->click(x, y, 3);
+    EXPECT_TRUE(waitForChange(track, faded, 50)) << "no menu of curves at a right click inside the fade-out";
+    waitForStill(track, "the fade-out's menu of curves");
+    shot("fade-out-curves");
+    // Rows of 20 to 22 pixels from the click down: the second row's middle.
+    const golden::Pixels menu = user_->grab(track);
+    user_->click(x + 20, y + 31);
+    EXPECT_TRUE(waitForChange(track, menu, 50)) << "the menu of curves stayed";
+    waitForStill(track, "the waveform with the linear fade-out");
+    shot("fade-out-linear");
+  }
+
+  // Jumps by the History window to the step of the first drag, which set
+  // the trim's start alone: the trim's end and the fades go back to where
+  // they stood then.
+  void stepHistoryJumpToTrimStart() {
+    const ScreenRect button = suitePlace("History PushButton");
+    user_->click(button.centreX(), button.centreY());
+    const FoundWindow window = user_->waitForWindow("Tavro 7 History", kWindowAppears);
+    ASSERT_NE(window.id, 0u) << "no history window";
+    waitForStill(window.rect, "the history window");
+    shot("history-after-fades");
+    const ScreenRect list =
+        placeOf("Layout_HistoryWindow", "History ListBox", ScreenRect{window.rect.x, window.rect.y, 0, 0});
+    const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+    const golden::Pixels faded = user_->grab(track);
+    user_->click(list.x + 60, list.y + 4 + kHistoryRowHeight * kTrimStartRow + kHistoryRowHeight / 2);
+    EXPECT_TRUE(waitForChange(track, faded, 50)) << "the waveform did not change at the jump";
+    waitForStill(window.rect, "the history window after the jump");
+    shot("history-jumped");
+    user_->click(button.centreX(), button.centreY());
+    EXPECT_TRUE(user_->waitForWindowGone("Tavro 7 History", kWindowAppears)) << "the history window stayed open";
+    waitForStill(track, "the waveform after the jump");
+    shot("jumped-to-trim-start");
+  }
+
+  // The export after the jump: the tone from the trim's start (0.5 s) to
+  // the file's end, whole from its first window to its last.
+  void checkJumpedExport(const fs::path& path) {
+    SCOPED_TRACE(path.string());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    ASSERT_EQ(info.channels, 2);
+    std::vector<float> samples(size_t(info.frames) * 2);
+    ASSERT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
+    sf_close(file);
+    EXPECT_NEAR(double(info.frames) / kRate, 3.5, 0.01) << "the export does not hold the trim of the step";
+    const size_t window = kRate / 50;
+    const size_t windows = size_t(info.frames) / window;
+    ASSERT_GT(windows, size_t(2));
+    double whole = 0;
+    for (size_t k = 0; k < size_t(info.frames); ++k) whole += double(samples[2 * k]) * samples[2 * k];
+    whole = std::sqrt(whole / double(info.frames));
+    ASSERT_GT(whole, 0.01);
+    for (size_t w : {size_t(0), windows / 2, windows - 1}) {
+      double sum = 0;
+      for (size_t k = w * window; k < (w + 1) * window; ++k) sum += double(samples[2 * k]) * samples[2 * k];
+      EXPECT_NEAR(std::sqrt(sum / double(window)) / whole, 1.0, 0.02) << "window " << w << " of " << windows;
+    }
+  }
+
+  // The export holds the trim's 3 s with both fades as the waveform shows
+  // them: silent at both ends, rising along "Equal power" over its first
+  // second and falling linearly over its last, the tone whole between. The
+  // level is taken over 20 ms windows against the middle's.
+  void checkFadedExport(const fs::path& path) {
+    SCOPED_TRACE(path.string());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    ASSERT_EQ(info.channels, 2);
+    std::vector<float> samples(size_t(info.frames) * 2);
+    const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    ASSERT_EQ(read, info.frames);
+    EXPECT_NEAR(double(info.frames) / kRate, 3.0, 0.1) << "the export does not hold the trim";
+    const size_t window = kRate / 50;
+    std::vector<double> level;
+    for (size_t w = 0; (w + 1) * window <= size_t(info.frames); ++w) {
+      double sum = 0;
+      for (size_t k = w * window; k < (w + 1) * window; ++k) sum += double(samples[2 * k]) * samples[2 * k];
+      level.push_back(std::sqrt(sum / double(window)));
+    }
+    ASSERT_GT(level.size(), size_t(100));
+    const size_t middle = level.size() / 2;
+    const double whole = level[middle];
+    ASSERT_GT(whole, 0.01) << "the tone is missing in the middle of the export";
+    for (double& l : level) l /= whole;
+    EXPECT_LT(level.front(), 0.05) << "the export does not start silent";
+    EXPECT_LT(level.back(), 0.05) << "the export does not end silent";
+    // A quarter, half and three quarters into each fade (a second each, to
+    // the pixel): "Equal power" rises through 0.31, 0.68 and 0.92, "Linear"
+    // falls through 0.75, 0.5 and 0.25.
+    const double seconds = double(info.frames) / kRate;
+    // The window centred nearest t seconds.
+    auto levelAt = [&](double t) {
+      return level[std::min(level.size() - 1, size_t(std::max(0L, std::lround(t * 50.0 - 0.5))))];
+    };
+    const double fractions[] = {0.25, 0.5, 0.75};
+    const double rising[] = {0.312, 0.678, 0.919};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(levelAt(fractions[i]), rising[i], 0.05) << "the fade-in's curve at " << fractions[i];
+      EXPECT_NEAR(levelAt(seconds - 1.0 + fractions[i]), 1.0 - fractions[i], 0.05)
+          << "the fade-out's curve at " << fractions[i];
+    }
+    for (double t = 1.05; t < seconds - 1.05; t += 0.02)
+      EXPECT_NEAR(levelAt(t), 1.0, 0.02) << "between the fades at " << t;
+  }
+
   // Chooses the format in the export dialog's format box, from the list
   // the box opens, and exports.
   void stepExport(const ExportFormat& format, fs::path& made) {
@@ -926,6 +1075,19 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     } else {
       ASSERT_NO_FATAL_FAILURE(stepImportByMenu());
     }
+    if (session.fades) {
+      ASSERT_NO_FATAL_FAILURE(stepTrimAndFades());
+      fs::path faded;
+      ASSERT_NO_FATAL_FAILURE(stepExport(kWav, faded));
+      ASSERT_NO_FATAL_FAILURE(stepHistoryJumpToTrimStart());
+      fs::path jumped;
+      ASSERT_NO_FATAL_FAILURE(stepExport(kWav, jumped));
+      ASSERT_NO_FATAL_FAILURE(stepQuit(true));
+      checkProgramOutput();
+      checkFadedExport(faded);
+      checkJumpedExport(jumped);
+      return;
+    }
     ASSERT_NO_FATAL_FAILURE(stepAddModule());
     ASSERT_NO_FATAL_FAILURE(stepRaiseMaximizer());
     ASSERT_NO_FATAL_FAILURE(stepPlay());
@@ -960,7 +1122,9 @@ INSTANTIATE_TEST_SUITE_P(Sessions, AppEndToEnd,
                          ::testing::Values(Session{"TwoPluginsImportByMenu", true, false, true, true, false},
                                            Session{"TwoPluginsCommandLine", true, true, false, true, false},
                                            Session{"NoPluginsImportByMenu", false, false, false, true, true},
-                                           Session{"StartedAndClosedUnchanged", false, false, false, false, false}),
+                                           Session{"StartedAndClosedUnchanged", false, false, false, false, false},
+                                           Session{"TrimmedAndFadedImportByMenu", false, false, false, true, false,
+                                                   true}),
                          [](const ::testing::TestParamInfo<Session>& info) { return std::string(info.param.name); });
 
 // Two Debian plug-ins (zam-plugins, which scripts/install-deps installs),
