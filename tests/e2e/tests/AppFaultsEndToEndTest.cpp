@@ -815,8 +815,6 @@ TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings
       << "the project was not saved";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
   const fs::path audio = project.parent_path() / "Imported Audio Files" / tone_.filename();
-  const fs::path kept = run_ / "tone-as-saved.wav";
-  fs::copy_file(audio, kept);
   const std::string saved = firstTrackRecord(readText(project));
   ASSERT_EQ(recordModules(saved), (std::vector<std::string>{"Equalizer", "Maximizer"})) << saved;
 
@@ -863,6 +861,13 @@ TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings
                 "\" - it lasts 6.0 s, where the track lasts 3.0 s The track plays this audio with the settings it had.")
       << logs();
   EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears)) << "the track did not open";
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("changed-audio-open"));
+  waitForStill(main_.rect, "the main window with the changed audio");
+  shot("changed-audio-open");
+  // Saved, the track's chain is as it was; the longer audio is its own now.
+  ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
+  EXPECT_EQ(recordModules(firstTrackRecord(readText(project))), (std::vector<std::string>{"Equalizer", "Maximizer"}))
+      << "the track's settings did not stand on the other audio";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 
   // The file gone: the maximizer taken out while the track is missing.
@@ -879,7 +884,7 @@ TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings
 
   // Its audio back: the track plays with the chain as edited, which the
   // next save takes from the screen.
-  fs::copy_file(kept, audio);
+  fs::copy_file(longer, audio);
   ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears)) << "the track did not open";
