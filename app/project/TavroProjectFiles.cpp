@@ -1221,8 +1221,8 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     // Other audio under the track's name opens with the track's settings,
     // and the user hears how it differs from what the track held.
     const checked_value<TrackAudio> held = trackAudioOf(parseUIState(record.uiState));
-    const checked_value<TrackAudio> found = trackAudioOfFile(file);
-    if (held.valid() && found.valid()) {
+    const checked_value<TrackAudio> found = held.valid() ? trackAudioOfFile(file) : checked_value<TrackAudio>();
+    if (found.valid()) {
       const std::vector<String> differences = trackAudioDifferences(found.get(), held.get());
       if (!differences.empty()) changed.push_back(ChangedTrackAudio{file, differences});
     }
