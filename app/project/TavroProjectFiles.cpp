@@ -1344,9 +1344,17 @@ void TavroProject::captureShownMissingTrack() {
 }
 
 String TavroProject::whyFileCannotPlay(const Util::FilePath& file) {
+  const std::string path = file.GetPathString().StdString();
   struct stat st {};
-  if (::stat(file.GetPathString().CStr(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-    return String("it is empty");
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return String("it is a folder, not an audio file");
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return String("it is empty");
+  }
+  // What the system says of a file it does not let be read (permissions, a
+  // dangling link) tells more than a decoder's refusal.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return String("it cannot be opened: ") + std::strerror(errno);
+  ::close(fd);
   if (!engine.canOpenFile(file)) {
     const String why = Audio::Decode::DescribeUnreadableFormat(file);
     return why.IsEmpty() ? String("it is not a supported audio file") : why;

@@ -965,19 +965,23 @@ TEST_F(ProjectFilesTracksTest, AFileLocatedForAMissingTrackIsToldApartFromItsAud
 }
 
 // A track whose file is there but cannot be read (other bytes put in its
-// place, or emptied) stays in the project as a missing one does: told why,
+// place, emptied, a folder or a link to nothing under its name) stays in the project as a missing one does: told why,
 // silent, its record saved as it was, and it plays again with its settings
 // once its audio is back. Nothing is refused as an import.
 TEST_F(ProjectFilesTracksTest, ATrackWhoseFileCannotBeReadIsKeptWithItsSettings) {
+  enum class In { Bytes, Folder, LinkToNothing };
   const struct {
     const char* name;
+    In in;
     std::string bytes;
     const char* why;
   } cases[] = {
-      {"random bytes", std::string("\x5f\x13\xc7\x02\x9e\x41\xd0\x7a\x33\x88\x01\xfe\x6b\x20\x94\x5c", 16) +
-                           std::string(4096, '\xa7'),
+      {"random bytes", In::Bytes,
+       std::string("\x5f\x13\xc7\x02\x9e\x41\xd0\x7a\x33\x88\x01\xfe\x6b\x20\x94\x5c", 16) + std::string(4096, '\xa7'),
        "it is not a supported audio file"},
-      {"an empty file", std::string(), "it is empty"},
+      {"an empty file", In::Bytes, std::string(), "it is empty"},
+      {"a folder", In::Folder, std::string(), "it is a folder, not an audio file"},
+      {"a link to nothing", In::LinkToNothing, std::string(), "it cannot be opened: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1000,7 +1004,17 @@ TEST_F(ProjectFilesTracksTest, ATrackWhoseFileCannotBeReadIsKeptWithItsSettings)
 
     const std::string audio = imported("two.wav"), aside = root + "/two.wav";
     ASSERT_EQ(0, std::rename(audio.c_str(), aside.c_str()));
-    std::ofstream(audio, std::ios::binary) << c.bytes;
+    switch (c.in) {
+      case In::Bytes:
+        std::ofstream(audio, std::ios::binary) << c.bytes;
+        break;
+      case In::Folder:
+        ASSERT_EQ(0, ::mkdir(audio.c_str(), 0700));
+        break;
+      case In::LinkToNothing:
+        ASSERT_EQ(0, ::symlink((root + "/nothing.wav").c_str(), audio.c_str()));
+        break;
+    }
     std::vector<std::vector<Util::FilePath>> told;
     int refused = 0;
     listen(project->missingTracksKept, [&](const std::vector<Util::FilePath>& files) { told.push_back(files); });
@@ -1029,6 +1043,9 @@ TEST_F(ProjectFilesTracksTest, ATrackWhoseFileCannotBeReadIsKeptWithItsSettings)
     // Its audio back: it plays with its settings.
     project->closeProject(false);
     pump();
+    if (c.in == In::Folder) {
+      ASSERT_EQ(0, ::rmdir(audio.c_str()));
+    }
     ASSERT_EQ(0, std::rename(aside.c_str(), audio.c_str()));
     project->openProject(path);
     ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
