@@ -52,6 +52,10 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
                                            [this](const Util::FilePath& path) { projectHeldElsewhere(path); });
     project_->missingTracksKept.connect(
         this, [this](const std::vector<Util::FilePath>& files) { missingTracksKept(files); });
+    project_->trackAudioChanged.connect(
+        this, [this](const std::vector<TavroApp::ChangedTrackAudio>& tracks) {
+          trackAudioChanged(tracks);
+        });
     project_->stateFileDamaged.connect(
         this, [this](const Util::FilePath& file, const std::vector<String>& damage, const Util::FilePath& kept) {
           projectStateDamaged(file, damage, kept);

@@ -11,6 +11,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/Trackable.h"
+#include "app/project/TrackAudio.h"
 
 namespace Util {
 class ConfigFile;
@@ -87,6 +88,8 @@ class DialogController : public Trackable {
   Signal<const Util::FilePath&> projectHeldElsewhere;
   // The project kept tracks whose audio files are missing: those files.
   Signal<const std::vector<Util::FilePath>&> missingTracksKept;
+  // Tracks of the opened project whose files hold other audio than saved.
+  Signal<const std::vector<TavroApp::ChangedTrackAudio>&> trackAudioChanged;
   // Parts of the opened project that did not read back whole: the file, one
   // line a damaged track, and the copy of the file kept beside it (empty
   // when none could be made).

@@ -46,6 +46,10 @@ std::vector<Util::FilePath> SessionClipsController::getMissingTrackFiles() const
   return project_ ? project_->getMissingTrackFiles() : std::vector<Util::FilePath>();
 }
 
+std::vector<String> SessionClipsController::getMissingTrackProblems() const {
+  return project_ ? project_->getMissingTrackProblems() : std::vector<String>();
+}
+
 void SessionClipsController::removeMissingTrack(unsigned index) {
   if (project_) project_->removeMissingTrack(index);
 }

@@ -43,6 +43,9 @@ class SessionClipsController : public Trackable {
   // a track is removed, or pointed at a file (empty, or why the file was
   // refused), by its index there.
   std::vector<Util::FilePath> getMissingTrackFiles() const;
+  // For each of them, empty when its file is not there, else why the file
+  // there cannot be read.
+  std::vector<String> getMissingTrackProblems() const;
   void removeMissingTrack(unsigned index);
   String locateMissingTrack(unsigned index, const Util::FilePath& file);
   // How file differs from the audio the missing track held; empty when it

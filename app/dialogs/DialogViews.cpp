@@ -294,31 +294,79 @@ void DialogViews::connectNotices() {
                            "project.\n"));
   });
   notices.missingTracksKept.connect(this, [this](const std::vector<Util::FilePath>& files) {
+    // Why the files that are there cannot be read, by the project's order.
+    const TavroApp::TavroProject* kept = project();
+    const std::vector<Util::FilePath> keptFiles = kept ? kept->getMissingTrackFiles() : std::vector<Util::FilePath>();
+    const std::vector<String> keptProblems = kept ? kept->getMissingTrackProblems() : std::vector<String>();
+    auto problemOf = [&](const Util::FilePath& file) {
+      for (size_t i = 0; i < keptFiles.size() && i < keptProblems.size(); ++i)
+        if (keptFiles[i] == file) return keptProblems[i];
+      return String();
+    };
+    bool unreadable = false, missing = false;
+    for (const Util::FilePath& file : files) (problemOf(file).IsEmpty() ? missing : unreadable) = true;
     // Joined, not formatted: a '%' in a file name is no placeholder.
     const bool one = files.size() == 1;
-    String text = one ? String("The audio file of one track could not be found:\n")
-                      : String("The audio files of %1 tracks could not be found:\n")
-                            .Arg(static_cast<unsigned>(files.size()));
-    for (const Util::FilePath& file : files)
-      text = file.IsEmpty() ? text + "(a track whose record in the project file names no audio file)\n"
-                            : text + "\"" + file.GetPathString() + "\"\n";
-    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "
-                               "tab, marked missing, offers Locate File... to point it at the file again.\n\nRemove "
-                               "it from the project? No keeps it."
-                             : "The tracks stay in the project, silent, with their settings, and are saved with it. "
-                               "Their tabs, marked missing, offer Locate File... to point them at the files again."
-                               "\n\nRemove them from the project? No keeps them.");
+    String text;
+    if (!unreadable) {
+      text = one ? String("The audio file of one track could not be found:\n")
+                 : String("The audio files of %1 tracks could not be found:\n").Arg(static_cast<unsigned>(files.size()));
+    } else {
+      text = one ? String("The audio file of one track is there but cannot be read:\n")
+                 : String(missing ? "The audio files of %1 tracks could not be found or cannot be read:\n"
+                                  : "The audio files of %1 tracks are there but cannot be read:\n")
+                       .Arg(static_cast<unsigned>(files.size()));
+    }
+    for (const Util::FilePath& file : files) {
+      const String problem = problemOf(file);
+      if (file.IsEmpty())
+        text = text + "(a track whose record in the project file names no audio file)\n";
+      else if (!problem.IsEmpty())
+        text = text + "\"" + file.GetPathString() + "\": " + problem + "\n";
+      else
+        text = text + "\"" + file.GetPathString() + "\"" + (unreadable ? String(": it could not be found") : String()) +
+               "\n";
+    }
+    const char* marked = !unreadable ? "missing" : missing ? "missing or unreadable" : "unreadable";
+    text = text + (one ? String("The track stays in the project, silent, with its settings, and is saved with it. "
+                                "Its tab, marked ") +
+                             marked +
+                             ", offers Locate File... to point it at the file again.\n\nRemove it from the "
+                             "project? No keeps it."
+                       : String("The tracks stay in the project, silent, with their settings, and are saved with "
+                                "it. Their tabs, marked ") +
+                             marked +
+                             ", offer Locate File... to point them at the files again.\n\nRemove them from the "
+                             "project? No keeps them.");
+    const String title(unreadable ? "Unreadable Audio" : "Missing Audio");
     std::string line = text.StdString();
     std::replace(line.begin(), line.end(), '\n', ' ');
-    AppLog::writef("message", "Missing Audio: %s", line.c_str());
+    AppLog::writef("message", "%s: %s", title.CStr(), line.c_str());
     // Only Yes removes: a box closed without an answer keeps the tracks.
     UserMessage message(2, 4, 2);
-    message.title = String("Missing Audio");
+    message.title = title;
     message.text = text;
     UserMessageCommand command(nullptr, message);
     const bool remove = commands()->dispatchInvocation(command);
     TavroApp::TavroProject* current = project();
     if (remove && current) current->removeMissingTracks();
+  });
+  notices.trackAudioChanged.connect(this, [this](const std::vector<TavroApp::ChangedTrackAudio>& tracks) {
+    if (tracks.empty()) return;
+    // Joined, not formatted: a '%' in a file name is no placeholder.
+    const bool one = tracks.size() == 1;
+    String text = one ? String("The audio file of one track holds other audio than the track held when the project "
+                               "was saved:\n")
+                      : String("The audio files of %1 tracks hold other audio than the tracks held when the project "
+                               "was saved:\n")
+                            .Arg(static_cast<unsigned>(tracks.size()));
+    for (const TavroApp::ChangedTrackAudio& track : tracks) {
+      text = text + "\"" + track.file.GetPathString() + "\"\n";
+      for (const String& difference : track.differences) text = text + "- " + difference + "\n";
+    }
+    text = text + (one ? "The track plays this audio with the settings it had.\n"
+                       : "The tracks play this audio with the settings they had.\n");
+    showMessage("Changed Audio", text);
   });
   notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
     // A file that is whole but cannot be opened here says why.

@@ -224,6 +224,7 @@ void TavroProject::captureTrackState() {
   Controller::TavroClipController* current = engine.getCurrentTrack();
   // A track removed from the project keeps nothing more (nor is a snapshot
   // file written for it).
+  if (!current) captureShownMissingTrack();
   if (!current || std::none_of(tracks.begin(), tracks.end(), [current](const TrackPtr& t) { return t.get() == current; }))
     return;
   current->setDSPState(dsp.getDSPState());
@@ -276,6 +277,8 @@ void TavroProject::selectTrack(unsigned index, bool applyDSPState) {
     } else {
       pendingSelection.reset();
       engine.setCurrentTrack(track);
+      // The chain is this track's from here on.
+      for (MissingTrack& missing : missingTracks) missing.shown = false;
       if (applyDSPState) dsp.setDSPState(track->clipInfo.dspState, track->clipInfo.elementOrder);
       if (spectrumSnapshot.valid()) dsp.setStoredSnapshot(spectrumSnapshot.get());
     }

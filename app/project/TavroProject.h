@@ -21,6 +21,7 @@
 #include "app-frame/Task.h"
 #include "app/clips/TavroClipController.h"
 #include "app/project/TavroStateFile.h"
+#include "app/project/TrackAudio.h"
 #include "app/tasks/files/TavroExportState.h"
 #include "dsp/meters/Snapshot.h"
 
@@ -226,6 +227,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // that file: they are silent and not among the tracks, and every save
   // writes their records back as they were read, in their places.
   std::vector<Util::FilePath> getMissingTrackFiles() const;
+  // Why each of those tracks cannot play, in the same order: empty for a
+  // file that is not there, else why the file that is there cannot be read.
+  std::vector<String> getMissingTrackProblems() const;
   // Drops the missing tracks from the project (the modified step).
   void removeMissingTracks();
   // Drops the missing track of that index (among getMissingTrackFiles()).
@@ -330,6 +334,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<std::vector<Util::FilePath>> missingTracksKept;
   // A missing track was removed or pointed at a file.
   Signal<> missingTracksChanged;
+  // A loaded project's tracks whose files hold other audio than the tracks
+  // held when saved (channels, length, rate): each file with how it differs.
+  Signal<std::vector<ChangedTrackAudio>> trackAudioChanged;
   // Parts of the loaded project that did not read back whole and start from
   // their defaults: the state file, what is damaged (one line a track) and
   // the copy of the file kept beside it (empty when none could be made).
@@ -469,7 +476,19 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
     // the file is open as the track. copied: the file is a copy made for it.
     Util::FilePath locatedAs;
     bool copied = false;
+    // Why the file that is there cannot be read; empty when it is not there.
+    String unreadable;
+    // No track is open and the chain shows this track's settings: edits made
+    // meanwhile are its own. What the chain held when it took them, and the
+    // record's settings as read, which a chain left as it was keeps whole.
+    bool shown = false;
+    std::vector<uint8_t> shownState, shownOrder, readState, readOrder;
   };
+  // Why a file that is there cannot play as a track; empty when it can.
+  String whyFileCannotPlay(const Util::FilePath& file);
+  // Takes the chain's settings into the shown missing track while no track
+  // is open.
+  void captureShownMissingTrack();
   // A located file's open ended: as the track (the record goes) or not (the
   // record stays as it was, its copy removed).
   void locatedFileOpened(const Util::FilePath& file, bool opened);

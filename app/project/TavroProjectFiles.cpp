@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/SafeFileWrite.h"
@@ -1099,6 +1100,8 @@ bool TavroProject::writeStateFile(const Util::FilePath& path) {
     current->setElementOrder(dsp.getElementOrder());
     storeUIState();
     trackStateCaptureRequested();
+  } else {
+    captureShownMissingTrack();
   }
   checked_value<unsigned> selected = getSelectedTrack();
   std::vector<OpenClipRecord> clips = getSavedClips(selected);
@@ -1272,6 +1275,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   std::vector<Util::FilePath> files;
   std::vector<ClipInfo> infos;
   std::vector<MissingTrack> missing;
+  std::vector<ChangedTrackAudio> changed;
   std::vector<String> damage;
   for (size_t place = 0; place < records.size(); ++place) {
     const OpenClipRecord& record = records[place];
@@ -1290,10 +1294,34 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     if (name.IsEmpty() || !entryExists(file.GetPathString())) {
       // Kept as read, so that a save writes it back, its settings brought
       // to the current version as the other tracks' are.
-      MissingTrack kept{record, place, file, Util::FilePath(), false};
+      MissingTrack kept;
+      kept.record = record;
+      kept.place = place;
+      kept.file = file;
       if (!current && !legacyHandler->upgrade(kept.record.dspState, kept.record.elementOrder, version)) return false;
       missing.push_back(std::move(kept));
       continue;
+    }
+    // A file that is there but cannot be read (replaced by other bytes,
+    // emptied) keeps its track as a missing one does.
+    const String unreadable = whyFileCannotPlay(file);
+    if (!unreadable.IsEmpty()) {
+      MissingTrack kept;
+      kept.record = record;
+      kept.place = place;
+      kept.file = file;
+      kept.unreadable = unreadable;
+      if (!current && !legacyHandler->upgrade(kept.record.dspState, kept.record.elementOrder, version)) return false;
+      missing.push_back(std::move(kept));
+      continue;
+    }
+    // Other audio under the track's name opens with the track's settings,
+    // and the user hears how it differs from what the track held.
+    const checked_value<TrackAudio> held = trackAudioOf(parseUIState(record.uiState));
+    const checked_value<TrackAudio> found = held.valid() ? trackAudioOfFile(file) : checked_value<TrackAudio>();
+    if (found.valid()) {
+      const std::vector<String> differences = trackAudioDifferences(found.get(), held.get());
+      if (!differences.empty()) changed.push_back(ChangedTrackAudio{file, differences});
     }
     files.push_back(file);
     ClipInfo info = clipInfoOf(record, imported);
@@ -1306,18 +1334,46 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     if (track.file.IsEmpty())
       AppLog::writef("project", "track %u kept without its audio: its record names no audio file",
                      static_cast<unsigned>(track.place + 1));
+    else if (!track.unreadable.IsEmpty())
+      AppLog::writef("project", "track %u kept without its audio: %s cannot be read: %s",
+                     static_cast<unsigned>(track.place + 1), track.file.GetPathString().CStr(),
+                     track.unreadable.CStr());
     else
       AppLog::writef("project", "track %u kept without its audio: %s is missing",
                      static_cast<unsigned>(track.place + 1), track.file.GetPathString().CStr());
     missingFiles.push_back(track.file);
   }
+  for (const ChangedTrackAudio& track : changed) {
+    String said;
+    for (const String& difference : track.differences) said = said.IsEmpty() ? difference : said + "; " + difference;
+    AppLog::writef("project", "%s opens with its track's settings but holds other audio: %s",
+                   track.file.GetPathString().CStr(), said.CStr());
+  }
   openAudio(files, infos, true);
   // The stored selection counts the missing tracks too.
-  unsigned selected = stateFile->getSelectedTrack();
+  const unsigned stored = stateFile->getSelectedTrack();
+  unsigned selected = stored;
   for (auto it = missingTracks.rbegin(); it != missingTracks.rend(); ++it)
     if (it->place < selected) --selected;
+  // With no track to open the chain shows a missing track's settings (the
+  // selected one's, else the first's), and what is edited there is saved
+  // as that track's.
+  if (files.empty() && !missingTracks.empty()) {
+    auto shown = std::find_if(missingTracks.begin(), missingTracks.end(),
+                              [stored](const MissingTrack& track) { return track.place == stored; });
+    if (shown == missingTracks.end()) shown = missingTracks.begin();
+    if (!shown->record.dspState.empty() && dsp.setDSPState(shown->record.dspState, shown->record.elementOrder) &&
+        engine.isRateChangeInFlight())
+      giveStateToRebuiltSet(shown->record.dspState, shown->record.elementOrder);
+    shown->shown = true;
+    shown->shownState = getDSPState();
+    shown->shownOrder = getElementOrder();
+    shown->readState = shown->record.dspState;
+    shown->readOrder = shown->record.elementOrder;
+  }
   selectTrack(selected, true);
   if (!missingFiles.empty()) missingTracksKept(missingFiles);
+  if (!changed.empty()) trackAudioChanged(changed);
   if (!damage.empty()) keepDamagedStateFile(path, damage);
   return true;
 }
@@ -1366,6 +1422,50 @@ std::vector<Util::FilePath> TavroProject::getMissingTrackFiles() const {
   return files;
 }
 
+std::vector<String> TavroProject::getMissingTrackProblems() const {
+  std::vector<String> problems;
+  for (const MissingTrack& track : missingTracks) problems.push_back(track.unreadable);
+  return problems;
+}
+
+void TavroProject::captureShownMissingTrack() {
+  if (engine.getCurrentTrack()) return;
+  for (MissingTrack& track : missingTracks) {
+    if (!track.shown) continue;
+    std::vector<uint8_t> state = getDSPState();
+    std::vector<uint8_t> order = getElementOrder();
+    const bool asShown = state == track.shownState && order == track.shownOrder;
+    track.record.dspState = asShown ? track.readState : std::move(state);
+    track.record.elementOrder = asShown ? track.readOrder : std::move(order);
+  }
+}
+
+String TavroProject::whyFileCannotPlay(const Util::FilePath& file) {
+  const std::string path = file.GetPathString().StdString();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return String("it is a folder, not an audio file");
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return String("it is empty");
+  }
+  // What the system says of a file it does not let be read (permissions, a
+  // dangling link) tells more than a decoder's refusal.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return String("it cannot be opened: ") + std::strerror(errno);
+  ::close(fd);
+  if (!engine.canOpenFile(file)) {
+    const String why = Audio::Decode::DescribeUnreadableFormat(file);
+    return why.IsEmpty() ? String("it is not a supported audio file") : why;
+  }
+  const checked_value<unsigned> channels = engine.getFileChannelCount(file);
+  if (!channels.valid()) return String("it is not a supported audio file");
+  if (channels.get() > engine.getChannelCount())
+    return String("it has %1 channels; files of up to %2 channels can be opened")
+        .Arg(channels.get())
+        .Arg(engine.getChannelCount());
+  if (!isPlayableRate(engine.getFileSampleRate(file))) return String("its sample rate is not one that can be played");
+  return String();
+}
+
 void TavroProject::removeMissingTracks() {
   if (missingTracks.empty()) return;
   missingTracks.clear();
@@ -1392,15 +1492,8 @@ String TavroProject::whyNotLocate(size_t index, const Util::FilePath& file) {
   if (!isImportType(file))
     return String("it is not a supported audio file; audio files of the types ") + importTypesText() +
            " can be used";
-  if (!engine.canOpenFile(file)) return String("it is not a supported audio file");
-  const checked_value<unsigned> channels = engine.getFileChannelCount(file);
-  if (!channels.valid()) return String("it is not a supported audio file");
-  if (channels.get() > engine.getChannelCount())
-    return String("it has %1 channels; files of up to %2 channels can be opened")
-        .Arg(channels.get())
-        .Arg(engine.getChannelCount());
-  if (!isPlayableRate(engine.getFileSampleRate(file))) return String("its sample rate is not one that can be played");
-
+  const String unplayable = whyFileCannotPlay(file);
+  if (!unplayable.IsEmpty()) return unplayable;
   if (std::max(tracks.size(), engine.getOpenTracks().size()) >= maxTracks)
     return String("the project already has %1 tracks, the most it can open; remove one first").Arg(unsigned(maxTracks));
   return String();
@@ -1418,6 +1511,8 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   const String why = whyNotLocate(index, file);
   if (!why.IsEmpty()) return why;
 
+  // What the chain shows of it goes with it.
+  captureShownMissingTrack();
   const MissingTrack kept = missingTracks[index];
   const Util::FolderPath imported = importedFolder(getProjectFolder());
   // The file back under the name the track had plays as it is; any other is

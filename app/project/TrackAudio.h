@@ -22,6 +22,13 @@ struct TrackAudio {
   double rate = 0.0;  // frames per second
 };
 
+// A track's file that holds other audio than the track held, and how it
+// differs (as trackAudioDifferences says).
+struct ChangedTrackAudio {
+  Util::FilePath file;
+  std::vector<String> differences;
+};
+
 // The UI state with the track's audio recorded beside the window states
 // (under a key the window-state reader passes over).
 Json::Value withTrackAudio(const Json::Value& uiState, const TrackAudio& audio);

@@ -188,10 +188,12 @@ void SessionClipsView::rebuildTabs() {
   // missing, dimmed, silent.
   missingKeyBase = controller->getTrackCount();
   const std::vector<Util::FilePath> missing = controller->getMissingTrackFiles();
+  const std::vector<String> problems = controller->getMissingTrackProblems();
   for (size_t i = 0; i < missing.size(); ++i) {
     const unsigned int index = static_cast<unsigned int>(i);
     const String name = missing[i].IsEmpty() ? String("No audio file") : missing[i].GetFileName();
-    tabView->AddTab(name + String(" (missing)"), missingKeyBase + index, true);
+    const bool unreadable = i < problems.size() && !problems[i].IsEmpty();
+    tabView->AddTab(name + String(unreadable ? " (unreadable)" : " (missing)"), missingKeyBase + index, true);
     tabView->getTabList().back()->setMissingActions(
         [this, index]() { locateMissingThroughPanel(index); },
         [this, index]() {

@@ -1152,6 +1152,42 @@ TEST_F(DialogViewsTest, AMissingTracksFileAndAProjectOpenElsewhereAreTold) {
   EXPECT_TRUE(messages[0].text.Find(String(path.GetPathString())).valid()) << messages[0].text.StdString();
 }
 
+// A project whose tracks' files were replaced while it was closed tells
+// each: a file gone and one that cannot be read in one question that keeps
+// both unless Yes, each named with why; other audio under a track's name in
+// a notice of how it differs, the track open with its settings.
+TEST_F(DialogViewsTest, ReplacedTrackFilesAreToldAndTheirTracksKept) {
+  makeProject();
+  importAndWait({source("a.wav"), source("b.wav"), source("c.wav")}, 3);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  project->closeProject(false);
+  pump();
+  const std::string imported = root + "/Mix/Imported Audio Files/";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(imported + "a.wav", 2, 44100, 8820));
+  ASSERT_EQ(0, std::remove((imported + "b.wav").c_str()));
+  std::ofstream(imported + "c.wav", std::ios::trunc);
+  messages.clear();
+  messageAnswer = false;
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].title, String("Unreadable Audio"));
+  EXPECT_EQ("The audio files of 2 tracks could not be found or cannot be read:\n\"" + imported +
+                "b.wav\": it could not be found\n\"" + imported +
+                "c.wav\": it is empty\nThe tracks stay in the project, silent, with their settings, and are saved "
+                "with it. Their tabs, marked missing or unreadable, offer Locate File... to point them at the files "
+                "again.\n\nRemove them from the project? No keeps them.",
+            messages[0].text.StdString());
+  EXPECT_EQ(messages[0].buttons, 2u);
+  EXPECT_EQ(2u, project->getMissingTrackFiles().size()) << "No removed the tracks";
+  EXPECT_EQ(messages[1].title, String("Changed Audio"));
+  EXPECT_EQ("The audio file of one track holds other audio than the track held when the project was saved:\n\"" +
+                imported + "a.wav\"\n- it lasts 0.2 s, where the track lasts 0.1 s\nThe track plays this audio with "
+                           "the settings it had.\n",
+            messages[1].text.StdString());
+}
+
 namespace {
 
 std::string readAll(const std::string& path) {

@@ -270,6 +270,8 @@ class FakeFront : public AudioEngine::AudioEngine {
   void setSampleRate(checked_value<float> value) override { rate = value; }
   Controller::TavroClipController* getCurrentTrack() override { return nullptr; }
   void stop() override { ++stops; }
+  // Plays stereo, as the real front on the null device does.
+  unsigned getChannelCount() override { return 2; }
 
   checked_value<float> rate;
   int stops = 0;
@@ -707,9 +709,11 @@ TEST_F(ProjectFilesTest, TracksOfAFileOpenFromTheImportFolderOnly) {
               "<UIState>not json</UIState></OpenClip>"
               "<OpenClip><ClipPath>c.wav</ClipPath><OriginalFilename/></OpenClip>"
               "</State>");
-  // The audio is there: a track whose file is missing is kept aside.
+  // The audio is there and reads: a track whose file is missing, or cannot
+  // be read, is kept aside.
+  scratch.MakeFolder("Load/Imported Audio Files");
   for (const char* name : {"a.wav", "outside.wav", "c.wav"})
-    scratch.Put(std::string("Load/Imported Audio Files/") + name, "RIFF");
+    ASSERT_NO_FATAL_FAILURE(project_test::writeWav(scratch(std::string("Load/Imported Audio Files/") + name), 2, 44100, 441));
   project->openProject(fileOf(scratch("Load/Load.tvn")));
   ASSERT_EQ(1, project->openCalls);
   EXPECT_TRUE(project->openedLoading);
@@ -739,7 +743,8 @@ TEST_F(ProjectFilesTest, AUIStateTooDeepForTheJSONReaderOpensTheTrackWithoutIt) 
   const std::string deep(5000, '[');
   scratch.Put("Deep/Deep.tvn", "<State><ProductVersion>7.0</ProductVersion><OpenClip><ClipPath>a.wav</ClipPath>"
                                "<UIState>" + deep + "</UIState></OpenClip></State>");
-  scratch.Put("Deep/Imported Audio Files/a.wav", "RIFF");
+  scratch.MakeFolder("Deep/Imported Audio Files");
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(scratch("Deep/Imported Audio Files/a.wav"), 2, 44100, 441));
   EXPECT_NO_THROW(project->openProject(fileOf(scratch("Deep/Deep.tvn"))));
   ASSERT_EQ(1, project->openCalls);
   ASSERT_EQ(1u, project->openedInfos.size());

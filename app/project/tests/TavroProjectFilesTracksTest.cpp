@@ -33,6 +33,7 @@
 #include "PluginCore/Preset/AppPresetHub.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/TavroElementChainManager.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -72,6 +73,30 @@ class ProjectFilesTracksTest : public project_test::Fixture {
     ASSERT_TRUE(project->saveProject());
     path = project->getStateFilePath();
     ASSERT_TRUE(saved.read(path));
+  }
+
+  // Takes the module at that place out of the chain the holder shows, as
+  // the user does; the chain's order afterwards.
+  std::vector<uint8_t> dropModule(size_t place) {
+    const std::vector<uint8_t> before = dsp->getElementOrder();
+    std::vector<DSP::TavroElementChainManager::Entry> entries =
+        DSP::TavroElementChainManager::ReadRecord(array_ref<const uint8_t>(before.data(), before.size()));
+    EXPECT_LT(place, entries.size());
+    if (place >= entries.size()) return before;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(place));
+    dsp->setElementOrder(DSP::TavroElementChainManager::WriteRecord(entries));
+    pump();
+    const std::vector<uint8_t> after = dsp->getElementOrder();
+    EXPECT_NE(before, after) << "the chain did not change";
+    return after;
+  }
+
+  // The modules of an element order, by name.
+  static std::vector<std::string> modulesOf(const std::vector<uint8_t>& order) {
+    std::vector<std::string> names;
+    for (const auto& entry : DSP::TavroElementChainManager::ReadRecord(array_ref<const uint8_t>(order.data(), order.size())))
+      names.push_back(entry.name.StdString());
+    return names;
   }
 };
 
@@ -426,6 +451,8 @@ TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpe
   EXPECT_TRUE(exists(imported("song48.flac")));
   ASSERT_TRUE(project->saveProject());
   const Util::FilePath state = project->getStateFilePath();
+  int changed = 0;
+  listen(project->trackAudioChanged, [&](const std::vector<TavroApp::ChangedTrackAudio>&) { ++changed; });
 
   for (const std::string played : {"song48_44100.wav", "song48_44100.flac"}) {
     SCOPED_TRACE(played);
@@ -448,6 +475,7 @@ TEST_F(ProjectFilesTracksTest, AResampledImportPlaysACopyNamedAsTheWavItIsAndOpe
     EXPECT_EQ("song48.flac", trackFiles()[0]);
     // Opened as it is, not resampled again.
     EXPECT_FALSE(exists(imported("song48_44100_1.wav")));
+    EXPECT_EQ(0, changed) << "the resampled copy was told as other audio";
   }
 }
 
@@ -934,6 +962,209 @@ TEST_F(ProjectFilesTracksTest, AFileLocatedForAMissingTrackIsToldApartFromItsAud
   ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
   ASSERT_EQ(1u, project->getMissingTrackFiles().size());
   EXPECT_TRUE(differences(sources + "/all.wav").empty());
+}
+
+// A track whose file is there but cannot be read (other bytes put in its
+// place, emptied, a folder or a link to nothing under its name) stays in the project as a missing one does: told why,
+// silent, its record saved as it was, and it plays again with its settings
+// once its audio is back. Nothing is refused as an import.
+TEST_F(ProjectFilesTracksTest, ATrackWhoseFileCannotBeReadIsKeptWithItsSettings) {
+  enum class In { Bytes, Folder, LinkToNothing };
+  const struct {
+    const char* name;
+    In in;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"random bytes", In::Bytes,
+       std::string("\x5f\x13\xc7\x02\x9e\x41\xd0\x7a\x33\x88\x01\xfe\x6b\x20\x94\x5c", 16) + std::string(4096, '\xa7'),
+       "it is not a supported audio file"},
+      {"an empty file", In::Bytes, std::string(), "it is empty"},
+      {"a folder", In::Folder, std::string(), "it is a folder, not an audio file"},
+      {"a link to nothing", In::LinkToNothing, std::string(), "it cannot be opened: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2));
+    project->selectTrack(1, true);
+    pump();
+    const std::vector<uint8_t> own = dropModule(1);
+    project->selectTrack(0, true);
+    pump();
+    ASSERT_TRUE(project->saveProject());
+    const Util::FilePath path = project->getStateFilePath();
+    TavroApp::TavroStateFile saved;
+    ASSERT_TRUE(saved.read(path));
+    ASSERT_EQ(2u, saved.getOpenClips().size());
+    const TavroApp::OpenClipRecord kept = saved.getOpenClips()[1];
+    ASSERT_EQ(own, kept.elementOrder) << "the fixture's track has no chain of its own";
+    project->closeProject(false);
+    pump();
+
+    const std::string audio = imported("two.wav"), aside = root + "/two.wav";
+    ASSERT_EQ(0, std::rename(audio.c_str(), aside.c_str()));
+    switch (c.in) {
+      case In::Bytes:
+        std::ofstream(audio, std::ios::binary) << c.bytes;
+        break;
+      case In::Folder:
+        ASSERT_EQ(0, ::mkdir(audio.c_str(), 0700));
+        break;
+      case In::LinkToNothing:
+        ASSERT_EQ(0, ::symlink((root + "/nothing.wav").c_str(), audio.c_str()));
+        break;
+    }
+    std::vector<std::vector<Util::FilePath>> told;
+    int refused = 0;
+    listen(project->missingTracksKept, [&](const std::vector<Util::FilePath>& files) { told.push_back(files); });
+    listen(project->importFileRejected, [&](const Util::FilePath&) { ++refused; });
+    listen(project->importOpenFailed, [&](const Util::FilePath&, const String&) { ++refused; });
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+    pump();
+    const std::vector<Util::FilePath> files{Util::FilePath(String(audio.c_str()))};
+    EXPECT_EQ(files, project->getMissingTrackFiles());
+    EXPECT_EQ(std::vector<String>{String(c.why)}, project->getMissingTrackProblems());
+    EXPECT_EQ(std::vector<std::vector<Util::FilePath>>{files}, told);
+    EXPECT_EQ(0, refused);
+    EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
+
+    // Saved with its record as it was, in its place.
+    ASSERT_TRUE(project->saveProject());
+    TavroApp::TavroStateFile check;
+    ASSERT_TRUE(check.read(path));
+    ASSERT_EQ(2u, check.getOpenClips().size());
+    EXPECT_EQ(kept.clipPath, check.getOpenClips()[1].clipPath);
+    EXPECT_EQ(kept.dspState, check.getOpenClips()[1].dspState);
+    EXPECT_EQ(kept.elementOrder, check.getOpenClips()[1].elementOrder);
+    EXPECT_EQ(kept.uiState, check.getOpenClips()[1].uiState);
+
+    // Its audio back: it plays with its settings.
+    project->closeProject(false);
+    pump();
+    if (c.in == In::Folder) {
+      ASSERT_EQ(0, ::rmdir(audio.c_str()));
+    }
+    ASSERT_EQ(0, std::rename(aside.c_str(), audio.c_str()));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+    EXPECT_TRUE(project->getMissingTrackFiles().empty());
+    EXPECT_EQ(kept.elementOrder, project->getTracks()[1]->clipInfo.elementOrder);
+    held.clear();
+    project->closeProject(false);
+    pump();
+    project_test::removeTree(root + "/Mix");
+  }
+}
+
+// Other audio under a track's name (a longer take, another rate, mono)
+// opens with the track's settings, and the user hears how it differs from
+// what the track held; the audio the track was saved with tells nothing.
+TEST_F(ProjectFilesTracksTest, OtherAudioUnderATracksNameOpensWithItsSettingsAndSaysHowItDiffers) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2));
+  project->selectTrack(1, true);
+  pump();
+  const std::vector<uint8_t> own = dropModule(2);
+  project->selectTrack(0, true);
+  pump();
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  std::vector<std::vector<TavroApp::ChangedTrackAudio>> told;
+  listen(project->trackAudioChanged,
+         [&](const std::vector<TavroApp::ChangedTrackAudio>& tracks) { told.push_back(tracks); });
+  auto reopen = [&] {
+    project->closeProject(false);
+    pump();
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+    pump();
+  };
+  ASSERT_NO_FATAL_FAILURE(reopen());
+  EXPECT_TRUE(told.empty()) << "the same audio was told as changed";
+
+  // The tracks held 4410 stereo frames at 44100 Hz.
+  const struct {
+    const char* name;
+    int channels, rate, frames;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"longer", 2, 44100, 8820, {"it lasts 0.2 s, where the track lasts 0.1 s"}},
+      {"mono", 1, 44100, 4410, {"it is mono, where the track is stereo"}},
+      {"another rate", 2, 48000, 4800, {"its sample rate is 48000 Hz, where the track's is 44100 Hz"}},
+  };
+  const std::string audio = imported("two.wav");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    ASSERT_NO_FATAL_FAILURE(project_test::writeWav(audio, c.channels, c.rate, c.frames));
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_EQ(1u, told.size());
+    ASSERT_EQ(1u, told[0].size());
+    EXPECT_EQ(Util::FilePath(String(audio.c_str())), told[0][0].file);
+    std::vector<std::string> said;
+    for (const String& s : told[0][0].differences) said.push_back(s.StdString());
+    EXPECT_EQ(c.said, said);
+    EXPECT_TRUE(project->getMissingTrackFiles().empty());
+    EXPECT_EQ(own, project->getTracks()[1]->clipInfo.elementOrder) << "the track's settings were not kept";
+  }
+}
+
+// While the only track is missing the chain shows that track's settings,
+// and what the user edits there is saved as its own: the state file holds
+// the edit, and the track plays with it once its audio is back. A save
+// without an edit writes the record as it was read.
+TEST_F(ProjectFilesTracksTest, AnEditWhileTheOnlyTrackIsMissingIsSavedAsThatTracks) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"one.wav"}), 1));
+  const std::vector<uint8_t> own = dropModule(1);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  TavroApp::TavroStateFile saved;
+  ASSERT_TRUE(saved.read(path));
+  ASSERT_EQ(1u, saved.getOpenClips().size());
+  const TavroApp::OpenClipRecord kept = saved.getOpenClips()[0];
+  ASSERT_EQ(own, kept.elementOrder);
+  project->closeProject(false);
+  pump();
+  // The program starts with the default chain.
+  dsp->resetToDefaults();
+  pump();
+  ASSERT_NE(own, dsp->getElementOrder());
+
+  const std::string away = root + "/one.wav";
+  ASSERT_EQ(0, std::rename(imported("one.wav").c_str(), away.c_str()));
+  project->openProject(path);
+  pump();
+  ASSERT_EQ(1u, project->getMissingTrackFiles().size());
+  ASSERT_EQ(0u, project->getTrackCount());
+  EXPECT_EQ(modulesOf(own), modulesOf(dsp->getElementOrder())) << "the chain does not show the track's settings";
+
+  ASSERT_TRUE(project->saveProject());
+  TavroApp::TavroStateFile check;
+  ASSERT_TRUE(check.read(path));
+  ASSERT_EQ(1u, check.getOpenClips().size());
+  EXPECT_EQ(kept.dspState, check.getOpenClips()[0].dspState) << "a save without an edit changed the record";
+  EXPECT_EQ(kept.elementOrder, check.getOpenClips()[0].elementOrder);
+
+  const std::vector<uint8_t> edited = dropModule(0);
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(check.read(path));
+  ASSERT_EQ(1u, check.getOpenClips().size());
+  EXPECT_EQ(modulesOf(edited), modulesOf(check.getOpenClips()[0].elementOrder)) << "the edit was not saved";
+  EXPECT_EQ(String("one.wav"), check.getOpenClips()[0].clipPath);
+
+  project->closeProject(false);
+  pump();
+  dsp->resetToDefaults();
+  ASSERT_EQ(0, std::rename(away.c_str(), imported("one.wav").c_str()));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  EXPECT_TRUE(project->getMissingTrackFiles().empty());
+  EXPECT_EQ(modulesOf(edited), modulesOf(project->getTracks()[0]->clipInfo.elementOrder));
+  EXPECT_EQ(modulesOf(edited), modulesOf(dsp->getElementOrder()));
 }
 
 // A file whose header promises 60 s but whose audio ends at about 10 s opens

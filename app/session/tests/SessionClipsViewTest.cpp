@@ -267,6 +267,16 @@ TEST_F(ClipStripTracks, AMissingTrackHasADimmedTabThatRemovesOrLocatesIt) {
     ASSERT_TRUE(
         pumpUntil([&] { return tabNames().size() == tracks + 1 && project->getTrackCount() == tracks && allReady(); }));
   };
+  // A file that is there but cannot be read is said so.
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename((folder + "b.wav").c_str(), (sources + "/moved b.wav").c_str()));
+  std::ofstream(folder + "b.wav") << "no audio";
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return tabNames().size() == 3 && project->getTrackCount() == 2 && allReady(); }));
+  EXPECT_EQ(tabNames(), (std::vector<std::string>{"a.wav Tab", "c.wav Tab", "b.wav (unreadable) Tab"}));
+  ASSERT_EQ(0, std::rename((sources + "/moved b.wav").c_str(), (folder + "b.wav").c_str()));
+
   ASSERT_NO_FATAL_FAILURE(reopenWithout("b.wav"));
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"a.wav Tab", "c.wav Tab", "b.wav (missing) Tab"}));
   const std::vector<UI::TavroResizableTab*>& tabs = strip->getTabView()->getTabList();

@@ -130,7 +130,77 @@ class AppEndToEndFaults : public e2e::AppFixture {
     if (at == std::string::npos) return std::string();
     return logged.substr(at + head.size(), logged.find('\n', at) - at - head.size());
   }
+
+  // Takes the lane's module at that place out by its tile's remove button:
+  // tiles 80 by 95 with a gap of 3, their tops "Top Spacing" (10 unless the
+  // layout says) below the lane's; the button at (11, 11).
+  void removeModule(int place, const std::string& step) {
+    const ScreenRect lane = suitePlace("Filter Graph");
+    ASSERT_FALSE(lane.empty());
+    const std::optional<std::string> spacing = layouts_.property(kSuiteLayout, "Filter Graph", "Top Spacing");
+    const int top = spacing ? std::atoi(spacing->c_str()) : 10;
+    waitForStill(lane, "the lane before the remove");
+    const golden::Pixels before = user_->grab(lane);
+    user_->click(lane.x + 3 + 83 * place + 11, lane.y + top + 11);
+    ASSERT_TRUE(waitForChange(lane, before, 200)) << "the lane did not change at the remove button";
+    waitForStill(lane, "the lane after the remove");
+    shot(step);
+  }
+
+  // Ctrl+S, and the wait until the state file is written.
+  void saveByKeys(const fs::path& stateFile) {
+    const fs::file_time_type before = fs::last_write_time(stateFile);
+    std::this_thread::sleep_for(20ms);
+    focusMainWindow();
+    user_->key("ctrl+s");
+    EXPECT_TRUE(e2e::waitUntil([&] { return fs::last_write_time(stateFile) != before; }, kWindowAppears))
+        << "the project was not written";
+  }
 };
+
+// The first track's record of a state file, as its text; empty without one.
+std::string firstTrackRecord(const std::string& stateFile) {
+  const size_t at = stateFile.find("<OpenClip>"), end = stateFile.find("</OpenClip>");
+  if (at == std::string::npos || end == std::string::npos || end < at) return std::string();
+  return stateFile.substr(at, end - at);
+}
+
+// The modules a track's record names in its chain, in order.
+std::vector<std::string> recordModules(const std::string& record) {
+  const size_t at = record.find("<ElementOrder>"), end = record.find("</ElementOrder>");
+  if (at == std::string::npos || end == std::string::npos) return {};
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : record.substr(at + 14, end - at - 14)) {
+    const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* found = c ? std::strchr(alphabet, c) : nullptr;
+    if (!found) continue;
+    bits = (bits << 6) | uint32_t(found - alphabet);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      bytes.push_back(uint8_t(bits >> count));
+    }
+  }
+  // Each entry: a plug-in flag, a 32-bit little-endian name length, the
+  // name, and for a plug-in its identity the same way.
+  std::vector<std::string> names;
+  auto length = [&](size_t p) {
+    return uint32_t(bytes[p]) | uint32_t(bytes[p + 1]) << 8 | uint32_t(bytes[p + 2]) << 16 | uint32_t(bytes[p + 3]) << 24;
+  };
+  for (size_t p = 0; p + 5 <= bytes.size();) {
+    const bool plugin = bytes[p] != 0;
+    const uint32_t n = length(p + 1);
+    if (p + 5 + n > bytes.size()) break;
+    names.emplace_back(bytes.begin() + long(p + 5), bytes.begin() + long(p + 5 + n));
+    p += 5 + n;
+    if (plugin) {
+      if (p + 4 > bytes.size()) break;
+      p += 4 + length(p);
+    }
+  }
+  return names;
+}
 
 // On a 1366 x 768 screen the main window shows its whole layout, smaller,
 // within the screen: none of it is cut off, and the Dither and Codec Preview
@@ -715,6 +785,117 @@ TEST_F(AppEndToEndFaults, LocatingAFileUnlikeTheMissingTrackAsksFirst) {
   shot("located");
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// A saved project whose track's audio file was replaced while it was
+// closed. Other bytes or an empty file in its place: the track is kept, said
+// unreadable and why, never refused as a file, and a save writes its record
+// as it was. Other audio of the same name: it opens with the track's
+// settings and the user hears how it differs. The file gone: the chain
+// shows the track's settings, and a module taken out there is saved as the
+// track's and stands once its audio is back.
+TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings) {
+  ASSERT_NO_FATAL_FAILURE(prepare("replaced-audio", 3));
+  const fs::path longer = tone_.parent_path() / "longer.wav";
+  ASSERT_EQ(0, std::system(("sox -n -r 44100 -c 2 -b 16 '" + longer.string() + "' synth 6 sine 440 gain -20").c_str()));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  // The track's chain is not the default one: its dynamics goes.
+  ASSERT_NO_FATAL_FAILURE(removeModule(1, "dynamics-removed"));
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Song"));
+  ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
+  fs::path project;
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_ / "home", ec))
+          if (e.path().filename() == "Song.tvn") project = e.path();
+        return !project.empty() && fs::exists(project.parent_path() / "Imported Audio Files" / tone_.filename());
+      },
+      kWindowAppears))
+      << "the project was not saved";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  const fs::path audio = project.parent_path() / "Imported Audio Files" / tone_.filename();
+  const std::string saved = firstTrackRecord(readText(project));
+  ASSERT_EQ(recordModules(saved), (std::vector<std::string>{"Equalizer", "Maximizer"})) << saved;
+
+  const struct {
+    const char* step;
+    std::string bytes;
+    const char* why;
+  } unreadable[] = {
+      {"random-bytes", std::string("\x5f\x13\xc7\x02\x9e\x41\xd0\x7a\x33\x88\x01\xfe", 12) + std::string(8192, '\xa7'),
+       "it is not a supported audio file"},
+      {"empty", std::string(), "it is empty"},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.step);
+    std::ofstream(audio, std::ios::binary | std::ios::trunc) << c.bytes;
+    ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_NO_FATAL_FAILURE(answer("Unreadable Audio", std::string(c.step) + "-kept"));
+    // The logs of earlier runs come first.
+    EXPECT_NE(logs().find("[message] Unreadable Audio: The audio file of one track is there but cannot be read: \"" +
+                          audio.string() + "\": " + c.why +
+                          " The track stays in the project, silent, with its settings, and is saved with it. Its tab, "
+                          "marked unreadable, offers Locate File... to point it at the file again.  Remove it from the "
+                          "project? No keeps it.\n"),
+              std::string::npos)
+        << logs();
+    waitForStill(main_.rect, "the main window with the unreadable track");
+    shot(std::string(c.step) + "-tab");
+    ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
+    EXPECT_EQ(firstTrackRecord(readText(project)), saved) << "the track's record was not saved as it was";
+    EXPECT_EQ(logs().find("[message] File Not Supported"), std::string::npos) << logs();
+    EXPECT_TRUE(app_->running()) << outputTail();
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  }
+
+  // Six seconds of audio where the track had three.
+  fs::copy_file(longer, audio, fs::copy_options::overwrite_existing);
+  ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Changed Audio", "changed-audio"));
+  EXPECT_EQ(messageLine("Changed Audio"),
+            "The audio file of one track holds other audio than the track held when the project was saved: \"" +
+                audio.string() +
+                "\" - it lasts 6.0 s, where the track lasts 3.0 s The track plays this audio with the settings it had.")
+      << logs();
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears)) << "the track did not open";
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("changed-audio-open"));
+  waitForStill(main_.rect, "the main window with the changed audio");
+  shot("changed-audio-open");
+  // Saved, the track's chain is as it was; the longer audio is its own now.
+  ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
+  EXPECT_EQ(recordModules(firstTrackRecord(readText(project))), (std::vector<std::string>{"Equalizer", "Maximizer"}))
+      << "the track's settings did not stand on the other audio";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+
+  // The file gone: the maximizer taken out while the track is missing.
+  ASSERT_TRUE(fs::remove(audio));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Missing Audio", "missing-kept"));
+  waitForStill(main_.rect, "the main window with the missing track");
+  ASSERT_NO_FATAL_FAILURE(removeModule(1, "maximizer-removed"));
+  ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
+  EXPECT_EQ(recordModules(firstTrackRecord(readText(project))), std::vector<std::string>{"Equalizer"})
+      << "the edit made while the track was missing was not saved as the track's";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+
+  // Its audio back: the track plays with the chain as edited, which the
+  // next save takes from the screen.
+  fs::copy_file(longer, audio);
+  ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears)) << "the track did not open";
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("track-back"));
+  waitForStill(main_.rect, "the main window with the track back");
+  shot("track-back");
+  ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
+  EXPECT_EQ(recordModules(firstTrackRecord(readText(project))), std::vector<std::string>{"Equalizer"});
+  EXPECT_EQ(user_->waitForWindow("Changed Audio", 1s).id, 0u) << "the audio the track was saved with was told as changed";
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
