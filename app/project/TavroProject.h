@@ -188,6 +188,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static void makeUniqueFilePath(Util::FilePath& path);
   static bool deleteProjectFolder(const Util::FolderPath& folder);
   static void copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to);
+  // The words for a folder that is gone, after whose ("The project's
+  // folder", "its folder"): '"path" is gone: its disk may have been removed,
+  // or the folder moved or deleted', without a full stop. A folder the user
+  // chose to write into "is not there" instead.
+  static String describeGone(const String& whose, const Util::FolderPath& folder, bool chosen = false);
   // What the user is told of a project folder that is gone (an unplugged
   // disk): no save, import or export makes it again.
   static String describeGoneFolder(const Util::FolderPath& folder);

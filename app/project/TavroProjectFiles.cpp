@@ -924,11 +924,18 @@ bool TavroProject::save(const Util::FilePath& path) {
   return true;
 }
 
+String TavroProject::describeGone(const String& whose, const Util::FolderPath& folder, bool chosen) {
+  return String("%1 \"%2\" is %3: its disk may have been removed, or the folder moved or deleted")
+      .Arg(whose)
+      .Arg(folder.GetPathString())
+      .Arg(String(chosen ? "not there" : "gone"));
+}
+
 String TavroProject::describeGoneFolder(const Util::FolderPath& folder) {
-  return String("The project's folder \"") + folder.GetPathString() +
-         "\" is gone: its disk may have been removed, or the folder moved or deleted. Nothing is written there "
-         "until it is back, and no folder is made in its place. Your changes are kept here: reconnect the disk or "
-         "put the folder back and save again, or use Save Project As to save the project in another place.";
+  return describeGone(String("The project's folder"), folder) +
+         ". Nothing is written there until it is back, and no folder is made in its place. Your changes are kept "
+         "here: reconnect the disk or put the folder back and save again, or use Save Project As to save the "
+         "project in another place.";
 }
 
 bool TavroProject::isGoneLocation(const Util::FolderPath& location) {
@@ -942,11 +949,9 @@ bool TavroProject::isGoneLocation(const Util::FolderPath& location) {
 }
 
 String TavroProject::describeGoneLocation(const Util::FolderPath& location) {
-  // Joined, not formatted: a '%' in a path is no placeholder.
-  return String("The folder \"") + location.GetPathString() +
-         "\" is not there: its disk may have been removed, or the folder moved or deleted. Nothing is written there, "
-         "and no folder is made in its place. Reconnect the disk, or choose a folder that is there with "
-         "Set path...";
+  return describeGone(String("The folder"), location, true) +
+         ". Nothing is written there, and no folder is made in its place. Reconnect the disk, or choose a folder "
+         "that is there with Set path...";
 }
 
 bool TavroProject::writeProject(const Util::FilePath& path) {
@@ -1332,8 +1337,8 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   // A saved project's folder that went (an unplugged disk) is never made
   // again for the copy: on the disk below it would hide the real one.
   if (!back && !isUntitled(state) && !Util::Dir(getProjectFolder()).Exists())
-    return String("the project's folder \"") + getProjectFolder().GetPathString() +
-           "\" is gone; reconnect its disk or put the folder back first";
+    return describeGone(String("the project's folder"), getProjectFolder()) +
+           "; reconnect its disk or put the folder back first";
   if (!back) {
     try {
       if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);

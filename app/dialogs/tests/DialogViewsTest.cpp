@@ -1181,7 +1181,8 @@ size_t elementText(const std::string& xml, const std::string& element, int n, si
 // is kept beside it, and the open writes nothing over the project file.
 TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsTheFile) {
   makeProject();
-  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  // A '%' in a name is text of the message, never one of its placeholders.
+  importAndWait({source("a.wav"), source("take%1.wav")}, 2);
   // Both tracks have settings of their own once each has been selected.
   project->selectTrack(1, true);
   pump();
@@ -1211,7 +1212,7 @@ TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsThe
   EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
   const std::string text = messages[0].text.StdString();
   EXPECT_NE(text.find(tvn), std::string::npos) << text;
-  EXPECT_NE(text.find("track 2 (b.wav): its module settings"), std::string::npos) << text;
+  EXPECT_NE(text.find("track 2 (take%1.wav): its module settings"), std::string::npos) << text;
   EXPECT_EQ(text.find("track 1"), std::string::npos) << text;
   const std::string folder = root + "/Mix";
   const auto keptCopies = [&folder] {
