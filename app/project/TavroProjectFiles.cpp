@@ -1080,6 +1080,24 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
                  : fileFailure("copied", failure.file, failure.error));
     return;
   }
+  // So do the support files (snapshots): a disk that fills on one of them,
+  // or a path the system refuses, leaves the working project as it was.
+  try {
+    copySupportFiles(oldFolder, newFolder);
+  } catch (const Util::Exception::FileIO& e) {
+    deleteProjectFolder(newFolder);
+    endUnfinishedSave(unfinished, note);
+    failSave(String("The file \"%1\" could not be copied to \"%2\": %3.")
+                 .Arg(e.GetFile().GetPathString())
+                 .Arg(supportFolder(newFolder).GetPathString())
+                 .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO))));
+    return;
+  } catch (...) {
+    // Whoever tells it, no half folder stays.
+    deleteProjectFolder(newFolder);
+    endUnfinishedSave(unfinished, note);
+    throw;
+  }
   // The new folder, with the empty state file that held its name, goes
   // before the failure is told: no empty file under the project's name
   // stands while the message is up.
@@ -1091,7 +1109,6 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   }
   endUnfinishedSave(unfinished, note);
   postSaveAnalytics();
-  copySupportFiles(oldFolder, path.GetFolder());
   closeProject(false);
   if (wasTemporary) deleteProjectFolder(oldFolder);
   openProject(path);

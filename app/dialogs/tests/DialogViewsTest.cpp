@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -653,6 +654,67 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
       ASSERT_EQ(::rename((brokenFolder + ".moved").c_str(), brokenFolder.c_str()), 0);
     }
     if (copyFails) ::unlink(blocked.c_str());
+  }
+}
+
+// A Save As from a window close whose support file does not arrive (a full
+// disk, a path the system refuses, or a failure of any other kind in the
+// file layer): the Save button's click ends, the failure is told in words
+// with its cause, the close is vetoed, the working project stays with its
+// files, and no part of the new folder is left.
+TEST_F(DialogViewsTest, ASaveAsWhoseSupportFileFailsIsToldAndKeepsTheProject) {
+  const struct {
+    const char* name;
+    int error;  // 0: the file layer throws something that is no file error
+    const char* title;
+    const char* told;
+  } cases[] = {
+      {"disk full", ENOSPC, "Save Failed", "No space left on device"},
+      {"path too long", ENAMETOOLONG, "Save Failed", "File name too long"},
+      {"other failure", 0, "Not Completed", "an injected failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->newUntitledProject();
+    project->setState(State::UntitledModified);
+    const std::string untitled = stateFile();
+    const std::string support =
+        project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/Support Files/";
+    {
+      std::ofstream(support + "A1.SnapshotFile") << "snapshot bytes";
+    }
+    const std::string copies = root + "/copies";
+    project_test::removeTree(copies);
+    ASSERT_EQ(::mkdir(copies.c_str(), 0700), 0);
+    const std::string target = copies + "/Song/Imported Audio Files/Support Files/";
+    const int error = c.error;
+    Util::FileFaults::Scoped refused([target, error](const std::string& path) -> int {
+      if (path.rfind(target, 0) != 0) return 0;
+      if (error == 0) throw std::runtime_error("an injected failure");
+      return error;
+    });
+    app->quitCancelled = false;
+    controller->setClosing(false);
+    messages.clear();
+    script({{6, Answer::Accept, {}},
+            {3, Answer::Accept, [this, copies] {
+               views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String((copies + "/").c_str()));
+               views->getSaveProjectCopyDialog()->projectName = String("Song");
+             }}});
+    EXPECT_NO_THROW(launch(6));
+    endScript();
+    EXPECT_EQ(seen, (std::vector<int>{6, 3}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String(c.title));
+    const std::string text = messages[0].text.StdString();
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    EXPECT_TRUE(app->quitCancelled) << "the close went on after the failed save";
+    EXPECT_FALSE(views->isClosePending());
+    EXPECT_EQ(stateFile(), untitled);
+    EXPECT_EQ(project->getState(), State::UntitledModified);
+    std::ifstream kept(support + "A1.SnapshotFile");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "snapshot bytes");
+    EXPECT_FALSE(project_test::exists(copies + "/Song")) << "a half made project folder stays";
   }
 }
 

@@ -505,6 +505,44 @@ TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAn
   EXPECT_TRUE(isFolder(untitledPath("Untitled Tavro Project")));
 }
 
+// A support file (a snapshot) that does not arrive in the new folder: the
+// disk fills on it, or the system refuses its path. The save fails in words
+// with the cause, the working project stays open as it was with its own
+// files, and no part of the new folder is left.
+TEST_F(ProjectFilesTest, SaveProjectAsWhoseSupportFileDoesNotCopyIsToldAndKeepsEverything) {
+  const struct {
+    int error;
+    const char* cause;
+  } cases[] = {{ENOSPC, "No space left on device"}, {ENAMETOOLONG, "File name too long"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    project->newUntitledProject();
+    project->setState(State::UntitledModified);
+    const Util::FilePath untitled = project->getStateFilePath();
+    const std::string support =
+        project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/Support Files/";
+    scratch.Put(support.substr(scratch.Root().size() + 1) + "A1.SnapshotFile", "snapshot bytes");
+    const std::string target = scratch("Copy/Imported Audio Files/Support Files/");
+    signals.clear();
+    {
+      Util::FileFaults::Scoped refused(target, c.error);
+      EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch.Root()), String("Copy")));
+    }
+    EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+    EXPECT_EQ("The file \"" + support + "A1.SnapshotFile\" could not be copied to \"" + target + "\": " + c.cause +
+                  ".",
+              project->getSaveFailure().StdString());
+    EXPECT_EQ(untitled, project->getStateFilePath());
+    EXPECT_EQ(State::UntitledModified, project->getState());
+    EXPECT_EQ("snapshot bytes", ScratchFolder::Slurp(support + "A1.SnapshotFile"));
+    EXPECT_FALSE(ScratchFolder::Exists(scratch("Copy"))) << "a half made project folder stays";
+  }
+  // With room again the same save takes the name and the file.
+  project->saveProjectAs(folderOf(scratch.Root()), String("Copy"));
+  EXPECT_EQ(fileOf(scratch("Copy/Copy.tvn")), project->getStateFilePath());
+  EXPECT_EQ("snapshot bytes", ScratchFolder::Slurp(scratch("Copy/Imported Audio Files/Support Files/A1.SnapshotFile")));
+}
+
 TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
   project->newUntitledProject();
   // The holder refuses the state the save wrote, so the new file does not open.
