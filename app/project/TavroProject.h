@@ -424,12 +424,17 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void holdProjectFolder();
   void releaseProjectFolder();
   // The state file as it was read or written here: a save refuses a file
-  // that changed since.
+  // that changed since. A remount, a copy put back or a file system without
+  // stable inodes changes the stamp but not the bytes, which the digest
+  // tells (hasDigest false when the file could not be read whole).
   struct FileStamp {
     bool valid = false;
     uint64_t device = 0, inode = 0, size = 0;
     int64_t seconds = 0, nanoseconds = 0;
+    bool hasDigest = false;
+    uint64_t digest = 0;
     bool operator==(const FileStamp& other) const;
+    bool sameBytes(const FileStamp& other) const;
   };
   FileStamp stateFileStamp;
   static FileStamp stampOf(const Util::FilePath& path);

@@ -624,16 +624,50 @@ bool TavroProject::FileStamp::operator==(const FileStamp& other) const {
          seconds == other.seconds && nanoseconds == other.nanoseconds;
 }
 
+bool TavroProject::FileStamp::sameBytes(const FileStamp& other) const {
+  return valid && other.valid && hasDigest && other.hasDigest && size == other.size && digest == other.digest;
+}
+
 TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
   FileStamp stamp;
+  if (path.IsEmpty()) return stamp;
+  int fd = ::open(path.GetPathString().CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  if (path.IsEmpty() || ::stat(path.GetPathString().CStr(), &st) != 0) return stamp;
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  // A file that cannot be read still has its stamp, without digest.
+  if (fd < 0 && ::stat(path.GetPathString().CStr(), &st) != 0) return stamp;
   stamp.valid = true;
   stamp.device = static_cast<uint64_t>(st.st_dev);
   stamp.inode = static_cast<uint64_t>(st.st_ino);
   stamp.size = static_cast<uint64_t>(st.st_size);
   stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
   stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  if (fd < 0) return stamp;
+  // FNV-1a over the bytes read through this descriptor, so that the digest
+  // and the stamp are of one file.
+  if (S_ISREG(st.st_mode)) {
+    uint64_t digest = 1469598103934665603ull;
+    uint64_t total = 0;
+    char buffer[65536];
+    bool read = true;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read = false;
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        digest ^= static_cast<unsigned char>(buffer[i]);
+        digest *= 1099511628211ull;
+      }
+      total += static_cast<uint64_t>(n);
+    }
+    stamp.hasDigest = read && total == stamp.size;
+    stamp.digest = digest;
+  }
+  ::close(fd);
   return stamp;
 }
 
@@ -971,8 +1005,13 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     return false;
   }
   if (path == stateFilePath && stateFileStamp.valid) {
+    // The bytes tell another program's change, whatever the stamp says (a
+    // disk mounted again, a copy put back, a time kept by the writer); the
+    // stamp alone only where they could not be read.
     const FileStamp now = stampOf(path);
-    if (now.valid && !(now == stateFileStamp)) {
+    const bool changed = now.hasDigest && stateFileStamp.hasDigest ? !now.sameBytes(stateFileStamp)
+                                                                   : !(now == stateFileStamp);
+    if (now.valid && changed) {
       keepSaveFailure(String("The file \"%1\" was changed by another program since it was opened here, so it is "
                              "not written over. Save Project As keeps this project's state as a new project.")
                           .Arg(path.GetPathString()));
