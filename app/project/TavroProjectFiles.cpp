@@ -1126,10 +1126,11 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   } catch (const Util::Exception::FileIO& e) {
     deleteProjectFolder(newFolder);
     endUnfinishedSave(unfinished, note);
-    failSave(String("The file \"%1\" could not be copied to \"%2\": %3.")
+    // The cause first: a long path would push it out of the message's sight.
+    failSave(String("A support file of the project could not be copied: %1. The file \"%2\" was to go to \"%3\".")
+                 .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO)))
                  .Arg(e.GetFile().GetPathString())
-                 .Arg(supportFolder(newFolder).GetPathString())
-                 .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO))));
+                 .Arg(supportFolder(newFolder).GetPathString()));
     return;
   } catch (...) {
     // Whoever tells it, no half folder stays.

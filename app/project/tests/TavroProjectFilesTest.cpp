@@ -529,8 +529,8 @@ TEST_F(ProjectFilesTest, SaveProjectAsWhoseSupportFileDoesNotCopyIsToldAndKeepsE
       EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch.Root()), String("Copy")));
     }
     EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
-    EXPECT_EQ("The file \"" + support + "A1.SnapshotFile\" could not be copied to \"" + target + "\": " + c.cause +
-                  ".",
+    EXPECT_EQ(std::string("A support file of the project could not be copied: ") + c.cause + ". The file \"" +
+                  support + "A1.SnapshotFile\" was to go to \"" + target + "\".",
               project->getSaveFailure().StdString());
     EXPECT_EQ(untitled, project->getStateFilePath());
     EXPECT_EQ(State::UntitledModified, project->getState());

@@ -279,6 +279,38 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
 }
 
+// A Save As into a folder so deep that a support file's path in the copy
+// passes the system's limit: the save stops with a message that says why,
+// the program goes on with the working project and its files, and no part
+// of the copy is left.
+TEST_F(AppEndToEndFaults, SaveAsWhoseSupportFileCannotBeCopiedSaysWhyAndKeepsTheProject) {
+  ASSERT_NO_FATAL_FAILURE(prepare("save-as-support-too-long", 2));
+  fs::path deep = run_ / "deep";
+  while (deep.string().size() < 3880) deep /= std::string(std::min<size_t>(200, 3900 - deep.string().size()), 'd');
+  fs::create_directories(deep);
+  ASSERT_TRUE(fs::is_directory(deep));
+  std::ofstream(run_ / "config" / "com.tessaly.tavro7app.json", std::ios::binary)
+      << "{\"AnyHost\":{\"LastProjectSaveFolder\":{\"Type\":\"String\",\"Value\":\"" << deep.string() << "/\"}}}";
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  const fs::path support = untitledAudio().parent_path() / "Support Files" / (std::string(200, 'n') + ".dat");
+  std::ofstream(support, std::ios::binary) << "support bytes";
+  ASSERT_TRUE(fs::exists(support));
+
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Song"));
+  ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-failed"));
+  // The cause comes before the long paths, in the log's line as on screen.
+  const std::string told = messageLine("Save Failed");
+  EXPECT_NE(told.find(std::string("could not be copied: ") + std::strerror(ENAMETOOLONG) + ". The file \"" +
+                      support.string() + "\""),
+            std::string::npos)
+      << told;
+  EXPECT_TRUE(app_->running()) << outputTail();
+  EXPECT_EQ(namesIn(deep), std::vector<std::string>{}) << "a part of the copy was left";
+  EXPECT_EQ(readText(support), "support bytes");
+  EXPECT_TRUE(fs::exists(untitledAudio())) << "the working project's audio went";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
 // A saved project whose folder goes (its disk unplugged): Ctrl+S and an
 // export each say the folder is gone, neither makes it again, and once the
 // folder is back Ctrl+S writes the project there.
