@@ -394,6 +394,63 @@ TEST_F(AppEndToEndFaults, SaveAsOntoATakenNameAsksFirst) {
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
+// A saved project whose disk is unplugged and whose files come back as
+// copies (other inodes, other times, as a disk mounted again or a copy put
+// back gives them) saves with Ctrl+S; a state file whose bytes another
+// program changed is then refused and kept as that program left it.
+TEST_F(AppEndToEndFaults, AProjectPutBackAsACopySavesAndOnlyAnotherProgramsChangeIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(prepare("copy-put-back", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("P1"));
+  fs::path stateFile;
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_, ec))
+          if (e.path().filename() == "P1.tvn" && fs::file_size(e.path(), ec) > 0) stateFile = e.path();
+        return !stateFile.empty();
+      },
+      kWindowAppears))
+      << "the project was not saved";
+  const fs::path folder = stateFile.parent_path();
+  const fs::path audio = folder / "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears))
+      << "the saved project's track was never opened from its folder";
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("after-save"));
+  waitForStill(main_.rect, "the main window with the saved project");
+
+  const std::string saved = readText(stateFile);
+  const fs::path away = folder.string() + ".unplugged";
+  fs::rename(folder, away);
+  fs::copy(away, folder, fs::copy_options::recursive);
+  fs::remove_all(away);
+  const fs::file_time_type copied = fs::last_write_time(stateFile) - std::chrono::hours(1);
+  fs::last_write_time(stateFile, copied);
+  ASSERT_EQ(readText(stateFile), saved);
+  focusMainWindow();
+  user_->key("ctrl+s");
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::last_write_time(stateFile) != copied; }, kWindowAppears))
+      << "the project put back was not written";
+  EXPECT_EQ(user_->waitForWindow("Save Failed", 1s).id, 0u) << logs();
+
+  // Another program's bytes, same length, under the time the save left.
+  std::string changed = readText(stateFile);
+  ASSERT_FALSE(changed.empty());
+  const fs::file_time_type written = fs::last_write_time(stateFile);
+  const size_t at = changed.find("<SamplingRate>");
+  ASSERT_NE(at, std::string::npos) << changed;
+  changed[at + 1] = 's';
+  std::ofstream(stateFile, std::ios::binary | std::ios::trunc) << changed;
+  fs::last_write_time(stateFile, written);
+  focusMainWindow();
+  user_->key("ctrl+s");
+  ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-changed-elsewhere"));
+  EXPECT_NE(messageLine("Save Failed").find("was changed by another program"), std::string::npos) << logs();
+  EXPECT_EQ(readText(stateFile), changed) << "another program's file was written over";
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
 // Save As offers the folder of the last save also when it went with its
 // disk: the save says the folder is not there, makes nothing of its path,
 // and the dialog comes back with the name typed.
