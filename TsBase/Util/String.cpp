@@ -649,7 +649,8 @@ String String::Join(const String& separator, const std::vector<String>& parts) {
 // Substitution
 
 String String::Arg(const String& value) const {
-  if (IsNull() && value.IsNull()) return String();
+  // Nothing into nothing keeps the pattern, null or empty.
+  if (IsEmpty() && value.IsEmpty()) return *this;
   // The lowest placeholder of the pattern's own bytes: one that a filled
   // span covers or splits (a '%' before a value that begins with a digit)
   // is none.

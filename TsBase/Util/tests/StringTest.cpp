@@ -316,6 +316,8 @@ TEST(StringArg, PlaceholderSubstitution) {
     EXPECT_EQ(String(c.result), s) << c.pattern;
   }
   EXPECT_EQ(String("x"), String().Arg("x"));
+  EXPECT_TRUE(String().Arg(String("")).IsNull());
+  EXPECT_FALSE(String("").Arg(String()).IsNull());
 }
 
 // What an Arg put in is text, never a placeholder: not for the next Arg,
