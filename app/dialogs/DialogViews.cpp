@@ -530,8 +530,9 @@ void DialogViews::followUp(const std::function<void()>& step) noexcept {
   } catch (const Util::Exception::FileIO& e) {
     const int error = e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO;
     const String path = e.GetFile().IsEmpty() ? e.GetFolder().GetPathString() : e.GetFile().GetPathString();
+    // The cause before the path, which may run past the message's window.
     why = path.IsEmpty() ? String(std::strerror(error))
-                         : String("\"%1\": %2").Arg(path).Arg(String(std::strerror(error)));
+                         : String("%1 (\"%2\")").Arg(String(std::strerror(error))).Arg(path);
   } catch (const ::Exception::Base& e) {
     why = e.Message();
   } catch (const std::exception& e) {
