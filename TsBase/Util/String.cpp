@@ -1,5 +1,6 @@
 #include "TsBase/Util/String.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -226,17 +227,17 @@ checked_value<T> ParseUnsigned(const String& text, int base, unsigned long long 
 // Construction and conversion
 
 String::String(const char* text) {
-  if (text) text_ = std::make_shared<std::string>(text);
+  if (text) text_ = std::make_shared<Text>(text);
 }
 
 String::String(const char* text, unsigned length) {
   if (!text) return;
   const void* z = std::memchr(text, 0, length);
   size_t n = z ? static_cast<size_t>(static_cast<const char*>(z) - text) : length;
-  text_ = std::make_shared<std::string>(text, n);
+  text_ = std::make_shared<Text>(text, n);
 }
 
-String::String(const std::string& text) : text_(std::make_shared<std::string>(text)) {}
+String::String(const std::string& text) : text_(std::make_shared<Text>(text)) {}
 
 String::String(const uint32_t* utf32) {
   if (!utf32) return;
@@ -249,7 +250,7 @@ String::String(const uint32_t* utf32) {
     if (!ValidCodePoint(utf32[i])) return;
     AppendUtf8(out, utf32[i]);
   }
-  text_ = std::make_shared<std::string>(std::move(out));
+  text_ = std::make_shared<Text>(std::move(out));
 }
 
 String::String(const uint16_t* utf16, int encoding) {
@@ -282,7 +283,7 @@ String::String(const uint16_t* utf16, int encoding) {
       AppendUtf8(out, u);
     }
   }
-  text_ = std::make_shared<std::string>(std::move(out));
+  text_ = std::make_shared<Text>(std::move(out));
 }
 
 boost::shared_array<uint16_t> String::Unicode(int encoding) const {
@@ -320,7 +321,7 @@ char String::operator[](unsigned i) const { return (text_ && i < text_->size()) 
 
 char& String::operator[](unsigned i) {
   if (!text_ || text_.use_count() > 1 || text_->size() < static_cast<size_t>(i) + 1) {
-    auto fresh = std::make_shared<std::string>(text_ ? *text_ : std::string());
+    auto fresh = text_ ? std::make_shared<Text>(*text_) : std::make_shared<Text>();
     if (fresh->size() < static_cast<size_t>(i) + 1) fresh->resize(static_cast<size_t>(i) + 1, '\0');
     text_ = std::move(fresh);
   }
@@ -330,22 +331,32 @@ char& String::operator[](unsigned i) {
 // ---------------------------------------------------------------------------
 // Pieces
 
+String String::OwnPiece(std::string&& bytes, unsigned offset) const {
+  String piece = Own(std::move(bytes));
+  const unsigned end = offset + static_cast<unsigned>(piece.text_->size());
+  for (const Filled& f : text_->filled)
+    if (f.end > offset && f.begin < end)
+      piece.text_->filled.push_back({std::max(f.begin, offset) - offset, std::min(f.end, end) - offset});
+  return piece;
+}
+
 String String::Left(unsigned n) const {
   if (!text_) return String();
   if (n >= text_->size()) return *this;
-  return Own(text_->substr(0, n));
+  return OwnPiece(text_->substr(0, n), 0);
 }
 
 String String::Mid(unsigned start, checked_value<unsigned> count) const {
   if (!text_ || start >= text_->size()) return String();
-  if (!count.valid()) return Own(text_->substr(start));
-  return Own(text_->substr(start, count.get()));
+  if (!count.valid()) return OwnPiece(text_->substr(start), start);
+  return OwnPiece(text_->substr(start, count.get()), start);
 }
 
 String String::Right(unsigned n) const {
   if (!text_) return String();
   if (n >= text_->size()) return *this;
-  return Own(text_->substr(text_->size() - n));
+  const unsigned start = static_cast<unsigned>(text_->size()) - n;
+  return OwnPiece(text_->substr(start), start);
 }
 
 String String::Between(char delimiter, unsigned from) const {
@@ -353,7 +364,7 @@ String String::Between(char delimiter, unsigned from) const {
   if (!a.valid()) return String();
   checked_value<unsigned> b = Find(delimiter, a.get() + 1, true);
   if (!b.valid()) return String();
-  return Own(text_->substr(a.get() + 1, b.get() - a.get() - 1));
+  return OwnPiece(text_->substr(a.get() + 1, b.get() - a.get() - 1), a.get() + 1);
 }
 
 void String::Truncate(unsigned n) {
@@ -361,7 +372,7 @@ void String::Truncate(unsigned n) {
 }
 
 void String::Resize(unsigned n, bool keepCharactersWhole) {
-  auto fresh = std::make_shared<std::string>(text_ ? *text_ : std::string());
+  auto fresh = text_ ? std::make_shared<Text>(*text_) : std::make_shared<Text>();
   fresh->resize(n, '\0');
   if (keepCharactersWhole && !fresh->empty() && static_cast<unsigned char>(fresh->back()) >= 0x80) {
     size_t len = fresh->size();
@@ -383,6 +394,11 @@ void String::Resize(unsigned n, bool keepCharactersWhole) {
       if (i + seq > len) fresh->resize(i);
     }
   }
+  const unsigned size = static_cast<unsigned>(fresh->size());
+  std::vector<Filled>& filled = fresh->filled;
+  filled.erase(std::remove_if(filled.begin(), filled.end(), [size](const Filled& f) { return f.begin >= size; }),
+               filled.end());
+  for (Filled& f : filled) f.end = std::min(f.end, size);
   text_ = std::move(fresh);
 }
 
@@ -540,7 +556,7 @@ String String::Trimmed() const {
   size_t b = 0, e = s.size();
   while (b < e && IsWhite(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && IsWhite(static_cast<unsigned char>(s[e - 1]))) --e;
-  return Own(s.substr(b, e - b));
+  return OwnPiece(s.substr(b, e - b), static_cast<unsigned>(b));
 }
 
 String String::Simplified() const {
@@ -566,10 +582,13 @@ String& String::operator+=(const String& other) {
     text_ = other.text_;
     return *this;
   }
-  auto fresh = std::make_shared<std::string>();
+  auto fresh = std::make_shared<Text>();
   fresh->reserve(text_->size() + other.text_->size());
   *fresh += *text_;
   *fresh += *other.text_;
+  const unsigned shift = static_cast<unsigned>(text_->size());
+  fresh->filled = text_->filled;
+  for (const Filled& f : other.text_->filled) fresh->filled.push_back({f.begin + shift, f.end + shift});
   text_ = std::move(fresh);
   return *this;
 }
@@ -630,33 +649,46 @@ String String::Join(const String& separator, const std::vector<String>& parts) {
 // Substitution
 
 String String::Arg(const String& value) const {
-  if (IsEmpty()) {
-    String r(*this);
-    r += value;
-    return r;
-  }
+  // Nothing into nothing keeps the pattern, null or empty.
+  if (IsEmpty() && value.IsEmpty()) return *this;
+  // The lowest placeholder of the pattern's own bytes: one that a filled
+  // span covers or splits (a '%' before a value that begins with a digit)
+  // is none.
   const unsigned len = Length();
+  const std::vector<Filled> none;
+  const std::vector<Filled>& filled = text_ ? text_->filled : none;
+  size_t next = 0;
   int best = -1;
-  unsigned bestPos = 0;
+  unsigned at = len;
   for (unsigned i = 0; i + 1 < len; ++i) {
-    char c = (*text_)[i];
-    char d = (*text_)[i + 1];
-    if (c == '%' && d >= '0' && d <= '9') {
-      if (best < 0 || d - '0' < best) {
-        best = d - '0';
-        bestPos = i;
-      }
+    while (next < filled.size() && filled[next].end <= i) ++next;
+    if (next < filled.size() && filled[next].begin < i + 2) continue;
+    const char c = (*text_)[i];
+    const char d = (*text_)[i + 1];
+    if (c == '%' && d >= '0' && d <= '9' && (best < 0 || d - '0' < best)) {
+      best = d - '0';
+      at = i;
     }
   }
-  if (best < 0) {
-    String r(*this);
-    r += value;
-    return r;
+  const unsigned cut = best < 0 ? 0u : 2u;
+  const unsigned grown = value.Length();
+  auto fresh = std::make_shared<Text>();
+  fresh->reserve(static_cast<size_t>(len) - cut + grown);
+  if (text_) {
+    fresh->append(*text_, 0, at);
+    fresh->append(value.CStr(), grown);
+    fresh->append(*text_, at + cut, std::string::npos);
+  } else {
+    fresh->append(value.CStr(), grown);
   }
-  String r = Left(bestPos);
-  r += value;
-  r += Mid(bestPos + 2);
-  return r;
+  // Spans before the placeholder stay, the value's is new, those after it
+  // move with the text.
+  for (const Filled& f : filled)
+    if (f.end <= at) fresh->filled.push_back(f);
+  fresh->filled.push_back({at, at + grown});
+  for (const Filled& f : filled)
+    if (f.end > at) fresh->filled.push_back({f.begin - cut + grown, f.end - cut + grown});
+  return String(std::move(fresh));
 }
 
 String String::Arg(char value) const { return Arg(String(std::string(1, value))); }

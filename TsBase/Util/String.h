@@ -86,8 +86,10 @@ class String {
   std::vector<String> Split(char separator) const;
   static String Join(const String& separator, const std::vector<String>& parts);
 
-  // Placeholder substitution: fills the lowest-numbered "%0".."%9" left, or
-  // appends the value when none is left.
+  // Placeholder substitution: fills the lowest-numbered "%0".."%9" left of
+  // the pattern, or appends the value when none is left. Text that an Arg
+  // put in is never scanned again (also after +, Left, Mid and Right), so a
+  // '%' in a file name or any other value is no placeholder.
   String Arg(const String& value) const;
   String Arg(const char* value) const { return Arg(String(value)); }
   String Arg(char value) const;
@@ -136,9 +138,25 @@ class String {
   static void SetDecimalSeparatorForTesting(char separator);
 
  private:
-  explicit String(std::shared_ptr<std::string> text) : text_(std::move(text)) {}
-  static String Own(std::string&& bytes) { return String(std::make_shared<std::string>(std::move(bytes))); }
-  std::shared_ptr<std::string> text_;
+  // A byte span [begin, end) of the text that an Arg put in.
+  struct Filled {
+    unsigned begin;
+    unsigned end;
+  };
+  // The bytes with the spans that Arg filled, ascending and apart.
+  struct Text : std::string {
+    Text() = default;
+    Text(const char* text) : std::string(text) {}
+    Text(const char* text, size_t n) : std::string(text, n) {}
+    Text(const std::string& text) : std::string(text) {}
+    Text(std::string&& text) : std::string(std::move(text)) {}
+    std::vector<Filled> filled;
+  };
+  explicit String(std::shared_ptr<Text> text) : text_(std::move(text)) {}
+  static String Own(std::string&& bytes) { return String(std::make_shared<Text>(std::move(bytes))); }
+  // bytes taken from this text at offset: its filled spans come along.
+  String OwnPiece(std::string&& bytes, unsigned offset) const;
+  std::shared_ptr<Text> text_;
 };
 
 String operator+(const String& a, const String& b);

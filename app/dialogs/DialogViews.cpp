@@ -1,9 +1,12 @@
 #include "app/dialogs/DialogViews.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "TsBase/Util/File.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
 #include "app-frame/AppLog.h"
@@ -550,21 +553,47 @@ void DialogViews::onAcceptRequested(unsigned index) {
   // A dialog that refused its values stays up; nothing follows.
   if (shell->isRunning()) return;
   m_answered[index] = true;
-  acceptFollowUp(index);
+  followUp([this, index] { acceptFollowUp(index); });
 }
 
 void DialogViews::onCancelRequested(unsigned index) {
   if (index >= kDialogCount) return;
   m_answered[index] = true;
   cancelShell(index);
-  cancelFollowUp(index);
+  followUp([this, index] { cancelFollowUp(index); });
 }
 
 void DialogViews::onDiscardRequested(unsigned index) {
   if (index >= kDialogCount) return;
   m_answered[index] = true;
   cancelShell(index);
-  discardFollowUp(index);
+  followUp([this, index] { discardFollowUp(index); });
+}
+
+void DialogViews::followUp(const std::function<void()>& step) noexcept {
+  String why;
+  try {
+    step();
+    return;
+  } catch (const Util::Exception::FileIO& e) {
+    const int error = e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO;
+    const String path = e.GetFile().IsEmpty() ? e.GetFolder().GetPathString() : e.GetFile().GetPathString();
+    // The cause before the path, which may run past the message's window.
+    why = path.IsEmpty() ? String(std::strerror(error))
+                         : String("%1 (\"%2\")").Arg(String(std::strerror(error))).Arg(path);
+  } catch (const ::Exception::Base& e) {
+    why = e.Message();
+  } catch (const std::exception& e) {
+    why = String(e.what());
+  } catch (...) {
+    why = String("an unknown failure");
+  }
+  try {
+    if (m_bClosePending || m_bOpenPending) abandonClose();
+    showMessage("Not Completed", String("What you asked for could not be completed: %1.\n").Arg(why));
+  } catch (...) {
+    AppLog::writef("dialog", "a failure could not be told");
+  }
 }
 
 void DialogViews::onHelpRequested(unsigned) { commands()->invokeCommand(String(kHelpCommandId), nullptr); }

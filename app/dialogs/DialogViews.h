@@ -113,6 +113,9 @@ class DialogViews : public Object {
   void acceptFollowUp(unsigned index);
   void cancelFollowUp(unsigned index);
   void discardFollowUp(unsigned index);
+  // Runs what an answer starts; whatever it throws is told to the user in
+  // words and ends a close or open that waited on it. Never throws.
+  void followUp(const std::function<void()>& step) noexcept;
   // The project closed by the presenter: replaced unless the application is closing.
   void closeProject(bool replace);
   // A close, open or new project that waits on a save goes on only when the

@@ -75,8 +75,7 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
       const Util::FolderPath folder = copy.GetFolder();
       why = Util::Dir(folder).Exists()
                 ? String("it is no longer there: it was moved or deleted while it was being opened")
-                : String("its folder \"") + folder.GetPathString() +
-                      "\" is gone: its disk may have been removed, or the folder moved or deleted";
+                : describeGone(String("its folder"), folder);
     }
     AppLog::writef("import", "%s not opened: %s", file.GetPathString().CStr(), why.CStr());
     importOpenFailed(file, why);

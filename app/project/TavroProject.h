@@ -193,6 +193,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   static void makeUniqueFilePath(Util::FilePath& path);
   static bool deleteProjectFolder(const Util::FolderPath& folder);
   static void copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to);
+  // The words for a folder that is gone, after whose ("The project's
+  // folder", "its folder"): '"path" is gone: its disk may have been removed,
+  // or the folder moved or deleted', without a full stop. A folder the user
+  // chose to write into "is not there" instead.
+  static String describeGone(const String& whose, const Util::FolderPath& folder, bool chosen = false);
   // What the user is told of a project folder that is gone (an unplugged
   // disk): no save, import or export makes it again.
   static String describeGoneFolder(const Util::FolderPath& folder);
@@ -437,12 +442,17 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void holdProjectFolder();
   void releaseProjectFolder();
   // The state file as it was read or written here: a save refuses a file
-  // that changed since.
+  // that changed since. A remount, a copy put back or a file system without
+  // stable inodes changes the stamp but not the bytes, which the digest
+  // tells (hasDigest false when the file could not be read whole).
   struct FileStamp {
     bool valid = false;
     uint64_t device = 0, inode = 0, size = 0;
     int64_t seconds = 0, nanoseconds = 0;
+    bool hasDigest = false;
+    uint64_t digest = 0;
     bool operator==(const FileStamp& other) const;
+    bool sameBytes(const FileStamp& other) const;
   };
   FileStamp stateFileStamp;
   static FileStamp stampOf(const Util::FilePath& path);

@@ -626,16 +626,50 @@ bool TavroProject::FileStamp::operator==(const FileStamp& other) const {
          seconds == other.seconds && nanoseconds == other.nanoseconds;
 }
 
+bool TavroProject::FileStamp::sameBytes(const FileStamp& other) const {
+  return valid && other.valid && hasDigest && other.hasDigest && size == other.size && digest == other.digest;
+}
+
 TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
   FileStamp stamp;
+  if (path.IsEmpty()) return stamp;
+  int fd = ::open(path.GetPathString().CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
-  if (path.IsEmpty() || ::stat(path.GetPathString().CStr(), &st) != 0) return stamp;
+  if (fd >= 0 && ::fstat(fd, &st) != 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  // A file that cannot be read still has its stamp, without digest.
+  if (fd < 0 && ::stat(path.GetPathString().CStr(), &st) != 0) return stamp;
   stamp.valid = true;
   stamp.device = static_cast<uint64_t>(st.st_dev);
   stamp.inode = static_cast<uint64_t>(st.st_ino);
   stamp.size = static_cast<uint64_t>(st.st_size);
   stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
   stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  if (fd < 0) return stamp;
+  // FNV-1a over the bytes read through this descriptor, so that the digest
+  // and the stamp are of one file.
+  if (S_ISREG(st.st_mode)) {
+    uint64_t digest = 1469598103934665603ull;
+    uint64_t total = 0;
+    char buffer[65536];
+    bool read = true;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read = false;
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        digest ^= static_cast<unsigned char>(buffer[i]);
+        digest *= 1099511628211ull;
+      }
+      total += static_cast<uint64_t>(n);
+    }
+    stamp.hasDigest = read && total == stamp.size;
+    stamp.digest = digest;
+  }
+  ::close(fd);
   return stamp;
 }
 
@@ -1021,11 +1055,18 @@ bool TavroProject::save(const Util::FilePath& path) {
   return true;
 }
 
+String TavroProject::describeGone(const String& whose, const Util::FolderPath& folder, bool chosen) {
+  return String("%1 \"%2\" is %3: its disk may have been removed, or the folder moved or deleted")
+      .Arg(whose)
+      .Arg(folder.GetPathString())
+      .Arg(String(chosen ? "not there" : "gone"));
+}
+
 String TavroProject::describeGoneFolder(const Util::FolderPath& folder) {
-  return String("The project's folder \"") + folder.GetPathString() +
-         "\" is gone: its disk may have been removed, or the folder moved or deleted. Nothing is written there "
-         "until it is back, and no folder is made in its place. Your changes are kept here: reconnect the disk or "
-         "put the folder back and save again, or use Save Project As to save the project in another place.";
+  return describeGone(String("The project's folder"), folder) +
+         ". Nothing is written there until it is back, and no folder is made in its place. Your changes are kept "
+         "here: reconnect the disk or put the folder back and save again, or use Save Project As to save the "
+         "project in another place.";
 }
 
 bool TavroProject::isGoneLocation(const Util::FolderPath& location) {
@@ -1039,11 +1080,9 @@ bool TavroProject::isGoneLocation(const Util::FolderPath& location) {
 }
 
 String TavroProject::describeGoneLocation(const Util::FolderPath& location) {
-  // Joined, not formatted: a '%' in a path is no placeholder.
-  return String("The folder \"") + location.GetPathString() +
-         "\" is not there: its disk may have been removed, or the folder moved or deleted. Nothing is written there, "
-         "and no folder is made in its place. Reconnect the disk, or choose a folder that is there with "
-         "Set path...";
+  return describeGone(String("The folder"), location, true) +
+         ". Nothing is written there, and no folder is made in its place. Reconnect the disk, or choose a folder "
+         "that is there with Set path...";
 }
 
 bool TavroProject::writeProject(const Util::FilePath& path) {
@@ -1063,8 +1102,13 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     return false;
   }
   if (path == stateFilePath && stateFileStamp.valid) {
+    // The bytes tell another program's change, whatever the stamp says (a
+    // disk mounted again, a copy put back, a time kept by the writer); the
+    // stamp alone only where they could not be read.
     const FileStamp now = stampOf(path);
-    if (now.valid && !(now == stateFileStamp)) {
+    const bool changed = now.hasDigest && stateFileStamp.hasDigest ? !now.sameBytes(stateFileStamp)
+                                                                   : !(now == stateFileStamp);
+    if (now.valid && changed) {
       keepSaveFailure(String("The file \"%1\" was changed by another program since it was opened here, so it is "
                              "not written over. Save Project As keeps this project's state as a new project.")
                           .Arg(path.GetPathString()));
@@ -1175,6 +1219,25 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
                  : fileFailure("copied", failure.file, failure.error));
     return;
   }
+  // So do the support files (snapshots): a disk that fills on one of them,
+  // or a path the system refuses, leaves the working project as it was.
+  try {
+    copySupportFiles(oldFolder, newFolder);
+  } catch (const Util::Exception::FileIO& e) {
+    deleteProjectFolder(newFolder);
+    endUnfinishedSave(unfinished, note);
+    // The cause first: a long path would push it out of the message's sight.
+    failSave(String("A support file of the project could not be copied: %1. The file \"%2\" was to go to \"%3\".")
+                 .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO)))
+                 .Arg(e.GetFile().GetPathString())
+                 .Arg(supportFolder(newFolder).GetPathString()));
+    return;
+  } catch (...) {
+    // Whoever tells it, no half folder stays.
+    deleteProjectFolder(newFolder);
+    endUnfinishedSave(unfinished, note);
+    throw;
+  }
   // The new folder, with the empty state file that held its name, goes
   // before the failure is told: no empty file under the project's name
   // stands while the message is up.
@@ -1186,7 +1249,6 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   }
   endUnfinishedSave(unfinished, note);
   postSaveAnalytics();
-  copySupportFiles(oldFolder, path.GetFolder());
   closeProject(false);
   if (wasTemporary) deleteProjectFolder(oldFolder);
   openProject(path);
@@ -1524,8 +1586,8 @@ String TavroProject::locateMissingTrack(size_t index, const Util::FilePath& file
   // A saved project's folder that went (an unplugged disk) is never made
   // again for the copy: on the disk below it would hide the real one.
   if (!back && !isUntitled(state) && !Util::Dir(getProjectFolder()).Exists())
-    return String("the project's folder \"") + getProjectFolder().GetPathString() +
-           "\" is gone; reconnect its disk or put the folder back first";
+    return describeGone(String("the project's folder"), getProjectFolder()) +
+           "; reconnect its disk or put the folder back first";
   if (!back) {
     try {
       if (!Util::Dir(imported).Exists()) Util::Dir(imported).Create(true);

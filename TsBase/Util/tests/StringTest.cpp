@@ -308,7 +308,7 @@ TEST(StringArg, PlaceholderSubstitution) {
       {"50%", {"x"}, "50%x"},
       {"%%1", {"x"}, "%x"},
       {"%1 %2", {"%0"}, "%0 %2"},
-      {"%1 %2", {"%0", "y"}, "y %2"},
+      {"%1 %2", {"%0", "y"}, "%0 y"},
   };
   for (const Case& c : cases) {
     String s(c.pattern);
@@ -316,6 +316,48 @@ TEST(StringArg, PlaceholderSubstitution) {
     EXPECT_EQ(String(c.result), s) << c.pattern;
   }
   EXPECT_EQ(String("x"), String().Arg("x"));
+  EXPECT_TRUE(String().Arg(String("")).IsNull());
+  EXPECT_FALSE(String("").Arg(String()).IsNull());
+}
+
+// What an Arg put in is text, never a placeholder: not for the next Arg,
+// and not once the message is joined to more text, cut or trimmed.
+TEST(StringArg, AnInsertedValueIsNeverAPlaceholder) {
+  struct Case {
+    const char* pattern;
+    std::vector<const char*> args;
+    const char* result;
+  } cases[] = {
+      {"track %1 (%2): %3", {"2", "take%1.wav", "the equalizer settings"},
+       "track 2 (take%1.wav): the equalizer settings"},
+      {"%1: %2", {"%2%1%0", "x"}, "%2%1%0: x"},
+      {"%2 of %1", {"%1", "%2"}, "%2 of %1"},
+      {"%1%2", {"%", "1"}, "%1"},
+      {"%1%2", {"%", "1", "x"}, "%1x"},
+      {"%%1 %1", {"2", "y"}, "%2 y"},
+      {"%%1 %1", {"", "y"}, "% y"},
+      {"%%11", {"", "y"}, "%1y"},
+      {"50%", {"1", "x"}, "50%1x"},
+  };
+  for (const Case& c : cases) {
+    String s(c.pattern);
+    for (const char* a : c.args) s = s.Arg(a);
+    EXPECT_EQ(String(c.result), s) << c.pattern;
+  }
+  const String name = String("\"%1\"").Arg("a%1b");
+  EXPECT_EQ(String("\"a%1b\" x"), (name + " %1").Arg("x"));
+  EXPECT_EQ(String("x: \"a%1b\""), (String("%1: ") + name).Arg("x"));
+  EXPECT_EQ(String("a%1bx"), name.Mid(1, 4u).Arg("x"));
+  EXPECT_EQ(String("%1x"), name.Left(4).Right(2).Arg("x"));
+  EXPECT_EQ(String("a%1x"), String(" %1 %2").Arg("a%1").Trimmed().Arg("x").Replace(String(" "), String("")));
+  String truncated = String("%1 %2").Arg("%1");
+  truncated.Truncate(2);
+  EXPECT_EQ(String("%1x"), truncated.Arg("x"));
+  String written = String("%1%2").Arg("#1");
+  written[0] = '%';
+  EXPECT_EQ(String("%1x"), written.Arg("x"));
+  // Comparison reads the bytes alone.
+  EXPECT_EQ(String("a%1b"), String("%1").Arg("a%1b"));
 }
 
 TEST(StringArg, IntegerFormatting) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -656,6 +657,67 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
   }
 }
 
+// A Save As from a window close whose support file does not arrive (a full
+// disk, a path the system refuses, or a failure of any other kind in the
+// file layer): the Save button's click ends, the failure is told in words
+// with its cause, the close is vetoed, the working project stays with its
+// files, and no part of the new folder is left.
+TEST_F(DialogViewsTest, ASaveAsWhoseSupportFileFailsIsToldAndKeepsTheProject) {
+  const struct {
+    const char* name;
+    int error;  // 0: the file layer throws something that is no file error
+    const char* title;
+    const char* told;
+  } cases[] = {
+      {"disk full", ENOSPC, "Save Failed", "No space left on device"},
+      {"path too long", ENAMETOOLONG, "Save Failed", "File name too long"},
+      {"other failure", 0, "Not Completed", "an injected failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project->newUntitledProject();
+    project->setState(State::UntitledModified);
+    const std::string untitled = stateFile();
+    const std::string support =
+        project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/Support Files/";
+    {
+      std::ofstream(support + "A1.SnapshotFile") << "snapshot bytes";
+    }
+    const std::string copies = root + "/copies";
+    project_test::removeTree(copies);
+    ASSERT_EQ(::mkdir(copies.c_str(), 0700), 0);
+    const std::string target = copies + "/Song/Imported Audio Files/Support Files/";
+    const int error = c.error;
+    Util::FileFaults::Scoped refused([target, error](const std::string& path) -> int {
+      if (path.rfind(target, 0) != 0) return 0;
+      if (error == 0) throw std::runtime_error("an injected failure");
+      return error;
+    });
+    app->quitCancelled = false;
+    controller->setClosing(false);
+    messages.clear();
+    script({{6, Answer::Accept, {}},
+            {3, Answer::Accept, [this, copies] {
+               views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String((copies + "/").c_str()));
+               views->getSaveProjectCopyDialog()->projectName = String("Song");
+             }}});
+    EXPECT_NO_THROW(launch(6));
+    endScript();
+    EXPECT_EQ(seen, (std::vector<int>{6, 3}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String(c.title));
+    const std::string text = messages[0].text.StdString();
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    EXPECT_TRUE(app->quitCancelled) << "the close went on after the failed save";
+    EXPECT_FALSE(views->isClosePending());
+    EXPECT_EQ(stateFile(), untitled);
+    EXPECT_EQ(project->getState(), State::UntitledModified);
+    std::ifstream kept(support + "A1.SnapshotFile");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "snapshot bytes");
+    EXPECT_FALSE(project_test::exists(copies + "/Song")) << "a half made project folder stays";
+  }
+}
+
 // A dialog whose window is closed by the window manager was answered with
 // nothing: that reads as its Cancel. A pending quit is vetoed and the
 // project kept, no file opens, the export dialog comes back after the track
@@ -1217,7 +1279,8 @@ size_t elementText(const std::string& xml, const std::string& element, int n, si
 // is kept beside it, and the open writes nothing over the project file.
 TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsTheFile) {
   makeProject();
-  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  // A '%' in a name is text of the message, never one of its placeholders.
+  importAndWait({source("a.wav"), source("take%1.wav")}, 2);
   // Both tracks have settings of their own once each has been selected.
   project->selectTrack(1, true);
   pump();
@@ -1247,7 +1310,7 @@ TEST_F(DialogViewsTest, AProjectWhoseTrackSettingsAreDamagedSaysWhichAndKeepsThe
   EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
   const std::string text = messages[0].text.StdString();
   EXPECT_NE(text.find(tvn), std::string::npos) << text;
-  EXPECT_NE(text.find("track 2 (b.wav): its module settings"), std::string::npos) << text;
+  EXPECT_NE(text.find("track 2 (take%1.wav): its module settings"), std::string::npos) << text;
   EXPECT_EQ(text.find("track 1"), std::string::npos) << text;
   const std::string folder = root + "/Mix";
   const auto keptCopies = [&folder] {

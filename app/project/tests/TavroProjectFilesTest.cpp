@@ -507,6 +507,111 @@ TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAn
   EXPECT_TRUE(isFolder(untitledPath("Untitled Tavro Project")));
 }
 
+// A support file (a snapshot) that does not arrive in the new folder: the
+// disk fills on it, or the system refuses its path. The save fails in words
+// with the cause, the working project stays open as it was with its own
+// files, and no part of the new folder is left.
+TEST_F(ProjectFilesTest, SaveProjectAsWhoseSupportFileDoesNotCopyIsToldAndKeepsEverything) {
+  const struct {
+    int error;
+    const char* cause;
+  } cases[] = {{ENOSPC, "No space left on device"}, {ENAMETOOLONG, "File name too long"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    project->newUntitledProject();
+    project->setState(State::UntitledModified);
+    const Util::FilePath untitled = project->getStateFilePath();
+    const std::string support =
+        project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/Support Files/";
+    scratch.Put(support.substr(scratch.Root().size() + 1) + "A1.SnapshotFile", "snapshot bytes");
+    const std::string target = scratch("Copy/Imported Audio Files/Support Files/");
+    signals.clear();
+    {
+      Util::FileFaults::Scoped refused(target, c.error);
+      EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch.Root()), String("Copy")));
+    }
+    EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+    EXPECT_EQ(std::string("A support file of the project could not be copied: ") + c.cause + ". The file \"" +
+                  support + "A1.SnapshotFile\" was to go to \"" + target + "\".",
+              project->getSaveFailure().StdString());
+    EXPECT_EQ(untitled, project->getStateFilePath());
+    EXPECT_EQ(State::UntitledModified, project->getState());
+    EXPECT_EQ("snapshot bytes", ScratchFolder::Slurp(support + "A1.SnapshotFile"));
+    EXPECT_FALSE(ScratchFolder::Exists(scratch("Copy"))) << "a half made project folder stays";
+  }
+  // With room again the same save takes the name and the file.
+  project->saveProjectAs(folderOf(scratch.Root()), String("Copy"));
+  EXPECT_EQ(fileOf(scratch("Copy/Copy.tvn")), project->getStateFilePath());
+  EXPECT_EQ("snapshot bytes", ScratchFolder::Slurp(scratch("Copy/Imported Audio Files/Support Files/A1.SnapshotFile")));
+}
+
+// The state file under another stamp (a disk mounted again, a copy put
+// back, a file system without stable inodes) with the bytes written here
+// saves; a change of its bytes by another program, even of the same size
+// and time, is refused and not written over.
+TEST_F(ProjectFilesTest, AStateFileWhoseBytesAreAsWrittenHereSavesWhateverItsStamp) {
+  enum Change { CopyPutBack, TimeOnly, OtherBytes };
+  const struct {
+    const char* name;
+    Change change;
+    bool saves;
+  } cases[] = {{"a byte-identical copy put back", CopyPutBack, true},
+               {"its time changed only", TimeOnly, true},
+               {"other bytes of the same size and time", OtherBytes, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    newNamed("Stamp");
+    project->setState(State::SavedModified);
+    ASSERT_TRUE(project->saveProject());
+    const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+    const std::string written = ScratchFolder::Slurp(tvn);
+    ASSERT_FALSE(written.empty());
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(tvn.c_str(), &before));
+    switch (c.change) {
+      case CopyPutBack: {
+        // A new file (another inode) with the same bytes, an hour later.
+        const std::string copy = tvn + ".copy";
+        scratch.Put(copy.substr(scratch.Root().size() + 1), written);
+        const struct timespec times[2] = {{before.st_mtim.tv_sec + 3600, 0}, {before.st_mtim.tv_sec + 3600, 0}};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, copy.c_str(), times, 0));
+        ASSERT_EQ(0, ::rename(copy.c_str(), tvn.c_str()));
+        break;
+      }
+      case TimeOnly: {
+        const struct timespec times[2] = {{before.st_mtim.tv_sec - 7200, 0}, {before.st_mtim.tv_sec - 7200, 0}};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, tvn.c_str(), times, 0));
+        break;
+      }
+      case OtherBytes: {
+        std::string changed = written;
+        changed[changed.size() / 2] = changed[changed.size() / 2] == 'x' ? 'y' : 'x';
+        const int fd = ::open(tvn.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(static_cast<ssize_t>(changed.size()), ::pwrite(fd, changed.data(), changed.size(), 0));
+        ::close(fd);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, tvn.c_str(), times, 0));
+        break;
+      }
+    }
+    const std::string there = ScratchFolder::Slurp(tvn);
+    project->setState(State::SavedModified);
+    EXPECT_EQ(c.saves, project->saveProject()) << project->getSaveFailure().StdString();
+    if (c.saves) {
+      EXPECT_EQ(State::Saved, project->getState());
+      // The stamp kept is the new file's: the next save goes through too.
+      project->setState(State::SavedModified);
+      EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
+    } else {
+      EXPECT_EQ(there, ScratchFolder::Slurp(tvn)) << "another program's file was written over";
+      EXPECT_NE(project->getSaveFailure().StdString().find("was changed by another program"), std::string::npos)
+          << project->getSaveFailure().StdString();
+    }
+    project->closeProject(false);
+  }
+}
+
 TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
   project->newUntitledProject();
   // The holder refuses the state the save wrote, so the new file does not open.

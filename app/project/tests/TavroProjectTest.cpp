@@ -153,7 +153,10 @@ TEST_F(ProjectTest, AProjectWhoseFolderWentIsNeverMadeAgain) {
   ASSERT_EQ(1u, project->getMissingTrackFiles().size());
   ASSERT_EQ(0, ::rename(folder.c_str(), (folder + ".unplugged").c_str()));
   const std::string why = project->locateMissingTrack(0, source("b.wav")).StdString();
-  EXPECT_EQ("the project's folder \"" + folder + "/\" is gone; reconnect its disk or put the folder back first", why);
+  EXPECT_EQ("the project's folder \"" + folder +
+                "/\" is gone: its disk may have been removed, or the folder moved or deleted; reconnect its disk or "
+                "put the folder back first",
+            why);
   pump();
   EXPECT_FALSE(exists(folder)) << "the vanished folder was made again";
   EXPECT_EQ(1u, project->getMissingTrackFiles().size());

@@ -349,6 +349,38 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
 }
 
+// A Save As into a folder so deep that a support file's path in the copy
+// passes the system's limit: the save stops with a message that says why,
+// the program goes on with the working project and its files, and no part
+// of the copy is left.
+TEST_F(AppEndToEndFaults, SaveAsWhoseSupportFileCannotBeCopiedSaysWhyAndKeepsTheProject) {
+  ASSERT_NO_FATAL_FAILURE(prepare("save-as-support-too-long", 2));
+  fs::path deep = run_ / "deep";
+  while (deep.string().size() < 3880) deep /= std::string(std::min<size_t>(200, 3900 - deep.string().size()), 'd');
+  fs::create_directories(deep);
+  ASSERT_TRUE(fs::is_directory(deep));
+  std::ofstream(run_ / "config" / "com.tessaly.tavro7app.json", std::ios::binary)
+      << "{\"AnyHost\":{\"LastProjectSaveFolder\":{\"Type\":\"String\",\"Value\":\"" << deep.string() << "/\"}}}";
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  const fs::path support = untitledAudio().parent_path() / "Support Files" / (std::string(200, 'n') + ".dat");
+  std::ofstream(support, std::ios::binary) << "support bytes";
+  ASSERT_TRUE(fs::exists(support));
+
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Song"));
+  ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-failed"));
+  // The cause comes before the long paths, in the log's line as on screen.
+  const std::string told = messageLine("Save Failed");
+  EXPECT_NE(told.find(std::string("could not be copied: ") + std::strerror(ENAMETOOLONG) + ". The file \"" +
+                      support.string() + "\""),
+            std::string::npos)
+      << told;
+  EXPECT_TRUE(app_->running()) << outputTail();
+  EXPECT_EQ(namesIn(deep), std::vector<std::string>{}) << "a part of the copy was left";
+  EXPECT_EQ(readText(support), "support bytes");
+  EXPECT_TRUE(fs::exists(untitledAudio())) << "the working project's audio went";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
 // A saved project whose folder goes (its disk unplugged): Ctrl+S and an
 // export each say the folder is gone, neither makes it again, and once the
 // folder is back Ctrl+S writes the project there.
@@ -428,6 +460,63 @@ TEST_F(AppEndToEndFaults, SaveAsOntoATakenNameAsksFirst) {
                         documents.string() + "/\".  Save this one beside it as \"P7x-1\"?"),
             std::string::npos)
       << logged;
+  EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// A saved project whose disk is unplugged and whose files come back as
+// copies (other inodes, other times, as a disk mounted again or a copy put
+// back gives them) saves with Ctrl+S; a state file whose bytes another
+// program changed is then refused and kept as that program left it.
+TEST_F(AppEndToEndFaults, AProjectPutBackAsACopySavesAndOnlyAnotherProgramsChangeIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(prepare("copy-put-back", 2));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("P1"));
+  fs::path stateFile;
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_, ec))
+          if (e.path().filename() == "P1.tvn" && fs::file_size(e.path(), ec) > 0) stateFile = e.path();
+        return !stateFile.empty();
+      },
+      kWindowAppears))
+      << "the project was not saved";
+  const fs::path folder = stateFile.parent_path();
+  const fs::path audio = folder / "Imported Audio Files" / tone_.filename();
+  EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears))
+      << "the saved project's track was never opened from its folder";
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("after-save"));
+  waitForStill(main_.rect, "the main window with the saved project");
+
+  const std::string saved = readText(stateFile);
+  const fs::path away = folder.string() + ".unplugged";
+  fs::rename(folder, away);
+  fs::copy(away, folder, fs::copy_options::recursive);
+  fs::remove_all(away);
+  const fs::file_time_type copied = fs::last_write_time(stateFile) - std::chrono::hours(1);
+  fs::last_write_time(stateFile, copied);
+  ASSERT_EQ(readText(stateFile), saved);
+  focusMainWindow();
+  user_->key("ctrl+s");
+  EXPECT_TRUE(e2e::waitUntil([&] { return fs::last_write_time(stateFile) != copied; }, kWindowAppears))
+      << "the project put back was not written";
+  EXPECT_EQ(user_->waitForWindow("Save Failed", 1s).id, 0u) << logs();
+
+  // Another program's bytes, same length, under the time the save left.
+  std::string changed = readText(stateFile);
+  ASSERT_FALSE(changed.empty());
+  const fs::file_time_type written = fs::last_write_time(stateFile);
+  const size_t at = changed.find("<SamplingRate>");
+  ASSERT_NE(at, std::string::npos) << changed;
+  changed[at + 1] = 's';
+  std::ofstream(stateFile, std::ios::binary | std::ios::trunc) << changed;
+  fs::last_write_time(stateFile, written);
+  focusMainWindow();
+  user_->key("ctrl+s");
+  ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-changed-elsewhere"));
+  EXPECT_NE(messageLine("Save Failed").find("was changed by another program"), std::string::npos) << logs();
+  EXPECT_EQ(readText(stateFile), changed) << "another program's file was written over";
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
