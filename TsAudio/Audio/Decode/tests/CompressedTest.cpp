@@ -337,6 +337,34 @@ TEST_F(Compressed, AifcCompressionsOpenAsTheSoundFileLibraryDecodesThem) {
     size_t differing = 0;
     for (size_t i = 0; i < got.size(); ++i) differing += got[i] != reference[i];
     EXPECT_EQ(differing, 0u);
+
+    // The position and what remains follow the reads, and a seek lands on
+    // its frame, also where the library seeks in no file of the codec (the
+    // engine copies a file while frames remain).
+    std::shared_ptr<Stream> s = OpenDecoder(F(r.file));
+    ASSERT_TRUE(s);
+    s->Sync();
+    const uint32_t length = s->GetLength();
+    EXPECT_EQ(s->GetPosition(), 0u);
+    EXPECT_EQ(s->GetRemaining(), int32_t(length));
+    std::vector<float> part(size_t(500) * uint32_t(channels));
+    uint32_t read = 0;
+    s->ReadFloatInterleaved(500, part.data(), &read);
+    EXPECT_EQ(read, 500u);
+    EXPECT_EQ(s->GetPosition(), 500u);
+    EXPECT_EQ(s->GetRemaining(), int32_t(length - 500));
+    for (uint32_t at : {length / 2, 333u, 0u, length - 10}) {
+      SCOPED_TRACE("seek to " + std::to_string(at));
+      s->Seek(at);
+      EXPECT_EQ(s->GetPosition(), at);
+      EXPECT_EQ(s->GetRemaining(), int32_t(length - at));
+      s->ReadFloatInterleaved(10, part.data(), &read);
+      ASSERT_EQ(read, 10u);
+      for (size_t k = 0; k < size_t(10) * uint32_t(channels); ++k)
+        ASSERT_EQ(part[k], reference[size_t(at) * uint32_t(channels) + k]) << k;
+    }
+    EXPECT_EQ(s->GetRemaining(), 0);
+    EXPECT_THROW(s->Seek(length + 1), BadFormat);
   }
   // The AIFC compressions of the AIFF decoder's own.
   ASSERT_TRUE(WriteAifc(P("float.aifc"), SF_FORMAT_FLOAT, 2, 44100));
