@@ -409,6 +409,31 @@ TEST_F(Compressed, AifcCompressionIsReadFromTheCommonChunk) {
   }
   for (const char* name : {"named.aifc", "tone.aifc", "tone.wav", "missing.aifc"})
     EXPECT_TRUE(DescribeUnreadableFormat(F(name)).IsEmpty()) << name;
+  // A file that names no compression: a known type is named in words too.
+  auto writeUnnamed = [this](const char* code) {
+    DecodeTest::Bytes bare;
+    bare.BE16(1).BE32(1000).BE16(16).BE16(0x400E).BE32(0xAC440000).BE32(0).Tag(code).U8(0).U8(0);
+    DecodeTest::Bytes unnamed;
+    unnamed.Tag("FORM").BE32(0).Tag("AIFC").Tag("COMM").BE32(uint32_t(bare.b.size())).Raw(bare.b);
+    unnamed.Tag("SSND").BE32(8 + 2000).BE32(0).BE32(0).Zeros(2000);
+    DecodeTest::WriteBytes(P("unnamed.aifc"), unnamed.b);
+  };
+  struct Unnamed {
+    const char* code;
+    const char* described;
+  };
+  for (const Unnamed& u : {Unnamed{"QDM2", "QDesign Music 2 (QDM2)"}, Unnamed{"MAC6", "MACE 6:1 (MAC6)"},
+                           Unnamed{"GSM ", "GSM 6.10 (GSM)"}, Unnamed{"QX12", "\"QX12\""}}) {
+    SCOPED_TRACE(u.code);
+    writeUnnamed(u.code);
+    const checked_value<AIFF::Compression> c = AIFF::ReadCompression(F("unnamed.aifc"));
+    ASSERT_TRUE(c.valid());
+    EXPECT_TRUE(c.get().name.IsEmpty());
+    EXPECT_EQ(AIFF::DescribeCompression(c.get()).StdString(), u.described);
+  }
+  writeUnnamed("MAC6");
+  EXPECT_EQ(DescribeUnreadableFormat(F("unnamed.aifc")).StdString(),
+            "it holds AIFF-C audio compressed as MACE 6:1 (MAC6), which no decoder here reads");
   for (size_t cut : {file.b.size() - 5, file.b.size() - 12}) {
     SCOPED_TRACE(cut);
     DecodeTest::WriteBytes(P("cut.aifc"), std::vector<uint8_t>(file.b.begin(), file.b.begin() + ptrdiff_t(cut)));
