@@ -118,6 +118,8 @@ class FilePanel : public Window, public FilePanelControl {
   }
 
   void setAllowed(std::vector<String> types) { m_allowed = std::move(types); }
+  // The title of the boxes the panel shows.
+  void setTitle(const String& title) { m_title = title; }
   void setTypedFileOfAnyType(bool any) { m_bTypedFileOfAnyType = any; }
   void setSelectionCallback(void* context, void (*fn)(void*, const String&)) {
     m_selectionContext = context;
@@ -174,6 +176,7 @@ class FilePanel : public Window, public FilePanelControl {
       if (goToTyped()) {
         if (m_kind != Kind::Save || m_bDone) return;
       } else if (m_kind == Kind::Save || isTypedPath(m_name) || m_selection.empty()) {
+        tellNotThere();
         return;
       } else {
         // The start of a name: the entry it selected.
@@ -460,6 +463,23 @@ class FilePanel : public Window, public FilePanelControl {
     m_bConfirmed = m_bDone = true;
     return true;
   }
+  // Says so when the typed text names a place that is not there (for a save
+  // panel, the folder it would save in); a file that is there but of a type
+  // the panel does not take is not told here.
+  void tellNotThere() {
+    const std::string path = typedPath();
+    std::error_code ec;
+    String text;
+    if (m_kind == Kind::Save) {
+      const std::string folder = std::filesystem::path(path).parent_path().string();
+      if (!std::filesystem::is_directory(folder, ec))
+        text = String("The folder \"%1\" is not there.").Arg(String(folder.c_str()));
+    } else if (!std::filesystem::exists(path, ec)) {
+      text = String("\"%1\" is not there.").Arg(String(path.c_str()));
+    }
+    if (text.IsEmpty()) return;
+    showMessage(static_cast<NativeView*>(getFrame()->getNativeView()), m_title, text);
+  }
   String join(const String& entry) const {
     String s = m_folder.GetPathString();
     s += entry;
@@ -490,6 +510,7 @@ class FilePanel : public Window, public FilePanelControl {
   std::vector<String> m_entries;
   std::vector<String> m_selection;
   String m_name;
+  String m_title;
   int m_nScroll = 0;
   bool m_bDone = false;
   bool m_bConfirmed = false;
@@ -547,6 +568,7 @@ Result runPanel(void* parent, const String& title, Kind kind, const Util::Folder
   frame->setDesignModeBlocked(true);
   auto* panel = new FilePanel(frame, kind, startingFolder(folder), std::move(boxes), pOutput, bMultiple, parent);
   panel->setAllowed(std::move(allowed));
+  panel->setTitle(title);
   if (prepare) prepare(*panel);
   panel->refresh();
   if (!defaultName.IsEmpty()) {
