@@ -118,8 +118,6 @@ class FilePanel : public Window, public FilePanelControl {
   }
 
   void setAllowed(std::vector<String> types) { m_allowed = std::move(types); }
-  // The title of the boxes the panel shows.
-  void setTitle(const String& title) { m_title = title; }
   void setTypedFileOfAnyType(bool any) { m_bTypedFileOfAnyType = any; }
   void setSelectionCallback(void* context, void (*fn)(void*, const String&)) {
     m_selectionContext = context;
@@ -478,7 +476,7 @@ class FilePanel : public Window, public FilePanelControl {
       text = String("\"%1\" is not there.").Arg(String(path.c_str()));
     }
     if (text.IsEmpty()) return;
-    showMessage(static_cast<NativeView*>(getFrame()->getNativeView()), m_title, text);
+    showMessage(static_cast<NativeView*>(getFrame()->getNativeView()), "Location Not Found", text);
   }
   String join(const String& entry) const {
     String s = m_folder.GetPathString();
@@ -510,7 +508,6 @@ class FilePanel : public Window, public FilePanelControl {
   std::vector<String> m_entries;
   std::vector<String> m_selection;
   String m_name;
-  String m_title;
   int m_nScroll = 0;
   bool m_bDone = false;
   bool m_bConfirmed = false;
@@ -568,7 +565,6 @@ Result runPanel(void* parent, const String& title, Kind kind, const Util::Folder
   frame->setDesignModeBlocked(true);
   auto* panel = new FilePanel(frame, kind, startingFolder(folder), std::move(boxes), pOutput, bMultiple, parent);
   panel->setAllowed(std::move(allowed));
-  panel->setTitle(title);
   if (prepare) prepare(*panel);
   panel->refresh();
   if (!defaultName.IsEmpty()) {

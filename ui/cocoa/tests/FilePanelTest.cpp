@@ -313,17 +313,16 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
             p.setName("missing.wav");
             answerBox("OK", &told);
             p.confirm();
-            EXPECT_EQ(told, "Open: \"" + folder + "/missing.wav\" is not there.");
+            EXPECT_EQ(told, "Location Not Found: \"" + folder + "/missing.wav\" is not there.");
             EXPECT_EQ(p.getName(), String("missing.wav")) << "still open";
             told.clear();
             p.setName(String((folder + "/gone/x.wav").c_str()));
             answerBox("OK", &told);
             p.confirm();
-            EXPECT_EQ(told, "Open: \"" + folder + "/gone/x.wav\" is not there.");
+            EXPECT_EQ(told, "Location Not Found: \"" + folder + "/gone/x.wav\" is not there.");
             p.setName(String((folder + "/Sub/../Sub/inner.wav").c_str()));
             p.confirm();
           }});
-  request.title = "Open";
   EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/Sub/inner.wav");
   settle();
 
@@ -335,7 +334,7 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
             told.clear();
             answerBox("OK", &told);
             p.confirm();
-            EXPECT_EQ(told, "Open: \"" + folder + "/missing.txt\" is not there.");
+            EXPECT_EQ(told, "Location Not Found: \"" + folder + "/missing.txt\" is not there.");
             EXPECT_EQ(p.getName(), String("missing.txt")) << "still open";
             p.setName(String());
           },
@@ -348,13 +347,12 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
   FD::SaveRequest save;
   save.startFolder = start();
   save.fileTypes = "*.wav";
-  save.title = "Save";
   told.clear();
   inTurn({[this, &told](FilePanelControl& p) {
             p.setName("Nowhere/mix");
             answerBox("OK", &told);
             p.confirm();
-            EXPECT_EQ(told, "Save: The folder \"" + folder + "/Nowhere\" is not there.");
+            EXPECT_EQ(told, "Location Not Found: The folder \"" + folder + "/Nowhere\" is not there.");
             p.setName(String());
           },
           [](FilePanelControl&) { typeOnPanel("Sub/mix\r"); }});
@@ -402,10 +400,9 @@ TEST_F(FilePanelStartTest, TheStartOfATypedNameSelectsTheEntryReturnOpens) {
             EXPECT_EQ(p.getName(), String("zz"));
             p.cancel();
           }});
-  request.title = "Import Audio Files";
   EXPECT_TRUE(UI::Native::runOpenPanel(request).IsEmpty());
   settle();
-  EXPECT_EQ(told, "Import Audio Files: \"" + folder + "/zz\" is not there.");
+  EXPECT_EQ(told, "Location Not Found: \"" + folder + "/zz\" is not there.");
 }
 
 // The list follows the selection made by keys or by a script, and a
