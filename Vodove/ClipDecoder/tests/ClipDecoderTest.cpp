@@ -153,27 +153,20 @@ TEST_F(DecoderFixture, ACutFlacHoldsTheFramesBeforeTheCutAndIsFlagged) {
 // file that holds bytes but decodes to no frame (one of no samples) fails
 // in words and is no track.
 TEST_F(DecoderFixture, AFileIsDecodedAsTheSoundFileLibraryDecodesItOrRefusedWhenItGivesNothing) {
-  {
+  auto writeGsm = [this](const std::string& name, size_t frames) {
     SF_INFO info{};
     info.samplerate = 8000;
     info.channels = 1;
     info.format = SF_FORMAT_AIFF | SF_FORMAT_GSM610;
-    SNDFILE* file = sf_open(scratch.Path("voice.aifc").c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> tone(20000);
+    SNDFILE* file = sf_open(scratch.Path(name).c_str(), SFM_WRITE, &info);
+    if (!file) return false;
+    std::vector<float> tone(frames);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * float(std::sin(double(i) * 0.07));
-    ASSERT_EQ(sf_writef_float(file, tone.data(), sf_count_t(tone.size())), sf_count_t(tone.size()));
-    sf_close(file);
-  }
-  {
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = 1;
-    info.format = SF_FORMAT_AIFF | SF_FORMAT_GSM610;
-    SNDFILE* file = sf_open(scratch.Path("silent.aifc").c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    sf_close(file);
-  }
+    const sf_count_t written = frames ? sf_writef_float(file, tone.data(), sf_count_t(frames)) : 0;
+    return sf_close(file) == 0 && written == sf_count_t(frames);
+  };
+  ASSERT_TRUE(writeGsm("voice.aifc", 20000));
+  ASSERT_TRUE(writeGsm("silent.aifc", 0));
   ASSERT_GT(DecodeTest::ReadBytes(scratch.Path("silent.aifc")).size(), 0u);
 
   std::vector<float> reference;
