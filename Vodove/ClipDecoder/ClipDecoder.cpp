@@ -161,6 +161,11 @@ void decodeClip(ErrorTrail& errors, const Util::FilePath& source, const Util::Fi
         }
       }
     }
+    // A file that holds bytes but decodes to no frame is no track.
+    if (!failed && written == 0) {
+      errors.fail(String("no audio could be decoded from it"), 3, 0);
+      failed = true;
+    }
     complete = !failed;
     encoder.Close();
   } catch (const Audio::Decode::Exception::BadFormat& e) {

@@ -14,7 +14,8 @@ namespace Vodove {
 // exists; fileKind becomes 2 and flags takes the truncation flag after a
 // complete decode: 1 for a file its decoder found shorter than its header
 // at the start, 2 for one whose audio ended before its declared length while
-// decoding (what it holds is decoded). Throws Audio::Encode::Exception::EncodeError when the data
+// decoding (what it holds is decoded). A decode that gives no frame fails
+// (kind 3), in words. Throws Audio::Encode::Exception::EncodeError when the data
 // would not fit a WAV file.
 void decodeClip(ErrorTrail& errors, const Util::FilePath& source, const Util::FilePath& partner,
                 Util::FilePath& tempPath, int32_t& fileKind, uint32_t& flags, Util::TaskHost* host);

@@ -227,6 +227,9 @@ void ScanServer::failPendingPlugins() {
 }
 
 void ScanServer::launchScanners() {
+  // A scanner leaves after its one plug-in: it is waited for before the
+  // next one starts, so ended processes never pile up during a long scan.
+  reapChildren(false, 0.0);
   for (;;) {
     const int limit = std::min<int>(static_cast<int>(pendingPlugins.size()), scannerSlots);
     if (runningScanners >= limit) break;

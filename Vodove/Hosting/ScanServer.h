@@ -84,7 +84,8 @@ class ScanServer : public Tasks::TaskImpl {
   void expireWorkers();
   void failPendingPlugins();
   void relay(const ScanResult& result);
-  // Reaps the scanners that have left; with `wait`, gives the others
+  // Reaps the scanners that have left (before every launch, and at the
+  // end of the run); with `wait`, gives the others
   // `grace` seconds and kills what is left.
   void reapChildren(bool wait, double grace);
 

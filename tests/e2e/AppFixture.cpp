@@ -47,7 +47,8 @@ std::vector<ScreenRect> menuTitles(const golden::Pixels& bar, const ScreenRect& 
 
 }  // namespace
 
-void AppFixture::typeIntoGoToBox(const std::string& title, const fs::path& path, const std::string& step) {
+void AppFixture::typeIntoGoToBox(const std::string& title, const fs::path& path, const std::string& step,
+                                 bool closes) {
   const FoundWindow panel = user_->waitForWindow(title, kWindowAppears);
   ASSERT_NE(panel.id, 0u) << "no file dialog \"" << title << "\"";
   waitForStill(panel.rect, "the file dialog");
@@ -65,7 +66,9 @@ void AppFixture::typeIntoGoToBox(const std::string& title, const fs::path& path,
   EXPECT_TRUE(waitForChange(box, empty, 30)) << "the typed path does not show in the box";
   shot(step + "-typed");
   user_->key("Return");
-  ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "one Return left the file dialog open";
+  if (closes) {
+    ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "one Return left the file dialog open";
+  }
 }
 
 AppFixture::AppFixture() : layouts_(TAVRO_LAYOUT_FOLDER), program_{TAVRO_APP_PROGRAM} {}

@@ -124,8 +124,9 @@ class AppFixture : public ::testing::Test {
   void focusMainWindow();
 
   // A click in the "Go to" box of the file dialog of that title, the path
-  // typed there and one Return: the dialog closes.
-  void typeIntoGoToBox(const std::string& title, const std::filesystem::path& path, const std::string& step);
+  // typed there and one Return: the dialog closes (unless `closes` is false).
+  void typeIntoGoToBox(const std::string& title, const std::filesystem::path& path, const std::string& step,
+                       bool closes = true);
 
   // Answers the message box of that title with Return, or with a click on
   // its second button from the right.

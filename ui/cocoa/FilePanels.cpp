@@ -174,6 +174,7 @@ class FilePanel : public Window, public FilePanelControl {
       if (goToTyped()) {
         if (m_kind != Kind::Save || m_bDone) return;
       } else if (m_kind == Kind::Save || isTypedPath(m_name) || m_selection.empty()) {
+        tellNotThere();
         return;
       } else {
         // The start of a name: the entry it selected.
@@ -459,6 +460,23 @@ class FilePanel : public Window, public FilePanelControl {
     reveal(m_selection.front());
     m_bConfirmed = m_bDone = true;
     return true;
+  }
+  // Says so when the typed text names a place that is not there (for a save
+  // panel, the folder it would save in); a file that is there but of a type
+  // the panel does not take is not told here.
+  void tellNotThere() {
+    const std::string path = typedPath();
+    std::error_code ec;
+    String text;
+    if (m_kind == Kind::Save) {
+      const std::string folder = std::filesystem::path(path).parent_path().string();
+      if (!std::filesystem::is_directory(folder, ec))
+        text = String("The folder \"%1\" is not there.").Arg(String(folder.c_str()));
+    } else if (!std::filesystem::exists(path, ec)) {
+      text = String("\"%1\" is not there.").Arg(String(path.c_str()));
+    }
+    if (text.IsEmpty()) return;
+    showMessage(static_cast<NativeView*>(getFrame()->getNativeView()), "Location Not Found", text);
   }
   String join(const String& entry) const {
     String s = m_folder.GetPathString();

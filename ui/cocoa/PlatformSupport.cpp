@@ -47,6 +47,11 @@ void PlatformSupportFactoryImpl::makePopupWindow(HostWindow* pHost) {
   host->getFrameView()->setPopup(true);
 }
 
+void PlatformSupportFactoryImpl::makeMouseTransparent(HostWindow* pHost) {
+  auto* host = dynamic_cast<PlatformHostWindow*>(pHost);
+  if (host && host->getPeer()) host->getPeer()->setMouseTransparent(true);
+}
+
 // The window manager draws the decorations outside the window: the content
 // is the whole window, below the menu bar of a window with a menu.
 Rect PlatformSupportFactoryImpl::frameRectForContentRect(const Rect& content, bool bHasMenu,
@@ -322,6 +327,7 @@ HostWindow* createHostWindow(Canvas* pCanvas, const String& name, Frame* pFrame,
   return getPlatformSupport().createHostWindow(pCanvas, name, pFrame, std::move(config));
 }
 void makePopupWindow(HostWindow* pHost) { getPlatformSupport().makePopupWindow(pHost); }
+void makeMouseTransparent(HostWindow* pHost) { getPlatformSupport().makeMouseTransparent(pHost); }
 Rect frameRectForContentRect(const Rect& content, bool bHasMenu, const HostWindowStyle& style, const String& title) {
   return getPlatformSupport().frameRectForContentRect(content, bHasMenu, style, title);
 }

@@ -57,6 +57,8 @@ class PlatformSupportFactoryImpl {
                                        std::shared_ptr<Util::ConfigFile> config);
   // Turns the host window's native window into a key-capable pop-up window.
   virtual void makePopupWindow(HostWindow* pHost);
+  // Lets pointer input pass through the host window's native window.
+  virtual void makeMouseTransparent(HostWindow* pHost);
   virtual Rect frameRectForContentRect(const Rect& content, bool bHasMenu, const HostWindowStyle& style,
                                        const String& title);
   virtual Rect contentRectForFrameRect(const Rect& frame, bool bHasMenu, const HostWindowStyle& style,
@@ -229,6 +231,7 @@ checked_value<int> queryWindowingSystem();
 HostWindow* createHostWindow(Canvas* pCanvas, const String& name, Frame* pFrame = nullptr,
                              std::shared_ptr<Util::ConfigFile> config = nullptr);
 void makePopupWindow(HostWindow* pHost);
+void makeMouseTransparent(HostWindow* pHost);
 Rect frameRectForContentRect(const Rect& content, bool bHasMenu, const HostWindowStyle& style,
                              const String& title = String());
 Rect contentRectForFrameRect(const Rect& frame, bool bHasMenu, const HostWindowStyle& style,

@@ -62,6 +62,9 @@ class WindowPeer {
   virtual void setSizeLimits(const Size& minimum, const Size& maximum, bool bResizable) = 0;
   // A pop-up: may become key, stays above the others, works while modal.
   virtual void setPopup(bool bPopup) = 0;
+  // Pointer input passes through the window to what lies below it (a tool
+  // tip over the window it explains).
+  virtual void setMouseTransparent(bool bTransparent) = 0;
   // Keeps the window above another host window's window.
   virtual void setTransientFor(unsigned long parentHandle, bool bUtility) = 0;
   // Shows rectangles (device pixels) of the view's pixel buffer.

@@ -34,6 +34,9 @@ Frame* Canvas::getToolTipFrame() {
     style.borderless = true;
     m_pToolTipHost->open(nullptr, nullptr, "ToolTip HostWindow", Rect(0, -1, 0, -1), false, false, style, false);
     Native::makePopupWindow(m_pToolTipHost);
+    // A tool tip shows over other windows (the ones right of the pointer
+    // too): a click there is theirs.
+    Native::makeMouseTransparent(m_pToolTipHost);
   }
   return m_pToolTipHost->getFrame();
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -145,6 +146,61 @@ TEST_F(DecoderFixture, ACutFlacHoldsTheFramesBeforeTheCutAndIsFlagged) {
   EXPECT_GT(held.size(), 0u);
   ASSERT_LT(held.size(), source.size());
   for (size_t i = 0; i < held.size(); i += 97) ASSERT_NEAR(held[i], source[i], 1e-4f) << i;
+}
+
+// A file the sound-file library decodes but seeks nowhere in (GSM 6.10 in
+// AIFF-C) becomes a working copy of what that library decodes from it; a
+// file that holds bytes but decodes to no frame (one of no samples) fails
+// in words and is no track.
+TEST_F(DecoderFixture, AFileIsDecodedAsTheSoundFileLibraryDecodesItOrRefusedWhenItGivesNothing) {
+  auto writeGsm = [this](const std::string& name, size_t frames) {
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_AIFF | SF_FORMAT_GSM610;
+    SNDFILE* file = sf_open(scratch.Path(name).c_str(), SFM_WRITE, &info);
+    if (!file) return false;
+    std::vector<float> tone(frames);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * float(std::sin(double(i) * 0.07));
+    const sf_count_t written = frames ? sf_writef_float(file, tone.data(), sf_count_t(frames)) : 0;
+    return sf_close(file) == 0 && written == sf_count_t(frames);
+  };
+  ASSERT_TRUE(writeGsm("voice.aifc", 20000));
+  ASSERT_TRUE(writeGsm("silent.aifc", 0));
+  ASSERT_GT(DecodeTest::ReadBytes(scratch.Path("silent.aifc")).size(), 0u);
+
+  std::vector<float> reference;
+  {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(scratch.Path("voice.aifc").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(info.seekable, 0) << "the library seeks in this file: it shows nothing here";
+    reference.resize(size_t(info.frames));
+    reference.resize(size_t(sf_readf_float(file, reference.data(), info.frames)));
+    sf_close(file);
+  }
+  ASSERT_EQ(reference.size(), 20000u);
+
+  Decode("voice.aifc");
+  ASSERT_FALSE(errors.failed()) << errors.describe().CStr();
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(flags, 0u);
+  uint32_t channels = 0;
+  const std::vector<float> copy = ReadWav(temp, channels);
+  EXPECT_EQ(channels, 1u);
+  ASSERT_EQ(copy.size(), reference.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < copy.size(); ++i) differing += copy[i] != reference[i];
+  EXPECT_EQ(differing, 0u);
+
+  errors = ErrorTrail(String());
+  temp = Util::FilePath();
+  kind = -1;
+  Decode("silent.aifc");
+  EXPECT_TRUE(errors.failed()) << "a file of no frames became a working copy";
+  EXPECT_EQ(errors.kind().value_or(0), 3);
+  EXPECT_EQ(errors.failureText().StdString(), "no audio could be decoded from it");
+  EXPECT_NE(kind, 2);
 }
 
 TEST_F(DecoderFixture, SplitStereoPairIsJoined) {

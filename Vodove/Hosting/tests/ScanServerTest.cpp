@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <zmq.hpp>
 
@@ -29,6 +31,28 @@ using Vodove::ScanServer;
 
 namespace {
 
+// This process's children that have ended and were not waited for.
+int zombieChildren() {
+  int count = 0;
+  const pid_t self = ::getpid();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    // pid (comm) state ppid ...: the name may hold spaces and parentheses.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+    if (parent == self && state == 'Z') ++count;
+  }
+  return count;
+}
+
 // Short time-outs, a quick loop, and launches that can be told to start
 // nothing (a scanner that never connects).
 class TestServer : public ScanServer {
@@ -42,6 +66,7 @@ class TestServer : public ScanServer {
   double launchTimeout() const override { return launch; }
   bool launchScanner(const String& endpoint) override {
     maxRunning = std::max(maxRunning, getRunningScanners() + 1);
+    if (countZombies) mostZombies = std::max(mostZombies, zombieChildren());
     if (launches++ == 0) firstBatch = 0;
     if (getProgress().valid() == false) ++firstBatch;
     bool never = neverConnect;
@@ -69,6 +94,9 @@ class TestServer : public ScanServer {
   int maxRunning = 0;
   // Launches before the first recorded completion.
   int firstBatch = 0;
+  // With countZombies, the most ended and unreaped children seen at a launch.
+  bool countZombies = false;
+  int mostZombies = 0;
 };
 
 struct Result {
@@ -187,6 +215,22 @@ TEST_F(ScanServerTest, SixPluginsStartFourScannersAndEachPluginIsScannedOnce) {
   }
   EXPECT_EQ(notes("recorded").size(), 6u);
   EXPECT_FLOAT_EQ(server.getProgress().get(), 1.0f);
+}
+
+// A scanner that has done its work is waited for while the scan goes on, so
+// a scan of thousands of plug-ins never holds more ended processes than
+// scanners run at once.
+TEST_F(ScanServerTest, ScannersThatHaveLeftAreReapedWhileTheScanGoesOn) {
+  TestServer server(context);
+  server.countZombies = true;
+  const int count = 60;
+  for (int i = 0; i < count; ++i) server.addPluginToScan(plugin("ok-" + std::to_string(i)));
+  ASSERT_EQ(zombieChildren(), 0);
+  ASSERT_TRUE(server.runNow());
+  EXPECT_EQ(server.launches, count);
+  EXPECT_EQ(results(server).size(), static_cast<size_t>(count));
+  EXPECT_LE(server.mostZombies, ScanServer::kMaxScanners) << "ended scanners waited for only when the scan ended";
+  EXPECT_EQ(zombieChildren(), 0);
 }
 
 TEST_F(ScanServerTest, ALaunchThatNeverConnectsFailsNobodyAndAHungScannerIsKilled) {

@@ -129,9 +129,20 @@ TEST_F(AppEndToEndDialogs, QuitEndsWholeWithTheHistoryAndOptionsWindowsOpen) {
 
 // File > Import; a click in the dialog's "Go to" box, the tone's path
 // typed there and one Return: the dialog closes and the tone is imported.
+// A path that is not there is told, and the dialog stays.
 TEST_F(AppEndToEndDialogs, OneReturnInTheGoToBoxOpensTheTypedFile) {
   ASSERT_NO_FATAL_FAILURE(prepare("go-to-return", 1));
   ASSERT_NO_FATAL_FAILURE(startPlain());
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kImportItem, "import"));
+  ASSERT_NO_FATAL_FAILURE(
+      typeIntoGoToBox("Import Audio Files", tone_.parent_path() / "missing" / "tone.wav", "go-to-missing", false));
+  ASSERT_NO_FATAL_FAILURE(answer("Location Not Found", "go-to-missing-told"));
+  const FoundWindow panel = user_->waitForWindow("Import Audio Files", kWindowAppears);
+  ASSERT_NE(panel.id, 0u) << "the file dialog closed after a path that is not there";
+  // Escape, with the pointer on its margin, closes it.
+  user_->moveTo(panel.rect.x + 4, panel.rect.y + 4);
+  user_->key("Escape");
+  ASSERT_TRUE(user_->waitForWindowGone("Import Audio Files", kWindowAppears)) << "Escape left the file dialog open";
   ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kImportItem, "import"));
   ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", tone_, "go-to"));
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::exists(untitledAudio()); }, kWindowAppears))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,35 @@ TEST_F(AppEndToEndLane, WorksTheChainAModuleAndPresets) {
   ASSERT_NO_FATAL_FAILURE(stepMoveControlAndUndo());
   ASSERT_NO_FATAL_FAILURE(stepPreset());
   ASSERT_NO_FATAL_FAILURE(stepMeters());
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
+// A module removed by its tile's remove button: the next module's remove
+// button slides under the pointer and its tool tip shows over the "Add
+// Module" tile. One click on that tile, where the tool tip lies, shows the
+// Add Module page.
+TEST_F(AppEndToEndLane, AClickOnAddModuleUnderAToolTipOpensItsPage) {
+  ASSERT_NO_FATAL_FAILURE(prepare("LaneToolTip", 2));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  ASSERT_NO_FATAL_FAILURE(stepTrackShown());
+  const ScreenRect dynamics = laneTile(1);
+  user_->click(dynamics.x + kRemoveX, dynamics.y + kRemoveY);
+  waitForStill(suitePlace("Filter Graph"), "the lane after the remove");
+  const golden::Pixels page = stillGrab(stack(), "the page stack");
+  // "Add Module" is now the third tile.
+  const ScreenRect add = laneTile(kMaximizerTile);
+  auto overAdd = [&add](const FoundWindow& tip) {
+    const int x = std::max(tip.rect.x, add.x) + 10, y = tip.rect.centreY();
+    return x < add.x + add.width && y > add.y && y < add.y + add.height;
+  };
+  const FoundWindow tip = user_->waitForWindow("ToolTip HostWindow", kWindowAppears, overAdd);
+  ASSERT_NE(tip.id, 0u) << "no tool tip over the Add Module tile";
+  shot("tool-tip-over-add");
+  user_->click(std::max(tip.rect.x, add.x) + 10, tip.rect.centreY());
+  EXPECT_TRUE(waitForChange(stack(), page, 500)) << "the first click on the Add Module tile showed no page";
+  shot("add-module-page");
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
 }
 

@@ -129,6 +129,7 @@ NativeView* HeadlessPlatformSupport::getViewAtScreenPoint(const Point& p) {
   for (size_t i = m_shown.size(); i-- > 0;) {
     HeadlessWindowPeer* peer = m_shown[i];
     PlatformHostWindow* host = peer->getHostWindow();
+    if (peer->isMouseTransparent()) continue;
     if (host && host->getNativeView() && peer->getScreenRect().contains(p)) return host->getNativeView();
   }
   return nullptr;

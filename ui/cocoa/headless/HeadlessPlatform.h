@@ -55,6 +55,8 @@ class HeadlessWindowPeer : public WindowPeer {
   const Size& getMaximumSize() const { return m_maximum; }
   void setPopup(bool b) override { m_bPopup = b; }
   bool isPopup() const { return m_bPopup; }
+  void setMouseTransparent(bool b) override { m_bMouseTransparent = b; }
+  bool isMouseTransparent() const { return m_bMouseTransparent; }
   void setTransientFor(unsigned long parent, bool bUtility) override;
   unsigned long getTransientParent() const { return m_transientParent; }
   void present(const DIBSection& pixels, const std::vector<Rect>& deviceRects) override;
@@ -87,6 +89,7 @@ class HeadlessWindowPeer : public WindowPeer {
   bool m_bFullScreen = false;
   bool m_bMinimized = false;
   bool m_bPopup = false;
+  bool m_bMouseTransparent = false;
   float m_fOpacity = 1.0f;
   double m_fScale = 1.0;
   checked_value<float> m_refreshRate;

@@ -36,10 +36,12 @@ class FilePanelTest : public FrameFixture {
       fn(*p);
     });
   }
-  void answerBox(const char* button) {
-    platform().queueRun([button] {
+  // Presses the button of the box showing then; `told` receives its title and text.
+  void answerBox(const char* button, std::string* told = nullptr) {
+    platform().queueRun([button, told] {
       UI::Native::ShowingMessageBox box;
       ASSERT_TRUE(UI::Native::getShowingMessageBox(box)) << "no question was asked";
+      if (told) *told = box.title.StdString() + ": " + box.text.StdString();
       for (size_t i = 0; i < box.buttons.size(); ++i) {
         if (box.buttons[i] != button) continue;
         const UI::Rect r = box.buttonRects[i];
@@ -301,13 +303,23 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
   EXPECT_EQ(entered, home + "/Music/");
 
   // An absolute path to a file; a file of another type and a missing one
-  // keep the panel open.
+  // keep the panel open, and a missing one is told.
+  std::string told;
   inTurn({[this](FilePanelControl&) { typeOnPanel(folder + "/notes.txt\r"); },
-          [this](FilePanelControl& p) {
+          [this, &told](FilePanelControl& p) {
             EXPECT_EQ(p.getName().StdString(), folder + "/notes.txt") << "still open";
+            UI::Native::ShowingMessageBox box;
+            EXPECT_FALSE(UI::Native::getShowingMessageBox(box)) << "a file that is there was told";
             p.setName("missing.wav");
+            answerBox("OK", &told);
             p.confirm();
+            EXPECT_EQ(told, "Location Not Found: \"" + folder + "/missing.wav\" is not there.");
             EXPECT_EQ(p.getName(), String("missing.wav")) << "still open";
+            told.clear();
+            p.setName(String((folder + "/gone/x.wav").c_str()));
+            answerBox("OK", &told);
+            p.confirm();
+            EXPECT_EQ(told, "Location Not Found: \"" + folder + "/gone/x.wav\" is not there.");
             p.setName(String((folder + "/Sub/../Sub/inner.wav").c_str()));
             p.confirm();
           }});
@@ -317,9 +329,12 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
   // A panel that takes typed files of any type chooses the one of another
   // type (its caller tells the user); a missing file still keeps it open.
   request.typedFileOfAnyType = true;
-  inTurn({[](FilePanelControl& p) {
+  inTurn({[this, &told](FilePanelControl& p) {
             p.setName("missing.txt");
+            told.clear();
+            answerBox("OK", &told);
             p.confirm();
+            EXPECT_EQ(told, "Location Not Found: \"" + folder + "/missing.txt\" is not there.");
             EXPECT_EQ(p.getName(), String("missing.txt")) << "still open";
             p.setName(String());
           },
@@ -327,11 +342,20 @@ TEST_F(FilePanelStartTest, ATypedPathIsEnteredOrChosen) {
   EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/notes.txt");
   settle();
 
-  // A save panel takes a typed folder with the name.
+  // A save panel takes a typed folder with the name, and tells a folder
+  // that is not there.
   FD::SaveRequest save;
   save.startFolder = start();
   save.fileTypes = "*.wav";
-  inTurn({[](FilePanelControl&) { typeOnPanel("Sub/mix\r"); }});
+  told.clear();
+  inTurn({[this, &told](FilePanelControl& p) {
+            p.setName("Nowhere/mix");
+            answerBox("OK", &told);
+            p.confirm();
+            EXPECT_EQ(told, "Location Not Found: The folder \"" + folder + "/Nowhere\" is not there.");
+            p.setName(String());
+          },
+          [](FilePanelControl&) { typeOnPanel("Sub/mix\r"); }});
   EXPECT_EQ(UI::Native::runSavePanel(save).GetPathString().StdString(), folder + "/Sub/mix.wav");
   settle();
   withPanel([](FilePanelControl& p) {
@@ -366,14 +390,19 @@ TEST_F(FilePanelStartTest, TheStartOfATypedNameSelectsTheEntryReturnOpens) {
   inTurn({[](FilePanelControl&) { typeOnPanel("b\r"); }});
   EXPECT_EQ(UI::Native::runOpenPanel(request).GetPathString().StdString(), folder + "/B.WAV");
   settle();
-  // A start that names nothing keeps the panel open.
-  inTurn({[](FilePanelControl&) { typeOnPanel("zz\r"); },
+  // A start that names nothing keeps the panel open, and is told.
+  std::string told;
+  inTurn({[this, &told](FilePanelControl&) {
+            typeOnPanel("zz\r");
+            answerBox("OK", &told);
+          },
           [](FilePanelControl& p) {
             EXPECT_EQ(p.getName(), String("zz"));
             p.cancel();
           }});
   EXPECT_TRUE(UI::Native::runOpenPanel(request).IsEmpty());
   settle();
+  EXPECT_EQ(told, "Location Not Found: \"" + folder + "/zz\" is not there.");
 }
 
 // The list follows the selection made by keys or by a script, and a

@@ -1042,6 +1042,26 @@ TEST_F(X11Backend, TheViewUnderThePointAndTheFrameOrigin) {
   EXPECT_EQ(platform->getViewAtScreenPoint(Point(150, 150)), nullptr);
 }
 
+// The canvas's tool tip lies over the windows right of and below the
+// pointer: a click on it, and the search for the view under the pointer,
+// reach the window below it.
+TEST_F(X11Backend, AToolTipTakesNoClickAndHidesNoView) {
+  UI::Native::HostWindow* tip = canvas->getToolTipFrame()->getHostWindow();
+  ASSERT_NE(tip, nullptr);
+  tip->setFrameRect(120, 110, 120, 30);
+  tip->show(false);
+  X11WindowPeer* tipPeer = dynamic_cast<X11WindowPeer*>(dynamic_cast<PlatformHostWindow*>(tip)->getPeer());
+  ASSERT_NE(tipPeer, nullptr);
+  ASSERT_TRUE(platform->pumpUntil([&] { return tipPeer->isShown(); }, 3000));
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(platform->getViewAtScreenPoint(Point(150, 120)), host->getNativeView());
+  moveTo(150, 120);
+  click(1);
+  ASSERT_TRUE(pumpFor(2)) << "the click went to the tool tip";
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(50,20)0", "LeftRelease(50,20)0"}));
+  tip->hide();
+}
+
 TEST_F(X11Backend, TheCloseButtonRunsTheCloseProtocol) {
   int closings = 0;
   host->closing.connect([&closings](UI::Native::HostWindow*) { ++closings; });

@@ -33,6 +33,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
@@ -1170,6 +1171,19 @@ void X11WindowPeer::setPopup(bool b) {
   attributes.override_redirect = b ? True : False;
   XChangeWindowAttributes(m_pDisplay, m_window, CWOverrideRedirect, &attributes);
   applyStateProperty();
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::setMouseTransparent(bool b) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  // An input shape needs SHAPE 1.1; without it the window takes the pointer.
+  if (!XShapeQueryExtension(m_pDisplay, &event, &error) || !XShapeQueryVersion(m_pDisplay, &major, &minor) ||
+      (major == 1 && minor < 1))
+    return;
+  if (b)
+    XShapeCombineRectangles(m_pDisplay, m_window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  else
+    XShapeCombineMask(m_pDisplay, m_window, ShapeInput, 0, 0, None, ShapeSet);
   XFlush(m_pDisplay);
 }
 

@@ -66,6 +66,7 @@ class X11WindowPeer : public WindowPeer {
   checked_value<float> getRefreshRate() const override;
   void setSizeLimits(const Size& minimum, const Size& maximum, bool bResizable) override;
   void setPopup(bool b) override;
+  void setMouseTransparent(bool b) override;
   void setTransientFor(unsigned long parent, bool bUtility) override;
   // The window this one is transient for; 0 for none.
   unsigned long getTransientFor() const { return m_transientFor; }

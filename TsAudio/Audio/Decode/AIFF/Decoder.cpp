@@ -72,14 +72,66 @@ checked_value<Compression> ReadCompression(const Util::FilePath& path) {
   return checked_value<Compression>();
 }
 
+namespace {
+
+// The AIFC compression types known by name, for a file that names none.
+const char* KnownCompressionName(uint32_t type) {
+  static const struct {
+    char code[5];
+    const char* name;
+  } kKnown[] = {
+      {"NONE", "uncompressed PCM"},
+      {"twos", "big-endian PCM"},
+      {"sowt", "little-endian PCM"},
+      {"raw ", "8-bit offset-binary PCM"},
+      {"in24", "24-bit integer PCM"},
+      {"in32", "32-bit integer PCM"},
+      {"fl32", "32-bit float"},
+      {"FL32", "32-bit float"},
+      {"fl64", "64-bit float"},
+      {"FL64", "64-bit float"},
+      {"alaw", "A-law 2:1"},
+      {"ALAW", "A-law 2:1"},
+      {"ulaw", "mu-law 2:1"},
+      {"ULAW", "mu-law 2:1"},
+      {"ima4", "IMA 4:1 ADPCM"},
+      {"MAC3", "MACE 3:1"},
+      {"MAC6", "MACE 6:1"},
+      {"ACE2", "ACE 2:1"},
+      {"ACE8", "ACE 8:3"},
+      {"GSM ", "GSM 6.10"},
+      {"agsm", "GSM 6.10"},
+      {"DWVW", "delta with variable word width"},
+      {"G722", "G.722 ADPCM"},
+      {"G726", "G.726 ADPCM"},
+      {"G728", "G.728 speech"},
+      {"Qclp", "QCELP speech"},
+      {"QDMC", "QDesign Music"},
+      {"QDM2", "QDesign Music 2"},
+      {"alac", "ALAC lossless"},
+      {"aac ", "AAC"},
+      {".mp3", "MPEG layer 3"},
+  };
+  for (const auto& known : kKnown)
+    if (ChunkId(known.code) == type) return known.name;
+  return nullptr;
+}
+
+}  // namespace
+
 String DescribeCompression(const Compression& compression) {
   std::string code;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const char ch = char((compression.type >> shift) & 0xFF);
     code.push_back(ch >= 0x20 && ch < 0x7F ? ch : '?');
   }
-  if (compression.name.IsEmpty()) return String("\"%1\"").Arg(String(code.c_str()));
-  return String("\"%1\" (%2)").Arg(compression.name).Arg(String(code.c_str()));
+  if (!compression.name.IsEmpty()) return String("\"%1\" (%2)").Arg(compression.name).Arg(String(code.c_str()));
+  if (const char* known = KnownCompressionName(compression.type)) {
+    // The code as a name: without the spaces that pad it to four characters.
+    const std::string shown = code.substr(0, code.find_last_not_of(' ') + 1);
+    return String("%1 (%2)").Arg(String(known)).Arg(String(shown.c_str()));
+  }
+  return String("\"%1\"").Arg(String(code.c_str()));
 }
 
 Decoder::Decoder(const Util::FilePath& path) : ChunkedFileDecoder(path, kSource) {}

@@ -30,8 +30,8 @@ checked_value<Compression> ReadCompression(const Util::FilePath& path);
 // Whether Decoder reads samples stored with an AIFC compression type.
 bool ReadsCompression(uint32_t type);
 
-// The compression in words for a message: the name the file gives, and the
-// type as four characters.
+// The compression in words for a message: the name the file gives, or else
+// the one a known type has, and the type as four characters.
 String DescribeCompression(const Compression& compression);
 
 // AIFF and AIFC files (big-endian PCM, "sowt" PCM, 32-bit float) with markers,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 namespace Audio {
@@ -62,6 +63,8 @@ StreamFormat Decoder::Sync() {
   SNDFILE* f = OpenFile(path_, info);
   if (!f) return format_;
   file_ = f;
+  position_ = 0;
+  seekable_ = info.seekable != 0;
   if (info.channels <= 0 || info.samplerate <= 0) Raise("Failed to get file format property.", __LINE__);
   // Integer files are scaled to full scale ±1.0 without clipping float files.
   sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
@@ -78,20 +81,50 @@ uint32_t Decoder::GetLength() const { return file_ && frames_ > 0 ? uint32_t(uin
 
 uint32_t Decoder::GetPosition() const {
   if (!file_) return 0;
-  const sf_count_t at = sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_CUR);
-  return at < 0 ? 0 : uint32_t(uint64_t(at));
+  return uint32_t(uint64_t(std::min<int64_t>(position_, int64_t(UINT32_MAX))));
 }
 
 int32_t Decoder::GetRemaining() const {
-  if (!file_) return 0;
-  const sf_count_t at = sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_CUR);
-  if (at < 0 || at >= frames_) return 0;
-  return int32_t(frames_ - at);
+  if (!file_ || position_ >= frames_) return 0;
+  return int32_t(std::min<int64_t>(frames_ - position_, INT32_MAX));
+}
+
+bool Decoder::SkipTo(int64_t frame) {
+  const uint32_t channels = uint32_t(format_.numChannels);
+  constexpr sf_count_t kStep = 4096;
+  work_.resize(size_t(kStep) * channels);
+  while (position_ < frame) {
+    const sf_count_t n =
+        sf_readf_float(static_cast<SNDFILE*>(file_), work_.data(), std::min<sf_count_t>(kStep, frame - position_));
+    if (n <= 0) return false;
+    position_ += n;
+  }
+  return true;
 }
 
 void Decoder::Seek(uint32_t frame) {
   if (!file_) Raise("seek() on bad file.", __LINE__);
-  if (sf_seek(static_cast<SNDFILE*>(file_), sf_count_t(frame), SEEK_SET) < 0) Raise("seek() error.", __LINE__);
+  // Some codecs that count as seekable seek only to the start (DWVW): a
+  // refused seek reads its way there from a fresh start.
+  const bool tried = seekable_;
+  if (seekable_) {
+    const sf_count_t at = sf_seek(static_cast<SNDFILE*>(file_), sf_count_t(frame), SEEK_SET);
+    if (at >= 0) {
+      position_ = at;
+      return;
+    }
+  }
+  if (int64_t(frame) > frames_) Raise("seek() error.", __LINE__);
+  if (tried || int64_t(frame) < position_) {
+    SF_INFO info;
+    SNDFILE* f = OpenFile(path_, info);
+    if (!f) Raise("seek() error.", __LINE__);
+    sf_close(static_cast<SNDFILE*>(file_));
+    file_ = f;
+    sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    position_ = 0;
+  }
+  if (!SkipTo(int64_t(frame))) Raise("seek() error.", __LINE__);
 }
 
 void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* framesRead) {
@@ -102,14 +135,14 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
     const sf_count_t n = sf_readf_float(static_cast<SNDFILE*>(file_), out + size_t(*framesRead) * channels,
                                         sf_count_t(frames - *framesRead));
     if (n <= 0) {
-      const sf_count_t at = sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_CUR);
-      if (at >= 0 && at < frames_ && !shortTold_) {
+      if (position_ < frames_ && !shortTold_) {
         shortTold_ = true;
-        Tell("%s: decoding ended at frame %lld of %lld", path_.GetPathString().CStr(), static_cast<long long>(at),
-             static_cast<long long>(frames_));
+        Tell("%s: decoding ended at frame %lld of %lld", path_.GetPathString().CStr(),
+             static_cast<long long>(position_), static_cast<long long>(frames_));
       }
       break;
     }
+    position_ += n;
     *framesRead += uint32_t(n);
   }
 }

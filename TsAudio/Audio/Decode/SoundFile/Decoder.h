@@ -19,7 +19,9 @@ typedef void (*MessageHandler)(const char* text);
 void SetMessageHandler(MessageHandler handler);
 
 // Every format the sound-file library reads, as 32-bit float. A file the
-// library cannot open syncs to an all-zero format and reads no frames.
+// library cannot open syncs to an all-zero format and reads no frames. In a
+// file the library does not seek in (GSM 6.10, DWVW), a seek reads up to its
+// frame, from the start again when it lies behind.
 class Decoder : public Stream {
  public:
   explicit Decoder(const Util::FilePath& path);
@@ -43,11 +45,17 @@ class Decoder : public Stream {
 
  private:
   [[noreturn]] void Raise(const String& message, int line) const;
+  // Reads and drops frames up to `frame`; false when the file ends first.
+  bool SkipTo(int64_t frame);
 
   void* file_ = nullptr;  // the library's handle
   Util::FilePath path_;
   StreamFormat format_;
   int64_t frames_ = 0;
+  // The next frame a read delivers, counted here: the library cannot tell
+  // it for a file it does not seek in (GSM 6.10 in AIFF-C).
+  int64_t position_ = 0;
+  bool seekable_ = true;
   bool shortTold_ = false;
   std::vector<float> work_;
 };

@@ -337,6 +337,34 @@ TEST_F(Compressed, AifcCompressionsOpenAsTheSoundFileLibraryDecodesThem) {
     size_t differing = 0;
     for (size_t i = 0; i < got.size(); ++i) differing += got[i] != reference[i];
     EXPECT_EQ(differing, 0u);
+
+    // The position and what remains follow the reads, and a seek lands on
+    // its frame, also where the library seeks in no file of the codec (the
+    // engine copies a file while frames remain).
+    std::shared_ptr<Stream> s = OpenDecoder(F(r.file));
+    ASSERT_TRUE(s);
+    s->Sync();
+    const uint32_t length = s->GetLength();
+    EXPECT_EQ(s->GetPosition(), 0u);
+    EXPECT_EQ(s->GetRemaining(), int32_t(length));
+    std::vector<float> part(size_t(500) * uint32_t(channels));
+    uint32_t read = 0;
+    s->ReadFloatInterleaved(500, part.data(), &read);
+    EXPECT_EQ(read, 500u);
+    EXPECT_EQ(s->GetPosition(), 500u);
+    EXPECT_EQ(s->GetRemaining(), int32_t(length - 500));
+    for (uint32_t at : {length / 2, 333u, 0u, length - 10}) {
+      SCOPED_TRACE("seek to " + std::to_string(at));
+      s->Seek(at);
+      EXPECT_EQ(s->GetPosition(), at);
+      EXPECT_EQ(s->GetRemaining(), int32_t(length - at));
+      s->ReadFloatInterleaved(10, part.data(), &read);
+      ASSERT_EQ(read, 10u);
+      for (size_t k = 0; k < size_t(10) * uint32_t(channels); ++k)
+        ASSERT_EQ(part[k], reference[size_t(at) * uint32_t(channels) + k]) << k;
+    }
+    EXPECT_EQ(s->GetRemaining(), 0);
+    EXPECT_THROW(s->Seek(length + 1), BadFormat);
   }
   // The AIFC compressions of the AIFF decoder's own.
   ASSERT_TRUE(WriteAifc(P("float.aifc"), SF_FORMAT_FLOAT, 2, 44100));
@@ -381,6 +409,31 @@ TEST_F(Compressed, AifcCompressionIsReadFromTheCommonChunk) {
   }
   for (const char* name : {"named.aifc", "tone.aifc", "tone.wav", "missing.aifc"})
     EXPECT_TRUE(DescribeUnreadableFormat(F(name)).IsEmpty()) << name;
+  // A file that names no compression: a known type is named in words too.
+  auto writeUnnamed = [this](const char* code) {
+    DecodeTest::Bytes bare;
+    bare.BE16(1).BE32(1000).BE16(16).BE16(0x400E).BE32(0xAC440000).BE32(0).Tag(code).U8(0).U8(0);
+    DecodeTest::Bytes unnamed;
+    unnamed.Tag("FORM").BE32(0).Tag("AIFC").Tag("COMM").BE32(uint32_t(bare.b.size())).Raw(bare.b);
+    unnamed.Tag("SSND").BE32(8 + 2000).BE32(0).BE32(0).Zeros(2000);
+    DecodeTest::WriteBytes(P("unnamed.aifc"), unnamed.b);
+  };
+  struct Unnamed {
+    const char* code;
+    const char* described;
+  };
+  for (const Unnamed& u : {Unnamed{"QDM2", "QDesign Music 2 (QDM2)"}, Unnamed{"MAC6", "MACE 6:1 (MAC6)"},
+                           Unnamed{"GSM ", "GSM 6.10 (GSM)"}, Unnamed{"QX12", "\"QX12\""}}) {
+    SCOPED_TRACE(u.code);
+    writeUnnamed(u.code);
+    const checked_value<AIFF::Compression> c = AIFF::ReadCompression(F("unnamed.aifc"));
+    ASSERT_TRUE(c.valid());
+    EXPECT_TRUE(c.get().name.IsEmpty());
+    EXPECT_EQ(AIFF::DescribeCompression(c.get()).StdString(), u.described);
+  }
+  writeUnnamed("MAC6");
+  EXPECT_EQ(DescribeUnreadableFormat(F("unnamed.aifc")).StdString(),
+            "it holds AIFF-C audio compressed as MACE 6:1 (MAC6), which no decoder here reads");
   for (size_t cut : {file.b.size() - 5, file.b.size() - 12}) {
     SCOPED_TRACE(cut);
     DecodeTest::WriteBytes(P("cut.aifc"), std::vector<uint8_t>(file.b.begin(), file.b.begin() + ptrdiff_t(cut)));
