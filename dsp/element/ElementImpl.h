@@ -315,8 +315,11 @@ class ElementImpl : public Element, public DSPCommandMailbox {
     bool process = false;  // ProcessDSP runs (left: its input was scanned)
     unsigned target = 0;  // the dry lines' delay
   };
-  // Keeps the way the block took for its repeats, with what they compare.
-  void RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes);
+  struct HookAnswers;
+  // Keeps the way the block took for its repeats, with what they compare
+  // (the answers: what the check compares in checking builds).
+  void RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes,
+                    const HookAnswers& answers);
   // A full block's processing as the way runs it, set up as the full block
   // sets it up.
   void RunRepeatedProcessing(unsigned frames, float** channels);
