@@ -151,7 +151,8 @@ struct ElementImpl::State {
   bool repeatMetering = false;
   unsigned repeatFrames = 0;
   ShortWay repeatWay;
-  // Checking builds: what the hooks answered as the way was recorded.
+  // What the hooks answered as the way was recorded (the checking builds
+  // compare them).
   HookAnswers repeatAnswers;
   uint64_t repeatChanges = 0;
   uint64_t repeatAcquisitions = 0;
