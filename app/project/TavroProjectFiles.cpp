@@ -915,10 +915,12 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
     }
     // Saved again since (by a program that did not offer them): the edits
     // are older than the project's file. A note without the project's stamp
-    // compares the two files' times.
+    // (of an earlier version, or made while the project's file was not
+    // there) compares the two files' times.
     const size_t third = text.find('\n', second + 1);
-    if (third != std::string::npos) {
-      kept.savedSince = text.substr(second + 1, third - second - 1) != stampText(kept.project);
+    const std::string stamp = third == std::string::npos ? std::string() : text.substr(second + 1, third - second - 1);
+    if (!stamp.empty()) {
+      kept.savedSince = stamp != stampText(kept.project);
     } else {
       struct stat project {}, copy {};
       kept.savedSince = ::stat(kept.project.GetPathString().CStr(), &project) == 0 &&
