@@ -826,11 +826,23 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
       return Util::FilePath();
     }
   }
-  std::string note = notes + "/edits-XXXXXX";
+  std::string note;
   int fd = -1;
   try {
     Util::Dir(Util::FolderPath(String((notes + "/").c_str()))).Create(true, 0700);
-    fd = ::mkostemp(&note[0], O_CLOEXEC);
+    // Held locked until it is written, so that a start reading the notes
+    // meanwhile leaves it alone; one that start took between its making and
+    // the lock is made again.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+      note = notes + "/edits-XXXXXX";
+      fd = ::mkostemp(&note[0], O_CLOEXEC);
+      if (fd < 0) break;
+      struct stat made {};
+      if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
   } catch (const Util::Exception::FileIO&) {
   }
   // The project's file as the edits were kept: a later save of it makes
@@ -884,8 +896,14 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
     const std::string note = notes + "/" + name;
     const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
+    // A program ending now holds the note it is writing; this one's lock
+    // lasts until the note is judged.
+    struct Held {
+      int fd;
+      ~Held() { ::close(fd); }
+    } held{fd};
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) continue;
     const std::string text = readNote(fd);
-    ::close(fd);
     const size_t first = text.find('\n');
     const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
     if (second == std::string::npos) {

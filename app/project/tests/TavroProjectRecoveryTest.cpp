@@ -125,6 +125,32 @@ TEST_F(RecoveryTest, KeptEditsThatALaterSaveFollowedAreFoundAsOlderThanIt) {
   EXPECT_TRUE(Project::findKeptEdits().empty());
 }
 
+// A start that reads the notes while a signal's note is still being written
+// (one program ending as another starts) leaves that note alone: it is not
+// offered half written, and the next start offers the edits.
+TEST_F(RecoveryTest, ANoteStillBeingWrittenIsLeftAloneByAStartThatReadsTheNotes) {
+  keptEditsOfASavedProject();
+  size_t foundMeanwhile = 0, reads = 0;
+  Util::FilePath copy;
+  {
+    Util::FileFaults::Scoped starting([&](const std::string& path) {
+      if (path.find("/Interrupted Projects/edits-") != std::string::npos) {
+        ++reads;
+        foundMeanwhile += Project::findKeptEdits().size();
+      }
+      return 0;
+    });
+    copy = project->keepEditsForRecovery();
+  }
+  ASSERT_FALSE(copy.IsEmpty());
+  ASSERT_EQ(1u, reads) << "the note was not written";
+  EXPECT_EQ(0u, foundMeanwhile) << "a note not yet written was offered";
+  ASSERT_NO_FATAL_FAILURE(restart());
+  const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size()) << "the note went while it was written";
+  EXPECT_EQ(copy, found[0].copy);
+}
+
 // A start while the disk of a project with kept edits is not there (its
 // folder gone) offers nothing and keeps the note: with the folder back they
 // are offered again. The same for edits kept in the state folder while the
