@@ -826,11 +826,23 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
       return Util::FilePath();
     }
   }
-  std::string note = notes + "/edits-XXXXXX";
+  std::string note;
   int fd = -1;
   try {
     Util::Dir(Util::FolderPath(String((notes + "/").c_str()))).Create(true, 0700);
-    fd = ::mkostemp(&note[0], O_CLOEXEC);
+    // Held locked until it is written, so that a start reading the notes
+    // meanwhile leaves it alone; one that start took between its making and
+    // the lock is made again.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+      note = notes + "/edits-XXXXXX";
+      fd = ::mkostemp(&note[0], O_CLOEXEC);
+      if (fd < 0) break;
+      struct stat made {};
+      if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
   } catch (const Util::Exception::FileIO&) {
   }
   // The project's file as the edits were kept: a later save of it makes
@@ -884,8 +896,14 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
     const std::string note = notes + "/" + name;
     const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
+    // A program ending now holds the note it is writing; this one's lock
+    // lasts until the note is judged.
+    struct Held {
+      int fd;
+      ~Held() { ::close(fd); }
+    } held{fd};
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) continue;
     const std::string text = readNote(fd);
-    ::close(fd);
     const size_t first = text.find('\n');
     const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
     if (second == std::string::npos) {
@@ -915,10 +933,12 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
     }
     // Saved again since (by a program that did not offer them): the edits
     // are older than the project's file. A note without the project's stamp
-    // compares the two files' times.
+    // (of an earlier version, or made while the project's file was not
+    // there) compares the two files' times.
     const size_t third = text.find('\n', second + 1);
-    if (third != std::string::npos) {
-      kept.savedSince = text.substr(second + 1, third - second - 1) != stampText(kept.project);
+    const std::string stamp = third == std::string::npos ? std::string() : text.substr(second + 1, third - second - 1);
+    if (!stamp.empty()) {
+      kept.savedSince = stamp != stampText(kept.project);
     } else {
       struct stat project {}, copy {};
       kept.savedSince = ::stat(kept.project.GetPathString().CStr(), &project) == 0 &&

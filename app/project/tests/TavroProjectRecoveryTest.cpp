@@ -125,6 +125,32 @@ TEST_F(RecoveryTest, KeptEditsThatALaterSaveFollowedAreFoundAsOlderThanIt) {
   EXPECT_TRUE(Project::findKeptEdits().empty());
 }
 
+// A start that reads the notes while a signal's note is still being written
+// (one program ending as another starts) leaves that note alone: it is not
+// offered half written, and the next start offers the edits.
+TEST_F(RecoveryTest, ANoteStillBeingWrittenIsLeftAloneByAStartThatReadsTheNotes) {
+  keptEditsOfASavedProject();
+  size_t foundMeanwhile = 0, reads = 0;
+  Util::FilePath copy;
+  {
+    Util::FileFaults::Scoped starting([&](const std::string& path) {
+      if (path.find("/Interrupted Projects/edits-") != std::string::npos) {
+        ++reads;
+        foundMeanwhile += Project::findKeptEdits().size();
+      }
+      return 0;
+    });
+    copy = project->keepEditsForRecovery();
+  }
+  ASSERT_FALSE(copy.IsEmpty());
+  ASSERT_EQ(1u, reads) << "the note was not written";
+  EXPECT_EQ(0u, foundMeanwhile) << "a note not yet written was offered";
+  ASSERT_NO_FATAL_FAILURE(restart());
+  const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size()) << "the note went while it was written";
+  EXPECT_EQ(copy, found[0].copy);
+}
+
 // A start while the disk of a project with kept edits is not there (its
 // folder gone) offers nothing and keeps the note: with the folder back they
 // are offered again. The same for edits kept in the state folder while the
@@ -159,21 +185,27 @@ TEST_F(RecoveryTest, KeptEditsOfAProjectWhoseDiskIsAwayAreOfferedOnceItIsBack) {
 }
 
 // At a signal, edits of a project whose folder cannot be written (a
-// read-only or full disk), or that another program holds (opened here to
-// look at), are kept in the program's own state folder; the note names
+// read-only or full disk, or one unplugged), or that another program holds
+// (opened here to look at), are kept in the program's own state folder; the note names
 // them there, they open with the project, and they go when declined. The
 // project's file is never written.
 TEST_F(RecoveryTest, EditsThatCannotBeKeptBesideTheProjectAreKeptInTheStateFolder) {
   const Util::FilePath path = keptEditsOfASavedProject();
   const std::string saved = readFile(path.GetPathString().StdString());
   const std::string folder = root + "/Mix";
-  for (const std::string how : {"read-only disk", "full disk", "held by another program"}) {
+  for (const std::string how : {"read-only disk", "full disk", "held by another program", "unplugged disk"}) {
     SCOPED_TRACE(how);
     int other = -1;
     Util::FilePath copy;
     {
       std::unique_ptr<Util::FileFaults::Scoped> fault;
-      if (how == "held by another program") {
+      if (how == "unplugged disk") {
+        // The project's file is not there as the edits are kept, so the
+        // note holds no stamp of it.
+        ASSERT_EQ(0, std::rename(folder.c_str(), (folder + ".away").c_str()));
+        copy = project->keepEditsForRecovery();
+        ASSERT_EQ(0, std::rename((folder + ".away").c_str(), folder.c_str()));
+      } else if (how == "held by another program") {
         project->closeProject(false);
         pump();
         other = ::open((folder + "/.in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -187,7 +219,7 @@ TEST_F(RecoveryTest, EditsThatCannotBeKeptBesideTheProjectAreKeptInTheStateFolde
       } else {
         fault = std::make_unique<Util::FileFaults::Scoped>(folder, how == "full disk" ? ENOSPC : EROFS);
       }
-      copy = project->keepEditsForRecovery();
+      if (how != "unplugged disk") copy = project->keepEditsForRecovery();
     }
     ASSERT_FALSE(copy.IsEmpty()) << "the edits are not kept";
     EXPECT_EQ(keptFolder() + "Mix (unsaved edits).tvn", copy.GetPathString().StdString());
@@ -198,7 +230,7 @@ TEST_F(RecoveryTest, EditsThatCannotBeKeptBesideTheProjectAreKeptInTheStateFolde
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ(path, found[0].project);
     EXPECT_EQ(copy, found[0].copy);
-    EXPECT_FALSE(found[0].savedSince);
+    EXPECT_FALSE(found[0].savedSince) << "edits no save followed are told as older than a save";
     ASSERT_TRUE(project->recoverKeptEdits(found[0]));
     ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
     EXPECT_EQ(2u, ditherType()) << "the kept edits were not opened";

@@ -164,6 +164,34 @@ TEST_F(AppEndToEndRecovery, KeptEditsStayUntilTheirDiskIsBackAndAreToldOlderThan
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
+// SIGTERM while the project's disk is unplugged: the edits go to the
+// program's own state folder, and once the disk is back the next start
+// offers them as the newest state, since no save followed them.
+TEST_F(AppEndToEndRecovery, EditsKeptWhileTheirDiskWasUnpluggedAreNotToldOlderThanTheSave) {
+  ASSERT_NO_FATAL_FAILURE(prepare("kept-edits-of-an-unplugged-disk", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  const fs::path away = project.parent_path() / "Mix.unplugged";
+  fs::rename(project, away);
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  fs::rename(away, project);
+  const fs::path copy = run_ / "state" / "Tessaly" / "Interrupted Projects" / "Mix (unsaved edits).tvn";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "unplugged-edits-offered", true));
+  const std::string message = loggedMessage("Interrupted Project");
+  EXPECT_NE(message.find("kept in \"" + copy.string() + "\""), std::string::npos) << message;
+  EXPECT_EQ(message.find("saved again after that"), std::string::npos) << message;
+  waitForStill(main_.rect, "the main window after the edits were declined");
+  EXPECT_EQ(readText(tvn), saved);
+  EXPECT_FALSE(fs::exists(copy)) << "the declined edits stay";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
 // SIGTERM while the project's folder takes no file (read-only): the edits go
 // to the program's own state folder, the log says where, and the next start
 // offers them from there and opens the project with them.
