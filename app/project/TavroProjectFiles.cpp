@@ -1400,7 +1400,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     // Other audio under the track's name opens with the track's settings,
     // and the user hears how it differs from what the track held.
     const checked_value<TrackAudio> held = trackAudioOf(parseUIState(record.uiState));
-    const checked_value<TrackAudio> found = held.valid() ? trackAudioOfFile(file) : checked_value<TrackAudio>();
+    const checked_value<TrackAudio> found = held.valid() ? trackAudioOfFile(file, held.get()) : checked_value<TrackAudio>();
     if (found.valid()) {
       const std::vector<String> differences = trackAudioDifferences(found.get(), held.get());
       if (!differences.empty()) changed.push_back(ChangedTrackAudio{file, differences});
@@ -1584,8 +1584,9 @@ String TavroProject::whyNotLocate(size_t index, const Util::FilePath& file) {
 std::vector<String> TavroProject::describeLocateDifferences(size_t index, const Util::FilePath& file) {
   if (!whyNotLocate(index, file).IsEmpty()) return {};
   const checked_value<TrackAudio> track = trackAudioOf(parseUIState(missingTracks[index].record.uiState));
-  const checked_value<TrackAudio> located = trackAudioOfFile(file);
-  if (!track.valid() || !located.valid()) return {};
+  if (!track.valid()) return {};
+  const checked_value<TrackAudio> located = trackAudioOfFile(file, track.get());
+  if (!located.valid()) return {};
   return trackAudioDifferences(located.get(), track.get());
 }
 

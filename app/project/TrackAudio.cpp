@@ -81,6 +81,32 @@ checked_value<TrackAudio> trackAudioOfFile(const Util::FilePath& file) {
   }
 }
 
+checked_value<TrackAudio> trackAudioOfFile(const Util::FilePath& file, const TrackAudio& held) {
+  const checked_value<TrackAudio> stated = trackAudioOfFile(file);
+  if (!stated.valid() || stated.get().frames == held.frames) return stated;
+  try {
+    const std::shared_ptr<Audio::Decode::Stream> decoder = Audio::Decode::OpenDecoder(file);
+    if (!decoder) return stated;
+    const Audio::StreamFormat format = decoder->Sync();
+    if (format.numChannels <= 0 || unsigned(format.numChannels) != stated.get().channels) return stated;
+    constexpr uint32_t kBlock = 16384;
+    std::vector<float> block(size_t(kBlock) * unsigned(format.numChannels));
+    uint64_t counted = 0;
+    for (;;) {
+      uint32_t read = 0;
+      decoder->ReadFloatInterleaved(kBlock, block.data(), &read);
+      if (read == 0 || read > kBlock) break;
+      counted += read;
+      if (counted > kMostFrames) return stated;
+    }
+    TrackAudio audio = stated.get();
+    audio.frames = counted;
+    return checked_value<TrackAudio>(audio);
+  } catch (...) {
+    return stated;
+  }
+}
+
 std::vector<String> trackAudioDifferences(const TrackAudio& file, const TrackAudio& track) {
   std::vector<String> out;
   if (file.channels != track.channels) {

@@ -39,6 +39,10 @@ checked_value<TrackAudio> trackAudioOf(const Json::Value& uiState);
 // What a file's decoder reports; unset when no decoder reads it. Never
 // throws.
 checked_value<TrackAudio> trackAudioOfFile(const Util::FilePath& file);
+// The same to be set against what a track held: a length its decoder states
+// otherwise than the track's (a compressed file's is often an estimate) is
+// counted by decoding the file to its end. Never throws.
+checked_value<TrackAudio> trackAudioOfFile(const Util::FilePath& file, const TrackAudio& held);
 // How the file's audio differs from the track's, one phrase each, for the
 // channels, the length and the rate, in that order ("mono, where the track
 // is stereo"); empty when they agree.

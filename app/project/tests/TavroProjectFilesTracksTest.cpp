@@ -1662,3 +1662,55 @@ TEST_F(ProjectFilesTracksTest, AnInterruptedProjectHeldByAnotherProgramOrLinkedI
 }
 
 }  // namespace
+
+// Audio of every type the import takes, written by other programs in the
+// forms they write, reopens as its own tracks: none is held unreadable and
+// none is told as other audio.
+TEST_F(ProjectFilesTracksTest, AudioOtherProgramsWroteReopensAsItsTracksWithoutANotice) {
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0 || std::system("sox --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg or sox is not installed";
+  const struct {
+    const char* name;
+    const char* command;  // %s: the file to write
+  } cases[] = {
+      {"cbr.mp3", "ffmpeg -v error -f lavfi -i sine=f=440:d=1.3:r=44100 -ac 2 -b:a 192k '%s'"},
+      {"vbr.mp3", "ffmpeg -v error -f lavfi -i sine=f=440:d=1.3:r=44100 -ac 2 -q:a 4 '%s'"},
+      {"plain.mp3", "ffmpeg -v error -f lavfi -i sine=f=440:d=1.3:r=44100 -ac 1 -write_xing 0 -id3v2_version 0 '%s'"},
+      {"mono48.mp3", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.7:r=48000 -ac 1 '%s'"},
+      {"ff.flac", "ffmpeg -v error -f lavfi -i sine=f=440:d=1.1:r=44100 -ac 2 -sample_fmt s32 '%s'"},
+      {"sox.flac", "sox -n -r 44100 -c 2 -b 24 '%s' synth 0.9 sine 300"},
+      {"sox24.wav", "sox -n -r 44100 -c 2 -b 24 '%s' synth 0.9 sine 300"},
+      {"ffext.wav", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.8:r=44100 -ac 2 -c:a pcm_s24le '%s'"},
+      {"fffloat.wav", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.8:r=96000 -ac 2 -c:a pcm_f32le '%s'"},
+      {"sox.aiff", "sox -n -r 48000 -c 2 -b 16 '%s' synth 0.9 sine 300"},
+      {"ff.aif", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.8:r=44100 -ac 2 '%s'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    const std::string file = sources + "/" + c.name;
+    char command[1024];
+    std::snprintf(command, sizeof command, c.command, file.c_str());
+    ASSERT_EQ(0, std::system(command)) << command;
+    ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(file.c_str()))}, 1));
+    ASSERT_TRUE(project->saveProject());
+    const Util::FilePath path = project->getStateFilePath();
+    project->closeProject(false);
+    pump();
+    std::vector<std::string> told;
+    listen(project->trackAudioChanged, [&](const std::vector<TavroApp::ChangedTrackAudio>& tracks) {
+      for (const auto& t : tracks)
+        for (const String& s : t.differences) told.push_back(s.StdString());
+    });
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }))
+        << "missing: " << project->getMissingTrackFiles().size() << " "
+        << (project->getMissingTrackProblems().empty() ? std::string() : project->getMissingTrackProblems()[0].StdString());
+    EXPECT_TRUE(project->getMissingTrackFiles().empty());
+    EXPECT_EQ(std::vector<std::string>(), told);
+    held.clear();
+    project->closeProject(false);
+    pump();
+    project_test::removeTree(root + "/Mix");
+  }
+}
