@@ -600,11 +600,7 @@ String operator+(const String& a, const String& b) {
 }
 String operator+(const String& a, const char* b) { return a + String(b); }
 String operator+(const char* a, const String& b) { return String(a) + b; }
-String operator+(const String& a, char c) {
-  std::string s(a.CStr(), a.Length());
-  s += c;
-  return String(s);
-}
+String operator+(const String& a, char c) { return a + String(std::string(1, c)); }
 
 // ---------------------------------------------------------------------------
 // Splitting and joining

@@ -347,6 +347,7 @@ TEST(StringArg, AnInsertedValueIsNeverAPlaceholder) {
   const String name = String("\"%1\"").Arg("a%1b");
   EXPECT_EQ(String("\"a%1b\" x"), (name + " %1").Arg("x"));
   EXPECT_EQ(String("x: \"a%1b\""), (String("%1: ") + name).Arg("x"));
+  EXPECT_EQ(String("\"a%1b\".x"), (name + '.').Arg("x"));
   EXPECT_EQ(String("a%1bx"), name.Mid(1, 4u).Arg("x"));
   EXPECT_EQ(String("%1x"), name.Left(4).Right(2).Arg("x"));
   EXPECT_EQ(String("a%1x"), String(" %1 %2").Arg("a%1").Trimmed().Arg("x").Replace(String(" "), String("")));

@@ -539,6 +539,24 @@ TEST_F(ProjectFilesTest, SaveProjectAsWhoseSupportFileDoesNotCopyIsToldAndKeepsE
     EXPECT_EQ("snapshot bytes", ScratchFolder::Slurp(support + "A1.SnapshotFile"));
     EXPECT_FALSE(ScratchFolder::Exists(scratch("Copy"))) << "a half made project folder stays";
   }
+  // A folder of the user's under the name stays whole: the save makes and
+  // removes only a folder of its own beside it.
+  for (const char* folder : {"Mine", "Mine/Imported Audio Files", "Mine/Imported Audio Files/Support Files"})
+    scratch.MakeFolder(folder);
+  scratch.Put("Mine/Mine.tvn", "the user's project");
+  scratch.Put("Mine/notes.txt", "the user's notes");
+  scratch.Put("Mine/Imported Audio Files/Support Files/B1.SnapshotFile", "the user's snapshot");
+  {
+    Util::FileFaults::Scoped refused(scratch("Mine-1/Imported Audio Files/Support Files/"), ENOSPC);
+    EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch.Root()), String("Mine")));
+  }
+  EXPECT_NE(project->getSaveFailure().StdString().find("No space left on device"), std::string::npos)
+      << project->getSaveFailure().StdString();
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("Mine-1")));
+  EXPECT_EQ("the user's project", ScratchFolder::Slurp(scratch("Mine/Mine.tvn")));
+  EXPECT_EQ("the user's notes", ScratchFolder::Slurp(scratch("Mine/notes.txt")));
+  EXPECT_EQ("the user's snapshot",
+            ScratchFolder::Slurp(scratch("Mine/Imported Audio Files/Support Files/B1.SnapshotFile")));
   // With room again the same save takes the name and the file.
   project->saveProjectAs(folderOf(scratch.Root()), String("Copy"));
   EXPECT_EQ(fileOf(scratch("Copy/Copy.tvn")), project->getStateFilePath());

@@ -65,6 +65,7 @@ StreamFormat Decoder::Sync() {
   file_ = f;
   position_ = 0;
   seekable_ = info.seekable != 0;
+  libraryFormat_ = info.format;
   if (info.channels <= 0 || info.samplerate <= 0) Raise("Failed to get file format property.", __LINE__);
   // Integer files are scaled to full scale ±1.0 without clipping float files.
   sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
@@ -119,6 +120,13 @@ void Decoder::Seek(uint32_t frame) {
     SF_INFO info;
     SNDFILE* f = OpenFile(path_, info);
     if (!f) Raise("seek() error.", __LINE__);
+    // Another file in its place (other channels would overrun every buffer
+    // sized by the format told) is refused; the open one reads on.
+    if (info.channels != format_.numChannels || info.samplerate != int(format_.sampleRate) ||
+        info.frames != frames_ || info.format != libraryFormat_) {
+      sf_close(f);
+      Raise("seek() error: the file changed since it was opened.", __LINE__);
+    }
     sf_close(static_cast<SNDFILE*>(file_));
     file_ = f;
     sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);

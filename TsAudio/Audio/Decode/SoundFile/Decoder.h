@@ -56,6 +56,7 @@ class Decoder : public Stream {
   // it for a file it does not seek in (GSM 6.10 in AIFF-C).
   int64_t position_ = 0;
   bool seekable_ = true;
+  int libraryFormat_ = 0;  // the library's format of the file opened
   bool shortTold_ = false;
   std::vector<float> work_;
 };

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "DecodeTestSupport.h"
 #include "TsAudio/Audio/Decode/AIFF/Decoder.h"
@@ -374,6 +375,30 @@ TEST_F(Compressed, AifcCompressionsOpenAsTheSoundFileLibraryDecodesThem) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->GetFileType(), FileType::AIFF);
   }
+}
+
+// A seek back in a file the library does not seek in opens the file again:
+// another file put in its place (here two channels for one) is refused, and
+// the decoder reads on from the file it had.
+TEST_F(Compressed, ASeekThatOpensAgainRefusesAnotherFileInItsPlace) {
+  ASSERT_TRUE(WriteAifc(P("swapped.aifc"), SF_FORMAT_GSM610, 1, 8000));
+  int channels = 0;
+  const std::vector<float> reference = SoundFileLibraryDecode(P("swapped.aifc"), &channels);
+  ASSERT_EQ(channels, 1);
+  ASSERT_GT(reference.size(), size_t(2010));
+  SoundFile::Decoder d(F("swapped.aifc"));
+  ASSERT_EQ(d.Sync().numChannels, 1);
+  std::vector<float> part(2000);
+  uint32_t read = 0;
+  d.ReadFloatInterleaved(2000, part.data(), &read);
+  ASSERT_EQ(read, 2000u);
+  DecodeTest::WriteBytes(P("other.wav"), DecodeTest::ReadBytes(P("tone.wav")));
+  ASSERT_EQ(std::rename(P("other.wav").c_str(), P("swapped.aifc").c_str()), 0);
+  EXPECT_THROW(d.Seek(1000), BadFormat);
+  EXPECT_EQ(d.GetPosition(), 2000u);
+  d.ReadFloatInterleaved(10, part.data(), &read);
+  ASSERT_EQ(read, 10u);
+  for (size_t k = 0; k < 10; ++k) EXPECT_EQ(part[k], reference[2000 + k]) << k;
 }
 
 // The compression an AIFC file names, in words for a message.
