@@ -212,10 +212,13 @@ TavroDSP::TavroDSP(const String& descriptionResource, DSP::ChannelConfig channel
     m_dspSet->SetChainOrder({String("Equalizer"), String("Dynamics"), String("Maximizer")});
   }
   linkExciterMeters();
+  carryConfigParamsAcrossReplacement();
   m_elementHost->SetOfflineMode(false);
 }
 
 TavroDSP::~TavroDSP() {
+  m_elementRemoved.disconnect();
+  m_elementAdded.disconnect();
   // Reverse order of construction; the set before the host it runs on.
   m_registry.reset();
   m_hubFactory = HubFactory();
@@ -245,6 +248,23 @@ void TavroDSP::linkExciterMeters() {
     m_preExciterSpectrum->setSequenceCounter(&m_meterLinkCounter, true);
     m_postExciterSpectrum->setSequenceCounter(&m_meterLinkCounter, false);
   }
+}
+
+void TavroDSP::carryConfigParamsAcrossReplacement() {
+  if (!m_dspSet) return;
+  m_elementRemoved = m_dspSet->ElementRemoved().connect(
+      [this](const String& name, const std::shared_ptr<DSP::Element>& element) {
+        if (element) m_replacedConfig[name] = DSP::GetConfigParamValues(*element);
+      });
+  // Before the set registers the new element: what binds to its parameters
+  // then reads the carried values.
+  m_elementAdded =
+      m_dspSet->ElementAdded().connect([this](const String& name, const std::shared_ptr<DSP::Element>& element) {
+        const auto kept = m_replacedConfig.find(name);
+        if (kept == m_replacedConfig.end()) return;
+        if (element) DSP::SetConfigParamValues(*element, kept->second);
+        m_replacedConfig.erase(kept);
+      });
 }
 
 void TavroDSP::onSampleRateChanged(float) { linkExciterMeters(); }

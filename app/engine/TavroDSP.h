@@ -5,11 +5,14 @@
 // and the DSP state blob the project keeps per track.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "dsp/element/ChannelConfig.h"
+#include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
 #include "dsp/meters/Snapshot.h"
 #include "dsp/modules/FIREqualizer.h"
@@ -136,6 +139,10 @@ class TavroDSP {
 
  private:
   void linkExciterMeters();
+  // An element the set makes anew in place of another (the set rebuilt for a
+  // new rate) starts with the replaced one's parameters that the preferences
+  // keep, not at their defaults: what the user chose in the options stays.
+  void carryConfigParamsAcrossReplacement();
 
   std::shared_ptr<Vodove::ElementHostImpl> m_elementHost;
   std::shared_ptr<DSP::AutoDSPSet> m_dspSet;
@@ -159,6 +166,11 @@ class TavroDSP {
   std::shared_ptr<DSP::DSPRegistry> m_registry;
   bool m_hubsPending = true;
   bool m_applyingState = false;
+  // The preference-kept values of elements the set removed, by their names,
+  // until an element of that name takes their place.
+  std::map<String, std::vector<DSP::ConfigParamValue>> m_replacedConfig;
+  ScopedConnection m_elementRemoved;
+  ScopedConnection m_elementAdded;
   // For its lifetime the hubs take the state going in place as one restore.
   struct RestoringHubs {
     explicit RestoringHubs(TavroDSP& dsp);

@@ -290,8 +290,10 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pHistoryWindow->stateRestored.connect(this, [this]() { markProjectModified(); });
   m_pProject->projectReady.connect(this, [this]() {
     m_pHistoryWindow->refreshCurrentTrack();
-    // A project without tracks has its state in place once it is ready.
-    if (m_pProject->getTrackCount() == 0) m_pHistoryWindow->startEmptyHistoryFromPresentState();
+    // A project without tracks has its state in place once it is ready; one
+    // whose tracks are still opening has it once its track is selected.
+    if (m_pProject->getTrackCount() == 0 && !m_pProject->isOpeningTracks())
+      m_pHistoryWindow->startEmptyHistoryFromPresentState();
   });
   // Selecting a track names its module last, after its stored state went in
   // place; a track that is not ready yet has none in place and no current

@@ -141,6 +141,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // system's reason: a full disk, a name too long); empty when it did not.
   String getImportFailure(const Util::FilePath& source) const;
   const PendingSelection& getPendingSelection() const { return pendingSelection; }
+  // Tracks of an import, or of the project being opened, are still on their
+  // way: their copies have not been handed over yet.
+  bool isOpeningTracks() const { return !importTurns.empty(); }
   // The files this program put in the project's audio since the last save
   // (imported, located and resampled copies): a close without saving removes
   // those no saved project file names.

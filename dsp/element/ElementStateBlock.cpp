@@ -214,4 +214,51 @@ void LoadConfigParams(const String& elementKey, Element& element, Util::ConfigFi
   }
 }
 
+std::vector<ConfigParamValue> GetConfigParamValues(Element& element) {
+  std::vector<ConfigParamValue> values;
+  for (const auto& entry : element.GetParamMap()) {
+    if (!InConfig(entry.second)) continue;
+    ConfigParamValue v;
+    v.name = entry.first;
+    v.kind = entry.second.which();
+    switch (v.kind) {
+      case kParamFloat:
+        v.floatValue = boost::get<ElementParam<float>>(entry.second).GetValue(kUIThread);
+        break;
+      case kParamBool:
+        v.boolValue = boost::get<ElementParam<bool>>(entry.second).GetValue(kUIThread);
+        break;
+      case kParamEnum:
+        v.enumValue = boost::get<ElementParamEnum>(entry.second).GetValue(kUIThread);
+        break;
+      default:
+        continue;
+    }
+    values.push_back(v);
+  }
+  return values;
+}
+
+void SetConfigParamValues(Element& element, const std::vector<ConfigParamValue>& values) {
+  const ParamValueSource source(kSourceOrdinary, kUIThread);
+  const ElementParamMap& params = element.GetParamMap();
+  for (const ConfigParamValue& v : values) {
+    const auto it = params.find(v.name);
+    if (it == params.end() || !InConfig(it->second) || it->second.which() != v.kind) continue;
+    switch (v.kind) {
+      case kParamFloat:
+        boost::get<ElementParam<float>>(it->second).SetValue(kUIThread, v.floatValue, source);
+        break;
+      case kParamBool:
+        boost::get<ElementParam<bool>>(it->second).SetValue(kUIThread, v.boolValue, source);
+        break;
+      case kParamEnum:
+        boost::get<ElementParamEnum>(it->second).SetValue(kUIThread, v.enumValue, source);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace DSP

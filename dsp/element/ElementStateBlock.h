@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "TsBase/Util/ArrayRef.h"
 #include "TsBase/Util/String.h"
@@ -34,6 +35,19 @@ bool IsStateParam(const ElementParamMap::value_type& entry);
 // Parameters kept in the preferences store (serialize mode 1).
 void StoreConfigParams(const String& elementKey, Element& element, Util::ConfigFile& config);
 void LoadConfigParams(const String& elementKey, Element& element, Util::ConfigFile& config);
+// The values of those parameters as the element holds them now, to give an
+// element made in its place (a set rebuilt for another rate makes its
+// elements anew, at their defaults). Given values that name no parameter of
+// the element's kind are passed over.
+struct ConfigParamValue {
+  String name;
+  int kind = kParamFloat;  // kParamFloat, kParamBool or kParamEnum
+  float floatValue = 0.0f;
+  bool boolValue = false;
+  unsigned enumValue = 0;
+};
+std::vector<ConfigParamValue> GetConfigParamValues(Element& element);
+void SetConfigParamValues(Element& element, const std::vector<ConfigParamValue>& values);
 // "Params.<element key>.<type word>.<name>" with '/' and '\' turned into '-'.
 String MakeConfigParamKey(const String& elementKey, const String& paramName, const String& typeWord);
 

@@ -1,6 +1,8 @@
 #include "app/engine/TavroDSP.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -477,6 +479,99 @@ TEST_F(TavroDSPTest, PersistentParametersGoThroughThePreferences) {
     if (found) break;
   }
   if (!found) GTEST_SKIP() << "the suite keeps no switch in the preferences";
+}
+
+}  // namespace
+
+namespace {
+
+// The parameters the preferences keep, set away from their defaults on the
+// elements of the set (the meters' display type and loudness among them, as
+// the options dialog leaves them), stay on the elements a rebuild for a new
+// rate makes in their place.
+TEST_F(TavroDSPTest, PreferenceKeptParametersStayOnTheElementsARebuildMakesAnew) {
+  struct Chosen {
+    String element, param;
+    int kind;
+    double value;
+  };
+  std::vector<Chosen> chosen;
+  std::map<String, const DSP::Element*> before;
+  const DSP::ParamValueSource source(DSP::kSourceOrdinary, DSP::kUIThread);
+  for (const auto& e : set().GetElements()) {
+    if (!e.second) continue;
+    before[e.first] = e.second.get();
+    for (const auto& p : e.second->GetParamMap()) {
+      if (DSP::GetHandleAttributes(p.second).GetSerializeMode() != DSP::ParamAttributes::kSaveToConfig) continue;
+      double now = 0.0, fallback = 0.0;
+      switch (p.second.which()) {
+        case DSP::kParamBool: {
+          const auto& h = boost::get<DSP::ElementParam<bool>>(p.second);
+          h.SetValue(DSP::kUIThread, !h.GetDefault(), source);
+          now = h.GetValue(DSP::kUIThread);
+          fallback = h.GetDefault();
+          break;
+        }
+        case DSP::kParamEnum: {
+          const auto& h = boost::get<DSP::ElementParamEnum>(p.second);
+          const value_range<unsigned> range = h.GetRange();
+          h.SetValue(DSP::kUIThread, h.GetDefault() == range.max ? range.min : range.max, source);
+          now = h.GetValue(DSP::kUIThread);
+          fallback = h.GetDefault();
+          break;
+        }
+        case DSP::kParamFloat: {
+          const auto& h = boost::get<DSP::ElementParam<float>>(p.second);
+          const value_range<float> range = h.GetRange();
+          h.SetValue(DSP::kUIThread, h.GetDefault() == range.max ? range.min : range.max, source);
+          now = h.GetValue(DSP::kUIThread);
+          fallback = h.GetDefault();
+          break;
+        }
+        default:
+          continue;
+      }
+      // A value the element sets back by itself shows nothing here.
+      if (now != fallback) chosen.push_back(Chosen{e.first, p.first, p.second.which(), now});
+    }
+  }
+  const auto isChosen = [&](const char* element, const char* param) {
+    return std::any_of(chosen.begin(), chosen.end(),
+                       [&](const Chosen& c) { return c.element == String(element) && c.param == String(param); });
+  };
+  ASSERT_TRUE(isChosen("Level Meter Input", "Display Type"));
+  ASSERT_TRUE(isChosen("Level Meter Output", "Detect Intersample Peaks"));
+
+  // The curves the set's matching controller gives the spectrum whenever it
+  // is made are the set's own, not the user's.
+  const auto setsItself = [](const Chosen& c) {
+    return c.element == String("Spectrum") &&
+           (c.param == String("Snapshot Source") || c.param == String("Snapshot Target"));
+  };
+
+  set().SetAudioConfiguration(48000.0f, DSP::kChannelConfigStereo);
+  unsigned replaced = 0;
+  for (const Chosen& c : chosen) {
+    SCOPED_TRACE(c.element.StdString() + " " + c.param.StdString());
+    if (setsItself(c)) continue;
+    const std::shared_ptr<DSP::Element> now = set().GetElement(c.element);
+    ASSERT_NE(now, nullptr);
+    if (now.get() != before[c.element]) ++replaced;
+    switch (c.kind) {
+      case DSP::kParamBool:
+        EXPECT_EQ(c.value != 0.0, now->GetBoolParamValue(DSP::kUIThread, c.param));
+        break;
+      case DSP::kParamEnum:
+        EXPECT_EQ(c.value, now->GetEnumParamValue(DSP::kUIThread, c.param));
+        break;
+      default:
+        EXPECT_EQ(c.value, now->GetFloatParamValue(DSP::kUIThread, c.param));
+        break;
+    }
+  }
+  // The meters at least are made anew: otherwise nothing was carried.
+  EXPECT_NE(set().GetElement(String("Level Meter Input")).get(), before[String("Level Meter Input")]);
+  EXPECT_GT(replaced, 0u);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/MatchingEQController.h"
+#include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/MainLoop.h"
@@ -576,6 +577,63 @@ TEST_F(MainWindowEvents, ARemovedTrackTakesItsHistoryAndTheOthersKeepTheirs) {
     kept.erase(kept.begin() + removed);
     EXPECT_EQ(histories(), kept) << "the histories left are not the remaining tracks'";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A saved project whose chain and values differ from those in place when it
+// opens again (the defaults of a new start, another project's): its
+// history starts from the project as it opened, so one edit and one undo
+// leave its chain and its values, and the undone state is what a save
+// writes.
+TEST_F(MainWindowEvents, AReopenedProjectsHistoryStartsFromTheProjectAsItOpened) {
+  build();
+  UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+  ASSERT_NE(history, nullptr);
+  importAndWait({source("a.wav")}, 1);
+  DSP::SerialChainController* chain = dsp->getDSPSet()->GetSerialChainController();
+  ASSERT_NE(chain, nullptr);
+  const auto order = [&] {
+    std::vector<std::string> names;
+    for (const String& name : chain->getOrderedElements(DSP::kUIThread)) names.push_back(name.StdString());
+    return names;
+  };
+  const auto mono = [&]() -> Controller::BoolParam* {
+    DSP::Element* ops = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"));
+    return ops ? ops->GetBoolController(String("Mono")) : nullptr;
+  };
+  chain->addElementByName(DSP::kUIThread, String("Vintage EQ"));
+  ASSERT_NE(mono(), nullptr);
+  mono()->set(true);
+  const std::vector<std::string> saved = order();
+  ASSERT_NE(std::find(saved.begin(), saved.end(), "Vintage EQ"), saved.end());
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath file = project->getStateFilePath();
+
+  // What stands before it opens: the defaults.
+  dsp->resetToDefaults();
+  ASSERT_NE(order(), saved);
+  ASSERT_FALSE(mono()->get());
+
+  window->openFiles({file.GetPathString()}, project.get(), true);
+  ASSERT_TRUE(pumpUntil([&]() { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  ASSERT_EQ(order(), saved) << "the project did not open with its chain";
+  ASSERT_TRUE(mono()->get());
+  ASSERT_NE(history->getHistoryState(), nullptr);
+  EXPECT_EQ(history->getHistoryState()->entries.size(), 1u);
+
+  mono()->set(false);
+  history->addHistoryStep(String("Mono"));
+  chain->removeElement(DSP::kUIThread, String("Vintage EQ"));
+  history->addHistoryStep(String("Vintage EQ Removed"));
+  history->undo();
+  history->undo();
+  pump();
+  EXPECT_EQ(order(), saved) << "the undo went past the project as it opened";
+  EXPECT_TRUE(mono()->get()) << "the undo went past the project as it opened";
 }
 
 }  // namespace
