@@ -1194,10 +1194,18 @@ TEST_F(AppEndToEndNewTrackPlugin, ASecondTracksPluginStartsAtItsDefaultsWithItsE
 
   FoundWindow editor = addPluginFromList(0, 0, title, kAddModuleTile);
   ASSERT_NE(editor.id, 0u);
-  const golden::Pixels fresh = settledGenericEditor(editor, "editor-fresh");
+  settledGenericEditor(editor, "editor-fresh");
+  // The controls' rows; the read-out row below them shows what the plug-in
+  // last put out, which only a processed block renews.
+  const int kControlRows = 5, kMargin = 20, kRowHeight = 28;
+  auto controlRows = [&](const FoundWindow& w) {
+    return user_->grab(ScreenRect{w.rect.x, w.rect.y, w.rect.width, kMargin + kControlRows * kRowHeight});
+  };
+  const golden::Pixels fresh = controlRows(editor);
   // The first row's control (the level) taken near its end.
   user_->click(editor.rect.x + 300, editor.rect.y + 20 + 14);
-  ASSERT_TRUE(waitForChange(editor.rect, fresh, 20)) << "the level did not follow the click";
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::differingPixels(controlRows(editor), fresh) > 20; }, kScreenChanges))
+      << "the level did not follow the click";
   waitForStill(editor.rect, "the editor after the change");
   shot("editor-changed");
   user_->closeWindow(editor.id);
@@ -1241,8 +1249,8 @@ TEST_F(AppEndToEndNewTrackPlugin, ASecondTracksPluginStartsAtItsDefaultsWithItsE
   user_->click(tile.centreX(), tile.y + 45);
   FoundWindow again = user_->waitForWindow(title, kWindowAppears);
   ASSERT_NE(again.id, 0u) << "the editor did not open from its tile";
-  const golden::Pixels shown = settledGenericEditor(again, "editor-second-track");
-  EXPECT_LE(e2e::differingPixels(shown, fresh), 50u) << "the new track's plug-in does not show its defaults";
+  settledGenericEditor(again, "editor-second-track");
+  EXPECT_EQ(e2e::differingPixels(controlRows(again), fresh), 0u) << "the new track's plug-in does not show its defaults";
   user_->closeWindow(again.id);
   EXPECT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the editor stayed open";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
