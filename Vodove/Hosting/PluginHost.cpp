@@ -141,6 +141,7 @@ void PluginHost::replacePlugin(std::unique_ptr<Plugin> next) {
   Atomic::ScopedLock hold(requestInProgress ? nullptr : &pluginLock);
   old = std::move(plugin);
   plugin = std::move(next);
+  initialState.clear();
 }
 
 void PluginHost::fail(PluginLoadResult result, const String& reason) {
@@ -219,6 +220,7 @@ void PluginHost::instantiate(PluginInstantiator* provider) {
     }
     loadResult = Loaded;
     loadResultValid = true;
+    if (!scanOnly && plugin) plugin->saveState(DSP::kUIThread, initialState);
   } catch (const std::exception&) {
     fail(Failed);
   } catch (...) {
@@ -227,6 +229,11 @@ void PluginHost::instantiate(PluginInstantiator* provider) {
 }
 
 void PluginHost::releasePlugin() { replacePlugin(nullptr); }
+
+void PluginHost::restoreInitialState() {
+  if (!plugin || initialState.empty()) return;
+  plugin->restoreState(DSP::kUIThread, static_cast<uint32_t>(initialState.size()), initialState.data());
+}
 
 std::vector<uint8_t> PluginHost::writeExtraBytes() {
   Util::ByteStream out;

@@ -101,6 +101,9 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   // UI. A placeholder for a plug-in that did not load keeps its reason.
   void keepLoadFailureReason(const String& reason) { loadFailureReason = reason; }
   Atomic::CriticalSection& getPluginLock() { return pluginLock; }
+  // UI. Puts the plug-in back in the state it had when it was made (its
+  // own defaults); nothing without a plug-in or before a full load.
+  void restoreInitialState();
   // Restarts the generator of the dirty flag's values.
   void seedDirtyFlagForTesting(unsigned seed) { random.SetSeed(seed); }
 
@@ -160,6 +163,8 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   std::atomic<bool> processingLatencyNotice{false};
   PluginID pluginID;
   std::unique_ptr<Plugin> plugin;
+  // The plug-in's state as a full load left it.
+  std::vector<uint8_t> initialState;
   Util::Random random;
   float dirtyFlag = 0.0f;
   ElementHostImpl* engineHost;

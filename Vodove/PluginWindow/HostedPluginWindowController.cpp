@@ -89,7 +89,7 @@ checked_value<Size> OwnUISize(Vodove::LV2Plugin& plugin, Native::HostWindow& win
 HostedPluginWindowController::HostedPluginWindowController(Vodove::PluginHost* pluginHost, Canvas* canvas,
                                                            Tavro::UIState* uiState)
     : pluginHost(pluginHost), canvas(canvas), uiState(uiState) {
-  windowName = String("Ravora Vaver Host Window - %1").Arg(PluginName(pluginHost));
+  windowName = windowNameFor(pluginHost);
   hostWindow.reset(Native::createHostWindow(canvas, windowName, nullptr,
                                             canvas ? canvas->getPreferences() : std::shared_ptr<Util::ConfigFile>()));
   // Keys the editor leaves alone go on to the main window.
@@ -117,6 +117,10 @@ HostedPluginWindowController::~HostedPluginWindowController() {
     if (plugin->hasEditor().value_or(false) && plugin->isEditorOpen()) plugin->closeEditor();
   closeEditorView();
   hostWindow.reset();
+}
+
+String HostedPluginWindowController::windowNameFor(Vodove::PluginHost* pluginHost) {
+  return String("Ravora Vaver Host Window - %1").Arg(PluginName(pluginHost));
 }
 
 bool HostedPluginWindowController::isOpen() const {
@@ -150,7 +154,9 @@ void HostedPluginWindowController::show() {
   int w = 0, h = 0;
   plugin->getEditorSize(w, h);
   Tavro::UIState::WindowState* state = uiState ? uiState->findWindowState(windowName) : nullptr;
-  const bool stored = state != nullptr;
+  // A record that holds no place (a closed window's, made before it ever
+  // opened) is no stored place.
+  const bool stored = state != nullptr && state->x.valid() && state->y.valid();
   // A stored place comes from a project file: held to the geometry bound
   // before any arithmetic, then brought onto the display by placeWindow.
   const int x = stored ? Util::boundGeometry(state->x.value_or(0)) : 0;
@@ -381,8 +387,15 @@ void HostedPluginWindowController::onMoved() {
 }
 
 void HostedPluginWindowController::onStateLoaded() {
-  restoreFromUIState();
   const Tavro::UIState::WindowState* record = uiState ? uiState->findWindowState(windowName) : nullptr;
+  // A state that holds no record of this window (another track's, one saved
+  // before the plug-in was added) had no editor open.
+  if (!record) {
+    close();
+    return;
+  }
+  restoreFromUIState();
+  record = uiState->findWindowState(windowName);
   if (record && isOpen()) {
     const Rect frame = hostWindow->getFrameRect();
     hostWindow->setFrameRect(Util::boundGeometry(record->x.value_or(0)), Util::boundGeometry(record->y.value_or(0)),

@@ -47,6 +47,9 @@ class HostedPluginWindowController : public Trackable {
   void restoreFromUIState();
 
   const String& getWindowName() const { return windowName; }
+  // The name (and record key) of the window a controller made now for that
+  // host would have.
+  static String windowNameFor(Vodove::PluginHost* pluginHost);
   Native::HostWindow* getHostWindow() const { return hostWindow.get(); }
   Vodove::PluginHost* getPluginHost() const { return pluginHost; }
   // The editor in the open window: the plug-in's own UI, or the generic

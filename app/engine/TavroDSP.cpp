@@ -15,6 +15,7 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/PluginManager.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/kernels/Fir.h"
@@ -418,6 +419,13 @@ void TavroDSP::resetToDefaults() {
   }
   for (const auto& e : DSP::ElementMap(m_dspSet->GetElements()))
     if (e.second) DSP::ResetElementToDefaults(e.second.get());
+  // A hosted plug-in's defaults are its own, as a fresh instance has them.
+  for (const std::shared_ptr<DSP::Element>& plugin : DSP::HostedPluginElements(m_dspSet.get())) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(plugin.get());
+    auto member = composite->GetChildren().find(composite->GetName());
+    if (member == composite->GetChildren().end()) continue;
+    if (auto* host = dynamic_cast<Vodove::PluginHost*>(member->second.element.get())) host->restoreInitialState();
+  }
   if (m_appPresetHub) {
     std::shared_ptr<Preset::PresetFileBase> current = m_appPresetHub->getCurrentPresetFile();
     if (current) m_appPresetHub->loadPreset(current, current->getData());

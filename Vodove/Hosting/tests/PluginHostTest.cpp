@@ -154,6 +154,36 @@ TEST_F(PluginHostFixture, RestoringStateKeepsAnEqualPluginAndReplacesAnother) {
   EXPECT_EQ(processBlock(0.25f), std::vector<float>(64, 0.25f));
 }
 
+// The plug-in's own defaults are the state its full load gave it, before a
+// stored state went in: a new track's chain puts it back there. A plug-in
+// made in place of another brings its own.
+TEST_F(PluginHostFixture, TheInitialStateIsTheOneTheFullLoadGave) {
+  element->restoreInitialState();  // nothing loaded: nothing to do
+  const PluginID first = PluginID::makeTDSP("/t/B.bundle", 1);
+  const std::vector<uint8_t> stored = extraBytes(first.ToString(), {9, 8, 7});
+  element->SetExtraBytes(stored.data(), unsigned(stored.size()));
+  ASSERT_NE(loadedPlugin(), nullptr);
+  EXPECT_EQ(loadedPlugin()->state, (std::vector<uint8_t>{9, 8, 7}));
+  element->restoreInitialState();
+  EXPECT_EQ(loadedPlugin()->state, (std::vector<uint8_t>{1, 0xAB}));
+
+  const PluginID second = PluginID::makeTDSP("/t/B.bundle", 2);
+  const std::vector<uint8_t> other = extraBytes(second.ToString(), {4});
+  element->SetExtraBytes(other.data(), unsigned(other.size()));
+  EXPECT_EQ(loadedPlugin()->state, std::vector<uint8_t>{4});
+  element->restoreInitialState();
+  EXPECT_EQ(loadedPlugin()->state, (std::vector<uint8_t>{2, 0xAB}));
+
+  // A trial load keeps no state to go back to.
+  element->setPluginID(PluginID::makeTDSP("/t/B.bundle", 3), false);
+  ASSERT_NE(loadedPlugin(), nullptr);
+  loadedPlugin()->state = {6};
+  const int restores = loadedPlugin()->restores;
+  element->restoreInitialState();
+  EXPECT_EQ(loadedPlugin()->restores, restores);
+  EXPECT_EQ(loadedPlugin()->state, std::vector<uint8_t>{6});
+}
+
 TEST_F(PluginHostFixture, LoadResultsOfKindsThatDoNotLoad) {
   struct Case {
     const char* what;

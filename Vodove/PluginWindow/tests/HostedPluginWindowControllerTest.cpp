@@ -302,3 +302,45 @@ TEST_F(PluginWindowFixture, DeletingTheElementClosesTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loaded state that holds no record of the window (another track's) had no
+// editor open: an open editor closes and a shut one stays shut; a record
+// without a place (one made closed before the window ever opened) opens the
+// window centred when the user asks.
+TEST_F(PluginWindowFixture, AStateWithoutTheWindowsRecordKeepsTheEditorShut) {
+  for (const bool openBefore : {true, false}) {
+    SCOPED_TRACE(openBefore ? "open before" : "shut before");
+    controller.reset();
+    uiState.clear();
+    load();
+    make(&uiState);
+    if (!openBefore) clickCloseBox();
+    ASSERT_EQ(openBefore, controller->isOpen());
+    const int opens = plugin->opens;
+    uiState.clear();
+    uiState.loaded();
+    EXPECT_FALSE(controller->isOpen());
+    EXPECT_EQ(opens, plugin->opens);
+    EXPECT_FALSE(plugin->open);
+  }
+
+  controller.reset();
+  uiState.clear();
+  Tavro::UIState::WindowState closed;
+  closed.name = String(kName);
+  closed.visible = false;
+  uiState.addWindowState(closed);
+  make(&uiState);
+  EXPECT_FALSE(controller->isOpen());
+  controller->show();
+  ASSERT_TRUE(controller->isOpen());
+  EXPECT_EQ(UI::Rect(520, 919, 311, 610), window()->getContentRect());
+  const Tavro::UIState::WindowState* record = uiState.findWindowState(String(kName));
+  ASSERT_NE(nullptr, record);
+  EXPECT_EQ(checked_value<int>(520), record->x);
+  EXPECT_TRUE(record->visible);
+}
+
+}  // namespace

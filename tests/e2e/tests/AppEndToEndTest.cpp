@@ -1321,3 +1321,104 @@ TEST_F(AppEndToEndPluginUI, AUIThatCrashesWhileItIsMadeGivesTheGenericEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hosted plug-in in the chain, its control moved and its editor closed;
+// a second file dropped on the window and its tab chosen: the new track's
+// plug-in starts at the plug-in's own defaults, and its editor stays shut
+// until the user opens it from its tile.
+class AppEndToEndNewTrackPlugin : public HostedPluginFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(prepare("NewTrackPlugin", kSeconds));
+    fs::create_directories(run_ / "home" / "Sounds");
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+  }
+};
+
+TEST_F(AppEndToEndNewTrackPlugin, ASecondTracksPluginStartsAtItsDefaultsWithItsEditorShut) {
+#if !defined(TAVRO_TEST_LV2_CONTROLS_BUNDLE) || !defined(TAVRO_XDND_DROP)
+  GTEST_SKIP() << "the test bundles or the XDND drop program are not built";
+#else
+  const char* const title = "Tavro Test Controls";
+  fs::create_directory_symlink(TAVRO_TEST_LV2_CONTROLS_BUNDLE, run_ / "lv2" / "tavro-test-controls.lv2");
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  std::map<std::string, int> records;
+  EXPECT_TRUE(e2e::waitUntil(
+      [&] {
+        records = pluginRecords(run_ / "config");
+        return records.size() == 1 && records.begin()->second == kPluginUsable;
+      },
+      kScanEnds))
+      << "the scan did not find the plug-in usable; records:" << describe(records);
+
+  FoundWindow editor = addPluginFromList(0, 0, title, kAddModuleTile);
+  ASSERT_NE(editor.id, 0u);
+  settledGenericEditor(editor, "editor-fresh");
+  // The controls' rows; the read-out row below them shows what the plug-in
+  // last put out, which only a processed block renews.
+  const int kControlRows = 5, kMargin = 20, kRowHeight = 28;
+  auto controlRows = [&](const FoundWindow& w) {
+    return user_->grab(ScreenRect{w.rect.x, w.rect.y, w.rect.width, kMargin + kControlRows * kRowHeight});
+  };
+  const golden::Pixels fresh = controlRows(editor);
+  // The first row's control (the level) taken near its end.
+  user_->click(editor.rect.x + 300, editor.rect.y + 20 + 14);
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::differingPixels(controlRows(editor), fresh) > 20; }, kScreenChanges))
+      << "the level did not follow the click";
+  waitForStill(editor.rect, "the editor after the change");
+  shot("editor-changed");
+  user_->closeWindow(editor.id);
+  ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the editor did not close";
+
+  // The first file at another rate than the empty project's: the set is
+  // made again at that rate, with the plug-in in its chain.
+  const ScreenRect tabs = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+  const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+  ASSERT_FALSE(tabs.empty() || track.empty());
+  e2e::Tone rate;
+  rate.rate = 48000;
+  rate.seconds = kSeconds;
+  int files = 0;
+  for (const char* name : {"first.wav", "second.wav"}) {
+    const fs::path file = run_ / "home" / "Sounds" / name;
+    ASSERT_TRUE(e2e::writeToneFile(file, rate));
+    waitForStill(tabs, "the clip tabs before the drop");
+    const golden::Pixels before = user_->grab(tabs);
+    e2e::ChildProcess drop({TAVRO_XDND_DROP, "--display", server_->display(), "--at", std::to_string(track.centreX()),
+                            std::to_string(track.centreY()), file.string()},
+                           {}, {}, (run_ / "drop-output.txt").string());
+    ASSERT_TRUE(drop.started());
+    const std::optional<int> status = drop.waitForExit(kWindowAppears);
+    ASSERT_TRUE(status.has_value()) << "the drop did not end";
+    ASSERT_TRUE(waitForChange(tabs, before, 200)) << "no clip tab after the drop of " << name;
+    waitForTasksToEnd(name);
+    waitForStill(main_.rect, "the main window after the drop");
+    shot(std::string("dropped-") + std::to_string(++files));
+  }
+  EXPECT_EQ(user_->waitForWindow(title, 0ms).id, 0u) << "the plug-in's editor opened with the first track";
+  // The second tab, right of the first.
+  user_->click(tabs.x + 170, tabs.centreY());
+  waitForStill(main_.rect, "the main window with the second track");
+  shot("second-track");
+  EXPECT_EQ(user_->waitForWindow(title, 0ms).id, 0u) << "the plug-in's editor opened with the new track";
+
+  // Opened from its tile, the new track's plug-in shows its defaults, as the
+  // first opening did.
+  const ScreenRect tile = laneTile(kAddModuleTile);
+  user_->click(tile.centreX(), tile.y + 45);
+  FoundWindow again = user_->waitForWindow(title, kWindowAppears);
+  ASSERT_NE(again.id, 0u) << "the editor did not open from its tile";
+  settledGenericEditor(again, "editor-second-track");
+  EXPECT_EQ(e2e::differingPixels(controlRows(again), fresh), 0u) << "the new track's plug-in does not show its defaults";
+  user_->closeWindow(again.id);
+  EXPECT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the editor stayed open";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+#endif
+}
+
+}  // namespace

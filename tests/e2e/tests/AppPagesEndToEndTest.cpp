@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,60 @@ TEST_F(AppEndToEndPages, TheVectorscopeShowsItsFrameAtRestAndReturnsToItWhenPlay
   EXPECT_TRUE(waitForPicture(scope, rest, 4)) << "the vectorscope keeps a trace after playing stopped";
   shot("scope-stopped");
   EXPECT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
+// On a 1366x768 screen the main window is drawn below its layout's size:
+// the level readouts, which repaint on their own as the levels change, leave
+// the meter type labels between them whole. While the file plays they read
+// levels such as -20.0, wider than the "-Inf" at rest, and the labels look
+// as they did at rest.
+class AppEndToEndSmallScreen : public AppEndToEndPages {
+ protected:
+  AppEndToEndSmallScreen() { screenSize_ = "1366x768"; }
+  // The suite's window at the scale the main window draws it.
+  ScreenRect scaledSuitePlace(const std::string& path) {
+    const ScreenRect r = suitePlace(path);
+    const double s = windowScale();
+    auto at = [s](int v) { return int(std::lround(v * s)); };
+    return ScreenRect{frame_.x + at(r.x - frame_.x), frame_.y + at(r.y - frame_.y), at(r.width), at(r.height)};
+  }
+};
+
+TEST_F(AppEndToEndSmallScreen, TheMeterLabelsStayWholeBesideLevelReadouts) {
+  ASSERT_NO_FATAL_FAILURE(prepare("MeterLabels", 30));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_LT(windowScale(), 1.0) << "the main window is drawn at its layout's size";
+  const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
+  ASSERT_TRUE(e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(track)) > 2000; }, kScreenChanges))
+      << "no waveform of the file named on the command line";
+  pointerAway();
+  const char* const labels[] = {"I/O Panel|IO panel Peak text", "I/O Panel|IO panel RMS text"};
+  std::vector<golden::Pixels> rest;
+  for (const char* label : labels) rest.push_back(stillGrab(scaledSuitePlace(label), label));
+  const ScreenRect readout = scaledSuitePlace("I/O Panel|I/O Readout Panel");
+  const golden::Pixels quiet = user_->grab(readout);
+  shot("labels-at-rest");
+
+  ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  user_->key("space");
+  if (user_->waitForWindow("Audio Output", kWindowAppears).id) {
+    user_->key("Return");
+    EXPECT_TRUE(user_->waitForWindowGone("Audio Output", kWindowAppears)) << "the notice stayed open";
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  }
+  ASSERT_TRUE(waitForChange(readout, quiet, 40)) << "the level readouts show no level while playing";
+  // Some turns of the readouts' own repaints.
+  for (int turn = 0; turn < 10; ++turn) {
+    const golden::Pixels before = user_->grab(readout);
+    waitForChange(readout, before, 1, std::chrono::seconds(2));
+  }
+  shot("labels-playing");
+  for (size_t i = 0; i < rest.size(); ++i)
+    EXPECT_EQ(e2e::differingPixels(user_->grab(scaledSuitePlace(labels[i])), rest[i]), 0u)
+        << labels[i] << " is not whole beside the level readouts";
+  user_->key("space");
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
 }
 

@@ -413,4 +413,55 @@ TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstS
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
 }
 
+// Two equalizer bands made on the curve (a +3 dB band 1, then band 2, which
+// the page then shows), and the history's step before band 2 chosen: band 2
+// is off again, and the page shows band 1's readouts as they stood when band
+// 1 was made, not band 2's grey defaults; so does its curve.
+TEST_F(AppEndToEndReopen, AHistoryStepShowsTheEqualizerBandItLeavesOn) {
+  ASSERT_NO_FATAL_FAILURE(prepare("history-eq", 4));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(waitForTrack("new"));
+  const ScreenRect page = suitePlace("Panel Window Stack|Panel Equalizer");
+  const ScreenRect curve = placeOf("Equalizer Panel", "Main Processing Container|EQ Curve Main", page);
+  const ScreenRect readouts =
+      placeOf("Equalizer Panel", "Main Processing Container|Main View Container|Band Controls Container", page);
+  ASSERT_FALSE(curve.empty() || readouts.empty());
+  auto pointerAway = [&] {
+    user_->moveTo(frame_.x + frame_.width - 3, frame_.y + frame_.height - 3);
+    user_->sync();
+  };
+  const golden::Pixels flat = stillGrab(readouts, "the band readouts at the start");
+  user_->doubleClick(curve.x + curve.width * 3 / 4, curve.y + 40);
+  ASSERT_TRUE(waitForChange(readouts, flat, 50)) << "no band on a double click on the curve";
+  pointerAway();
+  const golden::Pixels first = stillGrab(readouts, "band 1's readouts");
+  const golden::Pixels firstCurve = stillGrab(curve, "the curve with band 1");
+  shot("band-1");
+  // Apart by more than a double click's interval from the first.
+  std::this_thread::sleep_for(700ms);
+  user_->doubleClick(curve.x + curve.width / 4, curve.y + 120);
+  ASSERT_TRUE(waitForChange(readouts, first, 50)) << "the page does not show the second band";
+  pointerAway();
+  waitForStill(main_.rect, "the page with band 2");
+  shot("band-2");
+
+  const ScreenRect button = suitePlace("History PushButton");
+  user_->click(button.centreX(), button.centreY());
+  const FoundWindow window = user_->waitForWindow("Tavro 7 History", kWindowAppears);
+  ASSERT_NE(window.id, 0u) << "no history window";
+  waitForStill(window.rect, "the history window");
+  const ScreenRect list =
+      placeOf("Layout_HistoryWindow", "History ListBox", ScreenRect{window.rect.x, window.rect.y, 0, 0});
+  // Rows of 18 from the start's: the step that made band 1.
+  user_->click(list.x + 40, list.y + 9 + 18);
+  pointerAway();
+  EXPECT_TRUE(waitForPicture(readouts, first, 0)) << "after the history step the page does not show band 1";
+  EXPECT_TRUE(waitForPicture(curve, firstCurve, 0)) << "after the history step the curve is not band 1's";
+  shot("history-step");
+  user_->click(button.centreX(), button.centreY());
+  EXPECT_TRUE(user_->waitForWindowGone("Tavro 7 History", kWindowAppears)) << "the history window stayed open";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
 }  // namespace

@@ -496,6 +496,26 @@ void Equalizer::onBandClicked(unsigned int band, unsigned int channel) {
   rebindBandInfoViewControls(band - 1, c);
 }
 
+void Equalizer::selectABandThatIsOn(unsigned int channel) {
+  const unsigned c = channelIndex(channel);
+  Controller::EqualizerFilterCurveController* curve = curveControllers[c].get();
+  if (!curve) return;
+  auto isOn = [curve](unsigned band) {
+    const Controller::BoolParam* enable = curve->getBandController(band)->getEnableParam();
+    return !enable || enable->get();
+  };
+  const unsigned count = curve->getBandCount();
+  const unsigned selected = selectedBand(c) - 1;
+  if (selected >= count || isOn(selected)) return;
+  for (unsigned band = 0; band < count; ++band) {
+    if (!isOn(band)) continue;
+    if (bandEnableViews[c]) bandEnableViews[c]->setActiveBand(band + 1);
+    onBandClicked(band + 1, c);
+    invalidate();
+    return;
+  }
+}
+
 void Equalizer::onCurvePointSelected(unsigned int channel) {
   const unsigned c = channelIndex(channel);
   EQCurve* curve = curves[c];

@@ -329,6 +329,9 @@ class Equalizer : public Base {
   void onGuideChanged(unsigned int index, bool on);
   void onBandClicked(unsigned int band, unsigned int channel);
   void onCurvePointSelected(unsigned int channel);
+  // When the channel's selected band is off and another band is on, selects
+  // the lowest band that is on, as a click on it in the band enable view does.
+  void selectABandThatIsOn(unsigned int channel);
   void syncBothCurves();
   void repaintSpectrum();
 

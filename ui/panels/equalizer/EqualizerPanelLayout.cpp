@@ -146,6 +146,25 @@ void Equalizer::OnLayoutLoaded() {
   rebindBandInfoViewControls(selectedBand(0) - 1, 0);
   rebindBandInfoViewControls(selectedBand(1) - 1, 1);
 
+  // A load (a preset, a project, a history step: a change that no gesture
+  // holds) that leaves the selected band off while another is on shows a
+  // band that is on; a band the user switches off stays in view.
+  for (unsigned int channel = 0; channel < kChannels; ++channel) {
+    Controller::EqualizerFilterCurveController* curve = curveControllers[channel].get();
+    if (!curve) continue;
+    for (unsigned int band = 0; band < curve->getBandCount(); ++band) {
+      Controller::BoolParam* enable = curve->getBandController(band)->getEnableParam();
+      if (!enable) continue;
+      // The gesture may hold the linked switch or the element's own.
+      Controller::BoolParam* own =
+          eq_parts::boolParam(eq, String("%1Band %2 Enable").Arg(channelPrefix(channel)).Arg(band + 1));
+      layoutModelConnections.emplace_back(enable->valueChanged.connect(this, [this, channel, enable, own](const bool&) {
+        if (!enable->grabbed && !(own && own->grabbed)) selectABandThatIsOn(channel);
+      }));
+    }
+    selectABandThatIsOn(channel);
+  }
+
   applyActiveView(readEnumParam(String("Active View")), bandEnableViews[0], false, 0);
   applyActiveView(readEnumParam(String("Active View")), bandEnableViews[1], false, 1);
 

@@ -38,6 +38,7 @@
 #include "ui/panels/plugins/AddModulePanel.h"
 #include "ui/panels/plugins/ElementPluginPanel.h"
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
+#include "ui/panels/dialogs/WindowState.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
@@ -585,9 +586,7 @@ void TavroMainWindow::retire() {
   retired = true;
   if (Canvas* canvas = getCanvas())
     if (canvas->getToolTipWindow() == toolTip.get()) canvas->setToolTipWindow(nullptr);
-  for (auto& entry : hostedPluginWindows)
-    if (entry.second) entry.second->close();
-  hostedPluginWindows.clear();
+  closeEditorsKeepingRecords();
   if (autoGainParam) autoGainParam->setTarget(nullptr);
   autoGainLink.reset();
   // The chain controller goes with the set's configuration.
@@ -763,6 +762,13 @@ void TavroMainWindow::onLaneSelection(const String& element) {
 }
 
 void TavroMainWindow::onModuleAdded(const String& element) {
+  auto editor = hostedPluginWindows.find(element);
+  if (editor != hostedPluginWindows.end() && editor->second) {
+    // A plug-in the user added shows its editor.
+    editor->second->show();
+    if (lane) lane->invalidate();
+    return;
+  }
   const checked_value<unsigned int> index = getPanelIndex(element);
   if (!index.valid()) return;
   showPanel(index.get());
@@ -783,6 +789,25 @@ void TavroMainWindow::onPanelButtonClicked(unsigned int panel, TavroPushButton* 
 }
 
 // ---- Hosted plug-in editors ---------------------------------------------------------------
+
+void TavroMainWindow::closeEditorsKeepingRecords() {
+  // A controller takes its window's record with it; the elements made again
+  // in place of these (a new rate, a rebuilt window) find each record as open
+  // as its window was, so that only an editor that stood open opens again.
+  std::vector<Tavro::UIState::WindowState> records;
+  for (auto& entry : hostedPluginWindows) {
+    if (!entry.second) continue;
+    if (windowState)
+      if (const Tavro::UIState::WindowState* record = windowState->findWindowState(entry.second->getWindowName())) {
+        records.push_back(*record);
+        records.back().visible = entry.second->isOpen();
+      }
+    entry.second->close();
+  }
+  hostedPluginWindows.clear();
+  for (const Tavro::UIState::WindowState& record : records)
+    if (!windowState->findWindowState(record.name)) windowState->addWindowState(record);
+}
 
 void TavroMainWindow::onLaneClick(const String& element) {
   auto it = hostedPluginWindows.find(element);
@@ -828,6 +853,16 @@ void TavroMainWindow::onElementAdded(const String& name) {
   if (member == composite->GetChildren().end()) return;
   auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
   if (!host || !host->HasPluginInstance()) return;
+  // An element that comes with a state (a track, a project, a new rate) opens
+  // its editor only as that state has it; the user's own addition opens it
+  // once the add is done (onModuleAdded).
+  const String windowName = HostedPluginWindowController::windowNameFor(host);
+  if (windowState && !windowState->findWindowState(windowName)) {
+    Tavro::UIState::WindowState closed;
+    closed.name = windowName;
+    closed.visible = false;
+    windowState->addWindowState(closed);
+  }
   auto controller = std::make_shared<HostedPluginWindowController>(host, getCanvas(), windowState);
   // A control moved in the plug-in's editor is a step of the history, as a
   // module page's are.
@@ -1015,9 +1050,7 @@ void TavroMainWindow::rebuildForNewElements() {
   DirtyFlagPause pause(*this);
   ++elementRebuilds;
   // Nothing may reach the old elements' controllers any more.
-  for (auto& entry : hostedPluginWindows)
-    if (entry.second) entry.second->close();
-  hostedPluginWindows.clear();
+  closeEditorsKeepingRecords();
   if (autoGainParam) autoGainParam->setTarget(nullptr);
   autoGainLink.reset();
 

@@ -234,6 +234,9 @@ class TavroMainWindow : public Window {
   // Owned: deleted by the destructor before the child windows go.
   WindowStack* panelStack = nullptr;
   std::unique_ptr<SaffronToolTip> toolTip;
+  // Closes and drops every hosted plug-in's editor controller, keeping the
+  // records of their windows in the UI state.
+  void closeEditorsKeepingRecords();
   std::map<String, std::shared_ptr<HostedPluginWindowController>> hostedPluginWindows;
   Panel::AddModule* addModulePanel = nullptr;
   bool hasPluginManager = false;

@@ -303,6 +303,7 @@ void AddModule::onPluginChosen(const Vodove::PluginID& id) {
     Vodove::PluginID hosted;
     Vodove::PluginID::FromString(hosted, host->GetPluginID());
     getUndoStepSignal()(pluginManager->getPluginInfo(hosted).text + String(" Module: Added"));
+    moduleAdded(name);
     return;
   }
 }

@@ -95,7 +95,8 @@ class AddModule : public Base {
   // plug-in list whether the chain is full.
   void updateModuleButtons();
 
-  // The module's name after its button appended it to the chain.
+  // The module's name after its button appended it to the chain, or the
+  // hosted plug-in's element name after the user added it.
   Signal<const String&> moduleAdded;
 
   // Names a module in the undo step of its adding ("EXC" for "Exciter"); an

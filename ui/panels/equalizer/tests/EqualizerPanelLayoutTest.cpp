@@ -10,6 +10,7 @@
 
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
+#include "dsp/element/ElementStateDictionary.h"
 #include "tests/support/DrawnTexts.h"
 #include "ui/core/ParamView.h"
 #include "ui/graphics/Font.h"
@@ -569,6 +570,57 @@ TEST_F(EqualizerPanelLayout, AnAllBandsReadoutSelectsItsBandsPoint) {
     const checked_value<unsigned> selected = panel->curves[c]->getSelection();
     ASSERT_TRUE(selected.valid());
     EXPECT_EQ(selected.get(), 3u);
+  }
+}
+
+// A load (a state or preset going in, no gesture) that switches the selected
+// band off while another band is on shows the lowest band that is on: its
+// readouts, enabled, and its point selected. The user's own switch of the
+// selected band leaves it in view, as does a load that leaves no band on.
+TEST_F(EqualizerPanelLayout, ALoadThatSwitchesTheSelectedBandOffShowsABandThatIsOn) {
+  struct Case {
+    const char* what;
+    int gesture;  // 0 none (a load), 1 on the element's switch, 2 on the linked one the button holds
+    bool thirdBandOn;
+    unsigned shownBand;  // from 1
+  };
+  const Case cases[] = {{"a load", 0, true, 3},
+                        {"the user's switch", 1, true, 5},
+                        {"the user's band enable button", 2, true, 5},
+                        {"a load leaving none on", 0, false, 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    open();
+    DSP::Element* eq = h.eq();
+    for (unsigned band : {3u, 5u}) set(String("Band %1 Enable").Arg(band).CStr(), true);
+    set("Band 3 Gain", 3.0f);
+    set("Band 5 Gain", -2.0f);
+    // A press on band 5 of the band enable view.
+    panel->bandEnableViews[0]->setActiveBand(5u);
+    panel->bandEnableViews[0]->bandClicked(5u);
+    ASSERT_EQ(panel->bandEnableViews[0]->getActiveBand(), 5u);
+    if (k.gesture == 1) {
+      set("Band 5 Enable", false);
+    } else if (k.gesture == 2) {
+      panel->curveControllers[0]->getBandController(4)->getEnableParam()->setInOneGesture(false);
+    } else {
+      DSP::ElementParamData data(eq->GetName(), checked_value<unsigned>(eq->GetParamVersion()));
+      data.SetBoolParam(String("Band 5 Enable"), false);
+      data.SetBoolParam(String("Band 3 Enable"), k.thirdBandOn);
+      DSP::LoadParamData(*eq, data);
+    }
+    EXPECT_EQ(panel->bandEnableViews[0]->getActiveBand(), k.shownBand);
+    UI::Window* controls = main("Main View Container/Band Controls Container");
+    auto* gain = dynamic_cast<UI::ScrubText*>(controls->findChild(String("Gain Scrub Text")));
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(gain->getParam(), nullptr);
+    EXPECT_FLOAT_EQ(gain->getParam()->get(), k.shownBand == 3 ? 3.0f : -2.0f);
+    EXPECT_EQ(gain->isEnabled(), k.shownBand == 3);
+    UI::EQCurve* curve = panel->curves[0];
+    if (k.shownBand == 3) {
+      ASSERT_TRUE(curve->getSelection().valid());
+      EXPECT_EQ(curve->getBandOfPoint(curve->getSelection().get()), 2u);
+    }
   }
 }
 
