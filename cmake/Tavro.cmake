@@ -329,11 +329,17 @@ function(tavro_link_tinyxml target)
   endif()
 endfunction()
 
-# tavro_widget_tests(NAME) makes the calling folder's tests/ into a test
-# program linked against the widgets, with the test font and the folder that
-# receives the actual and diff images of failed golden comparisons.
+# tavro_widget_tests(NAME [FIXTURE name]) makes the calling folder's tests/
+# into a test program linked against the widgets, with the test font and the
+# folder that receives the actual and diff images of failed golden
+# comparisons; each case requires the named CTest fixture.
 function(tavro_widget_tests name)
-  tavro_tests(${name} TsUiWidgets)
+  cmake_parse_arguments(PARSE_ARGV 1 W "" "FIXTURE" "")
+  if(W_FIXTURE)
+    tavro_tests(${name} TsUiWidgets FIXTURE ${W_FIXTURE})
+  else()
+    tavro_tests(${name} TsUiWidgets)
+  endif()
   if(TARGET ${name})
     # The loopback test-automation server and its client, for the event reports.
     target_link_libraries(${name} PRIVATE TsTestAutomationClient)

@@ -18,13 +18,20 @@ TEST(PluginThreading, UIChangesLandWholeAtBlockBoundaries) {
   for (int k = 0; k < 200; ++k) written.push_back(0.5f + 0.01f * float(k));
 
   constexpr unsigned kFrames = 256;
-  constexpr unsigned kBlocks = 200000;
-  std::vector<float> gains(kBlocks, -1.0f);
-  std::vector<int> mixed(kBlocks, 0);
+  // The blocks run until the UI is done (a loaded machine may hold the UI
+  // thread back for any number of them); the bound is only against a hang.
+  constexpr double kHangSeconds = 600.0;
+  // Each block's gain, told once per run of equal gains: at most one run a
+  // written value and the one before.
+  std::vector<float> gains;
+  gains.reserve(written.size() + 2);
+  bool overflowed = false;
+  long mixedBlock = -1;
   std::atomic<bool> started{false};
   std::atomic<bool> uiDone{false};
   unsigned processed = 0;
   unsigned allocations = 0;
+  bool hung = false;
 
   std::thread processing([&]() {
     Audio audio(2, kFrames);
@@ -33,19 +40,28 @@ TEST(PluginThreading, UIChangesLandWholeAtBlockBoundaries) {
     block.frames = kFrames;
     block.channels = audio.get();
     block.transport = &transport;
+    const auto start = std::chrono::steady_clock::now();
     unsigned tail = 0;
-    for (unsigned b = 0; b < kBlocks && tail < 20; ++b) {
+    for (unsigned b = 0; tail < 20; ++b) {
       if (uiDone) ++tail;
+      if ((b & 1023) == 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kHangSeconds) {
+        hung = true;
+        break;
+      }
       processed = b + 1;
       for (auto& c : audio.data) std::fill(c.begin(), c.end(), 1.0f);
       if (b == 8) AllocationCounter::Begin();
       Call(22, 0, i.core, &block);
       if (b == 8) started = true;
+      if (b < 9) continue;
       const float first = audio.data[0][0];
       for (unsigned c = 0; c < 2; ++c)
         for (unsigned f = 0; f < kFrames; ++f)
-          if (audio.data[c][f] != first) mixed[b] = 1;
-      gains[b] = first;
+          if (audio.data[c][f] != first && mixedBlock < 0) mixedBlock = long(b);
+      if (gains.empty() || gains.back() != first) {
+        if (gains.size() < gains.capacity()) gains.push_back(first);
+        else overflowed = true;
+      }
     }
     allocations = AllocationCounter::End();
   });
@@ -57,19 +73,22 @@ TEST(PluginThreading, UIChangesLandWholeAtBlockBoundaries) {
   }
   uiDone = true;
   processing.join();
-  ASSERT_LT(processed, kBlocks) << "the processing thread stopped before the UI was done";
+  ASSERT_FALSE(hung) << "the blocks were still running after " << kHangSeconds << " s";
 
   EXPECT_EQ(allocations, 0u);
+  ASSERT_LT(mixedBlock, 0) << "block " << mixedBlock << " changed inside the block";
+  ASSERT_FALSE(overflowed) << "the blocks ran with more gains than were written";
   size_t position = 0;
-  for (unsigned b = 9; b < processed; ++b) {
-    ASSERT_EQ(mixed[b], 0) << "block " << b << " changed inside the block";
-    if (gains[b] == 1.0f && position == 0) continue;
+  for (size_t n = 0; n < gains.size(); ++n) {
+    if (gains[n] == 1.0f && position == 0) continue;
     size_t k = position;
-    while (k < written.size() && written[k] != gains[b]) ++k;
-    ASSERT_LT(k, written.size()) << "block " << b << " ran with a value nobody wrote: " << gains[b];
+    while (k < written.size() && written[k] != gains[n]) ++k;
+    ASSERT_LT(k, written.size()) << "a block ran with a value nobody wrote, or out of order: " << gains[n];
     position = k;
   }
-  EXPECT_EQ(gains[processed - 1], written.back()) << "the last change arrives";
+  ASSERT_FALSE(gains.empty());
+  EXPECT_GT(processed, 9u);
+  EXPECT_EQ(gains.back(), written.back()) << "the last change arrives";
 }
 
 // The processing slot never waits for the processing section: a block that
