@@ -637,3 +637,69 @@ TEST_F(MainWindowEvents, AReopenedProjectsHistoryStartsFromTheProjectAsItOpened)
 }
 
 }  // namespace
+
+namespace {
+
+// A saved project whose only track cannot open again (its audio gone, or
+// replaced by bytes no decoder reads): an edit and an undo never bring back
+// a state the user did not see (the defaults of a new start in place of the
+// project's chain).
+TEST_F(MainWindowEvents, AnUndoAfterAProjectWhoseTracksFailToOpenKeepsWhatWasShown) {
+  for (const bool garbled : {false, true}) {
+    SCOPED_TRACE(garbled ? "audio replaced by other bytes" : "audio gone");
+    window.reset();
+    dsp->resetToDefaults();
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())),
+                        String(garbled ? "Garbled" : "Gone"), false);
+    build();
+    UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+    ASSERT_NE(history, nullptr);
+    importAndWait({source("a.wav")}, 1);
+    DSP::SerialChainController* chain = dsp->getDSPSet()->GetSerialChainController();
+    ASSERT_NE(chain, nullptr);
+    const auto order = [&] {
+      std::vector<std::string> names;
+      for (const String& name : chain->getOrderedElements(DSP::kUIThread)) names.push_back(name.StdString());
+      return names;
+    };
+    chain->addElementByName(DSP::kUIThread, String("Vintage EQ"));
+    ASSERT_TRUE(project->saveProject());
+    const Util::FilePath file = project->getStateFilePath();
+    const std::vector<Util::FilePath> audio = TavroApp::TavroProject::getImportedAudioFiles(project->getProjectFolder());
+    ASSERT_FALSE(audio.empty());
+
+    dsp->resetToDefaults();
+    const std::vector<std::string> defaults = order();
+    window.reset();
+    project->newUntitledProject();
+    for (const Util::FilePath& a : audio) {
+      ::unlink(a.GetPathString().CStr());
+      if (garbled) {
+        FILE* f = std::fopen(a.GetPathString().CStr(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 20000; ++i) std::fputc((i * 7919 + 13) & 0xff, f);
+        std::fclose(f);
+      }
+    }
+    build();
+    history = window->getHistoryWindow();
+    chain = dsp->getDSPSet()->GetSerialChainController();
+    window->openFiles({file.GetPathString()}, project.get(), true);
+    ASSERT_TRUE(pumpUntil([&]() { return !project->isOpeningTracks() && allReady(); }));
+    pump();
+    const std::vector<std::string> shown = order();
+    chain->addElementByName(DSP::kUIThread, String("Exciter"));
+    history->addHistoryStep(String("Exciter Added"));
+    ASSERT_NE(order(), shown);
+    history->undo();
+    pump();
+    const std::vector<std::string> after = order();
+    EXPECT_TRUE(after == shown || after == [&] {
+      std::vector<std::string> edited = shown;
+      edited.push_back("Exciter");
+      return edited;
+    }()) << "the undo brought a state that was not shown (defaults: " << (after == defaults) << ")";
+  }
+}
+
+}  // namespace

@@ -624,6 +624,34 @@ TEST_F(EqualizerPanelLayout, ALoadThatSwitchesTheSelectedBandOffShowsABandThatIs
   }
 }
 
+// A load into a page whose selected band is off (as a new page's is) that
+// switches another band on at +3 dB: the page shows that band, its readouts enabled and its point
+// selected, not the grey readouts of the band it had.
+TEST_F(EqualizerPanelLayout, ALoadThatSwitchesABandOnBesideTheSelectedOffBandShowsIt) {
+  {
+    open();
+    DSP::Element* eq = h.eq();
+    const unsigned selected = panel->bandEnableViews[0]->getActiveBand();
+    ASSERT_FALSE(eq->GetBoolParamValue(DSP::kUIThread, String("Band %1 Enable").Arg(selected)));
+    const unsigned loaded = selected == 3u ? 6u : 3u;
+    DSP::ElementParamData data(eq->GetName(), checked_value<unsigned>(eq->GetParamVersion()));
+    data.SetBoolParam(String("Band %1 Enable").Arg(loaded), true);
+    data.SetFloatParam(String("Band %1 Gain").Arg(loaded), 3.0f);
+    DSP::LoadParamData(*eq, data);
+    ASSERT_FLOAT_EQ(eq->GetFloatParamValue(DSP::kUIThread, String("Band %1 Gain").Arg(loaded)), 3.0f);
+    EXPECT_EQ(panel->bandEnableViews[0]->getActiveBand(), loaded);
+    UI::Window* controls = main("Main View Container/Band Controls Container");
+    auto* gain = dynamic_cast<UI::ScrubText*>(controls->findChild(String("Gain Scrub Text")));
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(gain->getParam(), nullptr);
+    EXPECT_FLOAT_EQ(gain->getParam()->get(), 3.0f);
+    EXPECT_TRUE(gain->isEnabled());
+    UI::EQCurve* curve = panel->curves[0];
+    ASSERT_TRUE(curve->getSelection().valid());
+    EXPECT_EQ(curve->getBandOfPoint(curve->getSelection().get()), loaded - 1);
+  }
+}
+
 // A second load of the layout (an editor's own layout placing the page's
 // windows anew) replaces the panel's links instead of adding to them.
 TEST_F(EqualizerPanelLayout, ASecondLayoutLoadConnectsNothingTwice) {
