@@ -17,14 +17,17 @@ STACK_WIDTH = 996
 IO_WIDTH = 146
 
 
-def io_panel(rect, bind=True, mid_side=False):
+def io_panel(rect, bind=True, mid_side=False, labels_apart=False):
     """The "I/O Panel" at rect with its windows placed inside it; bind binds
     it to the gain and output meter parameters, for an editor whose other
     layouts do not. mid_side shows its mid/side button, with its pictures,
-    for a layout that places it (io_buttons)."""
+    for a layout that places it (io_buttons). labels_apart keeps the meter
+    type labels two columns clear of the readouts beside them, for a window
+    drawn at scales below 1, where a readout's repaint clears a screen column
+    it shares with a label one column away."""
     shown = [("Show MidSide Button", "Bool", "true")] if mid_side else []
     if not bind:
-        return child("I/O Panel", rect, props=shown, children=io_places())
+        return child("I/O Panel", rect, props=shown, children=io_places(labels_apart))
     gain = "dsp.Gain Input.%s"
     props = [(p + " Controller", "KeyPath", gain % p) for p in (
         "Gain Input Locked", "Gain Input Locked Offset", "Gain Input Left", "Gain Input Right",
@@ -32,7 +35,7 @@ def io_panel(rect, bind=True, mid_side=False):
         "Input Lock", "Output Lock")]
     props += [(p + " Controller", "KeyPath", "dsp.Level Meter Output.%s" % p)
               for p in ("LUFS Scale Type", "Peak/RMS Scale Type", "K-System Scale Type")]
-    return child("I/O Panel", rect, props=props + shown, children=io_places())
+    return child("I/O Panel", rect, props=props + shown, children=io_places(labels_apart))
 
 
 # The input/output panel's places, inside the column. The level readouts
@@ -50,7 +53,7 @@ IO_GAIN_READOUT_WIDTH = 31
 IO_LABEL_FONT = ("Font", "UInt", 2)
 
 
-def io_places():
+def io_places(labels_apart=False):
     places = []
     # The faders stand beside their meters, as tall as the meters and below
     # the readout strip: the input pair at the column's left edge and right
@@ -66,7 +69,8 @@ def io_places():
     labels = ("in L", "in R", "out L", "out R")
     places += [child("IO panel %s text" % name, (x, 2, 7, 13)) for name, x in zip(labels, (20, 32, 106, 118))]
     middle = (IO_READOUTS_X[1] + IO_READOUT_WIDTH + IO_READOUTS_X[2]) // 2
-    places += [child("IO panel %s text" % name, (middle - 14, y, 28, 13), props=[IO_LABEL_FONT])
+    label = (middle - 13, 26) if labels_apart else (middle - 14, 28)
+    places += [child("IO panel %s text" % name, (label[0], y, label[1], 13), props=[IO_LABEL_FONT])
                for name, y in (("Peak", 17), ("RMS", 34), ("LUFS", 34))]
     readouts = []
     for row, groups in enumerate(((0, 1), (2, 3))):

@@ -92,7 +92,7 @@ def main_window():
         # The meters panel with its windows placed as in the editors, in the
         # column right of the page stack, clear of the logo and the dither
         # container.
-        io_panel((1124, 140, IO_WIDTH, 393)),
+        io_panel((1124, 140, IO_WIDTH, 393), labels_apart=True),
         child("I/O Buttons Window", (1124, 480, IO_WIDTH, 14), children=[
             child("Input Lock Button", (23, 0, 14, 14)),
             child("Zoom Out Button", (57, 0, 16, 14)),
