@@ -63,20 +63,24 @@ class ScalePlugin : public Vodove::Plugin {
   unsigned latency_;
 };
 
-// A plug-in whose state save takes as long as the test wants.
+// A plug-in whose state save takes as long as the test wants, from the
+// second save on: the first is the host's own, of the state it loaded with.
 class SlowStatePlugin : public ScalePlugin {
  public:
   SlowStatePlugin(std::atomic<bool>& inside, std::atomic<bool>& release, DSP::ChannelConfig config, float rate)
       : ScalePlugin("Slow", 2.0f, 0, config, rate), inside_(inside), release_(release) {}
   void saveState(DSP::ElementThreadID thread, std::vector<uint8_t>& out) override {
-    inside_ = true;
-    while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (saves_.fetch_add(1) > 0) {
+      inside_ = true;
+      while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ScalePlugin::saveState(thread, out);
   }
 
  private:
   std::atomic<bool>& inside_;
   std::atomic<bool>& release_;
+  std::atomic<unsigned> saves_{0};
 };
 
 // Plug-ins that load by identity: testable DSP objects of the bundles
