@@ -227,8 +227,7 @@ TEST_F(AppEndToEndPages, TheVectorscopeShowsItsFrameAtRestAndReturnsToItWhenPlay
   ASSERT_NO_FATAL_FAILURE(focusMainWindow());
   user_->key("space");
   if (user_->waitForWindow("Audio Output", kWindowAppears).id) {
-    user_->key("Return");
-    EXPECT_TRUE(user_->waitForWindowGone("Audio Output", kWindowAppears)) << "the notice stayed open";
+    ASSERT_NO_FATAL_FAILURE(answer("Audio Output", "null-device-notice"));
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
   }
   EXPECT_TRUE(waitForChange(scope, rest, 30)) << "no trace in the vectorscope while playing";
@@ -278,8 +277,7 @@ TEST_F(AppEndToEndSmallScreen, TheMeterLabelsStayWholeBesideLevelReadouts) {
   ASSERT_NO_FATAL_FAILURE(focusMainWindow());
   user_->key("space");
   if (user_->waitForWindow("Audio Output", kWindowAppears).id) {
-    user_->key("Return");
-    EXPECT_TRUE(user_->waitForWindowGone("Audio Output", kWindowAppears)) << "the notice stayed open";
+    ASSERT_NO_FATAL_FAILURE(answer("Audio Output", "null-device-notice"));
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
   }
   ASSERT_TRUE(waitForChange(readout, quiet, 40)) << "the level readouts show no level while playing";
