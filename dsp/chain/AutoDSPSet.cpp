@@ -237,8 +237,8 @@ void SwitchCapture(Element* e, bool on) {
 
 void AutoDSPSet::SetMeteringEnabled(bool enabled) {
   if (!controller_) return;
+  StateChangeScope change;
   meteringEnabled_ = enabled;
-  NoteStateChange();
   for (const auto& e : GetElements()) {
     if (e.first == kElementChain || e.first == String("Codec Preview")) continue;
     SwitchCapture(GetElement(e.first).get(), enabled);

@@ -192,20 +192,23 @@ bool DispatchInfo<T>::SetValue(ElementThreadID thread, T value, ParamValueSource
   RunForwarders(thread, v, source);
   if (IsDSPSide(thread)) {
     if (detail::LoadShared(dspValue_) == v) return true;
+    // The callback's effects belong to the change as much as the value.
+    StateChangeScope change;
     detail::StoreShared(dspValue_, v);
-    NoteStateChange();
     lastDSPSource_ = source;
     if (dspCallback_) dspCallback_(v, source);
     return true;
   }
   if (uiValue_ == v) return true;
-  uiValue_ = v;
-  NoteStateChange();
-  if (uiCallback_) {
-    uiCallback_(v, source);
-  } else {
-    AddPendingCommand();
-    mailbox_->PostCommand(new DispatcherCommand<T>(this, v, source));
+  {
+    StateChangeScope change;
+    uiValue_ = v;
+    if (uiCallback_) {
+      uiCallback_(v, source);
+    } else {
+      AddPendingCommand();
+      mailbox_->PostCommand(new DispatcherCommand<T>(this, v, source));
+    }
   }
   (*changedSignal_)(uiValue_);
   if (hostNotifier_ && source.kind != kSourceHost) hostNotifier_(uiValue_);
@@ -223,8 +226,8 @@ void DispatchInfo<T>::SetUIValueQuietly(T value) {
 template <typename T>
 void DispatchInfo<T>::SetDSPValueQuietly(T value) {
   if (!detail::IsAcceptable(value)) return;
+  StateChangeScope change;
   detail::StoreShared(dspValue_, detail::Clamp(value, range_));
-  NoteStateChange();
 }
 
 template <typename T>
@@ -249,7 +252,7 @@ template <typename T>
 void DispatchInfo<T>::ReapplyDSPValue() {
   const T x = detail::LoadShared(dspValue_);
   const ParamValueSource source(0, 0);
-  NoteStateChange();
+  StateChangeScope change;
   if (dspCallback_) dspCallback_(x, source);
   RunForwarders(kDSPThread, x, source);
 }

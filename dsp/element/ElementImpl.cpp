@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <pthread.h>
 
@@ -71,33 +69,25 @@ void ReportRepeatMismatch(const String& element, const char* hook) {
 
 std::atomic<RepeatMismatchHandler> repeatMismatchHandler{nullptr};
 
-// Checking builds: whether a state change was noted since `changes` was
-// read, or is within a moment (a change made on another thread just before
-// its note). Only a stale answer waits, never a block that repeats rightly.
-bool NotedSince(uint64_t changes) {
-  for (int wait = 0; wait < 100; ++wait) {
-    if (GetStateChangeCount() != changes) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return GetStateChangeCount() != changes;
-}
+}  // namespace
 
-// What the hooks a recorded way stands on answered (checking builds).
-struct HookAnswers {
+void SetRepeatMismatchHandler(RepeatMismatchHandler handler) noexcept { repeatMismatchHandler.store(handler); }
+
+// What the hooks a way stands on answered, in the order they are asked.
+struct ElementImpl::HookAnswers {
+  bool needsDryPath = false;
+  bool active = false;
+  bool restsWhileBypassed = false;
   bool shouldProcess = false;
   bool producesOutput = false;
   bool processesIdle = false;
   bool readsBlockOnly = false;
-  bool active = false;
-  bool needsDryPath = false;
-  bool restsWhileBypassed = false;
   bool repeatsAsIs = false;
   unsigned dryLineTarget = 0;
+  // The settled bypass state they leave the short way in (not compared).
+  bool wet = false;
+  bool dry = false;
 };
-
-}  // namespace
-
-void SetRepeatMismatchHandler(RepeatMismatchHandler handler) noexcept { repeatMismatchHandler.store(handler); }
 
 struct ElementImpl::State {
   // What every block reads, also one that takes the short way, first and
@@ -161,7 +151,8 @@ struct ElementImpl::State {
   bool repeatMetering = false;
   unsigned repeatFrames = 0;
   ShortWay repeatWay;
-  // Checking builds: what the hooks answered as the way was recorded.
+  // What the hooks answered as the way was recorded (the checking builds
+  // compare them).
   HookAnswers repeatAnswers;
   uint64_t repeatChanges = 0;
   uint64_t repeatAcquisitions = 0;
@@ -219,9 +210,14 @@ struct ElementImpl::State {
   }
   Atomic::CriticalSection* Mutex() const { return mutex; }
 
-  // Checking builds: the hooks `way` stands on asked now, and the first one
-  // whose answer differs from `then` (null when none does).
-  static HookAnswers AskHooks(ElementImpl& e, unsigned frames, const ShortWay& way);
+  // The hooks a way stands on, asked into `a` in the order the short way
+  // asks them, each only while the answers before it leave the way open: for
+  // the short way (`dryTable`: the block has a dry copy), false once one
+  // rules it out; for a repeated processing, all four, true. The short way,
+  // the full block that records a repeat and the repeat's check ask through
+  // it alone.
+  static bool AskHooks(ElementImpl& e, unsigned frames, bool processing, bool dryTable, HookAnswers& a);
+  // The first hook whose answer differs from `then` (null when none does).
   static const char* DifferingHook(const HookAnswers& then, const HookAnswers& now);
 };
 
@@ -709,87 +705,85 @@ bool ElementImpl::SkipIdleBlock(unsigned frames, float** channels, bool scanned,
   if (!frames || !channels || !s.played || s.auxInputs || s.auxOutputs || s.transportOverrideSet) return false;
   if (s.fixedBlockSize || frames > GetMaxBlockSize()) return false;
   if (s.host && s.host->ShouldResetPositions()) return false;
-  Settled settled = Settled::kNo;
-  bool resting = false;
+  HookAnswers a;
+  if (!State::AskHooks(*this, frames, false, dryTable, a)) return false;
+
+  ShortWay way;
+  way.quietPass = quietPass;
+  way.resting = a.dry;
+  way.scan = s.inputScanned && !scanned;
+  way.pooled = pooled;
+  way.wet = a.wet;
+  way.dry = a.dry;
+  way.left = (scanned || s.inputScanned) && (!a.shouldProcess || a.readsBlockOnly);
+  way.target = a.dryLineTarget;
+  TakeShortWay(frames, channels, way);
+
+  if (s.mutex && !pooled && IdleAnswersFollowNotedChanges()) RecordRepeat(frames, scanned, way, changes, a);
+  return true;
+}
+
+bool ElementImpl::State::AskHooks(ElementImpl& e, unsigned frames, bool processing, bool dryTable,
+                                  HookAnswers& a) {
+  State& s = *e.state_;
+  a = HookAnswers();
+  if (processing) {
+    a.shouldProcess = e.ShouldProcess();
+    a.producesOutput = e.ProducesOutput();
+    a.processesIdle = e.ProcessesIdle(frames);
+    a.repeatsAsIs = e.ProcessingRepeatsAsIs();
+    return true;
+  }
   if (s.crossfadeEnabled) {
-    if (!dryTable || s.crossfader->IsFading() || NeedsDryPath()) return false;
+    if (!dryTable || s.crossfader->IsFading()) return false;
+    a.needsDryPath = e.NeedsDryPath();
+    if (a.needsDryPath) return false;
     const unsigned state = s.crossfader->GetState();
-    const bool on = IsActive(kDSPThread);
-    if (state == BypassCrossfade::kWet && s.lastActive && on && !s.rested) {
-      settled = Settled::kWet;
-    } else if (state == BypassCrossfade::kDry && !s.lastActive && !on && s.rested && RestsWhileBypassed()) {
-      settled = Settled::kDry;
-      resting = true;
+    a.active = e.IsActive(kDSPThread);
+    if (state == BypassCrossfade::kWet && s.lastActive && a.active && !s.rested) {
+      a.wet = true;
+    } else if (state == BypassCrossfade::kDry && !s.lastActive && !a.active && s.rested) {
+      a.restsWhileBypassed = e.RestsWhileBypassed();
+      if (!a.restsWhileBypassed) return false;
+      a.dry = true;
     } else {
       return false;
     }
   } else if (s.rested) {
     return false;
   }
-  const bool active = !resting && ShouldProcess();
-  if (active && s.clean) return false;
+  // Resting, nothing is processed.
+  if (!a.dry) a.shouldProcess = e.ShouldProcess();
+  if (a.shouldProcess && s.clean) return false;
+  if (a.shouldProcess) a.producesOutput = e.ProducesOutput();
   // Set before the hook, which a composite answers from it.
-  s.inputScanned = active && ProducesOutput();
-  if (active && !ProcessesIdle(frames)) return false;
-
-  ShortWay way;
-  way.quietPass = quietPass;
-  way.resting = resting;
-  way.scan = s.inputScanned && !scanned;
-  way.pooled = pooled;
-  way.wet = settled == Settled::kWet;
-  way.dry = settled == Settled::kDry;
-  way.left = (scanned || s.inputScanned) && (!active || ReadsBlockOnly());
-  way.target = settled != Settled::kNo ? DryLineTarget() : 0;
-  TakeShortWay(frames, channels, way);
-
-  if (s.mutex && !pooled && IdleAnswersFollowNotedChanges()) RecordRepeat(frames, scanned, way, changes);
+  s.inputScanned = a.producesOutput;
+  if (a.shouldProcess) {
+    a.processesIdle = e.ProcessesIdle(frames);
+    if (!a.processesIdle) return false;
+    a.readsBlockOnly = e.ReadsBlockOnly();
+  }
+  if (a.wet || a.dry) a.dryLineTarget = e.DryLineTarget();
   return true;
 }
 
-HookAnswers ElementImpl::State::AskHooks(ElementImpl& e, unsigned frames, const ShortWay& way) {
-  const State& s = *e.state_;
-  HookAnswers a;
-  if (way.process) {
-    a.shouldProcess = e.ShouldProcess();
-    a.producesOutput = e.ProducesOutput();
-    a.processesIdle = e.ProcessesIdle(frames);
-    a.repeatsAsIs = e.ProcessingRepeatsAsIs();
-    return a;
-  }
-  if (s.crossfadeEnabled) {
-    a.active = e.IsActive(kDSPThread);
-    a.needsDryPath = e.NeedsDryPath();
-    if (way.dry) a.restsWhileBypassed = e.RestsWhileBypassed();
-  }
-  if (way.wet || way.dry) a.dryLineTarget = e.DryLineTarget();
-  if (!way.resting) {
-    a.shouldProcess = e.ShouldProcess();
-    if (a.shouldProcess) {
-      a.producesOutput = e.ProducesOutput();
-      a.processesIdle = e.ProcessesIdle(frames);
-      a.readsBlockOnly = e.ReadsBlockOnly();
-    }
-  }
-  return a;
-}
-
 const char* ElementImpl::State::DifferingHook(const HookAnswers& then, const HookAnswers& now) {
+  if (then.needsDryPath != now.needsDryPath) return "NeedsDryPath";
+  if (then.active != now.active) return "IsActive";
+  if (then.restsWhileBypassed != now.restsWhileBypassed) return "RestsWhileBypassed";
   if (then.shouldProcess != now.shouldProcess) return "ShouldProcess";
   if (then.producesOutput != now.producesOutput) return "ProducesOutput";
   if (then.processesIdle != now.processesIdle) return "ProcessesIdle";
   if (then.readsBlockOnly != now.readsBlockOnly) return "ReadsBlockOnly";
-  if (then.active != now.active) return "IsActive";
-  if (then.needsDryPath != now.needsDryPath) return "NeedsDryPath";
-  if (then.restsWhileBypassed != now.restsWhileBypassed) return "RestsWhileBypassed";
   if (then.repeatsAsIs != now.repeatsAsIs) return "ProcessingRepeatsAsIs";
   if (then.dryLineTarget != now.dryLineTarget) return "the latency";
   return nullptr;
 }
 
-void ElementImpl::RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes) {
+void ElementImpl::RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes,
+                               const HookAnswers& answers) {
   State& s = *state_;
-  if (kRepeatsAreChecked) s.repeatAnswers = State::AskHooks(*this, frames, way);
+  s.repeatAnswers = answers;
   s.repeatable = true;
   s.repeatFrames = frames;
   s.repeatScannedIn = scanned;
@@ -847,6 +841,9 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
     return false;
   if (!idleSkipAllowed.load(std::memory_order_relaxed)) return false;
   if (s.queued.load(std::memory_order_acquire) || !s.processFifo->IsEmpty()) return false;
+  // A change another thread has begun and not ended may have changed some of
+  // what the way stands on and not yet the rest.
+  if (IsStateChangeUnderWay()) return false;
   RepeatFacts own;
   if (!now) {
     ReadRepeatFacts(own, *s.host, *s.mutex, changes);
@@ -860,16 +857,19 @@ bool ElementImpl::RepeatIdleBlock(unsigned frames, float** channels, bool scanne
   if (facts.resetPositions || facts.metering != s.repeatMetering) return false;
   if (!IdleAnswersStillHold()) return false;
   if (kRepeatsAreChecked) {
-    if (const char* hook = State::DifferingHook(s.repeatAnswers, State::AskHooks(*this, frames, s.repeatWay))) {
-      // Another thread may have made its change and not yet noted it (a
-      // reader subscribing): noted since the block began, or soon, it was
-      // not forgotten.
-      if (!NotedSince(changes)) {
+    HookAnswers now;
+    const bool open = State::AskHooks(*this, frames, s.repeatWay.process, true, now);
+    if (const char* hook = State::DifferingHook(s.repeatAnswers, now)) {
+      // A change another thread began after the block read the count is
+      // noted by the time its effect can be seen: one noted since then, or
+      // under way now, was not forgotten.
+      if (GetStateChangeCount() == changes && !IsStateChangeUnderWay()) {
         const RepeatMismatchHandler handler = repeatMismatchHandler.load();
         (handler ? handler : ReportRepeatMismatch)(GetName(), hook);
       }
       return false;
     }
+    if (!open) return false;
   }
   s.repeatAcquisitions = facts.acquisitions;
 
@@ -1149,7 +1149,9 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
     way.scan = s.inputScanned && !scanned;
     way.process = true;
     way.left = scanned || s.inputScanned;
-    RecordRepeat(frames, scanned, way, changes);
+    HookAnswers answers;
+    if (kRepeatsAreChecked) State::AskHooks(*this, frames, true, true, answers);
+    RecordRepeat(frames, scanned, way, changes, answers);
   }
 }
 

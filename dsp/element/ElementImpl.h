@@ -127,9 +127,9 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   // ProcessesIdle, ProducesOutput, ReadsBlockOnly, RestsWhileBypassed,
   // NeedsDryPath, IsActive, the latency) answer changes only with this
   // element's own full blocks, with what is noted as a state change
-  // (NoteStateChange: commands, parameter values, meter readers), with what
-  // another thread does under the processing mutex and with the host's
-  // metering switch. While none of those moved, a block like its last short
+  // (NoteStateChange, or a StateChangeScope from another thread: commands,
+  // parameter values, meter readers), with what another thread does under
+  // the processing mutex and with the host's metering switch. While none of those moved, a block like its last short
   // one repeats it without asking them again.
   virtual bool IdleAnswersFollowNotedChanges() const { return false; }
   // Audio, before a block repeats the last short way: what the answers read
@@ -315,8 +315,11 @@ class ElementImpl : public Element, public DSPCommandMailbox {
     bool process = false;  // ProcessDSP runs (left: its input was scanned)
     unsigned target = 0;  // the dry lines' delay
   };
-  // Keeps the way the block took for its repeats, with what they compare.
-  void RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes);
+  struct HookAnswers;
+  // Keeps the way the block took for its repeats, with what they compare
+  // (the answers: what the check compares in checking builds).
+  void RecordRepeat(unsigned frames, bool scanned, const ShortWay& way, uint64_t changes,
+                    const HookAnswers& answers);
   // A full block's processing as the way runs it, set up as the full block
   // sets it up.
   void RunRepeatedProcessing(unsigned frames, float** channels);

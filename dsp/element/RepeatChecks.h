@@ -8,10 +8,9 @@ namespace DSP {
 // an element's hooks again in every block that repeats its last short way or
 // its last processing, and compare the answers with those given when the
 // block was recorded. An answer that differs, with no state change noted
-// since the block began nor within a moment after (another thread may note
-// its change just after making it), changed unnoted, against what the
-// element declares (IdleAnswersFollowNotedChanges): a release build would
-// have repeated the block on a stale answer.
+// since the block began and none under way (StateChangeScope), changed
+// unnoted, against what the element declares (IdleAnswersFollowNotedChanges):
+// a release build would have repeated the block on a stale answer.
 #ifdef NDEBUG
 constexpr bool kRepeatsAreChecked = false;
 #else

@@ -350,12 +350,12 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   uint64_t GetMeasuredBlocks() const { return measuredBlocks_.load(std::memory_order_relaxed); }
   // UI: a polling reader outside the result streams comes and goes.
   void AddPoller() {
+    StateChangeScope change;
     pollers_.fetch_add(1, std::memory_order_acq_rel);
-    NoteStateChange();
   }
   void RemovePoller() {
+    StateChangeScope change;
     pollers_.fetch_sub(1, std::memory_order_acq_rel);
-    NoteStateChange();
   }
 
  protected:

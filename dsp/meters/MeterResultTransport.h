@@ -436,16 +436,15 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   }
 
   void AddSubscriber() override {
-    // Noted at once and again once the shuttle runs: a block between the
-    // count and the note would repeat on the unread answer.
+    // Under way from the count until the shuttle runs: a block in between
+    // asks again.
+    StateChangeScope change;
     const bool first = subscribers_.fetch_add(1, std::memory_order_acq_rel) + 1 == 1;
-    NoteStateChange();
     if (first) StartShuttle();
-    NoteStateChange();
   }
   void RemoveSubscriber() override {
+    StateChangeScope change;
     const bool last = subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 == 0;
-    NoteStateChange();
     if (!last) return;
     RetireShuttle();
     holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));

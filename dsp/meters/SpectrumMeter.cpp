@@ -255,17 +255,17 @@ void Spectrum::ResetDSP() {
 
 void Spectrum::subscribe(unsigned analyzer) {
   if (analyzer >= 4) return;
+  StateChangeScope change;
   analyzers_[analyzer]->subscribers.fetch_add(1);
-  NoteStateChange();
 }
 
 void Spectrum::unsubscribe(unsigned analyzer) {
   if (analyzer >= 4) return;
+  StateChangeScope change;
   std::atomic<int32_t>& s = analyzers_[analyzer]->subscribers;
   int32_t v = s.load();
   while (v > 0 && !s.compare_exchange_weak(v, v - 1)) {
   }
-  NoteStateChange();
 }
 
 int Spectrum::GetSubscriberCount(unsigned analyzer) const {

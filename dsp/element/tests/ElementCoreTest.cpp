@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -489,6 +490,85 @@ TEST(ElementProcessing, ARepeatOnAnAnswerChangedUnnotedIsFoundByACheckingBuild) 
         host.ProcessBlock(e, 64, ch);
       },
       "\"Probe\" repeated a block on a stale answer: ProcessesIdle changed");
+}
+
+namespace {
+// A probe whose processing-side parameter has a callback that changes what
+// the probe answers (as an element's callback sets what its hooks read);
+// `during` runs in the callback first.
+class CallbackProbe : public ProbeElement {
+ public:
+  explicit CallbackProbe(DSP::ElementHost* host) : ProbeElement(host, DSP::kChannelConfigMono, 44100.0f, 1, false) {
+    registerFloatParam(1, "Drive", value_range<float>(0.0f, 1.0f), 0.0f, &drive, [this](float) {
+      if (during) during();
+      idle = false;
+    });
+    finishParamRegistration();
+  }
+  float drive = 0.0f;
+  std::function<void()> during;
+};
+
+void WaitFor(const std::atomic<int>& step, int value) {
+  while (step.load() != value) std::this_thread::yield();
+}
+}  // namespace
+
+// A parameter written off the processing thread changes the probe's answer
+// in its callback, after the value is stored; a block runs in between. The
+// change is noted as it ends too, so the next block asks again and processes,
+// and a checking build finds nothing to report.
+TEST(ElementProcessing, AChangeAnotherThreadMakesAroundABlockIsSeenByTheNextOne) {
+  CountedMismatches counted;
+  TestHost host;
+  CallbackProbe e(&host);
+  std::vector<float> x(64, 0.25f);
+  float* ch[] = {x.data()};
+  ASSERT_GT(RunUntilRepeating(host, e, ch), 0u) << "the probe's short way never repeated";
+  std::atomic<int> step{0};
+  e.during = [&step] {
+    step = 1;
+    WaitFor(step, 2);
+  };
+  std::thread writer([&e] { e.SetFloatParam(DSP::kDSPThread, 1, 1.0f); });
+  WaitFor(step, 1);
+  host.ProcessBlock(e, 64, ch);
+  step = 2;
+  writer.join();
+  EXPECT_TRUE(e.calls.empty()) << "the block before the answer changed processed";
+  const uint64_t repeats = e.GetIdleRepeatCount();
+  host.ProcessBlock(e, 64, ch);
+  EXPECT_EQ(e.calls.size(), 1u) << "the block repeated on the answer the change made stale";
+  EXPECT_EQ(e.GetIdleRepeatCount(), repeats);
+  EXPECT_TRUE(CountedMismatches::found().empty()) << CountedMismatches::found().front();
+}
+
+// While another thread's change is under way no block repeats (it may have
+// changed part of what the way stands on); once it ends the repeats go on.
+TEST(ElementProcessing, NoShortWayRepeatsWhileAChangeIsUnderWay) {
+  CountedMismatches counted;
+  TestHost host;
+  ProbeElement e(&host, DSP::kChannelConfigMono);
+  std::vector<float> x(64, 0.25f);
+  float* ch[] = {x.data()};
+  ASSERT_GT(RunUntilRepeating(host, e, ch), 0u) << "the probe's short way never repeated";
+  std::atomic<int> step{0};
+  std::thread writer([&step] {
+    DSP::StateChangeScope change;
+    step = 1;
+    WaitFor(step, 2);
+  });
+  WaitFor(step, 1);
+  const uint64_t repeats = e.GetIdleRepeatCount();
+  for (int b = 0; b < 3; ++b) host.ProcessBlock(e, 64, ch);
+  EXPECT_EQ(e.GetIdleRepeatCount(), repeats) << "a block repeated while a change was under way";
+  EXPECT_GE(e.GetIdleSkipCount(), 3u);
+  step = 2;
+  writer.join();
+  for (int b = 0; b < 3; ++b) host.ProcessBlock(e, 64, ch);
+  EXPECT_GT(e.GetIdleRepeatCount(), repeats) << "the repeats did not resume";
+  EXPECT_TRUE(e.calls.empty());
+  EXPECT_TRUE(CountedMismatches::found().empty());
 }
 
 TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {
