@@ -1017,6 +1017,15 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     ASSERT_NE(again.id, 0u) << "the balance editor did not open again from its tile: the plug-in is gone";
     std::this_thread::sleep_for(1s);
     again.rect = user_->placeOf(again.id);
+    // A UI not yet painted is a still black box: wait for its picture first
+    // (its software GL paints slowly on a loaded machine).
+    EXPECT_TRUE(e2e::waitUntil(
+        [&] {
+          const golden::Pixels p = user_->grab(again.rect);
+          return e2e::pixelsOffBackground(p) > p.argb.size() / 50;
+        },
+        kWindowAppears))
+        << "the balance UI opened again is one colour";
     waitForStill(again.rect, "the balance UI opened again");
     const golden::Pixels reopened = user_->grab(again.rect);
     shot("balance-reopened");
