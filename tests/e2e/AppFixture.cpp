@@ -381,6 +381,10 @@ void AppFixture::chooseFromMenu(int title, int group, int index, const std::stri
 
 void AppFixture::openAndCloseMenu(const std::string& what) {
   ASSERT_TRUE(findMainWindow()) << "no menu bar";
+  // As for a choice: a task's progress window takes the others' input while
+  // it stands, and the main window may not hold the keyboard yet.
+  waitForTasksToEnd(what);
+  keyboardBackToMain();
   const std::vector<ScreenRect> titles = menuTitles(user_->grab(menuBar_), menuBar_);
   ASSERT_FALSE(titles.empty()) << "the menu bar shows no titles";
   user_->click(titles.front().centreX(), menuBar_.centreY());
