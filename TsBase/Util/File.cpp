@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/SafeFileWrite.h"
 
 namespace Util {
 
@@ -489,30 +490,10 @@ void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {
 }
 
 unsigned File::RemoveAbandonedPartialCopies(const FolderPath& folder) {
-  std::string base = folder.GetPathString().StdString();
-  if (base.empty()) return 0;
-  if (base.back() != '/') base += '/';
-  DIR* dir = ::opendir(base.c_str());
-  if (!dir) return 0;
-  std::vector<std::string> names;
-  while (const struct dirent* item = ::readdir(dir)) {
-    const std::string name = item->d_name;
-    if (name.compare(0, std::strlen(kPartialCopyPrefix), kPartialCopyPrefix) == 0) names.push_back(name);
-  }
-  ::closedir(dir);
-  unsigned removed = 0;
-  for (const std::string& name : names) {
-    const std::string path = base + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // Only this user's plain files, and only those no running copy holds.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  return removed;
+  const size_t prefix = std::strlen(kPartialCopyPrefix);
+  return SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [prefix](const std::string& name) {
+    return name.compare(0, prefix, kPartialCopyPrefix) == 0;
+  });
 }
 
 namespace {

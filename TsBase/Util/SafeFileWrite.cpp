@@ -132,23 +132,30 @@ unsigned RemoveAbandoned(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
   const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  return RemoveUnheldFiles(folder, [&prefix](const std::string& name) {
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+  });
+}
+
+unsigned RemoveUnheldFiles(const std::string& folder, const std::function<bool(const std::string& name)>& matches) {
+  if (folder.empty()) return 0;
+  const std::string base = folder.back() == '/' ? folder : folder + "/";
   std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
+  if (DIR* dir = ::opendir(base.c_str())) {
     while (const struct dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
+      if (name != "." && name != ".." && matches(name)) names.push_back(name);
     }
     ::closedir(dir);
   }
   unsigned removed = 0;
   for (const std::string& name : names) {
-    const std::string temp = (slash == std::string::npos ? std::string() : folder) + name;
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = base + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    // Removed while held here, so no writer takes it meanwhile.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(temp.c_str()) == 0)
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
       ++removed;
     ::close(fd);
   }

@@ -30,6 +30,12 @@ bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fi
 // that no running writer holds locked. The count.
 unsigned RemoveAbandoned(const std::string& path);
 
+// Removes the entries of folder whose names `matches` takes that are this
+// user's plain files (a link is not followed) and that no running program
+// holds locked: each goes while held locked here, so no writer takes it
+// meanwhile. The count; 0 for a folder that is not there.
+unsigned RemoveUnheldFiles(const std::string& folder, const std::function<bool(const std::string& name)>& matches);
+
 // Writes all size bytes to fd, again after an interrupted call. False on any
 // other failure.
 bool WriteAll(int fd, const void* data, size_t size);

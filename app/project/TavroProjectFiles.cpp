@@ -373,36 +373,14 @@ bool TavroProject::deleteProjectFolder(const Util::FolderPath& folder) {
 }
 
 unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& folder) {
-  std::string base = folder.GetPathString().StdString();
-  if (base.empty()) return 0;
-  if (base.back() != '/') base += '/';
-  // ".<name>.tvn.<6 characters>", as a save writes the state file first.
+  // ".<name>.tvn.<6 characters>", as a save writes the state file first. A
+  // save under way holds its temporary locked until it has its name; one that
+  // no running program holds was left by a save that never ended.
   const std::string middle = std::string(kStateFileExtension) + ".";
-  auto isTemporary = [&middle](const std::string& name) {
+  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [&middle](const std::string& name) {
     return name.size() > 1 + middle.size() + 6 && name[0] == '.' &&
            name.compare(name.size() - 6 - middle.size(), middle.size(), middle) == 0;
-  };
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(base.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir))
-      if (isTemporary(entry->d_name)) names.push_back(entry->d_name);
-    ::closedir(dir);
-  }
-  unsigned removed = 0;
-  for (const std::string& name : names) {
-    const std::string path = base + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // A save under way holds its temporary locked until it has its name; one
-    // that no running program holds was left by a save that never ended. It
-    // goes while held here, so no writer takes it meanwhile.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  return removed;
+  });
 }
 
 unsigned TavroProject::removeUnfinishedSaves() {

@@ -29,6 +29,7 @@
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "Vodove/Clip.h"
@@ -973,22 +974,6 @@ void ExportAudioTask::releaseTemporaryLock(const Util::FilePath& path) {
   m_temporaryLocks.erase(held);
 }
 
-namespace {
-
-// This user's plain file at path, if no running program holds its lock, is
-// removed; a link is not followed.
-bool removeUnheld(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
-                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
-  ::close(fd);
-  return removed;
-}
-
-}  // namespace
-
 unsigned ExportAudioTask::removeAbandonedPartials(const Util::FolderPath& folder) {
   // ".<name>.<8 hex>.part", as createTemporary names them beside a target.
   auto isPartialOutput = [](const std::string& name) {
@@ -1002,19 +987,8 @@ unsigned ExportAudioTask::removeAbandonedPartials(const Util::FolderPath& folder
         return false;
     return true;
   };
-  const std::string base = folder.GetPathString().StdString();
-  unsigned removed = Util::File::RemoveAbandonedPartialCopies(folder);
-  DIR* dir = ::opendir(base.c_str());
-  if (!dir) return removed;
-  std::vector<std::string> names;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (isPartialOutput(name)) names.push_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names)
-    if (removeUnheld(base + (base.empty() || base.back() == '/' ? "" : "/") + name)) ++removed;
-  return removed;
+  return Util::File::RemoveAbandonedPartialCopies(folder) +
+         Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), isPartialOutput);
 }
 
 unsigned ExportAudioTask::removeAbandonedTemporaries(const Util::FolderPath& folder) {
@@ -1036,25 +1010,7 @@ unsigned ExportAudioTask::removeAbandonedTemporaries(const Util::FolderPath& fol
         return false;
     return true;
   };
-  const std::string base = folder.GetPathString().StdString();
-  DIR* dir = ::opendir(base.c_str());
-  if (!dir) return 0;
-  unsigned removed = 0;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (!isExportTemporary(name)) continue;
-    const std::string path = base + (base.empty() || base.back() == '/' ? "" : "/") + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    // Only this user's plain files, and only those no running export holds.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  ::closedir(dir);
-  return removed;
+  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), isExportTemporary);
 }
 
 }  // namespace Tasks
