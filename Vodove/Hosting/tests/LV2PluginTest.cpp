@@ -888,6 +888,17 @@ class OwnUITest : public LV2PluginTest {
     read_ = n;
     return out;
   }
+  // Every port's values since the last call.
+  std::map<uint32_t, std::vector<std::string>> sentToAll() {
+    std::ifstream in(folder_ + "/events.txt");
+    std::map<uint32_t, std::vector<std::string>> out;
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line))
+      if (n++ >= read_) out[static_cast<uint32_t>(std::stoul(line))].push_back(line.substr(line.find(' ') + 1));
+    read_ = n;
+    return out;
+  }
 
   Vodove::Test::ScopedEnv editors_{"LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER};
   std::unique_ptr<xvfb_test::XvfbServer> server_;
@@ -970,8 +981,9 @@ TEST_F(OwnUITest, AtomMessagesPassBothWaysBetweenThePluginAndItsUI) {
   Stereo one(16);
   plugin.render(16, 2, one.table);
   ASSERT_TRUE(plugin.idleEmbeddedUI());
-  EXPECT_EQ(sent(kReport), std::vector<std::string>{"-6"});
-  EXPECT_EQ(sent(kCount), std::vector<std::string>{}) << "an output the UI does not listen to";
+  std::map<uint32_t, std::vector<std::string>> seen = sentToAll();
+  EXPECT_EQ(seen[kReport], std::vector<std::string>{"-6"});
+  EXPECT_EQ(seen.count(kCount), 0u) << "an output the UI does not listen to";
 
   // The UI's trim message (-3.5 dB) is taken by the next block.
   plugin.setPortValue(kSteps, 7.0f);
