@@ -475,7 +475,8 @@ struct LV2Plugin::Impl {
     ui.reset();
   }
 
-  // The first UI of the plug-in that suil can put in an X11 window.
+  // The first UI of the plug-in that suil can put in an X11 window, else the
+  // first of the external kind.
   void findUI() {
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     if (!uis) return;
@@ -485,33 +486,33 @@ struct LV2Plugin::Impl {
     // An X11 UI first; else one of the external kind.
     for (int pass = 0; pass < 2 && uiURI.empty(); ++pass) {
       LILV_FOREACH (uis, it, uis) {
-      const LilvUI* candidate = lilv_uis_get(uis, it);
-      const LilvNode* type = nullptr;
-      if (pass == 0 && (!lilv_ui_is_supported(candidate, suil_ui_supported, x11, &type) || !type)) continue;
-      if (pass == 1) {
-        if (!lilv_ui_is_a(candidate, external)) continue;
-        type = external;
-      }
-      const LilvNode* uri = lilv_ui_get_uri(candidate);
-      lilv_world_load_resource(world, uri);
-      char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(candidate)), nullptr);
-      char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(candidate)), nullptr);
-      if (bundle && binary) {
-        uiURI = lilv_node_as_uri(uri);
-        uiType = lilv_node_as_uri(type);
-        uiContainer = pass == 0 ? LV2_UI__X11UI : kExternalUI;
-        uiBundle = bundle;
-        uiBinary = binary;
-        if (LilvNodes* features = lilv_world_find_nodes(world, uri, required, nullptr)) {
-          LILV_FOREACH (nodes, f, features)
-            if (lilv_node_is_uri(lilv_nodes_get(features, f)))
-              uiRequired.push_back(lilv_node_as_uri(lilv_nodes_get(features, f)));
-          lilv_nodes_free(features);
+        const LilvUI* candidate = lilv_uis_get(uis, it);
+        const LilvNode* type = nullptr;
+        if (pass == 0 && (!lilv_ui_is_supported(candidate, suil_ui_supported, x11, &type) || !type)) continue;
+        if (pass == 1) {
+          if (!lilv_ui_is_a(candidate, external)) continue;
+          type = external;
         }
-      }
-      lilv_free(bundle);
-      lilv_free(binary);
-      if (!uiURI.empty()) break;
+        const LilvNode* uri = lilv_ui_get_uri(candidate);
+        lilv_world_load_resource(world, uri);
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(candidate)), nullptr);
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(candidate)), nullptr);
+        if (bundle && binary) {
+          uiURI = lilv_node_as_uri(uri);
+          uiType = lilv_node_as_uri(type);
+          uiContainer = pass == 0 ? LV2_UI__X11UI : kExternalUI;
+          uiBundle = bundle;
+          uiBinary = binary;
+          if (LilvNodes* features = lilv_world_find_nodes(world, uri, required, nullptr)) {
+            LILV_FOREACH (nodes, f, features)
+              if (lilv_node_is_uri(lilv_nodes_get(features, f)))
+                uiRequired.push_back(lilv_node_as_uri(lilv_nodes_get(features, f)));
+            lilv_nodes_free(features);
+          }
+        }
+        lilv_free(bundle);
+        lilv_free(binary);
+        if (!uiURI.empty()) break;
       }
     }
     lilv_node_free(x11);
