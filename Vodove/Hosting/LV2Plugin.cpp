@@ -11,6 +11,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
@@ -39,7 +40,15 @@ namespace Vodove {
 namespace {
 
 const uint32_t kDefaultMaxBlock = 4096;
+// An atom port's buffer: this, or the larger size the port asks for
+// (rsz:minimumSize) up to kMaxAtomBufferBytes.
 const uint32_t kAtomBufferBytes = 16384;
+const uint32_t kMaxAtomBufferBytes = 1u << 22;
+// The smallest ring of messages between a plug-in and its own UI.
+const uint32_t kMinMessageRing = 1u << 16;
+// A UI's idle step takes at most this many of the plug-in's messages.
+const size_t kMaxMessagesPerIdle = 4096;
+const char* const kExternalUI = "http://kxstudio.sf.net/ns/lv2ext/external-ui#Widget";
 const uint32_t kMaxPendingEvents = 256;
 const uint32_t kStateMagic = 0x5332564C;  // "LV2S" in memory
 const uint32_t kStateVersion = 1;
@@ -56,6 +65,7 @@ struct Port {
   bool logarithmic = false;
   bool midi = false;
   bool sideChain = false;  // lv2:isSideChain
+  uint32_t minimumSize = 0;  // rsz:minimumSize of an atom port; 0 without
   String symbol;
   String name;
   String unit = String("");
@@ -156,6 +166,89 @@ void PutText(std::vector<uint8_t>& out, const std::string& s) {
   out.insert(out.end(), s.begin(), s.end());
 }
 
+// Messages (a port index and an atom) from one thread to one other through
+// a ring of bytes whose size is fixed when it is made: once made, no heap,
+// no lock and no wait on either side. A message that does not fit is
+// refused whole.
+class MessageRing {
+ public:
+  // Room for `bytes` (rounded up to a power of two); not while in use.
+  void make(size_t bytes) {
+    size_t n = 64;
+    while (n < bytes) n <<= 1;
+    data_.assign(n, 0);
+    head_.store(0, std::memory_order_relaxed);
+    tail_.store(0, std::memory_order_relaxed);
+  }
+  bool made() const { return !data_.empty(); }
+
+  // Writer: the `size` bytes of an atom, its header first.
+  bool push(uint32_t port, const void* atom, uint32_t size) {
+    const uint64_t need = sizeof(Header) + Pad(size);
+    const uint64_t head = head_.load(std::memory_order_relaxed);
+    const uint64_t tail = tail_.load(std::memory_order_acquire);
+    if (data_.size() - (head - tail) < need) return false;
+    const Header h{port, size};
+    put(head, &h, sizeof h);
+    put(head + sizeof h, atom, size);
+    head_.store(head + need, std::memory_order_release);
+    return true;
+  }
+
+  // Reader: the next message's port and size (bytes of its atom); false
+  // when there is none.
+  bool peek(uint32_t& port, uint32_t& size) const {
+    const uint64_t tail = tail_.load(std::memory_order_relaxed);
+    if (head_.load(std::memory_order_acquire) == tail) return false;
+    Header h;
+    get(tail, &h, sizeof h);
+    port = h.port;
+    size = h.size;
+    return true;
+  }
+  // Reader: copies the next message's atom to `to` (room for the size
+  // peek gave) and takes it off.
+  void pop(void* to) {
+    const uint64_t tail = tail_.load(std::memory_order_relaxed);
+    Header h;
+    get(tail, &h, sizeof h);
+    get(tail + sizeof h, to, h.size);
+    tail_.store(tail + sizeof h + Pad(h.size), std::memory_order_release);
+  }
+  // Reader: takes the next message off unread.
+  void skip() {
+    const uint64_t tail = tail_.load(std::memory_order_relaxed);
+    Header h;
+    get(tail, &h, sizeof h);
+    tail_.store(tail + sizeof h + Pad(h.size), std::memory_order_release);
+  }
+  // Reader: drops every message written so far.
+  void clear() { tail_.store(head_.load(std::memory_order_acquire), std::memory_order_release); }
+
+ private:
+  struct Header {
+    uint32_t port;
+    uint32_t size;
+  };
+  static uint64_t Pad(uint64_t n) { return (n + 7) & ~uint64_t(7); }
+  void put(uint64_t at, const void* from, size_t n) {
+    const size_t start = static_cast<size_t>(at & (data_.size() - 1));
+    const size_t first = std::min(n, data_.size() - start);
+    std::memcpy(data_.data() + start, from, first);
+    std::memcpy(data_.data(), static_cast<const uint8_t*>(from) + first, n - first);
+  }
+  void get(uint64_t at, void* to, size_t n) const {
+    const size_t start = static_cast<size_t>(at & (data_.size() - 1));
+    const size_t first = std::min(n, data_.size() - start);
+    std::memcpy(to, data_.data() + start, first);
+    std::memcpy(static_cast<uint8_t*>(to) + first, data_.data(), n - first);
+  }
+
+  std::vector<uint8_t> data_;
+  alignas(64) std::atomic<uint64_t> head_{0};  // bytes written
+  alignas(64) std::atomic<uint64_t> tail_{0};  // bytes read
+};
+
 struct Property {
   std::string key;
   std::string type;
@@ -212,13 +305,24 @@ struct LV2Plugin::Impl {
   std::mutex runLock;
   std::vector<std::vector<float>> audio;       // one maxBlock buffer per audio or other port
   std::vector<std::vector<uint64_t>> atoms;    // one sequence buffer per atom port
+  std::vector<uint32_t> atomBytes;             // per port: the bytes of its atom buffer
   checked_value<uint32_t> midiInput;           // position of the atom input taking MIDI
 
   MIDIEvent pending[kMaxPendingEvents];
   uint32_t pendingCount = 0;
   uint32_t droppedEvents = 0;
 
-  LV2_URID sequenceType = 0, chunkType = 0, midiType = 0, intType = 0, floatType = 0;
+  LV2_URID sequenceType = 0, chunkType = 0, midiType = 0, intType = 0, floatType = 0, eventTransfer = 0;
+
+  // Messages between the plug-in and its own UI (atom:eventTransfer): the
+  // events of the atom outputs in `uiOutputs`, copied by the processing
+  // thread while the UI listens and sent to it at its idle step; and what
+  // the UI writes to an atom input, put into that port's sequence at the
+  // start of the next block. Made only for a plug-in with a UI of its own.
+  MessageRing toUI, fromUI;
+  std::vector<uint32_t> uiOutputs;
+  std::atomic<bool> uiListens{false};
+  std::atomic<uint32_t> droppedToUI{0}, droppedFromUI{0};
 
   static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri) noexcept {
     try {
@@ -254,7 +358,10 @@ struct LV2Plugin::Impl {
 
   // ---- The plug-in's own UI -------------------------------------------------
   LV2Plugin* owner = nullptr;
-  std::string uiURI, uiType, uiBundle, uiBinary;
+  // The UI's type, and the type of window suil is asked to put it in: an
+  // X11 window, or for a UI of the external-UI kind its own type (it is
+  // given the parent window and no external-UI host, in which it embeds).
+  std::string uiURI, uiType, uiContainer, uiBundle, uiBinary;
   std::vector<std::string> uiRequired;
   struct EmbeddedUI {
     SuilHost* host = nullptr;
@@ -264,6 +371,7 @@ struct LV2Plugin::Impl {
     int width = 0, height = 0;
     bool sized = false;
     std::vector<float> shown;  // per port: the value the UI last saw
+    std::vector<uint64_t> message;  // one message to the UI, aligned as atoms are
     float updateRate = 30.0f;
     LV2UI_Resize resize{};
     LV2_Extension_Data_Feature dataAccess{};
@@ -306,8 +414,11 @@ struct LV2Plugin::Impl {
                       const void* buffer) noexcept {
     try {
       Impl* self = static_cast<Impl*>(controller);
-      // Control values only; the UI's messages to atom ports are not taken.
-      if (protocol != 0 || size != sizeof(float) || !buffer || port >= self->ports.size() ||
+      if (protocol != 0) {
+        if (protocol == self->eventTransfer) self->takeUIMessage(port, size, buffer);
+        return;
+      }
+      if (size != sizeof(float) || !buffer || port >= self->ports.size() ||
           self->ports[port].kind != PortKind::ControlIn)
         return;
       float value = 0.0f;
@@ -324,6 +435,20 @@ struct LV2Plugin::Impl {
       if (self->onUIWrite) self->onUIWrite(port, before, value);
     } catch (...) {
     }
+  }
+
+  // A message the UI writes to an atom input: an atom whose size is the
+  // one given and which fits the port's sequence, else it is dropped and
+  // counted (as one that does not fit the ring).
+  void takeUIMessage(uint32_t port, uint32_t size, const void* buffer) {
+    if (port >= ports.size() || ports[port].kind != PortKind::AtomIn || !fromUI.made()) return;
+    LV2_Atom head{};
+    if (buffer && size >= sizeof head) std::memcpy(&head, buffer, sizeof head);
+    const uint64_t room = static_cast<uint64_t>(atomBytes[port]) - sizeof(LV2_Atom_Sequence);
+    const bool fits = buffer && size >= sizeof head && head.size == size - sizeof head &&
+                      sizeof(int64_t) + static_cast<uint64_t>(size) <= room;
+    if (!fits || !fromUI.push(port, buffer, size))
+      droppedFromUI.fetch_add(1, std::memory_order_relaxed);
   }
 
   static uint32_t UIPortIndex(SuilController controller, const char* symbol) noexcept {
@@ -345,39 +470,53 @@ struct LV2Plugin::Impl {
     return 0;
   }
 
-  void closeUI() { ui.reset(); }
+  void closeUI() {
+    uiListens.store(false, std::memory_order_release);
+    ui.reset();
+  }
 
-  // The first UI of the plug-in that suil can put in an X11 window.
+  // The first UI of the plug-in that suil can put in an X11 window, else the
+  // first of the external kind.
   void findUI() {
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     if (!uis) return;
     LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    LilvNode* external = lilv_new_uri(world, kExternalUI);
     LilvNode* required = lilv_new_uri(world, LV2_CORE__requiredFeature);
-    LILV_FOREACH (uis, it, uis) {
-      const LilvUI* candidate = lilv_uis_get(uis, it);
-      const LilvNode* type = nullptr;
-      if (!lilv_ui_is_supported(candidate, suil_ui_supported, x11, &type) || !type) continue;
-      const LilvNode* uri = lilv_ui_get_uri(candidate);
-      lilv_world_load_resource(world, uri);
-      char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(candidate)), nullptr);
-      char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(candidate)), nullptr);
-      if (bundle && binary) {
-        uiURI = lilv_node_as_uri(uri);
-        uiType = lilv_node_as_uri(type);
-        uiBundle = bundle;
-        uiBinary = binary;
-        if (LilvNodes* features = lilv_world_find_nodes(world, uri, required, nullptr)) {
-          LILV_FOREACH (nodes, f, features)
-            if (lilv_node_is_uri(lilv_nodes_get(features, f)))
-              uiRequired.push_back(lilv_node_as_uri(lilv_nodes_get(features, f)));
-          lilv_nodes_free(features);
+    // An X11 UI first; else one of the external kind.
+    for (int pass = 0; pass < 2 && uiURI.empty(); ++pass) {
+      LILV_FOREACH (uis, it, uis) {
+        const LilvUI* candidate = lilv_uis_get(uis, it);
+        const LilvNode* type = nullptr;
+        if (pass == 0 && (!lilv_ui_is_supported(candidate, suil_ui_supported, x11, &type) || !type)) continue;
+        if (pass == 1) {
+          if (!lilv_ui_is_a(candidate, external)) continue;
+          type = external;
         }
+        const LilvNode* uri = lilv_ui_get_uri(candidate);
+        lilv_world_load_resource(world, uri);
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(candidate)), nullptr);
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(candidate)), nullptr);
+        if (bundle && binary) {
+          uiURI = lilv_node_as_uri(uri);
+          uiType = lilv_node_as_uri(type);
+          uiContainer = pass == 0 ? LV2_UI__X11UI : kExternalUI;
+          uiBundle = bundle;
+          uiBinary = binary;
+          if (LilvNodes* features = lilv_world_find_nodes(world, uri, required, nullptr)) {
+            LILV_FOREACH (nodes, f, features)
+              if (lilv_node_is_uri(lilv_nodes_get(features, f)))
+                uiRequired.push_back(lilv_node_as_uri(lilv_nodes_get(features, f)));
+            lilv_nodes_free(features);
+          }
+        }
+        lilv_free(bundle);
+        lilv_free(binary);
+        if (!uiURI.empty()) break;
       }
-      lilv_free(bundle);
-      lilv_free(binary);
-      if (!uiURI.empty()) break;
     }
     lilv_node_free(x11);
+    lilv_node_free(external);
     lilv_node_free(required);
     lilv_uis_free(uis);
   }
@@ -408,6 +547,8 @@ struct LV2Plugin::Impl {
     for (const std::string& feature : uiRequired) {
       bool given = false;
       for (const char* g : kGiven) given = given || feature == g;
+      // A UI of the external kind names its kind, which is how it is made here.
+      given = given || (uiContainer == kExternalUI && feature == uiType);
       if (!given) {
         reason = "it needs the feature " + feature + ", which this host does not give";
         return false;
@@ -427,6 +568,9 @@ struct LV2Plugin::Impl {
       return false;
     }
     e.shown.assign(ports.size(), 0.0f);
+    uint32_t largest = 0;
+    for (uint32_t position : uiOutputs) largest = std::max(largest, atomBytes[position]);
+    e.message.assign(largest / sizeof(uint64_t), 0);
     e.resize = LV2UI_Resize{&e, &Impl::UIResize};
     e.dataAccess.data_access = lilv_instance_get_descriptor(instance)->extension_data;
     e.options[0] = {LV2_OPTIONS_INSTANCE, 0, mapURI(LV2_PARAMETERS__sampleRate), sizeof(float), floatType,
@@ -451,7 +595,7 @@ struct LV2Plugin::Impl {
     ui = std::move(next);
     SuilInstance* made = nullptr;
     try {
-      made = suil_instance_new(e.host, this, LV2_UI__X11UI, lilv_node_as_uri(lilv_plugin_get_uri(plugin)),
+      made = suil_instance_new(e.host, this, uiContainer.c_str(), lilv_node_as_uri(lilv_plugin_get_uri(plugin)),
                                uiURI.c_str(), uiType.c_str(), uiBundle.c_str(), uiBinary.c_str(), e.features);
     } catch (...) {
       ui.reset();
@@ -464,12 +608,15 @@ struct LV2Plugin::Impl {
       return false;
     }
     e.instance = made;
-    e.window = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(suil_instance_get_widget(made)));
-    if (!e.window) {
+    const uintptr_t widget = reinterpret_cast<uintptr_t>(suil_instance_get_widget(made));
+    // An X resource id has 29 bits; anything else (the record an external
+    // UI gives of a window of its own) is no window in the parent.
+    if (!widget || widget >= (uintptr_t(1) << 29)) {
       ui.reset();
-      reason = "it gave no window";
+      reason = widget ? "it gave no X window inside its parent" : "it gave no window";
       return false;
     }
+    e.window = static_cast<unsigned long>(widget);
     e.idle = static_cast<const LV2UI_Idle_Interface*>(suil_instance_extension_data(made, LV2_UI__idleInterface));
     if (trial) return true;
     // The UI starts from every control port's value.
@@ -478,6 +625,11 @@ struct LV2Plugin::Impl {
       const float value = values[p.index].load(std::memory_order_relaxed);
       e.shown[p.index] = value;
       suil_instance_port_event(made, p.index, sizeof(float), 0, &value);
+    }
+    // What the plug-in says from now on; nothing older.
+    if (toUI.made()) {
+      toUI.clear();
+      uiListens.store(true, std::memory_order_release);
     }
     return true;
   }
@@ -510,6 +662,17 @@ struct LV2Plugin::Impl {
   bool idleUI() {
     if (!ui || !ui->instance) return false;
     EmbeddedUI& e = *ui;
+    // The plug-in's messages in the order it wrote them; a bounded number,
+    // so that a plug-in that writes faster never holds the step.
+    uint32_t port = 0, size = 0;
+    for (size_t sent = 0; sent < kMaxMessagesPerIdle && toUI.peek(port, size); ++sent) {
+      if (size > e.message.size() * sizeof(uint64_t)) {
+        toUI.skip();
+        continue;
+      }
+      toUI.pop(e.message.data());
+      suil_instance_port_event(e.instance, port, size, eventTransfer, e.message.data());
+    }
     for (const Port& p : ports) {
       if (p.kind != PortKind::ControlIn && p.kind != PortKind::ControlOut) continue;
       const float value = values[p.index].load(std::memory_order_relaxed);
@@ -546,6 +709,7 @@ struct LV2Plugin::Impl {
     LilvNode* symbolPredicate = lilv_new_uri(world, LV2_UNITS__symbol);
     LilvNode* labelPredicate = lilv_new_uri(world, LILV_NS_RDFS "label");
     LilvNode* sideChainProperty = lilv_new_uri(world, LV2_CORE_PREFIX "isSideChain");
+    LilvNode* minimumSize = lilv_new_uri(world, LV2_RESIZE_PORT__minimumSize);
 
     uint32_t count = lilv_plugin_get_num_ports(plugin);
     std::vector<float> mins(count), maxs(count), defs(count);
@@ -567,6 +731,11 @@ struct LV2Plugin::Impl {
       p.logarithmic = lilv_port_has_property(plugin, lp, logarithmicProperty);
       p.midi = lilv_port_supports_event(plugin, lp, midiEvent);
       p.sideChain = lilv_port_has_property(plugin, lp, sideChainProperty);
+      if (LilvNode* bytes = lilv_port_get(plugin, lp, minimumSize)) {
+        const int n = lilv_node_is_int(bytes) ? lilv_node_as_int(bytes) : 0;
+        p.minimumSize = n > 0 ? static_cast<uint32_t>(n) : 0;
+        lilv_node_free(bytes);
+      }
       if (LilvNodes* units = lilv_port_get_value(plugin, lp, unitPredicate)) {
         const LilvNode* unit = lilv_nodes_get_first(units);
         const char* known = unit && lilv_node_is_uri(unit) ? UnitSymbol(lilv_node_as_uri(unit)) : nullptr;
@@ -618,7 +787,7 @@ struct LV2Plugin::Impl {
     }
     for (LilvNode* n : {audioClass, controlClass, atomClass, inputClass, optionalProperty, toggledProperty,
                         integerProperty, enumerationProperty, midiEvent, logarithmicProperty, unitPredicate,
-                        symbolPredicate, labelPredicate, sideChainProperty})
+                        symbolPredicate, labelPredicate, sideChainProperty, minimumSize})
       lilv_node_free(n);
   }
 
@@ -629,6 +798,9 @@ struct LV2Plugin::Impl {
     for (size_t i = 0; i < ports.size(); ++i) values[i].store(0.0f, std::memory_order_relaxed);
     audio.resize(ports.size());
     atoms.resize(ports.size());
+    atomBytes.assign(ports.size(), 0);
+    uint32_t largestInput = 0;
+    uint64_t outputBytes = 0;
     for (const Port& p : ports) {
       void* where = nullptr;
       switch (p.kind) {
@@ -639,10 +811,17 @@ struct LV2Plugin::Impl {
           break;
         case PortKind::ControlOut: where = &controls[p.index]; break;
         case PortKind::AtomIn:
-        case PortKind::AtomOut:
-          atoms[p.index].assign(kAtomBufferBytes / sizeof(uint64_t), 0);
+        case PortKind::AtomOut: {
+          // A size the port asks for beyond the largest is given the largest.
+          const uint32_t asked = std::min(p.minimumSize, kMaxAtomBufferBytes);
+          const uint32_t bytes = std::max(kAtomBufferBytes, (asked + 7u) & ~7u);
+          atomBytes[p.index] = bytes;
+          atoms[p.index].assign(bytes / sizeof(uint64_t), 0);
           where = atoms[p.index].data();
+          if (p.kind == PortKind::AtomIn) largestInput = std::max(largestInput, bytes);
+          if (std::find(uiOutputs.begin(), uiOutputs.end(), p.index) != uiOutputs.end()) outputBytes += bytes;
           break;
+        }
         case PortKind::AudioIn:
         case PortKind::AudioOut:
         case PortKind::Other:
@@ -653,25 +832,33 @@ struct LV2Plugin::Impl {
       }
       lilv_instance_connect_port(instance, p.index, where);
     }
+    // Room for twice a block's worth of messages each way.
+    if (!uiURI.empty() && largestInput) fromUI.make(std::max<uint64_t>(kMinMessageRing, 2ull * largestInput));
+    if (!uiURI.empty() && outputBytes) toUI.make(std::max<uint64_t>(kMinMessageRing, 2 * outputBytes));
     prepareAtoms(0);
   }
 
-  // Empties the input sequences (with the pending MIDI events of the chunk
-  // [from, from + frames) on the MIDI input) and gives the outputs their
-  // capacity.
+  // Empties the input sequences and gives the outputs their capacity; then
+  // the UI's messages, and on the MIDI input the pending MIDI events of the
+  // chunk [from, from + frames).
   void prepareAtoms(uint32_t frames, uint32_t from = 0) {
     for (const Port& p : ports) {
       if (p.kind != PortKind::AtomIn && p.kind != PortKind::AtomOut) continue;
       auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[p.index].data());
       if (p.kind == PortKind::AtomOut) {
         seq->atom.type = chunkType;
-        seq->atom.size = kAtomBufferBytes - sizeof(LV2_Atom);
+        seq->atom.size = atomBytes[p.index] - sizeof(LV2_Atom);
         continue;
       }
       seq->atom.type = sequenceType;
       seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
       seq->body.unit = 0;
       seq->body.pad = 0;
+    }
+    if (frames > 0 && fromUI.made()) takeUIMessages();
+    for (const Port& p : ports) {
+      if (p.kind != PortKind::AtomIn) continue;
+      auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[p.index].data());
       if (!midiInput.valid() || p.index != *midiInput || frames == 0) continue;
       struct {
         LV2_Atom_Event event;
@@ -690,9 +877,85 @@ struct LV2Plugin::Impl {
         ev.bytes[0] = static_cast<uint8_t>(m.status | m.channel);
         ev.bytes[1] = m.data1;
         ev.bytes[2] = m.data2;
-        if (!lv2_atom_sequence_append_event(seq, kAtomBufferBytes - sizeof(LV2_Atom), &ev.event)) ++droppedEvents;
+        if (!lv2_atom_sequence_append_event(seq, atomBytes[p.index] - sizeof(LV2_Atom), &ev.event)) ++droppedEvents;
       }
     }
+  }
+
+  // The UI's messages, in the order it wrote them, at the chunk's first
+  // frame of their ports' sequences; one that does not fit waits, with
+  // those after it, for the next chunk (each fits an empty sequence).
+  void takeUIMessages() {
+    uint32_t port = 0, size = 0;
+    while (fromUI.peek(port, size)) {
+      auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[port].data());
+      const uint64_t room = atomBytes[port] - sizeof(LV2_Atom) - seq->atom.size;
+      if (sizeof(int64_t) + static_cast<uint64_t>(size) > room) return;
+      auto* event = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<uint8_t*>(&seq->body) + seq->atom.size);
+      event->time.frames = 0;
+      fromUI.pop(&event->body);
+      seq->atom.size += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(int64_t) + size));
+    }
+  }
+
+  // The events the plug-in wrote to the outputs its UI is sent, while the UI
+  // listens; each that does not fit the ring is dropped and counted.
+  void forwardToUI() {
+    if (uiOutputs.empty() || !uiListens.load(std::memory_order_acquire)) return;
+    for (uint32_t position : uiOutputs) {
+      const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(atoms[position].data());
+      const uint32_t size = seq->atom.size;
+      if (seq->atom.type != sequenceType || size < sizeof(LV2_Atom_Sequence_Body) ||
+          size > atomBytes[position] - sizeof(LV2_Atom))
+        continue;
+      const uint8_t* body = reinterpret_cast<const uint8_t*>(&seq->body);
+      for (uint32_t at = sizeof(LV2_Atom_Sequence_Body); size - at >= sizeof(LV2_Atom_Event);) {
+        const auto* event = reinterpret_cast<const LV2_Atom_Event*>(body + at);
+        if (event->body.size > size - at - sizeof(LV2_Atom_Event)) break;
+        if (!toUI.push(position, &event->body, static_cast<uint32_t>(sizeof(LV2_Atom) + event->body.size)))
+          droppedToUI.fetch_add(1, std::memory_order_relaxed);
+        at += lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom_Event) + event->body.size));
+        if (at > size) break;
+      }
+    }
+  }
+
+  // The atom outputs whose events the UI is sent: those its
+  // ui:portNotification entries name (by symbol or index, for this
+  // plug-in), or every one when they name none.
+  void chooseUIOutputs() {
+    uiOutputs.clear();
+    if (uiURI.empty()) return;
+    LilvNode* uiNode = lilv_new_uri(world, uiURI.c_str());
+    LilvNode* notification = lilv_new_uri(world, LV2_UI__portNotification);
+    LilvNode* pluginPredicate = lilv_new_uri(world, LV2_UI__plugin);
+    LilvNode* indexPredicate = lilv_new_uri(world, LV2_UI__portIndex);
+    LilvNode* symbolPredicate = lilv_new_uri(world, LV2_CORE__symbol);
+    const LilvNode* self = lilv_plugin_get_uri(plugin);
+    if (LilvNodes* entries = lilv_world_find_nodes(world, uiNode, notification, nullptr)) {
+      LILV_FOREACH (nodes, it, entries) {
+        const LilvNode* entry = lilv_nodes_get(entries, it);
+        LilvNode* of = lilv_world_get(world, entry, pluginPredicate, nullptr);
+        LilvNode* index = lilv_world_get(world, entry, indexPredicate, nullptr);
+        LilvNode* symbol = lilv_world_get(world, entry, symbolPredicate, nullptr);
+        if (!of || lilv_node_equals(of, self)) {
+          for (const Port& p : ports) {
+            if (p.kind != PortKind::AtomOut) continue;
+            const bool named = (index && lilv_node_is_int(index) && lilv_node_as_int(index) >= 0 &&
+                                static_cast<uint32_t>(lilv_node_as_int(index)) == p.index) ||
+                               (symbol && p.symbol == NodeText(symbol));
+            if (named && std::find(uiOutputs.begin(), uiOutputs.end(), p.index) == uiOutputs.end())
+              uiOutputs.push_back(p.index);
+          }
+        }
+        for (LilvNode* n : {of, index, symbol}) lilv_node_free(n);
+      }
+      lilv_nodes_free(entries);
+    }
+    if (uiOutputs.empty())
+      for (const Port& p : ports)
+        if (p.kind == PortKind::AtomOut) uiOutputs.push_back(p.index);
+    for (LilvNode* n : {uiNode, notification, pluginPredicate, indexPredicate, symbolPredicate}) lilv_node_free(n);
   }
 
   void takeValues() {
@@ -821,6 +1084,7 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     d->midiType = d->mapURI(LV2_MIDI__MidiEvent);
     d->intType = d->mapURI(LV2_ATOM__Int);
     d->floatType = d->mapURI(LV2_ATOM__Float);
+    d->eventTransfer = d->mapURI(LV2_ATOM__eventTransfer);
     d->maxBlockLength = static_cast<int32_t>(d->maxBlock);
     d->optionRate = rate;
     d->options[0] = {LV2_OPTIONS_INSTANCE, 0, d->mapURI(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), d->intType,
@@ -843,6 +1107,7 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
       failureReason = String("its library refused to make an instance (%1)").Arg(libraryPath);
       return;
     }
+    d->chooseUIOutputs();
     d->connectPorts();
     if (!scanOnly) {
       lilv_instance_activate(d->instance);
@@ -1112,6 +1377,7 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
     lilv_instance_run(d.instance, chunk);
     d.takeLatency(true);
     d.publishOutputs();
+    d.forwardToUI();
     for (size_t i = 0; i < d.mainOutputs.size() && i < channels; ++i)
       std::memcpy(buffers[i] + done, d.audio[d.mainOutputs[i]].data(), chunk * sizeof(float));
     done += chunk;
@@ -1237,6 +1503,14 @@ bool LV2Plugin::getEmbeddedUISize(int& width, int& height) const {
 }
 
 bool LV2Plugin::idleEmbeddedUI() { return impl && impl->idleUI(); }
+
+uint32_t LV2Plugin::getDroppedMessagesToUI() const {
+  return impl ? impl->droppedToUI.load(std::memory_order_relaxed) : 0;
+}
+
+uint32_t LV2Plugin::getDroppedMessagesFromUI() const {
+  return impl ? impl->droppedFromUI.load(std::memory_order_relaxed) : 0;
+}
 
 void LV2Plugin::setUIWriteCallback(std::function<void(uint32_t, float, float)> callback) {
   if (impl) impl->onUIWrite = std::move(callback);

@@ -20,7 +20,8 @@ class LV2World;
 // (with the control values) its state. It runs with the urid:map, options and
 // bufsz:boundedBlockLength features. Its editor is its own UI when it has one
 // that embeds in an X11 window (through suil), else the host's generic one,
-// which reads the control ports' descriptions. A trial load (`scanOnly`)
+// which reads the control ports' descriptions. A UI of the external-UI kind
+// is given the parent window too, and opens when it embeds in it. A trial load (`scanOnly`)
 // instantiates the plug-in but never activates it.
 class LV2Plugin : public Plugin {
  public:
@@ -130,10 +131,20 @@ class LV2Plugin : public Plugin {
   unsigned long getEmbeddedUIWindow() const;
   // The size the UI asked for through ui:resize; false when it asked none.
   bool getEmbeddedUISize(int& width, int& height) const;
-  // Sends the control values that changed since the UI last saw them (a
-  // preset, an undo, automation) and runs the UI's idle step. False when
-  // the UI asked to be closed.
+  // Sends the messages the plug-in wrote to its atom outputs for the UI
+  // (atom:eventTransfer) since the last step, then the control values that
+  // changed since the UI last saw them (a preset, an undo, automation), and
+  // runs the UI's idle step. False when the UI asked to be closed.
   bool idleEmbeddedUI();
+  // Messages between the plug-in and its own UI that were dropped. To the
+  // UI: the plug-in's events that did not fit the ring of fixed size that
+  // takes them to the UI's next idle step (they are copied only while the
+  // UI is open). From the UI: those written to an atom input that did not
+  // fit its ring, or whose size was not its atom's, or that would not fit
+  // the port's sequence; the others reach the port at the start of the
+  // next block.
+  uint32_t getDroppedMessagesToUI() const;
+  uint32_t getDroppedMessagesFromUI() const;
   // Called on the UI thread for every value the UI writes to a control
   // input (port index, value before, value after).
   void setUIWriteCallback(std::function<void(uint32_t, float, float)> callback);

@@ -888,6 +888,17 @@ class OwnUITest : public LV2PluginTest {
     read_ = n;
     return out;
   }
+  // Every port's values since the last call.
+  std::map<uint32_t, std::vector<std::string>> sentToAll() {
+    std::ifstream in(folder_ + "/events.txt");
+    std::map<uint32_t, std::vector<std::string>> out;
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line))
+      if (n++ >= read_) out[static_cast<uint32_t>(std::stoul(line))].push_back(line.substr(line.find(' ') + 1));
+    read_ = n;
+    return out;
+  }
 
   Vodove::Test::ScopedEnv editors_{"LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER};
   std::unique_ptr<xvfb_test::XvfbServer> server_;
@@ -942,6 +953,100 @@ TEST_F(OwnUITest, ValuesTheUIWritesAreHeldToThePortsRangeAndShownBack) {
     EXPECT_EQ(writtenPorts.size(), reported + (writes[i].taken != before ? 1u : 0u));
     reported = writtenPorts.size();
   }
+  plugin.closeEmbeddedUI();
+}
+
+// Atom messages both ways between the plug-in and its own UI. The
+// plug-in's report output (the level it applied, each block) reaches the UI
+// at its idle step, only while it is open, and its count output, which the
+// UI does not name among its notifications, never; what the ring cannot
+// hold is dropped and counted. A trim message the UI sends changes the
+// level of the next block; messages that do not fit the port or lie about
+// their size are dropped and counted. Messages flowing both ways while
+// blocks run on another thread touch neither the heap nor a lock there.
+TEST_F(OwnUITest, AtomMessagesPassBothWaysBetweenThePluginAndItsUI) {
+  LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  const uint32_t kTrimmed = 0, kSteps = 4, kApplied = 5, kReport = 11, kCount = 12;
+  plugin.setPortValue(kTrimmed, -6.0f);
+  Stereo block(16);
+  // With the UI shut nothing is copied, so nothing can be dropped.
+  for (int i = 0; i < 4000; ++i) plugin.render(16, 2, block.table);
+  EXPECT_EQ(plugin.getDroppedMessagesToUI(), 0u);
+  String reason;
+  ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  EXPECT_EQ(sent(kReport), std::vector<std::string>{}) << "a report from before the UI opened";
+
+  Stereo one(16);
+  plugin.render(16, 2, one.table);
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  std::map<uint32_t, std::vector<std::string>> seen = sentToAll();
+  EXPECT_EQ(seen[kReport], std::vector<std::string>{"-6"});
+  EXPECT_EQ(seen.count(kCount), 0u) << "an output the UI does not listen to";
+
+  // The UI's trim message (-3.5 dB) is taken by the next block.
+  plugin.setPortValue(kSteps, 7.0f);
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  EXPECT_EQ(plugin.getPortValue(kApplied), -6.0f);
+  Stereo trimmed(16);
+  plugin.render(16, 2, trimmed.table);
+  EXPECT_EQ(plugin.getPortValue(kApplied), -9.5f);
+  const Stereo input(16);
+  EXPECT_NEAR(trimmed.left[3], input.left[3] * std::pow(10.0f, -9.5f / 20.0f), 1e-6f);
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  EXPECT_EQ(sent(kReport), std::vector<std::string>{"-9.5"});
+  EXPECT_EQ(plugin.getDroppedMessagesFromUI(), 0u);
+
+  // More blocks than the ring holds reports of, with no idle step between.
+  const uint32_t kBlocks = 4000;
+  for (uint32_t i = 0; i < kBlocks; ++i) plugin.render(16, 2, block.table);
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  const std::vector<std::string> reports = sent(kReport);
+  EXPECT_GT(reports.size(), 1000u);
+  EXPECT_GT(plugin.getDroppedMessagesToUI(), 0u);
+  EXPECT_EQ(reports.size() + plugin.getDroppedMessagesToUI(), kBlocks);
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), "-9.5"), static_cast<long>(reports.size()));
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  EXPECT_TRUE(sent(kReport).empty());
+
+  // Too large for the port, and a size that is not the atom's.
+  plugin.setPortValue(kSteps, 8.0f);
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  EXPECT_EQ(plugin.getDroppedMessagesFromUI(), 2u);
+  plugin.render(16, 2, block.table);
+  EXPECT_EQ(plugin.getPortValue(kApplied), -9.5f);
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  EXPECT_EQ(sent(kReport), std::vector<std::string>{"-9.5"});
+
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  const uint32_t droppedBefore = plugin.getDroppedMessagesToUI();
+  std::atomic<bool> done{false};
+  unsigned calls = 1;
+  TestSupport::LockCounts locks;
+  std::thread audio([&] {
+    Stereo buffers(64);
+    TestSupport::HeapCounter::Begin();
+    TestSupport::LockCounter::Begin();
+    for (int i = 0; i < 400; ++i) plugin.render(64, 2, buffers.table);
+    locks = TestSupport::LockCounter::End();
+    calls = TestSupport::HeapCounter::End();
+    done = true;
+  });
+  size_t received = 0;
+  for (int step = 0; !done.load(); ++step) {
+    plugin.setPortValue(kSteps, step % 2 ? 7.0f : 6.0f);
+    ASSERT_TRUE(plugin.idleEmbeddedUI());
+    received += sent(kReport).size();
+  }
+  audio.join();
+  ASSERT_TRUE(plugin.idleEmbeddedUI());
+  received += sent(kReport).size();
+  EXPECT_EQ(calls, 0u);
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_EQ(received + (plugin.getDroppedMessagesToUI() - droppedBefore), 400u);
+  EXPECT_EQ(plugin.getDroppedMessagesFromUI(), 2u);
   plugin.closeEmbeddedUI();
 }
 

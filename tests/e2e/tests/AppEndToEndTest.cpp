@@ -1237,6 +1237,147 @@ TEST_F(AppEndToEndDebianPlugins, ASideChainCompressorLoadsAndEditorsFitTheirUIsO
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
 }
 
+// Two installed analysers whose own UIs get their readings from atom
+// messages (the x42 EBU R128 meter, whose UI is of the external-UI kind and
+// embeds in the editor, and the LSP spectrum analyser), pinned alone by a
+// bundle of the test's own that names them and the installed files: with
+// the song stopped each UI stands still; while a tone plays the meter's
+// readings move away from the silent picture and the analyser draws its
+// graph, and stopped again they settle.
+class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
+ protected:
+  void SetUp() override {
+    // A tone long enough for both plays.
+    ASSERT_NO_FATAL_FAILURE(prepare("PluginMessages", 30));
+    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
+    // The LSP UI library keeps a frame buffer and what it asked of
+    // fontconfig (whose frames show no caller) until the program ends: for
+    // this program only, those are not reported.
+    const fs::path suppressions = run_ / "lsp-ui-leaks.txt";
+    std::ofstream(suppressions) << "leak:lsp-plugins-lv2ui-\nleak:libfontconfig.so\n";
+    ASSERT_EQ(::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1), 0);
+  }
+  void TearDown() override {
+    ::unsetenv("LSAN_OPTIONS");
+    AppEndToEndDebianPlugins::TearDown();
+  }
+
+  // The editor's picture once it stays the same for a while.
+  golden::Pixels settled(const FoundWindow& editor, const std::string& what) {
+    waitForStill(editor.rect, what);
+    return user_->grab(editor.rect);
+  }
+
+  // A UI that takes the keyboard gives it back to a click in the main
+  // window's corner.
+  void clickMainWindow() {
+    user_->click(main_.rect.x + main_.rect.width - 10, main_.rect.y + main_.rect.height - 10);
+    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  }
+
+  // Plays (the first time the null device's notice is answered) until the
+  // editor's picture moves from `silent`, then for a second more; stops,
+  // and the picture settles (still differing from `silent` when the UI
+  // `holds` its readings).
+  void expectMovesWhilePlaying(const FoundWindow& editor, const golden::Pixels& silent, const char* title,
+                               bool first, bool holds) {
+    ASSERT_NO_FATAL_FAILURE(clickMainWindow());
+    user_->key("space");
+    if (first) {
+      const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, kWindowAppears);
+      ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
+      user_->key("Return");
+      EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
+    }
+    EXPECT_TRUE(waitForChange(editor.rect, silent, 200)) << title << ": its UI did not change while the tone played";
+    std::this_thread::sleep_for(1s);
+    shot(std::string(title) + "-playing");
+    const golden::Pixels playing = user_->grab(editor.rect);
+    EXPECT_GT(e2e::differingPixels(playing, silent), size_t(200)) << title << ": no reading of the tone";
+    ASSERT_NO_FATAL_FAILURE(clickMainWindow());
+    user_->key("space");
+    const golden::Pixels stopped = settled(editor, std::string(title) + " after the tone");
+    shot(std::string(title) + "-stopped");
+    // A meter holds its maxima and integrated reading; an analyser's graph
+    // falls back.
+    if (holds) {
+      EXPECT_GT(e2e::differingPixels(stopped, silent), size_t(200)) << title << ": the readings of the tone are gone";
+    }
+  }
+};
+
+TEST_F(AppEndToEndPluginMessages, AnalysersOwnUIsShowTheReadingsOfATone) {
+  struct Installed {
+    const char* plugin;
+    const char* ui;
+    const char* uiClass;
+    const char* bundle;
+    const char* binary;
+    const char* uiBinary;
+    const char* data;
+  };
+  const Installed installed[] = {
+      {"http://gareus.org/oss/lv2/meters#EBUr128", "http://gareus.org/oss/lv2/meters#eburui_gl",
+       "http://kxstudio.sf.net/ns/lv2ext/external-ui#Widget", "/usr/lib/lv2/meters.lv2", "meters.so",
+       "meters_glui.so", "meters.ttl"},
+      {"http://lsp-plug.in/plugins/lv2/spectrum_analyzer_x2", "http://lsp-plug.in/ui/lv2/spectrum_analyzer_x2",
+       "http://lv2plug.in/ns/extensions/ui#X11UI", "/usr/lib/lv2/lsp-plugins.lv2", "lsp-plugins-lv2-1.2.5.so",
+       "lsp-plugins-lv2ui-1.2.5.so", "spectrum_analyzer_x2.ttl"}};
+  std::string manifest =
+      "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+      "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
+  for (const Installed& i : installed) {
+    const std::string at = std::string("file://") + i.bundle + "/";
+    for (const char* file : {i.binary, i.uiBinary, i.data})
+      ASSERT_TRUE(fs::exists(fs::path(i.bundle) / file)) << i.bundle << "/" << file << " is missing: run scripts/install-deps";
+    manifest += std::string("<") + i.plugin + "> a lv2:Plugin ; lv2:binary <" + at + i.binary + "> ; rdfs:seeAlso <" +
+                at + i.data + "> .\n<" + i.ui + "> a <" + i.uiClass + "> ; ui:binary <" + at + i.uiBinary +
+                "> ; rdfs:seeAlso <" + at + i.data + "> .\n";
+  }
+  const fs::path bundle = run_ / "lv2" / "analysers.lv2";
+  fs::create_directories(bundle);
+  std::ofstream(bundle / "manifest.ttl") << manifest;
+
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+  waitForTasksToEnd("the tone's import");
+  std::map<std::string, int> records;
+  EXPECT_TRUE(e2e::waitUntil(
+      [&] {
+        records = pluginRecords(run_ / "config");
+        return records.size() == 2 && std::all_of(records.begin(), records.end(),
+                                                  [](const auto& r) { return r.second == kPluginUsable; });
+      },
+      kScanEnds))
+      << "the scan did not find both analysers usable; records:" << describe(records);
+
+  // One group (analysers), by name.
+  FoundWindow meter = addPluginFromList(0, 0, "EBU R128 Meter", kAddModuleTile);
+  ASSERT_NE(meter.id, 0u);
+  meter = settledOwnUI(meter, "EBU R128 Meter");
+  const golden::Pixels meterSilent = settled(meter, "the meter before the tone");
+  ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(meter, meterSilent, "EBU R128 Meter", true, true));
+
+  // Its editor stands over the plug-in list.
+  user_->closeWindow(meter.id);
+  ASSERT_TRUE(user_->waitForWindowGone("EBU R128 Meter", kWindowAppears)) << "the meter's editor did not close";
+  FoundWindow analyser = addPluginFromList(0, 1, "LSP Spectrum Analyzer x2", kAddModuleTile + 1);
+  ASSERT_NE(analyser.id, 0u);
+  analyser = settledOwnUI(analyser, "LSP Spectrum Analyzer x2");
+  const golden::Pixels analyserSilent = settled(analyser, "the analyser before the tone");
+  ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(analyser, analyserSilent, "LSP Spectrum Analyzer x2", false, false));
+
+  std::string log;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+    if (e.path().filename().string().find("Tavro7App") != std::string::npos) log += readText(e.path());
+  EXPECT_EQ(log.find("the generic editor shows"), std::string::npos) << log;
+  ASSERT_TRUE(app_->running()) << outputTail();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding());
+}
+
 // A plug-in whose own UI crashes while it is made (the crashing-UI test
 // bundle, pinned alone): added through the Add Module page, it opens the
 // generic editor, one drawn row per control, and the program lives on.
