@@ -484,6 +484,14 @@ void TavroApplication::connectUserNotices() {
                    damaged.partly ? "the damaged entries are left out, the others kept" : "starting from the defaults");
     m_startNotices.emplace_back(String("Preferences Reset"), damagedPreferencesText(damaged));
   }
+  // The audio library was not started: playback goes to the null device.
+  const String audio = m_pAudioEngine ? m_pAudioEngine->getPlatformAudioError() : String();
+  if (!audio.IsEmpty()) {
+    AppLog::writef("audio", "the audio library was not started: %s; playing into the null device", audio.CStr());
+    m_startNotices.emplace_back(String("Audio Devices"),
+                                String("No audio device can be used: ") + audio +
+                                    String(". Playback goes to the null device and cannot be heard."));
+  }
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
   m_keptEdits = TavroApp::TavroProject::findKeptEdits();
