@@ -115,6 +115,11 @@ TavroApplication::TavroApplication(std::vector<String> arguments)
 TavroApplication::~TavroApplication() {
   // Each step goes to the log with its time, so that a slow exit shows where.
   AppLog::write("shutdown", "begins");
+  // The options as they stand are kept, saved project or not.
+  reportFailure("keeping the options", [this] {
+    if (m_pDSP) m_pDSP->savePersistentParams();
+    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+  });
   m_pServiceTimer.reset();
   m_firstPaint.disconnect();
   m_paintSeen.disconnect();
