@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include <alsa/asoundlib.h>
 #include <portaudio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "TsBase/Util/Clock.h"
 
@@ -24,13 +30,43 @@ String PortAudioText(PaError error) {
 }
 }  // namespace
 
-PortAudioSession::PortAudioSession() : error_(Pa_Initialize()) {}
+String PlatformAudioRefusal() {
+  // ALSA reads every entry of the path, split at each colon; one that is no
+  // readable file is skipped with a line on stderr and nothing else.
+  std::string unread;
+  if (const char* path = std::getenv("ALSA_CONFIG_PATH")) {
+    const std::string all(path);
+    size_t from = 0;
+    while (from <= all.size()) {
+      const size_t colon = std::min(all.find(':', from), all.size());
+      const std::string entry = all.substr(from, colon - from);
+      struct stat st {};
+      if (!entry.empty() && (::stat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(entry.c_str(), R_OK) != 0))
+        unread += (unread.empty() ? "\"" : ", \"") + entry + "\"";
+      from = colon + 1;
+    }
+  }
+  const std::string where =
+      unread.empty() ? std::string() : " (ALSA_CONFIG_PATH names " + unread + ", which ALSA cannot read as files)";
+  const int updated = snd_config_update();
+  if (updated < 0)
+    return String("the ALSA configuration cannot be read: %1%2").Arg(String(snd_strerror(updated))).Arg(String(where.c_str()));
+  snd_config_t* node = nullptr;
+  if (!snd_config || snd_config_search(snd_config, "pcm.default", &node) < 0)
+    return String("the ALSA configuration defines no default device%1, and the audio library cannot start without one")
+        .Arg(String(where.c_str()));
+  return String();
+}
+
+PortAudioSession::PortAudioSession() : error_(paNotInitialized), refusal_(PlatformAudioRefusal()) {
+  if (refusal_.IsEmpty()) error_ = Pa_Initialize();
+}
 
 PortAudioSession::~PortAudioSession() {
   if (error_ == paNoError) Pa_Terminate();
 }
 
-String PortAudioSession::GetErrorText() const { return PortAudioText(error_); }
+String PortAudioSession::GetErrorText() const { return refusal_.IsEmpty() ? PortAudioText(error_) : refusal_; }
 
 DeviceCA::DeviceCA(int32_t inputDevice, int32_t outputDevice)
     : inputDevice_(inputDevice),

@@ -13,8 +13,15 @@ namespace Vodove {
 namespace DriverBridge {
 namespace CA {
 
+// Why PortAudio must not be started, empty when it can be: its ALSA layer
+// ends the program when the ALSA configuration defines no default PCM (a
+// configuration that cannot be read, ALSA_CONFIG_PATH naming what is no
+// file). The text names what ALSA could not read.
+String PlatformAudioRefusal();
+
 // Holds PortAudio initialised for its lifetime (PortAudio counts nested
-// initialisations).
+// initialisations); where PlatformAudioRefusal answers, PortAudio is left
+// alone and the session says why.
 class PortAudioSession {
  public:
   PortAudioSession();
@@ -26,6 +33,7 @@ class PortAudioSession {
 
  private:
   int error_;
+  String refusal_;
 };
 
 // The platform audio device: one PortAudio stream of non-interleaved floats

@@ -9,11 +9,11 @@
 namespace Vodove {
 namespace DriverBridge {
 
-void EnumeratePlatformDevices(std::vector<DeviceInfo>& devices) {
+String EnumeratePlatformDevices(std::vector<DeviceInfo>& devices) {
   CA::PortAudioSession session;
-  if (!session.IsInitialized()) return;
+  if (!session.IsInitialized()) return session.GetErrorText();
   int count = Pa_GetDeviceCount();
-  if (count <= 0) return;
+  if (count <= 0) return String();
   PaDeviceIndex defaultIn = Pa_GetDefaultInputDevice();
   PaDeviceIndex defaultOut = Pa_GetDefaultOutputDevice();
   for (int i = 0; i < count; ++i) {
@@ -29,9 +29,12 @@ void EnumeratePlatformDevices(std::vector<DeviceInfo>& devices) {
     d.deviceID = i;
     devices.push_back(d);
   }
+  return String();
 }
 
-DriverBridge::DriverBridge() : DriverBridge(PlatformEnumerator(&EnumeratePlatformDevices)) {}
+DriverBridge::DriverBridge() : DriverBridge(PlatformEnumerator()) {
+  platformEnumerator_ = [this](std::vector<DeviceInfo>& devices) { platformError_ = EnumeratePlatformDevices(devices); };
+}
 
 DriverBridge::DriverBridge(PlatformEnumerator platformEnumerator)
     : platformEnumerator_(std::move(platformEnumerator)), socketPort_(ZMQ::DefaultDataPort) {}

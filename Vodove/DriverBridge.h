@@ -118,6 +118,10 @@ class DriverBridge {
   // socket device when asked.
   void Enumerate(bool includeSocketDevice);
   const std::vector<DeviceInfo>& GetDeviceList() const { return devices_; }
+  // Why the last Enumerate listed no platform device because the audio
+  // library could not start; empty when it started (or for a replaced
+  // enumerator).
+  const String& GetPlatformError() const { return platformError_; }
 
   // A new Closed device, or none for an unknown type. Identifiers are the
   // deviceID fields of list entries; not valid means no device that way. The
@@ -132,11 +136,13 @@ class DriverBridge {
  private:
   PlatformEnumerator platformEnumerator_;
   std::vector<DeviceInfo> devices_;
+  String platformError_;
   uint16_t socketPort_;
 };
 
-// The PortAudio half of Enumerate.
-void EnumeratePlatformDevices(std::vector<DeviceInfo>& devices);
+// The PortAudio half of Enumerate; answers why no device could be listed
+// when PortAudio did not start (empty when it did).
+String EnumeratePlatformDevices(std::vector<DeviceInfo>& devices);
 
 }  // namespace DriverBridge
 }  // namespace Vodove

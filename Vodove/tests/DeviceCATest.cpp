@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "Vodove/DeviceCA.h"
 #include "Vodove/NullDevice.h"
 #include "tests/support/HeapCounter.h"
@@ -293,6 +295,60 @@ TEST_F(PlatformDevice, ACycleNeitherAllocatesNorWaits) {
   onTestThread = false;
   EXPECT_EQ(0u, locks.blocking);
   EXPECT_EQ(20u, e.testThreadCalls.load());
+}
+
+// An ALSA configuration the audio library cannot start with (its ALSA layer
+// would end the program): nothing but the null device is listed, the reason
+// names what ALSA could not read, and a platform device opened all the same
+// fails with that reason. Each case, then a good configuration again, which
+// lists its devices as before.
+TEST(PlatformDeviceRefused, AnUnusableAlsaConfigurationListsOnlyTheNullDeviceAndSaysWhy) {
+  std::string pattern = testing::TempDir() + "tavro-alsa-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
+  const std::string folder = pattern;
+  const std::string colon = folder + "/with:colon";
+  ASSERT_EQ(0, mkdir(colon.c_str(), 0700));
+  const std::string empty = folder + "/empty.conf", noDefault = folder + "/nodefault.conf",
+                    good = folder + "/good.conf";
+  std::ofstream(empty) << "";
+  std::ofstream(noDefault) << "pcm.other { type null }\n";
+  std::ofstream(good) << "pcm.tavronull { type null }\npcm.!default { type plug slave.pcm \"tavronull\" }\n";
+  const struct {
+    std::string path;
+    std::vector<std::string> named;  // what the reason names as unreadable
+  } cases[] = {
+      {colon, {folder + "/with\"", "\"colon\""}},
+      {folder + "/missing.conf", {"\"" + folder + "/missing.conf\""}},
+      {folder, {"\"" + folder + "\""}},
+      {empty, {}},
+      {noDefault, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(0, setenv("ALSA_CONFIG_PATH", c.path.c_str(), 1));
+    DriverBridge bridge;
+    bridge.Enumerate(false);
+    ASSERT_EQ(1u, bridge.GetDeviceList().size());
+    EXPECT_EQ(DriverType::Null, bridge.GetDeviceList()[0].driverType);
+    EXPECT_TRUE(bridge.GetDeviceList()[0].isDefault);
+    const std::string why = bridge.GetPlatformError().StdString();
+    EXPECT_NE(why.find("defines no default device"), std::string::npos) << why;
+    for (const std::string& name : c.named) EXPECT_NE(why.find(name), std::string::npos) << why;
+    EXPECT_EQ(why.find(good), std::string::npos) << why;
+    DeviceCA device(-1, 0);
+    String error;
+    EXPECT_EQ(OpenResult::DriverError, device.Open(&Engine::Callback, nullptr, 48000, {}, {}, {}, {0, 1}, 128u, 2u,
+                                                   2u, error));
+    EXPECT_EQ(why, error.StdString());
+  }
+  ASSERT_EQ(0, setenv("ALSA_CONFIG_PATH", good.c_str(), 1));
+  DriverBridge bridge;
+  bridge.Enumerate(false);
+  EXPECT_TRUE(bridge.GetPlatformError().IsEmpty()) << bridge.GetPlatformError().StdString();
+  ASSERT_EQ(3u, bridge.GetDeviceList().size());
+  EXPECT_EQ(DriverType::CA, bridge.GetDeviceList()[0].driverType);
+  unsetenv("ALSA_CONFIG_PATH");
+  for (const std::string& f : {empty, noDefault, good, colon, folder}) std::remove(f.c_str());
 }
 
 }  // namespace

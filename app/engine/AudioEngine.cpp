@@ -19,6 +19,7 @@
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "Vodove/DevicePool.h"
 #include "Vodove/DiskReader.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
@@ -252,6 +253,11 @@ bool AudioEngine::openDevice() {
   deviceError_ = error;
   deviceOpenFailed(error);
   return false;
+}
+
+String AudioEngine::getPlatformAudioError() const {
+  Vodove::DriverBridge::DriverBridge* bridge = devicePool_ ? devicePool_->GetBridge() : nullptr;
+  return bridge ? bridge->GetPlatformError() : String();
 }
 
 void AudioEngine::closeDevice() {

@@ -232,6 +232,9 @@ class AudioEngine : public Trackable {
   checked_value<float> getPreviousSampleRate() const { return previousSampleRate_; }
   // The error text of the last device opening; empty when it opened.
   const String& getDeviceError() const { return deviceError_; }
+  // Why the audio library could not be started (only the null device is
+  // listed then); empty when it started.
+  String getPlatformAudioError() const;
   // How often, in this process, a destructor stopped waiting for the engine
   // to release its clips because the engine never did.
   static unsigned getAbandonedReleaseWaits();

@@ -526,10 +526,22 @@ void MainWindow::createOptionsDialog(Vodove::PluginManager* pluginManager, bool 
   m_pOptionsDialog = new Dialog::AppOption(optionsFrame, nullptr, dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet),
                                            m_pPreferences, getVersionString(), pluginManager, 0);
   m_pOptionsDialog->init();
+  // What the options window leaves in place is kept at once, saved project
+  // or not: its edits apply as they are made, and its Cancel has put back
+  // what stood before.
+  m_pOptionsDialog->getVisibilityChangedSignal().connect(this, [this](bool visible) {
+    if (!visible) keepOptions();
+  });
   // Without its host window the dialog refuses "Launch Options Dialog".
   m_pOptionsDialog->setHostWindow(m_pOptionsHostWindow.get(), getHostWindow() ? getHostWindow()->getNativeView() : nullptr);
   optionsFrame->setRootWindow(m_pOptionsDialog);
   optionsFrame->setDrawEnabled(true);
+}
+
+void MainWindow::keepOptions() {
+  if (m_pDSP) m_pDSP->savePersistentParams();
+  // A write that fails stays pending: the application tells it and tries again.
+  if (m_pPreferences) m_pPreferences->Synchronize();
 }
 
 void MainWindow::registerKeyValueObjects(Canvas* canvas, Controller::KeyValueCoding* dspSet,

@@ -310,6 +310,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void fitLayoutToWindow();
   void refreshPalettes();
   void connectOptionsButton();
+  // Writes the preference-kept parameters and the preferences.
+  void keepOptions();
 
   // ---- Preset handlers (MainWindowPresets.cpp) ------------------------------
   void onModuleVisibilityChanged(size_t module, bool visible);

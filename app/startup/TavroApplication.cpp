@@ -115,6 +115,11 @@ TavroApplication::TavroApplication(std::vector<String> arguments)
 TavroApplication::~TavroApplication() {
   // Each step goes to the log with its time, so that a slow exit shows where.
   AppLog::write("shutdown", "begins");
+  // The options as they stand are kept, saved project or not.
+  reportFailure("keeping the options", [this] {
+    if (m_pDSP) m_pDSP->savePersistentParams();
+    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+  });
   m_pServiceTimer.reset();
   m_firstPaint.disconnect();
   m_paintSeen.disconnect();
@@ -483,6 +488,14 @@ void TavroApplication::connectUserNotices() {
                    damaged.keptAs.IsEmpty() ? "(not moved)" : damaged.keptAs.CStr(),
                    damaged.partly ? "the damaged entries are left out, the others kept" : "starting from the defaults");
     m_startNotices.emplace_back(String("Preferences Reset"), damagedPreferencesText(damaged));
+  }
+  // The audio library was not started: playback goes to the null device.
+  const String audio = m_pAudioEngine ? m_pAudioEngine->getPlatformAudioError() : String();
+  if (!audio.IsEmpty()) {
+    AppLog::writef("audio", "the audio library was not started: %s; playing into the null device", audio.CStr());
+    m_startNotices.emplace_back(String("Audio Devices"),
+                                String("No audio device can be used: ") + audio +
+                                    String(". Playback goes to the null device and cannot be heard."));
   }
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();

@@ -2,8 +2,17 @@
 // main window's own play-head setting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <variant>
+
 #include "app/dialogs/AppOption.h"
 #include "app/dialogs/AppOptionTab.h"
+#include "app/engine/TavroDSP.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/element/ElementStateBlock.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "ui/panels/dialogs/IOOptionTab.h"
+#include "ui/widgets/controls/PushButton.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "controller/ParamConfigFile.h"
 #include "tests/support/ContextMenuClick.h"
@@ -79,6 +88,54 @@ TEST_F(MainWindowOptions, TheVersionLabelShowsEachLineOfTheVersionText) {
   }
   EXPECT_EQ(nonEmpty, 3u);
   EXPECT_NE(shown.find("Tavro Advanced 7.0b1299, Tavro7App 7.0 b1299, "), std::string::npos) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// The meter settings the options window's I/O page leaves in place are in
+// the preferences file once the window is accepted, with no project saved:
+// a new store of the same domain (the next start) reads them.
+TEST_F(MainWindowOptions, AcceptedOptionsAreWrittenWithoutASave) {
+  const String domain("MainWindowOptionsKept");
+  std::remove(Util::ConfigFile::FileFor(domain).CStr());
+  Util::ConfigFile preferences(domain);
+  window.reset();
+  dsp->setConfigFile(&preferences);
+  buildWindow(&preferences);
+  UI::Dialog::AppOption* dialog = window->getOptionsDialog();
+  ASSERT_NE(dialog, nullptr);
+  UI::Dialog::OptionTab::IOTab* io = nullptr;
+  for (auto* tab : dialog->getTabs())
+    if (auto* page = dynamic_cast<UI::Dialog::OptionTab::IOTab*>(tab)) io = page;
+  ASSERT_NE(io, nullptr);
+  // Display Type and Detect Intersample Peaks, moved off their defaults.
+  const std::vector<UI::Dialog::OptionTab::ParamRef> params = io->getParams();
+  ASSERT_EQ(params.size(), 9u);
+  auto* peaks = std::get<Controller::BoolParam*>(params[2]);
+  auto* type = std::get<Controller::EnumParam*>(params[3]);
+  ASSERT_TRUE(peaks && type);
+  const bool peaksChosen = !peaks->get();
+  const unsigned typeChosen = type->get() == 6 ? 5 : 6;
+
+  ASSERT_TRUE(TestSupport::PickFromContextMenu(window->getFrame(), window->getTavroMainWindow()->ioPanel, "I/O Options"));
+  peaks->set(peaksChosen);
+  type->set(typeChosen);
+  ASSERT_NE(dialog->getOkButton(), nullptr);
+  dialog->getOkButton()->clicked();
+
+  const std::shared_ptr<DSP::Element> meter = dsp->getDSPSet()->GetElement(String("Level Meter Input"));
+  ASSERT_TRUE(meter);
+  Util::ConfigFile next(domain);
+  EXPECT_EQ(next.GetInt(DSP::MakeConfigParamKey(meter->GetName(), String("Display Type"), String("Enum")), -1),
+            int(typeChosen));
+  EXPECT_EQ(next.GetBool(DSP::MakeConfigParamKey(meter->GetName(), String("Detect Intersample Peaks"), String("Bool")),
+                         !peaksChosen),
+            peaksChosen);
+  window.reset();
+  dsp->setConfigFile(nullptr);
+  std::remove(Util::ConfigFile::FileFor(domain).CStr());
 }
 
 }  // namespace

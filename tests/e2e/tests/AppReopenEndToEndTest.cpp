@@ -278,6 +278,39 @@ class AppEndToEndReopen : public e2e::AppFixture {
     return stillGrab(suitePlace("Panel Window Stack|Panel Limiter"), what);
   }
 
+  // The meter options chosen and accepted by the check button, then a quit
+  // with nothing saved (with the tone open, whose question is answered Don't
+  // Save, or with no file): the next start shows them in the I/O tab.
+  void expectOptionsKeptAcrossAQuit(bool withFile) {
+    ASSERT_NO_FATAL_FAILURE(prepare(withFile ? "options-kept-with-file" : "options-kept-without-file", 1));
+    ASSERT_NO_FATAL_FAILURE(startApp(withFile ? std::vector<std::string>{"-a", tone_.string()} : std::vector<std::string>{}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    if (withFile)
+      ASSERT_NO_FATAL_FAILURE(waitForTrack("started"));
+    else
+      waitForStill(main_.rect, "the empty main window");
+    ScreenRect tab;
+    FoundWindow options = openIOOptions(tab);
+    ASSERT_NE(options.id, 0u);
+    const golden::Pixels defaults = stillGrab(tab, "the I/O tab at its defaults");
+    closeOptions(options);
+    const golden::Pixels chosen = chooseMeterOptions();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(e2e::differingPixels(chosen, defaults), 20u) << "the I/O tab does not show the options";
+    EXPECT_TRUE(projectFiles().empty()) << "a project was saved";
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect, "the main window started again");
+    options = openIOOptions(tab);
+    ASSERT_NE(options.id, 0u);
+    EXPECT_TRUE(waitForPicture(tab, chosen, 0)) << "the next start does not show the options";
+    shot("options-after-start");
+    closeOptions(options);
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  }
+
   // What the user saved, to find again.
   struct Saved {
     golden::Pixels defaultMeters, ioTab, maximizer, router;
@@ -412,6 +445,10 @@ TEST_F(AppEndToEndReopen, AReopenedProjectKeepsTheMeterOptionsAndUndoesItsFirstS
   ASSERT_NO_FATAL_FAILURE(expectAsSaved(saved, "reopened"));
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
 }
+
+// Options accepted in the options window are kept with no project saved.
+TEST_F(AppEndToEndReopen, AcceptedOptionsOutlastAQuitWithATrackOpen) { expectOptionsKeptAcrossAQuit(true); }
+TEST_F(AppEndToEndReopen, AcceptedOptionsOutlastAQuitWithoutAFile) { expectOptionsKeptAcrossAQuit(false); }
 
 // Two equalizer bands made on the curve (a +3 dB band 1, then band 2, which
 // the page then shows), and the history's step before band 2 chosen: band 2

@@ -931,6 +931,34 @@ TEST_F(X11Backend, TheSharedImageIsFreedOnlyAfterTheServerShowedIt) {
   EXPECT_EQ(peer()->getCompletionCount(), puts) << "freed while the server may still read it";
 }
 
+// A present whose shared image the server may still be reading waits for
+// its completion and takes nothing else from the connection: a click that
+// came first is not handled inside the present (a handler there could
+// resize or close the window whose buffer is being put, as a dialog's
+// does), and the loop handles it afterwards.
+TEST_F(X11Backend, APresentWaitingForTheServerHandlesNoOtherEvent) {
+  showPixels();
+  ASSERT_TRUE(peer()->usesSharedMemory());
+  moveTo(105, 105);
+  click(1);
+  XSync(user, False);
+  // The view draws as the loop's display pass would. The first put is not
+  // confirmed until something reads the connection.
+  auto draw = [&] {
+    frame->invalidateRect(Rect(0, 199, 0, 99), true);
+    return host->getFrameView()->displayIfNeeded();
+  };
+  ASSERT_TRUE(draw());
+  const unsigned long waits = peer()->getImageWaitCount();
+  const unsigned long puts = peer()->getPutCount();
+  ASSERT_TRUE(draw());
+  ASSERT_GT(peer()->getPutCount(), puts) << "the second draw put nothing";
+  ASSERT_GT(peer()->getImageWaitCount(), waits) << "the second present did not wait for the first";
+  EXPECT_TRUE(log.empty()) << "handled inside a present: " << log.front();
+  ASSERT_TRUE(pumpFor(2)) << "the click was lost";
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(5,5)0", "LeftRelease(5,5)0"}));
+}
+
 TEST_F(X11Backend, AnEditorEmbeddedInAForeignWindowWorks) {
   // The plug-in host's window, made by another client.
   const Window foreign = XCreateSimpleWindow(user, DefaultRootWindow(user), 400, 300, 300, 200, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ui/cocoa/x11/X11Platform.h"
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -541,6 +542,27 @@ bool X11PlatformSupport::pumpUntil(const std::function<bool()>& pred, int timeou
       struct timespec ts = {0, 1000000};
       nanosleep(&ts, nullptr);
     }
+  }
+  return true;
+}
+
+bool X11PlatformSupport::takeCompletionsUntil(const std::function<bool()>& pred, int timeoutMs) {
+  if (pred()) return true;
+  if (m_nShmCompletion < 0) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  XFlush(m_pDisplay);
+  XEvent e;
+  while (!pred()) {
+    // Reads what the connection holds into the queue and takes the first
+    // completion; everything else keeps its place.
+    if (XCheckTypedEvent(m_pDisplay, m_nShmCompletion, &e)) {
+      if (X11WindowPeer* p = findPeer(reinterpret_cast<XShmCompletionEvent&>(e).drawable)) ++p->m_nCompletions;
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(m_pDisplay), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
   }
   return true;
 }
@@ -1200,8 +1222,9 @@ void X11WindowPeer::setCursor(const std::shared_ptr<NativeCursor>& cursor) { m_p
 void X11WindowPeer::waitForPresents() {
   if (!m_bShm || m_nCompletions >= m_nPuts) return;
   ++m_nImageWaits;
-  // The completions come as events; the other events go on as usual.
-  m_pPlatform->pumpUntil([this] { return m_nCompletions >= m_nPuts; }, 2000);
+  // Handling other events here would run their handlers inside a present
+  // (or a release): one that resizes the window frees the buffer being put.
+  m_pPlatform->takeCompletionsUntil([this] { return m_nCompletions >= m_nPuts; }, 2000);
 }
 
 void X11WindowPeer::releaseImage() {
@@ -1269,11 +1292,11 @@ bool X11WindowPeer::ensureImage(int width, int height) {
 
 void X11WindowPeer::present(const DIBSection& pixels, const std::vector<Rect>& deviceRects) {
   if (!pixels.getPixels() || pixels.getWidth() <= 0 || pixels.getHeight() <= 0) return;
+  // The server may still read the image for an earlier put.
+  waitForPresents();
   if (!ensureImage(pixels.getWidth(), pixels.getHeight())) return;
   const Rect bounds(0, pixels.getWidth() - 1, 0, pixels.getHeight() - 1);
   if (m_bShm) {
-    // The server may still read the image for an earlier put.
-    waitForPresents();
     for (const Rect& r0 : deviceRects) {
       const Rect r = Rect::intersect(r0, bounds);
       if (r.isEmpty()) continue;

@@ -100,7 +100,10 @@ class X11WindowPeer : public WindowPeer {
   unsigned long getImageWaitCount() const { return m_nImageWaits; }
   // Frees the image (after the server is done with it).
   void releaseImage();
-  // Waits until the server has shown every put sent so far.
+  // Waits until the server has shown every put sent so far. Only the
+  // completions are taken meanwhile: no other event is handled and no task
+  // of the loop runs, so nothing resizes, draws or closes the window while
+  // one of its presents is under way.
   void waitForPresents();
 
  private:
@@ -244,6 +247,10 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void peerDestroyed(X11WindowPeer* p);
   // Processes events until pred answers true or the time runs out (ms).
   bool pumpUntil(const std::function<bool()>& pred, int timeoutMs);
+  // Takes the shared memory completions (and nothing else) from the
+  // connection until pred answers true or the time runs out (ms); the other
+  // events stay queued for the loop.
+  bool takeCompletionsUntil(const std::function<bool()>& pred, int timeoutMs);
   // The server time of the last event (for selections and focus).
   unsigned long getLastTime() const { return m_lastTime; }
   XdndState* getDragSourceState() { return m_pDragSource.get(); }
