@@ -484,6 +484,10 @@ void TavroApplication::connectUserNotices() {
                    damaged.partly ? "the damaged entries are left out, the others kept" : "starting from the defaults");
     m_startNotices.emplace_back(String("Preferences Reset"), damagedPreferencesText(damaged));
   }
+  // Edits a termination signal could not keep anywhere: told once the
+  // window is up.
+  for (const TavroApp::TavroProject::LostEdits& lost : TavroApp::TavroProject::takeLostEdits())
+    m_startNotices.emplace_back(String("Unsaved Changes Lost"), TavroApp::TavroProject::describeLostEdits(lost));
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
   m_keptEdits = TavroApp::TavroProject::findKeptEdits();
