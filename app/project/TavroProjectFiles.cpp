@@ -716,8 +716,8 @@ namespace {
 std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
 
 // The folders a record of edits that could not be kept may go to, in
-// turn: the kept edits' own, the log's (the one the run still writes in),
-// and one in the temporary folder.
+// turn: the kept edits' own, the log folder (a state folder that takes no
+// new entry may still hold it) and one in the temporary folder.
 std::vector<std::string> lostEditsFolders() {
   std::vector<std::string> folders{keptEditsFolder()};
   std::string logs = AppLog::folder();
