@@ -68,7 +68,32 @@ bool WriteRaw(const FilePath& path, const void* data, size_t size) {
 
 }  // namespace
 
-bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode) {
+std::string FollowLinks(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (at.empty() || ::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    // A link that changed meanwhile is read again.
+    if (n < 0 || size_t(n) >= target.size()) {
+      if (n < 0) return at;
+      continue;
+    }
+    const std::string next(target.data(), size_t(n));
+    if (next.empty()) return at;
+    const size_t slash = at.rfind('/');
+    at = next[0] == '/' || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
+bool WriteThrough(const std::string& linkedPath, const std::function<bool(int fd)>& fill, mode_t newMode) {
+  if (linkedPath.empty() || linkedPath.back() == '/') return false;
+  // The file a link names is the one replaced: a rename over the link
+  // itself would put a file in its place and leave its target as it was.
+  const std::string path = FollowLinks(linkedPath);
   if (path.empty() || path.back() == '/') return false;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
@@ -127,7 +152,8 @@ bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fi
   return true;
 }
 
-unsigned RemoveAbandoned(const std::string& path) {
+unsigned RemoveAbandoned(const std::string& linkedPath) {
+  const std::string path = FollowLinks(linkedPath);
   if (path.empty() || path.back() == '/') return 0;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);

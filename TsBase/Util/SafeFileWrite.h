@@ -13,6 +13,11 @@
 namespace Util {
 namespace SafeFileWrite {
 
+// The file path names once the links in its last component are followed:
+// path itself when it is no link; the file a dangling link would make. Empty,
+// with errno ELOOP, for links that go round or too deep.
+std::string FollowLinks(const std::string& path);
+
 // Writes path through a temporary file of a unique name in the same folder:
 // fill writes the contents to the descriptor and returns false to give up (an
 // exception from fill counts as giving up and does not leave). The temporary
@@ -22,11 +27,13 @@ namespace SafeFileWrite {
 // temporary file is removed and false returned, with errno telling the first
 // failure (EIO when fill gave up without one). The temporary file
 // ("." + name + "." + 6 characters) is held with an exclusive flock until it
-// has the name: one found unlocked belongs to no running writer.
+// has the name: one found unlocked belongs to no running writer. A path that
+// is a link is written through: the file it names is replaced, in its own
+// folder, and the link stays.
 bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode = 0644);
 
 // Removes the temporaries of WriteThrough for path ("." + name + "." + 6
-// characters, beside it) that a killed writer left: this user's plain files
+// characters, beside the file it names) that a killed writer left: this user's plain files
 // that no running writer holds locked. The count.
 unsigned RemoveAbandoned(const std::string& path);
 

@@ -257,6 +257,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // characters) in folder that a save of a killed program left: those of this
   // user that no running save holds locked. The count.
   static unsigned removeStaleStateFileTemporaries(const Util::FolderPath& folder);
+  // Removes the temporaries of support file writes ("<name>.SnapshotFile.tmp")
+  // in folder that a killed program left: this user's that no running write
+  // holds locked. The count.
+  static unsigned removeAbandonedSnapshotTemporaries(const Util::FolderPath& folder);
   // Removes the project folders that a Save As of a killed program left
   // unfinished (only the folder it was making, and only while it holds
   // nothing else); the count.
@@ -279,6 +283,19 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // for the next start. Where they were kept; empty when there were none or
   // they could not be kept.
   Util::FilePath keepEditsForRecovery();
+  // The unsaved edits that a termination signal could not keep anywhere,
+  // as the next start tells them: the project's file, and each place tried
+  // with why it failed ("place: reason").
+  struct LostEdits {
+    String project;
+    std::vector<String> tries;
+  };
+  // The records of edits that could not be kept, read and removed (a record
+  // that cannot be removed is read again at the next start). They are looked
+  // for in the kept edits' folder, the log folder and the temporary folder.
+  static std::vector<LostEdits> takeLostEdits();
+  // What the user is told of them.
+  static String describeLostEdits(const LostEdits& lost);
   // The kept edits whose copy is still there, to be offered. A note whose
   // copy's or project's folder is not there now (an unplugged disk) stays
   // for a later start and is not among them.
@@ -444,6 +461,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   bool heldElsewhere = false;
   void holdProjectFolder();
   void releaseProjectFolder();
+  // Takes the folder's lock again for a project opened to look at: the
+  // other program may have closed it since. Whether it is held here now.
+  bool retakeProjectFolder();
   // The state file as it was read or written here: a save refuses a file
   // that changed since. A remount, a copy put back or a file system without
   // stable inodes changes the stamp but not the bytes, which the digest
@@ -456,6 +476,17 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
     uint64_t digest = 0;
     bool operator==(const FileStamp& other) const;
     bool sameBytes(const FileStamp& other) const;
+    // Whether the two are of the same state of a file: the same bytes where
+    // both have a digest, else the same size and time, and the same device
+    // and inode where both know them. Both a save (against what it read)
+    // and a start (against the stamp noted with kept edits) judge by it.
+    bool sameState(const FileStamp& other) const;
+    // As a line of a note, and back: "size seconds.nanoseconds", then
+    // "device:inode" and "fnv1a:" + 16 hex digits where known. A line of two
+    // fields (an earlier note) gives a stamp of size and time alone; one
+    // that does not read gives an invalid stamp.
+    std::string text() const;
+    static FileStamp fromText(const std::string& text);
   };
   FileStamp stateFileStamp;
   static FileStamp stampOf(const Util::FilePath& path);
@@ -472,6 +503,9 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // crash until the project is saved (they are its own then) or closed.
   KeptEdits openedEdits;
   void dropOpenedEdits();
+  // Records, for the next start, that the edits of the project could not
+  // be kept: tries holds each place tried and why it failed, a line each.
+  void noteLostEdits(const std::vector<std::string>& tries);
   String untitledLocationNotice;
   Tasks::TaskMaster& taskMaster;
   TavroPluginInstantiator& pluginInstantiator;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +30,7 @@
 #include "app/clips/SessionFolder.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
+#include "app/project/NoteFile.h"
 #include "app/project/TavroProject.h"
 #include "app/project/TrackAudio.h"
 #include "app/project/WrittenFolders.h"
@@ -189,55 +191,14 @@ std::string notesFolder(const char* name) {
 std::string unfinishedSavesFolder() { return notesFolder("Unfinished Saves"); }
 
 // A note, held locked while the Save As runs, that names the project folder
-// it is making; a killed run leaves it for the next start. -1 when no note
-// could be made (the Save As goes on without).
-int beginUnfinishedSave(const Util::FolderPath& folder, std::string& note) {
-  const std::string notes = unfinishedSavesFolder();
-  if (notes.empty()) return -1;
-  try {
-    Util::Dir(Util::FolderPath(String((notes + "/").c_str()))).Create(true, 0700);
-  } catch (const Util::Exception::FileIO&) {
-    return -1;
+// it is making; a killed run leaves it for the next start. Not open when no
+// note could be made (the Save As goes on without, and the log says why).
+void beginUnfinishedSave(const Util::FolderPath& folder, NoteFile& note) {
+  if (!note.make(unfinishedSavesFolder(), "save-") || !note.append({folder.GetPathString().StdString()})) {
+    AppLog::writef("project", "the Save As into %s goes on without a note for the next start: %s",
+                   folder.GetPathString().CStr(), note.failure().c_str());
+    note.remove();
   }
-  note = notes + "/save-XXXXXX";
-  const int fd = ::mkostemp(&note[0], O_CLOEXEC);
-  if (fd < 0) return -1;
-  ::flock(fd, LOCK_EX | LOCK_NB);
-  const std::string text = folder.GetPathString().StdString();
-  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-    ::unlink(note.c_str());
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The names in folder that start with prefix.
-std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
-
-// The text of a note, read from its start (at most about 64 KiB).
-std::string readNote(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, size_t(n));
-  return text;
-}
-
-void endUnfinishedSave(int fd, const std::string& note) {
-  if (fd < 0) return;
-  ::unlink(note.c_str());
-  ::close(fd);
 }
 
 // Whether a folder holds nothing but what a Save As makes: the state file
@@ -384,20 +345,10 @@ unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& f
 }
 
 unsigned TavroProject::removeUnfinishedSaves() {
-  const std::string notes = unfinishedSavesFolder();
-  if (notes.empty()) return 0;
-  const std::vector<std::string> names = namesStartingWith(notes, "save-");
   unsigned removed = 0;
-  for (const std::string& name : names) {
-    const std::string note = notes + "/" + name;
-    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    // A Save As still running holds its note.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
-    std::string folder = readNote(fd);
+  // A Save As still running holds its note.
+  NoteFile::sweep(unfinishedSavesFolder(), "save-", [&removed](const std::string&, std::vector<std::string>& lines) {
+    std::string folder = lines.empty() ? std::string() : lines.front();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     const size_t slash = folder.find_last_of('/');
     const std::string displayName = slash == std::string::npos ? std::string() : folder.substr(slash + 1);
@@ -409,9 +360,8 @@ unsigned TavroProject::removeUnfinishedSaves() {
       ++removed;
       AppLog::writef("start", "removed the project folder %s that an interrupted Save As left", folder.c_str());
     }
-    ::unlink(note.c_str());
-    ::close(fd);
-  }
+    return NoteFile::Verdict::Remove;
+  });
   return removed;
 }
 
@@ -584,6 +534,8 @@ void TavroProject::holdProjectFolder() {
   if (fd < 0) return;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     projectLock = fd;
+    // The support files are written while the project is open, saved or not.
+    noteWrittenFolder(supportFolder(getProjectFolder()));
     return;
   }
   ::close(fd);
@@ -591,6 +543,23 @@ void TavroProject::holdProjectFolder() {
   AppLog::writef("project", "%s is open in another program: opened here without saving into it",
                  stateFilePath.GetPathString().CStr());
   projectHeldElsewhere(stateFilePath);
+}
+
+bool TavroProject::retakeProjectFolder() {
+  if (!heldElsewhere) return true;
+  const std::string lock = getProjectFolder().GetFilePath(String(kInUseName)).GetPathString().StdString();
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  projectLock = fd;
+  heldElsewhere = false;
+  noteWrittenFolder(supportFolder(getProjectFolder()));
+  AppLog::writef("project", "%s is no longer open in another program: it is held here from now on",
+                 stateFilePath.GetPathString().CStr());
+  return true;
 }
 
 void TavroProject::releaseProjectFolder() {
@@ -692,6 +661,7 @@ bool TavroProject::recoverUntitledProject(const Util::FolderPath& folder) {
   if (lock < 0) return false;
   // Copies a killed program had under way are no tracks.
   Util::File::RemoveAbandonedPartialCopies(importedFolder(folder));
+  removeAbandonedSnapshotTemporaries(supportFolder(folder));
   const std::vector<Util::FilePath> files = getImportedAudioFiles(folder);
   if (files.empty()) {
     ::close(lock);
@@ -745,15 +715,21 @@ namespace {
 // The notes of the edits kept at a termination signal.
 std::string keptEditsFolder() { return notesFolder("Interrupted Projects"); }
 
-// A state file's size and modification time as text; empty when it is not
-// there.
-std::string stampText(const Util::FilePath& file) {
-  struct stat st {};
-  if (file.IsEmpty() || ::stat(file.GetPathString().CStr(), &st) != 0) return std::string();
-  return std::to_string(static_cast<long long>(st.st_size)) + " " +
-         std::to_string(static_cast<long long>(st.st_mtim.tv_sec)) + "." +
-         std::to_string(static_cast<long long>(st.st_mtim.tv_nsec));
+// The folders a record of edits that could not be kept may go to, in
+// turn: the kept edits' own, the log folder (a state folder that takes no
+// new entry may still hold it) and one in the temporary folder.
+std::vector<std::string> lostEditsFolders() {
+  std::vector<std::string> folders{keptEditsFolder()};
+  std::string logs = AppLog::folder();
+  while (logs.size() > 1 && logs.back() == '/') logs.pop_back();
+  folders.push_back(logs);
+  std::string temp = Util::Path::GetTempFolder().GetSubFolder(String("Tessaly Interrupted Projects")).GetPathString().StdString();
+  while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
+  folders.push_back(temp);
+  return folders;
 }
+
+const char* const kLostEditsPrefix = "lost-";
 
 // The notes of the folders runs write temporaries in.
 std::string writtenFoldersNotes() { return notesFolder("Written Folders"); }
@@ -765,6 +741,56 @@ bool isFolderThere(const Util::FolderPath& folder) {
 
 }  // namespace
 
+bool TavroProject::FileStamp::sameState(const FileStamp& other) const {
+  if (!valid || !other.valid) return false;
+  if (hasDigest && other.hasDigest) return sameBytes(other);
+  // No file's place is device 0 and inode 0: such a stamp does not know it.
+  const bool placed = (device != 0 || inode != 0) && (other.device != 0 || other.inode != 0);
+  return size == other.size && seconds == other.seconds && nanoseconds == other.nanoseconds &&
+         (!placed || (device == other.device && inode == other.inode));
+}
+
+std::string TavroProject::FileStamp::text() const {
+  if (!valid) return std::string();
+  std::string line = std::to_string(size) + " " + std::to_string(seconds) + "." + std::to_string(nanoseconds);
+  if (device != 0 || inode != 0) line += " " + std::to_string(device) + ":" + std::to_string(inode);
+  if (hasDigest) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    line += std::string(" fnv1a:") + hex;
+  }
+  return line;
+}
+
+TavroProject::FileStamp TavroProject::FileStamp::fromText(const std::string& text) {
+  FileStamp stamp;
+  unsigned long long size = 0, device = 0, inode = 0, digest = 0;
+  long long seconds = 0, nanoseconds = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%llu %lld.%lld%n", &size, &seconds, &nanoseconds, &used) != 3 ||
+      nanoseconds < 0 || nanoseconds >= 1000000000LL || text.c_str()[0] == '-')
+    return FileStamp();
+  const char* rest = text.c_str() + used;
+  int more = 0;
+  if (std::sscanf(rest, " %llu:%llu%n", &device, &inode, &more) == 2) rest += more;
+  more = 0;
+  if (std::sscanf(rest, " fnv1a:%16llx%n", &digest, &more) == 1) {
+    rest += more;
+    stamp.hasDigest = true;
+    stamp.digest = digest;
+  }
+  // Anything more is no stamp this program wrote.
+  while (*rest == ' ') ++rest;
+  if (*rest != '\0') return FileStamp();
+  stamp.valid = true;
+  stamp.size = size;
+  stamp.seconds = seconds;
+  stamp.nanoseconds = nanoseconds;
+  stamp.device = device;
+  stamp.inode = inode;
+  return stamp;
+}
+
 Util::FilePath TavroProject::keepEditsForRecovery() {
   // Edits the project was opened with give way to these only once these are
   // kept; until then they stay to be offered, and no close removes them.
@@ -772,6 +798,13 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
   if (state != State::SavedModified || stateFilePath.IsEmpty()) return Util::FilePath();
   const String copyName = stateFilePath.GetFileNameWithoutExtension() + " (unsaved edits)" + kStateFileExtension;
   const std::string notes = keptEditsFolder();
+  // Each place tried and why it failed, for the next start to tell should
+  // none take them.
+  std::vector<std::string> tries;
+  auto failed = [&tries](const std::string& place, const std::string& reason) {
+    tries.push_back(place);
+    tries.push_back(reason);
+  };
   // Beside the project, unless another program holds its folder; where that
   // cannot be written (a read-only or full disk), in the program's own
   // state folder, which the note names as well.
@@ -781,59 +814,49 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
     makeUniqueFilePath(copy);
     noteWrittenFolder(copy.GetFolder());
     if (!writeStateFile(copy)) {
-      AppLog::writef("project", "the unsaved edits could not be written to %s: %s", copy.GetPathString().CStr(),
-                     std::strerror(errno != 0 ? errno : EIO));
+      const char* reason = std::strerror(errno != 0 ? errno : EIO);
+      AppLog::writef("project", "the unsaved edits could not be written to %s: %s", copy.GetPathString().CStr(), reason);
+      failed(copy.GetPathString().StdString(), reason);
+      copy = Util::FilePath();
+    }
+  }
+  if (copy.IsEmpty() && !notes.empty()) {
+    const Util::FolderPath own(String((notes + "/").c_str()));
+    try {
+      Util::Dir(own).Create(true, 0700);
+      copy = own.GetFilePath(copyName);
+      makeUniqueFilePath(copy);
+      if (!writeStateFile(copy)) {
+        const char* reason = std::strerror(errno != 0 ? errno : EIO);
+        AppLog::writef("project", "the unsaved edits could not be written to %s either: %s",
+                       copy.GetPathString().CStr(), reason);
+        failed(copy.GetPathString().StdString(), reason);
+        copy = Util::FilePath();
+      }
+    } catch (const Util::Exception::FileIO& e) {
+      AppLog::writef("project", "the unsaved edits could not be kept in %s: %s", own.GetPathString().CStr(),
+                     e.Message().CStr());
+      failed(own.GetPathString().StdString(), e.Message().StdString());
       copy = Util::FilePath();
     }
   }
   if (copy.IsEmpty()) {
-    if (notes.empty()) return Util::FilePath();
-    const Util::FolderPath own(String((notes + "/").c_str()));
-    try {
-      Util::Dir(own).Create(true, 0700);
-    } catch (const Util::Exception::FileIO& e) {
-      AppLog::writef("project", "the unsaved edits could not be kept in %s: %s", own.GetPathString().CStr(),
-                     e.Message().CStr());
-      return Util::FilePath();
-    }
-    copy = own.GetFilePath(copyName);
-    makeUniqueFilePath(copy);
-    if (!writeStateFile(copy)) {
-      AppLog::writef("project", "the unsaved edits could not be written to %s either: %s",
-                     copy.GetPathString().CStr(), std::strerror(errno != 0 ? errno : EIO));
-      return Util::FilePath();
-    }
+    noteLostEdits(tries);
+    return Util::FilePath();
   }
-  std::string note;
-  int fd = -1;
-  try {
-    Util::Dir(Util::FolderPath(String((notes + "/").c_str()))).Create(true, 0700);
-    // Held locked until it is written, so that a start reading the notes
-    // meanwhile leaves it alone; one that start took between its making and
-    // the lock is made again.
-    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-      note = notes + "/edits-XXXXXX";
-      fd = ::mkostemp(&note[0], O_CLOEXEC);
-      if (fd < 0) break;
-      struct stat made {};
-      if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
-        ::close(fd);
-        fd = -1;
-      }
-    }
-  } catch (const Util::Exception::FileIO&) {
-  }
-  // The project's file as the edits were kept: a later save of it makes
-  // them the older state.
-  const std::string text = stateFilePath.GetPathString().StdString() + "\n" + copy.GetPathString().StdString() +
-                           "\n" + stampText(stateFilePath) + "\n";
-  const bool noted = fd >= 0 && Util::SafeFileWrite::WriteAll(fd, text.data(), text.size());
-  if (fd >= 0) ::close(fd);
+  // The project's file as this run last read or wrote it: a save since (by
+  // another program too, while this one had it open) makes the edits the
+  // older state. That is judged as a save judges a change of the file.
+  const FileStamp stamp = stateFileStamp.valid ? stateFileStamp : stampOf(stateFilePath);
+  NoteFile note;
+  const bool noted =
+      note.make(notes, "edits-") &&
+      note.append({stateFilePath.GetPathString().StdString(), copy.GetPathString().StdString(), stamp.text()});
   if (!noted) {
     // Not offered, but still where the log says, for the user to open.
-    if (fd >= 0) ::unlink(note.c_str());
-    AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made",
-                   copy.GetPathString().CStr());
+    AppLog::writef("project", "the unsaved edits are kept in %s, but no note for the next start could be made: %s",
+                   copy.GetPathString().CStr(), note.failure().c_str());
+    note.remove();
   } else if (!earlier.note.IsEmpty()) {
     discardKeptEdits(earlier);
   }
@@ -842,15 +865,62 @@ Util::FilePath TavroProject::keepEditsForRecovery() {
   return copy;
 }
 
+void TavroProject::noteLostEdits(const std::vector<std::string>& tries) {
+  std::vector<std::string> lines{stateFilePath.GetPathString().StdString()};
+  lines.insert(lines.end(), tries.begin(), tries.end());
+  NoteFile note;
+  for (const std::string& folder : lostEditsFolders()) {
+    if (note.make(folder, kLostEditsPrefix) && note.append(lines)) {
+      AppLog::writef("project", "the unsaved edits of %s could not be kept; the next start tells so from %s",
+                     stateFilePath.GetPathString().CStr(), note.path().c_str());
+      return;
+    }
+    AppLog::writef("project", "no record of the edits that could not be kept goes to %s: %s", folder.c_str(),
+                   note.failure().c_str());
+    note.remove();
+  }
+}
+
+std::vector<TavroProject::LostEdits> TavroProject::takeLostEdits() {
+  std::vector<LostEdits> found;
+  for (const std::string& folder : lostEditsFolders())
+    NoteFile::sweep(folder, kLostEditsPrefix, [&found](const std::string& path, std::vector<std::string>& lines) {
+      if (lines.empty() || lines.front().empty()) return NoteFile::Verdict::Remove;
+      LostEdits lost;
+      lost.project = String(lines.front().c_str());
+      for (size_t i = 1; i + 1 < lines.size(); i += 2)
+        lost.tries.push_back(String("\"%1\" (%2)").Arg(String(lines[i].c_str())).Arg(String(lines[i + 1].c_str())));
+      AppLog::writef("start", "the unsaved edits of %s could not be kept when the program last ended (%s)",
+                     lost.project.CStr(), path.c_str());
+      found.push_back(std::move(lost));
+      return NoteFile::Verdict::Remove;
+    });
+  return found;
+}
+
+String TavroProject::describeLostEdits(const LostEdits& lost) {
+  String text = String("The unsaved changes to the project \"%1\" could not be kept when the program last ended, "
+                       "so they are lost.")
+                    .Arg(lost.project);
+  if (!lost.tries.empty()) {
+    String places;
+    for (size_t i = 0; i < lost.tries.size(); ++i)
+      places = i == 0 ? lost.tries[i] : places + String(i + 1 == lost.tries.size() ? " nor in " : ", in ") + lost.tries[i];
+    text = text + String(" They could not be written in %1.").Arg(places);
+  }
+  return text + String(" The project is as it was last saved.");
+}
+
 void TavroProject::noteWrittenFolder(const Util::FolderPath& folder) {
   if (!writtenFolders) writtenFolders = std::make_unique<WrittenFolders>(writtenFoldersNotes());
   if (!writtenFolders->note(folder))
-    AppLog::writef("project", "%s could not be noted for the next start's sweep", folder.GetPathString().CStr());
+    AppLog::writef("project", "%s could not be noted for the next start's sweep: %s", folder.GetPathString().CStr(),
+                   writtenFolders->failure().c_str());
 }
 
 unsigned TavroProject::removeWrittenFolderTemporaries() {
   return WrittenFolders::sweep(writtenFoldersNotes(), [](const Util::FolderPath& folder) {
-    const unsigned states = removeStaleStateFileTemporaries(folder);
+    const unsigned states = removeStaleStateFileTemporaries(folder) + removeAbandonedSnapshotTemporaries(folder);
     const unsigned partials = Tasks::ExportAudioTask::removeAbandonedPartials(folder);
     if (states + partials > 0)
       AppLog::writef("start", "removed %u temporaries a killed run left in %s", states + partials,
@@ -866,34 +936,11 @@ bool TavroProject::hasKeptSettings(const Util::FolderPath& folder) {
 
 std::vector<KeptEdits> TavroProject::findKeptEdits() {
   std::vector<KeptEdits> found;
-  const std::string notes = keptEditsFolder();
-  if (notes.empty()) return found;
-  std::vector<std::string> names = namesStartingWith(notes, "edits-");
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    const std::string note = notes + "/" + name;
-    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    // A program ending now holds the note it is writing; this one's lock
-    // lasts until the note is judged.
-    struct Held {
-      int fd;
-      ~Held() { ::close(fd); }
-    } held{fd};
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) continue;
-    const std::string text = readNote(fd);
-    const size_t first = text.find('\n');
-    const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
-    if (second == std::string::npos) {
-      ::unlink(note.c_str());
-      continue;
-    }
-    KeptEdits kept{Util::FilePath(String(text.substr(0, first).c_str())),
-                   Util::FilePath(String(text.substr(first + 1, second - first - 1).c_str())), String(note.c_str())};
-    if (kept.project.IsEmpty()) {
-      ::unlink(note.c_str());
-      continue;
-    }
+  // A program ending now holds the note it is writing.
+  NoteFile::sweep(keptEditsFolder(), "edits-", [&found](const std::string& note, std::vector<std::string>& lines) {
+    if (lines.size() < 2 || lines[0].empty()) return NoteFile::Verdict::Remove;
+    KeptEdits kept{Util::FilePath(String(lines[0].c_str())), Util::FilePath(String(lines[1].c_str())),
+                   String(note.c_str())};
     // A copy or a project whose folder is not there (a disk not plugged in)
     // is offered at a later start; only a copy gone from a folder that is
     // there (opened and saved by hand) is nothing to offer.
@@ -903,20 +950,17 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
                      (isFolderThere(kept.copy.GetFolder()) ? kept.project.GetFolder() : kept.copy.GetFolder())
                          .GetPathString()
                          .CStr());
-      continue;
+      return NoteFile::Verdict::Keep;
     }
-    if (!entryExists(kept.copy.GetPathString())) {
-      ::unlink(note.c_str());
-      continue;
-    }
+    if (!entryExists(kept.copy.GetPathString())) return NoteFile::Verdict::Remove;
     // Saved again since (by a program that did not offer them): the edits
-    // are older than the project's file. A note without the project's stamp
-    // (of an earlier version, or made while the project's file was not
-    // there) compares the two files' times.
-    const size_t third = text.find('\n', second + 1);
-    const std::string stamp = third == std::string::npos ? std::string() : text.substr(second + 1, third - second - 1);
-    if (!stamp.empty()) {
-      kept.savedSince = stamp != stampText(kept.project);
+    // are older than the project's file, judged as a save judges it. A note
+    // without the project's stamp (of an earlier version, or made while the
+    // project's file was not there) compares the two files' times.
+    const FileStamp stamp = lines.size() > 2 ? FileStamp::fromText(lines[2]) : FileStamp();
+    if (stamp.valid) {
+      const FileStamp now = stampOf(kept.project);
+      kept.savedSince = !(now.valid && now.sameState(stamp));
     } else {
       struct stat project {}, copy {};
       kept.savedSince = ::stat(kept.project.GetPathString().CStr(), &project) == 0 &&
@@ -926,7 +970,8 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
                           project.st_mtim.tv_nsec > copy.st_mtim.tv_nsec));
     }
     found.push_back(std::move(kept));
-  }
+    return NoteFile::Verdict::Keep;
+  });
   return found;
 }
 
@@ -1093,7 +1138,8 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     keepSaveFailure(describeGoneFolder(path.GetFolder()));
     return false;
   }
-  if (heldElsewhere && path.GetFolder() == getProjectFolder()) {
+  // The other program may have closed the project since it was opened here.
+  if (heldElsewhere && path.GetFolder() == getProjectFolder() && !retakeProjectFolder()) {
     keepSaveFailure(String("The project \"%1\" is open in another instance of the program, so nothing is saved "
                            "into its folder here. Save Project As keeps this project's state as a new project.")
                         .Arg(getProjectFolder().GetPathString()));
@@ -1104,9 +1150,7 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     // disk mounted again, a copy put back, a time kept by the writer); the
     // stamp alone only where they could not be read.
     const FileStamp now = stampOf(path);
-    const bool changed = now.hasDigest && stateFileStamp.hasDigest ? !now.sameBytes(stateFileStamp)
-                                                                   : !(now == stateFileStamp);
-    if (now.valid && changed) {
+    if (now.valid && !now.sameState(stateFileStamp)) {
       keepSaveFailure(String("The file \"%1\" was changed by another program since it was opened here, so it is "
                              "not written over. Save Project As keeps this project's state as a new project.")
                           .Arg(path.GetPathString()));
@@ -1117,6 +1161,11 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
   dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
   const SnapshotRecord snapshot = dsp.getStoredSnapshot();
   noteWrittenFolder(path.GetFolder());
+  // A state file that is a link is written beside the file it names.
+  const std::string target = Util::SafeFileWrite::FollowLinks(path.GetPathString().StdString());
+  const size_t slash = target.rfind('/');
+  if (slash != std::string::npos && target != path.GetPathString().StdString())
+    noteWrittenFolder(Util::FolderPath(String(target.substr(0, slash + 1).c_str())));
   if (!writeStateFile(path)) {
     const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.
@@ -1195,8 +1244,8 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   const bool wasTemporary = isUntitled(oldState);
   // Until the state file is written the new folder is unfinished: a killed
   // run's is removed at the next start.
-  std::string note;
-  const int unfinished = beginUnfinishedSave(newFolder, note);
+  NoteFile unfinished;
+  beginUnfinishedSave(newFolder, unfinished);
 
   // The audio comes first: until every file has arrived nothing of the
   // working project is saved, closed or deleted, and the new folder goes.
@@ -1204,7 +1253,7 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
       engine.CopyCurrentAudioFiles(importedFolder(newFolder), false);
   if (!failures.empty()) {
     deleteProjectFolder(newFolder);
-    endUnfinishedSave(unfinished, note);
+    unfinished.remove();
     // A file that is there and did not arrive is told with where it was to
     // go: the disk that refused is the target's.
     const AudioEngine::AudioEngine::CopyFailure& failure = failures.front();
@@ -1223,7 +1272,7 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
     copySupportFiles(oldFolder, newFolder);
   } catch (const Util::Exception::FileIO& e) {
     deleteProjectFolder(newFolder);
-    endUnfinishedSave(unfinished, note);
+    unfinished.remove();
     // The cause first: a long path would push it out of the message's sight.
     failSave(String("A support file of the project could not be copied: %1. The file \"%2\" was to go to \"%3\".")
                  .Arg(String(std::strerror(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO)))
@@ -1233,7 +1282,7 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   } catch (...) {
     // Whoever tells it, no half folder stays.
     deleteProjectFolder(newFolder);
-    endUnfinishedSave(unfinished, note);
+    unfinished.remove();
     throw;
   }
   // The new folder, with the empty state file that held its name, goes
@@ -1241,11 +1290,11 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   // stands while the message is up.
   if (!writeProject(path)) {
     deleteProjectFolder(newFolder);
-    endUnfinishedSave(unfinished, note);
+    unfinished.remove();
     saveFailed();
     return;
   }
-  endUnfinishedSave(unfinished, note);
+  unfinished.remove();
   postSaveAnalytics();
   closeProject(false);
   if (wasTemporary) deleteProjectFolder(oldFolder);
@@ -1277,6 +1326,7 @@ void TavroProject::openProjectFrom(const Util::FilePath& path, const Util::FileP
   if (!heldElsewhere) {
     Util::File::RemoveAbandonedPartialCopies(importedFolder(path.GetFolder()));
     removeStaleStateFileTemporaries(path.GetFolder());
+    removeAbandonedSnapshotTemporaries(supportFolder(path.GetFolder()));
     const Util::FolderPath exported = path.GetFolder().GetSubFolder(getExportedAudioFolderName());
     if (const unsigned swept = Tasks::ExportAudioTask::removeAbandonedPartials(exported))
       AppLog::writef("open", "removed %u partial exports left in %s", swept, exported.GetPathString().CStr());

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "TsBase/Util/Dir.h"
 #include "TsAudio/Audio/Decode/Factory.h"
+#include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
 #include "app-frame/AppLog.h"
@@ -818,6 +819,14 @@ void TavroProject::deleteAddedTrackFiles() {
 
 void TavroProject::removeFilesNoStateFileNames(const Util::FolderPath& folder, const std::vector<Util::FilePath>& files) {
   removeFiles(files, filesNamedByStateFiles(folder));
+}
+
+unsigned TavroProject::removeAbandonedSnapshotTemporaries(const Util::FolderPath& folder) {
+  // "<file>.tmp", held locked by a running writer until it has its name.
+  const std::string suffix = std::string(DSP::Meter::Snapshot::Snapshot::kSuiteStateFileSuffix) + ".tmp";
+  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [&suffix](const std::string& name) {
+    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  });
 }
 
 void TavroProject::removeUnusedSnapshotFiles() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TsBase/Util/Path.h"
+#include "app/project/NoteFile.h"
 
 namespace TavroApp {
 
@@ -26,8 +27,10 @@ class WrittenFolders {
 
   // Notes folder before a write in it begins: once for each folder, in this
   // run's note ("run-" + 6 characters), held locked while the run lasts.
-  // False when it could not be noted (the write goes on all the same).
+  // False when it could not be noted (the write goes on all the same), with
+  // failure() saying why.
   bool note(const Util::FolderPath& folder);
+  const std::string& failure() const { return failure_; }
 
   // For each note in notes that no running program holds: sweep is run on
   // each folder it names that is there now; the note then goes, or keeps
@@ -37,8 +40,8 @@ class WrittenFolders {
 
  private:
   std::string notes_;
-  std::string path_;
-  int fd_ = -1;
+  NoteFile note_;
+  std::string failure_;
   std::set<std::string> noted_;
 };
 

@@ -497,6 +497,10 @@ void TavroApplication::connectUserNotices() {
                                 String("No audio device can be used: ") + audio +
                                     String(". Playback goes to the null device and cannot be heard."));
   }
+  // Edits a termination signal could not keep anywhere: told once the
+  // window is up.
+  for (const TavroApp::TavroProject::LostEdits& lost : TavroApp::TavroProject::takeLostEdits())
+    m_startNotices.emplace_back(String("Unsaved Changes Lost"), TavroApp::TavroProject::describeLostEdits(lost));
   // Untitled projects a killed program left: offered once the window is up.
   m_interruptedProjects = TavroApp::TavroProject::findInterruptedUntitledProjects();
   m_keptEdits = TavroApp::TavroProject::findKeptEdits();

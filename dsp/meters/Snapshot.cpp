@@ -1,12 +1,20 @@
 #include "dsp/meters/Snapshot.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/ByteStream.h"
 #include "TsBase/Util/FileStream.h"
 #include "TsBase/Util/Path.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 
 namespace DSP {
@@ -19,11 +27,41 @@ const char* const kCurveLabels[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9",
 const float kCriticalEdges[] = {20,   100,  200,  300,  400,  510,  630,  770,  920,   1080,  1270,  1480,  1720,
                                 2000, 2320, 2700, 3150, 3700, 4400, 5300, 6400, 7700, 9500, 12000, 15500, 20000};
 constexpr int kModeRead = 2;
-constexpr int kModeWrite = 4;
 
 float ToDB(float v) { return v >= 1e-20f ? 8.685889f * std::log(v) : -400.0f; }
 
 bool FileExists(const String& path) { return !path.IsEmpty() && Util::File(Util::FilePath(path)).Exists(); }
+
+// Writes the bytes to path through path + ".tmp", held locked from before
+// its first byte until it has path's name: a sweep takes only a temporary no
+// running writer holds, that is one a killed write left. False on failure,
+// which leaves path as it was.
+bool WriteWhole(const String& path, const std::vector<uint8_t>& bytes) {
+  const std::string target = path.StdString();
+  const std::string temp = target + ".tmp";
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    // After another writer of the file, whose temporary then has the name,
+    // or a sweep that took it, the temporary is made again.
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &held) != 0) {
+      ::close(fd);
+      return false;
+    }
+    if (held.st_nlink == 0 || ::stat(temp.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    const bool ok = ::ftruncate(fd, 0) == 0 && Util::SafeFileWrite::WriteAll(fd, bytes.data(), bytes.size()) &&
+                    std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
+    return ok;
+  }
+  return false;
+}
 
 String FolderText(const String& folder) {
   if (folder.IsEmpty()) return String();
@@ -256,27 +294,17 @@ bool Snapshot::ReadCurve(Util::DataStream& s, SnapshotCurve& c, bool withVisible
 
 void Snapshot::WriteStateFile(const String& path) {
   if (path.IsEmpty()) return;
-  // Written beside the target and renamed over it, so a failed write never
-  // leaves a truncated state file behind.
-  const String temporary = path + String(".tmp");
   try {
-    {
-      Util::FileStream s(Util::FilePath(temporary), kModeWrite);
-      s.SetByteOrder(1);
-      s.Write(static_cast<unsigned int>(kStateMagic));
-      s.Write(static_cast<unsigned int>(1));
-      s.Write(static_cast<unsigned int>(GetEnumParam(kUIThread, kSource)));
-      s.Write(static_cast<unsigned int>(GetEnumParam(kUIThread, kTarget)));
-      for (const SnapshotCurve& c : snapshots_) WriteCurve(s, c, true);
-      for (const SnapshotCurve& g : guides_) s.Write(static_cast<unsigned int>(g.visible ? 1 : 0));
-      s.Close();
-    }
-    Util::File::Rename(Util::FilePath(temporary), Util::FilePath(path));
+    Util::ByteStream s;
+    s.SetByteOrder(1);
+    s.Write(static_cast<unsigned int>(kStateMagic));
+    s.Write(static_cast<unsigned int>(1));
+    s.Write(static_cast<unsigned int>(GetEnumParam(kUIThread, kSource)));
+    s.Write(static_cast<unsigned int>(GetEnumParam(kUIThread, kTarget)));
+    for (const SnapshotCurve& c : snapshots_) WriteCurve(s, c, true);
+    for (const SnapshotCurve& g : guides_) s.Write(static_cast<unsigned int>(g.visible ? 1 : 0));
+    WriteWhole(path, s.GetBuffer());
   } catch (const Exception::Base&) {
-    try {
-      Util::File(Util::FilePath(temporary)).Remove(false);
-    } catch (...) {
-    }
   }
 }
 
@@ -320,28 +348,20 @@ bool Snapshot::LoadSnapshotState(std::vector<SnapshotCurve>& curves, bool guideF
 
 void Snapshot::ExportSnapshots(const String& path, checked_value<unsigned> slot) {
   if (path.IsEmpty() || (slot.valid() && slot.get() >= kSlots)) return;
-  const String temporary = path + String(".tmp");
   try {
-    {
-      Util::FileStream s(Util::FilePath(temporary), kModeWrite);
-      s.SetByteOrder(1);
-      if (slot.valid()) {
-        s.Write(static_cast<unsigned int>(kSingleMagic));
-        s.Write(static_cast<unsigned int>(1));
-        WriteCurve(s, snapshots_[slot.get()], true);
-      } else {
-        s.Write(static_cast<unsigned int>(kSetMagic));
-        s.Write(static_cast<unsigned int>(1));
-        for (const SnapshotCurve& c : snapshots_) WriteCurve(s, c, true);
-      }
-      s.Close();
+    Util::ByteStream s;
+    s.SetByteOrder(1);
+    if (slot.valid()) {
+      s.Write(static_cast<unsigned int>(kSingleMagic));
+      s.Write(static_cast<unsigned int>(1));
+      WriteCurve(s, snapshots_[slot.get()], true);
+    } else {
+      s.Write(static_cast<unsigned int>(kSetMagic));
+      s.Write(static_cast<unsigned int>(1));
+      for (const SnapshotCurve& c : snapshots_) WriteCurve(s, c, true);
     }
-    Util::File::Rename(Util::FilePath(temporary), Util::FilePath(path));
+    WriteWhole(path, s.GetBuffer());
   } catch (const Exception::Base&) {
-    try {
-      Util::File(Util::FilePath(temporary)).Remove(false);
-    } catch (...) {
-    }
   }
 }
 

@@ -133,3 +133,53 @@ TEST(SafeFileWrite, TheTemporaryIsHeldLockedUntilItHasItsName) {
   EXPECT_EQ("new", ScratchFolder::Slurp(path));
   EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s.Root()));
 }
+
+// A path that is a link is written through it: the file it names (in
+// another folder, by a relative or absolute name, through a chain, or yet to
+// be made) takes the new bytes beside itself, the links stay links, and no
+// temporary is left in either folder. Links that go round are refused.
+TEST(SafeFileWrite, APathThatIsALinkIsWrittenThroughIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    std::string target;                                     // "" for a refused write
+    bool targetThere;
+  };
+  const Case cases[] = {
+      {"relative", {{"a/Mix.tvn", "../b/store.tvn"}}, "b/store.tvn", true},
+      {"absolute", {{"a/Mix.tvn", "@b/store.tvn"}}, "b/store.tvn", true},
+      {"a chain", {{"a/Mix.tvn", "Next.tvn"}, {"a/Next.tvn", "../b/store.tvn"}}, "b/store.tvn", true},
+      {"dangling", {{"a/Mix.tvn", "../b/new.tvn"}}, "b/new.tvn", false},
+      {"round", {{"a/Mix.tvn", "Other.tvn"}, {"a/Other.tvn", "Mix.tvn"}}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder s;
+    ASSERT_EQ(0, ::mkdir(s("a").c_str(), 0755));
+    ASSERT_EQ(0, ::mkdir(s("b").c_str(), 0755));
+    if (c.targetThere) {
+      s.Put(c.target, "old");
+      ASSERT_EQ(0, ::chmod(s(c.target).c_str(), 0600));
+    }
+    for (const auto& link : c.links) {
+      const std::string to = link.second[0] == '@' ? s(link.second.substr(1)) : link.second;
+      ASSERT_EQ(0, ::symlink(to.c_str(), s(link.first).c_str()));
+    }
+    const bool written = SafeFileWrite::WriteThrough(s("a/Mix.tvn"), [](int fd) { return Fill(fd, "new"); });
+    if (c.target.empty()) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(ELOOP, errno);
+    } else {
+      ASSERT_TRUE(written) << std::strerror(errno);
+      EXPECT_EQ("new", ScratchFolder::Slurp(s(c.target)));
+      EXPECT_EQ(c.targetThere ? 0600u : 0644u, ModeOf(s(c.target)));
+    }
+    for (const auto& link : c.links) {
+      struct stat st {};
+      ASSERT_EQ(0, ::lstat(s(link.first).c_str(), &st));
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first << " was replaced";
+    }
+    EXPECT_EQ(c.links.size(), ScratchFolder::Entries(s("a")).size());
+    EXPECT_EQ(c.target.empty() ? 0u : 1u, ScratchFolder::Entries(s("b")).size());
+  }
+}

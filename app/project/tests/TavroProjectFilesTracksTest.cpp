@@ -24,6 +24,7 @@
 
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "Vodove/Clip.h"
 #include "Vodove/EditList.h"
 #include "app-frame/AppLog.h"
@@ -301,6 +302,89 @@ TEST_F(ProjectFilesTracksTest, AProjectOpenElsewhereTakesNoFilesAndLosesNoneOfTh
   EXPECT_TRUE(exists(imported("take.wav"))) << "the other instance's import was deleted";
   EXPECT_TRUE(exists(imported("one.wav")));
   ::close(other);
+}
+
+// A project opened to look at while another program held it saves into its
+// folder once that program has closed it: the save takes the folder's lock
+// again (and holds it from then on), as long as the file did not change.
+TEST_F(ProjectFilesTracksTest, AProjectOpenedToLookAtSavesOnceItsHolderHasClosedIt) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string lock = root + "/Mix/.in-use";
+  project->closeProject(false);
+  pump();
+  int other = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  ASSERT_TRUE(project->isHeldElsewhere());
+  project->removeTrack(0);
+  pump();
+  EXPECT_FALSE(project->saveProject()) << "saved into a folder another program holds";
+
+  // The other program quits.
+  ::close(other);
+  EXPECT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
+  EXPECT_FALSE(project->isHeldElsewhere());
+  TavroApp::TavroStateFile saved;
+  ASSERT_TRUE(saved.read(path));
+  EXPECT_EQ(1u, saved.getOpenClips().size()) << "the save did not reach the file";
+  other = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(0, ::flock(other, LOCK_EX | LOCK_NB)) << "the project saved here is not held here";
+  ::close(other);
+}
+
+// A project's state file that is a link (to a file in another folder, by a
+// relative or an absolute name) is saved through it: the file it names holds
+// the save, the link stays a link, and no temporary is left in either folder.
+TEST_F(ProjectFilesTracksTest, AStateFileThatIsALinkIsSavedThroughIt) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string state = path.GetPathString().StdString();
+  const std::string store = root + "/store";
+  ASSERT_EQ(0, ::mkdir(store.c_str(), 0755));
+  project->closeProject(false);
+  pump();
+  for (const bool relative : {true, false}) {
+    SCOPED_TRACE(relative ? "relative link" : "absolute link");
+    const std::string target = store + (relative ? "/mix-relative.tvn" : "/mix-absolute.tvn");
+    ASSERT_EQ(0, std::rename(state.c_str(), target.c_str()));
+    ASSERT_EQ(0, ::symlink(relative ? ("../store/" + target.substr(store.size() + 1)).c_str() : target.c_str(),
+                           state.c_str()));
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+    project->removeTrack(0);
+    pump();
+    ASSERT_TRUE(project->saveProject()) << project->getSaveFailure().StdString();
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(state.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    TavroApp::TavroStateFile saved;
+    ASSERT_TRUE(saved.read(Util::FilePath(String(target.c_str()))));
+    EXPECT_EQ(1u, saved.getOpenClips().size()) << "the file the link names keeps the old state";
+    for (const std::string& folder : {root + "/Mix", store})
+      EXPECT_EQ(0u, Util::SafeFileWrite::RemoveUnheldFiles(folder, [](const std::string& name) {
+                  return name.find(".tvn.") != std::string::npos;
+                })) << folder;
+    project->closeProject(false);
+    pump();
+    ASSERT_EQ(0, ::unlink(state.c_str()));
+    ASSERT_EQ(0, std::rename(target.c_str(), state.c_str()));
+    if (!relative) break;
+    // The next round starts from two tracks again.
+    project->openProject(path);
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+    importAndWait(sourcesNamed({"three.wav"}), 2);
+    ASSERT_TRUE(project->saveProject());
+    project->closeProject(false);
+    pump();
+  }
 }
 
 // A project is held by the one program that has it open: another opening it

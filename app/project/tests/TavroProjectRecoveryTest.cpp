@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/SafeFileWrite.h"
+#include "app-frame/AppLog.h"
+#include "app/project/NoteFile.h"
 #include "app/project/WrittenFolders.h"
 #include "app/tasks/TavroTask.h"
 #include "app/project/tests/ProjectTestSupport.h"
@@ -123,6 +126,218 @@ TEST_F(RecoveryTest, KeptEditsThatALaterSaveFollowedAreFoundAsOlderThanIt) {
   EXPECT_TRUE(found[0].savedSince);
   Project::discardKeptEdits(found[0]);
   EXPECT_TRUE(Project::findKeptEdits().empty());
+}
+
+// Kept edits are older than the project's file exactly when a save would
+// find the file changed since it was read: its bytes, not its time, tell
+// (a copy put back is the same; another program's bytes under the old size
+// and time are not), and a save by another program while the edits were
+// being made counts too. A note an earlier version wrote (size and time
+// only) is judged by those.
+TEST_F(RecoveryTest, KeptEditsAreOlderThanTheProjectExactlyWhenASaveWouldFindItChanged) {
+  const Util::FilePath path = keptEditsOfASavedProject();
+  const std::string state = path.GetPathString().StdString();
+  const std::string saved = readFile(state);
+  struct stat original {};
+  ASSERT_EQ(0, ::stat(state.c_str(), &original));
+  ASSERT_FALSE(project->keepEditsForRecovery().IsEmpty());
+  auto savedSince = [] {
+    const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+    EXPECT_EQ(1u, found.size());
+    return !found.empty() && found[0].savedSince;
+  };
+  auto setTime = [&](const struct timespec& when) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, state.c_str(), times, 0));
+  };
+  EXPECT_FALSE(savedSince()) << "untouched";
+
+  // The same bytes put back as a copy, an hour older.
+  writeFile(state + ".copy", saved);
+  ASSERT_EQ(0, std::rename((state + ".copy").c_str(), state.c_str()));
+  setTime({original.st_mtim.tv_sec - 3600, 0});
+  EXPECT_FALSE(savedSince()) << "a copy of the same bytes is told as a later save";
+
+  // Another program's bytes, of the same size, under the time noted.
+  std::string theirs = saved;
+  theirs[theirs.find("<State>") + 1] = 's';
+  writeFile(state, theirs);
+  setTime(original.st_mtim);
+  EXPECT_TRUE(savedSince()) << "other bytes under the same size and time are told as no save";
+
+  // An earlier version's note names the size and time alone.
+  const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size());
+  const std::string note = found[0].note.StdString();
+  const std::string copy = found[0].copy.GetPathString().StdString();
+  const std::string sizeAndTime = std::to_string(original.st_size) + " " + std::to_string(original.st_mtim.tv_sec) +
+                                  "." + std::to_string(original.st_mtim.tv_nsec);
+  writeFile(note, state + "\n" + copy + "\n" + sizeAndTime + "\n");
+  EXPECT_FALSE(savedSince()) << "an earlier note of the same size and time";
+  setTime({original.st_mtim.tv_sec - 3600, 0});
+  EXPECT_TRUE(savedSince()) << "an earlier note of another time";
+  Project::discardKeptEdits(found[0]);
+
+  // Saved by another program while the edits were made here: they are
+  // older than that save, though the file is as it was at the signal.
+  writeFile(state, saved);
+  setTime(original.st_mtim);
+  ASSERT_TRUE(Project::findKeptEdits().empty());
+  writeFile(state, theirs + "\n");
+  ASSERT_FALSE(project->keepEditsForRecovery().IsEmpty());
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(savedSince()) << "edits made over a file another program saved are told as newer";
+}
+
+// A note holds one path a line: a project whose path holds a line feed is
+// refused in words (its edits are kept beside it all the same, where the
+// log says), and no note that would name other paths is left.
+TEST_F(RecoveryTest, APathANoteCannotHoldIsRefusedInWords) {
+  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+  project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mi\nx"), false);
+  ASSERT_EQ(Project::State::Saved, project->getState());
+  importAndWait(sourcesNamed({"one.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  setDither(2);
+  project->setState(Project::State::SavedModified);
+  const Util::FilePath copy = project->keepEditsForRecovery();
+  EXPECT_TRUE(exists(copy.GetPathString().StdString()));
+  ASSERT_NO_FATAL_FAILURE(restart());
+  EXPECT_TRUE(Project::findKeptEdits().empty());
+  unsigned notes = 0;
+  TavroApp::NoteFile::sweep(keptFolder(), "edits-", [&notes](const std::string&, std::vector<std::string>&) {
+    ++notes;
+    return TavroApp::NoteFile::Verdict::Keep;
+  });
+  EXPECT_EQ(0u, notes) << "a note naming other paths was left";
+  const std::string log = readFile(root + "/app.log");
+  EXPECT_NE(std::string::npos, log.find("no note for the next start could be made: \"" + root + "/Mi...\" holds a "
+                                        "line feed, which a note cannot hold"))
+      << log;
+  AppLog::openAt(std::string(), false);
+}
+
+// Edits that neither the project's folder nor the state folder takes at a
+// signal are lost: the next start tells so once, naming the project and
+// each place tried with why. The record goes where it can: the kept edits'
+// folder, else the log folder, else the temporary folder.
+TEST_F(RecoveryTest, EditsNoPlaceCouldKeepAreToldAtTheNextStartWithWhereTheyWereTried) {
+  TestSupport::ScopedEnv temp("TMPDIR", root + "/tmp");
+  ASSERT_EQ(0, ::mkdir((root + "/tmp").c_str(), 0700));
+  const Util::FilePath path = keptEditsOfASavedProject();
+  const std::string saved = readFile(path.GetPathString().StdString());
+  struct Case {
+    const char* name;
+    std::vector<std::string> refusing;
+    std::string recordIn;
+  };
+  const std::string state = root + "/state/Tessaly/";
+  const Case cases[] = {
+      {"the state folder refused", {root + "/Mix", state + "Interrupted Projects"}, state + "Logs"},
+      {"the log folder refused too", {root + "/Mix", state + "Interrupted Projects", state + "Logs"},
+       root + "/tmp/Tessaly Interrupted Projects"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Util::FilePath kept;
+    {
+      auto refused = [&c](const std::string& file) {
+        for (const std::string& folder : c.refusing)
+          if (file.compare(0, folder.size(), folder) == 0) return EROFS;
+        return 0;
+      };
+      Util::FileFaults::Scoped files(refused);
+      Util::FileFaults::ArmFolders(refused);
+      kept = project->keepEditsForRecovery();
+      Util::FileFaults::ArmFolders(Util::FileFaults::Answer());
+    }
+    EXPECT_TRUE(kept.IsEmpty()) << kept.GetPathString().StdString();
+    unsigned records = 0;
+    TavroApp::NoteFile::sweep(c.recordIn, "lost-", [&records](const std::string&, std::vector<std::string>&) {
+      ++records;
+      return TavroApp::NoteFile::Verdict::Keep;
+    });
+    EXPECT_EQ(1u, records) << "no record in " << c.recordIn;
+    ASSERT_NO_FATAL_FAILURE(restart());
+    const std::vector<Project::LostEdits> lost = Project::takeLostEdits();
+    ASSERT_EQ(1u, lost.size());
+    const std::string told = Project::describeLostEdits(lost[0]).StdString();
+    for (const std::string& part :
+         {"The unsaved changes to the project \"" + path.GetPathString().StdString() + "\" could not be kept",
+          "\"" + root + "/Mix/Mix (unsaved edits).tvn\" (Read-only file system)",
+          " nor in \"" + state + "Interrupted Projects/\"", std::string("The project is as it was last saved.")})
+      EXPECT_NE(std::string::npos, told.find(part)) << part << "\nin: " << told;
+    EXPECT_TRUE(Project::takeLostEdits().empty()) << "told at every start";
+    EXPECT_TRUE(Project::findKeptEdits().empty());
+    EXPECT_EQ(saved, readFile(path.GetPathString().StdString()));
+    project->openProject(path);
+    ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+    setDither(2);
+    project->setState(Project::State::SavedModified);
+  }
+}
+
+// A support file's write killed before its rename leaves
+// "<name>.SnapshotFile.tmp" in the project's support files: it goes at the
+// next start (the run noted the folder when it opened the project) and when
+// the project is opened again, unless a running writer holds it.
+TEST_F(RecoveryTest, SupportFileTemporariesOfAKilledWriteGoUnlessHeld) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string support = root + "/Mix/Imported Audio Files/Support Files/";
+  // A start sweeping while the support files are written takes nothing of
+  // the write: its temporary is held until it has its name.
+  unsigned sweeps = 0, swept = 0;
+  {
+    Util::FileFaults::Scoped during([&](const std::string& file) {
+      const std::string tail = ".SnapshotFile.tmp";
+      if (file.size() > tail.size() && file.compare(file.size() - tail.size(), tail.size(), tail) == 0) {
+        ++sweeps;
+        swept += Project::removeAbandonedSnapshotTemporaries(Util::FolderPath(String(support.c_str())));
+      }
+      return 0;
+    });
+    setDither(1);
+    project->setState(Project::State::SavedModified);
+    ASSERT_TRUE(project->saveProject());
+  }
+  EXPECT_GT(sweeps, 0u) << "no support file was written";
+  EXPECT_EQ(0u, swept) << "a sweep took the temporary of a running write";
+  unsigned written = 0, temporaries = 0;
+  Util::SafeFileWrite::RemoveUnheldFiles(support, [&](const std::string& name) {
+    written += name.size() >= 13 && name.compare(name.size() - 13, 13, ".SnapshotFile") == 0;
+    temporaries += name.find(".tmp") != std::string::npos;
+    return false;
+  });
+  EXPECT_EQ(2u, written) << "the support files were not written";
+  EXPECT_EQ(0u, temporaries);
+  const std::string held = support + "b0b0b0b0b0b0b0b0.SnapshotFile.tmp";
+  writeFile(held, "partial");
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(0, ::flock(holder, LOCK_EX | LOCK_NB));
+  for (const bool atOpen : {false, true}) {
+    SCOPED_TRACE(atOpen ? "the project opened again" : "the next start");
+    const std::vector<std::string> left = {support + "a1a1a1a1a1a1a1a1.SnapshotFile.tmp",
+                                           support + ".SnapshotFile.tmp"};
+    for (const std::string& file : left) writeFile(file, "partial");
+    ASSERT_NO_FATAL_FAILURE(restart());
+    if (atOpen) {
+      project->openProject(path);
+      ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+    } else {
+      Project::removeAbandonedTemporaries();
+    }
+    for (const std::string& file : left) EXPECT_FALSE(exists(file)) << file << " stays";
+    EXPECT_TRUE(exists(held)) << "a temporary a running writer holds was removed";
+    if (!atOpen) {
+      project->openProject(path);
+      ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+    }
+  }
+  ::close(holder);
 }
 
 // A start that reads the notes while a signal's note is still being written

@@ -56,6 +56,7 @@ class AppEndToEndRecovery : public e2e::AppFixture {
   }
   void TearDown() override {
     if (!immutable_.empty()) setImmutable(immutable_, false);
+    if (!immutableState_.empty()) setImmutable(immutableState_, false);
     e2e::AppFixture::TearDown();
   }
 
@@ -110,6 +111,7 @@ class AppEndToEndRecovery : public e2e::AppFixture {
   }
 
   fs::path immutable_;
+  fs::path immutableState_;
 };
 
 // Unsaved edits kept at a signal: a start while the project's disk is away
@@ -233,6 +235,57 @@ TEST_F(AppEndToEndRecovery, EditsOfAProjectOnAReadOnlyDiskAreKeptInTheStateFolde
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   EXPECT_EQ(readText(tvn), saved);
   EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after the project was closed unsaved";
+}
+
+// SIGTERM while neither the project's folder nor the state folder takes a
+// file (both read-only): the edits cannot be kept, and the next start says
+// so, naming the project and where the program tried to keep them. The
+// project stays as it was saved, and nothing is offered.
+TEST_F(AppEndToEndRecovery, EditsNoFolderTakesAtASignalAreToldLostAtTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(prepare("edits-no-folder-takes", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  const fs::path state = run_ / "state" / "Tessaly";
+  const fs::path probe = run_ / "immutable-probe";
+  fs::create_directories(probe);
+  if (!setImmutable(probe, true)) GTEST_SKIP() << "this file system or process sets no immutable folders";
+  setImmutable(probe, false);
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  ASSERT_FALSE(fs::exists(state / "Interrupted Projects"));
+  ASSERT_TRUE(setImmutable(project, true));
+  immutable_ = project;
+  ASSERT_TRUE(setImmutable(state, true));
+  immutableState_ = state;
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  setImmutable(project, false);
+  immutable_.clear();
+  setImmutable(state, false);
+  immutableState_.clear();
+  EXPECT_NE(logs().find("unsaved changes to " + tvn.string() + " are not saved"), std::string::npos) << logs();
+  EXPECT_EQ(readText(tvn), saved);
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Unsaved Changes Lost", "edits-told-lost"));
+  const std::string message = loggedMessage("Unsaved Changes Lost");
+  for (const std::string& part :
+       {"The unsaved changes to the project \"" + tvn.string() + "\" could not be kept when the program last ended",
+        "\"" + (project / "Mix (unsaved edits).tvn").string() + "\" (Operation not permitted)",
+        "nor in \"" + (state / "Interrupted Projects").string() + "/\"",
+        std::string("The project is as it was last saved.")})
+    EXPECT_NE(message.find(part), std::string::npos) << part << "\nin: " << message;
+  EXPECT_TRUE(user_->windowsNamed("Interrupted Project").empty()) << "lost edits were offered";
+  waitForStill(main_.rect, "the main window after the loss was told");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+
+  // Told once.
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window at the start after");
+  EXPECT_TRUE(user_->windowsNamed("Unsaved Changes Lost").empty()) << "the loss is told at every start";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  EXPECT_EQ(readText(tvn), saved);
 }
 
 // An untitled project with a track, killed: its state file was never
