@@ -179,6 +179,38 @@ const char* TavroDSP::moduleName(unsigned index) { return index < kModuleCount ?
 
 unsigned TavroDSP::modulePresetKind(unsigned index) { return index < kModuleCount ? kModules[index].presetKind : 0; }
 
+namespace {
+
+// The parameters outside the saved state that change the rendered audio.
+// The others outside it are display and meter settings, listening aids
+// (module solo, auto gain, the equalizers' band listening), values the set
+// derives from saved ones (the set-wide bypasses), the crossovers' band
+// mutes, which nothing plays, and their buffer size, which moves only the
+// latency.
+const struct {
+  const char* element;
+  const char* parameter;
+} kUnsavedRenderParameters[] = {
+    {"Exciter", "Oversample"},
+    {"Exciter", "Aux: Oversample"},
+};
+
+bool hasParameter(const DSP::Element& element, const String& name) {
+  return element.GetParamMap().find(name) != element.GetParamMap().end();
+}
+
+// Those values of the element stored under the name.
+void addUnsavedSettings(const String& name, const DSP::Element& element,
+                        std::vector<TavroDSP::UnsavedSetting>& settings) {
+  for (const auto& p : kUnsavedRenderParameters) {
+    const String parameter(p.parameter);
+    if (name == String(p.element) && hasParameter(element, parameter))
+      settings.push_back(TavroDSP::UnsavedSetting{name, parameter, element.GetParamValue(DSP::kUIThread, parameter)});
+  }
+}
+
+}  // namespace
+
 TavroDSP::TavroDSP(const String& descriptionResource, DSP::ChannelConfig channels, DSPSetFactory setFactory,
                    HubFactory hubFactory, float sampleRate)
     : m_exciterCache(std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>()),
@@ -326,6 +358,25 @@ void TavroDSP::createPresetHubs(Vodove::PluginManager* manager) {
     m_modulePresetHubs.emplace_back(new Preset::ModulePresetHub(m_moduleFileFactories.back().get(),
                                                                 m_presetInterface, String(kModules[i].name)));
     m_modulePresetHubs.back()->setPresetState(presetState);
+  }
+}
+
+std::vector<TavroDSP::UnsavedSetting> TavroDSP::getUnsavedRenderSettings() {
+  std::vector<UnsavedSetting> settings;
+  if (!m_dspSet) return settings;
+  std::vector<String> names;
+  for (const auto& p : kUnsavedRenderParameters)
+    if (std::find(names.begin(), names.end(), String(p.element)) == names.end()) names.push_back(String(p.element));
+  for (const String& name : names)
+    if (const std::shared_ptr<DSP::Element> e = m_dspSet->GetElement(name)) addUnsavedSettings(name, *e, settings);
+  return settings;
+}
+
+void TavroDSP::applyUnsavedRenderSettings(const std::vector<UnsavedSetting>& settings) {
+  if (!m_dspSet) return;
+  for (const UnsavedSetting& s : settings) {
+    const std::shared_ptr<DSP::Element> e = m_dspSet->GetElement(s.element);
+    if (e && hasParameter(*e, s.parameter)) e->SetParamValue(DSP::kUIThread, s.parameter, s.value);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
+#include "dsp/element/ElementTypes.h"
 #include "dsp/meters/Snapshot.h"
 #include "dsp/modules/FIREqualizer.h"
 
@@ -97,6 +98,19 @@ class TavroDSP {
   Preset::ModulePresetHub* getModulePresetHub(unsigned index) const;
   Preset::TavroAppPresetHub* getAppPresetHub() const;
   bool hubsPending() const;
+
+  // A value the saved state leaves out (the parameter is not saved, or the
+  // preferences keep it) although it changes what the chain renders.
+  struct UnsavedSetting {
+    String element;
+    String parameter;
+    DSP::ParamValue value;
+  };
+  // Those values as the set's modules hold them now (UI side).
+  std::vector<UnsavedSetting> getUnsavedRenderSettings();
+  // Gives them to the modules of this set of the same names (UI side); a
+  // module or parameter the set lacks is passed over.
+  void applyUnsavedRenderSettings(const std::vector<UnsavedSetting>& settings);
 
   std::vector<uint8_t> getDSPState();
   // An empty state resets to defaults and answers true; a state that does

@@ -588,6 +588,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   settings.bitRate = exportState.bitRate;
   settings.format = exportState.format;
   settings.supportFilesFolder = exportState.supportFilesFolder;
+  settings.unsavedSettings = dsp.getUnsavedRenderSettings();
 
   Tasks::ExportAudioTask::TrackList taskJobs;
   for (const ExportJob& job : exportList) taskJobs.emplace_back(job.track, job.target);

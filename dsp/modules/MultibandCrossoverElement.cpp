@@ -256,7 +256,7 @@ void CrossOver::SwitchSetForChange() {
   fadeRemaining_ = fadeLength_;
 }
 
-void CrossOver::SetAnalogBand(const std::vector<double>& c, unsigned band, bool reset, float gainA, float) {
+void CrossOver::SetAnalogBand(const std::vector<double>& c, unsigned band, bool reset, float gainA, float gainB) {
   if (c.empty() || band >= 4) return;
   SwitchSetForChange();
   pendingHybrid_ = 0;
@@ -264,9 +264,10 @@ void CrossOver::SetAnalogBand(const std::vector<double>& c, unsigned band, bool 
   for (unsigned ch = 0; ch < channels_; ++ch) {
     s.first[ch][band]->SetCoefficients(c.data(), !reset);
     if (c.size() >= 24 && s.second[ch][band]) s.second[ch][band]->SetCoefficients(c.data() + 12, !reset);
-    // The band is played at the gain its curve shows.
+    // The curve shows gain A; the band is played at gain B, which lifts a
+    // narrow middle band so that the bands sum closer to flat.
     s.gainA[ch][band] = gainA;
-    s.gainB[ch][band] = gainA;
+    s.gainB[ch][band] = gainB;
   }
 }
 

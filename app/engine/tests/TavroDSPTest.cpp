@@ -574,4 +574,33 @@ TEST_F(TavroDSPTest, PreferenceKeptParametersStayOnTheElementsARebuildMakesAnew)
   EXPECT_GT(replaced, 0u);
 }
 
+
+// The exciter's oversampling of either path is no part of the saved state,
+// yet it is heard: it goes to another set (an export's) as the live one has
+// it, on both sides of the exciter there.
+TEST_F(TavroDSPTest, UnsavedSettingsThatChangeTheAudioGoToAnotherSet) {
+  const char* const names[] = {"Oversample", "Aux: Oversample"};
+  const std::shared_ptr<DSP::Element> before = set().GetElement(String("Exciter"));
+  ASSERT_TRUE(before);
+  for (const char* name : names) before->SetParamValue(DSP::kUIThread, String(name), DSP::ParamValue(true));
+  set().FlushParamChanges();
+  const auto on = [](const DSP::Element& e, const char* name, DSP::ElementThreadID thread) {
+    return boost::get<bool>(e.GetParamValue(thread, String(name)));
+  };
+
+  const std::vector<TavroApp::TavroDSP::UnsavedSetting> live = dsp->getUnsavedRenderSettings();
+  ASSERT_EQ(live.size(), 2u);
+  TavroApp::TavroDSP other(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo, nullptr, nullptr, 48000.0f);
+  other.applyUnsavedRenderSettings(live);
+  // A module the other set lacks is passed over.
+  other.applyUnsavedRenderSettings({{String("No Such Module"), String("Oversample"), DSP::ParamValue(true)}});
+  other.getDSPSet()->FlushParamChanges();
+  const std::shared_ptr<DSP::Element> exported = other.getDSPSet()->GetElement(String("Exciter"));
+  for (const char* name : names) {
+    EXPECT_TRUE(on(*exported, name, DSP::kUIThread)) << name;
+    EXPECT_TRUE(on(*exported, name, DSP::kDSPThread)) << name;
+  }
+  EXPECT_EQ(exported->GetLatency(DSP::kDSPThread), 32u) << "the other set's exciter does not run at 4x";
+}
+
 }  // namespace

@@ -1708,4 +1708,130 @@ TEST_F(ExportTest, WhatAKilledExportLeftBesideItsTargetGoesAtTheNextExportThere)
   EXPECT_FALSE(exists(exported + "/.Old.wav.0123abcd.part"));
 }
 
+// ---- What the live set plays with beyond the saved state ----
+
+// The live set's output for the source, as the engine plays it from a
+// start: its elements in the engine's order, reset as a start resets them,
+// after the second of silence an export primes with and without the set's
+// latency, as an export has it.
+std::vector<float> renderLive(TavroApp::TavroDSP& dsp, Vodove::Engine& engine, const Sound& source) {
+  DSP::AutoDSPSet& set = *dsp.getDSPSet();
+  std::vector<DSP::Element*> order;
+  auto isSet = [](const checked_value<bool>& flag) { return flag.valid() && flag.get(); };
+  auto add = [&](const String& name) {
+    if (std::shared_ptr<DSP::Element> e = set.GetElements()[name]) order.push_back(e.get());
+  };
+  for (const DSP::ElementDescription& d : set.GetDescriptions())
+    if (isSet(d.IsPreChain)) add(d.Name);
+  add(String("ElementChain"));
+  for (const DSP::ElementDescription& d : set.GetDescriptions())
+    if (isSet(d.IsPostChain) && !isSet(d.IsPreChain)) add(d.Name);
+  const unsigned block = ExportAudioTask::kBlockSize;
+  std::vector<std::vector<float>> planar(2, std::vector<float>(block));
+  std::vector<float> out;
+  // The audio callback skips its cycles while the engine's lock is held.
+  Atomic::ScopedLock lock(engine.GetMajorLock());
+  const size_t frames = source.frames();
+  const size_t silence = size_t(std::lround(set.GetSampleRate() / block)) * block;
+  const size_t latency = dsp.getTotalLatency();
+  for (DSP::Element* e : order) e->Reset();
+  for (size_t at = 0; at < silence + latency + frames; at += block) {
+    for (unsigned i = 0; i < block; ++i)
+      for (int c = 0; c < 2; ++c) {
+        const size_t k = at + i;
+        planar[c][i] = k >= silence && k - silence < frames ? source.at(k - silence, c) : 0.0f;
+      }
+    float* channels[2] = {planar[0].data(), planar[1].data()};
+    for (DSP::Element* e : order) e->Process(block, channels);
+    for (unsigned i = 0; i < block; ++i) {
+      const size_t k = at + i;
+      if (k < silence + latency || k - silence - latency >= frames) continue;
+      for (int c = 0; c < 2; ++c) out.push_back(planar[c][i]);
+    }
+  }
+  return out;
+}
+
+// Of two interleaved stereo sounds, from a frame on.
+double largestDifference(const std::vector<float>& a, const std::vector<float>& b, size_t fromFrame = 0) {
+  if (a.size() != b.size()) return std::numeric_limits<double>::infinity();
+  double d = 0.0;
+  for (size_t i = 2 * fromFrame; i < a.size(); ++i) d = std::max(d, std::fabs(double(a[i]) - double(b[i])));
+  return d;
+}
+
+// The power at a frequency of the left channel.
+double toneLevel(const std::vector<float>& interleaved, double rate, double frequency) {
+  std::vector<double> x;
+  for (size_t i = 0; i < interleaved.size(); i += 2) x.push_back(double(interleaved[i]));
+  return 10.0 * std::log10(powerAt(x, rate, frequency) + 1e-30);
+}
+
+// The exciter's oversampling of either path is heard at 4x, and the export
+// renders at 4x too, though no saved state holds it: a 15 kHz tone at 48 kHz
+// (left only: mid and side both hold it) exported with it matches the live
+// chain's output and loses the third harmonic that 1x folds to 3 kHz.
+TEST_F(ExportTest, TheExcitersOversamplingOfEitherPathIsExportedAsPlayed) {
+  const struct {
+    const char* parameter;
+    unsigned processingMode;  // 0 stereo, 1 mid/side: the side goes through the aux path
+    const char* amount;
+  } cases[] = {
+      {"Oversample", 0, "Band 1 Amount"},
+      {"Aux: Oversample", 1, "Aux: Band 1 Amount"},
+  };
+  const int rate = 48000, frames = 24000;
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(float(rate), {{"Tone.wav", [&](const std::string& p) {
+                                              writeFloatWav(p, rate, frames, [&](int i, int ch) {
+                                                const double t = double(i) / double(rate);
+                                                return ch ? 0.0f : float(0.5 * std::sin(2.0 * M_PI * 15000.0 * t));
+                                              });
+                                            }}}));
+  const Sound source = readSound(sources + "/Tone.wav");
+  DSP::AutoDSPSet& set = *dsp->getDSPSet();
+  set.SetChainOrder({String("Exciter")});
+  const std::shared_ptr<DSP::Element> exciter = set.GetElement(String("Exciter"));
+  ASSERT_TRUE(exciter);
+  // What the export leaves out the live render leaves out too.
+  for (const char* name : {"Dither", "Codec Preview"})
+    if (std::shared_ptr<DSP::Element> e = set.GetElement(String(name)))
+      e->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(true));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    exciter->SetParamValue(DSP::kUIThread, String("Processing Mode"), DSP::ParamValue(c.processingMode));
+    exciter->SetParamValue(DSP::kUIThread, String(c.amount), DSP::ParamValue(12.0f));
+    set.FlushParamChanges();
+    AudioEngine::TavroExportState s = settings(std::string(c.parameter) + " 1x.wav");
+    s.sampleRate = float(rate);
+    s.bitDepth = 32;
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    exciter->SetParamValue(DSP::kUIThread, String(c.parameter), DSP::ParamValue(true));
+    set.FlushParamChanges();
+    s.filename = String((std::string(c.parameter) + " 4x.wav").c_str());
+    ASSERT_TRUE(exportThroughProject(s, {}));
+
+    const Sound once = readSound(out + "/" + c.parameter + " 1x.wav");
+    const Sound four = readSound(out + "/" + c.parameter + " 4x.wav");
+    ASSERT_EQ(four.frames(), size_t(frames));
+    ASSERT_EQ(once.frames(), size_t(frames));
+    const std::vector<float> live = renderLive(*dsp, *engine->getEngine(), source);
+    const double apart = largestDifference(once.samples, four.samples);
+    // An export starts with a small offset (under -60 dB, gone within 70 ms)
+    // at any oversampling; past it the export is the live output to the
+    // file's 32-bit steps.
+    const double fromLive = largestDifference(four.samples, live, size_t(rate / 10));
+    EXPECT_GT(apart, 1e-2) << "the 4x export is the 1x one";
+    EXPECT_LT(fromLive, 1e-7) << "the 4x export differs from what the live chain plays";
+    // The third harmonic that 1x folds to 3 kHz is gone at 4x (what is left
+    // there is the 13th, folded at the 4x rate).
+    const double folded1x = toneLevel(once.samples, rate, 3000.0);
+    const double folded4x = toneLevel(four.samples, rate, 3000.0);
+    const double tone = toneLevel(four.samples, rate, 15000.0);
+    EXPECT_GT(folded1x - folded4x, 10.0) << "1x " << folded1x << " dB, 4x " << folded4x << " dB, tone " << tone;
+
+    exciter->SetParamValue(DSP::kUIThread, String(c.parameter), DSP::ParamValue(false));
+    exciter->SetParamValue(DSP::kUIThread, String(c.amount), DSP::ParamValue(0.0f));
+  }
+}
+
 }  // namespace

@@ -351,6 +351,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   }
   std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
   dsp->setDSPState(track.dspState, track.elementOrder);
+  dsp->applyUnsavedRenderSettings(m_config.unsavedSettings);
   // When the rates differ the bounce stays in floats and the dither runs
   // once, on the converted audio.
   m_ditherAfterConversion = ratesDiffer(track);

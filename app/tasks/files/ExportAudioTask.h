@@ -14,6 +14,7 @@
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
+#include "app/engine/TavroDSP.h"
 #include "app/tasks/TavroTask.h"
 
 class TavroPluginInstantiator;
@@ -27,9 +28,6 @@ class TavroClipController;
 }
 namespace DSP {
 class Element;
-}
-namespace TavroApp {
-class TavroDSP;
 }
 namespace Vodove {
 class Clip;
@@ -57,6 +55,9 @@ class ExportAudioTask : public TavroTask {
     // 0 WAV, 1 AIFF, 2 MP3, 3 AAC.
     checked_value<unsigned> format;
     Util::FolderPath supportFilesFolder;
+    // What the live set plays with that no track's saved state holds; every
+    // track is rendered with it.
+    std::vector<TavroApp::TavroDSP::UnsavedSetting> unsavedSettings;
   };
   // Each track with its output file.
   using Job = std::pair<std::shared_ptr<Controller::TavroClipController>, Util::FilePath>;
