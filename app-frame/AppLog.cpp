@@ -1,6 +1,5 @@
 #include "app-frame/AppLog.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,7 +14,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <vector>
+
+#include "TsBase/Util/SafeFileWrite.h"
 
 namespace AppLog {
 
@@ -88,28 +88,6 @@ bool isInstanceLogName(const std::string& name) {
   return digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Removes the logs of other instances that have ended: a running one holds
-// its log locked. Each goes while held here, so an instance starting now
-// never writes into a removed one unknowingly (see openInstanceLog).
-void removeEndedInstanceLogs(const std::string& logs) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(logs.c_str())) {
-    while (const struct dirent* entry = ::readdir(dir))
-      if (isInstanceLogName(entry->d_name)) names.push_back(entry->d_name);
-    ::closedir(dir);
-  }
-  for (const std::string& name : names) {
-    const std::string path = logs + name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlink(path.c_str());
-    ::close(fd);
-  }
-}
-
 // The open log is still in its folder: a sweep may have taken it between its
 // making and its lock.
 bool openLogIsLinked() {
@@ -145,7 +123,10 @@ bool openForRun() {
   if (logs.empty() || !makeFolders(logs.substr(0, logs.size() - 1))) return false;
   // Only this run's log and the last one's are kept besides those of the
   // instances still running.
-  removeEndedInstanceLogs(logs);
+  // The logs of other instances that have ended: a running one holds its
+  // log locked. Each goes while held there, so an instance starting now
+  // never writes into a removed one unknowingly (see openLogIsLinked).
+  Util::SafeFileWrite::RemoveUnheldFiles(logs, isInstanceLogName);
   // The log another running program writes stays: this run writes its own.
   if (heldByAnother(logs + kApplicationLog)) {
     const std::string own = logs + instanceLogName(long(::getpid()));

@@ -14,6 +14,7 @@
 
 #include "TsBase/Util/ArrayRef.h"
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Fnv1a.h"
 #include "TsBase/Util/String.h"
 
 namespace Util {
@@ -37,16 +38,7 @@ const T& anyValue(const boost::any& value) {
 
 // Hash of a String over its bytes.
 struct StringBytesHash {
-  size_t operator()(const String& s) const {
-    // FNV-1a
-    uint64_t h = 1469598103934665603ull;
-    const char* p = s.CStr();
-    for (unsigned i = 0, n = s.Length(); i < n; ++i) {
-      h ^= static_cast<unsigned char>(p[i]);
-      h *= 1099511628211ull;
-    }
-    return static_cast<size_t>(h);
-  }
+  size_t operator()(const String& s) const { return static_cast<size_t>(Fnv1a64(s.CStr(), s.Length())); }
 };
 
 // A (name, type name, text) triple of one property written as text.

@@ -224,6 +224,65 @@ checked_value<T> ParseUnsigned(const String& text, int base, unsigned long long 
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// Format pieces
+
+struct String::Format {
+  // The pieces of text read as a format: "%0".."%9" are placeholders.
+  static Pieces Read(const std::string& text) {
+    Pieces pieces;
+    size_t literal = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '%' || text[i + 1] < '0' || text[i + 1] > '9') continue;
+      if (i > literal) pieces.push_back({Piece::Literal, 0, text.substr(literal, i - literal)});
+      pieces.push_back({Piece::Placeholder, text[i + 1], std::string()});
+      literal = i + 2;
+      ++i;
+    }
+    if (literal < text.size()) pieces.push_back({Piece::Literal, 0, text.substr(literal)});
+    return pieces;
+  }
+
+  static size_t Size(const Piece& piece) { return piece.kind == Piece::Placeholder ? 2 : piece.bytes.size(); }
+
+  static std::string Bytes(const Piece& piece) {
+    return piece.kind == Piece::Placeholder ? std::string{'%', piece.number} : piece.bytes;
+  }
+
+  static std::string Join(const Pieces& pieces) {
+    std::string out;
+    for (const Piece& piece : pieces) out += Bytes(piece);
+    return out;
+  }
+
+  // The pieces of bytes [begin, end); a placeholder cut in two is text.
+  static Pieces Cut(const Pieces& pieces, size_t begin, size_t end) {
+    Pieces out;
+    size_t at = 0;
+    for (const Piece& piece : pieces) {
+      const size_t size = Size(piece);
+      const size_t from = std::max(begin, at), to = std::min(end, at + size);
+      if (from < to || (piece.kind == Piece::Value && size == 0 && at >= begin && at < end)) {
+        if (piece.kind == Piece::Placeholder && to - from < size)
+          out.push_back({Piece::Literal, 0, Bytes(piece).substr(from - at, to - from)});
+        else if (piece.kind == Piece::Placeholder)
+          out.push_back(piece);
+        else
+          out.push_back({piece.kind, 0, piece.bytes.substr(from - at, to - from)});
+      }
+      at += size;
+    }
+    return out;
+  }
+};
+
+String::Pieces String::PiecesOf() const {
+  if (!text_) return Pieces();
+  if (text_->finished) return Pieces{{Piece::Value, 0, *text_}};
+  if (text_->pieces) return *text_->pieces;
+  return Format::Read(*text_);
+}
+
+// ---------------------------------------------------------------------------
 // Construction and conversion
 
 String::String(const char* text) {
@@ -325,6 +384,11 @@ char& String::operator[](unsigned i) {
     if (fresh->size() < static_cast<size_t>(i) + 1) fresh->resize(static_cast<size_t>(i) + 1, '\0');
     text_ = std::move(fresh);
   }
+  // The byte may be written: the formatting ends.
+  if (text_->pieces) {
+    text_->pieces.reset();
+    text_->finished = true;
+  }
   return (*text_)[i];
 }
 
@@ -333,11 +397,17 @@ char& String::operator[](unsigned i) {
 
 String String::OwnPiece(std::string&& bytes, unsigned offset) const {
   String piece = Own(std::move(bytes));
-  const unsigned end = offset + static_cast<unsigned>(piece.text_->size());
-  for (const Filled& f : text_->filled)
-    if (f.end > offset && f.begin < end)
-      piece.text_->filled.push_back({std::max(f.begin, offset) - offset, std::min(f.end, end) - offset});
+  if (Formatted()) {
+    const size_t end = offset + piece.text_->size();
+    piece.text_->pieces = std::make_shared<const Pieces>(Format::Cut(PiecesOf(), offset, end));
+  }
   return piece;
+}
+
+String String::OwnChanged(std::string&& bytes) const {
+  String changed = Own(std::move(bytes));
+  changed.text_->finished = Formatted();
+  return changed;
 }
 
 String String::Left(unsigned n) const {
@@ -394,11 +464,16 @@ void String::Resize(unsigned n, bool keepCharactersWhole) {
       if (i + seq > len) fresh->resize(i);
     }
   }
-  const unsigned size = static_cast<unsigned>(fresh->size());
-  std::vector<Filled>& filled = fresh->filled;
-  filled.erase(std::remove_if(filled.begin(), filled.end(), [size](const Filled& f) { return f.begin >= size; }),
-               filled.end());
-  for (Filled& f : filled) f.end = std::min(f.end, size);
+  if (Formatted()) {
+    const size_t size = fresh->size();
+    if (size <= text_->size()) {
+      fresh->pieces = std::make_shared<const Pieces>(Format::Cut(PiecesOf(), 0, size));
+      fresh->finished = false;
+    } else {
+      fresh->pieces.reset();
+      fresh->finished = true;
+    }
+  }
   text_ = std::move(fresh);
 }
 
@@ -505,38 +580,52 @@ bool String::operator<=(const char* o) const { return o && std::strcmp(CStr(), o
 // ---------------------------------------------------------------------------
 // Transforms
 
+String String::Mapped(char (*map)(char, char, char), char from, char to) const {
+  std::string s(CStr());
+  for (char& c : s) c = map(c, from, to);
+  String result = Own(std::move(s));
+  if (!Formatted()) return result;
+  if (text_->finished || std::strlen(CStr()) != Length()) {
+    result.text_->finished = true;
+    return result;
+  }
+  Pieces pieces = PiecesOf();
+  for (Piece& piece : pieces) {
+    if (piece.kind != Piece::Placeholder) {
+      for (char& c : piece.bytes) c = map(c, from, to);
+    } else if (map('%', from, to) != '%' || map(piece.number, from, to) != piece.number) {
+      piece = Piece{Piece::Literal, 0, std::string{map('%', from, to), map(piece.number, from, to)}};
+    }
+  }
+  result.text_->pieces = std::make_shared<const Pieces>(std::move(pieces));
+  return result;
+}
+
 String String::ToLower() const {
   if (!text_) return String();
-  std::string s(CStr());
-  for (char& c : s) c = Lower(c);
-  return Own(std::move(s));
+  return Mapped([](char c, char, char) { return Lower(c); });
 }
 
 String String::ToUpper() const {
   if (IsEmpty()) return *this;
-  std::string s(CStr());
-  for (char& c : s) c = Upper(c);
-  return Own(std::move(s));
+  return Mapped([](char c, char, char) { return Upper(c); });
 }
 
 String String::Replace(char from, char to) const {
   if (!text_) return String();
-  std::string s(CStr());
-  for (char& c : s)
-    if (c == from) c = to;
-  return Own(std::move(s));
+  return Mapped([](char c, char from, char to) { return c == from ? to : c; }, from, to);
 }
 
 String String::Replace(const String& what, const String& with) const {
   if (!text_) return String();
-  if (text_->empty()) return Own(std::string());
+  if (text_->empty()) return OwnChanged(std::string());
   if (what.IsEmpty()) return *this;
   const unsigned wl = what.Length();
   const unsigned len = Length();
   std::string out;
   unsigned pos = 0;
   while (pos < len) {
-    if (len - pos >= wl && Mid(pos, wl) == what) {
+    if (len - pos >= wl && text_->compare(pos, wl, what.CStr(), wl) == 0) {
       out.append(with.CStr(), with.Length());
       pos += wl;
     } else {
@@ -545,7 +634,7 @@ String String::Replace(const String& what, const String& with) const {
     }
   }
   if (out.empty()) return String();
-  return Own(std::move(out));
+  return OwnChanged(std::move(out));
 }
 
 String String::Trimmed() const {
@@ -573,6 +662,7 @@ String String::Simplified() const {
   if (w > 0) --w;
   String result = Own(std::move(out));
   result.Resize(static_cast<unsigned>(w), true);
+  result.text_->finished = Formatted();
   return result;
 }
 
@@ -586,9 +676,13 @@ String& String::operator+=(const String& other) {
   fresh->reserve(text_->size() + other.text_->size());
   *fresh += *text_;
   *fresh += *other.text_;
-  const unsigned shift = static_cast<unsigned>(text_->size());
-  fresh->filled = text_->filled;
-  for (const Filled& f : other.text_->filled) fresh->filled.push_back({f.begin + shift, f.end + shift});
+  // Joined formats go on as one: the values keep their places.
+  if (Formatted() || other.Formatted()) {
+    Pieces pieces = PiecesOf();
+    Pieces more = other.PiecesOf();
+    pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    fresh->pieces = std::make_shared<const Pieces>(std::move(pieces));
+  }
   text_ = std::move(fresh);
   return *this;
 }
@@ -647,44 +741,20 @@ String String::Join(const String& separator, const std::vector<String>& parts) {
 String String::Arg(const String& value) const {
   // Nothing into nothing keeps the pattern, null or empty.
   if (IsEmpty() && value.IsEmpty()) return *this;
-  // The lowest placeholder of the pattern's own bytes: one that a filled
-  // span covers or splits (a '%' before a value that begins with a digit)
-  // is none.
-  const unsigned len = Length();
-  const std::vector<Filled> none;
-  const std::vector<Filled>& filled = text_ ? text_->filled : none;
-  size_t next = 0;
-  int best = -1;
-  unsigned at = len;
-  for (unsigned i = 0; i + 1 < len; ++i) {
-    while (next < filled.size() && filled[next].end <= i) ++next;
-    if (next < filled.size() && filled[next].begin < i + 2) continue;
-    const char c = (*text_)[i];
-    const char d = (*text_)[i + 1];
-    if (c == '%' && d >= '0' && d <= '9' && (best < 0 || d - '0' < best)) {
-      best = d - '0';
-      at = i;
-    }
-  }
-  const unsigned cut = best < 0 ? 0u : 2u;
-  const unsigned grown = value.Length();
-  auto fresh = std::make_shared<Text>();
-  fresh->reserve(static_cast<size_t>(len) - cut + grown);
-  if (text_) {
-    fresh->append(*text_, 0, at);
-    fresh->append(value.CStr(), grown);
-    fresh->append(*text_, at + cut, std::string::npos);
-  } else {
-    fresh->append(value.CStr(), grown);
-  }
-  // Spans before the placeholder stay, the value's is new, those after it
-  // move with the text.
-  for (const Filled& f : filled)
-    if (f.end <= at) fresh->filled.push_back(f);
-  fresh->filled.push_back({at, at + grown});
-  for (const Filled& f : filled)
-    if (f.end > at) fresh->filled.push_back({f.begin - cut + grown, f.end - cut + grown});
-  return String(std::move(fresh));
+  // The lowest placeholder of the format, the leftmost of equals; the values
+  // already in are pieces of their own and never read.
+  Pieces pieces = PiecesOf();
+  Piece* lowest = nullptr;
+  for (Piece& piece : pieces)
+    if (piece.kind == Piece::Placeholder && (!lowest || piece.number < lowest->number)) lowest = &piece;
+  Piece filled{Piece::Value, 0, value.text_ ? std::string(*value.text_) : std::string()};
+  if (lowest)
+    *lowest = std::move(filled);
+  else
+    pieces.push_back(std::move(filled));
+  String result = Own(Format::Join(pieces));
+  result.text_->pieces = std::make_shared<const Pieces>(std::move(pieces));
+  return result;
 }
 
 String String::Arg(char value) const { return Arg(String(std::string(1, value))); }

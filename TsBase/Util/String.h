@@ -87,9 +87,15 @@ class String {
   static String Join(const String& separator, const std::vector<String>& parts);
 
   // Placeholder substitution: fills the lowest-numbered "%0".."%9" left of
-  // the pattern, or appends the value when none is left. Text that an Arg
-  // put in is never scanned again (also after +, Left, Mid and Right), so a
-  // '%' in a file name or any other value is no placeholder.
+  // the format, or appends the value when none is left. The format is read
+  // once, by the first Arg; the String that Arg returns keeps it with the
+  // values in their places, and the next Arg fills the format's next
+  // placeholder, so a '%' in a file name or any other value is never one.
+  // The format stays through +, Left, Mid, Right, Trimmed and Truncate,
+  // and through ToLower, ToUpper and the Replace of a byte, which change
+  // each piece alike; any other change (Simplified, the Replace of a text, a
+  // written byte) ends the formatting: later values are appended. A text
+  // made again from bytes (a std::string) is a new format.
   String Arg(const String& value) const;
   String Arg(const char* value) const { return Arg(String(value)); }
   String Arg(char value) const;
@@ -138,24 +144,40 @@ class String {
   static void SetDecimalSeparatorForTesting(char separator);
 
  private:
-  // A byte span [begin, end) of the text that an Arg put in.
-  struct Filled {
-    unsigned begin;
-    unsigned end;
+  // One piece of a format: its own text, a placeholder not filled yet, or a
+  // value put in (whose bytes are never read as a placeholder).
+  struct Piece {
+    enum Kind : unsigned char { Literal, Placeholder, Value };
+    Kind kind;
+    char number;  // of a placeholder: '0'..'9'
+    std::string bytes;
   };
-  // The bytes with the spans that Arg filled, ascending and apart.
+  using Pieces = std::vector<Piece>;
+  // The bytes; for a text made by Arg also its format's pieces, which give
+  // the bytes when joined. A finished text (changed after formatting) counts
+  // as one value.
   struct Text : std::string {
     Text() = default;
     Text(const char* text) : std::string(text) {}
     Text(const char* text, size_t n) : std::string(text, n) {}
     Text(const std::string& text) : std::string(text) {}
     Text(std::string&& text) : std::string(std::move(text)) {}
-    std::vector<Filled> filled;
+    std::shared_ptr<const Pieces> pieces;
+    bool finished = false;
   };
   explicit String(std::shared_ptr<Text> text) : text_(std::move(text)) {}
   static String Own(std::string&& bytes) { return String(std::make_shared<Text>(std::move(bytes))); }
-  // bytes taken from this text at offset: its filled spans come along.
+  // Reading, cutting and joining pieces (String.cpp).
+  struct Format;
+  bool Formatted() const { return text_ && (text_->pieces || text_->finished); }
+  // The pieces this text fills as a format: its own, or its bytes read once.
+  Pieces PiecesOf() const;
+  // bytes taken from this text at offset: a format's pieces come along.
   String OwnPiece(std::string&& bytes, unsigned offset) const;
+  // bytes made from this text by a change that ends its formatting.
+  String OwnChanged(std::string&& bytes) const;
+  // This text with each byte changed by map; a format's pieces alike.
+  String Mapped(char (*map)(char, char, char), char from = 0, char to = 0) const;
   std::shared_ptr<Text> text_;
 };
 

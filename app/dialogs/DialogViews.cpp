@@ -244,17 +244,17 @@ void DialogViews::connectNotices() {
   });
   notices.fileTypesNotImported.connect(this, [this](const std::vector<Util::FilePath>& files) {
     if (files.empty()) return;
-    // Joined, not formatted: a '%' in a file name is no placeholder.
-    const String types = String("Audio files of the types ") + TavroApp::TavroProject::importTypesText() +
-                         " can be imported.\n";
+    const String types =
+        String("Audio files of the types %1 can be imported.\n").Arg(TavroApp::TavroProject::importTypesText());
     if (files.size() == 1) {
-      showMessage("File Not Supported", String("The file \"") + files.front().GetPathString() +
-                                            "\" could not be opened, because it is not a supported audio file. " +
-                                            types);
+      showMessage("File Not Supported",
+                  String("The file \"%1\" could not be opened, because it is not a supported audio file. %2")
+                      .Arg(files.front().GetPathString())
+                      .Arg(types));
       return;
     }
     String text("These files were not imported, because they are not supported audio files:\n");
-    for (const Util::FilePath& file : files) text = text + "\"" + file.GetPathString() + "\"\n";
+    for (const Util::FilePath& file : files) text = text + String("\"%1\"\n").Arg(file.GetPathString());
     showMessage("Files Not Supported", text + types);
   });
   notices.fileNotOpened.connect(this, [this](const Util::FilePath& path, const String& why) {
@@ -308,7 +308,6 @@ void DialogViews::connectNotices() {
     };
     bool unreadable = false, missing = false;
     for (const Util::FilePath& file : files) (problemOf(file).IsEmpty() ? missing : unreadable) = true;
-    // Joined, not formatted: a '%' in a file name is no placeholder.
     const bool one = files.size() == 1;
     String text;
     if (!unreadable) {
@@ -325,22 +324,18 @@ void DialogViews::connectNotices() {
       if (file.IsEmpty())
         text = text + "(a track whose record in the project file names no audio file)\n";
       else if (!problem.IsEmpty())
-        text = text + "\"" + file.GetPathString() + "\": " + problem + "\n";
+        text = text + String("\"%1\": %2\n").Arg(file.GetPathString()).Arg(problem);
       else
-        text = text + "\"" + file.GetPathString() + "\"" + (unreadable ? String(": it could not be found") : String()) +
-               "\n";
+        text = text + String(unreadable ? "\"%1\": it could not be found\n" : "\"%1\"\n").Arg(file.GetPathString());
     }
     const char* marked = !unreadable ? "missing" : missing ? "missing or unreadable" : "unreadable";
-    text = text + (one ? String("The track stays in the project, silent, with its settings, and is saved with it. "
-                                "Its tab, marked ") +
-                             marked +
-                             ", offers Locate File... to point it at the file again.\n\nRemove it from the "
-                             "project? No keeps it."
-                       : String("The tracks stay in the project, silent, with their settings, and are saved with "
-                                "it. Their tabs, marked ") +
-                             marked +
-                             ", offer Locate File... to point them at the files again.\n\nRemove them from the "
-                             "project? No keeps them.");
+    text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "
+                               "tab, marked %1, offers Locate File... to point it at the file again.\n\nRemove it "
+                               "from the project? No keeps it."
+                             : "The tracks stay in the project, silent, with their settings, and are saved with it. "
+                               "Their tabs, marked %1, offer Locate File... to point them at the files again.\n\n"
+                               "Remove them from the project? No keeps them.")
+                      .Arg(marked);
     const String title(unreadable ? "Unreadable Audio" : "Missing Audio");
     std::string line = text.StdString();
     std::replace(line.begin(), line.end(), '\n', ' ');
@@ -356,7 +351,6 @@ void DialogViews::connectNotices() {
   });
   notices.trackAudioChanged.connect(this, [this](const std::vector<TavroApp::ChangedTrackAudio>& tracks) {
     if (tracks.empty()) return;
-    // Joined, not formatted: a '%' in a file name is no placeholder.
     const bool one = tracks.size() == 1;
     String text = one ? String("The audio file of one track holds other audio than the track held when the project "
                                "was saved:\n")
@@ -364,8 +358,8 @@ void DialogViews::connectNotices() {
                                "was saved:\n")
                             .Arg(static_cast<unsigned>(tracks.size()));
     for (const TavroApp::ChangedTrackAudio& track : tracks) {
-      text = text + "\"" + track.file.GetPathString() + "\"\n";
-      for (const String& difference : track.differences) text = text + "- " + difference + "\n";
+      text = text + String("\"%1\"\n").Arg(track.file.GetPathString());
+      for (const String& difference : track.differences) text = text + String("- %1\n").Arg(difference);
     }
     text = text + (one ? "The track plays this audio with the settings it had.\n"
                        : "The tracks play this audio with the settings they had.\n");
@@ -409,11 +403,14 @@ Native::Dialog::Shell* DialogViews::getShell(unsigned index) const {
 
 bool DialogViews::agreeToFreeName(const String& what, const String& taken, const String& used, const String& where) {
   if (used == taken) return true;
-  // Joined, not formatted: a '%' in a name is no placeholder.
   UserMessage message(2, 3, 2);
   message.title = String("Name Already Taken");
-  message.text = String("A ") + what + " named \"" + taken + "\" is already in \"" + where +
-                 "\".\n\nSave this one beside it as \"" + used + "\"? No goes back to the name.";
+  message.text = String("A %1 named \"%2\" is already in \"%3\".\n\nSave this one beside it as \"%4\"? No goes back to the "
+                        "name.")
+                     .Arg(what)
+                     .Arg(taken)
+                     .Arg(where)
+                     .Arg(used);
   std::string line = message.text.StdString();
   std::replace(line.begin(), line.end(), '\n', ' ');
   AppLog::writef("message", "Name Already Taken: %s", line.c_str());

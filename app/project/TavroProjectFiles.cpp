@@ -22,6 +22,7 @@
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/Fnv1a.h"
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
@@ -240,12 +241,14 @@ bool isNewerVersion(const String& version, const String& current) {
 
 // The parts of a track's record that do not read back whole, for the user;
 // empty when every part does.
-String damagedParts(const OpenClipRecord& record) {
-  std::vector<String> parts;
-  if (!TavroDSP::stateReadsBack(record.dspState)) parts.push_back(String("its module settings"));
-  if (!record.uiState.IsEmpty() && parseUIState(record.uiState).isNull()) parts.push_back(String("its view settings"));
+String damagedParts(const OpenClipRecord& record, bool current) {
+  std::vector<String> parts = record.damagedParts;
+  if (current && !TavroDSP::stateReadsBack(record.dspState)) parts.push_back(String("its module settings"));
+  if (current && !record.uiState.IsEmpty() && parseUIState(record.uiState).isNull())
+    parts.push_back(String("its view settings"));
   String text;
-  for (const String& part : parts) text = text.IsEmpty() ? part : text + " and " + part;
+  for (size_t i = 0; i < parts.size(); ++i)
+    text = i == 0 ? parts[i] : text + (i + 1 == parts.size() ? " and " : ", ") + parts[i];
   return text;
 }
 
@@ -598,7 +601,7 @@ TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
   // FNV-1a over the bytes read through this descriptor, so that the digest
   // and the stamp are of one file.
   if (S_ISREG(st.st_mode)) {
-    uint64_t digest = 1469598103934665603ull;
+    uint64_t digest = Util::kFnv1a64OffsetBasis;
     uint64_t total = 0;
     char buffer[65536];
     bool read = true;
@@ -607,10 +610,7 @@ TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) read = false;
       if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        digest ^= static_cast<unsigned char>(buffer[i]);
-        digest *= 1099511628211ull;
-      }
+      digest = Util::Fnv1a64(buffer, static_cast<size_t>(n), digest);
       total += static_cast<uint64_t>(n);
     }
     stamp.hasDigest = read && total == stamp.size;
@@ -1359,12 +1359,16 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   }
   stateAfterRateChange.disconnect();
   carryingSettings = false;
+  // What did not read starts from its default, and the user is told which.
+  std::vector<String> damage = stateFile->getDamagedParts();
   const checked_value<float>& rate = stateFile->getSamplingRate();
   if (rate.valid() && rate.get() != 0.0f) {
     // A damaged file's rate never reaches the engine, whose buffers and
-    // filters are sized by it.
-    if (!(rate.get() >= kLowestRate && rate.get() <= kHighestRate)) return false;
-    changeSamplingRate(rate.get(), false);
+    // filters are sized by it: the project goes on at the engine's.
+    if (rate.get() >= kLowestRate && rate.get() <= kHighestRate)
+      changeSamplingRate(rate.get(), false);
+    else
+      damage.push_back(String("the sampling rate"));
   }
   const String version = stateFile->getProductVersion();
   const bool current = legacyHandler->isCurrentVersion(version);
@@ -1378,6 +1382,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     const bool applied = dsp.setDSPState(dspState, elementOrder) || dspState.empty();
     // A set still being rebuilt for the file's rate takes it at the end.
     if (applied && !dspState.empty() && engine.isRateChangeInFlight()) giveStateToRebuiltSet(dspState, elementOrder);
+    if (applied && !damage.empty()) keepDamagedStateFile(path, damage);
     return applied;
   }
 
@@ -1386,17 +1391,14 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   std::vector<ClipInfo> infos;
   std::vector<MissingTrack> missing;
   std::vector<ChangedTrackAudio> changed;
-  std::vector<String> damage;
   for (size_t place = 0; place < records.size(); ++place) {
     const OpenClipRecord& record = records[place];
-    if (current) {
-      const String parts = damagedParts(record);
-      if (!parts.IsEmpty())
-        damage.push_back(String("track %1 (%2): %3")
-                             .Arg(static_cast<unsigned>(place + 1))
-                             .Arg(record.originalFilename.IsEmpty() ? record.clipPath : record.originalFilename)
-                             .Arg(parts));
-    }
+    const String parts = damagedParts(record, current);
+    if (!parts.IsEmpty())
+      damage.push_back(String("track %1 (%2): %3")
+                           .Arg(static_cast<unsigned>(place + 1))
+                           .Arg(record.originalFilename.IsEmpty() ? record.clipPath : record.originalFilename)
+                           .Arg(parts));
     // A record that names no audio file is a track whose file is missing,
     // never the import folder itself.
     const String name = fileNameOnly(record.clipPath);
@@ -1461,7 +1463,11 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   }
   openAudio(files, infos, true);
   // The stored selection counts the missing tracks too.
-  const unsigned stored = stateFile->getSelectedTrack();
+  unsigned stored = stateFile->getSelectedTrack();
+  if (stored >= records.size()) {
+    damage.push_back(String("the selected track"));
+    stored = 0;
+  }
   unsigned selected = stored;
   for (auto it = missingTracks.rbegin(); it != missingTracks.rend(); ++it)
     if (it->place < selected) --selected;

@@ -4,7 +4,10 @@
 
 #include <libxml/xmlwriter.h>
 
+#include <cfloat>
 #include <climits>
+#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -291,6 +294,9 @@ bool TavroStateFile::read(const Util::FilePath& path) {
   track_ = OpenClipRecord();
   segmentStart_ = segmentEnd_ = 0.0f;
   segmentLabel_ = String();
+  segmentDamaged_ = false;
+  damagedParts_.clear();
+  selectedTrack_ = 0;
   text_.clear();
   stack_.assign(1, kStateFileStart);
 
@@ -329,12 +335,38 @@ String TavroStateFile::takeText() {
 
 namespace {
 
-uint64_t u64Value(const String& text) { return text.ToULongLong().get(); }
+// A sample position: what the engine's signed positions hold.
+constexpr unsigned long long kLastSample = static_cast<unsigned long long>(INT64_MAX);
+// The amplitude axis's widest range.
+constexpr float kAmplitudeLimit = 5.0f;
 
-// An empty text is no number.
-checked_value<int> intOf(const String& text) { return text.IsEmpty() ? checked_value<int>() : text.ToInt(); }
-checked_value<unsigned long long> u64Of(const String& text) {
-  return text.IsEmpty() ? checked_value<unsigned long long>() : text.ToULongLong();
+checked_value<unsigned long long> sampleOf(const String& text) {
+  const checked_value<unsigned long long> value = text.ToULongLong();
+  return value.valid() && value.get() <= kLastSample ? value : checked_value<unsigned long long>();
+}
+
+// A finite float; NaN, infinity and what a float cannot hold are no value.
+checked_value<float> finiteOf(const String& text) {
+  const checked_value<double> value = text.ToDouble();
+  if (!value.valid() || !std::isfinite(value.get()) || std::fabs(value.get()) > FLT_MAX) return checked_value<float>();
+  return static_cast<float>(value.get());
+}
+
+// A count or index: not negative.
+checked_value<int> indexOf(const String& text) {
+  const checked_value<int> value = text.ToInt();
+  return value.valid() && value.get() >= 0 ? value : checked_value<int>();
+}
+
+// The value read into field, or the damage noted and field left as it is.
+// An empty text is no number, and no damage either.
+template <typename T, typename Read>
+bool readInto(const String& text, T& field, Read read) {
+  if (text.IsEmpty()) return true;
+  const auto value = read(text);
+  if (!value.valid()) return false;
+  field = static_cast<T>(value.get());
+  return true;
 }
 
 }  // namespace
@@ -366,18 +398,27 @@ void TavroStateFile::EndElement(const char* name) {
     case kState:
     case kClipSegments:
       break;
-    case kSamplingRate:
-      samplingRate_ = takeText().ToFloat();
+    case kSamplingRate: {
+      const String text = takeText();
+      samplingRate_ = finiteOf(text);
+      if (!text.IsEmpty() && !samplingRate_.valid()) damaged(String("the sampling rate"), false);
       break;
+    }
     case kOpenClip:
       endOpenClip();
       break;
-    case kClipTrackNumber:
-      track_.trackNumber = intOf(takeText());
+    case kClipTrackNumber: {
+      const String text = takeText();
+      track_.trackNumber = indexOf(text);
+      if (!text.IsEmpty() && !track_.trackNumber.valid()) damaged(String("its track number"), true);
       break;
-    case kSelectedModule:
-      track_.selectedModule = intOf(takeText());
+    }
+    case kSelectedModule: {
+      const String text = takeText();
+      track_.selectedModule = indexOf(text);
+      if (!text.IsEmpty() && !track_.selectedModule.valid()) damaged(String("its selected module"), true);
       break;
+    }
     case kClipPath:
       track_.clipPath = takeText();
       break;
@@ -387,54 +428,55 @@ void TavroStateFile::EndElement(const char* name) {
     case kUIState:
       track_.uiState = takeText();
       break;
-    case kSegment: {
-      Segment segment;
-      segment.startTime = segmentStart_;
-      segment.endTime = segmentEnd_;
-      segment.label = segmentLabel_;
-      track_.segments.push_back(segment);
-      segmentLabel_ = String();
+    case kSegment:
+      endSegment();
       break;
-    }
     case kSegmentStartTime:
-      segmentStart_ = takeText().ToFloat().get();
+      if (!readInto(takeText(), segmentStart_, finiteOf)) segmentDamaged_ = true;
       break;
     case kSegmentEndTime:
-      segmentEnd_ = takeText().ToFloat().get();
+      if (!readInto(takeText(), segmentEnd_, finiteOf)) segmentDamaged_ = true;
       break;
     case kSegmentLabel:
       segmentLabel_ = takeText();
       break;
     case kSelectionStartSample:
-      track_.selectionStart = u64Value(takeText());
+      if (!readInto(takeText(), track_.selectionStart, sampleOf)) damaged(String("its selection"), true);
       break;
     case kSelectionEndSample:
-      track_.selectionEnd = u64Value(takeText());
+      if (!readInto(takeText(), track_.selectionEnd, sampleOf)) damaged(String("its selection"), true);
       break;
     case kCroppedSamplesStart:
-      track_.cropStart = u64Value(takeText());
+      if (!readInto(takeText(), track_.cropStart, sampleOf)) damaged(String("its trim range"), true);
       break;
     case kCroppedSamplesEnd:
-      track_.cropEnd = u64Value(takeText());
+      if (!readInto(takeText(), track_.cropEnd, sampleOf)) damaged(String("its trim range"), true);
       break;
     case kTimeRangeStart:
-      track_.timeRangeStart = u64Value(takeText());
+      if (!readInto(takeText(), track_.timeRangeStart, sampleOf)) damaged(String("its view range"), true);
       break;
     case kTimeRangeEnd:
-      track_.timeRangeEnd = u64Value(takeText());
+      if (!readInto(takeText(), track_.timeRangeEnd, sampleOf)) damaged(String("its view range"), true);
       break;
-    case kPlayHeadPos:
-      track_.playHeadPos = u64Of(takeText());
+    case kPlayHeadPos: {
+      const String text = takeText();
+      track_.playHeadPos = text.IsEmpty() ? checked_value<unsigned long long>() : sampleOf(text);
+      if (!text.IsEmpty() && !track_.playHeadPos.valid()) damaged(String("its play-head position"), true);
       break;
+    }
     case kAmplitudeRangeStart:
-      track_.amplitudeRangeStart = takeText().ToFloat().get();
+      if (!readInto(takeText(), track_.amplitudeRangeStart, finiteOf)) damaged(String("its amplitude range"), true);
       break;
     case kAmplitudeRangeEnd:
-      track_.amplitudeRangeEnd = takeText().ToFloat().get();
+      if (!readInto(takeText(), track_.amplitudeRangeEnd, finiteOf)) damaged(String("its amplitude range"), true);
       break;
-    case kSelectedTrack:
-      selectedTrack_ = takeText().ToUInt().get();
+    case kSelectedTrack: {
+      const String text = takeText();
+      const checked_value<unsigned> selected = text.ToUInt();
+      selectedTrack_ = selected.valid() ? selected.get() : 0u;
+      if (!text.IsEmpty() && !selected.valid()) damaged(String("the selected track"), false);
       break;
+    }
     case kHistoryState:
       if (historyIndex_ + 1 < histories_.size()) {
         ++historyIndex_;
@@ -449,7 +491,55 @@ void TavroStateFile::EndElement(const char* name) {
   stack_.pop_back();
 }
 
+void TavroStateFile::damaged(const String& part, bool ofTrack) {
+  std::vector<String>& parts = ofTrack ? track_.damagedParts : damagedParts_;
+  if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+}
+
+// A segment whose bounds do not read, or that ends before it starts, is
+// left out.
+void TavroStateFile::endSegment() {
+  const bool inTrack = std::find(stack_.begin(), stack_.end(), kOpenClip) != stack_.end();
+  if (segmentDamaged_ || segmentStart_ < 0.0f || segmentEnd_ < segmentStart_) {
+    if (inTrack)
+      damaged(String("its markers"), true);
+    else
+      damaged(String("the markers of the history of track %1").Arg(historyIndex_ + 1), false);
+  } else {
+    Segment segment;
+    segment.startTime = segmentStart_;
+    segment.endTime = segmentEnd_;
+    segment.label = segmentLabel_;
+    track_.segments.push_back(segment);
+  }
+  segmentLabel_ = String();
+  segmentDamaged_ = false;
+}
+
 void TavroStateFile::endOpenClip() {
+  // A pair with a part that did not read, or that is no range, starts from
+  // the default: the whole track.
+  auto checkPair = [this](uint64_t& start, uint64_t& end, const char* part) {
+    const bool written = !(start == 1 && end == 0);
+    const bool noted = std::find(track_.damagedParts.begin(), track_.damagedParts.end(), String(part)) !=
+                       track_.damagedParts.end();
+    if (!noted && (!written || start <= end)) return;
+    damaged(String(part), true);
+    start = 1;
+    end = 0;
+  };
+  checkPair(track_.selectionStart, track_.selectionEnd, "its selection");
+  checkPair(track_.cropStart, track_.cropEnd, "its trim range");
+  checkPair(track_.timeRangeStart, track_.timeRangeEnd, "its view range");
+  const float lo = track_.amplitudeRangeStart, hi = track_.amplitudeRangeEnd;
+  const bool ampWritten = !(lo == 1.0f && hi == 0.0f);
+  const bool ampNoted = std::find(track_.damagedParts.begin(), track_.damagedParts.end(),
+                                  String("its amplitude range")) != track_.damagedParts.end();
+  if (ampNoted || (ampWritten && !(lo < hi && lo >= -kAmplitudeLimit && hi <= kAmplitudeLimit))) {
+    damaged(String("its amplitude range"), true);
+    track_.amplitudeRangeStart = 1.0f;
+    track_.amplitudeRangeEnd = 0.0f;
+  }
   openClips_.push_back(track_);
   resetTrack();
   const unsigned count = recordCounter_++;
@@ -474,8 +564,9 @@ void TavroStateFile::endHistoryElement(uint32_t id) {
   if (!(productVersion_ == "6.1")) {
     if (id == kHistoryPreset) history.storedSettings.push_back(Util::StoredSetting{});
     if (id == kHistorySelectedItem) {
-      const int item = text.ToInt().get();
-      record->currentStep = item < 0 ? 0u : static_cast<unsigned>(item);
+      const checked_value<int> item = indexOf(text);
+      record->currentStep = item.valid() ? static_cast<unsigned>(item.get()) : 0u;
+      if (!item.valid()) damaged(String("the history of track %1").Arg(historyIndex_ + 1), false);
     }
     return;
   }
@@ -491,7 +582,8 @@ void TavroStateFile::endHistoryElement(uint32_t id) {
       if (!history.entries.empty()) history.entries.back().name = text;
       break;
     case kHistoryPreset: {
-      const checked_value<int> index = intOf(text);
+      const checked_value<int> index = text.IsEmpty() ? checked_value<int>() : indexOf(text);
+      if (!text.IsEmpty() && !index.valid()) damaged(String("the history of track %1").Arg(historyIndex_ + 1), false);
       history.storedSettings.push_back(Util::StoredSetting{index.get(), index.valid()});
       break;
     }
@@ -502,12 +594,16 @@ void TavroStateFile::endHistoryElement(uint32_t id) {
       break;
     }
     case kHistoryCroppedSamplesStart:
-      historyCropStart_ = u64Of(text);
+      historyCropStart_ = text.IsEmpty() ? checked_value<unsigned long long>() : sampleOf(text);
+      if (!text.IsEmpty() && !historyCropStart_.valid())
+        damaged(String("the history of track %1").Arg(historyIndex_ + 1), false);
       break;
     case kHistoryCroppedSamplesEnd: {
-      const uint64_t end = u64Value(text);
-      const uint64_t start = historyCropStart_.get();
-      if (end < start)
+      const checked_value<unsigned long long> read = sampleOf(text);
+      if (!read.valid()) damaged(String("the history of track %1").Arg(historyIndex_ + 1), false);
+      const uint64_t end = read.valid() ? read.get() : 0u;
+      const uint64_t start = historyCropStart_.valid() ? historyCropStart_.get() : 1u;
+      if (!read.valid() || !historyCropStart_.valid() || end < start)
         record->trimRanges.push_back(Util::HistoryTrimRange{});
       else
         record->trimRanges.push_back(

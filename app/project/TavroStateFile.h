@@ -45,6 +45,9 @@ struct OpenClipRecord {
   uint64_t timeRangeStart = 1;
   uint64_t timeRangeEnd = 0;
   String uiState;
+  // The parts whose numbers did not read (not a number of their kind, or
+  // out of the range any track allows): they hold their defaults.
+  std::vector<String> damagedParts;
 };
 
 // The ids of the reader's state stack.
@@ -139,6 +142,9 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   const String& getProductVersion() const { return productVersion_; }
   const String& getBuildNumber() const { return buildNumber_; }
   const checked_value<unsigned>& getLastSaveArchitecture() const { return lastSaveArchitecture_; }
+  // The parts outside the tracks' records whose numbers did not read ("the
+  // sampling rate", "the history of track 2"); they hold their defaults.
+  const std::vector<String>& getDamagedParts() const { return damagedParts_; }
 
   // The per-track histories, shared with the history window: written by
   // write, filled in place by read.
@@ -164,6 +170,10 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   void endHistoryElement(uint32_t id);
   String takeText();
   [[noreturn]] void fail(const char* message) const;
+  // Notes a part of the project-wide state or of the track being read as
+  // damaged.
+  void damaged(const String& part, bool ofTrack);
+  void endSegment();
 
   Signal<unsigned> recordRead_;
   std::string text_;
@@ -178,6 +188,8 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   float segmentStart_ = 0.0f;
   float segmentEnd_ = 0.0f;
   String segmentLabel_;
+  bool segmentDamaged_ = false;
+  std::vector<String> damagedParts_;
   std::vector<std::shared_ptr<HistoryStateRecord>> histories_;
   String productVersion_;
   String buildNumber_;

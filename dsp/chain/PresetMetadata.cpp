@@ -1,5 +1,6 @@
 #include "dsp/chain/PresetMetadata.h"
 
+#include "TsBase/Util/Fnv1a.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/element/Element.h"
 
@@ -11,16 +12,15 @@ std::string PairKey(const String& element, const String& param) {
 }
 
 uint64_t hashBytes(uint64_t h, const String& s) {
-  const char* p = s.CStr();
-  for (unsigned i = 0, n = s.Length(); i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
   // A null text and an empty one are different keys.
-  return (h ^ (s.IsNull() ? 0x5bu : 0xa7u)) * 1099511628211ull;
+  const unsigned char end = s.IsNull() ? 0x5bu : 0xa7u;
+  return Util::Fnv1a64(&end, 1, Util::Fnv1a64(s.CStr(), s.Length(), h));
 }
 
 }  // namespace
 
 size_t PresetMetadataBase::ParamKeyHash::operator()(const ParamKey& key) const {
-  return static_cast<size_t>(hashBytes(hashBytes(1469598103934665603ull, key.first), key.second));
+  return static_cast<size_t>(hashBytes(hashBytes(Util::kFnv1a64OffsetBasis, key.first), key.second));
 }
 
 PresetMetadataBase::PresetMetadataBase(const PresetMetadataBase& other) { *this = other; }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "TsBase/Util/CheckedMath.h"
+#include "TsBase/Util/Fnv1a.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "ui/graphics/BitmapAlpha.h"
 #include "ui/graphics/DIBits.h"
@@ -50,12 +51,6 @@ unsigned decodeCount = 0;
 std::mutex& cacheLock() {
   static std::mutex lock;
   return lock;
-}
-
-uint64_t digestOf(const uint8_t* data, uint32_t size) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
-  return h;
 }
 
 size_t pixelBytes(const DIBits& bitmap) {
@@ -165,7 +160,7 @@ std::shared_ptr<DIBits> loadEmbeddedImage(const String& name, bool report, float
     }
     return nullptr;
   }
-  const uint64_t digest = digestOf(resource.data, resource.size);
+  const uint64_t digest = Util::Fnv1a64(resource.data, resource.size);
   // NaN orders with nothing: such a picture is never kept.
   const bool keepable = !std::isnan(brightness);
   const std::pair<String, float> key(name, brightness == 0.0f ? 0.0f : brightness);

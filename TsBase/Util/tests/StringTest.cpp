@@ -354,11 +354,47 @@ TEST(StringArg, AnInsertedValueIsNeverAPlaceholder) {
   String truncated = String("%1 %2").Arg("%1");
   truncated.Truncate(2);
   EXPECT_EQ(String("%1x"), truncated.Arg("x"));
+  // A written byte ends the formatting: the value stays text, what follows
+  // is appended.
   String written = String("%1%2").Arg("#1");
   written[0] = '%';
-  EXPECT_EQ(String("%1x"), written.Arg("x"));
+  EXPECT_EQ(String("%1%2x"), written.Arg("x"));
   // Comparison reads the bytes alone.
   EXPECT_EQ(String("a%1b"), String("%1").Arg("a%1b"));
+}
+
+// A value stays text through every change of the message: one that keeps
+// the format goes on filling it, one that ends it appends what follows.
+TEST(StringArg, AValueStaysTextThroughEveryChange) {
+  const String message = String("track (%1):  %2 ").Arg("take%1.wav");
+  struct Case {
+    const char* change;
+    String changed;
+    const char* result;
+  } cases[] = {
+      {"Simplified", message.Simplified(), "track (take%1.wav): %2X"},
+      {"Replace text", message.Replace(String("track"), String("Track")), "Track (take%1.wav):  %2 X"},
+      {"Replace %", message.Replace('%', '#'), "track (take#1.wav):  #2 X"},
+      {"Replace 1", message.Replace('1', '9'), "track (take%9.wav):  X "},
+      {"Replace 2", message.Replace('2', '9'), "track (take%1.wav):  %9 X"},
+      {"ToLower", message.ToLower(), "track (take%1.wav):  X "},
+      {"ToUpper", message.ToUpper(), "TRACK (TAKE%1.WAV):  X "},
+      {"Trimmed", message.Trimmed(), "track (take%1.wav):  X"},
+      {"Left", message.Left(23), "track (take%1.wav):  X"},
+      {"Mid", message.Mid(7), "take%1.wav):  X "},
+      {"Right", message.Right(14), "e%1.wav):  X "},
+      {"cut placeholder", message.Left(22), "track (take%1.wav):  %X"},
+      {"joined", String("%1 ") + message + "%3", "X track (take%1.wav):  %2 %3"},
+      {"joined twice", String::Join(String(" "), {message, message}), "track (take%1.wav):  X  track (take%1.wav):  %2 "},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(c.result, c.changed.Arg("X").CStr()) << c.change;
+  String truncated = message;
+  truncated.Truncate(23);
+  EXPECT_EQ(String("track (take%1.wav):  X"), truncated.Arg("X"));
+  // The format is read once: the values of a long chain are never read.
+  String chain("%1%2%3%4%5%6%7%8%9");
+  for (const char* value : {"%2", "%3", "%4", "%5", "%6", "%7", "%8", "%9", "%1"}) chain = chain.Arg(value);
+  EXPECT_EQ(String("%2%3%4%5%6%7%8%9%1"), chain);
 }
 
 TEST(StringArg, IntegerFormatting) {

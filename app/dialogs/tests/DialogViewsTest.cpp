@@ -1546,3 +1546,72 @@ TEST_F(DialogViewsTest, AlertAndQuestionReachTheProject) {
 }
 
 }  // namespace
+
+// One number of a saved project made one that no field can hold: the
+// project opens, that part at its default, and the user is told which part
+// of which track was damaged, the file as it was kept beside it.
+TEST_F(DialogViewsTest, AProjectWithOneBadNumberOpensAndSaysWhichPart) {
+  makeProject();
+  importAndWait({source("a.wav"), source("b.wav")}, 2);
+  // The first track's trim, play head and amplitude view moved; the second
+  // selected.
+  {
+    auto& info = project->getTracks()[0]->clipInfo;
+    info.croppedSamples.start = 100;
+    info.croppedSamples.end = 2000;
+    info.playHeadPos = uint64_t(500);
+    info.amplitudeRange.start = -0.5f;
+    info.amplitudeRange.end = 0.5f;
+  }
+  project->selectTrack(1, true);
+  pump();
+  ASSERT_TRUE(project->saveProject());
+  const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+  const std::string saved = readAll(tvn);
+  ASSERT_NE(saved.find("<AmplitudeRangeStart>"), std::string::npos) << saved;
+  // The text of element in the track's record (-1: anywhere) set to value.
+  const auto withValue = [](std::string xml, int track, const std::string& element, const std::string& value) {
+    size_t from = 0;
+    for (int i = 0; i <= track; ++i) from = xml.find("<OpenClip>", from) + 1;
+    const size_t at = xml.find("<" + element + ">", track < 0 ? 0 : from) + element.size() + 2;
+    xml.replace(at, xml.find("</" + element + ">", at) - at, value);
+    return xml;
+  };
+  struct Case {
+    std::vector<std::pair<std::pair<int, const char*>, const char*>> values;
+    const char* line;
+  } cases[] = {
+      {{{{-1, "SamplingRate"}, "-48000"}}, "the sampling rate"},
+      {{{{-1, "SamplingRate"}, "1e308"}}, "the sampling rate"},
+      {{{{-1, "SelectedTrack"}, "2147483648"}}, "the selected track"},
+      {{{{0, "CroppedSamplesStart"}, "1e20"}, {{0, "CroppedSamplesEnd"}, "-5"}}, "track 1 (a.wav): its trim range"},
+      {{{{0, "PlayHeadPos"}, "-9223372036854775808"}}, "track 1 (a.wav): its play-head position"},
+      {{{{0, "AmplitudeRangeStart"}, "NaN"}}, "track 1 (a.wav): its amplitude range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string xml = saved;
+    for (const auto& v : c.values) xml = withValue(xml, v.first.first, v.first.second, v.second);
+    project->closeProject(false);
+    pump();
+    writeAll(tvn, xml);
+    messages.clear();
+    project->openProject(Util::FilePath(String(tvn.c_str())));
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+    pump();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
+    const std::string text = messages[0].text.StdString();
+    EXPECT_NE(text.find(std::string(":\n") + c.line + "\n"), std::string::npos) << text;
+    const auto& first = project->getTracks()[0]->clipInfo;
+    const uint64_t last = project->getTracks()[0]->getLengthInSamples().get() - 1;
+    // What was not damaged reads as saved; the damaged part is its default.
+    const bool trim = std::string(c.line).find("trim") != std::string::npos;
+    EXPECT_EQ(trim ? 0u : 100u, first.croppedSamples.start);
+    EXPECT_EQ(trim ? last : 2000u, first.croppedSamples.end);
+    const bool amplitude = std::string(c.line).find("amplitude") != std::string::npos;
+    EXPECT_EQ(!amplitude, first.amplitudeRange.isSet());
+    EXPECT_EQ(checked_value<unsigned>(std::string(c.line) == "the selected track" ? 0u : 1u),
+              project->getSelectedTrack());
+  }
+}

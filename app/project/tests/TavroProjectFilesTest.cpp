@@ -776,20 +776,26 @@ TEST_F(ProjectFilesTest, AFileWithoutTracksAppliesItsDSPStateAndOpensNothing) {
   EXPECT_EQ((std::vector<std::string>{"opening", "state 3", "fileChanged", "ready", "opened"}), signals);
 }
 
-TEST_F(ProjectFilesTest, ASamplingRateThatIsNoAudioRateFailsTheOpenBeforeTheEngineSeesIt) {
+// A rate that is no audio rate never reaches the engine; the project opens
+// without it and says the rate was damaged.
+TEST_F(ProjectFilesTest, ASamplingRateThatIsNoAudioRateNeverReachesTheEngineAndIsToldAsDamage) {
   struct Case {
     const char* rate;
-    bool opens;
+    bool damaged;
     checked_value<float> engineRate;
   };
   const Case cases[] = {
-      {"96000.000000", true, checked_value<float>(96000.0f)},
-      {"0.000000", true, checked_value<float>()},
-      {"-44100.000000", false, checked_value<float>()},
-      {"1000000000000.000000", false, checked_value<float>()},
-      {"inf", false, checked_value<float>()},
-      {"0.5", false, checked_value<float>()},
+      {"96000.000000", false, checked_value<float>(96000.0f)},
+      {"0.000000", false, checked_value<float>()},
+      {"-44100.000000", true, checked_value<float>()},
+      {"1000000000000.000000", true, checked_value<float>()},
+      {"inf", true, checked_value<float>()},
+      {"1e308", true, checked_value<float>()},
+      {"0.5", true, checked_value<float>()},
   };
+  std::vector<String> told;
+  project->stateFileDamaged.connect(
+      [&told](const Util::FilePath&, const std::vector<String>& damage, const Util::FilePath&) { told = damage; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     newNamed("Rate");
@@ -798,9 +804,11 @@ TEST_F(ProjectFilesTest, ASamplingRateThatIsNoAudioRateFailsTheOpenBeforeTheEngi
     scratch.Put(tvn.substr(scratch.Root().size() + 1), std::string("<State><ProductVersion>7.0</ProductVersion><SamplingRate>") +
                                                          c.rate + "</SamplingRate></State>");
     signals.clear();
+    told.clear();
     project->openProject(fileOf(tvn));
-    EXPECT_EQ(c.opens, signals.end() == std::find(signals.begin(), signals.end(), "openFailed"));
+    EXPECT_EQ(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
     EXPECT_EQ(c.engineRate, front.rate);
+    EXPECT_EQ(c.damaged ? std::vector<String>{String("the sampling rate")} : std::vector<String>(), told);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -528,3 +530,121 @@ TEST_F(StateFileTest, ASavedFileKeepsTheModeOfTheFileItReplaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a number of each kind reads as; the rest is damage.
+const char* const kOddNumbers[] = {"NaN", "inf",  "-inf", "1e30", "1e308", "-5", "0", "2147483648",
+                                   "-9223372036854775808", "9223372036854775808"};
+
+bool isOneOf(const std::string& value, std::initializer_list<const char*> taken) {
+  for (const char* t : taken)
+    if (value == t) return true;
+  return false;
+}
+
+}  // namespace
+
+// Every number the reader takes, given each odd value in place of the one
+// written: a value its field cannot hold leaves the field at its default
+// and names the part as damaged; one it can hold is taken, with nothing
+// said. The rest of the file reads as written.
+TEST_F(StateFileTest, ANumberThatDoesNotReadLeavesItsDefaultAndNamesItsPart) {
+  source.rate = 48000.0f;
+  source.clips = {fullRecord(0)};
+  source.selected = 0u;
+  auto history = historyRecord(2, 3);
+  file.setTrackHistories({history});
+  ASSERT_TRUE(file.write(source, path("good.tvn")));
+  const std::string xml = ScratchTest::ScratchFolder::Slurp(scratch("good.tvn"));
+  using Record = OpenClipRecord;
+  struct Field {
+    const char* element;
+    const char* part;  // of the track, or with a leading '*' of the project
+    // Whether the value is one the field takes, given the rest as written.
+    std::function<bool(const std::string&)> takes;
+    std::function<bool(const Record&, const TavroStateFile&)> atDefault;
+  };
+  const auto sampleUpTo = [](uint64_t partnerEnd) {
+    return [partnerEnd](const std::string& v) {
+      return isOneOf(v, {"0"}) || (v == "2147483648" && partnerEnd >= 2147483648ull);
+    };
+  };
+  const auto endFrom = [](uint64_t partnerStart) {
+    return [partnerStart](const std::string& v) {
+      return (v == "0" && partnerStart == 0) || v == "2147483648";
+    };
+  };
+  const Field fields[] = {
+      {"SamplingRate", "*the sampling rate",
+       [](const std::string& v) { return isOneOf(v, {"1e30", "-5", "0", "2147483648", "-9223372036854775808", "9223372036854775808"}); },
+       [](const Record&, const TavroStateFile& f) { return !f.getSamplingRate().valid(); }},
+      {"SelectedTrack", "*the selected track", [](const std::string& v) { return isOneOf(v, {"0", "2147483648"}); },
+       [](const Record&, const TavroStateFile& f) { return f.getSelectedTrack() == 0; }},
+      {"ClipTrackNumber", "its track number", [](const std::string& v) { return v == "0"; },
+       [](const Record& r, const TavroStateFile&) { return !r.trackNumber.valid(); }},
+      {"SelectedModule", "its selected module", [](const std::string& v) { return v == "0"; },
+       [](const Record& r, const TavroStateFile&) { return !r.selectedModule.valid(); }},
+      {"SelectionStartSample", "its selection", sampleUpTo(5000000000ull),
+       [](const Record& r, const TavroStateFile&) { return r.selectionStart == 1 && r.selectionEnd == 0; }},
+      {"SelectionEndSample", "its selection", endFrom(100),
+       [](const Record& r, const TavroStateFile&) { return r.selectionStart == 1 && r.selectionEnd == 0; }},
+      {"PlayHeadPos", "its play-head position", [](const std::string& v) { return isOneOf(v, {"0", "2147483648"}); },
+       [](const Record& r, const TavroStateFile&) { return !r.playHeadPos.valid(); }},
+      {"CroppedSamplesStart", "its trim range", sampleUpTo(44100),
+       [](const Record& r, const TavroStateFile&) { return r.cropStart == 1 && r.cropEnd == 0; }},
+      {"CroppedSamplesEnd", "its trim range", endFrom(0),
+       [](const Record& r, const TavroStateFile&) { return r.cropStart == 1 && r.cropEnd == 0; }},
+      {"TimeRangeStart", "its view range", sampleUpTo(20),
+       [](const Record& r, const TavroStateFile&) { return r.timeRangeStart == 1 && r.timeRangeEnd == 0; }},
+      {"TimeRangeEnd", "its view range", endFrom(10),
+       [](const Record& r, const TavroStateFile&) { return r.timeRangeStart == 1 && r.timeRangeEnd == 0; }},
+      {"AmplitudeRangeStart", "its amplitude range", [](const std::string& v) { return isOneOf(v, {"-5", "0"}); },
+       [](const Record& r, const TavroStateFile&) {
+         return r.amplitudeRangeStart == 1.0f && r.amplitudeRangeEnd == 0.0f;
+       }},
+      {"AmplitudeRangeEnd", "its amplitude range", [](const std::string& v) { return v == "0"; },
+       [](const Record& r, const TavroStateFile&) {
+         return r.amplitudeRangeStart == 1.0f && r.amplitudeRangeEnd == 0.0f;
+       }},
+      // The first marker runs from 0 to 1.5.
+      {"SegmentStartTime", "its markers", [](const std::string& v) { return v == "0"; },
+       [](const Record& r, const TavroStateFile&) { return r.segments.size() == 1; }},
+      {"SegmentEndTime", "its markers", [](const std::string& v) { return isOneOf(v, {"0", "1e30", "2147483648", "9223372036854775808"}); },
+       [](const Record& r, const TavroStateFile&) { return r.segments.size() == 1; }},
+      {"HistorySelectedItem", "*the history of track 1", [](const std::string& v) { return v == "0"; },
+       [&history](const Record&, const TavroStateFile&) { return history->currentStep == 0; }},
+  };
+  for (const Field& field : fields) {
+    const std::string open = std::string("<") + field.element + ">";
+    const size_t from = xml.find(open);
+    ASSERT_NE(from, std::string::npos) << field.element;
+    const size_t to = xml.find(std::string("</") + field.element + ">", from);
+    for (const char* value : kOddNumbers) {
+      SCOPED_TRACE(std::string(field.element) + " = " + value);
+      std::string odd = xml;
+      odd.replace(from + open.size(), to - from - open.size(), value);
+      scratch.Put("odd.tvn", odd);
+      ASSERT_TRUE(file.read(path("odd.tvn")));
+      ASSERT_EQ(1u, file.getOpenClips().size());
+      const Record& r = file.getOpenClips()[0];
+      const bool ofProject = field.part[0] == '*';
+      const std::vector<String>& parts = ofProject ? file.getDamagedParts() : r.damagedParts;
+      const std::vector<String>& others = ofProject ? r.damagedParts : file.getDamagedParts();
+      const bool taken = field.takes(value);
+      EXPECT_TRUE(others.empty());
+      if (taken) {
+        EXPECT_TRUE(parts.empty()) << parts.front().CStr();
+        continue;
+      }
+      ASSERT_EQ(1u, parts.size());
+      EXPECT_STREQ(field.part + (ofProject ? 1 : 0), parts[0].CStr());
+      EXPECT_TRUE(field.atDefault(r, file));
+      // The rest reads as written.
+      EXPECT_EQ(fullRecord(0).dspState, r.dspState);
+      if (std::string(field.element).find("Segment") == std::string::npos) {
+        EXPECT_EQ(2u, r.segments.size());
+      }
+    }
+  }
+}

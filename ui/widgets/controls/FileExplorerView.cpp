@@ -484,8 +484,7 @@ void FileExplorerView::draw(DrawContext& dc) {
       }
     }
     Font* font = canvas ? canvas->getFont(row.isFolder ? m_uFolderFont : m_uRowFont) : nullptr;
-    // Joined, not formatted: a name may hold "%1" itself.
-    const String text = (modifiedPath && *modifiedPath == row.path ? String("*") : String("")) + row.name;
+    const String text = String(modifiedPath && *modifiedPath == row.path ? "*%1" : "%1").Arg(row.name);
     const int fontHeight = font ? font->getLineHeight() : 0;
     dc.drawText(font, Point(textX, top + kRowHeight / 2 - fontHeight / 2 + m_nTextYOffset), text, textColor, alpha);
   }
