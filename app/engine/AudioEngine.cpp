@@ -625,8 +625,10 @@ void AudioEngine::restoreTrimRange(const TrimRange& range) {
     writeTrim(*trimStart_, start);
     writeTrim(*trimEnd_, end);
   } else if (currentTrack_) {
+    // The whole track, as it opens: its last sample ends it.
+    const uint64_t length = currentTrack_->getLengthInSamples().value_or(0);
     writeTrim(*trimStart_, 0);
-    writeTrim(*trimEnd_, static_cast<long long>(currentTrack_->getLengthInSamples().value_or(0)));
+    writeTrim(*trimEnd_, static_cast<long long>(std::min<uint64_t>(length > 0 ? length - 1 : 0, uint64_t(INT64_MAX))));
   }
 }
 
