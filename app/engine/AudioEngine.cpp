@@ -1,5 +1,7 @@
 #include "app/engine/AudioEngine.h"
 
+#include "TsBase/Util/HeapTrim.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -723,7 +725,10 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
   // set; what still shows the replaced one holds it itself. A bounce holds
   // the engine's lists, whose removals wait for it: then the next change
   // frees the generation.
-  if (dspSet_ && !rateChangeInFlight_ && !(engine_ && engine_->IsBouncing())) dspSet_->ReleaseRetiredGeneration();
+  if (dspSet_ && !rateChangeInFlight_ && !(engine_ && engine_->IsBouncing())) {
+    dspSet_->ReleaseRetiredGeneration();
+    Util::ReturnFreedHeapMemory();
+  }
 }
 
 void AudioEngine::redirectRateChange(checked_value<float> rate) {

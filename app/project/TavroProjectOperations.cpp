@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/Dir.h"
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/File.h"
@@ -687,6 +688,7 @@ void TavroProject::removeTrack(unsigned index) {
   engine.tracksChanged();
   markModified();
   removeUnusedSnapshotFiles();
+  Util::ReturnFreedHeapMemory();
 }
 
 void TavroProject::moveTrack(unsigned from, unsigned to) {
