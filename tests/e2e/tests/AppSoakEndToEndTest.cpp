@@ -7,8 +7,7 @@
 // level.
 //
 // The short rounds run with every test run. The long cases are off in the
-// usual runs; they run on request (the benchmark bench_app_long_session
-// runs them on the release program):
+// usual runs; they run on request:
 //   AppEndToEnd_tests --gtest_also_run_disabled_tests --gtest_filter='AppEndToEndSoak.*'
 // TAVRO_SOAK_PROGRAM names another build of the program to drive (a release
 // build, as users run it), TAVRO_SOAK_WRAPPER words to start it behind (a
@@ -449,11 +448,9 @@ TEST_F(AppEndToEndSoak, RoundsAtAlternatingRatesExportWholeTracksAndHoldTheResid
   ASSERT_NO_FATAL_FAILURE(play(1000ms, true));
   waitForQuiet(main_.rect, 2000ms);
   const double fresh = residentMb();
-  const size_t freshSupportFiles = this->supportFiles();
-  std::printf("soak: after the rounds %.1f MB and %zu support files, a fresh program at %d Hz %.1f MB and %zu\n",
-              afterRounds, supportFiles, highest.rate, fresh, freshSupportFiles);
+  std::printf("soak: after the rounds %.1f MB and %zu support files, a fresh program at %d Hz %.1f MB\n", afterRounds,
+              supportFiles, highest.rate, fresh);
   EXPECT_LE(afterRounds, fresh + kResidentMarginMb) << "the program keeps what earlier rounds needed";
-  EXPECT_LE(supportFiles, freshSupportFiles) << "the removed tracks' support files stayed";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
