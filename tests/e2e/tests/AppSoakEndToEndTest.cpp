@@ -45,8 +45,23 @@ using e2e::ScreenRect;
 constexpr auto kImportEnds = 120s;
 constexpr auto kExportEnds = 180s;
 // What a program after rounds may hold beyond a fresh one at the highest
-// rate it met.
+// rate it met. The sanitizer's allocator keeps freed blocks in its
+// quarantine and gives no pages back when asked: against a program of the
+// same build the figure varies by about 100 MB, so there the bound only
+// catches gross growth; a release program (TAVRO_SOAK_PROGRAM) is held to
+// the goal.
 constexpr double kResidentMarginMb = 32.0;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerQuarantineMb = 160.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSanitizerQuarantineMb = 160.0;
+#else
+constexpr double kSanitizerQuarantineMb = 0.0;
+#endif
+#else
+constexpr double kSanitizerQuarantineMb = 0.0;
+#endif
 
 // A stereo file of two sines, 440 Hz on the left and 660 Hz on the right,
 // -12 dB each.
@@ -450,7 +465,8 @@ TEST_F(AppEndToEndSoak, RoundsAtAlternatingRatesExportWholeTracksAndHoldTheResid
   const double fresh = residentMb();
   std::printf("soak: after the rounds %.1f MB and %zu support files, a fresh program at %d Hz %.1f MB\n", afterRounds,
               supportFiles, highest.rate, fresh);
-  EXPECT_LE(afterRounds, fresh + kResidentMarginMb) << "the program keeps what earlier rounds needed";
+  const double margin = kResidentMarginMb + (program_.size() == 1 && !ownCache_ ? kSanitizerQuarantineMb : 0.0);
+  EXPECT_LE(afterRounds, fresh + margin) << "the program keeps what earlier rounds needed";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
