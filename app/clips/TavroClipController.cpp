@@ -1,8 +1,17 @@
 #include "app/clips/TavroClipController.h"
 
+#include <atomic>
+
 namespace Controller {
 
-TavroClipController::TavroClipController(TavroClipInfo info) : clipInfo(std::move(info)) {
+namespace {
+uint64_t nextIdentity() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
+TavroClipController::TavroClipController(TavroClipInfo info) : clipInfo(std::move(info)), identity_(nextIdentity()) {
   readySignal.connect(this, [this] { clampCrop(); });
 }
 

@@ -52,6 +52,10 @@ class TavroClipController : public ClipController {
   explicit TavroClipController(TavroClipInfo info);
   ~TavroClipController() override;
 
+  // This track's own number, never given to another track of the program
+  // (never 0).
+  uint64_t identity() const { return identity_; }
+
   virtual std::vector<Segment>& getSegments();
 
   // Empty when the track has no source file.
@@ -71,6 +75,8 @@ class TavroClipController : public ClipController {
 
  private:
   void clampCrop();
+
+  const uint64_t identity_;
 };
 
 }  // namespace Controller

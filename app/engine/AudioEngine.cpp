@@ -1,5 +1,7 @@
 #include "app/engine/AudioEngine.h"
 
+#include "TsBase/Util/HeapTrim.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -631,8 +633,10 @@ void AudioEngine::restoreTrimRange(const TrimRange& range) {
     writeTrim(*trimStart_, start);
     writeTrim(*trimEnd_, end);
   } else if (currentTrack_) {
+    // The whole track, as it opens: its last sample ends it.
+    const uint64_t length = currentTrack_->getLengthInSamples().value_or(0);
     writeTrim(*trimStart_, 0);
-    writeTrim(*trimEnd_, static_cast<long long>(currentTrack_->getLengthInSamples().value_or(0)));
+    writeTrim(*trimEnd_, static_cast<long long>(std::min<uint64_t>(length > 0 ? length - 1 : 0, uint64_t(INT64_MAX))));
   }
 }
 
@@ -727,7 +731,10 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
   // set; what still shows the replaced one holds it itself. A bounce holds
   // the engine's lists, whose removals wait for it: then the next change
   // frees the generation.
-  if (dspSet_ && !rateChangeInFlight_ && !(engine_ && engine_->IsBouncing())) dspSet_->ReleaseRetiredGeneration();
+  if (dspSet_ && !rateChangeInFlight_ && !(engine_ && engine_->IsBouncing())) {
+    dspSet_->ReleaseRetiredGeneration();
+    Util::ReturnFreedHeapMemory();
+  }
 }
 
 void AudioEngine::redirectRateChange(checked_value<float> rate) {

@@ -1,5 +1,7 @@
 #include "app/mainwindow/MainWindow.h"
 
+#include "TsBase/Util/HeapTrim.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -798,6 +800,7 @@ bool MainWindow::releaseKeptPart() {
   std::vector<boost::any>& generation = m_keptGenerations.front();
   if (generation.empty()) {
     m_keptGenerations.erase(m_keptGenerations.begin());
+    if (m_keptGenerations.empty()) Util::ReturnFreedHeapMemory();
   } else if (auto* elements = boost::any_cast<DSP::ElementMap>(&generation.back())) {
     if (elements->empty()) generation.pop_back();
     else elements->erase(elements->begin());

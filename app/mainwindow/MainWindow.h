@@ -203,6 +203,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   Text* getVersionText() const { return m_pVersionText; }
   Native::HostWindow* getHistoryHostWindow() const { return m_pHistoryHostWindow.get(); }
   TavroAppHistoryWindow* getHistoryWindow() const { return m_pHistoryWindow; }
+  // The trim the history records and restores, with what it refused.
+  const AudioEngine::EngineHistoryTrim* getHistoryTrim() const { return m_pHistoryTrim.get(); }
   PresetGroup* getGlobalPresetGroup() const { return m_pGlobalPresetGroup.get(); }
   size_t getModulePresetCount() const { return m_modulePresets.size(); }
   TavroAppModulePresetGroup* getModulePresetGroup(size_t i) const;

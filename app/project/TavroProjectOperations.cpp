@@ -15,6 +15,7 @@
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
@@ -675,15 +676,21 @@ void TavroProject::removeTrack(unsigned index) {
   trackRemoving();
   const TrackPtr track = tracks[index];
   tracks.erase(tracks.begin() + index);
-  trackRemovedAt(index);
-  if (track) track->requestClose();
-  engine.tracksChanged();
   if (tracks.empty()) {
+    // The project without tracks stands before the removal is told: no
+    // current track and the modules at their defaults, so that what starts
+    // from the state in place (the next track's history) holds nothing of
+    // the removed track.
+    if (engine.getCurrentTrackShared() == track) engine.setCurrentTrack(TrackPtr());
     if (isUntitled(state)) engine.adoptNextFileRate = true;
     dsp.resetToDefaults();
   }
+  trackRemovedAt(index);
+  if (track) track->requestClose();
+  engine.tracksChanged();
   markModified();
   removeUnusedSnapshotFiles();
+  Util::ReturnFreedHeapMemory();
 }
 
 void TavroProject::moveTrack(unsigned from, unsigned to) {

@@ -325,8 +325,8 @@ TEST(AudioEngineFront, RestoringATrimRangeKeepsAHeldGestureAndSetsTheRest) {
   };
   const Case cases[] = {
       {"a present range", AudioEngine::TrimRange::of(100, 2000), false, false, 100, 2000},
-      {"an absent range: 0 and the track's length (none without a clip)", AudioEngine::TrimRange(), false, false, 0,
-       0},
+      {"an absent range: the whole track, 0 to its last sample (0 without a clip)", AudioEngine::TrimRange(), false,
+       false, 0, 0},
       {"the start held by a drag", AudioEngine::TrimRange::of(7, 900), true, false, 7, 900},
       {"both held", AudioEngine::TrimRange::of(8, 800), true, true, 8, 800},
   };

@@ -12,6 +12,7 @@
 #include "Vodove/Hosting/PluginManager.h"
 #include "Vodove/PluginWindow/GenericPluginEditor.h"
 #include "Vodove/PluginWindow/HostedPluginWindowController.h"
+#include "app/engine/EngineHistoryTrim.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
@@ -633,6 +634,91 @@ TEST_F(MainWindowUndoSteps, AfterARateChangeEachChangeIsOneStep) {
   window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
   turnLoop();
   EXPECT_EQ(stepsSince(before), std::vector<std::string>{"Mono: On"});
+}
+
+// After the only track is removed, a file of another rate and length is
+// imported into the untitled project and MONO pressed: the undo puts MONO
+// back alone. The new track keeps its whole length (the removed one was
+// shorter, its samples counted at the other rate), and a module moved on the
+// removed track stays at its default.
+TEST_F(MainWindowUndoSteps, AnUndoAfterAnImportAtAnotherRateKeepsTheNewTracksLengthAndNothingOfTheRemovedOne) {
+  project->newUntitledProject();
+  const std::string shortFile = sources + "/short44.wav", longFile = sources + "/long96.wav";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(shortFile, 2, 44100, 4410));
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(longFile, 2, 96000, 19200));
+  auto importAt = [&](const std::string& file, float rate) {
+    ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(file.c_str()))}, 1));
+    ASSERT_TRUE(pumpUntil([&] {
+      turnLoop();
+      return !window->isTavroMainWindowTornDown() && panel() && dsp->getDSPSet()->GetSampleRate() == rate &&
+             engine->getCurrentTrack() == project->getTracks()[0].get();
+    })) << "no track current at " << rate;
+    turnLoop();
+  };
+  ASSERT_NO_FATAL_FAILURE(importAt(shortFile, 44100.0f));
+  const Control character{"Exciter", "Retro Mode Button", Move::Click};
+  UI::Window* control = show(character);
+  ASSERT_NE(control, nullptr);
+  const double atDefault = boundValue(control);
+  move(control, character);
+  ASSERT_NE(boundValue(control), atDefault) << "the removed track's module was not moved";
+
+  project->removeTrack(0);
+  turnLoop();
+  ASSERT_EQ(project->getTrackCount(), 0u);
+  ASSERT_NO_FATAL_FAILURE(importAt(longFile, 96000.0f));
+  const auto track = project->getTracks()[0];
+  ASSERT_EQ(engine->getTrimRange(), AudioEngine::AudioEngine::SampleRange(0, 19199));
+
+  const size_t before = stepNames().size();
+  const UI::Point at = centre(panel()->monoButton);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftUp, at, 0, 0);
+  turnLoop();
+  ASSERT_EQ(stepsSince(before), std::vector<std::string>{"Mono: On"});
+  undo();
+  EXPECT_EQ(stepNames().size(), before + 1) << "the undo took a step away";
+  EXPECT_EQ(window->getHistoryWindow()->getListBox()->getCurrentItem().value_or(99u), before - 1);
+  EXPECT_FALSE(panel()->monoButton->getParam()->get()) << "MONO stayed on";
+  EXPECT_EQ(engine->getTrimRange(), AudioEngine::AudioEngine::SampleRange(0, 19199))
+      << "the undo changed the new track's whole range";
+  EXPECT_EQ(track->clipInfo.croppedSamples.start, 0u);
+  EXPECT_EQ(track->clipInfo.croppedSamples.end, 19199u);
+  control = show(character);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(boundValue(control), atDefault) << "the undo brought back the removed track's module";
+  EXPECT_EQ(window->getHistoryTrim()->refusedRestores(), 0u) << "a step held another track's range";
+
+  // A range goes back onto the track it was read from at the rate it was
+  // read at; one of another track or rate changes nothing.
+  AudioEngine::EngineHistoryTrim trims(engine.get());
+  const Util::HistoryTrimRange own = trims.present();
+  ASSERT_EQ(own.track, track->identity());
+  ASSERT_EQ(own.rate, 96000.0);
+  struct Case {
+    const char* what;
+    uint64_t track;
+    double rate;
+    bool applied;
+  } const cases[] = {
+      {"its own track at its rate", own.track, own.rate, true},
+      {"a range from a file, naming neither", 0, 0.0, true},
+      {"another rate", own.track, 44100.0, false},
+      {"another track", own.track + 1, own.rate, false},
+  };
+  unsigned refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine->restoreTrimRange(AudioEngine::TrimRange::of(0, 19199));
+    Util::HistoryTrimRange range = Util::HistoryTrimRange::of(100, 2000);
+    range.track = c.track;
+    range.rate = c.rate;
+    EXPECT_EQ(trims.restore(range), c.applied);
+    refused += !c.applied;
+    EXPECT_EQ(trims.refusedRestores(), refused);
+    EXPECT_EQ(engine->getTrimRange(), c.applied ? AudioEngine::AudioEngine::SampleRange(100, 2000)
+                                                : AudioEngine::AudioEngine::SampleRange(0, 19199));
+  }
 }
 
 // Each step of the main window's history keeps the track's trim with its

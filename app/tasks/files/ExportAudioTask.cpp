@@ -1,5 +1,7 @@
 #include "app/tasks/files/ExportAudioTask.h"
 
+#include "TsBase/Util/HeapTrim.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -177,6 +179,15 @@ ExportAudioTask::ExportAudioTask(TrackList tracks, const Config& config)
 ExportAudioTask::~ExportAudioTask() {
   for (const Util::FilePath& path : m_temporaries) ::unlink(path.GetPathString().CStr());
   for (const auto& held : m_temporaryLocks) ::close(held.second);
+  // The export's own set is a whole chain at the export's rate, made on the
+  // task's thread: its pages go back once it is gone.
+  std::shared_ptr<TavroApp::TavroDSP> dsp;
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    dsp.swap(m_exportDSP);
+  }
+  dsp.reset();
+  Util::ReturnFreedHeapMemory();
 }
 
 void ExportAudioTask::setInsertElementFunction(InsertElementFunction insert) {

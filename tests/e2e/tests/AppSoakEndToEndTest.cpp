@@ -1,15 +1,21 @@
 // The standalone application over many rounds of one user action: a file
-// imported into the empty project and its track removed again, round after
-// round. What a removed track held must go with it: the program's resident
-// size and the files beside the project's audio stay level.
+// imported into the empty project, played, edited and undone, and its track
+// removed again, round after round. What a removed track held must go with
+// it: a later track keeps its own length through an undo and exports whole,
+// the program's resident size stays within what a fresh program needs for
+// the highest rate it met, and the files beside the project's audio stay
+// level.
 //
-// The cases are long and off in the usual runs; they run on request:
+// The short rounds run with every test run. The long cases are off in the
+// usual runs; they run on request:
 //   AppEndToEnd_tests --gtest_also_run_disabled_tests --gtest_filter='AppEndToEndSoak.*'
 // TAVRO_SOAK_PROGRAM names another build of the program to drive (a release
 // build, as users run it), TAVRO_SOAK_WRAPPER words to start it behind (a
 // heap profiler), TAVRO_SOAK_CYCLES the number of rounds. Every round's
 // resident size is written to soak.csv in the run's folder.
 #include <gtest/gtest.h>
+
+#include <sndfile.h>
 
 #include <unistd.h>
 
@@ -22,7 +28,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
@@ -35,6 +43,76 @@ using e2e::FoundWindow;
 using e2e::ScreenRect;
 
 constexpr auto kImportEnds = 120s;
+constexpr auto kExportEnds = 180s;
+// What a program after rounds may hold beyond a fresh one at the highest
+// rate it met. The sanitizer's allocator keeps freed blocks in its
+// quarantine and gives no pages back when asked: against a program of the
+// same build the figure varies by about 100 MB, so there the bound only
+// catches gross growth; a release program (TAVRO_SOAK_PROGRAM) is held to
+// the goal.
+constexpr double kResidentMarginMb = 32.0;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerQuarantineMb = 160.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSanitizerQuarantineMb = 160.0;
+#else
+constexpr double kSanitizerQuarantineMb = 0.0;
+#endif
+#else
+constexpr double kSanitizerQuarantineMb = 0.0;
+#endif
+
+// A stereo file of two sines, 440 Hz on the left and 660 Hz on the right,
+// -12 dB each.
+struct Song {
+  fs::path file;
+  int rate;
+  int seconds;
+};
+
+Song makeSong(const fs::path& folder, int rate, int seconds) {
+  Song song{folder / ("song" + std::to_string(rate) + ".wav"), rate, seconds};
+  const std::string command = "sox -n -r " + std::to_string(rate) + " -c 2 -b 16 '" + song.file.string() +
+                              "' synth " + std::to_string(seconds) + " sine 440 sine 660 gain -12";
+  EXPECT_EQ(0, std::system(command.c_str())) << command;
+  return song;
+}
+
+// An export read back by libsndfile against its song: every frame there,
+// each channel at its level to the end, the channels apart (MONO off).
+void expectWholeExport(const fs::path& path, const Song& song) {
+  SCOPED_TRACE(path.string());
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  std::vector<float> samples(size_t(info.frames) * size_t(std::max(1, info.channels)));
+  const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
+  sf_close(file);
+  ASSERT_EQ(read, info.frames);
+  ASSERT_EQ(info.channels, 2);
+  EXPECT_EQ(info.samplerate, song.rate);
+  EXPECT_EQ(info.frames, sf_count_t(song.rate) * song.seconds) << "the export is not the whole track";
+  // The level of a channel over [from, to) frames, in dB.
+  auto levelDb = [&](int channel, sf_count_t from, sf_count_t to) {
+    double sum = 0;
+    for (sf_count_t k = from; k < to; ++k) sum += double(samples[size_t(2 * k + channel)]) * samples[size_t(2 * k + channel)];
+    return 10.0 * std::log10(std::max(sum / double(std::max<sf_count_t>(1, to - from)), 1e-30));
+  };
+  const double sine = -12.0 - 3.01;
+  const sf_count_t half = song.rate / 2;
+  ASSERT_GT(info.frames, 4 * half);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_NEAR(levelDb(c, half, 2 * half), sine, 1.0) << "channel " << c << " near the start";
+    EXPECT_NEAR(levelDb(c, info.frames - half, info.frames), sine, 1.0) << "channel " << c << " in the last half second";
+  }
+  double difference = 0;
+  for (sf_count_t k = 0; k < info.frames; ++k) {
+    const double d = double(samples[size_t(2 * k)]) - samples[size_t(2 * k + 1)];
+    difference += d * d;
+  }
+  EXPECT_GT(10.0 * std::log10(difference / double(info.frames) + 1e-30), sine) << "left and right are one (MONO)";
+}
 
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -175,6 +253,92 @@ class AppEndToEndSoak : public e2e::AppFixture {
     if (cycle <= 2) shot(step + "-gone");
   }
 
+  ScreenRect suiteButton(const char* name) { return suitePlace(name); }
+
+  // Space, `seconds` of playing, space again; waits until the window has
+  // settled.
+  // The first playing of a program tells that it goes to the null device.
+  void play(std::chrono::milliseconds time, bool first) {
+    focusMainWindow();
+    user_->key("space");
+    if (user_->waitForWindow("Audio Output", first ? std::chrono::milliseconds(kWindowAppears) : 2000ms).id) {
+      ASSERT_NO_FATAL_FAILURE(answer("Audio Output", "null-device-notice"));
+      focusMainWindow();
+    }
+    std::this_thread::sleep_for(time);
+    user_->key("space");
+    waitForQuiet(main_.rect, 500ms);
+  }
+
+  // MONO in the suite panel, a second, then the panel's UNDO: the button
+  // shows off again.
+  void monoAndUndo(int cycle) {
+    const ScreenRect mono = suiteButton("Mono Button"), undo = suiteButton("Undo PushButton");
+    ASSERT_FALSE(mono.empty());
+    ASSERT_FALSE(undo.empty());
+    const golden::Pixels off = user_->grab(mono);
+    user_->click(mono.centreX(), mono.centreY());
+    ASSERT_TRUE(waitForChange(mono, off, 20)) << "round " << cycle << ": MONO did not go on";
+    std::this_thread::sleep_for(1s);
+    if (cycle <= 2) shot("mono-" + std::to_string(cycle));
+    user_->click(undo.centreX(), undo.centreY());
+    EXPECT_TRUE(waitForPicture(mono, off, 20)) << "round " << cycle << ": the undo left MONO on";
+    waitForQuiet(main_.rect, 1000ms);
+    if (cycle <= 2) shot("undone-" + std::to_string(cycle));
+  }
+
+  // The WAV files below the run's folder that are not imported audio.
+  std::set<fs::path> exportedFiles() const {
+    std::set<fs::path> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator e(run_, ec), end; !ec && e != end; e.increment(ec)) {
+      const std::string path = e->path().string();
+      if (e->path().extension() == ".wav" && path.find("Imported Audio Files") == std::string::npos &&
+          !songs_.count(e->path()))
+        found.insert(e->path());
+    }
+    return found;
+  }
+
+  // File > Export Audio Files..., the dialog's Save: the file written
+  // whole.
+  fs::path exportTrack(int cycle) {
+    fs::path made;
+    [&] {
+      const std::set<fs::path> before = exportedFiles();
+      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kExportItem, "export-" + std::to_string(cycle)));
+      const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
+      ASSERT_NE(dialog.id, 0u) << "round " << cycle << ": no export dialog";
+      waitForStill(dialog.rect, "the export dialog");
+      const ScreenRect save =
+          placeOf("Layout_ExportDialog", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
+      user_->click(save.centreX(), save.centreY());
+      ASSERT_TRUE(user_->waitForWindowGone("Export Audio", kWindowAppears)) << "the export dialog stayed open";
+      const bool written = e2e::waitUntil(
+          [&] {
+            for (const fs::path& p : exportedFiles()) {
+              if (before.count(p) || p.filename().string().find("_temp") != std::string::npos) continue;
+              std::error_code ec;
+              const auto size = fs::file_size(p, ec);
+              std::this_thread::sleep_for(300ms);
+              if (ec || size <= 44 || size != fs::file_size(p, ec)) continue;
+              SF_INFO info{};
+              if (SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info)) {
+                sf_close(f);
+                made = p;
+                return true;
+              }
+            }
+            return false;
+          },
+          kExportEnds);
+      ASSERT_TRUE(written) << "round " << cycle << ": no export was written";
+      waitForTasksToEnd("the export");
+      waitForQuiet(main_.rect, 1000ms);
+    }();
+    return made;
+  }
+
   // Rounds of importing files[round % size] and removing its track; the
   // resident size and the support files after each.
   std::vector<Round> soak(const std::vector<fs::path>& files) {
@@ -238,7 +402,73 @@ class AppEndToEndSoak : public e2e::AppFixture {
   }
 
   int cycles_ = 60;
+  // The files the rounds import.
+  std::set<fs::path> songs_;
 };
+
+// Rounds at alternating rates, each in the empty project a removal left: the
+// import changes the project's rate, a second of playing, MONO and the
+// panel's UNDO, then (but in the first round) an export, and the track
+// removed. Every export holds its whole track, its channels apart, though
+// a shorter track counted at another rate was removed before. At the end
+// the program is resident in no more than a fresh one that opened the
+// highest-rate file and played it, and a little more.
+TEST_F(AppEndToEndSoak, RoundsAtAlternatingRatesExportWholeTracksAndHoldTheResidentSize) {
+  ASSERT_NO_FATAL_FAILURE(prepare("soak-short-rounds", 1));
+  const fs::path documents = run_ / "home" / "Documents";
+  const std::vector<Song> songs = {makeSong(documents, 44100, 3), makeSong(documents, 192000, 4),
+                                   makeSong(documents, 48000, 3)};
+  for (const Song& song : songs) songs_.insert(song.file);
+  const Song& highest = songs[1];
+  double afterRounds = 0;
+  size_t supportFiles = 0;
+  [&] {
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect, "the empty main window");
+    waitForQuiet(main_.rect, 2000ms);
+    const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
+    for (int cycle = 1; cycle <= int(songs.size()); ++cycle) {
+      const Song& song = songs[size_t(cycle - 1)];
+      SCOPED_TRACE("round " + std::to_string(cycle) + " at " + std::to_string(song.rate) + " Hz");
+      ASSERT_NO_FATAL_FAILURE(importFile(song.file, emptyTabs, emptyTrack, cycle));
+      ASSERT_NO_FATAL_FAILURE(play(1000ms, cycle == 1));
+      ASSERT_NO_FATAL_FAILURE(monoAndUndo(cycle));
+      if (cycle > 1) {
+        const fs::path exported = exportTrack(cycle);
+        ASSERT_FALSE(exported.empty());
+        expectWholeExport(exported, song);
+        fs::remove(exported);
+      }
+      ASSERT_NO_FATAL_FAILURE(removeTrack(emptyTabs, cycle));
+      std::printf("soak: round %d at %d Hz: VmRSS %.1f MB\n", cycle, song.rate, residentMb());
+    }
+    // Once more the highest rate, then the measure.
+    ASSERT_NO_FATAL_FAILURE(importFile(highest.file, emptyTabs, emptyTrack, int(songs.size()) + 1));
+    ASSERT_NO_FATAL_FAILURE(play(1000ms, false));
+    waitForQuiet(main_.rect, 2000ms);
+    afterRounds = residentMb();
+    supportFiles = this->supportFiles();
+    EXPECT_TRUE(app_->running()) << outputTail();
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  }();
+  ASSERT_FALSE(HasFatalFailure());
+
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the fresh program's empty main window");
+  waitForQuiet(main_.rect, 2000ms);
+  const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
+  ASSERT_NO_FATAL_FAILURE(importFile(highest.file, emptyTabs, emptyTrack, 100));
+  ASSERT_NO_FATAL_FAILURE(play(1000ms, true));
+  waitForQuiet(main_.rect, 2000ms);
+  const double fresh = residentMb();
+  std::printf("soak: after the rounds %.1f MB and %zu support files, a fresh program at %d Hz %.1f MB\n", afterRounds,
+              supportFiles, highest.rate, fresh);
+  const double margin = kResidentMarginMb + (program_.size() == 1 && !ownCache_ ? kSanitizerQuarantineMb : 0.0);
+  EXPECT_LE(afterRounds, fresh + margin) << "the program keeps what earlier rounds needed";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
 
 // A 30 s stereo file at 44.1 kHz, imported and removed round after round.
 TEST_F(AppEndToEndSoak, DISABLED_ImportAndRemoveCyclesHoldTheResidentSize) {

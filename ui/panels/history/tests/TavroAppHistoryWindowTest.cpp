@@ -182,6 +182,37 @@ TEST_F(AppHistoryTest, ARefusedRestoreAfterATrackSwitchReturnsToTheTracksStep) {
   EXPECT_EQ((Strings{"<Initial State>", "first", "third"}), names());
 }
 
+// A step's trim range belongs to the track it was read from. A history shown
+// while another track is current (one started before that track stood) puts
+// back the steps' states but never the other track's ranges; each refusal is
+// counted. Back on its own track a range goes back again.
+TEST_F(AppHistoryTest, ATrimRangeGoesBackOnlyOntoTheTrackItWasReadFrom) {
+  edit("on A", 100, 2000, 0.25f);
+  Controller::TavroClipController::TavroClipInfo info;
+  info.croppedSamples.start = 0;
+  info.croppedSamples.end = 96000;
+  const auto trackB = std::make_shared<Controller::TavroClipController>(info);
+  ASSERT_NE(trackA->identity(), trackB->identity());
+  engine->setCurrentTrack(trackB);
+  edit("on B", 10, 90000, 0.75f);
+
+  window->undo();
+  EXPECT_FLOAT_EQ(0.25f, flag()->get());
+  EXPECT_EQ(TrimRange::of(10, 90000), trim()) << "track A's range was put onto track B";
+  EXPECT_EQ(1u, trimSource->refusedRestores());
+  window->undo();
+  EXPECT_FLOAT_EQ(0.0f, flag()->get());
+  EXPECT_EQ(TrimRange::of(10, 90000), trim());
+  EXPECT_EQ(2u, trimSource->refusedRestores());
+
+  engine->setCurrentTrack(trackA);
+  engine->getTrimStartParam().setInOneGesture(5);
+  engine->getTrimEndParam().setInOneGesture(6);
+  window->redo();
+  EXPECT_EQ(TrimRange::of(100, 2000), trim());
+  EXPECT_EQ(2u, trimSource->refusedRestores());
+}
+
 TEST_F(AppHistoryTest, TheTrackHistoriesFollowTheProject) {
   // Three tracks, each with its own steps: track i gets i + 1 of them.
   window->setTrackCount(3);
