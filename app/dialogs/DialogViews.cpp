@@ -38,6 +38,13 @@ bool hasUnsavedChanges(const TavroApp::TavroProject* project) {
   return state == State::UntitledModified || state == State::SavedModified;
 }
 
+// The reason as a sentence of its own: a full stop unless it ends in one.
+String endSentence(const String& reason) {
+  const std::string text = reason.StdString();
+  if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?')) return reason;
+  return reason + ".";
+}
+
 bool wasSaved(const TavroApp::TavroProject* project) {
   if (!project) return false;
   const State state = project->getState();
@@ -325,9 +332,9 @@ void DialogViews::connectNotices() {
       if (file.IsEmpty())
         text = text + "(a track whose record in the project file names no audio file)\n";
       else if (!problem.IsEmpty())
-        text = text + "\"" + file.GetPathString() + "\": " + problem + "\n";
+        text = text + "\"" + file.GetPathString() + "\": " + endSentence(problem) + "\n";
       else
-        text = text + "\"" + file.GetPathString() + "\"" + (unreadable ? String(": it could not be found") : String()) +
+        text = text + "\"" + file.GetPathString() + "\"" + (unreadable ? String(": it could not be found.") : String()) +
                "\n";
     }
     const char* marked = !unreadable ? "missing" : missing ? "missing or unreadable" : "unreadable";
