@@ -17,6 +17,7 @@
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginManager.h"
 #include "app/dialogs/PresetGroup.h"
+#include "app/dialogs/UserMessage.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/PresetDSPInterface.h"
@@ -57,6 +58,13 @@ class MainWindowHostedPreset : public main_window_test::HostFixture {
     makeProject();
     preferences.SetString(String("PresetFolder"), S(global.Root() + "/"));
     lv2Path = std::make_unique<TestSupport::ScopedEnv>("LV2_PATH", TAVRO_TEST_LV2_EDITOR_FOLDER);
+    // The messages the window raises, through every start (one canvas).
+    Command::CommandManager::connectCommandImpl(
+        commands().registerCommand(String(UI::UserMessageCommand::kCommandId), {}), nullptr,
+        std::function<bool(const Command::CommandInvocation&)>([this](const Command::CommandInvocation& i) {
+          if (auto* m = dynamic_cast<const UI::UserMessageCommand*>(&i)) messages.push_back(m->message);
+          return true;
+        }));
     ASSERT_NO_FATAL_FAILURE(start());
   }
   // As the application starts: the preset hubs know the plug-ins, the main
@@ -66,9 +74,13 @@ class MainWindowHostedPreset : public main_window_test::HostFixture {
     buildWindow(&preferences);
     Vodove::PluginManager* manager = instantiator->GetPluginManager();
     manager->setOutOfProcess(false);
-    manager->setLV2Folders({Util::FolderPath(String(TAVRO_TEST_LV2_EDITOR_FOLDER))});
+    manager->setLV2Folders({Util::FolderPath(S(lv2Folder))});
     std::shared_ptr<Tasks::TaskImpl> scan = manager->ScanPlugins(Vodove::PluginManager::FullRescan);
     ASSERT_TRUE(scan);
+    if (lv2Folder != TAVRO_TEST_LV2_EDITOR_FOLDER) {
+      pumpUntil([&] { return scan->getState() == Tasks::State::Finished; });
+      return;
+    }
     pumpUntil([&] { return manager->getPluginInfo(kControlsID).isUsable(); });
     ASSERT_EQ(manager->getPluginInfo(kControlsID).text, kName) << "the scan did not find the plug-in";
   }
@@ -202,6 +214,8 @@ class MainWindowHostedPreset : public main_window_test::HostFixture {
   eq_panel_test::MemoryPreferences preferences{"com.tessaly.mainwindow-hosted-preset-test"};
   ScratchTest::ScratchFolder global;
   std::unique_ptr<TestSupport::ScopedEnv> lv2Path;
+  std::string lv2Folder = TAVRO_TEST_LV2_EDITOR_FOLDER;
+  std::vector<UI::UserMessage> messages;
 };
 
 // The plug-in's moved controls, saved with the preset manager's Add, come
@@ -256,6 +270,42 @@ TEST_F(MainWindowHostedPreset, APluginsSettingsTravelInTheGlobalPresetAndComeBac
     for (const auto& m : moved) EXPECT_FLOAT_EQ(hostedPlugin()->getPortValue(m.port), m.value) << "port " << m.port;
     EXPECT_NEAR(rendered(), expected, 1e-5f) << "the plug-in plays at its default level";
   }
+}
+
+// A preset whose plug-in is not installed where it is loaded says which,
+// and why; the preset's other settings are in place.
+TEST_F(MainWindowHostedPreset, APresetWhosePluginIsNotInstalledSaysWhich) {
+  ASSERT_NO_FATAL_FAILURE(addHostedControls());
+  hostedPlugin()->setPortValue(kLevel, -7.5f);
+  Controller::FloatParam* threshold =
+      dsp->getDSPSet()->GetElementPointer(String("Maximizer"))->GetFloatController(String("Threshold"));
+  ASSERT_NE(threshold, nullptr);
+  threshold->setInOneGesture(-6.0f);
+  UI::PresetWindowBase* presets = presetWindow();
+  ASSERT_NE(presets, nullptr);
+  ASSERT_NO_FATAL_FAILURE(addPreset(*presets));
+  const std::string path = global.Root() + "/New Preset.xml";
+  ASSERT_FALSE(readText(path).empty());
+  EXPECT_TRUE(messages.empty());
+
+  // Started again where no plug-in is installed.
+  ScratchTest::ScratchFolder none;
+  lv2Folder = none.Root();
+  lv2Path = std::make_unique<TestSupport::ScopedEnv>("LV2_PATH", lv2Folder);
+  ASSERT_NO_FATAL_FAILURE(restart());
+  makeProject();
+  settle();
+  messages.clear();
+  ASSERT_NO_FATAL_FAILURE(load(path));
+  Controller::FloatParam* loaded =
+      dsp->getDSPSet()->GetElementPointer(String("Maximizer"))->GetFloatController(String("Threshold"));
+  EXPECT_FLOAT_EQ(loaded->get(), -6.0f) << "the preset's other settings";
+  ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? std::string() : messages.back().text.StdString());
+  EXPECT_EQ(messages[0].title.StdString(), "Preset Plug-ins Missing");
+  EXPECT_EQ(messages[0].text.StdString(),
+            "The preset \"New Preset\" uses a plug-in that could not be loaded here:\n\"Tavro Test Controls\" "
+            "(LV2: urn:tavro:test:lv2-controls): no installed bundle describes it.\nIts box stays in the chain "
+            "until it is installed or removed; the preset's other settings are in place.");
 }
 
 }  // namespace
