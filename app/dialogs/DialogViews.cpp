@@ -38,6 +38,13 @@ bool hasUnsavedChanges(const TavroApp::TavroProject* project) {
   return state == State::UntitledModified || state == State::SavedModified;
 }
 
+// The reason as a sentence of its own: a full stop unless it ends in one.
+String endSentence(const String& reason) {
+  const std::string text = reason.StdString();
+  if (!text.empty() && (text.back() == '.' || text.back() == '!' || text.back() == '?')) return reason;
+  return reason + ".";
+}
+
 bool wasSaved(const TavroApp::TavroProject* project) {
   if (!project) return false;
   const State state = project->getState();
@@ -324,9 +331,9 @@ void DialogViews::connectNotices() {
       if (file.IsEmpty())
         text = text + "(a track whose record in the project file names no audio file)\n";
       else if (!problem.IsEmpty())
-        text = text + String("\"%1\": %2\n").Arg(file.GetPathString()).Arg(problem);
+        text = text + String("\"%1\": %2\n").Arg(file.GetPathString()).Arg(endSentence(problem));
       else
-        text = text + String(unreadable ? "\"%1\": it could not be found\n" : "\"%1\"\n").Arg(file.GetPathString());
+        text = text + String(unreadable ? "\"%1\": it could not be found.\n" : "\"%1\"\n").Arg(file.GetPathString());
     }
     const char* marked = !unreadable ? "missing" : missing ? "missing or unreadable" : "unreadable";
     text = text + String(one ? "The track stays in the project, silent, with its settings, and is saved with it. Its "

@@ -163,6 +163,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
 
   // ---- Preset managers and readout (MainWindowPresets.cpp) ----------------
   void createGlobalPresetManager();
+  // After the user's whole-chain preset load: names each hosted plug-in the
+  // preset put in the chain that could not be loaded, and why.
+  void tellPluginsNotLoaded(const String& presetName);
   void createModulePresetManagers();
   void createPresetReadout();
   void connectPresetReadoutSignals(PresetGroupBase& group, Text* readout, const String& defaultText);

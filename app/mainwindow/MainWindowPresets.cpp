@@ -1,9 +1,14 @@
 // The main window's preset managers: the global one, one per module with its
 // visibility switch, the preset readout and the history steps of preset
 // loads.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "PluginCore/Preset/AppPresetHub.h"
 #include "PluginCore/Preset/SuitePresetHubs.h"
 #include "TsBase/Util/ConfigFile.h"
+#include "app-frame/AppLog.h"
 #include "app/controllers/SessionClipsController.h"
 #include "app/dialogs/PresetGroup.h"
 #include "app/dialogs/TavroAppModulePresetGroup.h"
@@ -14,6 +19,10 @@
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroElementChainManager.h"
+#include "dsp/chain/TavroPluginHost.h"
 #include "dsp/modules/TavroChainElement.h"
 #include "ui/panels/history/TavroAppHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
@@ -65,12 +74,55 @@ void MainWindow::createGlobalPresetManager() {
       m_pHistoryWindow->addHistoryStep(
           String("Loaded Preset: %1").Arg(m_pGlobalPresetGroup->getCurrentPresetName()));
   });
+  if (hub)
+    hub->presetAppliedSignal().connect(this, [this, hub]() {
+      // A stored state going in place (undo, a track) is no load of the user's.
+      if (!hub->isRestoringState() && m_pGlobalPresetGroup)
+        tellPluginsNotLoaded(m_pGlobalPresetGroup->getCurrentPresetName());
+    });
   if (m_pHistoryWindow) m_pHistoryWindow->addSuppressedConnection(group.getGlobalDirtyFlagConnection());
   group.helpRequested.connect(this, [this](unsigned topic) { showHelp(topic); });
   if (m_pProject)
     m_pProject->selectedModuleChanged.connect(this, [this](unsigned) {
       if (m_pGlobalPresetGroup) m_pGlobalPresetGroup->refreshPresetList();
     });
+}
+
+void MainWindow::tellPluginsNotLoaded(const String& presetName) {
+  DSP::AutoDSPSet* set = m_pDSP ? m_pDSP->getDSPSet().get() : nullptr;
+  DSP::SerialChainController* chain = set ? set->GetSerialChainController() : nullptr;
+  if (!chain) return;
+  auto* order = dynamic_cast<DSP::TavroElementChainManager*>(set->GetElement(String("ElementChain")).get());
+  std::vector<String> lines;
+  for (const String& name : chain->getOrderedElements(DSP::kUIThread)) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(set->GetElementPointer(name));
+    if (!composite || !composite->IsPluginElement()) continue;
+    Tavro::TavroPluginHost* host = nullptr;
+    for (const auto& child : composite->GetChildren())
+      if ((host = dynamic_cast<Tavro::TavroPluginHost*>(child.second.element.get()))) break;
+    if (!host || host->HasPluginInstance()) continue;
+    // Joined, not formatted: a '%' in a name is no placeholder.
+    String line = String("\"") + name + "\"";
+    const String identity = order ? order->GetPluginIdentity(name) : String();
+    if (!identity.IsEmpty() && identity != name) line = line + " (" + identity + ")";
+    const String reason = host->getLoadFailureReason();
+    line = line + (reason.IsEmpty() ? String(": it could not be loaded.") : String(": ") + reason + ".");
+    lines.push_back(line);
+  }
+  if (lines.empty()) return;
+  const bool one = lines.size() == 1;
+  String text = String("The preset \"") + presetName + "\" " +
+                (one ? String("uses a plug-in that could not be loaded here:\n")
+                     : String("uses %1 plug-ins that could not be loaded here:\n").Arg(static_cast<unsigned>(lines.size())));
+  for (const String& line : lines) text = text + line + "\n";
+  text = text + (one ? "Its box stays in the chain until it is installed or removed; the preset's other settings "
+                       "are in place."
+                     : "Their boxes stay in the chain until they are installed or removed; the preset's other "
+                       "settings are in place.");
+  std::string logged = text.StdString();
+  std::replace(logged.begin(), logged.end(), '\n', ' ');
+  AppLog::writef("message", "%s: %s", "Preset Plug-ins Missing", logged.c_str());
+  showError(String("Preset Plug-ins Missing"), text);
 }
 
 void MainWindow::createModulePresetManagers() {

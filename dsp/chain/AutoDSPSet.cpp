@@ -296,6 +296,7 @@ void AutoDSPSet::PutChainElement(const String& name, const std::shared_ptr<Eleme
 void AutoDSPSet::AddElementToChain(ElementThreadID thread, const std::shared_ptr<ElementImpl>& element) {
   if (!element || !controller_) return;
   chainElements_[element->GetName()] = element;
+  FileHostedState(element->GetName(), element.get());
   if (presetInterface_) presetInterface_->AddElementEntry(element->GetName(), element);
   controller_->addElement(thread, element);
   ConnectSolo(element->GetName(), element.get());
@@ -364,8 +365,20 @@ std::vector<boost::any> AutoDSPSet::CollectRetainedObjects() {
   return {boost::any(chainElements_), boost::any(GetElements())};
 }
 
+void AutoDSPSet::FileHostedState(const String& name, Element* element) {
+  auto* composite = dynamic_cast<CompositeElement*>(element);
+  if (!presetMetadata_ || !composite || !composite->IsPluginElement()) return;
+  const String category("Plugin");
+  if (!presetMetadata_->getCategories().count(category)) return;
+  presetMetadata_->addStateOnlyElement(name);
+  presetMetadata_->setElementCategoryName(name, category);
+}
+
 void AutoDSPSet::UpdatePresetInterface(ChannelConfig, float) {
-  if (!presetMetadata_) presetMetadata_.reset(CreatePresetMetadata());
+  if (!presetMetadata_) {
+    presetMetadata_.reset(CreatePresetMetadata());
+    for (const auto& e : chainElements_) FileHostedState(e.first, e.second.get());
+  }
   if (!presetInterface_)
     presetInterface_.reset(new Preset::OstrelPresetDSPSetInterface(this, presetMetadata_.get(), false));
   else presetInterface_->RefreshElementTable();

@@ -155,6 +155,10 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   void ConnectSolo(const String& name, Element* element);
 
  private:
+  // A hosted plug-in in the chain has its state block filed under the preset
+  // category "Plugin" (when the set's presets have that category), whichever
+  // way it came: added by the user, with a project, a preset or an undo.
+  void FileHostedState(const String& name, Element* element);
   void MakeChainManager();
   void MakeComposite(ElementDescription& description, bool inChain);
   void FillConstructors(ElementDescription& description);

@@ -190,7 +190,7 @@ void CheckBox::updatePulseRegistration() {
   if (getParam()->get() && m_pulseColor.valid()) {
     if (!m_bPulseRegistered && isShowing()) {
       timer->addClient(this, true);
-      m_bPulseOn = timer->getClientLevel(this) >= 128;
+      m_bPulseOn = timer->getClientLevel(this) < 128;
       m_bPulseRegistered = true;
     } else if (m_bPulseRegistered && !isShowing()) {
       timer->removeClient(this);
@@ -251,7 +251,9 @@ void CheckBox::onPulseTimerGone() {
 
 void CheckBox::onPulseStep(unsigned phase, unsigned char level) {
   if (phase == 0) return;
-  const bool on = level >= 128;
+  // The pulse colour shows while the overlay level is low: a box checked as
+  // the cycle starts (hidden) shows it at once.
+  const bool on = level < 128;
   if (m_bPulseRegistered && m_bPulseOn == on) return;
   m_bPulseOn = on;
   m_bPulseRegistered = true;

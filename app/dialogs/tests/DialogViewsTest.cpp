@@ -1236,8 +1236,8 @@ TEST_F(DialogViewsTest, ReplacedTrackFilesAreToldAndTheirTracksKept) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].title, String("Unreadable Audio"));
   EXPECT_EQ("The audio files of 2 tracks could not be found or cannot be read:\n\"" + imported +
-                "b.wav\": it could not be found\n\"" + imported +
-                "c.wav\": it is empty\nThe tracks stay in the project, silent, with their settings, and are saved "
+                "b.wav\": it could not be found.\n\"" + imported +
+                "c.wav\": it is empty.\nThe tracks stay in the project, silent, with their settings, and are saved "
                 "with it. Their tabs, marked missing or unreadable, offer Locate File... to point them at the files "
                 "again.\n\nRemove them from the project? No keeps them.",
             messages[0].text.StdString());

@@ -925,7 +925,7 @@ TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings
     // The logs of earlier runs come first.
     EXPECT_NE(logs().find("[message] Unreadable Audio: The audio file of one track is there but cannot be read: \"" +
                           audio.string() + "\": " + c.why +
-                          " The track stays in the project, silent, with its settings, and is saved with it. Its tab, "
+                          ". The track stays in the project, silent, with its settings, and is saved with it. Its tab, "
                           "marked unreadable, offers Locate File... to point it at the file again.  Remove it from the "
                           "project? No keeps it.\n"),
               std::string::npos)

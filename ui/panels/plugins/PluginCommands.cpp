@@ -1,8 +1,6 @@
 #include "ui/panels/plugins/PluginCommands.h"
 
 #include "dsp/chain/AutoDSPSet.h"
-#include "dsp/chain/CompositeElement.h"
-#include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 
 namespace Command {
@@ -22,14 +20,8 @@ bool instantiatePlugin(const CommandInvocation& invocation, TavroPluginInstantia
   const auto* command = dynamic_cast<const InstantiatePluginCommand*>(&invocation);
   if (!command) return false;
   const Vodove::PluginID plugin = command->plugin;
-  std::shared_ptr<DSP::CompositeElement> element = instantiator.CreatePluginElement(plugin.ToString(), String(), nullptr);
-  if (element && set) {
-    if (auto* metadata = dynamic_cast<Preset::PresetMetadata*>(set->GetPresetMetadata())) {
-      const String name = element->GetName();
-      metadata->addStateOnlyElement(name);
-      metadata->setElementCategoryName(name, String("Plugin"));
-    }
-  }
+  // The set files the new element's state under "Plugin" as it enters the chain.
+  instantiator.CreatePluginElement(plugin.ToString(), String(), set);
   return true;
 }
 

@@ -39,9 +39,9 @@ class LaunchOptionsCommand : public CommandInvocation {
 };
 
 // The application's answer to "Instantiate Plugin": the instantiator makes a
-// hosted element for the carried plug-in in its own set (`set`, named after
-// the plug-in), and that set's preset metadata files the element's state
-// under "Plugin". Any other invocation is left alone (false).
+// hosted element for the carried plug-in in `set` (its own set when null),
+// named after the plug-in; the set files the element's state under the
+// preset category "Plugin". Any other invocation is left alone (false).
 bool instantiatePlugin(const CommandInvocation& invocation, TavroPluginInstantiator& instantiator,
                        DSP::AutoDSPSet* set);
 

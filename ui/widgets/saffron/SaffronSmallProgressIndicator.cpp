@@ -65,10 +65,12 @@ void SaffronSmallProgressIndicator::pulse() {
     m_bPulseRising = false;
   else if (m_uPulseAlpha <= minimum)
     m_bPulseRising = true;
-  // Kept within the minimum and 255 whatever the step: an increment changed
-  // during a pulse, or a minimum below the increment, turns it at the range's end.
+  // The step that reaches the minimum may pass below it (126, 123, then up),
+  // so the alpha comes back to 255 exactly. It is kept within 0 and 255: an
+  // increment changed during a pulse, or a minimum below the increment, turns
+  // it at the range's end instead of wrapping the drawn alpha.
   const long long next = static_cast<long long>(m_uPulseAlpha) + (m_bPulseRising ? increment : -increment);
-  m_uPulseAlpha = static_cast<unsigned int>(std::max(minimum, std::min(next, 255LL)));
+  m_uPulseAlpha = static_cast<unsigned int>(std::max(0LL, std::min(next, 255LL)));
   invalidate();
 }
 

@@ -227,20 +227,20 @@ TEST_F(CheckBoxes, ThePulseColourShowsWhileCheckedAndEnabledAndBlinksWithTheTime
   EXPECT_TRUE(c->isPulseRegistered());
   EXPECT_TRUE(timer->hasClient(c));
   // The first check box starts the cycle hidden; the pulse colour shows
-  // while the level is at 128 or more.
+  // while the level is below 128, so at once.
   EXPECT_EQ(3u, timer->getPhase());
-  EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
+  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
   after(500);  // fading in from 0
   EXPECT_EQ(4u, timer->getPhase());
+  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
+  after(260);  // past 128
   EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
-  after(260);
-  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
-  after(240);  // held shown
+  after(240);  // held at 255
   EXPECT_EQ(1u, timer->getPhase());
-  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
+  EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
   after(500 + 300);  // fading out, below 128
   EXPECT_EQ(2u, timer->getPhase());
-  EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
+  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
   param.set(false);
   EXPECT_FALSE(timer->hasClient(c));
   EXPECT_EQ(0u, timer->getPhase());

@@ -88,19 +88,26 @@ TEST_F(ProgressIndicators, ACaptionMovesTheBarDownAndALowBarIsSolid) {
   EXPECT_EQ(nullptr, make("", false)->getLabel());
 }
 
-TEST_F(ProgressIndicators, ThePulseRunsDownToTheMinimumAndBackWithoutLeavingTheRange) {
+// The default pulse turns on the first step at or below the minimum, so it
+// falls by whole steps to 123 and rises by them to 255 exactly; whatever the
+// increment and minimum, the alpha stays within 0 and 255 and turns at either
+// end without stalling there.
+TEST_F(ProgressIndicators, ThePulseRunsDownPastTheMinimumAndBackWithoutLeavingTheRange) {
   SaffronSmallProgressIndicator* p = make("", false);
   EXPECT_EQ(nullptr, p->getPulseTimer());
   std::vector<unsigned> seen;
-  for (int i = 0; i < 45; ++i) {
+  for (int i = 0; i < 90; ++i) {
     p->pulse();
     seen.push_back(p->getPulseAlpha());
   }
   EXPECT_EQ(252u, seen[0]);
   EXPECT_EQ(249u, seen[1]);
   EXPECT_EQ(126u, seen[42]);
-  EXPECT_EQ(125u, seen[43]);
-  EXPECT_EQ(128u, seen[44]);
+  EXPECT_EQ(123u, seen[43]);
+  EXPECT_EQ(126u, seen[44]);
+  EXPECT_EQ(255u, seen[87]);
+  EXPECT_EQ(252u, seen[88]);
+  EXPECT_EQ(123u, *std::min_element(seen.begin(), seen.end()));
 
   struct Case {
     unsigned increment, minimum;
@@ -123,21 +130,22 @@ TEST_F(ProgressIndicators, ThePulseRunsDownToTheMinimumAndBackWithoutLeavingTheR
     q->setProperty<unsigned>("Pulse Alpha Increment", c.increment);
     q->setProperty<unsigned>("Pulse Minimum Alpha", c.minimum);
     const unsigned low = c.minimum > 255 ? 255 : c.minimum;
-    bool reachedTop = false, reachedBottom = false;
+    bool reachedTop = false;
+    unsigned bottom = 255;
     unsigned previous = q->getPulseAlpha();
     for (int i = 0; i < 400; ++i) {
       q->pulse();
       const unsigned a = q->getPulseAlpha();
-      ASSERT_GE(a, low) << "tick " << i;
       ASSERT_LE(a, 255u) << "tick " << i;
-      // It turns at either end without stalling a tick there.
-      if (low < 255) { ASSERT_NE(previous, a) << "tick " << i; }
+      ASSERT_NE(previous, a) << "tick " << i;
       previous = a;
+      if (reachedTop) bottom = std::min(bottom, a);
       reachedTop = reachedTop || a == 255;
-      reachedBottom = reachedBottom || a == low;
     }
     EXPECT_TRUE(reachedTop);
-    EXPECT_TRUE(reachedBottom);
+    // Down to the minimum, at most one step short of it past it.
+    EXPECT_LE(bottom, low);
+    EXPECT_GE(bottom + c.increment, low);
     delete q;
   }
 }
