@@ -289,7 +289,11 @@ std::string keptCopyOf(const std::string& path, const std::string& stem, const s
 
 }  // namespace
 
-std::string KeepDamaged(const std::string& path, bool copy) {
+std::string KeepDamaged(const std::string& linkedPath, bool copy) {
+  // Through a link the file it names is kept, beside itself: moving the link
+  // instead would leave the next write a plain file in its place.
+  const std::string path = FollowLinks(linkedPath);
+  if (path.empty()) return std::string();
   const std::time_t now = std::time(nullptr);
   std::tm local {};
   localtime_r(&now, &local);

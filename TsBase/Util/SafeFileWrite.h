@@ -56,8 +56,9 @@ bool WriteText(const FilePath& path, const std::string& text);
 // (numbered on when that is taken), never over another file: moved there, or
 // with copy set, copied there with the original left in place. A copy kept
 // earlier that holds the same bytes serves again (a moved file then goes):
-// one copy for each damage. The name it was kept as; empty when it could
-// not be kept.
+// one copy for each damage. A path that is a link keeps the file it names,
+// beside that file, and the link stays. The name it was kept as; empty when
+// it could not be kept.
 std::string KeepDamaged(const std::string& path, bool copy);
 
 }  // namespace SafeFileWrite

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,17 @@ String folderFailure(const Util::FolderPath& location, const Util::Exception::Fi
   return String("The folder \"%1\" could not be created: %2.")
       .Arg(at.GetPathString())
       .Arg(Util::Dir::DescribeCreateError(e.GetErrorNumber() != 0 ? e.GetErrorNumber() : EIO));
+}
+
+// A path as the user finds it: its folder without "." or ".." steps or
+// links where the folder is there, the path as it stands otherwise.
+std::string resolvedFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return path;
+  char real[PATH_MAX];
+  if (!::realpath(path.substr(0, slash + 1).c_str(), real)) return path;
+  const std::string folder = real;
+  return (folder == "/" ? folder : folder + "/") + path.substr(slash + 1);
 }
 
 // "The file "path" could not be written: reason." for a user message and the log.
@@ -1170,7 +1182,14 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     const int error = errno;
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
-    keepSaveFailure(fileFailure("written", path, error));
+    // Through a link the refusal is the named file's disk's: that file is told.
+    if (!target.empty() && target != path.GetPathString().StdString())
+      keepSaveFailure(String("The file \"%1\" that \"%2\" links to could not be written: %3.")
+                          .Arg(String(resolvedFolderOf(target).c_str()))
+                          .Arg(path.GetPathString())
+                          .Arg(String(std::strerror(error != 0 ? error : EIO))));
+    else
+      keepSaveFailure(fileFailure("written", path, error));
     return false;
   }
   saveFailure = String();

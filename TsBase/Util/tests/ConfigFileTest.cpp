@@ -402,6 +402,56 @@ TEST_F(ConfigFileTest, ADamagedFileIsKeptBesideAndToldOnce) {
   EXPECT_EQ(ReadFile()["AnyHost"]["k"]["Type"].asString(), "Date");
 }
 
+// A settings file that is a link to a damaged file in another folder: the
+// damaged file is kept beside itself, byte for byte (moved when none of it
+// reads, copied when some of it does), the link stays a link, and the
+// settings saved after go to the file it names.
+TEST_F(ConfigFileTest, ADamagedFileALinkNamesIsKeptBesideItAndTheLinkStays) {
+  const struct {
+    const char* text;
+    bool partly;
+  } damaged[] = {
+      {"{{ not json", false},
+      {"{\"AnyHost\":{\"Buffer Size Setting\":\"banana\"}}", true},
+  };
+  ConfigFile::TakeDamagedFiles();
+  const String base = domain_;
+  const fs::path store = folder_ / "dotfiles";
+  fs::create_directories(store);
+  for (size_t i = 0; i < std::size(damaged); ++i) {
+    SCOPED_TRACE(damaged[i].text);
+    domain_ = String(base.StdString() + "." + std::to_string(i));
+    fs::create_directories(FilePath().parent_path());
+    const fs::path target = store / ("settings" + std::to_string(i) + ".json");
+    {
+      std::ofstream out(target, std::ios::binary);
+      out << damaged[i].text;
+    }
+    fs::create_symlink(fs::relative(target, FilePath().parent_path()), FilePath());
+    {
+      ConfigFile c(domain_);
+      EXPECT_EQ(c.GetInt(String("i"), 9), 9);
+      c.SetInt(String("i"), 1);
+      c.Synchronize();
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(FilePath()))) << "the link was replaced";
+    ASSERT_TRUE(fs::is_regular_file(target)) << "the file the link names is gone";
+    EXPECT_EQ(ReadFile()["AnyHost"]["i"]["Value"].asInt(), 1);
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& e : fs::directory_iterator(store))
+      if (e.path().filename().string().rfind(target.stem().string() + ".damaged-", 0) == 0) kept.push_back(e.path());
+    ASSERT_EQ(1u, kept.size()) << "the damaged file is not kept beside the file the link names";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(kept[0]))) << "what is kept is a link, not the damaged bytes";
+    std::ifstream in(kept[0], std::ios::binary);
+    EXPECT_EQ(std::string(damaged[i].text),
+              std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    const std::vector<ConfigFile::DamagedFile> told = ConfigFile::TakeDamagedFiles();
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ(kept[0].string(), told[0].keptAs.StdString());
+    EXPECT_EQ(damaged[i].partly, told[0].partly);
+  }
+}
+
 // A file that is there but does not open (here a link to itself, as a file
 // without read permission is for a user) is no fresh start: the defaults are
 // read, and nothing is written over it.

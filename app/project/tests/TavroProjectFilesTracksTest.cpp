@@ -387,6 +387,45 @@ TEST_F(ProjectFilesTracksTest, AStateFileThatIsALinkIsSavedThroughIt) {
   }
 }
 
+// A save through a link into a folder that takes no file fails naming the
+// file the link names and its disk's refusal (the link's own folder takes
+// files), and leaves both the link and that file as they were.
+TEST_F(ProjectFilesTracksTest, ASaveThroughALinkThatFailsNamesTheFileTheLinkNames) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+  const std::string state = path.GetPathString().StdString();
+  const std::string store = root + "/store";
+  const std::string target = store + "/mix.tvn";
+  ASSERT_EQ(0, ::mkdir(store.c_str(), 0755));
+  project->closeProject(false);
+  pump();
+  ASSERT_EQ(0, std::rename(state.c_str(), target.c_str()));
+  ASSERT_EQ(0, ::symlink("../store/mix.tvn", state.c_str()));
+  const std::string before = readFile(target);
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  project->removeTrack(0);
+  pump();
+  {
+    Util::FileFaults::Scoped disk(store + "/", EROFS);
+    EXPECT_FALSE(project->saveProject()) << "saved into a folder that takes no file";
+  }
+  const std::string told = project->getSaveFailure().StdString();
+  char real[PATH_MAX];
+  ASSERT_TRUE(::realpath(store.c_str(), real));
+  EXPECT_NE(std::string::npos, told.find("\"" + std::string(real) + "/mix.tvn\"")) << told;
+  EXPECT_NE(std::string::npos, told.find("\"" + state + "\" links to")) << told;
+  EXPECT_NE(std::string::npos, told.find(std::strerror(EROFS))) << told;
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat(state.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+  EXPECT_EQ(before, readFile(target));
+  project->closeProject(false);
+  pump();
+}
+
 // A project is held by the one program that has it open: another opening it
 // is told so and saves nothing into it, and no save writes over a state
 // file that changed on disk since it was read.
