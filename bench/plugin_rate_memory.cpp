@@ -13,9 +13,12 @@
 // 48, 88.2, 96, 176.4 and 192 kHz in turn, 0.1 s played after each,
 // processing stopped and started around each change), once without an
 // editor and once with the editor opened, painted and closed every 10th
-// change (headless), is resident in no more than a fresh instance made at
-// 192 kHz and played 0.5 s, plus 32 MB. Each figure is read once no model
-// of the exciter is still being built. "--cost NAME", "--cycles NAME" and
+// change (headless) before its 0.1 s and a UI turn after them, is resident
+// in no more than a fresh instance made at 192 kHz and played 0.5 s (with
+// the editor: whose editor was opened once, so that what an editor loads
+// for good, its software renderer's code, its layouts and images, stands on
+// both sides), plus 32 MB. Each figure is read once no model of the exciter
+// is still being built. "--cost NAME", "--cycles NAME" and
 // "--visits NAME [editor]" run one part in the process itself, for a heap
 // profiler.
 #include <dlfcn.h>
@@ -284,8 +287,11 @@ int RunVisits(const std::string& name, bool editor) {
     d.SetRate(kVisitRates[(change - 1) % (sizeof kVisitRates / sizeof *kVisitRates)]);
     d.Processing(true);
     highest = std::max(highest, d.rate());
+    const bool opens = editor && change % kEditorEvery == 0;
+    if (opens) painted = d.OpenPaintAndClose() && painted;
     d.Play(unsigned(d.rate() / 10), audio);
-    if (editor && change % kEditorEvery == 0) painted = d.OpenPaintAndClose() && painted;
+    // What the editor asked of the processing side comes back in a UI turn.
+    if (opens) d.Idle();
   }
   AwaitModels(d);
   std::printf("VISITS %s %.0f %.1f %.1f %d\n", name.c_str(), double(highest), ResidentMb(), LiveHeapMb(),
@@ -293,24 +299,29 @@ int RunVisits(const std::string& name, bool editor) {
   return 0;
 }
 
-// In the child: a fresh instance at the rate, played 0.5 s.
-int RunFresh(const std::string& name, float rate) {
+// In the child: a fresh instance at the rate, played 0.5 s; with `editor`,
+// its editor opened, painted and closed once before, as above.
+int RunFresh(const std::string& name, float rate, bool editor) {
+  setenv("TAVRO_PLATFORM", "headless", 1);
+  setenv("TAVRO_NO_HELP_VIEWER", "1", 1);
   PluginCoreCallbackFunction entry = Load(name);
   if (!entry) return 2;
   Driver d(entry, name == "TsOrmelin", rate);
   if (!d.ok()) return 2;
+  if (editor) d.OpenPaintAndClose();
   std::vector<std::vector<float>> audio(2, std::vector<float>(512, 0.01f));
   d.Play(unsigned(rate / 2), audio);
+  if (editor) d.Idle();
   AwaitModels(d);
   std::printf("FRESH %s %.1f %.1f\n", name.c_str(), ResidentMb(), LiveHeapMb());
   return 0;
 }
 
+float HighestRate() { return *std::max_element(std::begin(kVisitRates), std::end(kVisitRates)); }
 int RunVisitsNoEditor(const std::string& name) { return RunVisits(name, false); }
 int RunVisitsWithEditor(const std::string& name) { return RunVisits(name, true); }
-int RunFreshAtHighest(const std::string& name) {
-  return RunFresh(name, *std::max_element(std::begin(kVisitRates), std::end(kVisitRates)));
-}
+int RunFreshNoEditor(const std::string& name) { return RunFresh(name, HighestRate(), false); }
+int RunFreshWithEditor(const std::string& name) { return RunFresh(name, HighestRate(), true); }
 
 // Runs the part in a child process and answers its output.
 std::string InChild(int (*part)(const std::string&), const std::string& name) {
@@ -342,7 +353,8 @@ int main(int argc, char** argv) {
   // heap profiler); otherwise the deliverables named, or all of them.
   if (argc == 3 && std::string(argv[1]) == "--cost") return RunInstanceCost(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--cycles") return RunCycles(argv[2]);
-  if (argc == 3 && std::string(argv[1]) == "--fresh") return RunFreshAtHighest(argv[2]);
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--fresh")
+    return RunFresh(argv[2], HighestRate(), argc == 4 && std::string(argv[3]) == "editor");
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--visits")
     return RunVisits(argv[2], argc == 4 && std::string(argv[3]) == "editor");
   // "--absolute [NAMES]" runs the absolute line's table alone.
@@ -371,27 +383,27 @@ int main(int argc, char** argv) {
   }
   std::printf("after %u rate changes against fresh at 192 kHz: resident MB, live heap MB\n", kVisits);
   for (const std::string& name : names) {
-    char row[128] = {};
-    double fresh = 0, freshHeap = 0;
-    const bool freshRead =
-        std::sscanf(InChild(&RunFreshAtHighest, name).c_str(), "FRESH %127s %lf %lf", row, &fresh, &freshHeap) == 3;
     for (bool editor : {false, true}) {
       const std::string what =
           "resident after " + std::to_string(kVisits) + " rate changes" + (editor ? " with the editor, " : ", ") + name;
-      double highest = 0, resident = 0, heap = 0;
+      const std::string base = editor ? "fresh at 192 kHz with its editor opened once" : "fresh at 192 kHz";
+      char row[128] = {};
+      double fresh = 0, freshHeap = 0, highest = 0, resident = 0, heap = 0;
       int painted = 0;
+      const std::string freshOut = InChild(editor ? &RunFreshWithEditor : &RunFreshNoEditor, name);
       const std::string out = InChild(editor ? &RunVisitsWithEditor : &RunVisitsNoEditor, name);
-      if (!freshRead || std::sscanf(out.c_str(), "VISITS %127s %lf %lf %lf %d", row, &highest, &resident, &heap,
-                                    &painted) != 5) {
-        std::printf("%s: no figures (%s)\n", name.c_str(), out.c_str());
-        BenchGoal::Print(what, "not measured", "fresh at 192 kHz + 32 MB", false);
+      if (std::sscanf(freshOut.c_str(), "FRESH %127s %lf %lf", row, &fresh, &freshHeap) != 3 ||
+          std::sscanf(out.c_str(), "VISITS %127s %lf %lf %lf %d", row, &highest, &resident, &heap, &painted) != 5) {
+        std::printf("%s: no figures (%s%s)\n", name.c_str(), freshOut.c_str(), out.c_str());
+        BenchGoal::Print(what, "not measured", base + " + 32 MB", false);
         continue;
       }
       std::printf("%-26s%s %7.0f MB resident, %7.0f MB live heap; fresh %7.0f / %7.0f MB%s\n", name.c_str(),
                   editor ? " (editor)" : "         ", resident, heap, fresh, freshHeap,
                   editor && !painted ? " (the editor did not paint)" : "");
-      BenchGoal::Print(what, BenchGoal::Format("%.0f MB (fresh at %.0f kHz %.0f MB, %+.0f MB)", resident,
-                                               highest / 1000.0, fresh, resident - fresh),
+      BenchGoal::Print(what,
+                       BenchGoal::Format("%.0f MB (fresh at %.0f kHz %.0f MB, %+.0f MB)", resident, highest / 1000.0,
+                                         fresh, resident - fresh),
                        BenchGoal::Format("%.0f MB", fresh + kAbsoluteGoalMb), resident <= fresh + kAbsoluteGoalMb);
     }
   }
