@@ -19,7 +19,7 @@
 // for good, its software renderer's code, its layouts and images, stands on
 // both sides), plus 32 MB. Each figure is read once no model of the exciter
 // is still being built. "--cost NAME", "--cycles NAME" and
-// "--visits NAME [editor]" run one part in the process itself, for a heap
+// "--visits NAME [editor] [CHANGES]" run one part in the process itself, for a heap
 // profiler.
 #include <dlfcn.h>
 #include <malloc.h>
@@ -269,7 +269,7 @@ void AwaitModels(Driver& d) {
 
 // In the child: the rate changes of the absolute line; prints the resident
 // size and the live heap at the end, and the highest rate visited.
-int RunVisits(const std::string& name, bool editor) {
+int RunVisits(const std::string& name, bool editor, unsigned changes = kVisits) {
   setenv("TAVRO_PLATFORM", "headless", 1);
   setenv("TAVRO_NO_HELP_VIEWER", "1", 1);
   PluginCoreCallbackFunction entry = Load(name);
@@ -282,7 +282,7 @@ int RunVisits(const std::string& name, bool editor) {
     for (float& x : c) x = std::uniform_real_distribution<float>(-0.1f, 0.1f)(random);
   float highest = 48000.0f;
   bool painted = true;
-  for (unsigned change = 1; change <= kVisits; ++change) {
+  for (unsigned change = 1; change <= changes; ++change) {
     d.Processing(false);
     d.SetRate(kVisitRates[(change - 1) % (sizeof kVisitRates / sizeof *kVisitRates)]);
     d.Processing(true);
@@ -355,8 +355,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--cycles") return RunCycles(argv[2]);
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--fresh")
     return RunFresh(argv[2], HighestRate(), argc == 4 && std::string(argv[3]) == "editor");
-  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--visits")
-    return RunVisits(argv[2], argc == 4 && std::string(argv[3]) == "editor");
+  if (argc >= 3 && argc <= 5 && std::string(argv[1]) == "--visits") {
+    const bool editor = argc >= 4 && std::string(argv[3]) == "editor";
+    const int changes = argc == 5 ? std::atoi(argv[4]) : int(kVisits);
+    return RunVisits(argv[2], editor, unsigned(std::max(1, std::min(changes, 100000))));
+  }
   // "--absolute [NAMES]" runs the absolute line's table alone.
   const bool absoluteOnly = argc >= 2 && std::string(argv[1]) == "--absolute";
   std::vector<std::string> names;
