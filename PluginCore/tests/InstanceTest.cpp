@@ -509,11 +509,12 @@ TEST(PluginProcessing, AudioConfigurationKeepsTheStateAndRunsOnce) {
   EXPECT_EQ(&i.probe(), before) << "the same configuration twice runs the step once";
 }
 
-// A rate change frees the replaced elements at once and a closed editor its
-// window over the next UI turns: the instance hands the freed pages back to
-// the system then (else the allocator keeps every rate's buffers resident),
-// on the UI thread only, and an idle turn with nothing freed leaves the
-// allocator alone.
+// What a rate change frees goes back to the system (else the allocator
+// keeps every rate's buffers resident): at once when the change ran on the
+// UI thread, and in the next two UI turns, which free what the change left
+// to them (a set replaced off the UI thread, an editor's window). Never on
+// another thread, and an idle turn with nothing freed leaves the allocator
+// alone.
 TEST(PluginProcessing, FreedMemoryGoesBackAfterARateChangeOnTheUIThread) {
   Instance i;
   ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
