@@ -405,8 +405,9 @@ int main(int argc, char** argv) {
                   editor ? " (editor)" : "         ", resident, heap, fresh, freshHeap,
                   editor && !painted ? " (the editor did not paint)" : "");
       BenchGoal::Print(what,
-                       BenchGoal::Format("%.0f MB (fresh at %.0f kHz %.0f MB, %+.0f MB)", resident, highest / 1000.0,
-                                         fresh, resident - fresh),
+                       BenchGoal::Format("%.0f MB (fresh at %.0f kHz%s %.0f MB, %+.0f MB)", resident,
+                                         highest / 1000.0, editor ? " with its editor opened once" : "", fresh,
+                                         resident - fresh),
                        BenchGoal::Format("%.0f MB", fresh + kAbsoluteGoalMb), resident <= fresh + kAbsoluteGoalMb);
     }
   }
