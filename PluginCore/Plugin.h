@@ -348,6 +348,10 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> resetting_{false};
   std::atomic<bool> configChangeRunning_{false};
   std::atomic<bool> rebuildingEditor_{false};
+  // UI idle turns that still hand freed pages back to the system: a rate
+  // change and a closed editor free their buffers over the next turns (the
+  // retired generation, the editor's native window).
+  std::atomic<int> returnFreedTurns_{0};
   bool initialized_ = false;
   uint32_t initializeSlot_ = kPluginUISlot;
 

@@ -91,6 +91,7 @@ void Plugin::CloseEditor(bool saveSettings) {
   Atomic::ScopedLock lock(retainedLock_);
   for (auto& pair : retainedPairs_) pair.second->Cancel();
   retainedPairs_.clear();
+  returnFreedTurns_.store(2);
 }
 
 Plugin::EditorGeometry Plugin::RememberEditor() const {

@@ -8,6 +8,7 @@
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
 #include "TsBase/Util/Thread.h"
+#include "dsp/element/FreedMemory.h"
 
 namespace {
 
@@ -151,6 +152,9 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   transform_->didChangeAudioConfiguration();
   if (editorWasOpen && mainThread)
     instantiateUI(editor.parentView, editor.x, editor.y, 0, editor.hostValue, editor.frameFlag, editor.state, false);
+  // Processing is stopped; on the UI thread the replaced set is gone now.
+  returnFreedTurns_.store(2);
+  if (mainThread) DSP::ReturnFreedMemory();
 }
 
 void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {
@@ -278,6 +282,11 @@ void Plugin::RunIdle() {
   }
   if (latencyAdopt_.load()) AdoptProcessingLatency(true);
   CheckResourceWatch();
+  for (int turns = returnFreedTurns_.load(); turns > 0;)
+    if (returnFreedTurns_.compare_exchange_weak(turns, turns - 1)) {
+      DSP::ReturnFreedMemory();
+      break;
+    }
 }
 
 // ---- Transport ----

@@ -8,13 +8,25 @@
 // resident size is read after 60, 140, 220 and 300 cycles; the goal row of
 // each takes the growth from 60 to 300 cycles. A second table gives what one
 // further instance costs at 48 kHz (resident and live heap, made and played
-// for 50 ms, no editor). "--cost NAME" and "--cycles NAME" run one part in
-// the process itself, for a heap profiler.
+// for 50 ms, no editor). A third holds each deliverable to an absolute
+// line: one instance made at 48 kHz and taken through 60 rate changes (44.1,
+// 48, 88.2, 96, 176.4 and 192 kHz in turn, 0.1 s played after each,
+// processing stopped and started around each change), once without an
+// editor and once with the editor opened, painted and closed every 10th
+// change (headless) before its 0.1 s and a UI turn after them, is resident
+// in no more than a fresh instance made at 192 kHz and played 0.5 s (with
+// the editor: whose editor was opened once, so that what an editor loads
+// for good, its software renderer's code, its layouts and images, stands on
+// both sides), plus 32 MB. Each figure is read once no model of the exciter
+// is still being built. "--cost NAME", "--cycles NAME" and
+// "--visits NAME [editor] [CHANGES]" run one part in the process itself, for a heap
+// profiler.
 #include <dlfcn.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +37,8 @@
 
 #include "PluginCore/PluginInterface.h"
 #include "bench/GoalLine.h"
+#include "devtools/AutomationWire.h"
+#include "tests/support/ProcessThreads.h"
 
 namespace {
 
@@ -39,6 +53,12 @@ const unsigned kReadAt[] = {60, 140, 220, 300};
 // own fragmentation of a suite cycling through 100 MB sets stays below half
 // of that.
 constexpr double kGrowthGoalMb = 64.0;
+// The absolute line: the rates visited in turn, and what an instance taken
+// through them may hold beyond a fresh one at the highest of them.
+const float kVisitRates[] = {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f};
+constexpr unsigned kVisits = 60;
+constexpr unsigned kEditorEvery = 10;
+constexpr double kAbsoluteGoalMb = 32.0;
 
 int32_t SilentHost(int32_t, uint32_t, uint32_t, uint64_t, void*) { return 0; }
 
@@ -88,7 +108,7 @@ class Driver {
   bool ok() const { return core_ != nullptr; }
   int32_t Call(uint32_t op, PluginCore* core, void* block, uint32_t slot = 1) {
     if (!metering_) return entry_(kPluginInterfaceMagic, op, slot, core, block, 0);
-    return entry_(1061, op >= 20 && op <= 37 ? op - 1 : op, slot, core, block, 0);
+    return entry_(1061, op >= 20 && op <= 37 ? op - 1 : op == 39 ? 37 : op, slot, core, block, 0);
   }
   void SetRate(float rate) {
     rate_ = rate;
@@ -135,6 +155,29 @@ class Driver {
     restore.size = bytes.size();
     restore.version = 7000;
     Call(31, core_, &restore);
+  }
+  // The editor opened on the headless platform, painted once through the
+  // automation request, pumped and closed again.
+  bool OpenPaintAndClose() {
+    PluginUIRequest open{};
+    open.subOperation = 0;
+    open.parentView = reinterpret_cast<void*>(0x5a5a);
+    if (Call(28, core_, &open) != kPluginDone) return false;
+    Idle();
+    char reply[1024];
+    TestAutomation::HostAutomationBlock paint{"Paint 1", reply, sizeof reply, 0};
+    PluginPropertyRequest ask{TestAutomation::kHostMessageAutomationRequest, sizeof paint, &paint};
+    Call(39, core_, &ask);
+    Idle();
+    PluginUIRequest close{};
+    close.subOperation = 1;
+    Call(28, core_, &close);
+    Idle();
+    return paint.handled != 0;
+  }
+  void Idle() {
+    PluginPropertyRequest idle{kPluginPropertyIdlePump, 0, nullptr};
+    Call(39, core_, &idle);
   }
   float rate() const { return rate_; }
 
@@ -213,6 +256,73 @@ int RunInstanceCost(const std::string& name) {
   return first.ok() && second.ok() ? 0 : 2;
 }
 
+// Once the exciter builds no model on a thread of its own (a bound only
+// against a hang).
+void AwaitModels(Driver& d) {
+  const std::string background = std::string("ZirederUdeziv::CalculationThread").substr(0, 15);
+  for (int n = 0; n < 6000 && TestSupport::ThreadNamed(background); ++n) {
+    d.Idle();
+    usleep(50000);
+  }
+  d.Idle();
+}
+
+// In the child: the rate changes of the absolute line; prints the resident
+// size and the live heap at the end, and the highest rate visited.
+int RunVisits(const std::string& name, bool editor, unsigned changes = kVisits) {
+  setenv("TAVRO_PLATFORM", "headless", 1);
+  setenv("TAVRO_NO_HELP_VIEWER", "1", 1);
+  PluginCoreCallbackFunction entry = Load(name);
+  if (!entry) return 2;
+  Driver d(entry, name == "TsOrmelin", 48000.0f);
+  if (!d.ok()) return 2;
+  std::mt19937 random(91);
+  std::vector<std::vector<float>> audio(2, std::vector<float>(512));
+  for (auto& c : audio)
+    for (float& x : c) x = std::uniform_real_distribution<float>(-0.1f, 0.1f)(random);
+  float highest = 48000.0f;
+  bool painted = true;
+  for (unsigned change = 1; change <= changes; ++change) {
+    d.Processing(false);
+    d.SetRate(kVisitRates[(change - 1) % (sizeof kVisitRates / sizeof *kVisitRates)]);
+    d.Processing(true);
+    highest = std::max(highest, d.rate());
+    const bool opens = editor && change % kEditorEvery == 0;
+    if (opens) painted = d.OpenPaintAndClose() && painted;
+    d.Play(unsigned(d.rate() / 10), audio);
+    // What the editor asked of the processing side comes back in a UI turn.
+    if (opens) d.Idle();
+  }
+  AwaitModels(d);
+  std::printf("VISITS %s %.0f %.1f %.1f %d\n", name.c_str(), double(highest), ResidentMb(), LiveHeapMb(),
+              painted ? 1 : 0);
+  return 0;
+}
+
+// In the child: a fresh instance at the rate, played 0.5 s; with `editor`,
+// its editor opened, painted and closed once before, as above.
+int RunFresh(const std::string& name, float rate, bool editor) {
+  setenv("TAVRO_PLATFORM", "headless", 1);
+  setenv("TAVRO_NO_HELP_VIEWER", "1", 1);
+  PluginCoreCallbackFunction entry = Load(name);
+  if (!entry) return 2;
+  Driver d(entry, name == "TsOrmelin", rate);
+  if (!d.ok()) return 2;
+  if (editor) d.OpenPaintAndClose();
+  std::vector<std::vector<float>> audio(2, std::vector<float>(512, 0.01f));
+  d.Play(unsigned(rate / 2), audio);
+  if (editor) d.Idle();
+  AwaitModels(d);
+  std::printf("FRESH %s %.1f %.1f\n", name.c_str(), ResidentMb(), LiveHeapMb());
+  return 0;
+}
+
+float HighestRate() { return *std::max_element(std::begin(kVisitRates), std::end(kVisitRates)); }
+int RunVisitsNoEditor(const std::string& name) { return RunVisits(name, false); }
+int RunVisitsWithEditor(const std::string& name) { return RunVisits(name, true); }
+int RunFreshNoEditor(const std::string& name) { return RunFresh(name, HighestRate(), false); }
+int RunFreshWithEditor(const std::string& name) { return RunFresh(name, HighestRate(), true); }
+
 // Runs the part in a child process and answers its output.
 std::string InChild(int (*part)(const std::string&), const std::string& name) {
   int pipes[2];
@@ -243,11 +353,21 @@ int main(int argc, char** argv) {
   // heap profiler); otherwise the deliverables named, or all of them.
   if (argc == 3 && std::string(argv[1]) == "--cost") return RunInstanceCost(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--cycles") return RunCycles(argv[2]);
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--fresh")
+    return RunFresh(argv[2], HighestRate(), argc == 4 && std::string(argv[3]) == "editor");
+  if (argc >= 3 && argc <= 5 && std::string(argv[1]) == "--visits") {
+    const bool editor = argc >= 4 && std::string(argv[3]) == "editor";
+    const int changes = argc == 5 ? std::atoi(argv[4]) : int(kVisits);
+    return RunVisits(argv[2], editor, unsigned(std::max(1, std::min(changes, 100000))));
+  }
+  // "--absolute [NAMES]" runs the absolute line's table alone.
+  const bool absoluteOnly = argc >= 2 && std::string(argv[1]) == "--absolute";
   std::vector<std::string> names;
-  for (int k = 1; k < argc; ++k) names.push_back(argv[k]);
+  for (int k = absoluteOnly ? 2 : 1; k < argc; ++k) names.push_back(argv[k]);
   if (names.empty()) names.assign(std::begin(kDeliverables), std::end(kDeliverables));
-  std::printf("MB after 60 / 140 / 220 / 300 cycles (75 rate changes)\n");
+  if (!absoluteOnly) std::printf("MB after 60 / 140 / 220 / 300 cycles (75 rate changes)\n");
   for (const std::string& name : names) {
+    if (absoluteOnly) break;
     const std::string out = InChild(&RunCycles, name);
     char row[128] = {};
     double r[4] = {0, 0, 0, 0}, h[4] = {0, 0, 0, 0};
@@ -264,6 +384,34 @@ int main(int argc, char** argv) {
                      BenchGoal::Format("%+.0f MB (%.0f -> %.0f MB)", r[3] - r[0], r[0], r[3]),
                      BenchGoal::Format("%.0f MB", kGrowthGoalMb), r[3] - r[0] <= kGrowthGoalMb);
   }
+  std::printf("after %u rate changes against fresh at 192 kHz: resident MB, live heap MB\n", kVisits);
+  for (const std::string& name : names) {
+    for (bool editor : {false, true}) {
+      const std::string what =
+          "resident after " + std::to_string(kVisits) + " rate changes" + (editor ? " with the editor, " : ", ") + name;
+      const std::string base = editor ? "fresh at 192 kHz with its editor opened once" : "fresh at 192 kHz";
+      char row[128] = {};
+      double fresh = 0, freshHeap = 0, highest = 0, resident = 0, heap = 0;
+      int painted = 0;
+      const std::string freshOut = InChild(editor ? &RunFreshWithEditor : &RunFreshNoEditor, name);
+      const std::string out = InChild(editor ? &RunVisitsWithEditor : &RunVisitsNoEditor, name);
+      if (std::sscanf(freshOut.c_str(), "FRESH %127s %lf %lf", row, &fresh, &freshHeap) != 3 ||
+          std::sscanf(out.c_str(), "VISITS %127s %lf %lf %lf %d", row, &highest, &resident, &heap, &painted) != 5) {
+        std::printf("%s: no figures (%s%s)\n", name.c_str(), freshOut.c_str(), out.c_str());
+        BenchGoal::Print(what, "not measured", base + " + 32 MB", false);
+        continue;
+      }
+      std::printf("%-26s%s %7.0f MB resident, %7.0f MB live heap; fresh %7.0f / %7.0f MB%s\n", name.c_str(),
+                  editor ? " (editor)" : "         ", resident, heap, fresh, freshHeap,
+                  editor && !painted ? " (the editor did not paint)" : "");
+      BenchGoal::Print(what,
+                       BenchGoal::Format("%.0f MB (fresh at %.0f kHz%s %.0f MB, %+.0f MB)", resident,
+                                         highest / 1000.0, editor ? " with its editor opened once" : "", fresh,
+                                         resident - fresh),
+                       BenchGoal::Format("%.0f MB", fresh + kAbsoluteGoalMb), resident <= fresh + kAbsoluteGoalMb);
+    }
+  }
+  if (absoluteOnly) return 0;
   std::printf("one further instance at 48 kHz: resident MB, live heap MB\n");
   for (const std::string& name : names) {
     const std::string out = InChild(&RunInstanceCost, name);

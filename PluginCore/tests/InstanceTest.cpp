@@ -12,12 +12,14 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PluginCore/Transform.h"
 #include "PluginTestSupport.h"
 #include "TsBase/Util/Signal.h"
 #include "dsp/blocks/PerformanceMonitor.h"
+#include "dsp/element/FreedMemory.h"
 #include "tests/support/PluginStateRequests.h"
 
 using namespace PluginTest;
@@ -505,6 +507,45 @@ TEST(PluginProcessing, AudioConfigurationKeepsTheStateAndRunsOnce) {
   const ProbeElement* before = &i.probe();
   ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
   EXPECT_EQ(&i.probe(), before) << "the same configuration twice runs the step once";
+}
+
+// What a rate change frees goes back to the system (else the allocator
+// keeps every rate's buffers resident): at once when the change ran on the
+// UI thread, and in the next two UI turns, which free what the change left
+// to them (a set replaced off the UI thread, an editor's window). Never on
+// another thread, and an idle turn with nothing freed leaves the allocator
+// alone.
+TEST(PluginProcessing, FreedMemoryGoesBackAfterARateChangeOnTheUIThread) {
+  Instance i;
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  PluginPropertyRequest idle{kPluginPropertyIdlePump, 0, nullptr};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(Call(39, 1, i.core, &idle), kPluginDone);
+  struct Case {
+    const char* what;
+    bool offTheUIThread;
+    float rate;
+    uint64_t atOnce, afterThreeTurns;
+  } cases[] = {
+      {"nothing changed", false, 0.0f, 0, 0},
+      {"a change on the UI thread", false, 96000.0f, 1, 3},
+      {"a change on a host thread", true, 44100.0f, 0, 2},
+      {"the same rate again", false, 44100.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = DSP::FreedMemoryReturns();
+    if (c.rate > 0.0f) {
+      PluginAudioConfigRequest config{c.rate, 1};
+      if (c.offTheUIThread)
+        std::thread([&] { EXPECT_EQ(Call(17, 1, i.core, &config), kPluginDone); }).join();
+      else
+        EXPECT_EQ(Call(17, 1, i.core, &config), kPluginDone);
+      EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), c.rate);
+    }
+    EXPECT_EQ(DSP::FreedMemoryReturns() - before, c.atOnce);
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(Call(39, 1, i.core, &idle), kPluginDone);
+    EXPECT_EQ(DSP::FreedMemoryReturns() - before, c.afterThreeTurns);
+  }
 }
 
 // A rate outside 1 Hz to 768 kHz (infinite, not a number, negative, 0, or

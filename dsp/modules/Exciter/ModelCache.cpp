@@ -75,6 +75,14 @@ Util::FolderPath DefaultExciterModelFolder() {
   return Util::FolderPath(base + String("/Tessaly/Tavro 7/Exciter Cache/"));
 }
 
+uint64_t ExciterMemoryCache::HeldBytes() const {
+  uint64_t bytes = 0;
+  for (const KTableMap* map : {&dualTriodeTables, &triodeTables})
+    for (const auto& entry : *map)
+      if (!entry.second.table.expired()) bytes += entry.second.size * sizeof(KTableEntry);
+  return bytes;
+}
+
 ModelSet LoadModels(const Util::FolderPath& folder, float rate, ExciterMemoryCache* cache) {
   ModelSet set;
   try {

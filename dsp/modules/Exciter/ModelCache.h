@@ -23,6 +23,8 @@ class ExciterMemoryCache {
   }
   KTableMap dualTriodeTables;
   KTableMap triodeTables;
+  // The bytes of the tables that some model still holds.
+  uint64_t HeldBytes() const;
 };
 
 // Both models of one sample rate.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "TsBase/Util/DataStream.h"
@@ -251,9 +252,12 @@ void KState::Read(Util::DataStream& stream, KTableMap* tableMap) {
   KTableCacheEntry* entry = nullptr;
   if (tableMap) {
     if (auto* file = dynamic_cast<Util::FileStream*>(&stream)) {
+      for (auto it = tableMap->begin(); it != tableMap->end();)
+        it = it->second.table.expired() ? tableMap->erase(it) : std::next(it);
       key = (String("%1@%2").Arg(file->GetPath().GetPathString()).Arg(stream.GetPosition())).StdString();
       entry = &(*tableMap)[key];
-      if (entry->table && entry->size == n) table_ = entry->table;
+      KTable held = entry->table.lock();
+      if (held && entry->size == n) table_ = std::move(held);
     }
   }
   if (table_) {

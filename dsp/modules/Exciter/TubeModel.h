@@ -22,9 +22,11 @@ struct KTableEntry {
   double ip;
 };
 typedef std::shared_ptr<const KTableEntry> KTable;
-// Tables read from model files, keyed by "path@offset".
+// Tables read from model files, keyed by "path@offset". The map only lends
+// a table to the models that hold it: once none does (an exciter left that
+// rate), it goes, and its entry with the next read.
 struct KTableCacheEntry {
-  KTable table;
+  std::weak_ptr<const KTableEntry> table;
   uint64_t size = 0;
 };
 typedef std::unordered_map<std::string, KTableCacheEntry> KTableMap;

@@ -140,6 +140,35 @@ TEST(TubeModelFiles, RoundTripSharesCachedTables) {
   EXPECT_EQ(system(("ls '" + dir.path + "' | grep -q tmp").c_str()) == 0, false);
 }
 
+// The cache lends tables to the models that hold them and keeps none for
+// a rate no model uses any more: an exciter that left a rate releases its
+// tables, and a later load reads them again.
+TEST(TubeModelFiles, CacheKeepsOnlyTablesThatModelsHold) {
+  ExciterTest::TempFolder dir;
+  const Util::FolderPath folder{String(dir.path.c_str())};
+  SaveModels(folder, kRate, SharedModels());
+  const uint64_t setBytes = 3u * kGrid * kGrid * sizeof(KTableEntry);
+  ExciterMemoryCache cache;
+  ModelSet a = LoadModels(folder, kRate, &cache);
+  ASSERT_TRUE(a.IsComplete());
+  Triode copy(*a.triode);
+  EXPECT_EQ(cache.HeldBytes(), setBytes);
+  a = ModelSet();
+  EXPECT_EQ(cache.HeldBytes(), uint64_t(kGrid) * kGrid * sizeof(KTableEntry)) << "the copy still holds its table";
+  const KTableEntry* held = copy.GetStage().TableData();
+  ModelSet b = LoadModels(folder, kRate, &cache);
+  ASSERT_TRUE(b.IsComplete());
+  EXPECT_EQ(b.triode->GetStage().TableData(), held);
+  b = ModelSet();
+  copy = Triode(*SharedModels().triode);
+  EXPECT_EQ(cache.HeldBytes(), 0u);
+  ModelSet c = LoadModels(folder, kRate, &cache);
+  ASSERT_TRUE(c.IsComplete());
+  EXPECT_EQ(cache.HeldBytes(), setBytes);
+  EXPECT_EQ(cache.triodeTables.size(), 1u);
+  EXPECT_EQ(cache.dualTriodeTables.size(), 2u);
+}
+
 // Damaged files are never trusted: each is refused, and nothing reads past
 // the table that the file describes.
 TEST(TubeModelFiles, DamagedFilesAreRejected) {
