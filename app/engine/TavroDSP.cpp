@@ -287,16 +287,28 @@ void TavroDSP::carryConfigParamsAcrossReplacement() {
   if (!m_dspSet) return;
   m_elementRemoved = m_dspSet->ElementRemoved().connect(
       [this](const String& name, const std::shared_ptr<DSP::Element>& element) {
-        if (element) m_replacedConfig[name] = DSP::GetConfigParamValues(*element);
+        if (!element) return;
+        m_replacedConfig[name] = DSP::GetConfigParamValues(*element);
+        std::vector<UnsavedSetting>& unsaved = m_replacedUnsaved[name];
+        unsaved.clear();
+        addUnsavedSettings(name, *element, unsaved);
       });
   // Before the set registers the new element: what binds to its parameters
   // then reads the carried values.
   m_elementAdded =
       m_dspSet->ElementAdded().connect([this](const String& name, const std::shared_ptr<DSP::Element>& element) {
         const auto kept = m_replacedConfig.find(name);
-        if (kept == m_replacedConfig.end()) return;
-        if (element) DSP::SetConfigParamValues(*element, kept->second);
-        m_replacedConfig.erase(kept);
+        if (kept != m_replacedConfig.end()) {
+          if (element) DSP::SetConfigParamValues(*element, kept->second);
+          m_replacedConfig.erase(kept);
+        }
+        const auto unsaved = m_replacedUnsaved.find(name);
+        if (unsaved != m_replacedUnsaved.end()) {
+          if (element)
+            for (const UnsavedSetting& s : unsaved->second)
+              if (hasParameter(*element, s.parameter)) element->SetParamValue(DSP::kUIThread, s.parameter, s.value);
+          m_replacedUnsaved.erase(unsaved);
+        }
       });
 }
 

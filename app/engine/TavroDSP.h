@@ -155,7 +155,8 @@ class TavroDSP {
   void linkExciterMeters();
   // An element the set makes anew in place of another (the set rebuilt for a
   // new rate) starts with the replaced one's parameters that the preferences
-  // keep, not at their defaults: what the user chose in the options stays.
+  // keep and its unsaved settings that change the audio, not at their
+  // defaults: what the user chose stays, heard and exported.
   void carryConfigParamsAcrossReplacement();
 
   std::shared_ptr<Vodove::ElementHostImpl> m_elementHost;
@@ -183,6 +184,8 @@ class TavroDSP {
   // The preference-kept values of elements the set removed, by their names,
   // until an element of that name takes their place.
   std::map<String, std::vector<DSP::ConfigParamValue>> m_replacedConfig;
+  // Their unsaved settings that change the audio, the same way.
+  std::map<String, std::vector<UnsavedSetting>> m_replacedUnsaved;
   ScopedConnection m_elementRemoved;
   ScopedConnection m_elementAdded;
   // For its lifetime the hubs take the state going in place as one restore.

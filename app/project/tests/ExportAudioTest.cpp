@@ -1834,4 +1834,92 @@ TEST_F(ExportTest, TheExcitersOversamplingOfEitherPathIsExportedAsPlayed) {
   }
 }
 
+
+// The exciter's oversampling stays as the user set it when the set is built
+// anew for another rate, heard and exported: set before the first import of
+// a file at another rate (the untitled project takes the file's rate), and
+// before the project's rate is changed and changed back.
+// The fixture's set runs at 44.1 kHz; the 15 kHz tone's file at 48 kHz.
+TEST_F(ExportTest, TheExcitersOversamplingOutlivesARebuildForAnotherRate) {
+  const int rate = 48000, frames = 24000;
+  project->closeProject(true);
+  const std::string tone = sources + "/Tone.wav";
+  writeFloatWav(tone, rate, frames, [&](int i, int ch) {
+    const double t = double(i) / double(rate);
+    return ch ? 0.0f : float(0.5 * std::sin(2.0 * M_PI * 15000.0 * t));
+  });
+  const Sound source = readSound(tone);
+  const auto exciterOf = [&] { return dsp->getDSPSet()->GetElement(String("Exciter")); };
+  const auto prepare = [&](unsigned processingMode, const char* amount) {
+    DSP::AutoDSPSet& set = *dsp->getDSPSet();
+    set.SetChainOrder({String("Exciter")});
+    for (const char* name : {"Dither", "Codec Preview"})
+      if (std::shared_ptr<DSP::Element> e = set.GetElement(String(name)))
+        e->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(true));
+    const std::shared_ptr<DSP::Element> exciter = exciterOf();
+    ASSERT_TRUE(exciter);
+    exciter->SetParamValue(DSP::kUIThread, String("Processing Mode"), DSP::ParamValue(processingMode));
+    exciter->SetParamValue(DSP::kUIThread, String(amount), DSP::ParamValue(12.0f));
+    for (const char* name : {"Oversample", "Aux: Oversample"})
+      exciter->SetParamValue(DSP::kUIThread, String(name), DSP::ParamValue(true));
+    set.FlushParamChanges();
+  };
+  // After the rebuild: both switches still on, the heard one at 4x in the
+  // export as in the live chain, and its export unlike the 1x one.
+  const auto heardAndExportedAtFourTimes = [&](const std::string& label, const char* heard) {
+    SCOPED_TRACE(label);
+    ASSERT_EQ(dsp->getDSPSet()->GetSampleRate(), float(rate));
+    const std::shared_ptr<DSP::Element> exciter = exciterOf();
+    ASSERT_TRUE(exciter);
+    for (const char* name : {"Oversample", "Aux: Oversample"}) {
+      EXPECT_TRUE(boost::get<bool>(exciter->GetParamValue(DSP::kUIThread, String(name)))) << name;
+      EXPECT_TRUE(boost::get<bool>(exciter->GetParamValue(DSP::kDSPThread, String(name)))) << name;
+    }
+    AudioEngine::TavroExportState s = settings(label + " 4x.wav");
+    s.sampleRate = float(rate);
+    s.bitDepth = 32;
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    const std::vector<float> live = renderLive(*dsp, *engine->getEngine(), source);
+    exciter->SetParamValue(DSP::kUIThread, String(heard), DSP::ParamValue(false));
+    dsp->getDSPSet()->FlushParamChanges();
+    s.filename = String((label + " 1x.wav").c_str());
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    exciter->SetParamValue(DSP::kUIThread, String(heard), DSP::ParamValue(true));
+    dsp->getDSPSet()->FlushParamChanges();
+
+    const Sound four = readSound(out + "/" + label + " 4x.wav");
+    const Sound once = readSound(out + "/" + label + " 1x.wav");
+    ASSERT_EQ(four.frames(), size_t(frames));
+    printf("DBG once-live %g four-live %g tone4 %g toneLive %g srcTone %g\n", largestDifference(once.samples, live, size_t(rate / 10)), largestDifference(four.samples, live, size_t(rate / 10)), toneLevel(four.samples, rate, 15000.0), toneLevel(live, rate, 15000.0), toneLevel(source.samples, rate, 15000.0));
+    printf("DBG live3k %g\n", toneLevel(live, rate, 3000.0));
+    { double m = 0; size_t at = 0, first = 0; for (size_t i = 0; i < four.samples.size(); ++i) { if (std::fabs(four.samples[i]) > m) { m = std::fabs(four.samples[i]); at = i; } if (!first && std::fabs(four.samples[i]) > 1e-3) first = i; }
+      printf("DBG four max %g at %zu first %zu\n", m, at / 2, first / 2); }
+    EXPECT_LT(largestDifference(four.samples, live, size_t(rate / 10)), 1e-7)
+        << "the export differs from what the live chain plays";
+    EXPECT_GT(largestDifference(once.samples, four.samples), 1e-2) << "the 4x export is the 1x one";
+    const double folded1x = toneLevel(once.samples, rate, 3000.0);
+    const double folded4x = toneLevel(four.samples, rate, 3000.0);
+    EXPECT_GT(folded1x - folded4x, 10.0) << "1x " << folded1x << " dB, 4x " << folded4x << " dB";
+  };
+
+  ASSERT_NE(dsp->getDSPSet()->GetSampleRate(), float(rate));
+  ASSERT_NO_FATAL_FAILURE(prepare(0, "Band 1 Amount"));
+  const DSP::Element* before = exciterOf().get();
+  ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(tone.c_str()))}, 1));
+  EXPECT_NE(exciterOf().get(), before) << "the import made no exciter anew";
+  ASSERT_NO_FATAL_FAILURE(heardAndExportedAtFourTimes("import", "Oversample"));
+
+  // Without its track the project's rate is changed and changed back, and
+  // the tone imported again. The side of a left-only tone goes through the
+  // aux path.
+  project->removeTrack(0);
+  pump();
+  ASSERT_NO_FATAL_FAILURE(prepare(1, "Aux: Band 1 Amount"));
+  project->setSamplingRate(96000.0f);
+  ASSERT_EQ(dsp->getDSPSet()->GetSampleRate(), 96000.0f);
+  project->setSamplingRate(float(rate));
+  ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(tone.c_str()))}, 1));
+  ASSERT_NO_FATAL_FAILURE(heardAndExportedAtFourTimes("rate and back", "Aux: Oversample"));
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 // What the user set is what plays and exports: settings made after an
-// import outlast the first Play, and a new project whose first file is
-// resampled plays and exports that copy through the chain. The real program
-// on its own X server, driven by XTest; the exports read with libsndfile
-// and compared with the suite plug-in's render of the same settings.
+// import outlast the first Play, a new project whose first file is
+// resampled plays and exports that copy through the chain, and the
+// exciter's oversampling set before a file at another rate is exported as
+// set. The real program on its own X server, driven by XTest; the exports
+// read with libsndfile and compared with the suite plug-in's render of the
+// same settings, or with each other.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -741,6 +743,139 @@ TEST_F(AppEndToEndSettings, ANewProjectsResampledFirstFilePlaysAndExportsThrough
   const Difference fromRender = differenceOf(out, rendered);
   EXPECT_LT(fromRender.db, -80.0) << "the export is not the chain rendered from the input";
   EXPECT_LT(fromRender.peak, 3.0 / 32768.0) << "at frame " << fromRender.at;
+}
+
+// The power of `frequency` in the left channel, Hann-windowed (Goertzel),
+// in dB.
+double toneLevelDb(const Frames& frames, double rate, double frequency) {
+  if (frames.empty() || frames[0].size() < 2) return -400.0;
+  const std::vector<float>& x = frames[0];
+  const double pi = 3.14159265358979323846, w = 2.0 * pi * frequency / rate, k = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(x.size() - 1));
+    const double s = double(x[i]) * window + k * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return 10.0 * std::log10(s1 * s1 + s2 * s2 - k * s1 * s2 + 1e-30);
+}
+
+// The exciter added through the lane's Add Module page, its first band's
+// amount typed and its 4x button pressed before any file is open; then a
+// 15 kHz tone at 48 kHz imported, which the untitled project (at 44.1 kHz)
+// takes the rate of, building its set anew. The button still shows 4x, and
+// the export is at 4x: read back, it differs from the export after a press
+// on 1x, whose third harmonic folds to 3 kHz and is far lower at 4x.
+TEST_F(AppEndToEndSettings, TheExcitersOversamplingIsExportedAsSetThroughANewRate) {
+  ASSERT_NO_FATAL_FAILURE(prepare("exciter-oversampling-exported", 1));
+  constexpr int kRate = 48000, kExciterTile = 3;
+  e2e::Tone high;
+  high.rate = kRate;
+  high.seconds = 1;
+  high.frequency = 15000.0;
+  high.amplitude = 0.5;
+  const fs::path tone = tone_.parent_path() / "high.wav";
+  ASSERT_TRUE(e2e::writeToneFile(tone, high));
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  waitForStill(main_.rect, "the main window");
+
+  const ScreenRect lane = suitePlace("Filter Graph");
+  const auto tile = [&](int index) {
+    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
+  };
+  const ScreenRect stack = suitePlace("Panel Window Stack");
+  const std::string page = "Panel Window Stack|Panel Exciter|Main Processing Container|";
+  const ScreenRect amount = suitePlace(page + "Amount Slider Band 1");
+  const ScreenRect fourTimes = suitePlace(page + "Oversample On Button");
+  const ScreenRect once = suitePlace(page + "Oversample Off Button");
+  ASSERT_FALSE(amount.empty());
+  ASSERT_FALSE(fourTimes.empty());
+  ASSERT_FALSE(once.empty());
+  // Shows the exciter's page by its tile, once the panel has settled.
+  const auto showExciter = [&](const std::string& step) {
+    ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << step << ": the suite panel never settled";
+    user_->click(tile(kExciterTile).centreX(), tile(kExciterTile).centreY());
+    waitForStill(suiteOrigin(), step);
+  };
+  // Presses one of the page's oversampling buttons: its picture changes.
+  const auto press = [&](const ScreenRect& button, const std::string& step) {
+    const golden::Pixels before = user_->grab(button);
+    user_->click(button.centreX(), button.centreY());
+    EXPECT_TRUE(waitForChange(button, before, 10)) << step << ": the button did not change";
+    waitForStill(suiteOrigin(), step);
+    shot(step);
+  };
+
+  // Add Module, then the exciter on its page: a new tile left of Add Module.
+  const golden::Pixels stackBefore = user_->grab(stack);
+  user_->click(tile(kExciterTile).centreX(), tile(kExciterTile).centreY());
+  ASSERT_TRUE(waitForChange(stack, stackBefore, 500)) << "no Add Module page";
+  const ScreenRect addPage = suitePlace("Panel Window Stack|Panel Add Module");
+  const ScreenRect add =
+      placeOf("Layout_AddModule_Panel_Advanced", "Module/Plugins Tabs|Modules|Exciter PushButton", addPage);
+  ASSERT_FALSE(add.empty());
+  waitForStill(addPage, "the add module page");
+  const golden::Pixels next = user_->grab(tile(kExciterTile + 1));
+  user_->click(add.centreX(), add.centreY());
+  ASSERT_TRUE(waitForChange(tile(kExciterTile + 1), next, 200)) << "the lane shows no exciter";
+  ASSERT_NO_FATAL_FAILURE(showExciter("the exciter's page"));
+  shot("exciter-added");
+
+  // The first band's amount typed: a click on the slider, F2, the value.
+  const golden::Pixels slider = user_->grab(amount);
+  user_->click(amount.centreX(), amount.centreY());
+  user_->key("F2");
+  user_->key("ctrl+a");
+  user_->type("12");
+  user_->key("Return");
+  EXPECT_TRUE(waitForChange(amount, slider, 20)) << "the amount did not change";
+  waitForStill(suiteOrigin(), "the page after the amount");
+  shot("amount");
+  // The 1x button on, before the press, and off after it.
+  const golden::Pixels onceOn = user_->grab(once);
+  ASSERT_NO_FATAL_FAILURE(press(fourTimes, "four-times"));
+  const golden::Pixels onceOff = user_->grab(once);
+  ASSERT_GT(e2e::differingPixels(onceOn, onceOff), 20u);
+
+  ASSERT_NO_FATAL_FAILURE(importByMenu(tone));
+  ASSERT_NO_FATAL_FAILURE(showExciter("the exciter's page at the file's rate"));
+  shot("imported-page");
+  // The 1x button looks off, not on (its label's shade may differ a little).
+  ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1000ms));
+  const golden::Pixels onceNow = user_->grab(once);
+  EXPECT_LT(e2e::differingPixels(onceNow, onceOff), e2e::differingPixels(onceNow, onceOn))
+      << "the 1x button shows on at the file's rate";
+  const fs::path atFour = exportWav();
+  ASSERT_FALSE(atFour.empty());
+  // Aside, so that the next export is a file of its own.
+  const fs::path keptFour = run_ / "four-times.wav";
+  fs::rename(atFour, keptFour);
+
+  ASSERT_NO_FATAL_FAILURE(showExciter("the exciter's page before 1x"));
+  ASSERT_NO_FATAL_FAILURE(press(once, "once"));
+  const fs::path atOnce = exportWav();
+  ASSERT_FALSE(atOnce.empty());
+  int fourRate = 0, onceRate = 0;
+  const Frames four = readFrames(keptFour, &fourRate), single = readFrames(atOnce, &onceRate);
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+
+  ASSERT_EQ(four.size(), 2u);
+  ASSERT_EQ(single.size(), 2u);
+  EXPECT_EQ(fourRate, kRate);
+  EXPECT_EQ(onceRate, kRate);
+  EXPECT_EQ(four[0].size(), size_t(kRate));
+  EXPECT_EQ(single[0].size(), size_t(kRate));
+  const Difference apart = differenceOf(four, single);
+  EXPECT_GT(apart.peak, 1e-2) << "the 4x export is the 1x one (" << apart.db << " dB apart)";
+  const double toneDb = toneLevelDb(single, kRate, 15000.0);
+  const double folded1x = toneLevelDb(single, kRate, 3000.0), folded4x = toneLevelDb(four, kRate, 3000.0);
+  // The amount is heard: the fold at 1x stands well above the dither.
+  EXPECT_GT(folded1x - toneDb, -40.0) << "tone " << toneDb << " dB, fold at 1x " << folded1x << " dB";
+  EXPECT_GT(folded1x - folded4x, 10.0) << "fold at 1x " << folded1x << " dB, at 4x " << folded4x << " dB";
+  std::printf("e2e: tone %.1f dB, 3 kHz fold at 1x %.1f dB, at 4x %.1f dB; the exports %.1f dB apart\n", toneDb,
+              folded1x, folded4x, apart.db);
 }
 
 }  // namespace
