@@ -24,6 +24,8 @@ const uint32_t kOpen = uint32_t(DeviceState::Open);
 const uint32_t kRunning = uint32_t(DeviceState::Running);
 const uint32_t kStopping = uint32_t(DeviceState::Stopping);
 
+enum Fault : uint32_t { kNoFault = 0, kUnpaced = 1, kStreamEnded = 2 };
+
 String PortAudioText(PaError error) {
   const char* text = Pa_GetErrorText(error);
   return String(text ? text : "PortAudio error");
@@ -164,6 +166,7 @@ int32_t DeviceCA::Open(Callback callback, void* context, float sampleRate, check
     errorText = PortAudioText(e);
     return OpenResult::DriverError;
   }
+  Pa_SetStreamFinishedCallback(stream_, &DeviceCA::StreamFinished);
 
   callback_ = callback;
   context_ = context;
@@ -257,6 +260,10 @@ uint32_t DeviceCA::Start() {
   if (s != kOpen || !stream_) return StartResult::NotOpen;
   stopRequested_.store(false);
   stoppingCycles_.store(0);
+  fault_.store(kNoFault);
+  stopping_.store(false);
+  paceStarted_ = false;
+  paceFrames_ = 0;
   state_.store(kRunning);
   if (Pa_StartStream(stream_) != paNoError) {
     state_.store(kOpen);
@@ -270,7 +277,9 @@ void DeviceCA::RequestStop() { stopRequested_.store(true); }
 bool DeviceCA::IsStopping() { return stopRequested_.load(); }
 
 void DeviceCA::Poll() {
-  if (state_.load() == kStopping && stoppingCycles_.load() >= 2) Stop();
+  // A stream that ended by itself runs no more cycles to complete a stop.
+  if ((state_.load() == kStopping && stoppingCycles_.load() >= 2) || (stopRequested_.load() && fault_.load() != kNoFault))
+    Stop();
 }
 
 void DeviceCA::Stop() {
@@ -282,6 +291,7 @@ void DeviceCA::StopLocked() {
   uint32_t s = state_.load();
   if ((s != kRunning && s != kStopping) || !stream_) return;
   // The callback only tries the lock, so the stream can finish its last block.
+  stopping_.store(true);
   Pa_StopStream(stream_);
   state_.store(kOpen);
   stopRequested_.store(false);  // the stop is complete
@@ -307,6 +317,52 @@ void DeviceCA::CloseLocked() {
   callback_ = nullptr;
   context_ = nullptr;
   state_.store(kClosed);
+}
+
+String DeviceCA::TakeFault() {
+  Atomic::ScopedLock hold(lock_);
+  uint32_t fault = fault_.exchange(kNoFault);
+  // A stream PortAudio ended on an error of the device may not have said so.
+  if (fault == kNoFault && state_.load() == kRunning && stream_ && !stopping_.load() && Pa_IsStreamActive(stream_) == 0)
+    fault = kStreamEnded;
+  // Once: the device is stopped by whoever took the reason.
+  if (fault != kNoFault) stopping_.store(true);
+  switch (fault) {
+    case kUnpaced:
+      return String("it took audio %1 times as fast as it plays (a device that writes to a file with nothing "
+                    "that keeps time, such as a file device over the null device, cannot play in time), so it "
+                    "was stopped")
+          .Arg(paceRatio_.load());
+    case kStreamEnded:
+      return String("its stream ended by itself (the device was removed or reported an error)");
+    default: return String();
+  }
+}
+
+void DeviceCA::StreamFinished(void* self) {
+  auto* device = static_cast<DeviceCA*>(self);
+  uint32_t none = kNoFault;
+  if (!device->stopping_.load()) device->fault_.compare_exchange_strong(none, kStreamEnded);
+}
+
+bool DeviceCA::OutrunsTheClock(unsigned long frames) {
+  const uint64_t now = Util::GetTimeMs();
+  if (!paceStarted_) {
+    paceStarted_ = true;
+    paceStartMs_ = now;
+    paceFrames_ = 0;
+    return false;
+  }
+  paceFrames_ += frames;
+  const double rate = double(sampleRate_.value_or(0.0f));
+  if (rate <= 0 || double(paceFrames_) < rate * kPaceWindowSeconds) return false;
+  const uint64_t elapsed = now - paceStartMs_;
+  const double audioMs = double(paceFrames_) / rate * 1000.0;
+  paceStartMs_ = now;
+  paceFrames_ = 0;
+  if (double(elapsed) * 4.0 >= audioMs) return false;
+  paceRatio_.store(uint32_t(std::min(audioMs / double(std::max<uint64_t>(elapsed, 1)), 1e6)));
+  return true;
 }
 
 int DeviceCA::StreamCallback(const void* input, void* output, unsigned long frames,
@@ -337,6 +393,11 @@ int DeviceCA::Process(const float* const* input, float* const* output, unsigned 
     if (!outputSelected_[c] || (s != kRunning && s != kStopping) || !callback_)
       std::memset(output[c], 0, frames * sizeof(float));
   if ((s != kRunning && s != kStopping) || !callback_) return paContinue;
+  if (OutrunsTheClock(frames)) {
+    for (uint32_t c = 0; output && c < streamOutputs_; ++c) std::memset(output[c], 0, frames * sizeof(float));
+    fault_.store(kUnpaced);
+    return paAbort;
+  }
 
   uint32_t timeMs = uint32_t(Util::GetTimeMs());
   if (timeInfo && timeInfo->outputBufferDacTime > 0 && timeInfo->currentTime > 0 &&

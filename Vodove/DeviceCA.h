@@ -76,6 +76,15 @@ class DeviceCA : public Device {
   void Stop() override;
   void Close() override;
   void Reserved() override {}
+  // A stream that ended without a Stop, or a device that takes blocks far
+  // faster than it could play them (a file written with nothing pacing it):
+  // such a device is stopped from its own callback after a few seconds of
+  // audio, so it neither spins a core nor fills a disk.
+  String TakeFault() override;
+
+  // A device counts as unpaced when this many seconds of audio went through
+  // it in less than a quarter of that time.
+  static constexpr unsigned kPaceWindowSeconds = 4;
 
   // Blocks answered with silence because an operation held the lock.
   uint64_t GetSkippedBlockCount() const { return skipped_.load(); }
@@ -87,6 +96,10 @@ class DeviceCA : public Device {
  private:
   int Process(const float* const* input, float* const* output, unsigned long frames,
               const PaStreamCallbackTimeInfo* timeInfo);
+  static void StreamFinished(void* self);
+  // Audio thread: true once the device has taken a window's audio in less
+  // than a quarter of its length.
+  bool OutrunsTheClock(unsigned long frames);
   void StopLocked();
   void CloseLocked();
   uint32_t ChannelCountOf(int32_t device, bool input) const;
@@ -118,6 +131,15 @@ class DeviceCA : public Device {
   std::atomic<bool> stopRequested_;
   std::atomic<uint32_t> stoppingCycles_;
   std::atomic<uint64_t> skipped_;
+  // Why the stream stopped by itself (Fault), set from the audio side.
+  std::atomic<uint32_t> fault_{0};
+  // A Stop of ours is under way: the stream's end is no fault.
+  std::atomic<bool> stopping_{false};
+  // Audio thread only (reset by Start while the stream does not run).
+  uint64_t paceStartMs_ = 0;
+  uint64_t paceFrames_ = 0;
+  bool paceStarted_ = false;
+  std::atomic<uint32_t> paceRatio_{0};
 };
 
 }  // namespace CA

@@ -97,6 +97,10 @@ class Device {
   virtual void Stop() = 0;
   virtual void Close() = 0;
   virtual void Reserved() = 0;
+  // Why a running device stopped playing by itself (its stream ended, or it
+  // would not keep time), once: empty while it plays as it should, and
+  // after the reason was taken. UI thread.
+  virtual String TakeFault() { return String(); }
   // A running or stopping device is stopped, then closed.
   virtual ~Device() = default;
 };

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "Vodove/DeviceCA.h"
@@ -295,6 +297,66 @@ TEST_F(PlatformDevice, ACycleNeitherAllocatesNorWaits) {
   onTestThread = false;
   EXPECT_EQ(0u, locks.blocking);
   EXPECT_EQ(20u, e.testThreadCalls.load());
+}
+
+// The file device over the null device takes blocks as fast as they come:
+// it is stopped from its callback once a few seconds of audio went through
+// it far faster than they play, and says so once; the file it wrote holds a
+// few seconds of audio, not the gigabytes a free run writes. A file that
+// cannot grow (its size capped below those seconds) ends the stream on a
+// write error, which is told as the stream's end. (The test's files are
+// capped, so a device that is not stopped fails the test instead of filling
+// the disk.)
+TEST_F(PlatformDevice, AnUnpacedDeviceOrAnEndedStreamIsStoppedAndSaysWhy) {
+  ASSERT_GE(file_, 0);
+  const unsigned rate = 48000;
+  const struct Case {
+    size_t cap;
+    const char* told;
+  } cases[] = {{size_t(64) << 20, "times as fast as it plays"}, {size_t(256) << 10, "ended by itself"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    std::remove(output_.c_str());
+    struct rlimit before {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit capped = before;
+    capped.rlim_cur = c.cap;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &capped));
+    Engine e;
+    String error, fault;
+    size_t written = 0;
+    {
+      DeviceCA d(-1, file_);
+      ASSERT_EQ(0, d.Open(&Engine::Callback, &e, float(rate), {}, {}, {}, {0, 1}, 256u, 2u, 2u, error))
+          << error.CStr();
+      ASSERT_EQ(StartResult::Started, d.Start());
+      // Bounded by the file's cap, not by time: an unpaced device reaches
+      // it within seconds, and the stream ends there.
+      for (int after = 0; after < 2000;) {
+        fault = d.TakeFault();
+        struct stat st {};
+        written = ::stat(output_.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+        if (!fault.IsEmpty()) break;
+        if (written >= c.cap) ++after;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      const uint32_t calls = e.calls.load();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(calls, e.calls.load()) << "the stream goes on after the fault";
+      EXPECT_TRUE(d.TakeFault().IsEmpty()) << "told once";
+      d.Stop();
+      d.Close();
+      EXPECT_EQ(DeviceState::Closed, d.GetState());
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_FALSE(fault.IsEmpty()) << "the device ran on until the file reached " << written << " bytes";
+    EXPECT_NE(std::string::npos, fault.StdString().find(c.told)) << fault.CStr();
+    // Two channels of floats for the window's seconds, and the silence the
+    // stream primes the device's buffer with (some seconds for this device).
+    EXPECT_LE(written, size_t(DeviceCA::kPaceWindowSeconds) * 4 * rate * 2 * sizeof(float));
+  }
 }
 
 // An ALSA configuration the audio library cannot start with (its ALSA layer

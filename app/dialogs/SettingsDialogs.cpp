@@ -133,12 +133,15 @@ void AudioDevicesDialog::setDevicesController(AudioEngine::AudioDevicesControlle
   m_openFailedConnection.disconnect();
   refreshOutputReadout();
   if (!controller) return;
+  // The stored device, unless the controller opened it already (a rebuild
+  // at another rate does) or it failed in this run; a stored name that names
+  // no listed device leaves the controller's device and the stored name.
+  controller->restoreStoredDevice();
   m_pBufferSizeBox->setParam(controller->getBufferSizeParam().get());
   m_pOutputDeviceBox->setParam(controller->getDeviceParam().get());
   refreshOutputDeviceSelection();
   refreshBufferSizeSelection();
   controller->applyBufferSize();
-  controller->applyOutputDevice();
   refreshOutputReadout();
   m_deviceAppliedConnection = controller->deviceChanged.connect(this, [this] {
     refreshOutputDeviceSelection();
@@ -150,10 +153,16 @@ void AudioDevicesDialog::setDevicesController(AudioEngine::AudioDevicesControlle
       controller->bufferSizeChanged.connect(this, [this] { refreshBufferSizeSelection(); });
 }
 
+// The box shows the device that is open (the stored one, unless it failed).
 void AudioDevicesDialog::refreshOutputDeviceSelection() {
-  if (!m_pPreferences) return;
-  selectItemNamed(m_pOutputDeviceBox,
-                  m_pPreferences->GetString(String(AudioEngine::AudioDevicesController::kOutputSettingKey), String()));
+  if (!m_pController || !m_pController->getDeviceParam()) return;
+  const auto& param = m_pController->getDeviceParam();
+  const String& open = m_pController->getOpenedDevice().name;
+  for (unsigned i = 0; i <= param->getRange().max; ++i)
+    if (param->getItemName(i) == open) {
+      m_pOutputDeviceBox->setSelection(checked_value<unsigned int>(i));
+      return;
+    }
 }
 
 void AudioDevicesDialog::refreshOutputReadout() {

@@ -65,6 +65,9 @@ bool AudioDevicesController::openDevice(const DeviceInfo& device) {
 
 String AudioDevicesController::describeOutput() const {
   // Joined, not substituted: a name may hold "%1".
+  if (!m_failedDevice.IsEmpty() && m_openedDevice.driverType == Vodove::DriverBridge::DriverType::Null)
+    return String("Playing into the null device: ") + m_failedDevice + String(" failed (") + m_failedReason +
+           String(")");
   if (!m_lastOpenError.IsEmpty())
     return String("Not playing: ") + m_lastFailedName + String(" did not open (") + m_lastOpenError + String(")");
   switch (m_openedDevice.driverType) {
@@ -93,13 +96,74 @@ void AudioDevicesController::buildDeviceParam() {
       break;
     }
   if (devices.empty()) return;
+  // The user's choice, as the last controller left it: a rebuild at another
+  // rate opens no other device in between.
   std::vector<String> names;
   for (const DeviceInfo& d : devices) names.push_back(d.name);
   const unsigned last = unsigned(names.size() - 1);
   m_deviceParam = std::make_shared<Controller::EnumParamMemory>(selected, value_range<unsigned>(0, last), names);
+  const int stored =
+      m_preferences ? findUsable(m_preferences->GetString(String(kOutputSettingKey), String())) : -1;
+  if (stored >= 0) {
+    selected = unsigned(stored);
+  } else if (!m_failedDevice.IsEmpty() && devices[selected].name == m_failedDevice) {
+    for (unsigned i = 0; i < devices.size(); ++i)
+      if (devices[i].driverType == Vodove::DriverBridge::DriverType::Null) selected = i;
+  }
+  m_deviceParam->set(selected);
   // The selected entry itself: without a default among the outputs the
   // default's id (-1) names no device of the entry's kind.
   openDevice(devices[selected]);
+}
+
+int AudioDevicesController::findUsable(const String& name) const {
+  if (name.IsEmpty() || name == m_failedDevice || !m_deviceParam) return -1;
+  const std::vector<DeviceInfo> devices = getOutputDevices();
+  for (unsigned i = 0; i < devices.size(); ++i)
+    if (devices[i].name == name && i <= m_deviceParam->getRange().max) return int(i);
+  return -1;
+}
+
+bool AudioDevicesController::isOpen(const DeviceInfo& device) const {
+  return m_devicePool && m_devicePool->GetDevice() && m_lastOpenError.IsEmpty() &&
+         m_openedDevice.driverType == device.driverType && m_openedDevice.deviceID == device.deviceID &&
+         m_openedDevice.name == device.name;
+}
+
+void AudioDevicesController::restoreStoredDevice() {
+  if (!m_preferences || !m_deviceParam) return;
+  // A first start keeps the device it opened as the choice.
+  const String key(kOutputSettingKey);
+  const String storedName = m_preferences->GetString(key, String());
+  if (storedName.IsEmpty()) {
+    if (m_devicePool && m_devicePool->GetDevice() && m_lastOpenError.IsEmpty() && m_failedDevice.IsEmpty())
+      m_preferences->SetString(key, m_openedDevice.name);
+    return;
+  }
+  const int stored = findUsable(storedName);
+  if (stored < 0) return;
+  m_deviceParam->set(unsigned(stored));
+  const std::vector<DeviceInfo> devices = getOutputDevices();
+  if (!isOpen(devices[size_t(stored)])) openDevice(devices[size_t(stored)]);
+}
+
+void AudioDevicesController::setFailedDevice(const String& name, const String& reason) {
+  m_failedDevice = name;
+  m_failedReason = reason;
+}
+
+void AudioDevicesController::fallBackToNullDevice(const String& reason) {
+  const String failed = m_openedDevice.name;
+  setFailedDevice(failed, reason);
+  AppLog::writef("audio", "output device %s failed: %s; playing into the null device", failed.CStr(), reason.CStr());
+  const std::vector<DeviceInfo> devices = getOutputDevices();
+  for (unsigned i = 0; i < devices.size(); ++i) {
+    if (devices[i].driverType != Vodove::DriverBridge::DriverType::Null) continue;
+    if (m_deviceParam && i <= m_deviceParam->getRange().max) m_deviceParam->set(i);
+    openDevice(devices[i]);
+    break;
+  }
+  deviceChanged();
 }
 
 void AudioDevicesController::buildBufferSizeParam() {
@@ -135,6 +199,8 @@ void AudioDevicesController::applyOutputDevice() {
     }
   if (!found) return;
   const DeviceInfo device = *found;
+  // The user's own choice tries a device that failed again.
+  if (device.name == m_failedDevice) setFailedDevice(String(), String());
   if (!openDevice(device)) return;
   if (m_preferences) m_preferences->SetString(String(kOutputSettingKey), device.name);
   deviceChanged();

@@ -36,9 +36,25 @@ class AudioDevicesController : public Trackable {
                          Util::ConfigFile* preferences = nullptr);
   virtual ~AudioDevicesController();
 
-  // Builds the device parameter at the default output device and opens that
-  // device; no parameter and no device without any output device.
+  // Builds the device parameter at the stored choice when it is listed (and
+  // not the device that stopped in this run), else at the default output
+  // device, and opens that device; no parameter and no device without any
+  // output device.
   void buildDeviceParam();
+  // Selects and opens the stored choice when it is listed and not the
+  // device that stopped; opens nothing when it is open already, and stores
+  // nothing.
+  void restoreStoredDevice();
+  // The open device failed (did not open, or stopped by itself): told in the
+  // log, the null device opened in its place and named in describeOutput;
+  // the stored choice stays. Until the user applies it again, the failed
+  // device is passed over by buildDeviceParam and restoreStoredDevice.
+  void fallBackToNullDevice(const String& reason);
+  // The device that failed in this run and why (the engine front hands it to
+  // each controller it makes); empty names none.
+  void setFailedDevice(const String& name, const String& reason);
+  const String& getFailedDeviceName() const { return m_failedDevice; }
+  const String& getFailedDeviceReason() const { return m_failedReason; }
   // 256 to 16384 samples; starts at the open device's proposed size.
   void buildBufferSizeParam();
   // The pool's devices that have output channels, in the pool's order.
@@ -86,6 +102,10 @@ class AudioDevicesController : public Trackable {
 
  private:
   bool openDevice(const Vodove::DriverBridge::DeviceInfo& device);
+  // The listed entry of that name that may be opened (not the failed
+  // device); -1 for none.
+  int findUsable(const String& name) const;
+  bool isOpen(const Vodove::DriverBridge::DeviceInfo& device) const;
 
   std::vector<BufferSize> m_bufferSizes;
   Vodove::DevicePool* m_devicePool;
@@ -96,6 +116,8 @@ class AudioDevicesController : public Trackable {
   String m_lastOpenError;
   String m_lastFailedName;
   Vodove::DriverBridge::DeviceInfo m_openedDevice;
+  String m_failedDevice;
+  String m_failedReason;
 };
 
 }  // namespace AudioEngine

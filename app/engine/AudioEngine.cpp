@@ -27,6 +27,7 @@
 #include "Vodove/EngineCommands.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/ElementPlugin.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/TaskGroup.h"
 #include "app-frame/TaskMaster.h"
 #include "app/clips/ClipSet.h"
@@ -231,6 +232,13 @@ void AudioEngine::renewDevicesController() {
   devicesController_ = std::make_shared<AudioDevicesController>(devicePool_, engine_.get(), preferences_);
   devicesController_->deviceOpenFailed.connect(
       this, [this](const String&, const String& reason) { deviceOpenFailed(reason); });
+  devicesController_->setFailedDevice(failedDevice_, failedReason_);
+  // A device the user applies again is no longer passed over.
+  AudioDevicesController* made = devicesController_.get();
+  devicesController_->deviceChanged.connect(this, [this, made] {
+    failedDevice_ = made->getFailedDeviceName();
+    failedReason_ = made->getFailedDeviceReason();
+  });
   if (closeDeviceWhenStopped_) closeDevice();
   devicesController_->buildDeviceParam();
   devicesController_->buildBufferSizeParam();
@@ -252,9 +260,42 @@ bool AudioEngine::openDevice() {
     deviceError_ = String();
     return true;
   }
-  deviceError_ = error;
-  deviceOpenFailed(error);
-  return false;
+  const Vodove::DriverBridge::DeviceInfo failed =
+      devicesController_ ? devicesController_->getOpenedDevice() : Vodove::DriverBridge::DeviceInfo();
+  if (failed.driverType == Vodove::DriverBridge::DriverType::Null || failed.driverType == Vodove::DriverBridge::DriverType::None) {
+    AppLog::writef("audio", "the output device %s could not be started: %s", failed.name.CStr(), error.CStr());
+    deviceError_ = error;
+    deviceOpenFailed(error);
+    return false;
+  }
+  // Joined, not substituted: a name may hold "%1".
+  deviceError_ = String("\"") + failed.name + String("\" (") + error +
+                 String("). Playback goes to the null device, where nothing is heard.");
+  fallBackToNullDevice(String("it could not be started: ") + error);
+  deviceOpenFailed(deviceError_);
+  String again;
+  return engine_->Start(again);
+}
+
+void AudioEngine::fallBackToNullDevice(const String& reason) {
+  if (!devicesController_) return;
+  failedDevice_ = devicesController_->getOpenedDevice().name;
+  failedReason_ = reason;
+  devicesController_->fallBackToNullDevice(reason);
+}
+
+void AudioEngine::checkDevice() {
+  Vodove::DriverBridge::Device* device = devicePool_ ? devicePool_->GetDevice() : nullptr;
+  if (!engine_ || !device || engine_->GetState() != 1) return;
+  const String fault = device->TakeFault();
+  if (fault.IsEmpty()) return;
+  const String name = devicesController_ ? devicesController_->getOpenedDevice().name : String("The audio device");
+  if (isPlaying()) pause();
+  closeDevice();
+  fallBackToNullDevice(fault);
+  if (!closeDeviceWhenStopped_) openDevice();
+  deviceStopped(String("The audio device \"") + name + String("\" stopped: ") + fault +
+                String(". Playback goes to the null device, where nothing is heard."));
 }
 
 String AudioEngine::getPlatformAudioError() const {
@@ -582,6 +623,7 @@ void AudioEngine::update() {
     commandPipe_->Poll();
   }
   if (engine_) engine_->Idle();
+  checkDevice();
   if (dspSet_) dspSet_->Idle();
   if (elementHost_ && elementHost_->consumeDSPSideChange() && dspSet_) {
     for (const auto& e : DSP::ElementMap(dspSet_->GetElements()))

@@ -96,6 +96,10 @@ class AudioEngine : public Trackable {
   // The audio device could not be opened: the engine's error text. Emitted
   // when the device fails to open at set-up, after a rate change or on play.
   Signal<const String&> deviceOpenFailed;
+  // The open device stopped playing by itself (its stream ended, or it took
+  // audio far faster than it plays): the text for the user, which names the
+  // device and why. Output has gone to the null device then.
+  Signal<const String&> deviceStopped;
   // A transport command or a device opening was refused while an export
   // runs: the reason, once for each export.
   Signal<const String&> transportRefused;
@@ -251,6 +255,12 @@ class AudioEngine : public Trackable {
   bool openDevice();
   void closeDevice();
   void renewDevicesController();
+  // The device the controller opened failed (could not be started, or
+  // stopped by itself): the null device takes its place, and the controllers
+  // made later pass it over until the user chooses it again.
+  void fallBackToNullDevice(const String& reason);
+  // Takes the device's fault, once, and falls back when there is one.
+  void checkDevice();
   // Removes every insert from the engine and waits until it has let go.
   void retireInserts();
   // Inserts the live set's elements into the engine's main list.
@@ -306,6 +316,9 @@ class AudioEngine : public Trackable {
   bool closeDeviceWhenStopped_ = false;
   bool toldPlayingSilently_ = false;
   String deviceError_;
+  // The device that failed in this run, and why; empty names none.
+  String failedDevice_;
+  String failedReason_;
   std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;
   std::unique_ptr<Controller::Param<long long>> trimStart_;
   std::unique_ptr<Controller::Param<long long>> trimEnd_;

@@ -85,8 +85,11 @@ void makePrivateFolders(const std::filesystem::path& folder) {
 }
 
 ProgramEnvironment privateEnvironment(const std::string& folder, const std::string& display, bool ownCache) {
+  // As the system's configuration does, the home's .asoundrc is read after
+  // it (when there is one).
   std::ofstream(folder + "/asound.conf") << "pcm.!default { type hw card 99 }\n"
-                                            "ctl.!default { type hw card 99 }\n";
+                                            "ctl.!default { type hw card 99 }\n"
+                                            "@hooks [ { func load files [ \"~/.asoundrc\" ] errors false } ]\n";
   ProgramEnvironment env;
   env.set = {{"DISPLAY", display},
              {"HOME", folder + "/home"},

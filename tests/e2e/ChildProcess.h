@@ -41,7 +41,8 @@ class ChildProcess {
 // The environment of a program run in a folder of its own: home, XDG
 // folders, runtime folder, LV2 path and temporary folder under `folder`; no
 // sound card (an ALSA configuration, written there, whose only device is a
-// card that is not there: an empty one trips the audio library) and no JACK
+// card that is not there: an empty one trips the audio library; the home's
+// .asoundrc, when the test writes one, is read as ALSA reads it) and no JACK
 // server. The caller's variables that would reach past the folder (the
 // platform switches, X authority, other plug-in paths, a sound server of the
 // session that would take the null device's place) are taken out. The cache

@@ -293,7 +293,8 @@ TEST_F(AudioDevices, TheBoxesShowTheControllersListsWithOKFocused) {
 }
 
 // Building the dialog selects the stored choices and applies them; a stored
-// value that names no item leaves the controller's choice, which is applied.
+// value that names no item leaves the controller's choice, which is opened,
+// and the stored name, which a device unplugged for a while finds again.
 TEST_F(AudioDevices, BuildingTheDialogAppliesTheStoredChoices) {
   struct Case {
     const char* device;  // stored, or null
@@ -302,11 +303,12 @@ TEST_F(AudioDevices, BuildingTheDialogAppliesTheStoredChoices) {
     const char* shownSize;
     int opened;
     const char* readout;
+    const char* storedAfter;
   } cases[] = {
-      {"Line Out", 512, "Line Out", "512", 0, "Playing on Line Out"},
-      {"Null Output", 8192, "Null Output", "8192", 2, "Playing into the null device: nothing is heard"},
-      {"Unplugged", 300, "Speakers", "2048", 1, "Playing on Speakers"},
-      {nullptr, 0, "Speakers", "2048", 1, "Playing on Speakers"},
+      {"Line Out", 512, "Line Out", "512", 0, "Playing on Line Out", "Line Out"},
+      {"Null Output", 8192, "Null Output", "8192", 2, "Playing into the null device: nothing is heard", "Null Output"},
+      {"Unplugged", 300, "Speakers", "2048", 1, "Playing on Speakers", "Unplugged"},
+      {nullptr, 0, "Speakers", "2048", 1, "Playing on Speakers", "Speakers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shownDevice);
@@ -320,7 +322,7 @@ TEST_F(AudioDevices, BuildingTheDialogAppliesTheStoredChoices) {
     EXPECT_EQ(selectedText(dialog->getBufferSizeBox()), String(c.shownSize));
     EXPECT_EQ(fresh->getDeviceParam()->getItemName(fresh->getDeviceParam()->get()), String(c.shownDevice));
     EXPECT_EQ(openDevice(), c.opened);
-    EXPECT_EQ(storedDevice(), String(c.shownDevice)) << "the applied device is stored";
+    EXPECT_EQ(storedDevice(), String(c.storedAfter));
     EXPECT_EQ(String("%1").Arg(storedSize()), String(c.shownSize));
     EXPECT_EQ(String("%1").Arg(engineBufferSize()), String(c.shownSize));
     EXPECT_EQ(dialog->getOutputReadout()->getText(), String(c.readout));
@@ -422,7 +424,8 @@ TEST_F(AudioDevices, EachControllerSetIsBoundOnceAndNullUnbindsNothing) {
   EXPECT_EQ(controller->bufferSizeChanged.getSignal().num_slots(), sizeSlots);
 
   AudioEngine::AudioDevicesController* next = makeController();
-  EXPECT_NE(next->getDeviceParam()->get(), 2u);
+  EXPECT_EQ(next->getDeviceParam()->get(), 2u) << "a new controller starts at the stored choice";
+  EXPECT_EQ(openDevice(), 2) << "and opens no other device first";
   dialog->setDevicesController(next);
   EXPECT_EQ(controller->deviceChanged.getSignal().num_slots(), deviceSlots - 1);
   EXPECT_EQ(controller->bufferSizeChanged.getSignal().num_slots(), sizeSlots - 1);

@@ -244,4 +244,69 @@ TEST(AudioDevicesController, ADeviceThatFailsToOpenIsReportedNotStored) {
   EXPECT_EQ(String("Playing into the null device: nothing is heard"), f.controller->describeOutput());
 }
 
+// A controller made at a rate change starts at the stored choice and opens
+// it, not the default first; a device that failed in this run is passed
+// over (by the build and by a restore) until the user applies it again, and
+// the stored choice stays through the fallback.
+TEST(AudioDevicesController, ANewControllerOpensTheStoredChoiceAndPassesOverAFailedDevice) {
+  struct Case {
+    const char* stored;
+    const char* failed;  // in this run, or null
+    int opened;          // the open platform device's index, -1 the null device
+  } cases[] = {
+      {"Line Out", nullptr, 1},
+      {"Null Output", nullptr, -1},
+      {"Unplugged", nullptr, 2},
+      {"Line Out", "Line Out", 2},
+      {"Speakers", "Speakers", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + (c.failed ? " failed" : ""));
+    DevicesFixture f({Device(DriverType::CA, "Line Out", 2u, false, 1), Device(DriverType::CA, "Speakers", 2u, true, 2)});
+    f.prefs->SetString(String("Audio Output Setting"), String(c.stored));
+    if (c.failed) f.controller->setFailedDevice(String(c.failed), String("it stopped"));
+    f.controller->buildDeviceParam();
+    f.controller->restoreStoredDevice();
+    auto* ca = dynamic_cast<Vodove::DriverBridge::CA::DeviceCA*>(f.pool->GetDevice());
+    const int opened = ca ? ca->GetOutputDeviceIndex() : -1;
+    EXPECT_EQ(c.opened, opened);
+    if (c.opened < 0) {
+      EXPECT_NE(nullptr, dynamic_cast<Vodove::DriverBridge::Null::DeviceNull*>(f.pool->GetDevice()));
+    }
+    const String shown = f.controller->getDeviceParam()->getItemName(f.controller->getDeviceParam()->get());
+    EXPECT_EQ(f.controller->getOpenedDevice().name, shown) << "the list shows the open device";
+    EXPECT_EQ(String(c.stored), f.Stored());
+    EXPECT_TRUE(f.failed.empty());
+    if (!c.failed) continue;
+    EXPECT_EQ(c.opened < 0 ? String("Playing into the null device: ") + String(c.failed) + String(" failed (it stopped)")
+                           : String("Playing on ") + shown,
+              f.controller->describeOutput());
+    // Chosen again by the user: opened and no longer passed over.
+    for (unsigned i = 0; i < 3; ++i)
+      if (f.controller->getDeviceParam()->getItemName(i) == String(c.failed)) f.controller->getDeviceParam()->set(i);
+    f.controller->applyOutputDevice();
+    EXPECT_EQ(String(), f.controller->getFailedDeviceName());
+    EXPECT_EQ(String(c.failed), f.controller->getOpenedDevice().name);
+  }
+}
+
+// The open device failing: the null device takes its place, the list and
+// the readout say so, the stored choice stays, and a controller told of the
+// failure passes the device over.
+TEST(AudioDevicesController, AFailedDeviceFallsBackToTheNullDevice) {
+  DevicesFixture f({Device(DriverType::CA, "Line Out", 2u, false, 1), Device(DriverType::CA, "Speakers", 2u, true, 2)});
+  f.prefs->SetString(String("Audio Output Setting"), String("Line Out"));
+  f.controller->buildDeviceParam();
+  ASSERT_EQ(String("Line Out"), f.controller->getOpenedDevice().name);
+  f.controller->fallBackToNullDevice(String("it went away"));
+  EXPECT_NE(nullptr, dynamic_cast<Vodove::DriverBridge::Null::DeviceNull*>(f.pool->GetDevice()));
+  EXPECT_EQ(String("Null Output"), f.controller->getDeviceParam()->getItemName(f.controller->getDeviceParam()->get()));
+  EXPECT_EQ(String("Playing into the null device: Line Out failed (it went away)"), f.controller->describeOutput());
+  EXPECT_EQ(String("Line Out"), f.Stored());
+  EXPECT_EQ(1u, f.deviceSignals);
+  EXPECT_EQ(String("Line Out"), f.controller->getFailedDeviceName());
+  f.controller->restoreStoredDevice();
+  EXPECT_NE(nullptr, dynamic_cast<Vodove::DriverBridge::Null::DeviceNull*>(f.pool->GetDevice()));
+}
+
 }  // namespace
