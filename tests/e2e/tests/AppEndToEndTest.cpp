@@ -1285,10 +1285,7 @@ class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
     ASSERT_NO_FATAL_FAILURE(clickMainWindow());
     user_->key("space");
     if (first) {
-      const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, kWindowAppears);
-      ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
-      user_->key("Return");
-      EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
+      ASSERT_NO_FATAL_FAILURE(answer(kSilentOutputNotice, "null-device-notice"));
     }
     EXPECT_TRUE(waitForChange(editor.rect, silent, 200)) << title << ": its UI did not change while the tone played";
     std::this_thread::sleep_for(1s);
