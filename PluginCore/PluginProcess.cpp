@@ -7,8 +7,8 @@
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
+#include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/Thread.h"
-#include "dsp/element/FreedMemory.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
     instantiateUI(editor.parentView, editor.x, editor.y, 0, editor.hostValue, editor.frameFlag, editor.state, false);
   // Processing is stopped; on the UI thread the replaced set is gone now.
   returnFreedTurns_.store(2);
-  if (mainThread) DSP::ReturnFreedMemory();
+  if (mainThread) Util::ReturnFreedHeapMemory();
 }
 
 void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {
@@ -284,7 +284,7 @@ void Plugin::RunIdle() {
   CheckResourceWatch();
   for (int turns = returnFreedTurns_.load(); turns > 0;)
     if (returnFreedTurns_.compare_exchange_weak(turns, turns - 1)) {
-      DSP::ReturnFreedMemory();
+      Util::ReturnFreedHeapMemory();
       break;
     }
 }

@@ -17,9 +17,9 @@
 
 #include "PluginCore/Transform.h"
 #include "PluginTestSupport.h"
+#include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/Signal.h"
 #include "dsp/blocks/PerformanceMonitor.h"
-#include "dsp/element/FreedMemory.h"
 #include "tests/support/PluginStateRequests.h"
 
 using namespace PluginTest;
@@ -533,7 +533,7 @@ TEST(PluginProcessing, FreedMemoryGoesBackAfterARateChangeOnTheUIThread) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const uint64_t before = DSP::FreedMemoryReturns();
+    const uint64_t before = Util::FreedHeapMemoryReturns();
     if (c.rate > 0.0f) {
       PluginAudioConfigRequest config{c.rate, 1};
       if (c.offTheUIThread)
@@ -542,9 +542,9 @@ TEST(PluginProcessing, FreedMemoryGoesBackAfterARateChangeOnTheUIThread) {
         EXPECT_EQ(Call(17, 1, i.core, &config), kPluginDone);
       EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), c.rate);
     }
-    EXPECT_EQ(DSP::FreedMemoryReturns() - before, c.atOnce);
+    EXPECT_EQ(Util::FreedHeapMemoryReturns() - before, c.atOnce);
     for (int k = 0; k < 3; ++k) ASSERT_EQ(Call(39, 1, i.core, &idle), kPluginDone);
-    EXPECT_EQ(DSP::FreedMemoryReturns() - before, c.afterThreeTurns);
+    EXPECT_EQ(Util::FreedHeapMemoryReturns() - before, c.afterThreeTurns);
   }
 }
 

@@ -1834,7 +1834,6 @@ TEST_F(ExportTest, TheExcitersOversamplingOfEitherPathIsExportedAsPlayed) {
   }
 }
 
-
 // The exciter's oversampling stays as the user set it when the set is built
 // anew for another rate, heard and exported: set before the first import of
 // a file at another rate (the untitled project takes the file's rate), and
@@ -1890,10 +1889,6 @@ TEST_F(ExportTest, TheExcitersOversamplingOutlivesARebuildForAnotherRate) {
     const Sound four = readSound(out + "/" + label + " 4x.wav");
     const Sound once = readSound(out + "/" + label + " 1x.wav");
     ASSERT_EQ(four.frames(), size_t(frames));
-    printf("DBG once-live %g four-live %g tone4 %g toneLive %g srcTone %g\n", largestDifference(once.samples, live, size_t(rate / 10)), largestDifference(four.samples, live, size_t(rate / 10)), toneLevel(four.samples, rate, 15000.0), toneLevel(live, rate, 15000.0), toneLevel(source.samples, rate, 15000.0));
-    printf("DBG live3k %g\n", toneLevel(live, rate, 3000.0));
-    { double m = 0; size_t at = 0, first = 0; for (size_t i = 0; i < four.samples.size(); ++i) { if (std::fabs(four.samples[i]) > m) { m = std::fabs(four.samples[i]); at = i; } if (!first && std::fabs(four.samples[i]) > 1e-3) first = i; }
-      printf("DBG four max %g at %zu first %zu\n", m, at / 2, first / 2); }
     EXPECT_LT(largestDifference(four.samples, live, size_t(rate / 10)), 1e-7)
         << "the export differs from what the live chain plays";
     EXPECT_GT(largestDifference(once.samples, four.samples), 1e-2) << "the 4x export is the 1x one";
