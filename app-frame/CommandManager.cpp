@@ -48,6 +48,11 @@ bool CommandManager::isCommandEnabled(const String& id) const {
   return record ? record->enabled.get() : false;
 }
 
+bool CommandManager::canRunCommand(const String& id) const {
+  const command_struct* record = find(id);
+  return record && record->enabled.get() && !record->handlers.empty();
+}
+
 void CommandManager::setCommandEnabled(const String& id, bool enabled) {
   command_struct* record = find(id);
   if (record) record->enabled.setInOneGesture(enabled);

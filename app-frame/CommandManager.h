@@ -59,6 +59,9 @@ class CommandManager : private noncopyable {
   bool dispatchInvocation(const CommandInvocation& invocation);
 
   bool isCommandEnabled(const String& id) const;
+  // Whether invoking the command runs a handler: it is registered, enabled
+  // and has a connected handler.
+  bool canRunCommand(const String& id) const;
   void setCommandEnabled(const String& id, bool enabled);
   // The fallback signal for an unknown id never fires.
   EnabledSignal& getCommandEnabledSignal(const String& id);

@@ -52,7 +52,7 @@ struct SetFromHandle : boost::static_visitor<void> {
 struct ApplyToHandle : boost::static_visitor<void> {
   template <typename R>
   void operator()(const R& r) const {
-    r.handle.SetValue(DSP::kUIThread, r.value, DSP::ParamValueSource());
+    r.handle.SetValue(DSP::kUIThread, r.value, presetValueSource());
   }
 };
 

@@ -8,8 +8,16 @@
 #include "PluginCore/Preset/PresetData.h"
 #include "TsBase/Util/Signal.h"
 #include "dsp/chain/PresetDSPInterface.h"
+#include "dsp/element/ElementTypes.h"
 
 namespace Preset {
+
+// The source a preset's values are set with: the UI side's own, so that a
+// parameter bound to inner elements' parameters sets their UI-side values
+// too (a source of the other side reaches them only on the audio side).
+inline DSP::ParamValueSource presetValueSource() {
+  return DSP::ParamValueSource(DSP::kSourceOrdinary, DSP::kUIThread);
+}
 
 // What buildPresetData makes records for.
 struct PresetCaptureOptions {

@@ -496,7 +496,7 @@ void PresetFileBase::writeXml(TiXmlDocument& document, const PresetData& d) {
   for (const auto& x : d.extraBytes) {
     if (x.second.bytes.empty() || x.second.category.IsEmpty()) continue;
     auto it = categoryElements.find(x.second.category);
-    if (it == categoryElements.end()) break;
+    if (it == categoryElements.end()) continue;
     TiXmlElement* e = new TiXmlElement("ExtraBytes");
     e->SetAttribute("ElementID", x.first.CStr());
     e->SetAttribute("Data",

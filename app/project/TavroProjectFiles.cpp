@@ -990,7 +990,10 @@ std::vector<KeptEdits> TavroProject::findKeptEdits() {
 bool TavroProject::recoverKeptEdits(const KeptEdits& kept) {
   TavroStateFile probe;
   if (!probe.read(kept.copy)) return false;
+  // The edits come back with the steps that led to them.
+  stateFile->setReadsOwnHistories(true);
   openProjectFrom(kept.project, kept.copy);
+  stateFile->setReadsOwnHistories(false);
   if (stateFilePath != kept.project) return false;
   setState(State::SavedModified);
   AppLog::writef("project", "%s opened with the unsaved edits kept in %s", kept.project.GetPathString().CStr(),

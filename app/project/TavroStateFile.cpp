@@ -561,13 +561,15 @@ void TavroStateFile::endHistoryElement(uint32_t id) {
   if (!record->history) record->history = std::make_shared<Util::HistoryState>();
   Util::HistoryState& history = *record->history;
 
-  if (!(productVersion_ == "6.1")) {
+  const bool ownVersion = !(productVersion_ == "6.1");
+  if (ownVersion && id == kHistorySelectedItem) {
+    const checked_value<int> item = indexOf(text);
+    record->currentStep = item.valid() ? static_cast<unsigned>(item.get()) : 0u;
+    if (!item.valid()) damaged(String("the history of track %1").Arg(historyIndex_ + 1), false);
+    return;
+  }
+  if (ownVersion && !readsOwnHistories_) {
     if (id == kHistoryPreset) history.storedSettings.push_back(Util::StoredSetting{});
-    if (id == kHistorySelectedItem) {
-      const checked_value<int> item = indexOf(text);
-      record->currentStep = item.valid() ? static_cast<unsigned>(item.get()) : 0u;
-      if (!item.valid()) damaged(String("the history of track %1").Arg(historyIndex_ + 1), false);
-    }
     return;
   }
 

@@ -152,6 +152,9 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
     histories_ = histories;
   }
   const std::vector<std::shared_ptr<HistoryStateRecord>>& getTrackHistories() const { return histories_; }
+  // Whether read takes the steps of histories this version wrote (kept
+  // edits come back with theirs); a saved project's start from its state.
+  void setReadsOwnHistories(bool reads) { readsOwnHistories_ = reads; }
 
   void setOutputFilter(OutputFilter filter) { outputFilter_ = std::move(filter); }
 
@@ -192,6 +195,7 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   std::vector<String> damagedParts_;
   std::vector<std::shared_ptr<HistoryStateRecord>> histories_;
   String productVersion_;
+  bool readsOwnHistories_ = false;
   String buildNumber_;
   checked_value<unsigned> lastSaveArchitecture_;
   unsigned historyIndex_ = 0;

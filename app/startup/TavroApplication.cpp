@@ -455,7 +455,9 @@ void TavroApplication::offerInterruptedProjects() {
     if (!fresh()) return;
     UI::Canvas* canvas = getCanvas();
     Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
-    UI::UserMessage message(2, 3, 2);
+    // Edits older than a later save answer No by default: Return keeps the
+    // newer save.
+    UI::UserMessage message(2, kept.savedSince ? 4 : 3, 2);
     message.title = String("Interrupted Project");
     message.text = String("The project \"") + kept.project.GetPathString() +
                    "\" had unsaved changes when the program last ended; they were kept in \"" +

@@ -411,3 +411,26 @@ TEST(PresetFileTest, DisabledCategoriesAndUnknownParamsAreLeftAlone) {
   EXPECT_FALSE(f.isCategoryEnabled(S("Global")));  // read as "0"
   EXPECT_TRUE(f.getData().extraBytes.at(S("ElementChain")).bytes.empty());
 }
+
+// A state record whose category the file does not hold is left out alone:
+// the records after it (in element order) are written and read back.
+TEST(PresetFileTest, AStateRecordOfACategoryNotInTheFileLeavesTheOthersWritten) {
+  TempFolder dir;
+  TestPresetFile f;
+  Preset::PresetData d = f.getData();
+  d.extraBytes[S("Chain Analyzer")].bytes = {9, 9};
+  d.extraBytes[S("Chain Analyzer")].category = S("Meters");
+  d.extraBytes[S("ElementChain")].bytes = {1, 2, 3};
+  d.extraBytes[S("Zeta Module")].bytes = {4, 5};
+  d.extraBytes[S("Zeta Module")].category = S("EQ");
+  const std::string file = dir.File("p.xml");
+  f.saveAs(Util::FilePath(String(file)), d, false);
+  TestPresetFile back;
+  back.readFile(Util::FilePath(String(file)));
+  const auto& read = back.getData().extraBytes;
+  ASSERT_TRUE(read.count(S("ElementChain")));
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), read.at(S("ElementChain")).bytes);
+  ASSERT_TRUE(read.count(S("Zeta Module"))) << ReadText(file);
+  EXPECT_EQ((std::vector<uint8_t>{4, 5}), read.at(S("Zeta Module")).bytes);
+  EXPECT_EQ(std::string::npos, ReadText(file).find("Chain Analyzer"));
+}

@@ -38,7 +38,8 @@ class FileKeys : public menu_test::Fixture {
 constexpr unsigned kCtrl = UI::Native::NativeCommand, kShift = UI::Native::NativeShift,
                    kAlt = UI::Native::NativeOption;
 
-// Ctrl+S: nothing to save in a new unchanged project (not handled), the
+// Ctrl+S: nothing to save in a new unchanged project (the key is still
+// taken: its command ran), the
 // save-as dialog for a changed untitled one, a written project file for a
 // saved one, changed or not.
 TEST_F(FileKeys, CtrlSFollowsTheProjectState) {
@@ -48,7 +49,7 @@ TEST_F(FileKeys, CtrlSFollowsTheProjectState) {
     std::vector<unsigned> dialogs;
     bool written;
   } cases[] = {
-      {State::Untitled, false, {}, false},
+      {State::Untitled, true, {}, false},
       {State::UntitledModified, true, {3}, false},
       {State::Saved, true, {}, true},
       {State::SavedModified, true, {}, true},
@@ -95,7 +96,8 @@ TEST_F(FileKeys, CtrlEWithoutTracksIsNotHandled) {
   press('e', kCtrl);
   EXPECT_TRUE(launchedSince(before).empty());
   EXPECT_FALSE(project_test::exists(stateFile()));
-  EXPECT_FALSE(commandKeyUsed('E'));
+  EXPECT_TRUE(commandKeyUsed('E')) << "the command ran: the key is taken";
+  EXPECT_TRUE(launchedSince(before).empty());
   importAndWait({source("a.wav")}, 1);
   menuController->tracksChanged();
   EXPECT_TRUE(commandKeyUsed('E'));

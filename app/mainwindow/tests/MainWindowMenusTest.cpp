@@ -15,6 +15,8 @@
 #include "app/mainwindow/MenuBar.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/TavroAppKeyboardHandler.h"
+#include "app-frame/application/Application.h"
+#include "tests/support/ScopedEnv.h"
 #include "ui/cocoa/KeyboardMessageHandler.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/Menu.h"
@@ -129,9 +131,10 @@ TEST_F(MainWindowMenus, ADeletedRecentProjectIsReportedAndLeavesTheList) {
   EXPECT_EQ(controller->getRecentProjects()[0].GetPathString().StdString(), kept);
 }
 
-// The window's keys: Ctrl+S by state (not taken, Save Project As, a written
+// The window's keys: Ctrl+S by state (nothing, Save Project As, a written
 // project file), Ctrl+Shift+Alt+S only for a saved project, Ctrl+E not
-// without tracks.
+// without tracks. A key whose command ran is taken, also where the command
+// found nothing to do: passed on, it would run the command again.
 TEST_F(MainWindowMenus, KeysRunTheFileCommandsByState) {
   KeyRecorder recorder(window->getKeyboardHandler());
   host->setKeyHandlers(&recorder, &recorder);
@@ -145,12 +148,12 @@ TEST_F(MainWindowMenus, KeysRunTheFileCommandsByState) {
     std::vector<unsigned> dialogs;
     bool writes;
   } cases[] = {
-      {State::Untitled, 's', kCtrl, false, {}, false},
+      {State::Untitled, 's', kCtrl, true, {}, false},
       {State::UntitledModified, 's', kCtrl, true, {3}, false},
       {State::Saved, 's', kCtrl, true, {}, true},
       {State::Saved, 'S', kCtrl | kShift | kAlt, true, {4}, false},
-      {State::UntitledModified, 'S', kCtrl | kShift | kAlt, false, {}, false},
-      {State::Saved, 'e', kCtrl, false, {}, false},
+      {State::UntitledModified, 'S', kCtrl | kShift | kAlt, true, {}, false},
+      {State::Saved, 'e', kCtrl, true, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.character << " in state " << static_cast<unsigned>(c.state));
@@ -166,6 +169,31 @@ TEST_F(MainWindowMenus, KeysRunTheFileCommandsByState) {
     EXPECT_EQ(std::filesystem::exists(written), c.writes);
   }
   host->setKeyHandlers(window->getKeyboardHandler(), window->getKeyboardHandler());
+}
+
+// Ctrl+Q with unsaved changes asks once whether to save them, and the
+// question's Cancel (a headless showing reads as cancelled) keeps the
+// program running and the changes in place: the quit's command answers
+// false, and no second handler or menu key equivalent asks again.
+TEST_F(MainWindowMenus, CtrlQWithUnsavedChangesAsksOnceAndCancelKeepsTheProgram) {
+  const TestSupport::ScopedEnv config("XDG_CONFIG_HOME", temporary);
+  Application app(String("Tessaly"), String("Quit Key Test"), String("com.tessaly.quit-key-test"));
+  window.reset();
+  turnLoop();
+  buildWindow();
+  for (const State state : {State::SavedModified, State::UntitledModified}) {
+    SCOPED_TRACE(testing::Message() << "state " << static_cast<unsigned>(state));
+    reach(state);
+    const size_t before = window->getDialogViews()->getLaunches().size();
+    press('q', UI::Native::NativeCommand);
+    EXPECT_EQ(launchedSince(before), std::vector<unsigned>{6}) << "the save question, once";
+    EXPECT_TRUE(app.quitCancelled);
+    EXPECT_FALSE(UI::Native::getPlatformSupport().getMainLoop().isStopRequested()) << "the program ends";
+    EXPECT_EQ(project->getState(), state);
+  }
+  // The window keeps the application's preferences: it goes first.
+  window.reset();
+  turnLoop();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // restored step does to the project and the readout.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 #include "ui/panels/presets/PresetWindowBase.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/ListBox.h"
+#include "ui/views/curves/EQCurve.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+#include "dsp/modules/FilterCurveController.h"
 
 namespace {
 
@@ -309,6 +313,88 @@ TEST_F(MainWindowPresets, TheDefaultsANewProjectPutsInPlaceAreNoStep) {
   ASSERT_TRUE(canvas->getCommandManager()->invokeCommand(String("Presets.Next Preset"), nullptr));
   dsp->getAppPresetHub()->updatePendingPreset();
   EXPECT_EQ((std::vector<std::string>{"<Initial State>", "Loaded Preset: Warm"}), steps());
+}
+
+}  // namespace
+
+namespace {
+
+// The window below `from` (itself included) of that name; null when none.
+UI::Window* findBelow(UI::Window* from, const String& name) {
+  if (!from) return nullptr;
+  if (from->getName() == name) return from;
+  for (UI::Window* child : from->getChildren())
+    if (UI::Window* found = findBelow(child, name)) return found;
+  return nullptr;
+}
+
+// The equalizer page's main curve at a frequency, in dB, as it would be
+// drawn now (the composite curve's row in the nearest column).
+float drawnGainAt(UI::EQCurve* curve, float hz) {
+  curve->recomputeCurves();
+  const std::vector<float>& columns = curve->columnFrequencies;
+  const std::vector<float>& rows = curve->compositeCurve;
+  if (columns.empty() || rows.size() != columns.size()) return std::nanf("");
+  size_t nearest = 0;
+  for (size_t k = 1; k < columns.size(); ++k)
+    if (std::fabs(columns[k] - hz) < std::fabs(columns[nearest] - hz)) nearest = k;
+  return curve->getGainForPixel(static_cast<int>(std::lround(rows[nearest])), false);
+}
+
+// A preset whose equalizer band 2 lifts 1 kHz by 3 dB, whole-chain or the
+// equalizer's own: once it is loaded over a flat equalizer, the page's curve
+// shows the lift the chain now processes, as the band's point does.
+TEST_F(MainWindowPresets, TheEqualizerCurveShowsTheBandALoadedPresetPutsInPlace) {
+  UI::TavroMainWindow* suite = window->getTavroMainWindow();
+  ASSERT_NE(nullptr, suite);
+  suite->setVisiblePanel(UI::TavroMainWindow::kEqualizerPanel);
+  for (int i = 0; i < 5; ++i) turnLoop();
+  auto* curve =
+      dynamic_cast<UI::EQCurve*>(findBelow(suite->getPanel(UI::TavroMainWindow::kEqualizerPanel), String("EQ Curve Main")));
+  ASSERT_NE(nullptr, curve) << "no equalizer curve";
+  Controller::FilterCurveBandController* band = curve->getBandController(1);
+  ASSERT_NE(nullptr, band);
+  const auto settle = [this]() {
+    for (int i = 0; i < 10; ++i) {
+      pump();
+      turnLoop();
+    }
+  };
+  const struct {
+    const char* what;
+    Preset::PresetHubBase* hub;
+    UI::TavroPresetGroup* group;
+  } cases[] = {
+      {"a whole-chain preset", dsp->getAppPresetHub(), window->getGlobalPresetGroup()},
+      {"the equalizer's preset", dsp->getModulePresetHub(2), window->getModulePresetGroup(2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(nullptr, c.group);
+    // The band as a user sets it on the page, kept in a preset, then flat.
+    band->getEnableParam()->setInOneGesture(true);
+    band->getFrequencyParam()->setInOneGesture(1000.0f);
+    band->getGainParam()->setInOneGesture(3.0f);
+    settle();
+    ASSERT_NEAR(3.0f, drawnGainAt(curve, 1000.0f), 0.5f) << "the curve does not show an edit";
+    const std::string lift = global.Root() + "/Lift " + std::to_string(&c - cases) + ".xml";
+    savePreset(c.hub, lift);
+    band->getGainParam()->setInOneGesture(0.0f);
+    settle();
+    ASSERT_NEAR(0.0f, drawnGainAt(curve, 1000.0f), 0.5f);
+
+    if (!c.group->isPresetWindowVisible()) c.group->togglePresetWindow();
+    turnLoop();
+    UI::PresetWindowBase* presets = c.group->getPresetWindow();
+    ASSERT_NE(presets, nullptr);
+    presets->onPresetFileSelected(S(lift), false);
+    c.hub->updatePendingPreset();
+    settle();
+    EXPECT_FLOAT_EQ(3.0f, band->getGainParam()->get()) << "the band's point";
+    EXPECT_NEAR(3.0f, drawnGainAt(curve, 1000.0f), 0.5f) << "the curve stays as it was before the load";
+    c.group->togglePresetWindow();
+    turnLoop();
+  }
 }
 
 }  // namespace

@@ -767,3 +767,59 @@ TEST_F(MainWindowUndo, AHistoryJumpPutsBackTheTrimWithTheFadesOfItsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unsaved edits a signal kept, opened at the next start (Yes): the track's
+// history comes back whole, with each of the kept steps, and an undo goes
+// back to the step before the last.
+TEST_F(MainWindowUndoSteps, KeptEditsOpenWithTheirWholeHistory) {
+  const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", temporary + "/state");
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr; }));
+  for (int i = 0; i < 5; ++i) turnLoop();
+  Controller::BoolParam* mono = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"))->GetBoolController(String("Mono"));
+  Controller::BoolParam* swap =
+      dsp->getDSPSet()->GetElementPointer(String("ChannelOps"))->GetBoolController(String("Switch L/R"));
+  ASSERT_TRUE(mono && swap);
+  for (const char* command : {"Audio.Sum to Mono", "Audio.Left/Right Swap"}) {
+    ASSERT_TRUE(invoke(command));
+    pump();
+    turnLoop();
+  }
+  ASSERT_TRUE(mono->get() && swap->get());
+  const std::vector<std::string> kept = stepNames();
+  ASSERT_GE(kept.size(), 3u) << "the two edits are no steps";
+  ASSERT_EQ(project->getState(), TavroApp::TavroProject::State::SavedModified);
+  ASSERT_FALSE(project->keepEditsForRecovery().IsEmpty());
+
+  // The next start: a new window over the project, which opens the edits.
+  window.reset();
+  turnLoop();
+  project->closeProject(false);
+  pump();
+  mono->setInOneGesture(false);
+  swap->setInOneGesture(false);
+  buildWindow();
+  turnLoop();
+  const std::vector<TavroApp::KeptEdits> found = TavroApp::TavroProject::findKeptEdits();
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_TRUE(project->recoverKeptEdits(found[0]));
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady() && engine->getCurrentTrack(); }));
+  for (int i = 0; i < 5; ++i) {
+    pump();
+    turnLoop();
+  }
+  mono = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"))->GetBoolController(String("Mono"));
+  swap = dsp->getDSPSet()->GetElementPointer(String("ChannelOps"))->GetBoolController(String("Switch L/R"));
+  EXPECT_TRUE(mono->get() && swap->get()) << "the kept edits are not in place";
+  EXPECT_EQ(stepNames(), kept) << "the history of the kept edits";
+  undo();
+  pump();
+  EXPECT_TRUE(mono->get()) << "the undo went back past the step before";
+  EXPECT_FALSE(swap->get()) << "the undo did not take back the last step";
+}
+
+}  // namespace

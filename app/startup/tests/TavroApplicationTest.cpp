@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -27,6 +29,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/tests/StartupTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "Vodove/Engine.h"
 #include "Vodove/Hosting/PluginID.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -180,6 +183,42 @@ std::vector<std::string> shownMessages(const TavroApplication& app, const char* 
   for (const UI::UserMessage& message : app.getMainWindow()->getUserMessageView()->getMessages())
     if (message.title == String(title)) texts.push_back(message.text.StdString());
   return texts;
+}
+
+// Unsaved edits a signal kept, offered at the next start: edits that a
+// later save of the project followed are offered with No as the default
+// answer, so that Return keeps the newer save; edits no save followed keep
+// Yes. Without a window server the question reads as No: they go.
+TEST(TavroApplication, KeptEditsOlderThanALaterSaveAreOfferedWithNoAsTheDefault) {
+  for (const bool savedSince : {true, false}) {
+    SCOPED_TRACE(savedSince ? "saved since" : "no save since");
+    PrivateFolders folders;
+    const std::filesystem::path state = folders.root() / "state";
+    const std::filesystem::path notes = state / "Tessaly" / "Interrupted Projects";
+    const std::filesystem::path mix = folders.root() / "Mix";
+    std::filesystem::create_directories(notes);
+    std::filesystem::create_directories(mix);
+    const std::filesystem::path tvn = mix / "Mix.tvn", copy = mix / "Mix (unsaved edits).tvn";
+    std::ofstream(tvn) << "saved";
+    std::ofstream(copy) << "kept";
+    // The note holds no stamp of the project: the files' times tell.
+    const auto now = std::filesystem::last_write_time(copy);
+    std::filesystem::last_write_time(tvn, now + std::chrono::seconds(savedSince ? 60 : -60));
+    std::ofstream(notes / "edits-a1b2c3") << tvn.string() << "\n" << copy.string() << "\n";
+    const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", state.string());
+    TavroApplication app(programOnly());
+    app.handleDidFinishLaunching();
+    app.serviceMainThread();
+    std::vector<UI::UserMessage> offers;
+    for (const UI::UserMessage& message : app.getMainWindow()->getUserMessageView()->getMessages())
+      if (message.title == String("Interrupted Project")) offers.push_back(message);
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0].buttons, 2u);
+    EXPECT_EQ(offers[0].defaultAnswer, savedSince ? 4u : 3u) << offers[0].text.StdString();
+    EXPECT_EQ(offers[0].text.StdString().find("older than the saved project") != std::string::npos, savedSince);
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the edits stay after No";
+    EXPECT_EQ(app.getProject()->getState(), State::Untitled);
+  }
 }
 
 // A device that fails to open while the application sets up, before the main

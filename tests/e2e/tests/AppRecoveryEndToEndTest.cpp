@@ -117,7 +117,8 @@ class AppEndToEndRecovery : public e2e::AppFixture {
 // Unsaved edits kept at a signal: a start while the project's disk is away
 // offers nothing and keeps them; once it is back and the project was saved
 // again by another run, the next start offers them and says they are older
-// than that save. No keeps the newer save as it is.
+// than that save. Return answers the safe default, No: the newer save stays
+// as it is.
 TEST_F(AppEndToEndRecovery, KeptEditsStayUntilTheirDiskIsBackAndAreToldOlderThanALaterSave) {
   ASSERT_NO_FATAL_FAILURE(prepare("kept-edits-away-and-older", 2));
   std::string saved;
@@ -154,7 +155,9 @@ TEST_F(AppEndToEndRecovery, KeptEditsStayUntilTheirDiskIsBackAndAreToldOlderThan
   std::ofstream(tvn, std::ios::binary) << newer;
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "older-edits-offered", true));
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "older-edits-offered"));
+  EXPECT_NE(logs().find("unsaved changes to " + tvn.string() + ": the user discards them"), std::string::npos)
+      << "Return took the older edits";
   const std::string message = loggedMessage("Interrupted Project");
   EXPECT_NE(message.find(copy.string()), std::string::npos) << message;
   EXPECT_NE(message.find("saved again after that, so these changes are older than the saved project"),

@@ -84,7 +84,13 @@ bool TavroKeyboardHandler::handleKeyMessage(int, unsigned uKind, unsigned uKeyCo
   if (it == keyTable.end()) return false;
   UI::Canvas* canvas = host ? host->getCanvas() : nullptr;
   CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
-  return commands && commands->invokeCommand(it->second, nullptr);
+  // A command that runs uses the key up, whatever it reports: its answer
+  // says whether it did its work (a quit request answers false), and a key
+  // passed on would run the same command again through the menu's key
+  // equivalent. A disabled or missing command leaves the key to the others.
+  if (!commands || !commands->canRunCommand(it->second)) return false;
+  commands->invokeCommand(it->second, nullptr);
+  return true;
 }
 
 }  // namespace Command

@@ -42,8 +42,10 @@ class TavroKeyboardHandler : public Object, public UI::KeyboardMessageHandler {
   TavroKeyboardHandler(UI::Native::HostWindow* host, Controller::EnumParam* keyboardSupport);
   ~TavroKeyboardHandler() override;
 
-  // Runs the command bound to a key press; true when a command took the key.
-  // bPassOn is set for a key that goes to the host without reaching the frame.
+  // Runs the command bound to a key press; true when a command ran (whatever
+  // it reported), false when the key is unbound or its command is disabled
+  // or missing. bPassOn is set for a key that goes to the host without
+  // reaching the frame.
   bool handleKeyMessage(int nStage, unsigned uKind, unsigned uKeyCode, signed char cCharacter, unsigned uModifiers,
                         bool bRepeat, bool& bPassOn) override;
   // The keyboard support controller's value; Full without a controller.

@@ -209,6 +209,48 @@ TEST_F(KeyboardHandlerTest, AKeyUpRunsNothingAndTouchesNothing) {
   }
 }
 
+// A key whose command runs is used up, whatever the command answers: the
+// frame and the handler after it never see it (a second handler or the
+// menu's key equivalent would run the command again). A disabled command,
+// or one nobody handles, leaves the key to the frame.
+TEST_F(KeyboardHandlerTest, AKeyIsUsedUpOnceItsCommandRuns) {
+  Command::CommandManager* commands = canvas->getCommandManager();
+  commands->unregisterCommand("Audio.Sum to Mono");
+  commands->connectCommand("Audio.Sum to Mono", "Audio.Sum to Mono", nullptr, [this]() {
+    ran.push_back("answered false");
+    return false;
+  });
+  commands->setCommandEnabled("Audio.Bypass", false);
+  commands->unregisterCommand("Audio.Left/Right Swap");
+  commands->registerCommand("Audio.Left/Right Swap", {});
+  const struct {
+    const char* what;
+    uint16_t character;
+    bool used;
+    const char* ran;
+  } cases[] = {
+      {"a command that answers false", 'm', true, "answered false"},
+      {"a command that answers true", 'g', true, "Audio.Auto Match Effective Gain"},
+      {"a disabled command", 'b', false, nullptr},
+      {"a command nobody handles", 'f', false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame->setFocus(first);
+    clear();
+    pressKey(c.character);
+    const std::vector<std::string> once = c.ran ? std::vector<std::string>{c.ran} : std::vector<std::string>{};
+    EXPECT_EQ(ran, once) << "the command ran as often as this";
+    const unsigned key = UI::characterToKeyCode(c.character);
+    const std::vector<unsigned> offered = c.used ? std::vector<unsigned>{} : std::vector<unsigned>{key};
+    EXPECT_EQ(frameKeys(), offered) << "the key reached the focused window";
+    EXPECT_EQ(after.keys, offered) << "the key reached the handler after the frame";
+    bool passOn = false;
+    EXPECT_EQ(handler.handleKeyMessage(0, UI::KeyDown, key, 0, 0, false, passOn), c.used);
+    EXPECT_FALSE(passOn);
+  }
+}
+
 TEST_F(KeyboardHandlerTest, ABindingWithoutItsCommandLeavesTheKeyToTheFrame) {
   canvas->getCommandManager()->unregisterCommand("Audio.Bypass");
   bool passOn = false;
