@@ -766,6 +766,62 @@ TEST_F(MainWindowUndo, AHistoryJumpPutsBackTheTrimWithTheFadesOfItsStep) {
   }
 }
 
+
+
+// With two tracks open and the first one's trim moved, a file of another
+// rate is imported (resampled to the project's rate) and chosen: its
+// history starts from its own whole range. Its trim moved and undone comes
+// back whole, nothing is refused, and the first track keeps its own trim.
+TEST_F(MainWindowUndo, ATrackImportedBesideOthersStartsItsHistoryFromItsOwnTrim) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav"), source("b.wav")}, 2));  // 4410 frames each
+  const auto first = project->getTracks()[0];
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() == first.get(); }));
+  UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+  ASSERT_NE(history, nullptr);
+  engine->getTrimEndParam().setInOneGesture(3000);
+  engine->getTrimStartParam().setInOneGesture(200);
+  history->addHistoryStep(String("Trim Start Changed"));
+
+  const std::string other = sources + "/c96.wav";
+  ASSERT_NO_FATAL_FAILURE(project_test::writeWav(other, 2, 96000, 19200));
+  project->importAudio({Util::FilePath(String(other.c_str()))}, {});
+  ASSERT_TRUE(pumpUntil([&] {
+    if (project->getTrackCount() != 3 || !allReady()) return false;
+    const auto& third = project->getTracks()[2];
+    return !third->resamplePending && third->getSampleRate().value_or(0.0f) == 44100.0f;
+  })) << "the third file was not resampled";
+  const auto third = project->getTracks()[2];
+  const uint64_t length = third->getLengthInSamples().value_or(0);
+  ASSERT_EQ(length, 8820u);
+  project->selectTrack(2, true);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() == third.get(); }));
+  turnLoop();
+  const AudioEngine::AudioEngine::SampleRange whole(0, length - 1);
+  ASSERT_EQ(engine->getTrimRange(), whole);
+  ASSERT_EQ(history->getTrackHistories().size(), 3u);
+  const Util::AppHistoryState& own = *history->getTrackHistories()[2];
+  ASSERT_FALSE(own.trimRanges.empty());
+  EXPECT_EQ(own.trimRanges[0].track, third->identity()) << "the first step holds another track's range";
+  EXPECT_EQ(own.trimRanges[0].start, 0);
+  EXPECT_EQ(own.trimRanges[0].end, int64_t(length - 1));
+
+  engine->getTrimEndParam().setInOneGesture(6000);
+  engine->getTrimStartParam().setInOneGesture(300);
+  history->addHistoryStep(String("Trim Start Changed"));
+  press('z', kCtrl);
+  turnLoop();
+  EXPECT_EQ(engine->getTrimRange(), whole) << "the undo left the moved trim";
+  EXPECT_EQ(third->clipInfo.croppedSamples.start, 0u);
+  EXPECT_EQ(third->clipInfo.croppedSamples.end, length - 1);
+  EXPECT_EQ(window->getHistoryTrim()->refusedRestores(), 0u) << "a step held another track's range";
+
+  project->selectTrack(0, true);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() == first.get(); }));
+  turnLoop();
+  EXPECT_EQ(engine->getTrimRange(), AudioEngine::AudioEngine::SampleRange(200, 3000));
+}
+
 }  // namespace
 
 namespace {

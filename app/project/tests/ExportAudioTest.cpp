@@ -467,14 +467,33 @@ TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
     auto task = std::make_shared<ExportAudioTask>(
         ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}}, config(44100.0f, c.bits, 0));
     task->setDitherEnabled(c.dither);
+    // The dither as the export leaves it, read before its set goes.
+    struct Seen {
+      int ends = 0;
+      bool found = false, bypassed = false;
+      unsigned resolution = 99;
+      std::weak_ptr<TavroApp::TavroDSP> set;
+    } seen;
+    task->setExportSetEndFunction([&seen](const std::shared_ptr<TavroApp::TavroDSP>& set) {
+      ++seen.ends;
+      seen.set = set;
+      std::shared_ptr<DSP::Element> dither = set->getDSPSet()->GetElement(String("Dither"));
+      seen.found = dither != nullptr;
+      if (!dither) return;
+      seen.bypassed = dither->GetBoolParamValue(DSP::kUIThread, String("Bypass"));
+      seen.resolution = dither->GetEnumParamValue(DSP::kUIThread, String("Dither Resolution"));
+    });
     ASSERT_NO_FATAL_FAILURE(run(task));
     ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
-    std::shared_ptr<DSP::Element> dither = task->getExportDSP()->getDSPSet()->GetElement(String("Dither"));
-    ASSERT_NE(dither, nullptr);
-    EXPECT_EQ(dither->GetBoolParamValue(DSP::kUIThread, String("Bypass")), c.bypassed);
+    ASSERT_EQ(seen.ends, 1);
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.bypassed, c.bypassed);
     if (!c.bypassed) {
-      EXPECT_EQ(dither->GetEnumParamValue(DSP::kUIThread, String("Dither Resolution")), c.resolution);
+      EXPECT_EQ(seen.resolution, c.resolution);
     }
+    // The export's whole chain goes with its end, not with the task.
+    EXPECT_FALSE(task->getExportDSP()) << "the task holds the export's set";
+    EXPECT_TRUE(seen.set.expired()) << "the export's set outlives the export";
     EXPECT_EQ(readSound(out + "/" + name).frames(), 8820u);
   }
 }

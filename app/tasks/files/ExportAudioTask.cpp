@@ -179,13 +179,25 @@ ExportAudioTask::ExportAudioTask(TrackList tracks, const Config& config)
 ExportAudioTask::~ExportAudioTask() {
   for (const Util::FilePath& path : m_temporaries) ::unlink(path.GetPathString().CStr());
   for (const auto& held : m_temporaryLocks) ::close(held.second);
-  // The export's own set is a whole chain at the export's rate, made on the
-  // task's thread: its pages go back once it is gone.
+}
+
+void ExportAudioTask::setExportSetEndFunction(ExportSetEndFunction ending) {
+  Atomic::ScopedLock lock(m_stateLock);
+  m_exportSetEnds = std::move(ending);
+}
+
+void ExportAudioTask::releaseExportSet() {
   std::shared_ptr<TavroApp::TavroDSP> dsp;
+  ExportSetEndFunction ending;
   {
     Atomic::ScopedLock lock(m_stateLock);
     dsp.swap(m_exportDSP);
+    ending = m_exportSetEnds;
   }
+  if (!dsp) return;
+  if (ending) ending(dsp);
+  // The export's own set is a whole chain at the export's rate, made on this
+  // thread: it goes with the export's end, and its pages with it.
   dsp.reset();
   Util::ReturnFreedHeapMemory();
 }
@@ -295,6 +307,16 @@ void ExportAudioTask::updateProgress() {
 bool ExportAudioTask::ratesDiffer(const TrackRecord& track) const { return m_sampleRate != track.clipRate; }
 
 void ExportAudioTask::execute() {
+  try {
+    exportTracks();
+  } catch (...) {
+    releaseExportSet();
+    throw;
+  }
+  releaseExportSet();
+}
+
+void ExportAudioTask::exportTracks() {
   InsertElementFunction insert;
   RemoveElementFunction remove;
   {

@@ -102,8 +102,12 @@ class ExportAudioTask : public TavroTask {
   const Config& getConfig() const { return m_config; }
   float getTotalWork() const { return m_totalWork; }
   float getDoneWork() const { return m_doneWork.load(); }
-  // The export set while execute runs (and after, until the task goes).
+  // The export set while execute runs; none once it returned.
   std::shared_ptr<TavroApp::TavroDSP> getExportDSP() const;
+  // Called on the task's thread with the export set as the export ends,
+  // whether it wrote everything or not, before the set is released.
+  using ExportSetEndFunction = std::function<void(const std::shared_ptr<TavroApp::TavroDSP>&)>;
+  void setExportSetEndFunction(ExportSetEndFunction ending);
   // How often removing a temporary file failed (each is logged).
   unsigned getFailedRemovals() const { return m_failedRemovals.load(); }
   // What a killed export had left beside the targets, removed at the start.
@@ -148,6 +152,9 @@ class ExportAudioTask : public TavroTask {
   // system's reason for error (0: none), and cancels.
   // A system error on one of the export's work files in the temporary
   // folder is told as the temporary folder's failure, not the target's.
+  // What execute does before the export set goes, and its going.
+  void exportTracks();
+  void releaseExportSet();
   void failOutput(const Util::FilePath& path, int error = 0);
   // Tells that the temporary folder could not take the export's work files.
   void failTemporary(int error);
@@ -187,6 +194,7 @@ class ExportAudioTask : public TavroTask {
   RemoveElementFunction m_removeElement;
   Vodove::Engine* m_engine;
   std::shared_ptr<TavroApp::TavroDSP> m_exportDSP;
+  ExportSetEndFunction m_exportSetEnds;
   TavroPluginInstantiator* m_pluginInstantiator;
   unsigned m_bitDepth;
   float m_sampleRate;

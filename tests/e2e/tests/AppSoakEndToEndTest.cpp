@@ -15,41 +15,33 @@
 // resident size is written to soak.csv in the run's folder.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
-#include <unistd.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/e2e/AppFixture.h"
+#include "tests/e2e/SessionRounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using e2e::FoundWindow;
-using e2e::ScreenRect;
+using e2e::expectWholeExport;
+using e2e::makeSong;
+using e2e::slope;
+using e2e::Song;
 
-constexpr auto kImportEnds = 120s;
-constexpr auto kExportEnds = 180s;
 // What a program after rounds may hold beyond a fresh one at the highest
-// rate it met. The sanitizer's allocator keeps freed blocks in its
-// quarantine and gives no pages back when asked: against a program of the
-// same build the figure varies by about 100 MB, so there the bound only
-// catches gross growth; a release program (TAVRO_SOAK_PROGRAM) is held to
-// the goal.
+// rate it met. Under the sanitizers the figure says little: their
+// allocator ignores malloc_trim, and after a rate change the program frees
+// the old set an element a turn, which there takes more than a minute, so
+// against a program of the same build the figure swings by 100-150 MB from
+// run to run (without the quarantine and with prompt release too). There
+// the bound only catches gross growth; a release program
+// (TAVRO_SOAK_PROGRAM, or bench_app_session_rounds) is held to the goal.
 constexpr double kResidentMarginMb = 32.0;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kSanitizerQuarantineMb = 160.0;
@@ -63,282 +55,14 @@ constexpr double kSanitizerQuarantineMb = 0.0;
 constexpr double kSanitizerQuarantineMb = 0.0;
 #endif
 
-// A stereo file of two sines, 440 Hz on the left and 660 Hz on the right,
-// -12 dB each.
-struct Song {
-  fs::path file;
-  int rate;
-  int seconds;
-};
-
-Song makeSong(const fs::path& folder, int rate, int seconds) {
-  Song song{folder / ("song" + std::to_string(rate) + ".wav"), rate, seconds};
-  const std::string command = "sox -n -r " + std::to_string(rate) + " -c 2 -b 16 '" + song.file.string() +
-                              "' synth " + std::to_string(seconds) + " sine 440 sine 660 gain -12";
-  EXPECT_EQ(0, std::system(command.c_str())) << command;
-  return song;
-}
-
-// An export read back by libsndfile against its song: every frame there,
-// each channel at its level to the end, the channels apart (MONO off).
-void expectWholeExport(const fs::path& path, const Song& song) {
-  SCOPED_TRACE(path.string());
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  std::vector<float> samples(size_t(info.frames) * size_t(std::max(1, info.channels)));
-  const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
-  sf_close(file);
-  ASSERT_EQ(read, info.frames);
-  ASSERT_EQ(info.channels, 2);
-  EXPECT_EQ(info.samplerate, song.rate);
-  EXPECT_EQ(info.frames, sf_count_t(song.rate) * song.seconds) << "the export is not the whole track";
-  // The level of a channel over [from, to) frames, in dB.
-  auto levelDb = [&](int channel, sf_count_t from, sf_count_t to) {
-    double sum = 0;
-    for (sf_count_t k = from; k < to; ++k) sum += double(samples[size_t(2 * k + channel)]) * samples[size_t(2 * k + channel)];
-    return 10.0 * std::log10(std::max(sum / double(std::max<sf_count_t>(1, to - from)), 1e-30));
-  };
-  const double sine = -12.0 - 3.01;
-  const sf_count_t half = song.rate / 2;
-  ASSERT_GT(info.frames, 4 * half);
-  for (int c = 0; c < 2; ++c) {
-    EXPECT_NEAR(levelDb(c, half, 2 * half), sine, 1.0) << "channel " << c << " near the start";
-    EXPECT_NEAR(levelDb(c, info.frames - half, info.frames), sine, 1.0) << "channel " << c << " in the last half second";
-  }
-  double difference = 0;
-  for (sf_count_t k = 0; k < info.frames; ++k) {
-    const double d = double(samples[size_t(2 * k)]) - samples[size_t(2 * k + 1)];
-    difference += d * d;
-  }
-  EXPECT_GT(10.0 * std::log10(difference / double(info.frames) + 1e-30), sine) << "left and right are one (MONO)";
-}
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The value of `field` in a /proc status file, in kB; empty when absent.
-std::optional<long> statusField(const std::string& status, const std::string& field) {
-  const size_t at = status.find("\n" + field + ":");
-  if (at == std::string::npos) return std::nullopt;
-  return std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
-}
-
-// The least-squares slope of y over x.
-double slope(const std::vector<double>& x, const std::vector<double>& y) {
-  double mx = 0, my = 0;
-  for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
-  mx /= double(x.size());
-  my /= double(y.size());
-  double sxy = 0, sxx = 0;
-  for (size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
-  return sxx > 0 ? sxy / sxx : 0.0;
-}
-
 struct Round {
   int cycle;
   double residentMb;
   size_t supportFiles;
 };
 
-class AppEndToEndSoak : public e2e::AppFixture {
+class AppEndToEndSoak : public e2e::SessionRounds {
  protected:
-  void SetUp() override {
-    for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
-      ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
-    if (const char* program = std::getenv("TAVRO_SOAK_PROGRAM"); program && *program) {
-      program_ = {program};
-      // Another build brings its own exciter models, at their full size.
-      ownCache_ = true;
-    }
-    if (const char* wrapper = std::getenv("TAVRO_SOAK_WRAPPER"); wrapper && *wrapper) {
-      std::istringstream words(wrapper);
-      std::vector<std::string> argv;
-      for (std::string word; words >> word;) argv.push_back(word);
-      program_.insert(program_.begin(), argv.begin(), argv.end());
-    }
-    if (const char* cycles = std::getenv("TAVRO_SOAK_CYCLES"); cycles && std::atoi(cycles) > 0)
-      cycles_ = std::atoi(cycles);
-  }
-
-  fs::path importedAudio() const {
-    return run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project" / "Imported Audio Files";
-  }
-
-  size_t supportFiles() const {
-    size_t n = 0;
-    std::error_code ec;
-    for (fs::directory_iterator e(importedAudio() / "Support Files", ec), end; !ec && e != end; e.increment(ec)) ++n;
-    return n;
-  }
-
-  // The program's own process in the group the fixture started (the first
-  // of the group may be a wrapper).
-  pid_t programPid() const {
-    const std::string name = fs::path(program_.back()).filename();
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
-      const std::string id = e.path().filename();
-      if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-      const pid_t pid = pid_t(std::atol(id.c_str()));
-      if (getpgid(pid) != app_->pid()) continue;
-      std::string comm = readText(e.path() / "comm");
-      while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-      if (comm == name.substr(0, 15)) return pid;
-    }
-    return 0;
-  }
-
-  double residentMb() const {
-    const pid_t pid = programPid();
-    EXPECT_NE(pid, 0) << "the program's process is not found";
-    const std::optional<long> kb = statusField(readText("/proc/" + std::to_string(pid) + "/status"), "VmRSS");
-    EXPECT_TRUE(kb.has_value());
-    return double(kb.value_or(0)) / 1024.0;
-  }
-
-  ScreenRect tabs() { return placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_); }
-  ScreenRect track() { return placeOf(kAppLayout, "Track View", frame_); }
-
-  // Ctrl+I, the file typed into the dialog's "Go to" box; waits until its
-  // tab and waveform show and the window has settled.
-  void importFile(const fs::path& file, const golden::Pixels& emptyTabs, const golden::Pixels& emptyTrack, int cycle) {
-    const std::string step = "import-" + std::to_string(cycle);
-    focusMainWindow();
-    user_->key("ctrl+i");
-    ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", file, step));
-    const bool shown = e2e::waitUntil(
-        [&] {
-          if (!app_->running()) return true;
-          const golden::Pixels now = user_->grab(track());
-          return e2e::differingPixels(user_->grab(tabs()), emptyTabs) > 50 &&
-                 e2e::pixelsOffBackground(now) > 5000 && e2e::differingPixels(now, emptyTrack) > 500;
-        },
-        kImportEnds);
-    ASSERT_TRUE(app_->running()) << "the program ended: " << outputTail();
-    ASSERT_TRUE(shown) << "round " << cycle << ": no track after the import of " << file;
-    waitForQuiet(main_.rect, 1000ms);
-    if (cycle <= 2) shot(step + "-shown");
-  }
-
-  // The tab's menu, its first item "Remove Track", and the question
-  // answered by its default button (Delete); waits until the tab is gone.
-  void removeTrack(const golden::Pixels& emptyTabs, int cycle) {
-    const std::string step = "remove-" + std::to_string(cycle);
-    const std::optional<ScreenRect> layout = layouts_.place(kAppLayout, "");
-    ASSERT_TRUE(layout && layout->width > 0);
-    const double scale = double(frame_.width) / double(layout->width);
-    const ScreenRect strip = tabs();
-    const int x = strip.x + 30, y = strip.centreY(), item = y + int(std::lround(11 * scale));
-    const ScreenRect menu{x, y, int(90 * scale), int(44 * scale)};
-    const golden::Pixels before = user_->grab(menu);
-    user_->click(x, y, 3);
-    ASSERT_TRUE(waitForChange(menu, before, 200)) << "round " << cycle << ": the tab opened no menu";
-    user_->moveTo(x + 40, item);
-    e2e::waitUntil([&] { return user_->windowsNamed("ToolTip HostWindow").empty(); }, 5s);
-    if (cycle <= 2) shot(step + "-menu");
-    user_->click(x + 40, item);
-    const FoundWindow ask = user_->waitForWindow("Remove Audio", kWindowAppears);
-    ASSERT_NE(ask.id, 0u) << "round " << cycle << ": no question before the removal";
-    waitForStill(ask.rect, "the removal question");
-    if (cycle <= 2) shot(step + "-question");
-    user_->key("Return");
-    ASSERT_TRUE(user_->waitForWindowGone("Remove Audio", kWindowAppears));
-    EXPECT_TRUE(waitForPicture(strip, emptyTabs, 20)) << "round " << cycle << ": the tab stayed";
-    waitForQuiet(main_.rect, 1000ms);
-    if (cycle <= 2) shot(step + "-gone");
-  }
-
-  ScreenRect suiteButton(const char* name) { return suitePlace(name); }
-
-  // Space, `seconds` of playing, space again; waits until the window has
-  // settled.
-  // The first playing of a program tells that it goes to the null device.
-  void play(std::chrono::milliseconds time, bool first) {
-    focusMainWindow();
-    user_->key("space");
-    if (user_->waitForWindow("Audio Output", first ? std::chrono::milliseconds(kWindowAppears) : 2000ms).id) {
-      ASSERT_NO_FATAL_FAILURE(answer("Audio Output", "null-device-notice"));
-      focusMainWindow();
-    }
-    std::this_thread::sleep_for(time);
-    user_->key("space");
-    waitForQuiet(main_.rect, 500ms);
-  }
-
-  // MONO in the suite panel, a second, then the panel's UNDO: the button
-  // shows off again.
-  void monoAndUndo(int cycle) {
-    const ScreenRect mono = suiteButton("Mono Button"), undo = suiteButton("Undo PushButton");
-    ASSERT_FALSE(mono.empty());
-    ASSERT_FALSE(undo.empty());
-    const golden::Pixels off = user_->grab(mono);
-    user_->click(mono.centreX(), mono.centreY());
-    ASSERT_TRUE(waitForChange(mono, off, 20)) << "round " << cycle << ": MONO did not go on";
-    std::this_thread::sleep_for(1s);
-    if (cycle <= 2) shot("mono-" + std::to_string(cycle));
-    user_->click(undo.centreX(), undo.centreY());
-    EXPECT_TRUE(waitForPicture(mono, off, 20)) << "round " << cycle << ": the undo left MONO on";
-    waitForQuiet(main_.rect, 1000ms);
-    if (cycle <= 2) shot("undone-" + std::to_string(cycle));
-  }
-
-  // The WAV files below the run's folder that are not imported audio.
-  std::set<fs::path> exportedFiles() const {
-    std::set<fs::path> found;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator e(run_, ec), end; !ec && e != end; e.increment(ec)) {
-      const std::string path = e->path().string();
-      if (e->path().extension() == ".wav" && path.find("Imported Audio Files") == std::string::npos &&
-          !songs_.count(e->path()))
-        found.insert(e->path());
-    }
-    return found;
-  }
-
-  // File > Export Audio Files..., the dialog's Save: the file written
-  // whole.
-  fs::path exportTrack(int cycle) {
-    fs::path made;
-    [&] {
-      const std::set<fs::path> before = exportedFiles();
-      ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kExportItem, "export-" + std::to_string(cycle)));
-      const FoundWindow dialog = user_->waitForWindow("Export Audio", kWindowAppears);
-      ASSERT_NE(dialog.id, 0u) << "round " << cycle << ": no export dialog";
-      waitForStill(dialog.rect, "the export dialog");
-      const ScreenRect save =
-          placeOf("Layout_ExportDialog", "Save Button", ScreenRect{dialog.rect.x, dialog.rect.y, 0, 0});
-      user_->click(save.centreX(), save.centreY());
-      ASSERT_TRUE(user_->waitForWindowGone("Export Audio", kWindowAppears)) << "the export dialog stayed open";
-      const bool written = e2e::waitUntil(
-          [&] {
-            for (const fs::path& p : exportedFiles()) {
-              if (before.count(p) || p.filename().string().find("_temp") != std::string::npos) continue;
-              std::error_code ec;
-              const auto size = fs::file_size(p, ec);
-              std::this_thread::sleep_for(300ms);
-              if (ec || size <= 44 || size != fs::file_size(p, ec)) continue;
-              SF_INFO info{};
-              if (SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info)) {
-                sf_close(f);
-                made = p;
-                return true;
-              }
-            }
-            return false;
-          },
-          kExportEnds);
-      ASSERT_TRUE(written) << "round " << cycle << ": no export was written";
-      waitForTasksToEnd("the export");
-      waitForQuiet(main_.rect, 1000ms);
-    }();
-    return made;
-  }
-
   // Rounds of importing files[round % size] and removing its track; the
   // resident size and the support files after each.
   std::vector<Round> soak(const std::vector<fs::path>& files) {
@@ -401,9 +125,6 @@ class AppEndToEndSoak : public e2e::AppFixture {
     EXPECT_LE(rounds.back().supportFiles, most) << "support files pile up";
   }
 
-  int cycles_ = 60;
-  // The files the rounds import.
-  std::set<fs::path> songs_;
 };
 
 // Rounds at alternating rates, each in the empty project a removal left: the

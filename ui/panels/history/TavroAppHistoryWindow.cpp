@@ -101,7 +101,9 @@ void TavroAppHistoryWindow::startFromPresentState(Util::AppHistoryState& track) 
 void TavroAppHistoryWindow::startEmptyHistoryFromPresentState() {
   if (tracks_.empty()) return;
   Util::AppHistoryState& track = *tracks_[currentTrack_];
-  if (track.history && !track.history->entries.empty()) return;
+  const size_t steps = track.history ? track.history->entries.size() : 0;
+  if (steps > 1 || (steps == 1 && !track.startedElsewhere)) return;
+  track.startedElsewhere = false;
   startFromPresentState(track);
   refreshCurrentTrack();
 }
@@ -209,7 +211,10 @@ void TavroAppHistoryWindow::selectItem(unsigned int track) {
 void TavroAppHistoryWindow::setTrackCount(unsigned int count) {
   const size_t wanted = std::max(count, 1u);
   if (tracks_.size() > wanted) tracks_.resize(wanted);
-  while (tracks_.size() < wanted) tracks_.push_back(makeTrackHistory());
+  while (tracks_.size() < wanted) {
+    tracks_.push_back(makeTrackHistory());
+    tracks_.back()->startedElsewhere = true;
+  }
   if (currentTrack_ >= tracks_.size()) {
     currentTrack_ = static_cast<unsigned int>(tracks_.size() - 1);
     refreshCurrentTrack();

@@ -26,6 +26,10 @@ struct AppHistoryState {
   std::vector<std::vector<uint8_t>> chainSnapshots;
   std::vector<HistoryTrimRange> trimRanges;
   unsigned int currentStep = 0;
+  // The first step was taken while another track's state was in effect (a
+  // track added beside others): it is taken again once this track's own
+  // state is in place, unless a step came after it.
+  bool startedElsewhere = false;
 };
 
 }  // namespace Util
@@ -70,7 +74,9 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
   // Shows the history of a track; restores nothing. Indices out of range
   // are ignored.
   void selectItem(unsigned int track);
-  // At least one history; the shown track stays in range.
+  // At least one history; the shown track stays in range. A history added
+  // beside others starts from another track's state: see
+  // startEmptyHistoryFromPresentState.
   void setTrackCount(unsigned int count);
   // The history of a track removed from the project goes with it; the
   // others keep theirs and the shown one stays the current track's (the
@@ -82,7 +88,9 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
   // The shown track's history, when it holds no step (a saved project's as
   // its state file gives it back), starts from the state in effect now, as a
   // new track's does; its letters are cleared. Call it once the track's
-  // state is in place. A history with steps is left as it is.
+  // state is in place. A history with steps is left as it is, but for one
+  // whose only step was taken while another track's state was in effect,
+  // which starts again too.
   void startEmptyHistoryFromPresentState();
   void onStateRestoredAt(unsigned int step);
 

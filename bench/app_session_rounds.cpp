@@ -1,0 +1,182 @@
+// A long session of the standalone program as a user has it: the release
+// Tavro7App on a virtual X server of its own, driven through XTest round
+// after round in the empty project a removal leaves. Each round imports a
+// 20 s file at 44.1, 48, 88.2, 96 and 192 kHz in turn (every import changes
+// the engine's rate), plays 3 s, moves three equalizer bands and presses
+// MONO three times, takes the six steps back with Ctrl+Z and removes the
+// track. Two goals: after the rounds (and the 192 kHz file opened once
+// more) the program is resident in no more than a fresh program that
+// opened that file and played it, plus 32 MB; and over the second half of
+// the rounds it does not grow (the slope of the resident size after each
+// round, averaged over each turn of the five rates).
+//
+// bench_app_session_rounds [ROUNDS] (60 unless given); TAVRO_E2E_KEEP=1
+// keeps the run's folder, with every round's size in rounds.csv.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bench/GoalLine.h"
+#include "tests/e2e/SessionRounds.h"
+#include "ui/cocoa/tests/XvfbServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr double kMarginMb = 32.0;
+// Growth a round over the second half that counts as none: 1 MB over 60
+// rounds, within what one reading differs from the next.
+constexpr double kCreepKbPerRound = 16.0;
+const int kRates[] = {44100, 48000, 88200, 96000, 192000};
+constexpr int kSongSeconds = 20;
+
+int gRounds = 60;
+
+struct Figures {
+  bool measured = false;
+  double fresh = 0, afterRounds = 0, empty = 0;
+  std::vector<double> rounds;  // after each round, 1 first
+};
+Figures gFigures;
+
+class SessionRoundsBench : public e2e::SessionRounds {
+ protected:
+  // A fresh program: the file imported into its empty project and played.
+  double freshProgram(const e2e::Song& song) {
+    double resident = 0;
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(startApp({}));
+      ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+      waitForStill(main_.rect, "the fresh program's empty main window");
+      waitForQuiet(main_.rect, 2000ms);
+      const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
+      ASSERT_NO_FATAL_FAILURE(importFile(song.file, emptyTabs, emptyTrack, 1000));
+      ASSERT_NO_FATAL_FAILURE(play(3000ms, true));
+      waitForQuiet(main_.rect, 2000ms);
+      resident = settledResidentMb();
+      ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+    }();
+    return resident;
+  }
+};
+
+TEST_F(SessionRoundsBench, RoundsAtFiveRates) {
+  ASSERT_NO_FATAL_FAILURE(prepare("session-rounds", 1));
+  const fs::path documents = run_ / "home" / "Documents";
+  std::vector<e2e::Song> songs;
+  for (int rate : kRates) songs.push_back(e2e::makeSong(documents, rate, kSongSeconds));
+  ASSERT_FALSE(HasFailure()) << "the songs were not made (sox)";
+  for (const e2e::Song& song : songs) songs_.insert(song.file);
+  const e2e::Song& highest = songs.back();
+
+  // The first start fills the program's caches in the run's home; the
+  // fresh figure is the later start's.
+  (void)freshProgram(highest);
+  ASSERT_FALSE(HasFatalFailure());
+
+  Figures figures;
+  [&] {
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect, "the empty main window");
+    waitForQuiet(main_.rect, 2000ms);
+    const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
+    figures.empty = settledResidentMb();
+    std::ofstream csv(run_ / "rounds.csv");
+    csv << "round,rate,vmrss_mb\n0,0," << figures.empty << "\n";
+    for (int round = 1; round <= gRounds; ++round) {
+      const e2e::Song& song = songs[size_t(round - 1) % songs.size()];
+      SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(song.rate) + " Hz");
+      ASSERT_NO_FATAL_FAILURE(importFile(song.file, emptyTabs, emptyTrack, round));
+      ASSERT_NO_FATAL_FAILURE(play(3000ms, round == 1));
+      ASSERT_NO_FATAL_FAILURE(editAndUndoSix(round));
+      ASSERT_NO_FATAL_FAILURE(removeTrack(emptyTabs, round));
+      figures.rounds.push_back(residentMb());
+      csv << round << "," << song.rate << "," << figures.rounds.back() << std::endl;
+      std::printf("session rounds: round %d at %d Hz: VmRSS %.1f MB\n", round, song.rate, figures.rounds.back());
+      std::fflush(stdout);
+    }
+    ASSERT_NO_FATAL_FAILURE(importFile(highest.file, emptyTabs, emptyTrack, gRounds + 1));
+    ASSERT_NO_FATAL_FAILURE(play(3000ms, false));
+    waitForQuiet(main_.rect, 2000ms);
+    figures.afterRounds = settledResidentMb();
+    EXPECT_TRUE(app_->running()) << outputTail();
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  }();
+  ASSERT_FALSE(HasFatalFailure());
+  figures.fresh = freshProgram(highest);
+  ASSERT_FALSE(HasFatalFailure());
+  figures.measured = true;
+  gFigures = figures;
+}
+
+// The slope over the second half of the rounds of the mean of each whole
+// turn of the rates, in kB a round.
+double creepKbPerRound(const std::vector<double>& rounds, size_t turn) {
+  std::vector<double> x, y;
+  const size_t turns = rounds.size() / turn;
+  for (size_t t = turns / 2; t < turns; ++t) {
+    double sum = 0;
+    for (size_t i = 0; i < turn; ++i) sum += rounds[t * turn + i];
+    x.push_back(double(t * turn) + double(turn) / 2.0);
+    y.push_back(sum / double(turn) * 1024.0);
+  }
+  return x.size() >= 2 ? e2e::slope(x, y) : 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (xvfb_test::XvfbServer::program().empty()) {
+    std::printf("app_session_rounds: skipped: Xvfb is not installed (scripts/install-deps)\n");
+    return 0;
+  }
+  if (argc > 1 && std::atoi(argv[1]) > 0) gRounds = std::atoi(argv[1]);
+  // The run's folder lies in a temporary folder of its own.
+  char folder[] = "/tmp/tavro-session-rounds-XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) {
+    std::printf("app_session_rounds: no temporary folder\n");
+    return 1;
+  }
+  const int status = RUN_ALL_TESTS();
+  const size_t turn = sizeof kRates / sizeof kRates[0];
+  const std::string what = BenchGoal::Format("Tavro7App resident after %d rounds at five rates", gRounds);
+  const std::string creep = BenchGoal::Format("Tavro7App resident growth over rounds %d-%d", gRounds / 2 + 1, gRounds);
+  if (!gFigures.measured) {
+    BenchGoal::Print(what, "not measured: the rounds did not all run", BenchGoal::Format("+%.0f MB", kMarginMb),
+                     false);
+    BenchGoal::Print(creep, "not measured", BenchGoal::Format("%.0f kB a round", kCreepKbPerRound), false);
+  } else {
+    const double over = gFigures.afterRounds - gFigures.fresh;
+    BenchGoal::Print(what + ", over a fresh program at 192 kHz",
+                     BenchGoal::Format("%+.1f MB (%.1f MB against %.1f MB; %.1f MB empty at the start)", over,
+                                       gFigures.afterRounds, gFigures.fresh, gFigures.empty),
+                     BenchGoal::Format("+%.0f MB", kMarginMb), over <= kMarginMb);
+    const double slope = creepKbPerRound(gFigures.rounds, turn);
+    const size_t half = gFigures.rounds.size() / 2;
+    BenchGoal::Print(creep,
+                     BenchGoal::Format("%+.1f kB a round (%.1f MB after round %zu, %.1f MB after round %zu)", slope,
+                                       gFigures.rounds[half > 0 ? half - 1 : 0], half, gFigures.rounds.back(),
+                                       gFigures.rounds.size()),
+                     BenchGoal::Format("%.0f kB a round", kCreepKbPerRound), slope <= kCreepKbPerRound);
+  }
+  // Kept runs stay; an empty folder goes.
+  std::error_code ec;
+  fs::remove(fs::path(folder) / "e2e-runs", ec);
+  fs::remove(folder, ec);
+  return status;
+}
