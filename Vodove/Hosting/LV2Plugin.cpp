@@ -591,19 +591,25 @@ struct LV2Plugin::Impl {
       reason = "suil could not make a host";
       return false;
     }
-    // Values the UI writes while it is made already land.
+    // Values the UI writes while it is made already land, and what the
+    // plug-in answers from the next block on (a UI may ask for its state
+    // as it is made) waits for its first idle step; nothing older.
     ui = std::move(next);
+    if (!trial && toUI.made()) {
+      toUI.clear();
+      uiListens.store(true, std::memory_order_release);
+    }
     SuilInstance* made = nullptr;
     try {
       made = suil_instance_new(e.host, this, uiContainer.c_str(), lilv_node_as_uri(lilv_plugin_get_uri(plugin)),
                                uiURI.c_str(), uiType.c_str(), uiBundle.c_str(), uiBinary.c_str(), e.features);
     } catch (...) {
-      ui.reset();
+      closeUI();
       reason = "it threw while it was made";
       return false;
     }
     if (!made) {
-      ui.reset();
+      closeUI();
       reason = "it refused to be made (" + uiBinary + ")";
       return false;
     }
@@ -612,7 +618,7 @@ struct LV2Plugin::Impl {
     // An X resource id has 29 bits; anything else (the record an external
     // UI gives of a window of its own) is no window in the parent.
     if (!widget || widget >= (uintptr_t(1) << 29)) {
-      ui.reset();
+      closeUI();
       reason = widget ? "it gave no X window inside its parent" : "it gave no window";
       return false;
     }
@@ -625,11 +631,6 @@ struct LV2Plugin::Impl {
       const float value = values[p.index].load(std::memory_order_relaxed);
       e.shown[p.index] = value;
       suil_instance_port_event(made, p.index, sizeof(float), 0, &value);
-    }
-    // What the plug-in says from now on; nothing older.
-    if (toUI.made()) {
-      toUI.clear();
-      uiListens.store(true, std::memory_order_release);
     }
     return true;
   }
