@@ -1050,6 +1050,40 @@ TEST_F(OwnUITest, AtomMessagesPassBothWaysBetweenThePluginAndItsUI) {
   plugin.closeEmbeddedUI();
 }
 
+// The rings of messages between a plug-in and its own UI cost nothing until
+// the UI first opens: a plug-in with atom ports and no UI of its own never
+// holds any, one with its own UI holds them from its first opening on, the
+// same rings at the next.
+TEST_F(OwnUITest, MessageRingsAreHeldOnlyOnceTheUIHasOpened) {
+  const struct {
+    const char* uri;
+    bool ownUI;
+  } cases[] = {{kControls, false}, {kOwnUI, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    LV2Plugin plugin(c.uri, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    Stereo block(16);
+    for (int i = 0; i < 10; ++i) plugin.render(16, 2, block.table);
+    EXPECT_EQ(plugin.getMessageRingBytes(), 0u) << "held while no UI was open";
+    size_t held = 0;
+    for (int opening = 0; opening < 2; ++opening) {
+      String reason;
+      ASSERT_EQ(plugin.openEmbeddedUI(parent_, reason), c.ownUI) << reason.StdString();
+      for (int i = 0; i < 10; ++i) plugin.render(16, 2, block.table);
+      if (!c.ownUI) {
+        EXPECT_EQ(plugin.getMessageRingBytes(), 0u);
+        continue;
+      }
+      ASSERT_TRUE(plugin.idleEmbeddedUI());
+      if (opening == 0) held = plugin.getMessageRingBytes();
+      EXPECT_GT(held, 0u);
+      EXPECT_EQ(plugin.getMessageRingBytes(), held);
+      plugin.closeEmbeddedUI();
+    }
+  }
+}
+
 // A UI that asks the plug-in for an answer as it is made, while blocks run:
 // the answer of a block run before the UI's host returns reaches the UI at
 // its first idle step, at each opening, and nothing of the blocks run while
