@@ -181,6 +181,7 @@ class MessageRing {
     tail_.store(0, std::memory_order_relaxed);
   }
   bool made() const { return !data_.empty(); }
+  size_t bytes() const { return data_.size(); }
 
   // Writer: the `size` bytes of an atom, its header first.
   bool push(uint32_t port, const void* atom, uint32_t size) {
@@ -318,8 +319,13 @@ struct LV2Plugin::Impl {
   // events of the atom outputs in `uiOutputs`, copied by the processing
   // thread while the UI listens and sent to it at its idle step; and what
   // the UI writes to an atom input, put into that port's sequence at the
-  // start of the next block. Made only for a plug-in with a UI of its own.
+  // start of the next block. Made when the UI first opens (never again, nor
+  // for a plug-in without a UI of its own), to the sizes set when the ports
+  // are connected; the processing thread reaches them once `ringsMade` says
+  // so (toUI once the UI listens).
   MessageRing toUI, fromUI;
+  uint64_t toUIBytes = 0, fromUIBytes = 0;
+  std::atomic<bool> ringsMade{false};
   std::vector<uint32_t> uiOutputs;
   std::atomic<bool> uiListens{false};
   std::atomic<uint32_t> droppedToUI{0}, droppedFromUI{0};
@@ -591,19 +597,30 @@ struct LV2Plugin::Impl {
       reason = "suil could not make a host";
       return false;
     }
-    // Values the UI writes while it is made already land.
+    // Values the UI writes while it is made already land, and what the
+    // plug-in answers from the next block on (a UI may ask for its state
+    // as it is made) waits for its first idle step; nothing older.
+    if (!trial && !ringsMade.load(std::memory_order_relaxed)) {
+      if (toUIBytes) toUI.make(toUIBytes);
+      if (fromUIBytes) fromUI.make(fromUIBytes);
+      ringsMade.store(true, std::memory_order_release);
+    }
     ui = std::move(next);
+    if (!trial && toUI.made()) {
+      toUI.clear();
+      uiListens.store(true, std::memory_order_release);
+    }
     SuilInstance* made = nullptr;
     try {
       made = suil_instance_new(e.host, this, uiContainer.c_str(), lilv_node_as_uri(lilv_plugin_get_uri(plugin)),
                                uiURI.c_str(), uiType.c_str(), uiBundle.c_str(), uiBinary.c_str(), e.features);
     } catch (...) {
-      ui.reset();
+      closeUI();
       reason = "it threw while it was made";
       return false;
     }
     if (!made) {
-      ui.reset();
+      closeUI();
       reason = "it refused to be made (" + uiBinary + ")";
       return false;
     }
@@ -612,7 +629,7 @@ struct LV2Plugin::Impl {
     // An X resource id has 29 bits; anything else (the record an external
     // UI gives of a window of its own) is no window in the parent.
     if (!widget || widget >= (uintptr_t(1) << 29)) {
-      ui.reset();
+      closeUI();
       reason = widget ? "it gave no X window inside its parent" : "it gave no window";
       return false;
     }
@@ -625,11 +642,6 @@ struct LV2Plugin::Impl {
       const float value = values[p.index].load(std::memory_order_relaxed);
       e.shown[p.index] = value;
       suil_instance_port_event(made, p.index, sizeof(float), 0, &value);
-    }
-    // What the plug-in says from now on; nothing older.
-    if (toUI.made()) {
-      toUI.clear();
-      uiListens.store(true, std::memory_order_release);
     }
     return true;
   }
@@ -833,8 +845,8 @@ struct LV2Plugin::Impl {
       lilv_instance_connect_port(instance, p.index, where);
     }
     // Room for twice a block's worth of messages each way.
-    if (!uiURI.empty() && largestInput) fromUI.make(std::max<uint64_t>(kMinMessageRing, 2ull * largestInput));
-    if (!uiURI.empty() && outputBytes) toUI.make(std::max<uint64_t>(kMinMessageRing, 2 * outputBytes));
+    if (!uiURI.empty() && largestInput) fromUIBytes = std::max<uint64_t>(kMinMessageRing, 2ull * largestInput);
+    if (!uiURI.empty() && outputBytes) toUIBytes = std::max<uint64_t>(kMinMessageRing, 2 * outputBytes);
     prepareAtoms(0);
   }
 
@@ -855,7 +867,7 @@ struct LV2Plugin::Impl {
       seq->body.unit = 0;
       seq->body.pad = 0;
     }
-    if (frames > 0 && fromUI.made()) takeUIMessages();
+    if (frames > 0 && ringsMade.load(std::memory_order_acquire)) takeUIMessages();
     for (const Port& p : ports) {
       if (p.kind != PortKind::AtomIn) continue;
       auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[p.index].data());
@@ -1510,6 +1522,11 @@ uint32_t LV2Plugin::getDroppedMessagesToUI() const {
 
 uint32_t LV2Plugin::getDroppedMessagesFromUI() const {
   return impl ? impl->droppedFromUI.load(std::memory_order_relaxed) : 0;
+}
+
+size_t LV2Plugin::getMessageRingBytes() const {
+  if (!impl || !impl->ringsMade.load(std::memory_order_acquire)) return 0;
+  return impl->toUI.bytes() + impl->fromUI.bytes();
 }
 
 void LV2Plugin::setUIWriteCallback(std::function<void(uint32_t, float, float)> callback) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -145,6 +146,9 @@ class LV2Plugin : public Plugin {
   // next block.
   uint32_t getDroppedMessagesToUI() const;
   uint32_t getDroppedMessagesFromUI() const;
+  // The bytes held for those messages: none before the UI first opens (and
+  // none for a plug-in without a UI of its own or without atom ports).
+  size_t getMessageRingBytes() const;
   // Called on the UI thread for every value the UI writes to a control
   // input (port index, value before, value after).
   void setUIWriteCallback(std::function<void(uint32_t, float, float)> callback);

@@ -118,7 +118,17 @@ TavroApplication::~TavroApplication() {
   // The options as they stand are kept, saved project or not.
   reportFailure("keeping the options", [this] {
     if (m_pDSP) m_pDSP->savePersistentParams();
-    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+    Util::ConfigFile* preferences = getConfigFile();
+    if (!preferences) return;
+    preferences->Synchronize();
+    // No window can tell it now: the log and the terminal do.
+    const String why = preferences->GetWriteError();
+    if (why.IsEmpty()) return;
+    const String file = Util::ConfigFile::FileFor(preferences->GetDomain());
+    AppLog::writef("shutdown", "the preferences cannot be saved to %s: %s; the settings changed since they were last saved are lost",
+                   file.CStr(), why.CStr());
+    std::fprintf(stderr, "Tavro7App: the preferences cannot be saved to \"%s\": %s; the settings changed since they were last saved are lost\n",
+                 file.CStr(), why.CStr());
   });
   m_pServiceTimer.reset();
   m_firstPaint.disconnect();

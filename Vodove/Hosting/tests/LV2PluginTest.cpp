@@ -1050,6 +1050,78 @@ TEST_F(OwnUITest, AtomMessagesPassBothWaysBetweenThePluginAndItsUI) {
   plugin.closeEmbeddedUI();
 }
 
+// The rings of messages between a plug-in and its own UI cost nothing until
+// the UI first opens: a plug-in with atom ports and no UI of its own never
+// holds any, one with its own UI holds them from its first opening on, the
+// same rings at the next.
+TEST_F(OwnUITest, MessageRingsAreHeldOnlyOnceTheUIHasOpened) {
+  const struct {
+    const char* uri;
+    bool ownUI;
+  } cases[] = {{kControls, false}, {kOwnUI, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    LV2Plugin plugin(c.uri, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    Stereo block(16);
+    for (int i = 0; i < 10; ++i) plugin.render(16, 2, block.table);
+    EXPECT_EQ(plugin.getMessageRingBytes(), 0u) << "held while no UI was open";
+    size_t held = 0;
+    for (int opening = 0; opening < 2; ++opening) {
+      String reason;
+      ASSERT_EQ(plugin.openEmbeddedUI(parent_, reason), c.ownUI) << reason.StdString();
+      for (int i = 0; i < 10; ++i) plugin.render(16, 2, block.table);
+      if (!c.ownUI) {
+        EXPECT_EQ(plugin.getMessageRingBytes(), 0u);
+        continue;
+      }
+      ASSERT_TRUE(plugin.idleEmbeddedUI());
+      if (opening == 0) held = plugin.getMessageRingBytes();
+      EXPECT_GT(held, 0u);
+      EXPECT_EQ(plugin.getMessageRingBytes(), held);
+      plugin.closeEmbeddedUI();
+    }
+  }
+}
+
+// A UI that asks the plug-in for an answer as it is made, while blocks run:
+// the answer of a block run before the UI's host returns reaches the UI at
+// its first idle step, at each opening, and nothing of the blocks run while
+// it was shut does.
+LV2Plugin* gAsked = nullptr;
+static void RunABlockWhileTheUIIsMade() {
+  Stereo block(16);
+  gAsked->render(16, 2, block.table);
+}
+
+TEST_F(OwnUITest, AnAnswerToWhatTheUIAsksAsItIsMadeReachesIt) {
+  LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  const uint32_t kLevel = 0, kReport = 11;
+  plugin.setPortValue(kLevel, -2.0f);
+  gAsked = &plugin;
+  char hook[64];
+  std::snprintf(hook, sizeof hook, "%ld %p", static_cast<long>(::getpid()),
+                reinterpret_cast<void*>(&RunABlockWhileTheUIIsMade));
+  Vodove::Test::ScopedEnv ask("TAVRO_TEST_UI_ASK", hook);
+  Stereo block(16);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    for (int i = 0; i < 3; ++i) plugin.render(16, 2, block.table);
+    String reason;
+    ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+    ASSERT_TRUE(plugin.idleEmbeddedUI());
+    EXPECT_EQ(sent(kReport), (std::vector<std::string>{"-2", "42"}));
+    plugin.render(16, 2, block.table);
+    ASSERT_TRUE(plugin.idleEmbeddedUI());
+    EXPECT_EQ(sent(kReport), std::vector<std::string>{"-2"}) << "the answer is given once";
+    plugin.closeEmbeddedUI();
+  }
+  EXPECT_EQ(plugin.getDroppedMessagesToUI(), 0u);
+  EXPECT_EQ(plugin.getDroppedMessagesFromUI(), 0u);
+  gAsked = nullptr;
+}
+
 // A UI that never asks for a size (no ui:resize request): the plug-in
 // reports none, and its editor keeps the generic editor's size, neither
 // empty nor larger than a screen.

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +22,12 @@
 
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/FileFaults.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
+#include "app/dialogs/AppOption.h"
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -44,6 +49,7 @@
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/SimpleTimer.h"
+#include "ui/panels/dialogs/IOOptionTab.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
 
@@ -375,6 +381,35 @@ TEST(TavroApplication, AFailureWhileTheProjectClosesDoesNotLeaveTheDestructor) {
     EXPECT_NE(reported.find("closing the project failed"), std::string::npos) << reported;
     EXPECT_TRUE(analytics.expired());
   }
+}
+
+// Options changed and kept only at the end (the preference-kept meter
+// settings) that the preferences folder refuses at a clean quit: the
+// terminal and the log say which file and why, since no window can.
+TEST(TavroApplication, PreferencesThatCannotBeWrittenAtTheEndAreTold) {
+  PrivateFolders folders;
+  auto app = std::make_unique<TavroApplication>(programOnly());
+  app->handleDidFinishLaunching();
+  ASSERT_NE(app->getMainWindow(), nullptr);
+  UI::Dialog::AppOption* dialog = app->getMainWindow()->getOptionsDialog();
+  ASSERT_NE(dialog, nullptr);
+  UI::Dialog::OptionTab::IOTab* io = nullptr;
+  for (auto* tab : dialog->getTabs())
+    if (auto* page = dynamic_cast<UI::Dialog::OptionTab::IOTab*>(tab)) io = page;
+  ASSERT_NE(io, nullptr);
+  auto* peaks = std::get<Controller::BoolParam*>(io->getParams()[2]);
+  ASSERT_NE(peaks, nullptr);
+  peaks->set(!peaks->get());
+  const std::string file = Util::ConfigFile::FileFor(app->getConfigFile()->GetDomain()).StdString();
+  const std::string folder = file.substr(0, file.rfind('/'));
+  testing::internal::CaptureStderr();
+  {
+    Util::FileFaults::Scoped fault(folder, EROFS);
+    app.reset();
+  }
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("the preferences cannot be saved to \"" + file + "\": " + std::strerror(EROFS)), std::string::npos)
+      << told;
 }
 
 // Turns the main loop until done answers true; false after two minutes, a

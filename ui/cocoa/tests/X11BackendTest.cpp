@@ -135,7 +135,7 @@ class X11Backend : public ::testing::Test {
     if (user) XCloseDisplay(user);
     user = nullptr;
     if (platform) {
-      EXPECT_EQ(platform->getErrorCount(), 0) << "X error " << platform->getLastErrorCode();
+      EXPECT_EQ(platform->getErrorCount(), expectedErrors) << "X error " << platform->getLastErrorCode();
       // The X connection closes before the server ends.
       UI::Native::setPlatformSupport(new UI::Native::HeadlessPlatformSupport());
     }
@@ -235,6 +235,8 @@ class X11Backend : public ::testing::Test {
   UI::Frame* frame = nullptr;
   MouseLog* window = nullptr;
   std::vector<std::string> log;
+  // X errors a test caused on purpose.
+  int expectedErrors = 0;
 };
 
 class X11BackendWithoutGlx : public X11Backend {
@@ -957,6 +959,44 @@ TEST_F(X11Backend, APresentWaitingForTheServerHandlesNoOtherEvent) {
   EXPECT_TRUE(log.empty()) << "handled inside a present: " << log.front();
   ASSERT_TRUE(pumpFor(2)) << "the click was lost";
   EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(5,5)0", "LeftRelease(5,5)0"}));
+}
+
+// An editor whose foreign parent window goes while it still draws (a host
+// that destroys its window before it closes the editor): each put into the
+// window that is gone fails with an error and gets no completion. The
+// presents after it, and the editor's close, wait for none of those: no
+// wait runs out its time.
+TEST_F(X11Backend, PutsIntoAWindowThatIsGoneAreNotWaitedFor) {
+  const Window foreign = XCreateSimpleWindow(user, DefaultRootWindow(user), 400, 300, 300, 200, 0, 0, 0);
+  XMapWindow(user, foreign);
+  XSync(user, False);
+  UI::Native::ForeignView parentView(foreign);
+  PlatformHostWindow editor(canvas.get(), "Editor", nullptr, nullptr);
+  editor.open(nullptr, &parentView, "Editor", Rect(20, 219, 10, 109), false, true, HostWindowStyle(), false);
+  auto* editorPeer = dynamic_cast<X11WindowPeer*>(editor.getPeer());
+  ASSERT_NE(editorPeer, nullptr);
+  editor.getFrame()->setDrawEnabled(true);
+  ASSERT_TRUE(platform->pumpUntil([&] { return editor.getFrameView()->getDrawCount() > 0; }, 3000));
+  editorPeer->waitForPresents();
+  ASSERT_TRUE(editorPeer->usesSharedMemory());
+  ASSERT_EQ(editorPeer->getCompletionCount(), editorPeer->getPutCount());
+  const int errorsBefore = platform->getErrorCount();
+  XDestroyWindow(user, foreign);
+  XSync(user, False);
+  const unsigned long puts = editorPeer->getPutCount();
+  for (int i = 0; i < 3; ++i) {
+    editor.getFrame()->invalidateRect(Rect(0, 199, 0, 99), true);
+    ASSERT_TRUE(editor.getFrameView()->displayIfNeeded());
+  }
+  EXPECT_EQ(editorPeer->getPutCount(), puts + 3);
+  EXPECT_EQ(editorPeer->getUnconfirmedPutCount(), 2u) << "a failed put was waited for again, or not given up";
+  EXPECT_EQ(platform->getCompletionTimeoutCount(), 0u) << "a wait ran out its time for a put that failed";
+  editor.close();
+  platform->pumpUntil([] { return false; }, 50);
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(platform->getCompletionTimeoutCount(), 0u) << "the close waited out its time";
+  EXPECT_GT(platform->getErrorCount(), errorsBefore);
+  expectedErrors = platform->getErrorCount();
 }
 
 TEST_F(X11Backend, AnEditorEmbeddedInAForeignWindowWorks) {

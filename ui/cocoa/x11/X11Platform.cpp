@@ -546,10 +546,11 @@ bool X11PlatformSupport::pumpUntil(const std::function<bool()>& pred, int timeou
   return true;
 }
 
-bool X11PlatformSupport::takeCompletionsUntil(const std::function<bool()>& pred, int timeoutMs) {
+bool X11PlatformSupport::takeCompletionsUntil(const std::function<bool()>& pred, int timeoutMs, int errorsBefore) {
   if (pred()) return true;
   if (m_nShmCompletion < 0) return false;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool synced = false;
   XFlush(m_pDisplay);
   XEvent e;
   while (!pred()) {
@@ -559,8 +560,19 @@ bool X11PlatformSupport::takeCompletionsUntil(const std::function<bool()>& pred,
       if (X11WindowPeer* p = findPeer(reinterpret_cast<XShmCompletionEvent&>(e).drawable)) ++p->m_nCompletions;
       continue;
     }
+    // Once the server has handled every request, a put it reported an
+    // error for gets no completion.
+    if (!synced) {
+      XSync(m_pDisplay, False);
+      synced = true;
+      continue;
+    }
+    if (getErrorCount() != errorsBefore) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) {
+      ++m_nCompletionTimeouts;
+      return false;
+    }
     pollfd fd{ConnectionNumber(m_pDisplay), POLLIN, 0};
     ::poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
   }
@@ -1220,11 +1232,13 @@ void X11WindowPeer::setCursor(const std::shared_ptr<NativeCursor>& cursor) { m_p
 // ---- Pixels ------------------------------------------------------------------------------------
 
 void X11WindowPeer::waitForPresents() {
-  if (!m_bShm || m_nCompletions >= m_nPuts) return;
+  if (!m_bShm || m_nCompletions + m_nUnconfirmed >= m_nPuts) return;
   ++m_nImageWaits;
   // Handling other events here would run their handlers inside a present
   // (or a release): one that resizes the window frees the buffer being put.
-  m_pPlatform->takeCompletionsUntil([this] { return m_nCompletions >= m_nPuts; }, 2000);
+  if (!m_pPlatform->takeCompletionsUntil([this] { return m_nCompletions + m_nUnconfirmed >= m_nPuts; }, 2000,
+                                         m_nErrorsBeforePuts))
+    m_nUnconfirmed = m_nPuts - std::min(m_nPuts, m_nCompletions);
 }
 
 void X11WindowPeer::releaseImage() {
@@ -1297,6 +1311,8 @@ void X11WindowPeer::present(const DIBSection& pixels, const std::vector<Rect>& d
   if (!ensureImage(pixels.getWidth(), pixels.getHeight())) return;
   const Rect bounds(0, pixels.getWidth() - 1, 0, pixels.getHeight() - 1);
   if (m_bShm) {
+    // Only these puts can be awaited next: an error from now on may be one of theirs.
+    m_nErrorsBeforePuts = m_pPlatform->getErrorCount();
     for (const Rect& r0 : deviceRects) {
       const Rect r = Rect::intersect(r0, bounds);
       if (r.isEmpty()) continue;

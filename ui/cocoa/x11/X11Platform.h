@@ -98,6 +98,9 @@ class X11WindowPeer : public WindowPeer {
   unsigned long getCompletionCount() const { return m_nCompletions; }
   // Times a write or free of the shared image had to wait for the server.
   unsigned long getImageWaitCount() const { return m_nImageWaits; }
+  // Puts the server never confirmed because they failed (their window
+  // gone) or their wait ran out: no later wait is for them.
+  unsigned long getUnconfirmedPutCount() const { return m_nUnconfirmed; }
   // Frees the image (after the server is done with it).
   void releaseImage();
   // Waits until the server has shown every put sent so far. Only the
@@ -150,6 +153,8 @@ class X11WindowPeer : public WindowPeer {
   unsigned long m_nPuts = 0;
   unsigned long m_nCompletions = 0;
   unsigned long m_nImageWaits = 0;
+  unsigned long m_nUnconfirmed = 0;
+  int m_nErrorsBeforePuts = 0;  // the connection's error count before the last present's puts
   // Clicks: the last press, for the click count.
   unsigned m_lastButton = 0;
   unsigned long m_lastPressTime = 0;
@@ -248,9 +253,14 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   // Processes events until pred answers true or the time runs out (ms).
   bool pumpUntil(const std::function<bool()>& pred, int timeoutMs);
   // Takes the shared memory completions (and nothing else) from the
-  // connection until pred answers true or the time runs out (ms); the other
-  // events stay queued for the loop.
-  bool takeCompletionsUntil(const std::function<bool()>& pred, int timeoutMs);
+  // connection until pred answers true, the time runs out (ms), or the
+  // server, having handled every request, has reported more errors than
+  // `errorsBefore` (the count before the awaited puts were sent: one into a
+  // window that is gone gets no completion); the other events stay queued
+  // for the loop.
+  bool takeCompletionsUntil(const std::function<bool()>& pred, int timeoutMs, int errorsBefore);
+  // Waits of takeCompletionsUntil that ran out their time.
+  unsigned long getCompletionTimeoutCount() const { return m_nCompletionTimeouts; }
   // The server time of the last event (for selections and focus).
   unsigned long getLastTime() const { return m_lastTime; }
   XdndState* getDragSourceState() { return m_pDragSource.get(); }
@@ -316,6 +326,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool m_bShmAvailable = false;
   bool m_bShmAllowed = true;
   int m_nShmCompletion = -1;
+  unsigned long m_nCompletionTimeouts = 0;
   double m_fScale = 1.0;
   double m_fResourceScale = 1.0;
   double m_fScaleLimit = 0.0;

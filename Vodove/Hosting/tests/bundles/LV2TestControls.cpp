@@ -6,6 +6,8 @@
 // that the level adds; the report output tells each block the level it
 // applied (an atom:Float, only when its buffer has the 32 KiB the port
 // asks for), and the count output the number of blocks run (an atom:Int).
+// An atom:Int n on the trim input asks for an answer: the next block's
+// report carries an atom:Int n + 1 after its level, once.
 
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
@@ -46,8 +48,10 @@ struct Controls {
   float* port[kPorts] = {};
   bool atoms = false;
   LV2_Atom_Forge forge;
-  LV2_URID floatType = 0;
+  LV2_URID floatType = 0, intType = 0;
   float trim = 0.0f;
+  bool asked = false;
+  int32_t question = 0;
   int32_t blocks = 0;
 };
 
@@ -59,6 +63,7 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double, const char*, const LV2_Fea
       LV2_URID_Map* map = static_cast<LV2_URID_Map*>(features[i]->data);
       lv2_atom_forge_init(&c->forge, map);
       c->floatType = map->map(map->handle, LV2_ATOM__Float);
+      c->intType = map->map(map->handle, LV2_ATOM__Int);
       c->atoms = true;
     }
   return c;
@@ -89,9 +94,14 @@ void Run(LV2_Handle h, uint32_t frames) {
   const bool bypass = c->port[kBypass] && *c->port[kBypass] > 0.5f;
   if (c->atoms && c->port[kTrim]) {
     const auto* in = reinterpret_cast<const LV2_Atom_Sequence*>(c->port[kTrim]);
-    LV2_ATOM_SEQUENCE_FOREACH (in, ev)
+    LV2_ATOM_SEQUENCE_FOREACH (in, ev) {
       if (ev->body.type == c->floatType && ev->body.size == sizeof(float))
         c->trim = reinterpret_cast<const LV2_Atom_Float*>(&ev->body)->body;
+      if (ev->body.type == c->intType && ev->body.size == sizeof(int32_t)) {
+        c->question = reinterpret_cast<const LV2_Atom_Int*>(&ev->body)->body;
+        c->asked = true;
+      }
+    }
   }
   const float db = (c->port[kLevel] ? *c->port[kLevel] : 0.0f) + c->trim;
   const float gain = bypass ? 1.0f : std::pow(10.0f, db / 20.0f);
@@ -105,7 +115,13 @@ void Run(LV2_Handle h, uint32_t frames) {
   if (!c->atoms) return;
   ++c->blocks;
   const float applied = bypass ? 0.0f : db;
-  Tell(c, c->port[kReport], kReportBytes - sizeof(LV2_Atom), [&] { lv2_atom_forge_float(&c->forge, applied); });
+  Tell(c, c->port[kReport], kReportBytes - sizeof(LV2_Atom), [&] {
+    lv2_atom_forge_float(&c->forge, applied);
+    if (!c->asked) return;
+    c->asked = false;
+    lv2_atom_forge_frame_time(&c->forge, 0);
+    lv2_atom_forge_int(&c->forge, c->question + 1);
+  });
   Tell(c, c->port[kCount], 0, [&] { lv2_atom_forge_int(&c->forge, c->blocks); });
 }
 

@@ -8,8 +8,12 @@
 // buffer, one whose size is not its atom's). Every value it is sent is
 // appended, as "port value", to the file that TAVRO_TEST_UI_EVENTS names,
 // when set; a message's value (of an atom:Float or atom:Int) as well.
+// Where TAVRO_TEST_UI_ASK gives "pid address" of this process, the UI asks
+// the plug-in as it is made (an atom:Int 41 on the trim input) and then
+// calls the function at that address, before it returns to its host.
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -104,6 +108,14 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
         const auto* resize = static_cast<const LV2UI_Resize*>((*f)->data);
         resize->ui_resize(resize->handle, width, height);
       }
+  const char* ask = std::getenv("TAVRO_TEST_UI_ASK");
+  long pid = 0;
+  void* hook = nullptr;
+  if (ask && ui->eventTransfer && std::sscanf(ask, "%ld %p", &pid, &hook) == 2 && pid == ::getpid() && hook) {
+    const LV2_Atom_Int question = {{sizeof(int32_t), ui->intType}, 41};
+    write(controller, kTrimPort, sizeof question, ui->eventTransfer, &question);
+    reinterpret_cast<void (*)()>(hook)();
+  }
   *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->window));
   return ui;
 }
