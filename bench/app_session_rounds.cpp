@@ -55,22 +55,7 @@ Figures gFigures;
 class SessionRoundsBench : public e2e::SessionRounds {
  protected:
   // A fresh program: the file imported into its empty project and played.
-  double freshProgram(const e2e::Song& song) {
-    double resident = 0;
-    [&] {
-      ASSERT_NO_FATAL_FAILURE(startApp({}));
-      ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-      waitForStill(main_.rect, "the fresh program's empty main window");
-      waitForQuiet(main_.rect, 2000ms);
-      const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
-      ASSERT_NO_FATAL_FAILURE(importFile(song.file, emptyTabs, emptyTrack, 1000));
-      ASSERT_NO_FATAL_FAILURE(play(3000ms, true));
-      waitForQuiet(main_.rect, 2000ms);
-      resident = settledResidentMb();
-      ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
-    }();
-    return resident;
-  }
+  double freshProgram(const e2e::Song& song) { return freshProgramResidentMb(song.file, 1000, 3000ms, true); }
 };
 
 TEST_F(SessionRoundsBench, RoundsAtFiveRates) {

@@ -205,6 +205,24 @@ void SessionRounds::removeTrack(const golden::Pixels& emptyTabs, int cycle) {
   if (cycle <= 2) shot(step + "-gone");
 }
 
+double SessionRounds::freshProgramResidentMb(const std::filesystem::path& file, int cycle,
+                                             std::chrono::milliseconds playing, bool settled) {
+  double resident = 0;
+  [&] {
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    waitForStill(main_.rect, "the fresh program's empty main window");
+    waitForQuiet(main_.rect, std::chrono::milliseconds(2000));
+    const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
+    ASSERT_NO_FATAL_FAILURE(importFile(file, emptyTabs, emptyTrack, cycle));
+    ASSERT_NO_FATAL_FAILURE(play(playing, true));
+    waitForQuiet(main_.rect, std::chrono::milliseconds(2000));
+    resident = settled ? settledResidentMb() : residentMb();
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  }();
+  return resident;
+}
+
 void SessionRounds::play(std::chrono::milliseconds time, bool first) {
   focusMainWindow();
   user_->key("space");

@@ -67,6 +67,11 @@ class SessionRounds : public AppFixture {
   // settled. The first playing of a program tells that it goes to the null
   // device.
   void play(std::chrono::milliseconds time, bool first);
+  // A fresh program: `file` imported into its empty project (`cycle` names
+  // the import's steps) and played for `playing`; its resident size, once
+  // it holds still when `settled`, else at once; then it quits.
+  double freshProgramResidentMb(const std::filesystem::path& file, int cycle, std::chrono::milliseconds playing,
+                                bool settled);
   // MONO in the suite panel, a second, then the panel's UNDO: the button
   // shows off again.
   void monoAndUndo(int cycle);

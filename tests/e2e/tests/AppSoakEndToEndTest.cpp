@@ -175,20 +175,12 @@ TEST_F(AppEndToEndSoak, RoundsAtAlternatingRatesExportWholeTracksAndHoldTheResid
   }();
   ASSERT_FALSE(HasFatalFailure());
 
-  ASSERT_NO_FATAL_FAILURE(startApp({}));
-  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
-  waitForStill(main_.rect, "the fresh program's empty main window");
-  waitForQuiet(main_.rect, 2000ms);
-  const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
-  ASSERT_NO_FATAL_FAILURE(importFile(highest.file, emptyTabs, emptyTrack, 100));
-  ASSERT_NO_FATAL_FAILURE(play(1000ms, true));
-  waitForQuiet(main_.rect, 2000ms);
-  const double fresh = residentMb();
+  const double fresh = freshProgramResidentMb(highest.file, 100, 1000ms, false);
+  ASSERT_FALSE(HasFatalFailure());
   std::printf("soak: after the rounds %.1f MB and %zu support files, a fresh program at %d Hz %.1f MB\n", afterRounds,
               supportFiles, highest.rate, fresh);
   const double margin = kResidentMarginMb + (program_.size() == 1 && !ownCache_ ? kSanitizerQuarantineMb : 0.0);
   EXPECT_LE(afterRounds, fresh + margin) << "the program keeps what earlier rounds needed";
-  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
 // A 30 s stereo file at 44.1 kHz, imported and removed round after round.
