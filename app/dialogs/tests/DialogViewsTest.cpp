@@ -1618,7 +1618,8 @@ TEST_F(DialogViewsTest, AProjectWithOneBadNumberOpensAndSaysWhichPart) {
     project->openProject(Util::FilePath(String(tvn.c_str())));
     ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
     pump();
-    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.size(), 1u);
+    if (messages.size() != 1u) continue;
     EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
     const std::string text = messages[0].text.StdString();
     EXPECT_NE(text.find(std::string(":\n") + c.line + "\n"), std::string::npos) << text;
