@@ -229,7 +229,12 @@ checked_value<T> ParseUnsigned(const String& text, int base, unsigned long long 
 struct String::Format {
   // The pieces of text read as a format: "%0".."%9" are placeholders.
   static Pieces Read(const std::string& text) {
+    // Room for every piece and a value appended, in one allocation.
+    size_t placeholders = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+      if (text[i] == '%' && text[i + 1] >= '0' && text[i + 1] <= '9') ++placeholders, ++i;
     Pieces pieces;
+    pieces.reserve(2 * placeholders + 2);
     size_t literal = 0;
     for (size_t i = 0; i + 1 < text.size(); ++i) {
       if (text[i] != '%' || text[i + 1] < '0' || text[i + 1] > '9') continue;
@@ -249,8 +254,16 @@ struct String::Format {
   }
 
   static std::string Join(const Pieces& pieces) {
+    size_t size = 0;
+    for (const Piece& piece : pieces) size += Size(piece);
     std::string out;
-    for (const Piece& piece : pieces) out += Bytes(piece);
+    out.reserve(size);
+    for (const Piece& piece : pieces) {
+      if (piece.kind == Piece::Placeholder)
+        out.append({'%', piece.number});
+      else
+        out += piece.bytes;
+    }
     return out;
   }
 
