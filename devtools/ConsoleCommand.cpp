@@ -433,11 +433,11 @@ void Manager::consoleCommandResourceDir(const String& line) {
                                       .Arg(String::Join(String(", "), refused)),
                                   0, 2);
       } catch (const Exception::Base& e) {
-        // Joined, not substituted twice: the path may hold "%2".
         UI::Native::showMessage(getOwnerView(), String("Error!"),
-                                String("Could not create resource directory \"") + pathText +
-                                    String("\". As a result, the resources will not be overridden. Exception: \"") +
-                                    e.getDescription() + String("\""),
+                                String("Could not create resource directory \"%1\". As a result, the resources will "
+                                       "not be overridden. Exception: \"%2\"")
+                                    .Arg(pathText)
+                                    .Arg(e.getDescription()),
                                 0, 1);
       }
     }

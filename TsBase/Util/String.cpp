@@ -229,7 +229,12 @@ checked_value<T> ParseUnsigned(const String& text, int base, unsigned long long 
 struct String::Format {
   // The pieces of text read as a format: "%0".."%9" are placeholders.
   static Pieces Read(const std::string& text) {
+    // Room for every piece and a value appended, in one allocation.
+    size_t placeholders = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+      if (text[i] == '%' && text[i + 1] >= '0' && text[i + 1] <= '9') ++placeholders, ++i;
     Pieces pieces;
+    pieces.reserve(2 * placeholders + 2);
     size_t literal = 0;
     for (size_t i = 0; i + 1 < text.size(); ++i) {
       if (text[i] != '%' || text[i + 1] < '0' || text[i + 1] > '9') continue;
@@ -249,8 +254,16 @@ struct String::Format {
   }
 
   static std::string Join(const Pieces& pieces) {
+    size_t size = 0;
+    for (const Piece& piece : pieces) size += Size(piece);
     std::string out;
-    for (const Piece& piece : pieces) out += Bytes(piece);
+    out.reserve(size);
+    for (const Piece& piece : pieces) {
+      if (piece.kind == Piece::Placeholder)
+        out.append({'%', piece.number});
+      else
+        out += piece.bytes;
+    }
     return out;
   }
 
@@ -273,13 +286,42 @@ struct String::Format {
     }
     return out;
   }
+
+  // The pieces again after bytes were written in place (the text may also
+  // have grown at its end): each piece takes its bytes anew, a placeholder
+  // whose bytes changed is text, and grown bytes are text.
+  static Pieces Rewritten(const Pieces& pieces, const std::string& bytes) {
+    Pieces out;
+    size_t at = 0;
+    for (const Piece& piece : pieces) {
+      const size_t size = Size(piece);
+      std::string now = at < bytes.size() ? bytes.substr(at, size) : std::string();
+      if (piece.kind != Piece::Placeholder)
+        out.push_back({piece.kind, 0, std::move(now)});
+      else if (now == Bytes(piece))
+        out.push_back(piece);
+      else
+        out.push_back({Piece::Literal, 0, std::move(now)});
+      at += size;
+    }
+    if (at < bytes.size()) out.push_back({Piece::Literal, 0, bytes.substr(at)});
+    return out;
+  }
+
+  // pieces without the literals that hold nothing.
+  static Pieces Tidied(Pieces pieces) {
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [](const Piece& piece) { return piece.kind == Piece::Literal && piece.bytes.empty(); }),
+                 pieces.end());
+    return pieces;
+  }
 };
 
 String::Pieces String::PiecesOf() const {
   if (!text_) return Pieces();
-  if (text_->finished) return Pieces{{Piece::Value, 0, *text_}};
-  if (text_->pieces) return *text_->pieces;
-  return Format::Read(*text_);
+  if (!text_->pieces) return Format::Read(*text_);
+  if (text_->written) return Format::Rewritten(*text_->pieces, *text_);
+  return *text_->pieces;
 }
 
 // ---------------------------------------------------------------------------
@@ -384,11 +426,8 @@ char& String::operator[](unsigned i) {
     if (fresh->size() < static_cast<size_t>(i) + 1) fresh->resize(static_cast<size_t>(i) + 1, '\0');
     text_ = std::move(fresh);
   }
-  // The byte may be written: the formatting ends.
-  if (text_->pieces) {
-    text_->pieces.reset();
-    text_->finished = true;
-  }
+  // The byte may be written: the pieces are read against the bytes when next used.
+  if (text_->pieces) text_->written = true;
   return (*text_)[i];
 }
 
@@ -402,12 +441,6 @@ String String::OwnPiece(std::string&& bytes, unsigned offset) const {
     piece.text_->pieces = std::make_shared<const Pieces>(Format::Cut(PiecesOf(), offset, end));
   }
   return piece;
-}
-
-String String::OwnChanged(std::string&& bytes) const {
-  String changed = Own(std::move(bytes));
-  changed.text_->finished = Formatted();
-  return changed;
 }
 
 String String::Left(unsigned n) const {
@@ -466,13 +499,10 @@ void String::Resize(unsigned n, bool keepCharactersWhole) {
   }
   if (Formatted()) {
     const size_t size = fresh->size();
-    if (size <= text_->size()) {
-      fresh->pieces = std::make_shared<const Pieces>(Format::Cut(PiecesOf(), 0, size));
-      fresh->finished = false;
-    } else {
-      fresh->pieces.reset();
-      fresh->finished = true;
-    }
+    Pieces pieces = Format::Cut(PiecesOf(), 0, size);
+    if (size > text_->size()) pieces.push_back({Piece::Literal, 0, fresh->substr(text_->size())});
+    fresh->pieces = std::make_shared<const Pieces>(std::move(pieces));
+    fresh->written = false;
   }
   text_ = std::move(fresh);
 }
@@ -585,11 +615,8 @@ String String::Mapped(char (*map)(char, char, char), char from, char to) const {
   for (char& c : s) c = map(c, from, to);
   String result = Own(std::move(s));
   if (!Formatted()) return result;
-  if (text_->finished || std::strlen(CStr()) != Length()) {
-    result.text_->finished = true;
-    return result;
-  }
-  Pieces pieces = PiecesOf();
+  // The bytes end at the first 0, the pieces with them.
+  Pieces pieces = Format::Cut(PiecesOf(), 0, result.Length());
   for (Piece& piece : pieces) {
     if (piece.kind != Piece::Placeholder) {
       for (char& c : piece.bytes) c = map(c, from, to);
@@ -618,15 +645,17 @@ String String::Replace(char from, char to) const {
 
 String String::Replace(const String& what, const String& with) const {
   if (!text_) return String();
-  if (text_->empty()) return OwnChanged(std::string());
+  if (text_->empty()) return Own(std::string());
   if (what.IsEmpty()) return *this;
   const unsigned wl = what.Length();
   const unsigned len = Length();
   std::string out;
+  std::vector<unsigned> matches;
   unsigned pos = 0;
   while (pos < len) {
     if (len - pos >= wl && text_->compare(pos, wl, what.CStr(), wl) == 0) {
       out.append(with.CStr(), with.Length());
+      if (Formatted()) matches.push_back(pos);
       pos += wl;
     } else {
       out += (*text_)[pos];
@@ -634,7 +663,50 @@ String String::Replace(const String& what, const String& with) const {
     }
   }
   if (out.empty()) return String();
-  return OwnChanged(std::move(out));
+  String result = Own(std::move(out));
+  if (!Formatted()) return result;
+  // The same bytes as pieces: a match inside one piece of text changes that
+  // piece; one across pieces, or over a placeholder, is text of its own, and
+  // a placeholder keeps its place only where no match touches it.
+  const Pieces pieces = PiecesOf();
+  std::vector<size_t> owner;
+  owner.reserve(len);
+  for (size_t k = 0; k < pieces.size(); ++k) owner.insert(owner.end(), Format::Size(pieces[k]), k);
+  const size_t none = pieces.size();
+  Pieces changed;
+  size_t changedFrom = none;  // the piece that changed.back() comes from
+  auto put = [&](Piece::Kind kind, size_t from, const char* bytes, size_t n) {
+    if (changed.empty() || changedFrom != from || changed.back().kind != kind)
+      changed.push_back({kind, 0, std::string()});
+    changed.back().bytes.append(bytes, n);
+    changedFrom = from;
+  };
+  size_t next = 0;
+  for (pos = 0; pos < len && pos < owner.size();) {
+    const size_t k = owner[pos];
+    if (next < matches.size() && matches[next] == pos) {
+      const size_t last = owner[std::min<size_t>(pos + wl, owner.size()) - 1];
+      if (last == k && pieces[k].kind != Piece::Placeholder)
+        put(pieces[k].kind, k, with.CStr(), with.Length());
+      else
+        put(Piece::Literal, none, with.CStr(), with.Length());
+      pos += wl;
+      ++next;
+    } else if (pieces[k].kind != Piece::Placeholder) {
+      put(pieces[k].kind, k, text_->data() + pos, 1);
+      ++pos;
+    } else if (pos + 1 < owner.size() && owner[pos + 1] == k &&
+               !(next < matches.size() && matches[next] == pos + 1)) {
+      changed.push_back(pieces[k]);
+      changedFrom = k;
+      pos += 2;
+    } else {
+      put(Piece::Literal, k, text_->data() + pos, 1);
+      ++pos;
+    }
+  }
+  result.text_->pieces = std::make_shared<const Pieces>(std::move(changed));
+  return result;
 }
 
 String String::Trimmed() const {
@@ -660,9 +732,40 @@ String String::Simplified() const {
     out[w++] = ' ';
   }
   if (w > 0) --w;
-  String result = Own(std::move(out));
-  result.Resize(static_cast<unsigned>(w), true);
-  result.text_->finished = Formatted();
+  if (!Formatted()) {
+    String result = Own(std::move(out));
+    result.Resize(static_cast<unsigned>(w), true);
+    return result;
+  }
+  // The same over the pieces: a run of white space between two other bytes
+  // (a placeholder is none) is one space, in the piece where the run begins.
+  const Pieces pieces = PiecesOf();
+  Pieces simple;
+  bool begun = false;
+  size_t space = pieces.size();  // the piece that owes a space
+  for (const Piece& piece : pieces) {
+    simple.push_back({piece.kind, piece.number, std::string()});
+    if (piece.kind == Piece::Placeholder) {
+      if (space < pieces.size()) simple[space].bytes += ' ';
+      space = pieces.size();
+      begun = true;
+      continue;
+    }
+    for (char c : piece.bytes) {
+      if (IsWhite(static_cast<unsigned char>(c))) {
+        if (begun && space == pieces.size()) space = simple.size() - 1;
+        continue;
+      }
+      if (space < pieces.size()) simple[space].bytes += ' ';
+      space = pieces.size();
+      simple.back().bytes += c;
+      begun = true;
+    }
+  }
+  simple = Format::Tidied(std::move(simple));
+  String result = Own(Format::Join(simple));
+  result.text_->pieces = std::make_shared<const Pieces>(std::move(simple));
+  result.Resize(result.Length(), true);
   return result;
 }
 

@@ -91,11 +91,11 @@ class String {
   // once, by the first Arg; the String that Arg returns keeps it with the
   // values in their places, and the next Arg fills the format's next
   // placeholder, so a '%' in a file name or any other value is never one.
-  // The format stays through +, Left, Mid, Right, Trimmed and Truncate,
-  // and through ToLower, ToUpper and the Replace of a byte, which change
-  // each piece alike; any other change (Simplified, the Replace of a text, a
-  // written byte) ends the formatting: later values are appended. A text
-  // made again from bytes (a std::string) is a new format.
+  // Every change keeps the format: the bytes are those of the same change to
+  // an unformatted text, and each piece keeps what it holds. A placeholder
+  // whose bytes a change alters (a Replace over it, a written byte) is text
+  // from then on, and no change makes a new one. A text made again from
+  // bytes (a std::string) is a new format.
   String Arg(const String& value) const;
   String Arg(const char* value) const { return Arg(String(value)); }
   String Arg(char value) const;
@@ -154,8 +154,8 @@ class String {
   };
   using Pieces = std::vector<Piece>;
   // The bytes; for a text made by Arg also its format's pieces, which give
-  // the bytes when joined. A finished text (changed after formatting) counts
-  // as one value.
+  // the bytes when joined. Once a byte may have been written in place, the
+  // pieces are read against the bytes before use.
   struct Text : std::string {
     Text() = default;
     Text(const char* text) : std::string(text) {}
@@ -163,19 +163,17 @@ class String {
     Text(const std::string& text) : std::string(text) {}
     Text(std::string&& text) : std::string(std::move(text)) {}
     std::shared_ptr<const Pieces> pieces;
-    bool finished = false;
+    bool written = false;
   };
   explicit String(std::shared_ptr<Text> text) : text_(std::move(text)) {}
   static String Own(std::string&& bytes) { return String(std::make_shared<Text>(std::move(bytes))); }
   // Reading, cutting and joining pieces (String.cpp).
   struct Format;
-  bool Formatted() const { return text_ && (text_->pieces || text_->finished); }
+  bool Formatted() const { return text_ && text_->pieces; }
   // The pieces this text fills as a format: its own, or its bytes read once.
   Pieces PiecesOf() const;
   // bytes taken from this text at offset: a format's pieces come along.
   String OwnPiece(std::string&& bytes, unsigned offset) const;
-  // bytes made from this text by a change that ends its formatting.
-  String OwnChanged(std::string&& bytes) const;
   // This text with each byte changed by map; a format's pieces alike.
   String Mapped(char (*map)(char, char, char), char from = 0, char to = 0) const;
   std::shared_ptr<Text> text_;

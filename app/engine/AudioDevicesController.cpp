@@ -64,17 +64,15 @@ bool AudioDevicesController::openDevice(const DeviceInfo& device) {
 }
 
 String AudioDevicesController::describeOutput() const {
-  // Joined, not substituted: a name may hold "%1".
   if (!m_failedDevice.IsEmpty() && m_openedDevice.driverType == Vodove::DriverBridge::DriverType::Null)
-    return String("Playing into the null device: ") + m_failedDevice + String(" failed (") + m_failedReason +
-           String(")");
+    return String("Playing into the null device: %1 failed (%2)").Arg(m_failedDevice).Arg(m_failedReason);
   if (!m_lastOpenError.IsEmpty())
-    return String("Not playing: ") + m_lastFailedName + String(" did not open (") + m_lastOpenError + String(")");
+    return String("Not playing: %1 did not open (%2)").Arg(m_lastFailedName).Arg(m_lastOpenError);
   switch (m_openedDevice.driverType) {
     case Vodove::DriverBridge::DriverType::None: return String("No output device is open");
     case Vodove::DriverBridge::DriverType::Null:
       return String("Playing into the null device: nothing is heard");
-    default: return String("Playing on ") + m_openedDevice.name;
+    default: return String("Playing on %1").Arg(m_openedDevice.name);
   }
 }
 

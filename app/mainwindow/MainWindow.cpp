@@ -312,7 +312,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
                                                false, m_pHistoryWindow);
   m_pWaveformView->setDynamicLayout(Window::LayoutFactoryMade);
   m_pEngine->transportChanged.connect(this, [this]() { onPlayingChanged(); });
-  m_pProject->playHeadChanged.connect(this, [this](unsigned position) {
+  m_pProject->playHeadChanged.connect(this, [this](uint64_t position) {
     onPlayPositionRequested(static_cast<int64_t>(position));
   });
   m_pProject->selectionChanged.connect(this, [this](uint64_t start, uint64_t end) {

@@ -92,8 +92,7 @@ bool MainWindow::saveDSPState() {
   if (!m_pProject || !m_pDSP || !m_pDSP->getDSPSet()) return false;
   const DSPStateDumpResult result = dumpProjectDSPStates(*m_pProject, *m_pDSP->getDSPSet(), kBuildNumber);
   if (result.succeeded()) return true;
-  // Joined, not substituted twice: the path may hold "%2".
-  showError(String("Error"), result.failedPath + String(": ") + result.error);
+  showError(String("Error"), String("%1: %2").Arg(result.failedPath).Arg(result.error));
   return false;
 }
 

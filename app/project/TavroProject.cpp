@@ -266,9 +266,13 @@ void TavroProject::selectTrack(unsigned index, bool applyDSPState) {
     const TrackPtr track = tracks[index];
     uiState->clear();
     const Json::Value stored = track->getUIState();
+    // Damaged view settings (told when the project opened) leave the
+    // windows where they stand.
     if (!stored.isNull()) {
       Util::DictionaryReaderJSON reader(stored);
-      uiState->read(reader);
+      if (!uiState->readWhole(reader))
+        AppLog::writef("project", "the view settings of track %u do not read; the windows keep their places",
+                       index + 1);
     }
     if (!track->isReady()) {
       engine.setCurrentTrack(TrackPtr());
@@ -283,7 +287,7 @@ void TavroProject::selectTrack(unsigned index, bool applyDSPState) {
     }
     const ClipInfo& info = track->clipInfo;
     selectedModuleChanged(info.selectedModule.get());
-    playHeadChanged(static_cast<unsigned>(info.playHeadPos.get() & 0xffffffffu));
+    playHeadChanged(info.playHeadPos.get());
     selectionChanged(info.selection.start, info.selection.end);
   } else {
     pendingSelection = index;

@@ -342,7 +342,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   Signal<Util::FilePath, unsigned, unsigned> importChannelCountRejected;
   Signal<> tracksRenumbered;
   Signal<unsigned> selectedModuleChanged;
-  Signal<unsigned> playHeadChanged;
+  Signal<uint64_t> playHeadChanged;
   Signal<uint64_t, uint64_t> selectionChanged;
   Signal<std::shared_ptr<Tasks::TavroTask>> exportTaskStarted;
   Signal<Util::FilePath> exportFileExists;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "TsAudio/Audio/Decode/Factory.h"
+#include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/Fnv1a.h"
@@ -41,6 +42,7 @@
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/TavroElementChainManager.h"
+#include "ui/panels/dialogs/WindowState.h"
 
 namespace TavroApp {
 
@@ -251,17 +253,53 @@ bool isNewerVersion(const String& version, const String& current) {
   return major > ownMajor || (major == ownMajor && minor > ownMinor);
 }
 
+// Whether a track's view settings parse and every entry converts to its type.
+bool uiStateReads(const String& state) {
+  const Json::Value value = parseUIState(state);
+  if (value.isNull()) return false;
+  Util::DictionaryReaderJSON reader(value);
+  Tavro::UIState probe;
+  return probe.readWhole(reader);
+}
+
 // The parts of a track's record that do not read back whole, for the user;
 // empty when every part does.
-String damagedParts(const OpenClipRecord& record, bool current) {
+String damagedParts(const OpenClipRecord& record, bool current, const std::vector<String>& beyondAudio) {
   std::vector<String> parts = record.damagedParts;
+  parts.insert(parts.end(), beyondAudio.begin(), beyondAudio.end());
   if (current && !TavroDSP::stateReadsBack(record.dspState)) parts.push_back(String("its module settings"));
-  if (current && !record.uiState.IsEmpty() && parseUIState(record.uiState).isNull())
+  if (current && !record.uiState.IsEmpty() && !uiStateReads(record.uiState))
     parts.push_back(String("its view settings"));
   String text;
   for (size_t i = 0; i < parts.size(); ++i)
     text = i == 0 ? parts[i] : text + (i + 1 == parts.size() ? " and " : ", ") + parts[i];
   return text;
+}
+
+// The positions of a track's record that lie beyond its audio of frames,
+// set to their defaults in info; the parts they belong to, for the user.
+std::vector<String> partsBeyondAudio(Controller::TavroClipController::TavroClipInfo& info, uint64_t frames) {
+  std::vector<String> parts;
+  using Range = Controller::TavroClipController::SampleRange;
+  // Trim and view bounds name samples: the last is frames - 1.
+  if (info.croppedSamples.isSet() && info.croppedSamples.end >= frames) {
+    info.croppedSamples = Range();
+    parts.push_back(String("its trim range"));
+  }
+  if (info.timeRange.isSet() && info.timeRange.end >= frames) {
+    info.timeRange = Range();
+    parts.push_back(String("its view range"));
+  }
+  // The play head and a selection may stand at the end.
+  if (info.playHeadPos.valid() && info.playHeadPos.get() > frames) {
+    info.playHeadPos = checked_value<uint64_t>();
+    parts.push_back(String("its play-head position"));
+  }
+  if (info.selection.isSet() && info.selection.end > frames) {
+    info.selection = Range();
+    parts.push_back(String("its selection"));
+  }
+  return parts;
 }
 
 // What a save writes: the project's own answers, with the records of the
@@ -1413,14 +1451,9 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
   std::vector<ClipInfo> infos;
   std::vector<MissingTrack> missing;
   std::vector<ChangedTrackAudio> changed;
+  std::vector<std::vector<String>> beyondAudio(records.size());
   for (size_t place = 0; place < records.size(); ++place) {
     const OpenClipRecord& record = records[place];
-    const String parts = damagedParts(record, current);
-    if (!parts.IsEmpty())
-      damage.push_back(String("track %1 (%2): %3")
-                           .Arg(static_cast<unsigned>(place + 1))
-                           .Arg(record.originalFilename.IsEmpty() ? record.clipPath : record.originalFilename)
-                           .Arg(parts));
     // A record that names no audio file is a track whose file is missing,
     // never the import folder itself.
     const String name = fileNameOnly(record.clipPath);
@@ -1459,8 +1492,22 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     }
     files.push_back(file);
     ClipInfo info = clipInfoOf(record, imported);
+    // Positions past the end of the very audio the track held are damage;
+    // other audio under its name is told as such, and its positions are
+    // brought to it when it is ready.
+    if (found.valid() && trackAudioDifferences(found.get(), held.get()).empty())
+      beyondAudio[place] = partsBeyondAudio(info, found.get().frames);
     if (!current && !legacyHandler->upgrade(info.dspState, info.elementOrder, version)) return false;
     infos.push_back(std::move(info));
+  }
+  for (size_t place = 0; place < records.size(); ++place) {
+    const OpenClipRecord& record = records[place];
+    const String parts = damagedParts(record, current, beyondAudio[place]);
+    if (!parts.IsEmpty())
+      damage.push_back(String("track %1 (%2): %3")
+                           .Arg(static_cast<unsigned>(place + 1))
+                           .Arg(record.originalFilename.IsEmpty() ? record.clipPath : record.originalFilename)
+                           .Arg(parts));
   }
   missingTracks = std::move(missing);
   std::vector<Util::FilePath> missingFiles;

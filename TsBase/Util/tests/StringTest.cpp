@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/Utf8.h"
+#include "tests/support/HeapCounter.h"
 
 namespace {
 
@@ -354,17 +356,20 @@ TEST(StringArg, AnInsertedValueIsNeverAPlaceholder) {
   String truncated = String("%1 %2").Arg("%1");
   truncated.Truncate(2);
   EXPECT_EQ(String("%1x"), truncated.Arg("x"));
-  // A written byte ends the formatting: the value stays text, what follows
-  // is appended.
+  // A written byte keeps the format: a value written to look like a
+  // placeholder stays text, a placeholder written over is text.
   String written = String("%1%2").Arg("#1");
   written[0] = '%';
-  EXPECT_EQ(String("%1%2x"), written.Arg("x"));
+  EXPECT_EQ(String("%1x"), written.Arg("x"));
+  String overwritten = String("%1-%2 %3").Arg("v");
+  overwritten[2] = '#';
+  EXPECT_EQ(String("v-#2 x"), overwritten.Arg("x"));
   // Comparison reads the bytes alone.
   EXPECT_EQ(String("a%1b"), String("%1").Arg("a%1b"));
 }
 
-// A value stays text through every change of the message: one that keeps
-// the format goes on filling it, one that ends it appends what follows.
+// A value stays text through every change of the message, and the next Arg
+// fills the format's next placeholder.
 TEST(StringArg, AValueStaysTextThroughEveryChange) {
   const String message = String("track (%1):  %2 ").Arg("take%1.wav");
   struct Case {
@@ -372,8 +377,14 @@ TEST(StringArg, AValueStaysTextThroughEveryChange) {
     String changed;
     const char* result;
   } cases[] = {
-      {"Simplified", message.Simplified(), "track (take%1.wav): %2X"},
-      {"Replace text", message.Replace(String("track"), String("Track")), "Track (take%1.wav):  %2 X"},
+      {"Simplified", message.Simplified(), "track (take%1.wav): X"},
+      {"Simplified twice", message.Simplified().Simplified(), "track (take%1.wav): X"},
+      {"Replace text", message.Replace(String("track"), String("Track")), "Track (take%1.wav):  X "},
+      {"Replace in the value", message.Replace(String("%1"), String("%2")), "track (take%2.wav):  X "},
+      {"Replace across the value", message.Replace(String("(take"), String("[")), "track [%1.wav):  X "},
+      {"Replace with a placeholder's look", message.Replace(String("track"), String("%0")), "%0 (take%1.wav):  X "},
+      {"Replace over the placeholder", message.Replace(String("%2"), String("%3")), "track (take%1.wav):  %3 X"},
+      {"Replace over its digit", message.Replace(String("2 "), String("9")), "track (take%1.wav):  %9X"},
       {"Replace %", message.Replace('%', '#'), "track (take#1.wav):  #2 X"},
       {"Replace 1", message.Replace('1', '9'), "track (take%9.wav):  X "},
       {"Replace 2", message.Replace('2', '9'), "track (take%1.wav):  %9 X"},
@@ -391,10 +402,76 @@ TEST(StringArg, AValueStaysTextThroughEveryChange) {
   String truncated = message;
   truncated.Truncate(23);
   EXPECT_EQ(String("track (take%1.wav):  X"), truncated.Arg("X"));
+  EXPECT_EQ(String("track (take%1.wav): X"), String("track (%1): %2").Arg("take%1.wav").Simplified().Arg("X"));
+  // White space at the values' edges collapses as in any text.
+  EXPECT_EQ(String("a%1 b X c"), String(" %1 \t%2\n %3").Arg("  a%1  b ").Simplified().Arg("X").Arg("c"));
   // The format is read once: the values of a long chain are never read.
   String chain("%1%2%3%4%5%6%7%8%9");
   for (const char* value : {"%2", "%3", "%4", "%5", "%6", "%7", "%8", "%9", "%1"}) chain = chain.Arg(value);
   EXPECT_EQ(String("%2%3%4%5%6%7%8%9%1"), chain);
+}
+
+// A change gives a formatted text the bytes it gives the same bytes
+// unformatted: the pieces decide only where the next value goes.
+TEST(StringArg, AChangeGivesTheBytesOfAnUnformattedText) {
+  const String formats[] = {
+      String(" a%1 b  %2\t").Arg(" x  y "),
+      String("%1%2%1").Arg("ab").Arg(" "),
+      String("%1 %2").Arg("aa").Arg("a a"),
+      String("x%1%2").Arg("").Arg("%"),
+      String(" %1 ").Arg(" "),
+      String("%1").Arg("\xC3\xA0 \xC3"),
+  };
+  const std::pair<const char*, const char*> replaces[] = {
+      {"a", "b"}, {"aa", ""}, {"a a", "%1"}, {" ", ""}, {"%", "#"}, {"%2", "z"}, {"b%2", "-"}, {" x", "%0"},
+  };
+  for (const String& f : formats) {
+    const String plain(f.StdString());
+    EXPECT_EQ(plain.Simplified().StdString(), f.Simplified().StdString()) << f.CStr();
+    EXPECT_EQ(plain.Simplified().IsNull(), f.Simplified().IsNull()) << f.CStr();
+    for (const auto& r : replaces) {
+      const String changed = f.Replace(String(r.first), String(r.second));
+      EXPECT_EQ(plain.Replace(String(r.first), String(r.second)).StdString(), changed.StdString())
+          << f.CStr() << " " << r.first;
+      EXPECT_EQ(plain.Replace(String(r.first), String(r.second)).IsNull(), changed.IsNull()) << f.CStr();
+      // The pieces hold those bytes: the next value takes a placeholder's
+      // place in them or follows them.
+      const std::string bytes = changed.StdString(), next = changed.Arg("#").StdString();
+      bool inPlace = next == bytes + "#";
+      for (size_t p = 0; p + 1 < bytes.size(); ++p)
+        inPlace |= bytes[p] == '%' && std::isdigit(static_cast<unsigned char>(bytes[p + 1])) &&
+                   next == bytes.substr(0, p) + "#" + bytes.substr(p + 2);
+      EXPECT_TRUE(inPlace) << f.CStr() << " " << r.first << ": " << next;
+    }
+  }
+}
+
+// A text never formatted carries no pieces: its changes make the heap calls
+// of its bytes alone.
+TEST(StringArg, AnUnformattedTextPaysNothingForFormats) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  const String text("  a short text\t");
+  const String other("x");
+  struct Case {
+    const char* change;
+    unsigned most;
+    String (*make)(const String&, const String&);
+  } cases[] = {
+      {"make", 1, [](const String&, const String&) { return String("abc"); }},
+      {"join", 2, [](const String& t, const String& o) { return t + o; }},
+      {"Mid", 1, [](const String& t, const String&) { return t.Mid(3, 5u); }},
+      {"Trimmed", 1, [](const String& t, const String&) { return t.Trimmed(); }},
+      {"Simplified", 3, [](const String& t, const String&) { return t.Simplified(); }},
+      {"ToLower", 1, [](const String& t, const String&) { return t.ToLower(); }},
+      {"Replace byte", 1, [](const String& t, const String&) { return t.Replace('a', 'b'); }},
+      {"Replace text", 3, [](const String& t, const String& o) { return t.Replace(String("short"), o); }},
+  };
+  for (const Case& c : cases) {
+    TestSupport::HeapCounter::Begin();
+    String made = c.make(text, other);
+    const unsigned calls = TestSupport::HeapCounter::End();
+    EXPECT_LE(calls, c.most) << c.change << ": " << made.CStr();
+  }
 }
 
 TEST(StringArg, IntegerFormatting) {

@@ -34,6 +34,7 @@
 #include "app/project/tests/ProjectTestSupport.h"
 #include "ui/cocoa/DialogShell.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/panels/dialogs/WindowState.h"
 #include "ui/cocoa/MessageBox.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
@@ -1569,11 +1570,17 @@ TEST_F(DialogViewsTest, AProjectWithOneBadNumberOpensAndSaysWhichPart) {
   const std::string tvn = project->getStateFilePath().GetPathString().StdString();
   const std::string saved = readAll(tvn);
   ASSERT_NE(saved.find("<AmplitudeRangeStart>"), std::string::npos) << saved;
-  // The text of element in the track's record (-1: anywhere) set to value.
+  // The text of element in the track's record (-1: anywhere) set to value;
+  // an element the record lacks is added to it.
   const auto withValue = [](std::string xml, int track, const std::string& element, const std::string& value) {
     size_t from = 0;
     for (int i = 0; i <= track; ++i) from = xml.find("<OpenClip>", from) + 1;
-    const size_t at = xml.find("<" + element + ">", track < 0 ? 0 : from) + element.size() + 2;
+    const size_t found = xml.find("<" + element + ">", track < 0 ? 0 : from);
+    if (track >= 0 && (found == std::string::npos || found > xml.find("</OpenClip>", from))) {
+      xml.insert(from + std::strlen("<OpenClip>") - 1, "<" + element + ">" + value + "</" + element + ">");
+      return xml;
+    }
+    const size_t at = found + element.size() + 2;
     xml.replace(at, xml.find("</" + element + ">", at) - at, value);
     return xml;
   };
@@ -1587,6 +1594,18 @@ TEST_F(DialogViewsTest, AProjectWithOneBadNumberOpensAndSaysWhichPart) {
       {{{{0, "CroppedSamplesStart"}, "1e20"}, {{0, "CroppedSamplesEnd"}, "-5"}}, "track 1 (a.wav): its trim range"},
       {{{{0, "PlayHeadPos"}, "-9223372036854775808"}}, "track 1 (a.wav): its play-head position"},
       {{{{0, "AmplitudeRangeStart"}, "NaN"}}, "track 1 (a.wav): its amplitude range"},
+      // Numbers that read, past the end of the track's audio.
+      {{{{0, "PlayHeadPos"}, "1000000000000"}}, "track 1 (a.wav): its play-head position"},
+      {{{{0, "CroppedSamplesEnd"}, "1000000000000"}}, "track 1 (a.wav): its trim range"},
+      {{{{0, "TimeRangeStart"}, "5"}, {{0, "TimeRangeEnd"}, "1000000000000"}}, "track 1 (a.wav): its view range"},
+      {{{{0, "SelectionStartSample"}, "5"}, {{0, "SelectionEndSample"}, "1000000000000"}},
+       "track 1 (a.wav): its selection"},
+      // A window's place that is no unsigned number, in the selected track's view settings.
+      {{{{1, "UIState"},
+         "{&quot;Window State&quot;:{&quot;Type&quot;:&quot;Dictionary&quot;,&quot;Value&quot;:{&quot;EQ&quot;:{&quot;Type&quot;:"
+         "&quot;Dictionary&quot;,&quot;Value&quot;:{&quot;Window Name&quot;:{&quot;Type&quot;:&quot;String&quot;,&quot;"
+         "Value&quot;:&quot;EQ&quot;},&quot;XPos&quot;:{&quot;Type&quot;:&quot;UInt&quot;,&quot;Value&quot;:-5}}}}}}"}},
+       "track 2 (b.wav): its view settings"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -1599,7 +1618,8 @@ TEST_F(DialogViewsTest, AProjectWithOneBadNumberOpensAndSaysWhichPart) {
     project->openProject(Util::FilePath(String(tvn.c_str())));
     ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
     pump();
-    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.size(), 1u);
+    if (messages.size() != 1u) continue;
     EXPECT_EQ(messages[0].title, String("Project Partly Damaged"));
     const std::string text = messages[0].text.StdString();
     EXPECT_NE(text.find(std::string(":\n") + c.line + "\n"), std::string::npos) << text;
@@ -1611,6 +1631,11 @@ TEST_F(DialogViewsTest, AProjectWithOneBadNumberOpensAndSaysWhichPart) {
     EXPECT_EQ(trim ? last : 2000u, first.croppedSamples.end);
     const bool amplitude = std::string(c.line).find("amplitude") != std::string::npos;
     EXPECT_EQ(!amplitude, first.amplitudeRange.isSet());
+    const auto names = [&c](const char* part) { return std::string(c.line).find(part) != std::string::npos; };
+    EXPECT_FALSE(names("play-head") && first.playHeadPos.valid());
+    EXPECT_FALSE(names("view range") && first.timeRange.isSet());
+    EXPECT_FALSE(names("selection") && first.selection.isSet());
+    EXPECT_FALSE(names("view settings") && !project->getUIState().getWindowStates().empty());
     EXPECT_EQ(checked_value<unsigned>(std::string(c.line) == "the selected track" ? 0u : 1u),
               project->getSelectedTrack());
   }

@@ -224,6 +224,16 @@ TEST(AudioDevicesController, OfTwoDevicesWithOneNameTheChosenOneOpens) {
   EXPECT_EQ(Strings({"Out"}), std::vector<String>(1, f.Stored()));
 }
 
+// The line that tells the output names the device as it is: its "%2" and
+// "%1" are no placeholders of the line.
+TEST(AudioDevicesController, TheOutputLineNamesADeviceHoldingPlaceholdersAsItIs) {
+  DevicesFixture f({Device(DriverType::None, "Out %2 %1", 2u, true, 4)});
+  f.controller->buildDeviceParam();
+  ASSERT_FALSE(f.controller->getLastOpenError().IsEmpty());
+  EXPECT_EQ("Not playing: Out %2 %1 did not open (" + f.controller->getLastOpenError().StdString() + ")",
+            f.controller->describeOutput().StdString());
+}
+
 TEST(AudioDevicesController, ADeviceThatFailsToOpenIsReportedNotStored) {
   DevicesFixture f({Device(DriverType::None, "Broken", 2u, true, 4)});
   EXPECT_EQ(String("No output device is open"), f.controller->describeOutput());

@@ -797,12 +797,17 @@ TEST_F(ProjectTest, SelectingTheCurrentTrackOnlyAsksForItsState) {
 
   std::vector<std::pair<uint64_t, uint64_t>> selections;
   listen(project->selectionChanged, [&](uint64_t a, uint64_t b) { selections.emplace_back(a, b); });
+  std::vector<uint64_t> playHeads;
+  listen(project->playHeadChanged, [&](uint64_t position) { playHeads.push_back(position); });
   project->getTracks()[1]->clipInfo.selection.start = 10;
   project->getTracks()[1]->clipInfo.selection.end = 20;
+  // Past the 32 bits that six hours at 192 kHz fill.
+  project->getTracks()[1]->clipInfo.playHeadPos = uint64_t(5000000007);
   project->selectTrack(1, true);
   EXPECT_EQ(selecting, 1u);
   ASSERT_EQ(selections.size(), 1u);
   EXPECT_EQ(selections[0], std::make_pair(uint64_t(10), uint64_t(20)));
+  EXPECT_EQ(playHeads, std::vector<uint64_t>{5000000007u});
   EXPECT_EQ(project->getSelectedTrack().get(), 1u);
 }
 

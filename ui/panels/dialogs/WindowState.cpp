@@ -1,6 +1,7 @@
 #include "ui/panels/dialogs/WindowState.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace Tavro {
 
@@ -44,6 +45,21 @@ void UIState::write(Util::DictionaryWriter& writer) const {
 void UIState::read(Util::DictionaryReader& reader) {
   reader.Replay(std::make_shared<UIStateLoadAction>(this));
   loaded();
+}
+
+bool UIState::readWhole(Util::DictionaryReader& reader) {
+  const size_t before = states_.size();
+  bool whole = true;
+  try {
+    reader.Replay(std::make_shared<UIStateLoadAction>(this));
+  } catch (const ::Exception::Base&) {
+    whole = false;
+  } catch (const std::exception&) {
+    whole = false;
+  }
+  if (!whole) states_.resize(before);
+  loaded();
+  return whole;
 }
 
 std::shared_ptr<Util::DictionaryActions> UIStateLoadAction::BeginDictionary(const String& key) {

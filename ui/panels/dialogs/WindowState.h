@@ -45,6 +45,10 @@ class UIState {
   // Appends the states the reader replays (the list is not cleared first),
   // then emits loaded.
   void read(Util::DictionaryReader& reader);
+  // As read, but an entry that does not convert to its type (a damaged
+  // file's) adds nothing: false, and the list is as it was. Emits loaded
+  // either way.
+  bool readWhole(Util::DictionaryReader& reader);
 
   Signal<void> loaded;
 
