@@ -268,9 +268,9 @@ bool AudioEngine::openDevice() {
     deviceOpenFailed(error);
     return false;
   }
-  // Joined, not substituted: a name may hold "%1".
-  deviceError_ = String("\"") + failed.name + String("\" (") + error +
-                 String("). Playback goes to the null device, where nothing is heard.");
+  deviceError_ = String("\"%1\" (%2). Playback goes to the null device, where nothing is heard.")
+                     .Arg(failed.name)
+                     .Arg(error);
   fallBackToNullDevice(String("it could not be started: ") + error);
   deviceOpenFailed(deviceError_);
   String again;

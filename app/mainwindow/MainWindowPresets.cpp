@@ -101,12 +101,12 @@ void MainWindow::tellPluginsNotLoaded(const String& presetName) {
     for (const auto& child : composite->GetChildren())
       if ((host = dynamic_cast<Tavro::TavroPluginHost*>(child.second.element.get()))) break;
     if (!host || host->HasPluginInstance()) continue;
-    // Joined, not formatted: a '%' in a name is no placeholder.
-    String line = String("\"") + name + "\"";
     const String identity = order ? order->GetPluginIdentity(name) : String();
-    if (!identity.IsEmpty() && identity != name) line = line + " (" + identity + ")";
     const String reason = host->getLoadFailureReason();
-    line = line + (reason.IsEmpty() ? String(": it could not be loaded.") : String(": ") + reason + ".");
+    const String line = String("\"%1\"%2: %3.")
+                            .Arg(name)
+                            .Arg(!identity.IsEmpty() && identity != name ? String(" (%1)").Arg(identity) : String())
+                            .Arg(reason.IsEmpty() ? String("it could not be loaded") : reason);
     lines.push_back(line);
   }
   if (lines.empty()) return;
