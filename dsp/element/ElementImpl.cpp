@@ -248,7 +248,9 @@ ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, u
   }
 }
 
-ElementImpl::~ElementImpl() {
+ElementImpl::~ElementImpl() { DeleteQueuedCommands(); }
+
+void ElementImpl::DeleteQueuedCommands() {
   DSPCommand* c = nullptr;
   while (state_->processFifo->Pop(c)) CompleteAndDelete(c);
   while (state_->uiFifo->Pop(c)) CompleteAndDelete(c);

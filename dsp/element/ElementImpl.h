@@ -227,6 +227,12 @@ class ElementImpl : public Element, public DSPCommandMailbox {
                              float progressFrom, float progressTo);
 
  protected:
+  // Deletes the commands still queued either way, completing each with the
+  // host. A module whose commands touch its own members on deletion calls
+  // it from its destructor, while it is whole; the element's own destructor
+  // calls it again for what is left.
+  void DeleteQueuedCommands();
+
   // The module's hooks. Audio-side hooks run with the processing mutex held
   // and may not allocate, free or wait on a lock.
   //

@@ -48,6 +48,7 @@ EqualizerFIR::~EqualizerFIR() {
   // finish while the engine they change is whole.
   RunDirectCommands();
   RunUICommands();
+  DeleteQueuedCommands();
 }
 
 unsigned EqualizerFIR::fftSize(unsigned resolution) const {

@@ -29,7 +29,11 @@ EqualizerIIR::EqualizerIIR(ElementHost* host, ChannelConfig config, const BandLa
   construct(host, designs);
 }
 
-EqualizerIIR::~EqualizerIIR() = default;
+EqualizerIIR::~EqualizerIIR() {
+  // A queued band command gives its pending marks back when deleted: it
+  // goes while the engine it marks is whole.
+  DeleteQueuedCommands();
+}
 
 void EqualizerIIR::construct(ElementHost* host, IIRDesignSet* designs) {
   const unsigned n = GetNumBands();

@@ -421,3 +421,21 @@ TEST(IIRBandDesign, QConversions) {
   empty.qMin = empty.qMax = 1.0f;
   EXPECT_FLOAT_EQ(EqualizerIIR::qToShelfControl(5.0f, empty), 1.0f);
 }
+
+// An engine dropped with its band changes still queued (never processed)
+// gives their pending marks back while it is whole.
+TEST(IIREqualizerProcessing, AnEngineDroppedWithQueuedBandChangesGoesWhole) {
+  for (unsigned bands : {1u, 4u}) {
+    SCOPED_TRACE(bands);
+    ModulesTest::TestHost host(8192);
+    host.forceProcessing = true;
+    auto eq = std::make_unique<EqualizerIIR>(&host, kChannelConfigStereo, bands, nullptr, 48000.0f);
+    eq->SetBoolParam(kUIThread, EqualizerIIR::kBypass, false);
+    for (unsigned b = 0; b < bands; ++b) {
+      eq->SetFloatParam(kUIThread, eq->paramIndex(b, EqualizerIIR::kFrequency), 500.0f + 100.0f * float(b));
+      eq->SetFloatParam(kUIThread, eq->paramIndex(b, EqualizerIIR::kGain), 4.0f);
+    }
+    ASSERT_GT(eq->GetProcessFIFO().GetCount(), 1u) << "nothing was queued: the case shows nothing";
+    eq.reset();
+  }
+}
