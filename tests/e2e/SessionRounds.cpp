@@ -239,6 +239,10 @@ void SessionRounds::monoAndUndo(int cycle) {
   const ScreenRect mono = suitePlace("Mono Button"), undo = suitePlace("Undo PushButton");
   ASSERT_FALSE(mono.empty());
   ASSERT_FALSE(undo.empty());
+  // A new rate builds the suite panel again a part at a time, and the parts
+  // not yet standing take no click: both clicks wait until it has stood
+  // unchanged a while.
+  ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << "round " << cycle << ": the suite panel never settled";
   const golden::Pixels off = user_->grab(mono);
   user_->click(mono.centreX(), mono.centreY());
   ASSERT_TRUE(waitForChange(mono, off, 20)) << "round " << cycle << ": MONO did not go on";
