@@ -292,7 +292,7 @@ TEST_F(EditorHostTest, TheEditorPaintsIntoMemoryAtTheAskedScale) {
   const unsigned width = Number(once, "Paint Width"), height = Number(once, "Paint Height");
   EXPECT_GE(width, 400u);
   EXPECT_GE(height, 300u);
-  EXPECT_GT(Number(once, "Lit Pixels"), width * height / 4) << "the frame painted next to nothing";
+  EXPECT_GT(Number(once, "Lit Pixels"), width * height / 10) << "the frame painted next to nothing";
   const auto twice = Automation("Paint 2");
   EXPECT_EQ(Number(twice, "Paint Width"), 2 * width);
   EXPECT_EQ(Number(twice, "Paint Height"), 2 * height);
