@@ -17,7 +17,8 @@
 // in no more than a fresh instance made at 192 kHz and played 0.5 s (with
 // the editor: whose editor was opened once, so that what an editor loads
 // for good, its software renderer's code, its layouts and images, stands on
-// both sides), plus 32 MB. Each figure is read once no model of the exciter
+// both sides), plus 32 MB; with the editor, the line fails where either
+// side's editor did not answer the paint. Each figure is read once no model of the exciter
 // is still being built. "--cost NAME", "--cycles NAME" and
 // "--visits NAME [editor] [CHANGES]" run one part in the process itself, for a heap
 // profiler.
@@ -308,12 +309,12 @@ int RunFresh(const std::string& name, float rate, bool editor) {
   if (!entry) return 2;
   Driver d(entry, name == "TsOrmelin", rate);
   if (!d.ok()) return 2;
-  if (editor) d.OpenPaintAndClose();
+  const bool painted = !editor || d.OpenPaintAndClose();
   std::vector<std::vector<float>> audio(2, std::vector<float>(512, 0.01f));
   d.Play(unsigned(rate / 2), audio);
   if (editor) d.Idle();
   AwaitModels(d);
-  std::printf("FRESH %s %.1f %.1f\n", name.c_str(), ResidentMb(), LiveHeapMb());
+  std::printf("FRESH %s %.1f %.1f %d\n", name.c_str(), ResidentMb(), LiveHeapMb(), painted ? 1 : 0);
   return 0;
 }
 
@@ -392,10 +393,10 @@ int main(int argc, char** argv) {
       const std::string base = editor ? "fresh at 192 kHz with its editor opened once" : "fresh at 192 kHz";
       char row[128] = {};
       double fresh = 0, freshHeap = 0, highest = 0, resident = 0, heap = 0;
-      int painted = 0;
+      int painted = 0, freshPainted = 0;
       const std::string freshOut = InChild(editor ? &RunFreshWithEditor : &RunFreshNoEditor, name);
       const std::string out = InChild(editor ? &RunVisitsWithEditor : &RunVisitsNoEditor, name);
-      if (std::sscanf(freshOut.c_str(), "FRESH %127s %lf %lf", row, &fresh, &freshHeap) != 3 ||
+      if (std::sscanf(freshOut.c_str(), "FRESH %127s %lf %lf %d", row, &fresh, &freshHeap, &freshPainted) != 4 ||
           std::sscanf(out.c_str(), "VISITS %127s %lf %lf %lf %d", row, &highest, &resident, &heap, &painted) != 5) {
         std::printf("%s: no figures (%s%s)\n", name.c_str(), freshOut.c_str(), out.c_str());
         BenchGoal::Print(what, "not measured", base + " + 32 MB", false);
@@ -403,12 +404,16 @@ int main(int argc, char** argv) {
       }
       std::printf("%-26s%s %7.0f MB resident, %7.0f MB live heap; fresh %7.0f / %7.0f MB%s\n", name.c_str(),
                   editor ? " (editor)" : "         ", resident, heap, fresh, freshHeap,
-                  editor && !painted ? " (the editor did not paint)" : "");
+                  editor && !(painted && freshPainted) ? " (the editor did not paint)" : "");
+      // An editor that never painted has not loaded what a painted one
+      // holds: the line cannot hold on its figures.
+      const bool paintedWhenAsked = !editor || (painted && freshPainted);
       BenchGoal::Print(what,
-                       BenchGoal::Format("%.0f MB (fresh at %.0f kHz%s %.0f MB, %+.0f MB)", resident,
+                       BenchGoal::Format("%.0f MB (fresh at %.0f kHz%s %.0f MB, %+.0f MB)%s", resident,
                                          highest / 1000.0, editor ? " with its editor opened once" : "", fresh,
-                                         resident - fresh),
-                       BenchGoal::Format("%.0f MB", fresh + kAbsoluteGoalMb), resident <= fresh + kAbsoluteGoalMb);
+                                         resident - fresh, paintedWhenAsked ? "" : ", the editor did not paint"),
+                       BenchGoal::Format("%.0f MB", fresh + kAbsoluteGoalMb),
+                       paintedWhenAsked && resident <= fresh + kAbsoluteGoalMb);
     }
   }
   if (absoluteOnly) return 0;

@@ -684,33 +684,6 @@ bool ComponentMainWindow::handleAutomationRequest(const String& request, Window*
   return MainPluginWindow::handleAutomationRequest(request, window, response);
 }
 
-namespace {
-
-// The frame's windows painted into memory at a backing scale, as the
-// frame's own paint pass draws them.
-std::shared_ptr<Native::DIBSection> paintFrame(Frame& frame, float scale) {
-  MemoryDrawContext dc("Editor Paint");
-  const Size size = frame.getSize();
-  const Rect bounds(0, size.width - 1, 0, size.height - 1);
-  dc.setSize(size, scale);
-  dc.setClip(bounds);
-  dc.setOrigin(Point(0, 0));
-  if (frame.getBackgroundColor().valid()) dc.fillRect(bounds, 1, frame.getBackgroundColor().get(), 255);
-  for (Window* w : frame.getTopLevelWindows()) {
-    if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
-    w->drawChild(dc, w);
-    dc.setClip(bounds);
-    dc.setOrigin(Point(0, 0));
-  }
-  return dc.getDIBSection();
-}
-
-}  // namespace
-
-std::shared_ptr<Native::DIBSection> ComponentMainWindow::paintInto(float scale) {
-  return paintFrame(*getDSPFrame(), scale);
-}
-
 bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomation::RPCResponse& response) {
   const std::string text = request.StdString();
   const auto argument = [&text](size_t length) { return text.size() > length ? text.substr(length) : std::string(); };
@@ -785,21 +758,7 @@ bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomat
   } else if (text == "IOMeters") {
     answerIOMeters(ioPanel_, dspSet_, response);
   } else if (text.rfind("Paint ", 0) == 0) {
-    const float scale = std::strtof(argument(6).c_str(), nullptr);
-    std::shared_ptr<Native::DIBSection> pixels = paintInto(scale > 0 ? scale : 1.0f);
-    unsigned lit = 0;
-    uint32_t sum = 0;
-    if (pixels)
-      for (int y = 0; y < pixels->getHeight(); ++y)
-        for (int x = 0; x < pixels->getWidth(); ++x) {
-          const uint32_t p = pixels->row(y)[x];
-          if ((p & 0x00FFFFFFu) != 0) ++lit;
-          sum = sum * 31u + p;
-        }
-    response.setUInt(pixels ? unsigned(pixels->getWidth()) : 0u, "Paint Width");
-    response.setUInt(pixels ? unsigned(pixels->getHeight()) : 0u, "Paint Height");
-    response.setUInt(lit, "Lit Pixels");
-    response.setUInt(sum, "Paint Sum");
+    MainPluginWindow::handleAutomationRequest(request, nullptr, response);
   } else {
     return false;
   }

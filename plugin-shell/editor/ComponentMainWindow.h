@@ -139,9 +139,6 @@ class ComponentMainWindow : public MainPluginWindow {
   // version wherever it occurs.
   static String helpDocumentPath();
 
-  // The frame's windows painted into memory at a backing scale.
-  std::shared_ptr<Native::DIBSection> paintInto(float scale);
-
   // Flips a bool parameter as one gesture (only sets it inside one).
   static void flipInOneGesture(Controller::BoolParam* param);
 

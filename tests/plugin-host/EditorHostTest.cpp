@@ -281,6 +281,29 @@ TEST_F(EditorHostTest, GetPluginInfoAnswersWithTheDefinitionsValues) {
   EXPECT_EQ(unknown.size(), 1u);
 }
 
+// A host without a display still gets the editor painted on request, at
+// the scale it asks; a scale it cannot use paints at 1.
+TEST_F(EditorHostTest, TheEditorPaintsIntoMemoryAtTheAskedScale) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  instance.Pump();
+  const auto once = Automation("Paint 1");
+  ASSERT_EQ(once.at("Handled"), "1");
+  const unsigned width = Number(once, "Paint Width"), height = Number(once, "Paint Height");
+  EXPECT_GE(width, 400u);
+  EXPECT_GE(height, 300u);
+  EXPECT_GT(Number(once, "Lit Pixels"), width * height / 10) << "the frame painted next to nothing";
+  const auto twice = Automation("Paint 2");
+  EXPECT_EQ(Number(twice, "Paint Width"), 2 * width);
+  EXPECT_EQ(Number(twice, "Paint Height"), 2 * height);
+  for (const char* unusable : {"Paint nan", "Paint inf", "Paint 1e30", "Paint 0", "Paint -2"}) {
+    SCOPED_TRACE(unusable);
+    const auto fallback = Automation(unusable);
+    EXPECT_EQ(Number(fallback, "Paint Width"), width);
+    EXPECT_EQ(Number(fallback, "Paint Height"), height);
+  }
+}
+
 TEST_F(EditorHostTest, ClosingAndReopeningWhileAudioRunsIsClean) {
   ASSERT_NE(instance.core, nullptr);
   AudioThread audio(instance);

@@ -2,6 +2,10 @@
 
 #include <sys/utsname.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/Plugin.h"
 #include "app-frame/Analytics.h"
@@ -21,6 +25,8 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/MemoryDrawContext.h"
 #include "ui/widgets/controls/PulseOverlayTimer.h"
 
 namespace UI {
@@ -424,8 +430,47 @@ Frame* MainPluginWindow::getCurrentFrame() const { return hostWindow_ ? hostWind
 
 void MainPluginWindow::executeConsoleCommand(const String& command) { consoleManager_->executeCommand(command); }
 
+std::shared_ptr<Native::DIBSection> MainPluginWindow::paintInto(float scale) {
+  if (!frame_) return nullptr;
+  MemoryDrawContext dc("Editor Paint");
+  const Size size = frame_->getSize();
+  const Rect bounds(0, size.width - 1, 0, size.height - 1);
+  dc.setSize(size, scale);
+  dc.setClip(bounds);
+  dc.setOrigin(Point(0, 0));
+  if (frame_->getBackgroundColor().valid()) dc.fillRect(bounds, 1, frame_->getBackgroundColor().get(), 255);
+  for (Window* w : frame_->getTopLevelWindows()) {
+    if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
+    w->drawChild(dc, w);
+    dc.setClip(bounds);
+    dc.setOrigin(Point(0, 0));
+  }
+  return dc.getDIBSection();
+}
+
 bool MainPluginWindow::handleAutomationRequest(const String& request, Window*,
                                                TestAutomation::RPCResponse& response) {
+  const std::string text = request.StdString();
+  if (text.rfind("Paint ", 0) == 0) {
+    const float scale = std::strtof(text.c_str() + 6, nullptr);
+    // NaN, Inf and silly sizes paint at 1.
+    const std::shared_ptr<Native::DIBSection> pixels =
+        paintInto(std::isfinite(scale) && scale > 0 && scale <= 4 ? scale : 1.0f);
+    unsigned lit = 0;
+    uint32_t sum = 0;
+    if (pixels)
+      for (int y = 0; y < pixels->getHeight(); ++y)
+        for (int x = 0; x < pixels->getWidth(); ++x) {
+          const uint32_t p = pixels->row(y)[x];
+          if ((p & 0x00FFFFFFu) != 0) ++lit;
+          sum = sum * 31u + p;
+        }
+    response.setUInt(pixels ? unsigned(pixels->getWidth()) : 0u, "Paint Width");
+    response.setUInt(pixels ? unsigned(pixels->getHeight()) : 0u, "Paint Height");
+    response.setUInt(lit, "Lit Pixels");
+    response.setUInt(sum, "Paint Sum");
+    return true;
+  }
   if (request != String("GetPluginInfo")) return false;
   const PluginDefinition& d = definitionOf(plugin_);
   response.setUInt(d.GetBuildNumber(), "BuildNumber");

@@ -32,6 +32,7 @@ class Frame;
 class PulseOverlayTimer;
 class Window;
 namespace Native {
+class DIBSection;
 class HostWindow;
 class WindowPeer;
 }  // namespace Native
@@ -144,9 +145,13 @@ class MainPluginWindow : public Object,
 
   // The console's line: handed to the console manager.
   void executeConsoleCommand(const String& command) override;
-  // "GetPluginInfo" fills the response and answers true; anything else
-  // answers false and writes nothing.
+  // "GetPluginInfo" and "Paint <scale>" (the frame painted into memory:
+  // its size, lit pixels and a sum of them) fill the response and answer
+  // true; anything else answers false and writes nothing.
   bool handleAutomationRequest(const String& request, Window* window, TestAutomation::RPCResponse& response) override;
+  // The frame's windows painted into memory at a backing scale, as the
+  // frame's own paint pass draws them; null without a frame.
+  std::shared_ptr<Native::DIBSection> paintInto(float scale);
   virtual void showHelp(int topic);
   // Percent of full opacity, for the window that holds the canvas's main view.
   virtual void setOpacity(float percent);
