@@ -40,10 +40,6 @@ function(tavro_tests name)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 T "" "FIXTURE" "")
-  set(fixture_properties "")
-  if(T_FIXTURE)
-    set(fixture_properties FIXTURES_REQUIRED "${T_FIXTURE}")
-  endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
@@ -60,6 +56,62 @@ function(tavro_tests name)
   # rest of the build, rather than one program after another when ctest
   # starts. The timeout leaves room for a loaded machine.
   tavro_portable_test_definitions(${name})
+  # Registered once the folder has added all its links (a deferred call): a
+  # program that can make an exciter waits for the exciter's models.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL _tavro_discover_tests [[${name}]] [[${T_FIXTURE}]])")
+endfunction()
+
+# The exciter's library, and the fixture that fills the test home's cache
+# with small models of every rate the tests use (plugin-shell). An exciter
+# made before it, or at a rate it lacks, builds full-size models there in the
+# background while its test runs, and may write them after the fixture did.
+set(TAVRO_EXCITER_LIBRARY TsDspModules)
+set(TAVRO_EXCITER_MODELS_FIXTURE TavroPluginExciterModels)
+
+# Whether TARGET links LIBRARY, directly or through what it links.
+function(_tavro_links_library target library out)
+  set(seen ${target})
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue node)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${node} ${property})
+      if(NOT links)
+        continue()
+      endif()
+      foreach(link IN LISTS links)
+        # $<LINK_ONLY:X> and $<TARGET_NAME_IF_EXISTS:X> name X.
+        string(REGEX REPLACE "^\\$<[A-Z_]+:([^>]+)>$" "\\1" link "${link}")
+        if(link STREQUAL library)
+          set(${out} TRUE PARENT_SCOPE)
+          return()
+        endif()
+        if(TARGET ${link} AND NOT link IN_LIST seen)
+          list(APPEND seen ${link})
+          list(APPEND queue ${link})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# A program's cases take one fixture (the discovered tests' properties carry
+# no list): one that makes exciters takes the models' fixture, which is set up
+# after the chain's own models.
+function(_tavro_discover_tests name fixture)
+  _tavro_links_library(${name} ${TAVRO_EXCITER_LIBRARY} makes_exciters)
+  if(makes_exciters AND NOT fixture)
+    set(fixture ${TAVRO_EXCITER_MODELS_FIXTURE})
+  elseif(makes_exciters AND NOT fixture STREQUAL TAVRO_EXCITER_MODELS_FIXTURE)
+    message(FATAL_ERROR "${name} can make exciters: its cases require ${TAVRO_EXCITER_MODELS_FIXTURE}, "
+                        "not ${fixture}")
+  endif()
+  set(fixture_properties "")
+  if(fixture)
+    set(fixture_properties FIXTURES_REQUIRED "${fixture}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
