@@ -159,6 +159,7 @@ int MakeHeld(std::string& path, int flags) {
     path = pattern;
     const int fd = ::mkostemp(&path[0], flags | O_CLOEXEC);
     if (fd < 0) return -1;
+    FileFaults::NoteMade(path);
     // A sweep that found the file first holds it, or took it already.
     struct stat made {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 && made.st_nlink > 0) return fd;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/Exception.h"
+#include "TsBase/Util/File.h"
 #include "TsBase/Util/FileFaults.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 
@@ -249,4 +251,58 @@ TEST(SafeFileWrite, AProgramStartedDuringAWriteDoesNotHoldItsTemporary) {
   EXPECT_EQ(1u, SafeFileWrite::RemoveAbandoned(path)) << "the program started meanwhile holds the temporary";
   EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s.Root()));
   EXPECT_EQ("old", ScratchFolder::Slurp(path));
+}
+
+// A sweep of the folder (another program starting) that takes a new file
+// between its making and its lock does not spoil the write: the file is made
+// again. One that takes every file made fails the write after a few, leaving
+// the old file whole and nothing else. The same for WriteThrough's
+// temporaries and a copy's partial file.
+TEST(SafeFileWrite, AFileSweptBeforeItIsLockedIsMadeAgain) {
+  struct Writer {
+    const char* name;
+    std::function<bool(const std::string& path)> write;
+    std::function<unsigned(const std::string& path)> sweep;
+  };
+  const Writer writers[] = {
+      {"WriteThrough", [](const std::string& path) { return SafeFileWrite::WriteThrough(path, [](int fd) { return Fill(fd, "new"); }); },
+       [](const std::string& path) { return SafeFileWrite::RemoveAbandoned(path); }},
+      {"File::Copy",
+       [](const std::string& path) {
+         const std::string from = path.substr(0, path.rfind('/')) + "/../from";
+         try {
+           Util::File::Copy(Util::FilePath(String(from)), Util::FilePath(String(path)), Util::File::CopyMode::Overwrite);
+           return true;
+         } catch (const Util::Exception::FileIO&) {
+           return false;
+         }
+       },
+       [](const std::string& path) {
+         return Util::File::RemoveAbandonedPartialCopies(Util::FolderPath(String(path.substr(0, path.rfind('/') + 1))));
+       }},
+  };
+  for (const Writer& w : writers) {
+    for (const bool everyTime : {false, true}) {
+      SCOPED_TRACE(std::string(w.name) + (everyTime ? ", every file taken" : ", one file taken"));
+      ScratchFolder s;
+      s.Put("from", "new");
+      ASSERT_EQ(0, ::mkdir(s("out").c_str(), 0755));
+      const std::string path = s.Put("out/Mix.tvn", "old");
+      unsigned made = 0, swept = 0;
+      bool written = false;
+      {
+        Util::FileFaults::ScopedMade during([&](const std::string&) {
+          if (made++ == 0 || everyTime) swept += w.sweep(path);
+        });
+        written = w.write(path);
+      }
+      EXPECT_EQ(!everyTime, written);
+      EXPECT_EQ(everyTime ? "old" : "new", ScratchFolder::Slurp(path));
+      EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s("out")));
+      EXPECT_EQ(everyTime ? made : 1u, swept) << "no sweep came between the making and the lock";
+      if (!everyTime) {
+        EXPECT_EQ(2u, made) << "the file was not made again";
+      }
+    }
+  }
 }
