@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -474,13 +473,12 @@ void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {
   const size_t slash = targetText.find_last_of('/');
   std::string temp = (slash == std::string::npos ? std::string() : targetText.substr(0, slash + 1)) +
                      kPartialCopyPrefix + "XXXXXX";
-  int out = ::mkostemp(&temp[0], O_CLOEXEC);
+  int out = SafeFileWrite::MakeHeld(temp);
   if (out < 0) {
     int error = errno;
     ::close(in);
     TS_FILE_THROW(String("CopyFile failed"), from, Kind::RenameError, error);
   }
-  ::flock(out, LOCK_EX | LOCK_NB);
   int error = CopyOpenFile(in, out, st);
   if (error == 0) error = GiveName(temp, targetText, mode == CopyMode::Overwrite);
   if (::close(out) != 0 && error == 0) error = errno;

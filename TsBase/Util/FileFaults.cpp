@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<bool> gArmed{false};
 std::atomic<bool> gFoldersArmed{false};
+std::atomic<bool> gMadeArmed{false};
 
 Answer& answer() {
   static Answer armed;
@@ -22,6 +23,16 @@ Answer& answer() {
 Answer& folderAnswer() {
   static Answer armed;
   return armed;
+}
+
+Made& madeHook() {
+  static Made armed;
+  return armed;
+}
+
+void armMade(Made given) {
+  madeHook() = std::move(given);
+  gMadeArmed.store(static_cast<bool>(madeHook()));
 }
 
 Answer under(const std::string& folder, int error) {
@@ -70,6 +81,14 @@ int ForFolder(const std::string& path) {
 ScopedFolders::ScopedFolders(const std::string& folder, int error) { ArmFolders(under(folder, error)); }
 
 ScopedFolders::~ScopedFolders() { ArmFolders(Answer()); }
+
+void NoteMade(const std::string& path) {
+  if (gMadeArmed.load(std::memory_order_acquire)) madeHook()(path);
+}
+
+ScopedMade::ScopedMade(Made made) { armMade(std::move(made)); }
+
+ScopedMade::~ScopedMade() { armMade(Made()); }
 
 }  // namespace FileFaults
 }  // namespace Util

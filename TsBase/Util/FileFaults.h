@@ -51,5 +51,19 @@ class ScopedFolders {
   ScopedFolders& operator=(const ScopedFolders&) = delete;
 };
 
+// Called with the path of each file that SafeFileWrite::MakeHeld made,
+// before it is locked: a test sweeps there, as another program may at that
+// moment. Armed for the life of a ScopedMade; NoteMade calls it.
+using Made = std::function<void(const std::string& path)>;
+void NoteMade(const std::string& path);
+
+class ScopedMade {
+ public:
+  explicit ScopedMade(Made made);
+  ~ScopedMade();
+  ScopedMade(const ScopedMade&) = delete;
+  ScopedMade& operator=(const ScopedMade&) = delete;
+};
+
 }  // namespace FileFaults
 }  // namespace Util

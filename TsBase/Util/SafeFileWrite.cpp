@@ -98,28 +98,13 @@ bool WriteThrough(const std::string& linkedPath, const std::function<bool(int fd
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string pattern = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
-  std::string temp;
-  int fd = -1;
+  std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
   // Held locked until it has its name: a sweep of the folder takes only a
-  // temporary no running writer holds. One the sweep took between its
-  // making and the lock is made again.
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temp = pattern;
-    fd = ::mkstemp(&temp[0]);
-    if (fd < 0) return false;
-    struct stat made {};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  if (fd < 0) {
-    errno = EAGAIN;
-    return false;
-  }
+  // temporary no running writer holds.
+  const int fd = MakeHeld(temp);
+  if (fd < 0) return false;
   // The lock outlives the descriptor that Commit closes before the rename.
-  const int lock = ::dup(fd);
+  const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   struct Unlock {
     int fd;
     ~Unlock() {
@@ -157,10 +142,32 @@ unsigned RemoveAbandoned(const std::string& linkedPath) {
   if (path.empty() || path.back() == '/') return 0;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-  return RemoveUnheldFiles(folder, [&prefix](const std::string& name) {
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
-  });
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return RemoveUnheldFiles(folder, [&name](const std::string& entry) { return TemporaryTarget(entry) == name; });
+}
+
+std::string TemporaryTarget(const std::string& name) {
+  // "." + target + "." + the six characters mkstemp put in place.
+  const size_t n = name.size();
+  if (n < 9 || name[0] != '.' || name[n - 7] != '.') return std::string();
+  return name.substr(1, n - 8);
+}
+
+int MakeHeld(std::string& path, int flags) {
+  const std::string pattern = path;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    path = pattern;
+    const int fd = ::mkostemp(&path[0], flags | O_CLOEXEC);
+    if (fd < 0) return -1;
+    FileFaults::NoteMade(path);
+    // A sweep that found the file first holds it, or took it already.
+    struct stat made {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 && made.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  path = pattern;
+  errno = EAGAIN;
+  return -1;
 }
 
 unsigned RemoveUnheldFiles(const std::string& folder, const std::function<bool(const std::string& name)>& matches) {

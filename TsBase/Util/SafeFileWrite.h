@@ -37,6 +37,19 @@ bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fi
 // that no running writer holds locked. The count.
 unsigned RemoveAbandoned(const std::string& path);
 
+// The name of the file that a temporary of WriteThrough named name is to
+// replace ("." + that name + "." + 6 characters); empty for any other name.
+// For sweeps of a folder's temporaries through RemoveUnheldFiles.
+std::string TemporaryTarget(const std::string& name);
+
+// Makes a new file from path, whose last six characters "XXXXXX" are made
+// unique (mkostemp, with flags and O_CLOEXEC), held with an exclusive flock
+// from before anything is written into it: a sweep that finds it unlocked
+// takes it, so one that a sweep holds or took between its making and the
+// lock is made again. The descriptor, with path naming the file; -1 with
+// errno on failure (EAGAIN when a sweep took every one made).
+int MakeHeld(std::string& path, int flags = 0);
+
 // Removes the entries of folder whose names `matches` takes that are this
 // user's plain files (a link is not followed) and that no running program
 // holds locked: each goes while held locked here, so no writer takes it

@@ -19,7 +19,6 @@ namespace TavroApp {
 namespace {
 
 constexpr size_t kMostRead = size_t(1) << 20;
-constexpr int kMakeAttempts = 8;
 
 std::string readAll(int fd) {
   std::string text;
@@ -56,24 +55,15 @@ bool NoteFile::make(const std::string& folder, const std::string& prefix) {
     failure_ = "the folder \"" + folder + "\" could not be made: " + e.Message().StdString();
     return false;
   }
-  for (int attempt = 0; attempt < kMakeAttempts && fd_ < 0; ++attempt) {
-    std::string path = folder + "/" + prefix + "XXXXXX";
-    const int fd = ::mkostemp(&path[0], O_CLOEXEC | O_APPEND);
-    if (fd < 0) {
-      failure_ = "no note could be made in \"" + folder + "\": " + std::strerror(errno);
-      return false;
-    }
-    // A sweep that found the note first holds it, or took it already.
-    struct stat made {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &made) == 0 && made.st_nlink > 0) {
-      fd_ = fd;
-      path_ = path;
-    } else {
-      ::close(fd);
-    }
+  std::string path = folder + "/" + prefix + "XXXXXX";
+  fd_ = Util::SafeFileWrite::MakeHeld(path, O_APPEND);
+  if (fd_ < 0) {
+    failure_ = errno == EAGAIN ? "no note in \"" + folder + "\" could be held: another program took each one made"
+                               : "no note could be made in \"" + folder + "\": " + std::strerror(errno);
+    return false;
   }
-  if (fd_ < 0) failure_ = "no note in \"" + folder + "\" could be held: another program took each one made";
-  return fd_ >= 0;
+  path_ = path;
+  return true;
 }
 
 std::string NoteFile::refusal(const std::string& line) {

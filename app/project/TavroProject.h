@@ -257,9 +257,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // characters) in folder that a save of a killed program left: those of this
   // user that no running save holds locked. The count.
   static unsigned removeStaleStateFileTemporaries(const Util::FolderPath& folder);
-  // Removes the temporaries of support file writes ("<name>.SnapshotFile.tmp")
-  // in folder that a killed program left: this user's that no running write
-  // holds locked. The count.
+  // Removes the temporaries of support file writes in folder that a killed
+  // program left (".<name>.SnapshotFile." + 6 characters, and
+  // "<name>.SnapshotFile.tmp" of earlier versions): this user's that no
+  // running write holds locked. The count.
   static unsigned removeAbandonedSnapshotTemporaries(const Util::FolderPath& folder);
   // Removes the project folders that a Save As of a killed program left
   // unfinished (only the folder it was making, and only while it holds

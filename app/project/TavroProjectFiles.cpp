@@ -387,13 +387,15 @@ bool TavroProject::deleteProjectFolder(const Util::FolderPath& folder) {
 }
 
 unsigned TavroProject::removeStaleStateFileTemporaries(const Util::FolderPath& folder) {
-  // ".<name>.tvn.<6 characters>", as a save writes the state file first. A
-  // save under way holds its temporary locked until it has its name; one that
-  // no running program holds was left by a save that never ended.
-  const std::string middle = std::string(kStateFileExtension) + ".";
-  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [&middle](const std::string& name) {
-    return name.size() > 1 + middle.size() + 6 && name[0] == '.' &&
-           name.compare(name.size() - 6 - middle.size(), middle.size(), middle) == 0;
+  // The temporaries of SafeFileWrite::WriteThrough for "<name>.tvn", as a
+  // save writes the state file first. A save under way holds its temporary
+  // locked until it has its name; one that no running program holds was left
+  // by a save that never ended.
+  const std::string extension = kStateFileExtension;
+  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [&extension](const std::string& name) {
+    const std::string target = Util::SafeFileWrite::TemporaryTarget(name);
+    return target.size() > extension.size() &&
+           target.compare(target.size() - extension.size(), extension.size(), extension) == 0;
   });
 }
 

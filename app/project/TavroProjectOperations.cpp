@@ -830,10 +830,16 @@ void TavroProject::removeFilesNoStateFileNames(const Util::FolderPath& folder, c
 }
 
 unsigned TavroProject::removeAbandonedSnapshotTemporaries(const Util::FolderPath& folder) {
-  // "<file>.tmp", held locked by a running writer until it has its name.
-  const std::string suffix = std::string(DSP::Meter::Snapshot::Snapshot::kSuiteStateFileSuffix) + ".tmp";
-  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [&suffix](const std::string& name) {
-    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  // The temporaries of SafeFileWrite::WriteThrough for the files, and
+  // "<file>.tmp" as earlier versions wrote them; a running writer holds
+  // either locked until it has its name.
+  const std::string suffix = DSP::Meter::Snapshot::Snapshot::kSuiteStateFileSuffix;
+  const std::string earlier = suffix + ".tmp";
+  auto endsWith = [](const std::string& name, const std::string& tail) {
+    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return Util::SafeFileWrite::RemoveUnheldFiles(folder.GetPathString().StdString(), [&](const std::string& name) {
+    return endsWith(name, earlier) || endsWith(Util::SafeFileWrite::TemporaryTarget(name), suffix);
   });
 }
 

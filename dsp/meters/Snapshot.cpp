@@ -1,12 +1,6 @@
 #include "dsp/meters/Snapshot.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "TsBase/Util/Exception.h"
@@ -32,35 +26,11 @@ float ToDB(float v) { return v >= 1e-20f ? 8.685889f * std::log(v) : -400.0f; }
 
 bool FileExists(const String& path) { return !path.IsEmpty() && Util::File(Util::FilePath(path)).Exists(); }
 
-// Writes the bytes to path through path + ".tmp", held locked from before
-// its first byte until it has path's name: a sweep takes only a temporary no
-// running writer holds, that is one a killed write left. False on failure,
-// which leaves path as it was.
+// Replaces path whole with the bytes (SafeFileWrite::WriteThrough: a
+// failure leaves path as it was). Whether they were written.
 bool WriteWhole(const String& path, const std::vector<uint8_t>& bytes) {
-  const std::string target = path.StdString();
-  const std::string temp = target + ".tmp";
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    // After another writer of the file, whose temporary then has the name,
-    // or a sweep that took it, the temporary is made again.
-    struct stat held {}, named {};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &held) != 0) {
-      ::close(fd);
-      return false;
-    }
-    if (held.st_nlink == 0 || ::stat(temp.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
-        named.st_ino != held.st_ino) {
-      ::close(fd);
-      continue;
-    }
-    const bool ok = ::ftruncate(fd, 0) == 0 && Util::SafeFileWrite::WriteAll(fd, bytes.data(), bytes.size()) &&
-                    std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    ::close(fd);
-    return ok;
-  }
-  return false;
+  return Util::SafeFileWrite::WriteThrough(
+      path.StdString(), [&bytes](int fd) { return Util::SafeFileWrite::WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 String FolderText(const String& folder) {
@@ -292,8 +262,8 @@ bool Snapshot::ReadCurve(Util::DataStream& s, SnapshotCurve& c, bool withVisible
   return true;
 }
 
-void Snapshot::WriteStateFile(const String& path) {
-  if (path.IsEmpty()) return;
+bool Snapshot::WriteStateFile(const String& path) {
+  if (path.IsEmpty()) return false;
   try {
     Util::ByteStream s;
     s.SetByteOrder(1);
@@ -303,14 +273,16 @@ void Snapshot::WriteStateFile(const String& path) {
     s.Write(static_cast<unsigned int>(GetEnumParam(kUIThread, kTarget)));
     for (const SnapshotCurve& c : snapshots_) WriteCurve(s, c, true);
     for (const SnapshotCurve& g : guides_) s.Write(static_cast<unsigned int>(g.visible ? 1 : 0));
-    WriteWhole(path, s.GetBuffer());
+    return WriteWhole(path, s.GetBuffer());
   } catch (const Exception::Base&) {
+    return false;
   }
 }
 
-void Snapshot::SaveSnapshotState() {
-  WriteStateFile(GetStateFilePath(false));
-  WriteStateFile(GetStateFilePath(true));
+bool Snapshot::SaveSnapshotState() {
+  const bool own = WriteStateFile(GetStateFilePath(false));
+  const bool shared = WriteStateFile(GetStateFilePath(true));
+  return own && shared;
 }
 
 bool Snapshot::LoadSnapshotState(std::vector<SnapshotCurve>& curves, bool guideFlags[2]) {
@@ -346,8 +318,8 @@ bool Snapshot::LoadSnapshotState(std::vector<SnapshotCurve>& curves, bool guideF
   }
 }
 
-void Snapshot::ExportSnapshots(const String& path, checked_value<unsigned> slot) {
-  if (path.IsEmpty() || (slot.valid() && slot.get() >= kSlots)) return;
+bool Snapshot::ExportSnapshots(const String& path, checked_value<unsigned> slot) {
+  if (path.IsEmpty() || (slot.valid() && slot.get() >= kSlots)) return false;
   try {
     Util::ByteStream s;
     s.SetByteOrder(1);
@@ -360,8 +332,9 @@ void Snapshot::ExportSnapshots(const String& path, checked_value<unsigned> slot)
       s.Write(static_cast<unsigned int>(1));
       for (const SnapshotCurve& c : snapshots_) WriteCurve(s, c, true);
     }
-    WriteWhole(path, s.GetBuffer());
+    return WriteWhole(path, s.GetBuffer());
   } catch (const Exception::Base&) {
+    return false;
   }
 }
 

@@ -71,9 +71,13 @@ class Snapshot : public ElementDispatcher {
 
   // Files.
   String GetStateFilePath(bool shared);
-  void SaveSnapshotState();
+  // Writes the element's own state file and the shared one, each replaced
+  // whole (a failure leaves the older file). Whether both were written.
+  bool SaveSnapshotState();
   bool LoadSnapshotState(std::vector<SnapshotCurve>& curves, bool guideFlags[2]);
-  void ExportSnapshots(const String& path, checked_value<unsigned> slot);
+  // Writes one slot's curve, or all of them without a slot, to path.
+  // Whether it was written.
+  bool ExportSnapshots(const String& path, checked_value<unsigned> slot);
   void ImportSnapshots(const String& path, bool single, checked_value<unsigned> slot);
 
   const std::shared_ptr<SpectrumMeter::Spectrum>& GetSpectrum() const { return spectrum_; }
@@ -98,7 +102,7 @@ class Snapshot : public ElementDispatcher {
   void SetSlotFlags(unsigned slot, bool enabled, bool visible);
   void MakeIdentifier();
   bool IdentifierIsSafe() const;
-  void WriteStateFile(const String& path);
+  bool WriteStateFile(const String& path);
   static void WriteCurve(Util::DataStream& s, const SnapshotCurve& c, bool withVisible);
   static bool ReadCurve(Util::DataStream& s, SnapshotCurve& c, bool withVisible, bool requireName);
 

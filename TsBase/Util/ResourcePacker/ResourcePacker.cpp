@@ -12,24 +12,12 @@
 #include <vector>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SafeFileWrite.h"
 
 namespace {
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 std::string AsSource(const std::vector<uint8_t>& archive, const std::string& folder) {
@@ -74,7 +62,8 @@ int main(int argc, char** argv) {
   }
   std::string bytes = EndsWith(output, ".cpp") ? AsSource(archive, folder)
                                                : std::string(archive.begin(), archive.end());
-  if (!WriteWhole(output, bytes)) {
+  // Replaced whole: a build stopped midway leaves no half-written output.
+  if (!Util::SafeFileWrite::WriteText(Util::FilePath(String(output.c_str())), bytes)) {
     std::fprintf(stderr, "ResourcePacker: cannot write %s\n", output.c_str());
     return 1;
   }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/Exception.h"
+#include "TsBase/Util/File.h"
 #include "TsBase/Util/FileFaults.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 
@@ -129,6 +134,8 @@ TEST(SafeFileWrite, TheTemporaryIsHeldLockedUntilItHasItsName) {
     return Fill(fd, "new");
   }));
   EXPECT_EQ(0u, temporary.find(s(".Mix.tvn.")));
+  EXPECT_EQ("Mix.tvn", SafeFileWrite::TemporaryTarget(temporary.substr(s.Root().size() + 1)))
+      << "a sweep by TemporaryTarget would not know the temporary";
   EXPECT_TRUE(lockedWhileFilled) << "a sweep could take the temporary of a write under way";
   EXPECT_EQ("new", ScratchFolder::Slurp(path));
   EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s.Root()));
@@ -181,5 +188,121 @@ TEST(SafeFileWrite, APathThatIsALinkIsWrittenThroughIt) {
     }
     EXPECT_EQ(c.links.size(), ScratchFolder::Entries(s("a")).size());
     EXPECT_EQ(c.target.empty() ? 0u : 1u, ScratchFolder::Entries(s("b")).size());
+  }
+}
+
+// Sweeps know the temporaries by TemporaryTarget: it names the file one is
+// for, and nothing for the files themselves or other names beside them.
+TEST(SafeFileWrite, TemporaryTargetKnowsOnlyTheTemporariesNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {".Mix.tvn.a1B2c3", "Mix.tvn"},
+      {"..SnapshotFile.x9Y8z7", ".SnapshotFile"},
+      {".a.XXXXXX", "a"},
+      {"Mix.tvn", ""},
+      {"Mix.tvn.a1B2c3", ""},
+      {".Mix.tvn", ""},
+      {".Mix.tvn.tmp", ""},
+      {".Mix.tvn.a1B2c3d", ""},
+      {"a1.SnapshotFile.tmp", ""},
+      {"..XXXXXX", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second, SafeFileWrite::TemporaryTarget(c.first)) << c.first;
+}
+
+// A program started while a write is under way (another thread starting a
+// helper) does not inherit the temporary or its lock: once the writer is
+// killed, the temporary is found unheld and swept, while that program runs.
+TEST(SafeFileWrite, AProgramStartedDuringAWriteDoesNotHoldItsTemporary) {
+  ScratchFolder s;
+  const std::string path = s.Put("Mix.tvn", "old");
+  int report[2];
+  ASSERT_EQ(0, ::pipe2(report, O_CLOEXEC));
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    SafeFileWrite::WriteThrough(path, [&](int fd) {
+      Fill(fd, "partial");
+      pid_t started = -1;
+      char name[] = "sleep", length[] = "600";
+      char* argv[] = {name, length, nullptr};
+      if (::posix_spawnp(&started, "sleep", nullptr, nullptr, argv, environ) != 0) started = -1;
+      (void)!::write(report[1], &started, sizeof started);
+      ::_exit(0);  // killed before the rename
+      return false;
+    });
+    ::_exit(1);
+  }
+  ::close(report[1]);
+  pid_t started = -1;
+  ASSERT_EQ(ssize_t(sizeof started), ::read(report[0], &started, sizeof started));
+  ::close(report[0]);
+  struct Ended {
+    pid_t pid;
+    ~Ended() {
+      if (pid > 0) ::kill(pid, SIGKILL);
+    }
+  } ended{started};
+  int status = 0;
+  ASSERT_EQ(writer, ::waitpid(writer, &status, 0));
+  ASSERT_GT(started, 0) << "no program could be started";
+  const std::vector<std::string> before = ScratchFolder::Entries(s.Root());
+  EXPECT_EQ(2u, before.size()) << "the killed write left no temporary";
+  EXPECT_EQ(1u, SafeFileWrite::RemoveAbandoned(path)) << "the program started meanwhile holds the temporary";
+  EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s.Root()));
+  EXPECT_EQ("old", ScratchFolder::Slurp(path));
+}
+
+// A sweep of the folder (another program starting) that takes a new file
+// between its making and its lock does not spoil the write: the file is made
+// again. One that takes every file made fails the write after a few, leaving
+// the old file whole and nothing else. The same for WriteThrough's
+// temporaries and a copy's partial file.
+TEST(SafeFileWrite, AFileSweptBeforeItIsLockedIsMadeAgain) {
+  struct Writer {
+    const char* name;
+    std::function<bool(const std::string& path)> write;
+    std::function<unsigned(const std::string& path)> sweep;
+  };
+  const Writer writers[] = {
+      {"WriteThrough", [](const std::string& path) { return SafeFileWrite::WriteThrough(path, [](int fd) { return Fill(fd, "new"); }); },
+       [](const std::string& path) { return SafeFileWrite::RemoveAbandoned(path); }},
+      {"File::Copy",
+       [](const std::string& path) {
+         const std::string from = path.substr(0, path.rfind('/')) + "/../from";
+         try {
+           Util::File::Copy(Util::FilePath(String(from)), Util::FilePath(String(path)), Util::File::CopyMode::Overwrite);
+           return true;
+         } catch (const Util::Exception::FileIO&) {
+           return false;
+         }
+       },
+       [](const std::string& path) {
+         return Util::File::RemoveAbandonedPartialCopies(Util::FolderPath(String(path.substr(0, path.rfind('/') + 1))));
+       }},
+  };
+  for (const Writer& w : writers) {
+    for (const bool everyTime : {false, true}) {
+      SCOPED_TRACE(std::string(w.name) + (everyTime ? ", every file taken" : ", one file taken"));
+      ScratchFolder s;
+      s.Put("from", "new");
+      ASSERT_EQ(0, ::mkdir(s("out").c_str(), 0755));
+      const std::string path = s.Put("out/Mix.tvn", "old");
+      unsigned made = 0, swept = 0;
+      bool written = false;
+      {
+        Util::FileFaults::ScopedMade during([&](const std::string&) {
+          if (made++ == 0 || everyTime) swept += w.sweep(path);
+        });
+        written = w.write(path);
+      }
+      EXPECT_EQ(!everyTime, written);
+      EXPECT_EQ(everyTime ? "old" : "new", ScratchFolder::Slurp(path));
+      EXPECT_EQ(std::vector<std::string>{"Mix.tvn"}, ScratchFolder::Entries(s("out")));
+      EXPECT_EQ(everyTime ? made : 1u, swept) << "no sweep came between the making and the lock";
+      if (!everyTime) {
+        EXPECT_EQ(2u, made) << "the file was not made again";
+      }
+    }
   }
 }

@@ -277,23 +277,32 @@ TEST_F(RecoveryTest, EditsNoPlaceCouldKeepAreToldAtTheNextStartWithWhereTheyWere
   }
 }
 
-// A support file's write killed before its rename leaves
-// "<name>.SnapshotFile.tmp" in the project's support files: it goes at the
-// next start (the run noted the folder when it opened the project) and when
-// the project is opened again, unless a running writer holds it.
+// A support file's write killed before its rename leaves its temporary
+// (".<name>.SnapshotFile." + 6 characters, "<name>.SnapshotFile.tmp" from an
+// earlier version) in the project's support files: it goes at the next start
+// (the run noted the folder when it opened the project) and when the project
+// is opened again, unless a running writer holds it.
 TEST_F(RecoveryTest, SupportFileTemporariesOfAKilledWriteGoUnlessHeld) {
   makeProject();
   importAndWait(sourcesNamed({"a.wav"}), 1);
   ASSERT_TRUE(project->saveProject());
   const Util::FilePath path = project->getStateFilePath();
   const std::string support = root + "/Mix/Imported Audio Files/Support Files/";
+  const std::string suffix = ".SnapshotFile";
+  auto endsWith = [](const std::string& name, const std::string& tail) {
+    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  auto isSupportFile = [&](const std::string& name) { return endsWith(name, suffix); };
+  auto isTemporary = [&](const std::string& name) {
+    return endsWith(name, ".tmp") || !Util::SafeFileWrite::TemporaryTarget(name).empty();
+  };
   // A start sweeping while the support files are written takes nothing of
   // the write: its temporary is held until it has its name.
   unsigned sweeps = 0, swept = 0;
   {
     Util::FileFaults::Scoped during([&](const std::string& file) {
-      const std::string tail = ".SnapshotFile.tmp";
-      if (file.size() > tail.size() && file.compare(file.size() - tail.size(), tail.size(), tail) == 0) {
+      const std::string name = file.substr(file.rfind('/') + 1);
+      if (file.compare(0, support.size(), support) == 0 && isTemporary(name)) {
         ++sweeps;
         swept += Project::removeAbandonedSnapshotTemporaries(Util::FolderPath(String(support.c_str())));
       }
@@ -305,23 +314,30 @@ TEST_F(RecoveryTest, SupportFileTemporariesOfAKilledWriteGoUnlessHeld) {
   }
   EXPECT_GT(sweeps, 0u) << "no support file was written";
   EXPECT_EQ(0u, swept) << "a sweep took the temporary of a running write";
-  unsigned written = 0, temporaries = 0;
+  std::vector<std::string> written;
+  unsigned temporaries = 0;
   Util::SafeFileWrite::RemoveUnheldFiles(support, [&](const std::string& name) {
-    written += name.size() >= 13 && name.compare(name.size() - 13, 13, ".SnapshotFile") == 0;
-    temporaries += name.find(".tmp") != std::string::npos;
+    if (isSupportFile(name)) written.push_back(name);
+    temporaries += isTemporary(name);
     return false;
   });
-  EXPECT_EQ(2u, written) << "the support files were not written";
+  EXPECT_EQ(2u, written.size()) << "the support files were not written";
   EXPECT_EQ(0u, temporaries);
-  const std::string held = support + "b0b0b0b0b0b0b0b0.SnapshotFile.tmp";
-  writeFile(held, "partial");
-  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(0, ::flock(holder, LOCK_EX | LOCK_NB));
+  // Held by running writers: one of each naming.
+  std::vector<int> holders;
+  const std::vector<std::string> held = {support + "b0b0b0b0b0b0b0b0.SnapshotFile.tmp",
+                                         support + ".b1b1b1b1b1b1b1b1.SnapshotFile.Hq3Zx0"};
+  for (const std::string& file : held) {
+    writeFile(file, "partial");
+    holders.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(holders.back(), 0);
+    ASSERT_EQ(0, ::flock(holders.back(), LOCK_EX | LOCK_NB));
+  }
   for (const bool atOpen : {false, true}) {
     SCOPED_TRACE(atOpen ? "the project opened again" : "the next start");
-    const std::vector<std::string> left = {support + "a1a1a1a1a1a1a1a1.SnapshotFile.tmp",
-                                           support + ".SnapshotFile.tmp"};
+    const std::vector<std::string> left = {
+        support + "a1a1a1a1a1a1a1a1.SnapshotFile.tmp", support + ".SnapshotFile.tmp",
+        support + ".a2a2a2a2a2a2a2a2.SnapshotFile.k2Lm9P", support + "..SnapshotFile.Wd81sQ"};
     for (const std::string& file : left) writeFile(file, "partial");
     ASSERT_NO_FATAL_FAILURE(restart());
     if (atOpen) {
@@ -331,13 +347,14 @@ TEST_F(RecoveryTest, SupportFileTemporariesOfAKilledWriteGoUnlessHeld) {
       Project::removeAbandonedTemporaries();
     }
     for (const std::string& file : left) EXPECT_FALSE(exists(file)) << file << " stays";
-    EXPECT_TRUE(exists(held)) << "a temporary a running writer holds was removed";
+    for (const std::string& file : held) EXPECT_TRUE(exists(file)) << "a temporary a running writer holds was removed: " << file;
+    for (const std::string& name : written) EXPECT_TRUE(exists(support + name)) << "the support file " << name << " went";
     if (!atOpen) {
       project->openProject(path);
       ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
     }
   }
-  ::close(holder);
+  for (const int holder : holders) ::close(holder);
 }
 
 // A start that reads the notes while a signal's note is still being written

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/FileFaults.h"
+#include "TsBase/Util/tests/ScratchFolder.h"
 #include "dsp/meters/Snapshot.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
 
@@ -18,6 +22,7 @@ using namespace DSP;
 using namespace DSP::Meter;
 using DSP::Meter::Snapshot::SnapshotCurve;
 using ElementTest::TestHost;
+using ScratchTest::ScratchFolder;
 typedef DSP::Meter::Snapshot::Snapshot SnapshotElement;
 typedef DSP::Meter::SpectrumMeter::Spectrum SpectrumElement;
 
@@ -75,6 +80,11 @@ struct SnapshotFixture : ::testing::Test {
   void WriteFile(const std::string& p, const std::vector<uint8_t>& bytes) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  static std::vector<std::string> SortedEntries(const std::string& folder) {
+    std::vector<std::string> names = ScratchFolder::Entries(folder);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 };
 
@@ -159,10 +169,11 @@ TEST_F(SnapshotFixture, StateFilesRoundTripAndShareWithNewElements) {
   first->SetSnapshot(0, Curve("Kick", 5));
   first->SetSnapshot(4, Curve("Vox", 7));
   first->SetEnumParam(kUIThread, SnapshotElement::kSource, 4);
-  first->SaveSnapshotState();
+  ASSERT_TRUE(first->SaveSnapshotState());
   ASSERT_FALSE(ReadFile(first->GetStateFilePath(false).StdString()).empty());
   // No temporary file is left behind.
-  EXPECT_NE(0, access((first->GetStateFilePath(true).StdString() + ".tmp").c_str(), F_OK));
+  EXPECT_EQ(SortedEntries(folder.path),
+            (std::vector<std::string>{".SnapshotFile", first->GetIdentifier().StdString() + ".SnapshotFile"}));
 
   // A new element finds the shared file.
   auto second = Make();
@@ -196,15 +207,90 @@ TEST_F(SnapshotFixture, SavesReplaceTheStateFilesWholeAndAFailedSaveKeepsThem) {
     EXPECT_EQ(ReadFile(keep), first);
     const std::vector<uint8_t> second = ReadFile(path);
     EXPECT_NE(second, first);
-    // The temporary name taken by a folder: the save fails and the file
-    // stays as the last good save left it.
-    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0755));
-    e->SetSnapshot(2, Curve("Hat", 3));
-    e->SaveSnapshotState();
+    // A full disk: the save fails and the file stays as the last good save
+    // left it.
+    {
+      Util::FileFaults::Scoped full(folder.path, ENOSPC);
+      e->SetSnapshot(2, Curve("Hat", 3));
+      EXPECT_FALSE(e->SaveSnapshotState());
+    }
     EXPECT_EQ(ReadFile(path), second);
-    // (The failed save clears its temporary name again.)
-    rmdir((path + ".tmp").c_str());
   }
+}
+
+// A save or an export that cannot be written (no folder to write in, a full
+// disk, the file's name taken by a folder) is reported as failed, and leaves
+// every file as the last good write left it, with no temporary beside it.
+TEST_F(SnapshotFixture, AWriteThatFailsIsReportedAndLeavesTheFilesAsTheyWere) {
+  enum class Fault { MissingFolder, FullDisk, NameTaken };
+  for (const Fault fault : {Fault::MissingFolder, Fault::FullDisk, Fault::NameTaken}) {
+    SCOPED_TRACE(fault == Fault::MissingFolder ? "missing folder" : fault == Fault::FullDisk ? "full disk" : "name taken");
+    ScratchFolder here;
+    auto e = Make();
+    e->SetSnapshotFolder(String(here.Root().c_str()));
+    e->SetSnapshot(0, Curve("Kick", 5));
+    const std::vector<std::string> files = {e->GetStateFilePath(false).StdString(),
+                                            e->GetStateFilePath(true).StdString(), here("one.snap")};
+    ASSERT_TRUE(e->SaveSnapshotState());
+    ASSERT_TRUE(e->ExportSnapshots(String(files[2].c_str()), checked_value<unsigned>(0)));
+    std::vector<std::vector<uint8_t>> written;
+    for (const std::string& file : files) written.push_back(ReadFile(file));
+    const std::vector<std::string> entries = SortedEntries(here.Root());
+
+    e->SetSnapshot(0, Curve("Snare", 9));
+    std::string exported = files[2];
+    std::unique_ptr<Util::FileFaults::Scoped> full;
+    if (fault == Fault::MissingFolder) {
+      e->SetSnapshotFolder(String(here("missing").c_str()));
+      exported = here("missing/one.snap");
+    } else if (fault == Fault::FullDisk) {
+      full.reset(new Util::FileFaults::Scoped(here.Root(), ENOSPC));
+    } else {
+      for (const std::string& file : files) {
+        ASSERT_EQ(0, ::unlink(file.c_str()));
+        ASSERT_EQ(0, ::mkdir(file.c_str(), 0755));
+      }
+    }
+    EXPECT_FALSE(e->SaveSnapshotState()) << "a save that was not written is reported as written";
+    EXPECT_FALSE(e->ExportSnapshots(String(exported.c_str()), checked_value<unsigned>(0)))
+        << "an export that was not written is reported as written";
+    EXPECT_FALSE(e->ExportSnapshots(String(exported.c_str()), checked_value<unsigned>()));
+    full.reset();
+
+    EXPECT_EQ(entries, SortedEntries(here.Root()));
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (fault == Fault::NameTaken)
+        EXPECT_TRUE(ScratchFolder::IsFolder(files[i])) << files[i];
+      else
+        EXPECT_EQ(written[i], ReadFile(files[i])) << files[i];
+    }
+  }
+}
+
+// A state file that is a link (the support files kept on another disk) is
+// written through it, the link staying, and a replaced file keeps its mode.
+TEST_F(SnapshotFixture, AStateFileThatIsALinkIsWrittenThroughItAndAFileKeepsItsMode) {
+  ScratchFolder elsewhere;
+  auto e = Make();
+  e->SetSnapshot(0, Curve("Kick", 5));
+  ASSERT_TRUE(e->SaveSnapshotState());
+  const std::string own = e->GetStateFilePath(false).StdString(), shared = e->GetStateFilePath(true).StdString();
+  const std::string store = elsewhere("store.SnapshotFile");
+  ASSERT_EQ(0, std::rename(own.c_str(), store.c_str()));
+  ASSERT_EQ(0, ::symlink(store.c_str(), own.c_str()));
+  ASSERT_EQ(0, ::chmod(shared.c_str(), 0600));
+  const std::vector<uint8_t> before = ReadFile(store);
+
+  e->SetSnapshot(1, Curve("Snare", 9));
+  ASSERT_TRUE(e->SaveSnapshotState());
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat(own.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+  EXPECT_NE(before, ReadFile(store)) << "the file the link names was not written";
+  EXPECT_EQ(ReadFile(shared), ReadFile(store));
+  ASSERT_EQ(0, ::stat(shared.c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 07777u);
+  EXPECT_EQ(std::vector<std::string>{"store.SnapshotFile"}, ScratchFolder::Entries(elsewhere.Root()));
 }
 
 TEST_F(SnapshotFixture, DamagedStateFilesFailAsWhole) {
@@ -256,8 +342,8 @@ TEST_F(SnapshotFixture, ExchangeFiles) {
   auto from = Make();
   from->SetSnapshot(2, Curve("Guitar", 4));
   const std::string single = folder.path + "/one.snap", set = folder.path + "/all.snap";
-  from->ExportSnapshots(String(single.c_str()), checked_value<unsigned>(2));
-  from->ExportSnapshots(String(set.c_str()), checked_value<unsigned>());
+  ASSERT_TRUE(from->ExportSnapshots(String(single.c_str()), checked_value<unsigned>(2)));
+  ASSERT_TRUE(from->ExportSnapshots(String(set.c_str()), checked_value<unsigned>()));
 
   auto to = Make();
   to->SetSnapshot(0, Curve("a", 2));
