@@ -547,6 +547,26 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   // hears it: the export runs until its finish (and tagging) reached here.
   if (exportRunning && !runningExport.expired()) return false;
 
+  // A track still opening or being converted to the project's rate holds no
+  // audio the export can read: it would be written short, silent or not at
+  // all while the export reports it done.
+  const auto refuseUnready = [this](const TrackPtr& track) {
+    Util::FilePath file = track->getOriginalFilePath();
+    if (file.IsEmpty()) file = track->getFirstSourceFile();
+    const String name = file.IsEmpty() ? String("A track") : String("\"%1\"").Arg(file.GetFileName());
+    AppLog::writef("export", "refused: %s is not ready", name.CStr());
+    exportRefused(String("%1 is still being prepared at the project's sample rate. Export again once it is ready.")
+                      .Arg(name));
+    return false;
+  };
+  if (exportState.exportAllTracks) {
+    for (const TrackPtr& track : tracks)
+      if (track && !track->isReady()) return refuseUnready(track);
+  } else if (!getSelectedTrack().valid() && pendingSelection.valid() && pendingSelection.get() < tracks.size() &&
+             tracks[pendingSelection.get()] && !tracks[pendingSelection.get()]->isReady()) {
+    return refuseUnready(tracks[pendingSelection.get()]);
+  }
+
   captureTrackState();
 
   std::vector<ExportJob> jobs;

@@ -1937,3 +1937,56 @@ TEST_F(ExportTest, TheExcitersOversamplingOutlivesARebuildForAnotherRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track being converted to a new project rate holds no audio the export
+// can read yet: the export of it, or of all tracks, is refused naming it
+// (and not as "no track is selected"), and once the track is ready it
+// exports whole.
+TEST_F(ExportTest, ATrackStillConvertingToANewRateIsRefusedAndThenExportsWhole) {
+  ASSERT_NO_FATAL_FAILURE(
+      makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p, 44100, 88200); }}}));
+  std::vector<std::string> refused;
+  ScopedConnection r = project->exportRefused.connect([&](const String& why) { refused.push_back(why.StdString()); });
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all tracks" : "the selected track");
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    const float rate = all ? 96000.0f : 48000.0f;
+    project->setSamplingRate(rate);
+    AudioEngine::TavroExportState s = settings("Song.wav");
+    s.sampleRate = rate;
+    s.exportAllTracks = all;
+    // The track at the old rate goes once its conversion is written, and the
+    // converted one opens.
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && !project->getTracks()[0]->isReady(); }));
+    lastExport.reset();
+    EXPECT_FALSE(exportThroughProject(s, {}));
+    EXPECT_FALSE(lastExport) << "an export ran: " << (lastExport ? lastExport->getExportedFiles().size() : 0u)
+                             << " files written, error \"" << (lastExport ? errorOf(lastExport) : "") << "\"";
+    ASSERT_EQ(1u, refused.size());
+    EXPECT_EQ(0u, refused[0].find("\"Song.wav\" is still being prepared")) << refused[0];
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    refused.clear();
+
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          return project->getTrackCount() == 1 && allReady() &&
+                 project->getTracks()[0]->getSampleRate().value_or(0.0f) == rate;
+        },
+        40000));
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    EXPECT_TRUE(refused.empty());
+    // All tracks are written under their own names.
+    const std::vector<std::string> written = listing(out);
+    ASSERT_EQ(1u, written.size());
+    const Sound sound = readSound(out + "/" + written[0]);
+    EXPECT_EQ(sound.rate, int(rate));
+    EXPECT_NEAR(double(sound.frames()), 2.0 * double(rate), 2.0);
+    float peak = 0.0f;
+    for (float v : sound.samples) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.2f) << "the export is silent";
+  }
+}
+
+}  // namespace
