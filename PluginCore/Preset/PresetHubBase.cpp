@@ -19,13 +19,13 @@ bool CategoryAllowed(const PresetData& data, const CategoryFlags& filter, const 
 
 struct ApplyRecord : boost::static_visitor<void> {
   void operator()(const FloatParamRecord& r) const {
-    r.handle.SetValue(DSP::kUIThread, r.value, DSP::ParamValueSource());
+    r.handle.SetValue(DSP::kUIThread, r.value, presetValueSource());
   }
   void operator()(const BoolParamRecord& r) const {
-    r.handle.SetValue(DSP::kUIThread, r.value, DSP::ParamValueSource());
+    r.handle.SetValue(DSP::kUIThread, r.value, presetValueSource());
   }
   void operator()(const UIntParamRecord& r) const {
-    r.handle.SetValue(DSP::kUIThread, r.value, DSP::ParamValueSource());
+    r.handle.SetValue(DSP::kUIThread, r.value, presetValueSource());
   }
 };
 

@@ -178,15 +178,18 @@ float ElementPlugin::getParameterValue(DSP::ElementThreadID thread, uint32_t ind
 void ElementPlugin::setParameterValue(DSP::ElementThreadID thread, uint32_t index, float x) {
   const ParamTable::Entry* e = paramTable ? paramTable->at(index) : nullptr;
   if (!e) return;
+  // A value of the side it is set on, so that parameters bound to it follow
+  // on that side too.
+  const DSP::ParamValueSource ownSide(DSP::kSourceOrdinary, thread);
   if (e->floatParam) {
-    e->floatParam->SetValue(thread, x, DSP::ParamValueSource());
+    e->floatParam->SetValue(thread, x, ownSide);
   } else if (e->boolParam) {
-    e->boolParam->SetValue(thread, x >= 0.5f, DSP::ParamValueSource());
+    e->boolParam->SetValue(thread, x >= 0.5f, ownSide);
   } else if (e->enumParam) {
     // Half away from zero; nothing below the first value number exists.
     const double r = std::round(double(x));
     const unsigned v = r <= 0.0 ? 0u : (r >= 4294967295.0 ? 0xFFFFFFFFu : unsigned(r));
-    e->enumParam->SetValue(thread, v, DSP::ParamValueSource());
+    e->enumParam->SetValue(thread, v, ownSide);
   }
 }
 
@@ -228,6 +231,7 @@ bool ElementPlugin::restoreState(DSP::ElementThreadID thread, uint32_t size, con
     return false;
   }
   if (size && !bytes) return false;
+  const DSP::ParamValueSource ownSide(DSP::kSourceOrdinary, thread);
   try {
     Util::ByteStream s(size, bytes);
     s.SetByteOrder(Util::DataStream::LittleEndian);
@@ -235,15 +239,15 @@ bool ElementPlugin::restoreState(DSP::ElementThreadID thread, uint32_t size, con
       if (e.floatParam) {
         float v = 0.0f;
         s.ReadValue(v);
-        e.floatParam->SetValue(thread, v, DSP::ParamValueSource());
+        e.floatParam->SetValue(thread, v, ownSide);
       } else if (e.boolParam) {
         uint8_t v = 0;
         s.ReadValue(v);
-        e.boolParam->SetValue(thread, v != 0, DSP::ParamValueSource());
+        e.boolParam->SetValue(thread, v != 0, ownSide);
       } else {
         uint32_t v = 0;
         s.ReadValue(v);
-        if (e.enumParam) e.enumParam->SetValue(thread, v, DSP::ParamValueSource());
+        if (e.enumParam) e.enumParam->SetValue(thread, v, ownSide);
       }
     }
     std::vector<uint8_t> extra;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PluginCore/Preset/PresetDSPOperations.h"
 #include "PluginCore/Preset/PresetHubBase.h"
 #include "TavroShared/Preset/tests/PresetTestSupport.h"
 
@@ -151,4 +152,20 @@ TEST(PresetHubTest, UpdateRefusesReadOnlyPresetsAndSavesOthers) {
 
   EXPECT_EQ(S("Default"), f.hub.getCurrentPresetFile()->getName());
   EXPECT_EQ(S("Factory default settings"), f.hub.getCurrentPresetFile()->getAttribute(S("Comments")));
+}
+
+// A preset's values are set as the UI side's own, so that parameters bound
+// to them (a module's to its inner equalizers') follow on the UI side too.
+TEST(PresetHubTest, ValuesAreSetAsTheUISidesOwn) {
+  HubFixture f;
+  auto a = f.hub.loadPresetFile(f.Save("A", 3.0f));
+  ASSERT_TRUE(a);
+  Preset::PresetData data = a->getData();
+  auto gain = std::make_shared<RangeParam<float>>(S("Gain"), -24.0f, 24.0f, 0.5f);
+  boost::get<Preset::FloatParamRecord>(data.params.at(Preset::ParamKey(S("Equalizer"), S("Gain")))).handle =
+      DSP::ElementParam<float>(gain);
+  f.hub.loadPreset(a, data);
+  EXPECT_FLOAT_EQ(3.0f, gain->GetValue(DSP::kUIThread));
+  EXPECT_TRUE(Preset::presetValueSource() == gain->lastSource)
+      << "set with source kind " << gain->lastSource.kind << " of thread " << gain->lastSource.thread;
 }

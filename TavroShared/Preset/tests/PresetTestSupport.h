@@ -19,12 +19,15 @@ class RangeParam : public Base {
  public:
   RangeParam(const String& name, T lo, T hi, T def) : name_(name), range_(lo, hi), default_(def), value_(def) {}
   T GetValue(DSP::ElementThreadID) const override { return value_; }
-  bool SetValue(DSP::ElementThreadID, const T& v, DSP::ParamValueSource) override {
+  bool SetValue(DSP::ElementThreadID, const T& v, DSP::ParamValueSource source) override {
     value_ = v;
+    lastSource = source;
     return true;
   }
   value_range<T> GetRange() const override { return range_; }
   T GetDefault() const override { return default_; }
+  // The source of the last value set.
+  DSP::ParamValueSource lastSource;
   DSP::ParamAttributes& GetAttributes() override { return attributes_; }
   void BeginGesture() override {}
   void EndGesture() override {}

@@ -83,6 +83,38 @@ TEST_F(Wrapped, SettingValuesRoundsAndThresholds) {
   EXPECT_EQ(plugin.getParameterValue(DSP::kUIThread, 7), 0.0f);
 }
 
+// An element whose gain is bound to an inner element's, as a wrapper binds
+// its parameters to the elements inside it.
+class BoundGainElement : public DSP::ElementDispatcher {
+ public:
+  explicit BoundGainElement(DSP::ElementHost* host)
+      : ElementDispatcher(host, String("Bound"), 1, 0, 0, 48000.0f, 1), inner(host) {
+    registerFloatParam(0, "A Gain", value_range<float>(0.0f, 4.0f), 1.0f, &gain).Bind(&inner, 0);
+    finishParamRegistration();
+  }
+  ThreeParamElement inner;
+  float gain = 1.0f;
+
+ protected:
+  void ProcessDSP(unsigned, float**) override {}
+};
+
+// A value set or restored on the UI side reaches the UI side of what it is
+// bound to, as one set by the element's own panel does.
+TEST(ElementPluginBinding, ValuesSetOnASideReachThatSideOfTheBoundParameters) {
+  Vodove::ElementHostImpl host;
+  auto* element = new BoundGainElement(&host);
+  ElementPlugin plugin(element, &host);
+  plugin.setParameterValue(DSP::kUIThread, 0, 2.5f);
+  EXPECT_EQ(element->inner.GetFloatParam(DSP::kUIThread, 0), 2.5f) << "set";
+  Util::ByteStream s;
+  s.SetByteOrder(Util::DataStream::LittleEndian);
+  s.WriteValue(3.25f);
+  s.WriteValue(uint32_t(0));
+  ASSERT_TRUE(plugin.restoreState(DSP::kUIThread, uint32_t(s.GetBuffer().size()), s.GetBuffer().data()));
+  EXPECT_EQ(element->inner.GetFloatParam(DSP::kUIThread, 0), 3.25f) << "restored";
+}
+
 TEST_F(Wrapped, StateIsTheValuesThenTheExtraBytes) {
   element->extra = {0xDE, 0xAD};
   plugin.setParameterValue(DSP::kUIThread, 0, 3.0f);
