@@ -162,6 +162,11 @@ class OstrelTransform : public StudioTransformBase {
   void buildDSPSet();
   virtual TavroDSPSet* createDSPSet() = 0;
   void configureDSPSet(ChannelConfig config, float sampleRate) override;
+  // Lets go of every element of the set a derived transform holds, found
+  // again after the configuration: configureDSPSet calls it before the set
+  // is configured, so that what the change replaces can go before its
+  // successors are made.
+  virtual void dropElements() {}
   void preProcess(uint32_t frames, float** channels) override;
   void processChain(uint32_t frames, float** channels) override;
 

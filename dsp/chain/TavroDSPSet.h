@@ -80,6 +80,14 @@ class TavroDSPSet : public AutoDSPSet {
   std::shared_ptr<Controller::KeyValueCodingMap> dcOffsetCombinationMap;
 
  protected:
+  // The links, maps and controllers of the current generation go, the set's
+  // own references and the retired collection, before the elements they
+  // point into.
+  void ReleaseReplacedElements() override;
+  // Drops the set's own references to what the current generation's
+  // elements are reached through; each configuration makes them anew.
+  virtual void DropGenerationObjects();
+
   std::vector<std::shared_ptr<Controller::RelativeLinkController>> floatLinks_;
   std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::BoolParam>>> boolLinks_;
   std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::EnumParam>>> enumLinks_;
