@@ -231,7 +231,7 @@ void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
   // (an open editor was closed and opens on the new set) and no block runs:
   // they go before their successors are made, and the new set is not built
   // into the holes of a set still standing. Off it, an open editor may still
-  // show them until the next UI idle.
+  // show them until the next UI idle, which frees them on the UI thread.
   const bool releaseFirst = Util::Thread::IsMainThread();
   // Their pages go back before the new set is made, or it takes them as they
   // stand, resident where it leaves them untouched. The sections are held

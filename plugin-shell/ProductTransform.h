@@ -141,8 +141,9 @@ class OstrelTransform : public StudioTransformBase {
   void willSaveState() override;
   void didLoadState() override;
   // On the main thread the editor was closed before the change and opens
-  // on the new set: the replaced generation goes at once. Off it, an open
-  // editor holds what it shows and the next UI idle frees the rest.
+  // on the new set: the replaced generation went before the new one was
+  // made (configureDSPSet). Off it, an open editor holds what it shows and
+  // the next UI idle frees the rest.
   void didChangeAudioConfiguration() override;
   void idle(unsigned result) override;
   void setPresetChangingBypass(bool flag) override;

@@ -29,7 +29,8 @@ class AuxProcessingElementWrapper;
 // link controllers and the elements their targets belong to) is kept until
 // the owner releases it (ReleaseRetiredGeneration) or the next change does:
 // whoever binds widgets to a generation for longer holds it itself, through
-// CollectRetainedObjects.
+// CollectRetainedObjects. An owner that binds nothing across the change lets
+// it go before the new one is made instead (SetReleasesReplacedFirst).
 class TavroDSPSet : public AutoDSPSet {
  public:
   TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
