@@ -194,6 +194,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   unsigned GetChannelCount() const { return channelCount_; }
   bool ProcessedRecently();
   bool IsReconfiguring() const { return reconfiguring_; }
+  // Whether the host's last word on processing (op 20, any slot) started it;
+  // false before the host ever started it.
+  bool IsProcessingStartedByHost() const { return processingStarted_.load(std::memory_order_acquire); }
   bool IsResetting() const { return resetting_; }
   bool IsInitialized() const { return initialized_; }
   // The slot of the last initialise: kPluginUISlot when it came on the UI
@@ -334,6 +337,8 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   // The state text of an encoded block; false when the block is refused.
   bool DecodeState(uint64_t size, const void* data, std::vector<uint8_t>& text) const;
   void ApplyConfiguration(int32_t channelConfig, float sampleRate, bool forced);
+  // The change itself, with the processing and UI sections held.
+  void Reconfigure(int32_t channelConfig, float sampleRate);
   void SaveConfigParams();
   void LoadConfigParams();
   void CheckResourceWatch();
@@ -378,6 +383,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::vector<uint64_t> allocationLog_;
 
   std::atomic<bool> inProcess_{false};
+  std::atomic<bool> processingStarted_{false};
   // The definition's largest block, read once.
   std::atomic<unsigned> maxBlockSize_{0};
   // A command may wait for one of the set's elements: the block's first

@@ -104,6 +104,15 @@ void Plugin::ReapplyAudioConfiguration() {
 void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool forced) {
   if (reconfiguring_) return;
   if (!forced && sampleRate == sampleRate_ && channelConfig == channelConfig_) return;
+  Reconfigure(channelConfig, sampleRate);
+  // Processing is stopped; on the UI thread the replaced set is gone now. Its
+  // pages go back once the sections are free again: the allocator's walk
+  // holds up no block.
+  returnFreedTurns_.store(2);
+  if (Util::Thread::IsMainThread()) Util::ReturnFreedHeapMemory();
+}
+
+void Plugin::Reconfigure(int32_t channelConfig, float sampleRate) {
   FlagScope reconfiguring(reconfiguring_);
   FlagScope resetting(resetting_);
   Atomic::ScopedLock processing(GetThreadController().GetProcessingSection().get());
@@ -152,12 +161,10 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   transform_->didChangeAudioConfiguration();
   if (editorWasOpen && mainThread)
     instantiateUI(editor.parentView, editor.x, editor.y, 0, editor.hostValue, editor.frameFlag, editor.state, false);
-  // Processing is stopped; on the UI thread the replaced set is gone now.
-  returnFreedTurns_.store(2);
-  if (mainThread) Util::ReturnFreedHeapMemory();
 }
 
 void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {
+  processingStarted_.store(started, std::memory_order_release);
   if (started && !quiet) {
     if (slot == kPluginUISlot) {
       FlagScope resetting(resetting_);

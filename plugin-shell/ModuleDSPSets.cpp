@@ -35,6 +35,11 @@ void CrossoverModuleDSPSet::makeCrossoverConstraint(Element& module, const Strin
   publishValue(key, boost::any(static_cast<Controller::KeyValueCoding*>(crossoverConstraint.get())));
 }
 
+void CrossoverModuleDSPSet::DropGenerationObjects() {
+  crossoverConstraint.reset();
+  ModuleDSPSet::DropGenerationObjects();
+}
+
 // ---- Vintage family ----
 
 VintageModuleDSPSet::VintageModuleDSPSet(ElementHost* host, DSPRegistry* registry,
@@ -48,6 +53,12 @@ VintageModuleDSPSet::VintageModuleDSPSet(ElementHost* host, DSPRegistry* registr
 VintageModuleDSPSet::~VintageModuleDSPSet() {
   linkedParameterMap.reset();
   moduleElement.reset();
+}
+
+void VintageModuleDSPSet::DropGenerationObjects() {
+  linkedParameterMap.reset();
+  moduleElement.reset();
+  ModuleDSPSet::DropGenerationObjects();
 }
 
 void VintageModuleDSPSet::OnChainElementsCreated(ChannelConfig config, float sampleRate) {

@@ -45,6 +45,8 @@ class CrossoverModuleDSPSet : public ModuleDSPSet {
   // Orders the module's crossover controllers, neighbours kept 46 pixels
   // (as a frequency on the scale) apart, and publishes the constraint.
   void makeCrossoverConstraint(Element& module, const String& key);
+  // The constraint goes with the module it orders; the scale stays.
+  void DropGenerationObjects() override;
 };
 
 // The vintage family: the module element is a vintage wrapper the set makes
@@ -67,6 +69,8 @@ class VintageModuleDSPSet : public ModuleDSPSet {
   // processing mode (while "Link Processing Mode Controls" is on) and
   // publishes the map under key.
   void linkModuleGroups(const std::vector<std::vector<String>>& groups, const String& key);
+  // The links, then the module they point into.
+  void DropGenerationObjects() override;
   std::shared_ptr<Controller::KeyValueCodingMap> linkedParameterMap;
 
  private:

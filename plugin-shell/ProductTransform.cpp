@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Thread.h"
 #include "dsp/chain/CompositeElement.h"
@@ -221,9 +222,28 @@ void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
   chainElement_ = nullptr;
   globalElement_ = nullptr;
   globalImpl_ = nullptr;
+  dropElements();
   if (!dspSet_) {
     view_.Refresh(nullptr);
     return;
+  }
+  // On the main thread nothing shows the current elements across the change
+  // (an open editor was closed and opens on the new set) and no block runs:
+  // they go before their successors are made, and the new set is not built
+  // into the holes of a set still standing. Off it, an open editor may still
+  // show them until the next UI idle, which frees them on the UI thread.
+  const bool releaseFirst = Util::Thread::IsMainThread();
+  // Their pages go back before the new set is made, or it takes them as they
+  // stand, resident where it leaves them untouched. The sections are held
+  // meanwhile: only while the host has processing stopped, so that no block
+  // is held up by the allocator's walk (else the plug-in's trim after the
+  // change does it).
+  std::function<void()> released;
+  if (releaseFirst && !plugin().IsProcessingStartedByHost()) released = [] { Util::ReturnFreedHeapMemory(); };
+  dspSet_->SetReleasesReplacedFirst(releaseFirst, std::move(released));
+  if (releaseFirst) {
+    view_.Refresh(nullptr);
+    spectrum_.reset();
   }
   dspSet_->SetAudioConfiguration(sampleRate, config);
   view_.Refresh(dspSet_.get());

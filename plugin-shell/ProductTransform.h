@@ -141,8 +141,9 @@ class OstrelTransform : public StudioTransformBase {
   void willSaveState() override;
   void didLoadState() override;
   // On the main thread the editor was closed before the change and opens
-  // on the new set: the replaced generation goes at once. Off it, an open
-  // editor holds what it shows and the next UI idle frees the rest.
+  // on the new set: the replaced generation went before the new one was
+  // made (configureDSPSet). Off it, an open editor holds what it shows and
+  // the next UI idle frees the rest.
   void didChangeAudioConfiguration() override;
   void idle(unsigned result) override;
   void setPresetChangingBypass(bool flag) override;
@@ -162,6 +163,11 @@ class OstrelTransform : public StudioTransformBase {
   void buildDSPSet();
   virtual TavroDSPSet* createDSPSet() = 0;
   void configureDSPSet(ChannelConfig config, float sampleRate) override;
+  // Lets go of every element of the set a derived transform holds, found
+  // again after the configuration: configureDSPSet calls it before the set
+  // is configured, so that what the change replaces can go before its
+  // successors are made.
+  virtual void dropElements() {}
   void preProcess(uint32_t frames, float** channels) override;
   void processChain(uint32_t frames, float** channels) override;
 

@@ -74,6 +74,11 @@ TavroDSPSet* Transform::createDSPSet() {
   return new ExciterDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
 }
 
+void Transform::dropElements() {
+  preExciterSpectrum_.reset();
+  postExciterSpectrum_.reset();
+}
+
 void Transform::bindMeters() {
   preExciterSpectrum_.reset();
   postExciterSpectrum_.reset();

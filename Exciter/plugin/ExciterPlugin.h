@@ -34,6 +34,7 @@ class Transform : public ModuleTransform {
   // Binds the meters of the set just configured, while no block runs (the
   // host's set-up call, which holds only the UI slot's lock, leaves them).
   void configureDSPSet(ChannelConfig config, float sampleRate) override;
+  void dropElements() override;
 
  private:
   // Both exciter spectra number their frames from one counter, advanced by

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +20,7 @@
 
 #include "PluginCore/Transform.h"
 #include "PluginTestSupport.h"
+#include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/Signal.h"
 #include "dsp/blocks/PerformanceMonitor.h"
@@ -546,6 +550,52 @@ TEST(PluginProcessing, FreedMemoryGoesBackAfterARateChangeOnTheUIThread) {
     for (int k = 0; k < 3; ++k) ASSERT_EQ(Call(39, 1, i.core, &idle), kPluginDone);
     EXPECT_EQ(Util::FreedHeapMemoryReturns() - before, c.afterThreeTurns);
   }
+}
+
+namespace {
+// The processing section a trim is checked against, and the trims seen while
+// some thread held it.
+std::atomic<Atomic::CriticalSection*> trimWatched{nullptr};
+std::atomic<unsigned> trimsSeen{0}, trimsUnderSection{0};
+}  // namespace
+
+// The allocator's trim, as this program's own (the plug-in core, linked in,
+// calls it through Util::ReturnFreedHeapMemory): notes whether the watched
+// section is held, by this thread (taken again without a fresh acquisition)
+// or another (not taken), then passes the call on.
+extern "C" int malloc_trim(size_t pad) __THROW {
+  if (Atomic::CriticalSection* section = trimWatched.load()) {
+    ++trimsSeen;
+    const uint64_t fresh = section->GetFreshAcquisitionCount();
+    if (!section->TryLock()) {
+      ++trimsUnderSection;
+    } else {
+      if (section->GetFreshAcquisitionCount() == fresh) ++trimsUnderSection;
+      section->Unlock();
+    }
+  }
+  static auto* next = reinterpret_cast<int (*)(size_t)>(dlsym(RTLD_NEXT, "malloc_trim"));
+  return next ? next(pad) : 0;
+}
+
+// The trim that follows a rate change on the UI thread runs once the change
+// has let the processing section go: a block that arrives meanwhile is not
+// skipped for the allocator's walk.
+TEST(PluginProcessing, TheTrimAfterARateChangeRunsWithTheProcessingSectionFree) {
+  Instance i;
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  trimWatched = i.plugin().GetThreadController().GetProcessingSection().get();
+  trimsSeen = 0;
+  trimsUnderSection = 0;
+  for (float rate : {96000.0f, 44100.0f}) {
+    PluginAudioConfigRequest config{rate, 1};
+    EXPECT_EQ(Call(17, 1, i.core, &config), kPluginDone);
+  }
+  PluginPropertyRequest idle{kPluginPropertyIdlePump, 0, nullptr};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(Call(39, 1, i.core, &idle), kPluginDone);
+  trimWatched = nullptr;
+  EXPECT_EQ(trimsSeen.load(), 4u) << "one at each change, one in each of the next two turns";
+  EXPECT_EQ(trimsUnderSection.load(), 0u);
 }
 
 // A rate outside 1 Hz to 768 kHz (infinite, not a number, negative, 0, or

@@ -259,6 +259,17 @@ void Transform::configureDSPSet(ChannelConfig config, float sampleRate) {
   bindElements();
 }
 
+void Transform::dropElements() {
+  preExciterSpectrum_.reset();
+  postExciterSpectrum_.reset();
+  spectrumElement_.reset();
+  levelMeterOutputElement_.reset();
+  channelOpsElement_.reset();
+  audioStreamerElement_.reset();
+  tailBeforeCodecPreview_.clear();
+  codecPreview_ = nullptr;
+}
+
 void Transform::bindElements() {
   AutoDSPSet* set = getProductDSPSet();
   preExciterSpectrum_.reset();

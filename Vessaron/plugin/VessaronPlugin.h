@@ -76,6 +76,7 @@ class Transform : public TavroTransform {
 
  protected:
   void configureDSPSet(ChannelConfig config, float sampleRate) override;
+  void dropElements() override;
   void processChain(uint32_t frames, float** channels) override;
   Preset::PluginPresetFileFactory* createPresetFileFactory() override;
   Preset::TavroPluginPresetHub* createPresetHub() override;

@@ -97,6 +97,10 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   if (hadController) remembered = controller_->getOrderedElements(kUIThread);
   MakeChainManager();
   chainManager_->Clear(kUIThread);
+  if (releasesReplacedFirst_) {
+    ReleaseReplacedElements();
+    if (replacedReleased_) replacedReleased_();
+  }
   controller_.reset(new SerialChainController(chainManager_.get()));
   controller_->setElementMapProvider([this]() -> const ElementMap& { return chainElements_; });
   serialChainControllerCreated_();
@@ -130,6 +134,35 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
     if (g->GetBoolParam(kDSPThread, GlobalBase::GlobalBase::kBypass)) SetGlobalBypassAll(kDSPThread, true);
   }
   UpdatePresetInterface(config_, sampleRate_);
+}
+
+void AutoDSPSet::ReleaseReplacedElements() {
+  // The names a change makes anew: the descriptions' and those the derived
+  // set makes itself (its pieces name them, made by nobody here).
+  std::vector<String> names;
+  for (const ElementDescription& d : descriptions_) names.push_back(d.Name);
+  AudioConfigurationChange listing(*this, sampleRate_, config_);
+  PrepareChainElements(listing);
+  for (const AudioConfigurationChange::Piece& piece : listing.pieces_) names.push_back(piece.name);
+  for (const String& name : names) {
+    bool dropped = false;
+    for (ElementMap* map : {&chainElements_, &GetElements()}) {
+      auto it = map->find(name);
+      if (it == map->end() || !it->second || it->second->SupportsAudioConfigurationChange()) continue;
+      const std::shared_ptr<Element> element = it->second;
+      ElementRemoved()(name, element);
+      UnregisterPersistentParams(name, element);
+      map->erase(name);
+      dropped = true;
+    }
+    // The chain was cleared: a pooled element of that name is an old one.
+    if (chainManager_ && chainManager_->GetElementPool().count(name)) {
+      chainManager_->ForgetElement(kUIThread, name);
+      dropped = true;
+    }
+    // The tables are filled again once the set stands.
+    if (dropped && presetInterface_) presetInterface_->ForgetElementEntry(name);
+  }
 }
 
 // ---- A configuration change in pieces ----

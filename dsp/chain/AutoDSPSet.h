@@ -100,6 +100,18 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   // until the next change; none here.
   virtual void ReleaseRetiredGeneration() {}
   virtual bool HasRetiredGeneration() const { return false; }
+  // Whether a configuration change lets the elements it replaces go before it
+  // makes their successors, for an owner that binds nothing to the current
+  // elements across the change and runs no block meanwhile; otherwise (the
+  // default) each goes as its successor takes its place. `released`, when
+  // given, runs once they are gone and before anything new is made (to hand
+  // their pages back, so that what is made untouched is not resident). UI
+  // thread.
+  void SetReleasesReplacedFirst(bool first, std::function<void()> released = nullptr) {
+    releasesReplacedFirst_ = first;
+    replacedReleased_ = std::move(released);
+  }
+  bool ReleasesReplacedFirst() const { return releasesReplacedFirst_; }
   virtual void OnChainElementsCreated(ChannelConfig, float) {}
   virtual void UpdatePresetInterface(ChannelConfig config, float sampleRate);
   // A new object each call; the set owns what it keeps of it.
@@ -112,6 +124,8 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   void SetGlobalBypassAll(ElementThreadID thread, bool value);
   bool IsChainBypassChanging();
   const std::vector<ElementDescription>& GetDescriptions() const { return descriptions_; }
+  // The registry the composites' children are made from.
+  DSPRegistry* GetRegistry() const { return registry_; }
   float GetSampleRate() const { return sampleRate_; }
   ChannelConfig GetChannelConfig() const { return config_; }
   ElementHost* GetElementHost() const { return GetHost(); }
@@ -140,6 +154,12 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   // While a change installs itself: the element it made aside under the name
   // (with that chain manager), handed over once; otherwise empty.
   std::shared_ptr<Element> TakePreparedElement(const String& name, ElementChainManager* chain = nullptr);
+
+  // With SetReleasesReplacedFirst: drops, before a change makes anything,
+  // every reference the set holds to the elements the change makes anew (the
+  // maps, the chain manager's pool, the preset tables), announcing each as
+  // removed. An override drops what points into those elements first.
+  virtual void ReleaseReplacedElements();
 
   // Stores the element in the chain-element map under the name, replacing
   // what it held, and announces it: ElementAdded, the persistent parameters,
@@ -175,6 +195,8 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   std::unique_ptr<SerialChainController> controller_;
   ElementMap chainElements_;
   bool meteringEnabled_ = false;
+  bool releasesReplacedFirst_ = false;
+  std::function<void()> replacedReleased_;
   float sampleRate_ = 0.0f;
   ChannelConfig config_ = kChannelConfigStereo;
   friend class AudioConfigurationChange;

@@ -148,6 +148,8 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   });
   r.RegisterDSPConstructor(String("Spectrum"),
                            [host, published](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+                             // The one it replaces goes first when nothing else holds it.
+                             published->reset();
                              *published = std::make_shared<Spectrum>(host, config, 0u, Spectrum::StreamName(), rate);
                              return *published;
                            });

@@ -34,6 +34,11 @@ void OstrelPresetDSPSetInterface::AddElementEntry(const String& name, const std:
 
 void OstrelPresetDSPSetInterface::RemoveElementEntry(const String& name) { table_.erase(name); }
 
+void OstrelPresetDSPSetInterface::ForgetElementEntry(const String& name) {
+  table_.erase(name);
+  snapshot_.erase(name);
+}
+
 void OstrelPresetDSPSetInterface::PrepareApply(const PresetDSPData& data) {
   const String chainName("ElementChain");
   auto entry = data.elements.find(chainName);

@@ -68,6 +68,9 @@ class OstrelPresetDSPSetInterface : public PresetDSPInterfaceBase {
   void RefreshElementTable();
   void AddElementEntry(const String& name, const std::shared_ptr<DSP::Element>& element);
   void RemoveElementEntry(const String& name);
+  // Drops the element under the name from the table and the snapshot, until
+  // the next refresh.
+  void ForgetElementEntry(const String& name);
   Signal<void>& Refreshed();
 
  private:

@@ -131,6 +131,23 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   }
 }
 
+void DSPSet::DropGenerationObjects() {
+  codecPreview.reset();
+  vintageCompressor.reset();
+  vintageEQ.reset();
+  vintageTape.reset();
+  vintageLimiter.reset();
+  imagerCrossoverConstraint.reset();
+  dynamicsCrossoverConstraint.reset();
+  exciterCrossoverConstraint.reset();
+  vintageCompressorLinkedMap.reset();
+  vintageEQLinkedMap.reset();
+  exciterLinkedMap.reset();
+  dynamicsLinkedMap.reset();
+  dynamicsModeLinkedMap.reset();
+  TavroDSPSet::DropGenerationObjects();
+}
+
 void DSPSet::makeCrossoverConstraint(Element& module, const String& key,
                                      std::shared_ptr<Controller::OrderingConstraint>& target) {
   std::shared_ptr<Controller::OrderingConstraint> constraint = MakeCrossoverConstraint(module, freqScale);

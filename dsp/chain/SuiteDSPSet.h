@@ -64,6 +64,9 @@ class DSPSet : public TavroDSPSet {
   void makeCrossoverConstraint(Element& module, const String& key,
                                std::shared_ptr<Controller::OrderingConstraint>& target);
   void putElement(const String& name, const std::shared_ptr<Element>& element);
+  // The maps and constraints, and the four vintage modules and the codec
+  // preview (elements the change makes anew); the scale stays.
+  void DropGenerationObjects() override;
   // The element a configuration change made aside under the name, or a new
   // one.
   template <class E, class... A>

@@ -73,6 +73,29 @@ void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) 
   initDCOffsetController();
 }
 
+void TavroDSPSet::DropGenerationObjects() {
+  dcOffsetCombinationMap.reset();
+  dcOffsetController.reset();
+  matchingEQController.reset();
+  postEqualizerLinkedMap_.reset();
+  equalizerLinkedMap_.reset();
+  controllerMap = std::make_shared<Controller::KeyValueCodingMap>();
+  dynamicEQController_.reset();
+  dynamicEQAuxSelectionMap_.reset();
+  dynamicEQLinkedMap_.reset();
+  dynamicEQSelectedMode_.reset();
+  paramSelectors_.clear();
+  enumLinks_.clear();
+  boolLinks_.clear();
+  floatLinks_.clear();
+}
+
+void TavroDSPSet::ReleaseReplacedElements() {
+  DropGenerationObjects();
+  ReleaseRetiredGeneration();
+  AutoDSPSet::ReleaseReplacedElements();
+}
+
 void TavroDSPSet::ReleaseRetiredGeneration() {
   // The element maps lead the collection: taken from the back, the links,
   // maps and controllers that point into the elements go before them.

@@ -29,7 +29,8 @@ class AuxProcessingElementWrapper;
 // link controllers and the elements their targets belong to) is kept until
 // the owner releases it (ReleaseRetiredGeneration) or the next change does:
 // whoever binds widgets to a generation for longer holds it itself, through
-// CollectRetainedObjects.
+// CollectRetainedObjects. An owner that binds nothing across the change lets
+// it go before the new one is made instead (SetReleasesReplacedFirst).
 class TavroDSPSet : public AutoDSPSet {
  public:
   TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
@@ -80,6 +81,14 @@ class TavroDSPSet : public AutoDSPSet {
   std::shared_ptr<Controller::KeyValueCodingMap> dcOffsetCombinationMap;
 
  protected:
+  // The links, maps and controllers of the current generation go, the set's
+  // own references and the retired collection, before the elements they
+  // point into.
+  void ReleaseReplacedElements() override;
+  // Drops the set's own references to what the current generation's
+  // elements are reached through; each configuration makes them anew.
+  virtual void DropGenerationObjects();
+
   std::vector<std::shared_ptr<Controller::RelativeLinkController>> floatLinks_;
   std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::BoolParam>>> boolLinks_;
   std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::EnumParam>>> enumLinks_;

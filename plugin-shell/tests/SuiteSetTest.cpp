@@ -10,6 +10,8 @@
 #include "ShellTestSupport.h"
 #include "Vessaron/plugin/VessaronPlugin.h"
 #include "dsp/chain/SuiteDSPSet.h"
+#include "TsBase/Util/HeapTrim.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/modules/CodecPreview.h"
 
 using namespace ShellTest;
@@ -94,4 +96,98 @@ TEST(SuiteSet, TheCodecPreviewIsTheConfiguredSetsElement) {
   ASSERT_TRUE(unconfigured.GetCodecPreview());
   EXPECT_EQ(std::shared_ptr<DSP::Element>(unconfigured.GetCodecPreview()),
             unconfigured.GetElement(String("Codec Preview")));
+}
+
+namespace {
+
+// Every element the set holds that a configuration change makes anew (all
+// but those that take the new configuration in place), with the elements
+// inside them.
+void CollectReplaced(const std::shared_ptr<DSP::Element>& element, std::vector<std::weak_ptr<DSP::Element>>& out) {
+  if (!element || element->SupportsAudioConfigurationChange()) return;
+  out.push_back(element);
+  if (auto* composite = dynamic_cast<DSP::CompositeElement*>(element.get()))
+    for (const auto& child : composite->GetChildren()) CollectReplaced(child.second.element, out);
+}
+
+std::vector<std::weak_ptr<DSP::Element>> Replaced(DSP::TavroDSPSet& set) {
+  std::vector<std::weak_ptr<DSP::Element>> out;
+  const DSP::ElementMap* maps[] = {&set.GetElements(), &set.GetChainElements()};
+  for (const DSP::ElementMap* map : maps)
+    for (const auto& e : *map) CollectReplaced(e.second, out);
+  return out;
+}
+
+size_t Alive(const std::vector<std::weak_ptr<DSP::Element>>& elements) {
+  size_t n = 0;
+  for (const auto& e : elements) n += e.expired() ? 0 : 1;
+  return n;
+}
+
+}  // namespace
+
+// A rate change on the UI thread lets the replaced generation go before it
+// makes the first element of the new one, so that the new set is not laid
+// into the holes of one still standing: whether the host stopped processing
+// or not, with or without the editor open. Their pages go back in between
+// only while the host has processing stopped (the sections are held then);
+// the settings come through.
+TEST(SuiteSet, ARateChangeOnTheUIThreadFreesTheReplacedElementsBeforeItMakesANewOne) {
+  const struct {
+    const char* what;
+    bool processing, editor;
+  } cases[] = {{"processing stopped", false, false},
+               {"processing running", true, false},
+               {"processing stopped, the editor open", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Instance i(Find("TsTavro7"));
+    DSP::DSPSet& set = SuiteSet(i);
+    DSP::Element* eq = set.GetElementPointer(String("Equalizer"));
+    ASSERT_TRUE(eq);
+    const String gain("Aux: Band 1 Gain");
+    ASSERT_TRUE(eq->GetParamMap().count(gain));
+    eq->SetParamValue(DSP::kUIThread, gain, DSP::ParamValue(-4.5f));
+    if (c.editor) {
+      PluginUIRequest open{};
+      open.subOperation = 0;
+      open.parentView = reinterpret_cast<void*>(0x5a5a);
+      ASSERT_EQ(i.Call(28, 1, &open), kPluginDone);
+      i.Pump();
+    }
+    PluginProcessingStateRequest state{c.processing ? 1u : 0u, 0};
+    ASSERT_EQ(i.Call(20, 1, &state), kPluginDone);
+
+    const std::vector<std::weak_ptr<DSP::Element>> replaced = Replaced(set);
+    ASSERT_GT(replaced.size(), 50u);
+    // Each constructor of the registry, wrapped: the first element made
+    // counts what of the replaced generation is still alive.
+    DSP::DSPRegistry& registry = *set.GetRegistry();
+    size_t made = 0, aliveAtFirst = 0;
+    uint64_t returnsAtFirst = 0;
+    const uint64_t returnsBefore = Util::FreedHeapMemoryReturns();
+    for (const String& name : registry.GetNames()) {
+      DSP::DSPConstructor make = registry.GetDSPConstructor(name);
+      registry.RegisterDSPConstructor(name, [&, make](float rate, DSP::ChannelConfig config) {
+        if (made++ == 0) {
+          aliveAtFirst = Alive(replaced);
+          returnsAtFirst = Util::FreedHeapMemoryReturns() - returnsBefore;
+        }
+        return make(rate, config);
+      });
+    }
+    i.SetRate(96000.0f);
+    EXPECT_GT(made, 30u);
+    EXPECT_EQ(aliveAtFirst, 0u) << "of " << replaced.size() << " replaced elements";
+    EXPECT_EQ(returnsAtFirst, c.processing ? 0u : 1u) << "pages handed back before the first element was made";
+    EXPECT_EQ(Alive(replaced), 0u);
+    DSP::Element* remade = set.GetElementPointer(String("Equalizer"));
+    ASSERT_TRUE(remade);
+    EXPECT_FLOAT_EQ(remade->GetFloatParamValue(DSP::kUIThread, gain), -4.5f);
+    if (c.editor) {
+      EXPECT_TRUE(i.plugin().GetEditor()) << "the editor opens again on the new set";
+    }
+    TestSupport::PluginAudio audio = Noise(2, 2048, 3, 0.1f);
+    i.Process(audio);
+  }
 }

@@ -20,12 +20,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HostSupport.h"
+#include "devtools/AutomationWire.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
 #include "tests/support/ProcessingThread.h"
@@ -349,6 +351,48 @@ TEST(MeteringHost, TheEditorOpensAndAsksWhetherItMayResize) {
     if (instance.host.records[i].op == 9) asked = instance.host.records[i].slot == 1;
   }
   EXPECT_TRUE(asked);
+  PluginUIRequest close{};
+  close.subOperation = 1;
+  EXPECT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);
+}
+
+// A host without a display gets the editor painted on request, as the other
+// editors answer it: at the scale it asks, a scale it cannot use at 1.
+TEST(MeteringHost, TheEditorPaintsIntoMemoryOnTheHostsRequest) {
+  MeteringInstance instance(1, 48000.0f);
+  ASSERT_NE(instance.core, nullptr);
+  PluginUIRequest open{};
+  open.parentView = reinterpret_cast<void*>(0x5a5a);
+  ASSERT_EQ(Call(kEditor, 1, instance.core, &open), kPluginDone);
+  PluginPropertyRequest pump{kPluginPropertyIdlePump, 0, nullptr};
+  EXPECT_EQ(Call(37, 1, instance.core, &pump), kPluginDone);
+  auto paint = [&](const char* request) {
+    char reply[1024] = {};
+    TestAutomation::HostAutomationBlock block{request, reply, sizeof reply, 0};
+    PluginPropertyRequest ask{TestAutomation::kHostMessageAutomationRequest, sizeof block, &block};
+    std::map<std::string, unsigned long> values;
+    EXPECT_EQ(Call(37, 1, instance.core, &ask), kPluginDone) << request;
+    if (!block.handled) return values;
+    std::istringstream lines(reply);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = std::stoul(line.substr(eq + 1));
+    }
+    return values;
+  };
+  auto once = paint("Paint 1");
+  ASSERT_EQ(once["Handled"], 1u);
+  const unsigned long width = once["Paint Width"], height = once["Paint Height"];
+  EXPECT_GE(width, 400u);
+  EXPECT_GE(height, 300u);
+  EXPECT_GT(once["Lit Pixels"], width * height / 10) << "the frame painted next to nothing";
+  auto twice = paint("Paint 2");
+  EXPECT_EQ(twice["Paint Width"], 2 * width);
+  EXPECT_EQ(twice["Paint Height"], 2 * height);
+  for (const char* unusable : {"Paint nan", "Paint 1e30", "Paint 0"}) {
+    auto fallback = paint(unusable);
+    EXPECT_EQ(fallback["Paint Width"], width) << unusable;
+  }
   PluginUIRequest close{};
   close.subOperation = 1;
   EXPECT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);

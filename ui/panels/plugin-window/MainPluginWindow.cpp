@@ -280,7 +280,11 @@ void MainPluginWindow::invalidate() {
 
 bool MainPluginWindow::answerUIQuery(void*) { return true; }
 
-bool MainPluginWindow::handleHostMessage(uint32_t, uint32_t, void*) { return false; }
+// The test host's automation request reaches every editor, through this
+// window's own requests ("Paint <scale>" among them) and a subclass's.
+bool MainPluginWindow::handleHostMessage(uint32_t code, uint32_t size, void* data) {
+  return TestAutomation::answerHostMessage(*this, code, size, data);
+}
 
 bool MainPluginWindow::forwardKeyEvent(const PluginKeyEvent& event) {
   return frame_->handleKeyEvent(event.values[0], event.values[1], static_cast<signed char>(event.values[2] & 0xFF),
