@@ -474,6 +474,23 @@ void AppFixture::focusMainWindow() {
   ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
 }
 
+ScreenRect AppFixture::editorPlace(const FoundWindow& editor, bool ownUI) {
+  ScreenRect at;
+  waitUntil(
+      [&] {
+        at = user_->placeOf(editor.id);
+        if (at.empty()) return false;
+        if (!ownUI) return at.width == kGenericEditorWidth;
+        for (const FoundWindow& w : user_->windows())
+          if (!w.topLevel && w.viewable && w.id != editor.id && w.rect.x == at.x && w.rect.y == at.y &&
+              w.rect.width == at.width && w.rect.height == at.height)
+            return true;
+        return false;
+      },
+      kWindowAppears);
+  return at;
+}
+
 bool AppFixture::programHolds(const fs::path& file) const {
   if (!app_ || !app_->running()) return false;
   std::error_code ec;

@@ -157,6 +157,12 @@ class AppFixture : public ::testing::Test {
   // until the dialog has gone.
   void pressDialogButton(const char* title, const char* layout, const char* button, const std::string& step);
 
+  // A plug-in editor's place once its window has taken its UI's size: the
+  // generic editor's width, or the plug-in's own UI in a window of the
+  // editor's size at its corner; its place then even when neither shows.
+  static constexpr int kGenericEditorWidth = 420;
+  ScreenRect editorPlace(const FoundWindow& editor, bool ownUI);
+
   // Whether the program has `file` open: a track's audio is held open once
   // the track has loaded.
   bool programHolds(const std::filesystem::path& file) const;

@@ -17,10 +17,10 @@ namespace {
 // Windows come and go while the tree is read: their errors are expected.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
-// The pause between two input events of one gesture, as a hand makes it.
-void pace() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
-
 }  // namespace
+
+// The pause between two input events of one gesture, as a hand makes it.
+void XUser::pace() const { std::this_thread::sleep_for(pace_); }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;

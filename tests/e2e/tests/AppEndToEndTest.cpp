@@ -320,35 +320,23 @@ class HostedPluginFixture : public e2e::AppFixture {
       return FoundWindow{};
     }
     user_->click(tab.centreX(), tab.centreY());
+    // The list fills once the program has taken in what the scan found,
+    // which may be a while after the scan's records say so: the rows are
+    // clicked once they show names.
+    auto named = [&](const ScreenRect& list, int index) {
+      const ScreenRect at{list.x, list.y + index * kPluginRowHeight, list.width, kPluginRowHeight};
+      return e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(at)) > 20; }, kScanEnds);
+    };
+    EXPECT_TRUE(named(groups, group)) << "the plug-in list shows no group " << group;
     waitForStill(page, "the plug-in list");
     user_->click(groups.x + 40, groups.y + group * kPluginRowHeight + kPluginRowHeight / 2);
+    EXPECT_TRUE(named(column, row)) << "the plug-in list's group shows no row " << row;
     waitForStill(page, "the plug-in list's group");
     shot(std::string("plugin-list-") + std::to_string(group) + "-" + std::to_string(row));
     user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
     const FoundWindow window = user_->waitForWindow(title, kWindowAppears);
     EXPECT_NE(window.id, 0u) << "no editor window \"" << title << "\" after the plug-in was added";
     return window;
-  }
-
-  // An editor's place once its window has taken its UI's size: the
-  // generic editor's width, or a plug-in's own UI in a window of the
-  // editor's size at its corner. Its place then even when neither shows.
-  static constexpr int kGenericEditorWidth = 420;
-  ScreenRect editorPlace(const FoundWindow& editor, bool ownUI) {
-    ScreenRect at;
-    e2e::waitUntil(
-        [&] {
-          at = user_->placeOf(editor.id);
-          if (at.empty()) return false;
-          if (!ownUI) return at.width == kGenericEditorWidth;
-          for (const FoundWindow& w : user_->windows())
-            if (!w.topLevel && w.viewable && w.id != editor.id && w.rect.x == at.x && w.rect.y == at.y &&
-                w.rect.width == at.width && w.rect.height == at.height)
-              return true;
-          return false;
-        },
-        kWindowAppears);
-    return at;
   }
 
   // Many colours, not a black or blank box.

@@ -6,6 +6,7 @@
 // read with libsndfile and compared with the suite plug-in's render of the
 // same settings, or with each other.
 #include <dlfcn.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <soxr.h>
@@ -932,6 +933,42 @@ TEST_F(AppEndToEndSettings, TheNullDevicesNoticeIsSaidOnceInARun) {
       if (line.find("[message] Audio Output:") != std::string::npos) ++logged;
   }
   EXPECT_EQ(logged, 1);
+}
+
+// The first Play while the machine keeps the program waiting: it takes the
+// key, and tells that playback goes to the null device, seconds later. The
+// notice is answered, the song plays and stops, and the program quits.
+TEST_F(AppEndToEndSettings, TheNullDevicesNoticeOfAProgramHeldUpAtPlayIsAnswered) {
+  ASSERT_NO_FATAL_FAILURE(prepare("null-device-notice-held-up", 3));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+  const ScreenRect clock = placeOf(kAppLayout, "Current Time Readout", frame_);
+  ASSERT_FALSE(clock.empty());
+  ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  const golden::Pixels before = user_->grab(track());
+  // Held from before the key until four seconds after it, while the test
+  // waits.
+  const pid_t program = app_->pid();
+  std::thread resume;
+  auto heldUp = [&] {
+    ASSERT_EQ(::kill(program, SIGSTOP), 0);
+    user_->key("space");
+    user_->sync();
+    resume = std::thread([program] {
+      std::this_thread::sleep_for(4s);
+      ::kill(program, SIGCONT);
+    });
+  };
+  bool noticed = false;
+  ASSERT_NO_FATAL_FAILURE(noticed = startPlaying(heldUp, clock, "held-up"));
+  if (resume.joinable()) resume.join();
+  EXPECT_TRUE(noticed) << "no notice at the first Play";
+  EXPECT_TRUE(waitForChange(track(), before, 20)) << "no play head moves over the waveform";
+  user_->key("space");
+  waitForStill(clock, "the clock after the stop");
+  EXPECT_EQ(messagesTold(kSilentOutputNotice), 1u);
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
