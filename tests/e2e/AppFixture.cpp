@@ -155,6 +155,8 @@ void AppFixture::waitForMainWindow() {
 void AppFixture::quitDiscarding(bool questionExpected) {
   // The screen of a failed step, before the window goes.
   if (HasFailure()) shot("failed-before-quit");
+  // A task's progress window takes the keys while it stands.
+  waitForTasksToEnd("the quit");
   focusMainWindow();
   user_->key("ctrl+q");
   FoundWindow ask;
@@ -276,6 +278,54 @@ void AppFixture::answer(const char* title, const std::string& step, bool secondB
     user_->key("Return");
   }
   ASSERT_TRUE(user_->waitForWindowGone(title, kWindowAppears)) << "the message \"" << title << "\" stayed open";
+}
+
+size_t AppFixture::messagesTold(const std::string& title) const {
+  const std::string mark = "[message] " + title + ":";
+  size_t told = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec)) {
+    // The last run's log, which a start keeps beside its own.
+    if (e.path().filename().string().find(".previous.") != std::string::npos) continue;
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(mark) != std::string::npos) ++told;
+  }
+  return told;
+}
+
+bool AppFixture::answerIfTold(const char* title, size_t before, const std::string& step) {
+  if (messagesTold(title) <= before) return false;
+  answer(title, step);
+  return true;
+}
+
+void AppFixture::expectNotTold(const char* title, size_t before, const std::string& what) {
+  // A message told before the click stands before the menu and takes its
+  // click: the menu opens only once the program is past it.
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu(what));
+  EXPECT_EQ(user_->waitForWindow(title, 0ms).id, 0u) << "\"" << title << "\" shows " << what;
+  EXPECT_EQ(messagesTold(title), before) << "\"" << title << "\" was told " << what;
+}
+
+bool AppFixture::startPlaying(const std::function<void()>& start, const ScreenRect& watched, const std::string& step) {
+  const size_t told = messagesTold(kSilentOutputNotice);
+  const golden::Pixels before = user_->grab(watched);
+  start();
+  // The log line comes before the notice's window, which may cover
+  // `watched`: the log is read again once the wait is over.
+  const bool taken = waitUntil(
+      [&] { return messagesTold(kSilentOutputNotice) > told || differingPixels(user_->grab(watched), before) > 20; },
+      kScreenChanges);
+  EXPECT_TRUE(taken) << step << ": no play head moves and no notice came";
+  const bool noticed = messagesTold(kSilentOutputNotice) > told;
+  if (noticed) {
+    answer(kSilentOutputNotice, step + "-notice");
+    if (HasFatalFailure()) return true;
+    focusMainWindow();
+    EXPECT_TRUE(waitForChange(watched, before, 20)) << step << ": nothing moves once the notice is answered";
+  }
+  return noticed;
 }
 
 void AppFixture::pressDialogButton(const char* title, const char* layout, const char* button,
@@ -422,6 +472,23 @@ void AppFixture::focusMainWindow() {
   for (const FoundWindow& w : user_->windows())
     if (w.id == focus) name = w.name;
   ADD_FAILURE() << "window " << std::hex << focus << " \"" << name << "\" has the keyboard focus";
+}
+
+ScreenRect AppFixture::editorPlace(const FoundWindow& editor, bool ownUI) {
+  ScreenRect at;
+  waitUntil(
+      [&] {
+        at = user_->placeOf(editor.id);
+        if (at.empty()) return false;
+        if (!ownUI) return at.width == kGenericEditorWidth;
+        for (const FoundWindow& w : user_->windows())
+          if (!w.topLevel && w.viewable && w.id != editor.id && w.rect.x == at.x && w.rect.y == at.y &&
+              w.rect.width == at.width && w.rect.height == at.height)
+            return true;
+        return false;
+      },
+      kWindowAppears);
+  return at;
 }
 
 bool AppFixture::programHolds(const fs::path& file) const {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,10 +133,35 @@ class AppFixture : public ::testing::Test {
   // its second button from the right.
   void answer(const char* title, const std::string& step, bool secondButton = false);
 
+  // The messages of that title the running program has told so far: it
+  // logs each before its box shows, in a log each start begins anew.
+  size_t messagesTold(const std::string& title) const;
+  // Answers the message of that title when the program has told one since
+  // it had told `before`; whether it had.
+  bool answerIfTold(const char* title, size_t before, const std::string& step);
+  // Once the program has handled what came before (a menu opens and
+  // closes), no message of that title stands and none was told since the
+  // program had told `before`.
+  void expectNotTold(const char* title, size_t before, const std::string& what);
+
+  // The notice that playback goes to the null device.
+  static constexpr const char* kSilentOutputNotice = "Audio Output";
+  // Starts playing by `start` and waits until the program has taken it:
+  // the null device's notice is told (the program plays once it is
+  // answered; then it is answered) or `watched` changes. Whether the notice
+  // came; a failure when neither happened.
+  bool startPlaying(const std::function<void()>& start, const ScreenRect& watched, const std::string& step);
+
   // Waits for the dialog window of that title to stand still, keeps its
   // picture as the step, clicks the button its layout places and waits
   // until the dialog has gone.
   void pressDialogButton(const char* title, const char* layout, const char* button, const std::string& step);
+
+  // A plug-in editor's place once its window has taken its UI's size: the
+  // generic editor's width, or the plug-in's own UI in a window of the
+  // editor's size at its corner; its place then even when neither shows.
+  static constexpr int kGenericEditorWidth = 420;
+  ScreenRect editorPlace(const FoundWindow& editor, bool ownUI);
 
   // Whether the program has `file` open: a track's audio is held open once
   // the track has loaded.

@@ -17,10 +17,10 @@ namespace {
 // Windows come and go while the tree is read: their errors are expected.
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
-// The pause between two input events of one gesture, as a hand makes it.
-void pace() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
-
 }  // namespace
+
+// The pause between two input events of one gesture, as a hand makes it.
+void XUser::pace() const { std::this_thread::sleep_for(pace_); }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -166,12 +166,15 @@ void XUser::click(int x, int y, unsigned button) {
 void XUser::doubleClick(int x, int y) {
   moveTo(x, y);
   pace();
+  // Both clicks reach the server in one flush: the server stamps the
+  // presses, and a test process descheduled between two flushes would part
+  // them by more than the double-click interval.
   for (int k = 0; k < 2; ++k) {
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XFlush(display_);
-    pace();
   }
+  XFlush(display_);
+  pace();
 }
 
 void XUser::doubleClickWith(const std::string& modifiers, int x, int y) {
@@ -188,6 +191,7 @@ void XUser::doubleClickWith(const std::string& modifiers, int x, int y) {
   pace();
   doubleClick(x, y);
   for (auto it = held.rbegin(); it != held.rend(); ++it) keyCode(*it, false);
+  XFlush(display_);
   pace();
 }
 
@@ -245,10 +249,10 @@ void XUser::drag(int fromX, int fromY, int toX, int toY) {
   pace();
 }
 
-void XUser::keyCode(unsigned code, bool down) {
-  XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
-  XFlush(display_);
-}
+// Queued only: a key's press and release go out in one flush, as a test
+// process descheduled between them would leave the key held past the
+// server's autorepeat delay, and the program would take it more than once.
+void XUser::keyCode(unsigned code, bool down) { XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime); }
 
 void XUser::key(const std::string& chord) {
   std::vector<std::string> parts;
@@ -268,10 +272,10 @@ void XUser::key(const std::string& chord) {
   const unsigned code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
   if (code) {
     keyCode(code, true);
-    pace();
     keyCode(code, false);
   }
   for (auto it = held.rbegin(); it != held.rend(); ++it) keyCode(*it, false);
+  XFlush(display_);
   pace();
 }
 
@@ -287,6 +291,7 @@ void XUser::type(const std::string& text) {
     keyCode(code, true);
     keyCode(code, false);
     if (shifted) keyCode(shift, false);
+    XFlush(display_);
     pace();
   }
 }

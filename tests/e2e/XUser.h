@@ -95,13 +95,19 @@ class XUser {
   void type(const std::string& text);
   // Waits until the server has handled everything sent so far.
   void sync();
+  // The pause between two input events of one gesture; a long one stands
+  // for a test process the loaded machine keeps waiting.
+  void setPace(std::chrono::milliseconds pace) { pace_ = pace; }
 
  private:
   void keyCode(unsigned code, bool down);
   void collect(XWindowId w, int depth, std::vector<FoundWindow>& out);
 
+  void pace() const;
+
   _XDisplay* display_ = nullptr;
   bool xtest_ = false;
+  std::chrono::milliseconds pace_{15};
 };
 
 // Differing pixels between two grabs of the same size (channel difference

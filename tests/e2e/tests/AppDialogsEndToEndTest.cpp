@@ -281,7 +281,8 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
 
   // Pictures until the panel shows the Dither page under a click on its
   // tile, and two seconds after; a click each second and a half until then.
-  constexpr auto kRebuilt = 10s, kAfter = 2s;
+  // The rebuild's length is the machine's: its bound is the fixture's.
+  constexpr auto kRebuilt = kScreenChanges, kAfter = 2s;
   const size_t pageArea = size_t(stack.width) * size_t(stack.height);
   std::vector<golden::Pixels> pictures;
   std::vector<long> picturedAt;  // ms after the click
@@ -290,9 +291,13 @@ TEST_F(AppEndToEndDialogs, TheSuitePanelStaysPaintedWhereTheNewProjectDialogStoo
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (answered ? now - *answered >= kAfter : now - clicked >= kRebuilt) break;
-    const golden::Pixels picture = user_->grab(suite);
-    pictures.push_back(part(picture));
-    picturedAt.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(now - clicked).count()));
+    // A picture like the last one adds nothing: the wait is long on a
+    // loaded machine, and the pictures are kept until it ends.
+    golden::Pixels picture = part(user_->grab(suite));
+    if (pictures.empty() || e2e::differingPixels(picture, pictures.back(), 0) != 0) {
+      pictures.push_back(std::move(picture));
+      picturedAt.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(now - clicked).count()));
+    }
     if (!answered) {
       if (e2e::differingPixels(user_->grab(stack), ditherPage) < pageArea / 50) {
         answered = now;

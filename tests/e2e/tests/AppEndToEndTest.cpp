@@ -60,7 +60,6 @@ constexpr int kHistoryRowHeight = 18;
 constexpr int kTrimStartRow = 1;
 
 // The title of the message box that says playback goes nowhere.
-const char* const kSilentOutputNotice = "Audio Output";
 
 // The formats as the export dialog's format box lists them.
 struct ExportFormat {
@@ -321,8 +320,17 @@ class HostedPluginFixture : public e2e::AppFixture {
       return FoundWindow{};
     }
     user_->click(tab.centreX(), tab.centreY());
+    // The list fills once the program has taken in what the scan found,
+    // which may be a while after the scan's records say so: the rows are
+    // clicked once they show names.
+    auto named = [&](const ScreenRect& list, int index) {
+      const ScreenRect at{list.x, list.y + index * kPluginRowHeight, list.width, kPluginRowHeight};
+      return e2e::waitUntil([&] { return e2e::pixelsOffBackground(user_->grab(at)) > 20; }, kScanEnds);
+    };
+    EXPECT_TRUE(named(groups, group)) << "the plug-in list shows no group " << group;
     waitForStill(page, "the plug-in list");
     user_->click(groups.x + 40, groups.y + group * kPluginRowHeight + kPluginRowHeight / 2);
+    EXPECT_TRUE(named(column, row)) << "the plug-in list's group shows no row " << row;
     waitForStill(page, "the plug-in list's group");
     shot(std::string("plugin-list-") + std::to_string(group) + "-" + std::to_string(row));
     user_->doubleClick(column.x + 40, column.y + row * kPluginRowHeight + kPluginRowHeight / 2);
@@ -340,13 +348,12 @@ class HostedPluginFixture : public e2e::AppFixture {
   // picture (kept as the shot `name`), drawn and at the generic editor's
   // width.
   golden::Pixels settledGenericEditor(FoundWindow& window, const char* name) {
-    std::this_thread::sleep_for(1s);
-    window.rect = user_->placeOf(window.id);
+    window.rect = editorPlace(window, false);
     waitForStill(window.rect, "the generic editor");
     const golden::Pixels picture = user_->grab(window.rect);
     shot(name);
     expectDrawn(picture, "the generic editor");
-    EXPECT_EQ(window.rect.width, 420) << "not the generic editor";
+    EXPECT_EQ(window.rect.width, kGenericEditorWidth) << "not the generic editor";
     return picture;
   }
 };
@@ -497,14 +504,9 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     std::vector<golden::Pixels> metersBefore;
     for (const char* meter : meters) metersBefore.push_back(user_->grab(suitePlace(meter)));
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
-    user_->key("space");
-    const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, kWindowAppears);
-    ASSERT_NE(notice.id, 0u) << "no word that playback goes to the null device";
-    waitForStill(notice.rect, "the notice");
-    shot("null-device-notice");
-    user_->key("Return");
-    EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
-    ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+    bool noticed = false;
+    ASSERT_NO_FATAL_FAILURE(noticed = startPlaying([&] { user_->key("space"); }, track, "null-device"));
+    ASSERT_TRUE(noticed) << "no word that playback goes to the null device";
     // The play head moves over the waveform.
     EXPECT_TRUE(waitForChange(track, before, 20)) << "no play head moves over the waveform";
     for (size_t i = 0; i < metersBefore.size(); ++i)
@@ -523,23 +525,10 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     const ScreenRect track = placeOf(kAppLayout, "Track View", frame_);
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     waitForStill(track, "the track after the first play");
-    const golden::Pixels before = user_->grab(track);
-    user_->key("space");
-    FoundWindow notice;
-    const bool moved = e2e::waitUntil(
-        [&] {
-          notice = user_->waitForWindow(kSilentOutputNotice, 0ms);
-          return notice.id || e2e::differingPixels(user_->grab(track), before) > 20;
-        },
-        kScreenChanges);
+    bool noticed = false;
+    ASSERT_NO_FATAL_FAILURE(noticed = startPlaying([&] { user_->key("space"); }, track, "playing-again"));
     shot("playing-again");
-    EXPECT_EQ(notice.id, 0u) << "the null device's notice showed a second time";
-    if (notice.id) {
-      user_->key("Return");
-      user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears);
-    } else {
-      EXPECT_TRUE(moved) << "no play head moves over the waveform when playing again";
-    }
+    EXPECT_FALSE(noticed) << "the null device's notice showed a second time";
     ASSERT_NO_FATAL_FAILURE(focusMainWindow());
     user_->key("space");
     EXPECT_TRUE(app_->running()) << outputTail();
@@ -928,8 +917,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     FoundWindow balance = addPluginFromList(1, 0, "Stereo Balance Control", balanceTile);
     ASSERT_NE(balance.id, 0u);
     // The window takes the UI's size once the UI is made.
-    std::this_thread::sleep_for(1s);
-    balance.rect = user_->placeOf(balance.id);
+    balance.rect = editorPlace(balance, true);
     // The UI draws its first picture a while after its window shows.
     e2e::waitUntil(
         [&] {
@@ -942,7 +930,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     shot("balance-own-ui");
     expectDrawn(opened, "the balance control's UI");
     // The UI's own size, not the generic editor's width.
-    EXPECT_NE(balance.rect.width, 420) << "the generic editor shows instead of the plug-in's UI";
+    EXPECT_NE(balance.rect.width, kGenericEditorWidth) << "the generic editor shows instead of the plug-in's UI";
 
     // A drag up from the balance knob (half way across, 37 % down) turns
     // it.
@@ -1015,8 +1003,7 @@ class AppEndToEnd : public HostedPluginFixture, public ::testing::WithParamInter
     user_->click(tile.centreX(), tile.y + 45);
     FoundWindow again = user_->waitForWindow("Stereo Balance Control", kWindowAppears);
     ASSERT_NE(again.id, 0u) << "the balance editor did not open again from its tile: the plug-in is gone";
-    std::this_thread::sleep_for(1s);
-    again.rect = user_->placeOf(again.id);
+    again.rect = editorPlace(again, true);
     // A UI not yet painted is a still black box: wait for its picture first
     // (its software GL paints slowly on a loaded machine).
     EXPECT_TRUE(e2e::waitUntil(
@@ -1152,8 +1139,7 @@ class AppEndToEndDebianPlugins : public HostedPluginFixture {
   // The editor `title` once its UI has drawn and settled: wholly on the
   // screen and exactly the size of the UI's own window inside it.
   FoundWindow settledOwnUI(FoundWindow editor, const char* title) {
-    std::this_thread::sleep_for(1s);
-    editor.rect = user_->placeOf(editor.id);
+    editor.rect = editorPlace(editor, true);
     e2e::waitUntil(
         [&] {
           const golden::Pixels now = user_->grab(editor.rect);
@@ -1164,7 +1150,8 @@ class AppEndToEndDebianPlugins : public HostedPluginFixture {
     editor.rect = user_->placeOf(editor.id);
     shot(std::string(title) + "-own-ui");
     expectDrawn(user_->grab(editor.rect), title);
-    EXPECT_NE(editor.rect.width, 420) << title << ": the generic editor shows instead of the plug-in's UI";
+    EXPECT_NE(editor.rect.width, kGenericEditorWidth)
+        << title << ": the generic editor shows instead of the plug-in's UI";
     EXPECT_GE(editor.rect.x, 0) << title;
     EXPECT_GE(editor.rect.y, 0) << title;
     EXPECT_LE(editor.rect.x + editor.rect.width, user_->screenWidth()) << title;
@@ -1547,10 +1534,15 @@ TEST_F(AppEndToEndNewTrackPlugin, ASecondTracksPluginStartsAtItsDefaultsWithItsE
     waitForStill(main_.rect, "the main window after the drop");
     shot(std::string("dropped-") + std::to_string(++files));
   }
+  // Once a menu has opened the program has handled the drops.
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("after the drops"));
   EXPECT_EQ(user_->waitForWindow(title, 0ms).id, 0u) << "the plug-in's editor opened with the first track";
-  // The second tab, right of the first.
+  // The second tab, right of the first: the tabs show it chosen.
+  const golden::Pixels firstChosen = stillGrab(tabs, "the clip tabs");
   user_->click(tabs.x + 170, tabs.centreY());
+  EXPECT_TRUE(waitForChange(tabs, firstChosen, 20)) << "the second tab was not chosen";
   waitForStill(main_.rect, "the main window with the second track");
+  ASSERT_NO_FATAL_FAILURE(openAndCloseMenu("with the second track"));
   shot("second-track");
   EXPECT_EQ(user_->waitForWindow(title, 0ms).id, 0u) << "the plug-in's editor opened with the new track";
 

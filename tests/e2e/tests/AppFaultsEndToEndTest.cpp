@@ -319,7 +319,7 @@ TEST_F(AppEndToEndFaults, APreferencesFileWithEntriesOfTheWrongKindIsKeptToldAnd
   ASSERT_NO_FATAL_FAILURE(startApp({}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
   waitForStill(main_.rect, "the main window at the second start");
-  EXPECT_EQ(user_->waitForWindow("Preferences Reset", 2s).id, 0u) << "told again";
+  expectNotTold("Preferences Reset", 0, "at the second start");
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
@@ -333,7 +333,7 @@ TEST_F(AppEndToEndFaults, SaveAsWithoutTheTracksAudioStopsAndKeepsTheProject) {
 
   ASSERT_NO_FATAL_FAILURE(saveProjectAs("Copy"));
   ASSERT_NO_FATAL_FAILURE(answer("Save Failed", "save-failed"));
-  EXPECT_EQ(user_->waitForWindow("File Not Found", 2s).id, 0u) << "a copy without its audio was opened";
+  expectNotTold("File Not Found", 0, "after the failed save: a copy without its audio was opened");
 
   const std::string logged = logs();
   EXPECT_NE(logged.find(untitledAudio().string() + "\" could not be copied: " + std::strerror(ENOENT)),
@@ -433,11 +433,12 @@ TEST_F(AppEndToEndFaults, AProjectWhoseFolderWentIsToldAndNeverMadeAgain) {
   fs::rename(folder.string() + ".unplugged", folder);
   const fs::file_time_type before = fs::last_write_time(stateFile);
   std::this_thread::sleep_for(20ms);
+  const size_t failures = messagesTold("Save Failed");
   focusMainWindow();
   user_->key("ctrl+s");
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::last_write_time(stateFile) != before; }, kWindowAppears))
       << "the project was not written once its folder was back";
-  EXPECT_EQ(user_->waitForWindow("Save Failed", 1s).id, 0u);
+  expectNotTold("Save Failed", failures, "once the folder was back");
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
@@ -497,11 +498,12 @@ TEST_F(AppEndToEndFaults, AProjectPutBackAsACopySavesAndOnlyAnotherProgramsChang
   const fs::file_time_type copied = fs::last_write_time(stateFile) - std::chrono::hours(1);
   fs::last_write_time(stateFile, copied);
   ASSERT_EQ(readText(stateFile), saved);
+  const size_t failures = messagesTold("Save Failed");
   focusMainWindow();
   user_->key("ctrl+s");
   EXPECT_TRUE(e2e::waitUntil([&] { return fs::last_write_time(stateFile) != copied; }, kWindowAppears))
       << "the project put back was not written";
-  EXPECT_EQ(user_->waitForWindow("Save Failed", 1s).id, 0u) << logs();
+  expectNotTold("Save Failed", failures, "for the project put back");
 
   // Another program's bytes, same length, under the time the save left.
   std::string changed = readText(stateFile);
@@ -982,7 +984,7 @@ TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings
   shot("track-back");
   ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
   EXPECT_EQ(recordModules(firstTrackRecord(readText(project))), std::vector<std::string>{"Equalizer"});
-  EXPECT_EQ(user_->waitForWindow("Changed Audio", 1s).id, 0u) << "the audio the track was saved with was told as changed";
+  expectNotTold("Changed Audio", 0, "of the audio the track was saved with");
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }

@@ -44,7 +44,6 @@ const char* const kAddedModuleButton = "Modules|Post Equalizer PushButton";
 const char* const kPresetLayout = "Layout_PresetWindow";
 const char* const kPresetName = "lane";
 // The title of the message box that says playback goes nowhere.
-const char* const kSilentOutputNotice = "Audio Output";
 const char* const kPresetWindow = "Tavro 7 Preset Manager";
 // The preset list's rows: "<Working Settings>", "<Default>", the presets.
 constexpr int kPresetRowHeight = 19;
@@ -292,12 +291,9 @@ class AppEndToEndLane : public e2e::AppFixture {
     std::vector<golden::Pixels> stopped;
     for (const char* meter : meters) stopped.push_back(stillGrab(suitePlace(meter), meter));
     focusMainWindow();
-    user_->key("space");
-    const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, kWindowAppears);
-    ASSERT_NE(notice.id, 0u) << "meters: no word that playback goes to the null device";
-    waitForStill(notice.rect, "the notice");
-    user_->key("Return");
-    EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "meters: the notice stayed open";
+    bool noticed = false;
+    ASSERT_NO_FATAL_FAILURE(noticed = startPlaying([&] { user_->key("space"); }, suitePlace(meters[1]), "meters"));
+    ASSERT_TRUE(noticed) << "meters: no word that playback goes to the null device";
     for (size_t i = 0; i < stopped.size(); ++i)
       EXPECT_TRUE(waitForChange(suitePlace(meters[i]), stopped[i], 300)) << "meters: " << meters[i] << " did not move";
     shot("playing");

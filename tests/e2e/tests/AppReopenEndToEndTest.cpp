@@ -242,8 +242,7 @@ class AppEndToEndReopen : public e2e::AppFixture {
 
   // The generic editor in its window once it stands still.
   golden::Pixels settledEditor(FoundWindow& editor, const std::string& what) {
-    std::this_thread::sleep_for(1s);
-    editor.rect = user_->placeOf(editor.id);
+    editor.rect = editorPlace(editor, false);
     return stillGrab(editor.rect, what);
   }
   void closeEditor(const FoundWindow& editor) {

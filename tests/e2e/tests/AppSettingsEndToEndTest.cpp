@@ -6,6 +6,7 @@
 // read with libsndfile and compared with the suite plug-in's render of the
 // same settings, or with each other.
 #include <dlfcn.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <soxr.h>
@@ -57,7 +58,6 @@ constexpr int kTileWidth = 80, kTileGap = 3, kTileTop = 10, kMaximizerTile = 2;
 constexpr int kFileRowHeight = 20, kFileListTop = 32, kFileMargin = 12, kFileRows = 12;
 constexpr int kFileButtonWidth = 90, kFileButtonHeight = 24;
 
-const char* const kSilentOutputNotice = "Audio Output";
 
 struct Sound {
   bool ok = false;
@@ -409,20 +409,13 @@ class AppEndToEndSettings : public e2e::AppFixture {
     const golden::Pixels before = user_->grab(track());
     const ScreenRect clock = placeOf(kAppLayout, "Current Time Readout", frame_);
     const golden::Pixels still = user_->grab(clock);
-    user_->key("space");
-    const FoundWindow notice = user_->waitForWindow(kSilentOutputNotice, 3s);
-    if (notice.id) {
-      waitForStill(notice.rect, "the notice");
-      user_->key("Return");
-      EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears));
-      ASSERT_NO_FATAL_FAILURE(focusMainWindow());
-    }
+    ASSERT_NO_FATAL_FAILURE(startPlaying([&] { user_->key("space"); }, clock, "play"));
     EXPECT_TRUE(waitForChange(track(), before, 20)) << "no play head moves over the waveform";
     EXPECT_TRUE(waitForChange(clock, still, 10)) << "the clock does not run while the song plays";
     std::this_thread::sleep_for(1s);
     shot("playing");
     user_->key("space");
-    std::this_thread::sleep_for(500ms);
+    waitForStill(clock, "the clock after the stop");
   }
 
   // The ruler under the waveform is labelled along its whole width: text in
@@ -897,36 +890,20 @@ TEST_F(AppEndToEndSettings, TheNullDevicesNoticeIsSaidOnceInARun) {
   const std::string transport = "Tavro7App Main Window|Transport View|";
   const ScreenRect play = placeOf(kAppLayout, transport + "Play Button", frame_);
   const ScreenRect stop = placeOf(kAppLayout, transport + "Stop Button", frame_);
-  ASSERT_FALSE(play.empty() || stop.empty());
+  const ScreenRect clock = placeOf(kAppLayout, "Current Time Readout", frame_);
+  ASSERT_FALSE(play.empty() || stop.empty() || clock.empty());
   int notices = 0;
   // Starts playing by `start`, answers a notice that comes, and stops by `end`.
   auto playOnce = [&](const std::string& step, const std::function<void()>& start, const std::function<void()>& end) {
     SCOPED_TRACE(step);
     focusMainWindow();
-    const golden::Pixels before = user_->grab(track());
-    start();
-    FoundWindow notice;
-    const bool moved = e2e::waitUntil(
-        [&] {
-          notice = user_->waitForWindow(kSilentOutputNotice, 0ms);
-          return notice.id || e2e::differingPixels(user_->grab(track()), before) > 20;
-        },
-        kScreenChanges);
-    if (!notice.id) notice = user_->waitForWindow(kSilentOutputNotice, 1s);
-    if (notice.id) {
-      ++notices;
-      waitForStill(notice.rect, "the notice");
-      shot("notice-" + step);
-      user_->key("Return");
-      EXPECT_TRUE(user_->waitForWindowGone(kSilentOutputNotice, kWindowAppears)) << "the notice stayed open";
-      focusMainWindow();
-    } else {
-      EXPECT_TRUE(moved) << "no play head moves over the waveform";
-    }
-    std::this_thread::sleep_for(300ms);
+    bool noticed = false;
+    ASSERT_NO_FATAL_FAILURE(noticed = startPlaying(start, track(), step));
+    if (noticed) ++notices;
     shot("playing-" + step);
+    // Stopped once the clock stands still.
     end();
-    std::this_thread::sleep_for(300ms);
+    waitForStill(clock, "the clock after " + step);
   };
   auto space = [&] { user_->key("space"); };
   auto clickPlay = [&] { user_->click(play.centreX(), play.centreY()); };
@@ -956,6 +933,42 @@ TEST_F(AppEndToEndSettings, TheNullDevicesNoticeIsSaidOnceInARun) {
       if (line.find("[message] Audio Output:") != std::string::npos) ++logged;
   }
   EXPECT_EQ(logged, 1);
+}
+
+// The first Play while the machine keeps the program waiting: it takes the
+// key, and tells that playback goes to the null device, seconds later. The
+// notice is answered, the song plays and stops, and the program quits.
+TEST_F(AppEndToEndSettings, TheNullDevicesNoticeOfAProgramHeldUpAtPlayIsAnswered) {
+  ASSERT_NO_FATAL_FAILURE(prepare("null-device-notice-held-up", 3));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+  const ScreenRect clock = placeOf(kAppLayout, "Current Time Readout", frame_);
+  ASSERT_FALSE(clock.empty());
+  ASSERT_NO_FATAL_FAILURE(focusMainWindow());
+  const golden::Pixels before = user_->grab(track());
+  // Held from before the key until four seconds after it, while the test
+  // waits.
+  const pid_t program = app_->pid();
+  std::thread resume;
+  auto heldUp = [&] {
+    ASSERT_EQ(::kill(program, SIGSTOP), 0);
+    user_->key("space");
+    user_->sync();
+    resume = std::thread([program] {
+      std::this_thread::sleep_for(4s);
+      ::kill(program, SIGCONT);
+    });
+  };
+  bool noticed = false;
+  ASSERT_NO_FATAL_FAILURE(noticed = startPlaying(heldUp, clock, "held-up"));
+  if (resume.joinable()) resume.join();
+  EXPECT_TRUE(noticed) << "no notice at the first Play";
+  EXPECT_TRUE(waitForChange(track(), before, 20)) << "no play head moves over the waveform";
+  user_->key("space");
+  waitForStill(clock, "the clock after the stop");
+  EXPECT_EQ(messagesTold(kSilentOutputNotice), 1u);
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
 }
 
 }  // namespace
