@@ -123,7 +123,9 @@ void Plugin::Reconfigure(int32_t channelConfig, float sampleRate) {
 
   std::vector<uint8_t> captured(size_t(GetStateSize()), 0);
   if (captured.empty() || !WriteState(captured.size(), captured.data())) captured.clear();
-  SaveConfigParams();
+  // While a change off the UI thread waits for its rebuild, the elements have
+  // not been given the preferences yet: what the preferences hold stays.
+  if (!deferredReopen_) SaveConfigParams();
   transform_->willChangeAudioConfiguration();
 
   // An open editor is rebuilt on the UI thread at once; off it, the editor

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -159,6 +162,144 @@ TEST(Deliverables, TheViewGivesTheProductSetBehindIt) {
     EXPECT_EQ(i.plugin().GetDSPSet().GetUnderlyingSet(), static_cast<DSP::DSPSetBase*>(&i.set())) << file;
   }
 }
+
+namespace {
+
+// Every saved or preference-kept value of every element the set holds, its
+// chain's modules among them, each as "element/parameter=value", and each
+// element's extra bytes (the chain's order among them) as the state holds
+// them.
+std::vector<std::string> KeptValues(Instance& i) {
+  std::vector<std::string> out;
+  std::set<const DSP::Element*> seen;
+  const DSP::ElementMap* maps[] = {&i.set().GetElements(), &i.set().GetChainElements()};
+  for (const DSP::ElementMap* map : maps)
+    for (const auto& e : *map) {
+      if (!e.second || !seen.insert(e.second.get()).second) continue;
+      for (const auto& p : e.second->GetParamMap()) {
+        if (DSP::GetHandleAttributes(p.second).GetSerializeMode() == DSP::ParamAttributes::kDontSave) continue;
+        std::ostringstream line;
+        line << e.first.StdString() << "/" << p.first.StdString() << "="
+             << e.second->GetParamValue(DSP::kUIThread, p.first);
+        out.push_back(line.str());
+      }
+    }
+  for (const DSP::ElementParamData& r : Records(i.Save())) {
+    std::ostringstream line;
+    line << r.GetElementName().StdString() << " bytes=";
+    for (uint8_t b : r.ExtraBytes()) line << std::hex << unsigned(b) << ".";
+    out.push_back(line.str());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Moves every parameter of every element away from its default: floats to
+// 37 % of their range, switches over, choices to the next one.
+void MoveEveryParameter(Instance& i) {
+  const DSP::ElementMap* maps[] = {&i.set().GetElements(), &i.set().GetChainElements()};
+  for (const DSP::ElementMap* map : maps)
+    for (const auto& e : *map) {
+      if (!e.second) continue;
+      for (const auto& p : e.second->GetParamMap()) {
+        DSP::ParamValue v;
+        switch (p.second.which()) {
+          case DSP::kParamFloat: {
+            const auto& f = boost::get<DSP::ElementParam<float>>(p.second);
+            if (!(f.GetRange().max > f.GetRange().min)) continue;
+            v = DSP::ParamValue(f.GetRange().min + 0.37f * (f.GetRange().max - f.GetRange().min));
+            break;
+          }
+          case DSP::kParamBool:
+            v = DSP::ParamValue(!boost::get<DSP::ElementParam<bool>>(p.second).GetDefault());
+            break;
+          default: {
+            const auto& n = boost::get<DSP::ElementParamEnum>(p.second);
+            if (!(n.GetRange().max > n.GetRange().min)) continue;
+            v = DSP::ParamValue(n.GetDefault() < n.GetRange().max ? n.GetDefault() + 1 : n.GetRange().min);
+          }
+        }
+        e.second->SetParamValue(DSP::kUIThread, p.first, v);
+      }
+    }
+}
+
+class ARateChange : public testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+// A rate change carries every value across: each parameter of each element
+// moved from its default (the suite's chain in another order), on the UI
+// thread (which lets the replaced elements go before it makes their
+// successors) whether the host stopped processing for it or not, with the
+// editor open or not, and after a change off the UI thread that left the
+// editor stale (its elements wait for the state and the preferences until
+// the idle), by a second change on either thread before that idle.
+TEST_P(ARateChange, KeepsEveryValueTheStateOrThePreferencesHold) {
+  const struct {
+    const char* what;
+    bool stopped, editor, offFirst, offLast;
+  } cases[] = {{"on the UI thread, processing stopped", true, false, false, false},
+               {"on the UI thread, processing running", false, false, false, false},
+               {"on the UI thread, processing running, the editor open", false, true, false, false},
+               {"the editor open, off the UI thread, then on it", true, true, true, false},
+               {"the editor open, twice off the UI thread", true, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrivateUserFolders folders;
+    Instance i(Find(GetParam()));
+    ASSERT_NE(i.core, nullptr);
+    if (i.deliverable.moduleElement.empty())
+      i.set().SetChainOrder({String("Maximizer"), String("Vintage Tape"), String("Equalizer"), String("Exciter")});
+    MoveEveryParameter(i);
+    i.Pump();
+    TestSupport::PluginAudio audio = Noise(2, 1024, 4, 0.1f);
+    i.Process(audio);
+    if (c.editor) {
+      PluginUIRequest open{};
+      open.parentView = reinterpret_cast<void*>(0x5a5a);
+      ASSERT_EQ(i.Call(28, 1, &open), kPluginDone);
+      i.Pump();
+    }
+    const std::vector<std::string> before = KeptValues(i);
+    ASSERT_GT(before.size(), 20u);
+    if (&c == cases) {
+      Instance fresh(Find(GetParam()));
+      const std::vector<std::string> defaults = KeptValues(fresh);
+      size_t moved = 0;
+      for (const std::string& v : before) moved += std::find(defaults.begin(), defaults.end(), v) == defaults.end();
+      EXPECT_GT(moved, before.size() / 2) << "values away from a fresh instance's";
+    }
+    // Twice in the first case; once (or twice before an idle) in the others.
+    const std::vector<float> rates = &c == cases ? std::vector<float>{96000.0f, 44100.0f} : std::vector<float>{96000.0f};
+    for (float rate : rates) {
+      SCOPED_TRACE(rate);
+      PluginProcessingStateRequest stop{0, 0}, start{1, 0};
+      if (c.stopped) {
+        ASSERT_EQ(i.Call(20, 1, &stop), kPluginDone);
+      }
+      // No idle between the two changes.
+      if (c.offFirst) std::thread([&] { i.SetRate(88200.0f); }).join();
+      if (c.offLast) std::thread([&] { i.SetRate(rate); }).join();
+      else i.SetRate(rate);
+      if (c.stopped) {
+        ASSERT_EQ(i.Call(20, 1, &start), kPluginDone);
+      }
+      i.Pump();
+      i.Process(audio);
+      EXPECT_EQ(KeptValues(i), before);
+    }
+    if (c.editor) {
+      EXPECT_TRUE(i.plugin().GetEditor());
+      PluginUIRequest close{};
+      close.subOperation = 1;
+      i.Call(28, 1, &close);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, ARateChange, testing::ValuesIn(AllFiles()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A described element that the row does not name is not built, and a name
 // without a description builds nothing.
