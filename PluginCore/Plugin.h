@@ -97,7 +97,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   int32_t GetElementParameter(uint32_t slot, void* block) override;
   int32_t SetElementParameter(uint32_t slot, void* block) override;
   int32_t QueryEditorWindows(void* block) override;
-  void SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) override;
+  bool SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) override;
   void ReapplyAudioConfiguration();
   uint32_t GetLatency(uint32_t slot) override;
   uint32_t RefreshLatency(uint32_t slot) override;

@@ -482,8 +482,7 @@ int32_t Forward(PluginCore& p, uint32_t op, uint32_t slot, void* block) {
       auto& b = As<PluginAudioConfigRequest>(block);
       // Elements size buffers and design filters from the rate.
       if (!Util::isValidSampleRate(b.sampleRate)) return kPluginRefused;
-      p.SetAudioConfiguration(slot, int32_t(b.channelConfig), b.sampleRate);
-      return kPluginDone;
+      return p.SetAudioConfiguration(slot, int32_t(b.channelConfig), b.sampleRate) ? kPluginDone : kPluginRefused;
     }
     case 18:
       As<uint32_t>(block) = p.GetLatency(slot);

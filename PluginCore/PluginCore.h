@@ -104,8 +104,11 @@ class PluginCore {
   virtual int32_t SetElementParameter(uint32_t slot, void* block) = 0;
   virtual int32_t QueryEditorWindows(void* block) = 0;
   // Operation 17: either slot, while the host does not process; rebuilds
-  // the set (allocates, waits for both sections).
-  virtual void SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) = 0;
+  // the set (allocates, takes both sections). On the processing slot it
+  // never waits: while another thread holds the UI section it is refused
+  // (false) with nothing changed, as a wait there could close a circle with
+  // a UI-slot operation that holds the UI section and waits for processing.
+  virtual bool SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) = 0;
   // Operations 18, 19: either slot; the latency of that slot's side.
   virtual uint32_t GetLatency(uint32_t slot) = 0;
   virtual uint32_t RefreshLatency(uint32_t slot) = 0;

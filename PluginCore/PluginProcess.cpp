@@ -92,8 +92,16 @@ void Plugin::Initialize(uint32_t slot) {
 
 void Plugin::Uninitialize() { transform_->uninitialize(); }
 
-void Plugin::SetAudioConfiguration(uint32_t /*slot*/, int32_t channelConfig, float sampleRate) {
+bool Plugin::SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) {
+  if (slot == kPluginUISlot) {
+    ApplyConfiguration(channelConfig, sampleRate, false);
+    return true;
+  }
+  // Held here, the UI section is taken again inside without a wait.
+  Atomic::ScopedTryLock ui(GetThreadController().GetUISection().get());
+  if (!ui.IsLocked()) return false;
   ApplyConfiguration(channelConfig, sampleRate, false);
+  return true;
 }
 
 void Plugin::ReapplyAudioConfiguration() {

@@ -132,6 +132,36 @@ TEST(PluginThreading, ProcessingSkipsABlockInsteadOfWaiting) {
   EXPECT_EQ(i.plugin().GetSkippedBlockCount(), 1u) << "a processed block is not counted";
 }
 
+// A configuration asked on the processing slot while another thread is
+// inside the UI section is refused at once with nothing changed: a wait
+// there closes a circle with a UI-slot operation that holds the UI section
+// and waits for the processing section (a start of processing, a
+// configuration of its own).
+TEST(PluginThreading, AConfigurationOnTheProcessingSlotNeverWaitsForTheUISection) {
+  Instance i;
+  const float before = i.plugin().GetSampleRate();
+  PluginAudioConfigRequest config{before == 96000.0f ? 44100.0f : 96000.0f, 1};
+  Atomic::CriticalSection& ui = *i.plugin().GetThreadController().GetUISection();
+  ui.Lock();
+  int32_t status = -1;
+  std::atomic<bool> returned{false};
+  std::thread processing([&]() {
+    status = Call(17, 0, i.core, &config);
+    returned = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(returned) << "the processing slot waited for the UI section";
+  ui.Unlock();
+  processing.join();
+  EXPECT_EQ(status, kPluginRefused);
+  EXPECT_FLOAT_EQ(i.plugin().GetSampleRate(), before);
+  EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), before) << "the elements were rebuilt";
+  ASSERT_EQ(Call(17, 0, i.core, &config), kPluginDone) << "with the UI section free";
+  EXPECT_FLOAT_EQ(i.plugin().GetSampleRate(), config.sampleRate);
+  EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), config.sampleRate);
+}
+
 namespace {
 
 // A probe that watches who runs it: entries while another thread is inside,
