@@ -573,11 +573,16 @@ void MainWindow::registerModulePresetBrowserKey(Canvas* canvas, Controller::KeyV
 }
 
 void MainWindow::connectHistorySignals() {
+  for (auto it = m_historyConnections.begin(); it != m_historyConnections.end();)
+    it = it->second.connected() ? std::next(it) : m_historyConnections.erase(it);
   std::vector<Window*> pending(getFrame()->getTopLevelWindows().rbegin(), getFrame()->getTopLevelWindows().rend());
   while (!pending.empty()) {
     Window* window = pending.back();
     pending.pop_back();
-    window->getUndoStepSignal().connect(this, [this](String text) { m_pHistoryWindow->addHistoryStep(text); });
+    SignalConnection& connection = m_historyConnections[window];
+    if (!connection.connected())
+      connection = window->getUndoStepSignal().connect(
+          this, [this](String text) { m_pHistoryWindow->addHistoryStep(text); });
     const auto& children = window->getChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
   }

@@ -133,7 +133,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
                                       AudioEngine::AudioEngine* engine);
   // "ShowModulePresetBrowser" when free and the map is not null.
   static void registerModulePresetBrowserKey(Canvas* canvas, Controller::KeyValueCodingMap* map);
-  // Every window of the frame, depth first, to the history window.
+  // Every window of the frame, depth first, to the history window: each
+  // once, however often the suite panel is built again.
   void connectHistorySignals();
   void updateTabOrder();
   // The 30-ms tick: tasks, engine, pending preset, play head, meters.
@@ -399,6 +400,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   bool m_panelPictureReported = false;
   int m_nPanelPictureWarnings = 0;
   std::vector<std::vector<boost::any>> m_keptGenerations;
+  // Each window's connection to the history window; a window gone ends its
+  // own.
+  std::map<Window*, SignalConnection> m_historyConnections;
   std::vector<ScopedConnection> m_openRequestConnections;
   TavroPluginInstantiator* m_pInstantiator;
   Util::ConfigFile* m_pPreferences;

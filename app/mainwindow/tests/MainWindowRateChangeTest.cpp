@@ -380,3 +380,27 @@ TEST_F(MainWindowRateChange, PageFocusTabOrderAndHistorySurviveTheChange) {
 }
 
 }  // namespace
+
+// A window that stands through the changes (the main window itself, a
+// child outside the suite panel) tells each of its undo steps to the
+// history once, however often the panel was built again.
+TEST_F(MainWindowRateChange, AWindowOutsideThePanelTellsEachStepOnceAfterChanges) {
+  UI::Window* outside = nullptr;
+  for (UI::Window* child : window->getChildren())
+    if (child != panel() && child->getName() != String("Tavro Main Window")) outside = child;
+  ASSERT_NE(outside, nullptr);
+  for (float rate : {96000.0f, 48000.0f, 88200.0f}) {
+    engine->setSampleRate(checked_value<float>(rate));
+    ASSERT_GT(turnsUntilStanding(), 0) << rate;
+    turnLoop();
+  }
+  UI::ListBox* list = window->getHistoryWindow()->getListBox();
+  ASSERT_NE(list, nullptr);
+  for (UI::Window* teller : {static_cast<UI::Window*>(window.get()), outside}) {
+    SCOPED_TRACE(teller->getName().StdString());
+    const unsigned rows = list->getItemCount();
+    teller->getUndoStepSignal()(String("Fade-In Length Changed"));
+    EXPECT_EQ(list->getItemCount(), rows + 1);
+    EXPECT_EQ(teller->getUndoStepSignal().num_slots(), 1u);
+  }
+}

@@ -164,6 +164,10 @@ CrossoverView::CrossoverView(Frame* frame, Window* parent, const String& name, s
 }
 
 CrossoverView::~CrossoverView() {
+  // The context menu stands at the frame's top level: it goes with the view,
+  // so that no choice reaches a view gone and no rebuilt page leaves one.
+  delete contextMenu;
+  contextMenu = nullptr;
   // The dividers, band views and masks go before the window base, each
   // taking itself out of the child list.
   dividers.clear();

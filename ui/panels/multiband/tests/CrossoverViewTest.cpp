@@ -77,6 +77,24 @@ TEST_F(CrossoverViewTest, TheViewKeepsItsControllerAliveUntilItIsDestroyed) {
   EXPECT_TRUE(held.expired()) << "destroying the view releases the controller";
 }
 
+// The context menu stands at the frame's top level, and goes with the view
+// (a module page built again at each rate makes a new view), opened or not.
+TEST_F(CrossoverViewTest, DestroyingTheViewTakesItsContextMenuAlong) {
+  const std::vector<UI::Window*> before = frame->getTopLevelWindows();
+  for (bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "opened" : "never opened");
+    UI::CrossoverView* v = make(3);
+    ASSERT_TRUE(v);
+    UI::SaffronProperMenu* menu = v->getContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(frame->indexOfTopLevelWindow(menu).valid());
+    if (opened) menu->popupAt(v, checked_value<UI::Point>(UI::Point(40, 40)));
+    delete view;
+    view = nullptr;
+    EXPECT_EQ(frame->getTopLevelWindows(), before) << "a context menu outlived its view";
+  }
+}
+
 TEST_F(CrossoverViewTest, BandCountChangesFromAnywhereShowAndHideTheBands) {
   UI::CrossoverView* v = make(2);
   ASSERT_TRUE(v);
