@@ -37,20 +37,8 @@ DSPSet::DSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDesc
 
 DSPSet::~DSPSet() {
   chainChangedForwarding_.disconnect();
-  codecPreview.reset();
-  vintageCompressor.reset();
-  vintageEQ.reset();
-  vintageTape.reset();
-  vintageLimiter.reset();
+  DropOwnGenerationObjects();
   freqScale.reset();
-  imagerCrossoverConstraint.reset();
-  dynamicsCrossoverConstraint.reset();
-  exciterCrossoverConstraint.reset();
-  vintageCompressorLinkedMap.reset();
-  vintageEQLinkedMap.reset();
-  exciterLinkedMap.reset();
-  dynamicsLinkedMap.reset();
-  dynamicsModeLinkedMap.reset();
 }
 
 std::vector<boost::any> DSPSet::CollectRetainedObjects() {
@@ -131,7 +119,7 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   }
 }
 
-void DSPSet::DropGenerationObjects() {
+void DSPSet::DropOwnGenerationObjects() {
   codecPreview.reset();
   vintageCompressor.reset();
   vintageEQ.reset();
@@ -145,6 +133,10 @@ void DSPSet::DropGenerationObjects() {
   exciterLinkedMap.reset();
   dynamicsLinkedMap.reset();
   dynamicsModeLinkedMap.reset();
+}
+
+void DSPSet::DropGenerationObjects() {
+  DropOwnGenerationObjects();
   TavroDSPSet::DropGenerationObjects();
 }
 

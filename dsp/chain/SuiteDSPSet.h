@@ -67,6 +67,8 @@ class DSPSet : public TavroDSPSet {
   // The maps and constraints, and the four vintage modules and the codec
   // preview (elements the change makes anew); the scale stays.
   void DropGenerationObjects() override;
+  // Those of this set's own, without the base set's.
+  void DropOwnGenerationObjects();
   // The element a configuration change made aside under the name, or a new
   // one.
   template <class E, class... A>

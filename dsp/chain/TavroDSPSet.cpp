@@ -16,20 +16,7 @@ TavroDSPSet::TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<E
 TavroDSPSet::~TavroDSPSet() {
   chainOrderConnection_.disconnect();
   snapshotsChangedConnection_.disconnect();
-  dcOffsetCombinationMap.reset();
-  dcOffsetController.reset();
-  matchingEQController.reset();
-  postEqualizerLinkedMap_.reset();
-  equalizerLinkedMap_.reset();
-  controllerMap.reset();
-  dynamicEQController_.reset();
-  dynamicEQAuxSelectionMap_.reset();
-  dynamicEQLinkedMap_.reset();
-  dynamicEQSelectedMode_.reset();
-  paramSelectors_.clear();
-  enumLinks_.clear();
-  boolLinks_.clear();
-  floatLinks_.clear();
+  DropOwnGenerationObjects(false);
   ReleaseRetiredGeneration();
 }
 
@@ -73,13 +60,18 @@ void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) 
   initDCOffsetController();
 }
 
-void TavroDSPSet::DropGenerationObjects() {
+void TavroDSPSet::DropGenerationObjects() { DropOwnGenerationObjects(true); }
+
+void TavroDSPSet::DropOwnGenerationObjects(bool emptyMapAfter) {
   dcOffsetCombinationMap.reset();
   dcOffsetController.reset();
   matchingEQController.reset();
   postEqualizerLinkedMap_.reset();
   equalizerLinkedMap_.reset();
-  controllerMap = std::make_shared<Controller::KeyValueCodingMap>();
+  if (emptyMapAfter)
+    controllerMap = std::make_shared<Controller::KeyValueCodingMap>();
+  else
+    controllerMap.reset();
   dynamicEQController_.reset();
   dynamicEQAuxSelectionMap_.reset();
   dynamicEQLinkedMap_.reset();

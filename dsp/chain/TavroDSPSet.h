@@ -88,6 +88,9 @@ class TavroDSPSet : public AutoDSPSet {
   // Drops the set's own references to what the current generation's
   // elements are reached through; each configuration makes them anew.
   virtual void DropGenerationObjects();
+  // Those references of this class; the controller map is left empty, or
+  // gone (as the set goes).
+  void DropOwnGenerationObjects(bool emptyMapAfter);
 
   std::vector<std::shared_ptr<Controller::RelativeLinkController>> floatLinks_;
   std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::BoolParam>>> boolLinks_;
