@@ -294,6 +294,14 @@ size_t AppFixture::messagesTold(const std::string& title) const {
   return told;
 }
 
+std::string AppFixture::logs(const std::string& nameHas) const {
+  std::string text;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
+    if (e.path().filename().string().find(nameHas) != std::string::npos) text += readText(e.path());
+  return text;
+}
+
 bool AppFixture::answerIfTold(const char* title, size_t before, const std::string& step) {
   if (messagesTold(title) <= before) return false;
   answer(title, step);

@@ -136,6 +136,9 @@ class AppFixture : public ::testing::Test {
   // The messages of that title the running program has told so far: it
   // logs each before its box shows, in a log each start begins anew.
   size_t messagesTold(const std::string& title) const;
+  // Every log of the run whose file name holds nameHas (every one when it is
+  // empty), one after the other.
+  std::string logs(const std::string& nameHas = std::string()) const;
   // Answers the message of that title when the program has told one since
   // it had told `before`; whether it had.
   bool answerIfTold(const char* title, size_t before, const std::string& step);

@@ -39,15 +39,6 @@ class AppEndToEndDevices : public e2e::AppFixture {
       ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
   }
 
-  // Every log the program wrote, one after the other.
-  std::string logs() const {
-    std::string text;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-      text += readText(e.path());
-    return text;
-  }
-
   // The home's .asoundrc: one device that writes what it plays to `file`,
   // over a device that discards it.
   void writeAsoundrc(const fs::path& file) {

@@ -1213,10 +1213,7 @@ TEST_F(AppEndToEndDebianPlugins, ASideChainCompressorLoadsAndEditorsFitTheirUIsO
   maximizer = settledOwnUI(maximizer, "ZaMaximX2");
   expectAboveTheMainWindow(maximizer, "ZaMaximX2");
 
-  std::string log;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-    if (e.path().filename().string().find("Tavro7App") != std::string::npos) log += readText(e.path());
+  const std::string log = logs("Tavro7App");
   EXPECT_NE(log.find("ZamCompX2: its side-chain inputs (Sidechain Input) are given silence"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("not loaded"), std::string::npos) << log;
@@ -1353,10 +1350,7 @@ TEST_F(AppEndToEndPluginMessages, AnalysersOwnUIsShowTheReadingsOfATone) {
   const golden::Pixels analyserSilent = settled(analyser, "the analyser before the tone");
   ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(analyser, analyserSilent, "LSP Spectrum Analyzer x2", false, false));
 
-  std::string log;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-    if (e.path().filename().string().find("Tavro7App") != std::string::npos) log += readText(e.path());
+  const std::string log = logs("Tavro7App");
   EXPECT_EQ(log.find("the generic editor shows"), std::string::npos) << log;
   ASSERT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding());
@@ -1373,15 +1367,6 @@ class AppEndToEndPluginUI : public HostedPluginFixture {
     ASSERT_NO_FATAL_FAILURE(prepare("CrashingPluginUI", kSeconds));
     for (const char* name : {"JACK_DEFAULT_SERVER", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
       ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
-  }
-
-  // What the logs of the run say, one after the other.
-  std::string logs(const char* which) const {
-    std::string text;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-      if (e.path().filename().string().find(which) != std::string::npos) text += readText(e.path());
-    return text;
   }
 
   static size_t count(const std::string& text, const std::string& what) {

@@ -72,15 +72,6 @@ class AppEndToEndFaults : public e2e::AppFixture {
     return untitledProjects() / "Untitled Tavro Project" / "Imported Audio Files" / tone_.filename();
   }
 
-  // Every log the program wrote, one after the other.
-  std::string logs() const {
-    std::string text;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-      text += readText(e.path());
-    return text;
-  }
-
   std::vector<std::string> namesIn(const fs::path& folder) const {
     std::vector<std::string> names;
     std::error_code ec;

@@ -60,13 +60,6 @@ class AppEndToEndRecovery : public e2e::AppFixture {
     e2e::AppFixture::TearDown();
   }
 
-  std::string logs() const {
-    std::string text;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-      text += readText(e.path());
-    return text;
-  }
   void endBySignal(int signal) {
     ASSERT_EQ(0, ::kill(app_->pid(), signal));
     const std::optional<int> status = app_->waitForExit(kExitEnds);

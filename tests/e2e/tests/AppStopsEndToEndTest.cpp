@@ -41,13 +41,6 @@ class AppEndToEndStops : public e2e::AppFixture, public ::testing::WithParamInte
   fs::path untitledAudio() const {
     return untitledProjects() / "Untitled Tavro Project" / "Imported Audio Files" / tone_.filename();
   }
-  std::string logs() const {
-    std::string text;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(run_ / "state" / "Tessaly" / "Logs", ec))
-      text += readText(e.path());
-    return text;
-  }
   std::vector<std::string> namesIn(const fs::path& folder) const {
     std::vector<std::string> names;
     std::error_code ec;
