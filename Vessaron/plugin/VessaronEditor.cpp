@@ -608,11 +608,6 @@ bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAu
   return true;
 }
 
-bool VessaronEditorWindow::handleHostMessage(uint32_t code, uint32_t size, void* data) {
-  return TestAutomation::answerHostMessage(*this, code, size, data) ||
-         MainPluginWindow::handleHostMessage(code, size, data);
-}
-
 std::unique_ptr<PluginEditorCanvas> PluginFactoryImpl::CreateEditorCanvas(Plugin& plugin) {
   return UI::createPluginEditorCanvas(plugin);
 }

@@ -85,8 +85,6 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // answerDiagnosticDialogs).
   bool handleAutomationRequest(const String& request, UI::Window* window,
                                TestAutomation::RPCResponse& response) override;
-  // Test-automation requests that the host sends as a host message.
-  bool handleHostMessage(uint32_t code, uint32_t size, void* data) override;
 
   UI::TavroMainWindow* getMainWindow() const { return mainWindow_; }
   uint32_t getIdleCalls() const { return idleCalls_; }

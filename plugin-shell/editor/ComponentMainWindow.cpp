@@ -673,11 +673,6 @@ Controller::BoolParam* ComponentMainWindow::globalBool(const char* name) const {
 
 // ---- The test host's requests ------------------------------------------------------------------
 
-bool ComponentMainWindow::handleHostMessage(uint32_t code, uint32_t size, void* data) {
-  return TestAutomation::answerHostMessage(*this, code, size, data) ||
-         MainPluginWindow::handleHostMessage(code, size, data);
-}
-
 bool ComponentMainWindow::handleAutomationRequest(const String& request, Window* window,
                                                   TestAutomation::RPCResponse& response) {
   if (answerEditorRequest(request, response)) return true;

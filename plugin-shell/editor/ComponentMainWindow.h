@@ -81,7 +81,6 @@ class ComponentMainWindow : public MainPluginWindow {
   // the test host (see answerEditorRequest).
   bool handleAutomationRequest(const String& request, Window* window,
                                TestAutomation::RPCResponse& response) override;
-  bool handleHostMessage(uint32_t code, uint32_t size, void* data) override;
   // Key releases and keys typed into an edit field are not ours.
   bool onKeyMessage(int nStage, unsigned uKind, unsigned uKeyCode, signed char cCharacter, unsigned uModifiers,
                     bool bRepeat, bool& bSwallow) override;
