@@ -8,14 +8,18 @@
 // more) the program is resident in no more than a fresh program that
 // opened that file and played it, plus 32 MB; and over the second half of
 // the rounds it does not grow (the slope of the resident size after each
-// round, averaged over each turn of the five rates).
+// round, averaged over each turn of the five rates, held with its
+// standard error: hundreds of rounds tell a creep of 16 kB a round from
+// none, 60 do not).
 //
-// bench_app_session_rounds [ROUNDS] (60 unless given); TAVRO_E2E_KEEP=1
-// keeps the run's folder, with every round's size in rounds.csv.
+// bench_app_session_rounds [ROUNDS] (250 unless given, about 100 minutes);
+// TAVRO_E2E_KEEP=1 keeps the run's folder, with every round's size in
+// rounds.csv.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,13 +41,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr double kMarginMb = 32.0;
-// Growth a round over the second half that counts as none: 1 MB over 60
-// rounds, within what one reading differs from the next.
+// Growth a round over the second half that counts as none: 2 MB over the
+// last 125 of 250 rounds, about what one reading differs from the next.
 constexpr double kCreepKbPerRound = 16.0;
 const int kRates[] = {44100, 48000, 88200, 96000, 192000};
 constexpr int kSongSeconds = 20;
 
-int gRounds = 60;
+int gRounds = 250;
 
 struct Figures {
   bool measured = false;
@@ -109,8 +113,15 @@ TEST_F(SessionRoundsBench, RoundsAtFiveRates) {
 }
 
 // The slope over the second half of the rounds of the mean of each whole
-// turn of the rates, in kB a round.
-double creepKbPerRound(const std::vector<double>& rounds, size_t turn) {
+// turn of the rates, in kB a round, with its standard error: one reading
+// differs from the next by a MB or two, so a run too short to tell a creep
+// of the goal's size from none says so instead of holding.
+struct Creep {
+  double slope = 0, error = 0;
+  size_t first = 0, last = 0, turns = 0;
+};
+Creep creepKbPerRound(const std::vector<double>& rounds, size_t turn) {
+  Creep creep;
   std::vector<double> x, y;
   const size_t turns = rounds.size() / turn;
   for (size_t t = turns / 2; t < turns; ++t) {
@@ -119,7 +130,23 @@ double creepKbPerRound(const std::vector<double>& rounds, size_t turn) {
     x.push_back(double(t * turn) + double(turn) / 2.0);
     y.push_back(sum / double(turn) * 1024.0);
   }
-  return x.size() >= 2 ? e2e::slope(x, y) : 0.0;
+  creep.turns = x.size();
+  creep.first = turns / 2 * turn + 1;
+  creep.last = turns * turn;
+  if (x.size() < 3) return creep;
+  creep.slope = e2e::slope(x, y);
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= double(x.size());
+  my /= double(x.size());
+  double sxx = 0, residuals = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sxx += (x[i] - mx) * (x[i] - mx);
+    const double r = y[i] - (my + creep.slope * (x[i] - mx));
+    residuals += r * r;
+  }
+  creep.error = std::sqrt(residuals / double(x.size() - 2) / sxx);
+  return creep;
 }
 
 }  // namespace
@@ -140,24 +167,31 @@ int main(int argc, char** argv) {
   const int status = RUN_ALL_TESTS();
   const size_t turn = sizeof kRates / sizeof kRates[0];
   const std::string what = BenchGoal::Format("Tavro7App resident after %d rounds at five rates", gRounds);
-  const std::string creep = BenchGoal::Format("Tavro7App resident growth over rounds %d-%d", gRounds / 2 + 1, gRounds);
+  const Creep creep = creepKbPerRound(gFigures.rounds, turn);
+  const std::string growth = BenchGoal::Format("Tavro7App resident growth over rounds %zu-%zu", creep.first,
+                                               creep.last);
+  const std::string creepGoal = BenchGoal::Format("%.0f kB a round, within two standard errors", kCreepKbPerRound);
   if (!gFigures.measured) {
     BenchGoal::Print(what, "not measured: the rounds did not all run", BenchGoal::Format("+%.0f MB", kMarginMb),
                      false);
-    BenchGoal::Print(creep, "not measured", BenchGoal::Format("%.0f kB a round", kCreepKbPerRound), false);
+    BenchGoal::Print(growth, "not measured", creepGoal, false);
   } else {
     const double over = gFigures.afterRounds - gFigures.fresh;
     BenchGoal::Print(what + ", over a fresh program at 192 kHz",
                      BenchGoal::Format("%+.1f MB (%.1f MB against %.1f MB; %.1f MB empty at the start)", over,
                                        gFigures.afterRounds, gFigures.fresh, gFigures.empty),
                      BenchGoal::Format("+%.0f MB", kMarginMb), over <= kMarginMb);
-    const double slope = creepKbPerRound(gFigures.rounds, turn);
     const size_t half = gFigures.rounds.size() / 2;
-    BenchGoal::Print(creep,
-                     BenchGoal::Format("%+.1f kB a round (%.1f MB after round %zu, %.1f MB after round %zu)", slope,
-                                       gFigures.rounds[half > 0 ? half - 1 : 0], half, gFigures.rounds.back(),
-                                       gFigures.rounds.size()),
-                     BenchGoal::Format("%.0f kB a round", kCreepKbPerRound), slope <= kCreepKbPerRound);
+    if (creep.turns < 3)
+      BenchGoal::Print(growth, "not measured: fewer than three turns of the rates", creepGoal, false);
+    else
+      BenchGoal::Print(growth,
+                       BenchGoal::Format("%+.1f +/- %.1f kB a round over %zu turns (%.1f MB after round %zu, "
+                                         "%.1f MB after round %zu)",
+                                         creep.slope, 2.0 * creep.error, creep.turns,
+                                         gFigures.rounds[half > 0 ? half - 1 : 0], half, gFigures.rounds.back(),
+                                         gFigures.rounds.size()),
+                       creepGoal, creep.slope + 2.0 * creep.error <= kCreepKbPerRound);
   }
   // Kept runs stay; an empty folder goes.
   std::error_code ec;
