@@ -23,9 +23,12 @@ uint64_t FreedHeapMemoryReturns();
 // waveform in blocks of some MB keeps them resident, one arena a thread.
 // First thing in main, before any other thread runs; a program that hosts
 // others' code leaves the policy to its host. False where the allocator
-// takes no such setting (a sanitizer's).
+// takes no such setting (a sanitizer's). A thread's arena gives its end
+// back only as its thread frees (ReturnFreedHeapMemory passes that end by),
+// so what each of some twenty arenas keeps there stays resident: the bound
+// is the allocator's own default.
 bool ReturnLargeFreedBlocksAtOnce();
 constexpr unsigned kLargeHeapBlock = 256u << 10;
-constexpr unsigned kKeptArenaTop = 1u << 20;
+constexpr unsigned kKeptArenaTop = 128u << 10;
 
 }  // namespace Util

@@ -24,18 +24,23 @@ long heldByProbe(const std::string& argument) {
 TEST(HeapTrimTest, TheLongRunningPolicyLeavesNoLargeFreedBlockInAThreadsArena) {
   struct Case {
     const char* argument;
-    bool keepsTheBlock;
+    long mostHeld;
+    long leastHeld;
   };
   // Without the policy the probe sees the 12 MB block kept: it measures
-  // what the policy changes.
-  for (const Case& c : {Case{"none", true}, Case{"policy", false}}) {
+  // what the policy changes. A thread's arena gives its end back only as it
+  // frees (a trim of the heap passes it by), so what it may keep there is
+  // resident for good in each of some twenty arenas: the allocator's own
+  // default of 128 kB beside its padding of 128 kB.
+  for (const Case& c : {Case{"none", -1, 12l << 20}, Case{"policy", long(Util::kKeptArenaTop) + (256l << 10), 0},
+                        Case{"policy small", 384l << 10, 0}}) {
     SCOPED_TRACE(c.argument);
     const long held = heldByProbe(c.argument);
     ASSERT_GE(held, 0) << "the probe did not run";
-    if (c.keepsTheBlock)
-      EXPECT_GE(held, 12l << 20);
-    else
-      EXPECT_LE(held, long(Util::kKeptArenaTop) + (256l << 10));
+    EXPECT_GE(held, c.leastHeld);
+    if (c.mostHeld >= 0) {
+      EXPECT_LE(held, c.mostHeld);
+    }
   }
 }
 
