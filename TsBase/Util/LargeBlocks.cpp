@@ -37,7 +37,7 @@ size_t remove(uintptr_t block) {
 }  // namespace
 
 void* MapLargeBlock(size_t bytes) noexcept {
-  if (bytes < kLargeHeapBlock) return nullptr;
+  if (bytes < kOwnPagesBlock) return nullptr;
   const size_t page = pageSize();
   if (bytes > SIZE_MAX - page) return nullptr;
   const size_t length = (bytes + page - 1) & ~(page - 1);

@@ -3,11 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "TsBase/Util/HeapTrim.h"
-
 namespace Util {
 
-// Blocks of kLargeHeapBlock or more on pages mapped for each alone, for a
+// Blocks of kOwnPagesBlock or more on pages mapped for each alone, for a
 // program that runs for hours at many rates. The allocator serves a large
 // request from a free stretch of its heap wherever one is left, and after a
 // few rate changes many are: a buffer sized for a parameter's longest
@@ -32,6 +30,10 @@ struct LargeBlockCounts {
   size_t live = 0;
 };
 LargeBlockCounts LargeBlockFigures() noexcept;
+
+// Below this, blocks stay in the heap: the buffers whose size a rate sets
+// (delay lines, tables, blocks of a band) are mostly larger.
+constexpr size_t kOwnPagesBlock = 64u << 10;
 
 // How many blocks of their own may live at once (half the table).
 constexpr size_t kMostLargeBlocks = 1u << 15;

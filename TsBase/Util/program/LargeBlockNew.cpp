@@ -1,5 +1,5 @@
 // The global operator new and delete of a program that runs for hours:
-// blocks of Util::kLargeHeapBlock or more on pages of their own
+// blocks of Util::kOwnPagesBlock or more on pages of their own
 // (TsBase/Util/LargeBlocks.h), the rest from the heap. Linked into a
 // program's executable only, never into a library or a plug-in (whose host
 // owns the allocator), and not beside a sanitizer, which brings its own.

@@ -53,11 +53,11 @@ TEST(LargeBlockTable, RefusesPastHalfFullAndNoAddress) {
 
 TEST(LargeBlocks, MapsOnlyLargeBlocksAndUnmapsOnlyItsOwn) {
   const Util::LargeBlockCounts before = Util::LargeBlockFigures();
-  EXPECT_EQ(Util::MapLargeBlock(Util::kLargeHeapBlock - 1), nullptr);
-  void* block = Util::MapLargeBlock(Util::kLargeHeapBlock);
+  EXPECT_EQ(Util::MapLargeBlock(Util::kOwnPagesBlock - 1), nullptr);
+  void* block = Util::MapLargeBlock(Util::kOwnPagesBlock);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(uintptr_t(block) % 4096, 0u);
-  static_cast<char*>(block)[Util::kLargeHeapBlock - 1] = 1;
+  static_cast<char*>(block)[Util::kOwnPagesBlock - 1] = 1;
   // Not its own: a heap block and a pointer inside its block.
   void* heap = std::malloc(64);
   EXPECT_FALSE(Util::UnmapLargeBlock(heap));

@@ -57,10 +57,11 @@ void touch(void* block, size_t bytes) {
 
 int capacityOverAFreedStretch() {
   const long before = residentKb();
-  // 12 MB in blocks below the large size, written and freed together, and
+  // 12 MB in blocks below the size of their own pages, written and freed together, and
   // one more after them that keeps the stretch inside the heap: each comes
   // from the heap's end in turn.
-  constexpr size_t kBlock = 96u << 10, kBlocks = 128;
+  constexpr size_t kBlock = 48u << 10, kBlocks = 256;
+  static_assert(kBlock < Util::kOwnPagesBlock, "blocks of the heap");
   std::vector<char*> blocks;
   blocks.reserve(kBlocks + 1);
   for (size_t i = 0; i <= kBlocks; ++i) {
