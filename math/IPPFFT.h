@@ -161,7 +161,8 @@ class FFTImpl : noncopyable {
     if (state) {
       int32_t size = 0;
       FFTStateOps<State>::BufSize(state, &size);
-      if (size > 0) workBuffer = new uint8_t[size_t(size)];
+      // Written here, so the audio thread never takes its first page faults.
+      if (size > 0) workBuffer = new uint8_t[size_t(size)]();
     }
   }
   virtual ~FFTImpl() {

@@ -14,7 +14,7 @@ namespace {
 detail::BlockTable<kMostLargeBlocks * 2> table;
 std::mutex tableLock;
 
-std::atomic<uint64_t> mapped{0}, unmapped{0}, refused{0};
+std::atomic<uint64_t> mapped{0}, unmapped{0}, refused{0}, unmapFailures{0};
 
 size_t pageSize() {
   static const size_t size = [] {
@@ -60,7 +60,9 @@ bool UnmapLargeBlock(void* block) noexcept {
   if (!block || (uintptr_t(block) & (pageSize() - 1))) return false;
   const size_t length = remove(uintptr_t(block));
   if (!length) return false;
-  ::munmap(block, length);
+  // A split past the system's count of mappings can refuse: the pages
+  // stay, and are counted.
+  if (::munmap(block, length) != 0) unmapFailures.fetch_add(1, std::memory_order_relaxed);
   unmapped.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -70,6 +72,7 @@ LargeBlockCounts LargeBlockFigures() noexcept {
   counts.mapped = mapped.load(std::memory_order_relaxed);
   counts.unmapped = unmapped.load(std::memory_order_relaxed);
   counts.refused = refused.load(std::memory_order_relaxed);
+  counts.unmapFailures = unmapFailures.load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> hold(tableLock);
   counts.live = table.size();
   return counts;

@@ -27,6 +27,7 @@ struct LargeBlockCounts {
   uint64_t mapped = 0;
   uint64_t unmapped = 0;
   uint64_t refused = 0;
+  uint64_t unmapFailures = 0;
   size_t live = 0;
 };
 LargeBlockCounts LargeBlockFigures() noexcept;

@@ -23,7 +23,8 @@ void RealFFT::Create(unsigned n) {
   IPP::FFTInitAlloc_R_32f(&state_, OrderAtLeastOne(n));
   int32_t bytes = 0;
   IPP::FFTGetBufSize_R_32f(state_, &bytes);
-  workBuffer_ = new uint8_t[bytes > 0 ? bytes : 1];
+  // Written here, so the audio thread never takes its first page faults.
+  workBuffer_ = new uint8_t[bytes > 0 ? bytes : 1]();
 }
 
 void RealFFT::Release() {

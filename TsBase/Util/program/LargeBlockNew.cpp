@@ -36,6 +36,16 @@ void* takeOrThrow(std::size_t bytes, std::size_t alignment) {
   }
 }
 
+// A form that does not throw still asks the new-handler, as the throwing
+// one does, and answers null where that throws.
+void* takeQuietly(std::size_t bytes, std::size_t alignment) noexcept {
+  try {
+    return takeOrThrow(bytes, alignment);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 void give(void* block) noexcept {
   if (block && !Util::UnmapLargeBlock(block)) std::free(block);
 }
@@ -46,13 +56,13 @@ void* operator new(std::size_t n) { return takeOrThrow(n, 0); }
 void* operator new[](std::size_t n) { return takeOrThrow(n, 0); }
 void* operator new(std::size_t n, std::align_val_t a) { return takeOrThrow(n, std::size_t(a)); }
 void* operator new[](std::size_t n, std::align_val_t a) { return takeOrThrow(n, std::size_t(a)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return take(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return take(n, 0); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return takeQuietly(n, 0); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return takeQuietly(n, 0); }
 void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return take(n, std::size_t(a));
+  return takeQuietly(n, std::size_t(a));
 }
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return take(n, std::size_t(a));
+  return takeQuietly(n, std::size_t(a));
 }
 
 void operator delete(void* p) noexcept { give(p); }

@@ -113,7 +113,9 @@ TEST(LargeBlocks, ABufferForALongSettingCostsOnlyItsWrittenPagesOverAFreedStretc
   EXPECT_EQ(counts[0], counts[1]) << "every mapped block unmapped";
   EXPECT_EQ(counts[2], 0) << "blocks refused a mapping";
   EXPECT_EQ(counts[3], 0) << "blocks still live";
+  EXPECT_EQ(own.at("unmap-failures"), std::vector<long>{0});
   EXPECT_EQ(own.at("form-faults"), std::vector<long>{0});
+  EXPECT_EQ(own.at("own-pages"), (std::vector<long>{0, 1}));
 
   const auto heap = probeFigures(TAVRO_PLAIN_HEAP_PROBE);
   ASSERT_EQ(heap.at("exit"), std::vector<long>{0});
@@ -121,6 +123,7 @@ TEST(LargeBlocks, ABufferForALongSettingCostsOnlyItsWrittenPagesOverAFreedStretc
   EXPECT_EQ(heap.at("capacity"), (std::vector<long>{1, 0}));
   EXPECT_GT(heap.at("resident-over-before").at(0), 5 * 1024);
   EXPECT_EQ(heap.at("form-faults"), std::vector<long>{0});
+  EXPECT_EQ(heap.at("own-pages"), (std::vector<long>{0, 0}));
 }
 
 }  // namespace

@@ -114,11 +114,21 @@ int everyForm() {
   check(uintptr_t(pageAlignedSmall) % 4096 == 0, "alignment of a page");
   for (void* b : {plain, array, quiet, aligned, wide}) touch(b, kLarge);
   touch(pageAlignedSmall, 100);
+  // A compiler without sized deallocation (clang by default) has no
+  // declaration of those forms to call.
+#if defined(__cpp_sized_deallocation)
   ::operator delete(plain, kLarge);
+#else
+  ::operator delete(plain);
+#endif
   ::operator delete[](array);
   ::operator delete(quiet, std::nothrow);
   ::operator delete(aligned, std::align_val_t(64));
+#if defined(__cpp_sized_deallocation)
   ::operator delete(wide, kLarge, std::align_val_t(1u << 16));
+#else
+  ::operator delete(wide, std::align_val_t(1u << 16));
+#endif
   // A page-aligned block of the heap goes back to the heap.
   ::operator delete(pageAlignedSmall, std::align_val_t(4096));
   // Read at run time: no size the compiler can see refused.
@@ -130,6 +140,39 @@ int everyForm() {
   } catch (const std::bad_alloc&) {
   }
   check(::operator new(impossibleSize, std::nothrow) == nullptr, "an impossible size without throwing");
+
+  // Both forms ask the new-handler until it gives up (here after two calls).
+  static int handlerCalls = 0;
+  const auto handler = [] {
+    if (++handlerCalls == 2) std::set_new_handler(nullptr);
+  };
+  std::set_new_handler(handler);
+  try {
+    ::operator delete(::operator new(impossibleSize));
+    check(false, "an impossible size answered with a handler");
+  } catch (const std::bad_alloc&) {
+  }
+  check(handlerCalls == 2, "the throwing form asks the new-handler");
+  handlerCalls = 0;
+  std::set_new_handler(handler);
+  check(::operator new(impossibleSize, std::nothrow) == nullptr && handlerCalls == 2,
+        "the form that does not throw asks the new-handler");
+
+  // Zero bytes: distinct blocks. The size of their own pages, and one less.
+  void* none = ::operator new(0);
+  void* noneAgain = ::operator new(0);
+  check(none && noneAgain && none != noneAgain, "two blocks of no bytes");
+  ::operator delete(none);
+  ::operator delete(noneAgain);
+  void* below = ::operator new(Util::kOwnPagesBlock - 1);
+  void* at = ::operator new(Util::kOwnPagesBlock);
+  uintptr_t start = 0;
+  std::string name;
+  const bool belowOwn = mappingOf(uintptr_t(below), start, name) && start == uintptr_t(below);
+  const bool atOwn = mappingOf(uintptr_t(at), start, name) && start == uintptr_t(at);
+  std::printf("own-pages below %d at %d\n", belowOwn ? 1 : 0, atOwn ? 1 : 0);
+  ::operator delete(below);
+  ::operator delete(at);
   std::printf("form-faults %d\n", faults);
   return 0;
 }
@@ -161,6 +204,7 @@ int manyThreads() {
   std::printf("thread-faults %d\n", faults.load());
   std::printf("mapped %llu unmapped %llu refused %llu live %zu\n", (unsigned long long)counts.mapped,
               (unsigned long long)counts.unmapped, (unsigned long long)counts.refused, counts.live);
+  std::printf("unmap-failures %llu\n", (unsigned long long)counts.unmapFailures);
   return 0;
 }
 
