@@ -2,11 +2,34 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "PluginTestSupport.h"
 
 using namespace PluginTest;
+
+namespace {
+
+// Runs `calls` on a thread of its own while this thread holds `held`; true
+// when they returned within 10 s without waiting for it.
+bool ReturnsWhileHeld(Atomic::CriticalSection& held, const std::function<void()>& calls) {
+  held.Lock();
+  std::atomic<bool> returned{false};
+  std::thread other([&]() {
+    calls();
+    returned = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  // Read before the section is let go, after which a waiting call returns.
+  const bool inTime = returned;
+  held.Unlock();
+  other.join();
+  return inTime;
+}
+
+}  // namespace
 
 // The processing thread runs blocks while the UI thread moves "Gain": every
 // block is scaled by exactly one of the values the UI wrote, in the order
@@ -106,21 +129,13 @@ TEST(PluginThreading, ProcessingSkipsABlockInsteadOfWaiting) {
   block.frames = 64;
   block.channels = audio.get();
   Atomic::CriticalSection& section = *i.plugin().GetThreadController().GetProcessingSection();
-  section.Lock();
   int32_t status = -1, setStatus = -1, getStatus = -1;
   PluginValueRequest automation{0, 0.25f}, read{0, -1.0f};
-  std::atomic<bool> returned{false};
-  std::thread processing([&]() {
+  EXPECT_TRUE(ReturnsWhileHeld(section, [&] {
     status = Call(22, 0, i.core, &block);
     setStatus = Call(11, 0, i.core, &automation);
     getStatus = Call(10, 0, i.core, &read);
-    returned = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_TRUE(returned) << "the processing slot waited for the section";
-  section.Unlock();
-  processing.join();
+  })) << "the processing slot waited for the section";
   EXPECT_EQ(status, kPluginDone);
   EXPECT_EQ(i.plugin().GetSkippedBlockCount(), 1u) << "the skip is counted";
   EXPECT_EQ(setStatus, kPluginRefused);
@@ -142,18 +157,9 @@ TEST(PluginThreading, AConfigurationOnTheProcessingSlotNeverWaitsForTheUISection
   const float before = i.plugin().GetSampleRate();
   PluginAudioConfigRequest config{before == 96000.0f ? 44100.0f : 96000.0f, 1};
   Atomic::CriticalSection& ui = *i.plugin().GetThreadController().GetUISection();
-  ui.Lock();
   int32_t status = -1;
-  std::atomic<bool> returned{false};
-  std::thread processing([&]() {
-    status = Call(17, 0, i.core, &config);
-    returned = true;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_TRUE(returned) << "the processing slot waited for the UI section";
-  ui.Unlock();
-  processing.join();
+  EXPECT_TRUE(ReturnsWhileHeld(ui, [&] { status = Call(17, 0, i.core, &config); }))
+      << "the processing slot waited for the UI section";
   EXPECT_EQ(status, kPluginRefused);
   EXPECT_FLOAT_EQ(i.plugin().GetSampleRate(), before);
   EXPECT_FLOAT_EQ(i.probe().GetSampleRate(), before) << "the elements were rebuilt";
