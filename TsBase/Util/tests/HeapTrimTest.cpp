@@ -4,19 +4,19 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "TsBase/Util/tests/ProbeFigures.h"
 
 namespace {
 
 // The free bytes the probe's allocator holds after its thread freed its
 // blocks; -1 when it did not run or printed no figure.
 long heldByProbe(const std::string& argument) {
-  const std::string command = std::string(TAVRO_HEAP_PROBE) + " " + argument;
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return -1;
-  long held = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, out)) std::sscanf(line, "held %ld", &held);
-  return ::pclose(out) == 0 ? held : -1;
+  const auto figures = ProbeFigures(std::string(TAVRO_HEAP_PROBE) + " " + argument);
+  const auto held = figures.find("held");
+  if (figures.count("exit") == 0 || figures.at("exit") != std::vector<long>{0}) return -1;
+  return held == figures.end() || held->second.empty() ? -1 : held->second[0];
 }
 
 // Each case in a process of its own, built without the sanitizers: the

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/tests/ProbeFigures.h"
+
 namespace {
 
 // A small table, so that runs collide and wrap past its end: every removal
@@ -73,34 +75,12 @@ TEST(LargeBlocks, MapsOnlyLargeBlocksAndUnmapsOnlyItsOwn) {
   EXPECT_EQ(after.live, before.live);
 }
 
-// What the probe printed, by its first word.
-std::map<std::string, std::vector<long>> probeFigures(const char* probe) {
-  std::map<std::string, std::vector<long>> figures;
-  FILE* out = ::popen(probe, "r");
-  if (!out) return figures;
-  char line[512];
-  while (std::fgets(line, sizeof line, out)) {
-    std::string text(line);
-    std::string key = text.substr(0, text.find(' '));
-    std::vector<long> values;
-    for (const char* at = line; *at; ++at)
-      if ((*at >= '0' && *at <= '9') || (*at == '-' && at[1] >= '0' && at[1] <= '9' && at > line && at[-1] == ' ')) {
-        char* end = nullptr;
-        values.push_back(std::strtol(at, &end, 10));
-        at = end - 1;
-      }
-    figures[key] = values;
-  }
-  figures["exit"] = {long(::pclose(out))};
-  return figures;
-}
-
 // Each program built without the sanitizers, whose allocator is their own:
 // the program's operator new against the heap alone, which keeps the pages
 // under a mostly unwritten buffer resident once it lands in a stretch that
 // was written before.
 TEST(LargeBlocks, ABufferForALongSettingCostsOnlyItsWrittenPagesOverAFreedStretch) {
-  const auto own = probeFigures(TAVRO_LARGE_BLOCK_PROBE);
+  const auto own = ProbeFigures(TAVRO_LARGE_BLOCK_PROBE);
   ASSERT_EQ(own.at("exit"), std::vector<long>{0});
   ASSERT_EQ(own.at("stretch-before-pin"), std::vector<long>{1}) << "no free stretch inside the heap";
   EXPECT_EQ(own.at("capacity"), (std::vector<long>{0, 1}));
@@ -117,7 +97,7 @@ TEST(LargeBlocks, ABufferForALongSettingCostsOnlyItsWrittenPagesOverAFreedStretc
   EXPECT_EQ(own.at("form-faults"), std::vector<long>{0});
   EXPECT_EQ(own.at("own-pages"), (std::vector<long>{0, 1}));
 
-  const auto heap = probeFigures(TAVRO_PLAIN_HEAP_PROBE);
+  const auto heap = ProbeFigures(TAVRO_PLAIN_HEAP_PROBE);
   ASSERT_EQ(heap.at("exit"), std::vector<long>{0});
   ASSERT_EQ(heap.at("stretch-before-pin"), std::vector<long>{1}) << "no free stretch inside the heap";
   EXPECT_EQ(heap.at("capacity"), (std::vector<long>{1, 0}));
