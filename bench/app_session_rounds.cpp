@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,18 +133,9 @@ Creep creepKbPerRound(const std::vector<double>& rounds, size_t turn) {
   creep.first = turns / 2 * turn + 1;
   creep.last = turns * turn;
   if (x.size() < 3) return creep;
-  creep.slope = e2e::slope(x, y);
-  double mx = 0, my = 0;
-  for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
-  mx /= double(x.size());
-  my /= double(x.size());
-  double sxx = 0, residuals = 0;
-  for (size_t i = 0; i < x.size(); ++i) {
-    sxx += (x[i] - mx) * (x[i] - mx);
-    const double r = y[i] - (my + creep.slope * (x[i] - mx));
-    residuals += r * r;
-  }
-  creep.error = std::sqrt(residuals / double(x.size() - 2) / sxx);
+  const e2e::LineFit fit = e2e::fitLine(x, y);
+  creep.slope = fit.slope;
+  creep.error = fit.error;
   return creep;
 }
 

@@ -79,14 +79,24 @@ std::optional<long> statusField(const std::string& status, const std::string& fi
   return std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
 }
 
-double slope(const std::vector<double>& x, const std::vector<double>& y) {
+LineFit fitLine(const std::vector<double>& x, const std::vector<double>& y) {
+  LineFit fit;
   double mx = 0, my = 0;
   for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
   mx /= double(x.size());
   my /= double(y.size());
   double sxy = 0, sxx = 0;
   for (size_t i = 0; i < x.size(); ++i) sxy += (x[i] - mx) * (y[i] - my), sxx += (x[i] - mx) * (x[i] - mx);
-  return sxx > 0 ? sxy / sxx : 0.0;
+  if (!(sxx > 0)) return fit;
+  fit.slope = sxy / sxx;
+  if (x.size() < 3) return fit;
+  double residuals = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double r = y[i] - (my + fit.slope * (x[i] - mx));
+    residuals += r * r;
+  }
+  fit.error = std::sqrt(residuals / double(x.size() - 2) / sxx);
+  return fit;
 }
 
 void SessionRounds::SetUp() {

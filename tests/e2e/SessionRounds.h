@@ -34,8 +34,14 @@ void expectWholeExport(const std::filesystem::path& path, const Song& song);
 // The value of `field` in a /proc status file, in kB; empty when absent.
 std::optional<long> statusField(const std::string& status, const std::string& field);
 
-// The least-squares slope of y over x.
-double slope(const std::vector<double>& x, const std::vector<double>& y);
+// The least-squares line of y over x: its slope, and the slope's standard
+// error (0 with fewer than three points).
+struct LineFit {
+  double slope = 0;
+  double error = 0;
+};
+LineFit fitLine(const std::vector<double>& x, const std::vector<double>& y);
+inline double slope(const std::vector<double>& x, const std::vector<double>& y) { return fitLine(x, y).slope; }
 
 class SessionRounds : public AppFixture {
  protected:
