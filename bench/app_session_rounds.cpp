@@ -10,7 +10,9 @@
 // the rounds it does not grow (the slope of the resident size after each
 // round, averaged over each turn of the five rates, held with its
 // standard error: hundreds of rounds tell a creep of 16 kB a round from
-// none, 60 do not).
+// none, 60 do not). The goals count the memory the program holds
+// (RssAnon + RssShmem); VmRSS, which also counts the pages of its code and
+// libraries and drops when the kernel evicts them, is printed beside.
 //
 // bench_app_session_rounds [ROUNDS] (250 unless given, about 100 minutes);
 // TAVRO_E2E_KEEP=1 keeps the run's folder, with every round's size in
@@ -51,12 +53,14 @@ int gRounds = 250;
 struct Figures {
   bool measured = false;
   double fresh = 0, afterRounds = 0, empty = 0;
+  double freshVmRss = 0, afterRoundsVmRss = 0;
   std::vector<double> rounds;  // after each round, 1 first
 };
 Figures gFigures;
 
 class SessionRoundsBench : public e2e::SessionRounds {
  protected:
+  SessionRoundsBench() { count_ = Count::Held; }
   // A fresh program: the file imported into its empty project and played.
   double freshProgram(const e2e::Song& song) { return freshProgramResidentMb(song.file, 1000, 3000ms, true); }
 };
@@ -84,7 +88,7 @@ TEST_F(SessionRoundsBench, RoundsAtFiveRates) {
     const golden::Pixels emptyTabs = user_->grab(tabs()), emptyTrack = user_->grab(track());
     figures.empty = settledResidentMb();
     std::ofstream csv(run_ / "rounds.csv");
-    csv << "round,rate,vmrss_mb\n0,0," << figures.empty << "\n";
+    csv << "round,rate,held_mb,vmrss_mb\n0,0," << figures.empty << "," << lastVmRssMb_ << "\n";
     for (int round = 1; round <= gRounds; ++round) {
       const e2e::Song& song = songs[size_t(round - 1) % songs.size()];
       SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(song.rate) + " Hz");
@@ -93,19 +97,22 @@ TEST_F(SessionRoundsBench, RoundsAtFiveRates) {
       ASSERT_NO_FATAL_FAILURE(editAndUndoSix(round));
       ASSERT_NO_FATAL_FAILURE(removeTrack(emptyTabs, round));
       figures.rounds.push_back(residentMb());
-      csv << round << "," << song.rate << "," << figures.rounds.back() << std::endl;
-      std::printf("session rounds: round %d at %d Hz: VmRSS %.1f MB\n", round, song.rate, figures.rounds.back());
+      csv << round << "," << song.rate << "," << figures.rounds.back() << "," << lastVmRssMb_ << std::endl;
+      std::printf("session rounds: round %d at %d Hz: held %.1f MB, VmRSS %.1f MB\n", round, song.rate,
+                  figures.rounds.back(), lastVmRssMb_);
       std::fflush(stdout);
     }
     ASSERT_NO_FATAL_FAILURE(importFile(highest.file, emptyTabs, emptyTrack, gRounds + 1));
     ASSERT_NO_FATAL_FAILURE(play(3000ms, false));
     waitForQuiet(main_.rect, 2000ms);
     figures.afterRounds = settledResidentMb();
+    figures.afterRoundsVmRss = lastVmRssMb_;
     EXPECT_TRUE(app_->running()) << outputTail();
     ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
   }();
   ASSERT_FALSE(HasFatalFailure());
   figures.fresh = freshProgram(highest);
+  figures.freshVmRss = lastVmRssMb_;
   ASSERT_FALSE(HasFatalFailure());
   figures.measured = true;
   gFigures = figures;
@@ -156,9 +163,9 @@ int main(int argc, char** argv) {
   }
   const int status = RUN_ALL_TESTS();
   const size_t turn = sizeof kRates / sizeof kRates[0];
-  const std::string what = BenchGoal::Format("Tavro7App resident after %d rounds at five rates", gRounds);
+  const std::string what = BenchGoal::Format("Tavro7App held after %d rounds at five rates", gRounds);
   const Creep creep = creepKbPerRound(gFigures.rounds, turn);
-  const std::string growth = BenchGoal::Format("Tavro7App resident growth over rounds %zu-%zu", creep.first,
+  const std::string growth = BenchGoal::Format("Tavro7App held growth over rounds %zu-%zu", creep.first,
                                                creep.last);
   const std::string creepGoal = BenchGoal::Format("%.0f kB a round, within two standard errors", kCreepKbPerRound);
   if (!gFigures.measured) {
@@ -168,8 +175,10 @@ int main(int argc, char** argv) {
   } else {
     const double over = gFigures.afterRounds - gFigures.fresh;
     BenchGoal::Print(what + ", over a fresh program at 192 kHz",
-                     BenchGoal::Format("%+.1f MB (%.1f MB against %.1f MB; %.1f MB empty at the start)", over,
-                                       gFigures.afterRounds, gFigures.fresh, gFigures.empty),
+                     BenchGoal::Format("%+.1f MB (%.1f MB against %.1f MB; %.1f MB empty at the start; "
+                                       "VmRSS %.1f MB against %.1f MB)",
+                                       over, gFigures.afterRounds, gFigures.fresh, gFigures.empty,
+                                       gFigures.afterRoundsVmRss, gFigures.freshVmRss),
                      BenchGoal::Format("+%.0f MB", kMarginMb), over <= kMarginMb);
     const size_t half = gFigures.rounds.size() / 2;
     if (creep.turns < 3)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 
@@ -161,13 +162,28 @@ double SessionRounds::settledResidentMb() const {
   return readings.back();
 }
 
-double SessionRounds::residentMb() const {
-  const pid_t pid = programPid();
+namespace {
+
+double statusMb(pid_t pid, std::initializer_list<const char*> fields) {
   EXPECT_NE(pid, 0) << "the program's process is not found";
-  const std::optional<long> kb = statusField(readText("/proc/" + std::to_string(pid) + "/status"), "VmRSS");
-  EXPECT_TRUE(kb.has_value());
-  return double(kb.value_or(0)) / 1024.0;
+  const std::string status = readText("/proc/" + std::to_string(pid) + "/status");
+  long kb = 0;
+  for (const char* field : fields) {
+    const std::optional<long> value = statusField(status, field);
+    EXPECT_TRUE(value.has_value()) << field << " is not in the process's status";
+    kb += value.value_or(0);
+  }
+  return double(kb) / 1024.0;
 }
+
+}  // namespace
+
+double SessionRounds::residentMb() const {
+  lastVmRssMb_ = vmRssMb();
+  return count_ == Count::Held ? statusMb(programPid(), {"RssAnon", "RssShmem"}) : lastVmRssMb_;
+}
+
+double SessionRounds::vmRssMb() const { return statusMb(programPid(), {"VmRSS"}); }
 
 void SessionRounds::importFile(const fs::path& file, const golden::Pixels& emptyTabs, const golden::Pixels& emptyTrack,
                                int cycle) {

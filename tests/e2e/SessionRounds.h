@@ -54,7 +54,16 @@ class SessionRounds : public AppFixture {
   // The program's own process in the group the fixture started (the first
   // of the group may be a wrapper).
   pid_t programPid() const;
-  double residentMb() const;
+  // What the readings count: the whole resident size (VmRSS), or only the
+  // memory the program holds (RssAnon + RssShmem), which leaves out the
+  // pages of its code and libraries that the kernel evicts and reads back
+  // as the machine runs short of memory.
+  enum class Count { Resident, Held };
+  Count count_ = Count::Resident;
+  double residentMb() const;  // as count_ says
+  double vmRssMb() const;
+  // VmRSS at the last reading residentMb took.
+  mutable double lastVmRssMb_ = 0;
   // The resident size once it holds still: readings every half second
   // within 2 MB over 10 s (the last reading after a minute).
   double settledResidentMb() const;
