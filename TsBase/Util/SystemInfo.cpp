@@ -3,6 +3,7 @@
 #include <climits>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -237,15 +238,22 @@ FolderPath Path::GetTempFolder() {
 
 FolderPath Path::GetModuleFolder(const String&, int, bool packageFolder) {
   Dl_info info;
+  struct link_map* object = nullptr;
   std::string image;
-  if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) != 0 && info.dli_fname) image = info.dli_fname;
-  if (image.find('/') == std::string::npos) {
-    // The main program is named as it was started; ask the kernel instead.
+  if (::dladdr1(reinterpret_cast<void*>(&ModuleAnchor), &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) !=
+          0 &&
+      object && object->l_name)
+    image = object->l_name;
+  if (image.empty()) {
+    // The main program's object has no name of its own (dladdr would give
+    // the name it was started by, relative to a folder it may have left);
+    // ask the kernel instead.
     char buffer[4096];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) image.assign(buffer, static_cast<size_t>(n));
   } else if (image[0] != '/') {
-    // A relative start path ("./bin/app") would keep its "." in the folder.
+    // A library opened by a relative name ("./lib/x.so") would keep its
+    // "." in the folder.
     char resolved[PATH_MAX];
     if (::realpath(image.c_str(), resolved)) image = resolved;
   }

@@ -1,8 +1,11 @@
 #include "TsBase/Util/SystemInfo.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -176,6 +179,24 @@ TEST(ProcessInformation, Facts) {
   ASSERT_GT(n, 0);
   exe[n] = 0;
   EXPECT_EQ(Util::Path::GetModuleFolder().GetPathString(), FilePath(String(exe)).GetFolder().GetPathString());
+}
+
+// A program started by a relative name, which no longer names it once the
+// program has changed folder (as the test programs do), still finds its own
+// folder: these facts hold in a copy started as "./elsewhere/...".
+TEST(ProcessInformation, FactsHoldInAProgramStartedByARelativeName) {
+  char name[] = "./elsewhere/TsBaseUtil_tests", filter[] = "--gtest_filter=ProcessInformation.Facts";
+  char* argv[] = {name, filter, nullptr};
+  posix_spawn_file_actions_t actions;
+  ASSERT_EQ(0, ::posix_spawn_file_actions_init(&actions));
+  ASSERT_EQ(0, ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0));
+  pid_t child = -1;
+  const int spawned = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(0, spawned) << std::strerror(spawned);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy's facts failed (status " << status << ")";
 }
 
 TEST(HelpPages, URLText) {
