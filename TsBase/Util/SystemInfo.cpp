@@ -13,8 +13,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -93,6 +96,29 @@ FolderPath UserFolder(const char* key, const char* fallbackName) {
 }
 
 void ModuleAnchor() {}
+
+// The file mapped at `address` as the kernel names it (absolute, links
+// resolved, whatever folder the process is in); empty when the name is not
+// to be trusted as it stands (the kernel writes a line feed as "\012").
+std::string MappedFileAt(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::string line;
+  while (std::getline(maps, line)) {
+    // start-end perms offset device inode path
+    unsigned long long start = 0, end = 0;
+    int name = -1;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &name) < 2 || name < 0) continue;
+    if (at < start || at >= end) continue;
+    std::string path = line.substr(static_cast<size_t>(name));
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+      path.resize(path.size() - deleted.size());
+    if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos) return std::string();
+    return path;
+  }
+  return std::string();
+}
 
 bool IsPackage(const FolderPath& folder) {
   struct stat st;
@@ -237,25 +263,26 @@ FolderPath Path::GetTempFolder() {
 }
 
 FolderPath Path::GetModuleFolder(const String&, int, bool packageFolder) {
-  Dl_info info;
-  struct link_map* object = nullptr;
-  std::string image;
-  if (::dladdr1(reinterpret_cast<void*>(&ModuleAnchor), &info, reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) !=
-          0 &&
-      object && object->l_name)
-    image = object->l_name;
+  // Not the name the object was opened by: that of the main program is the
+  // one it was started by, and a relative one names another file once the
+  // process has changed folder.
+  std::string image = MappedFileAt(reinterpret_cast<const void*>(&ModuleAnchor));
   if (image.empty()) {
-    // The main program's object has no name of its own (dladdr would give
-    // the name it was started by, relative to a folder it may have left);
-    // ask the kernel instead.
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) image.assign(buffer, static_cast<size_t>(n));
-  } else if (image[0] != '/') {
-    // A library opened by a relative name ("./lib/x.so") would keep its
-    // "." in the folder.
-    char resolved[PATH_MAX];
-    if (::realpath(image.c_str(), resolved)) image = resolved;
+    Dl_info info;
+    struct link_map* object = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(&ModuleAnchor), &info, reinterpret_cast<void**>(&object),
+                  RTLD_DL_LINKMAP) != 0 &&
+        object && object->l_name)
+      image = object->l_name;
+    if (image.empty()) {
+      // The main program's object has no name of its own.
+      char buffer[4096];
+      ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+      if (n > 0) image.assign(buffer, static_cast<size_t>(n));
+    } else if (image[0] != '/') {
+      char resolved[PATH_MAX];
+      if (::realpath(image.c_str(), resolved)) image = resolved;
+    }
   }
   if (image.empty()) return FolderPath(String("~"), false);
   FilePath p(String(image), false);

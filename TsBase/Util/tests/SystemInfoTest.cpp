@@ -8,9 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TsBase/Util/tests/ScratchFolder.h"
 
@@ -181,22 +187,61 @@ TEST(ProcessInformation, Facts) {
   EXPECT_EQ(Util::Path::GetModuleFolder().GetPathString(), FilePath(String(exe)).GetFolder().GetPathString());
 }
 
-// A program started by a relative name, which no longer names it once the
-// program has changed folder (as the test programs do), still finds its own
-// folder: these facts hold in a copy started as "./elsewhere/...".
-TEST(ProcessInformation, FactsHoldInAProgramStartedByARelativeName) {
-  char name[] = "./elsewhere/TsBaseUtil_tests", filter[] = "--gtest_filter=ProcessInformation.Facts";
-  char* argv[] = {name, filter, nullptr};
+const char kModuleFolderNote[] = "TAVRO_MODULE_FOLDER_NOTE";
+
+// This program started again as `argv` by `path`, with one case, which
+// writes its module folder into a note; the folder, or what went wrong.
+std::string ModuleFolderOfACopy(ScratchFolder& s, const char* path, std::vector<std::string> argv) {
+  const std::string note = s("module-folder"), output = s("output");
+  std::remove(note.c_str());
+  argv.push_back("--gtest_filter=ProcessInformation.ModuleFolderOfThisCopy");
+  std::vector<std::string> env{std::string(kModuleFolderNote) + "=" + note};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, kModuleFolderNote, sizeof kModuleFolderNote - 1) != 0)
+      env.push_back(*e);
+  std::vector<char*> args, envp;
+  for (std::string& a : argv) args.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
-  ASSERT_EQ(0, ::posix_spawn_file_actions_init(&actions));
-  ASSERT_EQ(0, ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0));
+  if (::posix_spawn_file_actions_init(&actions) != 0) return "no file actions";
+  ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t child = -1;
-  const int spawned = ::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&child, path, &actions, nullptr, args.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(0, spawned) << std::strerror(spawned);
+  if (spawned != 0) return std::string("not started: ") + std::strerror(spawned);
   int status = 0;
-  ASSERT_EQ(child, ::waitpid(child, &status, 0));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the copy's facts failed (status " << status << ")";
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::string folder;
+  std::getline(std::ifstream(note), folder);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !folder.empty()) return folder;
+  std::ostringstream text;
+  text << std::ifstream(output).rdbuf();
+  return "the copy failed (status " + std::to_string(status) + "):\n" + text.str();
+}
+
+// Started by the case below; skipped when run on its own.
+TEST(ProcessInformation, ModuleFolderOfThisCopy) {
+  const char* note = std::getenv(kModuleFolderNote);
+  if (!note) GTEST_SKIP() << "started by AProgramFindsItsOwnFolderHoweverItWasStarted";
+  std::ofstream(note) << Util::Path::GetModuleFolder().GetPathString().StdString() << "\n";
+}
+
+// The name a program was started by is relative to a folder it may have
+// left (the test programs move to their own), and a program started through
+// the loader is the loader to the kernel: neither hides the program's folder.
+TEST(ProcessInformation, AProgramFindsItsOwnFolderHoweverItWasStarted) {
+  ScratchFolder s;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::string folder = self.parent_path().string() + "/";
+  EXPECT_EQ(ModuleFolderOfACopy(s, "/proc/self/exe", {"./elsewhere/" + self.filename().string()}), folder);
+  const char* loader = "/lib64/ld-linux-x86-64.so.2";
+  if (::access(loader, X_OK) == 0)
+    EXPECT_EQ(ModuleFolderOfACopy(s, loader, {loader, self.string()}), folder);
+  else
+    ADD_FAILURE() << "no " << loader;
 }
 
 TEST(HelpPages, URLText) {
