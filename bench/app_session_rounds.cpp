@@ -5,14 +5,16 @@
 // the engine's rate), plays 3 s, moves three equalizer bands and presses
 // MONO three times, takes the six steps back with Ctrl+Z and removes the
 // track. Two goals: after the rounds (and the 192 kHz file opened once
-// more) the program is resident in no more than a fresh program that
-// opened that file and played it, plus 32 MB; and over the second half of
-// the rounds it does not grow (the slope of the resident size after each
-// round, averaged over each turn of the five rates, held with its
-// standard error: hundreds of rounds tell a creep of 16 kB a round from
-// none, 60 do not). The goals count the memory the program holds
-// (RssAnon + RssShmem); VmRSS, which also counts the pages of its code and
-// libraries and drops when the kernel evicts them, is printed beside.
+// more) the program holds no more than a fresh program that opened that
+// file and played it, plus 32 MB; and over the second half of the rounds
+// it does not grow (the slope of what it holds after each round, averaged
+// over each turn of the five rates, held with its standard error: hundreds
+// of rounds tell a creep of 16 kB a round from none, 60 do not). What it
+// holds is RssAnon + RssShmem; VmRSS, which also counts the pages of its
+// code and libraries and drops when the kernel evicts them, is printed
+// beside. (The run's folder lies in /tmp: where that is a memory file
+// system, the files the program maps from it count as held, in the fresh
+// program too.)
 //
 // bench_app_session_rounds [ROUNDS] (250 unless given, about 100 minutes);
 // TAVRO_E2E_KEEP=1 keeps the run's folder, with every round's size in
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
   }
   const int status = RUN_ALL_TESTS();
   const size_t turn = sizeof kRates / sizeof kRates[0];
-  const std::string what = BenchGoal::Format("Tavro7App held after %d rounds at five rates", gRounds);
+  const std::string what = BenchGoal::Format("Tavro7App held (RssAnon + RssShmem) after %d rounds at five rates", gRounds);
   const Creep creep = creepKbPerRound(gFigures.rounds, turn);
   const std::string growth = BenchGoal::Format("Tavro7App held growth over rounds %zu-%zu", creep.first,
                                                creep.last);

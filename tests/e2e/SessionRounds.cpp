@@ -162,28 +162,23 @@ double SessionRounds::settledResidentMb() const {
   return readings.back();
 }
 
-namespace {
-
-double statusMb(pid_t pid, std::initializer_list<const char*> fields) {
+double SessionRounds::residentMb() const {
+  // Both figures from one reading of the status.
+  const pid_t pid = programPid();
   EXPECT_NE(pid, 0) << "the program's process is not found";
   const std::string status = readText("/proc/" + std::to_string(pid) + "/status");
-  long kb = 0;
-  for (const char* field : fields) {
-    const std::optional<long> value = statusField(status, field);
-    EXPECT_TRUE(value.has_value()) << field << " is not in the process's status";
-    kb += value.value_or(0);
-  }
-  return double(kb) / 1024.0;
+  const auto mb = [&](std::initializer_list<const char*> fields) {
+    long kb = 0;
+    for (const char* field : fields) {
+      const std::optional<long> value = statusField(status, field);
+      EXPECT_TRUE(value.has_value()) << field << " is not in the process's status";
+      kb += value.value_or(0);
+    }
+    return double(kb) / 1024.0;
+  };
+  lastVmRssMb_ = mb({"VmRSS"});
+  return count_ == Count::Held ? mb({"RssAnon", "RssShmem"}) : lastVmRssMb_;
 }
-
-}  // namespace
-
-double SessionRounds::residentMb() const {
-  lastVmRssMb_ = vmRssMb();
-  return count_ == Count::Held ? statusMb(programPid(), {"RssAnon", "RssShmem"}) : lastVmRssMb_;
-}
-
-double SessionRounds::vmRssMb() const { return statusMb(programPid(), {"VmRSS"}); }
 
 void SessionRounds::importFile(const fs::path& file, const golden::Pixels& emptyTabs, const golden::Pixels& emptyTrack,
                                int cycle) {

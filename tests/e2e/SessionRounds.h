@@ -55,16 +55,16 @@ class SessionRounds : public AppFixture {
   // of the group may be a wrapper).
   pid_t programPid() const;
   // What the readings count: the whole resident size (VmRSS), or only the
-  // memory the program holds (RssAnon + RssShmem), which leaves out the
-  // pages of its code and libraries that the kernel evicts and reads back
-  // as the machine runs short of memory.
+  // memory the program holds (RssAnon + RssShmem: its own pages and the
+  // shared ones it maps, the X server's image segments among them), which
+  // leaves out the pages of its code and libraries that the kernel evicts
+  // and reads back as the machine runs short of memory.
   enum class Count { Resident, Held };
   Count count_ = Count::Resident;
   double residentMb() const;  // as count_ says
-  double vmRssMb() const;
   // VmRSS at the last reading residentMb took.
   mutable double lastVmRssMb_ = 0;
-  // The resident size once it holds still: readings every half second
+  // The reading once it holds still: readings every half second
   // within 2 MB over 10 s (the last reading after a minute).
   double settledResidentMb() const;
 
@@ -83,7 +83,7 @@ class SessionRounds : public AppFixture {
   // device.
   void play(std::chrono::milliseconds time, bool first);
   // A fresh program: `file` imported into its empty project (`cycle` names
-  // the import's steps) and played for `playing`; its resident size, once
+  // the import's steps) and played for `playing`; its reading, once
   // it holds still when `settled`, else at once; then it quits.
   double freshProgramResidentMb(const std::filesystem::path& file, int cycle, std::chrono::milliseconds playing,
                                 bool settled);
