@@ -1153,6 +1153,45 @@ TEST_F(X11Backend, TheCloseButtonRunsTheCloseProtocol) {
   EXPECT_EQ(closings, 1);
 }
 
+// Whether `colormap` exists on the server: a query of one that does not
+// gives BadColor.
+bool ColormapExists(Display* display, Colormap colormap) {
+  static int badColors = 0;
+  badColors = 0;
+  XSync(display, False);
+  const auto before = XSetErrorHandler([](Display*, XErrorEvent* e) {
+    if (e->error_code == BadColor) ++badColors;
+    return 0;
+  });
+  XColor color;
+  std::memset(&color, 0, sizeof color);
+  XQueryColor(display, colormap, &color);
+  XSync(display, False);
+  XSetErrorHandler(before);
+  return badColors == 0;
+}
+
+// Windows come and go all session (menus, tool tips, dialogs): one that
+// goes leaves no colormap behind on the server.
+TEST_F(X11Backend, AClosedWindowLeavesNoColormapOnTheServer) {
+  XWindowAttributes attributes;
+  ASSERT_NE(XGetWindowAttributes(user, peer()->getHandle(), &attributes), 0);
+  const Colormap stays = attributes.colormap;
+  std::vector<Colormap> closed;
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<PlatformHostWindow> over = openWindowOver();
+    ASSERT_NE(over, nullptr);
+    ASSERT_NE(XGetWindowAttributes(user, dynamic_cast<X11WindowPeer*>(over->getPeer())->getHandle(), &attributes), 0);
+    closed.push_back(attributes.colormap);
+    over.reset();
+  }
+  platform->pumpUntil([] { return false; }, 100);
+  XSync(platform->getDisplay(), False);
+  for (const Colormap colormap : closed)
+    EXPECT_TRUE(colormap == stays || !ColormapExists(user, colormap))
+        << "the colormap " << colormap << " of a closed window stays on the server";
+}
+
 TEST_F(X11Backend, WindowStatesAreEwmhProperties) {
   PlatformHostWindow other(canvas.get(), "States", nullptr, nullptr);
   other.open(nullptr, nullptr, "States", Rect(10, 109, 10, 59), false, false, HostWindowStyle(), false);

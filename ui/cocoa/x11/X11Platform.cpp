@@ -265,6 +265,7 @@ X11PlatformSupport::X11PlatformSupport(Display* pDisplay) : m_pDisplay(pDisplay)
     }
   }
   if (infos) XFree(infos);
+  m_colormap = XCreateColormap(m_pDisplay, m_root, static_cast<Visual*>(m_pVisual), AllocNone);
   int major = 0, minor = 0;
   Bool pixmaps = False;
   m_bShmAvailable = XShmQueryVersion(m_pDisplay, &major, &minor, &pixmaps) == True;
@@ -292,6 +293,7 @@ X11PlatformSupport::~X11PlatformSupport() {
   if (m_pDisplays) setDisplaySource(nullptr);
   m_pDisplays.reset();
   if (m_currentCursor) XFreeCursor(m_pDisplay, m_currentCursor);
+  if (m_colormap) XFreeColormap(m_pDisplay, m_colormap);
   XCloseDisplay(m_pDisplay);
   ErrorCounts& c = errorCounts();
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -916,7 +918,7 @@ X11WindowPeer::X11WindowPeer(X11PlatformSupport* pPlatform, const WindowPeerRequ
   const bool bOverride = !m_parent && m_style.borderless;
   attributes.override_redirect = bOverride ? True : False;
   Visual* visual = static_cast<Visual*>(pPlatform->getVisual());
-  attributes.colormap = XCreateColormap(m_pDisplay, pPlatform->getRoot(), visual, AllocNone);
+  attributes.colormap = pPlatform->getColormap();
   const Window parent = m_parent ? static_cast<Window>(m_parent) : static_cast<Window>(pPlatform->getRoot());
   const int w = std::max(1, scaled(std::max(1, m_geometry.width())));
   const int h = std::max(1, scaled(std::max(1, m_geometry.height())));

@@ -223,6 +223,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   Display* getDisplay() const { return m_pDisplay; }
   int getScreen() const { return m_nScreen; }
   void* getVisual() const { return m_pVisual; }
+  // The colormap of that visual, one for every window of the connection.
+  unsigned long getColormap() const { return m_colormap; }
   int getDepth() const { return m_nDepth; }
   unsigned long getRoot() const { return m_root; }
   unsigned long atom(const char* name);
@@ -321,6 +323,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   int m_nRepaintFailures = 0;
   int m_nScreen = 0;
   void* m_pVisual = nullptr;
+  unsigned long m_colormap = 0;
   int m_nDepth = 24;
   unsigned long m_root = 0;
   bool m_bShmAvailable = false;
