@@ -114,7 +114,7 @@ std::string MappedFileAt(const void* address) {
     const std::string deleted = " (deleted)";
     if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
       path.resize(path.size() - deleted.size());
-    if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos) return std::string();
+    if (path.empty() || path[0] != '/' || path.find("\\012") != std::string::npos) return std::string();
     return path;
   }
   return std::string();

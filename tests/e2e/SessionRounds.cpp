@@ -158,7 +158,7 @@ double SessionRounds::settledResidentMb() const {
     if (*most - *least < 2.0) break;
   }
   if (int(readings.size()) == kMostReadings)
-    std::printf("e2e: the resident size did not settle in %d s\n", kMostReadings / 2);
+    std::printf("e2e: the reading did not settle in %d s\n", kMostReadings / 2);
   return readings.back();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/utsname.h>
@@ -187,6 +188,8 @@ TEST(ProcessInformation, Facts) {
   EXPECT_EQ(Util::Path::GetModuleFolder().GetPathString(), FilePath(String(exe)).GetFolder().GetPathString());
 }
 
+namespace {
+
 const char kModuleFolderNote[] = "TAVRO_MODULE_FOLDER_NOTE";
 
 // This program started again as `argv` by `path`, with one case, which
@@ -222,6 +225,22 @@ std::string ModuleFolderOfACopy(ScratchFolder& s, const char* path, std::vector<
   return "the copy failed (status " + std::to_string(status) + "):\n" + text.str();
 }
 
+// The loader this program was linked for (its PT_INTERP); empty if none.
+std::string ProgramInterpreter() {
+  std::string interpreter;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* found) {
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_INTERP)
+            *static_cast<std::string*>(found) = reinterpret_cast<const char*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+        return 1;  // the first object is the program
+      },
+      &interpreter);
+  return interpreter;
+}
+
+}  // namespace
+
 // Started by the case below; skipped when run on its own.
 TEST(ProcessInformation, ModuleFolderOfThisCopy) {
   const char* note = std::getenv(kModuleFolderNote);
@@ -235,13 +254,21 @@ TEST(ProcessInformation, ModuleFolderOfThisCopy) {
 TEST(ProcessInformation, AProgramFindsItsOwnFolderHoweverItWasStarted) {
   ScratchFolder s;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-  const std::string folder = self.parent_path().string() + "/";
-  EXPECT_EQ(ModuleFolderOfACopy(s, "/proc/self/exe", {"./elsewhere/" + self.filename().string()}), folder);
-  const char* loader = "/lib64/ld-linux-x86-64.so.2";
-  if (::access(loader, X_OK) == 0)
-    EXPECT_EQ(ModuleFolderOfACopy(s, loader, {loader, self.string()}), folder);
-  else
-    ADD_FAILURE() << "no " << loader;
+  const std::string loader = ProgramInterpreter();
+  ASSERT_FALSE(loader.empty()) << "the test program names no loader";
+  // The program itself, and a link to it in a folder whose name holds
+  // spaces (a maps line's name runs to its end).
+  const std::filesystem::path odd = std::filesystem::path(s("a folder  of links")) / self.filename();
+  std::filesystem::create_directories(odd.parent_path());
+  std::error_code error;
+  std::filesystem::create_hard_link(self, odd, error);
+  if (error) std::filesystem::copy_file(self, odd, error);
+  ASSERT_FALSE(error) << error.message();
+  for (const std::filesystem::path& program : {self, odd}) {
+    const std::string folder = program.parent_path().string() + "/";
+    EXPECT_EQ(ModuleFolderOfACopy(s, program.c_str(), {"./elsewhere/" + program.filename().string()}), folder);
+    EXPECT_EQ(ModuleFolderOfACopy(s, loader.c_str(), {loader, program.string()}), folder);
+  }
 }
 
 TEST(HelpPages, URLText) {

@@ -1153,6 +1153,8 @@ TEST_F(X11Backend, TheCloseButtonRunsTheCloseProtocol) {
   EXPECT_EQ(closings, 1);
 }
 
+namespace {
+
 // Whether `colormap` exists on the server: a query of one that does not
 // gives BadColor.
 bool ColormapExists(Display* display, Colormap colormap) {
@@ -1171,12 +1173,18 @@ bool ColormapExists(Display* display, Colormap colormap) {
   return badColors == 0;
 }
 
+}  // namespace
+
 // Windows come and go all session (menus, tool tips, dialogs): one that
 // goes leaves no colormap behind on the server.
 TEST_F(X11Backend, AClosedWindowLeavesNoColormapOnTheServer) {
   XWindowAttributes attributes;
   ASSERT_NE(XGetWindowAttributes(user, peer()->getHandle(), &attributes), 0);
   const Colormap stays = attributes.colormap;
+  ASSERT_TRUE(ColormapExists(user, stays));
+  const Colormap freed = XCreateColormap(user, DefaultRootWindow(user), DefaultVisual(user, DefaultScreen(user)), AllocNone);
+  XFreeColormap(user, freed);
+  ASSERT_FALSE(ColormapExists(user, freed)) << "a freed colormap is not told from one that stays";
   std::vector<Colormap> closed;
   for (int i = 0; i < 3; ++i) {
     std::unique_ptr<PlatformHostWindow> over = openWindowOver();
