@@ -13,15 +13,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/MemoryMapping.h"
 
 namespace Util {
 
@@ -99,25 +98,16 @@ void ModuleAnchor() {}
 
 // The file mapped at `address` as the kernel names it (absolute, links
 // resolved, whatever folder the process is in); empty when the name is not
-// to be trusted as it stands (the kernel writes a line feed as "\012").
+// to be trusted as it stands (a line feed written as "\012").
 std::string MappedFileAt(const void* address) {
-  std::ifstream maps("/proc/self/maps");
-  const auto at = reinterpret_cast<uintptr_t>(address);
-  std::string line;
-  while (std::getline(maps, line)) {
-    // start-end perms offset device inode path
-    unsigned long long start = 0, end = 0;
-    int name = -1;
-    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &name) < 2 || name < 0) continue;
-    if (at < start || at >= end) continue;
-    std::string path = line.substr(static_cast<size_t>(name));
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-      path.resize(path.size() - deleted.size());
-    if (path.empty() || path[0] != '/' || path.find("\\012") != std::string::npos) return std::string();
-    return path;
-  }
-  return std::string();
+  const std::optional<MemoryMapping> mapping = MappingAt(reinterpret_cast<uintptr_t>(address));
+  if (!mapping) return std::string();
+  std::string path = mapping->name;
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  if (path.empty() || path[0] != '/' || path.find("\\012") != std::string::npos) return std::string();
+  return path;
 }
 
 bool IsPackage(const FolderPath& folder) {

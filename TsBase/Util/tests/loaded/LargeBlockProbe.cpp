@@ -13,14 +13,15 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/LargeBlocks.h"
+#include "TsBase/Util/MemoryMapping.h"
 
 namespace {
 
@@ -29,25 +30,6 @@ long residentKb() {
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
-}
-
-// The mapping that holds `address`: its start and name, from the maps file.
-bool mappingOf(uintptr_t address, uintptr_t& start, std::string& name) {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    std::istringstream fields(line);
-    std::string range, perms, offset, device, inode;
-    fields >> range >> perms >> offset >> device >> inode;
-    std::getline(fields, name);
-    name.erase(0, name.find_first_not_of(' '));
-    const uintptr_t from = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
-    const uintptr_t to = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
-    if (address >= from && address < to) {
-      start = from;
-      return true;
-    }
-  }
-  return false;
 }
 
 void touch(void* block, size_t bytes) {
@@ -78,17 +60,16 @@ int capacityOverAFreedStretch() {
   constexpr size_t kCapacity = 6u << 20;
   auto* capacity = new float[kCapacity / sizeof(float)];
   touch(capacity, 4096);
-  uintptr_t start = 0;
-  std::string name;
   const uintptr_t address = uintptr_t(capacity);
-  const bool found = mappingOf(address, start, name);
+  const std::optional<Util::MemoryMapping> found = Util::MappingAt(address);
   Util::ReturnFreedHeapMemory();
   const long resident = residentKb();
-  std::printf("capacity in-heap %d own-mapping %d\n", found && name == "[heap]" ? 1 : 0,
-              found && start == address ? 1 : 0);
+  std::printf("capacity in-heap %d own-mapping %d\n", found && found->name == "[heap]" ? 1 : 0,
+              found && found->start == address ? 1 : 0);
   std::printf("resident-over-before %ld\n", resident - before);
   delete[] capacity;
-  const bool stillMapped = mappingOf(address, start, name) && start == address;
+  const std::optional<Util::MemoryMapping> left = Util::MappingAt(address);
+  const bool stillMapped = left && left->start == address;
   std::printf("gone-after-delete %d\n", stillMapped ? 0 : 1);
   delete[] pin;
   return 0;
@@ -166,10 +147,11 @@ int everyForm() {
   ::operator delete(noneAgain);
   void* below = ::operator new(Util::kOwnPagesBlock - 1);
   void* at = ::operator new(Util::kOwnPagesBlock);
-  uintptr_t start = 0;
-  std::string name;
-  const bool belowOwn = mappingOf(uintptr_t(below), start, name) && start == uintptr_t(below);
-  const bool atOwn = mappingOf(uintptr_t(at), start, name) && start == uintptr_t(at);
+  const auto startsItsMapping = [](void* block) {
+    const std::optional<Util::MemoryMapping> mapping = Util::MappingAt(uintptr_t(block));
+    return mapping && mapping->start == uintptr_t(block);
+  };
+  const bool belowOwn = startsItsMapping(below), atOwn = startsItsMapping(at);
   std::printf("own-pages below %d at %d\n", belowOwn ? 1 : 0, atOwn ? 1 : 0);
   ::operator delete(below);
   ::operator delete(at);
