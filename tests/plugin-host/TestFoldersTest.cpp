@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ProgramCopy.h"
 
 namespace {
 
@@ -29,23 +28,13 @@ std::string ConfigHome() {
 // Starts this program once more as ctest starts a test: with none of the
 // folders this process was given.
 int RunSibling(const std::string& filter, const std::string& note) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("XDG_", 0) == 0 || entry.rfind("TAVRO_TEST_PROCESS_FOLDERS=", 0) == 0) continue;
-    env.push_back(entry);
-  }
+  std::vector<std::string> env = TestSupport::EnvironmentWithout([](const std::string& entry) {
+    return entry.rfind("XDG_", 0) == 0 || entry.rfind("TAVRO_TEST_PROCESS_FOLDERS=", 0) == 0;
+  });
   env.push_back(std::string(kSibling) + "=" + note);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = "/proc/self/exe", filterArg = "--gtest_filter=" + filter;
-  char* argv[] = {program.data(), filterArg.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status =
+      TestSupport::RunProgramCopy("/proc/self/exe", {"/proc/self/exe", "--gtest_filter=" + filter}, env);
+  return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include "TsBase/Util/SystemInfo.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "TsBase/Util/tests/ScratchFolder.h"
+#include "tests/support/ProgramCopy.h"
 
 using Util::FilePath;
 using Util::FolderPath;
@@ -198,25 +196,13 @@ std::string ModuleFolderOfACopy(ScratchFolder& s, const char* path, std::vector<
   const std::string note = s("module-folder"), output = s("output");
   std::remove(note.c_str());
   argv.push_back("--gtest_filter=ProcessInformation.ModuleFolderOfThisCopy");
-  std::vector<std::string> env{std::string(kModuleFolderNote) + "=" + note};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, kModuleFolderNote, sizeof kModuleFolderNote - 1) != 0)
-      env.push_back(*e);
-  std::vector<char*> args, envp;
-  for (std::string& a : argv) args.push_back(a.data());
-  for (std::string& e : env) envp.push_back(e.data());
-  args.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  if (::posix_spawn_file_actions_init(&actions) != 0) return "no file actions";
-  ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = -1;
-  const int spawned = ::posix_spawn(&child, path, &actions, nullptr, args.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::string("not started: ") + std::strerror(spawned);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  std::vector<std::string> env = TestSupport::EnvironmentWithout([](const std::string& entry) {
+    return entry.rfind("GTEST_", 0) == 0 || entry.rfind(kModuleFolderNote, 0) == 0;
+  });
+  env.push_back(std::string(kModuleFolderNote) + "=" + note);
+  int error = 0;
+  const int status = TestSupport::RunProgramCopy(path, argv, env, output, &error);
+  if (status < 0) return std::string("not started: ") + std::strerror(error);
   std::string folder;
   std::getline(std::ifstream(note), folder);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !folder.empty()) return folder;
