@@ -104,7 +104,9 @@ void AudioDevicesController::buildDeviceParam() {
       m_preferences ? findUsable(m_preferences->GetString(String(kOutputSettingKey), String())) : -1;
   if (stored >= 0) {
     selected = unsigned(stored);
-  } else if (!m_failedDevice.IsEmpty() && devices[selected].name == m_failedDevice) {
+  } else if (!m_failedDevice.IsEmpty()) {
+    // After a failure in this run playback stays on the null device, where
+    // the user was told it goes, until they choose a device again.
     for (unsigned i = 0; i < devices.size(); ++i)
       if (devices[i].driverType == Vodove::DriverBridge::DriverType::Null) selected = i;
   }

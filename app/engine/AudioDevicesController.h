@@ -37,9 +37,9 @@ class AudioDevicesController : public Trackable {
   virtual ~AudioDevicesController();
 
   // Builds the device parameter at the stored choice when it is listed (and
-  // not the device that stopped in this run), else at the default output
-  // device, and opens that device; no parameter and no device without any
-  // output device.
+  // not the device that stopped in this run), else, after such a failure, at
+  // the null device, else at the default output device, and opens that
+  // device; no parameter and no device without any output device.
   void buildDeviceParam();
   // Selects and opens the stored choice when it is listed and not the
   // device that stopped; opens nothing when it is open already, and stores

@@ -257,7 +257,9 @@ TEST(AudioDevicesController, ADeviceThatFailsToOpenIsReportedNotStored) {
 // A controller made at a rate change starts at the stored choice and opens
 // it, not the default first; a device that failed in this run is passed
 // over (by the build and by a restore) until the user applies it again, and
-// the stored choice stays through the fallback.
+// the stored choice stays through the fallback. Passed over, it leaves
+// playback on the null device, where the user was told it goes, and not on
+// the default or any other device.
 TEST(AudioDevicesController, ANewControllerOpensTheStoredChoiceAndPassesOverAFailedDevice) {
   struct Case {
     const char* stored;
@@ -267,11 +269,14 @@ TEST(AudioDevicesController, ANewControllerOpensTheStoredChoiceAndPassesOverAFai
       {"Line Out", nullptr, 1},
       {"Null Output", nullptr, -1},
       {"Unplugged", nullptr, 2},
-      {"Line Out", "Line Out", 2},
+      {"Line Out", "Line Out", -1},
       {"Speakers", "Speakers", -1},
+      {"Unplugged", "Line Out", -1},
+      // Chosen after the failure: the choice plays.
+      {"Speakers", "Line Out", 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.stored) + (c.failed ? " failed" : ""));
+    SCOPED_TRACE(std::string(c.stored) + " stored" + (c.failed ? std::string(", ") + c.failed + " failed" : ""));
     DevicesFixture f({Device(DriverType::CA, "Line Out", 2u, false, 1), Device(DriverType::CA, "Speakers", 2u, true, 2)});
     f.prefs->SetString(String("Audio Output Setting"), String(c.stored));
     if (c.failed) f.controller->setFailedDevice(String(c.failed), String("it stopped"));
