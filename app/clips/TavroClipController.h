@@ -9,6 +9,7 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 #include "app/clips/ClipController.h"
+#include "app/clips/UnsavedSetting.h"
 
 // A labelled stretch of a track, in seconds.
 struct Segment {
@@ -70,6 +71,9 @@ class TavroClipController : public ClipController {
   Json::Value getUIState() const;
 
   TavroClipInfo clipInfo;
+  // What the chain played with beyond the saved state when this track was
+  // last the current one; kept while the program runs, never saved.
+  std::vector<UnsavedSetting> unsavedSettings;
   // Set while the engine front renders a copy at the session's rate.
   bool resamplePending = false;
 

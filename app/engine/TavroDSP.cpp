@@ -392,6 +392,25 @@ void TavroDSP::applyUnsavedRenderSettings(const std::vector<UnsavedSetting>& set
   }
 }
 
+void TavroDSP::restoreUnsavedRenderSettings(const std::vector<UnsavedSetting>& settings) {
+  if (!m_dspSet) return;
+  for (const auto& p : kUnsavedRenderParameters) {
+    const String name(p.element), parameter(p.parameter);
+    const std::shared_ptr<DSP::Element> e = m_dspSet->GetElement(name);
+    if (!e) continue;
+    const auto handle = e->GetParamMap().find(parameter);
+    if (handle == e->GetParamMap().end()) continue;
+    const auto listed = std::find_if(settings.begin(), settings.end(), [&](const UnsavedSetting& s) {
+      return s.element == name && s.parameter == parameter;
+    });
+    const DSP::ParamValue value =
+        listed != settings.end()
+            ? listed->value
+            : boost::apply_visitor([](const auto& h) { return DSP::ParamValue(h.GetDefault()); }, handle->second);
+    e->SetParamValue(DSP::kUIThread, parameter, value);
+  }
+}
+
 std::vector<uint8_t> TavroDSP::getDSPState() {
   if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->SaveSnapshotState();
   Util::JSONDictionaryWriter writer;

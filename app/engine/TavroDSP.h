@@ -11,6 +11,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "app/clips/UnsavedSetting.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
@@ -101,16 +102,16 @@ class TavroDSP {
 
   // A value the saved state leaves out (the parameter is not saved, or the
   // preferences keep it) although it changes what the chain renders.
-  struct UnsavedSetting {
-    String element;
-    String parameter;
-    DSP::ParamValue value;
-  };
+  typedef Controller::UnsavedSetting UnsavedSetting;
   // Those values as the set's modules hold them now (UI side).
   std::vector<UnsavedSetting> getUnsavedRenderSettings();
   // Gives them to the modules of this set of the same names (UI side); a
   // module or parameter the set lacks is passed over.
   void applyUnsavedRenderSettings(const std::vector<UnsavedSetting>& settings);
+  // Every such value of the set's modules as listed, and at its default
+  // where the list holds none (UI side): a track's settings put back whole,
+  // none left from the track before.
+  void restoreUnsavedRenderSettings(const std::vector<UnsavedSetting>& settings);
 
   std::vector<uint8_t> getDSPState();
   // An empty state resets to defaults and answers true; a state that does

@@ -228,6 +228,7 @@ void TavroProject::captureTrackState() {
     return;
   current->setDSPState(dsp.getDSPState());
   current->setElementOrder(dsp.getElementOrder());
+  current->unsavedSettings = dsp.getUnsavedRenderSettings();
   if (std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet()) {
     if (DSP::Element* global = set->GetElementPointer(String(kGlobalElement))) {
       if (Controller::EnumParam* panel = global->GetEnumController(String(kVisiblePanelParam)))
@@ -282,7 +283,11 @@ void TavroProject::selectTrack(unsigned index, bool applyDSPState) {
       engine.setCurrentTrack(track);
       // The chain is this track's from here on.
       for (MissingTrack& missing : missingTracks) missing.shown = false;
-      if (applyDSPState) dsp.setDSPState(track->clipInfo.dspState, track->clipInfo.elementOrder);
+      if (applyDSPState) {
+        dsp.setDSPState(track->clipInfo.dspState, track->clipInfo.elementOrder);
+        // A module the other track's chain left out was reset with it.
+        dsp.restoreUnsavedRenderSettings(track->unsavedSettings);
+      }
       if (spectrumSnapshot.valid()) dsp.setStoredSnapshot(spectrumSnapshot.get());
     }
     const ClipInfo& info = track->clipInfo;
@@ -348,9 +353,10 @@ void TavroProject::onSampleRateChanged(float) {
   // A track that became current while the set was rebuilt took the live
   // settings and holds none of its own: an empty state would reset them.
   Controller::TavroClipController* current = engine.getCurrentTrack();
-  if (current && !current->getDSPState().empty())
+  if (current && !current->getDSPState().empty()) {
     dsp.setDSPState(current->getDSPState(), current->getElementOrder());
-  else if (carryingSettings && !stateAfterRateChange.connected())
+    dsp.restoreUnsavedRenderSettings(current->unsavedSettings);
+  } else if (carryingSettings && !stateAfterRateChange.connected())
     dsp.setDSPState(carriedState, carriedOrder);
   carryingSettings = false;
   carriedState.clear();

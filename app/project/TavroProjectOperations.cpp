@@ -486,6 +486,7 @@ void TavroProject::replaceResampledTrack(const String& originalName, const Track
   addedSinceSave.push_back(result->getFirstSourceFile());
   result->setDSPState(dspState);
   result->setElementOrder(elementOrder);
+  result->unsavedSettings = original->unsavedSettings;
   if (sourceCurrent) {
     result->clipInfo.selectedModule = original->clipInfo.selectedModule;
     result->setUIState(original->getUIState());
@@ -609,7 +610,6 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   settings.bitRate = exportState.bitRate;
   settings.format = exportState.format;
   settings.supportFilesFolder = exportState.supportFilesFolder;
-  settings.unsavedSettings = dsp.getUnsavedRenderSettings();
 
   Tasks::ExportAudioTask::TrackList taskJobs;
   for (const ExportJob& job : exportList) taskJobs.emplace_back(job.track, job.target);

@@ -1936,6 +1936,122 @@ TEST_F(ExportTest, TheExcitersOversamplingOutlivesARebuildForAnotherRate) {
   ASSERT_NO_FATAL_FAILURE(heardAndExportedAtFourTimes("rate and back", "Aux: Oversample"));
 }
 
+// A value of the module's parameter other than its default: the other
+// switch state, the next enumeration entry, a float halfway to an end.
+DSP::ParamValue otherThanDefault(const DSP::Element& element, const String& name) {
+  struct Other : boost::static_visitor<DSP::ParamValue> {
+    DSP::ParamValue operator()(const DSP::ElementParam<bool>& h) const { return DSP::ParamValue(!h.GetDefault()); }
+    DSP::ParamValue operator()(const DSP::ElementParamEnum& h) const {
+      const unsigned d = h.GetDefault();
+      return DSP::ParamValue(d < h.GetRange().max ? d + 1 : d - 1);
+    }
+    DSP::ParamValue operator()(const DSP::ElementParam<float>& h) const {
+      const float d = h.GetDefault();
+      const float end = d < h.GetRange().max ? h.GetRange().max : h.GetRange().min;
+      return DSP::ParamValue(d + 0.5f * (end - d));
+    }
+  };
+  return boost::apply_visitor(Other(), element.GetParamMap().at(name));
+}
+
+// A track's settings are the same after a switch to a track whose chain
+// leaves their modules out and back: the values saved with the state, those
+// no saved state holds (the exciter's oversampling of either path) and one
+// the preferences keep, each at a value other than its default, on both
+// sides of the modules. The export after the switch renders a 15 kHz tone at
+// 4x: the third harmonic that 1x folds to 3 kHz is far below a 1x export's.
+// The other track's exciter keeps its own oversampling.
+TEST_F(ExportTest, ATracksSettingsAreTheSameAfterASwitchAwayAndBack) {
+  const int rate = 48000, frames = 24000;
+  const auto tone = [&](const std::string& p) {
+    writeFloatWav(p, rate, frames, [&](int i, int ch) {
+      const double t = double(i) / double(rate);
+      return ch ? 0.0f : float(0.5 * std::sin(2.0 * M_PI * 15000.0 * t));
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(float(rate), {{"Tone.wav", tone}, {"Other.wav", tone}}));
+  ASSERT_TRUE(project->getSelectedTrack().valid());
+  ASSERT_EQ(project->getSelectedTrack().get(), 0u);
+  DSP::AutoDSPSet& set = *dsp->getDSPSet();
+  const struct {
+    const char* element;
+    const char* parameter;
+  } rows[] = {
+      {"Exciter", "Oversample"},
+      {"Exciter", "Aux: Oversample"},
+      {"Exciter", "Band 1 Amount"},
+      {"Equalizer", "Band 1 Gain"},
+      {"Dynamics", "Band 1 Comp Threshold"},
+      {"Stereo Imager", "Band 1 Width Percent"},
+      {"Maximizer", "Character"},
+      {"Level Meter Input", "Display Type"},
+  };
+  set.SetChainOrder({String("Equalizer"), String("Dynamics"), String("Exciter"), String("Stereo Imager"),
+                     String("Maximizer")});
+  std::vector<DSP::ParamValue> chosen;
+  for (const auto& r : rows) {
+    const std::shared_ptr<DSP::Element> e = set.GetElement(String(r.element));
+    ASSERT_TRUE(e) << r.element;
+    ASSERT_TRUE(e->GetParamMap().count(String(r.parameter))) << r.element << " " << r.parameter;
+    chosen.push_back(otherThanDefault(*e, String(r.parameter)));
+    e->SetParamValue(DSP::kUIThread, String(r.parameter), chosen.back());
+  }
+  set.FlushParamChanges();
+  const auto expectChosen = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      const std::shared_ptr<DSP::Element> e = set.GetElement(String(rows[i].element));
+      ASSERT_TRUE(e) << rows[i].element;
+      for (DSP::ElementThreadID side : {DSP::kUIThread, DSP::kDSPThread})
+        EXPECT_EQ(e->GetParamValue(side, String(rows[i].parameter)), chosen[i])
+            << rows[i].element << " " << rows[i].parameter << (side == DSP::kUIThread ? " (UI side)" : " (played)");
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(expectChosen("as set"));
+
+  project->selectTrack(1, true);
+  set.SetChainOrder({String("Dynamic EQ")});
+  set.FlushParamChanges();
+  project->selectTrack(0, true);
+  set.FlushParamChanges();
+  ASSERT_NO_FATAL_FAILURE(expectChosen("after a switch away and back"));
+  AudioEngine::TavroExportState s = settings("after.wav");
+  s.sampleRate = float(rate);
+  s.bitDepth = 32;
+  ASSERT_TRUE(exportThroughProject(s, {}));
+  const std::shared_ptr<DSP::Element> exciter = set.GetElement(String("Exciter"));
+  exciter->SetParamValue(DSP::kUIThread, String("Oversample"), DSP::ParamValue(false));
+  set.FlushParamChanges();
+  s.filename = String("1x.wav");
+  ASSERT_TRUE(exportThroughProject(s, {}));
+  const Sound after = readSound(out + "/after.wav");
+  const Sound once = readSound(out + "/1x.wav");
+  ASSERT_EQ(after.frames(), size_t(frames));
+  ASSERT_EQ(once.frames(), size_t(frames));
+  const double foldedAfter = toneLevel(after.samples, rate, 3000.0);
+  const double folded1x = toneLevel(once.samples, rate, 3000.0);
+  EXPECT_GT(largestDifference(once.samples, after.samples), 1e-2) << "the export after the switch is the 1x one";
+  EXPECT_GT(folded1x - foldedAfter, 10.0) << "the export after the switch is at 1x: 1x " << folded1x
+                                          << " dB, after " << foldedAfter << " dB";
+
+  // The other track's exciter has oversampling of its own, off; the first
+  // track's is on again.
+  exciter->SetParamValue(DSP::kUIThread, String("Oversample"), DSP::ParamValue(true));
+  project->selectTrack(1, true);
+  set.SetChainOrder({String("Dynamic EQ"), String("Exciter")});
+  set.FlushParamChanges();
+  const auto oversampling = [&] {
+    return boost::get<bool>(set.GetElement(String("Exciter"))->GetParamValue(DSP::kUIThread, String("Oversample")));
+  };
+  EXPECT_FALSE(oversampling()) << "the other track took the first one's oversampling";
+  for (const unsigned track : {0u, 1u, 0u}) {
+    project->selectTrack(track, true);
+    set.FlushParamChanges();
+    EXPECT_EQ(oversampling(), track == 0) << "track " << track + 1;
+  }
+  ASSERT_NO_FATAL_FAILURE(expectChosen("after the other track held an exciter"));
+}
+
 }  // namespace
 
 namespace {

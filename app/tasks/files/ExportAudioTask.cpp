@@ -161,6 +161,7 @@ ExportAudioTask::ExportAudioTask(TrackList tracks, const Config& config)
       if (Vodove::Clip* clip = track->getClip()) record.clipStart = clip->getPosition();
       record.dspState = track->getDSPState();
       record.elementOrder = track->getElementOrder();
+      record.unsavedSettings = track->unsavedSettings;
       record.sourceFile = track->getFirstSourceFile();
       m_keptFiles.push_back(record.sourceFile);
       m_keptFiles.push_back(track->getOriginalFilePath());
@@ -384,7 +385,8 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   }
   std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
   dsp->setDSPState(track.dspState, track.elementOrder);
-  dsp->applyUnsavedRenderSettings(m_config.unsavedSettings);
+  // The set is the previous track's: its values go, the track's come.
+  dsp->restoreUnsavedRenderSettings(track.unsavedSettings);
   // When the rates differ the bounce stays in floats and the dither runs
   // once, on the converted audio.
   m_ditherAfterConversion = ratesDiffer(track);

@@ -55,9 +55,6 @@ class ExportAudioTask : public TavroTask {
     // 0 WAV, 1 AIFF, 2 MP3, 3 AAC.
     checked_value<unsigned> format;
     Util::FolderPath supportFilesFolder;
-    // What the live set plays with that no track's saved state holds; every
-    // track is rendered with it.
-    std::vector<TavroApp::TavroDSP::UnsavedSetting> unsavedSettings;
   };
   // Each track with its output file.
   using Job = std::pair<std::shared_ptr<Controller::TavroClipController>, Util::FilePath>;
@@ -143,6 +140,8 @@ class ExportAudioTask : public TavroTask {
     float clipRate = 0.0f;
     std::vector<uint8_t> dspState;
     std::vector<uint8_t> elementOrder;
+    // What the track's chain plays with that its saved state leaves out.
+    std::vector<TavroApp::TavroDSP::UnsavedSetting> unsavedSettings;
     Util::FilePath sourceFile;
     Util::FilePath output;
   };
