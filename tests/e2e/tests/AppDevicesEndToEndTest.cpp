@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,9 +41,11 @@ class AppEndToEndDevices : public e2e::AppFixture {
   }
 
   // The home's .asoundrc: one device that writes what it plays to `file`,
-  // over a device that discards it.
-  void writeAsoundrc(const fs::path& file) {
-    std::ofstream(run_ / "home" / ".asoundrc") << "pcm.recorder {\n"
+  // over a device that discards it; with `nullDefault` the default device
+  // discards what it plays too.
+  void writeAsoundrc(const fs::path& file, bool nullDefault = false) {
+    std::ofstream(run_ / "home" / ".asoundrc") << (nullDefault ? "pcm.!default { type null }\n" : "")
+                                               << "pcm.recorder {\n"
                                                   "  type file\n"
                                                   "  slave.pcm { type null }\n"
                                                   "  file \""
@@ -169,6 +172,68 @@ TEST_F(AppEndToEndDevices, AnUnpacedDeviceIsStoppedAndTold) {
   EXPECT_NE(log.find("[audio] output device recorder failed: it took audio"), std::string::npos) << log;
   EXPECT_NE(log.find("output device: Null Output", log.find("output device recorder failed")), std::string::npos)
       << "the null device did not take its place";
+  EXPECT_NE(readText(run_ / "config" / "com.tessaly.tavro7app.json").find("\"Value\" : \"recorder\""),
+            std::string::npos)
+      << "the choice is not kept";
+}
+
+// The file device stopped as above while the default device is another
+// one: after a rate change (a new project at another rate) playback stays
+// on the null device the message named, and the default is not opened
+// unasked; the choice is kept for the next start.
+TEST_F(AppEndToEndDevices, AfterAStoppedDeviceARateChangeStaysOnTheNullDevice) {
+  ASSERT_NO_FATAL_FAILURE(prepare("stopped-device-rate", 20));
+  const fs::path written = run_ / "recorder.raw";
+  writeAsoundrc(written, true);
+  const rlim_t cap = rlim_t(64) << 20;
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit capped = before;
+  capped.rlim_cur = cap;
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+  startApp({"-a", tone_.string()});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+  ASSERT_TRUE(e2e::waitUntil([&] { return logs().find("output device: default") != std::string::npos; },
+                             kWindowAppears))
+      << "the default device did not open at the start:\n" << logs();
+  // The list: the recorder, the default device, the null device.
+  ASSERT_NO_FATAL_FAILURE(chooseOutputDevice(0, 3, "recorder"));
+  ASSERT_TRUE(e2e::waitUntil([&] { return logs().find("output device: recorder") != std::string::npos; },
+                             kWindowAppears))
+      << "the recorder was not opened:\n" << logs();
+  focusMainWindow();
+  user_->key("space");
+  const FoundWindow told = user_->waitForWindow("Audio Device Stopped", kScreenChanges);
+  ASSERT_NE(told.id, 0u) << "nothing was said";
+  waitForStill(told.rect, "the message");
+  shot("told");
+  user_->key("Return");
+  EXPECT_TRUE(user_->waitForWindowGone("Audio Device Stopped", kWindowAppears));
+  const size_t failedAt = logs().find("output device recorder failed");
+  ASSERT_NE(failedAt, std::string::npos) << logs();
+
+  // The null device in the failed one's place, then the device the new
+  // rate's chain opens once it is built.
+  const size_t fallback = logs().find("output device: Null Output", failedAt);
+  ASSERT_NE(fallback, std::string::npos) << logs();
+  ASSERT_NO_FATAL_FAILURE(newProjectAt("48000"));
+  const auto reopened = [&] { return logs().find("output device: ", fallback + 1); };
+  EXPECT_TRUE(e2e::waitUntil([&] { return reopened() != std::string::npos; }, std::chrono::seconds(180)))
+      << "the new rate opened no device:\n" << logs();
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the new project never settled";
+  const std::string log = logs();
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  EXPECT_EQ(log.find("output device: default", failedAt), std::string::npos)
+      << "the default device was opened after the failure, unasked:\n" << log;
+  EXPECT_EQ(log.find("output device: recorder", failedAt), std::string::npos) << log;
+  const size_t at = log.find("output device: ", fallback + 1);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.compare(at, std::strlen("output device: Null Output"), "output device: Null Output"), 0)
+      << "the new rate's chain plays elsewhere:\n" << log;
   EXPECT_NE(readText(run_ / "config" / "com.tessaly.tavro7app.json").find("\"Value\" : \"recorder\""),
             std::string::npos)
       << "the choice is not kept";
