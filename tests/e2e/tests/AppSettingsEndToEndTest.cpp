@@ -1,10 +1,11 @@
 // What the user set is what plays and exports: settings made after an
 // import outlast the first Play, a new project whose first file is
 // resampled plays and exports that copy through the chain, and the
-// exciter's oversampling set before a file at another rate is exported as
-// set. The real program on its own X server, driven by XTest; the exports
-// read with libsndfile and compared with the suite plug-in's render of the
-// same settings, or with each other.
+// exciter's oversampling set before a file at another rate, or before a
+// switch to another track and back, is exported as set. The real program on
+// its own X server, driven by XTest; the exports read with libsndfile and
+// compared with the suite plug-in's render of the same settings, or with
+// each other.
 #include <dlfcn.h>
 #include <signal.h>
 #include <gtest/gtest.h>
@@ -869,6 +870,147 @@ TEST_F(AppEndToEndSettings, TheExcitersOversamplingIsExportedAsSetThroughANewRat
   EXPECT_GT(folded1x - folded4x, 10.0) << "fold at 1x " << folded1x << " dB, at 4x " << folded4x << " dB";
   std::printf("e2e: tone %.1f dB, 3 kHz fold at 1x %.1f dB, at 4x %.1f dB; the exports %.1f dB apart\n", toneDb,
               folded1x, folded4x, apart.db);
+}
+
+// The exciter added to the first of two tracks, its first band's amount
+// typed and its 4x button pressed; then the second track's tab clicked (a
+// new track's chain, without an exciter) and the first's again. The 1x
+// button still shows off, and the export is at 4x: read back, it is the
+// export made before the switch (to the dither), unlike the one after a
+// press on 1x, whose third harmonic folds to 3 kHz.
+TEST_F(AppEndToEndSettings, TheExcitersOversamplingOutlivesATrackSwitch) {
+  ASSERT_NO_FATAL_FAILURE(prepare("exciter-oversampling-switch", 1));
+  constexpr int kRate = 48000, kExciterTile = 3;
+  e2e::Tone high;
+  high.rate = kRate;
+  high.seconds = 1;
+  high.frequency = 15000.0;
+  high.amplitude = 0.5;
+  const fs::path tone = tone_.parent_path() / "high.wav";
+  ASSERT_TRUE(e2e::writeToneFile(tone, high));
+  high.frequency = 1000.0;
+  const fs::path other = tone_.parent_path() / "other.wav";
+  ASSERT_TRUE(e2e::writeToneFile(other, high));
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << "the main window with the tone never settled";
+
+  // The second file imported: its tab is what the strip gained.
+  const ScreenRect strip = placeOf(kAppLayout, "Tavro7App Main Window|SessionClipsView|Clip Tabs Scroll View", frame_);
+  ASSERT_FALSE(strip.empty());
+  const golden::Pixels oneTab = user_->grab(strip);
+  focusMainWindow();
+  user_->key("ctrl+i");
+  ASSERT_NO_FATAL_FAILURE(typeIntoGoToBox("Import Audio Files", other, "import-other"));
+  ASSERT_TRUE(waitForChange(strip, oneTab, 50)) << "no tab for the second track";
+  ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms));
+  const golden::Pixels twoTabs = user_->grab(strip);
+  shot("two-tracks");
+  int left = twoTabs.width, right = -1;
+  for (int y = 0; y < twoTabs.height; ++y)
+    for (int x = 0; x < twoTabs.width; ++x)
+      if (twoTabs.at(x, y) != oneTab.at(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GT(right, left);
+  const int secondTabX = strip.x + (left + right) / 2, firstTabX = strip.x + 30, tabY = strip.centreY();
+  ASSERT_GT(secondTabX, firstTabX + 20) << "the second tab is not right of the first";
+
+  const ScreenRect lane = suitePlace("Filter Graph");
+  const auto tile = [&](int index) {
+    return ScreenRect{lane.x + kTileGap + (kTileWidth + kTileGap) * index, lane.y + kTileTop, kTileWidth, 60};
+  };
+  const ScreenRect stack = suitePlace("Panel Window Stack");
+  const std::string page = "Panel Window Stack|Panel Exciter|Main Processing Container|";
+  const ScreenRect amount = suitePlace(page + "Amount Slider Band 1");
+  const ScreenRect fourTimes = suitePlace(page + "Oversample On Button");
+  const ScreenRect once = suitePlace(page + "Oversample Off Button");
+  ASSERT_FALSE(amount.empty());
+  ASSERT_FALSE(fourTimes.empty());
+  ASSERT_FALSE(once.empty());
+  const auto showExciter = [&](const std::string& step) {
+    ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << step << ": the suite panel never settled";
+    user_->click(tile(kExciterTile).centreX(), tile(kExciterTile).centreY());
+    waitForStill(suiteOrigin(), step);
+  };
+  const auto press = [&](const ScreenRect& button, const std::string& step) {
+    const golden::Pixels before = user_->grab(button);
+    user_->click(button.centreX(), button.centreY());
+    EXPECT_TRUE(waitForChange(button, before, 10)) << step << ": the button did not change";
+    waitForStill(suiteOrigin(), step);
+    shot(step);
+  };
+  // A track's tab clicked: the track view shows its waveform.
+  const auto selectTrack = [&](int x, const std::string& step) {
+    const golden::Pixels before = user_->grab(track());
+    user_->click(x, tabY);
+    EXPECT_TRUE(waitForChange(track(), before, 500)) << step << ": the track view did not change";
+    ASSERT_TRUE(waitForQuiet(main_.rect, 1500ms)) << step << ": the window never settled";
+    shot(step);
+  };
+
+  // Add Module, then the exciter on its page, on the first track.
+  const golden::Pixels stackBefore = user_->grab(stack);
+  user_->click(tile(kExciterTile).centreX(), tile(kExciterTile).centreY());
+  ASSERT_TRUE(waitForChange(stack, stackBefore, 500)) << "no Add Module page";
+  const ScreenRect addPage = suitePlace("Panel Window Stack|Panel Add Module");
+  const ScreenRect add =
+      placeOf("Layout_AddModule_Panel_Advanced", "Module/Plugins Tabs|Modules|Exciter PushButton", addPage);
+  ASSERT_FALSE(add.empty());
+  waitForStill(addPage, "the add module page");
+  const golden::Pixels next = user_->grab(tile(kExciterTile + 1));
+  user_->click(add.centreX(), add.centreY());
+  ASSERT_TRUE(waitForChange(tile(kExciterTile + 1), next, 200)) << "the lane shows no exciter";
+  ASSERT_NO_FATAL_FAILURE(showExciter("the exciter's page"));
+  const golden::Pixels slider = user_->grab(amount);
+  user_->click(amount.centreX(), amount.centreY());
+  user_->key("F2");
+  user_->key("ctrl+a");
+  user_->type("12");
+  user_->key("Return");
+  EXPECT_TRUE(waitForChange(amount, slider, 20)) << "the amount did not change";
+  waitForStill(suiteOrigin(), "the page after the amount");
+  const golden::Pixels onceOn = user_->grab(once);
+  ASSERT_NO_FATAL_FAILURE(press(fourTimes, "four-times"));
+  const golden::Pixels onceOff = user_->grab(once);
+  ASSERT_GT(e2e::differingPixels(onceOn, onceOff), 20u);
+  const fs::path atFour = exportWav();
+  ASSERT_FALSE(atFour.empty());
+  const fs::path keptBefore = run_ / "four-times-before.wav";
+  fs::rename(atFour, keptBefore);
+
+  ASSERT_NO_FATAL_FAILURE(selectTrack(secondTabX, "second-track"));
+  ASSERT_NO_FATAL_FAILURE(selectTrack(firstTabX, "first-track-again"));
+  ASSERT_NO_FATAL_FAILURE(showExciter("the exciter's page after the switch"));
+  shot("after-switch-page");
+  ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1000ms));
+  const golden::Pixels onceNow = user_->grab(once);
+  EXPECT_LT(e2e::differingPixels(onceNow, onceOff), e2e::differingPixels(onceNow, onceOn))
+      << "the 1x button shows on after the switch";
+  const fs::path afterSwitch = exportWav();
+  ASSERT_FALSE(afterSwitch.empty());
+  const fs::path keptAfter = run_ / "four-times-after.wav";
+  fs::rename(afterSwitch, keptAfter);
+  ASSERT_NO_FATAL_FAILURE(showExciter("the exciter's page before 1x"));
+  ASSERT_NO_FATAL_FAILURE(press(once, "once"));
+  const fs::path atOnce = exportWav();
+  ASSERT_FALSE(atOnce.empty());
+  const Frames before = readFrames(keptBefore), after = readFrames(keptAfter), single = readFrames(atOnce);
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(single.size(), 2u);
+  EXPECT_EQ(after[0].size(), size_t(kRate));
+  const Difference kept = differenceOf(before, after), apart = differenceOf(after, single);
+  EXPECT_LT(kept.peak, 1e-3) << "the export changed with the switch (" << kept.db << " dB apart)";
+  EXPECT_GT(apart.peak, 1e-2) << "the export after the switch is the 1x one (" << apart.db << " dB apart)";
+  const double folded1x = toneLevelDb(single, kRate, 3000.0), folded4x = toneLevelDb(after, kRate, 3000.0);
+  EXPECT_GT(folded1x - folded4x, 10.0) << "fold at 1x " << folded1x << " dB, at 4x " << folded4x << " dB";
+  std::printf("e2e: after the switch the 4x export is %.1f dB from the one before, %.1f dB from 1x; 3 kHz fold "
+              "%.1f dB at 4x, %.1f dB at 1x\n",
+              kept.db, apart.db, folded4x, folded1x);
 }
 
 }  // namespace
