@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "Vodove/EngineCommands.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "app/tasks/files/ExportAudioTask.h"
+#include "tests/support/AllocationLimit.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/element/Element.h"
 
@@ -1606,6 +1608,49 @@ TEST_F(ExportTest, ADiskThatRefusesTheExportIsToldWithTheTargetAndTheReason) {
     EXPECT_TRUE(task->getExportedFiles().empty());
     EXPECT_EQ(listing(out), std::vector<std::string>{});
     EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+// Below the largest blocks the export's own set asks for at 44.1 kHz.
+constexpr size_t kExportSetBlockLimit = 1u << 20;
+
+// An export that runs out of memory is told as a full disk is, naming the
+// user's file, and leaves nothing: when its own set cannot be made (the
+// export as the user starts it, under a limit that refuses the set's large
+// blocks), and when the memory goes after the render (its temporary file
+// and the hidden part beside the target then exist).
+TEST_F(ExportTest, AnExportWithoutMemoryIsToldAndLeavesNothing) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const std::string told = "Failed to export file " + out + "/Song.wav. Not enough memory.";
+  {
+    TestSupport::AllocationLimit limit(kExportSetBlockLimit);
+    ASSERT_TRUE(exportThroughProject(settings("Song.wav"), {}));
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  ASSERT_TRUE(lastExport);
+  EXPECT_EQ(errorOf(lastExport), told);
+  EXPECT_EQ(lastExport->getErrorTitle().value_or(String()), String("Error"));
+  EXPECT_TRUE(lastExport->getExportedFiles().empty());
+  EXPECT_EQ(listing(out), std::vector<std::string>{});
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
+
+  for (unsigned format : {0u, 2u}) {
+    SCOPED_TRACE(format);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    const std::string name = format == 0 ? "Song.wav" : "Song.mp3";
+    auto task = std::make_shared<KeepingExportTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}}, config(44100.0f, 16, format), keep,
+        [](KeepingExportTask&) { throw std::bad_alloc(); });
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + name + ". Not enough memory.");
+    EXPECT_EQ(1u, task->renders.size());
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+    EXPECT_EQ(task->getFailedRemovals(), 0u);
+    EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
@@ -280,6 +281,14 @@ void ExportAudioTask::failOutput(const Util::FilePath& path, int error) {
   cancel();
 }
 
+void ExportAudioTask::failMemory() {
+  const checked_value<Util::FilePath> output = getCurrentOutput();
+  Util::FilePath named = output.valid() ? output.get() : Util::FilePath();
+  if (named.IsEmpty() && !m_tracks.empty()) named = m_tracks.front().output;
+  setError(failedText(named) + String(" Not enough memory."), String("Error"));
+  cancel();
+}
+
 void ExportAudioTask::failTemporary(int error) {
   const checked_value<Util::FilePath> output = getCurrentOutput();
   String text = failedText(output.valid() ? output.get() : Util::FilePath());
@@ -309,6 +318,12 @@ bool ExportAudioTask::ratesDiffer(const TrackRecord& track) const { return m_sam
 void ExportAudioTask::execute() {
   try {
     exportTracks();
+  } catch (const std::bad_alloc&) {
+    // What the export had made is gone by now (its temporary files with it);
+    // its set goes before the failure is told.
+    releaseExportSet();
+    failMemory();
+    return;
   } catch (...) {
     releaseExportSet();
     throw;
