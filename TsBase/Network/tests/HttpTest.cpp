@@ -163,12 +163,12 @@ TEST(HttpGet, ABodyWithoutMemoryFailsTheRequest) {
   TestHttpServer server([](const Request&) {
     TestSupport::AllocationLimit::exemptCallingThread();
     Reply reply;
-    reply.body = std::string(4u << 20, 'x');
+    reply.body = std::string(1u << 20, 'x');
     return reply;
   });
   Network::Http http;
   {
-    TestSupport::AllocationLimit limit(1u << 20);
+    TestSupport::AllocationLimit limit(256u << 10);
     http.StartGet(server.url("/big").c_str(), 5000);
     ASSERT_TRUE(WaitFinished(http));
     EXPECT_GE(limit.refused(), 1u);
@@ -176,7 +176,7 @@ TEST(HttpGet, ABodyWithoutMemoryFailsTheRequest) {
   EXPECT_EQ(Text(http.GetErrorText()), "Not enough memory for the HTTP response.");
   EXPECT_TRUE(http.GetData()->empty());
   // With the memory back the same request reads the whole body.
-  EXPECT_EQ(http.Get(server.url("/big").c_str(), 5000).Length(), 4u << 20);
+  EXPECT_EQ(http.Get(server.url("/big").c_str(), 5000).Length(), 1u << 20);
 }
 
 TEST(HttpGet, FailuresAreThrownBySyncGetAndRecordedByAsyncGet) {
