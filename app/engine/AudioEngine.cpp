@@ -457,7 +457,9 @@ void AudioEngine::insertLiveElements() {
 }
 
 void AudioEngine::setupFadeAndTrimParams() {
-  keyValueMap_.reset(new Controller::KeyValueCodingMap);
+  // The same map, filled anew: a set that a failed rate change kept still
+  // reaches it through the controller map it was given.
+  keyValueMap_->clear();
   // A rebuild replaces the trim connections of the previous one.
   trimStartConnection_.disconnect();
   trimEndConnection_.disconnect();
@@ -807,6 +809,11 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
     dspSet_->ReleaseRetiredGeneration();
     Util::ReturnFreedHeapMemory();
   }
+  if (!failureText_.IsEmpty()) {
+    const String title = failureTitle_, text = failureText_;
+    failureTitle_ = failureText_ = String();
+    processingFailed(title, text);
+  }
 }
 
 void AudioEngine::redirectRateChange(checked_value<float> rate) {
@@ -894,8 +901,10 @@ void AudioEngine::rebuildFailed(const String& why) {
   }
   std::fprintf(stderr, "Tavro7App: %s\n", text.CStr());
   AppLog::writef("dsp", "%s", text.CStr());
-  processingFailed(why == String("not enough memory") ? String("Not Enough Memory") : String("Audio Processing"),
-                   text);
+  // Told once the change has ended: a message that waits for the user must
+  // not hold the change half way.
+  failureTitle_ = why == String("not enough memory") ? String("Not Enough Memory") : String("Audio Processing");
+  failureText_ = text;
 }
 
 void AudioEngine::noteRebuildStart() {

@@ -349,6 +349,8 @@ class AudioEngine : public Trackable {
   // The set's rate and chain order when the change in flight began.
   float rebuildFromRate_ = 0.0f;
   std::vector<String> rebuildFromOrder_;
+  // A failed rebuild's message, told as the change ends.
+  String failureTitle_, failureText_;
   bool rebuildWasRunning_ = false;
   // Held weakly by the posted steps, which do nothing once it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -272,6 +272,8 @@ TEST(SpreadRateChange, ASetWithoutMemoryForTheNewRateKeepsTheOldRateAndIsTold) {
     if (spread) f.front->setRebuildPoster([&f](const boost::function<void()>& step) { f.posted.push_back(step); });
     const std::vector<std::string> inserts = f.insertNames();
     const std::map<String, DSP::Element*> standing = f.elements();
+    // What the kept set's controller map holds of the front.
+    Controller::KeyValueCodingMap* trims = &f.front->getKeyValueCodingMap();
     std::vector<std::pair<std::string, std::string>> told;
     ScopedConnection failed = f.front->processingFailed.connect(
         [&told](const String& title, const String& text) { told.emplace_back(title.StdString(), text.StdString()); });
@@ -300,6 +302,7 @@ TEST(SpreadRateChange, ASetWithoutMemoryForTheNewRateKeepsTheOldRateAndIsTold) {
     EXPECT_TRUE(f.busMatches());
     EXPECT_EQ(1, f.front->getEngine()->GetState()) << "it plays";
     EXPECT_EQ((std::vector<String>{String("Maximizer"), String("Equalizer")}), f.order());
+    EXPECT_EQ(4u, trims->getAllKeys().size()) << "the trims and fades are reached as before";
     ASSERT_EQ(1u, told.size());
     EXPECT_EQ("Not Enough Memory", told[0].first);
     EXPECT_EQ("The audio processing could not be set up for 192000 Hz: not enough memory. The project stays at "
