@@ -812,6 +812,8 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
   if (!failureText_.IsEmpty()) {
     const String title = failureTitle_, text = failureText_;
     failureTitle_ = failureText_ = String();
+    // Tracks made ready for the rate that failed play at the one that stands.
+    conformTracks(rate);
     processingFailed(title, text);
   }
 }
@@ -1142,6 +1144,10 @@ void AudioEngine::applyProjectSampleRate(checked_value<float>& rate) {
     previousSampleRate_ = getSampleRate();
     setSampleRate(rate);
   }
+  conformTracks(rate);
+}
+
+void AudioEngine::conformTracks(checked_value<float> rate) {
   if (!clipSet_) return;
   for (const auto& entry : clipSet_->getClipControllers()) {
     TrackPtr track = std::dynamic_pointer_cast<Controller::TavroClipController>(entry);

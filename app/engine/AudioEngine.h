@@ -295,6 +295,8 @@ class AudioEngine : public Trackable {
   bool restoreSetRate();
   // Notes the set's rate and chain order as a change begins.
   void noteRebuildStart();
+  // Each ready track not at the rate is played from a copy at it.
+  void conformTracks(checked_value<float> rate);
   // Tells what the exciters' model threads could not make.
   void tellModelFailures();
 
