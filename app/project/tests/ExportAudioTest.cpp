@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -1636,15 +1637,26 @@ TEST_F(ExportTest, AnExportWithoutMemoryIsToldAndLeavesNothing) {
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
   EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
 
-  for (unsigned format : {0u, 2u}) {
-    SCOPED_TRACE(format);
+  // A thread the system refuses under the same limit is told with its reason.
+  const struct {
+    unsigned format;
+    bool thread;
+  } afterRender[] = {{0u, false}, {2u, false}, {0u, true}};
+  for (const auto& c : afterRender) {
+    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(c.thread);
     ASSERT_NO_FATAL_FAILURE(freshOut());
-    const std::string name = format == 0 ? "Song.wav" : "Song.mp3";
+    const std::string name = c.format == 0 ? "Song.wav" : "Song.mp3";
+    const bool thread = c.thread;
     auto task = std::make_shared<KeepingExportTask>(
-        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}}, config(44100.0f, 16, format), keep,
-        [](KeepingExportTask&) { throw std::bad_alloc(); });
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}}, config(44100.0f, 16, c.format), keep,
+        [thread](KeepingExportTask&) {
+          if (thread) throw std::system_error(EAGAIN, std::generic_category());
+          throw std::bad_alloc();
+        });
     ASSERT_NO_FATAL_FAILURE(run(task));
-    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + name + ". Not enough memory.");
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + name + ". " +
+                                 (thread ? std::string(std::strerror(EAGAIN)) + "." : std::string("Not enough memory.")));
     EXPECT_EQ(1u, task->renders.size());
     EXPECT_TRUE(task->getExportedFiles().empty());
     EXPECT_EQ(listing(out), std::vector<std::string>{});

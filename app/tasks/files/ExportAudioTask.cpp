@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "TsAudio/Audio/Decode/WAV/Decoder.h"
@@ -323,6 +324,17 @@ void ExportAudioTask::execute() {
     // its set goes before the failure is told.
     releaseExportSet();
     failMemory();
+    return;
+  } catch (const std::system_error& e) {
+    // A thread or a resource the system refused (EAGAIN under a memory
+    // limit): told with the system's reason, as a disk's error is.
+    releaseExportSet();
+    const checked_value<Util::FilePath> output = getCurrentOutput();
+    Util::FilePath named = output.valid() ? output.get() : Util::FilePath();
+    if (named.IsEmpty() && !m_tracks.empty()) named = m_tracks.front().output;
+    failOutput(named, e.code().category() == std::generic_category() || e.code().category() == std::system_category()
+                          ? e.code().value()
+                          : EIO);
     return;
   } catch (...) {
     releaseExportSet();
