@@ -12,6 +12,7 @@
 #include "Vodove/Hosting/ElementPlugin.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/tests/FrontTestSupport.h"
+#include "dsp/modules/Exciter/ModelCache.h"
 #include "tests/support/AllocationLimit.h"
 
 namespace {
@@ -316,6 +317,43 @@ TEST(SpreadRateChange, ASetWithoutMemoryForTheNewRateKeepsTheOldRateAndIsTold) {
     EXPECT_EQ(192000.0f, f.front->getSampleRate().value_or(0));
     EXPECT_EQ(1u, told.size());
   }
+}
+
+// Tube models that could not be made are told once per rate and reason
+// at the next update, however many exciters asked, and in the log's words.
+TEST(SpreadRateChange, ExciterModelsWithoutMemoryAreToldOnce) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  Spread f;
+  std::vector<std::pair<std::string, std::string>> told;
+  ScopedConnection failed = f.front->processingFailed.connect(
+      [&told](const String& title, const String& text) { told.emplace_back(title.StdString(), text.StdString()); });
+  struct Recipient : DSP::Shared::Exciter::ModelRecipient {
+    std::unique_ptr<DSP::Shared::Exciter::CalculationPayload> MakeCalculationPayload(
+        const DSP::Shared::Exciter::ModelSet&, int) override {
+      return nullptr;
+    }
+    void SetCalculationPayload(std::unique_ptr<DSP::Shared::Exciter::CalculationPayload>, float) override {}
+    void SetModelsReady() override {}
+  } a, b;
+  DSP::Shared::Exciter::TakeModelFailures();
+  for (Recipient* r : {&a, &b}) {
+    DSP::Shared::Exciter::ModelRequest request;
+    request.element = r;
+    request.rate = 48000.0f;
+    request.channels = 2;
+    DSP::Shared::Exciter::CalculationThread t(r, Util::FolderPath(), Util::FolderPath(), nullptr, {request}, 24);
+    TestSupport::AllocationLimit limit(1024);
+    ASSERT_TRUE(t.Start());
+    t.Join();
+  }
+  f.front->update();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("Not Enough Memory", told[0].first);
+  EXPECT_EQ("The exciter's tube models for 48000 Hz could not be made: not enough memory. Its Triode and Dual "
+            "Triode modes pass the sound unprocessed.",
+            told[0].second);
+  f.front->update();
+  EXPECT_EQ(1u, told.size());
 }
 
 }  // namespace
