@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/Exception.h"
@@ -236,6 +237,8 @@ void TaskImpl::run() {
   // Nothing may leave the work: run is the top of a worker job.
   try {
     execute();
+  } catch (const std::bad_alloc&) {
+    fail("not enough memory");
   } catch (const Exception::Base& e) {
     fail(e.Message().IsEmpty() ? String("Unknown error") : e.Message());
   } catch (const std::exception& e) {
@@ -265,6 +268,7 @@ bool TaskImpl::fail(const String& reason) {
   }
   m_bFailed = true;
   m_strFailureText = reason;
+  onFailed(reason);
   std::shared_ptr<TaskSignalBlock> block = m_pSignals;
   block->failed(reason);
   finishLocked();

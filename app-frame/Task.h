@@ -169,6 +169,9 @@ class TaskImpl : public Task {
   virtual float getMinimumTimeForEstimate() const { return 1.0f; }
   // Runs when the task's first signal block emits finished.
   virtual void onFinished() {}
+  // Runs on the failing thread as the task fails, before its failed and
+  // finished signals go out (the task's lock held).
+  virtual void onFailed(const String& reason) { (void)reason; }
 
  private:
   static float now();

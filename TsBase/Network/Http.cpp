@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "TsBase/Util/Clock.h"
 
@@ -91,7 +92,7 @@ struct Http::Transfer {
 
 namespace {
 
-size_t WriteBody(char* bytes, size_t size, size_t count, void* context);
+size_t WriteBody(char* bytes, size_t size, size_t count, void* context) noexcept;
 int TransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
 }  // namespace
@@ -110,14 +111,22 @@ struct HttpAccess {
     return true;
   }
   static size_t Limit(Http& http) { return http.maxBodyBytes_.load(); }
+  static void OutOfMemory(Http& http) { http.bodyOutOfMemory_.store(true); }
 };
 
 namespace {
 
-size_t WriteBody(char* bytes, size_t size, size_t count, void* context) {
+// Called by libcurl: nothing may leave it. A body that cannot get its
+// memory ends the transfer.
+size_t WriteBody(char* bytes, size_t size, size_t count, void* context) noexcept {
   Http& http = *static_cast<Http*>(context);
   if (HttpAccess::Cancelled(http)) return 0;  // ends the transfer
-  if (!HttpAccess::Append(http, bytes, size * count)) return 0;
+  try {
+    if (!HttpAccess::Append(http, bytes, size * count)) return 0;
+  } catch (...) {
+    HttpAccess::OutOfMemory(http);
+    return 0;
+  }
   return size * count;
 }
 
@@ -187,6 +196,7 @@ void Http::Start(const String& url, const String* body, int timeoutMs, long tran
     finished_.store(false);
     cancelRequested_.store(false);
     bodyTooLarge_.store(false);
+    bodyOutOfMemory_.store(false);
     timeoutMs_ = timeoutMs;
     startMs_ = NowMs();
     data_ = std::make_shared<std::vector<uint8_t>>();
@@ -309,6 +319,27 @@ HttpHelper::HttpHelper(Http& owner, const String& url, const std::shared_ptr<con
 HttpHelper::~HttpHelper() { Join(); }
 
 void HttpHelper::Run() {
+  // Nothing leaves the thread: a request that fails here ends with its error.
+  try {
+    runRequest();
+  } catch (const std::bad_alloc&) {
+    finishWithError(String("Not enough memory for the HTTP request."));
+  } catch (...) {
+    finishWithError(String("The HTTP request failed."));
+  }
+}
+
+void HttpHelper::finishWithError(const String& error) {
+  try {
+    Atomic::ScopedLock hold(owner_.lock_);
+    owner_.data_->clear();
+    owner_.errorText_ = error;
+  } catch (...) {
+  }
+  owner_.finished_.store(true);
+}
+
+void HttpHelper::runRequest() {
   if (!stream_ && !post_) {
     Atomic::ScopedLock hold(owner_.lock_);
     owner_.errorText_ = "Invalid request handle.";
@@ -381,8 +412,11 @@ void HttpHelper::runTransfer(Http::Transfer& transfer, bool isPost) {
   curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
   String error;
   const bool tooLarge = owner_.bodyTooLarge_.load() || rc == CURLE_FILESIZE_EXCEEDED;
+  const bool outOfMemory = owner_.bodyOutOfMemory_.load();
   if (tooLarge) {
     error = String("HTTP response body larger than %1 bytes.").Arg(static_cast<unsigned long long>(HttpAccess::Limit(owner_)));
+  } else if (outOfMemory) {
+    error = String("Not enough memory for the HTTP response.");
   } else if (rc == CURLE_OPERATION_TIMEDOUT) {
     error = "HTTP Timeout";
   } else if (rc != CURLE_OK) {
@@ -394,7 +428,7 @@ void HttpHelper::runTransfer(Http::Transfer& transfer, bool isPost) {
     error = StatusText(status);
   }
   Atomic::ScopedLock hold(owner_.lock_);
-  if (tooLarge) owner_.data_->clear();
+  if (tooLarge || outOfMemory) owner_.data_->clear();
   owner_.errorText_ = error;
   owner_.finished_.store(true);
 }

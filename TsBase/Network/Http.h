@@ -94,6 +94,8 @@ class Http : public Trackable {
   std::atomic<size_t> maxBodyBytes_{kDefaultMaxBodyBytes};
   // Set by the body writer when the request's body passed the limit.
   std::atomic<bool> bodyTooLarge_{false};
+  // Set by the body writer when the body could not get its memory.
+  std::atomic<bool> bodyOutOfMemory_{false};
   String response_;
   String errorText_;
   int timeoutMs_ = -1;
@@ -121,8 +123,11 @@ class HttpHelper : public Util::Thread, public Trackable {
   void Run() override;
 
  private:
+  void runRequest();
   void postRequest();
   void runTransfer(Http::Transfer& transfer, bool isPost);
+  // Ends the request with the error, as a failed transfer does.
+  void finishWithError(const String& error);
 
   Http& owner_;
   Http::Transfer* stream_ = nullptr;

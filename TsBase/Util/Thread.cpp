@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/CriticalSection.h"
@@ -16,6 +18,7 @@ namespace Util {
 
 namespace {
 std::atomic<bool> gFailNextStart{false};
+std::atomic<unsigned> gEscapedRuns{0};
 // The Thread object whose run the calling thread is executing.
 thread_local const Thread* tCurrentRun = nullptr;
 // A background thread's weight beside the thread that started it: about a
@@ -27,6 +30,8 @@ constexpr int kLowestNice = 19;
 }  // namespace
 
 void Thread::FailNextStartForTesting() { gFailNextStart.store(true); }
+
+unsigned Thread::GetEscapedRuns() { return gEscapedRuns.load(); }
 
 Thread::Thread(const String& name, int priorityClass)
     : name_(name.CStr()),
@@ -61,8 +66,20 @@ void* Thread::Entry(void* arg) {
   pthread_setname_np(pthread_self(), ShortName(self->name_).CStr());
   tCurrentRun = self;
   self->state_.store(Running);
-  self->Run();
-  self->OnRunFinished();
+  try {
+    self->Run();
+  } catch (const std::exception& e) {
+    gEscapedRuns.fetch_add(1);
+    std::fprintf(stderr, "thread \"%s\": its run ended by an exception: %s\n", self->name_.CStr(), e.what());
+  } catch (...) {
+    gEscapedRuns.fetch_add(1);
+    std::fprintf(stderr, "thread \"%s\": its run ended by an exception\n", self->name_.CStr());
+  }
+  try {
+    self->OnRunFinished();
+  } catch (...) {
+    gEscapedRuns.fetch_add(1);
+  }
   tCurrentRun = nullptr;
   // Nothing may touch the object after this store: it may be destroyed.
   self->state_.store(Finished);

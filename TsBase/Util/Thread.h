@@ -55,6 +55,10 @@ class Thread : private noncopyable {
   static String ShortName(const String& name);
   // Tests only: makes the next Start fail as if the system had refused.
   static void FailNextStartForTesting();
+  // Runs that ended by an exception, which must answer its failures itself:
+  // the run's end catches what escapes, says so on standard error and
+  // counts it here, so that nothing leaves the thread's top.
+  static unsigned GetEscapedRuns();
 
  protected:
   virtual void OnRunFinished() {}

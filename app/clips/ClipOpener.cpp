@@ -1,5 +1,7 @@
 #include "app/clips/ClipOpener.h"
 
+#include <new>
+
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/ErrorTrail.h"
@@ -70,7 +72,14 @@ void AudioFileOpenerTask::execute() {
     result = OpenResult();
     return;
   }
-  result = openAndRead();
+  try {
+    result = openAndRead();
+  } catch (const std::bad_alloc&) {
+    // Told as a file that could not be read; what the opening made goes below.
+    result = OpenResult();
+    result.code = OpenResult::ReadFailed;
+    result.message = String("there is not enough memory to open it");
+  }
   if (result.code == OpenResult::CancelledWhileDecoding || result.code == OpenResult::CancelledAfterAdding) cancel();
   // A clip the engine took for an opening that failed afterwards (a cancel
   // during the marker step, too many channels, unreadable header) would keep

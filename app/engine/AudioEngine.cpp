@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/PluginDSPSet.h"
 #include "TsAudio/Audio/Decode/Factory.h"
+#include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Vodove/DevicePool.h"
@@ -38,7 +40,9 @@
 #include "app/engine/SegmentationTask.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/SerialChainController.h"
 #include "dsp/element/ElementImpl.h"
+#include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/modules/FadeElement.h"
 
 namespace AudioEngine {
@@ -112,6 +116,25 @@ bool pathsEqualIgnoringCase(const Util::FilePath& a, const Util::FilePath& b) {
 }
 
 bool fileExists(const Util::FilePath& path) { return !path.IsEmpty() && Util::File(path).Exists(); }
+
+// Runs step; empty when it returned, else why it threw, for the user.
+template <typename Step>
+String failureOf(Step&& step) {
+  try {
+    step();
+    return String();
+  } catch (const std::bad_alloc&) {
+    return String("not enough memory");
+  } catch (const ::Exception::Base& e) {
+    return e.Message().IsEmpty() ? String("unknown error") : e.Message();
+  } catch (const std::exception& e) {
+    return String(*e.what() ? e.what() : "unknown error");
+  } catch (...) {
+    return String("unknown error");
+  }
+}
+
+String rateText(float rate) { return String("%1 Hz").Arg(rate, 0); }
 
 // A track plays a copy made from its original (a resampled copy) when the
 // original is none of the files it was opened from. A split-stereo pair
@@ -434,7 +457,9 @@ void AudioEngine::insertLiveElements() {
 }
 
 void AudioEngine::setupFadeAndTrimParams() {
-  keyValueMap_.reset(new Controller::KeyValueCodingMap);
+  // The same map, filled anew: a set that a failed rate change kept still
+  // reaches it through the controller map it was given.
+  keyValueMap_->clear();
   // A rebuild replaces the trim connections of the previous one.
   trimStartConnection_.disconnect();
   trimEndConnection_.disconnect();
@@ -624,6 +649,7 @@ void AudioEngine::update() {
   }
   if (engine_) engine_->Idle();
   checkDevice();
+  tellModelFailures();
   if (dspSet_) dspSet_->Idle();
   if (elementHost_ && elementHost_->consumeDSPSideChange() && dspSet_) {
     for (const auto& e : DSP::ElementMap(dspSet_->GetElements()))
@@ -746,6 +772,7 @@ void AudioEngine::setSampleRate(checked_value<float> rate) {
     retireInserts();
     const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
     const DSP::ChannelConfig config = DSP::ChannelConfigForChannelCount(channels);
+    noteRebuildStart();
     if (rebuildPoster_) {
       rateChangeInFlight_ = true;
       rebuildRate_ = rate;
@@ -754,7 +781,12 @@ void AudioEngine::setSampleRate(checked_value<float> rate) {
       scheduleRebuildStep();
       return;
     }
-    dspSet_->SetAudioConfiguration(rate.value_or(kFallbackSampleRate), config);
+    const String why = failureOf([&] { dspSet_->SetAudioConfiguration(rate.value_or(kFallbackSampleRate), config); });
+    if (!why.IsEmpty()) {
+      rebuildRate_ = rate;
+      rebuildFailed(why);
+      rate = rebuildRate_;
+    }
     insertElements();
     setupFadeAndTrimParams();
   }
@@ -777,6 +809,13 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
     dspSet_->ReleaseRetiredGeneration();
     Util::ReturnFreedHeapMemory();
   }
+  if (!failureText_.IsEmpty()) {
+    const String title = failureTitle_, text = failureText_;
+    failureTitle_ = failureText_ = String();
+    // Tracks made ready for the rate that failed play at the one that stands.
+    conformTracks(rate);
+    processingFailed(title, text);
+  }
 }
 
 void AudioEngine::redirectRateChange(checked_value<float> rate) {
@@ -789,6 +828,7 @@ void AudioEngine::redirectRateChange(checked_value<float> rate) {
   if (!dspSet_ || (rate.valid() && dspSet_->GetSampleRate() == target)) {
     rebuild_.reset();
   } else {
+    noteRebuildStart();
     const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
     rebuild_ = dspSet_->BeginAudioConfiguration(target, DSP::ChannelConfigForChannelCount(channels));
   }
@@ -816,17 +856,14 @@ void AudioEngine::completeRateChange() {
 bool AudioEngine::rebuildStep() {
   if (!rateChangeInFlight_) return false;
   if (rebuild_) {
-    // A piece that fails is made again by the installation; a failed
-    // installation ends the change with the set as far as it got.
-    try {
-      if (rebuild_->Step()) rebuild_.reset();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "Tavro7App: rebuilding the DSP set for the new rate failed: %s\n", e.what());
-      if (rebuild_->IsFinished()) rebuild_.reset();
-    } catch (...) {
-      std::fprintf(stderr, "Tavro7App: rebuilding the DSP set for the new rate failed\n");
-      if (rebuild_->IsFinished()) rebuild_.reset();
-    }
+    // A piece that fails drops the change, which leaves the set as it
+    // stood; a failed installation makes the set again at its old rate.
+    bool done = false;
+    const String why = failureOf([&] { done = rebuild_->Step(); });
+    if (!why.IsEmpty())
+      rebuildFailed(why);
+    else if (done)
+      rebuild_.reset();
     return true;
   }
   rateChangeInFlight_ = false;
@@ -839,6 +876,75 @@ bool AudioEngine::rebuildStep() {
   setupFadeAndTrimParams();
   endRateChange(rebuildRate_, rebuildWasRunning_);
   return false;
+}
+
+void AudioEngine::rebuildFailed(const String& why) {
+  const float wanted = rebuild_ ? rebuild_->GetSampleRate() : rebuildRate_.value_or(kFallbackSampleRate);
+  // What the change made aside goes first: its memory may be what the set
+  // needs now.
+  rebuild_.reset();
+  Util::ReturnFreedHeapMemory();
+  std::vector<String> missing;
+  if (dspSet_ && dspSet_->GetSampleRate() != rebuildFromRate_ && !restoreSetRate()) {
+    for (const DSP::ElementDescription& d : dspSet_->GetDescriptions())
+      if (!dspSet_->GetElement(d.Name)) missing.push_back(d.Name);
+  }
+  // The engine plays at the rate the set stands at.
+  const float standing = dspSet_ ? dspSet_->GetSampleRate() : rebuildFromRate_;
+  if (engine_) engine_->SetSampleRate(standing);
+  rebuildRate_ = checked_value<float>(standing);
+  String text = String("The audio processing could not be set up for %1: %2.").Arg(rateText(wanted)).Arg(why);
+  if (missing.empty()) {
+    text = text + String(" The project stays at %1.").Arg(rateText(standing));
+  } else {
+    String names;
+    for (const String& name : missing) names = names + (names.IsEmpty() ? String() : String(", ")) + name;
+    text = text + String(" It plays at %1 without these modules: %2.").Arg(rateText(standing)).Arg(names);
+  }
+  std::fprintf(stderr, "Tavro7App: %s\n", text.CStr());
+  AppLog::writef("dsp", "%s", text.CStr());
+  // Told once the change has ended: a message that waits for the user must
+  // not hold the change half way.
+  failureTitle_ = why == String("not enough memory") ? String("Not Enough Memory") : String("Audio Processing");
+  failureText_ = text;
+}
+
+void AudioEngine::noteRebuildStart() {
+  rebuildFromRate_ = dspSet_->GetSampleRate();
+  DSP::SerialChainController* chain = dspSet_->GetSerialChainController();
+  rebuildFromOrder_ = chain ? chain->getOrderedElements(DSP::kUIThread) : std::vector<String>();
+}
+
+bool AudioEngine::restoreSetRate() {
+  const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
+  const DSP::ChannelConfig config = DSP::ChannelConfigForChannelCount(channels);
+  // The failed installation had begun a chain of its own: the order is the
+  // one the change found.
+  const String why = failureOf([&] {
+    dspSet_->SetAudioConfiguration(rebuildFromRate_, config);
+    dspSet_->SetChainOrder(rebuildFromOrder_);
+  });
+  if (why.IsEmpty()) return true;
+  AppLog::writef("dsp", "the DSP set could not be made again at %s either: %s", rateText(rebuildFromRate_).CStr(),
+                 why.CStr());
+  return false;
+}
+
+void AudioEngine::tellModelFailures() {
+  // One line per rate and reason, however many exciters asked.
+  std::vector<std::pair<float, String>> told;
+  for (const DSP::Shared::Exciter::ModelFailure& f : DSP::Shared::Exciter::TakeModelFailures()) {
+    const std::pair<float, String> key(f.rate, f.why);
+    if (std::find(told.begin(), told.end(), key) != told.end()) continue;
+    told.push_back(key);
+    const String text = String("The exciter's tube models for %1 could not be made: %2. Its Triode and Dual Triode "
+                               "modes pass the sound unprocessed.")
+                            .Arg(rateText(f.rate))
+                            .Arg(f.why);
+    std::fprintf(stderr, "Tavro7App: %s\n", text.CStr());
+    AppLog::writef("dsp", "%s", text.CStr());
+    processingFailed(f.why == String("not enough memory") ? String("Not Enough Memory") : String("Exciter"), text);
+  }
 }
 
 void AudioEngine::retireInserts() {
@@ -1038,6 +1144,10 @@ void AudioEngine::applyProjectSampleRate(checked_value<float>& rate) {
     previousSampleRate_ = getSampleRate();
     setSampleRate(rate);
   }
+  conformTracks(rate);
+}
+
+void AudioEngine::conformTracks(checked_value<float> rate) {
   if (!clipSet_) return;
   for (const auto& entry : clipSet_->getClipControllers()) {
     TrackPtr track = std::dynamic_pointer_cast<Controller::TavroClipController>(entry);

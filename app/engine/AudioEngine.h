@@ -107,6 +107,11 @@ class AudioEngine : public Trackable {
   // engine front, with the names of the sound devices that could play
   // instead (none without a sound card).
   Signal<const std::vector<String>&> playingSilently;
+  // Audio processing that could not be made, a title and the text for the
+  // user (already in the log): a DSP set the new rate could not be built
+  // for (the project stays at the rate its set stands at), or the exciter's
+  // tube models. The program goes on with what plays.
+  Signal<const String&, const String&> processingFailed;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the
@@ -282,6 +287,18 @@ class AudioEngine : public Trackable {
   void scheduleRebuildStep();
   // One piece of the spread rebuild; false once the rate change has ended.
   bool rebuildStep();
+  // A rebuild that threw: the set kept, or made again, at the rate it stood
+  // at; the engine back at that rate; the failure told.
+  void rebuildFailed(const String& why);
+  // Makes the set anew at the rate it stood at before the change, after a
+  // failed installation; false when that fails too.
+  bool restoreSetRate();
+  // Notes the set's rate and chain order as a change begins.
+  void noteRebuildStart();
+  // Each ready track not at the rate is played from a copy at it.
+  void conformTracks(checked_value<float> rate);
+  // Tells what the exciters' model threads could not make.
+  void tellModelFailures();
 
   std::unique_ptr<Vodove::Engine> engine_;
   Vodove::EngineUI* engineUI_ = nullptr;
@@ -331,6 +348,11 @@ class AudioEngine : public Trackable {
   bool rateChangeInFlight_ = false;
   bool rebuildStepPosted_ = false;
   checked_value<float> rebuildRate_;
+  // The set's rate and chain order when the change in flight began.
+  float rebuildFromRate_ = 0.0f;
+  std::vector<String> rebuildFromOrder_;
+  // A failed rebuild's message, told as the change ends.
+  String failureTitle_, failureText_;
   bool rebuildWasRunning_ = false;
   // Held weakly by the posted steps, which do nothing once it is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -277,6 +277,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pEngine->transportChanged.connect(this, [this]() { onTransportStateChanged(); });
   m_pEngine->deviceOpenFailed.connect(this, [this](const String& reason) { onDeviceOpenFailed(reason); });
   m_pEngine->deviceStopped.connect(this, [this](const String& text) { showError(String("Audio Device Stopped"), text); });
+  m_pEngine->processingFailed.connect(this, [this](const String& title, const String& text) { showError(title, text); });
   m_pEngine->transportRefused.connect(this, [this](const String& reason) { onTransportRefused(reason); });
 
   showPresetsAtStartup();

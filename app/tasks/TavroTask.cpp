@@ -70,6 +70,14 @@ void TavroTask::setDescription(const String& description) {
   m_strDescription = description;
 }
 
+void TavroTask::onFailed(const String& reason) {
+  if (getErrorMessage().valid()) return;
+  String what = getDescription();
+  if (what.IsEmpty()) what = getName();
+  setError(String("%1 failed: %2.").Arg(what).Arg(reason.IsEmpty() ? String("unknown error") : reason),
+           String("Error"));
+}
+
 // ---- TaskDecorator -------------------------------------------------------------
 
 TaskDecorator::TaskDecorator(std::shared_ptr<Task> inner) : m_pInner(std::move(inner)) {}

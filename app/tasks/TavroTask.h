@@ -66,6 +66,11 @@ class TavroTask : public TaskImpl,
     return std::shared_ptr<TavroTaskInfo>(task, static_cast<TavroTaskInfo*>(task.get()));
   }
 
+ protected:
+  // A failure the work did not tell itself (it threw) is told with its
+  // reason, as "<description, else name> failed: <reason>.".
+  void onFailed(const String& reason) override;
+
  private:
   mutable Atomic::CriticalSection m_descriptionLock;
   String m_strDescription;

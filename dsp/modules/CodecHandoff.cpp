@@ -194,7 +194,12 @@ bool CodecHandoff::ServeOne(bool force) {
     if (slot.flags & kRestart) lastServed_ = slot.restartSeq - 1;
     void* payload = slot.payload;
     slot.payload = nullptr;
-    control_(slot.flags, slot.arg, payload);
+    // Nothing may leave the worker's top (nor a block run inline).
+    try {
+      control_(slot.flags, slot.arg, payload);
+    } catch (...) {
+      failedJobs_.fetch_add(1, std::memory_order_relaxed);
+    }
   }
   if (slot.seq >= 0) {
     int64_t gap = std::max<int64_t>(slot.seq - lastServed_ - 1, 0);
@@ -202,14 +207,24 @@ bool CodecHandoff::ServeOne(bool force) {
       control_(kRestart, 0, nullptr);
       gap = 0;
     }
-    for (int64_t i = 0; i < gap; ++i) block_(nullptr, nullptr);
+    try {
+      for (int64_t i = 0; i < gap; ++i) block_(nullptr, nullptr);
+    } catch (...) {
+      failedJobs_.fetch_add(1, std::memory_order_relaxed);
+    }
     const float* data = InData(r);
     for (unsigned c = 0; c < channels_; ++c) jobIn_[c] = const_cast<float*>(data) + size_t(c) * frames_;
     if (wantOut) {
       float* out = OutData(ow);
       for (unsigned c = 0; c < channels_; ++c) jobOut_[c] = out + size_t(c) * frames_;
     }
-    block_(jobIn_.data(), wantOut ? jobOut_.data() : nullptr);
+    try {
+      block_(jobIn_.data(), wantOut ? jobOut_.data() : nullptr);
+    } catch (...) {
+      failedJobs_.fetch_add(1, std::memory_order_relaxed);
+      if (wantOut)
+        for (unsigned c = 0; c < channels_; ++c) std::fill(jobOut_[c], jobOut_[c] + frames_, 0.0f);
+    }
     if (wantOut) {
       outSeq_[ow % slots_] = slot.seq;
       outWrite_.store(ow + 1, std::memory_order_release);

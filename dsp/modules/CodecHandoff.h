@@ -65,6 +65,9 @@ class CodecHandoff {
   uint64_t GetLostBlocks() const { return lost_.load(std::memory_order_relaxed); }
   // How often the worker has woken up since it started.
   uint64_t GetWakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
+  // Jobs that threw (memory the codec could not get): each is dropped, a
+  // block's result is silence, and serving goes on.
+  uint64_t GetFailedJobs() const { return failedJobs_.load(std::memory_order_relaxed); }
 
   // ---- Processing side (one thread at a time, under the owner's mutex) ----
   // Sends a control request, in order with the audio; one that finds the
@@ -140,6 +143,7 @@ class CodecHandoff {
   std::atomic<bool> inline_{false};
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> underruns_{0}, lost_{0}, wakeUps_{0};
+  std::atomic<uint64_t> failedJobs_{0};
   sem_t work_;
   std::thread thread_;
 };

@@ -145,6 +145,10 @@ class Exciter : public ElementDispatcher, public MultibandParamMapper, public Mo
   void SetCalculationPayload(std::unique_ptr<CalculationPayload> payload, float rate) override;
   void SetModelsReady() override { modelsReady_.store(true); }
   bool AreModelsReady() const { return modelsReady_.load(); }
+  // The models could not be made: the Triode and Dual Triode modes pass
+  // their bands dry for the element's life.
+  void SetModelsFailed(const String&) override { modelsFailed_.store(true); }
+  bool AreModelsFailed() const { return modelsFailed_.load(); }
   // Waits for the model thread (never call on the processing thread).
   void WaitForModels();
 
@@ -186,6 +190,7 @@ class Exciter : public ElementDispatcher, public MultibandParamMapper, public Mo
   void RunSections(Band& band, bool post, unsigned n, float* const* in, float* const* out);
 
   std::atomic<bool> modelsReady_{false};
+  std::atomic<bool> modelsFailed_{false};
   unsigned bandCount_;
   bool hasPreFilter_, hasPostFilter_, hasBandDelay_, hasTubeModels_;
   float postFrequency_ = 20000, postGain_ = 0, postQ_ = 10;

@@ -8,6 +8,7 @@
 
 #include "TsBase/Network/tests/TestHttpServer.h"
 #include "TsBase/Util/Clock.h"
+#include "tests/support/AllocationLimit.h"
 
 namespace {
 
@@ -153,6 +154,29 @@ TEST(HttpGet, BodiesPastTheLimitFailTheRequest) {
     http.SetMaxBodyBytes(0);
     EXPECT_EQ(http.Get(server.url("/big").c_str(), 5000).Length(), 100000u);
   }
+}
+
+// A body that cannot get its memory ends the request with that error, from
+// libcurl's writer and the helper thread alike; nothing leaves either.
+TEST(HttpGet, ABodyWithoutMemoryFailsTheRequest) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  TestHttpServer server([](const Request&) {
+    TestSupport::AllocationLimit::exemptCallingThread();
+    Reply reply;
+    reply.body = std::string(1u << 20, 'x');
+    return reply;
+  });
+  Network::Http http;
+  {
+    TestSupport::AllocationLimit limit(256u << 10);
+    http.StartGet(server.url("/big").c_str(), 5000);
+    ASSERT_TRUE(WaitFinished(http));
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  EXPECT_EQ(Text(http.GetErrorText()), "Not enough memory for the HTTP response.");
+  EXPECT_TRUE(http.GetData()->empty());
+  // With the memory back the same request reads the whole body.
+  EXPECT_EQ(http.Get(server.url("/big").c_str(), 5000).Length(), 1u << 20);
 }
 
 TEST(HttpGet, FailuresAreThrownBySyncGetAndRecordedByAsyncGet) {

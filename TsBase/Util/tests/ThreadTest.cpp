@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -125,6 +126,34 @@ TEST(ThreadTest, FailedStartIsReportedAndLeavesTheObjectIdle) {
   EXPECT_TRUE(w.Start());
   EXPECT_TRUE(w.Join());
   EXPECT_EQ(w.runs.load(), 1);
+}
+
+// A run that throws ends its run, not the program: it is counted, the
+// object ends idle and can run again.
+TEST(ThreadTest, ARunThatThrowsEndsAsARunAndIsCounted) {
+  struct Throwing : Util::Thread {
+    Throwing() : Util::Thread(String("Throwing"), 3) {}
+    ~Throwing() override { Join(); }
+    std::atomic<int> runs{0};
+    std::atomic<int> finished{0};
+
+   protected:
+    void Run() override {
+      if (++runs == 1) throw std::bad_alloc();
+      throw 7;
+    }
+    void OnRunFinished() override { ++finished; }
+  } t;
+  const unsigned before = Util::Thread::GetEscapedRuns();
+  ASSERT_TRUE(t.Start());
+  EXPECT_TRUE(t.Join());
+  EXPECT_FALSE(t.IsRunning());
+  EXPECT_EQ(Util::Thread::GetEscapedRuns(), before + 1);
+  ASSERT_TRUE(t.Start());
+  EXPECT_TRUE(t.Join());
+  EXPECT_EQ(t.runs.load(), 2);
+  EXPECT_EQ(t.finished.load(), 2);
+  EXPECT_EQ(Util::Thread::GetEscapedRuns(), before + 2);
 }
 
 TEST(ThreadTest, ShortNamesKeepWholeCharacters) {

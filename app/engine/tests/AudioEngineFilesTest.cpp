@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -176,6 +177,40 @@ TEST_F(FilesTest, AFileAtTheProjectRateIsSegmentedAndNotResampled) {
   EXPECT_EQ(0, resampled);
   EXPECT_FALSE(t->resamplePending);
   EXPECT_EQ(temp.file("song.wav"), firstSource(t));
+}
+
+// A file imported at 192 kHz while the project changes to its rate, when the
+// set cannot be made at 192 kHz, ends as a track at the rate the project
+// stays at, played from a copy at that rate.
+TEST_F(FilesTest, ATrackOpenedForARateThatFailedIsResampledToTheRateThatStands) {
+  dsp.registry.RegisterDSPConstructor(String("Passive"), [this](float r, DSP::ChannelConfig) {
+    if (r > 96000.0f) throw std::bad_alloc();
+    return std::make_shared<front_test::PassiveElement>(dsp.host.get(), String("Passive"), r);
+  });
+  std::vector<boost::function<void()>> posted;
+  front->setRebuildPoster([&posted](const boost::function<void()>& step) { posted.push_back(step); });
+  int told = 0, resampled = 0;
+  front->processingFailed.connect([&](const String&, const String&) { ++told; });
+  front->resampleStarted.connect([&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>&) { ++resampled; });
+  const std::string source = song("high.wav", 192000);
+  front->setSampleRate(checked_value<float>(192000.0f));
+  ASSERT_TRUE(front->isRateChangeInFlight());
+  TrackPtr high = openReady(source);
+  ASSERT_NE(nullptr, high);
+  EXPECT_EQ(0, resampled) << "opened at the rate on its way";
+  for (unsigned i = 0; i < 50 && front->isRateChangeInFlight(); ++i) {
+    std::vector<boost::function<void()>> now;
+    now.swap(posted);
+    for (const auto& step : now) step();
+  }
+  ASSERT_FALSE(front->isRateChangeInFlight());
+  EXPECT_EQ(44100.0f, front->getSampleRate().value_or(0));
+  EXPECT_EQ(1, told);
+  EXPECT_EQ(1, resampled);
+  EXPECT_TRUE(pump([&] {
+    const TrackPtr t = trackPlaying(source) ? nullptr : *front->getOpenTracks().begin();
+    return front->getOpenTracks().size() == 1 && t && t->getSampleRate().value_or(0) == 44100.0f;
+  }));
 }
 
 // A 44.1 kHz file in a 48 kHz project plays from a 32-bit float WAV copy at

@@ -12,6 +12,8 @@
 #include "Vodove/Hosting/ElementPlugin.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/tests/FrontTestSupport.h"
+#include "dsp/modules/Exciter/ModelCache.h"
+#include "tests/support/AllocationLimit.h"
 
 namespace {
 
@@ -236,6 +238,122 @@ TEST(SpreadRateChange, AnExportBegunInFlightKeepsTheEnginesListUntilItEnds) {
   EXPECT_EQ(inserts, f.insertNames());
   EXPECT_TRUE(f.busMatches());
   for (Vodove::ElementPlugin* w : f.front->getInserts()) EXPECT_EQ(48000.0f, w->getElement()->GetSampleRate());
+}
+
+// A module whose buffers grow with the rate: 32 bytes a second of audio.
+class RateSizedElement : public front_test::PassiveElement {
+ public:
+  RateSizedElement(DSP::ElementHost* host, float rate)
+      : PassiveElement(host, String("Passive"), rate), buffer_(size_t(rate) * 8, 0.0f) {}
+
+ private:
+  std::vector<float> buffer_;
+};
+
+// A set the new rate leaves without memory ends nothing: at 192 kHz no module
+// gets its buffers, and the change ends with the set and the engine at the
+// rate they stood at, the same modules playing (or made again there, when
+// the change was made in one call and stopped half way), and the failure
+// told once.
+TEST(SpreadRateChange, ASetWithoutMemoryForTheNewRateKeepsTheOldRateAndIsTold) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  for (const bool spread : {true, false}) {
+    SCOPED_TRACE(spread ? "spread over turns" : "in one call");
+    Spread f;
+    f.dsp.registry.RegisterDSPConstructor(String("Passive"), [&f](float r, DSP::ChannelConfig) {
+      ++f.dsp.made;
+      return std::make_shared<RateSizedElement>(f.dsp.host.get(), r);
+    });
+    f.front->setRebuildPoster(AudioEngine::AudioEngine::Poster());
+    f.front->setSampleRate(checked_value<float>(48000.0f));
+    f.front->setSampleRate(checked_value<float>(44100.0f));
+    f.changedRates.clear();
+    f.aboutToChangeCount = 0;
+    ASSERT_TRUE(f.busMatches());
+    if (spread) f.front->setRebuildPoster([&f](const boost::function<void()>& step) { f.posted.push_back(step); });
+    const std::vector<std::string> inserts = f.insertNames();
+    const std::map<String, DSP::Element*> standing = f.elements();
+    // What the kept set's controller map holds of the front.
+    Controller::KeyValueCodingMap* trims = &f.front->getKeyValueCodingMap();
+    std::vector<std::pair<std::string, std::string>> told;
+    ScopedConnection failed = f.front->processingFailed.connect(
+        [&told](const String& title, const String& text) { told.emplace_back(title.StdString(), text.StdString()); });
+
+    unsigned refused = 0;
+    {
+      // Room for a module at 44.1 kHz (1.4 MB), none at 192 kHz (6.1 MB).
+      TestSupport::AllocationLimit limit(4u << 20);
+      f.front->setSampleRate(checked_value<float>(192000.0f));
+      ASSERT_TRUE(f.turnUntilEnded());
+      refused = limit.refused();
+    }
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(std::vector<float>{44100.0f}, f.changedRates);
+    EXPECT_EQ(44100.0f, f.dsp.set->GetSampleRate());
+    EXPECT_EQ(44100.0f, f.front->getSampleRate().value_or(0));
+    EXPECT_EQ(standing.size(), f.elements().size());
+    for (const auto& e : f.elements()) {
+      ASSERT_TRUE(e.second) << e.first.StdString();
+      EXPECT_EQ(44100.0f, e.second->GetSampleRate()) << e.first.StdString();
+    }
+    if (spread) {
+      EXPECT_EQ(standing, f.elements()) << "the set stands as it stood";
+    }
+    EXPECT_EQ(inserts, f.insertNames());
+    EXPECT_TRUE(f.busMatches());
+    EXPECT_EQ(1, f.front->getEngine()->GetState()) << "it plays";
+    EXPECT_EQ((std::vector<String>{String("Maximizer"), String("Equalizer")}), f.order());
+    EXPECT_EQ(4u, trims->getAllKeys().size()) << "the trims and fades are reached as before";
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ("Not Enough Memory", told[0].first);
+    EXPECT_EQ("The audio processing could not be set up for 192000 Hz: not enough memory. The project stays at "
+              "44100 Hz.",
+              told[0].second);
+
+    // With the memory back the same change goes through.
+    f.front->setSampleRate(checked_value<float>(192000.0f));
+    ASSERT_TRUE(f.turnUntilEnded());
+    EXPECT_EQ(192000.0f, f.dsp.set->GetSampleRate());
+    EXPECT_EQ(192000.0f, f.front->getSampleRate().value_or(0));
+    EXPECT_EQ(1u, told.size());
+  }
+}
+
+// Tube models that could not be made are told once per rate and reason
+// at the next update, however many exciters asked, and in the log's words.
+TEST(SpreadRateChange, ExciterModelsWithoutMemoryAreToldOnce) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  Spread f;
+  std::vector<std::pair<std::string, std::string>> told;
+  ScopedConnection failed = f.front->processingFailed.connect(
+      [&told](const String& title, const String& text) { told.emplace_back(title.StdString(), text.StdString()); });
+  struct Recipient : DSP::Shared::Exciter::ModelRecipient {
+    std::unique_ptr<DSP::Shared::Exciter::CalculationPayload> MakeCalculationPayload(
+        const DSP::Shared::Exciter::ModelSet&, int) override {
+      return nullptr;
+    }
+    void SetCalculationPayload(std::unique_ptr<DSP::Shared::Exciter::CalculationPayload>, float) override {}
+    void SetModelsReady() override {}
+  } a, b;
+  DSP::Shared::Exciter::TakeModelFailures();
+  for (Recipient* r : {&a, &b}) {
+    DSP::Shared::Exciter::ModelRequest request;
+    request.element = r;
+    request.rate = 48000.0f;
+    request.channels = 2;
+    DSP::Shared::Exciter::CalculationThread t(r, Util::FolderPath(), Util::FolderPath(), nullptr, {request}, 24);
+    TestSupport::AllocationLimit limit(1024);
+    ASSERT_TRUE(t.Start());
+    t.Join();
+  }
+  f.front->update();
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("Not Enough Memory", told[0].first);
+  EXPECT_EQ("The exciter's tube models for 48000 Hz could not be made: not enough memory. Its Triode and Dual "
+            "Triode modes pass the sound unprocessed.",
+            told[0].second);
+  f.front->update();
+  EXPECT_EQ(1u, told.size());
 }
 
 }  // namespace

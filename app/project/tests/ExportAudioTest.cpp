@@ -26,7 +26,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "Vodove/EngineCommands.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "app/tasks/files/ExportAudioTask.h"
+#include "tests/support/AllocationLimit.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/element/Element.h"
 
@@ -1606,6 +1609,60 @@ TEST_F(ExportTest, ADiskThatRefusesTheExportIsToldWithTheTargetAndTheReason) {
     EXPECT_TRUE(task->getExportedFiles().empty());
     EXPECT_EQ(listing(out), std::vector<std::string>{});
     EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+// Below the largest blocks the export's own set asks for at 44.1 kHz.
+constexpr size_t kExportSetBlockLimit = 1u << 20;
+
+// An export that runs out of memory is told as a full disk is, naming the
+// user's file, and leaves nothing: when its own set cannot be made (the
+// export as the user starts it, under a limit that refuses the set's large
+// blocks), and when the memory goes after the render (its temporary file
+// and the hidden part beside the target then exist).
+TEST_F(ExportTest, AnExportWithoutMemoryIsToldAndLeavesNothing) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const std::string told = "Failed to export file " + out + "/Song.wav. Not enough memory.";
+  {
+    TestSupport::AllocationLimit limit(kExportSetBlockLimit);
+    ASSERT_TRUE(exportThroughProject(settings("Song.wav"), {}));
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  ASSERT_TRUE(lastExport);
+  EXPECT_EQ(errorOf(lastExport), told);
+  EXPECT_EQ(lastExport->getErrorTitle().value_or(String()), String("Error"));
+  EXPECT_TRUE(lastExport->getExportedFiles().empty());
+  EXPECT_EQ(listing(out), std::vector<std::string>{});
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
+
+  // A thread the system refuses under the same limit is told with its reason.
+  const struct {
+    unsigned format;
+    bool thread;
+  } afterRender[] = {{0u, false}, {2u, false}, {0u, true}};
+  for (const auto& c : afterRender) {
+    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(c.thread);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    const std::string name = c.format == 0 ? "Song.wav" : "Song.mp3";
+    const bool thread = c.thread;
+    auto task = std::make_shared<KeepingExportTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}}, config(44100.0f, 16, c.format), keep,
+        [thread](KeepingExportTask&) {
+          if (thread) throw std::system_error(EAGAIN, std::generic_category());
+          throw std::bad_alloc();
+        });
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + name + ". " +
+                                 (thread ? std::string(std::strerror(EAGAIN)) + "." : std::string("Not enough memory.")));
+    EXPECT_EQ(1u, task->renders.size());
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+    EXPECT_EQ(task->getFailedRemovals(), 0u);
+    EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
   }
 }
 

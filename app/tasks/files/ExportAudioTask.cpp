@@ -16,9 +16,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "TsAudio/Audio/Decode/WAV/Decoder.h"
@@ -281,6 +283,14 @@ void ExportAudioTask::failOutput(const Util::FilePath& path, int error) {
   cancel();
 }
 
+void ExportAudioTask::failMemory() {
+  const checked_value<Util::FilePath> output = getCurrentOutput();
+  Util::FilePath named = output.valid() ? output.get() : Util::FilePath();
+  if (named.IsEmpty() && !m_tracks.empty()) named = m_tracks.front().output;
+  setError(failedText(named) + String(" Not enough memory."), String("Error"));
+  cancel();
+}
+
 void ExportAudioTask::failTemporary(int error) {
   const checked_value<Util::FilePath> output = getCurrentOutput();
   String text = failedText(output.valid() ? output.get() : Util::FilePath());
@@ -310,6 +320,23 @@ bool ExportAudioTask::ratesDiffer(const TrackRecord& track) const { return m_sam
 void ExportAudioTask::execute() {
   try {
     exportTracks();
+  } catch (const std::bad_alloc&) {
+    // What the export had made is gone by now (its temporary files with it);
+    // its set goes before the failure is told.
+    releaseExportSet();
+    failMemory();
+    return;
+  } catch (const std::system_error& e) {
+    // A thread or a resource the system refused (EAGAIN under a memory
+    // limit): told with the system's reason, as a disk's error is.
+    releaseExportSet();
+    const checked_value<Util::FilePath> output = getCurrentOutput();
+    Util::FilePath named = output.valid() ? output.get() : Util::FilePath();
+    if (named.IsEmpty() && !m_tracks.empty()) named = m_tracks.front().output;
+    failOutput(named, e.code().category() == std::generic_category() || e.code().category() == std::system_category()
+                          ? e.code().value()
+                          : EIO);
+    return;
   } catch (...) {
     releaseExportSet();
     throw;

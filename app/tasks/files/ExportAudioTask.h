@@ -157,6 +157,8 @@ class ExportAudioTask : public TavroTask {
   void failOutput(const Util::FilePath& path, int error = 0);
   // Tells that the temporary folder could not take the export's work files.
   void failTemporary(int error);
+  // Tells that the export could not get the memory it needed.
+  void failMemory();
   // 0 when the temporary folder takes a new file with room for the track's
   // render (and, for the encoders, its converted copy); else why not.
   int checkTemporaryFolder(const TrackRecord& track);

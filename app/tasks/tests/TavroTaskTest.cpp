@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -104,6 +107,58 @@ TEST(TavroTask, AFailureReportedInTheWorkIsReadableAfterTheTaskHasFinished) {
   std::shared_ptr<TavroTaskInfo> info = TavroTask::infoOf(task);
   EXPECT_EQ(info->getErrorMessage().value_or(String()), String("Failed to write file /out/a.wav."));
   EXPECT_EQ(info->getErrorTitle().value_or(String()), String("Error"));
+  master.shutdown();
+}
+
+// Work that throws fails the task, and the failure is told with its reason
+// (memory that ran out as such), unless the work told one itself; the text
+// is there when the finished signal arrives.
+TEST(TavroTask, WorkThatThrowsIsToldWithItsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(WorkTask&)> work;
+    const char* description;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"memory", [](WorkTask&) { throw std::bad_alloc(); }, "Resampling song.wav", "Resampling song.wav failed: not enough memory."},
+      {"no description", [](WorkTask&) { throw std::bad_alloc(); }, "", "Work failed: not enough memory."},
+      {"a library's exception", [](WorkTask&) { throw std::runtime_error("bad header"); }, "Tagging", "Tagging failed: bad header."},
+      {"told by the work", [](WorkTask& self) {
+         self.setError("Failed to export file /out/a.wav. Not enough memory.", String("Error"));
+         throw std::bad_alloc();
+       }, "Exporting", "Failed to export file /out/a.wav. Not enough memory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tasks::TaskMaster master;
+    master.setRunSynchronously();
+    auto task = std::make_shared<WorkTask>(c.work);
+    task->setDescription(c.description);
+    std::string atFinish;
+    master.addTask(task);
+    TavroTaskInfo* info = task.get();
+    master.getFinishedSignal(task->getID()).connect(
+        [&atFinish, info] { atFinish = info->getErrorMessage().value_or(String()).StdString(); });
+    master.poll();
+    master.poll();
+    EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Failed);
+    EXPECT_EQ(atFinish, c.told);
+    EXPECT_EQ(TavroTask::infoOf(task)->getErrorTitle().value_or(String()), String("Error"));
+    master.shutdown();
+  }
+  // A cancelled task that throws was stopped by the cancel: nothing to tell.
+  Tasks::TaskMaster master;
+  master.setRunSynchronously();
+  auto task = std::make_shared<WorkTask>([](WorkTask& self) {
+    self.cancel();
+    throw std::bad_alloc();
+  });
+  master.addTask(task);
+  master.poll();
+  master.poll();
+  EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Cancelled);
+  EXPECT_FALSE(TavroTask::infoOf(task)->getErrorMessage().valid());
   master.shutdown();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -194,12 +195,64 @@ CalculationThread::~CalculationThread() {
   Join();
 }
 
+namespace {
+
+constexpr size_t kMostKeptFailures = 16;
+std::mutex failuresLock;
+std::vector<ModelFailure>& Failures() {
+  static std::vector<ModelFailure>* failures = new std::vector<ModelFailure>;
+  return *failures;
+}
+
+}  // namespace
+
+std::vector<ModelFailure> TakeModelFailures() {
+  std::vector<ModelFailure> taken;
+  std::lock_guard<std::mutex> hold(failuresLock);
+  taken.swap(Failures());
+  return taken;
+}
+
 void CalculationThread::Run() {
+  // Nothing leaves the thread: a build that cannot get its memory leaves the
+  // element without models (its tube modes pass the band dry), and is told.
+  float rate = 0.0f;
+  try {
+    BuildAndHandOver(rate);
+    return;
+  } catch (const std::bad_alloc&) {
+    Failed(rate, String("not enough memory"));
+  } catch (const ::Exception::Base& e) {
+    Failed(rate, e.Message().IsEmpty() ? String("unknown error") : e.Message());
+  } catch (const std::exception& e) {
+    Failed(rate, String(*e.what() ? e.what() : "unknown error"));
+  } catch (...) {
+    Failed(rate, String("unknown error"));
+  }
+}
+
+void CalculationThread::Failed(float rate, const String& why) {
+  try {
+    std::lock_guard<std::mutex> hold(handOver_);
+    // An element that is gone or going waits for nothing.
+    if (stop_.load() || letGo_) return;
+    if (element_) element_->SetModelsFailed(why);
+    std::lock_guard<std::mutex> list(failuresLock);
+    std::vector<ModelFailure>& failures = Failures();
+    if (failures.size() >= kMostKeptFailures) failures.erase(failures.begin());
+    failures.push_back(ModelFailure{rate, why});
+  } catch (...) {
+    // Not even the report could be made: the element stays without models.
+  }
+}
+
+void CalculationThread::BuildAndHandOver(float& rate) {
   if (stop_.load()) return;
   std::map<float, ModelSet> built;
   std::vector<ModelSet> sets;
   for (const ModelRequest& r : requests_) {
     if (stop_.load()) return;
+    rate = r.rate;
     auto found = built.find(r.rate);
     // A stop abandons the model being built, so that the element can go at once.
     if (found == built.end()) found = built.emplace(r.rate, BuildAndSaveModels(folderB_, r.rate, gridSize_, &stop_)).first;

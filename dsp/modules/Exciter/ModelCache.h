@@ -48,7 +48,19 @@ class ModelRecipient {
   // May be called from the calculation thread while the element processes.
   virtual void SetCalculationPayload(std::unique_ptr<CalculationPayload> payload, float rate) = 0;
   virtual void SetModelsReady() = 0;
+  // The models could not be made (why: "not enough memory", or what the
+  // build threw); no payload follows. Called on the calculation thread.
+  virtual void SetModelsFailed(const String& why) { (void)why; }
 };
+
+// A build of models that failed on a calculation thread: its rate and why.
+struct ModelFailure {
+  float rate = 0;
+  String why;
+};
+// The failures since the last call, oldest first, for the program to tell;
+// any thread. The list keeps the last few when nobody takes them.
+std::vector<ModelFailure> TakeModelFailures();
 
 // "exciter-triode-44100.000000.dat" and "exciter-dualtriode-44100.000000.dat".
 String TriodeFileName(float rate);
@@ -104,6 +116,11 @@ class CalculationThread : public Util::Thread {
   void Run() override;
 
  private:
+  // Builds and hands over; may throw (memory), which Run answers. rate: the
+  // one being built.
+  void BuildAndHandOver(float& rate);
+  void Failed(float rate, const String& why);
+
   // Held while the models are handed over, and by LetGo.
   std::mutex handOver_;
   bool letGo_ = false;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct DelayJob {
   std::atomic<bool> gate{true};
   std::atomic<int> waiting{0};
   int disposed = 0;
+  // The block served at this count, and the control request made after it,
+  // throw as a codec that cannot get its memory does.
+  int throwAt = -1;
 
   CodecHandoff Make(unsigned handoffBlocks) {
     return CodecHandoff(
@@ -39,12 +43,17 @@ struct DelayJob {
           flags.push_back(f);
           if (f & CodecHandoff::kRestart) std::fill(held.begin(), held.end(), 0.0f);
           delete static_cast<int*>(payload);
+          if (served == throwAt + 1 && (f & kMark)) throw std::bad_alloc();
         },
         [this](float* const* in, float* const* out) {
           if (!gate.load()) {
             ++waiting;
             while (!gate.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
             --waiting;
+          }
+          if (served == throwAt) {
+            ++served;
+            throw std::bad_alloc();
           }
           for (unsigned c = 0; c < kChannels; ++c)
             for (unsigned i = 0; i < kFrames; ++i) {
@@ -101,6 +110,31 @@ TEST(CodecPreviewHandoff, OutputIsTheJobDelayedByWholeHandoffBlocks) {
     }
     EXPECT_EQ(0u, h.GetUnderruns());
     EXPECT_EQ(0u, h.GetLostBlocks());
+  }
+}
+
+// A job that throws ends neither the worker nor the processing that runs
+// it inline: its block comes out silent, the request it served is dropped,
+// each is counted, and the blocks after it come out as before.
+TEST(CodecPreviewHandoff, AJobThatThrowsGivesSilenceAndServingGoesOn) {
+  for (bool runInline : {false, true}) {
+    SCOPED_TRACE(runInline ? "inline" : "worker");
+    DelayJob job;
+    job.throwAt = 6;
+    CodecHandoff h = job.Make(2);
+    h.Start();
+    Block block;
+    std::vector<float> out;
+    for (int b = 0; b < 16; ++b) {
+      if (b == 7) h.Request(kMark, 0, new int(7));
+      h.Process(block.Fill(b), runInline);
+      out.push_back(block.Value());
+      ASSERT_TRUE(h.WaitIdle());
+    }
+    EXPECT_EQ(2u, h.GetFailedJobs());
+    // Block 6's result comes out silent two blocks on; the job, which
+    // still holds block 5, gives it for block 7; then all is as before.
+    for (int b = 3; b < 16; ++b) EXPECT_EQ(b == 8 ? 0.0f : b == 9 ? 6.0f : float(b - 2), out[b]) << b;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/modules/Exciter/TriodeModel.h"
 #include "dsp/modules/Exciter/TubeModel.h"
+#include "tests/support/AllocationLimit.h"
 
 using namespace DSP;
 using namespace DSP::Shared::Exciter;
@@ -343,4 +344,63 @@ TEST(TubeModelFiles, AStopAbandonsTheBuildAndWritesNothing) {
   std::ifstream dual(dir.path + DualTriodeFileName(high).StdString());
   EXPECT_FALSE(triode.good());
   EXPECT_FALSE(dual.good());
+}
+
+// Memory that runs out while the models are built ends nothing: the thread
+// returns, the element is told it has no models (never that they are ready),
+// nothing is handed over or written, and the failure waits, with its rate,
+// for the program to tell.
+TEST(TubeModelFiles, ABuildWithoutMemoryEndsTheThreadAndIsTold) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  ExciterTest::TempFolder dir;
+  const Util::FolderPath folder{String(dir.path.c_str())};
+  struct Recipient : ModelRecipient {
+    std::unique_ptr<CalculationPayload> MakeCalculationPayload(const ModelSet&, int) override {
+      return std::unique_ptr<CalculationPayload>(new CalculationPayload);
+    }
+    void SetCalculationPayload(std::unique_ptr<CalculationPayload> p, float) override {
+      if (p) ++payloads;
+    }
+    void SetModelsReady() override { ready = true; }
+    void SetModelsFailed(const String& why) override { failures.push_back(why.StdString()); }
+    int payloads = 0;
+    bool ready = false;
+    std::vector<std::string> failures;
+  } r;
+  const unsigned grid = kGrid;
+  const size_t table = size_t(grid) * grid * sizeof(KTableEntry);
+  ModelRequest base, over;
+  base.element = over.element = &r;
+  base.rate = kRate;
+  over.rate = 4.0f * kRate;
+  base.channels = over.channels = 2;
+  TakeModelFailures();
+  const unsigned escaped = Util::Thread::GetEscapedRuns();
+  unsigned refused = 0;
+  {
+    CalculationThread t(&r, folder, folder, nullptr, {base, over}, grid);
+    TestSupport::AllocationLimit limit(table / 2);
+    ASSERT_TRUE(t.Start());
+    t.Join();
+    refused = limit.refused();
+  }
+  EXPECT_GE(refused, 1u);
+  EXPECT_EQ(Util::Thread::GetEscapedRuns(), escaped) << "the thread answers its failure itself";
+  EXPECT_EQ(r.failures, std::vector<std::string>{"not enough memory"});
+  EXPECT_FALSE(r.ready);
+  EXPECT_EQ(r.payloads, 0);
+  const std::vector<ModelFailure> told = TakeModelFailures();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rate, kRate);
+  EXPECT_EQ(told[0].why.StdString(), "not enough memory");
+  EXPECT_TRUE(TakeModelFailures().empty()) << "taken once";
+  EXPECT_FALSE(std::ifstream(dir.path + TriodeFileName(kRate).StdString()).good());
+
+  // With the memory back, a new thread builds both rates.
+  CalculationThread again(&r, folder, folder, nullptr, {base, over}, grid);
+  ASSERT_TRUE(again.Start());
+  again.Join();
+  EXPECT_TRUE(r.ready);
+  EXPECT_EQ(r.payloads, 2);
+  EXPECT_TRUE(TakeModelFailures().empty());
 }
