@@ -62,11 +62,23 @@ class XvfbServer {
     if (!number.empty()) m_display = ":" + number;
   }
 
-  ~XvfbServer() {
+  ~XvfbServer() { end(SIGTERM); }
+
+  // Ends the server by `signal` (SIGKILL: as a crashed or killed server
+  // goes), waiting for it up to ten seconds and killing it then.
+  void end(int signal = SIGKILL) {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
+    kill(m_pid, signal);
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    for (int waited = 0; waitpid(m_pid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == 1000) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+        break;
+      }
+      usleep(10000);
+    }
+    m_pid = -1;
   }
 
   XvfbServer(const XvfbServer&) = delete;
