@@ -2,6 +2,8 @@
 
 // A virtual X server of a test's own, on a free display number that the
 // server picks itself; it ends with the object, and with the test process.
+// Every wait for it is bounded.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -55,11 +57,27 @@ class XvfbServer {
       close(fds[0]);
       return;
     }
+    // The server writes its display number once it listens; one that says
+    // nothing within a minute is ended.
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    char c = 0;
+    int waited = 0;
+    while (c != '\n' && waited < 600) {
+      pollfd ready{fds[0], POLLIN, 0};
+      const int got = poll(&ready, 1, 100);
+      if (got == 0) {
+        ++waited;
+        continue;
+      }
+      if (got < 0 || read(fds[0], &c, 1) != 1) break;
+      if (c != '\n') number += c;
+    }
     close(fds[0]);
-    if (!number.empty()) m_display = ":" + number;
+    if (waited == 600) number.clear();
+    if (!number.empty())
+      m_display = ":" + number;
+    else
+      end(SIGKILL);
   }
 
   ~XvfbServer() { end(SIGTERM); }
