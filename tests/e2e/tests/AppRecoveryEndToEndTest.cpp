@@ -250,6 +250,34 @@ TEST_F(AppEndToEndRecovery, TheDisplayGoneDuringTheEndAtASignalDoesNotHoldTheEnd
   EXPECT_EQ(readText(tvn), saved);
 }
 
+// The terminal's quit key (SIGQUIT) just after Ctrl+S: the program ends as
+// at SIGTERM, leaving no temporary of the save, and the edits are in the
+// project's file or kept for the next start, which then offers them.
+TEST_F(AppEndToEndRecovery, TheQuitKeyDuringASaveEndsAsSIGTERMDoesWithNothingHalfWritten) {
+  ASSERT_NO_FATAL_FAILURE(prepare("quit-key-during-a-save", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  focusMainWindow();
+  user_->key("ctrl+s");
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGQUIT));
+  EXPECT_NE(logs().find("SIGQUIT received: ending without questions"), std::string::npos) << logs();
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(project, ec))
+    EXPECT_NE(e.path().filename().string().rfind(".Mix.tvn.", 0), 0u) << "a temporary of the save is left: " << e.path();
+  const std::string track = "<ClipPath>" + tone_.filename().string() + "</ClipPath>";
+  const fs::path copy = project / "Mix (unsaved edits).tvn";
+  if (readText(tvn).find(track) != std::string::npos) {
+    EXPECT_FALSE(fs::exists(copy)) << "edits kept of a project saved with them";
+    return;
+  }
+  EXPECT_EQ(readText(tvn), saved) << "the project's file is neither as saved nor with the edits";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+  EXPECT_NE(readText(copy).find(track), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(nextStartOpensTheKeptEdits(tvn, copy, "edits-kept-at-the-quit-key-offered"));
+}
+
 // A project in a folder whose name holds a line feed: the edits a signal
 // keeps beside it are offered at the next start, which opens the project
 // with them.
