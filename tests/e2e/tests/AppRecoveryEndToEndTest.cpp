@@ -87,11 +87,7 @@ class AppEndToEndRecovery : public e2e::AppFixture {
   // kept in `copy`; Return opens the project with them, and the end then
   // asks to save them and is told No.
   void nextStartOpensTheKeptEdits(const fs::path& tvn, const fs::path& copy, const std::string& step) {
-    user_.reset();
-    server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", screenSize_ + "x24"});
-    ASSERT_TRUE(server_->isRunning());
-    user_ = std::make_unique<e2e::XUser>(server_->display());
-    ASSERT_TRUE(user_->connected());
+    ASSERT_NO_FATAL_FAILURE(newXServer());
     ASSERT_NO_FATAL_FAILURE(startApp({}));
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", step));
@@ -99,6 +95,14 @@ class AppEndToEndRecovery : public e2e::AppFixture {
     EXPECT_TRUE(e2e::waitUntil([&] { return logs().find(opened) != std::string::npos; }, kWindowAppears)) << logs();
     waitForStill(main_.rect, "the project opened with its edits");
     ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  }
+  // A new X server for the next start, the last one gone.
+  void newXServer() {
+    user_.reset();
+    server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", screenSize_ + "x24"});
+    ASSERT_TRUE(server_->isRunning());
+    user_ = std::make_unique<e2e::XUser>(server_->display());
+    ASSERT_TRUE(user_->connected());
   }
   // Whether a program holds the project folder's lock.
   static bool folderHeld(const fs::path& project) {
@@ -224,6 +228,38 @@ TEST_F(AppEndToEndRecovery, TheDisplayGoneEndsTheProgramWithTheEditsKeptForTheNe
   EXPECT_FALSE(folderHeld(project)) << "the project's folder is still held";
   ASSERT_NO_FATAL_FAILURE(nextStartOpensTheKeptEdits(tvn, copy, "edits-kept-at-the-display's-loss-offered"));
   EXPECT_EQ(readText(tvn), saved);
+}
+
+// The X server goes while an untitled project holds a track: the program
+// ends within the bound with the project kept, says so, and the next start
+// offers it again.
+TEST_F(AppEndToEndRecovery, TheDisplayGoneKeepsAnUntitledProjectForTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(prepare("display-gone-untitled-kept", 2));
+  const fs::path untitled = run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project";
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitled / "Imported Audio Files" / tone_.filename()); },
+                             kWindowAppears));
+  waitForStill(main_.rect, "the untitled project with the tone");
+  killTheXServer();
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end once its display went\n" << outputTail();
+  EXPECT_EQ(*status, 1) << outputTail();
+  const std::string kept = "untitled project " + untitled.string() + "/ kept for the next start";
+  EXPECT_NE(outputTail(200).find(kept), std::string::npos) << outputTail(200);
+  EXPECT_NE(logs().find(kept), std::string::npos) << logs();
+  const std::string settings = readText(untitled / "Untitled Tavro Project.tvn");
+  EXPECT_NE(settings.find("<ClipPath>" + tone_.filename().string() + "</ClipPath>"), std::string::npos) << settings;
+
+  ASSERT_NO_FATAL_FAILURE(newXServer());
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "untitled-kept-at-the-display's-loss-offered"));
+  EXPECT_TRUE(e2e::waitUntil([&] { return logs().find(": the user opens it again") != std::string::npos; },
+                             kWindowAppears))
+      << logs();
+  waitForStill(main_.rect, "the untitled project opened again");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
 }
 
 // The X server goes while the program ends at SIGTERM: the end still comes
