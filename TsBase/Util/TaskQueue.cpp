@@ -18,10 +18,11 @@ namespace Util {
 
 namespace {
 
-// The process-wide worker pool: made on first use, stopped at exit. A job
-// that is still running then (a loop whose owner never told it to stop,
-// when the process ends by exit() from elsewhere) is waited for only up to
-// a bound: its worker is left running, with the pool, which is never freed.
+// The process-wide worker pool: made on first use, stopped at exit (or when
+// the library holding it is unloaded). A job that is still running then (a
+// loop whose owner never told it to stop, when the process ends by exit()
+// from elsewhere) is waited for only up to a bound: its worker is left
+// running, with the pool, which is then never freed.
 class WorkerPool {
  public:
   static WorkerPool& Get() {
@@ -59,7 +60,9 @@ class WorkerPool {
 
   struct Stopper {
     WorkerPool* pool;
-    ~Stopper() { pool->Stop(); }
+    ~Stopper() {
+      if (pool->Stop()) delete pool;
+    }
   };
 
   WorkerPool() {
@@ -68,7 +71,8 @@ class WorkerPool {
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this, i] { Work(i); });
   }
 
-  void Stop() {
+  // Whether every worker ended and was joined.
+  bool Stop() {
     std::unique_lock<std::mutex> hold(mutex_);
     stopping_ = true;
     jobs_.clear();
@@ -89,6 +93,7 @@ class WorkerPool {
     if (left > 0)
       std::fprintf(stderr, "%u background job%s still running at the end: not waited for\n", left,
                    left == 1 ? " was" : "s were");
+    return left == 0;
   }
 
   void Work(unsigned index) {
