@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -16,12 +18,17 @@ namespace Util {
 
 namespace {
 
-// The process-wide worker pool: made on first use, stopped at exit.
+// The process-wide worker pool: made on first use, stopped at exit (or when
+// the library holding it is unloaded). A job that is still running then (a
+// loop whose owner never told it to stop, when the process ends by exit()
+// from elsewhere) is waited for only up to a bound: its worker is left
+// running, with the pool, which is then never freed.
 class WorkerPool {
  public:
   static WorkerPool& Get() {
-    static WorkerPool pool;
-    return pool;
+    static WorkerPool* pool = new WorkerPool;
+    static const Stopper stopper{pool};
+    return *pool;
   }
 
   unsigned Size() const { return unsigned(workers_.size()); }
@@ -48,28 +55,59 @@ class WorkerPool {
   }
 
  private:
+  // How long the end of the process waits for the jobs still running.
+  static constexpr std::chrono::seconds kEndWait{2};
+
+  struct Stopper {
+    WorkerPool* pool;
+    ~Stopper() {
+      if (pool->Stop()) delete pool;
+    }
+  };
+
   WorkerPool() {
     const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
-  }
-  ~WorkerPool() {
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      stopping_ = true;
-      jobs_.clear();
-    }
-    wake_.notify_all();
-    for (auto& t : workers_) t.join();
+    ended_.assign(n, false);
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this, i] { Work(i); });
   }
 
-  void Work() {
+  // Whether every worker ended and was joined.
+  bool Stop() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    stopping_ = true;
+    jobs_.clear();
+    wake_.notify_all();
+    const auto allEnded = [this] { return std::find(ended_.begin(), ended_.end(), false) == ended_.end(); };
+    gone_.wait_for(hold, kEndWait, allEnded);
+    unsigned left = 0;
+    for (size_t i = 0; i < workers_.size(); ++i) {
+      if (ended_[i]) {
+        hold.unlock();
+        workers_[i].join();
+        hold.lock();
+      } else {
+        workers_[i].detach();
+        ++left;
+      }
+    }
+    if (left > 0)
+      std::fprintf(stderr, "%u background job%s still running at the end: not waited for\n", left,
+                   left == 1 ? " was" : "s were");
+    return left == 0;
+  }
+
+  void Work(unsigned index) {
     pthread_setname_np(pthread_self(), "TaskQueue");
     for (;;) {
       std::function<void()> job;
       {
         std::unique_lock<std::mutex> hold(mutex_);
         wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
+        if (stopping_) {
+          ended_[index] = true;
+          gone_.notify_all();
+          return;
+        }
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
@@ -79,8 +117,10 @@ class WorkerPool {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable gone_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  std::vector<bool> ended_;
   std::vector<std::thread> workers_;
 };
 

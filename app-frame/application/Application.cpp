@@ -2,7 +2,10 @@
 
 #include <libxml/parser.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "TsBase/Util/PreferencesLookup.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/CrashReporter.h"
 #include "app-frame/application/TerminationSignals.h"
 #include "app-frame/application/ApplicationMainWindow.h"
@@ -103,6 +107,8 @@ void Application::finishConstruction() {
 }
 
 Application::~Application() {
+  // A loss of the display from here on only ends the process.
+  if (m_bDisplayLossHandled) UI::Native::setDisplayLostHandler(nullptr);
   m_pTerminationSignals.reset();
   m_mainWindowClosing.disconnect();
   m_launchObserver.reset();
@@ -168,13 +174,48 @@ int Application::run() {
   m_mainThread = std::this_thread::get_id();
   if (!m_pTerminationSignals)
     m_pTerminationSignals = std::make_unique<TerminationSignals>([this](int signal) { onTerminationSignal(signal); });
+  if (!m_bDisplayLossHandled) {
+    m_bDisplayLossHandled = true;
+    UI::Native::setDisplayLostHandler([this](const std::string& why) { displayLost(why); });
+  }
   UI::Native::runEventLoop();
+  m_bEnding = true;
   return 0;
 }
 
-void Application::stop() { UI::Native::stopEventLoop(); }
+void Application::stop() {
+  m_bEnding = true;
+  UI::Native::stopEventLoop();
+}
 
 void Application::onTerminationSignal(int) { stop(); }
+
+void Application::onDisplayLost(const std::string& why) {
+  AppLog::writef("shutdown", "%s: ending", why.c_str());
+  std::fprintf(stderr, "%s: %s: ending\n", m_identity.applicationName.IsEmpty() ? "Application" :
+                                              m_identity.applicationName.CStr(), why.c_str());
+}
+
+void Application::displayLost(const std::string& why) {
+  if (std::this_thread::get_id() == m_mainThread) {
+    onDisplayLost(why);
+    return;
+  }
+  // The main thread does the work of the end; a thread of the lost
+  // connection's holds it, should it be waiting for the connection, so it is
+  // waited for only so long.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> answered = done->get_future();
+  UI::Native::postToMainThread([this, why, done] {
+    onDisplayLost(why);
+    done->set_value();
+  });
+  if (answered.wait_for(kDisplayLossAnswer) == std::future_status::ready) return;
+  AppLog::writef("shutdown", "%s on another thread, and the main thread did not answer within %d s: ending as it is",
+                 why.c_str(), int(kDisplayLossAnswer.count()));
+  std::fprintf(stderr, "%s; the main thread did not answer within %d s: ending without keeping the work\n",
+               why.c_str(), int(kDisplayLossAnswer.count()));
+}
 
 bool Application::requestQuit() {
   quitCancelled = false;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -112,13 +115,23 @@ class Application : public Object {
   const String& getTitle() const { return m_strTitle; }
   const std::vector<ApplicationMenuItem>& getApplicationMenu() const { return m_applicationMenu; }
 
-  // Runs the event loop until stop; always 0. From then on SIGTERM, SIGINT
-  // and SIGHUP reach onTerminationSignal on the main thread.
+  // Runs the event loop until stop; always 0. From then on SIGTERM, SIGINT,
+  // SIGHUP and SIGQUIT reach onTerminationSignal on the main thread, and a
+  // lost connection to the display reaches onDisplayLost.
   int run();
   // A termination signal, on the main thread: ends the loop. Overridden to
   // keep the user's work on the way out; nothing may be asked here.
   virtual void onTerminationSignal(int signal);
+  // The connection to the display is gone (`why` in words), on the main
+  // thread; the process ends once this returns, without the destructors
+  // (see UI::Native::setDisplayLostHandler). Logs and prints it; overridden
+  // to keep the user's work as at a termination signal. Nothing may be
+  // asked or drawn here. Also called while the program ends (isEnding).
+  virtual void onDisplayLost(const std::string& why);
+  // Ends the loop; from then on the program is ending.
   void stop();
+  // Whether the loop was told to stop or has ended.
+  bool isEnding() const { return m_bEnding; }
   // True unless a quit-requested handler refused.
   bool requestQuit();
   // The launch handling; runs once, when the platform's loop first turns.
@@ -142,6 +155,10 @@ class Application : public Object {
  private:
   void startPlatform();
   void finishConstruction();
+  // On the thread that met the loss of the display: onDisplayLost on the
+  // main thread, waited for up to kDisplayLossAnswer.
+  void displayLost(const std::string& why);
+  static constexpr std::chrono::seconds kDisplayLossAnswer{10};
 
   ApplicationIdentity m_identity;
   bool m_bServicesOnLaunch;
@@ -160,4 +177,6 @@ class Application : public Object {
   std::vector<ApplicationMenuItem> m_applicationMenu;
   ScopedConnection m_mainWindowClosing;
   std::unique_ptr<TerminationSignals> m_pTerminationSignals;
+  bool m_bDisplayLossHandled = false;
+  std::atomic<bool> m_bEnding{false};
 };

@@ -4,8 +4,9 @@
 #include <memory>
 #include <thread>
 
-// Turns SIGTERM, SIGINT and SIGHUP into a call on the main thread, so that
-// the program ends through its normal shut-down. The handler only writes the
+// Turns SIGTERM, SIGINT, SIGHUP and SIGQUIT (the terminal's quit key) into a
+// call on the main thread, so that the program ends through its normal
+// shut-down. The handler only writes the
 // signal's number to a pipe (async-signal-safe); a thread of its own reads
 // it and posts the call to the main loop. A second signal before the first
 // one's call has ended the program ends it at once, as without a handler.
@@ -19,7 +20,7 @@ class TerminationSignals {
 
   // Whether the handlers are in place (a pipe or a thread could be had).
   bool isInstalled() const { return m_bInstalled; }
-  // "SIGTERM", "SIGINT", "SIGHUP", else "signal".
+  // "SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT", else "signal".
   static const char* name(int signal);
 
  private:

@@ -32,11 +32,56 @@ std::string readAll(int fd) {
   return text;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+// The first line of a note whose lines are escaped: one of them holds a
+// line feed. No note of the plain form starts so: their first line is a
+// path, and one that is this line is escaped as well.
+const char kEscapedMark[] = "%escaped";
+
+bool needsEscapes(const std::vector<std::string>& lines, bool first) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find('\n') != std::string::npos || (first && i == 0 && lines[i] == kEscapedMark)) return true;
+  return false;
+}
+
+std::string escaped(const std::string& line) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\n";
+  for (const char c : line) {
+    if (c == '\\')
+      text += "\\\\";
+    else if (c == '\n')
+      text += "\\n";
+    else
+      text += c;
+  }
   return text;
 }
+
+std::string unescaped(const std::string& line) {
+  std::string text;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == '\\')) {
+      text += line[i + 1] == 'n' ? '\n' : '\\';
+      ++i;
+    } else {
+      text += line[i];
+    }
+  }
+  return text;
+}
+
+// The lines as a note holds them: plain, one a line, as every note was
+// written before, unless one needs the escaped form.
+std::string body(const std::vector<std::string>& lines, bool escapes) {
+  std::string text;
+  for (const std::string& line : lines) text += (escapes ? escaped(line) : line) + "\n";
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& lines, bool escapes) {
+  return (escapes ? std::string(kEscapedMark) + "\n" : std::string()) + body(lines, escapes);
+}
+
+std::string joined(const std::vector<std::string>& lines) { return joined(lines, needsEscapes(lines, true)); }
 
 }  // namespace
 
@@ -67,8 +112,6 @@ bool NoteFile::make(const std::string& folder, const std::string& prefix) {
 }
 
 std::string NoteFile::refusal(const std::string& line) {
-  if (line.find('\n') != std::string::npos)
-    return "\"" + line.substr(0, line.find('\n')) + "...\" holds a line feed, which a note cannot hold";
   if (line.find('\0') != std::string::npos)
     return "\"" + std::string(line.c_str()) + "...\" holds a NUL character, which a note cannot hold";
   return std::string();
@@ -84,11 +127,22 @@ bool NoteFile::append(const std::vector<std::string>& lines) {
     failure_ = refusal(line);
     if (!failure_.empty()) return false;
   }
-  const std::string text = joined(lines);
-  if (!Util::SafeFileWrite::WriteAll(fd_, text.data(), text.size())) {
+  std::string text;
+  const bool rewrite = !escapes_ && needsEscapes(lines, written_.empty());
+  if (rewrite) {
+    // The lines written so far go into the escaped form with these.
+    std::vector<std::string> all = written_;
+    all.insert(all.end(), lines.begin(), lines.end());
+    text = joined(all, true);
+  } else {
+    text = body(lines, escapes_);
+  }
+  if ((rewrite && ::ftruncate(fd_, 0) != 0) || !Util::SafeFileWrite::WriteAll(fd_, text.data(), text.size())) {
     failure_ = "the note \"" + path_ + "\" could not be written: " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
+  if (rewrite) escapes_ = true;
+  written_.insert(written_.end(), lines.begin(), lines.end());
   return true;
 }
 
@@ -101,6 +155,8 @@ void NoteFile::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   path_.clear();
+  written_.clear();
+  escapes_ = false;
 }
 
 std::vector<std::string> NoteFile::linesOf(const std::string& text) {
@@ -109,6 +165,9 @@ std::vector<std::string> NoteFile::linesOf(const std::string& text) {
   for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
     lines.push_back(text.substr(at, end - at));
   if (at < text.size()) lines.push_back(text.substr(at));
+  if (lines.empty() || lines.front() != kEscapedMark) return lines;
+  lines.erase(lines.begin());
+  for (std::string& line : lines) line = unescaped(line);
   return lines;
 }
 

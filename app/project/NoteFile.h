@@ -1,7 +1,9 @@
 #pragma once
 
 // A note left for a later start in a folder of notes: a small file named
-// prefix + 6 characters that holds lines (paths and words). The run that
+// prefix + 6 characters that holds lines (paths and words), one a line, or,
+// when a line holds a line feed, escaped after a first line "%escaped"
+// ("\n" a line feed, "\\" a backslash). The run that
 // writes a note holds it locked while the run lasts, so a note that nobody
 // holds was left by a run that ended; a start reads it, and keeps, rewrites
 // or removes it, while holding it itself.
@@ -25,9 +27,9 @@ class NoteFile {
   // its making and its lock has it made again. False, with failure() in
   // words, when none could be made; an open note is closed first.
   bool make(const std::string& folder, const std::string& prefix);
-  // Adds the lines, each ended by a line feed. A line that cannot be read
-  // back as one (it holds a line feed or a NUL) refuses the whole call, and
-  // nothing is written. False, with failure() in words, on any failure.
+  // Adds the lines. A line that cannot be read back (it holds a NUL)
+  // refuses the whole call, and nothing is written. False, with failure()
+  // in words, on any failure.
   bool append(const std::vector<std::string>& lines);
   // Removes the note and closes it; nothing for a note not open.
   void remove();
@@ -43,7 +45,8 @@ class NoteFile {
   // Why line cannot go into a note, in words naming it; empty when it can.
   static std::string refusal(const std::string& line);
   // The lines of a note's text: each piece ended by a line feed (empty ones
-  // too), and a last piece without one when it is not empty.
+  // too), and a last piece without one when it is not empty; those of an
+  // escaped note as they were given.
   static std::vector<std::string> linesOf(const std::string& text);
 
   // What becomes of a note once it was read.
@@ -60,6 +63,9 @@ class NoteFile {
  private:
   int fd_ = -1;
   std::string path_;
+  // The lines written, and whether the note is of the escaped form.
+  std::vector<std::string> written_;
+  bool escapes_ = false;
   std::string failure_;
 };
 

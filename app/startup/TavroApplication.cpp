@@ -273,24 +273,44 @@ std::shared_ptr<Analytics::AnalyticsManager> TavroApplication::CreateAnalytics(A
 
 void TavroApplication::onTerminationSignal(int signal) {
   AppLog::writef("shutdown", "%s received: ending without questions", TerminationSignals::name(signal));
+  keepWorkForTheNextStart();
+  stop();
+}
+
+void TavroApplication::onDisplayLost(const std::string& why) {
+  AppLog::writef("shutdown", "%s: ending without questions", why.c_str());
+  std::fprintf(stderr, "Tavro7App: %s: ending\n", why.c_str());
+  if (isEnding()) {
+    AppLog::write("shutdown", "the program was ending already: nothing more is kept");
+    return;
+  }
+  const std::string kept = keepWorkForTheNextStart();
+  if (!kept.empty()) std::fprintf(stderr, "Tavro7App: %s\n", kept.c_str());
+}
+
+std::string TavroApplication::keepWorkForTheNextStart() {
+  std::string told;
+  const auto tell = [&told](const std::string& text) {
+    AppLog::write("shutdown", text.c_str());
+    told = text;
+  };
   if (m_pProject) {
+    const std::string project = m_pProject->getStateFilePath().GetPathString().StdString();
     if (m_pProject->keepUntitledForRecovery())
-      AppLog::writef("shutdown", "untitled project %s kept for the next start",
-                     m_pProject->getProjectFolder().GetPathString().CStr());
+      tell("untitled project " + m_pProject->getProjectFolder().GetPathString().StdString() +
+           " kept for the next start");
     else if (m_pProject->getState() == TavroApp::TavroProject::State::SavedModified) {
       const Util::FilePath kept = m_pProject->keepEditsForRecovery();
       if (kept.IsEmpty())
-        AppLog::writef("shutdown", "unsaved changes to %s are not saved",
-                       m_pProject->getStateFilePath().GetPathString().CStr());
+        tell("unsaved changes to " + project + " are not saved");
       else
-        AppLog::writef("shutdown", "unsaved changes to %s kept in %s for the next start",
-                       m_pProject->getStateFilePath().GetPathString().CStr(), kept.GetPathString().CStr());
+        tell("unsaved changes to " + project + " kept in " + kept.GetPathString().StdString() + " for the next start");
     }
   }
   reportFailure("writing the preferences", [this] {
     if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
   });
-  stop();
+  return told;
 }
 
 void TavroApplication::writeChangedPreferences() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -81,10 +82,15 @@ class TavroApplication : public Application {
   // command line is read from the main loop once the main window has
   // painted.
   void onApplicationDidFinishLaunching() override;
-  // SIGTERM, SIGINT or SIGHUP: logged; the preferences are written, an
-  // untitled project with tracks is left for the next start to offer, and
-  // the program ends through its normal shut-down without a question.
+  // SIGTERM, SIGINT, SIGHUP or SIGQUIT: logged; the preferences are
+  // written, an untitled project with tracks is left for the next start to
+  // offer, a saved one's unsaved edits are kept for it, and the program ends
+  // through its normal shut-down without a question.
   void onTerminationSignal(int signal) override;
+  // The display is gone: logged and printed, and the work kept as at a
+  // termination signal (unless the program was ending already); what was
+  // kept is printed too. The process ends once this returns.
+  void onDisplayLost(const std::string& why) override;
 
   // The shared analytics manager with the "Enable Analytics" and "Post
   // Event" commands connected, tracked by the application.
@@ -128,6 +134,11 @@ class TavroApplication : public Application {
   // Acts on the command line; called by the launch when there are arguments
   // beyond the program path.
   void handleCommandLine();
+  // At an end without questions: an untitled project with tracks is left
+  // for the next start, a saved project's unsaved edits are kept for it,
+  // and the preferences are written. What was kept (or not), as logged;
+  // empty when there was nothing to keep.
+  std::string keepWorkForTheNextStart();
   // Tells the user, through the main window's message box, what the engine
   // front reports while nothing else does: playback into the null device,
   // and a device that failed to open before the main window listened.

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -274,6 +275,16 @@ void stopEventLoop();
 void postToMainThread(std::function<void()> fn);
 // Runs what is due now and returns.
 void processPendingEvents();
+
+// What the program does once its connection to the window server is gone
+// (the server ended or was killed): `handler` is called once, on the thread
+// that met the loss, with the loss in words ("the connection to the X
+// server :3 was lost"), and the process then ends at once with status 1,
+// without running its exit handlers, which would wait for threads that
+// nobody tells to stop and use the lost connection. Another thread that
+// meets the loss meanwhile waits for that end. Without a handler the loss
+// is printed to standard error. Catches what the handler throws.
+void setDisplayLostHandler(std::function<void(const std::string& why)> handler);
 
 }  // namespace Native
 }  // namespace UI

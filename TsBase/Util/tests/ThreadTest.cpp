@@ -7,6 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <new>
@@ -22,6 +24,8 @@
 #include "TsBase/Util/Stopwatch.h"
 #include "TsBase/Util/TaskQueue.h"
 #include "TsBase/Util/Thread.h"
+#include "TsBase/Util/tests/ScratchFolder.h"
+#include "tests/support/ProgramCopy.h"
 #include "TsBase/Util/TimeMeasurement.h"
 
 namespace {
@@ -348,6 +352,47 @@ TEST(TaskQueueTest, InlineQueueStillRunsAsyncOnAWorkerButDoesNotWait) {
   gate->Open();
   finished->WaitOpen();
   EXPECT_TRUE(ranElsewhere->load());
+}
+
+namespace {
+
+const char kNeverEndingJob[] = "TAVRO_TEST_NEVER_ENDING_JOB";
+
+}  // namespace
+
+// A job that never returns (a loop whose owner was never destroyed) does not
+// hold the end of the process: exit() from anywhere ends it within a bound,
+// and the end says that a job was left running.
+TEST(TaskQueueTest, AJobThatNeverReturnsDoesNotHoldTheProcessEnd) {
+  if (std::getenv(kNeverEndingJob)) {
+    auto started = std::make_shared<Gate>();
+    auto never = std::make_shared<Gate>();
+    Util::TaskQueue queue(false);
+    queue.Async([=] {
+      started->Open();
+      never->WaitOpen();
+    });
+    started->WaitOpen();
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  ScratchTest::ScratchFolder s;
+  TestSupport::ProgramRun run;
+  run.output = s("output");
+  run.errorToOutput = true;
+  run.limit = std::chrono::minutes(2);
+  std::vector<std::string> env = TestSupport::EnvironmentWithout(
+      [](const std::string& entry) { return entry.rfind("GTEST_", 0) == 0; });
+  env.push_back(std::string(kNeverEndingJob) + "=1");
+  const int status = TestSupport::RunProgram(
+      "/proc/self/exe", {"/proc/self/exe", "--gtest_filter=TaskQueueTest.AJobThatNeverReturnsDoesNotHoldTheProcessEnd"},
+      env, run);
+  ASSERT_GE(status, 0) << std::strerror(run.error);
+  const std::string output = ScratchTest::ScratchFolder::Slurp(run.output);
+  EXPECT_FALSE(run.timedOut) << "the process end waits for the job\n" << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
+  EXPECT_NE(output.find("1 background job was still running at the end: not waited for"), std::string::npos)
+      << output;
 }
 
 TEST(ClockTest, RoundsHalvesAwayFromZero) {

@@ -207,10 +207,10 @@ int RunBounded(Application& app) {
   return status;
 }
 
-// SIGTERM, SIGINT and SIGHUP end the loop through the main thread, so that
-// the program's own shut-down runs; the process lives on.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT end the loop through the main thread,
+// so that the program's own shut-down runs; the process lives on.
 TEST(Application, TerminationSignalsEndTheLoopThroughTheMainThread) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(TerminationSignals::name(signal));
     SignalledApplication app({signal});
     EXPECT_EQ(RunBounded(app), 0);

@@ -48,3 +48,63 @@ TEST(NoteFile, ANoteSweptBeforeItIsLockedIsMadeAgain) {
     EXPECT_EQ(1u, ScratchFolder::Entries(folder).size());
   }
 }
+
+// A note carries any path: lines with line feeds and backslashes read back
+// as written, also after a sweep rewrote the note and when a later append
+// brings the first line feed. A note of plain lines has the form every
+// earlier note had, and such a note reads as before.
+TEST(NoteFile, LinesReadBackAsWrittenAndPlainNotesKeepTheirForm) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> appends;
+    const char* plainText;  // the file of a plain note; null when escaped
+  };
+  const Case cases[] = {
+      {"plain paths", {{"/a/Mix/Mix.tvn", "/a/Mix/Mix (unsaved edits).tvn", "12 3.4"}},
+       "/a/Mix/Mix.tvn\n/a/Mix/Mix (unsaved edits).tvn\n12 3.4\n"},
+      {"a backslash and the letters \\n in a plain path", {{"/a/b\\nc\\\\d", ""}}, "/a/b\\nc\\\\d\n\n"},
+      {"a line feed", {{"/a/Mi\nx/Mi\nx.tvn", "/a/Mi\nx/Mi\nx (unsaved edits).tvn", "1 2.3"}}, nullptr},
+      {"line feeds, backslashes and empty lines", {{"\n", "\\n\n\\", "", "/x\\\n"}}, nullptr},
+      {"the escaped mark as the first line", {{"%escaped", "/a"}}, nullptr},
+      {"the escaped mark after the first line", {{"/a", "%escaped"}}, "/a\n%escaped\n"},
+      {"the first line feed in a later append", {{"/a/b\\c"}, {"/d/e\nf"}, {"/g"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder s;
+    const std::string folder = s("notes");
+    std::vector<std::string> all;
+    std::string path;
+    {
+      NoteFile note;
+      ASSERT_TRUE(note.make(folder, "edits-")) << note.failure();
+      for (const std::vector<std::string>& lines : c.appends) {
+        ASSERT_TRUE(note.append(lines)) << note.failure();
+        all.insert(all.end(), lines.begin(), lines.end());
+      }
+      path = note.path();
+    }
+    const std::string text = ScratchFolder::Slurp(path);
+    if (c.plainText) {
+      EXPECT_EQ(c.plainText, text);
+    }
+    EXPECT_EQ(all, NoteFile::linesOf(text)) << text;
+    for (const NoteFile::Verdict verdict : {NoteFile::Verdict::Keep, NoteFile::Verdict::Rewrite}) {
+      std::vector<std::string> read;
+      EXPECT_EQ(1u, NoteFile::sweep(folder, "edits-", [&](const std::string&, std::vector<std::string>& lines) {
+        read = lines;
+        return verdict;
+      }));
+      EXPECT_EQ(all, read);
+    }
+    EXPECT_EQ(text, ScratchFolder::Slurp(path)) << "a rewrite of the same lines changed the note";
+  }
+
+  // A NUL cannot be read back: the call is refused, nothing written.
+  ScratchFolder s;
+  NoteFile note;
+  ASSERT_TRUE(note.make(s("notes"), "edits-"));
+  EXPECT_FALSE(note.append({"/a", std::string("/b\0c", 4)}));
+  EXPECT_NE(std::string::npos, note.failure().find("NUL")) << note.failure();
+  EXPECT_EQ("", ScratchFolder::Slurp(note.path()));
+}

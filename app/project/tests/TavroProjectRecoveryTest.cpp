@@ -189,32 +189,35 @@ TEST_F(RecoveryTest, KeptEditsAreOlderThanTheProjectExactlyWhenASaveWouldFindItC
   EXPECT_TRUE(savedSince()) << "edits made over a file another program saved are told as newer";
 }
 
-// A note holds one path a line: a project whose path holds a line feed is
-// refused in words (its edits are kept beside it all the same, where the
-// log says), and no note that would name other paths is left.
-TEST_F(RecoveryTest, APathANoteCannotHoldIsRefusedInWords) {
-  ASSERT_TRUE(AppLog::openAt(root + "/app.log", false));
+// A project whose folder's name holds a line feed: its kept edits are noted
+// as any others, found at the next start with both paths whole, and open
+// the project with them.
+TEST_F(RecoveryTest, EditsOfAProjectWhosePathHoldsALineFeedAreFoundAndOpen) {
   project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mi\nx"), false);
   ASSERT_EQ(Project::State::Saved, project->getState());
   importAndWait(sourcesNamed({"one.wav"}), 1);
+  project->selectTrack(0, true);
+  pump();
+  setDither(0);
   ASSERT_TRUE(project->saveProject());
   setDither(2);
   project->setState(Project::State::SavedModified);
+  const Util::FilePath path = project->getStateFilePath();
+  ASSERT_NE(std::string::npos, path.GetPathString().StdString().find("/Mi\nx/"));
   const Util::FilePath copy = project->keepEditsForRecovery();
+  ASSERT_FALSE(copy.IsEmpty());
   EXPECT_TRUE(exists(copy.GetPathString().StdString()));
   ASSERT_NO_FATAL_FAILURE(restart());
-  EXPECT_TRUE(Project::findKeptEdits().empty());
-  unsigned notes = 0;
-  TavroApp::NoteFile::sweep(keptFolder(), "edits-", [&notes](const std::string&, std::vector<std::string>&) {
-    ++notes;
-    return TavroApp::NoteFile::Verdict::Keep;
-  });
-  EXPECT_EQ(0u, notes) << "a note naming other paths was left";
-  const std::string log = readFile(root + "/app.log");
-  EXPECT_NE(std::string::npos, log.find("no note for the next start could be made: \"" + root + "/Mi...\" holds a "
-                                        "line feed, which a note cannot hold"))
-      << log;
-  AppLog::openAt(std::string(), false);
+  const std::vector<TavroApp::KeptEdits> found = Project::findKeptEdits();
+  ASSERT_EQ(1u, found.size()) << "the edits are not offered";
+  EXPECT_EQ(path, found[0].project);
+  EXPECT_EQ(copy, found[0].copy);
+  EXPECT_FALSE(found[0].savedSince);
+  ASSERT_TRUE(project->recoverKeptEdits(found[0]));
+  ASSERT_NO_FATAL_FAILURE(waitForOneTrack());
+  EXPECT_EQ(2u, ditherType()) << "the kept edits were not opened";
+  EXPECT_EQ(path, project->getStateFilePath());
+  EXPECT_EQ(Project::State::SavedModified, project->getState());
 }
 
 // Edits that neither the project's folder nor the state folder takes at a

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <variant>
@@ -34,6 +35,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/tests/StartupTestSupport.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/ScopedEnv.h"
 #include "Vodove/Engine.h"
 #include "Vodove/Hosting/PluginID.h"
@@ -627,49 +629,63 @@ TEST(TavroApplication, ARateSetJustAfterTheNewSetStandsKeepsTheSettings) {
 }
 
 #ifdef TAVRO_APP_PROGRAM
+// A display number with no X server on it: neither its lock file nor its
+// socket (a file, or a name in the abstract space that Xlib tries first).
+std::string absentDisplay() {
+  std::string sockets;
+  {
+    std::ifstream in("/proc/net/unix");
+    std::stringstream all;
+    all << in.rdbuf();
+    sockets = all.str();
+  }
+  for (int n = 317; n < 10000; n += 7) {
+    const std::string number = std::to_string(n);
+    std::error_code ec;
+    if (std::filesystem::exists("/tmp/.X" + number + "-lock", ec) ||
+        std::filesystem::exists("/tmp/.X11-unix/X" + number, ec))
+      continue;
+    const std::string name = "/tmp/.X11-unix/X" + number;
+    bool listed = false;
+    for (size_t at = sockets.find(name); at != std::string::npos; at = sockets.find(name, at + 1)) {
+      const size_t after = at + name.size();
+      if (after == sockets.size() || sockets[after] == '\n') listed = true;
+    }
+    if (!listed) return ":" + number;
+  }
+  return std::string();
+}
+
 // The program needs a display: without one (none named, one that cannot be
 // reached, or the headless platform asked for) it says so and fails at once.
 TEST(TavroApplication, ProgramWithoutADisplaySaysSoAndFails) {
   const char* program = TAVRO_APP_PROGRAM;
+  const std::string absent = absentDisplay();
+  ASSERT_FALSE(absent.empty()) << "every display number has a server";
   const std::vector<std::vector<std::string>> settings = {
       {},
-      {"DISPLAY=:97"},
+      {"DISPLAY=" + absent},
       {"TAVRO_PLATFORM=headless"},
   };
+  PrivateFolders folders;
   for (const std::vector<std::string>& setting : settings) {
     SCOPED_TRACE(setting.empty() ? std::string("nothing set") : setting[0]);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry(*e);
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0) continue;
-      environment.push_back(entry);
-    }
+    std::vector<std::string> environment = TestSupport::EnvironmentWithout([](const std::string& entry) {
+      return entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0;
+    });
     environment.insert(environment.end(), setting.begin(), setting.end());
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string output;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
+    TestSupport::ProgramRun run;
+    run.output = (folders.root() / "program-output.txt").string();
+    run.errorToOutput = true;
+    const int status = TestSupport::RunProgram(program, {program}, environment, run);
+    ASSERT_GE(status, 0) << std::strerror(run.error);
+    EXPECT_FALSE(run.timedOut) << "the program did not end";
+    std::ifstream in(run.output);
+    std::stringstream output;
+    output << in.rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+    EXPECT_NE(output.str().find("no display"), std::string::npos) << output.str();
   }
 }
 #endif

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
+#include "ui/cocoa/tests/XvfbServer.h"
 
 namespace {
 
@@ -70,17 +71,52 @@ class AppEndToEndRecovery : public e2e::AppFixture {
   }
   // A saved project Mix with the track take.wav in the documents; its state
   // file, whose text goes to saved.
-  fs::path makeSavedProject(std::string& saved) {
-    const fs::path project = run_ / "home" / "Documents" / "Mix";
+  fs::path makeSavedProject(std::string& saved, const std::string& name = "Mix") {
+    const fs::path project = run_ / "home" / "Documents" / name;
     fs::create_directories(project / "Imported Audio Files");
     fs::copy_file(tone_, project / "Imported Audio Files" / "take.wav");
     saved =
         "<?xml version=\"1.0\" encoding=\"UTF8\"?>\n<State><ProductVersion>7.0</ProductVersion><BuildNumber>1299"
         "</BuildNumber><OpenClip><ClipPath>take.wav</ClipPath><OriginalFilename>take.wav</OriginalFilename>"
         "</OpenClip><SelectedTrack>0</SelectedTrack></State>\n";
-    const fs::path tvn = project / "Mix.tvn";
+    const fs::path tvn = project / (name + ".tvn");
     std::ofstream(tvn, std::ios::binary) << saved;
     return tvn;
+  }
+  // The next start on a new X server (the last one gone) offers the edits
+  // kept in `copy`; Return opens the project with them, and the end then
+  // asks to save them and is told No.
+  void nextStartOpensTheKeptEdits(const fs::path& tvn, const fs::path& copy, const std::string& step) {
+    ASSERT_NO_FATAL_FAILURE(newXServer());
+    ASSERT_NO_FATAL_FAILURE(startApp({}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", step));
+    const std::string opened = tvn.string() + " opened with the unsaved edits kept in " + copy.string();
+    EXPECT_TRUE(e2e::waitUntil([&] { return logs().find(opened) != std::string::npos; }, kWindowAppears)) << logs();
+    waitForStill(main_.rect, "the project opened with its edits");
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+  }
+  // A new X server for the next start, the last one gone.
+  void newXServer() {
+    user_.reset();
+    server_ = std::make_unique<xvfb_test::XvfbServer>(std::vector<std::string>{"-screen", "0", screenSize_ + "x24"});
+    ASSERT_TRUE(server_->isRunning());
+    user_ = std::make_unique<e2e::XUser>(server_->display());
+    ASSERT_TRUE(user_->connected());
+  }
+  // Whether a program holds the project folder's lock.
+  static bool folderHeld(const fs::path& project) {
+    const int fd = ::open((project / ".in-use").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+  }
+  // Kills the program's X server alone, as a display goes when its server
+  // crashes or its session ends; the test's own connection goes first.
+  void killTheXServer() {
+    user_.reset();
+    server_->end(SIGKILL);
   }
   // The saved project opened with the tone added to it (unsaved), once the
   // tone is in its folder; the step before the end.
@@ -160,6 +196,140 @@ TEST_F(AppEndToEndRecovery, KeptEditsStayUntilTheirDiskIsBackAndAreToldOlderThan
   EXPECT_EQ(readText(tvn), newer) << "the newer save was changed";
   EXPECT_FALSE(fs::exists(copy)) << "the declined edits stay";
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// The X server goes while a saved project has unsaved edits: the program
+// ends within the bound, keeping the edits where a signal keeps them, says
+// why on its output and in its log, leaves the project's folder free, and
+// the next start offers the edits and opens the project with them.
+TEST_F(AppEndToEndRecovery, TheDisplayGoneEndsTheProgramWithTheEditsKeptForTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(prepare("display-gone-edits-kept", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  ASSERT_TRUE(folderHeld(project));
+  const std::string display = server_->display();
+  killTheXServer();
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end once its display went\n" << outputTail();
+  EXPECT_EQ(*status, 1) << outputTail();
+  const fs::path copy = project / "Mix (unsaved edits).tvn";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+  EXPECT_EQ(readText(tvn), saved);
+  const std::string lost = "the connection to the X server " + display + " was lost";
+  const std::string kept = "unsaved changes to " + tvn.string() + " kept in " + copy.string() + " for the next start";
+  const std::string output = outputTail(200);
+  for (const std::string& told : {lost, kept}) {
+    EXPECT_NE(output.find(told), std::string::npos) << told << "\nnot in the output:\n" << output;
+    EXPECT_NE(logs().find(told), std::string::npos) << told << "\nnot in the log:\n" << logs();
+  }
+  EXPECT_EQ(output.find("not waited for"), std::string::npos) << output;
+  EXPECT_FALSE(folderHeld(project)) << "the project's folder is still held";
+  ASSERT_NO_FATAL_FAILURE(nextStartOpensTheKeptEdits(tvn, copy, "edits-kept-at-the-display's-loss-offered"));
+  EXPECT_EQ(readText(tvn), saved);
+}
+
+// The X server goes while an untitled project holds a track: the program
+// ends within the bound with the project kept, says so, and the next start
+// offers it again.
+TEST_F(AppEndToEndRecovery, TheDisplayGoneKeepsAnUntitledProjectForTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(prepare("display-gone-untitled-kept", 2));
+  const fs::path untitled = run_ / "state" / "Tessaly" / "Untitled Projects" / "Untitled Tavro Project";
+  ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_TRUE(e2e::waitUntil([&] { return fs::exists(untitled / "Imported Audio Files" / tone_.filename()); },
+                             kWindowAppears));
+  waitForStill(main_.rect, "the untitled project with the tone");
+  killTheXServer();
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end once its display went\n" << outputTail();
+  EXPECT_EQ(*status, 1) << outputTail();
+  const std::string kept = "untitled project " + untitled.string() + "/ kept for the next start";
+  EXPECT_NE(outputTail(200).find(kept), std::string::npos) << outputTail(200);
+  EXPECT_NE(logs().find(kept), std::string::npos) << logs();
+  const std::string settings = readText(untitled / "Untitled Tavro Project.tvn");
+  EXPECT_NE(settings.find("<ClipPath>" + tone_.filename().string() + "</ClipPath>"), std::string::npos) << settings;
+
+  ASSERT_NO_FATAL_FAILURE(newXServer());
+  ASSERT_NO_FATAL_FAILURE(startApp({}));
+  ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+  ASSERT_NO_FATAL_FAILURE(answer("Interrupted Project", "untitled-kept-at-the-display's-loss-offered"));
+  EXPECT_TRUE(e2e::waitUntil([&] { return logs().find(": the user opens it again") != std::string::npos; },
+                             kWindowAppears))
+      << logs();
+  waitForStill(main_.rect, "the untitled project opened again");
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(true));
+}
+
+// The X server goes while the program ends at SIGTERM: the end still comes
+// within the bound, the edits the signal kept are the only copy, and the
+// next start offers them.
+TEST_F(AppEndToEndRecovery, TheDisplayGoneDuringTheEndAtASignalDoesNotHoldTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(prepare("display-gone-during-the-end", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  ASSERT_EQ(0, ::kill(app_->pid(), SIGTERM));
+  ASSERT_TRUE(e2e::waitUntil([&] { return logs().find("SIGTERM received") != std::string::npos || !app_->running(); },
+                             kExitEnds));
+  killTheXServer();
+  const std::optional<int> status = app_->waitForExit(kExitEnds);
+  ASSERT_TRUE(status.has_value()) << "the program did not end once its display went\n" << outputTail();
+  const fs::path copy = project / "Mix (unsaved edits).tvn";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+  EXPECT_FALSE(fs::exists(project / "Mix (unsaved edits) 2.tvn")) << "the edits were kept twice";
+  EXPECT_EQ(outputTail(200).find("not waited for"), std::string::npos) << outputTail(200);
+  EXPECT_FALSE(folderHeld(project)) << "the project's folder is still held";
+  ASSERT_NO_FATAL_FAILURE(nextStartOpensTheKeptEdits(tvn, copy, "edits-kept-at-the-signal-offered"));
+  EXPECT_EQ(readText(tvn), saved);
+}
+
+// The terminal's quit key (SIGQUIT) just after Ctrl+S: the program ends as
+// at SIGTERM, leaving no temporary of the save, and the edits are in the
+// project's file or kept for the next start, which then offers them.
+TEST_F(AppEndToEndRecovery, TheQuitKeyDuringASaveEndsAsSIGTERMDoesWithNothingHalfWritten) {
+  ASSERT_NO_FATAL_FAILURE(prepare("quit-key-during-a-save", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved);
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  focusMainWindow();
+  user_->key("ctrl+s");
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGQUIT));
+  EXPECT_NE(logs().find("SIGQUIT received: ending without questions"), std::string::npos) << logs();
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(project, ec))
+    EXPECT_NE(e.path().filename().string().rfind(".Mix.tvn.", 0), 0u) << "a temporary of the save is left: " << e.path();
+  const std::string track = "<ClipPath>" + tone_.filename().string() + "</ClipPath>";
+  const fs::path copy = project / "Mix (unsaved edits).tvn";
+  if (readText(tvn).find(track) != std::string::npos) {
+    EXPECT_FALSE(fs::exists(copy)) << "edits kept of a project saved with them";
+    return;
+  }
+  EXPECT_EQ(readText(tvn), saved) << "the project's file is neither as saved nor with the edits";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+  EXPECT_NE(readText(copy).find(track), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(nextStartOpensTheKeptEdits(tvn, copy, "edits-kept-at-the-quit-key-offered"));
+}
+
+// A project in a folder whose name holds a line feed: the edits a signal
+// keeps beside it are offered at the next start, which opens the project
+// with them.
+TEST_F(AppEndToEndRecovery, EditsOfAProjectInAFolderNamedWithALineFeedAreOffered) {
+  ASSERT_NO_FATAL_FAILURE(prepare("edits-of-a-folder-with-a-line-feed", 2));
+  std::string saved;
+  const fs::path tvn = makeSavedProject(saved, "N\n1");
+  const fs::path project = tvn.parent_path();
+  ASSERT_NO_FATAL_FAILURE(openWithTheToneAdded(tvn));
+  ASSERT_NO_FATAL_FAILURE(endBySignal(SIGTERM));
+  const fs::path copy = project / "N\n1 (unsaved edits).tvn";
+  ASSERT_TRUE(fs::exists(copy)) << logs();
+  EXPECT_EQ(logs().find("no note for the next start could be made"), std::string::npos) << logs();
+  ASSERT_NO_FATAL_FAILURE(nextStartOpensTheKeptEdits(tvn, copy, "edits-of-the-line-feed-folder-offered"));
+  EXPECT_EQ(readText(tvn), saved);
+  EXPECT_FALSE(fs::exists(copy)) << "the kept edits stay after the project was closed unsaved";
 }
 
 // SIGTERM while the project's disk is unplugged: the edits go to the

@@ -86,7 +86,7 @@ class AppEndToEndStops : public e2e::AppFixture, public ::testing::WithParamInte
 // with the tone is left for the next start, which offers it again.
 TEST_P(AppEndToEndStops, ATerminationSignalKeepsTheProjectAndThePreferences) {
   const int signal = GetParam();
-  const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+  const std::string name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGQUIT";
   ASSERT_NO_FATAL_FAILURE(prepare("signal-" + name, 2));
   ASSERT_NO_FATAL_FAILURE(startApp({"-a", tone_.string()}));
   ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
@@ -119,11 +119,13 @@ TEST_P(AppEndToEndStops, ATerminationSignalKeepsTheProjectAndThePreferences) {
   EXPECT_EQ(namesIn(untitledProjects()), std::vector<std::string>{}) << "a clean end left folders";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, AppEndToEndStops, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+// SIGQUIT is the terminal's quit key (Ctrl+\): an end asked for as the others.
+INSTANTIATE_TEST_SUITE_P(Signals, AppEndToEndStops, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM"
+                           return std::string(info.param == SIGTERM  ? "SIGTERM"
                                               : info.param == SIGINT ? "SIGINT"
-                                                                     : "SIGHUP");
+                                              : info.param == SIGHUP ? "SIGHUP"
+                                                                     : "SIGQUIT");
                          });
 
 // SIGTERM on a saved project with an edit since its save (a file imported):

@@ -2,6 +2,8 @@
 
 // A virtual X server of a test's own, on a free display number that the
 // server picks itself; it ends with the object, and with the test process.
+// Every wait for it is bounded.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -55,18 +57,46 @@ class XvfbServer {
       close(fds[0]);
       return;
     }
+    // The server writes its display number once it listens; one that says
+    // nothing within a minute is ended.
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    char c = 0;
+    int waited = 0;
+    while (c != '\n' && waited < 600) {
+      pollfd ready{fds[0], POLLIN, 0};
+      const int got = poll(&ready, 1, 100);
+      if (got == 0) {
+        ++waited;
+        continue;
+      }
+      if (got < 0 || read(fds[0], &c, 1) != 1) break;
+      if (c != '\n') number += c;
+    }
     close(fds[0]);
-    if (!number.empty()) m_display = ":" + number;
+    if (waited == 600) number.clear();
+    if (!number.empty())
+      m_display = ":" + number;
+    else
+      end(SIGKILL);
   }
 
-  ~XvfbServer() {
+  ~XvfbServer() { end(SIGTERM); }
+
+  // Ends the server by `signal` (SIGKILL: as a crashed or killed server
+  // goes), waiting for it up to ten seconds and killing it then.
+  void end(int signal = SIGKILL) {
     if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
+    kill(m_pid, signal);
     int status = 0;
-    waitpid(m_pid, &status, 0);
+    for (int waited = 0; waitpid(m_pid, &status, WNOHANG) == 0; ++waited) {
+      if (waited == 1000) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+        break;
+      }
+      usleep(10000);
+    }
+    m_pid = -1;
   }
 
   XvfbServer(const XvfbServer&) = delete;

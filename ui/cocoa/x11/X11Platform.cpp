@@ -1,17 +1,21 @@
 #include "ui/cocoa/x11/X11Platform.h"
 
 #include <poll.h>
+#include <unistd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <exception>
 #include <mutex>
 
@@ -72,7 +76,63 @@ int onXError(Display* pDisplay, XErrorEvent* e) {
 
 Rect rectOf(int x, int y, int w, int h) { return Rect(x, x + w - 1, y, y + h - 1); }
 
+// ---- The lost connection ----------------------------------------------------------
+//
+// Xlib calls its I/O error handler when a connection breaks and then calls
+// exit(1): its exit handlers would join threads that wait to be told to
+// stop, and close windows over the broken connection. This handler never
+// returns: once the program's own handler has run, the process ends.
+
+struct LostHandler {
+  std::mutex mutex;
+  std::function<void(const std::string&)> handler;
+};
+
+// Never destroyed, as the error counts.
+LostHandler& lostHandler() {
+  static LostHandler* handler = new LostHandler;
+  return *handler;
+}
+
+std::atomic<bool> g_connectionLost{false};
+thread_local bool t_endingForLoss = false;
+
+int onXIOError(Display* pDisplay) {
+  // The handler's own work met the broken connection again: end now.
+  if (t_endingForLoss) ::_exit(1);
+  // Another thread is ending the process for it.
+  if (g_connectionLost.exchange(true))
+    for (;;) ::pause();
+  t_endingForLoss = true;
+  const char* name = pDisplay ? DisplayString(pDisplay) : nullptr;
+  const std::string why =
+      std::string("the connection to the X server ") + (name && *name ? name : "(unnamed)") + " was lost";
+  std::function<void(const std::string&)> handler;
+  {
+    LostHandler& h = lostHandler();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    handler = h.handler;
+  }
+  if (handler) {
+    try {
+      handler(why);
+    } catch (...) {
+      std::fprintf(stderr, "%s; what was to be done at the loss failed\n", why.c_str());
+    }
+  } else {
+    std::fprintf(stderr, "%s\n", why.c_str());
+  }
+  ::_exit(1);
+}
+
 }  // namespace
+
+void setDisplayLostHandler(std::function<void(const std::string& why)> handler) {
+  LostHandler& h = lostHandler();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.handler = std::move(handler);
+  XSetIOErrorHandler(onXIOError);
+}
 
 int X11PlatformSupport::getErrorCount() const {
   ErrorCounts& c = errorCounts();
