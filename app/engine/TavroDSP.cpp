@@ -392,8 +392,13 @@ void TavroDSP::applyUnsavedRenderSettings(const std::vector<UnsavedSetting>& set
   }
 }
 
-std::vector<uint8_t> TavroDSP::getDSPState() {
-  if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->SaveSnapshotState();
+bool TavroDSP::saveSnapshots(SnapshotWriteFailure* failure) {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  return !snapshots || snapshots->SaveSnapshotState(failure);
+}
+
+std::vector<uint8_t> TavroDSP::getDSPState(SnapshotWriteFailure* snapshotFailure) {
+  saveSnapshots(snapshotFailure);
   Util::JSONDictionaryWriter writer;
   DSP::WriteSetStateDictionary(m_dspSet.get(), writer);
   return packStateString(String(writer.GetText()));

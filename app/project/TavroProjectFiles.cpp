@@ -1221,8 +1221,8 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
   const size_t slash = target.rfind('/');
   if (slash != std::string::npos && target != path.GetPathString().StdString())
     noteWrittenFolder(Util::FolderPath(String(target.substr(0, slash + 1).c_str())));
-  if (!writeStateFile(path)) {
-    const int error = errno;
+  // The state file's own failure, told by the file that was refused.
+  const auto stateFileFailed = [&](int error) {
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
     // Through a link the refusal is the named file's disk's: that file is told.
@@ -1234,7 +1234,26 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     else
       keepSaveFailure(fileFailure("written", path, error));
     return false;
+  };
+  // The snapshot files the state file names come first: no state file is
+  // written that names snapshots the disk did not take.
+  TavroDSP::SnapshotWriteFailure snapshots;
+  if (!dsp.saveSnapshots(&snapshots)) {
+    // A disk that refuses the state file as well is told by that file.
+    const std::string written = target.empty() ? path.GetPathString().StdString() : target;
+    const size_t end = written.rfind('/');
+    if (end != std::string::npos)
+      if (const int refused =
+              Util::File::CanCreateIn(Util::FolderPath(String(written.substr(0, end + 1).c_str())), 1))
+        return stateFileFailed(refused);
+    if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
+    keepSaveFailure(String("A support file of the project could not be written: %1. The file \"%2\" keeps the "
+                           "spectrum's snapshots that the project names, so the project file is not written.")
+                        .Arg(String(std::strerror(snapshots.error != 0 ? snapshots.error : EIO)))
+                        .Arg(snapshots.path));
+    return false;
   }
+  if (!writeStateFile(path)) return stateFileFailed(errno);
   saveFailure = String();
   dropOpenedEdits();
   if (path == stateFilePath) stateFileStamp = stampOf(path);
