@@ -1,5 +1,7 @@
 #include "app/clips/SourceFiles.h"
 
+#include <sys/stat.h>
+
 namespace Controller {
 
 String SourceFiles::getDisplayName(const SourceFiles& sources) {
@@ -22,6 +24,24 @@ String SourceFiles::getBaseName(const SourceFiles& sources, bool withExtension) 
   if (!withExtension) return base;
   const String extension = first.GetExtension();
   return extension.IsEmpty() ? base : base + "." + extension;
+}
+
+SourceStamp SourceStamp::of(const Util::FilePath& file) {
+  SourceStamp stamp;
+  struct stat st {};
+  if (file.IsEmpty() || ::stat(file.GetPathString().CStr(), &st) != 0) return stamp;
+  stamp.valid = true;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return stamp;
+}
+
+bool SourceStamp::operator==(const SourceStamp& other) const {
+  return valid == other.valid && device == other.device && inode == other.inode && size == other.size &&
+         seconds == other.seconds && nanoseconds == other.nanoseconds;
 }
 
 }  // namespace Controller

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "TsBase/Util/Path.h"
@@ -20,6 +21,19 @@ struct SourceFiles {
   // '.' ("drums.L.wav" gives "drums"); withExtension adds "." and the first
   // file's extension. "Audio" without a file.
   static String getBaseName(const SourceFiles& sources, bool withExtension);
+};
+
+// What tells a file's bytes apart without reading them: the file itself
+// (device and inode), its size and the time of its last change, to the
+// nanosecond. Invalid for a path that names nothing.
+struct SourceStamp {
+  bool valid = false;
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t seconds = 0, nanoseconds = 0;
+
+  static SourceStamp of(const Util::FilePath& file);
+  bool operator==(const SourceStamp& other) const;
+  bool operator!=(const SourceStamp& other) const { return !(*this == other); }
 };
 
 }  // namespace Controller

@@ -107,6 +107,9 @@ class AudioEngine : public Trackable {
   // engine front, with the names of the sound devices that could play
   // instead (none without a sound card).
   Signal<const std::vector<String>&> playingSilently;
+  // Play was refused: the current track's source files that changed on disk
+  // since it was opened (what would play is no longer its audio).
+  Signal<const TrackPtr&, const std::vector<Util::FilePath>&> playRefusedForChangedFiles;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the

@@ -1059,6 +1059,46 @@ TEST_F(DialogViewsTest, ASaveWhoseSnapshotFilesTheDiskRefusesFailsAndKeepsThePre
   EXPECT_TRUE(messages.empty());
 }
 
+// A track's file that changed while its project is open is told under the
+// title the open tells it with: unreadable when it no longer reads, else
+// changed; with the file, what it is now and what the change stopped.
+TEST_F(DialogViewsTest, ATrackFileChangedWhileOpenIsToldAsTheOpenTellsIt) {
+  const Util::FilePath song(String("/music/Song.wav")), other(String("/music/Other.wav"));
+  const struct {
+    const char* name;
+    std::vector<TavroApp::ChangedTrackFile> files;
+    TavroApp::TrackFileUse use;
+    const char* title;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"cut, before an export",
+       {{song, String(), {String("it lasts 13.9 s, where the track lasts 30.0 s")}}},
+       TavroApp::TrackFileUse::Export,
+       "Changed Audio",
+       {"one track changed", "\"/music/Song.wav\"\n- it lasts 13.9 s, where the track lasts 30.0 s\n",
+        "Nothing is exported"}},
+      {"written over with audio of its shape, before play",
+       {{song, String(), {}}},
+       TavroApp::TrackFileUse::Play,
+       "Changed Audio",
+       {"\"/music/Song.wav\"\n- it holds other bytes than it did\n", "Nothing is played"}},
+      {"two, one of them other bytes, at a save",
+       {{song, String(), {}}, {other, String("it is not a supported audio file"), {}}},
+       TavroApp::TrackFileUse::Save,
+       "Unreadable Audio",
+       {"2 tracks changed", "\"/music/Other.wav\": it is not a supported audio file.\n", "The project is saved"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    project->trackFilesChanged(c.files, c.use);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String(c.title));
+    const std::string text = messages[0].text.StdString();
+    for (const std::string& part : c.told) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+}
+
 // Save As onto a name that is taken never saves under another one without
 // a word: it asks, naming both; No goes back to the dialog and saves
 // nothing, Yes saves beside it under the free name. A free name asks
