@@ -75,7 +75,7 @@ void ClipController::takeSourceFiles(const SourceFiles& files) {
 std::vector<Util::FilePath> ClipController::getSourceFilesChangedSinceOpen() const {
   std::vector<Util::FilePath> changed;
   for (size_t i = 0; i < sourceFiles.files.size() && i < sourceStamps.size(); ++i)
-    if (SourceStamp::of(sourceFiles.files[i]) != sourceStamps[i]) changed.push_back(sourceFiles.files[i]);
+    if (!SourceStamp::unchanged(sourceStamps[i], sourceFiles.files[i])) changed.push_back(sourceFiles.files[i]);
   return changed;
 }
 

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <iterator>
@@ -1237,8 +1238,8 @@ TEST_F(ExportTest, ATrackSourceIsNeverReplacedNorAskedAbout) {
 // over with other audio (of its length or longer) or with other bytes. The
 // render would read it as it is now (silent past a cut, other audio, noise),
 // so the export writes nothing, play does not start and a save goes on; each
-// says which file and what it is now. The unchanged file exports, told of
-// nothing.
+// says which file and what it is now. The same bytes in another file of its
+// name export, told of nothing.
 TEST_F(ExportTest, ATrackFileChangedWhileOpenIsNeitherExportedNorPlayedAndEachSaysWhatItIsNow) {
   const int frames = 8820;
   const struct {
@@ -1303,6 +1304,15 @@ TEST_F(ExportTest, ATrackFileChangedWhileOpenIsNeitherExportedNorPlayedAndEachSa
 
   std::string file;
   ASSERT_NO_FATAL_FAILURE(openSong(file));
+  // Put back as a copy of itself (another inode, another time), as a disk
+  // mounted again or a copy gives it: the same audio.
+  {
+    const std::string bytes = slurp(file);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    std::ofstream(file, std::ios::binary) << bytes;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
   ASSERT_TRUE(exportThroughProject(settings("Song.wav"), {}));
   EXPECT_EQ(readSound(out + "/Song.wav").frames(), size_t(frames));
   EXPECT_TRUE(project->saveProject());
