@@ -78,7 +78,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   // ---- PluginCore ----
   uint64_t GetStateSize() override;
   bool WriteDefaultState(uint64_t size, void* data) override;
+  // The state for the plug-in's own uses (history, rate changes).
   bool WriteState(uint64_t size, void* data) override;
+  bool WriteSavedState(uint64_t size, void* data) override;
   bool RestoreState(uint64_t size, const void* data, uint32_t version) override;
   bool CompareState(uint64_t size, const void* data, bool& equal, float tolerance) override;
   bool RestoreStateChunk(uint32_t word, const PluginStateChunk* chunk) override;

@@ -374,7 +374,7 @@ int32_t StateRequestUnguarded(PluginCore& p, PluginStateRequest& r) {
       ok = p.WriteDefaultState(r.size, const_cast<void*>(data));
       break;
     case 2:
-      ok = p.WriteState(r.size, const_cast<void*>(data));
+      ok = p.WriteSavedState(r.size, const_cast<void*>(data));
       break;
     case 3:
       ok = p.RestoreState(r.size, data, r.version);

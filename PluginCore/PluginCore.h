@@ -76,6 +76,9 @@ class PluginCore {
   virtual uint64_t GetStateSize() { return 0; }
   virtual bool WriteDefaultState(uint64_t /*size*/, void* /*data*/) { return true; }
   virtual bool WriteState(uint64_t /*size*/, void* /*data*/) { return true; }
+  // The state the host saves: as WriteState, and false also when a file the
+  // state names could not be written (the bytes are filled all the same).
+  virtual bool WriteSavedState(uint64_t size, void* data) { return WriteState(size, data); }
   virtual bool RestoreState(uint64_t /*size*/, const void* /*data*/, uint32_t /*version*/) { return true; }
   virtual bool CompareState(uint64_t /*size*/, const void* /*data*/, bool& equal, float /*tolerance*/) {
     equal = false;

@@ -64,6 +64,11 @@ bool Plugin::WriteState(uint64_t size, void* data) {
   return WriteStateText(false, size, data);
 }
 
+bool Plugin::WriteSavedState(uint64_t size, void* data) {
+  const bool namedFilesWritten = transform_->willSaveState();
+  return WriteStateText(false, size, data) && namedFilesWritten;
+}
+
 bool Plugin::WriteDefaultState(uint64_t size, void* data) { return WriteStateText(true, size, data); }
 
 bool Plugin::DecodeState(uint64_t size, const void* data, std::vector<uint8_t>& text) const {

@@ -36,7 +36,9 @@ class TransformBase {
   virtual void initialize() {}
   virtual void uninitialize() {}
   virtual void idle(unsigned /*setIdleResult*/) {}
-  virtual void willSaveState() {}
+  // Before the state is written: writes what the state names outside itself.
+  // Whether that was written.
+  virtual bool willSaveState() { return true; }
   // Asked with the records of a state text before any of it is applied;
   // false refuses the state, leaving the instance as it was.
   virtual bool willLoadState(const std::vector<ElementParamData>& /*records*/) { return true; }

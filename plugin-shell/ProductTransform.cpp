@@ -283,11 +283,11 @@ void OstrelTransform::initialize() {
   StudioTransformBase::initialize();
 }
 
-void OstrelTransform::willSaveState() {
-  if (!dspSet_) return;
-  if (auto* snapshot =
-          dynamic_cast<Meter::Snapshot::Snapshot*>(CompositeChild(*dspSet_, String("Spectrum"), String("Snapshot"))))
-    snapshot->SaveSnapshotState();
+bool OstrelTransform::willSaveState() {
+  if (!dspSet_) return true;
+  auto* snapshot =
+      dynamic_cast<Meter::Snapshot::Snapshot*>(CompositeChild(*dspSet_, String("Spectrum"), String("Snapshot")));
+  return !snapshot || snapshot->SaveSnapshotState();
 }
 
 void OstrelTransform::didLoadState() {

@@ -71,7 +71,10 @@ class StudioTransformBase : public Object, public TransformBase {
   bool getPresetChangingBypass() override { return presetChangingBypass_; }
   void setPresetChangingBypass(bool flag) override { presetChangingBypass_ = flag; }
   void initialize() override { initializedSignal_(); }
-  void willSaveState() override { willSaveStateSignal_(); }
+  bool willSaveState() override {
+    willSaveStateSignal_();
+    return true;
+  }
   void idle(unsigned result) override;
   void finishConstruction() override { createPresetObjects(); }
   // Frees the hubs that changes replaced, which an editor may still show;
@@ -138,7 +141,8 @@ class OstrelTransform : public StudioTransformBase {
   PluginDSPSet& getDSPSet() override { return view_; }
   bool includesElementLatency(unsigned side, ElementDispatcher& element) override;
   void initialize() override;
-  void willSaveState() override;
+  // Writes the spectrum's snapshot files; whether they were written.
+  bool willSaveState() override;
   void didLoadState() override;
   // On the main thread the editor was closed before the change and opens
   // on the new set: the replaced generation went before the new one was

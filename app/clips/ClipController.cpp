@@ -1,5 +1,7 @@
 #include "app/clips/ClipController.h"
 
+#include <algorithm>
+
 #include "Vodove/Clip.h"
 #include "app/clips/SessionFolder.h"
 
@@ -46,7 +48,7 @@ void ClipController::open(const std::shared_ptr<Vodove::Clip>& newClip, const So
                           const Util::FilePath& path) {
   if (!newClip || newClip == clip) return;
   clip = newClip;
-  sourceFiles = files;
+  takeSourceFiles(files);
   filePath = path;
   requestedActive = false;
   active = false;
@@ -54,8 +56,27 @@ void ClipController::open(const std::shared_ptr<Vodove::Clip>& newClip, const So
 }
 
 void ClipController::setSourceFiles(const SourceFiles& files, const Util::FilePath& path) {
-  sourceFiles = files;
+  takeSourceFiles(files);
   filePath = path;
+}
+
+void ClipController::takeSourceFiles(const SourceFiles& files) {
+  std::vector<SourceStamp> stamps;
+  for (const Util::FilePath& file : files.files) {
+    const auto held = std::find(sourceFiles.files.begin(), sourceFiles.files.end(), file);
+    const size_t at = size_t(held - sourceFiles.files.begin());
+    const bool stamped = held != sourceFiles.files.end() && at < sourceStamps.size() && sourceStamps[at].valid;
+    stamps.push_back(stamped ? sourceStamps[at] : SourceStamp::of(file));
+  }
+  sourceFiles = files;
+  sourceStamps = std::move(stamps);
+}
+
+std::vector<Util::FilePath> ClipController::getSourceFilesChangedSinceOpen() const {
+  std::vector<Util::FilePath> changed;
+  for (size_t i = 0; i < sourceFiles.files.size() && i < sourceStamps.size(); ++i)
+    if (!SourceStamp::unchanged(sourceStamps[i], sourceFiles.files[i])) changed.push_back(sourceFiles.files[i]);
+  return changed;
 }
 
 void ClipController::close() {
@@ -63,6 +84,7 @@ void ClipController::close() {
   closedSignal();
   clip.reset();
   sourceFiles = SourceFiles();
+  sourceStamps.clear();
   filePath = Util::FilePath();
   active.reset();
   requestedActive.reset();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Path.h"
@@ -57,6 +58,11 @@ class ClipController : public Trackable {
   virtual void setSessionFolder(const std::shared_ptr<Model::SessionFolder>& folder);
   virtual bool isAlwaysActive() const;
 
+  // The source files that changed on disk since the track took them (their
+  // stamps were taken when the track was given them, before its clip read
+  // them): a file cut, written over or gone. Empty without source files.
+  std::vector<Util::FilePath> getSourceFilesChangedSinceOpen() const;
+
   // The clip's own pointer, for the engine calls that take one.
   std::shared_ptr<Vodove::Clip> getSharedClip() const { return clip; }
 
@@ -77,8 +83,14 @@ class ClipController : public Trackable {
   checked_value<unsigned> clipGroup;
 
  protected:
+  // Takes the files, keeping the stamp of each that was already the
+  // track's (a clip opened from them reads what was stamped before it).
+  void takeSourceFiles(const SourceFiles& files);
+
   std::shared_ptr<Vodove::Clip> clip;
   SourceFiles sourceFiles;
+  // One for each of sourceFiles' files.
+  std::vector<SourceStamp> sourceStamps;
   Util::FilePath filePath;
   bool ready = false;
   checked_value<bool> active;

@@ -1,5 +1,15 @@
 #include "app/clips/SourceFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "TsBase/Util/Fnv1a.h"
+
 namespace Controller {
 
 String SourceFiles::getDisplayName(const SourceFiles& sources) {
@@ -22,6 +32,57 @@ String SourceFiles::getBaseName(const SourceFiles& sources, bool withExtension) 
   if (!withExtension) return base;
   const String extension = first.GetExtension();
   return extension.IsEmpty() ? base : base + "." + extension;
+}
+
+SourceStamp SourceStamp::of(const Util::FilePath& file, bool sample) {
+  SourceStamp stamp;
+  if (file.IsEmpty()) return stamp;
+  const int fd = ::open(file.GetPathString().CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  // A file that cannot be read still has its stamp, without digest.
+  if ((fd < 0 || ::fstat(fd, &st) != 0) && ::stat(file.GetPathString().CStr(), &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    return stamp;
+  }
+  stamp.valid = true;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  if (fd < 0) return stamp;
+  if (sample && S_ISREG(st.st_mode)) {
+    // Through the descriptor stamped: blocks at even steps from the first
+    // to the last (all of a small file).
+    uint64_t digest = Util::Fnv1a64(&stamp.size, sizeof stamp.size);
+    std::vector<char> block(kSampledBlockBytes);
+    const uint64_t span = stamp.size > kSampledBlockBytes ? stamp.size - kSampledBlockBytes : 0;
+    bool read = true;
+    for (unsigned k = 0; k < kSampledBlocks && read; ++k) {
+      const uint64_t at = span * k / (kSampledBlocks - 1);
+      const size_t want = size_t(std::min<uint64_t>(kSampledBlockBytes, stamp.size - std::min(stamp.size, at)));
+      ssize_t got = ::pread(fd, block.data(), want, off_t(at));
+      while (got < 0 && errno == EINTR) got = ::pread(fd, block.data(), want, off_t(at));
+      read = got == ssize_t(want);
+      if (read) digest = Util::Fnv1a64(block.data(), want, digest);
+    }
+    stamp.sampled = read;
+    stamp.digest = digest;
+  }
+  ::close(fd);
+  return stamp;
+}
+
+bool SourceStamp::unchanged(const SourceStamp& taken, const Util::FilePath& file) {
+  const SourceStamp now = of(file, false);
+  if (now.valid != taken.valid) return false;
+  if (!now.valid) return true;
+  if (now.size != taken.size) return false;
+  if (now.device == taken.device && now.inode == taken.inode && now.seconds == taken.seconds &&
+      now.nanoseconds == taken.nanoseconds)
+    return true;
+  const SourceStamp read = of(file, true);
+  return taken.sampled && read.sampled && read.size == taken.size && read.digest == taken.digest;
 }
 
 }  // namespace Controller

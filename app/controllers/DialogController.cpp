@@ -56,6 +56,10 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
         this, [this](const std::vector<TavroApp::ChangedTrackAudio>& tracks) {
           trackAudioChanged(tracks);
         });
+    project_->trackFilesChanged.connect(
+        this, [this](const std::vector<TavroApp::ChangedTrackFile>& files, TavroApp::TrackFileUse use) {
+          trackFilesChanged(files, use);
+        });
     project_->stateFileDamaged.connect(
         this, [this](const Util::FilePath& file, const std::vector<String>& damage, const Util::FilePath& kept) {
           projectStateDamaged(file, damage, kept);

@@ -90,6 +90,9 @@ class DialogController : public Trackable {
   Signal<const std::vector<Util::FilePath>&> missingTracksKept;
   // Tracks of the opened project whose files hold other audio than saved.
   Signal<const std::vector<TavroApp::ChangedTrackAudio>&> trackAudioChanged;
+  // Open tracks' files that changed on disk since the tracks were opened,
+  // and what that stopped (a play, an export) or what a save kept.
+  Signal<const std::vector<TavroApp::ChangedTrackFile>&, TavroApp::TrackFileUse> trackFilesChanged;
   // Parts of the opened project that did not read back whole: the file, one
   // line a damaged track, and the copy of the file kept beside it (empty
   // when none could be made).

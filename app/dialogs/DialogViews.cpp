@@ -372,6 +372,39 @@ void DialogViews::connectNotices() {
                        : "The tracks play this audio with the settings they had.\n");
     showMessage("Changed Audio", text);
   });
+  notices.trackFilesChanged.connect(
+      this, [this](const std::vector<TavroApp::ChangedTrackFile>& files, TavroApp::TrackFileUse use) {
+        if (files.empty()) return;
+        // Titled as the open tells the same files.
+        const bool unreadable = std::any_of(files.begin(), files.end(), [](const TavroApp::ChangedTrackFile& file) {
+          return !file.unreadable.IsEmpty();
+        });
+        const bool one = files.size() == 1;
+        String text = one ? String("The audio file of one track changed on disk since the track was opened:\n")
+                          : String("The audio files of %1 tracks changed on disk since the tracks were opened:\n")
+                                .Arg(static_cast<unsigned>(files.size()));
+        for (const TavroApp::ChangedTrackFile& file : files) {
+          if (!file.unreadable.IsEmpty()) {
+            text = text + String("\"%1\": %2\n").Arg(file.file.GetPathString()).Arg(endSentence(file.unreadable));
+            continue;
+          }
+          text = text + String("\"%1\"\n").Arg(file.file.GetPathString());
+          if (file.differences.empty()) text = text + "- it holds other bytes than it did\n";
+          for (const String& difference : file.differences) text = text + String("- %1\n").Arg(difference);
+        }
+        const char* const again = "Put the file back as it was, or save the project and open it again to take the "
+                                  "file as it is now.\n";
+        if (use == TavroApp::TrackFileUse::Play)
+          text = text + "Nothing is played: the track would play the file as it is now, not the audio it was opened "
+                        "with. " + again;
+        else if (use == TavroApp::TrackFileUse::Export)
+          text = text + "Nothing is exported: the export would read the file as it is now, not the audio the track "
+                        "was opened with. " + again;
+        else
+          text = text + "The project is saved with the track's settings; the file in it is the one on disk now, "
+                        "which opening the project takes as it is.\n";
+        showMessage(unreadable ? "Unreadable Audio" : "Changed Audio", text);
+      });
   notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
     // A file that is whole but cannot be opened here says why.
     const TavroApp::TavroProject* current = project();

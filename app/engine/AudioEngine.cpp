@@ -520,6 +520,16 @@ void AudioEngine::onTrimChanged() {
 void AudioEngine::play() {
   if (refusedForExport()) return;
   if (!clipSet_ || clipSet_->getClipControllers().empty()) return;
+  // The clip reads its file as it is now: cut, it plays silence past the
+  // cut; written over, other audio or noise.
+  if (currentTrack_) {
+    const std::vector<Util::FilePath> changed = currentTrack_->getSourceFilesChangedSinceOpen();
+    if (!changed.empty()) {
+      const TrackPtr track = currentTrack_;
+      playRefusedForChangedFiles(track, changed);
+      return;
+    }
+  }
   transportState_ = 1;
   // A device that fails to open is told as that failure alone: nothing
   // plays, into the null device or elsewhere. (During a rate change the

@@ -112,6 +112,9 @@ class AudioEngine : public Trackable {
   // for (the project stays at the rate its set stands at), or the exciter's
   // tube models. The program goes on with what plays.
   Signal<const String&, const String&> processingFailed;
+  // Play was refused: the current track's source files that changed on disk
+  // since it was opened (what would play is no longer its audio).
+  Signal<const TrackPtr&, const std::vector<Util::FilePath>&> playRefusedForChangedFiles;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the

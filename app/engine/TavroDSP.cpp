@@ -411,8 +411,13 @@ void TavroDSP::restoreUnsavedRenderSettings(const std::vector<UnsavedSetting>& s
   }
 }
 
-std::vector<uint8_t> TavroDSP::getDSPState() {
-  if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->SaveSnapshotState();
+bool TavroDSP::saveSnapshots(SnapshotWriteFailure* failure) {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  return !snapshots || snapshots->SaveSnapshotState(failure);
+}
+
+std::vector<uint8_t> TavroDSP::getDSPState(SnapshotWriteFailure* snapshotFailure) {
+  saveSnapshots(snapshotFailure);
   Util::JSONDictionaryWriter writer;
   DSP::WriteSetStateDictionary(m_dspSet.get(), writer);
   return packStateString(String(writer.GetText()));

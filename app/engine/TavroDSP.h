@@ -113,7 +113,14 @@ class TavroDSP {
   // none left from the track before.
   void restoreUnsavedRenderSettings(const std::vector<UnsavedSetting>& settings);
 
-  std::vector<uint8_t> getDSPState();
+  typedef DSP::Meter::Snapshot::Snapshot::WriteFailure SnapshotWriteFailure;
+  // The state blob, after the snapshot element's files are written (the
+  // state names them). A file that could not be written is told in
+  // snapshotFailure when given.
+  std::vector<uint8_t> getDSPState(SnapshotWriteFailure* snapshotFailure = nullptr);
+  // Writes the snapshot element's files alone. Whether they were written
+  // (true without a snapshot element); failure tells the first that was not.
+  bool saveSnapshots(SnapshotWriteFailure* failure = nullptr);
   // An empty state resets to defaults and answers true; a state that does
   // not unpack answers false after the element order was applied.
   virtual bool setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);

@@ -86,6 +86,10 @@ TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Task
                    file.GetPathString().CStr(), held, declared);
     importFileTruncated(file, held, declared);
   });
+  engine.playRefusedForChangedFiles.connect(
+      this, [this](const TrackPtr& track, const std::vector<Util::FilePath>&) {
+        tellChangedTrackFiles({track}, TrackFileUse::Play);
+      });
   engine.sampleRateAboutToChange.connect(this, [this]() { onSampleRateAboutToChange(); });
   engine.sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
 }

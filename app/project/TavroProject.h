@@ -363,6 +363,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // A loaded project's tracks whose files hold other audio than the tracks
   // held when saved (channels, length, rate): each file with how it differs.
   Signal<std::vector<ChangedTrackAudio>> trackAudioChanged;
+  // Open tracks whose files changed on disk since they were opened, found
+  // before a play or an export (which did not start) or a save (which kept
+  // the tracks' settings and what they held): each file with what it is now.
+  Signal<std::vector<ChangedTrackFile>, TrackFileUse> trackFilesChanged;
   // Parts of the loaded project that did not read back whole and start from
   // their defaults: the state file, what is damaged (one line a track) and
   // the copy of the file kept beside it (empty when none could be made).
@@ -534,6 +538,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   };
   // Why a file that is there cannot play as a track; empty when it can.
   String whyFileCannotPlay(const Util::FilePath& file);
+  // The source files of the tracks that changed since each track was opened,
+  // with what each is now (read against what its track holds).
+  std::vector<ChangedTrackFile> describeChangedTrackFiles(const std::vector<TrackPtr>& tracks);
+  // Tells those of the tracks, logged; whether there were any.
+  bool tellChangedTrackFiles(const std::vector<TrackPtr>& tracks, TrackFileUse use);
   // Takes the chain's settings into the shown missing track while no track
   // is open.
   void captureShownMissingTrack();

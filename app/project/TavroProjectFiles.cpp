@@ -28,6 +28,7 @@
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
+#include "Vodove/Clip.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/AppLog.h"
 #include "app/clips/SessionFolder.h"
@@ -1221,8 +1222,8 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
   const size_t slash = target.rfind('/');
   if (slash != std::string::npos && target != path.GetPathString().StdString())
     noteWrittenFolder(Util::FolderPath(String(target.substr(0, slash + 1).c_str())));
-  if (!writeStateFile(path)) {
-    const int error = errno;
+  // The state file's own failure, told by the file that was refused.
+  const auto stateFileFailed = [&](int error) {
     // Nothing of the save stays: the holder keeps the project's own folder.
     if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
     // Through a link the refusal is the named file's disk's: that file is told.
@@ -1234,7 +1235,26 @@ bool TavroProject::writeProject(const Util::FilePath& path) {
     else
       keepSaveFailure(fileFailure("written", path, error));
     return false;
+  };
+  // The snapshot files the state file names come first: no state file is
+  // written that names snapshots the disk did not take.
+  TavroDSP::SnapshotWriteFailure snapshots;
+  if (!dsp.saveSnapshots(&snapshots)) {
+    // A disk that refuses the state file as well is told by that file.
+    const std::string written = target.empty() ? path.GetPathString().StdString() : target;
+    const size_t end = written.rfind('/');
+    if (end != std::string::npos)
+      if (const int refused =
+              Util::File::CanCreateIn(Util::FolderPath(String(written.substr(0, end + 1).c_str())), 1))
+        return stateFileFailed(refused);
+    if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
+    keepSaveFailure(String("A support file of the project could not be written: %1. The file \"%2\" keeps the "
+                           "spectrum's snapshots that the project names, so the project file is not written.")
+                        .Arg(String(std::strerror(snapshots.error != 0 ? snapshots.error : EIO)))
+                        .Arg(snapshots.path));
+    return false;
   }
+  if (!writeStateFile(path)) return stateFileFailed(errno);
   saveFailure = String();
   dropOpenedEdits();
   if (path == stateFilePath) stateFileStamp = stampOf(path);
@@ -1265,7 +1285,9 @@ bool TavroProject::writeStateFile(const Util::FilePath& path) {
 bool TavroProject::saveProject() {
   engine.stop();
   postSaveAnalytics();
-  return save(stateFilePath);
+  if (!save(stateFilePath)) return false;
+  tellChangedTrackFiles(tracks, TrackFileUse::Save);
+  return true;
 }
 
 void TavroProject::saveSessionAs(const String& name) {
@@ -1282,6 +1304,7 @@ void TavroProject::saveSessionAs(const String& name) {
   stateFilePath = path;
   stateFileStamp = stampOf(path);
   setState(State::Saved);
+  tellChangedTrackFiles(tracks, TrackFileUse::Save);
 }
 
 void TavroProject::saveProjectAs(const Util::FolderPath& location, const String& name) {
@@ -1304,6 +1327,15 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   }
   const Util::FolderPath newFolder = location.GetSubFolder(displayName.get());
   const bool wasTemporary = isUntitled(oldState);
+  // The saved project opens again from the copies: a file that no longer
+  // reads, or holds audio of another length or format, is told by that open;
+  // one written over with audio of the same shape only here.
+  std::vector<ChangedTrackFile> rewritten = describeChangedTrackFiles(tracks);
+  rewritten.erase(std::remove_if(rewritten.begin(), rewritten.end(),
+                                 [](const ChangedTrackFile& file) {
+                                   return !file.unreadable.IsEmpty() || !file.differences.empty();
+                                 }),
+                  rewritten.end());
   // Until the state file is written the new folder is unfinished: a killed
   // run's is removed at the next start.
   NoteFile unfinished;
@@ -1364,6 +1396,12 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   // A file that did not open again leaves the untitled project that the
   // failed open made; it is not a saved one.
   if (stateFilePath == path) setState(State::Saved);
+  if (!rewritten.empty()) {
+    for (const ChangedTrackFile& file : rewritten)
+      AppLog::writef("project", "%s changed on disk since its track was opened (saved as it is now)",
+                     file.file.GetPathString().CStr());
+    trackFilesChanged(rewritten, TrackFileUse::Save);
+  }
 }
 
 void TavroProject::openProject(const Util::FilePath& path) { openProjectFrom(path, path); }
@@ -1651,6 +1689,48 @@ String TavroProject::whyFileCannotPlay(const Util::FilePath& file) {
         .Arg(engine.getChannelCount());
   if (!isPlayableRate(engine.getFileSampleRate(file))) return String("its sample rate is not one that can be played");
   return String();
+}
+
+std::vector<ChangedTrackFile> TavroProject::describeChangedTrackFiles(const std::vector<TrackPtr>& of) {
+  std::vector<ChangedTrackFile> out;
+  for (const TrackPtr& track : of) {
+    if (!track) continue;
+    const std::vector<Util::FilePath> files = track->getSourceFilesChangedSinceOpen();
+    if (files.empty()) continue;
+    // One file holds the whole track; each of a split pair holds a channel.
+    const Vodove::Clip* clip = track->getClip();
+    const checked_value<float> rate = track->getSampleRate();
+    const checked_value<uint64_t> frames = track->getLengthInSamples();
+    const bool whole = track->getSourceFiles().kind == 1 && clip && rate.valid() && frames.valid();
+    for (const Util::FilePath& file : files) {
+      ChangedTrackFile changed;
+      changed.file = file;
+      changed.unreadable = whyFileCannotPlay(file);
+      if (changed.unreadable.IsEmpty() && whole) {
+        const TrackAudio held{clip->getNumChannels(), frames.get(), double(rate.get())};
+        const checked_value<TrackAudio> found = trackAudioOfFile(file, held);
+        if (found.valid()) changed.differences = trackAudioDifferences(found.get(), held);
+      }
+      out.push_back(std::move(changed));
+    }
+  }
+  return out;
+}
+
+bool TavroProject::tellChangedTrackFiles(const std::vector<TrackPtr>& of, TrackFileUse use) {
+  const std::vector<ChangedTrackFile> changed = describeChangedTrackFiles(of);
+  if (changed.empty()) return false;
+  const char* outcome = use == TrackFileUse::Play     ? "nothing played"
+                        : use == TrackFileUse::Export ? "nothing exported"
+                                                      : "saved with what its track held";
+  for (const ChangedTrackFile& file : changed) {
+    String said = file.unreadable;
+    for (const String& difference : file.differences) said = said.IsEmpty() ? difference : said + "; " + difference;
+    AppLog::writef("project", "%s changed on disk since its track was opened (%s)%s%s",
+                   file.file.GetPathString().CStr(), outcome, said.IsEmpty() ? "" : ": ", said.CStr());
+  }
+  trackFilesChanged(changed, use);
+  return true;
 }
 
 void TavroProject::removeMissingTracks() {

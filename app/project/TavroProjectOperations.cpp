@@ -593,6 +593,11 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     }
     jobs.push_back(ExportJob{tracks[selected.get()], Util::FilePath(folder + exportState.filename)});
   }
+  // Never from a file that is not the one its track was opened with: the
+  // render reads the file as it is now (cut, it is silent past the cut).
+  std::vector<TrackPtr> exported;
+  for (const ExportJob& job : jobs) exported.push_back(job.track);
+  if (tellChangedTrackFiles(exported, TrackFileUse::Export)) return false;
   exportList = jobs;
 
   // The device stays closed until the export has ended: its worker runs the

@@ -29,6 +29,18 @@ struct ChangedTrackAudio {
   std::vector<String> differences;
 };
 
+// An open track's file that changed on disk since the track was opened:
+// why it cannot be read now, else how its audio differs from the track's
+// (nothing when only its bytes did).
+struct ChangedTrackFile {
+  Util::FilePath file;
+  String unreadable;
+  std::vector<String> differences;
+};
+
+// What a track's changed file stopped, or (a save) went on without it.
+enum class TrackFileUse { Play, Export, Save };
+
 // The UI state with the track's audio recorded beside the window states
 // (under a key the window-state reader passes over).
 Json::Value withTrackAudio(const Json::Value& uiState, const TrackAudio& audio);

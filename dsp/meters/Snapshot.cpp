@@ -1,5 +1,6 @@
 #include "dsp/meters/Snapshot.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -263,7 +264,10 @@ bool Snapshot::ReadCurve(Util::DataStream& s, SnapshotCurve& c, bool withVisible
 }
 
 bool Snapshot::WriteStateFile(const String& path) {
-  if (path.IsEmpty()) return false;
+  if (path.IsEmpty()) {
+    errno = ENOENT;
+    return false;
+  }
   try {
     Util::ByteStream s;
     s.SetByteOrder(1);
@@ -275,14 +279,24 @@ bool Snapshot::WriteStateFile(const String& path) {
     for (const SnapshotCurve& g : guides_) s.Write(static_cast<unsigned int>(g.visible ? 1 : 0));
     return WriteWhole(path, s.GetBuffer());
   } catch (const Exception::Base&) {
+    errno = EIO;
     return false;
   }
 }
 
-bool Snapshot::SaveSnapshotState() {
-  const bool own = WriteStateFile(GetStateFilePath(false));
-  const bool shared = WriteStateFile(GetStateFilePath(true));
-  return own && shared;
+bool Snapshot::SaveSnapshotState(WriteFailure* failure) {
+  bool written = true;
+  for (const bool shared : {false, true}) {
+    const String path = GetStateFilePath(shared);
+    errno = 0;
+    if (WriteStateFile(path)) continue;
+    if (written && failure) {
+      failure->path = path;
+      failure->error = errno != 0 ? errno : EIO;
+    }
+    written = false;
+  }
+  return written;
 }
 
 bool Snapshot::LoadSnapshotState(std::vector<SnapshotCurve>& curves, bool guideFlags[2]) {

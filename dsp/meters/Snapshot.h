@@ -71,9 +71,16 @@ class Snapshot : public ElementDispatcher {
 
   // Files.
   String GetStateFilePath(bool shared);
+  // A state file that could not be written and the system's error number
+  // (EIO when none was given).
+  struct WriteFailure {
+    String path;
+    int error = 0;
+  };
   // Writes the element's own state file and the shared one, each replaced
-  // whole (a failure leaves the older file). Whether both were written.
-  bool SaveSnapshotState();
+  // whole (a failure leaves the older file). Whether both were written; on
+  // failure, failure (when given) tells the first file that was not.
+  bool SaveSnapshotState(WriteFailure* failure = nullptr);
   bool LoadSnapshotState(std::vector<SnapshotCurve>& curves, bool guideFlags[2]);
   // Writes one slot's curve, or all of them without a slot, to path.
   // Whether it was written.
@@ -102,6 +109,7 @@ class Snapshot : public ElementDispatcher {
   void SetSlotFlags(unsigned slot, bool enabled, bool visible);
   void MakeIdentifier();
   bool IdentifierIsSafe() const;
+  // False with errno set on failure.
   bool WriteStateFile(const String& path);
   static void WriteCurve(Util::DataStream& s, const SnapshotCurve& c, bool withVisible);
   static bool ReadCurve(Util::DataStream& s, SnapshotCurve& c, bool withVisible, bool requireName);

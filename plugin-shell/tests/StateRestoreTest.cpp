@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ShellTestSupport.h"
 #include "TsBase/Util/Dictionary.h"
+#include "TsBase/Util/FileFaults.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/meters/Snapshot.h"
 
@@ -144,6 +146,36 @@ TEST_P(Refused, AnAcceptedRestoreReloadsTheSnapshotsOnce) {
     EXPECT_EQ(reloads, 1u);
     for (const char* s : kSwitches) EXPECT_FALSE(snapshot->GetBoolParamValue(DSP::kUIThread, String(s))) << s;
   }
+}
+
+// The host's save of the state while the disk refuses the snapshot files it
+// names (each write fails as it is put in place): the host is told the save
+// failed, though the bytes it got are the state. Once the disk takes them,
+// the save goes through.
+TEST_P(Refused, AHostSaveWhoseSnapshotFilesTheDiskRefusesIsToldAsFailed) {
+  PrivateUserFolders folders;
+  Instance i(Find(GetParam()));
+  ASSERT_TRUE(SnapshotOf(i));
+  const std::string text = StateText(i);
+  std::vector<uint8_t> bytes;
+  PluginStateRequest write{};
+  {
+    Util::FileFaults::Scoped refused([](const std::string& path) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      return name[0] == '.' && name.find(".SnapshotFile.") != std::string::npos ? ENOSPC : 0;
+    });
+    PluginStateRequest size{};
+    ASSERT_EQ(i.Call(31, 1, &size), kPluginDone);
+    bytes.assign(size.data, 0);
+    write.subOperation = 2;
+    write.data = uint64_t(uintptr_t(bytes.data()));
+    write.size = bytes.size();
+    ASSERT_EQ(i.Call(31, 1, &write), kPluginDone);
+  }
+  EXPECT_EQ(write.failed, 1u) << "a save whose snapshot files were refused was told as done";
+  EXPECT_TRUE(i.Restore(bytes));
+  EXPECT_EQ(StateText(i), text);
+  i.Save();
 }
 
 INSTANTIATE_TEST_SUITE_P(WithSnapshots, Refused, testing::Values("TsTavro7Equalizer", "TsTavro7"), Named);

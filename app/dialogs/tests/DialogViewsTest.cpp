@@ -1008,6 +1008,97 @@ TEST_F(DialogViewsTest, ASaveTheDiskRefusesSaysWhichFileAndWhy) {
   }
 }
 
+// A save whose snapshot files the disk refuses (each write of one fails as
+// it is put in place) fails as any failed save does, with the cause and the
+// file: Save leaves the project file and the snapshot files it names as the
+// previous save wrote them, and Save As leaves no folder. Once the disk takes
+// them, the save goes through.
+TEST_F(DialogViewsTest, ASaveWhoseSnapshotFilesTheDiskRefusesFailsAndKeepsThePreviousSave) {
+  makeProject();
+  const std::string saved = stateFile();
+  const std::string support = root + "/Mix/Imported Audio Files/Support Files/";
+  const auto written = [&] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& path :
+         {saved, support + ".SnapshotFile", support + dsp->getSnapshotIdentifier().StdString() + ".SnapshotFile"}) {
+      std::ifstream in(path, std::ios::binary);
+      files.emplace_back(path, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    return files;
+  };
+  const auto before = written();
+  for (const auto& file : before) ASSERT_FALSE(file.second.empty()) << file.first;
+  const std::string copies = root + "/copies";
+  ASSERT_EQ(::mkdir(copies.c_str(), 0700), 0);
+  {
+    // The temporaries that SafeFileWrite renames over the snapshot files.
+    Util::FileFaults::Scoped refused([](const std::string& path) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      return name[0] == '.' && name.find(".SnapshotFile.") != std::string::npos ? ENOSPC : 0;
+    });
+    for (const bool saveAs : {false, true}) {
+      SCOPED_TRACE(saveAs ? "Save As" : "Save");
+      messages.clear();
+      if (saveAs)
+        project->saveProjectAs(Util::FolderPath(String((copies + "/").c_str())), String("Song"));
+      else
+        EXPECT_FALSE(project->saveProject());
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].title, String("Save Failed"));
+      const std::string text = messages[0].text.StdString();
+      EXPECT_NE(text.find(std::string("could not be written: ") + std::strerror(ENOSPC)), std::string::npos) << text;
+      EXPECT_NE(text.find(".SnapshotFile\""), std::string::npos) << text;
+      EXPECT_EQ(written(), before) << "the previous save was changed";
+      EXPECT_EQ(stateFile(), saved);
+      EXPECT_EQ(project->getState(), State::Saved);
+      EXPECT_FALSE(project_test::exists(copies + "/Song")) << "a half made project folder stays";
+    }
+  }
+  messages.clear();
+  EXPECT_TRUE(project->saveProject());
+  EXPECT_TRUE(messages.empty());
+}
+
+// A track's file that changed while its project is open is told under the
+// title the open tells it with: unreadable when it no longer reads, else
+// changed; with the file, what it is now and what the change stopped.
+TEST_F(DialogViewsTest, ATrackFileChangedWhileOpenIsToldAsTheOpenTellsIt) {
+  const Util::FilePath song(String("/music/Song.wav")), other(String("/music/Other.wav"));
+  const struct {
+    const char* name;
+    std::vector<TavroApp::ChangedTrackFile> files;
+    TavroApp::TrackFileUse use;
+    const char* title;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"cut, before an export",
+       {{song, String(), {String("it lasts 13.9 s, where the track lasts 30.0 s")}}},
+       TavroApp::TrackFileUse::Export,
+       "Changed Audio",
+       {"one track changed", "\"/music/Song.wav\"\n- it lasts 13.9 s, where the track lasts 30.0 s\n",
+        "Nothing is exported"}},
+      {"written over with audio of its shape, before play",
+       {{song, String(), {}}},
+       TavroApp::TrackFileUse::Play,
+       "Changed Audio",
+       {"\"/music/Song.wav\"\n- it holds other bytes than it did\n", "Nothing is played"}},
+      {"two, one of them other bytes, at a save",
+       {{song, String(), {}}, {other, String("it is not a supported audio file"), {}}},
+       TavroApp::TrackFileUse::Save,
+       "Unreadable Audio",
+       {"2 tracks changed", "\"/music/Other.wav\": it is not a supported audio file.\n", "The project is saved"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    project->trackFilesChanged(c.files, c.use);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].title, String(c.title));
+    const std::string text = messages[0].text.StdString();
+    for (const std::string& part : c.told) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+}
+
 // Save As onto a name that is taken never saves under another one without
 // a word: it asks, naming both; No goes back to the dialog and saves
 // nothing, Yes saves beside it under the free name. A free name asks

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <iterator>
@@ -1234,6 +1235,122 @@ TEST_F(ExportTest, ATrackSourceIsNeverReplacedNorAskedAbout) {
   EXPECT_EQ(lastExport->getExportedFiles(),
             std::vector<Util::FilePath>{Util::FilePath(String((imported + "/Song_1.wav").c_str()))});
   EXPECT_EQ(slurp(imported + "/Song.wav"), before);
+}
+
+// A track's file changed on disk while its project is open: cut, written
+// over with other audio (of its length or longer) or with other bytes. The
+// render would read it as it is now (silent past a cut, other audio, noise),
+// so the export writes nothing, play does not start and a save goes on; each
+// says which file and what it is now. The same bytes in another file of its
+// name export, told of nothing.
+TEST_F(ExportTest, ATrackFileChangedWhileOpenIsNeitherExportedNorPlayedAndEachSaysWhatItIsNow) {
+  const int frames = 8820;
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* unreadable;
+    std::vector<std::string> differences;
+  } cases[] = {
+      {"cut",
+       [](const std::string& p) {
+         struct stat st {};
+         ASSERT_EQ(::stat(p.c_str(), &st), 0);
+         ASSERT_EQ(::truncate(p.c_str(), st.st_size - off_t(frames / 2) * 8), 0);
+       },
+       "", {"it lasts 0.1 s, where the track lasts 0.2 s"}},
+      {"other audio of its length",
+       [](const std::string& p) {
+         writeFloatWav(p, 44100, frames, [](int i, int) { return 0.3f * std::sin(0.11f * float(i)); });
+       },
+       "", {}},
+      {"longer audio", [](const std::string& p) { sine(p, 44100, 3 * frames); }, "",
+       {"it lasts 0.6 s, where the track lasts 0.2 s"}},
+      {"other bytes",
+       [](const std::string& p) {
+         const std::string was = slurp(p);
+         std::string bytes(was.size(), '\0');
+         uint32_t x = 2463534242u;
+         for (char& b : bytes) {
+           x ^= x << 13;
+           x ^= x >> 17;
+           x ^= x << 5;
+           b = char(x);
+         }
+         // In place: the track's clip holds the file open.
+         FILE* f = std::fopen(p.c_str(), "r+b");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+         std::fclose(f);
+       },
+       "it is not a supported audio file", {}},
+  };
+  struct Told {
+    std::vector<TavroApp::ChangedTrackFile> files;
+    TavroApp::TrackFileUse use;
+  };
+  std::vector<Told> told;
+  listen(project->trackFilesChanged, [&](const std::vector<TavroApp::ChangedTrackFile>& files,
+                                         TavroApp::TrackFileUse use) { told.push_back({files, use}); });
+  unsigned round = 0;
+  const auto openSong = [&](std::string& file) {
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())),
+                        String(("Mix" + std::to_string(++round)).c_str()), false);
+    ASSERT_EQ(project->getState(), TavroApp::TavroProject::State::Saved);
+    const std::string song = sources + "/Song.wav";
+    sine(song, 44100, frames);
+    ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(song.c_str()))}, 1));
+    project->selectTrack(0, true);
+    pump();
+    file = project->getTracks()[0]->getFirstSourceFile().GetPathString().StdString();
+    ASSERT_NE(file.find("/Mix" + std::to_string(round) + "/Imported Audio Files/"), std::string::npos) << file;
+  };
+
+  std::string file;
+  ASSERT_NO_FATAL_FAILURE(openSong(file));
+  // Put back as a copy of itself (another inode, another time), as a disk
+  // mounted again or a copy gives it: the same audio.
+  {
+    const std::string bytes = slurp(file);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    std::ofstream(file, std::ios::binary) << bytes;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  ASSERT_TRUE(exportThroughProject(settings("Song.wav"), {}));
+  EXPECT_EQ(readSound(out + "/Song.wav").frames(), size_t(frames));
+  EXPECT_TRUE(project->saveProject());
+  EXPECT_TRUE(told.empty()) << "an unchanged file was told";
+  freshOut();
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(openSong(file));
+    ASSERT_NO_FATAL_FAILURE(c.change(file));
+    told.clear();
+    size_t started = 0;
+    ScopedConnection counting =
+        project->exportTaskStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++started; });
+    EXPECT_FALSE(project->ExportAudio(settings("Song.wav"), false, AudioEngine::TavroFileTagState()));
+    pump();
+    EXPECT_EQ(started, 0u);
+    EXPECT_EQ(listing(out), std::vector<std::string>{}) << "something was exported from the changed file";
+    EXPECT_FALSE(engine->isExportRunning());
+    engine->play();
+    EXPECT_FALSE(engine->isPlaying()) << "the changed file plays";
+    EXPECT_TRUE(project->saveProject());
+    ASSERT_EQ(told.size(), 3u);
+    const TavroApp::TrackFileUse uses[] = {TavroApp::TrackFileUse::Export, TavroApp::TrackFileUse::Play,
+                                           TavroApp::TrackFileUse::Save};
+    for (size_t i = 0; i < told.size(); ++i) {
+      EXPECT_EQ(told[i].use, uses[i]);
+      ASSERT_EQ(told[i].files.size(), 1u);
+      EXPECT_EQ(told[i].files[0].file.GetPathString().StdString(), file);
+      EXPECT_EQ(told[i].files[0].unreadable.StdString(), c.unreadable);
+      std::vector<std::string> differences;
+      for (const String& d : told[i].files[0].differences) differences.push_back(d.StdString());
+      EXPECT_EQ(differences, c.differences);
+    }
+  }
 }
 
 TEST_F(ExportTest, TwelveNumberedTracksAndANameWithAnotherExtension) {

@@ -251,7 +251,12 @@ TEST_F(SnapshotFixture, AWriteThatFailsIsReportedAndLeavesTheFilesAsTheyWere) {
         ASSERT_EQ(0, ::mkdir(file.c_str(), 0755));
       }
     }
-    EXPECT_FALSE(e->SaveSnapshotState()) << "a save that was not written is reported as written";
+    const std::string ownPath = e->GetStateFilePath(false).StdString();
+    SnapshotElement::WriteFailure failure;
+    EXPECT_FALSE(e->SaveSnapshotState(&failure)) << "a save that was not written is reported as written";
+    // The first file that was not written, and why.
+    EXPECT_EQ(failure.path.StdString(), ownPath);
+    EXPECT_EQ(failure.error, fault == Fault::FullDisk ? ENOSPC : fault == Fault::MissingFolder ? ENOENT : EISDIR);
     EXPECT_FALSE(e->ExportSnapshots(String(exported.c_str()), checked_value<unsigned>(0)))
         << "an export that was not written is reported as written";
     EXPECT_FALSE(e->ExportSnapshots(String(exported.c_str()), checked_value<unsigned>()));

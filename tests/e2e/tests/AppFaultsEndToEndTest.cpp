@@ -19,13 +19,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/AppFixture.h"
+#include "tests/e2e/ToneFile.h"
 #include "tests/support/UnreadableAifc.h"
 
 namespace {
@@ -978,6 +981,134 @@ TEST_F(AppEndToEndFaults, ATrackWhoseAudioWasReplacedWhileClosedKeepsItsSettings
   expectNotTold("Changed Audio", 0, "of the audio the track was saved with");
   EXPECT_TRUE(app_->running()) << outputTail();
   ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+}
+
+// A saved project's track whose audio file changes on disk while the project
+// is open: cut, written over with other audio of its length, filled with
+// other bytes. An export, a play and a save each tell it as the open tells
+// such a file, naming the file and what it is now: nothing is exported from
+// it, nothing plays, and the save keeps the project.
+TEST_F(AppEndToEndFaults, ATrackFileChangedWhileTheProjectIsOpenIsToldAtExportPlayAndSave) {
+  ASSERT_NO_FATAL_FAILURE(prepare("changed-while-open", 3));
+  ASSERT_NO_FATAL_FAILURE(startWithTone());
+  ASSERT_NO_FATAL_FAILURE(saveProjectAs("Song"));
+  ASSERT_TRUE(user_->waitForWindowGone("Save Project As...", kWindowAppears));
+  fs::path project;
+  ASSERT_TRUE(e2e::waitUntil(
+      [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_ / "home", ec))
+          if (e.path().filename() == "Song.tvn") project = e.path();
+        return !project.empty() && fs::exists(project.parent_path() / "Imported Audio Files" / tone_.filename());
+      },
+      kWindowAppears))
+      << "the project was not saved";
+  ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  const fs::path audio = project.parent_path() / "Imported Audio Files" / tone_.filename();
+  const std::string original = readText(audio);
+  ASSERT_GT(original.size(), 44u);
+  // Other audio of the tone's format and length.
+  const fs::path other = tone_.parent_path() / "other.wav";
+  e2e::Tone lower;
+  lower.seconds = 3;
+  lower.frequency = 440.0;
+  ASSERT_TRUE(e2e::writeToneFile(other, lower));
+  const std::string otherBytes = readText(other);
+  ASSERT_EQ(otherBytes.size(), original.size());
+  ASSERT_NE(otherBytes, original);
+
+  // Written in place, as the program holds the file open.
+  const auto writeOver = [&](const std::string& bytes) {
+    std::fstream f(audio, std::ios::binary | std::ios::in | std::ios::out);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+  };
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* title;
+    std::string said;
+  } cases[] = {
+      {"cut", [&] { fs::resize_file(audio, original.size() / 2); }, "Changed Audio",
+       "\" - it lasts 1.5 s, where the track lasts 3.0 s"},
+      {"other-audio", [&] { writeOver(otherBytes); }, "Changed Audio", "\" - it holds other bytes than it did"},
+      {"other-bytes",
+       [&] {
+         std::string noise(original.size(), '\0');
+         uint32_t x = 88172645u;
+         for (char& b : noise) {
+           x ^= x << 13;
+           x ^= x >> 17;
+           x ^= x << 5;
+           b = char(x);
+         }
+         writeOver(noise);
+       },
+       "Unreadable Audio", "\": it is not a supported audio file."},
+  };
+  // The last line of the message of that title that the program logged.
+  const auto lastTold = [&](const std::string& title) {
+    const std::string logged = logs(), head = "[message] " + title + ": ";
+    const size_t at = logged.rfind(head);
+    if (at == std::string::npos) return std::string();
+    return logged.substr(at + head.size(), logged.find('\n', at) - at - head.size());
+  };
+  const auto audioFiles = [&] {
+    std::set<fs::path> all;
+    std::error_code ec;
+    for (const char* folder : {"home", "tmp", "data"})
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(run_ / folder, ec)) {
+        const std::string ext = e.path().extension();
+        if (ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".part") all.insert(e.path());
+      }
+    return all;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    {
+      std::ofstream(audio, std::ios::binary | std::ios::trunc) << original;
+    }
+    ASSERT_NO_FATAL_FAILURE(startApp({"-p", project.string()}));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    EXPECT_TRUE(e2e::waitUntil([&] { return programHolds(audio); }, kWindowAppears)) << "the track did not open";
+    ASSERT_NO_FATAL_FAILURE(openAndCloseMenu(std::string(c.step) + "-open"));
+    waitForStill(main_.rect, "the main window with the project");
+    c.change();
+    const std::string named = "\"" + audio.string() + c.said;
+
+    const std::set<fs::path> before = audioFiles();
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kExportItem, std::string(c.step) + "-export"));
+    const FoundWindow exporting = user_->waitForWindow("Export Audio", kWindowAppears);
+    ASSERT_NE(exporting.id, 0u) << "no export dialog";
+    waitForStill(exporting.rect, "the export dialog");
+    const ScreenRect save =
+        placeOf("Layout_ExportDialog", "Save Button", ScreenRect{exporting.rect.x, exporting.rect.y, 0, 0});
+    user_->click(save.centreX(), save.centreY());
+    ASSERT_NO_FATAL_FAILURE(answer(c.title, std::string(c.step) + "-export-told"));
+    std::string told = lastTold(c.title);
+    EXPECT_NE(told.find(named), std::string::npos) << told;
+    EXPECT_NE(told.find("Nothing is exported"), std::string::npos) << told;
+    waitForTasksToEnd("after the export");
+    EXPECT_EQ(audioFiles(), before) << "an export was written from the changed file";
+
+    const size_t silent = messagesTold(kSilentOutputNotice);
+    focusMainWindow();
+    user_->key("space");
+    ASSERT_NO_FATAL_FAILURE(answer(c.title, std::string(c.step) + "-play-told"));
+    told = lastTold(c.title);
+    EXPECT_NE(told.find(named), std::string::npos) << told;
+    EXPECT_NE(told.find("Nothing is played"), std::string::npos) << told;
+    expectNotTold(kSilentOutputNotice, silent, "after the refused play");
+
+    ASSERT_NO_FATAL_FAILURE(saveByKeys(project));
+    ASSERT_NO_FATAL_FAILURE(answer(c.title, std::string(c.step) + "-save-told"));
+    told = lastTold(c.title);
+    EXPECT_NE(told.find(named), std::string::npos) << told;
+    EXPECT_NE(told.find("The project is saved"), std::string::npos) << told;
+    expectNotTold("Save Failed", 0, "after the save");
+    EXPECT_EQ(messagesTold(c.title), 3u);
+    EXPECT_TRUE(app_->running()) << outputTail();
+    ASSERT_NO_FATAL_FAILURE(quitDiscarding(false));
+  }
 }
 
 }  // namespace
