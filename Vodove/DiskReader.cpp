@@ -254,6 +254,11 @@ void DiskReader::service() {
   refillAll();
 }
 
+void DiskReader::drainWithoutThread() {
+  if (thread_) return;
+  uiPipe_->DrainLocked();
+}
+
 void DiskReader::pumpEnginePipe() {
   if (thread_) return;
   Atomic::ScopedLock hold(lock_);

@@ -157,6 +157,10 @@ class DiskReader : public Object {
   void service();
   void stop(DiskThread*) {}
   void pumpEnginePipe();
+  // While no disk thread runs: the commands the UI queued run now, on the
+  // calling thread, and the UI's polls run later ones at once instead of
+  // after the pipe's watchdog time.
+  void drainWithoutThread();
 
   // The engine's returns of its clip commands (disk thread).
   void engineAddClipCompleted(unsigned clipId);

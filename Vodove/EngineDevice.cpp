@@ -299,6 +299,13 @@ void LogCommand::OnPost() { engine().SetOutputLog(path, on); }
 bool Engine::BeginBounce(unsigned blockSize, unsigned long long start) {
   StopIfRunning();
   {
+    // The clip commands the UI queued for the disk thread (a new track's
+    // move to its own engine track) reach the engine before the bounce
+    // reads which clips each track holds.
+    Atomic::ScopedLock run(runLock_);
+    links::DrainDiskReader(diskReader_.get());
+  }
+  {
     Atomic::ScopedLock lock(major_);
     if (uiPipe_) uiPipe_->ConsumerAlive();
     if (diskPipe_) diskPipe_->ConsumerAlive();

@@ -50,6 +50,10 @@ void PumpDiskReader(DiskReader* reader, bool threadRunning) {
   if (reader && !threadRunning) reader->pumpEnginePipe();
 }
 
+void DrainDiskReader(DiskReader* reader) {
+  if (reader) reader->drainWithoutThread();
+}
+
 void AddClip(Engine& engine, DiskReader* reader, const AddClipRequest& request, bool withOptionalValues) {
   if (!reader) return;
   ErrorTrail errors("Vodove::Engine AddClip");

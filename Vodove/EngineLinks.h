@@ -42,6 +42,8 @@ std::unique_ptr<DiskWriter> MakeDiskWriter(unsigned maxChannels, DiskReader* rea
 std::unique_ptr<DiskThread> StartDiskThread(DiskReader* reader, DiskWriter* writer);
 void StopDiskThread(DiskThread* thread);
 void PumpDiskReader(DiskReader* reader, bool threadRunning);
+// Once the disk thread is gone (or never ran): what the UI queued for it.
+void DrainDiskReader(DiskReader* reader);
 void AddClip(Engine& engine, DiskReader* reader, const AddClipRequest& request, bool withOptionalValues);
 // A new empty clip (fromFile false) or a file clip, into params' data folder.
 void AddClip(Engine& engine, DiskReader* reader, ClipParams& params, bool fromFile);

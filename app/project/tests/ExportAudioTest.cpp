@@ -2226,6 +2226,92 @@ TEST_F(ExportTest, ATracksSettingsAreTheSameAfterASwitchAwayAndBack) {
   ASSERT_NO_FATAL_FAILURE(expectChosen("after the other track held an exciter"));
 }
 
+// Module settings far from the defaults, each heard plainly.
+struct HeardSetting {
+  const char* parameter;
+  DSP::ParamValue value;
+};
+struct FirstExportCase {
+  const char* name;
+  const char* module;
+  std::vector<HeardSetting> settings;
+};
+const FirstExportCase kFirstExportCases[] = {
+    {"Equalizer",
+     "Equalizer",
+     {{"Band 2 Enable", DSP::ParamValue(true)},
+      {"Band 2 Frequency", DSP::ParamValue(1000.0f)},
+      {"Band 2 Gain", DSP::ParamValue(9.0f)}}},
+    {"Dynamics",
+     "Dynamics",
+     {{"Band 1 Comp Threshold", DSP::ParamValue(-40.0f)},
+      {"Band 1 Comp Ratio", DSP::ParamValue(8.0f)},
+      {"Band 1 Gain", DSP::ParamValue(6.0f)}}},
+};
+
+class FirstExportTest : public ExportTest, public ::testing::WithParamInterface<size_t> {};
+
+// The first export of a project just made, with its two tracks just
+// imported, is the selected track alone through the chain as the live set
+// plays it, as a later export is: the other track's clip is not mixed in
+// while its move to its own engine track still waits for the stopped disk
+// thread.
+TEST_P(FirstExportTest, TheFirstExportOfANewProjectIsTheLaterOneAndTheLiveOne) {
+  const FirstExportCase& c = kFirstExportCases[GetParam()];
+  const int rate = 48000, frames = 24000;
+  const auto tone = [&](double frequency, double level) {
+    return [=](const std::string& p) {
+      writeFloatWav(p, rate, frames, [=](int i, int ch) {
+        return float(level * std::sin(2.0 * M_PI * frequency * double(i) / double(rate) + 0.5 * ch));
+      });
+    };
+  };
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(float(rate), {{"Tone.wav", tone(1000.0, 0.1)}, {"Low.wav", tone(150.0, 0.3)}}));
+  ASSERT_EQ(project->getSelectedTrack().value_or(99u), 0u);
+  DSP::AutoDSPSet& set = *dsp->getDSPSet();
+  set.SetChainOrder({String(c.module)});
+  for (const char* name : {"Dither", "Codec Preview"})
+    if (std::shared_ptr<DSP::Element> e = set.GetElement(String(name)))
+      e->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(true));
+  const std::shared_ptr<DSP::Element> module = set.GetElement(String(c.module));
+  ASSERT_TRUE(module);
+  for (const HeardSetting& h : c.settings) {
+    ASSERT_TRUE(module->GetParamMap().count(String(h.parameter))) << h.parameter;
+    module->SetParamValue(DSP::kUIThread, String(h.parameter), h.value);
+  }
+  set.FlushParamChanges();
+
+  AudioEngine::TavroExportState s = settings("first.wav");
+  s.sampleRate = float(rate);
+  s.bitDepth = 32;
+  ASSERT_TRUE(exportThroughProject(s, {}));
+  // The later export once the engine holds each clip on its own track.
+  const auto apart = [&] {
+    Vodove::Engine& e = *engine->getEngine();
+    Atomic::ScopedLock lock(e.GetMajorLock());
+    return e.GetTrack(0).clips.size() == 1 && e.GetTrack(1).clips.size() == 1;
+  };
+  ASSERT_TRUE(pumpUntil(apart, 200000));
+  s.filename = String("later.wav");
+  ASSERT_TRUE(exportThroughProject(s, {}));
+
+  const Sound source = readSound(sources + "/Tone.wav");
+  const Sound first = readSound(out + "/first.wav");
+  const Sound later = readSound(out + "/later.wav");
+  ASSERT_EQ(first.frames(), size_t(frames));
+  ASSERT_EQ(later.frames(), size_t(frames));
+  const std::vector<float> live = renderLive(*dsp, *engine->getEngine(), source);
+  EXPECT_GT(largestDifference(live, source.samples), 0.05) << "the settings are not heard";
+  EXPECT_LT(largestDifference(first.samples, later.samples), 1e-7) << "the first export is not the later one";
+  EXPECT_LT(largestDifference(first.samples, live), 1e-7) << "the first export is not what the live chain plays";
+  EXPECT_LT(largestDifference(later.samples, live), 1e-7) << "the later export is not what the live chain plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(ExportTest, FirstExportTest, ::testing::Range<size_t>(0, std::size(kFirstExportCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(kFirstExportCases[info.param].name);
+                         });
+
 }  // namespace
 
 namespace {
@@ -2280,3 +2366,4 @@ TEST_F(ExportTest, ATrackStillConvertingToANewRateIsRefusedAndThenExportsWhole) 
 }
 
 }  // namespace
+
