@@ -155,12 +155,15 @@ void Maximizer::ResetDSP() {
 // that a release set after the choice stands. A choice that a stored state
 // puts back (a saved state, a preset, a history step) keeps the release
 // stored beside it, in whichever order the two arrive. The release is set
-// as an ordinary change, so that a host that chose the mode is told it.
+// as an ordinary change, so that a host that chose the mode is told it, and
+// marked as the element's own, so that an element binding to it follows.
 void Maximizer::resetReleaseForNewChoice() {
   const checked_value<ParamValueSource> source = GetCurrentValueSource(kDSPThread);
   if (source.valid() && source.get().kind == kSourceStateBlock) return;
-  GetDispatchTable().SetValue(kDSPThread, kRelease, ParamValue(kModeRelease),
-                              ParamValueSource(kSourceOrdinary, kDSPThread));
+  DispatchTable& table = GetDispatchTable();
+  if (GetFloatParam(kDSPThread, kRelease) == kModeRelease) return;
+  table.SetValue(kDSPThread, kRelease, ParamValue(kModeRelease), ParamValueSource(kSourceOrdinary, kDSPThread));
+  if (DispatchInfoBase* record = table.GetRecord(kRelease)) record->MarkOwnChange();
 }
 
 void Maximizer::takeOverPending() {
