@@ -26,11 +26,14 @@ FloatParamMemory::FloatParamMemory(String units, float initial, value_range<floa
 FloatParamMemory::~FloatParamMemory() = default;
 
 void FloatParamMemory::set(const float& value) {
-  // NaN passes every comparison of the clamp, and infinities are no usable
-  // values: both are refused.
-  if (!std::isfinite(value)) return;
+  // An infinity is clamped to the range's end like any other value beyond it.
+  // NaN is refused: it passes every comparison of the clamp, and held it would
+  // reach every reader (a slider's pixel, a scale's factor) as NaN and compare
+  // unequal to itself, so that setting it again would signal again. A range
+  // with an infinite end does not let an infinity in either.
+  if (std::isnan(value)) return;
   const float clamped = clampMinFirst(value, range_);
-  if (clamped == value_) return;
+  if (!std::isfinite(clamped) || clamped == value_) return;
   value_ = clamped;
   valueChanged(value_);
 }

@@ -123,7 +123,9 @@ TEST_F(WriterFixture, ChannelAdaptation) {
   std::shared_ptr<Vodove::Clip> mono = Recording(2, 1);
   std::shared_ptr<Vodove::Clip> three = Recording(3, 3);
   Record(1, 0, 1, 0, 0, {1, 2, 3});           // mono input into a stereo clip
-  Record(2, 0, 2, 0, 0, {1, -1, 2, -2});      // stereo input into a mono clip: its first channel
+  // Stereo input into a mono clip: this system's own rule writes only its
+  // first channel, the only one that becomes audio, to the file.
+  Record(2, 0, 2, 0, 0, {1, -1, 2, -2});
   Record(3, 0, 2, 0, 0, {1, 2, 3, 4});        // no rule: a failed take
   writer->service();
   ui->Poll();
@@ -152,9 +154,10 @@ TEST_F(WriterFixture, TakeBeforeTheClipStartPrependsSilence) {
   EXPECT_EQ(audio[1000], 1.0f);
 }
 
-// A take that starts before the clip spans several blocks: the silence is
-// put in front once, and each later block of the take, before or after the
-// clip's old start, lands where it was played.
+// This system's own rule: a take that starts before the clip spans several
+// blocks, and the silence is put in front once (not again for each block
+// that starts before the clip's first frame), so that each later block of
+// the take, before or after the clip's old start, lands where it was played.
 TEST_F(WriterFixture, TakeBeforeTheClipStartKeepsItsBlocksInOrder) {
   std::shared_ptr<Vodove::Clip> clip = Recording(1, 1, 5000);
   Record(1, 0, 1, 5000, 5000, {1, 2, 3, 4});  // the clip's own audio at its start
@@ -220,8 +223,9 @@ TEST_F(WriterFixture, PrependedSilenceIsForgottenWithItsClip) {
   }
 }
 
-// A block that starts past the take's end (blocks lost in between) is placed
-// after silence instead of being dropped from the clip.
+// This system's own rule: a block that starts past the take's end (blocks
+// lost in between) is placed after silence, so that the blocks that never
+// arrived leave silence instead of ending the take.
 TEST_F(WriterFixture, BlockAfterAGapIsKept) {
   std::shared_ptr<Vodove::Clip> clip = Recording(1, 1);
   Record(1, 0, 1, 0, 0, {1, 2});
@@ -278,9 +282,10 @@ TEST_F(WriterFixture, StopWaitsForTheEngineToConfirmARemoval) {
   EXPECT_FALSE(thread->IsRunning());
 }
 
-// A stop asked for while the thread pauses between passes wakes the pause:
-// no pause runs its full time once the stop is asked for, on the first run
-// and on the runs after a restart.
+// This system's own rule: the pause between passes is a wait of at most
+// 100 ms that a stop wakes, not a sleep of 100 ms: no pause runs its full
+// time once the stop is asked for, on the first run and on the runs after a
+// restart.
 TEST_F(WriterFixture, AStopWakesThePauseBetweenPasses) {
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);

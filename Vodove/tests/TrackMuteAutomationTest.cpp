@@ -67,8 +67,10 @@ TEST(EngineAutomationEnvelope, SetRange) {
       {"adjacent sections merge", {{100, 199, 1}, {200, 299, 1}}, {{100, 1}, {300, 0}}},
       {"unmute a hole", {{100, 399, 1}, {200, 299, 0}}, {{100, 1}, {200, 0}, {300, 1}, {400, 0}}},
       {"unmute a whole section", {{100, 199, 1}, {100, 199, 0}}, {}},
-      // The range returns to the state that followed it, never to a state
-      // that held nowhere after it.
+      // This system's own rule: the range returns to the state that
+      // followed it before the edit, never to a state that held nowhere
+      // after it (with no point left after the range, the opposite state
+      // would hold to the end of the track).
       {"unmute over the end", {{100, 199, 1}, {150, 300, 0}}, {{100, 1}, {150, 0}}},
       {"unmute on empty", {{100, 199, 0}}, {}},
       {"inverted range ignored", {{100, 199, 1}, {300, 200, 1}}, {{100, 1}, {200, 0}}},
@@ -307,8 +309,9 @@ TEST(EngineAutomationGainElement, FadesOutAndIn) {
   EXPECT_EQ(EngineAutomationGainElement::kMuted, g.getState());
 }
 
-// A request that reverses a running fade goes on from the gain reached, in
-// the new direction, without a jump.
+// This system's own rule: a request that reverses a running fade goes on
+// from the gain reached, in the new direction, without a jump (the falling
+// ramp is 1 - rising, so the mirrored position of the other ramp would jump).
 TEST(EngineAutomationGainElement, ReversedFadeContinuesFromTheSameGain) {
   std::vector<float> rising, falling;
   EngineAutomationGainElement::makeMuteRamps(rising, falling, 44100);

@@ -44,14 +44,40 @@ TEST(FloatParamMemory, SetClampsAndEmitsOnlyOnChange) {
   }
 }
 
-TEST(FloatParamMemory, RefusesNonFiniteValues) {
-  for (float bad : {kNaN, kInf, -kInf}) {
-    SCOPED_TRACE(bad);
+// An infinity is clamped to the range's end as any value beyond it is.
+TEST(FloatParamMemory, InfinitiesAreClampedToTheRangesEnds) {
+  const struct Case {
+    float in, expected;
+  } cases[] = {{kInf, 1.f}, {-kInf, 0.f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
     FloatParamMemory p(String(), 0.5f, value_range<float>(0.f, 1.f));
     Recorder<float> rec;
     rec.listen(p.valueChanged);
-    p.set(bad);
-    p.setInOneGesture(bad);
+    p.set(c.in);
+    EXPECT_EQ(p.get(), c.expected);
+    EXPECT_EQ(rec.values, std::vector<float>{c.expected});
+    p.set(c.in);
+    EXPECT_EQ(rec.values.size(), 1u);
+  }
+}
+
+// This system's own rule: NaN is refused rather than stored (held, it would
+// reach a slider's pixel or a scale's factor as NaN, and compare unequal to
+// itself so that each set signals again), and a range with an infinite end
+// lets no infinity in.
+TEST(FloatParamMemory, RefusesNaNAndAnInfinityNoRangeEndHolds) {
+  const struct Case {
+    float bad;
+    value_range<float> range;
+  } cases[] = {{kNaN, {0.f, 1.f}}, {kInf, {0.f, kInf}}, {-kInf, {-kInf, 1.f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    FloatParamMemory p(String(), 0.5f, c.range);
+    Recorder<float> rec;
+    rec.listen(p.valueChanged);
+    p.set(c.bad);
+    p.setInOneGesture(c.bad);
     EXPECT_EQ(p.get(), 0.5f);
     EXPECT_TRUE(rec.values.empty());
     EXPECT_FALSE(p.grabbed);
@@ -98,7 +124,8 @@ TEST(FloatParamMemory, SetDefaultOnlyInsideRange) {
     EXPECT_EQ(p.get(), 0.f);
     EXPECT_TRUE(rec.values.empty());
   }
-  // A range with an infinite end does not let an infinite default in.
+  // This system's own rule: a range with an infinite end does not let an
+  // infinite default in.
   FloatParamMemory open(String(), 0.f, value_range<float>(-kInf, kInf));
   open.setDefault(kInf);
   EXPECT_EQ(open.getDefault(), 0.f);

@@ -124,6 +124,7 @@ void CompositeElement::RegisterChildParams(ElementDispatcher* child, const Eleme
           } else if (auto* p = child->GetFloatDispatcherParam(id)) {
             handle.Bind(child, i, p->GetRange().max, p->GetRange().min);
           }
+          if (!invert) followed_.push_back(FollowedBinding{paramCount_ - 1, child, i, range});
         }
         if (f.ControlType.valid() && f.ControlType.get() == String("Log Frequency")) handle.SetUnitKind(16);
         if (f.Units.valid()) handle.SetUnits(f.Units.get());
@@ -182,6 +183,32 @@ void CompositeElement::RegisterChildParams(ElementDispatcher* child, const Eleme
         break;
       }
     }
+  }
+}
+
+void CompositeElement::PollParamChanges() {
+  ElementDispatcher::PollParamChanges();
+  AdoptChildrenOwnChanges();
+}
+
+void CompositeElement::OnAfterUpdateUI() { AdoptChildrenOwnChanges(); }
+
+void CompositeElement::AdoptChildrenOwnChanges() {
+  for (const FollowedBinding& b : followed_) {
+    DispatchInfoBase* record = b.child->GetDispatchTable().GetRecord(b.childIndex);
+    DispatchInfoBase* mine = GetDispatchTable().GetRecord(b.index);
+    if (!record || !mine || record->GetType() != kParamFloat) continue;
+    // A value still on its way to either side decides; the mark waits.
+    if (record->GetPendingCommands() != 0 || mine->GetPendingCommands() != 0 || !record->TakeOwnChange()) continue;
+    // A binding that does not invert passes the value on as it is. The
+    // child's processing side holds it; its UI side is given it too.
+    const float v = b.child->GetFloatParam(kDSPThread, b.childIndex);
+    if (!(v >= b.range.min && v <= b.range.max)) continue;
+    b.child->GetDispatchTable().SetUIValueQuietly<float>(b.childIndex, v);
+    if (GetFloatParam(kUIThread, b.index) == v) continue;
+    // Both sides take the value without running the binding back into the
+    // child; the UI side tells the host.
+    PostCommand(new SetParamWithoutCallbacksCommand<float>(this, b.index, v));
   }
 }
 

@@ -97,6 +97,11 @@ class CompositeElement : public ElementDispatcher, public Trackable {
                        const std::map<String, ParamValue>& captured, bool aux);
   void CopyBandParams(ElementThreadID thread, unsigned sourceBand, unsigned targetBand);
 
+ public:
+  // UI: after the children's and its own values, takes over the values the
+  // children changed themselves in parameters it binds to as they are.
+  void PollParamChanges() override;
+
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;
   unsigned ComputeMaxLatency() override;
@@ -111,6 +116,8 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   bool IdleAnswersFollowNotedChanges() const override;
   bool IdleAnswersStillHold() override;
   void OnAudioConfigurationChanged() override;
+  // UI, each idle turn: as PollParamChanges, the children's own changes.
+  void OnAfterUpdateUI() override;
 
  private:
   friend class BypassCrossfadeSyncCommand;
@@ -130,7 +137,18 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   void ForEachBandLayout(const std::function<void(const ElementDescription::Child&, const MultibandParamMapper&,
                                                   const ElementDispatcher&)>& visit) const;
 
+  // A float parameter bound to a child's parameter as it is (no inversion):
+  // the child's own changes to it are followed (AdoptChildrenOwnChanges).
+  struct FollowedBinding {
+    unsigned index;
+    ElementDispatcher* child;
+    unsigned childIndex;
+    value_range<float> range;  // this parameter's
+  };
+  void AdoptChildrenOwnChanges();
+
   ElementDescription description_;
+  std::vector<FollowedBinding> followed_;
   std::map<String, bool> boolValues_;
   std::map<String, float> floatValues_;
   std::map<String, unsigned> enumValues_;

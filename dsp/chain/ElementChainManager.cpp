@@ -34,7 +34,8 @@ struct ResetVisitor : boost::static_visitor<void> {
 struct SetValueVisitor : boost::static_visitor<void> {
   ElementThreadID thread;
   const ParamValue& value;
-  SetValueVisitor(ElementThreadID t, const ParamValue& v) : thread(t), value(v) {}
+  uint32_t kind;
+  SetValueVisitor(ElementThreadID t, const ParamValue& v, uint32_t k = kSourceOrdinary) : thread(t), value(v), kind(k) {}
   static float AsFloat(const ParamValue& v) {
     switch (v.which()) {
       case kParamFloat: return boost::get<float>(v);
@@ -43,14 +44,14 @@ struct SetValueVisitor : boost::static_visitor<void> {
     }
   }
   void operator()(const ElementParam<float>& h) const {
-    h.SetValue(thread, AsFloat(value), ParamValueSource(kSourceOrdinary, thread));
+    h.SetValue(thread, AsFloat(value), ParamValueSource(kind, thread));
   }
   void operator()(const ElementParam<bool>& h) const {
-    h.SetValue(thread, AsFloat(value) != 0.0f, ParamValueSource(kSourceOrdinary, thread));
+    h.SetValue(thread, AsFloat(value) != 0.0f, ParamValueSource(kind, thread));
   }
   void operator()(const ElementParamEnum& h) const {
     const float f = AsFloat(value);
-    h.SetValue(thread, f <= 0.0f ? 0u : static_cast<unsigned>(f), ParamValueSource(kSourceOrdinary, thread));
+    h.SetValue(thread, f <= 0.0f ? 0u : static_cast<unsigned>(f), ParamValueSource(kind, thread));
   }
 };
 
@@ -401,6 +402,12 @@ void ElementChainManager::SetParamValue(ElementThreadID thread, const String& na
   auto it = params_.find(name);
   if (it == params_.end()) return;
   boost::apply_visitor(SetValueVisitor(thread, value), it->second);
+}
+
+void ElementChainManager::SetStoredParamValue(ElementThreadID thread, const String& name, const ParamValue& value) {
+  auto it = params_.find(name);
+  if (it == params_.end()) return;
+  boost::apply_visitor(SetValueVisitor(thread, value, kSourceStateBlock), it->second);
 }
 
 ParamAttributes& ElementChainManager::GetParamInfo(const String& name) {

@@ -121,6 +121,9 @@ class ElementChainManager : public ElementDispatcher {
   const ElementParamMap& GetParamMapConst() const override { return params_; }
   ParamValue GetParamValue(ElementThreadID thread, const String& name) const override;
   void SetParamValue(ElementThreadID thread, const String& name, const ParamValue& value) override;
+  // Its parameters are its own table's, not the dispatcher's; a stored value
+  // goes there too, as a stored state's.
+  void SetStoredParamValue(ElementThreadID thread, const String& name, const ParamValue& value) override;
   ParamAttributes& GetParamInfo(const String& name) override;
   unsigned GetExtraBytesSize() override;
   void GetDefaultExtraBytes(uint8_t* buffer) override;

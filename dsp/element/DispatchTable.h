@@ -77,6 +77,12 @@ class DispatchInfoBase {
 
   ParamType GetType() const { return type_; }
 
+  // The element marks a change it made to this parameter itself (not a value
+  // it was given) on the processing side; the element that binds to it takes
+  // the mark on the UI side and follows the value.
+  void MarkOwnChange() { ownChange_.store(true, std::memory_order_release); }
+  bool TakeOwnChange() { return ownChange_.exchange(false, std::memory_order_acq_rel); }
+
   void AddPendingCommand() { pendingCommands_.fetch_add(1, std::memory_order_acq_rel); }
   void RemovePendingCommand() { pendingCommands_.fetch_sub(1, std::memory_order_acq_rel); }
   int32_t GetPendingCommands() const { return pendingCommands_.load(std::memory_order_acquire); }
@@ -84,6 +90,7 @@ class DispatchInfoBase {
  private:
   ParamType type_;
   std::atomic<int32_t> pendingCommands_{0};
+  std::atomic<bool> ownChange_{false};
 };
 
 template <typename T>

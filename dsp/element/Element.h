@@ -115,6 +115,12 @@ class Element : private noncopyable {
   // value and posts it to the processing side.
   virtual ParamValue GetParamValue(ElementThreadID thread, const String& name) const = 0;
   virtual void SetParamValue(ElementThreadID thread, const String& name, const ParamValue& value) = 0;
+  // As SetParamValue, for a value that a stored state puts back (a saved
+  // state, a preset, a history step): its source says so (kSourceStateBlock),
+  // so that an element can tell it from a choice made now.
+  virtual void SetStoredParamValue(ElementThreadID thread, const String& name, const ParamValue& value) {
+    SetParamValue(thread, name, value);
+  }
   // UI: the parameter tables, built at construction.
   virtual const ElementParamMap& GetParamMap() const = 0;
   virtual const ElementParamMap& GetParamMapConst() const = 0;

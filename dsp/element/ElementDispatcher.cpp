@@ -511,9 +511,17 @@ ParamValue ElementDispatcher::GetParamValue(ElementThreadID thread, const String
 }
 
 void ElementDispatcher::SetParamValue(ElementThreadID thread, const String& name, const ParamValue& value) {
+  SetNamedParamValue(thread, name, value, ParamValueSource(kSourceOrdinary, thread));
+}
+
+void ElementDispatcher::SetStoredParamValue(ElementThreadID thread, const String& name, const ParamValue& value) {
+  SetNamedParamValue(thread, name, value, ParamValueSource(kSourceStateBlock, thread));
+}
+
+void ElementDispatcher::SetNamedParamValue(ElementThreadID thread, const String& name, const ParamValue& value,
+                                           ParamValueSource source) {
   auto it = store_->params.find(ResolveParamName(name));
   if (it == store_->params.end() || it->second.which() != value.which()) return;
-  const ParamValueSource source(0, thread);
   switch (value.which()) {
     case kParamFloat:
       boost::get<ElementParam<float>>(it->second).SetValue(thread, boost::get<float>(value), source);

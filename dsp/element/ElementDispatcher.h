@@ -186,6 +186,7 @@ class ElementDispatcher : public ElementImpl {
   unsigned GetNumParams() const override;
   ParamValue GetParamValue(ElementThreadID thread, const String& name) const override;
   void SetParamValue(ElementThreadID thread, const String& name, const ParamValue& value) override;
+  void SetStoredParamValue(ElementThreadID thread, const String& name, const ParamValue& value) override;
   const ElementParamMap& GetParamMap() const override;
   const ElementParamMap& GetParamMapConst() const override;
   ParamAttributes& GetParamInfo(const String& name) override;
@@ -255,6 +256,8 @@ class ElementDispatcher : public ElementImpl {
   bool GetRegisteredFloatRange(unsigned index, value_range<float>& range) const;
   ParamValueSource SourceFor(ElementThreadID thread) const;
   void CheckOpen(unsigned index, const String& name);
+  void SetNamedParamValue(ElementThreadID thread, const String& name, const ParamValue& value,
+                          ParamValueSource source);
 
   // Adds, at sealing, a forwarder from parameter `index` (type S) to the
   // target's parameter (type T) through `convert`.

@@ -119,7 +119,7 @@ void LoadParamData(Element& element, ElementParamData& data) {
   try {
     for (const auto& entry : data.GetParams()) {
       if (element.GetParamInfo(entry.first).GetSerializeMode() != ParamAttributes::kSaveWithState) continue;
-      element.SetParamValue(kUIThread, entry.first, entry.second);
+      element.SetStoredParamValue(kUIThread, entry.first, entry.second);
     }
     if (!data.ExtraBytes().empty())
       element.SetExtraBytes(data.ExtraBytes().data(), static_cast<unsigned>(data.ExtraBytes().size()));

@@ -21,7 +21,8 @@ typedef boost::variant<float, bool, unsigned> ParamValue;
 enum ParamType : int { kParamFloat = 0, kParamBool = 1, kParamEnum = 2 };
 
 // Who made a change. kind 0 ordinary, 1 the plug-in host (not reported back
-// to it), 2 a stored state block being applied; thread is the side on which
+// to it), 2 a stored state (a state block or a state dictionary: a saved
+// state, a preset, a history step) being applied; thread is the side on which
 // forwarders pass the change on.
 struct ParamValueSource {
   uint32_t kind = 0;

@@ -16,6 +16,9 @@ unsigned Samples(double seconds) { return static_cast<unsigned>(std::floor(secon
 
 typedef Shared::ZAV::Maximizer Inner;
 
+// The release every mode and style change starts from, in ms.
+const float kModeRelease = 100.0f;
+
 }  // namespace
 
 struct Maximizer::Impl {
@@ -79,12 +82,14 @@ Maximizer::Maximizer(ElementHost* host, float sampleRate, ChannelConfig config)
                     [this](unsigned v) {
                       impl_->pendingMode = v;
                       impl_->modePending = true;
+                      resetReleaseForNewChoice();
                       impl_->modeSwitch.Trigger();
                     });
   registerEnumParam(kSpectralShapingStyle, String("Spectral Shaping Style"), value_range<unsigned>(0, 2), kClassic,
                     kStyleItems, &m.style, [this](unsigned v) {
                       impl_->pendingStyle = v;
                       impl_->stylePending = true;
+                      resetReleaseForNewChoice();
                       impl_->modeSwitch.Trigger();
                     });
   registerForwardedParam(kThresholdMeterMode, String("Threshold Meter Mode"), inner, String("Threshold Meter Mode"));
@@ -143,6 +148,22 @@ void Maximizer::ResetDSP() {
   impl_->intersampleSwitch.Reset();
   impl_->modeSwitch.Reset();
   impl_->inner->Reset();
+}
+
+// Every mode and style starts from a release of 100 ms. The release moves
+// when the choice is made, not when the crossfade takes the mode over, so
+// that a release set after the choice stands. A choice that a stored state
+// puts back (a saved state, a preset, a history step) keeps the release
+// stored beside it, in whichever order the two arrive. The release is set
+// as an ordinary change, so that a host that chose the mode is told it, and
+// marked as the element's own, so that an element binding to it follows.
+void Maximizer::resetReleaseForNewChoice() {
+  const checked_value<ParamValueSource> source = GetCurrentValueSource(kDSPThread);
+  if (source.valid() && source.get().kind == kSourceStateBlock) return;
+  DispatchTable& table = GetDispatchTable();
+  if (GetFloatParam(kDSPThread, kRelease) == kModeRelease) return;
+  table.SetValue(kDSPThread, kRelease, ParamValue(kModeRelease), ParamValueSource(kSourceOrdinary, kDSPThread));
+  if (DispatchInfoBase* record = table.GetRecord(kRelease)) record->MarkOwnChange();
 }
 
 void Maximizer::takeOverPending() {

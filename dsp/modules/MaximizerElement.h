@@ -12,7 +12,8 @@ namespace Maximizer {
 // The maximizer module as the chain and the host see it: a reduced
 // parameter set over the inner maximizer, the "ZAV IV" mode (spectral
 // shaping on one of the limiter modes, chosen by a style) and click-free
-// crossfades around mode and option changes.
+// crossfades around mode and option changes. A mode or style chosen sets
+// "Release" to 100 ms; one a stored state puts back leaves it as stored.
 class Maximizer : public ElementDispatcher {
  public:
   enum Param : unsigned {
@@ -65,6 +66,7 @@ class Maximizer : public ElementDispatcher {
 
  private:
   struct Impl;
+  void resetReleaseForNewChoice();
   void takeOverPending();
   void applyMode();
   void applyStyle();

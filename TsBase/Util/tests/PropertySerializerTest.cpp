@@ -88,6 +88,7 @@ TEST_F(PropertySerializerTest, BuiltInTypesReadAndWriteBack) {
       {"Float", "", "FAIL"},
       {"Float", "1\xE2\x80", "FAIL"},
       {"Float", "1.5x", "FAIL"},
+      // This system's own rule: NaN and the infinities do not read.
       {"Float", "nan", "FAIL"},
       {"Float", "inf", "FAIL"},
       {"Float", "1e39", "FAIL"},
@@ -145,9 +146,10 @@ TEST_F(PropertySerializerTest, ReadValuesAreTheDocumentedOnes) {
   EXPECT_EQ(checked_value<unsigned>(0xFF00FF00u), read<checked_value<unsigned>>("Checked Color", "00FF00"));
 }
 
-// Layouts and style sheets hold positions, sizes, offsets and gaps: whatever
-// their text says, the value read stays within the geometry bound, so that
-// a widget adding or multiplying a few of them cannot overflow.
+// This system's own rule: layouts and style sheets hold positions, sizes,
+// offsets and gaps; whatever their text says, the value read stays within the
+// geometry bound (+-32767), so that a widget adding or multiplying a few of
+// them cannot overflow.
 TEST_F(PropertySerializerTest, GeometryNumbersAreHeldToTheBoundWhenRead) {
   EXPECT_EQ(32767, read<int>("Int", "2147483647"));
   EXPECT_EQ(-32767, read<int>("Int", "-2147483648"));
@@ -219,6 +221,9 @@ TEST_F(PropertySerializerTest, TheBoundCountsEveryNumberItChanges) {
   }
 }
 
+// This system's own rule: "Float" is written with a full stop under every
+// locale, as "Float Range" is, so that no file depends on the locale it was
+// written under; both separators still read.
 TEST_F(PropertySerializerTest, CommaLocaleKeepsMachineTextReadable) {
   String::SetDecimalSeparatorForTesting(',');
   const value_range<float> range(0.5f, 2.25f);

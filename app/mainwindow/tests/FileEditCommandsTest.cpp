@@ -35,7 +35,9 @@ TEST_F(FileEditCommands, SaveCommandsFollowTheProjectState) {
       {"File.SaveProjectAs", State::Untitled, false, {}},
       {"File.SaveProjectAs", State::UntitledModified, true, {3}},
       {"File.SaveProjectAs", State::Saved, true, {3}},
-      // Never saved: its folder is the temporary untitled one.
+      // This system's own rule, as the menu item: a project never saved
+      // has only its temporary untitled folder, where a session file would
+      // be lost with it.
       {"File.SaveSessionAs", State::UntitledModified, false, {}},
       {"File.SaveSessionAs", State::Saved, true, {4}},
       {"File.SaveSessionAs", State::SavedModified, true, {4}},

@@ -828,7 +828,9 @@ namespace {
 
 // Unsaved edits a signal kept, opened at the next start (Yes): the track's
 // history comes back whole, with each of the kept steps, and an undo goes
-// back to the step before the last.
+// back to the step before the last. This system's own rule: the kept copy's
+// history is read from a file of the current version, which a plain open
+// still ignores.
 TEST_F(MainWindowUndoSteps, KeptEditsOpenWithTheirWholeHistory) {
   const TestSupport::ScopedEnv stateHome("XDG_STATE_HOME", temporary + "/state");
   makeProject();

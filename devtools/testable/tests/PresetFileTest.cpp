@@ -234,6 +234,9 @@ TEST_F(TempFolder, JSONWriteReadBack) {
   EXPECT_TRUE(TestablePreset::readPresetFile(String(path("e.json")), 1).getParameters().empty());
 }
 
+// This system's own rule: a NaN parameter is refused when writing (written
+// as null it would make the file unreadable), and a file that cannot be
+// made is an error in words, not a save that fails silently.
 TEST_F(TempFolder, WriteFailuresAreErrors) {
   const Preset nan(false, 0, {{"f", NAN}}, {});
   for (const char* name : {"n.json", "n.xml"}) {

@@ -161,6 +161,8 @@ TEST(MatchingEQController, StateByOperation) {
        "startTarget startSource stopTarget stopSource",
        "window=5; type=0; store 1; s1=1; send s1/s1; updated 1; "
        "store 0; window=2; type=1; s0=1; send s1/s0; updated 0"},
+      // This system's own rule: the saved meter settings are filled when the
+      // controller is made, so that a stop without a start restores those.
       {"a stop with no start restores the settings the controller was made with", true, false, false, false,
        false, "meter4/3 stopSource", "window=4; type=3; store 0; window=2; type=1; send s0/s0; updated 0"},
       {"clearing the source sends the target twice", true, true, false, false, false, "clearSource",
@@ -185,6 +187,9 @@ TEST(MatchingEQController, StateByOperation) {
        "send s1/s0; updated 0; updated 1; send s1/s0; updated 1; guide 0 off; send s1/s0; updated 1; guide 1 off"},
       {"refresh with an empty source and no guide", false, false, false, false, false, "refresh",
        "send s1/s1; cleared 0; cleared 1; send s0/s0; guide 0 off; send s0/s0; guide 1 off"},
+      // This system's own rule: a refresh with a source but a cleared or
+      // never captured target matches the source to itself, so that it does
+      // not undo the clear.
       {"refresh after the reference was cleared matches nothing, as the clear itself did", true, true, false,
        false, false, "clearTarget refresh",
        "s1=0; send s0/s0; cleared 1; "

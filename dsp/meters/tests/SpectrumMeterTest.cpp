@@ -79,6 +79,11 @@ struct SpectrumRun {
 
 }  // namespace
 
+// This system's own rule: "Blackman" is the standard Blackman window,
+// 0.42 - 0.5 cos x + 0.08 cos 2x, side lobes below -58 dB. The form
+// 0.58 - 0.5 cos x - 0.08 cos 2x (the two-parameter form with alpha +0.16
+// where the standard window takes -0.16) has its highest side lobe at
+// -22.4 dB, above Hann's and Hamming's.
 TEST(SpectrumWindow, SideLobes) {
   struct Case {
     unsigned type;
@@ -108,6 +113,29 @@ TEST(SpectrumMeterLinear, SineOnBinWithHann) {
   EXPECT_NEAR(std::sqrt(2.0 / 3.0), run.mid[bin], 0.01);
   EXPECT_LT(run.mid[bin + 10], 1e-3);
   EXPECT_EQ(4096u, run.fftSize);
+}
+
+// This system's own rule, the standard Blackman window, as a tone of
+// amplitude 1 reads through it: on a bin -2.37 dB (coherent gain over RMS),
+// half a bin off -3.47 dB, and 4.5 bins from that its leakage reads -61.9 dB,
+// so that a tone 50 dB lower there (reading -52.4 dB) shows. The alternative
+// form above reads -1.40 and -3.07 dB and leaks -46.5 dB there, over it.
+TEST(SpectrumMeterLinear, BlackmanReadsATonesAmplitudeAndLeaksLittle) {
+  const struct Case {
+    double bin;
+    unsigned at;
+    double db, tolerance;
+  } cases[] = {{64.0, 64, -2.37, 0.02}, {64.5, 64, -3.47, 0.05}, {64.5, 69, -61.9, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tone at bin " << c.bin << ", read at " << c.at);
+    SpectrumRun run;
+    run.spectrum.SetEnumParam(kUIThread, Spectrum::kWindowType, kBlackman);
+    run.spectrum.subscribe(0);
+    const double freq = c.bin * 48000.0 / 4096;
+    run.Feed(48000, [&](unsigned, uint64_t i) { return MeterTest::Sine(1.0, freq, 48000, unsigned(i)); });
+    ASSERT_EQ(2049u, run.mid.size());
+    EXPECT_NEAR(20.0 * std::log10(run.mid[c.at]), c.db, c.tolerance);
+  }
 }
 
 TEST(SpectrumMeterLinear, OneChannelFeedsEveryAnalyzer) {

@@ -9,6 +9,7 @@
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/GainCurves.h"
 #include "dsp/modules/LevelDetectors.h"
+#include "dsp/modules/TransferCurve.h"
 
 using DSP::Dynamics::Dynamics;
 using ModulesTest::Buffers;
@@ -20,6 +21,9 @@ const double kPi = 3.14159265358979323846;
 
 struct Fixture {
   explicit Fixture(float fs = 48000.0f) : host(512), d(&host, DSP::kChannelConfigStereo, fs) {
+    host.Reserve(d.GetPoolMemorySize());
+  }
+  explicit Fixture(const Dynamics::Config& config) : host(512), d(&host, DSP::kChannelConfigStereo, 48000.0f, config) {
     host.Reserve(d.GetPoolMemorySize());
   }
   unsigned band(unsigned t, unsigned record = 0) const { return d.BandParamIndex(record, t); }
@@ -141,6 +145,59 @@ TEST(DynamicsElement, StaticCurveMatchesTheTransferCurve) {
       const double expected = GC::CompressorOutputDb(level, c.threshold, c.ratio, s1, c.knee) - level;
       EXPECT_NEAR(expected, 10.0 * std::log10(sumOut / sumIn), 0.1) << c.threshold << " " << c.ratio << " at " << level;
     }
+  }
+}
+
+// This system's own rule for the drawn curve: it draws what the band's gain
+// tables apply. The floor is off at its lowest value, -96 dB, as in the
+// gate's table; below the floor point the compressor and limiter still act;
+// the gate closes the band (-400 dB) by its own reduction, before the make-up
+// gain. The first design drew -100, -108 and -120 dB at these three settings;
+// steady sines through a band with a gate come out as the curve says.
+TEST(DynamicsElement, TheDrawnCurveIsWhatTheBandApplies) {
+  const struct Case {
+    const char* what;
+    float level, gain, gateThreshold, gateRatio, floor, compThreshold, compRatio;
+    double firstDesignDb;
+  } cases[] = {
+      {"upward compression below the floor point", -100, 0, -60, 1, -80, -30, 0.5f, -100},
+      {"the lowest floor is no floor", -90, 0, -60, 2, -96, -20, 1, -108},
+      {"the gate closes the band", -50, 0, -20, 12, -96, -20, 1, -120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> drawn;
+    DSP::Dynamics::computeTransferCurve({c.level}, drawn, c.gain, c.gateThreshold, c.gateRatio, 0, c.compThreshold,
+                                        c.compRatio, 0, 0, 1, 0, c.floor);
+    Dynamics::Config withGate;
+    withGate.hasGate = true;
+    Fixture f(withGate);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kGain), c.gain);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompThreshold), c.compThreshold);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompRatio), c.compRatio);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompKnee), 0.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kLimThreshold), 0.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kLimRatio), 1.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kGateThreshold), c.gateThreshold);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kGateRatio), c.gateRatio);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kGateKnee), 0.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kGateFloor), c.floor);
+    f.d.SetEnumParam(DSP::kUIThread, Dynamics::kDetectionMethod, Dynamics::kRMS);
+    const double a = std::pow(10.0, c.level / 20.0);
+    std::vector<float> x(48000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = float(a * std::sin(2 * kPi * 997.0 * double(i) / 48000.0));
+    const auto y = f.run(x, 512);
+    double sumIn = 0.0, sumOut = 0.0;
+    for (size_t i = 38400; i < y.size(); ++i) {
+      sumIn += double(x[i]) * x[i];
+      sumOut += double(y[i]) * y[i];
+    }
+    const double heard = sumOut > 0.0 ? c.level + 10.0 * std::log10(sumOut / sumIn) : -400.0;
+    if (drawn[0] <= -400.0f)
+      EXPECT_LT(heard, -150.0);  // closed: what is left is the gain's smoothing settling
+    else
+      EXPECT_NEAR(heard, drawn[0], 0.2);
+    EXPECT_GT(std::fabs(heard - c.firstDesignDb), 10.0);
   }
 }
 

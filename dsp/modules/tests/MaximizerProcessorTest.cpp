@@ -10,6 +10,7 @@
 
 #include "ModulesTestSupport.h"
 #include "PeakMeasures.h"
+#include "dsp/element/ElementStateDictionary.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "dsp/modules/MaximizerProcessor.h"
 #include "tests/support/LockCounter.h"
@@ -336,9 +337,6 @@ TEST(MaximizerModule, ModesAndStylesDriveTheInnerElement) {
   Processor& inner = f.m.GetInner();
   EXPECT_EQ(21u, f.m.GetNumParams());
   EXPECT_EQ(String("Spectral Shaping Style"), f.m.GetParamName(Module::kSpectralShapingStyle));
-  // The user's release survives every mode change: the panel draws it and
-  // the simple stages use it.
-  f.m.SetFloatParam(DSP::kDSPThread, Module::kRelease, 250.0f);
   struct Case {
     unsigned mode, style, innerMode;
     bool spectral;
@@ -349,6 +347,9 @@ TEST(MaximizerModule, ModesAndStylesDriveTheInnerElement) {
                {Module::kHard, Module::kTransient, Processor::kHard, false, 98, 8},
                {Module::kZAV2, Module::kClassic, Processor::kZAV2, false, 98, 8}};
   for (const Case& c : cases) {
+    // Each case changes the mode, the style or both, and each change starts
+    // from a release of 100 ms.
+    f.m.SetFloatParam(DSP::kDSPThread, Module::kRelease, 250.0f);
     f.m.SetEnumParam(DSP::kDSPThread, Module::kSpectralShapingStyle, c.style);
     f.m.SetEnumParam(DSP::kDSPThread, Module::kMode, c.mode);
     EXPECT_EQ(c.mode, f.m.GetAppliedMode());
@@ -356,10 +357,19 @@ TEST(MaximizerModule, ModesAndStylesDriveTheInnerElement) {
     EXPECT_EQ(c.spectral, inner.GetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping));
     EXPECT_FLOAT_EQ(c.amount, inner.GetFloatParam(DSP::kDSPThread, Processor::kSpectralShapingAmount));
     EXPECT_FLOAT_EQ(c.smoothing, inner.GetFloatParam(DSP::kDSPThread, Processor::kSpectralShapingSmoothing));
-    EXPECT_FLOAT_EQ(250.0f, f.m.GetFloatParam(DSP::kDSPThread, Module::kRelease));
-    EXPECT_FLOAT_EQ(250.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kRelease));
+    EXPECT_FLOAT_EQ(100.0f, f.m.GetFloatParam(DSP::kDSPThread, Module::kRelease)) << c.mode << " " << c.style;
+    EXPECT_FLOAT_EQ(100.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kRelease)) << c.mode << " " << c.style;
     EXPECT_EQ(inner.GetLatency(DSP::kDSPThread), f.m.GetLatency(DSP::kDSPThread));
   }
+  // A style changed outside "ZAV IV" applies the mode again, release too.
+  f.m.SetFloatParam(DSP::kDSPThread, Module::kRelease, 250.0f);
+  f.m.SetEnumParam(DSP::kDSPThread, Module::kSpectralShapingStyle, Module::kModern);
+  EXPECT_FLOAT_EQ(100.0f, f.m.GetFloatParam(DSP::kDSPThread, Module::kRelease));
+  EXPECT_FALSE(inner.GetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping));
+  // A release set after the choice stands, also before the crossfade has
+  // taken the mode over.
+  f.m.SetFloatParam(DSP::kDSPThread, Module::kRelease, 320.0f);
+  EXPECT_FLOAT_EQ(320.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kRelease));
   // Own copies reach the inner element.
   f.m.SetFloatParam(DSP::kDSPThread, Module::kThreshold, -7.0f);
   f.m.SetFloatParam(DSP::kDSPThread, Module::kCharacter, 2.0f);
@@ -367,6 +377,61 @@ TEST(MaximizerModule, ModesAndStylesDriveTheInnerElement) {
   EXPECT_FLOAT_EQ(2.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kCharacter));
   EXPECT_NE(nullptr, f.m.GetGainReductionTrace());
   EXPECT_EQ(String("Maximizer Gain Reduction Trace Stream"), f.m.GetGainReductionTrace()->GetName());
+}
+
+// A mode and a style chosen on the user-interface side set the release to
+// 100 ms on both sides, and the change reaches the UI side. This system's own
+// rule beside that: a mode and a style that a stored state puts back (a saved
+// state, a preset, a history step) keep the release stored with them, in
+// whichever order the values arrive, while audio runs and while it does not.
+TEST(MaximizerModule, AStoredStateKeepsItsReleaseWhereAChoiceResetsIt) {
+  const auto stored = [](unsigned mode, unsigned style, float release) {
+    ModuleFixture source;
+    source.m.SetEnumParam(DSP::kUIThread, Module::kMode, mode);
+    source.m.SetEnumParam(DSP::kUIThread, Module::kSpectralShapingStyle, style);
+    source.m.SetFloatParam(DSP::kUIThread, Module::kRelease, release);
+    std::vector<std::vector<float>> x(2, std::vector<float>(512, 0.0f));
+    RunBlocks(source.host, source.m, x, 512);
+    source.m.PollParamChanges();
+    DSP::ElementParamData data(source.m.GetName(), checked_value<unsigned>(source.m.GetParamVersion()));
+    for (const auto& p : source.m.GetParamMap()) {
+      if (DSP::GetHandleAttributes(p.second).GetSerializeMode() != DSP::ParamAttributes::kSaveWithState) continue;
+      const String& name = p.first;
+      if (p.second.which() == DSP::kParamFloat)
+        data.SetFloatParam(name, source.m.GetFloatParamValue(DSP::kUIThread, name));
+      else if (p.second.which() == DSP::kParamBool)
+        data.SetBoolParam(name, source.m.GetBoolParamValue(DSP::kUIThread, name));
+      else
+        data.SetEnumParam(name, source.m.GetEnumParamValue(DSP::kUIThread, name));
+    }
+    return data;
+  };
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "while audio runs" : "before any audio");
+    ModuleFixture f;
+    std::vector<std::vector<float>> x = Programme(48000, 0.1, 0.5f);
+    if (playing) RunBlocks(f.host, f.m, x, 256);
+    // Chosen: the release goes to 100 ms, on both sides.
+    f.m.SetFloatParam(DSP::kUIThread, Module::kRelease, 500.0f);
+    RunBlocks(f.host, f.m, x, 256);
+    f.m.SetEnumParam(DSP::kUIThread, Module::kMode, Module::kHard);
+    RunBlocks(f.host, f.m, x, 256);
+    f.m.PollParamChanges();
+    EXPECT_FLOAT_EQ(100.0f, f.m.GetFloatParamValue(DSP::kUIThread, String("Release")));
+    EXPECT_FLOAT_EQ(100.0f, f.m.GetInner().GetFloatParam(DSP::kDSPThread, Processor::kRelease));
+    // Stored: mode and style change, the release stays as stored.
+    DSP::ElementParamData data = stored(Module::kZAV4, Module::kTransient, 430.0f);
+    ASSERT_EQ(data.GetFloatParam(String("Release")).get(), 430.0f);
+    DSP::LoadParamData(f.m, data);
+    RunBlocks(f.host, f.m, x, 256);
+    std::vector<std::vector<float>> fade = Programme(48000, 0.6, 0.5f);
+    RunBlocks(f.host, f.m, fade, 256);  // past the crossfade
+    f.m.PollParamChanges();
+    EXPECT_EQ(unsigned(Module::kZAV4), f.m.GetAppliedMode());
+    EXPECT_EQ(unsigned(Module::kTransient), f.m.GetAppliedStyle());
+    EXPECT_FLOAT_EQ(430.0f, f.m.GetFloatParamValue(DSP::kUIThread, String("Release")));
+    EXPECT_FLOAT_EQ(430.0f, f.m.GetInner().GetFloatParam(DSP::kDSPThread, Processor::kRelease));
+  }
 }
 
 // With audio running, an option change fades out (30 ms), holds (350 ms)

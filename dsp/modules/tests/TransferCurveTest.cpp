@@ -35,15 +35,18 @@ TEST(DynamicsTransferCurve, DrawnPoints) {
       {{3, -130, 1, 0, -20, 2, 0, -1, 10, 0, -96}, 9.0f, -10.5f + 1.0f + 3.0f},  // total slope 0.1 above -1
       {{0, -60, 2, 0, -20, 1, 0, 0, 1, 0, -80}, -65.0f, -70.0f},
       {{0, -60, 2, 0, -20, 1, 0, 0, 1, 0, -80}, -90.0f, -100.0f},
-      {{0, -60, 30, 0, -20, 1, 0, 0, 1, 0, -96}, -64.0f, -400.0f},  // the gate closes
+      // The gate closes (with the lowest floor, which is no floor).
+      {{0, -60, 30, 0, -20, 1, 0, 0, 1, 0, -96}, -64.0f, -400.0f},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.out, Curve(c.s, {c.in})[0], 1e-3) << c.in;
   EXPECT_TRUE(Curve(kEditorGate, {}).empty());
   EXPECT_EQ(2u, Curve(kEditorGate, {1.0f, 2.0f}).size());
 }
 
-// What is drawn is what the gain tables apply, for every detector in series,
-// upward compression below the gate floor included.
+// This system's own rule: what is drawn is what the gain tables apply, for
+// every detector in series, upward compression below the gate floor included
+// (the lowest floor is no floor, and the gate closes before the make-up
+// gain, as in the tables).
 TEST(DynamicsTransferCurve, MatchesTheGainTables) {
   const Settings cases[] = {{0, -130, 1, 0, -20, 4, 0, 0, 1, 0, -96},  {2, -130, 1, 0, -30, 3, 6, -6, 10, 2, -96},
                             {0, -45, 2, 4, -20, 1, 0, 0, 1, 0, -70},   {0, -35, 3, 0, -25, 0.5f, 3, -3, 20, 0, -60},

@@ -174,8 +174,8 @@ TEST_F(DynamicEQPanel, LayoutPlacesTheRulersSpectrumAndLabelAroundTheCurve) {
   auto* view = dynamic_cast<UI::ProcessingModeView*>(child("Processing Mode View"));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(label->getProcessingMode(), 1u);
-  // At the curve's top right, left of the gain ruler: over it, the label hid
-  // the ruler's top number.
+  // This system's own placement: at the curve's top right, left of the gain
+  // ruler; over the ruler, the label hid its top number.
   const auto expectPlaced = [&](const char* step) {
     EXPECT_GT(label->getWidth(), 1) << step;
     ASSERT_GT(magnitude.width(), 1) << step;

@@ -196,7 +196,8 @@ TEST_F(EqualizerPanelLayout, LoadingShowsTheChannelThatTheModeSelects) {
     EXPECT_EQ(h.window("Main Processing Container")->isVisible(), c.mainShown);
     EXPECT_EQ(h.window("Aux Processing Container")->isVisible(), !c.mainShown);
     // The label sits at the main curve's top right, whichever channel is
-    // shown, left of the gain ruler inside the curve's right edge.
+    // shown. This system's own placement: left of the gain ruler inside the
+    // curve's right edge; over the ruler, the label hid its top number.
     const Rect curve = panel->curves[0]->getRect();
     const Rect label = panel->midSideLabel->getRect();
     const Rect ruler = panel->magnitudeRuler->getRect();

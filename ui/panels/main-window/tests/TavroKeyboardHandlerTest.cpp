@@ -209,10 +209,11 @@ TEST_F(KeyboardHandlerTest, AKeyUpRunsNothingAndTouchesNothing) {
   }
 }
 
-// A key whose command runs is used up, whatever the command answers: the
-// frame and the handler after it never see it (a second handler or the
-// menu's key equivalent would run the command again). A disabled command,
-// or one nobody handles, leaves the key to the frame.
+// This system's own rule: a key whose command runs is used up, whatever the
+// command answers (the quit command answers false): the frame and the
+// handler after it never see it (a second handler or the menu's key
+// equivalent would run the command again). A disabled command, or one
+// nobody handles, leaves the key to the frame.
 TEST_F(KeyboardHandlerTest, AKeyIsUsedUpOnceItsCommandRuns) {
   Command::CommandManager* commands = canvas->getCommandManager();
   commands->unregisterCommand("Audio.Sum to Mono");

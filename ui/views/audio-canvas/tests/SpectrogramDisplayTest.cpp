@@ -74,8 +74,9 @@ TEST_F(SpectrogramDisplay, ColourMapsAndMagnitudeRangesChangeOnlyForNewValidValu
   EXPECT_EQ(s->getSettings().freqScaleType, 3);
 }
 
-// A reversed range would paint the spectrogram upside down, a mode outside
-// 0 to 2 would compute nothing: both leave the settings as they were.
+// This system's own rule: a reversed range (which the magnitude scale does
+// not hold, and which would paint loud as dark) and a mode outside 0 to 2
+// (which computes nothing) are refused and leave the settings as they were.
 TEST_F(SpectrogramDisplay, AReversedRangeAndAModeWithoutAnAnalysisAreIgnored) {
   auto s = display();
   s->setMagRange(value_range<float>(-90.0f, 0.0f));
@@ -93,6 +94,8 @@ TEST_F(SpectrogramDisplay, AReversedRangeAndAModeWithoutAnAnalysisAreIgnored) {
   EXPECT_EQ(s->getSettings().mode, 1);
 }
 
+// This system's own rule: a NaN or infinite end would make every byte's
+// scale factor NaN, so such a range is refused.
 TEST_F(SpectrogramDisplay, AMagnitudeRangeWithANonFiniteEndIsIgnored) {
   auto s = display();
   s->setMagRange(value_range<float>(-90.0f, 0.0f));

@@ -80,8 +80,10 @@ struct Fixture {
 double DB(double v) { return 20.0 * std::log10(std::max(v, 1e-30)); }
 
 TEST(SpectrumMeter, ASineAtBinCentreReadsItsAmplitudeTimesCoherentGainOverRMS) {
-  // Coherent gain over RMS of each window; Blackman is the standard one
-  // (0.42, 0.5, 0.08).
+  // Coherent gain over RMS of each window. This system's own rule: Blackman
+  // is the standard window (0.42, 0.5, 0.08; side lobes at -58 dB), not the
+  // form 0.58 - 0.5 cos x - 0.08 cos 2x (alpha +0.16 where the standard one
+  // takes -0.16), whose side lobes reach -22.4 dB.
   struct Case {
     unsigned window;
     double ratio;
