@@ -496,11 +496,11 @@ struct LV2Plugin::Impl {
     try {
       const String named = owner ? owner->getName() : String(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
       if (to)
-        AppLog::writef("plug-in UI", "%u %s to the editor of %s dropped while it was open (its queue was full)", to,
-                       to == 1 ? "message was" : "messages were", named.CStr());
+        AppLog::writef("plug-in UI", "%u %s to the editor of %s %s dropped while it was open (its queue was full)",
+                       to, to == 1 ? "message" : "messages", named.CStr(), to == 1 ? "was" : "were");
       if (from)
-        AppLog::writef("plug-in UI", "%u %s from the editor of %s dropped while it was open", from,
-                       from == 1 ? "message was" : "messages were", named.CStr());
+        AppLog::writef("plug-in UI", "%u %s from the editor of %s %s dropped while it was open", from,
+                       from == 1 ? "message" : "messages", named.CStr(), from == 1 ? "was" : "were");
     } catch (...) {
     }
   }

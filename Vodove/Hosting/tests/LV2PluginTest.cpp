@@ -1059,8 +1059,8 @@ TEST_F(OwnUITest, DroppedEditorMessagesAreLoggedOncePerOpening) {
   ASSERT_TRUE(AppLog::openAt(logPath, false));
   const uint32_t kSteps = 4;
   const std::string name = "Tavro Test Own UI";
-  const std::string toLine = " to the editor of " + name + " dropped";
-  const std::string fromLine = " from the editor of " + name + " dropped";
+  const std::string toLine = " to the editor of " + name + " were dropped";
+  const std::string fromLine = " from the editor of " + name + " were dropped";
   const auto count = [&](const std::string& what) {
     const std::string text = LogText(logPath);
     size_t n = 0;
@@ -1100,11 +1100,11 @@ TEST_F(OwnUITest, DroppedEditorMessagesAreLoggedOncePerOpening) {
       EXPECT_EQ(count(toLine), toLines) << LogText(logPath);
       EXPECT_EQ(count(fromLine), fromLines) << LogText(logPath);
       if (to) {
-        EXPECT_NE(LogText(logPath).find(std::to_string(to) + " messages were" + toLine), std::string::npos)
+        EXPECT_NE(LogText(logPath).find(std::to_string(to) + " messages" + toLine), std::string::npos)
             << LogText(logPath);
       }
       if (from) {
-        EXPECT_NE(LogText(logPath).find("2 messages were" + fromLine), std::string::npos) << LogText(logPath);
+        EXPECT_NE(LogText(logPath).find("2 messages" + fromLine), std::string::npos) << LogText(logPath);
       }
       plugin.closeEmbeddedUI();
       EXPECT_EQ(count(toLine), toLines) << "a second close tells nothing";
