@@ -70,9 +70,10 @@ Settings Named(const std::string& record, const Settings& settings) {
 // With "Enable Multiband" off the "Single-band" parameters shape the sound
 // and the "Band 1" ones do nothing; with it on the other way round. Each
 // row's settings, under one record's names, change the tone's level by the
-// row's figure on the record that runs and by nothing on the one that rests.
+// row's figure on the record that runs and by nothing on the one that rests
+// (against the same instance without them). The suite, whose chain holds the
+// same module, answers alike.
 TEST(DynamicsHost, TheMultibandSwitchChoosesWhichBandParametersAct) {
-  Library& library = Load("TsTavro7Dynamics");
   const struct Row {
     const char* what;
     Settings settings;       // band settings, without the record's name
@@ -88,19 +89,31 @@ TEST(DynamicsHost, TheMultibandSwitchChoosesWhichBandParametersAct) {
       // The right channel's processor in the left/right split.
       {"aux gain", {{"Aux: Gain", -8.0f}}, {{"Processing Mode", 2.0f}}, 0.0, -8.0, 0.02},
   };
-  for (const Row& r : rows)
-    for (const bool multiband : {false, true})
-      for (const std::string record : {"Single-band", "Band 1"}) {
-        SCOPED_TRACE(testing::Message() << r.what << ", multiband " << multiband << ", " << record);
-        Instance instance(library);
-        Apply(instance, Multiband(multiband));
-        Apply(instance, r.module);
-        Apply(instance, Named(record, r.settings));
-        const bool acts = multiband == (record == "Band 1");
-        const std::vector<double> change = LevelChangeDb(instance);
-        EXPECT_NEAR(change[0], acts ? r.left : 0.0, acts ? r.tolerance : 0.02);
-        EXPECT_NEAR(change[1], acts ? r.right : 0.0, acts ? r.tolerance : 0.02);
+  for (const char* deliverable : {"TsTavro7Dynamics", "TsTavro7"}) {
+    Library& library = Load(deliverable);
+    for (const Row& r : rows)
+      for (const bool multiband : {false, true}) {
+        std::vector<double> without;
+        {
+          Instance plain(library);
+          Apply(plain, Multiband(multiband));
+          Apply(plain, r.module);
+          without = LevelChangeDb(plain);
+        }
+        for (const std::string record : {"Single-band", "Band 1"}) {
+          SCOPED_TRACE(testing::Message() << deliverable << ": " << r.what << ", multiband " << multiband << ", "
+                                          << record);
+          Instance instance(library);
+          Apply(instance, Multiband(multiband));
+          Apply(instance, r.module);
+          Apply(instance, Named(record, r.settings));
+          const bool acts = multiband == (record == "Band 1");
+          const std::vector<double> change = LevelChangeDb(instance);
+          EXPECT_NEAR(change[0] - without[0], acts ? r.left : 0.0, acts ? r.tolerance : 0.02);
+          EXPECT_NEAR(change[1] - without[1], acts ? r.right : 0.0, acts ? r.tolerance : 0.02);
+        }
       }
+  }
 }
 
 // A state keeps which record runs and what it holds: saved with the switch
