@@ -402,6 +402,9 @@ struct LV2Plugin::Impl {
     }
   };
   std::unique_ptr<EmbeddedUI> ui;
+  // The drop counts when the host's UI opened; unset while none is open (and
+  // for a trial's), so that its closing tells only that opening's drops.
+  checked_value<uint32_t> droppedToUIAtOpen, droppedFromUIAtOpen;
   std::function<void(uint32_t, float, float)> onUIWrite;
   // Writes to control inputs that were out of the port's range or NaN.
   std::atomic<uint32_t> heldWrites{0};
@@ -479,6 +482,27 @@ struct LV2Plugin::Impl {
   void closeUI() {
     uiListens.store(false, std::memory_order_release);
     ui.reset();
+    logDroppedMessages();
+  }
+
+  // Once per opening of the host's UI, as it closes: how many messages
+  // between the plug-in and the UI were dropped while it was open.
+  void logDroppedMessages() noexcept {
+    if (!droppedToUIAtOpen.valid() || !droppedFromUIAtOpen.valid()) return;
+    const uint32_t to = droppedToUI.load(std::memory_order_relaxed) - droppedToUIAtOpen.get();
+    const uint32_t from = droppedFromUI.load(std::memory_order_relaxed) - droppedFromUIAtOpen.get();
+    droppedToUIAtOpen = checked_value<uint32_t>();
+    droppedFromUIAtOpen = checked_value<uint32_t>();
+    try {
+      const String named = owner ? owner->getName() : String(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+      if (to)
+        AppLog::writef("plug-in UI", "%u %s to the editor of %s %s dropped while it was open (its queue was full)",
+                       to, to == 1 ? "message" : "messages", named.CStr(), to == 1 ? "was" : "were");
+      if (from)
+        AppLog::writef("plug-in UI", "%u %s from the editor of %s %s dropped while it was open", from,
+                       from == 1 ? "message" : "messages", named.CStr(), from == 1 ? "was" : "were");
+    } catch (...) {
+    }
   }
 
   // The first UI of the plug-in that suil can put in an X11 window, else the
@@ -636,6 +660,8 @@ struct LV2Plugin::Impl {
     e.window = static_cast<unsigned long>(widget);
     e.idle = static_cast<const LV2UI_Idle_Interface*>(suil_instance_extension_data(made, LV2_UI__idleInterface));
     if (trial) return true;
+    droppedToUIAtOpen = droppedToUI.load(std::memory_order_relaxed);
+    droppedFromUIAtOpen = droppedFromUI.load(std::memory_order_relaxed);
     // The UI starts from every control port's value.
     for (const Port& p : ports) {
       if (p.kind != PortKind::ControlIn && p.kind != PortKind::ControlOut) continue;
@@ -1152,7 +1178,9 @@ void LV2Plugin::logFailure() noexcept {
 }
 
 
-LV2Plugin::~LV2Plugin() = default;
+// An editor still open is closed while the plug-in can still name itself in
+// the log.
+LV2Plugin::~LV2Plugin() { closeEmbeddedUI(); }
 
 void LV2Plugin::getIOCounts(uint32_t& inputs, uint32_t& outputs) const {
   inputs = impl ? static_cast<uint32_t>(impl->audioInputs.size()) : 0;

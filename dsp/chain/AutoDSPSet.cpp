@@ -64,6 +64,7 @@ void AutoDSPSet::FillConstructors(ElementDescription& description) {
   for (ElementDescription::Child& child : description.Children)
     child.Constructor = registry_ ? registry_->GetDSPConstructor(child.Name)
                                   : DSPConstructor([](float, ChannelConfig) { return std::shared_ptr<Element>(); });
+  description.Upgrade = registry_ ? registry_->GetStateUpgrade(description.Name) : StateUpgrade();
 }
 
 void AutoDSPSet::MakeComposite(ElementDescription& description, bool inChain) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/chain/ElementChainManager.h"
+#include "dsp/element/ElementStateDictionary.h"
 #include "dsp/meters/LevelMeter.h"
 
 namespace DSP {
@@ -72,6 +73,11 @@ CompositeElement::CompositeElement(const std::shared_ptr<Element>& element, cons
 }
 
 CompositeElement::~CompositeElement() = default;
+
+void CompositeElement::UpgradeParamData(ElementParamData& data) {
+  const StateUpgrade& u = description_.Upgrade;
+  if (u.upgrade && data.GetParamVersion().valid() && data.GetParamVersion().get() < u.version) u.upgrade(data);
+}
 
 bool CompositeElement::UsesChainWhenMade(const ElementDescription& description) {
   return description.Name == kLevelMeterInput;

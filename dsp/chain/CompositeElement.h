@@ -64,6 +64,10 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   unsigned GetDefaultExtraBytesSize() override;
   void GetExtraBytes(uint8_t* buffer) override;
   void SetExtraBytes(const uint8_t* buffer, unsigned size) override;
+  // The module's settings version, and the reading of an older record
+  // (its description's upgrade).
+  unsigned GetParamVersion() const override { return description_.Upgrade.version; }
+  void UpgradeParamData(ElementParamData& data) override;
   boost::optional<String> GetNumBandsParamName() const override;
   boost::optional<String> GetCrossoverParamName(unsigned index) const override;
   uintptr_t OnBeforeBypassMix(unsigned frames, float** channels) override;

@@ -6,6 +6,7 @@
 #include "dsp/chain/PresetState.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
+#include "dsp/element/ElementStateDictionary.h"
 #include "dsp/meters/AudioStreamer.h"
 #include "dsp/meters/BitMeter.h"
 #include "dsp/meters/GainElement.h"
@@ -37,6 +38,15 @@ DSPConstructor DSPRegistry::GetDSPConstructor(const String& name) const {
   auto it = constructors_.find(name);
   if (it == constructors_.end()) return [](float, ChannelConfig) { return std::shared_ptr<Element>(); };
   return it->second;
+}
+
+void DSPRegistry::RegisterStateUpgrade(const String& module, StateUpgrade upgrade) {
+  upgrades_[module] = std::move(upgrade);
+}
+
+StateUpgrade DSPRegistry::GetStateUpgrade(const String& module) const {
+  auto it = upgrades_.find(module);
+  return it == upgrades_.end() ? StateUpgrade() : it->second;
 }
 
 std::vector<String> DSPRegistry::GetNames() const {
@@ -214,8 +224,9 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
     o.grHoldMs = 0.0f;
     o.grReleaseMs = 300.0f;
     // The dynamics panel shows crossover band k with the "Band k+1" settings
-    // and meters, whatever a stored "Enable Multiband" says.
-    o.busesRunBandRecords = true;
+    // and meters: a new module runs those. "Enable Multiband" off gives bus 0
+    // the "Single-band" settings.
+    o.multibandByDefault = true;
     // Design set and lookup table of its own, shared with no other element.
     return std::make_shared<Dynamics::Dynamics>(inner, innerConfig, innerRate, std::make_shared<IIRDesignSet>(),
                                                 std::make_shared<Dynamics::ExcitationLookupTable>(), o);
@@ -223,6 +234,14 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   r.RegisterDSPConstructor(String("Dynamics"), Multiband(host, "Dynamics Multiband Wrapper",
                                                          AuxBandFactory("Dynamics Aux Processor", dynamics),
                                                          crossoverFrequencies));
+  // Settings saved before "Enable Multiband" chose the records were heard
+  // through the band records, whatever the switch held: they keep that sound.
+  StateUpgrade dynamicsUpgrade;
+  dynamicsUpgrade.version = 1;
+  dynamicsUpgrade.upgrade = [](ElementParamData& data) {
+    for (const char* name : {"Enable Multiband", "Aux: Enable Multiband"}) data.SetBoolParam(String(name), true);
+  };
+  r.RegisterStateUpgrade(String("Dynamics"), dynamicsUpgrade);
   r.RegisterDSPConstructor(String("BitMeter"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Meter::Bit::Bit>(host, config, rate);
   });

@@ -18,12 +18,22 @@
 namespace DSP {
 
 class IIRDesignSet;
+class ElementParamData;
 
 // Makes one element for a sample rate and channel layout; an empty result
 // means no element.
 typedef std::function<std::shared_ptr<Element>(float, ChannelConfig)> DSPConstructor;
 
-// Element type name -> constructor. Filled once, then only read.
+// How a module's settings stored by an older version are read: the version
+// its settings are saved with now, and what turns a stored record of an
+// older version into one of that version (sounding as it did).
+struct StateUpgrade {
+  unsigned version = 0;
+  std::function<void(ElementParamData&)> upgrade;
+};
+
+// Element type name -> constructor, and module name -> state upgrade. Filled
+// once, then only read.
 class DSPRegistry {
  public:
   void RegisterDSPConstructor(const String& name, DSPConstructor constructor);
@@ -32,9 +42,13 @@ class DSPRegistry {
   DSPConstructor GetDSPConstructor(const String& name) const;
   bool HasDSPConstructor(const String& name) const { return constructors_.count(name) != 0; }
   std::vector<String> GetNames() const;
+  void RegisterStateUpgrade(const String& module, StateUpgrade upgrade);
+  // Version 0 without an upgrade for a module that has none.
+  StateUpgrade GetStateUpgrade(const String& module) const;
 
  private:
   std::map<String, DSPConstructor> constructors_;
+  std::map<String, StateUpgrade> upgrades_;
 };
 
 // Fills the registry with every element type of the product, in a fixed

@@ -83,6 +83,9 @@ struct ElementDescription {
   // plug-in's composite is IsPluginElement.)
   bool KeptByPlugin = false;
   bool IsGlobalElement = false;
+  // Set by the DSP set from its registry, never read from the file: how the
+  // module's older stored settings are read.
+  StateUpgrade Upgrade;
 };
 
 // Reads a "TsDSPSet-1" description. Never throws: unreadable text, a missing

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "dsp/element/ElementStateDictionary.h"
+
 namespace DSP {
 
 // ---- SyncElementChainDSP ----
@@ -121,6 +123,43 @@ void ElementChainManager::RegisterElementParams(const std::shared_ptr<Element>& 
     String key = name;
     key += entry.first;
     params_[key] = entry.second;
+  }
+  registered_[name] = element;
+}
+
+namespace {
+void PutParam(ElementParamData& data, const String& name, const ParamValue& value) {
+  switch (value.which()) {
+    case kParamFloat:
+      data.SetFloatParam(name, boost::get<float>(value));
+      break;
+    case kParamBool:
+      data.SetBoolParam(name, boost::get<bool>(value));
+      break;
+    case kParamEnum:
+      data.SetEnumParam(name, boost::get<unsigned>(value));
+      break;
+  }
+}
+}  // namespace
+
+void ElementChainManager::UpgradeElementEntries(ElementParamData& data, unsigned elementVersion) {
+  for (const auto& r : registered_) {
+    const std::shared_ptr<Element> element = r.second.lock();
+    if (!element || element->GetParamVersion() == elementVersion) continue;
+    const ElementParamMap& params = element->GetParamMap();
+    ElementParamData own(r.first, checked_value<unsigned>(elementVersion));
+    for (const auto& entry : data.GetParams()) {
+      if (entry.first.Length() <= r.first.Length() || !entry.first.StartsWith(r.first)) continue;
+      const String param = entry.first.Mid(r.first.Length());
+      if (params.count(param)) PutParam(own, param, entry.second);
+    }
+    element->UpgradeParamData(own);
+    for (const auto& entry : own.GetParams()) {
+      String key = r.first;
+      key += entry.first;
+      PutParam(data, key, entry.second);
+    }
   }
 }
 

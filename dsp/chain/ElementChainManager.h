@@ -153,6 +153,10 @@ class ElementChainManager : public ElementDispatcher {
   void OnAfterUpdateUI() override;
 
   static void CheckUnique(const std::vector<String>& order);
+  // The record's entries of each element whose parameters the chain holds
+  // (its name, then the parameter's), upgraded as that element upgrades a
+  // record of `elementVersion`.
+  void UpgradeElementEntries(ElementParamData& data, unsigned elementVersion);
 
  private:
   friend class SyncElementChainDSP;
@@ -173,6 +177,8 @@ class ElementChainManager : public ElementDispatcher {
   std::vector<String> order_;
   std::vector<String> defaultOrder_;
   ElementParamMap params_;
+  // The elements whose parameters params_ holds, by name.
+  std::map<String, std::weak_ptr<Element>> registered_;
   std::map<String, std::shared_ptr<Element>> pool_;
   ParamAttributes unknownParam_;
 };

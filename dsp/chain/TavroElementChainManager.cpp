@@ -127,8 +127,10 @@ std::vector<String> TavroElementChainManager::ParseOrder(array_ref<const uint8_t
 }
 
 void TavroElementChainManager::UpgradeParamData(ElementParamData& data) {
+  const unsigned version = data.GetParamVersion().valid() ? data.GetParamVersion().get() : 0;
+  if (version < 2) UpgradeElementEntries(data, 0);
   const std::vector<uint8_t>& old = data.ExtraBytes();
-  if (old.empty()) return;
+  if (version >= 1 || old.empty()) return;
   std::vector<String> names = ReadOrderBytes(array_ref<const uint8_t>(old.data(), old.size()));
   std::vector<Entry> entries;
   for (const String& n : names) entries.push_back(Entry{n, false, String()});

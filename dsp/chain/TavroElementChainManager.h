@@ -23,7 +23,9 @@ class TavroElementChainManager : public ElementChainManager {
                            float sampleRate);
   ~TavroElementChainManager() override;
 
-  unsigned GetParamVersion() const override { return 1; }
+  // 1: the order record marks hosted plug-ins; 2: the modules' settings it
+  // holds are of the modules' own versions (before, of their version 0).
+  unsigned GetParamVersion() const override { return 2; }
   void UpgradeParamData(ElementParamData& data) override;
   // Every node is written: a node whose element the set lacks, or a hosted
   // plug-in without an identifier, is written as a plain name.

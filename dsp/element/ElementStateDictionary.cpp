@@ -1,6 +1,7 @@
 #include "dsp/element/ElementStateDictionary.h"
 
 #include <cmath>
+#include <memory>
 
 #include "dsp/element/Element.h"
 
@@ -130,8 +131,15 @@ void LoadParamData(Element& element, ElementParamData& data) {
   element.EndParamChanges();
 }
 
-std::pair<bool, bool> CompareParamData(Element& element, const ElementParamData& data, float tolerance) {
-  if (!(data.GetElementName() == element.GetName()) || !data.GetParamVersion().valid()) return {false, false};
+std::pair<bool, bool> CompareParamData(Element& element, const ElementParamData& record, float tolerance) {
+  if (!(record.GetElementName() == element.GetName()) || !record.GetParamVersion().valid()) return {false, false};
+  // An older record is compared as it loads.
+  std::unique_ptr<ElementParamData> upgraded;
+  if (element.GetParamVersion() != record.GetParamVersion().get()) {
+    upgraded.reset(new ElementParamData(record));
+    element.UpgradeParamData(*upgraded);
+  }
+  const ElementParamData& data = upgraded ? *upgraded : record;
   for (const auto& entry : data.GetParams()) {
     if (element.GetParamInfo(entry.first).GetSerializeMode() != ParamAttributes::kSaveWithState) continue;
     bool equal = true;

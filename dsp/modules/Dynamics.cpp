@@ -225,7 +225,7 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::share
   registerBoolParam(kEnableCurveLevelMeter, String("Enable Curve Level Meter"), true, &curveMeter_);
   registerBoolParam(kSoloSidechain, String("Solo Sidechain"), false, &soloSidechain_, [this](bool) { Reset(); });
   registerBoolParam(kSoloInput, String("Solo Input"), false, &soloInput_, [this](bool) { Reset(); });
-  registerBoolParam(kEnableMultiband, String("Enable Multiband"), false, &multiband_, [this](bool) { Reset(); });
+  registerBoolParam(kEnableMultiband, String("Enable Multiband"), config_.multibandByDefault, &multiband_, [this](bool) { Reset(); });
   auto modeUI = [this](unsigned) { onTableSettingUI(numRecords_, kMode); };
   auto vintageUI = [this](unsigned) { onTableSettingUI(numRecords_, kVintageMode); };
   registerEnumParam(kMode, String("Mode"), value_range<unsigned>(0, 2), kDigital, kModeItems, &mode_,
@@ -530,8 +530,7 @@ void Dynamics::ResetDSP() {
 }
 
 void Dynamics::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
-  const bool bandRecords = config_.busesRunBandRecords || GetBoolParam(kDSPThread, kEnableMultiband);
-  const unsigned record = bandRecords ? bus + 1 : bus;
+  const unsigned record = GetBoolParam(kDSPThread, kEnableMultiband) ? bus + 1 : bus;
   if (record >= numRecords_) return;
   selected_ = record;
   ProcessDSP(frames, channels);

@@ -15,8 +15,8 @@ namespace Dynamics {
 
 // Multiband compressor, limiter and gate. The element does not split bands
 // itself: a crossover wrapper hands each band to ProcessBus with the band as
-// bus index; with "Enable Multiband" off bus 0 runs the single-band record
-// (unless the construction record has the buses run the band records).
+// bus index; with "Enable Multiband" on bus k runs band record k+1, with it
+// off bus k runs record k (bus 0 the single-band record).
 // The band layout names the records: band 0 is the single-band record, band k
 // the record of band k.
 class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, public MultibandParamMapper {
@@ -31,9 +31,8 @@ class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, pu
     bool analysisOnly = false;
     float grHoldMs = 0.0f;
     float grReleaseMs = 300.0f;
-    // Bus k always runs band record k+1, as the multiband panels number the
-    // bands; "Enable Multiband" is then kept but no longer moves the buses.
-    bool busesRunBandRecords = false;
+    // The default of "Enable Multiband".
+    bool multibandByDefault = false;
   };
 
   enum GlobalParam : unsigned {

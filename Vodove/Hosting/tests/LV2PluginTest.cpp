@@ -1050,6 +1050,76 @@ TEST_F(OwnUITest, AtomMessagesPassBothWaysBetweenThePluginAndItsUI) {
   plugin.closeEmbeddedUI();
 }
 
+// Messages between a plug-in and its own editor that were dropped are told
+// in the log as the editor closes, once per opening and with that opening's
+// counts: none when nothing was dropped, and a plug-in removed with its
+// editor open still tells them.
+TEST_F(OwnUITest, DroppedEditorMessagesAreLoggedOncePerOpening) {
+  const std::string logPath = folder_ + "/log.txt";
+  ASSERT_TRUE(AppLog::openAt(logPath, false));
+  const uint32_t kSteps = 4;
+  const std::string name = "Tavro Test Own UI";
+  const std::string toLine = " to the editor of " + name + " were dropped";
+  const std::string fromLine = " from the editor of " + name + " were dropped";
+  const auto count = [&](const std::string& what) {
+    const std::string text = LogText(logPath);
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  {
+    LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(plugin.isLoaded());
+    ASSERT_EQ(plugin.getName().StdString(), name);
+    Stereo block(16);
+    const struct {
+      uint32_t blocks;     // run with no idle step between: beyond the ring, reports are dropped
+      bool badMessages;    // the UI writes two messages the port cannot take
+    } openings[] = {{4000, true}, {10, false}, {4000, false}};
+    size_t toLines = 0, fromLines = 0;
+    for (const auto& o : openings) {
+      SCOPED_TRACE(testing::Message() << o.blocks << " blocks, bad messages " << o.badMessages);
+      const uint32_t toBefore = plugin.getDroppedMessagesToUI(), fromBefore = plugin.getDroppedMessagesFromUI();
+      String reason;
+      ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+      ASSERT_TRUE(plugin.idleEmbeddedUI());
+      for (uint32_t i = 0; i < o.blocks; ++i) plugin.render(16, 2, block.table);
+      if (o.badMessages) {
+        plugin.setPortValue(kSteps, 8.0f);
+        ASSERT_TRUE(plugin.idleEmbeddedUI());
+      }
+      ASSERT_TRUE(plugin.idleEmbeddedUI());
+      const uint32_t to = plugin.getDroppedMessagesToUI() - toBefore;
+      const uint32_t from = plugin.getDroppedMessagesFromUI() - fromBefore;
+      EXPECT_EQ(to > 0, o.blocks > 1000);
+      EXPECT_EQ(from, o.badMessages ? 2u : 0u);
+      EXPECT_EQ(count(toLine), toLines) << "told before the editor closed";
+      plugin.closeEmbeddedUI();
+      toLines += to ? 1 : 0;
+      fromLines += from ? 1 : 0;
+      EXPECT_EQ(count(toLine), toLines) << LogText(logPath);
+      EXPECT_EQ(count(fromLine), fromLines) << LogText(logPath);
+      if (to) {
+        EXPECT_NE(LogText(logPath).find(std::to_string(to) + " messages" + toLine), std::string::npos)
+            << LogText(logPath);
+      }
+      if (from) {
+        EXPECT_NE(LogText(logPath).find("2 messages" + fromLine), std::string::npos) << LogText(logPath);
+      }
+      plugin.closeEmbeddedUI();
+      EXPECT_EQ(count(toLine), toLines) << "a second close tells nothing";
+    }
+    // Removed with its editor open, after drops.
+    String reason;
+    ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+    ASSERT_TRUE(plugin.idleEmbeddedUI());
+    for (uint32_t i = 0; i < 4000; ++i) plugin.render(16, 2, block.table);
+    EXPECT_EQ(count(toLine), toLines);
+  }
+  EXPECT_EQ(count(toLine), 3u) << LogText(logPath);
+  std::remove(logPath.c_str());
+}
+
 // The rings of messages between a plug-in and its own UI cost nothing until
 // the UI first opens: a plug-in with atom ports and no UI of its own never
 // holds any, one with its own UI holds them from its first opening on, the

@@ -327,6 +327,46 @@ TEST_F(TavroDSPTest, RecordsWithoutAVersionOrAnElementAreSkipped) {
   EXPECT_NEAR(-2.0f, OutputGain(), 1e-4f);
 }
 
+// The program's dynamics module starts with "Enable Multiband" on, the band
+// records its page edits. A project saved before the switch chose the
+// records holds it off (in the module's record and in the chain's copy of its
+// entries) and was heard through "Band 1": it opens with the switch on and
+// every stored value kept. One saved now keeps the switch as it was.
+TEST_F(TavroDSPTest, DynamicsOfAnOlderProjectKeepTheBandRecordsItWasHeardThrough) {
+  DSP::CompositeElement& dynamics = Composite("Dynamics");
+  DSP::Element& chain = *set().GetElement(String("ElementChain"));
+  const String multiband("Enable Multiband"), single("Single-band Gain"), band("Band 1 Gain");
+  EXPECT_TRUE(dynamics.GetBoolParamValue(DSP::kUIThread, multiband));
+
+  DSP::ElementParamData module(String("Dynamics"), checked_value<unsigned>(0u));
+  DSP::ElementParamData chained(String("ElementChain"), checked_value<unsigned>(1u));
+  module.SetBoolParam(multiband, false);
+  module.SetBoolParam(String("Aux: Enable Multiband"), false);
+  module.SetFloatParam(band, 6.0f);
+  module.SetFloatParam(single, -12.0f);
+  for (const auto& entry : module.GetParams()) {
+    String key("Dynamics");
+    key += entry.first;
+    if (entry.second.which() == DSP::kParamBool) chained.SetBoolParam(key, boost::get<bool>(entry.second));
+    if (entry.second.which() == DSP::kParamFloat) chained.SetFloatParam(key, boost::get<float>(entry.second));
+  }
+  ASSERT_TRUE(dsp->setDSPState(packStateString(TavroApp::writeElementsState({module, chained})), dsp->getElementOrder()));
+  for (const char* name : {"Enable Multiband", "Aux: Enable Multiband"}) {
+    EXPECT_TRUE(dynamics.GetBoolParamValue(DSP::kUIThread, String(name))) << name;
+    EXPECT_TRUE(chain.GetBoolParamValue(DSP::kUIThread, String("Dynamics") + String(name))) << name;
+  }
+  EXPECT_FLOAT_EQ(-12.0f, dynamics.GetFloatParamValue(DSP::kUIThread, single));
+  EXPECT_FLOAT_EQ(6.0f, dynamics.GetFloatParamValue(DSP::kUIThread, band));
+
+  dynamics.SetParamValue(DSP::kUIThread, multiband, DSP::ParamValue(false));
+  const std::vector<uint8_t> saved = dsp->getDSPState();
+  dsp->resetToDefaults();
+  EXPECT_TRUE(dynamics.GetBoolParamValue(DSP::kUIThread, multiband));
+  ASSERT_TRUE(dsp->setDSPState(saved, dsp->getElementOrder()));
+  EXPECT_FALSE(dynamics.GetBoolParamValue(DSP::kUIThread, multiband));
+  EXPECT_FLOAT_EQ(-12.0f, dynamics.GetFloatParamValue(DSP::kUIThread, single));
+}
+
 TEST_F(TavroDSPTest, ADamagedElementOrderLeavesTheChainAndStillLoadsTheState) {
   SetOutputGain(-4.0f);
   const std::vector<uint8_t> state = dsp->getDSPState();

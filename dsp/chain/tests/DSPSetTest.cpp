@@ -614,7 +614,7 @@ TEST(AutomaticSet, DamagedChainOrderInAStateKeepsTheChainAndLoadsTheRest) {
 TEST(ProductOrderRecord, UpgradeOfAVersionZeroRecordAndAlwaysSavedOrders) {
   SetFixture f;
   TavroElementChainManager& manager = *f.set.GetChainManager();
-  EXPECT_EQ(1u, manager.GetParamVersion());
+  EXPECT_EQ(2u, manager.GetParamVersion());
 
   ElementParamData old(String("ElementChain"), checked_value<unsigned>(0u));
   old.SetExtraBytes(ElementChainManager::WriteOrderBytes(Strings({"Maximizer", "Equalizer", "Dynamics"})));

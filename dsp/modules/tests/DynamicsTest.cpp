@@ -274,24 +274,24 @@ TEST(DynamicsElement, MultibandAtUnitySumsBackToTheInput) {
   EXPECT_LT(err, 1e-4);
 }
 
-// Every mode and detection runs without heap memory, and a table setting
-// made on the user-interface side reaches processing as a prepared table.
-// Which record each bus runs: bus k takes the single-band record's place
-// (record k) only with "Enable Multiband" off and a construction record that
-// leaves the buses to that switch.
-TEST(DynamicsElement, BusesRunTheRecordsTheSwitchAndTheConstructionChoose) {
+// Which record each bus runs: with "Enable Multiband" on bus k runs band
+// record k+1, with it off record k (bus 0 the single-band record), whether
+// the switch is at the default the construction record gives or set.
+TEST(DynamicsElement, BusesRunTheRecordsTheMultibandSwitchChooses) {
   const struct {
-    bool busesRunBandRecords, multiband;
+    bool byDefault;
+    int set;  // -1: left at the default
     unsigned offset;  // record = bus + offset
-  } cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 1}, {true, true, 1}};
+  } cases[] = {{false, -1, 0}, {true, -1, 1}, {false, 1, 1}, {true, 0, 0}, {true, 1, 1}, {false, 0, 0}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "band records " << c.busesRunBandRecords << ", multiband " << c.multiband);
+    SCOPED_TRACE(testing::Message() << "default " << c.byDefault << ", set " << c.set);
     Dynamics::Config config;
-    config.busesRunBandRecords = c.busesRunBandRecords;
+    config.multibandByDefault = c.byDefault;
     TestHost host(512);
     Dynamics d(&host, DSP::kChannelConfigStereo, 48000.0f, config);
     host.Reserve(d.GetPoolMemorySize());
-    d.SetBoolParam(DSP::kDSPThread, Dynamics::kEnableMultiband, c.multiband);
+    EXPECT_EQ(d.GetBoolParam(DSP::kUIThread, Dynamics::kEnableMultiband), c.byDefault);
+    if (c.set >= 0) d.SetBoolParam(DSP::kDSPThread, Dynamics::kEnableMultiband, c.set == 1);
     std::vector<float> trace;
     Buffers b(2, 64);
     for (unsigned bus = 0; bus < 4; ++bus) {
@@ -302,6 +302,8 @@ TEST(DynamicsElement, BusesRunTheRecordsTheSwitchAndTheConstructionChoose) {
   }
 }
 
+// Every mode and detection runs without heap memory, and a table setting
+// made on the user-interface side reaches processing as a prepared table.
 TEST(DynamicsElement, ModesProcessWithoutAllocation) {
   Fixture f;
   std::vector<float> x(2048);
