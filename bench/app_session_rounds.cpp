@@ -185,14 +185,6 @@ Creep creepKbPerRound(const std::vector<double>& rounds, size_t turn) {
   return creep;
 }
 
-// The growth over the second half of a short run, round by round: what it
-// shows, not a goal.
-e2e::LineFit lateSlopeKb(const std::vector<double>& rounds) {
-  std::vector<double> x, y;
-  for (size_t i = rounds.size() / 2; i < rounds.size(); ++i) x.push_back(double(i + 1)), y.push_back(rounds[i] * 1024.0);
-  return e2e::fitLine(x, y);
-}
-
 void printGoals(const std::string& kind, const Figures& figures) {
   const bool full = gRounds >= kGoalRounds;
   const std::string form =
@@ -214,17 +206,21 @@ void printGoals(const std::string& kind, const Figures& figures) {
                      BenchGoal::Format("+%.0f MB", kMarginMb), over <= kMarginMb);
   }
   const size_t half = figures.rounds.size() / 2;
+  const Creep creep = creepKbPerRound(figures.rounds, figures.turn);
   if (!full) {
     // Too few rounds to tell a creep of the goal's size from none: a
     // figure, no goal.
-    const e2e::LineFit late = lateSlopeKb(figures.rounds);
-    std::printf("session rounds (%s, short form): growth over rounds %zu-%zu %+.1f +/- %.1f kB a round; %d rounds "
-                "cannot tell a creep of %.0f kB a round from none (the goal's rounds %d-%d: make bench-soak)\n",
-                kind.c_str(), half + 1, figures.rounds.size(), late.slope, 2.0 * late.error, gRounds,
-                kCreepKbPerRound, kGoalRounds / 2 + 1, kGoalRounds);
+    std::printf("session rounds (%s, short form): growth over rounds %zu-%zu ", kind.c_str(), creep.first,
+                creep.last);
+    if (creep.turns < 3)
+      std::printf("not measured (fewer than three turns of the rates)");
+    else
+      std::printf("%+.1f +/- %.1f kB a round over %zu turns", creep.slope, 2.0 * creep.error, creep.turns);
+    std::printf("; %d rounds cannot tell a creep of %.0f kB a round from none (the goal's rounds %d-%d: make "
+                "bench-soak)\n",
+                gRounds, kCreepKbPerRound, kGoalRounds / 2 + 1, kGoalRounds);
     return;
   }
-  const Creep creep = creepKbPerRound(figures.rounds, figures.turn);
   const std::string growth =
       BenchGoal::Format("Tavro7App held growth over %s rounds %zu-%zu", kind.c_str(), creep.first, creep.last);
   if (!figures.measured || creep.turns < 3)
