@@ -11,7 +11,7 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps test bench fuzz run clean
+.PHONY: deps test bench bench-soak fuzz run clean
 
 deps:
 	bash scripts/install-deps
@@ -25,6 +25,13 @@ bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_TESTS=OFF -DTAVRO_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	bash scripts/run-benches $(BUILD_BENCH)
+
+# The long-session bench in its goals' form: 250 rounds of each kind, the
+# kinds side by side (about two hours); `make bench` runs a short form.
+bench-soak: deps
+	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_TESTS=OFF -DTAVRO_BENCH=ON
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target bench_app_session_rounds
+	bash scripts/run-bench-soak $(BUILD_BENCH)
 
 # libFuzzer needs clang: the whole tree is built with coverage for it.
 fuzz: deps

@@ -21,15 +21,4 @@ void ReturnFreedHeapMemory() {
 
 uint64_t FreedHeapMemoryReturns() { return returns.load(std::memory_order_relaxed); }
 
-bool ReturnLargeFreedBlocksAtOnce() {
-#if defined(__GLIBC__)
-  // Either setting fixes both bounds: the allocator no longer moves them.
-  const bool large = mallopt(M_MMAP_THRESHOLD, int(kLargeHeapBlock)) == 1;
-  const bool top = mallopt(M_TRIM_THRESHOLD, int(kKeptArenaTop)) == 1;
-  return large && top;
-#else
-  return false;
-#endif
-}
-
 }  // namespace Util

@@ -41,7 +41,7 @@ Song makeSong(const fs::path& folder, int rate, int seconds) {
   return song;
 }
 
-void expectWholeExport(const fs::path& path, const Song& song) {
+void expectWholeExport(const fs::path& path, const Song& song, bool levels) {
   SCOPED_TRACE(path.string());
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -63,8 +63,15 @@ void expectWholeExport(const fs::path& path, const Song& song) {
   const sf_count_t half = song.rate / 2;
   ASSERT_GT(info.frames, 4 * half);
   for (int c = 0; c < 2; ++c) {
-    EXPECT_NEAR(levelDb(c, half, 2 * half), sine, 1.0) << "channel " << c << " near the start";
-    EXPECT_NEAR(levelDb(c, info.frames - half, info.frames), sine, 1.0) << "channel " << c << " in the last half second";
+    if (levels) {
+      EXPECT_NEAR(levelDb(c, half, 2 * half), sine, 1.0) << "channel " << c << " near the start";
+      EXPECT_NEAR(levelDb(c, info.frames - half, info.frames), sine, 1.0)
+          << "channel " << c << " in the last half second";
+    } else {
+      EXPECT_GT(levelDb(c, half, 2 * half), sine - 20.0) << "channel " << c << " near the start";
+      EXPECT_GT(levelDb(c, info.frames - half, info.frames), sine - 20.0)
+          << "channel " << c << " in the last half second";
+    }
   }
   double difference = 0;
   for (sf_count_t k = 0; k < info.frames; ++k) {
@@ -322,6 +329,75 @@ fs::path SessionRounds::exportTrack(int cycle) {
     waitForQuiet(main_.rect, 1000ms);
   }();
   return made;
+}
+
+void SessionRounds::selectModule(int index) {
+  // The lane's tiles: 80 x 95, 3 apart, below the lane's top spacing.
+  constexpr int kTileWidth = 80, kTileGap = 3, kDefaultTileTop = 10;
+  const ScreenRect lane = suitePlace("Filter Graph");
+  ASSERT_FALSE(lane.empty());
+  int tileTop = kDefaultTileTop;
+  if (const std::optional<std::string> top = layouts_.property(kSuiteLayout, "Filter Graph", "Top Spacing")) {
+    char* end = nullptr;
+    const long v = std::strtol(top->c_str(), &end, 10);
+    if (end && *end == '\0' && v >= 0 && v < lane.height) tileTop = int(v);
+  }
+  user_->click(lane.x + kTileGap + (kTileWidth + kTileGap) * index + 45, lane.y + tileTop + 50);
+  waitForStill(suitePlace("Panel Window Stack"), "the page stack after a tile's click");
+}
+
+void SessionRounds::editRedoAndUndoTwice(int cycle) {
+  const ScreenRect curve = suitePlace("Panel Window Stack|Panel Equalizer|Main Processing Container|EQ Curve Main");
+  const ScreenRect mono = suitePlace("Mono Button"), undo = suitePlace("Undo PushButton");
+  ASSERT_FALSE(curve.empty());
+  ASSERT_FALSE(mono.empty());
+  ASSERT_FALSE(undo.empty());
+  ASSERT_TRUE(waitForQuiet(suiteOrigin(), 1500ms)) << "round " << cycle << ": the suite panel never settled";
+  const golden::Pixels monoOff = user_->grab(mono);
+  {
+    const golden::Pixels flat = stillGrab(curve, "the equalizer curve");
+    const int x = curve.x + curve.width * (20 + (cycle * 7) % 50) / 100;
+    const int y = curve.y + curve.height * (30 + (cycle * 11) % 40) / 100;
+    user_->doubleClick(x, y);
+    EXPECT_TRUE(waitForChange(curve, flat, 20)) << "round " << cycle << ": band 1 did not come on";
+    waitForStill(curve, "the curve with band 1");
+    std::this_thread::sleep_for(700ms);
+  }
+  ASSERT_NO_FATAL_FAILURE(selectModule(2));
+  const ScreenRect character = suitePlace("Panel Window Stack|Panel Limiter|Character");
+  ASSERT_FALSE(character.empty());
+  {
+    const golden::Pixels before = stillGrab(character, "the character slider");
+    // Away from the middle, where the thumb stands at first: to the left in
+    // odd rounds, to the right in even ones.
+    const int at = (cycle % 2 ? 15 : 75) + (cycle * 7) % 15;
+    user_->click(character.x + character.width * at / 100, character.centreY());
+    EXPECT_TRUE(waitForChange(character, before, 20)) << "round " << cycle << ": Character did not move";
+    waitForStill(character, "the character slider after the click");
+    std::this_thread::sleep_for(700ms);
+  }
+  ASSERT_NO_FATAL_FAILURE(selectModule(0));
+  user_->click(mono.centreX(), mono.centreY());
+  EXPECT_TRUE(waitForChange(mono, monoOff, 20)) << "round " << cycle << ": MONO did not go on";
+  std::this_thread::sleep_for(700ms);
+  if (cycle <= 2) shot("edited-" + std::to_string(cycle));
+  focusMainWindow();
+  for (int i = 0; i < 3; ++i) {
+    user_->key("ctrl+z");
+    std::this_thread::sleep_for(300ms);
+  }
+  EXPECT_TRUE(waitForPicture(mono, monoOff, 20)) << "round " << cycle << ": the undos left MONO on";
+  const golden::Pixels undone = stillGrab(curve, "the curve after three undos");
+  ASSERT_NO_FATAL_FAILURE(chooseFromMenu(kRedoItem, "redo-" + std::to_string(cycle)));
+  EXPECT_TRUE(waitForChange(curve, undone, 20)) << "round " << cycle << ": the redo did not bring band 1 back";
+  waitForStill(curve, "the curve after the redo");
+  for (int i = 0; i < 2; ++i) {
+    user_->click(undo.centreX(), undo.centreY());
+    std::this_thread::sleep_for(700ms);
+  }
+  waitForQuiet(main_.rect, 1000ms);
+  EXPECT_TRUE(waitForPicture(mono, monoOff, 20)) << "round " << cycle << ": MONO is on after the panel's undos";
+  if (cycle <= 2) shot("redone-undone-" + std::to_string(cycle));
 }
 
 ScreenRect SessionRounds::tabs() {

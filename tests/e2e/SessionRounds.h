@@ -29,7 +29,9 @@ Song makeSong(const std::filesystem::path& folder, int rate, int seconds);
 
 // An export read back by libsndfile against its song: every frame there,
 // each channel at its level to the end, the channels apart (MONO off).
-void expectWholeExport(const std::filesystem::path& path, const Song& song);
+// With `levels` false, each channel is only heard (the chain's settings
+// change its level).
+void expectWholeExport(const std::filesystem::path& path, const Song& song, bool levels = true);
 
 // The value of `field` in a /proc status file, in kB; empty when absent.
 std::optional<long> statusField(const std::string& status, const std::string& field);
@@ -94,6 +96,16 @@ class SessionRounds : public AppFixture {
   // band there, at places that differ from round to round), MONO on, off
   // and on; then six Ctrl+Z. The curve and MONO show as before the steps.
   void editAndUndoSix(int cycle);
+  // The lane's module tile `index` (0 the equalizer, 2 the maximizer)
+  // clicked where it shows its module's picture; waits until the page stack
+  // has settled.
+  void selectModule(int index);
+  // Band 1 of the equalizer put on by a double click on its curve (its gain
+  // and frequency where the click lands, which moves from round to round),
+  // the maximizer's Character moved by a click on its track, MONO on; then
+  // three Ctrl+Z, one Edit > Redo and two of the panel's UNDO. Each step
+  // shows; MONO shows off at the end.
+  void editRedoAndUndoTwice(int cycle);
   // The WAV files below the run's folder that are not imported audio.
   std::set<std::filesystem::path> exportedFiles() const;
   // File > Export Audio Files..., the dialog's Save: the file written

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "TsBase/Util/Exception.h"
-#include "TsBase/Util/HeapTrim.h"
 #include "TsBase/Util/LeakChecks.h"
 #include "app/startup/TavroApplication.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -28,8 +27,6 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 #endif
 
 int main(int, char**) {
-  // A session of hours at many rates: large freed blocks go back at once.
-  Util::ReturnLargeFreedBlocksAtOnce();
   try {
     if (!hasDisplay()) {
       std::fprintf(stderr,

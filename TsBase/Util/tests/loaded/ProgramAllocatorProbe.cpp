@@ -1,35 +1,41 @@
-// Built without the sanitizers, twice: with the program's operator new
-// (blocks of their own) and without it. It sets the long-running policy as
-// the program does, leaves a free stretch in the heap as a replaced set
-// does, writes it, then makes a buffer sized for a long setting and writes
-// one page of it, hands the freed pages back and prints what stays
-// resident; then many threads at once, and every form of new and delete.
-#include <malloc.h>
+// A process set up as the program is (its allocator and that allocator's
+// settings), built without the sanitizers. It prints the settings the
+// allocator runs with; loads the library named on its command line as
+// plug-ins are loaded and lets it free blocks with the other family's call;
+// frees a stretch of written blocks and waits for its pages to go back to
+// the system, then makes a buffer sized for a long setting and writes one
+// page of it; then many threads at once, and every form of new and delete.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "TsBase/Util/HeapTrim.h"
-#include "TsBase/Util/LargeBlocks.h"
-#include "TsBase/Util/MemoryMapping.h"
-
 namespace {
 
+using Mallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+
+// Read into a buffer on the stack: no allocation of its own.
 long residentKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
+  char text[8192];
+  const int file = ::open("/proc/self/status", O_RDONLY);
+  if (file < 0) return -1;
+  const ssize_t got = ::read(file, text, sizeof text - 1);
+  ::close(file);
+  if (got <= 0) return -1;
+  text[got] = '\0';
+  const char* field = std::strstr(text, "\nVmRSS:");
+  return field ? std::atol(field + 7) : -1;
 }
 
 void touch(void* block, size_t bytes) {
@@ -37,13 +43,42 @@ void touch(void* block, size_t bytes) {
   asm volatile("" : : "r"(block) : "memory");
 }
 
-int capacityOverAFreedStretch() {
+// -1 for each setting the allocator does not answer (not jemalloc).
+void settings() {
+  const auto mallctl = reinterpret_cast<Mallctl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+  bool background = false;
+  long dirty = -1, muzzy = -1;
+  size_t size = sizeof background;
+  const bool answered = mallctl && mallctl("opt.background_thread", &background, &size, nullptr, 0) == 0;
+  size = sizeof dirty;
+  if (mallctl) mallctl("opt.dirty_decay_ms", &dirty, &size, nullptr, 0);
+  size = sizeof muzzy;
+  if (mallctl) mallctl("opt.muzzy_decay_ms", &muzzy, &size, nullptr, 0);
+  std::printf("settings %d %ld %ld\n", answered ? int(background) : -1, dirty, muzzy);
+}
+
+int hosted(const char* library) {
+  void* handle = ::dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+  if (!handle) {
+    std::printf("no-library %s\n", ::dlerror());
+    return 1;
+  }
+  using Mismatches = int (*)();
+  const auto mismatches = reinterpret_cast<Mismatches>(::dlsym(handle, "tavro_hosted_mismatches"));
+  if (!mismatches) return 1;
+  std::fflush(stdout);
+  std::printf("mismatches-survived %d\n", mismatches());
+  std::fflush(stdout);
+  return 0;
+}
+
+// 12 MB in blocks, written and freed together, and one more after them;
+// the milliseconds until what they held is no longer resident (-1: not in
+// 5 s), with no call to the allocator meanwhile. Then a buffer for the
+// longest setting, of which the first page is used: its resident cost.
+void freedStretch() {
   const long before = residentKb();
-  // 12 MB in blocks below the size of their own pages, written and freed together, and
-  // one more after them that keeps the stretch inside the heap: each comes
-  // from the heap's end in turn.
   constexpr size_t kBlock = 48u << 10, kBlocks = 256;
-  static_assert(kBlock < Util::kOwnPagesBlock, "blocks of the heap");
   std::vector<char*> blocks;
   blocks.reserve(kBlocks + 1);
   for (size_t i = 0; i <= kBlocks; ++i) {
@@ -52,27 +87,25 @@ int capacityOverAFreedStretch() {
   }
   char* pin = blocks.back();
   blocks.pop_back();
-  bool after = true;
-  for (char* b : blocks) after = after && b < pin;
-  std::printf("stretch-before-pin %d\n", after ? 1 : 0);
   for (char* b : blocks) delete[] b;
-  // A buffer for the longest setting, of which the first page is used.
+  const auto freed = std::chrono::steady_clock::now();
+  long returnedMs = -1;
+  while (std::chrono::steady_clock::now() - freed < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (residentKb() - before < 2048) {
+      returnedMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - freed)
+                            .count());
+      break;
+    }
+  }
+  std::printf("returned-ms %ld\n", returnedMs);
+  const long settled = residentKb();
   constexpr size_t kCapacity = 6u << 20;
   auto* capacity = new float[kCapacity / sizeof(float)];
   touch(capacity, 4096);
-  const uintptr_t address = uintptr_t(capacity);
-  const std::optional<Util::MemoryMapping> found = Util::MappingAt(address);
-  Util::ReturnFreedHeapMemory();
-  const long resident = residentKb();
-  std::printf("capacity in-heap %d own-mapping %d\n", found && found->name == "[heap]" ? 1 : 0,
-              found && found->start == address ? 1 : 0);
-  std::printf("resident-over-before %ld\n", resident - before);
+  std::printf("capacity-resident-kb %ld\n", residentKb() - settled);
   delete[] capacity;
-  const std::optional<Util::MemoryMapping> left = Util::MappingAt(address);
-  const bool stillMapped = left && left->start == address;
-  std::printf("gone-after-delete %d\n", stillMapped ? 0 : 1);
   delete[] pin;
-  return 0;
 }
 
 int everyForm() {
@@ -95,8 +128,6 @@ int everyForm() {
   check(uintptr_t(pageAlignedSmall) % 4096 == 0, "alignment of a page");
   for (void* b : {plain, array, quiet, aligned, wide}) touch(b, kLarge);
   touch(pageAlignedSmall, 100);
-  // A compiler without sized deallocation (clang by default) has no
-  // declaration of those forms to call.
 #if defined(__cpp_sized_deallocation)
   ::operator delete(plain, kLarge);
 #else
@@ -110,7 +141,6 @@ int everyForm() {
 #else
   ::operator delete(wide, std::align_val_t(1u << 16));
 #endif
-  // A page-aligned block of the heap goes back to the heap.
   ::operator delete(pageAlignedSmall, std::align_val_t(4096));
   // Read at run time: no size the compiler can see refused.
   volatile size_t impossibleSize = SIZE_MAX - 4096;
@@ -121,7 +151,6 @@ int everyForm() {
   } catch (const std::bad_alloc&) {
   }
   check(::operator new(impossibleSize, std::nothrow) == nullptr, "an impossible size without throwing");
-
   // Both forms ask the new-handler until it gives up (here after two calls).
   static int handlerCalls = 0;
   const auto handler = [] {
@@ -138,28 +167,16 @@ int everyForm() {
   std::set_new_handler(handler);
   check(::operator new(impossibleSize, std::nothrow) == nullptr && handlerCalls == 2,
         "the form that does not throw asks the new-handler");
-
-  // Zero bytes: distinct blocks. The size of their own pages, and one less.
   void* none = ::operator new(0);
   void* noneAgain = ::operator new(0);
   check(none && noneAgain && none != noneAgain, "two blocks of no bytes");
   ::operator delete(none);
   ::operator delete(noneAgain);
-  void* below = ::operator new(Util::kOwnPagesBlock - 1);
-  void* at = ::operator new(Util::kOwnPagesBlock);
-  const auto startsItsMapping = [](void* block) {
-    const std::optional<Util::MemoryMapping> mapping = Util::MappingAt(uintptr_t(block));
-    return mapping && mapping->start == uintptr_t(block);
-  };
-  const bool belowOwn = startsItsMapping(below), atOwn = startsItsMapping(at);
-  std::printf("own-pages below %d at %d\n", belowOwn ? 1 : 0, atOwn ? 1 : 0);
-  ::operator delete(below);
-  ::operator delete(at);
   std::printf("form-faults %d\n", faults);
   return 0;
 }
 
-int manyThreads() {
+void manyThreads() {
   std::atomic<int> faults{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
@@ -182,22 +199,16 @@ int manyThreads() {
       for (auto& h : held) delete[] h.first;
     });
   for (auto& t : threads) t.join();
-  const Util::LargeBlockCounts counts = Util::LargeBlockFigures();
   std::printf("thread-faults %d\n", faults.load());
-  std::printf("mapped %llu unmapped %llu refused %llu live %zu\n", (unsigned long long)counts.mapped,
-              (unsigned long long)counts.unmapped, (unsigned long long)counts.refused, counts.live);
-  std::printf("unmap-failures %llu\n", (unsigned long long)counts.unmapFailures);
-  return 0;
 }
 
 }  // namespace
 
-int main() {
-  if (!Util::ReturnLargeFreedBlocksAtOnce()) {
-    std::printf("policy refused\n");
-    return 1;
-  }
-  capacityOverAFreedStretch();
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  settings();
+  if (hosted(argv[1]) != 0) return 1;
+  freedStretch();
   manyThreads();
   everyForm();
   return 0;
