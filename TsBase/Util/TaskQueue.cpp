@@ -1,5 +1,6 @@
 #include "TsBase/Util/TaskQueue.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -18,11 +19,21 @@ namespace Util {
 
 namespace {
 
-// The process-wide worker pool: made on first use, stopped at exit (or when
-// the library holding it is unloaded). A job that is still running then (a
-// loop whose owner never told it to stop, when the process ends by exit()
-// from elsewhere) is waited for only up to a bound: its worker is left
-// running, with the pool, which is then never freed.
+// The workers run the code of the library that holds the pool (a plug-in):
+// a host's unload of it while a job still runs would leave them running in
+// unmapped code, and once the unload has begun the library can no longer be
+// kept. So a library that makes the pool stays loaded to the process end.
+void KeepThisLibraryLoaded() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&KeepThisLibraryLoaded), &info) || !info.dli_fname) return;
+  if (void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(self);
+}
+
+// The process-wide worker pool: made on first use, stopped at exit. A job
+// that is still running then (a loop whose owner never told it to stop,
+// when the process ends by exit() from elsewhere) is waited for only up to
+// a bound: its worker is left running, with the pool, which is then never
+// freed.
 class WorkerPool {
  public:
   static WorkerPool& Get() {
@@ -66,6 +77,7 @@ class WorkerPool {
   };
 
   WorkerPool() {
+    KeepThisLibraryLoaded();
     const unsigned n = std::max(2u, std::thread::hardware_concurrency());
     ended_.assign(n, false);
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this, i] { Work(i); });

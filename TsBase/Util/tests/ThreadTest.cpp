@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -393,6 +394,55 @@ TEST(TaskQueueTest, AJobThatNeverReturnsDoesNotHoldTheProcessEnd) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << output;
   EXPECT_NE(output.find("1 background job was still running at the end: not waited for"), std::string::npos)
       << output;
+}
+
+namespace {
+
+const char kLeftJobRun[] = "TAVRO_TEST_LEFT_JOB_RUN";
+
+}  // namespace
+
+// A library whose job still runs when its host unloads it keeps its code
+// mapped: the job goes on, and the process ends normally.
+TEST(TaskQueueTest, ALibraryUnloadedWhileItsJobRunsStaysLoaded) {
+  if (std::getenv(kLeftJobRun)) {
+    void* library = dlopen(TAVRO_LEFT_JOB_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      std::printf("not loaded: %s\n", dlerror());
+      std::exit(2);
+    }
+    using Start = void (*)(std::atomic<int>*, std::atomic<bool>*);
+    auto start = reinterpret_cast<Start>(dlsym(library, "StartLeftJob"));
+    if (!start) std::exit(3);
+    static std::atomic<int> ticks{0};
+    static std::atomic<bool> stop{false};
+    start(&ticks, &stop);
+    dlclose(library);
+    const int before = ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::printf("ticks after the unload: %d\n", ticks.load() - before);
+    std::printf("still loaded: %s\n", dlopen(TAVRO_LEFT_JOB_LIBRARY, RTLD_NOW | RTLD_NOLOAD) ? "yes" : "no");
+    stop = true;
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  ScratchTest::ScratchFolder s;
+  TestSupport::ProgramRun run;
+  run.output = s("output");
+  run.errorToOutput = true;
+  run.limit = std::chrono::minutes(2);
+  std::vector<std::string> env = TestSupport::EnvironmentWithout(
+      [](const std::string& entry) { return entry.rfind("GTEST_", 0) == 0; });
+  env.push_back(std::string(kLeftJobRun) + "=1");
+  const int status = TestSupport::RunProgram(
+      "/proc/self/exe", {"/proc/self/exe", "--gtest_filter=TaskQueueTest.ALibraryUnloadedWhileItsJobRunsStaysLoaded"},
+      env, run);
+  ASSERT_GE(status, 0) << std::strerror(run.error);
+  const std::string output = ScratchTest::ScratchFolder::Slurp(run.output);
+  EXPECT_FALSE(run.timedOut) << output;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << output;
+  EXPECT_NE(output.find("still loaded: yes"), std::string::npos) << output;
+  EXPECT_EQ(output.find("ticks after the unload: 0\n"), std::string::npos) << output;
 }
 
 TEST(ClockTest, RoundsHalvesAwayFromZero) {
