@@ -1353,6 +1353,48 @@ TEST_F(ExportTest, ATrackFileChangedWhileOpenIsNeitherExportedNorPlayedAndEachSa
   }
 }
 
+// Of several tracks, the one whose file was cut is not the current one:
+// exporting all tracks writes none of them and names that file alone; the
+// current track, whose file is whole, exports by itself, told of nothing.
+TEST_F(ExportTest, AnExportOfAllTracksChecksTheFileOfEachTrack) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }},
+                                                     {"C.wav", [](const std::string& p) { sine(p); }}}));
+  project->selectTrack(0, true);
+  pump();
+  ASSERT_EQ(project->getTracks().size(), 3u);
+  const std::string cut = project->getTracks()[2]->getFirstSourceFile().GetPathString().StdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(cut.c_str(), &st), 0);
+  ASSERT_EQ(::truncate(cut.c_str(), st.st_size / 2), 0);
+  std::vector<std::pair<std::vector<std::string>, TavroApp::TrackFileUse>> told;
+  listen(project->trackFilesChanged, [&](const std::vector<TavroApp::ChangedTrackFile>& files,
+                                         TavroApp::TrackFileUse use) {
+    std::vector<std::string> names;
+    for (const TavroApp::ChangedTrackFile& file : files) names.push_back(file.file.GetPathString().StdString());
+    told.emplace_back(names, use);
+  });
+  size_t started = 0;
+  {
+    ScopedConnection counting =
+        project->exportTaskStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++started; });
+    AudioEngine::TavroExportState all = settings("");
+    all.exportAllTracks = true;
+    EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
+    pump();
+  }
+  EXPECT_EQ(started, 0u);
+  EXPECT_EQ(listing(out), std::vector<std::string>{});
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, std::vector<std::string>{cut});
+  EXPECT_EQ(told[0].second, TavroApp::TrackFileUse::Export);
+
+  told.clear();
+  ASSERT_TRUE(exportThroughProject(settings("A.wav"), {}));
+  EXPECT_EQ(readSound(out + "/A.wav").frames(), size_t(8820));
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(ExportTest, TwelveNumberedTracksAndANameWithAnotherExtension) {
   SourceList files;
   for (int i = 1; i <= 12; ++i)
