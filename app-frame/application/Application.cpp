@@ -16,6 +16,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/AppDelegate.h"
 #include "ui/cocoa/PlatformSupport.h"
 
@@ -168,13 +169,18 @@ int Application::run() {
   m_mainThread = std::this_thread::get_id();
   if (!m_pTerminationSignals)
     m_pTerminationSignals = std::make_unique<TerminationSignals>([this](int signal) { onTerminationSignal(signal); });
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  loop.setOutOfMemoryHandler([this] { onOutOfMemory(); });
   UI::Native::runEventLoop();
+  loop.setOutOfMemoryHandler(nullptr);
   return 0;
 }
 
 void Application::stop() { UI::Native::stopEventLoop(); }
 
 void Application::onTerminationSignal(int) { stop(); }
+
+void Application::onOutOfMemory() noexcept { stop(); }
 
 bool Application::requestQuit() {
   quitCancelled = false;

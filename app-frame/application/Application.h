@@ -118,6 +118,10 @@ class Application : public Object {
   // A termination signal, on the main thread: ends the loop. Overridden to
   // keep the user's work on the way out; nothing may be asked here.
   virtual void onTerminationSignal(int signal);
+  // A handler run from the event loop ran out of memory and the loop has
+  // left it; what it left half done is unknown. Ends the loop; called on
+  // the main thread and lets nothing through.
+  virtual void onOutOfMemory() noexcept;
   void stop();
   // True unless a quit-requested handler refused.
   bool requestQuit();

@@ -273,6 +273,28 @@ std::shared_ptr<Analytics::AnalyticsManager> TavroApplication::CreateAnalytics(A
 
 void TavroApplication::onTerminationSignal(int signal) {
   AppLog::writef("shutdown", "%s received: ending without questions", TerminationSignals::name(signal));
+  keepEditsForNextStart();
+  reportFailure("writing the preferences", [this] {
+    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+  });
+  stop();
+}
+
+void TavroApplication::onOutOfMemory() noexcept {
+  static const char* const kText =
+      "The program ran out of memory in the middle of a step, so what that step left cannot be trusted. The "
+      "unsaved edits are kept for the next start, and the program ends.";
+  std::fprintf(stderr, "Tavro7App: Not Enough Memory: %s\n", kText);
+  reportFailure("logging the lack of memory", [] { AppLog::writef("shutdown", "Not Enough Memory: %s", kText); });
+  reportFailure("keeping the edits", [this] { keepEditsForNextStart(); });
+  reportFailure("writing the preferences", [this] {
+    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
+  });
+  reportFailure("telling that memory ran out", [this] { showUserMessage(String("Not Enough Memory"), String(kText)); });
+  stop();
+}
+
+void TavroApplication::keepEditsForNextStart() {
   if (m_pProject) {
     if (m_pProject->keepUntitledForRecovery())
       AppLog::writef("shutdown", "untitled project %s kept for the next start",
@@ -287,10 +309,6 @@ void TavroApplication::onTerminationSignal(int signal) {
                        m_pProject->getStateFilePath().GetPathString().CStr(), kept.GetPathString().CStr());
     }
   }
-  reportFailure("writing the preferences", [this] {
-    if (Util::ConfigFile* preferences = getConfigFile()) preferences->Synchronize();
-  });
-  stop();
 }
 
 void TavroApplication::writeChangedPreferences() {

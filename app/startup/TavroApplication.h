@@ -85,6 +85,10 @@ class TavroApplication : public Application {
   // untitled project with tracks is left for the next start to offer, and
   // the program ends through its normal shut-down without a question.
   void onTerminationSignal(int signal) override;
+  // Memory ran out in a step of the main loop that could not answer it
+  // itself: said on the terminal and in the log, the edits are kept as for
+  // SIGTERM, the user is told, and the program ends.
+  void onOutOfMemory() noexcept override;
 
   // The shared analytics manager with the "Enable Analytics" and "Post
   // Event" commands connected, tracked by the application.
@@ -125,6 +129,8 @@ class TavroApplication : public Application {
   static String silentPlaybackText(const std::vector<String>& soundDevices);
 
  private:
+  // The edits as SIGTERM keeps them, for the next start to offer; logged.
+  void keepEditsForNextStart();
   // Acts on the command line; called by the launch when there are arguments
   // beyond the program path.
   void handleCommandLine();
