@@ -377,7 +377,10 @@ TEST(TavroApplication, AStepWithoutMemoryIsToldAndEndsTheLoop) {
   TavroApplication app(programOnly());
   app.handleDidFinishLaunching();
   app.waitForTasks();
-  ASSERT_TRUE(AppLog::isOpen());
+  const std::string logPath = (std::filesystem::temp_directory_path() /
+                               ("tavro-loop-memory-" + std::to_string(::getpid()) + ".log"))
+                                  .string();
+  ASSERT_TRUE(AppLog::openAt(logPath, false));
   UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
   const int token = 0;
   bool wentOn = false;
@@ -393,9 +396,10 @@ TEST(TavroApplication, AStepWithoutMemoryIsToldAndEndsTheLoop) {
   loop.cancel(&token);
   EXPECT_FALSE(wentOn) << "the loop ended at the failure";
   EXPECT_NE(said.find("Tavro7App: Not Enough Memory: The program ran out of memory"), std::string::npos) << said;
-  std::ifstream in(AppLog::currentPath());
+  std::ifstream in(logPath);
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("Not Enough Memory: The program ran out of memory"), std::string::npos) << log;
+  std::remove(logPath.c_str());
 }
 
 // A failure while the project closes is reported and the rest of the
