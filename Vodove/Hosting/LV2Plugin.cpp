@@ -460,11 +460,12 @@ struct LV2Plugin::Impl {
       droppedFromUI.fetch_add(1, std::memory_order_relaxed);
   }
 
+  // Takes no memory: a UI may ask while the program has none left.
   static uint32_t UIPortIndex(SuilController controller, const char* symbol) noexcept {
     Impl* self = static_cast<Impl*>(controller);
     if (!symbol) return LV2UI_INVALID_PORT_INDEX;
     for (const Port& p : self->ports)
-      if (p.symbol == String(symbol)) return p.index;
+      if (p.symbol == symbol) return p.index;
     return LV2UI_INVALID_PORT_INDEX;
   }
 

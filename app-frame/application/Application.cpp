@@ -20,6 +20,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/AppDelegate.h"
 #include "ui/cocoa/PlatformSupport.h"
 
@@ -178,7 +179,10 @@ int Application::run() {
     m_bDisplayLossHandled = true;
     UI::Native::setDisplayLostHandler([this](const std::string& why) { displayLost(why); });
   }
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  loop.setOutOfMemoryHandler([this] { onOutOfMemory(); });
   UI::Native::runEventLoop();
+  loop.setOutOfMemoryHandler(nullptr);
   m_bEnding = true;
   return 0;
 }
@@ -216,6 +220,8 @@ void Application::displayLost(const std::string& why) {
   std::fprintf(stderr, "%s; the main thread did not answer within %d s: ending without keeping the work\n",
                why.c_str(), int(kDisplayLossAnswer.count()));
 }
+
+void Application::onOutOfMemory() noexcept { stop(); }
 
 bool Application::requestQuit() {
   quitCancelled = false;

@@ -128,6 +128,10 @@ class Application : public Object {
   // to keep the user's work as at a termination signal. Nothing may be
   // asked or drawn here. Also called while the program ends (isEnding).
   virtual void onDisplayLost(const std::string& why);
+  // A handler run from the event loop ran out of memory and the loop has
+  // left it; what it left half done is unknown. Ends the loop; called on
+  // the main thread and lets nothing through.
+  virtual void onOutOfMemory() noexcept;
   // Ends the loop; from then on the program is ending.
   void stop();
   // Whether the loop was told to stop or has ended.

@@ -117,6 +117,17 @@ bool pathsEqualIgnoringCase(const Util::FilePath& a, const Util::FilePath& b) {
 
 bool fileExists(const Util::FilePath& path) { return !path.IsEmpty() && Util::File(path).Exists(); }
 
+// Made at the start: when memory has run out, a failure is still told in
+// these words, which need none.
+const String kNotEnoughMemory("not enough memory");
+const String kNotEnoughMemoryTitle("Not Enough Memory");
+const String kAudioProcessingTitle("Audio Processing");
+const String kRateKeptWithoutMemory(
+    "The audio processing could not be set up for the new rate: not enough memory. The project stays at its rate.");
+const String kModulesLostWithoutMemory(
+    "The audio processing could not be set up for the new rate: not enough memory. It plays without the modules "
+    "that could not be made again.");
+
 // Runs step; empty when it returned, else why it threw, for the user.
 template <typename Step>
 String failureOf(Step&& step) {
@@ -124,7 +135,7 @@ String failureOf(Step&& step) {
     step();
     return String();
   } catch (const std::bad_alloc&) {
-    return String("not enough memory");
+    return kNotEnoughMemory;
   } catch (const ::Exception::Base& e) {
     return e.Message().IsEmpty() ? String("unknown error") : e.Message();
   } catch (const std::exception& e) {
@@ -894,28 +905,38 @@ void AudioEngine::rebuildFailed(const String& why) {
   // needs now.
   rebuild_.reset();
   Util::ReturnFreedHeapMemory();
-  std::vector<String> missing;
-  if (dspSet_ && dspSet_->GetSampleRate() != rebuildFromRate_ && !restoreSetRate()) {
-    for (const DSP::ElementDescription& d : dspSet_->GetDescriptions())
-      if (!dspSet_->GetElement(d.Name)) missing.push_back(d.Name);
-  }
+  const bool restored = !(dspSet_ && dspSet_->GetSampleRate() != rebuildFromRate_) || restoreSetRate();
   // The engine plays at the rate the set stands at.
   const float standing = dspSet_ ? dspSet_->GetSampleRate() : rebuildFromRate_;
   if (engine_) engine_->SetSampleRate(standing);
   rebuildRate_ = checked_value<float>(standing);
-  String text = String("The audio processing could not be set up for %1: %2.").Arg(rateText(wanted)).Arg(why);
-  if (missing.empty()) {
-    text = text + String(" The project stays at %1.").Arg(rateText(standing));
-  } else {
-    String names;
-    for (const String& name : missing) names = names + (names.IsEmpty() ? String() : String(", ")) + name;
-    text = text + String(" It plays at %1 without these modules: %2.").Arg(rateText(standing)).Arg(names);
+  const bool noMemory = why == kNotEnoughMemory.CStr();
+  // The words need memory too: without it they are the ones made at the start.
+  String text = restored ? kRateKeptWithoutMemory : kModulesLostWithoutMemory;
+  try {
+    std::vector<String> missing;
+    if (!restored)
+      for (const DSP::ElementDescription& d : dspSet_->GetDescriptions())
+        if (!dspSet_->GetElement(d.Name)) missing.push_back(d.Name);
+    String full = String("The audio processing could not be set up for %1: %2.").Arg(rateText(wanted)).Arg(why);
+    if (missing.empty()) {
+      full = full + String(" The project stays at %1.").Arg(rateText(standing));
+    } else {
+      String names;
+      for (const String& name : missing) names = names + (names.IsEmpty() ? String() : String(", ")) + name;
+      full = full + String(" It plays at %1 without these modules: %2.").Arg(rateText(standing)).Arg(names);
+    }
+    text = full;
+  } catch (const std::bad_alloc&) {
   }
   std::fprintf(stderr, "Tavro7App: %s\n", text.CStr());
-  AppLog::writef("dsp", "%s", text.CStr());
+  try {
+    AppLog::writef("dsp", "%s", text.CStr());
+  } catch (const std::bad_alloc&) {
+  }
   // Told once the change has ended: a message that waits for the user must
   // not hold the change half way.
-  failureTitle_ = why == String("not enough memory") ? String("Not Enough Memory") : String("Audio Processing");
+  failureTitle_ = noMemory ? kNotEnoughMemoryTitle : kAudioProcessingTitle;
   failureText_ = text;
 }
 
@@ -935,8 +956,11 @@ bool AudioEngine::restoreSetRate() {
     dspSet_->SetChainOrder(rebuildFromOrder_);
   });
   if (why.IsEmpty()) return true;
-  AppLog::writef("dsp", "the DSP set could not be made again at %s either: %s", rateText(rebuildFromRate_).CStr(),
-                 why.CStr());
+  try {
+    AppLog::writef("dsp", "the DSP set could not be made again at %s either: %s", rateText(rebuildFromRate_).CStr(),
+                   why.CStr());
+  } catch (const std::bad_alloc&) {
+  }
   return false;
 }
 

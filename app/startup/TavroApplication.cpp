@@ -288,6 +288,17 @@ void TavroApplication::onDisplayLost(const std::string& why) {
   if (!kept.empty()) std::fprintf(stderr, "Tavro7App: %s\n", kept.c_str());
 }
 
+void TavroApplication::onOutOfMemory() noexcept {
+  static const char* const kText =
+      "The program ran out of memory in the middle of a step, so what that step left cannot be trusted. The "
+      "unsaved edits are kept for the next start, and the program ends.";
+  std::fprintf(stderr, "Tavro7App: Not Enough Memory: %s\n", kText);
+  reportFailure("logging the lack of memory", [] { AppLog::writef("shutdown", "Not Enough Memory: %s", kText); });
+  reportFailure("keeping the edits", [this] { keepWorkForTheNextStart(); });
+  reportFailure("telling that memory ran out", [this] { showUserMessage(String("Not Enough Memory"), String(kText)); });
+  stop();
+}
+
 std::string TavroApplication::keepWorkForTheNextStart() {
   std::string told;
   const auto tell = [&told](const std::string& text) {

@@ -91,6 +91,10 @@ class TavroApplication : public Application {
   // termination signal (unless the program was ending already); what was
   // kept is printed too. The process ends once this returns.
   void onDisplayLost(const std::string& why) override;
+  // Memory ran out in a step of the main loop that could not answer it
+  // itself: said on the terminal and in the log, the edits are kept as for
+  // SIGTERM, the user is told, and the program ends.
+  void onOutOfMemory() noexcept override;
 
   // The shared analytics manager with the "Enable Analytics" and "Post
   // Event" commands connected, tracked by the application.

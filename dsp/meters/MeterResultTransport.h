@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -447,7 +448,13 @@ class MeterResultDelegate : public MeterResultDelegateBase {
     const bool last = subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 == 0;
     if (!last) return;
     RetireShuttle();
-    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
+    // Called from a subscriber's destructor, which must not throw: without
+    // memory for the command the results stay as they are, unpublished
+    // while nobody listens, and the next first subscriber sets them up.
+    try {
+      holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_));
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   virtual unsigned GetPoolSize() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <new>
 #include <vector>
 
 #include "ui/cocoa/PlatformSupport.h"
@@ -246,7 +247,15 @@ void MainLoop::run() {
   ++m_nDepth;
   // One turn even after an early stop: work posted before run() runs.
   do {
-    turn(true);
+    try {
+      turn(true);
+    } catch (const std::bad_alloc&) {
+      if (!m_outOfMemory) {
+        --m_nDepth;
+        throw;
+      }
+      m_outOfMemory();
+    }
   } while (!m_bStop);
   --m_nDepth;
   if (m_nDepth == 0) {

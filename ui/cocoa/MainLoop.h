@@ -60,6 +60,10 @@ class MainLoop {
   // whether any work, event or timer ran.
   bool turn(bool bWait);
   void run();
+  // Called on the loop's thread when a turn of run() fails for want of
+  // memory; the loop goes on (the handler may stop it). Without one the
+  // failure leaves run().
+  void setOutOfMemoryHandler(std::function<void()> handler) { m_outOfMemory = std::move(handler); }
   // Turns until done() answers true or a stop is requested (a modal loop).
   void runUntil(const std::function<bool()>& done);
   // Whether the innermost modal loop's condition holds, asked from that
@@ -113,6 +117,7 @@ class MainLoop {
   // run() has returned and no turn has come since: none may come to answer
   // a send.
   bool m_bEnded = false;
+  std::function<void()> m_outOfMemory;
 };
 
 }  // namespace Native

@@ -33,12 +33,14 @@
 #include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "app-frame/AppLog.h"
+#include "tests/support/AllocationLimit.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/InstalledLV2Bundle.h"
 #include "tests/support/LockCounter.h"
 #include "ui/cocoa/tests/XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <lv2/ui/ui.h>
 
 extern char** environ;
 
@@ -1190,6 +1192,34 @@ TEST_F(OwnUITest, AnAnswerToWhatTheUIAsksAsItIsMadeReachesIt) {
   EXPECT_EQ(plugin.getDroppedMessagesToUI(), 0u);
   EXPECT_EQ(plugin.getDroppedMessagesFromUI(), 0u);
   gAsked = nullptr;
+}
+
+// A UI that looks up its ports' symbols while memory has run out: the host
+// answers each without taking memory, "no such port" for a symbol it lacks.
+std::unique_ptr<TestSupport::AllocationLimit> gLookupLimit;
+static void RefuseAllMemory(int on) {
+  if (on)
+    gLookupLimit = std::make_unique<TestSupport::AllocationLimit>(1);
+  else
+    gLookupLimit.reset();
+}
+
+TEST_F(OwnUITest, PortSymbolsAreLookedUpWithoutMemory) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  LV2Plugin plugin(kOwnUI, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(plugin.isLoaded());
+  char hook[64];
+  std::snprintf(hook, sizeof hook, "%ld %p", static_cast<long>(::getpid()), reinterpret_cast<void*>(&RefuseAllMemory));
+  Vodove::Test::ScopedEnv lookup("TAVRO_TEST_UI_PORT_INDEX", hook);
+  String reason;
+  ASSERT_TRUE(plugin.openEmbeddedUI(parent_, reason)) << reason.StdString();
+  std::ifstream in(folder_ + "/events.txt");
+  std::vector<std::string> answers;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("index ", 0) == 0) answers.push_back(line);
+  EXPECT_EQ(answers, (std::vector<std::string>{"index level 0", "index no_such_port " +
+                                                                     std::to_string(LV2UI_INVALID_PORT_INDEX)}));
+  plugin.closeEmbeddedUI();
 }
 
 // A UI that never asks for a size (no ui:resize request): the plug-in

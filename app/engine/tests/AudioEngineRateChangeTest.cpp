@@ -319,6 +319,46 @@ TEST(SpreadRateChange, ASetWithoutMemoryForTheNewRateKeepsTheOldRateAndIsTold) {
   }
 }
 
+// Memory so short that even the words of the failure cannot be made: the
+// change ends at the rate that stands and is told in words made beforehand,
+// and nothing leaves the turn.
+TEST(SpreadRateChange, FailureWithoutMemoryForItsWordsIsToldAndTheSetStands) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  Spread f;
+  f.dsp.registry.RegisterDSPConstructor(String("Passive"), [&f](float r, DSP::ChannelConfig) {
+    ++f.dsp.made;
+    return std::make_shared<RateSizedElement>(f.dsp.host.get(), r);
+  });
+  f.front->setRebuildPoster(AudioEngine::AudioEngine::Poster());
+  f.front->setSampleRate(checked_value<float>(48000.0f));
+  f.front->setSampleRate(checked_value<float>(44100.0f));
+  f.front->setRebuildPoster([&f](const boost::function<void()>& step) { f.posted.push_back(step); });
+  const std::map<String, DSP::Element*> standing = f.elements();
+  std::vector<std::pair<std::string, std::string>> told;
+  ScopedConnection failed = f.front->processingFailed.connect(
+      [&told](const String& title, const String& text) { told.emplace_back(title.StdString(), text.StdString()); });
+  f.changedRates.clear();
+
+  f.front->setSampleRate(checked_value<float>(192000.0f));
+  {
+    // The module's buffers and any text longer than a short word are refused.
+    TestSupport::AllocationLimit limit(64);
+    EXPECT_NO_THROW(f.turn());
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  ASSERT_TRUE(f.turnUntilEnded());
+  EXPECT_EQ(std::vector<float>{44100.0f}, f.changedRates);
+  EXPECT_EQ(44100.0f, f.dsp.set->GetSampleRate());
+  EXPECT_EQ(44100.0f, f.front->getSampleRate().value_or(0));
+  EXPECT_EQ(standing, f.elements());
+  EXPECT_EQ(1, f.front->getEngine()->GetState()) << "it plays";
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ("Not Enough Memory", told[0].first);
+  EXPECT_EQ("The audio processing could not be set up for the new rate: not enough memory. The project stays at "
+            "its rate.",
+            told[0].second);
+}
+
 // Tube models that could not be made are told once per rate and reason
 // at the next update, however many exciters asked, and in the log's words.
 TEST(SpreadRateChange, ExciterModelsWithoutMemoryAreToldOnce) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <new>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +27,7 @@
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/FileFaults.h"
 #include "app-frame/Analytics.h"
+#include "app-frame/AppLog.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
@@ -366,6 +369,39 @@ TEST(TavroApplication, AFailingHandlerDoesNotLeaveTheMainLoop) {
     EXPECT_TRUE(tasks.getTasks().empty());
   }
   EXPECT_EQ(worked, 1u);
+}
+
+// A step of the main loop that runs out of memory and cannot answer it
+// itself: the failure does not leave the loop unsaid; the terminal and the
+// log say so, and the loop ends there, for the program's own shut-down.
+TEST(TavroApplication, AStepWithoutMemoryIsToldAndEndsTheLoop) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  app.waitForTasks();
+  const std::string logPath = (std::filesystem::temp_directory_path() /
+                               ("tavro-loop-memory-" + std::to_string(::getpid()) + ".log"))
+                                  .string();
+  ASSERT_TRUE(AppLog::openAt(logPath, false));
+  UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
+  const int token = 0;
+  bool wentOn = false;
+  loop.postFor(&token, [] { throw std::bad_alloc(); });
+  // A bound: ends the loop if nothing else does.
+  loop.postFor(&token, [&] {
+    wentOn = true;
+    app.stop();
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(app.run());
+  const std::string said = testing::internal::GetCapturedStderr();
+  loop.cancel(&token);
+  EXPECT_FALSE(wentOn) << "the loop ended at the failure";
+  EXPECT_NE(said.find("Tavro7App: Not Enough Memory: The program ran out of memory"), std::string::npos) << said;
+  std::ifstream in(logPath);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Not Enough Memory: The program ran out of memory"), std::string::npos) << log;
+  std::remove(logPath.c_str());
 }
 
 // A failure while the project closes is reported and the rest of the

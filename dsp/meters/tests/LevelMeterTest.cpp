@@ -11,6 +11,7 @@
 
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
+#include "tests/support/AllocationLimit.h"
 
 using namespace DSP;
 using namespace DSP::Meter;
@@ -426,6 +427,37 @@ TEST(LevelMeterLoudness, AgreesWithReferenceLibrary) {
   // times a second; the range tolerance of the conformance tests is 1 LU.
   EXPECT_NEAR(refLRA, r.loudnessRangeHigh - r.loudnessRangeLow, 0.5);
   EXPECT_NEAR(AmpToDB(refTP), AmpToDB(r.maxTruePeak), 0.2);
+}
+
+// A subscriber that goes while memory has run out (a panel torn down half
+// built) leaves without anything out of its destructor; a later subscriber
+// gets the stream again.
+TEST(LevelMeterTransport, ASubscriberLeavesWithoutMemory) {
+  ASSERT_TRUE(TestSupport::AllocationLimit::active());
+  MeterRun run;
+  MeterResultDelegate<LevelResult>* d = run.meter.GetStreamDelegate(0);
+  ASSERT_NE(nullptr, d);
+  auto sentry = std::make_unique<MeterSubscriberSentry>(d);
+  ASSERT_EQ(1, d->GetSubscriberCount());
+  {
+    TestSupport::AllocationLimit limit(1);
+    sentry.reset();
+    EXPECT_GE(limit.refused(), 1u);
+  }
+  EXPECT_EQ(0, d->GetSubscriberCount());
+  std::vector<float> peaks;
+  MeterSubscriberSentry again(d);
+  ScopedConnection c = d->GetResultsSignal().connect([&](MeterDSPHolder*, const std::vector<LevelResult*>& rs) {
+    for (LevelResult* r : rs) peaks.push_back(r->channels[0].peak);
+  });
+  ElementTest::Buffers b(2, 512);
+  for (unsigned i = 0; i < 512; ++i) b.data[0][i] = b.data[1][i] = MeterTest::Sine(0.1, 1000, 48000, i);
+  for (unsigned k = 0; k < 20; ++k) {
+    run.host.ProcessBlock(run.meter, 512, b.get());
+    run.meter.UpdateUI();
+  }
+  ASSERT_FALSE(peaks.empty());
+  EXPECT_NEAR(-20.0, AmpToDB(peaks.back()), 0.1);
 }
 
 TEST(LevelMeterTransport, ResultsReachSubscriberWithoutAllocation) {

@@ -11,6 +11,10 @@
 // Where TAVRO_TEST_UI_ASK gives "pid address" of this process, the UI asks
 // the plug-in as it is made (an atom:Int 41 on the trim input) and then
 // calls the function at that address, before it returns to its host.
+// Where TAVRO_TEST_UI_PORT_INDEX gives "pid address", the UI looks up the
+// symbols "level" and "no_such_port" through ui:portMap as it is made,
+// between calls of the function at that address with 1 and with 0, and
+// appends "index level N" and "index no_such_port N" to the events file.
 
 #include <X11/Xlib.h>
 #include <unistd.h>
@@ -115,6 +119,23 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     const LV2_Atom_Int question = {{sizeof(int32_t), ui->intType}, 41};
     write(controller, kTrimPort, sizeof question, ui->eventTransfer, &question);
     reinterpret_cast<void (*)()>(hook)();
+  }
+  const char* lookup = std::getenv("TAVRO_TEST_UI_PORT_INDEX");
+  if (lookup && std::sscanf(lookup, "%ld %p", &pid, &hook) == 2 && pid == ::getpid() && hook) {
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+      if (!std::strcmp((*f)->URI, LV2_UI__portMap)) {
+        const auto* map = static_cast<const LV2UI_Port_Map*>((*f)->data);
+        const char* const symbols[] = {"level", "no_such_port"};
+        uint32_t found[2] = {};
+        reinterpret_cast<void (*)(int)>(hook)(1);
+        for (int i = 0; i < 2; ++i) found[i] = map->port_index(map->handle, symbols[i]);
+        reinterpret_cast<void (*)(int)>(hook)(0);
+        if (const char* path = std::getenv("TAVRO_TEST_UI_EVENTS"))
+          if (FILE* out = std::fopen(path, "a")) {
+            for (int i = 0; i < 2; ++i) std::fprintf(out, "index %s %u\n", symbols[i], found[i]);
+            std::fclose(out);
+          }
+      }
   }
   *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->window));
   return ui;
