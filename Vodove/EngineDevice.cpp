@@ -192,6 +192,10 @@ void Engine::Stop() {
     links::StopDiskThread(diskThread_.get());
     diskThread_.reset();
   }
+  // What the UI queued for the disk thread runs now, and what it queues
+  // while the engine is stopped runs at its next poll, not after the
+  // pipe's watchdog time.
+  links::DrainDiskReader(diskReader_.get());
   {
     Atomic::ScopedLock lock(major_);
     if (uiPipe_) uiPipe_->DrainLocked();

@@ -20,6 +20,7 @@
 #include "Vodove/Clip.h"
 #include "Vodove/DevicePool.h"
 #include "Vodove/DiskClipReader.h"
+#include "Vodove/DiskReader.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
 #include "Vodove/Hosting/Plugin.h"
@@ -445,6 +446,28 @@ TEST(EngineDevice, FailedMIDIOpenClosesWhatStartOpened) {
   midi.backend.devices[size_t(bad)].failOpen = false;
   EXPECT_TRUE(f.e().Start(error)) << error.CStr();
   f.e().Stop();
+}
+
+// While the engine is stopped nothing drains the disk reader's UI pipe but
+// the UI's poll: a clip's move to another track reaches the engine at the
+// next tick, once the engine has run and stopped as on a fresh one, not
+// after the pipe's watchdog time.
+TEST(EngineDevice, AStoppedEngineTakesAClipsMoveAtTheNextTick) {
+  for (unsigned runs : {0u, 1u, 2u}) {
+    SCOPED_TRACE(std::to_string(runs) + " starts and stops");
+    TempFolder folder;
+    EngineFixture f(2, false);
+    ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", 1000), 1, 0));
+    for (unsigned r = 0; r < runs; ++r) {
+      String error;
+      ASSERT_TRUE(f.e().Start(error)) << error.CStr();
+      f.e().Stop();
+    }
+    f.diskUI->Post(new MoveClipCommand(1, 3, 0));
+    f.Tick();
+    EXPECT_TRUE(f.e().GetTrack(0).clips.empty());
+    EXPECT_EQ(f.e().GetTrack(3).clips.size(), 1u);
+  }
 }
 
 // ---------------------------------------------------------------- playing
