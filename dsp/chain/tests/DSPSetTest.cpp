@@ -1185,8 +1185,9 @@ TEST(ProductSet, AReplacedGenerationGoesWithItsLastHolder) {
 }
 
 // A module the chain gained at run time stays the same element through
-// configuration changes; taken out and forgotten, it goes at once, while
-// the replaced generation's proxies stay usable.
+// configuration changes, and no part of the generations they replace;
+// taken out and forgotten, it goes at once, while the replaced generation's
+// proxies stay usable for the widgets that hold it.
 TEST(ProductSet, AKeptChainModuleGoesOnceForgottenAfterConfigurationChanges) {
   ProductSetFixture f;
   const String name("Run-time Module");
@@ -1197,8 +1198,10 @@ TEST(ProductSet, AKeptChainModuleGoesOnceForgottenAfterConfigurationChanges) {
     f.set->AddElementToChain(kUIThread, module);
   }
   Controller::FloatParam* old = nullptr;
+  Generation::Hold shown;
   for (float rate : {48000.0f, 96000.0f}) {
     old = f.Proxy("Gain");
+    shown = f.set->HoldGeneration();
     f.set->SetAudioConfiguration(rate, kChannelConfigStereo);
     ASSERT_FALSE(kept.expired());
     EXPECT_EQ(f.set->GetElement(name), kept.lock()) << rate;
