@@ -1671,19 +1671,21 @@ TEST(SuiteSet, NewConfigurationReannouncesTheVintageModulesAndKeepsOldProxiesAli
   f.set.ElementAdded().connect(
       [&](const String& n, const std::shared_ptr<Element>&) { events.push_back({"added", n.StdString()}); });
   int modified = 0;
+  // The widgets that show the standing generation hold it.
+  const Generation::Hold shown = f.set.HoldGeneration();
   f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
 
   const auto at = [&](const char* kind, const char* name) {
     auto it = std::find(events.begin(), events.end(), std::make_pair(std::string(kind), std::string(name)));
     return it == events.end() ? -1 : int(it - events.begin());
   };
-  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"}) {
+  // Each replaced element, the codec preview too, is announced gone before
+  // its successor.
+  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview"}) {
     SCOPED_TRACE(n);
     ASSERT_GE(at("removed", n), 0);
     EXPECT_LT(at("removed", n), at("added", n));
   }
-  EXPECT_EQ(-1, at("removed", "Codec Preview"));
-  EXPECT_GE(at("added", "Codec Preview"), 0);
   EXPECT_NE(oldTape, f.set.GetElement(String("Vintage Tape")));
   EXPECT_NE(oldPreview, f.set.GetElement(String("Codec Preview")));
   EXPECT_EQ(f.set.vintageTape, f.set.GetElement(String("Vintage Tape")));
