@@ -27,6 +27,9 @@ enum class FreedPages {
   TrackRemoved,
   // An export's own set went (on the export's thread).
   ExportEnded,
+  // The program's rate change failed and let go of what it had made aside,
+  // before the set is made again at the rate it stood at.
+  ProgramRateChangeFailed,
 };
 
 // Hands the freed pages back if the occasion allows it on this thread;

@@ -889,7 +889,7 @@ void AudioEngine::rebuildFailed(const String& why) {
   // What the change made aside goes first: its memory may be what the set
   // needs now.
   rebuild_.reset();
-  Util::ReturnFreedHeapMemory();
+  Util::ReturnFreedPagesAfter(Util::FreedPages::ProgramRateChangeFailed);
   std::vector<String> missing;
   if (dspSet_ && dspSet_->GetSampleRate() != rebuildFromRate_ && !restoreSetRate()) {
     for (const DSP::ElementDescription& d : dspSet_->GetDescriptions())

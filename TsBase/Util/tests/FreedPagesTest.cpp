@@ -17,7 +17,7 @@ TEST(FreedPages, PagesGoBackOnlyWhereTheOccasionAllows) {
   } cases[] = {{FreedPages::ReplacedGenerationFreed, false}, {FreedPages::PluginConfigurationChanged, false},
                {FreedPages::PluginUITurnAfterChange, true},  {FreedPages::ProgramRateChanged, false},
                {FreedPages::ShownGenerationsFreed, false},   {FreedPages::TrackRemoved, false},
-               {FreedPages::ExportEnded, true}};
+               {FreedPages::ExportEnded, true},              {FreedPages::ProgramRateChangeFailed, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.occasion));
     uint64_t before = Util::FreedHeapMemoryReturns();
