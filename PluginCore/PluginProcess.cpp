@@ -7,7 +7,7 @@
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
-#include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/FreedPages.h"
 #include "TsBase/Util/Thread.h"
 
 namespace {
@@ -117,7 +117,7 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   // pages go back once the sections are free again: the allocator's walk
   // holds up no block.
   returnFreedTurns_.store(2);
-  if (Util::Thread::IsMainThread()) Util::ReturnFreedHeapMemory();
+  Util::ReturnFreedPagesAfter(Util::FreedPages::PluginConfigurationChanged);
 }
 
 void Plugin::Reconfigure(int32_t channelConfig, float sampleRate) {
@@ -301,7 +301,7 @@ void Plugin::RunIdle() {
   CheckResourceWatch();
   for (int turns = returnFreedTurns_.load(); turns > 0;)
     if (returnFreedTurns_.compare_exchange_weak(turns, turns - 1)) {
-      Util::ReturnFreedHeapMemory();
+      Util::ReturnFreedPagesAfter(Util::FreedPages::PluginUITurnAfterChange);
       break;
     }
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/FreedPages.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Thread.h"
 #include "dsp/chain/CompositeElement.h"
@@ -44,6 +44,8 @@ std::vector<std::shared_ptr<const void>> PluginSetView::ShareElements() const {
     for (const auto& e : *map)
       if (auto* d = dynamic_cast<const ElementDispatcher*>(e.second.get()))
         shared.push_back(std::shared_ptr<const void>(e.second, d));
+  // And what the set's links and maps reach of them after a change.
+  shared.push_back(set_->HoldGeneration());
   return shared;
 }
 
@@ -212,6 +214,9 @@ OstrelTransform::~OstrelTransform() {
 
 void OstrelTransform::buildDSPSet() {
   dspSet_.reset(createDSPSet());
+  dspSet_->SetReplacedGenerationFreed([this] {
+    if (!plugin().IsProcessingStartedByHost()) Util::ReturnFreedPagesAfter(Util::FreedPages::ReplacedGenerationFreed);
+  });
   setAudioConfiguration(plugin().GetChannelConfig(), plugin().GetSampleRate());
 }
 
@@ -227,24 +232,15 @@ void OstrelTransform::configureDSPSet(ChannelConfig config, float sampleRate) {
     view_.Refresh(nullptr);
     return;
   }
-  // On the main thread nothing shows the current elements across the change
-  // (an open editor was closed and opens on the new set) and no block runs:
-  // they go before their successors are made, and the new set is not built
-  // into the holes of a set still standing. Off it, an open editor may still
-  // show them until the next UI idle, which frees them on the UI thread.
-  const bool releaseFirst = Util::Thread::IsMainThread();
-  // Their pages go back before the new set is made, or it takes them as they
-  // stand, resident where it leaves them untouched. The sections are held
-  // meanwhile: only while the host has processing stopped, so that no block
-  // is held up by the allocator's walk (else the plug-in's trim after the
-  // change does it).
-  std::function<void()> released;
-  if (releaseFirst && !plugin().IsProcessingStartedByHost()) released = [] { Util::ReturnFreedHeapMemory(); };
-  dspSet_->SetReleasesReplacedFirst(releaseFirst, std::move(released));
-  if (releaseFirst) {
-    view_.Refresh(nullptr);
-    spectrum_.reset();
-  }
+  // The view and the published spectrum let go of the current elements: an
+  // editor that still shows them holds them itself, and so does the plug-in
+  // for a stale editor (ShareElements). The generation they belong to goes
+  // before its successor is made where nothing holds it; its pages go back
+  // only while the host has processing stopped, so that no block is held up
+  // by the allocator's walk (else the plug-in's trim after the change does
+  // it).
+  view_.Refresh(nullptr);
+  spectrum_.reset();
   dspSet_->SetAudioConfiguration(sampleRate, config);
   view_.Refresh(dspSet_.get());
   for (const ElementDescription& d : elementDescriptions_) {

@@ -1,6 +1,6 @@
 #include "app/engine/AudioEngine.h"
 
-#include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/FreedPages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -179,6 +179,7 @@ unsigned AudioEngine::getAbandonedReleaseWaits() { return releaseWaitsAbandoned.
 
 AudioEngine::~AudioEngine() {
   // A rebuild in flight stops here: the set keeps what it stood in.
+  heldGenerations_.clear();
   alive_.reset();
   rebuild_.reset();
   rateChangeInFlight_ = false;
@@ -787,8 +788,12 @@ void AudioEngine::setSampleRate(checked_value<float> rate) {
   if (elementHost_) elementHost_->setHold(true);
   const bool sameAsSet = dspSet_ && rate.valid() && rate.get() == dspSet_->GetSampleRate();
   if (dspSet_ && !sameAsSet) {
+    // The engine's lists run the current elements until their removals
+    // complete (a bounce holds them): the engine holds their generation
+    // until the change has ended with no bounce.
+    heldGenerations_.push_back(dspSet_->HoldGeneration());
     sampleRateAboutToChange();
-    // The rebuild destroys the elements the inserts run: the engine lets go
+    // The rebuild replaces the elements the inserts run: the engine lets go
     // of them first.
     retireInserts();
     const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
@@ -824,11 +829,12 @@ void AudioEngine::endRateChange(checked_value<float> rate, bool wasRunning) {
   sampleRateChanged(rate.value_or(0.0f));
   // The inserts run the new elements and the listeners have bound the new
   // set; what still shows the replaced one holds it itself. A bounce holds
-  // the engine's lists, whose removals wait for it: then the next change
-  // frees the generation.
+  // the engine's lists, whose removals wait for it: then the engine keeps
+  // its hold until a later change ends.
   if (dspSet_ && !rateChangeInFlight_ && !(engine_ && engine_->IsBouncing())) {
+    heldGenerations_.clear();
     dspSet_->ReleaseRetiredGeneration();
-    Util::ReturnFreedHeapMemory();
+    Util::ReturnFreedPagesAfter(Util::FreedPages::ProgramRateChanged);
   }
   if (!failureText_.IsEmpty()) {
     const String title = failureTitle_, text = failureText_;
@@ -904,7 +910,7 @@ void AudioEngine::rebuildFailed(const String& why) {
   // What the change made aside goes first: its memory may be what the set
   // needs now.
   rebuild_.reset();
-  Util::ReturnFreedHeapMemory();
+  Util::ReturnFreedPagesAfter(Util::FreedPages::ProgramRateChangeFailed);
   const bool restored = !(dspSet_ && dspSet_->GetSampleRate() != rebuildFromRate_) || restoreSetRate();
   // The engine plays at the rate the set stands at.
   const float standing = dspSet_ ? dspSet_->GetSampleRate() : rebuildFromRate_;

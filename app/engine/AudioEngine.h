@@ -348,6 +348,8 @@ class AudioEngine : public Trackable {
   // The spread rebuild still making pieces; null once the set stands at its
   // new rate (or at once when it stood there already).
   std::unique_ptr<DSP::AudioConfigurationChange> rebuild_;
+  // The generations replaced while the engine's lists still ran them.
+  std::vector<std::shared_ptr<const void>> heldGenerations_;
   bool rateChangeInFlight_ = false;
   bool rebuildStepPosted_ = false;
   checked_value<float> rebuildRate_;

@@ -1,6 +1,6 @@
 #include "app/mainwindow/MainWindow.h"
 
-#include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/FreedPages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,10 +389,6 @@ MainWindow::~MainWindow() {
   m_retiredPanels.clear();
   delete m_pRetiredPanels;
   m_pRetiredPanels = nullptr;
-  // Links and maps before the elements they point into, which lead each
-  // generation.
-  for (std::vector<boost::any>& generation : m_keptGenerations)
-    while (!generation.empty()) generation.pop_back();
   m_keptGenerations.clear();
   delete m_pPanelInBuild;
   m_pPanelInBuild = nullptr;
@@ -757,7 +753,7 @@ void MainWindow::onRebuildBegins() {
   m_setReady = false;
   // The elements, maps and links the window's controls point at stay until
   // the retired panels are gone and the rebuild has ended.
-  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet)) m_keptGenerations.push_back(set->CollectRetainedObjects());
+  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet)) m_keptGenerations.push_back(set->HoldGeneration());
   // Until its successor stands the window shows what the panel showed, on
   // every paint: the new panel is not drawn before it is whole.
   if (m_pTavroMainWindow && m_pTavroMainWindow->isShowing() && !m_pPanelPicture) {
@@ -802,18 +798,11 @@ bool MainWindow::deleteRetiredPanelPart() {
 
 bool MainWindow::releaseKeptPart() {
   if (m_tornDown || !m_retiredPanels.empty() || m_keptGenerations.empty()) return false;
-  // The oldest generation first; in each, the links and maps before the
-  // elements they point into, which lead it, and those one at a time.
-  std::vector<boost::any>& generation = m_keptGenerations.front();
-  if (generation.empty()) {
-    m_keptGenerations.erase(m_keptGenerations.begin());
-    if (m_keptGenerations.empty()) Util::ReturnFreedHeapMemory();
-  } else if (auto* elements = boost::any_cast<DSP::ElementMap>(&generation.back())) {
-    if (elements->empty()) generation.pop_back();
-    else elements->erase(elements->begin());
-  } else {
-    generation.pop_back();
-  }
+  // The oldest generation first, one a turn; each goes as a whole once
+  // nothing else holds it.
+  m_keptGenerations.erase(m_keptGenerations.begin());
+  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet)) set->ReleaseRetiredGeneration();
+  if (m_keptGenerations.empty()) Util::ReturnFreedPagesAfter(Util::FreedPages::ShownGenerationsFreed);
   return true;
 }
 
@@ -879,14 +868,6 @@ bool MainWindow::rebuildSuitePanelStep() {
   m_tornDown = false;
   m_setReady = false;
   m_rebuildStep = 0;
-  // What the set kept through the change is its own to keep, not theirs:
-  // one it forgets later must go.
-  if (auto* set = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet))
-    for (std::vector<boost::any>& generation : m_keptGenerations)
-      for (boost::any& object : generation)
-        if (auto* elements = boost::any_cast<DSP::ElementMap>(&object))
-          for (auto it = elements->begin(); it != elements->end();)
-            it = set->GetElement(it->first) == it->second ? elements->erase(it) : std::next(it);
   updateTabOrder();
   restoreFocusInSuitePanel();
   if (m_optionsWereVisible) {

@@ -297,9 +297,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // step of the rebuild (deleteRetiredPanelPart answers whether it did one).
   void retireSuitePanel(TavroMainWindow* panel);
   bool deleteRetiredPanelPart();
-  // Once the rebuild has ended and the retired panels are gone, frees one
-  // piece of the set generations kept for them (one element at a time);
-  // answers whether it did.
+  // Once the rebuild has ended and the retired panels are gone, lets go of
+  // one set generation kept for them; answers whether it did.
   bool releaseKeptPart();
   // The focused control of the suite panel, by its names below the panel,
   // and the same control of the rebuilt panel focused again.
@@ -399,7 +398,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   std::chrono::milliseconds m_panelPictureBound{5000};
   bool m_panelPictureReported = false;
   int m_nPanelPictureWarnings = 0;
-  std::vector<std::vector<boost::any>> m_keptGenerations;
+  // Holds of the set generations the retired panels showed.
+  std::vector<std::shared_ptr<const void>> m_keptGenerations;
   // Each window's connection to the history window; a window gone ends its
   // own.
   std::map<Window*, SignalConnection> m_historyConnections;

@@ -15,7 +15,7 @@
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
-#include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/FreedPages.h"
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
@@ -715,7 +715,7 @@ void TavroProject::removeTrack(unsigned index) {
   engine.tracksChanged();
   markModified();
   removeUnusedSnapshotFiles();
-  Util::ReturnFreedHeapMemory();
+  Util::ReturnFreedPagesAfter(Util::FreedPages::TrackRemoved);
 }
 
 void TavroProject::moveTrack(unsigned from, unsigned to) {

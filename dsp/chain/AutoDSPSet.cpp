@@ -98,10 +98,13 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   if (hadController) remembered = controller_->getOrderedElements(kUIThread);
   MakeChainManager();
   chainManager_->Clear(kUIThread);
-  if (releasesReplacedFirst_) {
-    ReleaseReplacedElements();
-    if (replacedReleased_) replacedReleased_();
-  }
+  // The replaced generation leaves the set before anything new is made:
+  // unheld, it goes now, and the new set is not laid into the holes of one
+  // still standing; held, it goes with its last holder.
+  std::vector<boost::any> replaced;
+  ReleaseReplacedElements(replaced);
+  generations_.Retire(std::move(replaced));
+  if (generations_.Reclaim() > 0 && replacedGenerationFreed_) replacedGenerationFreed_();
   controller_.reset(new SerialChainController(chainManager_.get()));
   controller_->setElementMapProvider([this]() -> const ElementMap& { return chainElements_; });
   serialChainControllerCreated_();
@@ -137,7 +140,7 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   UpdatePresetInterface(config_, sampleRate_);
 }
 
-void AutoDSPSet::ReleaseReplacedElements() {
+void AutoDSPSet::ReleaseReplacedElements(std::vector<boost::any>& generation) {
   // The names a change makes anew: the descriptions' and those the derived
   // set makes itself (its pieces name them, made by nobody here).
   std::vector<String> names;
@@ -145,6 +148,7 @@ void AutoDSPSet::ReleaseReplacedElements() {
   AudioConfigurationChange listing(*this, sampleRate_, config_);
   PrepareChainElements(listing);
   for (const AudioConfigurationChange::Piece& piece : listing.pieces_) names.push_back(piece.name);
+  std::vector<std::shared_ptr<Element>> replaced;
   for (const String& name : names) {
     bool dropped = false;
     for (ElementMap* map : {&chainElements_, &GetElements()}) {
@@ -154,16 +158,22 @@ void AutoDSPSet::ReleaseReplacedElements() {
       ElementRemoved()(name, element);
       UnregisterPersistentParams(name, element);
       map->erase(name);
+      replaced.push_back(element);
       dropped = true;
     }
     // The chain was cleared: a pooled element of that name is an old one.
-    if (chainManager_ && chainManager_->GetElementPool().count(name)) {
-      chainManager_->ForgetElement(kUIThread, name);
-      dropped = true;
+    if (chainManager_) {
+      auto pooled = chainManager_->GetElementPool().find(name);
+      if (pooled != chainManager_->GetElementPool().end()) {
+        replaced.push_back(pooled->second);
+        chainManager_->ForgetElement(kUIThread, name);
+        dropped = true;
+      }
     }
     // The tables are filled again once the set stands.
     if (dropped && presetInterface_) presetInterface_->ForgetElementEntry(name);
   }
+  generation.push_back(boost::any(std::move(replaced)));
 }
 
 // ---- A configuration change in pieces ----

@@ -15,6 +15,7 @@
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/chain/PresetDSPInterface.h"
+#include "dsp/chain/RetiredGenerations.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroElementChainManager.h"
 #include "controller/Param.h"
@@ -93,25 +94,24 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   virtual SerialChainController* GetSerialChainController() { return controller_.get(); }
   virtual Element* GetElementPointer(const String& name) { return GetElement(name).get(); }
   // What widgets bound to the current generation reach: whoever binds them
-  // for longer than the generation stands keeps a copy.
+  // for longer than the generation stands keeps a copy. The element maps
+  // lead (kRetainedElementMaps of them).
   virtual std::vector<boost::any> CollectRetainedObjects();
-  // The generation that the last configuration change replaced, kept until
-  // released (UI thread, once nothing reaches it that does not hold it) or
-  // until the next change; none here.
-  virtual void ReleaseRetiredGeneration() {}
-  virtual bool HasRetiredGeneration() const { return false; }
-  // Whether a configuration change lets the elements it replaces go before it
-  // makes their successors, for an owner that binds nothing to the current
-  // elements across the change and runs no block meanwhile; otherwise (the
-  // default) each goes as its successor takes its place. `released`, when
-  // given, runs once they are gone and before anything new is made (to hand
-  // their pages back, so that what is made untouched is not resident). UI
-  // thread.
-  void SetReleasesReplacedFirst(bool first, std::function<void()> released = nullptr) {
-    releasesReplacedFirst_ = first;
-    replacedReleased_ = std::move(released);
-  }
-  bool ReleasesReplacedFirst() const { return releasesReplacedFirst_; }
+  static constexpr size_t kRetainedElementMaps = 2;
+  // A hold of the standing generation: what a configuration change replaces
+  // of it (the elements it makes anew, the maps, links and controllers)
+  // lives until the last hold goes. Whatever shows those objects across a
+  // change holds one; the set itself keeps none. UI thread.
+  Generation::Hold HoldGeneration() const { return generations_.Hold(); }
+  // Frees the replaced generations that no one holds (a change does it
+  // too, before it makes anything). UI thread, or the thread that changes
+  // the configuration while no block runs.
+  virtual void ReleaseRetiredGeneration() { generations_.Reclaim(); }
+  virtual bool HasRetiredGeneration() const { return generations_.Count() > 0; }
+  // Runs when a change has freed the generation it replaced, before it makes
+  // anything new (to hand its pages back where no block waits, so that what
+  // is made untouched is not resident).
+  void SetReplacedGenerationFreed(std::function<void()> freed) { replacedGenerationFreed_ = std::move(freed); }
   virtual void OnChainElementsCreated(ChannelConfig, float) {}
   virtual void UpdatePresetInterface(ChannelConfig config, float sampleRate);
   // A new object each call; the set owns what it keeps of it.
@@ -155,11 +155,11 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   // (with that chain manager), handed over once; otherwise empty.
   std::shared_ptr<Element> TakePreparedElement(const String& name, ElementChainManager* chain = nullptr);
 
-  // With SetReleasesReplacedFirst: drops, before a change makes anything,
-  // every reference the set holds to the elements the change makes anew (the
-  // maps, the chain manager's pool, the preset tables), announcing each as
-  // removed. An override drops what points into those elements first.
-  virtual void ReleaseReplacedElements();
+  // Moves into the generation every reference the set holds to the
+  // elements a change makes anew (the maps, the chain manager's pool, the
+  // preset tables), announcing each as removed. An override adds what
+  // points into those elements after them.
+  virtual void ReleaseReplacedElements(std::vector<boost::any>& generation);
 
   // Stores the element in the chain-element map under the name, replacing
   // what it held, and announces it: ElementAdded, the persistent parameters,
@@ -195,8 +195,8 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   std::unique_ptr<SerialChainController> controller_;
   ElementMap chainElements_;
   bool meteringEnabled_ = false;
-  bool releasesReplacedFirst_ = false;
-  std::function<void()> replacedReleased_;
+  RetiredGenerations generations_;
+  std::function<void()> replacedGenerationFreed_;
   float sampleRate_ = 0.0f;
   ChannelConfig config_ = kChannelConfigStereo;
   friend class AudioConfigurationChange;

@@ -1,6 +1,7 @@
 #include "dsp/chain/TavroDSPSet.h"
 
-#include <iterator>
+#include <cstddef>
+#include <utility>
 
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/modules/DynEqController.h"
@@ -17,32 +18,10 @@ TavroDSPSet::~TavroDSPSet() {
   chainOrderConnection_.disconnect();
   snapshotsChangedConnection_.disconnect();
   DropOwnGenerationObjects(false);
-  ReleaseRetiredGeneration();
 }
-
-namespace {
-
-// An element the set still holds after a change is the set's alone to keep:
-// one it forgets later must not stay in a retired generation.
-void DropElementsStillHeld(std::vector<boost::any>& generation, AutoDSPSet& set) {
-  for (boost::any& object : generation) {
-    auto* map = boost::any_cast<ElementMap>(&object);
-    if (!map) continue;
-    for (auto it = map->begin(); it != map->end();)
-      it = set.GetElement(it->first) == it->second ? map->erase(it) : std::next(it);
-  }
-}
-
-}  // namespace
 
 void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
-  // No generation outlives the next change; the current one stays until the
-  // owner has bound its widgets again, and its links die before its
-  // elements.
-  ReleaseRetiredGeneration();
-  retired_ = CollectRetainedObjects();
   AutoDSPSet::SetAudioConfiguration(sampleRate, config);
-  DropElementsStillHeld(retired_, *this);
   dynamicEQController_.reset();
   dynamicEQAuxSelectionMap_.reset();
   dynamicEQLinkedMap_.reset();
@@ -82,18 +61,12 @@ void TavroDSPSet::DropOwnGenerationObjects(bool emptyMapAfter) {
   floatLinks_.clear();
 }
 
-void TavroDSPSet::ReleaseReplacedElements() {
+void TavroDSPSet::ReleaseReplacedElements(std::vector<boost::any>& generation) {
+  std::vector<boost::any> linked = CollectRetainedObjects();
+  linked.erase(linked.begin(), linked.begin() + std::ptrdiff_t(kRetainedElementMaps));
   DropGenerationObjects();
-  ReleaseRetiredGeneration();
-  AutoDSPSet::ReleaseReplacedElements();
-}
-
-void TavroDSPSet::ReleaseRetiredGeneration() {
-  // The element maps lead the collection: taken from the back, the links,
-  // maps and controllers that point into the elements go before them.
-  std::vector<boost::any> generation;
-  generation.swap(retired_);
-  while (!generation.empty()) generation.pop_back();
+  AutoDSPSet::ReleaseReplacedElements(generation);
+  for (boost::any& object : linked) generation.push_back(std::move(object));
 }
 
 std::vector<boost::any> TavroDSPSet::CollectRetainedObjects() {

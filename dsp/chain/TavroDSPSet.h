@@ -25,12 +25,10 @@ class AuxProcessingElementWrapper;
 
 // The automatic set with the controllers that tie module parameters
 // together, all published in one controller map for the widgets. Every
-// configuration change builds them anew. The generation it replaces (maps,
-// link controllers and the elements their targets belong to) is kept until
-// the owner releases it (ReleaseRetiredGeneration) or the next change does:
-// whoever binds widgets to a generation for longer holds it itself, through
-// CollectRetainedObjects. An owner that binds nothing across the change lets
-// it go before the new one is made instead (SetReleasesReplacedFirst).
+// configuration change builds them anew; the generation it replaces (maps,
+// link controllers and the elements their targets belong to) goes to the
+// set's retired generations, freed with their last holder
+// (HoldGeneration).
 class TavroDSPSet : public AutoDSPSet {
  public:
   TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
@@ -39,11 +37,6 @@ class TavroDSPSet : public AutoDSPSet {
 
   void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
   std::vector<boost::any> CollectRetainedObjects() override;
-  // Frees the generation the last change replaced, links and maps before
-  // the elements. UI thread, with no block running on that generation and
-  // nothing bound to it that does not hold it itself.
-  void ReleaseRetiredGeneration() override;
-  bool HasRetiredGeneration() const override { return !retired_.empty(); }
 
   void publishKeyValueCoding(const String& key, Controller::KeyValueCoding* value);
   void publishValue(const String& key, const boost::any& value);
@@ -81,10 +74,9 @@ class TavroDSPSet : public AutoDSPSet {
   std::shared_ptr<Controller::KeyValueCodingMap> dcOffsetCombinationMap;
 
  protected:
-  // The links, maps and controllers of the current generation go, the set's
-  // own references and the retired collection, before the elements they
-  // point into.
-  void ReleaseReplacedElements() override;
+  // The links, maps and controllers of the current generation follow the
+  // elements they point into, and go before them.
+  void ReleaseReplacedElements(std::vector<boost::any>& generation) override;
   // Drops the set's own references to what the current generation's
   // elements are reached through; each configuration makes them anew.
   virtual void DropGenerationObjects();
@@ -114,10 +106,6 @@ class TavroDSPSet : public AutoDSPSet {
 
   ScopedConnection snapshotsChangedConnection_;
   ScopedConnection chainOrderConnection_;
-
-  // The generation the last change replaced; it holds only the elements
-  // that change replaced, not those the set still holds.
-  std::vector<boost::any> retired_;
 };
 
 }  // namespace DSP

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ShellTestSupport.h"
@@ -189,5 +190,39 @@ TEST(SuiteSet, ARateChangeOnTheUIThreadFreesTheReplacedElementsBeforeItMakesANew
     }
     TestSupport::PluginAudio audio = Noise(2, 2048, 3, 0.1f);
     i.Process(audio);
+  }
+}
+
+// A rate change off the UI thread while the editor is open: the editor still
+// shows the replaced generation until the next UI turn rebuilds it, and the
+// generation lives until then, no longer; with no editor nothing holds it
+// and it goes at the change.
+TEST(SuiteSet, AnEditorStillShowingTheReplacedElementsKeepsThemUntilItIsRebuilt) {
+  for (bool editor : {true, false}) {
+    SCOPED_TRACE(editor ? "the editor open" : "no editor");
+    Instance i(Find("TsTavro7"));
+    DSP::DSPSet& set = SuiteSet(i);
+    if (editor) {
+      PluginUIRequest open{};
+      open.subOperation = 0;
+      open.parentView = reinterpret_cast<void*>(0x5a5a);
+      ASSERT_EQ(i.Call(28, 1, &open), kPluginDone);
+      i.Pump();
+    }
+    const std::vector<std::weak_ptr<DSP::Element>> replaced = Replaced(set);
+    ASSERT_GT(replaced.size(), 50u);
+    const std::weak_ptr<Controller::KeyValueCodingMap> map = set.controllerMap;
+    std::thread([&] { i.SetRate(96000.0f); }).join();
+    if (editor) {
+      EXPECT_TRUE(i.plugin().IsEditorStale());
+      EXPECT_EQ(Alive(replaced), replaced.size()) << "freed while the editor showed them";
+      EXPECT_FALSE(map.expired());
+      for (int k = 0; k < 10 && i.plugin().IsEditorStale(); ++k) i.Pump();
+      EXPECT_FALSE(i.plugin().IsEditorStale());
+      i.Pump();
+    }
+    EXPECT_EQ(Alive(replaced), 0u) << "of " << replaced.size() << " replaced elements";
+    EXPECT_TRUE(map.expired());
+    EXPECT_FALSE(set.HasRetiredGeneration());
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,122 @@ TEST(SpreadRateChange, FailureWithoutMemoryForItsWordsIsToldAndTheSetStands) {
   EXPECT_EQ("The audio processing could not be set up for the new rate: not enough memory. The project stays at "
             "its rate.",
             told[0].second);
+}
+
+// A change that fails at any step leaves a whole chain playing at the rate
+// that stood: a module made aside drops it with the set untouched; a failed
+// installation makes the set again there. The replaced modules live until
+// the change has ended (the engine's lists may still run them) and go then;
+// a remake that fails too plays without the modules it could not make and
+// says which.
+TEST(SpreadRateChange, AChangeFailingAtAnyStepPlaysAWholeChainAtTheRateThatStood) {
+  enum class FailAt { PieceMadeAside, Installation, InstallationAndRemake };
+  const struct {
+    const char* what;
+    bool spread;
+    FailAt at;
+  } cases[] = {
+      {"a module made aside", true, FailAt::PieceMadeAside},
+      {"the installation, spread over turns", true, FailAt::Installation},
+      {"the installation, in one call", false, FailAt::Installation},
+      {"the installation and the remake, spread over turns", true, FailAt::InstallationAndRemake},
+      {"the installation and the remake, in one call", false, FailAt::InstallationAndRemake},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spread f;
+    if (!c.spread) f.front->setRebuildPoster(AudioEngine::AudioEngine::Poster());
+    ASSERT_TRUE(f.busMatches());
+    const std::vector<std::string> inserts = f.insertNames();
+    const std::map<String, DSP::Element*> standing = f.elements();
+    std::map<String, std::weak_ptr<DSP::Element>> replaced;
+    for (const auto& e : standing) replaced[e.first] = f.dsp.set->GetElement(e.first);
+    std::vector<std::pair<std::string, std::string>> told;
+    ScopedConnection failed = f.front->processingFailed.connect(
+        [&told](const String& title, const String& text) { told.emplace_back(title.StdString(), text.StdString()); });
+
+    // The faults: a module made at 192 kHz, or the third module the set
+    // takes in at a rate (at 192 kHz, and at 44.1 kHz after that failed).
+    bool armed = true;
+    unsigned thrown = 0, taken = 0;
+    f.dsp.registry.RegisterDSPConstructor(String("Passive"), [&](float r, DSP::ChannelConfig) {
+      ++f.dsp.made;
+      if (armed && c.at == FailAt::PieceMadeAside && r == 192000.0f) {
+        ++thrown;
+        throw std::bad_alloc();
+      }
+      return std::make_shared<front_test::PassiveElement>(f.dsp.host.get(), String("Passive"), r);
+    });
+    float lastRate = 0.0f;
+    ScopedConnection added = f.dsp.set->ElementAdded().connect([&](const String&, const std::shared_ptr<DSP::Element>&) {
+      const float rate = f.dsp.set->GetSampleRate();
+      if (rate != lastRate) taken = 0;
+      lastRate = rate;
+      const bool fails = c.at != FailAt::PieceMadeAside &&
+                         (rate == 192000.0f || (c.at == FailAt::InstallationAndRemake && thrown > 0));
+      if (armed && fails && ++taken == 3) {
+        ++thrown;
+        throw std::bad_alloc();
+      }
+    });
+
+    f.front->setSampleRate(checked_value<float>(192000.0f));
+    for (unsigned i = 0; i < 200 && f.front->isRateChangeInFlight(); ++i) {
+      for (const auto& r : replaced) ASSERT_FALSE(r.second.expired()) << "in flight: " << r.first.StdString();
+      f.turn();
+    }
+    ASSERT_FALSE(f.front->isRateChangeInFlight());
+    armed = false;
+    EXPECT_EQ(c.at == FailAt::InstallationAndRemake ? 2u : 1u, thrown);
+    EXPECT_EQ(44100.0f, f.dsp.set->GetSampleRate());
+    EXPECT_EQ(44100.0f, f.front->getSampleRate().value_or(0));
+    EXPECT_EQ(1, f.front->getEngine()->GetState()) << "it plays";
+    EXPECT_TRUE(f.busMatches());
+    EXPECT_FALSE(f.dsp.set->HasRetiredGeneration()) << "every replaced generation went with the change";
+    for (const auto& e : f.elements()) {
+      if (e.second) {
+        EXPECT_EQ(44100.0f, e.second->GetSampleRate()) << e.first.StdString();
+      }
+    }
+    ASSERT_EQ(1u, told.size());
+    EXPECT_EQ("Not Enough Memory", told[0].first);
+    if (c.at == FailAt::PieceMadeAside) {
+      EXPECT_EQ(standing, f.elements()) << "the set stands as it stood";
+    } else {
+      for (const auto& r : replaced) {
+        const std::shared_ptr<DSP::Element> now = f.dsp.set->GetElement(r.first);
+        if (now && now->SupportsAudioConfigurationChange()) continue;
+        EXPECT_TRUE(r.second.expired()) << "replaced and kept: " << r.first.StdString();
+      }
+    }
+    if (c.at != FailAt::InstallationAndRemake) {
+      EXPECT_EQ(standing.size(), f.elements().size());
+      for (const auto& e : f.elements()) EXPECT_TRUE(e.second) << e.first.StdString();
+      EXPECT_EQ(inserts, f.insertNames());
+      EXPECT_EQ((std::vector<String>{String("Maximizer"), String("Equalizer")}), f.order());
+      EXPECT_EQ("The audio processing could not be set up for 192000 Hz: not enough memory. The project stays at "
+                "44100 Hz.",
+                told[0].second);
+    } else {
+      EXPECT_NE(std::string::npos, told[0].second.find("It plays at 44100 Hz without these modules: "))
+          << told[0].second;
+      for (const std::string& name : f.insertNames()) EXPECT_NE("?", name);
+    }
+
+    // With the memory back the same change goes through, whole.
+    f.front->setSampleRate(checked_value<float>(192000.0f));
+    ASSERT_TRUE(f.turnUntilEnded());
+    EXPECT_EQ(192000.0f, f.dsp.set->GetSampleRate());
+    EXPECT_EQ(standing.size(), f.elements().size());
+    for (const auto& e : f.elements()) {
+      ASSERT_TRUE(e.second) << e.first.StdString();
+      EXPECT_EQ(192000.0f, e.second->GetSampleRate()) << e.first.StdString();
+    }
+    EXPECT_EQ(inserts, f.insertNames());
+    EXPECT_TRUE(f.busMatches());
+    EXPECT_EQ(1, f.front->getEngine()->GetState());
+    EXPECT_EQ(1u, told.size());
+  }
 }
 
 // Tube models that could not be made are told once per rate and reason

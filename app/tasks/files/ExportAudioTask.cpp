@@ -1,6 +1,6 @@
 #include "app/tasks/files/ExportAudioTask.h"
 
-#include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/FreedPages.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -202,7 +202,7 @@ void ExportAudioTask::releaseExportSet() {
   // The export's own set is a whole chain at the export's rate, made on this
   // thread: it goes with the export's end, and its pages with it.
   dsp.reset();
-  Util::ReturnFreedHeapMemory();
+  Util::ReturnFreedPagesAfter(Util::FreedPages::ExportEnded);
 }
 
 void ExportAudioTask::setInsertElementFunction(InsertElementFunction insert) {

@@ -1104,48 +1104,76 @@ TEST(ProductSet, CodingLinksAndMerges) {
 }
 
 // Widgets keep their proxies across a sample-rate change until they are
-// bound again: the set keeps the replaced generation until it is released,
-// and whoever binds for longer holds the generation it shows.
+// bound again: whoever binds them for longer holds the generation it shows,
+// by copies of what it reaches or by a hold of the generation.
 TEST(ProductSet, OldProxiesSurviveAConfigurationChange) {
   ProductSetFixture f;
   Controller::FloatParam* old = f.Proxy("Gain");
   std::vector<boost::any> shown = f.set->CollectRetainedObjects();
   f.set->SetAudioConfiguration(48000.0f, kChannelConfigStereo);
   Controller::FloatParam* retired = f.Proxy("Gain");
+  Generation::Hold held = f.set->HoldGeneration();
   f.set->SetAudioConfiguration(96000.0f, kChannelConfigStereo);
   EXPECT_NE(f.Proxy("Gain"), old);
   old->setInOneGesture(old->get());
   retired->setInOneGesture(retired->get());
   f.set->ReleaseRetiredGeneration();
   old->setInOneGesture(old->get());
+  retired->setInOneGesture(retired->get());
   f.Proxy("Gain")->setInOneGesture(-2.0f);
   EXPECT_FLOAT_EQ(f.Value("Gain"), -2.0f);
 }
 
-// A replaced generation goes when released or at the next change, whichever
-// comes first; one that a holder keeps goes with the holder.
-TEST(ProductSet, AReplacedGenerationGoesWhenReleasedOrAtTheNextChange) {
+// A replaced generation goes as a whole with its last holder, never before:
+// a holder's drop only lets it go, the next reclaim frees it. Unheld, it
+// goes at the change itself, before the first element of its successor is
+// made; one the set still holds (the chain manager) is no part of it.
+TEST(ProductSet, AReplacedGenerationGoesWithItsLastHolder) {
   ProductSetFixture f;
-  struct Generation {
+  struct Shown {
     std::weak_ptr<Controller::KeyValueCodingMap> map;
     std::weak_ptr<Element> equalizer;
     bool gone() const { return map.expired() && equalizer.expired(); }
     bool alive() const { return !map.expired() && !equalizer.expired(); }
   };
-  auto current = [&f]() { return Generation{f.set->controllerMap, f.set->GetElement(String("Equalizer"))}; };
-  const Generation first = current();
+  auto current = [&f]() { return Shown{f.set->controllerMap, f.set->GetElement(String("Equalizer"))}; };
+  const std::shared_ptr<Element> chain = f.set->GetElement(String("ElementChain"));
+  ASSERT_TRUE(chain);
+
+  const Shown first = current();
+  Generation::Hold window = f.set->HoldGeneration(), engine = window;
   f.set->SetAudioConfiguration(48000.0f, kChannelConfigStereo);
   EXPECT_TRUE(f.set->HasRetiredGeneration());
-  EXPECT_TRUE(first.alive()) << "freed before the owner rebound its widgets";
-  const Generation second = current();
-  f.set->SetAudioConfiguration(96000.0f, kChannelConfigStereo);
-  EXPECT_TRUE(first.gone()) << "a generation outlived the next change";
-  EXPECT_TRUE(second.alive());
+  EXPECT_TRUE(first.alive()) << "freed while two holders held it";
+  window.reset();
   f.set->ReleaseRetiredGeneration();
+  EXPECT_TRUE(first.alive()) << "freed while a holder still held it";
+  engine.reset();
+  EXPECT_TRUE(first.alive()) << "freed by the holder's drop";
+  f.set->ReleaseRetiredGeneration();
+  EXPECT_TRUE(first.gone());
   EXPECT_FALSE(f.set->HasRetiredGeneration());
-  EXPECT_TRUE(second.gone());
 
-  const Generation third = current();
+  // Unheld: every element of it is gone when the first new one is made.
+  const Shown second = current();
+  size_t made = 0;
+  bool aliveAtFirst = true;
+  for (const char* module : {"Equalizer", "Dynamic EQ"}) {
+    DSPConstructor make = f.owner.registry->GetDSPConstructor(String(module));
+    f.owner.registry->RegisterDSPConstructor(String(module), [&, make](float rate, ChannelConfig config) {
+      if (made++ == 0) aliveAtFirst = !second.equalizer.expired() || !second.map.expired();
+      return make(rate, config);
+    });
+  }
+  f.set->SetAudioConfiguration(96000.0f, kChannelConfigStereo);
+  EXPECT_GE(made, 2u);
+  EXPECT_FALSE(aliveAtFirst) << "the replaced generation stood while its successor was made";
+  EXPECT_TRUE(second.gone());
+  EXPECT_FALSE(f.set->HasRetiredGeneration());
+  EXPECT_EQ(f.set->GetElement(String("ElementChain")), chain) << "the chain manager takes the new rate in place";
+
+  // Copies of what it reaches hold it as well.
+  const Shown third = current();
   std::vector<boost::any> shown = f.set->CollectRetainedObjects();
   for (float rate : {44100.0f, 192000.0f}) f.set->SetAudioConfiguration(rate, kChannelConfigStereo);
   f.set->ReleaseRetiredGeneration();
@@ -1157,8 +1185,9 @@ TEST(ProductSet, AReplacedGenerationGoesWhenReleasedOrAtTheNextChange) {
 }
 
 // A module the chain gained at run time stays the same element through
-// configuration changes; taken out and forgotten, it goes at once, while
-// the replaced generation's proxies stay usable.
+// configuration changes, and no part of the generations they replace;
+// taken out and forgotten, it goes at once, while the replaced generation's
+// proxies stay usable for the widgets that hold it.
 TEST(ProductSet, AKeptChainModuleGoesOnceForgottenAfterConfigurationChanges) {
   ProductSetFixture f;
   const String name("Run-time Module");
@@ -1169,8 +1198,10 @@ TEST(ProductSet, AKeptChainModuleGoesOnceForgottenAfterConfigurationChanges) {
     f.set->AddElementToChain(kUIThread, module);
   }
   Controller::FloatParam* old = nullptr;
+  Generation::Hold shown;
   for (float rate : {48000.0f, 96000.0f}) {
     old = f.Proxy("Gain");
+    shown = f.set->HoldGeneration();
     f.set->SetAudioConfiguration(rate, kChannelConfigStereo);
     ASSERT_FALSE(kept.expired());
     EXPECT_EQ(f.set->GetElement(name), kept.lock()) << rate;
@@ -1640,19 +1671,21 @@ TEST(SuiteSet, NewConfigurationReannouncesTheVintageModulesAndKeepsOldProxiesAli
   f.set.ElementAdded().connect(
       [&](const String& n, const std::shared_ptr<Element>&) { events.push_back({"added", n.StdString()}); });
   int modified = 0;
+  // The widgets that show the standing generation hold it.
+  const Generation::Hold shown = f.set.HoldGeneration();
   f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
 
   const auto at = [&](const char* kind, const char* name) {
     auto it = std::find(events.begin(), events.end(), std::make_pair(std::string(kind), std::string(name)));
     return it == events.end() ? -1 : int(it - events.begin());
   };
-  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"}) {
+  // Each replaced element, the codec preview too, is announced gone before
+  // its successor.
+  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor", "Codec Preview"}) {
     SCOPED_TRACE(n);
     ASSERT_GE(at("removed", n), 0);
     EXPECT_LT(at("removed", n), at("added", n));
   }
-  EXPECT_EQ(-1, at("removed", "Codec Preview"));
-  EXPECT_GE(at("added", "Codec Preview"), 0);
   EXPECT_NE(oldTape, f.set.GetElement(String("Vintage Tape")));
   EXPECT_NE(oldPreview, f.set.GetElement(String("Codec Preview")));
   EXPECT_EQ(f.set.vintageTape, f.set.GetElement(String("Vintage Tape")));
