@@ -1,7 +1,5 @@
 #include "app/clips/SourceFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "TsBase/Util/Fnv1a.h"
+#include "TsBase/Util/OpenedFile.h"
 
 namespace Controller {
 
@@ -36,22 +35,18 @@ String SourceFiles::getBaseName(const SourceFiles& sources, bool withExtension) 
 
 SourceStamp SourceStamp::of(const Util::FilePath& file, bool sample) {
   SourceStamp stamp;
-  if (file.IsEmpty()) return stamp;
-  const int fd = ::open(file.GetPathString().CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
   // A file that cannot be read still has its stamp, without digest.
-  if ((fd < 0 || ::fstat(fd, &st) != 0) && ::stat(file.GetPathString().CStr(), &st) != 0) {
-    if (fd >= 0) ::close(fd);
-    return stamp;
-  }
+  const Util::OpenedFile opened(file);
+  const Util::OpenedFile::Identity& identity = opened.identity();
+  if (!identity.valid) return stamp;
   stamp.valid = true;
-  stamp.device = static_cast<uint64_t>(st.st_dev);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-  stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
-  if (fd < 0) return stamp;
-  if (sample && S_ISREG(st.st_mode)) {
+  stamp.device = identity.device;
+  stamp.inode = identity.inode;
+  stamp.size = identity.size;
+  stamp.seconds = identity.seconds;
+  stamp.nanoseconds = identity.nanoseconds;
+  const int fd = opened.descriptor();
+  if (sample && fd >= 0 && identity.regular) {
     // Through the descriptor stamped: blocks at even steps from the first
     // to the last (all of a small file).
     uint64_t digest = Util::Fnv1a64(&stamp.size, sizeof stamp.size);
@@ -69,7 +64,6 @@ SourceStamp SourceStamp::of(const Util::FilePath& file, bool sample) {
     stamp.sampled = read;
     stamp.digest = digest;
   }
-  ::close(fd);
   return stamp;
 }
 

@@ -25,6 +25,7 @@
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/Fnv1a.h"
+#include "TsBase/Util/OpenedFile.h"
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Utf8.h"
@@ -635,25 +636,20 @@ bool TavroProject::FileStamp::sameBytes(const FileStamp& other) const {
 
 TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
   FileStamp stamp;
-  if (path.IsEmpty()) return stamp;
-  int fd = ::open(path.GetPathString().CStr(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) != 0) {
-    ::close(fd);
-    fd = -1;
-  }
   // A file that cannot be read still has its stamp, without digest.
-  if (fd < 0 && ::stat(path.GetPathString().CStr(), &st) != 0) return stamp;
+  const Util::OpenedFile opened(path);
+  const Util::OpenedFile::Identity& identity = opened.identity();
+  if (!identity.valid) return stamp;
   stamp.valid = true;
-  stamp.device = static_cast<uint64_t>(st.st_dev);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  stamp.size = static_cast<uint64_t>(st.st_size);
-  stamp.seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-  stamp.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
-  if (fd < 0) return stamp;
+  stamp.device = identity.device;
+  stamp.inode = identity.inode;
+  stamp.size = identity.size;
+  stamp.seconds = identity.seconds;
+  stamp.nanoseconds = identity.nanoseconds;
+  const int fd = opened.descriptor();
   // FNV-1a over the bytes read through this descriptor, so that the digest
   // and the stamp are of one file.
-  if (S_ISREG(st.st_mode)) {
+  if (fd >= 0 && identity.regular) {
     uint64_t digest = Util::kFnv1a64OffsetBasis;
     uint64_t total = 0;
     char buffer[65536];
@@ -669,7 +665,6 @@ TavroProject::FileStamp TavroProject::stampOf(const Util::FilePath& path) {
     stamp.hasDigest = read && total == stamp.size;
     stamp.digest = digest;
   }
-  ::close(fd);
   return stamp;
 }
 
