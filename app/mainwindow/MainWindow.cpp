@@ -254,7 +254,18 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pHistoryTrim = makeOwned(new AudioEngine::EngineHistoryTrim(m_pEngine));
   m_pHistoryDelegate->SetTrim(m_pHistoryTrim.get());
   m_pHistoryAdaptor = makeOwned(new TavroHistoryAdaptor(dynamic_cast<DSP::ElementDispatcher*>(global)));
-  m_pHistoryWindow = new TavroAppHistoryWindow(frame, nullptr, m_pHistoryDelegate.get(), m_pHistoryAdaptor.get());
+  // Each step keeps the render settings the saved state leaves out.
+  RenderSettingsHook renderSettings;
+  if (m_pDSP) {
+    TavroApp::TavroDSP* dsp = m_pDSP;
+    renderSettings.capture = [dsp]() { return std::any(dsp->getUnsavedRenderSettings()); };
+    renderSettings.restore = [dsp](const std::any& kept) {
+      if (const auto* settings = std::any_cast<std::vector<TavroApp::TavroDSP::UnsavedSetting>>(&kept))
+        dsp->restoreUnsavedRenderSettings(*settings);
+    };
+  }
+  m_pHistoryWindow = new TavroAppHistoryWindow(frame, nullptr, m_pHistoryDelegate.get(), m_pHistoryAdaptor.get(),
+                                               std::move(renderSettings));
   m_pHistoryWindow->setParent(nullptr, historyFrame);
   historyFrame->setRootWindow(m_pHistoryWindow);
   m_pHistoryWindow->setDynamicLayout(Window::LayoutFactoryMade);

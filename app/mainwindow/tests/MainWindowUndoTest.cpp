@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -469,6 +470,82 @@ TEST_F(MainWindowUndoSteps, MovingAModuleAndAddingOneAreTwoSteps) {
   EXPECT_EQ(chain(), moved) << "the undo did not take back the adding alone";
   undo();
   EXPECT_EQ(chain(), original) << "the second undo left the move";
+}
+
+// The exciter's oversampling, which the saved state leaves out, follows the
+// history, set with a step of its own or after the last step: each case is
+// a run of edits, undos and redos, each followed by the exciter's state;
+// the track's record the export reads holds the value in effect.
+TEST_F(MainWindowUndoSteps, TheExcitersOversamplingComesBackWithEachUndoAndRedo) {
+  ASSERT_NE(panel(), nullptr);
+  DSP::SerialChainController* controller = dsp->getDSPSet()->GetSerialChainController();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  const auto track = project->getTracks()[0];
+  UI::TavroAppHistoryWindow* history = window->getHistoryWindow();
+  const String exciter("Exciter");
+  const String names[] = {String("Oversample"), String("Aux: Oversample")};
+  enum State { Out, Off, On };
+  auto set = [&](bool on) {
+    for (const String& n : names) dsp->getDSPSet()->GetElement(exciter)->SetParamValue(DSP::kUIThread, n, on);
+  };
+  // Out of the chain, or both values off or on; Out for a mixed pair too,
+  // with a failure.
+  auto state = [&]() {
+    if (!inChain(exciter)) return Out;
+    const std::shared_ptr<DSP::Element> e = dsp->getDSPSet()->GetElement(exciter);
+    std::vector<bool> values;
+    for (const String& n : names) {
+      const DSP::ParamValue v = e->GetParamValue(DSP::kUIThread, n);
+      const bool* b = boost::get<bool>(&v);
+      values.push_back(b && *b);
+    }
+    EXPECT_EQ(values[0], values[1]) << "the two paths differ";
+    return values[0] ? On : Off;
+  };
+  auto step = [&](const char* name) {
+    settleLane();
+    history->addHistoryStep(String(name));
+  };
+  enum Edit { SetOn, SetOnStep, Add, Remove, Undo, Redo };
+  auto run = [&](Edit e) {
+    switch (e) {
+      case SetOn: set(true); break;
+      case SetOnStep: set(true); step("Exciter: Oversample Changed"); break;
+      case Add: controller->addElementByName(DSP::kUIThread, exciter); step("Exciter Module: Added"); break;
+      case Remove: controller->removeElement(DSP::kUIThread, exciter); step("Exciter Module: Removed"); break;
+      case Undo: undo(); break;
+      case Redo: press('z', kCtrl | UI::Native::NativeShift); turnLoop(); break;
+    }
+    settleLane();
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Edit, State>> runs;
+  } const cases[] = {
+      {"the exciter added, then set on",
+       {{Remove, Out}, {Add, Off}, {SetOn, On}, {Undo, Out}, {Redo, On}}},
+      {"set on in a step", {{SetOnStep, On}, {Undo, Off}, {Redo, On}}},
+      {"set on in a step, then the exciter removed",
+       {{SetOnStep, On}, {Remove, Out}, {Undo, On}, {Undo, Off}, {Redo, On}, {Redo, Out}, {Undo, On}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case starts from the exciter in the chain, off, in a step.
+    if (!inChain(exciter)) controller->addElementByName(DSP::kUIThread, exciter);
+    set(false);
+    step("Exciter Module: Edited");
+    ASSERT_EQ(state(), Off);
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+      SCOPED_TRACE("edit " + std::to_string(i));
+      run(c.runs[i].first);
+      EXPECT_EQ(state(), c.runs[i].second);
+    }
+    project->captureTrackState();
+    ASSERT_EQ(track->unsavedSettings.size(), 2u);
+    for (const Controller::UnsavedSetting& kept : track->unsavedSettings)
+      EXPECT_EQ(kept.value, DSP::ParamValue(true)) << kept.parameter.StdString();
+  }
 }
 
 // A press on each vintage page's reset button, then a double click on it:

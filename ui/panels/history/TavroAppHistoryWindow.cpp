@@ -33,14 +33,15 @@ void RestoreWatch::RequestEditorRefresh() {
 }  // namespace detail
 
 TavroAppHistoryWindow::TavroAppHistoryWindow(Frame* frame, Window* parent, Util::AppHistoryDelegate* delegate,
-                                             HistoryAdaptor* adaptor)
+                                             HistoryAdaptor* adaptor, RenderSettingsHook renderSettings)
     : detail::RestoreWatchHolder(delegate),
       TavroHistoryWindow(frame, parent, delegate ? &watch : nullptr, adaptor, false, nullptr),
-      appDelegate_(delegate) {
+      appDelegate_(delegate),
+      renderSettings_(std::move(renderSettings)) {
   currentTrack_ = 0;
   tracks_.push_back(makeTrackHistory());
   stateRestoredAt.connect(this, [this](unsigned int step) { onStateRestoredAt(step); });
-  // A refused restore leaves the step before in effect: its chain and trim too.
+  // A refused restore leaves the step before in effect: its records too.
   watch.refused = [this]() { applyRecords(stepBeforeRestore_); };
   refreshCurrentTrack();
 }
@@ -76,6 +77,10 @@ Util::HistoryTrimRange TavroAppHistoryWindow::presentTrimRange() const {
   return t->present();
 }
 
+std::any TavroAppHistoryWindow::presentRenderSettings() const {
+  return renderSettings_.capture ? renderSettings_.capture() : std::any();
+}
+
 std::shared_ptr<Util::AppHistoryState> TavroAppHistoryWindow::makeTrackHistory() {
   auto track = std::make_shared<Util::AppHistoryState>();
   startFromPresentState(*track);
@@ -95,6 +100,7 @@ void TavroAppHistoryWindow::startFromPresentState(Util::AppHistoryState& track) 
   }
   track.chainSnapshots.assign(1, chainSnapshot());
   track.trimRanges.assign(1, presentTrimRange());
+  track.renderSettings.assign(1, presentRenderSettings());
   track.currentStep = 0;
 }
 
@@ -116,6 +122,7 @@ Util::HistoryState* TavroAppHistoryWindow::getHistoryState() {
 void TavroAppHistoryWindow::fillUpRecords(Util::AppHistoryState& track, unsigned int rows) {
   while (track.chainSnapshots.size() < rows) track.chainSnapshots.emplace_back();
   while (track.trimRanges.size() < rows) track.trimRanges.emplace_back();
+  while (track.renderSettings.size() < rows) track.renderSettings.emplace_back();
 }
 
 void TavroAppHistoryWindow::addState(const String& name) {
@@ -127,6 +134,7 @@ void TavroAppHistoryWindow::addState(const String& name) {
   const checked_value<unsigned int> selected = list ? list->getCurrentItem() : checked_value<unsigned int>();
   std::vector<uint8_t> chain = chainSnapshot();
   const Util::HistoryTrimRange trimRange = presentTrimRange();
+  std::any settings = presentRenderSettings();
 
   const unsigned int unrecorded = getUnrecordedSteps();
   unsigned int dropped = 0;
@@ -141,12 +149,16 @@ void TavroAppHistoryWindow::addState(const String& name) {
   if (selected.valid() && selected.get() + 1 < rowsBefore) {
     track.chainSnapshots.resize(selected.get() + 1);
     track.trimRanges.resize(selected.get() + 1);
+    track.renderSettings.resize(selected.get() + 1);
   }
   const size_t drop = std::min<size_t>(dropped, track.chainSnapshots.size());
   track.chainSnapshots.erase(track.chainSnapshots.begin(), track.chainSnapshots.begin() + drop);
   track.trimRanges.erase(track.trimRanges.begin(), track.trimRanges.begin() + std::min(drop, track.trimRanges.size()));
+  track.renderSettings.erase(track.renderSettings.begin(),
+                             track.renderSettings.begin() + std::min(drop, track.renderSettings.size()));
   track.chainSnapshots.push_back(std::move(chain));
   track.trimRanges.push_back(trimRange);
+  track.renderSettings.push_back(std::move(settings));
   track.currentStep = static_cast<unsigned int>(state->entries.size() - 1);
 }
 
@@ -166,6 +178,9 @@ void TavroAppHistoryWindow::applyRecords(unsigned int step) {
   }
   Util::HistoryTrim* t = trim();
   if (t && t->hasTrack()) t->restore(track.trimRanges[step]);
+  // After the chain, which may bring the modules they belong to.
+  if (step < track.renderSettings.size() && track.renderSettings[step].has_value() && renderSettings_.restore)
+    renderSettings_.restore(track.renderSettings[step]);
   track.currentStep = step;
 }
 
@@ -173,6 +188,10 @@ void TavroAppHistoryWindow::onStateRestoredAt(unsigned int step) {
   if (tracks_.empty()) return;
   Util::AppHistoryState& track = *tracks_[currentTrack_];
   stepBeforeRestore_ = track.currentStep;
+  // Those settings make no step of their own: the step left keeps the
+  // present ones.
+  if (track.currentStep < track.renderSettings.size())
+    track.renderSettings[track.currentStep] = presentRenderSettings();
   if (step < track.chainSnapshots.size()) {
     applyRecords(step);
   } else {
@@ -189,9 +208,11 @@ void TavroAppHistoryWindow::resetHistory() {
   Util::AppHistoryState& track = *tracks_[currentTrack_];
   track.chainSnapshots.clear();
   track.trimRanges.clear();
+  track.renderSettings.clear();
   track.currentStep = 0;
   track.chainSnapshots.push_back(chainSnapshot());
   track.trimRanges.push_back(presentTrimRange());
+  track.renderSettings.push_back(presentRenderSettings());
   clearHistory();
 }
 

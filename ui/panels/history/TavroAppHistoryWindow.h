@@ -1,8 +1,10 @@
 #pragma once
 
 // The application's history window: one undo history per track of the
-// project; each step also keeps the module chain's order and the track's trim
-// range, both put back when the step is restored.
+// project; each step also keeps the module chain's order, the track's trim
+// range and the render settings outside the saved state, all put back when
+// the step is restored.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +27,8 @@ struct AppHistoryState {
   std::shared_ptr<HistoryState> history;
   std::vector<std::vector<uint8_t>> chainSnapshots;
   std::vector<HistoryTrimRange> trimRanges;
+  // Empty where nothing was read (a step from the state file).
+  std::vector<std::any> renderSettings;
   unsigned int currentStep = 0;
   // The first step was taken while another track's state was in effect (a
   // track added beside others): it is taken again once this track's own
@@ -35,6 +39,13 @@ struct AppHistoryState {
 }  // namespace Util
 
 namespace UI {
+
+// Reads and puts back the settings outside the saved state that change the
+// rendered audio; the window keeps them per step without reading them.
+struct RenderSettingsHook {
+  std::function<std::any()> capture;
+  std::function<void(const std::any&)> restore;
+};
 
 namespace detail {
 // Passes every call on to the application's delegate and tells the window
@@ -64,7 +75,8 @@ struct RestoreWatchHolder {
 
 class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHistoryWindow {
  public:
-  TavroAppHistoryWindow(Frame* frame, Window* parent, Util::AppHistoryDelegate* delegate, HistoryAdaptor* adaptor);
+  TavroAppHistoryWindow(Frame* frame, Window* parent, Util::AppHistoryDelegate* delegate, HistoryAdaptor* adaptor,
+                        RenderSettingsHook renderSettings = RenderSettingsHook());
   ~TavroAppHistoryWindow() override;
 
   void addState(const String& name) override;
@@ -107,11 +119,13 @@ class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHi
   Util::HistoryTrim* trim() const;
   std::vector<uint8_t> chainSnapshot() const;
   Util::HistoryTrimRange presentTrimRange() const;
+  std::any presentRenderSettings() const;
   void fillUpRecords(Util::AppHistoryState& track, unsigned int rows);
   void applyRecords(unsigned int step);
   void selectCurrentStep();
 
   Util::AppHistoryDelegate* appDelegate_;
+  RenderSettingsHook renderSettings_;
   unsigned int currentTrack_ = 0;
   std::vector<std::shared_ptr<Util::AppHistoryState>> tracks_;
   unsigned int stepBeforeRestore_ = 0;
