@@ -227,3 +227,37 @@ TEST(DynamicsHost, TheSingleBandSettingsActOnTheWholeSignal) {
     }
   }
 }
+
+// In the suite, a maximizer in "Hard" with a release of 500 ms set after the
+// mode and a dynamics with the multiband switch off keep both through a
+// saved state restored into a new instance and through a rate change.
+TEST(DynamicsHost, TheSuiteKeepsTheSwitchAndAMaximizerReleaseTogether) {
+  Library& library = Load("TsTavro7");
+  std::vector<uint8_t> state;
+  {
+    Instance first(library);
+    ASSERT_EQ(first.Set(first.Index("Maximizer Mode"), 1.0f), kPluginDone);
+    Audio quiet = Silence(48000);
+    first.Process(quiet);
+    first.Pump();
+    ASSERT_EQ(first.Set(first.Index("Maximizer Release"), 500.0f), kPluginDone);
+    Apply(first, Multiband(false));
+    first.Process(quiet);
+    first.Pump();
+    ASSERT_EQ(first.Get(first.Index("Maximizer Release")), 500.0f);
+    state = first.Save();
+  }
+  Instance second(library);
+  ASSERT_TRUE(second.Restore(state));
+  const auto kept = [](Instance& i) {
+    EXPECT_EQ(i.Get(i.Index("Maximizer Mode")), 1.0f);
+    EXPECT_EQ(i.Get(i.Index("Maximizer Release")), 500.0f);
+    EXPECT_EQ(i.Get(i.Index("Dynamics Enable Multiband")), 0.0f);
+  };
+  kept(second);
+  ChangeRate(second, 44100.0f);
+  Audio quiet = Silence(44100);
+  second.Process(quiet);
+  second.Pump();
+  kept(second);
+}
