@@ -235,6 +235,9 @@ class ElementDispatcher : public ElementImpl {
   bool HasPendingCommands(unsigned index) const;
   // Any.
   DispatchTable& GetDispatchTable() const;
+  // Processing side: a multi-bus element that, as now set, processes the
+  // whole signal on bus 0 and leaves its other buses idle.
+  virtual bool RunsWholeSignal() const { return false; }
 
  protected:
   // UI, on first request.

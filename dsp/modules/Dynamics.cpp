@@ -529,6 +529,8 @@ void Dynamics::ResetDSP() {
   for (auto& b : bands_) b->Reset();
 }
 
+bool Dynamics::RunsWholeSignal() const { return !GetBoolParam(kDSPThread, kEnableMultiband); }
+
 void Dynamics::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
   const unsigned record = GetBoolParam(kDSPThread, kEnableMultiband) ? bus + 1 : bus;
   if (record >= numRecords_) return;

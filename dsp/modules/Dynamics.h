@@ -145,6 +145,8 @@ class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, pu
   void setSidechainThrust(SidechainFilter::Optional amount,
                           SidechainFilter::Coefficients sections = SidechainFilter::Coefficients());
   const std::shared_ptr<ExcitationLookupTable>& getExcitationTable() const { return excitationTable_; }
+  // With "Enable Multiband" off the single-band record takes the whole signal.
+  bool RunsWholeSignal() const override;
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;

@@ -174,3 +174,90 @@ TEST(DynamicsHost, AStateOfAnEarlierBuildSoundsAsItDid) {
   EXPECT_EQ(compare.failed, 0u);
   EXPECT_NE(compare.answer, 0u) << "the restored instance differs from the state";
 }
+
+// With "Enable Multiband" off the "Single-band" settings act on the whole
+// signal, however many bands the crossover is set to: a +6 dB "Single-band
+// Gain" raises a 100 Hz and a 9 kHz tone alike, and the "Band 1" settings
+// stay unheard.
+TEST(DynamicsHost, TheSingleBandSettingsActOnTheWholeSignal) {
+  const unsigned frames = 2 * 48000, from = frames - 24000;
+  const double tones[] = {100.0, 9000.0};
+  auto pair = [&] {
+    Audio audio(2, std::vector<float>(frames));
+    for (unsigned n = 0; n < frames; ++n)
+      audio[0][n] = audio[1][n] =
+          float(0.05 * std::sin(2.0 * M_PI * tones[0] * n / 48000.0) + 0.05 * std::sin(2.0 * M_PI * tones[1] * n / 48000.0));
+    return audio;
+  };
+  // The level of each tone in the left channel over the last half second, in dB.
+  auto levels = [&](TestSupport::PluginDriver& instance) {
+    Audio audio = pair();
+    instance.Process(audio, 512);
+    std::vector<double> db;
+    for (const double f : tones) {
+      double re = 0.0, im = 0.0;
+      for (unsigned n = from; n < frames; ++n) {
+        re += audio[0][n] * std::cos(2.0 * M_PI * f * n / 48000.0);
+        im += audio[0][n] * std::sin(2.0 * M_PI * f * n / 48000.0);
+      }
+      db.push_back(10.0 * std::log10(re * re + im * im));
+    }
+    return db;
+  };
+  Library& library = Load("TsTavro7Dynamics");
+  for (const float bands : {1.0f, 2.0f, 4.0f}) {
+    const Settings module = {{"Num Bands", bands}};
+    std::vector<double> without;
+    {
+      Instance plain(library);
+      Apply(plain, Multiband(false));
+      Apply(plain, module);
+      without = levels(plain);
+    }
+    for (const std::string record : {"Single-band", "Band 1"}) {
+      SCOPED_TRACE(testing::Message() << bands << " bands, " << record);
+      Instance instance(library);
+      Apply(instance, Multiband(false));
+      Apply(instance, module);
+      Apply(instance, Named(record, {{"Gain", 6.0f}}));
+      const std::vector<double> with = levels(instance);
+      const double expected = record == "Single-band" ? 6.0 : 0.0;
+      EXPECT_NEAR(with[0] - without[0], expected, 0.05) << "100 Hz";
+      EXPECT_NEAR(with[1] - without[1], expected, 0.05) << "9 kHz";
+    }
+  }
+}
+
+// In the suite, a maximizer in "Hard" with a release of 500 ms set after the
+// mode and a dynamics with the multiband switch off keep both through a
+// saved state restored into a new instance and through a rate change.
+TEST(DynamicsHost, TheSuiteKeepsTheSwitchAndAMaximizerReleaseTogether) {
+  Library& library = Load("TsTavro7");
+  std::vector<uint8_t> state;
+  {
+    Instance first(library);
+    ASSERT_EQ(first.Set(first.Index("Maximizer Mode"), 1.0f), kPluginDone);
+    Audio quiet = Silence(48000);
+    first.Process(quiet);
+    first.Pump();
+    ASSERT_EQ(first.Set(first.Index("Maximizer Release"), 500.0f), kPluginDone);
+    Apply(first, Multiband(false));
+    first.Process(quiet);
+    first.Pump();
+    ASSERT_EQ(first.Get(first.Index("Maximizer Release")), 500.0f);
+    state = first.Save();
+  }
+  Instance second(library);
+  ASSERT_TRUE(second.Restore(state));
+  const auto kept = [](Instance& i) {
+    EXPECT_EQ(i.Get(i.Index("Maximizer Mode")), 1.0f);
+    EXPECT_EQ(i.Get(i.Index("Maximizer Release")), 500.0f);
+    EXPECT_EQ(i.Get(i.Index("Dynamics Enable Multiband")), 0.0f);
+  };
+  kept(second);
+  ChangeRate(second, 44100.0f);
+  Audio quiet = Silence(44100);
+  second.Process(quiet);
+  second.Pump();
+  kept(second);
+}

@@ -202,6 +202,12 @@ void AuxProcessingElementWrapper::RunPath(unsigned which, unsigned bus, unsigned
     for (unsigned c = 0; c < 2; ++c) std::copy(spare[c], spare[c] + frames, signal[c]);
 }
 
+bool AuxProcessingElementWrapper::RunsWholeSignal() const {
+  if (elements_.empty() || !elements_[0]->RunsWholeSignal()) return false;
+  if (activeMode_ == 0 || GetNumChannels() != 2 || GetHost() == nullptr) return true;
+  return elements_.size() > 1 && elements_[1]->RunsWholeSignal();
+}
+
 void AuxProcessingElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
   ElementHost* host = GetHost();
   if (activeMode_ == 0 || GetNumChannels() != 2 || host == nullptr) {

@@ -31,6 +31,8 @@ class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandPa
     return index < elements_.size() ? elements_[index].get() : nullptr;
   }
   unsigned GetActiveMode() const { return activeMode_; }
+  // Every element that runs (the main one alone in "Stereo") does.
+  bool RunsWholeSignal() const override;
 
   void Process(unsigned frames, float** channels) override;
 

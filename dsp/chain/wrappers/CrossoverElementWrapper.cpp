@@ -112,6 +112,20 @@ void CrossoverElementWrapper::ProcessDSP(unsigned frames, float** channels) {
   const unsigned m = GetEnumParam(kDSPThread, numBandsParamIndex_);
   if (m == 0)
     for (unsigned c = 0; c < channelCount; ++c) std::fill(channels[c], channels[c] + frames, 0.0f);
+  if (m > 1 && bandWrapper_->RunsWholeSignal()) {
+    // The bands summed again, at the crossover's latency as when split, run
+    // as one on bus 0.
+    for (unsigned c = 0; c < channelCount; ++c) std::fill(scratch_[c].begin(), scratch_[c].begin() + frames, 0.0f);
+    for (unsigned b = 0; b < m; ++b) {
+      float** band = bandAccessor_(crossover_.get(), b);
+      if (!band) continue;
+      for (unsigned c = 0; c < channelCount; ++c)
+        if (band[c]) SumBand(scratch_[c].data(), band[c], frames, false);
+    }
+    bandWrapper_->ProcessBus(0, frames, scratchTable_.data());
+    for (unsigned c = 0; c < channelCount; ++c) std::copy(scratch_[c].begin(), scratch_[c].begin() + frames, channels[c]);
+    return;
+  }
   for (unsigned b = 0; b < m; ++b) {
     float** band = bandAccessor_(crossover_.get(), b);
     // Only the block's frames are processed and read back.

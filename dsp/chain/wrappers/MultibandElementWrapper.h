@@ -37,6 +37,8 @@ class MultibandElementWrapper : public ElementDispatcher {
   void CopyBandParams(unsigned from, unsigned to, ElementThreadID thread);
 
   bool IsSingleElement() const { return singleElement_; }
+  // The one element of single-element mode does.
+  bool RunsWholeSignal() const override { return singleElement_ && !bandElements_.empty() && bandElements_[0]->RunsWholeSignal(); }
   const std::vector<std::shared_ptr<ElementDispatcher>>& GetBandElements() const { return bandElements_; }
   ElementDispatcher* GetChild(unsigned index) const {
     return index < bandElements_.size() ? bandElements_[index].get() : nullptr;
