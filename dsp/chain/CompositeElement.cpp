@@ -72,7 +72,12 @@ CompositeElement::CompositeElement(const std::shared_ptr<Element>& element, cons
   PostCommand(new BypassCrossfadeSyncCommand(this));
 }
 
-CompositeElement::~CompositeElement() = default;
+CompositeElement::~CompositeElement() {
+  // A child held elsewhere too (the published spectrum) outlives the module:
+  // it no longer marks the module when commands are queued for it.
+  for (auto& child : children_)
+    if (auto* impl = dynamic_cast<ElementImpl*>(child.second.element.get())) impl->SetOwner(nullptr);
+}
 
 void CompositeElement::UpgradeParamData(ElementParamData& data) {
   const StateUpgrade& u = description_.Upgrade;
