@@ -30,4 +30,21 @@ TEST(ProgramAllocator, HostsALibrarysMismatchedFreesAndGivesFreedPagesBack) {
   EXPECT_EQ(probe.at("form-faults"), std::vector<long>{0});
 }
 
+// The program's call that hands freed pages back after a rate change, an
+// export or a removed track reaches the program's allocator: with decay
+// times that never return pages, a freed 12 MB stretch stays resident
+// until the call, and goes at it.
+TEST(ProgramAllocator, HandingFreedPagesBackPurgesItsArenas) {
+  const auto probe = ProbeFigures("MALLOC_CONF=background_thread:false,dirty_decay_ms:-1,muzzy_decay_ms:-1 " +
+                                  std::string(TAVRO_PROGRAM_ALLOCATOR_PROBE) + " --purge");
+  EXPECT_EQ(probe.at("exit"), std::vector<long>{0});
+  ASSERT_EQ(probe.count("settings"), 1u) << "the probe did not run";
+  ASSERT_EQ(probe.at("settings"), (std::vector<long>{0, -1, -1})) << "the environment's settings were not taken";
+  ASSERT_EQ(probe.count("purged-kb"), 1u);
+  const std::vector<long> purged = probe.at("purged-kb");
+  ASSERT_EQ(purged.size(), 2u);
+  EXPECT_GT(purged[0], 8 * 1024) << "kB the freed stretch kept resident before the call";
+  EXPECT_LT(purged[1], 2048) << "kB the freed stretch kept resident after the call";
+}
+
 }  // namespace

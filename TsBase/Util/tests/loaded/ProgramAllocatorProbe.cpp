@@ -5,6 +5,9 @@
 // frees a stretch of written blocks and waits for its pages to go back to
 // the system, then makes a buffer sized for a long setting and writes one
 // page of it; then many threads at once, and every form of new and delete.
+// With --purge (run with decay times that never return pages), it frees
+// such a stretch and hands the pages back as the program does after a rate
+// change, and prints what stayed resident before and after.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "TsBase/Util/HeapTrim.h"
 
 namespace {
 
@@ -72,22 +77,29 @@ int hosted(const char* library) {
   return 0;
 }
 
-// 12 MB in blocks, written and freed together, and one more after them;
-// the milliseconds until what they held is no longer resident (-1: not in
-// 5 s), with no call to the allocator meanwhile. Then a buffer for the
-// longest setting, of which the first page is used: its resident cost.
-void freedStretch() {
-  const long before = residentKb();
-  constexpr size_t kBlock = 48u << 10, kBlocks = 256;
+// 12 MB in blocks of a size the threads' caches do not keep, written and
+// freed together, and one more after them, which stays (the pin).
+constexpr size_t kStretchBlock = 48u << 10, kStretchBlocks = 256;
+char* freeWrittenStretch() {
   std::vector<char*> blocks;
-  blocks.reserve(kBlocks + 1);
-  for (size_t i = 0; i <= kBlocks; ++i) {
-    blocks.push_back(new char[kBlock]);
-    touch(blocks.back(), kBlock);
+  blocks.reserve(kStretchBlocks + 1);
+  for (size_t i = 0; i <= kStretchBlocks; ++i) {
+    blocks.push_back(new char[kStretchBlock]);
+    touch(blocks.back(), kStretchBlock);
   }
   char* pin = blocks.back();
   blocks.pop_back();
   for (char* b : blocks) delete[] b;
+  return pin;
+}
+
+// The milliseconds until what a freed stretch held is no longer resident
+// (-1: not in 5 s), with no call to the allocator meanwhile. Then a buffer
+// for the longest setting, of which the first page is used: its resident
+// cost.
+void freedStretch() {
+  const long before = residentKb();
+  char* pin = freeWrittenStretch();
   const auto freed = std::chrono::steady_clock::now();
   long returnedMs = -1;
   while (std::chrono::steady_clock::now() - freed < std::chrono::seconds(5)) {
@@ -105,6 +117,18 @@ void freedStretch() {
   touch(capacity, 4096);
   std::printf("capacity-resident-kb %ld\n", residentKb() - settled);
   delete[] capacity;
+  delete[] pin;
+}
+
+// What a freed stretch leaves resident (kB over before it was made), before
+// and after the program's call that hands freed pages back.
+void purgedStretch() {
+  const long before = residentKb();
+  char* pin = freeWrittenStretch();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long kept = residentKb() - before;
+  Util::ReturnFreedHeapMemory();
+  std::printf("purged-kb %ld %ld\n", kept, residentKb() - before);
   delete[] pin;
 }
 
@@ -207,6 +231,10 @@ void manyThreads() {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   settings();
+  if (std::strcmp(argv[1], "--purge") == 0) {
+    purgedStretch();
+    return 0;
+  }
   if (hosted(argv[1]) != 0) return 1;
   freedStretch();
   manyThreads();
