@@ -129,5 +129,16 @@ void Surround51(benchmark::State& state) { Process(state, 5); }
 
 }  // namespace
 
-BENCHMARK(Stereo)->Arg(64)->Arg(512)->Arg(1024)->UseRealTime();
-BENCHMARK(Surround51)->Arg(64)->Arg(512)->Arg(1024)->UseRealTime();
+// The pumps fall outside the timing (each takes about 40 ms with the editor
+// open), and the library sizes a run by timed time alone, which made each
+// size run for a minute and more: each size runs 250 pumps' worth of blocks
+// (512000 frames, about 11 s of audio).
+constexpr int64_t kFramesRun = 250 * 2048;
+BENCHMARK(Stereo)->Arg(64)->Iterations(kFramesRun / 64)->UseRealTime();
+BENCHMARK(Stereo)->Arg(512)->Iterations(kFramesRun / 512)->UseRealTime();
+BENCHMARK(Stereo)->Arg(1024)->Iterations(kFramesRun / 1024)->UseRealTime();
+BENCHMARK(Surround51)->Arg(64)->Iterations(kFramesRun / 64)->UseRealTime();
+BENCHMARK(Surround51)->Arg(512)->Iterations(kFramesRun / 512)->UseRealTime();
+BENCHMARK(Surround51)->Arg(1024)->Iterations(kFramesRun / 1024)->UseRealTime();
+
+
