@@ -14,8 +14,8 @@
 
 namespace {
 
-// ns by size from a host's lines; empty when it did not run.
-std::map<long, double> hostFigures(const std::string& host) {
+// ns by size from a host's lines of `key`; empty when it did not run.
+std::map<long, double> hostFigures(const std::string& host, const char* key = "ns") {
   std::map<long, double> figures;
   const std::string command = "'" + host + "' '" + TAVRO_HOSTED_LIBRARY + "'";
   FILE* out = ::popen(command.c_str(), "r");
@@ -23,8 +23,9 @@ std::map<long, double> hostFigures(const std::string& host) {
   char line[256];
   long bytes = 0;
   double ns = 0;
+  char word[16];
   while (std::fgets(line, sizeof line, out))
-    if (std::sscanf(line, "ns %ld %lf", &bytes, &ns) == 2) figures[bytes] = ns;
+    if (std::sscanf(line, "%15s %ld %lf", word, &bytes, &ns) == 3 && std::string(word) == key) figures[bytes] = ns;
   if (::pclose(out) != 0) figures.clear();
   return figures;
 }
@@ -45,10 +46,24 @@ std::map<long, double> medians(const std::vector<std::map<long, double>>& runs) 
 }  // namespace
 
 int main() {
-  std::vector<std::map<long, double>> programRuns, systemRuns;
+  std::vector<std::map<long, double>> programRuns, systemRuns, programThreads, systemThreads;
   for (int run = 0; run < 5; ++run) {
     programRuns.push_back(hostFigures(TAVRO_HOSTED_PROGRAM_HOST));
     systemRuns.push_back(hostFigures(TAVRO_HOSTED_SYSTEM_HOST));
+  }
+  for (int run = 0; run < 3; ++run) {
+    programThreads.push_back(hostFigures(TAVRO_HOSTED_PROGRAM_HOST, "ns8"));
+    systemThreads.push_back(hostFigures(TAVRO_HOSTED_SYSTEM_HOST, "ns8"));
+  }
+  // A figure, not a goal: the program's allocator has one arena, whose lock
+  // threads that allocate large blocks at the same moment share.
+  const std::map<long, double> programAtOnce = medians(programThreads), systemAtOnce = medians(systemThreads);
+  for (const long bytes : {64l << 10, 1l << 20}) {
+    const auto p = programAtOnce.find(bytes), s = systemAtOnce.find(bytes);
+    if (p != programAtOnce.end() && s != systemAtOnce.end())
+      std::printf("hosted library new[] + delete[] of %ld kB on 8 threads at once, each: %.3f us in Tavro7App's "
+                  "allocator against %.3f us on the system heap (a figure, not a goal)\n",
+                  bytes >> 10, p->second / 1000.0, s->second / 1000.0);
   }
   const std::map<long, double> program = medians(programRuns), system = medians(systemRuns);
   for (const long bytes : {64l << 10, 1l << 20}) {

@@ -27,7 +27,9 @@ Mallctl processMallctl() {
 
 void ReturnFreedHeapMemory() {
   if (const Mallctl mallctl = processMallctl()) {
-    // Every arena at once (arena index MALLCTL_ARENAS_ALL).
+    // This thread's cached blocks first, then every arena at once (arena
+    // index MALLCTL_ARENAS_ALL).
+    mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
     mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
   } else {
 #if defined(__GLIBC__)

@@ -1,5 +1,7 @@
 #include "TsBase/Util/TaskQueue.h"
 
+#include "TsBase/Util/ThreadStart.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -110,6 +112,7 @@ class WorkerPool {
 
   void Work(unsigned index) {
     pthread_setname_np(pthread_self(), "TaskQueue");
+    RunThreadStartHook();
     for (;;) {
       std::function<void()> job;
       {

@@ -1,5 +1,7 @@
 #include "TsBase/Util/Thread.h"
 
+#include "TsBase/Util/ThreadStart.h"
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -56,7 +58,12 @@ void* Thread::Entry(void* arg) {
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1 + self->priorityClass_;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);  // refused without the privilege
-  } else if (self->priorityClass_ == kBackgroundClass) {
+  } else {
+    // A fixed-priority thread keeps an arena of its own: a block it takes
+    // never waits for the main thread's.
+    RunThreadStartHook();
+  }
+  if (self->priorityClass_ == kBackgroundClass) {
     const id_t tid = id_t(syscall(SYS_gettid));
     errno = 0;
     const int inherited = getpriority(PRIO_PROCESS, tid);

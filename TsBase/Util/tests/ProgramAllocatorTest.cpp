@@ -47,4 +47,17 @@ TEST(ProgramAllocator, HandingFreedPagesBackPurgesItsArenas) {
   EXPECT_LT(purged[1], 2048) << "kB the freed stretch kept resident after the call";
 }
 
+// The program's own threads allocate from the main thread's arena, and
+// others (a plug-in's own) from arenas of their own: a thread that ran the
+// program's thread start shares the main thread's, one that did not does not.
+TEST(ProgramAllocator, TheProgramsThreadsShareTheMainThreadsArena) {
+  const auto probe = ProbeFigures(std::string(TAVRO_PROGRAM_ALLOCATOR_PROBE) + " --arenas");
+  EXPECT_EQ(probe.at("exit"), std::vector<long>{0});
+  ASSERT_EQ(probe.count("arenas"), 1u) << "the probe did not run";
+  const std::vector<long> arenas = probe.at("arenas");
+  ASSERT_EQ(arenas.size(), 3u);
+  EXPECT_EQ(arenas[1], arenas[0]) << "a thread of the program's";
+  EXPECT_NE(arenas[2], arenas[0]) << "a thread that is not the program's";
+}
+
 }  // namespace

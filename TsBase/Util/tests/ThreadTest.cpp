@@ -25,6 +25,7 @@
 #include "TsBase/Util/Stopwatch.h"
 #include "TsBase/Util/TaskQueue.h"
 #include "TsBase/Util/Thread.h"
+#include "TsBase/Util/ThreadStart.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "tests/support/ProgramCopy.h"
 #include "TsBase/Util/TimeMeasurement.h"
@@ -508,4 +509,34 @@ TEST(ClockTest, TimeMeasurementLogTruncatesOnceThenAppends) {
     EXPECT_NE(line.find("  sum = "), std::string::npos) << line;
   }
   std::remove(path.c_str());
+}
+
+namespace {
+thread_local bool tStartHookRan = false;
+void NoteStartHook() { tStartHookRan = true; }
+
+class HookProbe : public Util::Thread {
+ public:
+  explicit HookProbe(int priorityClass) : Util::Thread("HookProbe", priorityClass) {}
+  ~HookProbe() override { Join(); }
+  std::atomic<int> sawHook{-1};
+
+ protected:
+  void Run() override { sawHook.store(tStartHookRan ? 1 : 0); }
+};
+}  // namespace
+
+// The program's thread start (its allocator's arena) runs on each thread of
+// its own before the thread's work, but not on a fixed-priority thread,
+// which keeps an arena of its own.
+TEST(ThreadTest, TheProgramsThreadStartRunsOnItsOwnThreadsButNotAFixedPriorityOne) {
+  Util::SetThreadStartHook(&NoteStartHook);
+  for (const auto& [priorityClass, expected] : {std::pair{3, 1}, std::pair{Util::Thread::kBackgroundClass, 1},
+                                                std::pair{0, 0}, std::pair{2, 0}}) {
+    HookProbe probe(priorityClass);
+    ASSERT_TRUE(probe.Start());
+    ASSERT_TRUE(probe.Join());
+    EXPECT_EQ(probe.sawHook.load(), expected) << "priority class " << priorityClass;
+  }
+  Util::SetThreadStartHook(nullptr);
 }

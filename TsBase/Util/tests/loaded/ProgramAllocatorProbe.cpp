@@ -7,7 +7,9 @@
 // page of it; then many threads at once, and every form of new and delete.
 // With --purge (run with decay times that never return pages), it frees
 // such a stretch and hands the pages back as the program does after a rate
-// change, and prints what stayed resident before and after.
+// change, and prints what stayed resident before and after. With --arenas
+// it prints the arena of the main thread, of a thread that ran the
+// program's thread start, and of one that did not.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "TsBase/Util/HeapTrim.h"
+#include "TsBase/Util/ThreadStart.h"
 
 namespace {
 
@@ -132,6 +135,28 @@ void purgedStretch() {
   delete[] pin;
 }
 
+unsigned threadArena() {
+  const auto mallctl = reinterpret_cast<Mallctl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+  unsigned arena = ~0u;
+  size_t size = sizeof arena;
+  if (mallctl) mallctl("thread.arena", &arena, &size, nullptr, 0);
+  return arena;
+}
+
+void arenas() {
+  unsigned hooked = ~0u, plain = ~0u;
+  std::thread([&] {
+    Util::RunThreadStartHook();
+    delete[] new char[100];
+    hooked = threadArena();
+  }).join();
+  std::thread([&] {
+    delete[] new char[100];
+    plain = threadArena();
+  }).join();
+  std::printf("arenas %u %u %u\n", threadArena(), hooked, plain);
+}
+
 int everyForm() {
   int faults = 0;
   const auto check = [&](bool ok, const char* what) {
@@ -231,6 +256,10 @@ void manyThreads() {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   settings();
+  if (std::strcmp(argv[1], "--arenas") == 0) {
+    arenas();
+    return 0;
+  }
   if (std::strcmp(argv[1], "--purge") == 0) {
     purgedStretch();
     return 0;
