@@ -358,6 +358,20 @@ TEST(TaskQueueTest, InlineQueueStillRunsAsyncOnAWorkerButDoesNotWait) {
 
 namespace {
 
+// Runs the test named by `filter` in a process of its own with `flag` set,
+// its output (with its errors) in `scratch`, bounded at two minutes.
+int RunThisTestAgain(const char* filter, const char* flag, ScratchTest::ScratchFolder& scratch,
+                     TestSupport::ProgramRun& run) {
+  run.output = scratch("output");
+  run.errorToOutput = true;
+  run.limit = std::chrono::minutes(2);
+  std::vector<std::string> env = TestSupport::EnvironmentWithout(
+      [](const std::string& entry) { return entry.rfind("GTEST_", 0) == 0; });
+  env.push_back(std::string(flag) + "=1");
+  return TestSupport::RunProgram("/proc/self/exe", {"/proc/self/exe", std::string("--gtest_filter=") + filter}, env,
+                                 run);
+}
+
 const char kNeverEndingJob[] = "TAVRO_TEST_NEVER_ENDING_JOB";
 
 }  // namespace
@@ -380,15 +394,8 @@ TEST(TaskQueueTest, AJobThatNeverReturnsDoesNotHoldTheProcessEnd) {
   }
   ScratchTest::ScratchFolder s;
   TestSupport::ProgramRun run;
-  run.output = s("output");
-  run.errorToOutput = true;
-  run.limit = std::chrono::minutes(2);
-  std::vector<std::string> env = TestSupport::EnvironmentWithout(
-      [](const std::string& entry) { return entry.rfind("GTEST_", 0) == 0; });
-  env.push_back(std::string(kNeverEndingJob) + "=1");
-  const int status = TestSupport::RunProgram(
-      "/proc/self/exe", {"/proc/self/exe", "--gtest_filter=TaskQueueTest.AJobThatNeverReturnsDoesNotHoldTheProcessEnd"},
-      env, run);
+  const int status =
+      RunThisTestAgain("TaskQueueTest.AJobThatNeverReturnsDoesNotHoldTheProcessEnd", kNeverEndingJob, s, run);
   ASSERT_GE(status, 0) << std::strerror(run.error);
   const std::string output = ScratchTest::ScratchFolder::Slurp(run.output);
   EXPECT_FALSE(run.timedOut) << "the process end waits for the job\n" << output;
@@ -429,15 +436,8 @@ TEST(TaskQueueTest, ALibraryUnloadedWhileItsJobRunsStaysLoaded) {
   }
   ScratchTest::ScratchFolder s;
   TestSupport::ProgramRun run;
-  run.output = s("output");
-  run.errorToOutput = true;
-  run.limit = std::chrono::minutes(2);
-  std::vector<std::string> env = TestSupport::EnvironmentWithout(
-      [](const std::string& entry) { return entry.rfind("GTEST_", 0) == 0; });
-  env.push_back(std::string(kLeftJobRun) + "=1");
-  const int status = TestSupport::RunProgram(
-      "/proc/self/exe", {"/proc/self/exe", "--gtest_filter=TaskQueueTest.ALibraryUnloadedWhileItsJobRunsStaysLoaded"},
-      env, run);
+  const int status =
+      RunThisTestAgain("TaskQueueTest.ALibraryUnloadedWhileItsJobRunsStaysLoaded", kLeftJobRun, s, run);
   ASSERT_GE(status, 0) << std::strerror(run.error);
   const std::string output = ScratchTest::ScratchFolder::Slurp(run.output);
   EXPECT_FALSE(run.timedOut) << output;
