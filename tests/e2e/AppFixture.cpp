@@ -214,13 +214,13 @@ bool AppFixture::waitForPicture(const ScreenRect& r, const golden::Pixels& expec
   return waitUntil([&] { return differingPixels(user_->grab(r), expected) <= most; }, limit);
 }
 
-void AppFixture::waitForStill(const ScreenRect& r, const std::string& what) {
+void AppFixture::waitForStill(const ScreenRect& r, const std::string& what, size_t most) {
   golden::Pixels last = user_->grab(r);
   const bool still = waitUntil(
       [&] {
         std::this_thread::sleep_for(100ms);
         golden::Pixels now = user_->grab(r);
-        const bool same = differingPixels(now, last) == 0;
+        const bool same = differingPixels(now, last) <= most;
         last = std::move(now);
         return same;
       },

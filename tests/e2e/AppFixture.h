@@ -75,9 +75,9 @@ class AppFixture : public ::testing::Test {
   // Waits until `r` shows `expected` again (at most `most` pixels differ).
   bool waitForPicture(const ScreenRect& r, const golden::Pixels& expected, size_t most = 0,
                       std::chrono::milliseconds limit = kScreenChanges);
-  // Waits until `r` looks the same in two grabs a little apart; fails the
-  // test when it never settles.
-  void waitForStill(const ScreenRect& r, const std::string& what);
+  // Waits until `r` looks the same in two grabs a little apart, but for at
+  // most `most` pixels; fails the test when it never settles.
+  void waitForStill(const ScreenRect& r, const std::string& what, size_t most = 0);
   // Waits until `r` has not changed for `quiet`, at most kFirstPaint.
   bool waitForQuiet(const ScreenRect& r, std::chrono::milliseconds quiet);
   // After File > New Project: the save question the project may ask first

@@ -1227,7 +1227,7 @@ TEST_F(AppEndToEndDebianPlugins, ASideChainCompressorLoadsAndEditorsFitTheirUIsO
 // bundle of the test's own that names them and the installed files: with
 // the song stopped each UI stands still; while a tone plays the meter's
 // readings move away from the silent picture and the analyser draws its
-// graph, and stopped again they settle.
+// graph; stopped again the meter stands still and the graph falls back.
 class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
  protected:
   void SetUp() override {
@@ -1247,9 +1247,15 @@ class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
     AppEndToEndDebianPlugins::TearDown();
   }
 
-  // The editor's picture once it stays the same for a while.
-  golden::Pixels settled(const FoundWindow& editor, const std::string& what) {
-    waitForStill(editor.rect, what);
+  // The LSP analyser's readout of the level at one frequency, some 320 dB
+  // down in silence, flickers in its last digits a long while after any
+  // play: its four glyphs (about 95 pixels each) may change.
+  static constexpr size_t kReadoutFlicker = 400;
+
+  // The editor's picture once it stays the same, but for `most` pixels, for
+  // a while.
+  golden::Pixels settled(const FoundWindow& editor, const std::string& what, size_t most = 0) {
+    waitForStill(editor.rect, what, most);
     return user_->grab(editor.rect);
   }
 
@@ -1262,8 +1268,8 @@ class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
 
   // Plays (the first time the null device's notice is answered) until the
   // editor's picture moves from `silent`, then for a second more; stops,
-  // and the picture settles (still differing from `silent` when the UI
-  // `holds` its readings).
+  // and a UI that `holds` its readings stands still, differing from
+  // `silent`; one that does not returns to `silent`.
   void expectMovesWhilePlaying(const FoundWindow& editor, const golden::Pixels& silent, const char* title,
                                bool first, bool holds) {
     ASSERT_NO_FATAL_FAILURE(clickMainWindow());
@@ -1271,20 +1277,28 @@ class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
     if (first) {
       ASSERT_NO_FATAL_FAILURE(answer(kSilentOutputNotice, "null-device-notice"));
     }
-    EXPECT_TRUE(waitForChange(editor.rect, silent, 200)) << title << ": its UI did not change while the tone played";
+    // An analyser's reading of the tone is more than its readout's flicker.
+    const size_t least = holds ? 200 : 2 * kReadoutFlicker;
+    EXPECT_TRUE(waitForChange(editor.rect, silent, least)) << title << ": its UI did not change while the tone played";
     std::this_thread::sleep_for(1s);
     shot(std::string(title) + "-playing");
     const golden::Pixels playing = user_->grab(editor.rect);
-    EXPECT_GT(e2e::differingPixels(playing, silent), size_t(200)) << title << ": no reading of the tone";
+    EXPECT_GT(e2e::differingPixels(playing, silent), least) << title << ": no reading of the tone";
     ASSERT_NO_FATAL_FAILURE(clickMainWindow());
     user_->key("space");
-    const golden::Pixels stopped = settled(editor, std::string(title) + " after the tone");
-    shot(std::string(title) + "-stopped");
-    // A meter holds its maxima and integrated reading; an analyser's graph
-    // falls back.
+    // A meter holds its maxima and integrated reading, and stands still.
     if (holds) {
+      const golden::Pixels stopped = settled(editor, std::string(title) + " after the tone");
+      shot(std::string(title) + "-stopped");
       EXPECT_GT(e2e::differingPixels(stopped, silent), size_t(200)) << title << ": the readings of the tone are gone";
+      return;
     }
+    // An analyser's graph falls back to the silent picture, but for its
+    // readout's flicker, well before the tone would have ended.
+    EXPECT_TRUE(waitForPicture(editor.rect, silent, kReadoutFlicker, 10s))
+        << title << ": its graph did not fall back after the tone (" << e2e::differingPixels(playing, silent)
+        << " pixels off while it played)";
+    shot(std::string(title) + "-stopped");
   }
 };
 
@@ -1347,7 +1361,7 @@ TEST_F(AppEndToEndPluginMessages, AnalysersOwnUIsShowTheReadingsOfATone) {
   FoundWindow analyser = addPluginFromList(0, 1, "LSP Spectrum Analyzer x2", kAddModuleTile + 1);
   ASSERT_NE(analyser.id, 0u);
   analyser = settledOwnUI(analyser, "LSP Spectrum Analyzer x2");
-  const golden::Pixels analyserSilent = settled(analyser, "the analyser before the tone");
+  const golden::Pixels analyserSilent = settled(analyser, "the analyser before the tone", kReadoutFlicker);
   ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(analyser, analyserSilent, "LSP Spectrum Analyzer x2", false, false));
 
   const std::string log = logs("Tavro7App");
