@@ -1136,9 +1136,10 @@ class AppEndToEndDebianPlugins : public HostedPluginFixture {
       ASSERT_EQ(::setenv(name, "e2e-absent", 1), 0);
   }
 
-  // The editor `title` once its UI has drawn and settled: wholly on the
-  // screen and exactly the size of the UI's own window inside it.
-  FoundWindow settledOwnUI(FoundWindow editor, const char* title) {
+  // The editor `title` once its UI has drawn and settled (but for `most`
+  // pixels): wholly on the screen and exactly the size of the UI's own
+  // window inside it.
+  FoundWindow settledOwnUI(FoundWindow editor, const char* title, size_t most = 0) {
     editor.rect = editorPlace(editor, true);
     e2e::waitUntil(
         [&] {
@@ -1146,7 +1147,7 @@ class AppEndToEndDebianPlugins : public HostedPluginFixture {
           return e2e::pixelsOffBackground(now) > now.argb.size() / 50;
         },
         kScreenChanges);
-    waitForStill(editor.rect, std::string(title) + "'s own UI");
+    waitForStill(editor.rect, std::string(title) + "'s own UI", most);
     editor.rect = user_->placeOf(editor.id);
     shot(std::string(title) + "-own-ui");
     expectDrawn(user_->grab(editor.rect), title);
@@ -1360,7 +1361,7 @@ TEST_F(AppEndToEndPluginMessages, AnalysersOwnUIsShowTheReadingsOfATone) {
   ASSERT_TRUE(user_->waitForWindowGone("EBU R128 Meter", kWindowAppears)) << "the meter's editor did not close";
   FoundWindow analyser = addPluginFromList(0, 1, "LSP Spectrum Analyzer x2", kAddModuleTile + 1);
   ASSERT_NE(analyser.id, 0u);
-  analyser = settledOwnUI(analyser, "LSP Spectrum Analyzer x2");
+  analyser = settledOwnUI(analyser, "LSP Spectrum Analyzer x2", kReadoutFlicker);
   const golden::Pixels analyserSilent = settled(analyser, "the analyser before the tone", kReadoutFlicker);
   ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(analyser, analyserSilent, "LSP Spectrum Analyzer x2", false, false));
 
