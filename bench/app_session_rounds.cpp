@@ -128,7 +128,7 @@ class SessionRoundsBench : public e2e::SessionRounds {
           ASSERT_NO_FATAL_FAILURE(editAndUndoSix(round));
         }
         ASSERT_NO_FATAL_FAILURE(removeTrack(emptyTabs, round));
-        figures.rounds.push_back(residentMb());
+        figures.rounds.push_back(roundResidentMb());
         csv << round << "," << song.rate << "," << figures.rounds.back() << "," << lastVmRssMb_ << std::endl;
         std::printf("session rounds (%s): round %d at %d Hz: held %.1f MB, VmRSS %.1f MB\n", kind.name, round,
                     song.rate, figures.rounds.back(), lastVmRssMb_);

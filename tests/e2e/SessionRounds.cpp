@@ -169,6 +169,19 @@ double SessionRounds::settledResidentMb() const {
   return readings.back();
 }
 
+double SessionRounds::roundResidentMb() const {
+  constexpr int kQuietReadings = 3, kMostReadings = 20;
+  std::vector<double> readings{residentMb()};
+  while (int(readings.size()) < kMostReadings) {
+    std::this_thread::sleep_for(500ms);
+    readings.push_back(residentMb());
+    if (int(readings.size()) < kQuietReadings) continue;
+    const auto [least, most] = std::minmax_element(readings.end() - kQuietReadings, readings.end());
+    if (*most - *least < 1.0) break;
+  }
+  return readings.back();
+}
+
 double SessionRounds::residentMb() const {
   // Both figures from one reading of the status.
   const pid_t pid = programPid();

@@ -69,6 +69,10 @@ class SessionRounds : public AppFixture {
   // The reading once it holds still: readings every half second
   // within 2 MB over 10 s (the last reading after a minute).
   double settledResidentMb() const;
+  // A round's reading: readings every half second until three lie within
+  // 1 MB (the last reading after 10 s), so a set still being freed a part
+  // at a time does not count as held.
+  double roundResidentMb() const;
 
   ScreenRect tabs();
   ScreenRect track();
