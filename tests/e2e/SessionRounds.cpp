@@ -154,31 +154,22 @@ pid_t SessionRounds::programPid() const {
 double SessionRounds::settledResidentMb() const {
   // After a rate change the program frees the old set an element a turn:
   // a while, under load.
-  constexpr int kQuietReadings = 20, kMostReadings = 120;
-  std::vector<double> readings{residentMb()};
-  while (int(readings.size()) < kMostReadings) {
-    std::this_thread::sleep_for(500ms);
-    readings.push_back(residentMb());
-    if (int(readings.size()) < kQuietReadings) continue;
-    const auto last = readings.end() - kQuietReadings;
-    const auto [least, most] = std::minmax_element(last, readings.end());
-    if (*most - *least < 2.0) break;
-  }
-  if (int(readings.size()) == kMostReadings)
-    std::printf("e2e: the reading did not settle in %d s\n", kMostReadings / 2);
-  return readings.back();
+  return stillResidentMb(20, 120, 2.0);
 }
 
-double SessionRounds::roundResidentMb() const {
-  constexpr int kQuietReadings = 3, kMostReadings = 20;
+double SessionRounds::roundResidentMb() const { return stillResidentMb(3, 20, 1.0); }
+
+double SessionRounds::stillResidentMb(int quietReadings, int mostReadings, double withinMb) const {
   std::vector<double> readings{residentMb()};
-  while (int(readings.size()) < kMostReadings) {
+  while (int(readings.size()) < mostReadings) {
     std::this_thread::sleep_for(500ms);
     readings.push_back(residentMb());
-    if (int(readings.size()) < kQuietReadings) continue;
-    const auto [least, most] = std::minmax_element(readings.end() - kQuietReadings, readings.end());
-    if (*most - *least < 1.0) break;
+    if (int(readings.size()) < quietReadings) continue;
+    const auto [least, most] = std::minmax_element(readings.end() - quietReadings, readings.end());
+    if (*most - *least < withinMb) break;
   }
+  if (int(readings.size()) == mostReadings)
+    std::printf("e2e: the reading did not settle in %d s\n", mostReadings / 2);
   return readings.back();
 }
 

@@ -73,6 +73,9 @@ class SessionRounds : public AppFixture {
   // 1 MB (the last reading after 10 s), so a set still being freed a part
   // at a time does not count as held.
   double roundResidentMb() const;
+  // The reading once the last `quietReadings`, half a second apart, lie
+  // within `withinMb` (the last reading after `mostReadings`).
+  double stillResidentMb(int quietReadings, int mostReadings, double withinMb) const;
 
   ScreenRect tabs();
   ScreenRect track();
