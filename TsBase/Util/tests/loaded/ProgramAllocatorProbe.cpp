@@ -33,6 +33,9 @@ namespace {
 
 using Mallctl = int (*)(const char*, void*, size_t*, void*, size_t);
 
+// The allocator's control call; null when it is not jemalloc.
+Mallctl processMallctl() { return reinterpret_cast<Mallctl>(::dlsym(RTLD_DEFAULT, "mallctl")); }
+
 // Read into a buffer on the stack: no allocation of its own.
 long residentKb() {
   char text[8192];
@@ -53,7 +56,7 @@ void touch(void* block, size_t bytes) {
 
 // -1 for each setting the allocator does not answer (not jemalloc).
 void settings() {
-  const auto mallctl = reinterpret_cast<Mallctl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+  const Mallctl mallctl = processMallctl();
   bool background = false;
   long dirty = -1, muzzy = -1;
   size_t size = sizeof background;
@@ -136,7 +139,7 @@ void purgedStretch() {
 }
 
 unsigned threadArena() {
-  const auto mallctl = reinterpret_cast<Mallctl>(::dlsym(RTLD_DEFAULT, "mallctl"));
+  const Mallctl mallctl = processMallctl();
   unsigned arena = ~0u;
   size_t size = sizeof arena;
   if (mallctl) mallctl("thread.arena", &arena, &size, nullptr, 0);
