@@ -258,8 +258,8 @@ bool AppFixture::waitForQuiet(const ScreenRect& r, std::chrono::milliseconds qui
       kFirstPaint);
 }
 
-golden::Pixels AppFixture::stillGrab(const ScreenRect& r, const std::string& what) {
-  waitForStill(r, what);
+golden::Pixels AppFixture::stillGrab(const ScreenRect& r, const std::string& what, size_t most) {
+  waitForStill(r, what, most);
   return user_->grab(r);
 }
 

@@ -84,8 +84,8 @@ class AppFixture : public ::testing::Test {
   // (its window has borne more than one title), or an empty window where the
   // New Project dialog came without one.
   FoundWindow waitForSaveQuestionBeforeNewProject();
-  // A grab of `r` once it has settled.
-  golden::Pixels stillGrab(const ScreenRect& r, const std::string& what);
+  // A grab of `r` once it has settled (but for `most` pixels).
+  golden::Pixels stillGrab(const ScreenRect& r, const std::string& what, size_t most = 0);
 
   // Waits until no progress window of a task has stood for a second.
   void waitForTasksToEnd(const std::string& what);

@@ -1253,13 +1253,6 @@ class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
   // play: its four glyphs (about 95 pixels each) may change.
   static constexpr size_t kReadoutFlicker = 400;
 
-  // The editor's picture once it stays the same, but for `most` pixels, for
-  // a while.
-  golden::Pixels settled(const FoundWindow& editor, const std::string& what, size_t most = 0) {
-    waitForStill(editor.rect, what, most);
-    return user_->grab(editor.rect);
-  }
-
   // A UI that takes the keyboard gives it back to a click in the main
   // window's corner.
   void clickMainWindow() {
@@ -1289,7 +1282,7 @@ class AppEndToEndPluginMessages : public AppEndToEndDebianPlugins {
     user_->key("space");
     // A meter holds its maxima and integrated reading, and stands still.
     if (holds) {
-      const golden::Pixels stopped = settled(editor, std::string(title) + " after the tone");
+      const golden::Pixels stopped = stillGrab(editor.rect, std::string(title) + " after the tone");
       shot(std::string(title) + "-stopped");
       EXPECT_GT(e2e::differingPixels(stopped, silent), size_t(200)) << title << ": the readings of the tone are gone";
       return;
@@ -1353,7 +1346,7 @@ TEST_F(AppEndToEndPluginMessages, AnalysersOwnUIsShowTheReadingsOfATone) {
   FoundWindow meter = addPluginFromList(0, 0, "EBU R128 Meter", kAddModuleTile);
   ASSERT_NE(meter.id, 0u);
   meter = settledOwnUI(meter, "EBU R128 Meter");
-  const golden::Pixels meterSilent = settled(meter, "the meter before the tone");
+  const golden::Pixels meterSilent = stillGrab(meter.rect, "the meter before the tone");
   ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(meter, meterSilent, "EBU R128 Meter", true, true));
 
   // Its editor stands over the plug-in list.
@@ -1362,7 +1355,7 @@ TEST_F(AppEndToEndPluginMessages, AnalysersOwnUIsShowTheReadingsOfATone) {
   FoundWindow analyser = addPluginFromList(0, 1, "LSP Spectrum Analyzer x2", kAddModuleTile + 1);
   ASSERT_NE(analyser.id, 0u);
   analyser = settledOwnUI(analyser, "LSP Spectrum Analyzer x2", kReadoutFlicker);
-  const golden::Pixels analyserSilent = settled(analyser, "the analyser before the tone", kReadoutFlicker);
+  const golden::Pixels analyserSilent = stillGrab(analyser.rect, "the analyser before the tone", kReadoutFlicker);
   ASSERT_NO_FATAL_FAILURE(expectMovesWhilePlaying(analyser, analyserSilent, "LSP Spectrum Analyzer x2", false, false));
 
   const std::string log = logs("Tavro7App");
