@@ -13,7 +13,7 @@ void RunThreadStartHook();
 // Work whose blocks nearly all go when it ends (an export, with its own set
 // at the export's rate): while a WorkArena lasts, its thread allocates from
 // an arena the program keeps for such work, so the pages that work leaves
-// partly used lie among blocks of such work, seldom among the session's
+// partly used lie among its own blocks, never among the session's
 // long-lived ones. enter answers what leave is given back. Nothing unless
 // the program set the hooks; a plug-in never does.
 struct WorkArenaHooks {

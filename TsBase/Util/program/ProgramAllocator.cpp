@@ -53,8 +53,7 @@ unsigned WorkArenaIndex() {
 }
 
 // The thread's cache holds blocks of the arena it was filled from: emptied
-// at each switch, so this thread hands out neither arena's blocks for the
-// other's.
+// at each switch, so neither arena's blocks are handed out for the other's.
 void SwitchArena(unsigned arena) {
   mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
   mallctl("thread.arena", nullptr, nullptr, &arena, sizeof arena);

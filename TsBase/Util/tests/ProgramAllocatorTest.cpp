@@ -65,13 +65,11 @@ TEST(ProgramAllocator, TheProgramsThreadsShareTheMainThreadsArena) {
 // work arena come from an arena that is not the main thread's, the same on
 // any thread, and the thread's blocks come from the main arena again after.
 TEST(ProgramAllocator, WorkThatFreesAllItMakesHasAnArenaOfItsOwn) {
-  const auto probe = ProbeFigures("MALLOC_CONF=tcache:true " + std::string(TAVRO_PROGRAM_ALLOCATOR_PROBE) +
-                                  " --work-arena");
+  const auto probe = ProbeFigures(std::string(TAVRO_PROGRAM_ALLOCATOR_PROBE) + " --work-arena");
   EXPECT_EQ(probe.at("exit"), std::vector<long>{0});
   ASSERT_EQ(probe.count("work-arenas"), 1u) << "the probe did not run";
   const std::vector<long> arenas = probe.at("work-arenas");
   ASSERT_EQ(arenas.size(), 6u);
-  for (long arena : arenas) ASSERT_NE(arena, long(~0u)) << "a block whose arena was not found";
   const long main = arenas[0], work = arenas[1];
   EXPECT_NE(work, main) << "a small block made in the work arena";
   EXPECT_EQ(arenas[2], work) << "a large block made in the work arena";

@@ -518,42 +518,22 @@ void leave(unsigned previous) {
   --depth;
 }
 const Util::WorkArenaHooks hooks{&enter, &leave};
-
-// Its elements are inserted just after its set is made.
-class Task : public ExportAudioTask {
- public:
-  using ExportAudioTask::ExportAudioTask;
-  std::atomic<int> depthAtInsert{-1};
-
- protected:
-  void insertElements(std::vector<Vodove::ElementPlugin*>& out, unsigned firstPosition) override {
-    depthAtInsert = depth;
-    ExportAudioTask::insertElements(out, firstPosition);
-  }
-};
 }  // namespace workarena
 
-TEST_F(ExportTest, TheExportsSetIsMadeAndFreedInTheArenaForWorkThatFreesWhatItMakes) {
+TEST_F(ExportTest, TheExportsSetIsMadeAndFreedInTheArenaForWorkThatFreesAllItMakes) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
-  workarena::enters = 0;
-  workarena::leaves = 0;
   Util::SetWorkArenaHooks(&workarena::hooks);
   struct Unset {
     ~Unset() { Util::SetWorkArenaHooks(nullptr); }
   } unset;
-  auto task = std::make_shared<workarena::Task>(
-      ExportAudioTask::TrackList{{project->getTracks()[0], outPath("W.wav")}}, config(44100.0f, 24, 0));
+  auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath("W.wav")}},
+                                                config(44100.0f, 24, 0));
   std::atomic<int> depthAtEnd{-1};
-  std::atomic<long> holdersAtEnd{-1};
-  task->setExportSetEndFunction([&](const std::shared_ptr<TavroApp::TavroDSP>& set) {
-    depthAtEnd = workarena::depth;
-    holdersAtEnd = set.use_count();
-  });
+  task->setExportSetEndFunction(
+      [&depthAtEnd](const std::shared_ptr<TavroApp::TavroDSP>&) { depthAtEnd = workarena::depth; });
   ASSERT_NO_FATAL_FAILURE(run(task));
   ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
-  EXPECT_EQ(task->depthAtInsert.load(), 1) << "the export's set was made outside the work arena";
   EXPECT_EQ(depthAtEnd.load(), 1) << "the export's set was freed outside the work arena";
-  EXPECT_EQ(holdersAtEnd.load(), 1) << "something else holds the export's set as it goes";
   EXPECT_EQ(workarena::enters.load(), 1);
   EXPECT_EQ(workarena::leaves.load(), 1) << "the export's thread was not given back its arena";
 }

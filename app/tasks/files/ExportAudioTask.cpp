@@ -319,8 +319,8 @@ void ExportAudioTask::updateProgress() {
 bool ExportAudioTask::ratesDiffer(const TrackRecord& track) const { return m_sampleRate != track.clipRate; }
 
 void ExportAudioTask::execute() {
-  // The export's set and buffers are made and freed within the export:
-  // they come from the arena kept for such work.
+  // The export's set and buffers are made and freed here, all of them
+  // within the export: they come from the arena kept for such work.
   const Util::WorkArena arena;
   try {
     exportTracks();

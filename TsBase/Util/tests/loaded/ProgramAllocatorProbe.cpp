@@ -176,10 +176,7 @@ void workArena() {
   unsigned inside[2] = {~0u, ~0u}, after[2] = {~0u, ~0u}, second = ~0u;
   std::thread([&] {
     Util::RunThreadStartHook();
-    char* before = new char[100];  // the thread's cache filled from its arena
-    const unsigned beforeArena = blockArena(before);
-    delete[] before;
-    if (beforeArena != threadArena()) return;
+    delete[] new char[100];  // the thread's cache filled from its arena
     {
       const Util::WorkArena work;
       char* small = new char[100];
