@@ -37,49 +37,11 @@ void ShareTheMainArena() {
   mallctl("thread.arena", nullptr, nullptr, &arena, sizeof arena);
 }
 
-// One arena for work whose blocks go with it (each export's set), made at
-// the first such work and kept: its pages go back as its blocks are freed,
-// and the next export fills what the last left. None made: the work stays
-// in the thread's arena.
-constexpr unsigned kNoArena = ~0u;
-
-unsigned WorkArenaIndex() {
-  static const unsigned index = [] {
-    unsigned made = kNoArena;
-    size_t size = sizeof made;
-    return mallctl("arenas.create", &made, &size, nullptr, 0) == 0 ? made : kNoArena;
-  }();
-  return index;
-}
-
-// The thread's cache holds blocks of the arena it was filled from: emptied
-// at each switch, so neither arena's blocks are handed out for the other's.
-void SwitchArena(unsigned arena) {
-  mallctl("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
-  mallctl("thread.arena", nullptr, nullptr, &arena, sizeof arena);
-}
-
-unsigned EnterWorkArena() {
-  unsigned previous = kNoArena;
-  size_t size = sizeof previous;
-  const unsigned work = WorkArenaIndex();
-  if (work == kNoArena || mallctl("thread.arena", &previous, &size, nullptr, 0) != 0) return kNoArena;
-  if (previous != work) SwitchArena(work);
-  return previous;
-}
-
-void LeaveWorkArena(unsigned previous) {
-  if (previous != kNoArena && previous != WorkArenaIndex()) SwitchArena(previous);
-}
-
-const Util::WorkArenaHooks gWorkArenaHooks{&EnterWorkArena, &LeaveWorkArena};
-
 // At the program's start, on its main thread.
 [[maybe_unused]] const bool gShared = [] {
   size_t size = sizeof gMainArena;
   if (mallctl("thread.arena", &gMainArena, &size, nullptr, 0) != 0) return false;
   Util::SetThreadStartHook(&ShareTheMainArena);
-  Util::SetWorkArenaHooks(&gWorkArenaHooks);
   return true;
 }();
 

@@ -60,22 +60,4 @@ TEST(ProgramAllocator, TheProgramsThreadsShareTheMainThreadsArena) {
   EXPECT_NE(arenas[2], arenas[0]) << "a thread that is not the program's";
 }
 
-// Work that frees all it makes (an export) allocates from the one arena kept
-// for it: a small block (from the thread's cache) and a large one made in a
-// work arena come from an arena that is not the main thread's, the same on
-// any thread, and the thread's blocks come from the main arena again after.
-TEST(ProgramAllocator, WorkThatFreesAllItMakesHasAnArenaOfItsOwn) {
-  const auto probe = ProbeFigures(std::string(TAVRO_PROGRAM_ALLOCATOR_PROBE) + " --work-arena");
-  EXPECT_EQ(probe.at("exit"), std::vector<long>{0});
-  ASSERT_EQ(probe.count("work-arenas"), 1u) << "the probe did not run";
-  const std::vector<long> arenas = probe.at("work-arenas");
-  ASSERT_EQ(arenas.size(), 6u);
-  const long main = arenas[0], work = arenas[1];
-  EXPECT_NE(work, main) << "a small block made in the work arena";
-  EXPECT_EQ(arenas[2], work) << "a large block made in the work arena";
-  EXPECT_EQ(arenas[3], main) << "a small block made after it";
-  EXPECT_EQ(arenas[4], main) << "a large block made after it";
-  EXPECT_EQ(arenas[5], work) << "a small block made in the work arena on another thread";
-}
-
 }  // namespace

@@ -35,7 +35,6 @@
 
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/FileFaults.h"
-#include "TsBase/Util/ThreadStart.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
 #include "app/project/tests/ProjectTestSupport.h"
@@ -501,41 +500,6 @@ TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
     EXPECT_TRUE(seen.set.expired()) << "the export's set outlives the export";
     EXPECT_EQ(readSound(out + "/" + name).frames(), 8820u);
   }
-}
-
-// The export makes and frees its set within the arena the program keeps for
-// such work, and gives its thread back the arena it had as it ends.
-namespace workarena {
-std::atomic<int> enters{0}, leaves{0};
-thread_local int depth = 0;
-unsigned enter() {
-  ++enters;
-  ++depth;
-  return 7;
-}
-void leave(unsigned previous) {
-  if (previous == 7) ++leaves;
-  --depth;
-}
-const Util::WorkArenaHooks hooks{&enter, &leave};
-}  // namespace workarena
-
-TEST_F(ExportTest, TheExportsSetIsMadeAndFreedInTheArenaForWorkThatFreesAllItMakes) {
-  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
-  Util::SetWorkArenaHooks(&workarena::hooks);
-  struct Unset {
-    ~Unset() { Util::SetWorkArenaHooks(nullptr); }
-  } unset;
-  auto task = std::make_shared<ExportAudioTask>(ExportAudioTask::TrackList{{project->getTracks()[0], outPath("W.wav")}},
-                                                config(44100.0f, 24, 0));
-  std::atomic<int> depthAtEnd{-1};
-  task->setExportSetEndFunction(
-      [&depthAtEnd](const std::shared_ptr<TavroApp::TavroDSP>&) { depthAtEnd = workarena::depth; });
-  ASSERT_NO_FATAL_FAILURE(run(task));
-  ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
-  EXPECT_EQ(depthAtEnd.load(), 1) << "the export's set was freed outside the work arena";
-  EXPECT_EQ(workarena::enters.load(), 1);
-  EXPECT_EQ(workarena::leaves.load(), 1) << "the export's thread was not given back its arena";
 }
 
 // A crop from a project or its history may reach past the clip: the export

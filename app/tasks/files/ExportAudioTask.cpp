@@ -36,7 +36,6 @@
 #include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/SystemInfo.h"
-#include "TsBase/Util/ThreadStart.h"
 #include "Vodove/Clip.h"
 #include "Vodove/ElementOfflineHostImpl.h"
 #include "Vodove/Engine.h"
@@ -319,9 +318,6 @@ void ExportAudioTask::updateProgress() {
 bool ExportAudioTask::ratesDiffer(const TrackRecord& track) const { return m_sampleRate != track.clipRate; }
 
 void ExportAudioTask::execute() {
-  // The export's set and buffers are made and freed here, all of them
-  // within the export: they come from the arena kept for such work.
-  const Util::WorkArena arena;
   try {
     exportTracks();
   } catch (const std::bad_alloc&) {

@@ -9,8 +9,7 @@
 // such a stretch and hands the pages back as the program does after a rate
 // change, and prints what stayed resident before and after. With --arenas
 // it prints the arena of the main thread, of a thread that ran the
-// program's thread start, and of one that did not. With --work-arena it
-// prints where blocks made within a work arena and after it come from.
+// program's thread start, and of one that did not.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -161,48 +160,6 @@ void arenas() {
   std::printf("arenas %u %u %u\n", threadArena(), hooked, plain);
 }
 
-unsigned blockArena(void* block) {
-  const Mallctl mallctl = processMallctl();
-  unsigned arena = ~0u;
-  size_t size = sizeof arena;
-  if (mallctl) mallctl("arenas.lookup", &arena, &size, &block, sizeof block);
-  return arena;
-}
-
-// The arenas of a small and a large block made in a work arena, then of
-// blocks made after it on the same thread, on a thread of the program's;
-// then of a small block in a work arena on a second thread.
-void workArena() {
-  unsigned inside[2] = {~0u, ~0u}, after[2] = {~0u, ~0u}, second = ~0u;
-  std::thread([&] {
-    Util::RunThreadStartHook();
-    delete[] new char[100];  // the thread's cache filled from its arena
-    {
-      const Util::WorkArena work;
-      char* small = new char[100];
-      char* large = new char[1u << 20];
-      inside[0] = blockArena(small);
-      inside[1] = blockArena(large);
-      delete[] small;
-      delete[] large;
-    }
-    char* small = new char[100];
-    char* large = new char[1u << 20];
-    after[0] = blockArena(small);
-    after[1] = blockArena(large);
-    delete[] small;
-    delete[] large;
-  }).join();
-  std::thread([&] {
-    Util::RunThreadStartHook();
-    const Util::WorkArena work;
-    char* small = new char[100];
-    second = blockArena(small);
-    delete[] small;
-  }).join();
-  std::printf("work-arenas %u %u %u %u %u %u\n", threadArena(), inside[0], inside[1], after[0], after[1], second);
-}
-
 int everyForm() {
   int faults = 0;
   const auto check = [&](bool ok, const char* what) {
@@ -304,10 +261,6 @@ int main(int argc, char** argv) {
   settings();
   if (std::strcmp(argv[1], "--arenas") == 0) {
     arenas();
-    return 0;
-  }
-  if (std::strcmp(argv[1], "--work-arena") == 0) {
-    workArena();
     return 0;
   }
   if (std::strcmp(argv[1], "--purge") == 0) {
